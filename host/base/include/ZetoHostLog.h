@@ -1,0 +1,28 @@
+#pragma once
+// Diagnostics of the host layer itself. The system's own libraries log through
+// their logging library; the host layer sits beneath it and writes plain lines
+// to standard error (or to a sink installed by a test or by the logging library).
+
+#include <string>
+
+enum ZetoHostLogLevel {
+  ZETO_HLOG_TRACE = 1,
+  ZETO_HLOG_DEBUG = 2,
+  ZETO_HLOG_INFO = 3,
+  ZETO_HLOG_WARN = 4,
+  ZETO_HLOG_ERROR = 5,
+  ZETO_HLOG_FATAL = 6,
+};
+
+// Lines below the threshold are dropped. The threshold starts from the
+// environment variable TOLVA_HOST_LOG_LEVEL (1..6, default 3).
+void ZetoHostLogSetLevel(int level);
+int ZetoHostLogGetLevel();
+
+// A sink receives every line that passes the threshold instead of standard
+// error. Passing null restores standard error.
+using ZetoHostLogSink = void (*)(int level, const char* component, const char* text);
+void ZetoHostLogSetSink(ZetoHostLogSink sink);
+
+void ZetoHostLog(int level, const char* component, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,210 @@
+#include "SysConfReader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <json/json.h>
+#include <sstream>
+
+#include "ZetoHostLog.h"
+
+namespace ZETOcommon {
+
+namespace {
+
+const char* kDefaultDeployment = R"({
+  "system": {
+    "serviceIP": "127.0.0.1",
+    "southIP": "",
+    "maintenanceIP": "127.0.0.1",
+    "localMaintenanceIP": "127.0.0.1"
+  },
+  "language": "en_US",
+  "nats": { "url": "nats://127.0.0.1:4222" },
+  "web": { "bind": "127.0.0.1", "port": 0 },
+  "dataDir": "var/db",
+  "databases": {
+    "*": [ { "type": "sqlite", "user": "", "password": "", "serverName": "", "serviceName": "",
+             "accessHost": "", "accessPort": 0, "lib": "" } ]
+  },
+  "processes": {}
+})";
+
+bool Parse(const std::string& text, Json::Value& root, std::string& err) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  return reader->parse(text.data(), text.data() + text.size(), &root, &err);
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+const Json::Value* Member(const Json::Value& obj, const char* name) {
+  if (!obj.isObject() || !obj.isMember(name)) return nullptr;
+  return &obj[name];
+}
+
+std::string Text(const Json::Value* v) {
+  if (v == nullptr) return "";
+  if (v->isString()) return v->asString();
+  if (v->isIntegral()) return std::to_string(v->asLargestInt());
+  return "";
+}
+
+}  // namespace
+
+struct SysConfReader::Impl {
+  Json::Value root;
+  std::string path;
+};
+
+SysConfReader::SysConfReader() : m_impl(new Impl) {
+  LoadDefaults();
+  std::string path = Env("APP_CONF_FILE");
+  if (path.empty()) {
+    std::string root = Env("APP_ROOT");
+    if (!root.empty()) path = root + "/etc/conf/tolva-deploy.json";
+  }
+  if (!path.empty() && LoadFromFile(path) != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "config", "deployment file %s not used; built-in defaults apply", path.c_str());
+  }
+}
+
+SysConfReader::~SysConfReader() { delete m_impl; }
+
+SysConfReader* SysConfReader::Instance() {
+  static SysConfReader* instance = new SysConfReader();  // process lifetime
+  return instance;
+}
+
+void SysConfReader::LoadDefaults() {
+  Json::Value root;
+  std::string err;
+  Parse(kDefaultDeployment, root, err);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_impl->root = root;
+  m_impl->path.clear();
+}
+
+int SysConfReader::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ZetoHostLog(ZETO_HLOG_ERROR, "config", "deployment file %s cannot be opened", path.c_str());
+    return -1;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Json::Value root;
+  std::string err;
+  if (!Parse(ss.str(), root, err) || !root.isObject()) {
+    ZetoHostLog(ZETO_HLOG_ERROR, "config", "deployment file %s is not a JSON object: %s", path.c_str(), err.c_str());
+    return -2;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_impl->root = root;
+  m_impl->path = path;
+  return 0;
+}
+
+std::string SysConfReader::getConfFilePath() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_impl->path;
+}
+
+std::string SysConfReader::getText(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Json::Value* v = &m_impl->root;
+  size_t start = 0;
+  while (v != nullptr && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    v = Member(*v, name.c_str());
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return Text(v);
+}
+
+std::string SysConfReader::getLocalSouthIP() const { return getText("system/southIP"); }
+std::string SysConfReader::getLocalServiceIP() const { return getText("system/serviceIP"); }
+std::string SysConfReader::getMaintenanceIPAddress() const { return getText("system/maintenanceIP"); }
+std::string SysConfReader::getLocalMaintenanceIP() const { return getText("system/localMaintenanceIP"); }
+std::string SysConfReader::getLanguage() const {
+  std::string lang = getText("language");
+  return lang.empty() ? "en_US" : lang;
+}
+std::string SysConfReader::getNatsUrl() const {
+  std::string url = getText("nats/url");
+  return url.empty() ? "nats://127.0.0.1:4222" : url;
+}
+std::string SysConfReader::getWebBindAddress() const {
+  std::string bind = getText("web/bind");
+  return bind.empty() ? "127.0.0.1" : bind;
+}
+
+int SysConfReader::getWebPort(const std::string& processName) const {
+  std::string port;
+  if (!processName.empty()) port = getText("processes/" + processName + "/web/port");
+  if (port.empty()) port = getText("web/port");
+  return port.empty() ? 0 : std::atoi(port.c_str());
+}
+
+std::string SysConfReader::getDataDir() const {
+  std::string dir = getText("dataDir");
+  if (dir.empty()) dir = "var/db";
+  if (dir[0] != '/') {
+    std::string root = Env("APP_ROOT");
+    if (!root.empty()) dir = root + (root.back() == '/' ? "" : "/") + dir;
+  }
+  return dir;
+}
+
+int SysConfReader::getDBInfo(const std::string& dbName, Json::Value& out) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Json::Value* dbs = Member(m_impl->root, "databases");
+  const Json::Value* entry = dbs != nullptr ? Member(*dbs, dbName.c_str()) : nullptr;
+  if (entry == nullptr && dbs != nullptr) entry = Member(*dbs, "*");
+  if (entry == nullptr) {
+    out = Json::Value(Json::arrayValue);
+    return -1;
+  }
+  if (entry->isArray()) {
+    out = *entry;
+  } else {
+    out = Json::Value(Json::arrayValue);
+    out.append(*entry);
+  }
+  return 0;
+}
+
+std::string SysConfReader::DbField(const std::string& dbName, int index, const char* field) const {
+  Json::Value entries;
+  if (getDBInfo(dbName, entries) != 0 || index < 0 || static_cast<Json::ArrayIndex>(index) >= entries.size())
+    return "";
+  return Text(Member(entries[static_cast<Json::ArrayIndex>(index)], field));
+}
+
+std::string SysConfReader::getDBType(const std::string& n, int i) const { return DbField(n, i, "type"); }
+std::string SysConfReader::getDBUserName(const std::string& n, int i) const { return DbField(n, i, "user"); }
+std::string SysConfReader::getDBPassword(const std::string& n, int i) const { return DbField(n, i, "password"); }
+std::string SysConfReader::getDBServerName(const std::string& n, int i) const { return DbField(n, i, "serverName"); }
+std::string SysConfReader::getDBLib(const std::string& n, int i) const { return DbField(n, i, "lib"); }
+std::string SysConfReader::getDBServiceName(const std::string& n, int i) const {
+  return DbField(n, i, "serviceName");
+}
+std::string SysConfReader::getDBAccessHost(const std::string& n, int i) const { return DbField(n, i, "accessHost"); }
+int SysConfReader::getDBAccessPort(const std::string& n, int i) const {
+  std::string p = DbField(n, i, "accessPort");
+  return p.empty() ? 0 : std::atoi(p.c_str());
+}
+
+ZETOMsg* ZETOMsg::instance() {
+  static ZETOMsg msg;
+  return &msg;
+}
+
+std::string ZETOMsg::getLanguage() const { return SysConfReader::Instance()->getLanguage(); }
+
+}  // namespace ZETOcommon

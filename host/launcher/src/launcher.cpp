@@ -1,0 +1,177 @@
+// tolva-launch: turns this process into a named service process by loading
+// its boot library and calling the library's Bootstrap. SIGTERM and SIGINT
+// become a call of the library's StopService; a second signal ends the
+// process at once.
+//
+//   tolva-launch [--name NAME] BOOTLIB [ARGS...]
+//
+// BOOTLIB is a boot library name ("stockhost" loads libstockhost.so from the
+// install's lib folder or TOLVA_MODULE_PATH) or a path to a library.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
+#include <pthread.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using BootstrapFn = int (*)(int, char**);
+using StopServiceFn = int (*)();
+
+StopServiceFn g_stop = nullptr;
+std::atomic<int> g_signals{0};
+
+void Usage() {
+  std::fprintf(stderr, "usage: tolva-launch [--name NAME] BOOTLIB [ARGS...]\n");
+}
+
+std::string ExeDir() {
+  char buf[PATH_MAX] = {0};
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return "";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string ResolveBootLib(const std::string& arg) {
+  if (arg.find('/') != std::string::npos) return arg;
+  std::string file = arg.compare(0, 3, "lib") == 0 && arg.size() > 3 && arg.find(".so") != std::string::npos
+                         ? arg
+                         : "lib" + arg + ".so";
+  std::vector<std::string> dirs;
+  std::string exe = ExeDir();
+  if (!exe.empty()) dirs.push_back(exe + "/../lib");
+  if (const char* env = std::getenv("TOLVA_MODULE_PATH")) {
+    std::string list = env;
+    size_t start = 0;
+    for (;;) {
+      size_t colon = list.find(':', start);
+      std::string d = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+      if (!d.empty()) dirs.push_back(d);
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  for (const auto& d : dirs)
+    if (Exists(d + "/" + file)) return d + "/" + file;
+  return "";
+}
+
+// Waits for SIGTERM/SIGINT on a thread of its own (the signals are blocked in
+// every other thread), so that StopService runs in a normal thread context.
+void SignalThread(sigset_t set) {
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0) continue;
+    int n = ++g_signals;
+    if (n == 1) {
+      std::fprintf(stderr, "tolva-launch: %s received, stopping the service\n", strsignal(sig));
+      if (g_stop != nullptr) g_stop();
+    } else {
+      std::fprintf(stderr, "tolva-launch: %s received again, exiting now\n", strsignal(sig));
+      _exit(128 + sig);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string name;
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
+      name = argv[++i];
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      Usage();
+      return 0;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    Usage();
+    return 2;
+  }
+  std::string bootArg = argv[i];
+  std::string path = ResolveBootLib(bootArg);
+  if (path.empty()) {
+    std::fprintf(stderr, "tolva-launch: boot library %s not found (install lib folder, TOLVA_MODULE_PATH)\n",
+                 bootArg.c_str());
+    return 2;
+  }
+  if (name.empty()) {
+    name = bootArg.substr(bootArg.rfind('/') == std::string::npos ? 0 : bootArg.rfind('/') + 1);
+    if (name.compare(0, 3, "lib") == 0) name = name.substr(3);
+    size_t dot = name.find(".so");
+    if (dot != std::string::npos) name = name.substr(0, dot);
+  }
+  setenv("PROCESS_NAME", name.c_str(), 0);
+  if (std::getenv("APP_ROOT") == nullptr) {
+    std::string exe = ExeDir();
+    if (!exe.empty()) {
+      char real[PATH_MAX];
+      if (realpath((exe + "/..").c_str(), real) != nullptr) setenv("APP_ROOT", (std::string(real) + "/").c_str(), 0);
+    }
+  }
+
+  // Block the stop signals before any thread exists, so that threads made by
+  // the boot library inherit the mask and only the signal thread takes them.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  dlerror();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (handle == nullptr) {
+    const char* err = dlerror();
+    std::fprintf(stderr, "tolva-launch: cannot load %s: %s\n", path.c_str(), err != nullptr ? err : "unknown error");
+    return 2;
+  }
+  auto boot = reinterpret_cast<BootstrapFn>(dlsym(handle, "Bootstrap"));
+  g_stop = reinterpret_cast<StopServiceFn>(dlsym(handle, "StopService"));
+  if (boot == nullptr) {
+    std::fprintf(stderr, "tolva-launch: %s exports no Bootstrap\n", path.c_str());
+    return 2;
+  }
+  if (g_stop == nullptr) std::fprintf(stderr, "tolva-launch: %s exports no StopService; signals end the process\n",
+                                      path.c_str());
+
+  std::thread(SignalThread, set).detach();
+  if (g_stop == nullptr) {
+    // Without StopService the first signal ends the process.
+    g_signals = 1;
+  }
+
+  std::vector<std::string> store;
+  store.push_back(name);
+  for (int k = i + 1; k < argc; ++k) store.emplace_back(argv[k]);
+  std::vector<char*> bootArgv;
+  for (auto& s : store) bootArgv.push_back(&s[0]);
+  bootArgv.push_back(nullptr);
+
+  std::fprintf(stderr, "tolva-launch: starting %s from %s\n", name.c_str(), path.c_str());
+  int r = boot(static_cast<int>(store.size()), bootArgv.data());
+  int status = r & 0xff;
+  std::fprintf(stderr, "tolva-launch: Bootstrap of %s returned %d; exiting with status %d\n", name.c_str(), r, status);
+  std::fflush(stderr);
+  _exit(status);  // module threads may still run: leave without static destructors
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Test helpers shared by every suite.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tolva_test {
+
+// A fresh folder under $TMPDIR, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreePort();
+// Waits until something accepts connections on 127.0.0.1:port.
+bool WaitForPort(int port, int timeoutMs);
+
+// A child process started from an argument vector (no shell). Killed with
+// SIGKILL on destruction unless it already ended.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts argv[0] (looked up on PATH). Output goes to logFile when given.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+             const std::string& logFile = "");
+  pid_t Pid() const { return m_pid; }
+  bool Running();
+  void Signal(int sig);
+  // Waits for the end; returns the exit status (128 + signal when killed), or
+  // -1 when it did not end within timeoutMs.
+  int Wait(int timeoutMs);
+  void Kill();
+
+ private:
+  pid_t m_pid = -1;
+  int m_status = -1;
+};
+
+// Path of a program: TOLVA_BINARY_DIR/bin/<name>.
+std::string BinaryPath(const std::string& name);
+// TOLVA_BINARY_DIR/lib.
+std::string LibraryDir();
+// TOLVA_SOURCE_DIR.
+std::string SourceDir();
+
+// The NATS server and PostgreSQL cluster that scripts/test started, or empty.
+std::string NatsUrl();
+std::string PostgresConnInfo();
+
+}  // namespace tolva_test

@@ -1,0 +1,73 @@
+# Shell functions that start and stop the servers tolva talks to, on loopback.
+# Sourced by scripts/test and scripts/run.
+
+tolva_free_port() {
+  python3 - <<'PY'
+import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+s.close()
+PY
+}
+
+tolva_wait_port() {  # port, seconds
+  local port=$1 deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# tolva_start_nats WORKDIR PORT: nats-server with JetStream, store under WORKDIR.
+tolva_start_nats() {
+  local work=$1 port=$2
+  mkdir -p "$work/nats"
+  nats-server -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
+    >"$work/nats/nats.log" 2>&1 &
+  echo $! >"$work/nats/pid"
+  if ! tolva_wait_port "$port" 20; then
+    echo "nats-server did not start; its log:" >&2
+    cat "$work/nats/nats.log" >&2
+    return 1
+  fi
+  TOLVA_NATS_PORT=$port
+}
+
+tolva_pg_bindir() {
+  local d
+  d=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -n "$d" ] || { echo "PostgreSQL server binaries not found" >&2; return 1; }
+  echo "$d"
+}
+
+# Runs a command as the postgres user when we are root (initdb refuses root).
+tolva_as_pg() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+# tolva_start_postgres WORKDIR PORT: a throwaway cluster, trust auth on loopback.
+tolva_start_postgres() {
+  local work=$1 port=$2 bin
+  bin=$(tolva_pg_bindir) || return 1
+  mkdir -p "$work/pg/data" "$work/pg/sock"
+  if [ "$(id -u)" -eq 0 ]; then chown -R postgres "$work/pg"; fi
+  tolva_as_pg "$bin/initdb" -D "$work/pg/data" -U postgres -A trust -E UTF8 --no-sync \
+    >"$work/pg/initdb.log" 2>&1 || { cat "$work/pg/initdb.log" >&2; return 1; }
+  tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 start \
+    -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+    >/dev/null || { cat "$work/pg/server.log" >&2; return 1; }
+  TOLVA_PG_PORT=$port
+}
+
+tolva_stop_services() {
+  local work=$1 bin
+  if [ -f "$work/nats/pid" ]; then
+    kill "$(cat "$work/nats/pid")" 2>/dev/null || true
+    wait "$(cat "$work/nats/pid")" 2>/dev/null || true
+  fi
+  if [ -d "$work/pg/data" ] && bin=$(tolva_pg_bindir 2>/dev/null); then
+    tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+}
