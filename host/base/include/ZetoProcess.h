@@ -1,0 +1,26 @@
+#pragma once
+// Facts about the running process that every layer asks for: its number and
+// handle on the message transport, its desk id, and the process-wide exit
+// flag. The task framework sets the identity when the process registers
+// (InitProcessEnv); until then number and handle are 0.
+
+#include <cstdint>
+
+// This process's number (process type), 0 before registration.
+uint32_t ZetoGetProcId();
+// This process's handle (instance number among processes of its number),
+// 0 before registration.
+uint16_t ZetoGetProcHandle();
+uint16_t ZetoGetDeskId();
+// Sets the identity (called by the task framework when the process registers).
+void ZetoSetProcIdentity(uint32_t procId, uint16_t handle, uint16_t deskId);
+
+// The exit flag: raised once by StopService (from any thread), polled by long
+// loops, waited for by the main loop.
+void ZetoSetExitFlag();
+bool ZetoIsExit();
+// Waits until the flag is raised or `timeoutMs` passed (< 0: no limit).
+// Returns ZetoIsExit().
+bool ZetoWaitExitFlag(int timeoutMs);
+// Lowers the flag again (tests only).
+void ZetoResetExitFlag();

@@ -1,0 +1,50 @@
+#include "ZetoProcess.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+std::atomic<uint32_t> g_procId{0};
+std::atomic<uint16_t> g_handle{0};
+std::atomic<uint16_t> g_deskId{0};
+std::atomic<bool> g_exit{false};
+std::mutex g_exitMutex;
+std::condition_variable g_exitCv;
+}  // namespace
+
+uint32_t ZetoGetProcId() { return g_procId.load(); }
+uint16_t ZetoGetProcHandle() { return g_handle.load(); }
+uint16_t ZetoGetDeskId() { return g_deskId.load(); }
+
+void ZetoSetProcIdentity(uint32_t procId, uint16_t handle, uint16_t deskId) {
+  g_procId.store(procId);
+  g_handle.store(handle);
+  g_deskId.store(deskId);
+}
+
+void ZetoSetExitFlag() {
+  {
+    std::lock_guard<std::mutex> lock(g_exitMutex);
+    g_exit.store(true);
+  }
+  g_exitCv.notify_all();
+}
+
+bool ZetoIsExit() { return g_exit.load(); }
+
+bool ZetoWaitExitFlag(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(g_exitMutex);
+  if (timeoutMs < 0) {
+    g_exitCv.wait(lock, [] { return g_exit.load(); });
+  } else {
+    g_exitCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_exit.load(); });
+  }
+  return g_exit.load();
+}
+
+void ZetoResetExitFlag() {
+  std::lock_guard<std::mutex> lock(g_exitMutex);
+  g_exit.store(false);
+}
