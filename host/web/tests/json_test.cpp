@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <string>
+
+#include "JsonUtils.h"
+
+TEST(JsonUtils, ParseToJsonAcceptsWholeDocumentsOnly) {
+  struct Case {
+    const char* text;
+    int result;
+  } cases[] = {
+      {"{\"a\": 1, \"b\": [true, null, \"x\"]}", 0},
+      {"[1, 2, 3]", 0},
+      {"  \"text\"  \n", 0},
+      {"42", 0},
+      {"null", 0},
+      {"// a comment\n{\"a\": 1}", 0},
+      {"", JsonUtils::JSON_ERR_PARSE},
+      {"   ", JsonUtils::JSON_ERR_PARSE},
+      {"{\"a\": 1} trailing", JsonUtils::JSON_ERR_PARSE},
+      {"{\"a\": 1}{\"b\": 2}", JsonUtils::JSON_ERR_PARSE},
+      {"{\"a\": }", JsonUtils::JSON_ERR_PARSE},
+      {"{'a': 1}", JsonUtils::JSON_ERR_PARSE},
+      {"[1, 2", JsonUtils::JSON_ERR_PARSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Json::Value v(123);
+    EXPECT_EQ(c.result, JsonUtils::ParseToJson(v, c.text));
+    if (c.result != 0) {
+      EXPECT_TRUE(v.isNull());
+    }
+  }
+}
+
+TEST(JsonUtils, DeepNestingIsAnErrorNotACrash) {
+  std::string deep(100000, '[');
+  Json::Value v;
+  EXPECT_EQ(JsonUtils::JSON_ERR_PARSE, JsonUtils::ParseToJson(v, deep + std::string(100000, ']')));
+}
+
+TEST(JsonUtils, ToStringIsCompactAndParsesBack) {
+  Json::Value v;
+  v["name"] = "caf\xC3\xA9 \"quoted\"\n";
+  v["list"].append(1);
+  v["list"].append(2.5);
+  v["nested"]["empty"] = Json::Value(Json::objectValue);
+  v["flag"] = false;
+  std::string text = "leftover";
+  ASSERT_EQ(0, JsonUtils::ToString(text, v));
+  EXPECT_EQ(std::string::npos, text.find('\n'));
+  EXPECT_NE(std::string::npos, text.find("caf\xC3\xA9"));
+  Json::Value back;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(back, text));
+  EXPECT_EQ(v, back);
+
+  ASSERT_EQ(0, JsonUtils::ToString(text, Json::Value()));
+  EXPECT_EQ("null", text);
+}

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "JsonUtils.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "WebTestServer.h"
+#include "ZETOWebServer.h"
+
+using tolva_test::ChildProcess;
+using tolva_test::TempDir;
+using tolva_test::WriteFile;
+using web_test::BrokenFactory;
+using web_test::EchoFactory;
+
+namespace {
+
+struct CurlAnswer {
+  int exitCode = -1;
+  int status = 0;
+  std::string head;
+  std::string body;
+  Json::Value json;  // the body parsed, null when it is no JSON
+};
+
+// Runs the curl program against 127.0.0.1:port with extra arguments.
+CurlAnswer Curl(const TempDir& dir, int port, const std::string& target, const std::vector<std::string>& extra) {
+  static std::atomic<int> serial{0};
+  std::string tag = std::to_string(++serial);
+  std::string bodyFile = dir.File("body" + tag), headFile = dir.File("head" + tag), log = dir.File("curl" + tag);
+  std::vector<std::string> argv = {"curl",     "-s",     "--noproxy", "*",       "--max-time", "20",
+                                   "-o",       bodyFile, "-D",        headFile,  "-w",         "\nCODE=%{http_code}\n"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back("http://127.0.0.1:" + std::to_string(port) + target);
+  CurlAnswer a;
+  ChildProcess child;
+  if (!child.Start(argv, {}, log)) return a;
+  a.exitCode = child.Wait(30000);
+  std::string out = tolva_test::FileExists(log) ? tolva_test::ReadFile(log) : "";
+  size_t code = out.rfind("CODE=");
+  if (code != std::string::npos) a.status = std::atoi(out.c_str() + code + 5);
+  if (tolva_test::FileExists(headFile)) a.head = tolva_test::ReadFile(headFile);
+  if (tolva_test::FileExists(bodyFile)) a.body = tolva_test::ReadFile(bodyFile);
+  if (JsonUtils::ParseToJson(a.json, a.body) != 0) a.json = Json::Value();
+  return a;
+}
+
+// Sends raw bytes on a fresh connection and returns what comes back until
+// the peer closes or nothing arrives for waitMs.
+std::string RawExchange(int port, const std::string& bytes, int waitMs) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return "";
+  }
+  timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return got;
+}
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("PROCESS_NAME");
+    Configure(R"({"web": {"bind": "127.0.0.1", "port": 0, "maxRequestBytes": 4096, "requestTimeout": 2}})");
+    m_server = ZETOWebServer::Instance();
+    ASSERT_NE(nullptr, m_server);
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/a", new EchoFactory("a")));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/a/b", new EchoFactory("b")));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/c/", new EchoFactory("c")));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/gatehouse/v1/devcompatibleinfo", new EchoFactory("dci")));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/null", new BrokenFactory(false)));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/factorythrows", new BrokenFactory(true)));
+    ASSERT_EQ(ZETOWEB_OK, m_server->start());
+    m_port = m_server->GetPort();
+    ASSERT_GT(m_port, 0);
+  }
+  void TearDown() override {
+    ZETOWebServer::Destroy();
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+  void Configure(const std::string& json) {
+    std::string file = m_dir.File("deploy.json");
+    WriteFile(file, json);
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file));
+  }
+  CurlAnswer Get(const std::string& target, const std::vector<std::string>& extra = {}) {
+    return Curl(m_dir, m_port, target, extra);
+  }
+
+  TempDir m_dir;
+  ZETOWebServer* m_server = nullptr;
+  int m_port = 0;
+};
+
+TEST_F(WebServerTest, LongestRegisteredPathAtOrAboveTheRequestWins) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* route;
+  } cases[] = {
+      {"/rest/a", 200, "a"},
+      {"/rest/a?x=1&y=2", 200, "a"},
+      {"/rest/a/", 200, "a"},
+      {"/rest/a/x/y", 200, "a"},
+      {"/rest/a/bc", 200, "a"},
+      {"/rest/a/b", 200, "b"},
+      {"/rest/a/b/", 200, "b"},
+      {"/rest/a/b/c?q=%20x", 200, "b"},
+      {"/rest/a/b?k=v", 200, "b"},
+      {"/rest/c", 200, "c"},
+      {"/rest/c/d/e", 200, "c"},
+      {"/rest/gatehouse/v1/devcompatibleinfo/1.3.6.1.4", 200, "dci"},
+      {"/rest/gatehouse/v1/devcompatibleinfo?1.3.6", 200, "dci"},
+      {"/rest/ab", 404, ""},
+      {"/rest", 404, ""},
+      {"/rest/a%2Fb", 404, ""},
+      {"/", 404, ""},
+      {"/other/rest/a", 404, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    CurlAnswer a = Get(c.target);
+    EXPECT_EQ(0, a.exitCode);
+    EXPECT_EQ(c.status, a.status);
+    if (c.status == 200) {
+      EXPECT_EQ(c.route, a.json["route"].asString());
+      EXPECT_EQ(c.target, a.json["uri"].asString());  // the handler sees the whole target
+    } else {
+      EXPECT_TRUE(a.json.isObject());  // our own answers are JSON too
+    }
+  }
+}
+
+TEST_F(WebServerTest, EveryMethodReachesTheHandlerWithItsJsonBody) {
+  for (const char* method : {"GET", "PUT", "POST", "DELETE"}) {
+    SCOPED_TRACE(method);
+    std::string body = std::string("{\"method\": \"") + method + "\", \"list\": [1, 2, 3]}";
+    CurlAnswer a = Get("/rest/a/item?x=1",
+                       {"-X", method, "-H", "Content-Type: application/json", "--data-binary", body});
+    ASSERT_EQ(200, a.status);
+    EXPECT_EQ(method, a.json["method"].asString());
+    EXPECT_EQ(body, a.json["body"].asString());
+    EXPECT_EQ(static_cast<Json::Int64>(body.size()), a.json["contentLength"].asInt64());
+    EXPECT_EQ("application/json", a.json["headers"]["content-type"].asString());
+    EXPECT_NE(std::string::npos, web_test::Lower(a.head).find("content-type: application/json"));
+  }
+}
+
+TEST_F(WebServerTest, StatusCodesOfHandlersPassThrough) {
+  for (int status : {200, 201, 400, 404, 405, 500, 501, 590}) {
+    SCOPED_TRACE(status);
+    CurlAnswer a = Get("/rest/a", {"-H", "X-Answer-Status: " + std::to_string(status)});
+    EXPECT_EQ(status, a.status);
+    EXPECT_EQ("a", a.json["route"].asString());  // the body the handler wrote came through
+  }
+}
+
+TEST_F(WebServerTest, FailingHandlersGive500AndTheServerKeepsServing) {
+  for (const char* mode : {"std", "int", "poco"}) {
+    SCOPED_TRACE(mode);
+    CurlAnswer a = Get("/rest/a", {"-H", std::string("X-Throw: ") + mode, "-H", "X-Answer-Status: 201"});
+    EXPECT_EQ(500, a.status);
+    EXPECT_EQ("internal error in request handler", a.json["message"].asString());
+    EXPECT_EQ(200, Get("/rest/a").status);
+  }
+  // Failing factories.
+  EXPECT_EQ(500, Get("/rest/null").status);
+  EXPECT_EQ(500, Get("/rest/factorythrows/x").status);
+  // A handler that fails after its head went out: the client gets what was
+  // sent, the server goes on.
+  CurlAnswer partial = Get("/rest/a", {"-H", "X-Throw: after-send"});
+  EXPECT_EQ(200, partial.status);
+  EXPECT_TRUE(partial.json.isNull());
+  EXPECT_EQ(200, Get("/rest/a").status);
+}
+
+TEST_F(WebServerTest, AHandlerThatSendsNothingStillAnswers) {
+  CurlAnswer a = Get("/rest/a", {"-H", "X-Send-Nothing: 1", "-H", "X-Answer-Status: 202"});
+  EXPECT_EQ(0, a.exitCode);
+  EXPECT_EQ(202, a.status);
+  EXPECT_EQ("", a.body);
+}
+
+TEST_F(WebServerTest, BodiesAboveTheLimitAreRefused) {
+  std::string file = m_dir.File("payload");
+  struct Case {
+    size_t size;
+    bool chunked;
+    int status;
+  } cases[] = {
+      {4096, false, 200},    // exactly the limit
+      {4097, false, 413},    // one byte more, length declared
+      {5000, true, 413},     // no length declared: counted while receiving
+      {3000, true, 200},     // chunked within the limit
+      {2 << 20, false, 413}, // large enough that curl waits for "100 Continue"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.chunked ? " chunked" : ""));
+    WriteFile(file, std::string(c.size, 'x'));
+    std::vector<std::string> extra = {"-X", "POST", "--data-binary", "@" + file};
+    if (c.chunked) extra.insert(extra.end(), {"-H", "Transfer-Encoding: chunked"});
+    CurlAnswer a = Get("/rest/a", extra);
+    EXPECT_EQ(c.status, a.status);
+    if (c.status == 200) {
+      EXPECT_EQ(c.size, a.json["body"].asString().size());
+    } else {
+      EXPECT_EQ("request body too large", a.json["message"].asString());
+    }
+  }
+  EXPECT_EQ(200, Get("/rest/a").status);
+}
+
+TEST_F(WebServerTest, ABodyThatDoesNotArriveInTimeIsRefused) {
+  std::string got = RawExchange(m_port,
+                                "POST /rest/a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n"
+                                "{\"only\": \"part\"",
+                                10000);
+  EXPECT_EQ(0u, got.find("HTTP/1.1 408")) << got;
+  EXPECT_EQ(200, Get("/rest/a").status);
+}
+
+TEST_F(WebServerTest, HandlersRunOnTheServersThreads) {
+  CurlAnswer a = Get("/rest/a");
+  ASSERT_EQ(200, a.status);
+  EXPECT_NE(web_test::ThreadTag(), a.json["thread"].asString());
+}
+
+TEST_F(WebServerTest, RegistrationResultsAndRestartRules) {
+  EXPECT_EQ(ZETOWEB_OK, m_server->start());  // idempotent: same server, same port
+  EXPECT_EQ(m_port, m_server->GetPort());
+  EXPECT_EQ(m_server, ZETOWebServer::Instance());
+
+  EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("/rest/x", nullptr));
+  EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("rest/x", new EchoFactory("x")));
+  EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("/rest/x?y", new EchoFactory("x")));
+  EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("/rest/x y", new EchoFactory("x")));
+  EXPECT_EQ(ZETOWEB_ERR_DUPLICATE, m_server->regURI("/rest/a/", new EchoFactory("again")));
+  EXPECT_EQ("a", Get("/rest/a").json["route"].asString());  // the first registration stays
+
+  // Registered while running, and one factory for two paths.
+  auto* shared = new EchoFactory("late");
+  EXPECT_EQ(ZETOWEB_OK, m_server->regURI("/rest/late", shared));
+  EXPECT_EQ(ZETOWEB_OK, m_server->regURI("/rest/later", shared));
+  EXPECT_EQ("late", Get("/rest/late/1").json["route"].asString());
+  EXPECT_EQ("late", Get("/rest/later?1").json["route"].asString());
+}
+
+TEST_F(WebServerTest, DestroyEndsTheServerAndDeletesEachFactoryOnce) {
+  std::atomic<int> deleted{0};
+  auto* counted = new EchoFactory("counted", &deleted);
+  ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/counted", counted));
+  ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/counted2", counted));
+  m_server->regURI("/rest/counted", counted);  // refused, still owned once
+  ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/counted3", new EchoFactory("other", &deleted)));
+  ASSERT_EQ(200, Get("/rest/counted").status);
+
+  ZETOWebServer::Destroy();
+  EXPECT_EQ(2, deleted.load());
+  EXPECT_EQ(0, Get("/rest/a").status);  // nothing listens any more
+
+  ZETOWebServer* fresh = ZETOWebServer::Instance();
+  ASSERT_NE(nullptr, fresh);
+  ASSERT_EQ(ZETOWEB_OK, fresh->start());
+  m_port = fresh->GetPort();
+  EXPECT_EQ(404, Get("/rest/a").status);  // a new server has no routes
+}
+
+TEST_F(WebServerTest, PortComesFromTheDeploymentFileAndBindFailuresAreReported) {
+  ZETOWebServer::Destroy();
+
+  // A port in use.
+  int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, ::bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  ASSERT_EQ(0, ::listen(busy, 1));
+  socklen_t len = sizeof addr;
+  ::getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &len);
+  int busyPort = ntohs(addr.sin_port);
+  Configure(R"({"web": {"bind": "127.0.0.1", "port": )" + std::to_string(busyPort) + "}}");
+  ZETOWebServer* server = ZETOWebServer::Instance();
+  EXPECT_EQ(ZETOWEB_ERR_BIND, server->start());
+  EXPECT_EQ(0, server->GetPort());
+  ::close(busy);
+
+  Configure(R"({"web": {"bind": "not an address", "port": 0}})");
+  EXPECT_EQ(ZETOWEB_ERR_CONFIG, server->start());
+
+  // The port of the process named by PROCESS_NAME wins over web.port; a
+  // start after failures tries again.
+  int own = tolva_test::FreePort();
+  Configure(R"({"web": {"port": )" + std::to_string(busyPort) + R"(}, "processes": {"webtestproc": {"web": {"port": )" +
+            std::to_string(own) + "}}}}");
+  ::setenv("PROCESS_NAME", "webtestproc", 1);
+  EXPECT_EQ(ZETOWEB_OK, server->start());
+  ::unsetenv("PROCESS_NAME");
+  EXPECT_EQ(own, server->GetPort());
+  ASSERT_EQ(ZETOWEB_OK, server->regURI("/rest/a", new EchoFactory("a")));
+  m_port = own;
+  EXPECT_EQ(200, Get("/rest/a").status);
+}
+
+}  // namespace
