@@ -1,0 +1,155 @@
+#include "NETPHttpMsg.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "CHttpClient.h"
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+
+namespace NETP {
+
+namespace {
+
+const char* const kLog = "netp";
+constexpr unsigned long kTransferFailed = 0x41032196UL;
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+  int port = 0;
+  std::string path;
+};
+
+// "scheme://host[:port][/path?query]"; false when that is not its form.
+bool SplitUrl(const std::string& url, UrlParts& out) {
+  size_t sep = url.find("://");
+  if (sep == std::string::npos || sep == 0) return false;
+  out.scheme = url.substr(0, sep);
+  size_t hostStart = sep + 3;
+  size_t pathStart = url.find_first_of("/?#", hostStart);
+  std::string hostPort = url.substr(hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
+  out.path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+  if (!out.path.empty() && out.path[0] != '/') out.path = "/" + out.path;
+  if (hostPort.empty() || hostPort.find('@') != std::string::npos) return false;
+  std::string portText;
+  if (hostPort[0] == '[') {
+    size_t close = hostPort.find(']');
+    if (close == std::string::npos) return false;
+    out.host = hostPort.substr(0, close + 1);
+    if (close + 1 < hostPort.size()) {
+      if (hostPort[close + 1] != ':') return false;
+      portText = hostPort.substr(close + 2);
+    }
+  } else {
+    size_t colon = hostPort.rfind(':');
+    out.host = hostPort.substr(0, colon);
+    if (colon != std::string::npos) portText = hostPort.substr(colon + 1);
+  }
+  if (out.host.empty()) return false;
+  out.port = 0;
+  if (!portText.empty()) {
+    if (portText.size() > 5) return false;
+    for (char c : portText) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    out.port = std::atoi(portText.c_str());
+    if (out.port < 1 || out.port > 65535) return false;
+  }
+  return true;
+}
+
+HTTPOPERATIONTYPE VerbOf(const std::string& method, bool& known) {
+  std::string m = Upper(method);
+  known = true;
+  if (m == "GET") return HTTP_OPERATION_GET;
+  if (m == "POST") return HTTP_OPERATION_POST;
+  if (m == "PUT") return HTTP_OPERATION_PUT;
+  if (m == "DEL" || m == "DELETE") return HTTP_OPERATION_DEL;
+  known = false;
+  return HTTP_OPERATION_OTHER;
+}
+
+}  // namespace
+
+std::string GetHttpReqIPAddr() {
+  auto* conf = ZETOcommon::SysConfReader::Instance();
+  std::string url = conf->getText("rest/url");
+  if (url.empty()) {
+    std::string ip = conf->getLocalServiceIP();
+    if (ip.empty()) ip = "127.0.0.1";
+    int port = conf->getWebPort("");
+    url = "http://" + ip + (port > 0 ? ":" + std::to_string(port) : "") + "/rest";
+  }
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& rsp) {
+  rsp.result = 0;
+  rsp.lStatusCode = 0;
+  rsp.strRspHeader.clear();
+  rsp.strRspBody.clear();
+
+  auto fail = [&rsp, &req](int result, const char* why) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s %s (%s): %s", req.strMethod.c_str(), req.strURL.c_str(),
+                req.strReqName.c_str(), why);
+    rsp.result = static_cast<unsigned long>(result);
+    return result;
+  };
+
+  bool known = false;
+  HTTPOPERATIONTYPE verb = VerbOf(req.strMethod, known);
+  if (!known) return fail(HTTP_RESULT_BAD_REQUEST, "method not supported");
+
+  std::string url = req.strURL;
+  if (!url.empty() && url[0] == '/') {
+    UrlParts base;
+    if (!SplitUrl(GetHttpReqIPAddr(), base)) return fail(HTTP_RESULT_BAD_REQUEST, "REST access point unusable");
+    url = base.scheme + "://" + base.host + (base.port != 0 ? ":" + std::to_string(base.port) : "") + url;
+  }
+  UrlParts parts;
+  if (!SplitUrl(url, parts)) return fail(HTTP_RESULT_BAD_REQUEST, "not a URL");
+
+  CHttpRequest request;
+  request.setVerb(verb);
+  request.setUrlPath(parts.path);
+  request.setContentType("application/json");
+  for (const auto& h : req.mapHttpHeader) request.addRequestHeadEntry(h.first, h.second);
+  request.setContent(req.strReqBody);
+
+  unsigned int timeOut = req.iTimeOut > 0 ? static_cast<unsigned int>(req.iTimeOut) : 60u;
+  CHttpClient client;
+  client.setConnectTimeout(timeOut);
+  client.setRequestTimeout(timeOut);
+  client.setScheme(parts.scheme);
+  client.setDomain(parts.host);
+  client.setPort(parts.port);
+  client.setSSLSupport();
+
+  CHttpResponse response;
+  int result = client.synSendRequest(request, response, true);
+  rsp.result = static_cast<unsigned long>(result);
+  rsp.lStatusCode = response.getStatusCode();
+  rsp.strRspHeader = response.getResponseHead();
+  rsp.strRspBody = response.getResponseBody();
+  if (!HttpResultIsSuccess(result)) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s (%s) got no answer: result %d", req.strMethod.c_str(), url.c_str(),
+                req.strReqName.c_str(), result);
+  }
+  return result;
+}
+
+unsigned long GetRetCodeByHttpRspResult(int result, unsigned long defaultCode) {
+  if (result >= 100 && result <= 999) return 0;
+  if (result >= 1000) return static_cast<unsigned long>(result);
+  return defaultCode != 0 ? defaultCode : kTransferFailed;
+}
+
+}  // namespace NETP

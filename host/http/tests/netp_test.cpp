@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <string>
+
+#include "CHttpClient.h"
+#include "NETPHttpMsg.h"
+#include "NETPUrlTable.h"
+#include "TestServer.h"
+
+namespace {
+
+const char* kUrlTable = R"({
+  // URL ids of the test
+  "urls": {
+    "urlid_test_echo_url": { "url": "/rest/echo/alarms?csns=1&csns=2", "timeout": 5 },
+    "urlid_test_plain_url": "/rest/echo/plain",
+    "urlid_test_default_url": { "url": "/rest/echo/default" }
+  }
+})";
+
+class NetpTest : public EchoServerTest {
+ protected:
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+};
+
+TEST_F(NetpTest, UrlTableResolvesIdsToPathsAndTimeOuts) {
+  std::string file = m_dir.File("url_batis.json");
+  tolva_test::WriteFile(file, kUrlTable);
+  ASSERT_EQ(NETP::URLTABLE_OK, NETP::LoadUrlJsonCfgFile(file));
+  EXPECT_EQ("/rest/echo/alarms?csns=1&csns=2", NETP::GetUrlByUrlID("urlid_test_echo_url"));
+  EXPECT_EQ(5, NETP::GetTimeOutByUrlID("urlid_test_echo_url"));
+  EXPECT_EQ("/rest/echo/plain", NETP::GetUrlByUrlID("urlid_test_plain_url"));
+  EXPECT_EQ(60, NETP::GetTimeOutByUrlID("urlid_test_plain_url"));
+  EXPECT_EQ(60, NETP::GetTimeOutByUrlID("urlid_test_default_url"));
+  EXPECT_EQ("", NETP::GetUrlByUrlID("urlid_unknown"));
+  EXPECT_EQ(60, NETP::GetTimeOutByUrlID("urlid_unknown"));
+
+  // A file that cannot be used leaves the table as it was.
+  struct Case {
+    const char* what;
+    const char* text;
+  } bad[] = {
+      {"not JSON", "{\"urls\": "},
+      {"no urls", "{\"other\": {}}"},
+      {"urls not an object", "{\"urls\": []}"},
+      {"relative path", "{\"urls\": {\"a\": \"rest/x\"}}"},
+      {"full URL", "{\"urls\": {\"a\": \"http://host/rest/x\"}}"},
+      {"blank in path", "{\"urls\": {\"a\": \"/rest/x y\"}}"},
+      {"url not text", "{\"urls\": {\"a\": {\"url\": 5}}}"},
+      {"timeout zero", "{\"urls\": {\"a\": {\"url\": \"/x\", \"timeout\": 0}}}"},
+      {"timeout text", "{\"urls\": {\"a\": {\"url\": \"/x\", \"timeout\": \"5\"}}}"},
+      {"one bad entry among good ones", "{\"urls\": {\"a\": \"/x\", \"b\": 7}}"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.what);
+    tolva_test::WriteFile(m_dir.File("bad.json"), c.text);
+    EXPECT_EQ(NETP::URLTABLE_ERR_FORMAT, NETP::LoadUrlJsonCfgFile(m_dir.File("bad.json")));
+    EXPECT_EQ("/rest/echo/plain", NETP::GetUrlByUrlID("urlid_test_plain_url"));
+    EXPECT_EQ("", NETP::GetUrlByUrlID("a"));
+  }
+  EXPECT_EQ(NETP::URLTABLE_ERR_READ, NETP::LoadUrlJsonCfgFile(m_dir.File("missing.json")));
+  EXPECT_EQ(5, NETP::GetTimeOutByUrlID("urlid_test_echo_url"));
+
+  // A good file replaces the whole table.
+  tolva_test::WriteFile(file, R"({"urls": {"urlid_other": {"url": "/rest/other", "timeout": 9}}})");
+  ASSERT_EQ(NETP::URLTABLE_OK, NETP::LoadUrlJsonCfgFile(file));
+  EXPECT_EQ("", NETP::GetUrlByUrlID("urlid_test_plain_url"));
+  EXPECT_EQ(9, NETP::GetTimeOutByUrlID("urlid_other"));
+}
+
+TEST_F(NetpTest, AResolvedUrlIdIsSentThroughTheClient) {
+  std::string file = m_dir.File("url_batis.json");
+  tolva_test::WriteFile(file, kUrlTable);
+  ASSERT_EQ(NETP::URLTABLE_OK, NETP::LoadUrlJsonCfgFile(file));
+
+  const std::string id = "urlid_test_echo_url";
+  NETP::SendHttpMsgReqStruct req("POST", id, 60);
+  req.strURL = Base() + NETP::GetUrlByUrlID(id);
+  req.iTimeOut = NETP::GetTimeOutByUrlID(id);
+  req.strReqBody = "{\"dataType\": \"alarm\", \"size\": 10}";
+  req.mapHttpHeader["X-Caller"] = "netp test";
+  NETP::SendHttpMsgRspStruct rsp;
+  EXPECT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  EXPECT_EQ(200u, rsp.result);
+  EXPECT_EQ(0u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
+  EXPECT_EQ(200, rsp.lStatusCode);
+  EXPECT_TRUE(rsp.IsSucceedStatusCode());
+  EXPECT_EQ(0u, rsp.strRspHeader.find("HTTP/1.1 200"));
+  Json::Value echo = Parse(rsp.strRspBody);
+  EXPECT_EQ("POST", echo["method"].asString());
+  EXPECT_EQ("/rest/echo/alarms?csns=1&csns=2", echo["uri"].asString());
+  EXPECT_EQ(req.strReqBody, echo["body"].asString());
+  EXPECT_EQ("application/json", echo["headers"]["content-type"].asString());
+  EXPECT_EQ("netp test", echo["headers"]["x-caller"].asString());
+}
+
+TEST_F(NetpTest, MethodsAndTheRestAccessPoint) {
+  Configure(R"({"rest": {"url": ")" + Base() + R"(/rest/"}})");
+  EXPECT_EQ(Base() + "/rest", NETP::GetHttpReqIPAddr());
+
+  struct Case {
+    const char* method;
+    const char* seen;
+    const char* url;  // as given; "/..." goes to the access point's host
+    const char* uri;
+  } cases[] = {
+      {"GET", "GET", "@/echo/dbbackuptimediff", "/rest/echo/dbbackuptimediff"},
+      {"PUT", "PUT", "@/echo/pub-files", "/rest/echo/pub-files"},
+      {"DEL", "DELETE", "/rest/echo/rule?subscribeURL=x", "/rest/echo/rule?subscribeURL=x"},
+      {"DELETE", "DELETE", "/rest/echo", "/rest/echo"},
+      {"post", "POST", "/rest/echo", "/rest/echo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    NETP::SendHttpMsgReqStruct req(c.method, "label", 60);
+    req.strURL = c.url[0] == '@' ? NETP::GetHttpReqIPAddr() + (c.url + 1) : c.url;
+    req.strReqBody = "{\"k\": 1}";
+    NETP::SendHttpMsgRspStruct rsp;
+    ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+    Json::Value echo = Parse(rsp.strRspBody);
+    EXPECT_EQ(c.seen, echo["method"].asString());
+    EXPECT_EQ(c.uri, echo["uri"].asString());
+    EXPECT_EQ("{\"k\": 1}", echo["body"].asString());
+  }
+
+  // Without rest.url: the service address and the general web port.
+  Configure(R"({"system": {"serviceIP": "127.0.0.2"}, "web": {"port": 18080}})");
+  EXPECT_EQ("http://127.0.0.2:18080/rest", NETP::GetHttpReqIPAddr());
+}
+
+TEST_F(NetpTest, FailuresAndStatusesMapToResultCodes) {
+  NETP::SendHttpMsgRspStruct rsp;
+
+  NETP::SendHttpMsgReqStruct missing("GET", "missing", 60);
+  missing.strURL = Base() + "/rest/none";
+  EXPECT_EQ(404, NETP::DirectSendTheHttpMsg(missing, rsp));
+  EXPECT_EQ(404, rsp.lStatusCode);
+  EXPECT_FALSE(rsp.IsSucceedStatusCode());
+  EXPECT_EQ(0u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
+
+  NETP::SendHttpMsgReqStruct db("GET", "db", 60);
+  db.strURL = Base() + "/rest/echo";
+  db.mapHttpHeader["X-Answer-Status"] = "590";
+  EXPECT_EQ(590, NETP::DirectSendTheHttpMsg(db, rsp));
+  EXPECT_EQ(590, rsp.lStatusCode);
+  EXPECT_EQ(0u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
+
+  NETP::SendHttpMsgReqStruct slow("GET", "slow", 1);
+  slow.strURL = Base() + "/rest/echo";
+  slow.mapHttpHeader["X-Sleep-Ms"] = "2000";
+  EXPECT_EQ(HTTP_RESULT_TIMEOUT, NETP::DirectSendTheHttpMsg(slow, rsp));
+  EXPECT_EQ(0, rsp.lStatusCode);
+  EXPECT_EQ(0x41032196u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
+
+  NETP::SendHttpMsgReqStruct refused("GET", "refused", 5);
+  refused.strURL = "http://127.0.0.1:" + std::to_string(tolva_test::FreePort()) + "/rest/x";
+  EXPECT_EQ(HTTP_RESULT_CONNECT_FAILED, NETP::DirectSendTheHttpMsg(refused, rsp));
+  EXPECT_EQ(0x4103218Au, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x4103218A));
+
+  struct Bad {
+    const char* method;
+    const char* url;
+  } bad[] = {{"PATCH", "/rest/echo"}, {"GET", ""}, {"GET", "127.0.0.1/rest"}, {"GET", "http://127.0.0.1:99999/x"},
+             {"GET", "http://:80/x"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(std::string(b.method) + " " + b.url);
+    NETP::SendHttpMsgReqStruct req(b.method, "bad", 60);
+    req.strURL = b.url;
+    EXPECT_EQ(HTTP_RESULT_BAD_REQUEST, NETP::DirectSendTheHttpMsg(req, rsp));
+    EXPECT_EQ(static_cast<unsigned long>(HTTP_RESULT_BAD_REQUEST), rsp.result);
+  }
+
+  // A response never sent counts as a failure.
+  NETP::SendHttpMsgRspStruct fresh;
+  EXPECT_EQ(0x41032196u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(fresh.result), 0x41032196));
+}
+
+TEST(NetpResultCodes, TransferResultsToCodes) {
+  struct Case {
+    int result;
+    unsigned long fallback;
+    unsigned long code;
+  } cases[] = {
+      {200, 0x41032196, 0},
+      {404, 0x41032196, 0},
+      {590, 0x41032196, 0},
+      {100, 0x41032196, 0},
+      {99, 0x41032196, 0x41032196},
+      {28, 0x4103218A, 0x4103218A},
+      {0, 0x41032196, 0x41032196},
+      {-1, 0x41032196, 0x41032196},
+      {7, static_cast<unsigned long>(-1), static_cast<unsigned long>(-1)},
+      {7, 0, 0x41032196},                    // no failure ever reads as 0
+      {0x4103219E, 0x41032196, 0x4103219E},  // a code of its own is kept
+      {0x42000042, 0x4103218A, 0x42000042},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    EXPECT_EQ(c.code, NETP::GetRetCodeByHttpRspResult(c.result, c.fallback));
+  }
+}
+
+}  // namespace
