@@ -14,6 +14,7 @@
 #include <Poco/ThreadPool.h>
 #include <Poco/Timespan.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -161,6 +162,14 @@ struct ServerCore {
 
 enum class BodyOutcome { Ok, TooLarge, TimedOut, Broken };
 
+// What one receive gives: waits for data once, then takes what is buffered.
+std::streamsize ReceiveSome(std::streambuf* sb, char* buf, std::streamsize size) {
+  if (sb->sgetc() == std::char_traits<char>::eof()) return 0;
+  std::streamsize avail = sb->in_avail();
+  if (avail <= 0) avail = 1;
+  return sb->sgetn(buf, std::min(avail, size));
+}
+
 // Receives the body of a request in full, within the size and time limits.
 BodyOutcome ReadBody(Poco::Net::HTTPServerRequest& req, const Limits& limits, std::string& body) {
   using Clock = std::chrono::steady_clock;
@@ -183,10 +192,7 @@ BodyOutcome ReadBody(Poco::Net::HTTPServerRequest& req, const Limits& limits, st
       }
       // Each receive may wait no longer than the time left for the body.
       if (impl != nullptr) impl->socket().setReceiveTimeout(Poco::Timespan(left));
-      if (sb->sgetc() == std::char_traits<char>::eof()) break;
-      std::streamsize avail = sb->in_avail();
-      if (avail <= 0) avail = 1;
-      std::streamsize n = sb->sgetn(chunk, std::min<std::streamsize>(avail, sizeof chunk));
+      std::streamsize n = ReceiveSome(sb, chunk, sizeof chunk);
       if (n <= 0) break;
       body.append(chunk, static_cast<size_t>(n));
       if (static_cast<long long>(body.size()) > limits.maxBody) {
@@ -212,19 +218,23 @@ BodyOutcome ReadBody(Poco::Net::HTTPServerRequest& req, const Limits& limits, st
   return outcome;
 }
 
-// Reads and drops what is left of a refused body, for a short while.
+// Reads and drops what is left of a refused body, for a second at most.
 void Drain(Poco::Net::HTTPServerRequest& req, long long already) {
+  using Clock = std::chrono::steady_clock;
   if (req.getExpectContinue()) return;
   long long declared = req.getChunkedTransferEncoding() ? -1 : static_cast<long long>(req.getContentLength64());
   if (declared > kDrainLimit) return;
   auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&req);
+  const auto deadline = Clock::now() + std::chrono::seconds(1);
   try {
-    if (impl != nullptr) impl->socket().setReceiveTimeout(Poco::Timespan(1, 0));
     std::streambuf* sb = req.stream().rdbuf();
     char chunk[16384];
     long long total = already;
     while (total < kDrainLimit) {
-      std::streamsize n = sb->sgetn(chunk, sizeof chunk);
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      if (impl != nullptr) impl->socket().setReceiveTimeout(Poco::Timespan(left));
+      std::streamsize n = ReceiveSome(sb, chunk, sizeof chunk);
       if (n <= 0) break;
       total += n;
     }

@@ -43,7 +43,13 @@ inline std::string ThreadTag() {
 class EchoHandler : public Poco::Net::HTTPRequestHandler {
  public:
   explicit EchoHandler(std::string route) : m_route(std::move(route)) {}
+  // Requests that have reached an echo handler so far.
+  static std::atomic<int>& Entered() {
+    static std::atomic<int> entered{0};
+    return entered;
+  }
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    ++Entered();
     std::string body;
     std::string line;
     std::istream& in = req.stream();

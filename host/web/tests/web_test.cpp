@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -36,26 +38,42 @@ struct CurlAnswer {
   Json::Value json;  // the body parsed, null when it is no JSON
 };
 
-// Runs the curl program against 127.0.0.1:port with extra arguments.
+// The curl program run against 127.0.0.1:port with extra arguments.
+class CurlRun {
+ public:
+  CurlRun(const TempDir& dir, int port, const std::string& target, const std::vector<std::string>& extra) {
+    static std::atomic<int> serial{0};
+    std::string tag = std::to_string(++serial);
+    m_body = dir.File("body" + tag);
+    m_head = dir.File("head" + tag);
+    m_log = dir.File("curl" + tag);
+    std::vector<std::string> argv = {"curl", "-s", "--noproxy", "*", "--max-time", "20", "-o", m_body,
+                                     "-D",   m_head, "-w", "\nCODE=%{http_code}\n"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back("http://127.0.0.1:" + std::to_string(port) + target);
+    m_started = m_child.Start(argv, {}, m_log);
+  }
+  CurlAnswer Finish() {
+    CurlAnswer a;
+    if (!m_started) return a;
+    a.exitCode = m_child.Wait(30000);
+    std::string out = tolva_test::FileExists(m_log) ? tolva_test::ReadFile(m_log) : "";
+    size_t code = out.rfind("CODE=");
+    if (code != std::string::npos) a.status = std::atoi(out.c_str() + code + 5);
+    if (tolva_test::FileExists(m_head)) a.head = tolva_test::ReadFile(m_head);
+    if (tolva_test::FileExists(m_body)) a.body = tolva_test::ReadFile(m_body);
+    if (JsonUtils::ParseToJson(a.json, a.body) != 0) a.json = Json::Value();
+    return a;
+  }
+
+ private:
+  ChildProcess m_child;
+  bool m_started = false;
+  std::string m_body, m_head, m_log;
+};
+
 CurlAnswer Curl(const TempDir& dir, int port, const std::string& target, const std::vector<std::string>& extra) {
-  static std::atomic<int> serial{0};
-  std::string tag = std::to_string(++serial);
-  std::string bodyFile = dir.File("body" + tag), headFile = dir.File("head" + tag), log = dir.File("curl" + tag);
-  std::vector<std::string> argv = {"curl",     "-s",     "--noproxy", "*",       "--max-time", "20",
-                                   "-o",       bodyFile, "-D",        headFile,  "-w",         "\nCODE=%{http_code}\n"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
-  argv.push_back("http://127.0.0.1:" + std::to_string(port) + target);
-  CurlAnswer a;
-  ChildProcess child;
-  if (!child.Start(argv, {}, log)) return a;
-  a.exitCode = child.Wait(30000);
-  std::string out = tolva_test::FileExists(log) ? tolva_test::ReadFile(log) : "";
-  size_t code = out.rfind("CODE=");
-  if (code != std::string::npos) a.status = std::atoi(out.c_str() + code + 5);
-  if (tolva_test::FileExists(headFile)) a.head = tolva_test::ReadFile(headFile);
-  if (tolva_test::FileExists(bodyFile)) a.body = tolva_test::ReadFile(bodyFile);
-  if (JsonUtils::ParseToJson(a.json, a.body) != 0) a.json = Json::Value();
-  return a;
+  return CurlRun(dir, port, target, extra).Finish();
 }
 
 // Sends raw bytes on a fresh connection and returns what comes back until
@@ -213,19 +231,22 @@ TEST_F(WebServerTest, BodiesAboveTheLimitAreRefused) {
   struct Case {
     size_t size;
     bool chunked;
+    bool expect;  // asks for "100 Continue" first
     int status;
   } cases[] = {
-      {4096, false, 200},    // exactly the limit
-      {4097, false, 413},    // one byte more, length declared
-      {5000, true, 413},     // no length declared: counted while receiving
-      {3000, true, 200},     // chunked within the limit
-      {2 << 20, false, 413}, // large enough that curl waits for "100 Continue"
+      {4096, false, false, 200},    // exactly the limit
+      {4097, false, false, 413},    // one byte more, length declared
+      {5000, true, false, 413},     // no length declared: counted while receiving
+      {3000, true, false, 200},     // chunked within the limit
+      {3000, false, true, 200},     // continued within the limit
+      {2 << 20, false, true, 413},  // refused before the body is sent
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + (c.chunked ? " chunked" : ""));
     WriteFile(file, std::string(c.size, 'x'));
     std::vector<std::string> extra = {"-X", "POST", "--data-binary", "@" + file};
     if (c.chunked) extra.insert(extra.end(), {"-H", "Transfer-Encoding: chunked"});
+    if (c.expect) extra.insert(extra.end(), {"-H", "Expect: 100-continue"});
     CurlAnswer a = Get("/rest/a", extra);
     EXPECT_EQ(c.status, a.status);
     if (c.status == 200) {
@@ -246,10 +267,33 @@ TEST_F(WebServerTest, ABodyThatDoesNotArriveInTimeIsRefused) {
   EXPECT_EQ(200, Get("/rest/a").status);
 }
 
-TEST_F(WebServerTest, HandlersRunOnTheServersThreads) {
-  CurlAnswer a = Get("/rest/a");
-  ASSERT_EQ(200, a.status);
-  EXPECT_NE(web_test::ThreadTag(), a.json["thread"].asString());
+TEST_F(WebServerTest, HandlersRunOnTheServersThreadsSideBySide) {
+  std::vector<std::unique_ptr<CurlRun>> runs;
+  for (int i = 0; i < 4; ++i) {
+    runs.emplace_back(new CurlRun(m_dir, m_port, "/rest/a/" + std::to_string(i), {"-H", "X-Sleep-Ms: 300"}));
+  }
+  std::set<std::string> threads;
+  for (auto& run : runs) {
+    CurlAnswer a = run->Finish();
+    ASSERT_EQ(200, a.status);
+    threads.insert(a.json["thread"].asString());
+  }
+  EXPECT_EQ(0u, threads.count(web_test::ThreadTag()));
+  EXPECT_EQ(4u, threads.size());  // one thread per connection, all at once
+}
+
+TEST_F(WebServerTest, DestroyLetsTheRequestInProgressFinish) {
+  int before = web_test::EchoHandler::Entered();
+  CurlRun slow(m_dir, m_port, "/rest/a/slow", {"-H", "X-Sleep-Ms: 500"});
+  for (int i = 0; i < 500 && web_test::EchoHandler::Entered() == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(web_test::EchoHandler::Entered(), before);
+  ZETOWebServer::Destroy();
+  CurlAnswer a = slow.Finish();
+  EXPECT_EQ(0, a.exitCode);
+  EXPECT_EQ(200, a.status);
+  EXPECT_EQ("/rest/a/slow", a.json["uri"].asString());
 }
 
 TEST_F(WebServerTest, RegistrationResultsAndRestartRules) {
