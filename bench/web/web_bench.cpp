@@ -1,7 +1,7 @@
 // Requests per second of a trivial JSON resource served by ZETOWebServer,
 // side by side with a bare Poco HTTPServer serving the same handler, both in
 // this process on 127.0.0.1 with keep-alive clients. Prints the ratio of the
-// two at the end.
+// two at the end (mean over repetitions, e.g. --benchmark_repetitions=3).
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -143,22 +143,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       auto it = run.counters.find("items_per_second");
-      if (run.error_occurred || it == run.counters.end()) continue;
-      m_rates[run.threads][run.run_name.function_name] = it->second.value;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
+      auto& rate = m_rates[run.threads][run.run_name.function_name];
+      rate.first += it->second.value;
+      rate.second += 1;
     }
   }
   void PrintRatios() const {
     for (const auto& byThreads : m_rates) {
       auto zeto = byThreads.second.find("BM_ZetoWebServer");
       auto bare = byThreads.second.find("BM_BarePocoServer");
-      if (zeto == byThreads.second.end() || bare == byThreads.second.end() || bare->second <= 0) continue;
-      std::printf("threads %d: ZETOWebServer %.0f req/s, bare Poco %.0f req/s, ratio %.3f\n", byThreads.first,
-                  zeto->second, bare->second, zeto->second / bare->second);
+      if (zeto == byThreads.second.end() || bare == byThreads.second.end()) continue;
+      double z = zeto->second.first / zeto->second.second, b = bare->second.first / bare->second.second;
+      if (b <= 0) continue;
+      std::printf("threads %d: ZETOWebServer %.0f req/s, bare Poco %.0f req/s, ratio %.3f\n", byThreads.first, z, b,
+                  z / b);
     }
   }
 
  private:
-  std::map<int, std::map<std::string, double>> m_rates;
+  // Threads -> benchmark -> (sum of rates, runs): the mean over repetitions.
+  std::map<int, std::map<std::string, std::pair<double, int>>> m_rates;
 };
 
 }  // namespace
