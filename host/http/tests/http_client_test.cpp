@@ -129,7 +129,7 @@ TEST_F(HttpClientTest, WithoutBodyFlagTheAnswerBodyIsDropped) {
   EXPECT_FALSE(rsp.getResponseHead().empty());
 }
 
-TEST_F(HttpClientTest, TimeOutAndRefusedConnectionGiveTheirResults) {
+TEST_F(HttpClientTest, TimeOutRefusedConnectionAndTlsFailureGiveTheirResults) {
   CHttpClient slow;
   Point(slow, 1);
   CHttpRequest req;
@@ -147,6 +147,13 @@ TEST_F(HttpClientTest, TimeOutAndRefusedConnectionGiveTheirResults) {
   EXPECT_EQ(HTTP_RESULT_CONNECT_FAILED, refused.synSendRequest(plain, rsp, true));
   EXPECT_EQ(0, rsp.getStatusCode());
   EXPECT_FALSE(HttpResultIsSuccess(HTTP_RESULT_CONNECT_FAILED));
+
+  // https to a server that speaks plain HTTP: the handshake fails.
+  CHttpClient tls;
+  Point(tls, 5);
+  tls.setScheme("https");
+  EXPECT_EQ(HTTP_RESULT_TLS_FAILED, tls.synSendRequest(plain, rsp, true));
+  EXPECT_EQ(0, rsp.getStatusCode());
 }
 
 TEST_F(HttpClientTest, UnusableRequestsAreRefusedBeforeSending) {

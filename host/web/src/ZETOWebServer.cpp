@@ -177,6 +177,9 @@ BodyOutcome ReadBody(Poco::Net::HTTPServerRequest& req, const Limits& limits, st
   const long long declared = chunked ? -1 : static_cast<long long>(req.getContentLength64());
   if (declared > limits.maxBody) return BodyOutcome::TooLarge;
   if (declared == 0) return BodyOutcome::Ok;
+  // A request with neither a length nor chunks has no body (HTTP/1.1); its
+  // connection is not read up to its end.
+  if (!chunked && declared < 0) return BodyOutcome::Ok;
 
   auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&req);
   const auto deadline = Clock::now() + std::chrono::seconds(limits.timeoutSec);

@@ -258,6 +258,15 @@ TEST_F(WebServerTest, BodiesAboveTheLimitAreRefused) {
   EXPECT_EQ(200, Get("/rest/a").status);
 }
 
+TEST_F(WebServerTest, ARequestWithoutLengthOrChunksHasNoBody) {
+  std::string got = RawExchange(m_port,
+                                "POST /rest/a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 10000);
+  ASSERT_EQ(0u, got.find("HTTP/1.1 200")) << got;
+  Json::Value echo;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(echo, got.substr(got.find("{"), got.rfind("}") - got.find("{") + 1)));
+  EXPECT_EQ("", echo["body"].asString());
+}
+
 TEST_F(WebServerTest, ABodyThatDoesNotArriveInTimeIsRefused) {
   std::string got = RawExchange(m_port,
                                 "POST /rest/a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n"
