@@ -1,0 +1,281 @@
+// The task framework inside one process (transport local to the process):
+// command routing to task managers, task inboxes and synchronous receive,
+// timers on the process clock, the main loop and the stop.
+#include "CmdMSG.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+#include <ace/Thread_Manager.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kProc = 4711;
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return cond();
+}
+
+CmdMSG* Request(uint32_t code, const std::string& body, uint8_t dstTm = 0) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = kProc;
+  m->m_ucDstTmId = dstTm;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  return m;
+}
+
+std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+
+// Echo: answers "<tm>:<body>", with the id of the task manager whose worker ran it.
+int EchoHandler(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
+  ZetoTaskMgr* mgr = ZetoGetCurrentTaskMgr();
+  if (mgr == nullptr || task == nullptr || task->GetCurReqMsg() != req || ZetoGetCurrentTask() != task) return 99;
+  answer = std::to_string(mgr->TaskMgrID()) + ":" + BodyOf(req);
+  return 0;
+}
+
+// Three packages: two sent during the handler, the last by the framework.
+int MultiHandler(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  ZetoSendAnswerPackage("p1", 2);
+  ZetoSendAnswerPackage("p2", 2);
+  answer = "p3";
+  return 0;
+}
+
+class FrameworkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitProcessEnv(kProc, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    ASSERT_TRUE(app->IsInit());
+    for (auto [id, threads] : std::vector<std::pair<int, int>>{{8, 3}, {14, 2}}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+      ASSERT_EQ(1, mgr->InitEnv());
+      ASSERT_EQ(0, app->TMInsertTaskMgr(mgr, false));
+    }
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7001, 8, nullptr, &EchoHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7002, 14, nullptr, &EchoHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &MultiHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7004, 99, nullptr, &EchoHandler);  // no such task manager
+  }
+};
+
+TEST_F(FrameworkTest, CommandsRunOnAWorkerOfTheirTaskManager) {
+  struct Case {
+    uint32_t code;
+    uint32_t err;
+    std::string answer;
+  };
+  for (const Case& c : std::vector<Case>{{0x7001, 0, "8:hello"},
+                                         {0x7002, 0, "14:hello"},
+                                         {0x7777, ZETO_ERR_UNKNOWN_CMD, ""},
+                                         {0x7004, ZETO_ERR_NO_ROUTE, ""}}) {
+    CmdMSG* answer = nullptr;
+    bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(c.code, "hello"), answer, 5);
+    ASSERT_NE(nullptr, answer) << std::hex << c.code;
+    EXPECT_EQ(c.err == 0, ok) << std::hex << c.code;
+    EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << std::hex << c.code;
+    EXPECT_EQ(c.answer, BodyOf(answer)) << std::hex << c.code;
+    EXPECT_EQ(c.code, answer->m_ulCmdCode);
+    EXPECT_EQ(ZETO_MSG_SYN_RSP, answer->m_ucKind);
+    delete answer;
+  }
+}
+
+TEST_F(FrameworkTest, MultiPackageAnswersArriveInOrderAndTheLastIsMarked) {
+  CmdMSG* req = Request(0x7003, "");
+  uint16_t sn = ZetoAllocSn();
+  req->m_usSn = sn;
+  std::vector<std::string> bodies;
+  std::vector<uint16_t> nums;
+  std::vector<bool> more;
+  {
+    // Answers with this serial number come to the slot, in order.
+    ZetoAnswerSlot slot(sn, 0x7003);
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(req));
+    for (int i = 0; i < 3; ++i) {
+      CmdMSG* m = slot.Wait(5000);
+      ASSERT_NE(nullptr, m);
+      bodies.push_back(BodyOf(m));
+      nums.push_back(m->m_usRspNum);
+      more.push_back((m->m_ucFlags & ZETO_MSGFLAG_MORE) != 0);
+      delete m;
+    }
+    EXPECT_EQ(nullptr, slot.Wait(100));
+  }
+  EXPECT_EQ((std::vector<std::string>{"p1", "p2", "p3"}), bodies);
+  EXPECT_EQ((std::vector<uint16_t>{1, 2, 3}), nums);
+  EXPECT_EQ((std::vector<bool>{true, true, false}), more);
+}
+
+// A static task that collects what reaches it.
+class Collector : public ZetoGnlTask {
+ public:
+  explicit Collector(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "Collector") {}
+  int ZetoTaskCmdRecv(CmdMSG* msg) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.push_back(BodyOf(msg));
+    recvTm.insert(ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : 0);
+    return 0;
+  }
+  int ZetoTaskTimeInterval(long id) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    fired.push_back(id);
+    timerTm.insert(ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : 0);
+    timerTask.insert(ZetoGetCurrentTask() == this);
+    return 0;
+  }
+  size_t Fired() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return fired.size();
+  }
+  std::mutex mutex;
+  std::vector<std::string> received;
+  std::vector<long> fired;
+  std::set<int> recvTm, timerTm;
+  std::set<bool> timerTask;
+};
+
+TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 30));
+  EXPECT_EQ(30, task->GetTaskID());
+  EXPECT_EQ(task, mgr->FindTaskByID(30));
+  auto* other = new Collector(mgr);
+  EXPECT_FALSE(mgr->TMInsertStaticTask(other, 30));
+  delete other;
+
+  for (const char* b : {"a", "b"}) {
+    CmdMSG* m = Request(0x7100, b, 8);
+    m->m_usDstTaskId = 30;
+    m->m_ucKind = ZETO_MSG_ASYN_REQ;
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    return task->received.size() == 2;
+  }));
+  EXPECT_EQ(std::set<int>{8}, task->recvTm);
+
+  // A task waiting synchronously takes its messages out of turn; what it
+  // does not ask for reaches ZetoTaskCmdRecv afterwards.
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto [code, body] : std::vector<std::pair<uint32_t, const char*>>{{0x7101, "x"}, {0x7102, "y"}}) {
+      CmdMSG* m = Request(code, body, 8);
+      m->m_usDstTaskId = 30;
+      m->m_ucKind = ZETO_MSG_ASYN_REQ;
+      ZetoAppMgr::Instance()->SendMSG(m);
+    }
+  });
+  CmdMSG* got = task->ZetoSynRecvBySn(0x7102, 0, 5);
+  sender.join();
+  ASSERT_NE(nullptr, got);
+  EXPECT_EQ("y", BodyOf(got));
+  delete got;
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    return task->received.size() == 3;
+  }));
+  EXPECT_EQ("x", task->received[2]);
+
+  // Nothing comes: the wait ends with a message carrying the time-out code.
+  CmdMSG* none = nullptr;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(task->ZetoSynRecvEx(none, 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(none));
+  delete none;
+}
+
+TEST_F(FrameworkTest, TimersFireOnTheOwningManagerAndStopWhenDeleted) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 31));
+  EXPECT_EQ(-1, task->SetTaskTimeInterval(0));
+  long twelveHours = task->SetTaskTimeInterval(43200);
+  long twoSeconds = task->SetTaskTimeInterval(2);
+  ASSERT_GT(twelveHours, 0);
+  ASSERT_GT(twoSeconds, 0);
+  ASSERT_NE(twelveHours, twoSeconds);
+
+  clock.Advance(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(0u, task->Fired());
+  for (int i = 1; i <= 3; ++i) {
+    clock.Advance(std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFor([&] { return task->Fired() == static_cast<size_t>(i); })) << i;
+  }
+  EXPECT_EQ(0, task->DelTaskTimeInterval(twoSeconds));
+  EXPECT_EQ(-1, task->DelTaskTimeInterval(twoSeconds));
+  clock.Advance(std::chrono::seconds(43200));
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 4; }));
+  clock.Advance(std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    EXPECT_EQ(4u, task->fired.size());
+    EXPECT_EQ(twelveHours, task->fired.back());
+    EXPECT_EQ(std::set<int>{14}, task->timerTm);
+    EXPECT_EQ(std::set<bool>{true}, task->timerTask);
+  }
+  EXPECT_EQ(0, task->DelTaskTimeInterval(twelveHours));
+  zeto::SetClock(nullptr);
+}
+
+TEST_F(FrameworkTest, TimersRunOnTheSystemClockToo) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 32));
+  long id = task->SetTaskTimeInterval(1);
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() >= 2; }, 5000));
+  task->DelTaskTimeInterval(id);
+}
+
+TEST_F(FrameworkTest, SerialNumbersAndHeaderLayout) {
+  CmdMSG* m = ZetoAllocCmdMsg(4);
+  const uint8_t* b = m->Bytes();
+  EXPECT_EQ(10, b[0]);
+  EXPECT_EQ(6u, m->m_ulDataLen);
+  m->m_ulCmdCode = 0x11223344;
+  m->SetTimeoutBE(0x0102);
+  m->SetFinalProcBE(0x0BCF);
+  m->m_ucDstTmId = 0xAB;
+  EXPECT_EQ(0x44, b[20]);
+  EXPECT_EQ(0x11, b[23]);
+  EXPECT_EQ(0x01, b[29]);
+  EXPECT_EQ(0x02, b[30]);
+  EXPECT_EQ(0x0B, b[33]);
+  EXPECT_EQ(0xCF, b[34]);
+  EXPECT_EQ(0xAB, b[49]);
+  ZetoMsgSetSn(m, 77);
+  EXPECT_EQ(77, ZetoMsgGetSn(m));
+  delete m;
+}
+
+}  // namespace
+
