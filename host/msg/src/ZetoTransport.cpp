@@ -126,6 +126,9 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
   if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
+  // Requests and answers are small and latency-bound: write at once instead
+  // of waiting for the flusher.
+  if (s == NATS_OK) s = natsOptions_SetSendAsap(opts, true);
   if (s == NATS_OK) s = natsConnection_Connect(&d.nc, opts);
   natsOptions_Destroy(opts);
   if (s != NATS_OK) {
