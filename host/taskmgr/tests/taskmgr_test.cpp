@@ -1,6 +1,7 @@
 // The task framework inside one process (transport local to the process):
 // command routing to task managers, task inboxes and synchronous receive,
 // timers on the process clock, the main loop and the stop.
+#include "CProcID.h"
 #include "CmdMSG.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -277,5 +278,117 @@ TEST_F(FrameworkTest, SerialNumbersAndHeaderLayout) {
   delete m;
 }
 
-}  // namespace
+// The hook sees every command before its handler, with the message readable
+// as the current one; 0 drops it.
+std::atomic<int> g_hookCalls{0};
+int PreWork(CmdMSG* msg) {
+  ++g_hookCalls;
+  std::string token;
+  int r = ZetoMsgGetToken(token, nullptr);
+  if (ZetoMsgCurrent() != msg) return 0;
+  return r == 1 && token == "bad-token" ? 0 : 1;
+}
 
+TEST_F(FrameworkTest, PreWorkHookRunsBeforeDispatchAndCanDrop) {
+  ASSERT_EQ(0, SetPreWorkTaskMsgFunc(&PreWork));
+  CmdMSG* answer = nullptr;
+  EXPECT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7001, "ok"), answer, 5));
+  delete answer;
+  EXPECT_EQ(1, g_hookCalls.load());
+
+  CmdMSG* refused = Request(0x7001, "no");
+  ASSERT_EQ(0, ZetoMsgSetToken(refused, "bad-token"));
+  std::string token;
+  EXPECT_EQ(1, ZetoMsgGetToken(token, refused));
+  EXPECT_EQ("bad-token", token);
+  EXPECT_EQ("no", BodyOf(refused));
+  EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(refused, answer, 1));
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+  delete answer;
+  EXPECT_EQ(2, g_hookCalls.load());
+  SetPreWorkTaskMsgFunc(nullptr);
+}
+
+std::atomic<int> g_events{0};
+std::atomic<bool> g_eventOnTask{false};
+int OnEvent(CmdMSG* msg) {
+  g_eventOnTask = ZetoGetCurrentTask() != nullptr && ZetoMsgCurrent() == msg &&
+                  ZetoGetCurrentTask()->GetTaskName() == "EventTask";
+  ++g_events;
+  return 0;
+}
+ZetoGnlTask* EventTaskFactory(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "EventTask"); }
+
+TEST_F(FrameworkTest, EventMessagesReachTheirHandlerOnATaskOfTheFactory) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  EXPECT_EQ(-1, app->RegEventMsgHandler(&OnEvent, ZETO_EVENT_SLOTS));
+  ASSERT_EQ(0, app->RegEventMsgHandler(&OnEvent, 1));
+  ASSERT_EQ(0, app->RegTaskFactory(&EventTaskFactory, 1));
+  CmdMSG* m = Request(ZETO_EVENT_CMD_BASE + 1, "event", 14);
+  m->m_ucKind = ZETO_MSG_ASYN_REQ;
+  EXPECT_EQ(1, app->ZetoOutSendMsg(m, 14));
+  ASSERT_TRUE(WaitFor([] { return g_events.load() == 1; }));
+  EXPECT_TRUE(g_eventOnTask.load());
+}
+
+TEST(MessageTest, ProcessAddressesCompareWithWildcardHandles) {
+  struct Case {
+    CProcID a, b;
+    bool equal, less;
+  };
+  for (const Case& c : std::vector<Case>{{{3001, 1}, {3001, 1}, true, false},
+                                         {{3001, 1}, {3001, 2}, false, true},
+                                         {{3001, 0}, {3001, 2}, true, false},
+                                         {{3001, 2}, {3001, 10001}, true, false},
+                                         {{3001, 5}, {3002, 1}, false, true},
+                                         {{3002, 0}, {3001, 0}, false, false}}) {
+    EXPECT_EQ(c.equal, c.a == c.b) << c.a.m_usProcType << "/" << c.a.m_usHandle << " " << c.b.m_usHandle;
+    EXPECT_EQ(c.less, c.a < c.b) << c.a.m_usProcType << "/" << c.a.m_usHandle << " " << c.b.m_usHandle;
+  }
+}
+
+TEST(MessageTest, MalformedMessagesAreRefused) {
+  // Received bytes whose lengths disagree with their size.
+  std::string ok(50, '\0');
+  uint32_t len = 2 + 3;
+  std::memcpy(&ok[44], &len, 4);
+  ok += "abc";
+  CmdMSG* parsed = ZetoParseCmdMsg(ok.data(), ok.size());
+  ASSERT_NE(nullptr, parsed);
+  EXPECT_EQ("abc", BodyOf(parsed));
+  delete parsed;
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), ok.size() - 1));
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), 49));
+  std::string longer = ok + "d";
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(longer.data(), longer.size()));
+  len = 0xFFFFFFFF;
+  std::memcpy(&ok[44], &len, 4);
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), ok.size()));
+
+  // A message whose length field claims more than it holds is not sent.
+  CmdMSG* m = Request(0x7001, "abc");
+  m->m_ulDataLen = 1000;
+  EXPECT_FALSE(m->LengthsValid());
+  EXPECT_EQ(static_cast<int>(ZETO_ERR_BAD_MSG), ZetoAppMgr::Instance()->SendMSG(m));
+  EXPECT_EQ(ZETO_ERR_NULL_MSG, ZetoMsgGetErrorCode(nullptr));
+  std::string token;
+  EXPECT_EQ(-1, ZetoMsgGetToken(token, nullptr));
+}
+
+TEST(MessageTest, SourceIpTextAndClone) {
+  CmdMSG* m = ZetoMakeCmdMsg("xy", 2);
+  EXPECT_EQ("", ZetoMsgGetSIP(m));
+  const uint8_t ip[4] = {10, 0, 0, 1};
+  std::memcpy(&m->m_ulEventId, ip, 4);
+  EXPECT_EQ("10.0.0.1", ZetoMsgGetSIP(m));
+  ZetoMsgSetToken(m, "tok");
+  CmdMSG* c = ZetoCloneCmdMsg(m);
+  std::string token;
+  EXPECT_EQ(1, ZetoMsgGetToken(token, c));
+  EXPECT_EQ("tok", token);
+  EXPECT_EQ("xy", BodyOf(c));
+  delete c;
+  delete m;
+}
+
+}  // namespace
