@@ -90,7 +90,7 @@ bool CAsnPhyCmd::Receive(ZetoErrorCode& err, AsnType* rsp) {
   if (m_bDone) return false;
   if (!m_bSent || m_nSendError != 0 || !m_slot) {
     m_bDone = true;
-    err = m_bSent ? static_cast<ZetoErrorCode>(m_nSendError != 0 ? m_nSendError : ZETO_ERR_SEND) : ZETO_ERR_SEND;
+    err = m_nSendError != 0 ? static_cast<ZetoErrorCode>(m_nSendError) : static_cast<ZetoErrorCode>(ZETO_ERR_SEND);
     return true;
   }
   CmdMSG* msg = m_slot->Wait(m_nTimeout > 0 ? m_nTimeout * 1000 : 0);
