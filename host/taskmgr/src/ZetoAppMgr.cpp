@@ -232,11 +232,11 @@ void ZetoAppMgr::Destroy() {
   if (inst == nullptr) return;
   inst->ExitThreads();
   ZetoTransport::Instance()->Close();
-  {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    g_instance = nullptr;
-  }
+  // Tasks destroyed with their managers still reach this manager (their
+  // timers), so it stays the instance until it is gone.
   delete inst;
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  g_instance = nullptr;
 }
 
 void ZetoAppMgr::SetRestGroupCB(ZetoRestGroupCB cb) { g_restGroupCB.store(cb); }
