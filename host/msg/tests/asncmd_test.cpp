@@ -141,6 +141,21 @@ TEST_F(AsnCmdTest, MultiPackageAnswersArriveInOrderAndReceiveReportsTheEnd) {
   EXPECT_EQ((std::vector<int>{1, 2, 3}), numbers);
 }
 
+TEST_F(AsnCmdTest, AHandlerRelaysAMultiPackageAnswerPackageByPackage) {
+  std::string to = std::to_string(kPeer) + "/" + std::to_string(Handle(1)) + "/4";
+  CAsnPhyCmd* cmd = new CAsnPhyCmd(0x7105, AsnOcts(to), CProcID(kPeer, Handle(0)), 10, 8, 0);
+  ASSERT_EQ(0, cmd->Send(nullptr));
+  std::vector<long long> values;
+  ZetoErrorCode err = 99;
+  AsnInt rsp;
+  while (cmd->Receive(err, rsp)) {
+    ASSERT_EQ(0u, err);
+    values.push_back(rsp);
+  }
+  cmd->Destroy();
+  EXPECT_EQ((std::vector<long long>{1, 2, 3, 4}), values);
+}
+
 TEST_F(AsnCmdTest, BroadcastReachesEveryProcessOfTheNumber) {
   CAsnBcastCmd* cmd = new CAsnBcastCmd(0x7101, AsnOcts("all"), kPeer, 1);
   ASSERT_EQ(0, cmd->Send(nullptr));

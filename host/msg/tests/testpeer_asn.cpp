@@ -5,6 +5,9 @@
 //   0x7103 on task manager 8:  AsnOcts "<number>/<handle>": asks that process
 //                              for 0x7101 with "relayed" and answers its answer
 //   0x7104 on task manager 8:  AsnInt -> no response
+//   0x7105 on task manager 8:  AsnOcts "<number>/<handle>/<n>": asks that
+//                              process for 0x7102 with n and relays each
+//                              package as it arrives
 #include "AsnInt.h"
 #include "AsnOcts.h"
 #include "CAsnCmd.h"
@@ -44,11 +47,32 @@ void OnRelay(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   if (rc != 0) static_cast<AsnOcts*>(rsp)->Set("error " + std::to_string(rc));
 }
 
+void OnMultiRelay(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  std::string text(static_cast<AsnOcts*>(req)->c_str(), static_cast<AsnOcts*>(req)->Len());
+  unsigned number = 0, handle = 0;
+  int total = 0;
+  if (std::sscanf(text.c_str(), "%u/%u/%d", &number, &handle, &total) != 3) return;
+  CAsnPhyCmd* cmd = new CAsnPhyCmd(0x7102, AsnInt(total),
+                                   CProcID(static_cast<uint16_t>(number), static_cast<uint16_t>(handle)), 5, 14, 0);
+  cmd->Send(nullptr);
+  ZetoErrorCode err = 0;
+  while (cmd->Receive(err, rsp)) {
+    if (err != 0) break;
+    if (static_cast<int>(cmd->CurrRspMum()) < total) {
+      SendAsnRsp(rsp);
+      cmd->ResetTimeout(5);
+      cmd->NeedNextRsp();
+    }
+  }
+  cmd->Destroy();
+}
+
 void OnForget(AsnType*, AsnType*, ZetoGnlTask*) {}
 
 CRegisterAsnCmd_WhenLoadModule g_echo(0x7101, &NewOcts, &NewOcts, 8, &CreateTETask, &OnEcho, false);
 CRegisterAsnCmd_WhenLoadModule g_count(0x7102, &NewInt, &NewInt, 14, nullptr, &OnCount, false);
 CRegisterAsnCmd_WhenLoadModule g_relay(0x7103, &NewOcts, &NewOcts, 8, nullptr, &OnRelay, false);
+CRegisterAsnCmd_WhenLoadModule g_multiRelay(0x7105, &NewOcts, &NewInt, 8, nullptr, &OnMultiRelay, false);
 CRegisterAsnCmd_WhenLoadModule g_forget(0x7104, &NewInt, nullptr, 8, nullptr, &OnForget, false);
 
 }  // namespace
