@@ -79,8 +79,9 @@ class ZetoTask {
   // Puts a message back at the head of the inbox.
   int EnqueueHead(CmdMSG* msg);
 
-  // The message the task is handling now (set by the framework), or null.
-  CmdMSG* GetCurrMsg() const { return m_pCurMsg; }
+  // The message the task is handling now, or null: on a thread that delivers
+  // a message to the task, that message; else the command being served.
+  CmdMSG* GetCurrMsg() const;
 
   // Framework use.
   void Deliver(CmdMSG* msg);

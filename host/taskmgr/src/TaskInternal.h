@@ -21,6 +21,16 @@ class CurrentTaskScope {
 };
 
 ZetoTask* CurrentTask();
+// The message the calling thread hands to its current task, if any.
+CmdMSG* CurrentThreadMsg();
+class CurrentMsgScope {
+ public:
+  explicit CurrentMsgScope(CmdMSG* msg);
+  ~CurrentMsgScope();
+
+ private:
+  CmdMSG* m_prev;
+};
 ZetoTaskMgr* CurrentTaskMgr();
 void SetCurrentTaskMgr(ZetoTaskMgr* mgr);
 

@@ -452,6 +452,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
   bool answer = false;
   {
     CurrentTaskScope scope(task);
+    CurrentMsgScope msgScope(msg);
     task->SetCurrMsg(msg);
     auto pre = g_preWork.load();
     if (pre != nullptr && pre(msg) == 0) {
@@ -522,6 +523,7 @@ void RunEvent(ZetoTaskMgr* mgr, CmdMSG* msg, ZetoEventMsgHandler fn, ZetoGnlTask
   ZetoGnlTask* task = factory != nullptr ? factory(mgr) : CreateZetoGnlTask(mgr);
   if (task != nullptr) {
     CurrentTaskScope scope(task);
+    CurrentMsgScope msgScope(msg);
     task->SetCurrMsg(msg);
     auto pre = g_preWork.load();
     if (pre == nullptr || pre(msg) != 0) {

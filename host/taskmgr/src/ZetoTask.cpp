@@ -16,7 +16,12 @@ namespace zeto_internal {
 namespace {
 thread_local ZetoTask* t_task = nullptr;
 thread_local ZetoTaskMgr* t_mgr = nullptr;
+thread_local CmdMSG* t_msg = nullptr;
 }  // namespace
+
+CurrentMsgScope::CurrentMsgScope(CmdMSG* msg) : m_prev(t_msg) { t_msg = msg; }
+CurrentMsgScope::~CurrentMsgScope() { t_msg = m_prev; }
+CmdMSG* CurrentThreadMsg() { return t_msg; }
 
 CurrentTaskScope::CurrentTaskScope(ZetoTask* task) : m_prev(t_task) { t_task = task; }
 CurrentTaskScope::~CurrentTaskScope() { t_task = m_prev; }
@@ -91,6 +96,11 @@ int ZetoTask::ZetoTaskCmdRecv(CmdMSG*) { return 0; }
 int ZetoTask::ZetoTaskCmdResp(ZetoErrorCode, CmdMSG*) { return 0; }
 int ZetoTask::ZetoTaskTimeInterval(long) { return 0; }
 int ZetoTask::HandleNoAsn1Msg(CmdMSG*) { return 0; }
+
+CmdMSG* ZetoTask::GetCurrMsg() const {
+  if (CurrentTask() == this && CurrentThreadMsg() != nullptr) return CurrentThreadMsg();
+  return m_pCurMsg;
+}
 
 uint8_t ZetoTask::GetTaskMgrID() const { return m_pTaskMgr != nullptr ? m_pTaskMgr->TaskMgrID() : 0; }
 
@@ -176,15 +186,13 @@ void ZetoTask::DrainOne() {
     m_inbox.pop_front();
   }
   CurrentTaskScope scope(this);
-  CmdMSG* prev = m_pCurMsg;
-  m_pCurMsg = msg;
+  CurrentMsgScope msgScope(msg);
   try {
     ZetoTaskCmdRecv(msg);
   } catch (...) {
     ZetoHostLog(ZETO_HLOG_ERROR, "taskmgr", "task %s (%u) threw on message 0x%x", m_strName.c_str(), m_usTaskId,
                 msg->m_ulCmdCode);
   }
-  m_pCurMsg = prev;
   delete msg;
 }
 
