@@ -81,6 +81,7 @@ class ZetoAppMgr {
 
   int RegEventMsgHandler(ZetoEventMsgHandler fn, int index);
   int RegTaskFactory(ZetoGnlTaskFactory fn, int index);
+  ZetoGnlTaskFactory GetTaskFactory(int index);
 
   // Sends a message without waiting (ownership passes). 0 on success, else a
   // ZETO_ERR_* code.

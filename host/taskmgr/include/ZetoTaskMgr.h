@@ -14,6 +14,8 @@
 class ACE_Thread_Manager;
 class ZetoAppMgr;
 class ZetoTask;
+class ZetoGnlTask;
+class CmdMSG;
 
 class ZetoTaskMgr {
  public:
@@ -37,6 +39,10 @@ class ZetoTaskMgr {
   // A free task id (1000..65535), never one in use; 0 when none is free.
   uint32_t AllocReqID();
   ZetoTask* FindTaskByID(uint16_t id);
+  // A new task for a message, made by the factory registered for it: the
+  // event task factory of its event code, else the task factory of its
+  // command registration. Null when neither exists. The caller owns it.
+  ZetoGnlTask* CreateTask(CmdMSG* msg);
 
   // Queues work for the workers. False once the manager is stopping.
   bool Post(std::function<void()> fn);

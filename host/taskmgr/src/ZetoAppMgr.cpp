@@ -332,6 +332,12 @@ int ZetoAppMgr::RegTaskFactory(ZetoGnlTaskFactory fn, int index) {
   return 0;
 }
 
+ZetoGnlTaskFactory ZetoAppMgr::GetTaskFactory(int index) {
+  if (index < 0 || index >= ZETO_EVENT_SLOTS) return nullptr;
+  std::lock_guard<std::mutex> lock(m_impl->handlerMutex);
+  return m_impl->taskFactories[index];
+}
+
 int ZetoAppMgr::SendMSG(CmdMSG* msg) {
   if (msg == nullptr) return ZETO_ERR_NULL_MSG;
   if (!m_impl->init.load()) {

@@ -2,7 +2,10 @@
 
 #include "TaskInternal.h"
 #include "ZetoHostLog.h"
+#include "CmdMSG.h"
+#include "ZetoAppMgr.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 
 #include <ace/Thread_Manager.h>
 
@@ -143,6 +146,19 @@ ZetoTask* ZetoTaskMgr::FindTaskByID(uint16_t id) {
   std::lock_guard<std::mutex> lock(m_taskMutex);
   auto it = m_tasks.find(id);
   return it != m_tasks.end() ? it->second : nullptr;
+}
+
+ZetoGnlTask* ZetoTaskMgr::CreateTask(CmdMSG* msg) {
+  if (msg == nullptr) return nullptr;
+  uint32_t code = msg->m_ulCmdCode;
+  if (code >= ZETO_EVENT_CMD_BASE && code < ZETO_EVENT_CMD_BASE + ZETO_EVENT_SLOTS) {
+    ZetoAppMgr* app = m_pAppMgr != nullptr ? m_pAppMgr : ZetoAppMgr::Instance();
+    if (ZetoGnlTaskFactory f = app->GetTaskFactory(static_cast<int>(code - ZETO_EVENT_CMD_BASE))) return f(this);
+  }
+  ZetoTaskCreator::Record rec;
+  if (ZetoTaskCreator::Instance()->Find(code, rec))
+    return rec.entry.m_pfnCreateTask != nullptr ? rec.entry.m_pfnCreateTask(this) : CreateZetoGnlTask(this);
+  return nullptr;
 }
 
 void ZetoTaskMgr::AddTask(ZetoTask* task) {

@@ -324,6 +324,18 @@ TEST_F(FrameworkTest, EventMessagesReachTheirHandlerOnATaskOfTheFactory) {
   EXPECT_EQ(-1, app->RegEventMsgHandler(&OnEvent, ZETO_EVENT_SLOTS));
   ASSERT_EQ(0, app->RegEventMsgHandler(&OnEvent, 1));
   ASSERT_EQ(0, app->RegTaskFactory(&EventTaskFactory, 1));
+  // The task-creation operation uses the same factory.
+  CmdMSG* probe = ZetoAllocCmdMsg(0);
+  probe->m_ulCmdCode = ZETO_EVENT_CMD_BASE + 1;
+  ZetoTaskMgr* mgr = app->FindTaskMgrByID(14);
+  ZetoGnlTask* made = mgr->CreateTask(probe);
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ("EventTask", made->GetTaskName());
+  delete made;
+  probe->m_ulCmdCode = 0x7655;
+  EXPECT_EQ(nullptr, mgr->CreateTask(probe));
+  delete probe;
+
   CmdMSG* m = Request(ZETO_EVENT_CMD_BASE + 1, "event", 14);
   m->m_ucKind = ZETO_MSG_ASYN_REQ;
   EXPECT_EQ(1, app->ZetoOutSendMsg(m, 14));
