@@ -403,4 +403,48 @@ TEST(MessageTest, SourceIpTextAndClone) {
   delete m;
 }
 
+std::atomic<int> g_tableRuns{0};
+std::atomic<int> g_tableTm{0};
+void OnTableCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  if (req == nullptr && rsp == nullptr && task != nullptr && task->GetTaskName() == "TETask")
+    g_tableTm = ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : -1;
+  ++g_tableRuns;
+}
+
+TEST_F(FrameworkTest, RegistrationTablesRouteEachCodeToItsTaskManager) {
+  static const TETaskHandlerStru table[] = {
+      {14, 0x7301, &CreateTETask, nullptr, nullptr, 0, &OnTableCmd},
+      {8, 0x7302, &CreateTETask, nullptr, nullptr, 0, &OnTableCmd},
+      {0, 0, nullptr, nullptr, nullptr, 0, nullptr},
+  };
+  {
+    TEAutoRegisterTask reg(table);
+    ZetoTaskCreator::Record rec;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(0x7301, rec));
+    EXPECT_EQ(14u, rec.entry.m_ulTaskMgrId);
+    for (auto [code, tm] : std::vector<std::pair<uint32_t, int>>{{0x7301, 14}, {0x7302, 8}}) {
+      int before = g_tableRuns.load();
+      CmdMSG* m = Request(code, "");
+      m->m_ucKind = ZETO_MSG_ASYN_REQ;
+      ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+      ASSERT_TRUE(WaitFor([&] { return g_tableRuns.load() == before + 1; }));
+      EXPECT_EQ(tm, g_tableTm.load());
+    }
+  }
+  ZetoTaskCreator::Record rec;
+  EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(0x7301, rec));
+  {
+    CRegisterAsnCmd_WhenLoadModule one(0x7303, nullptr, nullptr, 8, nullptr, &OnTableCmd, false);
+    EXPECT_TRUE(ZetoTaskCreator::Instance()->Find(0x7303, rec));
+    // A command without response factory is not answered.
+    CmdMSG* answer = nullptr;
+    int before = g_tableRuns.load();
+    EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7303, ""), answer, 1));
+    EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+    EXPECT_EQ(before + 1, g_tableRuns.load());
+    delete answer;
+  }
+  EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(0x7303, rec));
+}
+
 }  // namespace
