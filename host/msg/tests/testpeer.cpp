@@ -7,9 +7,13 @@
 //   0x7001 on task manager 8:  answers "<tm>:<handle>:<body>"
 //   0x7003 on task manager 14: three packages "p1", "p2", then "p3" as the last
 //   0x7006 on task manager 8:  answers the body unchanged (benchmark)
+//   0x7007 on task manager 8:  body "<number>/<handle>": the handling task asks
+//                              that process for 0x7001 "relayed" and answers
+//                              with its answer
 // and raw NATS requests on "bench.raw.<number>" are answered with their payload.
 #include "CmdMSG.h"
 #include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -61,6 +65,22 @@ int Same(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
+int Relay(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
+  unsigned number = 0, handle = 0;
+  if (std::sscanf(BodyOf(req).c_str(), "%u/%u", &number, &handle) != 2) return ZETO_ERR_DECODE;
+  CmdMSG* ask = ZetoMakeCmdMsg("relayed", 7);
+  ask->m_ulCmdCode = 0x7001;
+  ask->m_usDstProcId = static_cast<uint16_t>(number);
+  ask->m_usDstHandle = static_cast<uint16_t>(handle);
+  ask->m_ucDstTmId = 8;
+  task->FillCmdMsgHead(ask);
+  CmdMSG* reply = nullptr;
+  int rc = task->ZetoCmdSynSendCBEx(ask, reply, 5);
+  if (reply != nullptr) answer = BodyOf(reply);
+  delete reply;
+  return rc;
+}
+
 void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
   if (const char* reply = natsMsg_GetReply(msg))
     natsConnection_Publish(nc, reply, natsMsg_GetData(msg), natsMsg_GetDataLength(msg));
@@ -86,6 +106,7 @@ extern "C" int Bootstrap(int, char**) {
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7001, 8, nullptr, &Echo);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &Multi);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7006, 8, nullptr, &Same);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7007, 8, nullptr, &Relay);
 #ifdef TESTPEER_WITH_ASN
   TestPeerRegisterAsnCommands();
 #endif

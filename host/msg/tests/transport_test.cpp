@@ -90,6 +90,15 @@ TEST_F(TransportTest, RequestsReachTheRegisteredTaskManagerOfTheOtherProcess) {
   }
 }
 
+TEST_F(TransportTest, OneServiceProcessAsksAnotherFromItsTask) {
+  CmdMSG* answer = nullptr;
+  std::string to = std::to_string(kPeer) + "/" + std::to_string(peers[1]->handle);
+  ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7007, to, kPeer, peers[0]->handle), answer, 10))
+      << ZetoMsgGetErrorCode(answer);
+  EXPECT_EQ("8:" + std::to_string(peers[1]->handle) + ":relayed", BodyOf(answer));
+  delete answer;
+}
+
 TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
   struct Case {
     uint32_t code;
