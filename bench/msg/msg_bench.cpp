@@ -3,6 +3,10 @@
 // server. The framework's synchronous request (serial-number matching, task
 // manager dispatch on the peer) runs side by side with a raw NATS
 // request/reply of the same payload on the same connection.
+#ifdef BENCH_WITH_ASN
+#include "AsnOcts.h"
+#include "CAsnCmd.h"
+#endif
 #include "CmdMSG.h"
 #include "PeerHarness.h"
 #include "SysConfReader.h"
@@ -80,6 +84,29 @@ void BM_RawNatsRequest(benchmark::State& state) {
   }
   Percentiles(state, us);
 }
+
+#ifdef BENCH_WITH_ASN
+// The same round trip as an ASN.1 command: encode, send, decode on the peer,
+// handler, encode, answer, decode.
+void BM_AsnExecRoundTrip(benchmark::State& state) {
+  AsnOcts req(std::string(static_cast<size_t>(state.range(0)), 'x'));
+  std::vector<double> us;
+  us.reserve(200000);
+  for (auto _ : state) {
+    AsnOcts rsp;
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = CAsnPhyCmd::Exec(0x7101, req, rsp, CProcID(kPeer, 0), 5, 8, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    if (rc != 0) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  Percentiles(state, us);
+}
+BENCHMARK(BM_AsnExecRoundTrip)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+#endif
 
 BENCHMARK(BM_FrameworkRoundTrip)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_RawNatsRequest)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
