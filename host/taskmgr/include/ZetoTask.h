@@ -98,7 +98,7 @@ class ZetoTask {
   ZetoTaskMgr* m_pTaskMgr;
   std::string m_strName;
   uint16_t m_usTaskId = 0;
-  int m_nState = 0;
+  std::atomic<int> m_nState{0};
   CmdMSG* m_pCurMsg = nullptr;
   uint16_t m_usRspCount = 0;
 
