@@ -1,0 +1,53 @@
+#pragma once
+// The message transport of a process. A message for the own process is
+// delivered in-process; every other message travels over NATS as its header,
+// body and token bytes:
+//   tolva.p.<number>.<handle>  one process instance
+//   tolva.q.<number>           any instance of a number (queue group)
+//   tolva.b.<number>           every instance of a number (broadcast)
+// Every registered process subscribes to the three subjects of its own number
+// and handle. Answers are matched to requests by serial number, above this
+// layer; the transport only moves whole messages.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CmdMSG;
+
+class ZetoTransport {
+ public:
+  // Receives every message for this process; takes ownership. Called on the
+  // sender's thread (in-process) or on the NATS delivery thread: it must only
+  // queue the message, never block.
+  using Receiver = std::function<void(CmdMSG*)>;
+
+  static ZetoTransport* Instance();
+
+  // Registers the process: connects to `url` (unless `localOnly`), claims a
+  // handle (the one given, or the first free one from a pid-derived start
+  // when 0) and subscribes. 0 on success, else a ZETO_ERR_* code.
+  int Open(uint16_t procId, uint16_t handle, const std::string& url, bool localOnly, Receiver receiver);
+  // Unsubscribes and disconnects; messages sent afterwards are refused.
+  void Close();
+  bool IsOpen() const;
+  uint16_t ProcId() const;
+  uint16_t Handle() const;
+
+  // Sends a message (ownership passes in every case). Source process number
+  // and handle are filled in when the message carries none. 0 on success,
+  // else a ZETO_ERR_* code. A message with ZETO_MSGFLAG_BCAST goes to every
+  // process of its destination number, the own process included.
+  int Send(CmdMSG* msg);
+
+  // Raw NATS connection (benchmarks compare against it); null when local only.
+  void* NatsConnection() const;
+
+  ~ZetoTransport();
+
+ private:
+  ZetoTransport();
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

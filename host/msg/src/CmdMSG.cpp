@@ -1,0 +1,175 @@
+#include "CmdMSG.h"
+
+#include "CProcID.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+// Every allocation carries its usable size in front of the message.
+constexpr size_t kPrefix = 16;
+constexpr size_t kMaxMessage = size_t(1) << 30;
+
+std::atomic<CmdMSG* (*)()> g_currentProvider{nullptr};
+std::atomic<uint32_t> g_sn{0};
+
+void* Allocate(size_t total) {
+  if (total < sizeof(CmdMSG)) total = sizeof(CmdMSG);
+  if (total > kMaxMessage) throw std::bad_alloc();
+  void* raw = std::malloc(total + kPrefix);
+  if (raw == nullptr) throw std::bad_alloc();
+  *static_cast<size_t*>(raw) = total;
+  return static_cast<char*>(raw) + kPrefix;
+}
+}  // namespace
+
+CmdMSG::CmdMSG() {
+  std::memset(static_cast<void*>(this), 0, ZETO_MSG_HEAD_LEN);
+  m_ucMsgClass = ZETO_MSG_CLASS;
+}
+
+void* CmdMSG::operator new(size_t objSize, size_t total) { return Allocate(total > objSize ? total : objSize); }
+void* CmdMSG::operator new(size_t objSize) { return Allocate(objSize); }
+void CmdMSG::operator delete(void* p) {
+  if (p != nullptr) std::free(static_cast<char*>(p) - kPrefix);
+}
+void CmdMSG::operator delete(void* p, size_t) { operator delete(p); }
+
+size_t CmdMSG::Capacity() const {
+  return *reinterpret_cast<const size_t*>(reinterpret_cast<const char*>(this) - kPrefix);
+}
+
+CmdMSG* ZetoAllocCmdMsg(size_t bodyLen) {
+  if (bodyLen > kMaxMessage) return nullptr;
+  CmdMSG* msg = nullptr;
+  try {
+    msg = new (bodyLen + ZETO_MSG_HEAD_LEN) CmdMSG;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  msg->m_ulDataLen = static_cast<uint32_t>(bodyLen + 2);
+  return msg;
+}
+
+CmdMSG* ZetoMakeCmdMsg(const void* body, size_t bodyLen) {
+  CmdMSG* msg = ZetoAllocCmdMsg(bodyLen);
+  if (msg != nullptr && bodyLen > 0) std::memcpy(msg->Body(), body, bodyLen);
+  return msg;
+}
+
+CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
+  if (src == nullptr || !src->LengthsValid()) return nullptr;
+  size_t len = src->WireLen();
+  CmdMSG* msg = new (len) CmdMSG;
+  std::memcpy(msg->Bytes(), src->Bytes(), len);
+  return msg;
+}
+
+CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
+  if (bytes == nullptr || len < ZETO_MSG_HEAD_LEN || len > kMaxMessage) return nullptr;
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  uint32_t dataLen;
+  uint16_t tokenLen;
+  std::memcpy(&dataLen, b + 44, 4);
+  std::memcpy(&tokenLen, b + 36, 2);
+  uint64_t body = dataLen >= 2 ? dataLen - 2u : 0u;
+  if (ZETO_MSG_HEAD_LEN + body + tokenLen != len) return nullptr;
+  CmdMSG* msg = new (len) CmdMSG;
+  std::memcpy(msg->Bytes(), b, len);
+  return msg;
+}
+
+void ZetoMsgSetSn(CmdMSG* msg, uint16_t sn) {
+  if (msg != nullptr) msg->m_usSn = sn;
+}
+uint16_t ZetoMsgGetSn(const CmdMSG* msg) { return msg != nullptr ? msg->m_usSn : 0; }
+
+uint32_t ZetoMsgGetErrorCode(const CmdMSG* msg) { return msg != nullptr ? msg->m_ulErrorCode : ZETO_ERR_NULL_MSG; }
+void ZetoMsgSetErrorCode(CmdMSG* msg, uint32_t code) {
+  if (msg != nullptr) msg->m_ulErrorCode = code;
+}
+
+void ZetoMsgSetMdpTransFlag(CmdMSG* msg, int flag) {
+  if (msg == nullptr) return;
+  if (flag != 0)
+    msg->m_ucFlags |= ZETO_MSGFLAG_MDPTRANS;
+  else
+    msg->m_ucFlags &= static_cast<uint8_t>(~ZETO_MSGFLAG_MDPTRANS);
+}
+
+int ZetoMsgGetToken(std::string& token, CmdMSG* msg) {
+  token.clear();
+  if (msg == nullptr) msg = ZetoMsgCurrent();
+  if (msg == nullptr) return -1;
+  if (!msg->LengthsValid()) return -1;
+  if (msg->m_usTokenLen == 0) return 0;
+  token.assign(reinterpret_cast<const char*>(msg->Body() + msg->BodyLen()), msg->m_usTokenLen);
+  return 1;
+}
+
+int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token) {
+  if (msg == nullptr || !msg->LengthsValid() || token.size() > 0xFFFF) return -1;
+  size_t need = ZETO_MSG_HEAD_LEN + msg->BodyLen() + token.size();
+  if (need > msg->Capacity()) {
+    CmdMSG* bigger = new (need) CmdMSG;
+    std::memcpy(bigger->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + msg->BodyLen());
+    delete msg;
+    msg = bigger;
+  }
+  std::memcpy(msg->Body() + msg->BodyLen(), token.data(), token.size());
+  msg->m_usTokenLen = static_cast<uint16_t>(token.size());
+  return 0;
+}
+
+std::string ZetoMsgGetSIP(const CmdMSG* msg) {
+  if (msg == nullptr || msg->m_ulEventId == 0) return "";
+  struct in_addr a;
+  std::memcpy(&a.s_addr, &msg->m_ulEventId, 4);
+  char buf[INET_ADDRSTRLEN] = {0};
+  if (inet_ntop(AF_INET, &a, buf, sizeof(buf)) == nullptr) return "";
+  return buf;
+}
+
+void ZetoMsgSetCurrentMsgProvider(CmdMSG* (*provider)()) { g_currentProvider.store(provider); }
+
+CmdMSG* ZetoMsgCurrent() {
+  auto p = g_currentProvider.load();
+  return p != nullptr ? p() : nullptr;
+}
+
+uint16_t ZetoAllocSn() {
+  for (;;) {
+    uint16_t sn = static_cast<uint16_t>(g_sn.fetch_add(1) + 1);
+    if (sn != 0) return sn;
+  }
+}
+
+CProcID ZetoGetSelfProcID() {
+  return CProcID(static_cast<uint16_t>(ZetoGetProcId()), ZetoGetProcHandle());
+}
+
+const char* ZetoErrorText(uint32_t code) {
+  switch (code) {
+    case ZETO_SUCCESS: return "success";
+    case ZETO_ERR_TIMEOUT: return "time-out";
+    case ZETO_ERR_UNKNOWN_CMD: return "unknown command";
+    case ZETO_ERR_DECODE: return "body does not decode";
+    case ZETO_ERR_NO_ROUTE: return "no task manager or task for the message";
+    case ZETO_ERR_SEND: return "send failed";
+    case ZETO_ERR_ENCODE: return "encoding failed";
+    case ZETO_ERR_NOT_INIT: return "process not registered";
+    case ZETO_ERR_BAD_MSG: return "malformed message";
+    case ZETO_ERR_NULL_MSG: return "no message";
+    case ZETO_ERR_STOPPED: return "process stopping";
+    case ZETO_ERR_NO_SN: return "no serial number";
+    case ZETO_ERR_NO_CODEC: return "no ASN.1 coding";
+    case ZETO_ERR_HANDLER: return "handler failed";
+    case ZETO_ERR_REFUSED: return "refused by the pre-work hook";
+    default: return "unknown error";
+  }
+}

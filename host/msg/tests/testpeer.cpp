@@ -1,0 +1,136 @@
+// A boot library that makes tolva-launch a small service process for the
+// transport tests and the benchmark. Environment:
+//   TESTPEER_PROC   process number (required)
+//   TESTPEER_READY  file written once the process serves: "<handle>\n"
+//   TESTPEER_DONE   file written after the teardown: "threads=<n>\n"
+// Commands served (byte bodies):
+//   0x7001 on task manager 8:  answers "<tm>:<handle>:<body>"
+//   0x7003 on task manager 14: three packages "p1", "p2", then "p3" as the last
+//   0x7006 on task manager 8:  answers the body unchanged (benchmark)
+//   0x7007 on task manager 8:  body "<number>/<handle>": the handling task asks
+//                              that process for 0x7001 "relayed" and answers
+//                              with its answer
+// and raw NATS requests on "bench.raw.<number>" are answered with their payload.
+#include "CmdMSG.h"
+#include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
+
+#include <ace/Thread_Manager.h>
+#include <nats/nats.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef TESTPEER_WITH_ASN
+void TestPeerRegisterAsnCommands();
+#endif
+
+namespace {
+
+void WriteText(const char* envName, const std::string& text) {
+  const char* path = std::getenv(envName);
+  if (path == nullptr) return;
+  std::string tmp = std::string(path) + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::rename(tmp.c_str(), path);
+  }
+}
+
+std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+
+int Echo(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  ZetoTaskMgr* mgr = ZetoGetCurrentTaskMgr();
+  answer = std::to_string(mgr != nullptr ? mgr->TaskMgrID() : 0) + ":" + std::to_string(ZetoGetProcHandle()) + ":" +
+           BodyOf(req);
+  return 0;
+}
+
+int Multi(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  ZetoSendAnswerPackage("p1", 2);
+  ZetoSendAnswerPackage("p2", 2);
+  answer = "p3";
+  return 0;
+}
+
+int Same(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  answer = BodyOf(req);
+  return 0;
+}
+
+int Relay(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
+  unsigned number = 0, handle = 0;
+  if (std::sscanf(BodyOf(req).c_str(), "%u/%u", &number, &handle) != 2) return ZETO_ERR_DECODE;
+  CmdMSG* ask = ZetoMakeCmdMsg("relayed", 7);
+  ask->m_ulCmdCode = 0x7001;
+  ask->m_usDstProcId = static_cast<uint16_t>(number);
+  ask->m_usDstHandle = static_cast<uint16_t>(handle);
+  ask->m_ucDstTmId = 8;
+  task->FillCmdMsgHead(ask);
+  CmdMSG* reply = nullptr;
+  int rc = task->ZetoCmdSynSendCBEx(ask, reply, 5);
+  if (reply != nullptr) answer = BodyOf(reply);
+  delete reply;
+  return rc;
+}
+
+void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
+  if (const char* reply = natsMsg_GetReply(msg))
+    natsConnection_Publish(nc, reply, natsMsg_GetData(msg), natsMsg_GetDataLength(msg));
+  natsMsg_Destroy(msg);
+}
+
+}  // namespace
+
+extern "C" int Bootstrap(int, char**) {
+  const char* procText = std::getenv("TESTPEER_PROC");
+  if (procText == nullptr) return -1;
+  uint16_t proc = static_cast<uint16_t>(std::atoi(procText));
+  if (!InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) {
+    std::fprintf(stderr, "testpeer: Fail to connect with MDP!\n");
+    return -1;
+  }
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  for (auto [id, threads] : {std::pair<int, int>{8, 3}, {14, 2}}) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+    if (mgr->InitEnv() == 0) return -1;
+    app->TMInsertTaskMgr(mgr, false);
+  }
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7001, 8, nullptr, &Echo);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &Multi);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7006, 8, nullptr, &Same);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7007, 8, nullptr, &Relay);
+#ifdef TESTPEER_WITH_ASN
+  TestPeerRegisterAsnCommands();
+#endif
+  natsSubscription* raw = nullptr;
+  if (auto* nc = static_cast<natsConnection*>(ZetoTransport::Instance()->NatsConnection())) {
+    natsConnection_Subscribe(&raw, nc, ("bench.raw." + std::to_string(proc)).c_str(), &OnRaw, nullptr);
+    natsConnection_Flush(nc);
+  }
+  WriteText("TESTPEER_READY", std::to_string(ZetoGetProcHandle()) + "\n");
+
+  app->Run();
+
+  if (raw != nullptr) {
+    natsSubscription_Unsubscribe(raw);
+    natsSubscription_Destroy(raw);
+  }
+  app->ExitThreads();
+  ZetoWaitThreadExit();
+  ZetoAppMgr::Destroy();
+  WriteText("TESTPEER_DONE", "threads=" + std::to_string(ZetoGetThrMgr()->count_threads()) + "\n");
+  return 0;
+}
+
+extern "C" int StopService() {
+  ZetoSetExitFlag();
+  return 0;
+}

@@ -1,0 +1,183 @@
+// Two and more processes over a private NATS server: this test process
+// (number 9001) talks to service processes started with tolva-launch and the
+// test peer boot library (number 9002, two instances).
+#include "CProcID.h"
+#include "CmdMSG.h"
+#include "PeerHarness.h"
+#include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <set>
+
+using peer_harness::Nats;
+using peer_harness::Peer;
+
+namespace {
+
+constexpr uint16_t kSelf = 9001;
+constexpr uint16_t kPeer = 9002;
+
+std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+
+CmdMSG* Request(uint32_t code, const std::string& body, uint16_t proc, uint16_t handle = 0) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = proc;
+  m->m_usDstHandle = handle;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  return m;
+}
+
+class TransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new tolva_test::TempDir();
+    nats = new Nats();
+    ASSERT_TRUE(nats->Start(*dir));
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats->confFile));
+    ASSERT_EQ(nats->url, ZETOcommon::SysConfReader::Instance()->getNatsUrl());
+    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    app->TMInsertTaskMgr(new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 5, 2), false);
+    for (int i = 0; i < 2; ++i) {
+      peers[i] = new Peer();
+      ASSERT_TRUE(peers[i]->Start(*dir, *nats, kPeer, "peer" + std::to_string(i))) << tolva_test::ReadFile(peers[i]->log);
+    }
+    ASSERT_NE(peers[0]->handle, peers[1]->handle);
+  }
+  static void TearDownTestSuite() {
+    for (auto*& p : peers) {
+      delete p;
+      p = nullptr;
+    }
+    ZetoAppMgr::Destroy();
+    delete nats;
+    delete dir;
+  }
+  static tolva_test::TempDir* dir;
+  static Nats* nats;
+  static Peer* peers[2];
+};
+tolva_test::TempDir* TransportTest::dir = nullptr;
+Nats* TransportTest::nats = nullptr;
+Peer* TransportTest::peers[2] = {nullptr, nullptr};
+
+TEST_F(TransportTest, RequestsReachTheRegisteredTaskManagerOfTheOtherProcess) {
+  // Any instance (handle 0) and each instance by its handle.
+  for (int target : {0, peers[0]->handle, peers[1]->handle}) {
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7001, "hello", kPeer, target), answer, 5))
+        << ZetoMsgGetErrorCode(answer);
+    std::string body = BodyOf(answer);
+    EXPECT_EQ(0u, body.rfind("8:", 0)) << body;
+    if (target != 0) {
+      EXPECT_EQ("8:" + std::to_string(target) + ":hello", body);
+    }
+    EXPECT_EQ(kPeer, answer->m_usSrcProcId);
+    EXPECT_EQ(kSelf, answer->m_usDstProcId);
+    EXPECT_EQ(ZetoGetProcHandle(), answer->m_usDstHandle);
+    delete answer;
+  }
+}
+
+TEST_F(TransportTest, OneServiceProcessAsksAnotherFromItsTask) {
+  CmdMSG* answer = nullptr;
+  std::string to = std::to_string(kPeer) + "/" + std::to_string(peers[1]->handle);
+  ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7007, to, kPeer, peers[0]->handle), answer, 10))
+      << ZetoMsgGetErrorCode(answer);
+  EXPECT_EQ("8:" + std::to_string(peers[1]->handle) + ":relayed", BodyOf(answer));
+  delete answer;
+}
+
+TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
+  struct Case {
+    uint32_t code;
+    uint16_t proc;
+    int timeout;
+    uint32_t err;
+  };
+  for (const Case& c : std::vector<Case>{{0x7777, kPeer, 5, ZETO_ERR_UNKNOWN_CMD},  // not served there
+                                         {0x7001, 9099, 1, ZETO_ERR_TIMEOUT}}) {   // no such process
+    auto t0 = std::chrono::steady_clock::now();
+    CmdMSG* answer = nullptr;
+    EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(c.code, "x", c.proc), answer, c.timeout));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(c.timeout + 2));
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << std::hex << c.code;
+    delete answer;
+  }
+}
+
+TEST_F(TransportTest, MultiPackageAnswersArriveInOrder) {
+  CmdMSG* req = Request(0x7003, "", kPeer, peers[0]->handle);
+  req->m_usSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(req->m_usSn, 0x7003);
+  ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(req));
+  std::vector<std::string> got;
+  for (;;) {
+    CmdMSG* m = slot.Wait(5000);
+    ASSERT_NE(nullptr, m);
+    got.push_back(BodyOf(m) + "#" + std::to_string(m->m_usRspNum));
+    bool last = (m->m_ucFlags & ZETO_MSGFLAG_MORE) == 0;
+    delete m;
+    if (last) break;
+  }
+  EXPECT_EQ((std::vector<std::string>{"p1#1", "p2#2", "p3#3"}), got);
+}
+
+TEST_F(TransportTest, BroadcastReachesEveryProcessOfTheNumber) {
+  CmdMSG* req = Request(0x7001, "all", kPeer);
+  req->m_ucFlags |= ZETO_MSGFLAG_BCAST;
+  req->m_usSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(req->m_usSn, 0x7001);
+  ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(req));
+  std::set<uint16_t> handles;
+  for (int i = 0; i < 2; ++i) {
+    CmdMSG* m = slot.Wait(5000);
+    ASSERT_NE(nullptr, m);
+    handles.insert(m->m_usSrcHandle);
+    delete m;
+  }
+  EXPECT_EQ((std::set<uint16_t>{static_cast<uint16_t>(peers[0]->handle), static_cast<uint16_t>(peers[1]->handle)}),
+            handles);
+}
+
+TEST_F(TransportTest, ATaskSendsAndWaitsForItsAnswer) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(5);
+  std::promise<std::string> result;
+  ASSERT_TRUE(mgr->Post([&] {
+    ZetoGnlTask task(mgr, "caller");
+    CmdMSG* req = Request(0x7001, "from a task", kPeer);
+    task.FillCmdMsgHead(req);
+    CmdMSG* answer = nullptr;
+    int rc = task.ZetoCmdSynSendCBEx(req, answer, 5);
+    result.set_value(std::to_string(rc) + "|" + (answer != nullptr ? BodyOf(answer) : "") + "|" +
+                     (answer != nullptr ? std::to_string(answer->m_usDstTaskId == task.GetTaskID()) : ""));
+    delete answer;
+  }));
+  auto f = result.get_future();
+  ASSERT_EQ(std::future_status::ready, f.wait_for(std::chrono::seconds(10)));
+  std::string r = f.get();
+  EXPECT_EQ(0u, r.rfind("0|8:", 0)) << r;
+  EXPECT_NE(std::string::npos, r.find(":from a task|1")) << r;
+}
+
+TEST_F(TransportTest, StopServiceEndsTheProcessAfterItsThreadsJoined) {
+  Peer extra;
+  ASSERT_TRUE(extra.Start(*dir, *nats, 9003, "extra")) << tolva_test::ReadFile(extra.log);
+  extra.proc.Signal(SIGTERM);
+  EXPECT_EQ(0, extra.proc.Wait(10000)) << tolva_test::ReadFile(extra.log);
+  EXPECT_EQ("threads=0\n", tolva_test::ReadFile(extra.done));
+}
+
+}  // namespace

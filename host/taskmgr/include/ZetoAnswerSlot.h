@@ -1,0 +1,35 @@
+#pragma once
+// A place where answers with one serial number arrive for a caller that is no
+// task (or that waits outside its task's inbox): the application manager hands
+// every answer carrying the slot's serial number and command code to it.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+class CmdMSG;
+
+class ZetoAnswerSlot {
+ public:
+  // Registers the slot for `sn` (command code 0: any).
+  ZetoAnswerSlot(uint16_t sn, uint32_t cmdCode);
+  ~ZetoAnswerSlot();
+  ZetoAnswerSlot(const ZetoAnswerSlot&) = delete;
+  ZetoAnswerSlot& operator=(const ZetoAnswerSlot&) = delete;
+
+  uint16_t Sn() const { return m_usSn; }
+  uint32_t CmdCode() const { return m_ulCmdCode; }
+  // The next answer (owned by the caller), or null when none came within
+  // `timeoutMs` or the process is stopping.
+  CmdMSG* Wait(int timeoutMs);
+  // Framework use.
+  void Push(CmdMSG* msg);
+
+ private:
+  uint16_t m_usSn;
+  uint32_t m_ulCmdCode;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<CmdMSG*> m_queue;
+};

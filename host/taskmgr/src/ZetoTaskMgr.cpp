@@ -1,0 +1,220 @@
+#include "ZetoTaskMgr.h"
+
+#include "TaskInternal.h"
+#include "ZetoHostLog.h"
+#include "CmdMSG.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+
+#include <ace/Thread_Manager.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+std::atomic<int> g_maxThreads{1000};
+const char* kLog = "taskmgr";
+}  // namespace
+
+void setTaskmgrMaxThreadNum(int count) {
+  if (count > 0) g_maxThreads.store(count);
+}
+
+ZetoTaskMgr::ZetoTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t id, int threadCount)
+    : m_pAppMgr(appMgr),
+      m_pThrMgr(thrMgr != nullptr ? thrMgr : ACE_Thread_Manager::instance()),
+      m_ucId(id),
+      m_nThreads(std::max(1, std::min(threadCount, g_maxThreads.load()))) {}
+
+ZetoTaskMgr::~ZetoTaskMgr() {
+  ExitThreads();
+  std::vector<ZetoTask*> owned;
+  {
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    owned.swap(m_owned);
+  }
+  for (ZetoTask* t : owned) delete t;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_queue.clear();
+}
+
+int ZetoTaskMgr::InitEnv() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_bStarted) return 1;
+  if (m_bStopping) return 0;
+  int grp = m_pThrMgr->spawn_n(static_cast<size_t>(m_nThreads), reinterpret_cast<ACE_THR_FUNC>(&WorkerEntry), this,
+                               THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED);
+  if (grp == -1) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: cannot start %d workers", m_ucId, m_nThreads);
+    return 0;
+  }
+  m_nGroup = grp;
+  m_bStarted = true;
+  return 1;
+}
+
+void* ZetoTaskMgr::WorkerEntry(void* arg) {
+  static_cast<ZetoTaskMgr*>(arg)->WorkerLoop();
+  return nullptr;
+}
+
+void ZetoTaskMgr::WorkerLoop() {
+  zeto_internal::SetCurrentTaskMgr(this);
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_cv.wait(lock, [this] { return !m_queue.empty() || m_bStopping; });
+      if (m_queue.empty()) break;
+      fn = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    try {
+      fn();
+    } catch (...) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: work item threw", m_ucId);
+    }
+  }
+  zeto_internal::SetCurrentTaskMgr(nullptr);
+}
+
+bool ZetoTaskMgr::Post(std::function<void()> fn) {
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bStopping) return false;
+    m_queue.push_back(std::move(fn));
+    start = !m_bStarted;
+  }
+  // A task manager that was never prepared starts its workers on first use.
+  if (start) InitEnv();
+  m_cv.notify_one();
+  return true;
+}
+
+void ZetoTaskMgr::ExitThreads() {
+  bool wait = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStopping = true;
+    wait = m_bStarted && m_nGroup != -1;
+  }
+  m_cv.notify_all();
+  // A worker cannot wait for its own group; the others still end.
+  if (wait && zeto_internal::CurrentTaskMgr() != this) {
+    m_pThrMgr->wait_grp(m_nGroup);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nGroup = -1;
+  }
+}
+
+bool ZetoTaskMgr::TMInsertStaticTask(ZetoTask* task, uint16_t number) {
+  if (task == nullptr || number == 0) return false;
+  if (task->GetTaskMgr() != this) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task %s belongs to another task manager", task->GetTaskName().c_str());
+    return false;
+  }
+  if (!ReKeyTask(task, number)) return false;
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  if (std::find(m_owned.begin(), m_owned.end(), task) == m_owned.end()) m_owned.push_back(task);
+  return true;
+}
+
+bool ZetoTaskMgr::TMInitInsertTask(ZetoTask* task) {
+  if (task == nullptr || task->GetTaskMgr() != this) return false;
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  auto it = m_tasks.find(task->GetTaskID());
+  if (it != m_tasks.end() && it->second != task) return false;
+  m_tasks[task->GetTaskID()] = task;
+  if (std::find(m_owned.begin(), m_owned.end(), task) == m_owned.end()) m_owned.push_back(task);
+  return true;
+}
+
+uint32_t ZetoTaskMgr::AllocReqID() {
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  for (int i = 0; i < 65536 - 1000; ++i) {
+    uint32_t id = m_nextReqId++;
+    if (m_nextReqId > 65535) m_nextReqId = 1000;
+    if (m_tasks.find(static_cast<uint16_t>(id)) == m_tasks.end()) return id;
+  }
+  return 0;
+}
+
+ZetoTask* ZetoTaskMgr::FindTaskByID(uint16_t id) {
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  auto it = m_tasks.find(id);
+  return it != m_tasks.end() ? it->second : nullptr;
+}
+
+ZetoGnlTask* ZetoTaskMgr::CreateTask(CmdMSG* msg) {
+  if (msg == nullptr) return nullptr;
+  uint32_t code = msg->m_ulCmdCode;
+  if (code >= ZETO_EVENT_CMD_BASE && code < ZETO_EVENT_CMD_BASE + ZETO_EVENT_SLOTS) {
+    ZetoAppMgr* app = m_pAppMgr != nullptr ? m_pAppMgr : ZetoAppMgr::Instance();
+    if (ZetoGnlTaskFactory f = app->GetTaskFactory(static_cast<int>(code - ZETO_EVENT_CMD_BASE))) return f(this);
+  }
+  ZetoTaskCreator::Record rec;
+  if (ZetoTaskCreator::Instance()->Find(code, rec))
+    return rec.entry.m_pfnCreateTask != nullptr ? rec.entry.m_pfnCreateTask(this) : CreateZetoGnlTask(this);
+  return nullptr;
+}
+
+void ZetoTaskMgr::AddTask(ZetoTask* task) {
+  if (task == nullptr || task->GetTaskID() == 0) return;
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  m_tasks[task->GetTaskID()] = task;
+}
+
+void ZetoTaskMgr::RemoveTask(ZetoTask* task) {
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  auto it = m_tasks.find(task->GetTaskID());
+  if (it != m_tasks.end() && it->second == task) m_tasks.erase(it);
+  m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), task), m_owned.end());
+}
+
+bool ZetoTaskMgr::ReKeyTask(ZetoTask* task, uint16_t newId) {
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  auto it = m_tasks.find(newId);
+  if (it != m_tasks.end() && it->second != task) return false;
+  auto old = m_tasks.find(task->GetTaskID());
+  if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
+  task->SetTaskID(newId);
+  m_tasks[newId] = task;
+  return true;
+}
+
+bool ZetoTaskMgr::WithTask(uint16_t id, const std::function<void(ZetoTask*)>& fn) {
+  ZetoTask* task = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    auto it = m_tasks.find(id);
+    if (it == m_tasks.end()) return false;
+    task = it->second;
+    task->m_nRefs.fetch_add(1);
+  }
+  try {
+    fn(task);
+  } catch (...) {
+    task->m_nRefs.fetch_sub(1);
+    throw;
+  }
+  task->m_nRefs.fetch_sub(1);
+  return true;
+}
+
+void ZetoTaskMgr::PostDrain(uint16_t id) {
+  Post([this, id] { WithTask(id, [](ZetoTask* t) { t->DrainOne(); }); });
+}
+
+void ZetoTaskMgr::DestroyTask(ZetoTask* task) {
+  if (task == nullptr) return;
+  RemoveTask(task);
+  while (task->m_nRefs.load() > 0) std::this_thread::yield();
+  delete task;
+}
+
+ZetoGnlTaskMgr::ZetoGnlTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t id, int threadCount)
+    : ZetoTaskMgr(appMgr, thrMgr, id, threadCount) {}
+ZetoGnlTaskMgr::~ZetoGnlTaskMgr() = default;

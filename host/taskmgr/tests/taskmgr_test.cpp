@@ -1,0 +1,450 @@
+// The task framework inside one process (transport local to the process):
+// command routing to task managers, task inboxes and synchronous receive,
+// timers on the process clock, the main loop and the stop.
+#include "CProcID.h"
+#include "CmdMSG.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+#include <ace/Thread_Manager.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kProc = 4711;
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return cond();
+}
+
+CmdMSG* Request(uint32_t code, const std::string& body, uint8_t dstTm = 0) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = kProc;
+  m->m_ucDstTmId = dstTm;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  return m;
+}
+
+std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
+
+// Echo: answers "<tm>:<body>", with the id of the task manager whose worker ran it.
+int EchoHandler(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
+  ZetoTaskMgr* mgr = ZetoGetCurrentTaskMgr();
+  if (mgr == nullptr || task == nullptr || task->GetCurReqMsg() != req || ZetoGetCurrentTask() != task) return 99;
+  answer = std::to_string(mgr->TaskMgrID()) + ":" + BodyOf(req);
+  return 0;
+}
+
+// Three packages: two sent during the handler, the last by the framework.
+int MultiHandler(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  ZetoSendAnswerPackage("p1", 2);
+  ZetoSendAnswerPackage("p2", 2);
+  answer = "p3";
+  return 0;
+}
+
+class FrameworkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitProcessEnv(kProc, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    ASSERT_TRUE(app->IsInit());
+    for (auto [id, threads] : std::vector<std::pair<int, int>>{{8, 3}, {14, 2}}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+      ASSERT_EQ(1, mgr->InitEnv());
+      ASSERT_EQ(0, app->TMInsertTaskMgr(mgr, false));
+    }
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7001, 8, nullptr, &EchoHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7002, 14, nullptr, &EchoHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &MultiHandler);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(0x7004, 99, nullptr, &EchoHandler);  // no such task manager
+  }
+};
+
+TEST_F(FrameworkTest, CommandsRunOnAWorkerOfTheirTaskManager) {
+  struct Case {
+    uint32_t code;
+    uint32_t err;
+    std::string answer;
+  };
+  for (const Case& c : std::vector<Case>{{0x7001, 0, "8:hello"},
+                                         {0x7002, 0, "14:hello"},
+                                         {0x7777, ZETO_ERR_UNKNOWN_CMD, ""},
+                                         {0x7004, ZETO_ERR_NO_ROUTE, ""}}) {
+    CmdMSG* answer = nullptr;
+    bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(c.code, "hello"), answer, 5);
+    ASSERT_NE(nullptr, answer) << std::hex << c.code;
+    EXPECT_EQ(c.err == 0, ok) << std::hex << c.code;
+    EXPECT_EQ(c.err, ZetoMsgGetErrorCode(answer)) << std::hex << c.code;
+    EXPECT_EQ(c.answer, BodyOf(answer)) << std::hex << c.code;
+    EXPECT_EQ(c.code, answer->m_ulCmdCode);
+    EXPECT_EQ(ZETO_MSG_SYN_RSP, answer->m_ucKind);
+    delete answer;
+  }
+}
+
+TEST_F(FrameworkTest, MultiPackageAnswersArriveInOrderAndTheLastIsMarked) {
+  CmdMSG* req = Request(0x7003, "");
+  uint16_t sn = ZetoAllocSn();
+  req->m_usSn = sn;
+  std::vector<std::string> bodies;
+  std::vector<uint16_t> nums;
+  std::vector<bool> more;
+  {
+    // Answers with this serial number come to the slot, in order.
+    ZetoAnswerSlot slot(sn, 0x7003);
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(req));
+    for (int i = 0; i < 3; ++i) {
+      CmdMSG* m = slot.Wait(5000);
+      ASSERT_NE(nullptr, m);
+      bodies.push_back(BodyOf(m));
+      nums.push_back(m->m_usRspNum);
+      more.push_back((m->m_ucFlags & ZETO_MSGFLAG_MORE) != 0);
+      delete m;
+    }
+    EXPECT_EQ(nullptr, slot.Wait(100));
+  }
+  EXPECT_EQ((std::vector<std::string>{"p1", "p2", "p3"}), bodies);
+  EXPECT_EQ((std::vector<uint16_t>{1, 2, 3}), nums);
+  EXPECT_EQ((std::vector<bool>{true, true, false}), more);
+}
+
+// A static task that collects what reaches it.
+class Collector : public ZetoGnlTask {
+ public:
+  explicit Collector(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "Collector") {}
+  int ZetoTaskCmdRecv(CmdMSG* msg) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.push_back(BodyOf(msg));
+    recvTm.insert(ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : 0);
+    return 0;
+  }
+  int ZetoTaskTimeInterval(long id) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    fired.push_back(id);
+    timerTm.insert(ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : 0);
+    timerTask.insert(ZetoGetCurrentTask() == this);
+    return 0;
+  }
+  size_t Fired() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return fired.size();
+  }
+  std::mutex mutex;
+  std::vector<std::string> received;
+  std::vector<long> fired;
+  std::set<int> recvTm, timerTm;
+  std::set<bool> timerTask;
+};
+
+TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 30));
+  EXPECT_EQ(30, task->GetTaskID());
+  EXPECT_EQ(task, mgr->FindTaskByID(30));
+  auto* other = new Collector(mgr);
+  EXPECT_FALSE(mgr->TMInsertStaticTask(other, 30));
+  delete other;
+
+  for (const char* b : {"a", "b"}) {
+    CmdMSG* m = Request(0x7100, b, 8);
+    m->m_usDstTaskId = 30;
+    m->m_ucKind = ZETO_MSG_ASYN_REQ;
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    return task->received.size() == 2;
+  }));
+  EXPECT_EQ(std::set<int>{8}, task->recvTm);
+
+  // A task waiting synchronously takes its messages out of turn; what it
+  // does not ask for reaches ZetoTaskCmdRecv afterwards.
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto [code, body] : std::vector<std::pair<uint32_t, const char*>>{{0x7101, "x"}, {0x7102, "y"}}) {
+      CmdMSG* m = Request(code, body, 8);
+      m->m_usDstTaskId = 30;
+      m->m_ucKind = ZETO_MSG_ASYN_REQ;
+      ZetoAppMgr::Instance()->SendMSG(m);
+    }
+  });
+  CmdMSG* got = task->ZetoSynRecvBySn(0x7102, 0, 5);
+  sender.join();
+  ASSERT_NE(nullptr, got);
+  EXPECT_EQ("y", BodyOf(got));
+  delete got;
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    return task->received.size() == 3;
+  }));
+  EXPECT_EQ("x", task->received[2]);
+
+  // Nothing comes: the wait ends with a message carrying the time-out code.
+  CmdMSG* none = nullptr;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(task->ZetoSynRecvEx(none, 1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(none));
+  delete none;
+}
+
+TEST_F(FrameworkTest, TimersFireOnTheOwningManagerAndStopWhenDeleted) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 31));
+  EXPECT_EQ(-1, task->SetTaskTimeInterval(0));
+  long twelveHours = task->SetTaskTimeInterval(43200);
+  long twoSeconds = task->SetTaskTimeInterval(2);
+  ASSERT_GT(twelveHours, 0);
+  ASSERT_GT(twoSeconds, 0);
+  ASSERT_NE(twelveHours, twoSeconds);
+
+  clock.Advance(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(0u, task->Fired());
+  for (int i = 1; i <= 3; ++i) {
+    clock.Advance(std::chrono::seconds(2));
+    ASSERT_TRUE(WaitFor([&] { return task->Fired() == static_cast<size_t>(i); })) << i;
+  }
+  EXPECT_EQ(0, task->DelTaskTimeInterval(twoSeconds));
+  EXPECT_EQ(-1, task->DelTaskTimeInterval(twoSeconds));
+  clock.Advance(std::chrono::seconds(43200));
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 4; }));
+  clock.Advance(std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    EXPECT_EQ(4u, task->fired.size());
+    EXPECT_EQ(twelveHours, task->fired.back());
+    EXPECT_EQ(std::set<int>{14}, task->timerTm);
+    EXPECT_EQ(std::set<bool>{true}, task->timerTask);
+  }
+  EXPECT_EQ(0, task->DelTaskTimeInterval(twelveHours));
+  zeto::SetClock(nullptr);
+}
+
+TEST_F(FrameworkTest, TimersRunOnTheSystemClockToo) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 32));
+  long id = task->SetTaskTimeInterval(1);
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() >= 2; }, 5000));
+  task->DelTaskTimeInterval(id);
+}
+
+TEST_F(FrameworkTest, SerialNumbersAndHeaderLayout) {
+  CmdMSG* m = ZetoAllocCmdMsg(4);
+  const uint8_t* b = m->Bytes();
+  EXPECT_EQ(10, b[0]);
+  EXPECT_EQ(6u, m->m_ulDataLen);
+  m->m_ulCmdCode = 0x11223344;
+  m->SetTimeoutBE(0x0102);
+  m->SetFinalProcBE(0x0BCF);
+  m->m_ucDstTmId = 0xAB;
+  EXPECT_EQ(0x44, b[20]);
+  EXPECT_EQ(0x11, b[23]);
+  EXPECT_EQ(0x01, b[29]);
+  EXPECT_EQ(0x02, b[30]);
+  EXPECT_EQ(0x0B, b[33]);
+  EXPECT_EQ(0xCF, b[34]);
+  EXPECT_EQ(0xAB, b[49]);
+  ZetoMsgSetSn(m, 77);
+  EXPECT_EQ(77, ZetoMsgGetSn(m));
+  delete m;
+}
+
+// The hook sees every command before its handler, with the message readable
+// as the current one; 0 drops it.
+std::atomic<int> g_hookCalls{0};
+int PreWork(CmdMSG* msg) {
+  ++g_hookCalls;
+  std::string token;
+  int r = ZetoMsgGetToken(token, nullptr);
+  if (ZetoMsgCurrent() != msg) return 0;
+  return r == 1 && token == "bad-token" ? 0 : 1;
+}
+
+TEST_F(FrameworkTest, PreWorkHookRunsBeforeDispatchAndCanDrop) {
+  ASSERT_EQ(0, SetPreWorkTaskMsgFunc(&PreWork));
+  CmdMSG* answer = nullptr;
+  EXPECT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7001, "ok"), answer, 5));
+  delete answer;
+  EXPECT_EQ(1, g_hookCalls.load());
+
+  CmdMSG* refused = Request(0x7001, "no");
+  ASSERT_EQ(0, ZetoMsgSetToken(refused, "bad-token"));
+  std::string token;
+  EXPECT_EQ(1, ZetoMsgGetToken(token, refused));
+  EXPECT_EQ("bad-token", token);
+  EXPECT_EQ("no", BodyOf(refused));
+  EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(refused, answer, 1));
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+  delete answer;
+  EXPECT_EQ(2, g_hookCalls.load());
+  SetPreWorkTaskMsgFunc(nullptr);
+}
+
+std::atomic<int> g_events{0};
+std::atomic<bool> g_eventOnTask{false};
+int OnEvent(CmdMSG* msg) {
+  g_eventOnTask = ZetoGetCurrentTask() != nullptr && ZetoMsgCurrent() == msg &&
+                  ZetoGetCurrentTask()->GetTaskName() == "EventTask";
+  ++g_events;
+  return 0;
+}
+ZetoGnlTask* EventTaskFactory(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "EventTask"); }
+
+TEST_F(FrameworkTest, EventMessagesReachTheirHandlerOnATaskOfTheFactory) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  EXPECT_EQ(-1, app->RegEventMsgHandler(&OnEvent, ZETO_EVENT_SLOTS));
+  ASSERT_EQ(0, app->RegEventMsgHandler(&OnEvent, 1));
+  ASSERT_EQ(0, app->RegTaskFactory(&EventTaskFactory, 1));
+  // The task-creation operation uses the same factory.
+  CmdMSG* probe = ZetoAllocCmdMsg(0);
+  probe->m_ulCmdCode = ZETO_EVENT_CMD_BASE + 1;
+  ZetoTaskMgr* mgr = app->FindTaskMgrByID(14);
+  ZetoGnlTask* made = mgr->CreateTask(probe);
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ("EventTask", made->GetTaskName());
+  delete made;
+  probe->m_ulCmdCode = 0x7655;
+  EXPECT_EQ(nullptr, mgr->CreateTask(probe));
+  delete probe;
+
+  CmdMSG* m = Request(ZETO_EVENT_CMD_BASE + 1, "event", 14);
+  m->m_ucKind = ZETO_MSG_ASYN_REQ;
+  EXPECT_EQ(1, app->ZetoOutSendMsg(m, 14));
+  ASSERT_TRUE(WaitFor([] { return g_events.load() == 1; }));
+  EXPECT_TRUE(g_eventOnTask.load());
+}
+
+TEST(MessageTest, ProcessAddressesCompareWithWildcardHandles) {
+  struct Case {
+    CProcID a, b;
+    bool equal, less;
+  };
+  for (const Case& c : std::vector<Case>{{{3001, 1}, {3001, 1}, true, false},
+                                         {{3001, 1}, {3001, 2}, false, true},
+                                         {{3001, 0}, {3001, 2}, true, false},
+                                         {{3001, 2}, {3001, 10001}, true, false},
+                                         {{3001, 5}, {3002, 1}, false, true},
+                                         {{3002, 0}, {3001, 0}, false, false}}) {
+    EXPECT_EQ(c.equal, c.a == c.b) << c.a.m_usProcType << "/" << c.a.m_usHandle << " " << c.b.m_usHandle;
+    EXPECT_EQ(c.less, c.a < c.b) << c.a.m_usProcType << "/" << c.a.m_usHandle << " " << c.b.m_usHandle;
+  }
+}
+
+TEST(MessageTest, MalformedMessagesAreRefused) {
+  // Received bytes whose lengths disagree with their size.
+  std::string ok(50, '\0');
+  uint32_t len = 2 + 3;
+  std::memcpy(&ok[44], &len, 4);
+  ok += "abc";
+  CmdMSG* parsed = ZetoParseCmdMsg(ok.data(), ok.size());
+  ASSERT_NE(nullptr, parsed);
+  EXPECT_EQ("abc", BodyOf(parsed));
+  delete parsed;
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), ok.size() - 1));
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), 49));
+  std::string longer = ok + "d";
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(longer.data(), longer.size()));
+  len = 0xFFFFFFFF;
+  std::memcpy(&ok[44], &len, 4);
+  EXPECT_EQ(nullptr, ZetoParseCmdMsg(ok.data(), ok.size()));
+
+  // A message whose length field claims more than it holds is not sent.
+  CmdMSG* m = Request(0x7001, "abc");
+  m->m_ulDataLen = 1000;
+  EXPECT_FALSE(m->LengthsValid());
+  EXPECT_EQ(static_cast<int>(ZETO_ERR_BAD_MSG), ZetoAppMgr::Instance()->SendMSG(m));
+  EXPECT_EQ(ZETO_ERR_NULL_MSG, ZetoMsgGetErrorCode(nullptr));
+  std::string token;
+  EXPECT_EQ(-1, ZetoMsgGetToken(token, nullptr));
+}
+
+TEST(MessageTest, SourceIpTextAndClone) {
+  CmdMSG* m = ZetoMakeCmdMsg("xy", 2);
+  EXPECT_EQ("", ZetoMsgGetSIP(m));
+  const uint8_t ip[4] = {10, 0, 0, 1};
+  std::memcpy(&m->m_ulEventId, ip, 4);
+  EXPECT_EQ("10.0.0.1", ZetoMsgGetSIP(m));
+  ZetoMsgSetToken(m, "tok");
+  CmdMSG* c = ZetoCloneCmdMsg(m);
+  std::string token;
+  EXPECT_EQ(1, ZetoMsgGetToken(token, c));
+  EXPECT_EQ("tok", token);
+  EXPECT_EQ("xy", BodyOf(c));
+  delete c;
+  delete m;
+}
+
+std::atomic<int> g_tableRuns{0};
+std::atomic<int> g_tableTm{0};
+void OnTableCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  if (req == nullptr && rsp == nullptr && task != nullptr && task->GetTaskName() == "TETask")
+    g_tableTm = ZetoGetCurrentTaskMgr() != nullptr ? ZetoGetCurrentTaskMgr()->TaskMgrID() : -1;
+  ++g_tableRuns;
+}
+
+TEST_F(FrameworkTest, RegistrationTablesRouteEachCodeToItsTaskManager) {
+  static const TETaskHandlerStru table[] = {
+      {14, 0x7301, &CreateTETask, nullptr, nullptr, 0, &OnTableCmd},
+      {8, 0x7302, &CreateTETask, nullptr, nullptr, 0, &OnTableCmd},
+      {0, 0, nullptr, nullptr, nullptr, 0, nullptr},
+  };
+  {
+    TEAutoRegisterTask reg(table);
+    ZetoTaskCreator::Record rec;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(0x7301, rec));
+    EXPECT_EQ(14u, rec.entry.m_ulTaskMgrId);
+    for (auto [code, tm] : std::vector<std::pair<uint32_t, int>>{{0x7301, 14}, {0x7302, 8}}) {
+      int before = g_tableRuns.load();
+      CmdMSG* m = Request(code, "");
+      m->m_ucKind = ZETO_MSG_ASYN_REQ;
+      ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+      ASSERT_TRUE(WaitFor([&] { return g_tableRuns.load() == before + 1; }));
+      EXPECT_EQ(tm, g_tableTm.load());
+    }
+  }
+  ZetoTaskCreator::Record rec;
+  EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(0x7301, rec));
+  {
+    CRegisterAsnCmd_WhenLoadModule one(0x7303, nullptr, nullptr, 8, nullptr, &OnTableCmd, false);
+    EXPECT_TRUE(ZetoTaskCreator::Instance()->Find(0x7303, rec));
+    // A command without response factory is not answered.
+    CmdMSG* answer = nullptr;
+    int before = g_tableRuns.load();
+    EXPECT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7303, ""), answer, 1));
+    EXPECT_EQ(ZETO_ERR_TIMEOUT, ZetoMsgGetErrorCode(answer));
+    EXPECT_EQ(before + 1, g_tableRuns.load());
+    delete answer;
+  }
+  EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(0x7303, rec));
+}
+
+}  // namespace
