@@ -16,4 +16,8 @@ using ReliableEventExecutor = std::function<bool(unsigned int taskMgrId, std::fu
 // already handed out are not affected.
 void SetReliableEventExecutor(ReliableEventExecutor executor);
 
+// Runs `job` on the built-in pool (for an executor that has no task manager
+// of the id asked for). False when the pool's queue is full.
+bool RunOnReliableEventPool(std::function<void()> job);
+
 }  // namespace VUDO_util

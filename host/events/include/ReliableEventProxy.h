@@ -79,7 +79,7 @@ class ReliableEventProxy {
 
   // Ends delivery (after the running deliveries), stores what is queued for
   // sending (bounded wait) and disconnects. Subscriptions are kept for a
-  // later init.
+  // later init. Not to be called from inside a handler.
   virtual int stop();
 
   ReliableEventProxy(const ReliableEventProxy&) = delete;

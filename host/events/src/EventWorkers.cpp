@@ -77,6 +77,8 @@ void SetReliableEventExecutor(ReliableEventExecutor executor) {
   Executor() = std::move(executor);
 }
 
+bool RunOnReliableEventPool(std::function<void()> job) { return Pool().Submit(std::move(job)); }
+
 bool RunEventJob(unsigned int taskMgrId, std::function<void()> job) {
   ReliableEventExecutor executor;
   {

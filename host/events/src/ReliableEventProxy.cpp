@@ -118,6 +118,8 @@ class ReliableEventProxyImpl {
   bool WaitStopOr(const std::shared_ptr<Subscription>& sub, std::chrono::milliseconds d);
   void ReapRetired();  // with m_mutex held
 
+  // Serialises init and stop.
+  std::mutex m_lifeMutex;
   // Guards the handler lists, the subscriptions and the settings.
   std::mutex m_mutex;
   std::condition_variable m_cv;  // handler runs ending; stop
@@ -157,8 +159,10 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): a default handler is not supported", db.c_str());
     return RELIABLE_EVENT_ERR_PARAM;
   }
-  std::unique_lock<std::shared_mutex> conn(m_conn);
+  std::lock_guard<std::mutex> life(m_lifeMutex);
   {
+    // Modules call init again on first use while events are being
+    // delivered: answer without touching the connection.
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_inited) {
       if (m_db == db) return RELIABLE_EVENT_OK;
@@ -166,6 +170,7 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
       return RELIABLE_EVENT_ERR_OTHER_DB;
     }
   }
+  std::unique_lock<std::shared_mutex> conn(m_conn);
   std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
   natsConnection* nc = nullptr;
   natsStatus s = zeto_events::Connect(url, "tolva-events-" + zeto_events::ProcessTag(), &nc);
@@ -718,6 +723,7 @@ void ReliableEventProxyImpl::RunHandler(const std::shared_ptr<HandlerEntry>& ent
 }
 
 int ReliableEventProxyImpl::Stop() {
+  std::lock_guard<std::mutex> life(m_lifeMutex);
   std::vector<std::shared_ptr<Subscription>> subs;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

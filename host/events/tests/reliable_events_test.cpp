@@ -20,6 +20,8 @@
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
+#include "TEEventHandler.h"
+#include "TEEventParam.h"
 #include "TestSupport.h"
 #include "ZetoProcess.h"
 
@@ -384,6 +386,78 @@ TEST_F(InProcessTest, HandlerDestroyedWithoutUnsubscribingIsForgotten) {
   ASSERT_EQ(m_proxy->subscribe(&next, 0x217011, 241), 0);
   ASSERT_TRUE(next.WaitCount(1));
   EXPECT_EQ(next.m_bodies, std::vector<std::string>{"two"});
+}
+
+TEST_F(InProcessTest, HandlerMayInitAgainAndSendWhileDeliveriesRun) {
+  struct Relay : CountingHandler {
+    int ProcessEvent(unsigned long id, unsigned long s, VUDO_util::ReliableEventParam* p) override {
+      // What a module does on the first use of its send helper.
+      ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+      if (proxy->init("MCDB", {false, true}, nullptr, 1) != 0) return -1;
+      if (proxy->Send(0xB0762A, "relayed-" + p->GetEventBody()) != 0) return -1;
+      return CountingHandler::ProcessEvent(id, s, p);
+    }
+  } relay;
+  CountingHandler sink;
+  ASSERT_EQ(m_proxy->subscribe(&relay, 0x217007, 241), 0);
+  ASSERT_EQ(m_proxy->subscribe(&sink, 0xB0762A, 241), 0);
+  ASSERT_EQ(m_proxy->Send(0x217007, std::string("n1")), 0);
+  ASSERT_TRUE(sink.WaitCount(1));
+  EXPECT_EQ(sink.m_bodies, std::vector<std::string>{"relayed-n1"});
+  m_proxy->unsubscribe(&relay);
+  m_proxy->unsubscribe(&sink);
+}
+
+TEST_F(InProcessTest, WithoutDurableConsumersOnlyLiveEventsArrive) {
+  ASSERT_EQ(m_proxy->stop(), 0);
+  ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);
+  CountingHandler h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 42, 1), 0);
+  ASSERT_EQ(m_proxy->Send(42, std::string("live")), 0);
+  ASSERT_TRUE(h.WaitCount(1));
+  ASSERT_EQ(m_proxy->stop(), 0);
+  ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);
+  ASSERT_EQ(m_proxy->Send(42, std::string("after-restart")), 0);
+  ASSERT_TRUE(h.WaitCount(2));
+  // The event sent while it was subscribed arrived once; no backlog replay.
+  EXPECT_EQ(h.m_bodies, (std::vector<std::string>{"live", "after-restart"}));
+  m_proxy->unsubscribe(&h);
+}
+
+TEST(EventParamTest, CountedParameterDeletesItselfWithTheLastReference) {
+  static int destroyed = 0;
+  struct P : TEEventParam {
+    ~P() override { ++destroyed; }
+  };
+  auto* p = new P;
+  p->AddRef(2);
+  EXPECT_FALSE(p->Release(1));
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_TRUE(p->Release(1));
+  EXPECT_EQ(destroyed, 1);
+  P kept;
+  kept.m_bAutoDelete = false;
+  kept.AddRef(1);
+  EXPECT_TRUE(kept.Release(1));  // reports, does not delete a stack object
+}
+
+TEST(EventParamTest, HandlerWithAnIdIsDroppedFromTheEventManagerOnDestruction) {
+  static std::vector<TEEventHandler*> dropped;
+  TEEventHandler::SetUnsubscribeAllFn([](TEEventHandler* h) { dropped.push_back(h); });
+  struct H : TEEventHandler {
+    int ReceiveEvent(unsigned long, unsigned long, TEEventParam*) override { return 0; }
+  };
+  TEEventHandler* withId = nullptr;
+  {
+    H never;
+    H subscribed;
+    subscribed.SetHandlerID(5);
+    withId = &subscribed;
+    H copy(subscribed);
+    EXPECT_EQ(copy.GetHandlerID(), 0);
+  }
+  TEEventHandler::SetUnsubscribeAllFn(nullptr);
+  EXPECT_EQ(dropped, std::vector<TEEventHandler*>{withId});
 }
 
 TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
