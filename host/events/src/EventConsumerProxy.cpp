@@ -108,12 +108,15 @@ EventConsumerProxy::~EventConsumerProxy() {
     }
   }
   if (link) {
-    std::lock_guard<std::recursive_mutex> lock(link->m_mutex);
-    link->m_proxy = nullptr;
-    if (link->m_nc != nullptr) {
-      natsConnection_Destroy(link->m_nc);
+    natsConnection* nc = nullptr;
+    {
+      // After this no callback reaches the proxy, and none is inside it.
+      std::lock_guard<std::recursive_mutex> lock(link->m_mutex);
+      link->m_proxy = nullptr;
+      nc = link->m_nc;
       link->m_nc = nullptr;
     }
+    if (nc != nullptr) natsConnection_Destroy(nc);
   }
 }
 

@@ -36,7 +36,8 @@ constexpr int64_t kDuplicateWindow = 120LL * kNanosPerSecond;         // resends
 constexpr int kPublishWaitMs = 2000;
 constexpr int kFetchBatch = 16;
 constexpr int kFetchWaitMs = 400;
-constexpr size_t kOutboxLimit = 100000;
+constexpr size_t kOutboxLimit = 100000;               // events queued while the server is away
+constexpr size_t kOutboxByteLimit = 64u * 1024 * 1024;  // and their bytes
 constexpr auto kStopDrainWait = 5s;
 constexpr unsigned int kDefaultAckWait = 60;
 
@@ -109,6 +110,7 @@ class ReliableEventProxyImpl {
   int EnsureStream();
   int EnsureConsumer(unsigned long eventId);
   natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
+  int Enqueue(Outgoing&& out);  // with m_outMutex held
   void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
   void RunFetcher(std::shared_ptr<Subscription> sub);
   void Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg);
@@ -143,6 +145,7 @@ class ReliableEventProxyImpl {
   std::mutex m_outMutex;
   std::condition_variable m_outCv;
   std::deque<Outgoing> m_outbox;
+  size_t m_outboxBytes = 0;
   bool m_flusherStop = false;
   std::thread m_flusher;
   std::atomic<uint64_t> m_msgSeq{0};
@@ -381,17 +384,8 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
                m_msgIdPrefix + std::to_string(++m_msgSeq)};
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
-    if (!m_outbox.empty()) {
-      // Keep the order behind what waits already.
-      if (m_outbox.size() >= kOutboxLimit) {
-        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and %zu events queued; refused", eventId,
-                    m_outbox.size());
-        return RELIABLE_EVENT_ERR_QUEUE_FULL;
-      }
-      m_outbox.push_back(std::move(out));
-      m_outCv.notify_all();
-      return RELIABLE_EVENT_OK;
-    }
+    // Keep the order behind what waits already.
+    if (!m_outbox.empty()) return Enqueue(std::move(out));
   }
   jsErrCode jerr;
   natsStatus s = Publish(out, &jerr);
@@ -402,7 +396,16 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
   ZetoHostLog(ZETO_HLOG_WARN, kLog, "Send 0x%lx: %s; queued until the server takes it", eventId,
               StatusText(s, jerr).c_str());
   std::lock_guard<std::mutex> lock(m_outMutex);
-  if (m_outbox.size() >= kOutboxLimit) return RELIABLE_EVENT_ERR_QUEUE_FULL;
+  return Enqueue(std::move(out));
+}
+
+int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
+  if (m_outbox.size() >= kOutboxLimit || m_outboxBytes + out.body.size() > kOutboxByteLimit) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and %zu events (%zu bytes) queued; refused",
+                out.eventId, m_outbox.size(), m_outboxBytes);
+    return RELIABLE_EVENT_ERR_QUEUE_FULL;
+  }
+  m_outboxBytes += out.body.size();
   m_outbox.push_back(std::move(out));
   m_outCv.notify_all();
   return RELIABLE_EVENT_OK;
@@ -426,6 +429,7 @@ void ReliableEventProxyImpl::RunFlusher() {
     }
     std::unique_lock<std::mutex> lock(m_outMutex);
     if (s == NATS_OK) {
+      m_outboxBytes -= m_outbox.front().body.size();
       m_outbox.pop_front();
       backoff = 100ms;
       if (m_outbox.empty()) ZetoHostLog(ZETO_HLOG_INFO, kLog, "queued events of %s stored", m_db.c_str());
@@ -751,6 +755,7 @@ int ReliableEventProxyImpl::Stop() {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "stop: %zu events of %s could not be stored (server unreachable)",
                   m_outbox.size(), m_db.c_str());
       m_outbox.clear();
+      m_outboxBytes = 0;
     }
   }
   std::unique_lock<std::shared_mutex> conn(m_conn);
