@@ -21,6 +21,7 @@
 #include "ReliableEventParam.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
+#include "ZetoProcess.h"
 
 namespace VUDO_util {
 
@@ -237,6 +238,12 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
       }
       StartFetcher(kv.second);
     }
+  }
+  if (ZetoGetProcId() == 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                "init(%s): process not registered yet; its subscriptions share one consumer with every other "
+                "unregistered process",
+                db.c_str());
   }
   ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable events of %s on %s as %s", db.c_str(),
               zeto_events::UrlForLog(url).c_str(), zeto_events::ProcessTag().c_str());
