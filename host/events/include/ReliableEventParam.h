@@ -8,6 +8,8 @@
 
 #include "TEEventParam.h"
 
+class AsnType;
+
 namespace VUDO_util {
 
 class ReliableEventParam : public TEEventParam {
@@ -16,6 +18,9 @@ class ReliableEventParam : public TEEventParam {
   ~ReliableEventParam() override;
 
   unsigned long GetEventID() const { return m_ulEventID; }
+  // Decodes the body (one BER element) into `msg`: 0, or -1 when the body is
+  // empty or is not a value of msg's type (msg is then not to be used).
+  int GetAsnEvent(AsnType& msg) const;
   // The body bytes exactly as given to Send.
   const std::string& GetEventBody() const { return m_strBody; }
   const void* GetData() const { return m_strBody.data(); }

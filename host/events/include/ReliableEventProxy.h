@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string>
 
+class AsnType;
+
 namespace VUDO_util {
 
 class ReliableEventHandler;
@@ -64,6 +66,10 @@ class ReliableEventProxy {
   // soon as the server is back (stop waits a bounded time for that queue).
   virtual int Send(unsigned long eventId, const void* body, size_t length);
   int Send(unsigned long eventId, const std::string& body) { return Send(eventId, body.data(), body.size()); }
+  // Sends the BER encoding of `msg` (the receiver reads it with
+  // ReliableEventParam::GetAsnEvent). RELIABLE_EVENT_ERR_PARAM when it cannot
+  // be encoded.
+  int Send(unsigned long eventId, const AsnType& msg);
 
   // Delivers the event id to the handler on a worker of task manager
   // `taskMgrId` (see ReliableEventExecutor.h). Subscribing before init is

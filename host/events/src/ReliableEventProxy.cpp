@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "AsnCodec.h"
+#include "AsnType.h"
 #include "EventWorkers.h"
 #include "NatsLink.h"
 #include "ReliableEventHandler.h"
@@ -41,6 +43,7 @@ constexpr size_t kOutboxLimit = 100000;               // events queued while the
 constexpr size_t kOutboxByteLimit = 64u * 1024 * 1024;  // and their bytes
 constexpr auto kStopDrainWait = 5s;
 constexpr unsigned int kDefaultAckWait = 60;
+constexpr long kMaxAsnBody = 1024 * 1024;
 
 std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
   // 100 ms after the first failure, doubling, at most 10 s.
@@ -819,6 +822,15 @@ int ReliableEventProxy::setting(unsigned int ackWaitSeconds) { return m_impl->Se
 
 int ReliableEventProxy::Send(unsigned long eventId, const void* body, size_t length) {
   return m_impl->Send(eventId, body, length);
+}
+
+int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
+  std::string bytes;
+  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: %s cannot be encoded", eventId, msg.typeName());
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  return m_impl->Send(eventId, bytes.data(), bytes.size());
 }
 
 int ReliableEventProxy::subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId) {

@@ -1,5 +1,9 @@
 #include <atomic>
 
+#include "AsnCodec.h"
+#include "AsnType.h"
+#include "ZetoHostLog.h"
+
 #include "ReliableEventParam.h"
 #include "TECountedLock.h"
 #include "TEEventHandler.h"
@@ -56,5 +60,18 @@ ReliableEventParam::ReliableEventParam(unsigned long eventId, std::string body, 
     : m_ulEventID(eventId), m_strBody(std::move(body)), m_u64Serial(serial), m_u64DeliveryCount(deliveryCount) {}
 
 ReliableEventParam::~ReliableEventParam() = default;
+
+int ReliableEventParam::GetAsnEvent(AsnType& msg) const {
+  if (m_strBody.empty()) {
+    ZetoHostLog(ZETO_HLOG_WARN, "events", "event 0x%lx has no body to decode", m_ulEventID);
+    return -1;
+  }
+  if (AsnDecode(msg, m_strBody) == 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "events", "event 0x%lx: body of %zu bytes is not a %s", m_ulEventID, m_strBody.size(),
+                msg.typeName());
+    return -1;
+  }
+  return 0;
+}
 
 }  // namespace VUDO_util

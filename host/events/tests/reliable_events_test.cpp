@@ -24,6 +24,7 @@
 #include "TEEventParam.h"
 #include "TestSupport.h"
 #include "ZetoProcess.h"
+#include "evttest.h"
 
 using namespace std::chrono_literals;
 using tolva_test::ChildProcess;
@@ -458,6 +459,50 @@ TEST(EventParamTest, HandlerWithAnIdIsDroppedFromTheEventManagerOnDestruction) {
   }
   TEEventHandler::SetUnsubscribeAllFn(nullptr);
   EXPECT_EQ(dropped, std::vector<TEEventHandler*>{withId});
+}
+
+TEST_F(InProcessTest, AsnBodyIsDecodedIntoTheMessageOfItsTypeOnly) {
+  struct Decoder : VUDO_util::ReliableEventHandler {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> seen;
+    int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam* p) override {
+      evttest::TNeDeleted rpt;
+      evttest::TFlag flag;
+      std::string line;
+      if (p->GetAsnEvent(rpt) == 0) {
+        line = "ne " + std::to_string(rpt.userID.Value()) + " " + std::to_string(rpt.neID.Value()) + " " +
+               (rpt.objName ? std::string(rpt.objName.get()->c_str()) : std::string("-"));
+      } else if (p->GetAsnEvent(flag) == 0) {
+        line = std::string("flag ") + (flag.on ? "on" : "off");
+      } else {
+        line = "undecodable";
+      }
+      std::lock_guard<std::mutex> lock(m);
+      seen.push_back(line);
+      cv.notify_all();
+      return 0;  // a body that does not decode is not worth a second delivery
+    }
+  } h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 2191370, 245), 0);
+  evttest::TNeDeleted rpt;
+  rpt.userID = 0;
+  rpt.neID = 0x40002;
+  ASSERT_EQ(m_proxy->Send(2191370, rpt), 0);
+  rpt.objName->Set("NE-7");
+  ASSERT_EQ(m_proxy->Send(2191370, rpt), 0);
+  evttest::TFlag flag;
+  flag.on = true;
+  ASSERT_EQ(m_proxy->Send(2191370, flag), 0);
+  const char truncated[] = {0x30, 0x09, 0x02, 0x01};
+  ASSERT_EQ(m_proxy->Send(2191370, truncated, sizeof truncated), 0);
+  ASSERT_EQ(m_proxy->Send(2191370, std::string()), 0);
+  std::unique_lock<std::mutex> lock(h.m);
+  ASSERT_TRUE(h.cv.wait_for(lock, 20s, [&] { return h.seen.size() >= 5; }));
+  EXPECT_EQ(h.seen, (std::vector<std::string>{"ne 0 262146 -", "ne 0 262146 NE-7", "flag on", "undecodable",
+                                               "undecodable"}));
+  lock.unlock();
+  m_proxy->unsubscribe(&h);
 }
 
 TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
