@@ -33,7 +33,7 @@ enum ReliableEventResult {
   RELIABLE_EVENT_ERR_SEND_ONLY = 0x0B300008,    // subscription in a send-only process
 };
 
-// How a process takes part.
+// How a process joins in.
 struct ReliableEventOption {
   // true: the process only sends; subscriptions are refused.
   bool m_bSendOnly;

@@ -512,7 +512,7 @@ TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
     int got;
     int expected;
   } cases[] = {
-      {"same database again", m_proxy->init("MCDB", {false, true}, nullptr, 200), 0},
+      {"same database again", m_proxy->init("MCDB", {false, true}, 0, 200), 0},
       {"other database", m_proxy->init("InventoryDB", {false, true}, nullptr, 1),
        VUDO_util::RELIABLE_EVENT_ERR_OTHER_DB},
       {"default handler", m_proxy->init("MCDB", {false, true}, &h, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
