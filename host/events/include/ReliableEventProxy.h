@@ -1,0 +1,99 @@
+#pragma once
+// Reliable events between the processes of the system. Every event is stored
+// in a NATS JetStream stream of its database name before Send reports 0, and
+// is delivered at least once to every process that subscribes to its id,
+// also when that process was down while the event was sent. An event counts
+// as delivered only when every handler of the process returned 0 for it;
+// otherwise it comes again, later and later (up to ten seconds apart).
+//
+// The NATS server is the one of the deployment file (SysConfReader). Each
+// process consumes under its own identity (process number and handle, see
+// ZetoProcess.h), so that a restarted process continues where it stopped.
+
+#include <cstddef>
+#include <string>
+
+class AsnType;
+
+namespace VUDO_util {
+
+class ReliableEventHandler;
+class ReliableEventProxyImpl;
+
+// Result codes of the proxy.
+enum ReliableEventResult {
+  RELIABLE_EVENT_OK = 0,
+  RELIABLE_EVENT_ERR_PARAM = 0x0B300001,        // bad argument (name, id, handler, value)
+  RELIABLE_EVENT_ERR_NOT_INIT = 0x0B300002,     // init has not run (or stop has)
+  RELIABLE_EVENT_ERR_CONNECT = 0x0B300003,      // the NATS server cannot be reached
+  RELIABLE_EVENT_ERR_STREAM = 0x0B300004,       // the event stream cannot be created or read
+  RELIABLE_EVENT_ERR_CONSUMER = 0x0B300005,     // the process's consumer cannot be set up
+  RELIABLE_EVENT_ERR_QUEUE_FULL = 0x0B300006,   // server unreachable and the send queue is full
+  RELIABLE_EVENT_ERR_OTHER_DB = 0x0B300007,     // already initialised for another database
+  RELIABLE_EVENT_ERR_SEND_ONLY = 0x0B300008,    // subscription in a send-only process
+};
+
+// How a process joins in.
+struct ReliableEventOption {
+  // true: the process only sends; subscriptions are refused.
+  bool m_bSendOnly;
+  // true: the process's subscriptions outlive it (events sent while it is
+  // down wait for it); false: it sees only events sent while it runs.
+  bool m_bDurable;
+};
+
+class ReliableEventProxy {
+ public:
+  // The process's proxy, created on first use. Null only when it cannot be created.
+  static ReliableEventProxy* Instance();
+
+  virtual ~ReliableEventProxy();
+
+  // Connects to the NATS server and opens (creating it when missing) the
+  // stream of `dbName` (letters, digits, '_' and '-'). `handler` must be null;
+  // `moduleId` is the task manager that runs handlers subscribed with task
+  // manager 0. A repeated call for the same database returns 0.
+  virtual int init(const std::string& dbName, const ReliableEventOption& option,
+                   ReliableEventHandler* handler, unsigned int moduleId);
+
+  // Seconds a delivered event may stay unanswered before the server hands it
+  // out again (a process that died inside a handler). 1 ... 86400; default 60.
+  // Applies to existing and later subscriptions.
+  virtual int setting(unsigned int ackWaitSeconds);
+
+  // Stores the event. 0 once the server has stored it, or, while the server is
+  // unreachable, once it is queued in this process to be stored in order as
+  // soon as the server is back (stop waits a bounded time for that queue).
+  virtual int Send(unsigned long eventId, const void* body, size_t length);
+  int Send(unsigned long eventId, const std::string& body) { return Send(eventId, body.data(), body.size()); }
+  // Sends the BER encoding of `msg` (the receiver reads it with
+  // ReliableEventParam::GetAsnEvent). RELIABLE_EVENT_ERR_PARAM when it cannot
+  // be encoded.
+  int Send(unsigned long eventId, const AsnType& msg);
+
+  // Delivers the event id to the handler on a worker of task manager
+  // `taskMgrId` (see ReliableEventExecutor.h). Subscribing before init is
+  // allowed; delivery then starts with init. A handler subscribed twice to one
+  // id is delivered to once.
+  virtual int subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId);
+  // Stops delivering the id to the handler and waits for a delivery to it
+  // that is running on another thread. The process's position in the stream
+  // is kept: events sent meanwhile reach a later subscription.
+  virtual int unsubscribe(ReliableEventHandler* handler, unsigned long eventId);
+  // Every id of the handler.
+  virtual int unsubscribe(ReliableEventHandler* handler);
+
+  // Ends delivery (after the running deliveries), stores what is queued for
+  // sending (bounded wait) and disconnects. Subscriptions are kept for a
+  // later init. Not to be called from inside a handler.
+  virtual int stop();
+
+  ReliableEventProxy(const ReliableEventProxy&) = delete;
+  ReliableEventProxy& operator=(const ReliableEventProxy&) = delete;
+
+ private:
+  ReliableEventProxy();
+  ReliableEventProxyImpl* m_impl;
+};
+
+}  // namespace VUDO_util

@@ -1,0 +1,47 @@
+#include "NatsLink.h"
+
+#include "ZetoProcess.h"
+
+namespace zeto_events {
+
+natsStatus Connect(const std::string& url, const std::string& name, natsConnection** out, bool reconnect) {
+  *out = nullptr;
+  natsOptions* opts = nullptr;
+  natsStatus s = natsOptions_Create(&opts);
+  if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+  if (s == NATS_OK) s = natsOptions_SetName(opts, name.c_str());
+  if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
+  // By default never give up on the server: its restart must not end delivery.
+  if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, reconnect ? -1 : 0);
+  if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 100);
+  if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 0);
+  if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 5000);
+  if (s == NATS_OK) s = natsConnection_Connect(out, opts);
+  natsOptions_Destroy(opts);
+  return s;
+}
+
+std::string StatusText(natsStatus s, jsErrCode jerr) {
+  std::string text = natsStatus_GetText(s);
+  if (jerr != 0) {
+    text += " (jetstream " + std::to_string(static_cast<int>(jerr)) + ")";
+  }
+  return text;
+}
+
+std::string UrlForLog(const std::string& url) {
+  // nats://user:secret@host:port → nats://***@host:port
+  std::string::size_type scheme = url.find("://");
+  std::string::size_type start = scheme == std::string::npos ? 0 : scheme + 3;
+  std::string::size_type at = url.find('@', start);
+  if (at == std::string::npos) {
+    return url;
+  }
+  return url.substr(0, start) + "***" + url.substr(at);
+}
+
+std::string ProcessTag() {
+  return "P" + std::to_string(ZetoGetProcId()) + "_H" + std::to_string(ZetoGetProcHandle());
+}
+
+}  // namespace zeto_events

@@ -1,0 +1,863 @@
+#include "ReliableEventProxy.h"
+
+#include <nats/nats.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "AsnType.h"
+#include "EventWorkers.h"
+#include "NatsLink.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+#include "ZetoProcess.h"
+
+namespace VUDO_util {
+
+namespace {
+
+using namespace std::chrono_literals;
+using zeto_events::StatusText;
+
+const char* const kLog = "events";
+constexpr int64_t kNanosPerSecond = 1000000000LL;
+constexpr int64_t kStreamMaxAge = 7LL * 24 * 3600 * kNanosPerSecond;  // events older than a week are dropped
+constexpr int64_t kDuplicateWindow = 120LL * kNanosPerSecond;         // resends within it are stored once
+constexpr int kPublishWaitMs = 2000;
+constexpr int kFetchBatch = 16;
+constexpr int kFetchWaitMs = 400;
+constexpr size_t kOutboxLimit = 100000;               // events queued while the server is away
+constexpr size_t kOutboxByteLimit = 64u * 1024 * 1024;  // and their bytes
+constexpr auto kStopDrainWait = 5s;
+constexpr unsigned int kDefaultAckWait = 60;
+constexpr long kMaxAsnBody = 1024 * 1024;
+
+std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
+  // 100 ms after the first failure, doubling, at most 10 s.
+  int64_t ms = 100;
+  for (uint64_t i = 1; i < deliveries && ms < 10000; ++i) ms *= 2;
+  return std::chrono::milliseconds(std::min<int64_t>(ms, 10000));
+}
+
+bool ValidDbName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+// One handler of one event id in this process.
+struct HandlerEntry {
+  ReliableEventHandler* handler = nullptr;
+  unsigned int taskMgr = 0;
+  bool removed = false;           // guarded by the proxy mutex
+  int running = 0;                // deliveries now inside the handler
+  std::thread::id runner;         // the thread of the last delivery that started
+};
+
+// The process's consumer of one event id: a fetch thread that hands every
+// event to the handlers of the id and answers the server.
+struct Subscription {
+  unsigned long eventId = 0;
+  std::vector<std::shared_ptr<HandlerEntry>> handlers;  // guarded by the proxy mutex
+  std::atomic<bool> active{true};
+  std::atomic<bool> finished{false};
+  std::thread fetcher;
+};
+
+struct Outgoing {
+  unsigned long eventId;
+  std::string body;
+  std::string msgId;
+};
+
+// Results of the handler jobs of one delivery.
+struct DeliveryState {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int pending = 0;
+  int result = 0;
+};
+
+}  // namespace
+
+class ReliableEventProxyImpl {
+ public:
+  int Init(const std::string& db, const ReliableEventOption& option, ReliableEventHandler* handler,
+           unsigned int moduleId);
+  int Setting(unsigned int seconds);
+  int Send(unsigned long eventId, const void* body, size_t length);
+  int Subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgr);
+  int Unsubscribe(ReliableEventHandler* handler, unsigned long eventId, bool allIds);
+  int Stop();
+
+ private:
+  std::string Subject(unsigned long eventId) const { return m_subjectPrefix + "." + std::to_string(eventId); }
+  std::string ConsumerName(unsigned long eventId) const {
+    return zeto_events::ProcessTag() + "_E" + std::to_string(eventId) + m_consumerSuffix;
+  }
+  // Callers hold m_conn (shared or unique), or are threads that stop joins
+  // before it closes the connection.
+  int EnsureStream();
+  int EnsureConsumer(unsigned long eventId);
+  natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
+  int Enqueue(Outgoing&& out);  // with m_outMutex held
+  void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
+  void RunFetcher(std::shared_ptr<Subscription> sub);
+  void Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg);
+  void RunHandler(const std::shared_ptr<HandlerEntry>& entry, unsigned long eventId, const std::string& body,
+                  uint64_t serial, uint64_t deliveries, const std::shared_ptr<DeliveryState>& state);
+  void RunFlusher();
+  bool WaitStopOr(const std::shared_ptr<Subscription>& sub, std::chrono::milliseconds d);
+  void ReapRetired();  // with m_mutex held
+
+  // Serialises init and stop.
+  std::mutex m_lifeMutex;
+  // Guards the handler lists, the subscriptions and the settings.
+  std::mutex m_mutex;
+  std::condition_variable m_cv;  // handler runs ending; stop
+  std::string m_db;
+  std::string m_stream;
+  std::string m_subjectPrefix;
+  std::string m_consumerSuffix;
+  ReliableEventOption m_option{false, true};
+  unsigned int m_moduleId = 0;
+  unsigned int m_ackWait = kDefaultAckWait;
+  bool m_inited = false;
+  std::atomic<bool> m_stopping{false};
+  std::map<unsigned long, std::shared_ptr<Subscription>> m_subs;
+  std::vector<std::shared_ptr<Subscription>> m_retired;
+
+  // Held shared while the connection is used, unique to open or close it.
+  std::shared_mutex m_conn;
+  natsConnection* m_nc = nullptr;
+  jsCtx* m_js = nullptr;
+
+  std::mutex m_outMutex;
+  std::condition_variable m_outCv;
+  std::deque<Outgoing> m_outbox;
+  size_t m_outboxBytes = 0;
+  bool m_flusherStop = false;
+  std::thread m_flusher;
+  std::atomic<uint64_t> m_msgSeq{0};
+  std::string m_msgIdPrefix;
+};
+
+int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOption& option,
+                                 ReliableEventHandler* handler, unsigned int moduleId) {
+  if (!ValidDbName(db)) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init: invalid database name \"%s\"", db.c_str());
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  if (handler != nullptr) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): a default handler is not supported", db.c_str());
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  std::lock_guard<std::mutex> life(m_lifeMutex);
+  {
+    // Modules call init again on first use while events are being
+    // delivered: answer without touching the connection.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inited) {
+      if (m_db == db) return RELIABLE_EVENT_OK;
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): already initialised for %s", db.c_str(), m_db.c_str());
+      return RELIABLE_EVENT_ERR_OTHER_DB;
+    }
+  }
+  std::unique_lock<std::shared_mutex> conn(m_conn);
+  std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
+  natsConnection* nc = nullptr;
+  natsStatus s = zeto_events::Connect(url, "tolva-events-" + zeto_events::ProcessTag(), &nc);
+  if (s != NATS_OK) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): cannot connect to %s: %s", db.c_str(),
+                zeto_events::UrlForLog(url).c_str(), StatusText(s).c_str());
+    return RELIABLE_EVENT_ERR_CONNECT;
+  }
+  jsOptions jsOpts;
+  jsOptions_Init(&jsOpts);
+  jsOpts.Wait = 5000;
+  jsCtx* js = nullptr;
+  s = natsConnection_JetStream(&js, nc, &jsOpts);
+  if (s != NATS_OK) {
+    natsConnection_Destroy(nc);
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): no JetStream context: %s", db.c_str(), StatusText(s).c_str());
+    return RELIABLE_EVENT_ERR_CONNECT;
+  }
+  m_nc = nc;
+  m_js = js;
+  m_db = db;
+  m_stream = "TOLVA_EVENTS_" + db;
+  m_subjectPrefix = "tolva.events." + db;
+  m_option = option;
+  m_moduleId = moduleId;
+  m_consumerSuffix =
+      option.m_bDurable ? std::string() : "_" + std::to_string(getpid()) + "_" + std::to_string(time(nullptr));
+  m_msgIdPrefix = zeto_events::ProcessTag() + "-" + std::to_string(getpid()) + "-" +
+                  std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-";
+  int rc = EnsureStream();
+  if (rc != RELIABLE_EVENT_OK) {
+    jsCtx_Destroy(m_js);
+    natsConnection_Destroy(m_nc);
+    m_js = nullptr;
+    m_nc = nullptr;
+    return rc;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    m_flusherStop = false;
+  }
+  m_flusher = std::thread([this] { RunFlusher(); });
+  std::vector<unsigned long> ids;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inited = true;
+    m_stopping = false;
+    for (auto& kv : m_subs) ids.push_back(kv.first);
+  }
+  // Subscriptions made before init: their consumers exist before init returns.
+  for (unsigned long id : ids) {
+    if (!m_option.m_bSendOnly) EnsureConsumer(id);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& kv : m_subs) {
+      if (m_option.m_bSendOnly) {
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "init(%s): send-only, subscription to 0x%lx not served", db.c_str(),
+                    kv.first);
+        continue;
+      }
+      StartFetcher(kv.second);
+    }
+  }
+  if (ZetoGetProcId() == 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                "init(%s): process not registered yet; its subscriptions share one consumer with every other "
+                "unregistered process",
+                db.c_str());
+  }
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable events of %s on %s as %s", db.c_str(),
+              zeto_events::UrlForLog(url).c_str(), zeto_events::ProcessTag().c_str());
+  return RELIABLE_EVENT_OK;
+}
+
+int ReliableEventProxyImpl::EnsureStream() {
+  jsStreamInfo* si = nullptr;
+  jsErrCode jerr = static_cast<jsErrCode>(0);
+  natsStatus s = js_GetStreamInfo(&si, m_js, m_stream.c_str(), nullptr, &jerr);
+  if (s == NATS_OK) {
+    jsStreamInfo_Destroy(si);
+    return RELIABLE_EVENT_OK;
+  }
+  if (s != NATS_NOT_FOUND && jerr != JSStreamNotFoundErr) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "stream %s cannot be read: %s", m_stream.c_str(), StatusText(s, jerr).c_str());
+    return RELIABLE_EVENT_ERR_STREAM;
+  }
+  std::string subjects = m_subjectPrefix + ".>";
+  const char* subjectList[1] = {subjects.c_str()};
+  jsStreamConfig cfg;
+  jsStreamConfig_Init(&cfg);
+  cfg.Name = m_stream.c_str();
+  cfg.Subjects = subjectList;
+  cfg.SubjectsLen = 1;
+  cfg.Storage = js_FileStorage;
+  cfg.Retention = js_LimitsPolicy;
+  cfg.Discard = js_DiscardOld;
+  cfg.MaxAge = kStreamMaxAge;
+  cfg.Duplicates = kDuplicateWindow;
+  jerr = static_cast<jsErrCode>(0);
+  s = js_AddStream(&si, m_js, &cfg, nullptr, &jerr);
+  if (s == NATS_OK) {
+    jsStreamInfo_Destroy(si);
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "stream %s created", m_stream.c_str());
+    return RELIABLE_EVENT_OK;
+  }
+  if (jerr == JSStreamNameExistErr) return RELIABLE_EVENT_OK;  // another process was quicker
+  ZetoHostLog(ZETO_HLOG_ERROR, kLog, "stream %s cannot be created: %s", m_stream.c_str(), StatusText(s, jerr).c_str());
+  return RELIABLE_EVENT_ERR_STREAM;
+}
+
+int ReliableEventProxyImpl::EnsureConsumer(unsigned long eventId) {
+  if (m_js == nullptr) return RELIABLE_EVENT_ERR_NOT_INIT;
+  unsigned int ackWait;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ackWait = m_ackWait;
+  }
+  std::string name = ConsumerName(eventId);
+  std::string subject = Subject(eventId);
+  jsConsumerConfig cfg;
+  jsConsumerConfig_Init(&cfg);
+  if (m_option.m_bDurable) {
+    cfg.Durable = name.c_str();
+  } else {
+    cfg.Name = name.c_str();
+    cfg.InactiveThreshold = 30 * kNanosPerSecond;
+  }
+  cfg.DeliverPolicy = js_DeliverNew;
+  cfg.AckPolicy = js_AckExplicit;
+  cfg.AckWait = static_cast<int64_t>(ackWait) * kNanosPerSecond;
+  cfg.MaxDeliver = -1;  // an event is never given up
+  cfg.FilterSubject = subject.c_str();
+  cfg.MaxAckPending = 256;
+
+  jsConsumerInfo* ci = nullptr;
+  jsErrCode jerr = static_cast<jsErrCode>(0);
+  natsStatus s = js_GetConsumerInfo(&ci, m_js, m_stream.c_str(), name.c_str(), nullptr, &jerr);
+  if (s == NATS_OK) {
+    bool same = ci->Config != nullptr && ci->Config->AckWait == cfg.AckWait;
+    jsConsumerInfo_Destroy(ci);
+    if (same) return RELIABLE_EVENT_OK;
+    jerr = static_cast<jsErrCode>(0);
+    s = js_UpdateConsumer(&ci, m_js, m_stream.c_str(), &cfg, nullptr, &jerr);
+  } else if (s == NATS_NOT_FOUND || jerr == JSConsumerNotFoundErr) {
+    jerr = static_cast<jsErrCode>(0);
+    s = js_AddConsumer(&ci, m_js, m_stream.c_str(), &cfg, nullptr, &jerr);
+    if (s == NATS_NOT_FOUND || jerr == JSStreamNotFoundErr) {
+      // The server lost its store: set the stream up again.
+      if (EnsureStream() == RELIABLE_EVENT_OK) {
+        jerr = static_cast<jsErrCode>(0);
+        s = js_AddConsumer(&ci, m_js, m_stream.c_str(), &cfg, nullptr, &jerr);
+      }
+    }
+  }
+  if (s == NATS_OK) {
+    jsConsumerInfo_Destroy(ci);
+    return RELIABLE_EVENT_OK;
+  }
+  ZetoHostLog(ZETO_HLOG_ERROR, kLog, "consumer %s of %s cannot be set up: %s", name.c_str(), m_stream.c_str(),
+              StatusText(s, jerr).c_str());
+  return RELIABLE_EVENT_ERR_CONSUMER;
+}
+
+int ReliableEventProxyImpl::Setting(unsigned int seconds) {
+  if (seconds < 1 || seconds > 86400) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "setting: %u seconds is out of range", seconds);
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  std::vector<unsigned long> ids;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ackWait = seconds;
+    if (!m_inited || m_option.m_bSendOnly) return RELIABLE_EVENT_OK;
+    for (auto& kv : m_subs) ids.push_back(kv.first);
+  }
+  int rc = RELIABLE_EVENT_OK;
+  std::shared_lock<std::shared_mutex> conn(m_conn);
+  for (unsigned long id : ids) {
+    int r = EnsureConsumer(id);
+    if (r != RELIABLE_EVENT_OK) rc = r;
+  }
+  return rc;
+}
+
+natsStatus ReliableEventProxyImpl::Publish(const Outgoing& out, jsErrCode* jerr) {
+  jsPubOptions po;
+  jsPubOptions_Init(&po);
+  po.MsgId = out.msgId.c_str();
+  po.ExpectStream = m_stream.c_str();
+  po.MaxWait = kPublishWaitMs;
+  jsPubAck* ack = nullptr;
+  *jerr = static_cast<jsErrCode>(0);
+  std::string subject = Subject(out.eventId);
+  natsStatus s = js_Publish(&ack, m_js, subject.c_str(), out.body.data(), static_cast<int>(out.body.size()), &po, jerr);
+  if (ack != nullptr) jsPubAck_Destroy(ack);
+  return s;
+}
+
+int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t length) {
+  if (body == nullptr && length > 0) return RELIABLE_EVENT_ERR_PARAM;
+  std::shared_lock<std::shared_mutex> conn(m_conn);
+  if (m_js == nullptr) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: not initialised", eventId);
+    return RELIABLE_EVENT_ERR_NOT_INIT;
+  }
+  int64_t maxPayload = natsConnection_GetMaxPayload(m_nc);
+  if (length > static_cast<size_t>(std::max<int64_t>(maxPayload, 0))) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: body of %zu bytes exceeds the limit of %lld", eventId, length,
+                static_cast<long long>(maxPayload));
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  Outgoing out{eventId, std::string(static_cast<const char*>(body), length),
+               m_msgIdPrefix + std::to_string(++m_msgSeq)};
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    // Keep the order behind what waits already.
+    if (!m_outbox.empty()) return Enqueue(std::move(out));
+  }
+  jsErrCode jerr;
+  natsStatus s = Publish(out, &jerr);
+  if (s == NATS_NO_RESPONDERS || jerr == JSStreamNotFoundErr) {
+    if (EnsureStream() == RELIABLE_EVENT_OK) s = Publish(out, &jerr);
+  }
+  if (s == NATS_OK) return RELIABLE_EVENT_OK;
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "Send 0x%lx: %s; queued until the server takes it", eventId,
+              StatusText(s, jerr).c_str());
+  std::lock_guard<std::mutex> lock(m_outMutex);
+  return Enqueue(std::move(out));
+}
+
+int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
+  if (m_outbox.size() >= kOutboxLimit || m_outboxBytes + out.body.size() > kOutboxByteLimit) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and %zu events (%zu bytes) queued; refused",
+                out.eventId, m_outbox.size(), m_outboxBytes);
+    return RELIABLE_EVENT_ERR_QUEUE_FULL;
+  }
+  m_outboxBytes += out.body.size();
+  m_outbox.push_back(std::move(out));
+  m_outCv.notify_all();
+  return RELIABLE_EVENT_OK;
+}
+
+// The connection stays while the flusher runs: stop joins it first.
+void ReliableEventProxyImpl::RunFlusher() {
+  auto backoff = 100ms;
+  for (;;) {
+    Outgoing out;
+    {
+      std::unique_lock<std::mutex> lock(m_outMutex);
+      m_outCv.wait(lock, [this] { return m_flusherStop || !m_outbox.empty(); });
+      if (m_outbox.empty()) return;  // stop with nothing left
+      out = m_outbox.front();
+    }
+    jsErrCode jerr;
+    natsStatus s = Publish(out, &jerr);
+    if (s == NATS_NO_RESPONDERS || jerr == JSStreamNotFoundErr) {
+      if (EnsureStream() == RELIABLE_EVENT_OK) s = Publish(out, &jerr);
+    }
+    std::unique_lock<std::mutex> lock(m_outMutex);
+    if (s == NATS_OK) {
+      m_outboxBytes -= m_outbox.front().body.size();
+      m_outbox.pop_front();
+      backoff = 100ms;
+      if (m_outbox.empty()) ZetoHostLog(ZETO_HLOG_INFO, kLog, "queued events of %s stored", m_db.c_str());
+      continue;
+    }
+    if (m_flusherStop) return;  // stop gave up waiting
+    m_outCv.wait_for(lock, backoff, [this] { return m_flusherStop; });
+    backoff = std::min<std::chrono::milliseconds>(backoff * 2, 2000ms);
+  }
+}
+
+int ReliableEventProxyImpl::Subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgr) {
+  if (handler == nullptr) return RELIABLE_EVENT_ERR_PARAM;
+  bool needConsumer = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inited && m_option.m_bSendOnly) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "subscribe 0x%lx: this process only sends", eventId);
+      return RELIABLE_EVENT_ERR_SEND_ONLY;
+    }
+    ReapRetired();
+    std::shared_ptr<Subscription>& sub = m_subs[eventId];
+    if (!sub) {
+      sub = std::make_shared<Subscription>();
+      sub->eventId = eventId;
+    }
+    for (auto& e : sub->handlers) {
+      if (e->handler == handler) return RELIABLE_EVENT_OK;
+    }
+    auto entry = std::make_shared<HandlerEntry>();
+    entry->handler = handler;
+    entry->taskMgr = taskMgr;
+    sub->handlers.push_back(entry);
+    needConsumer = m_inited && !sub->fetcher.joinable();
+  }
+  if (!needConsumer) return RELIABLE_EVENT_OK;
+  // The consumer exists before subscribe returns: every event sent from now
+  // on reaches this process.
+  int rc;
+  {
+    std::shared_lock<std::shared_mutex> conn(m_conn);
+    rc = EnsureConsumer(eventId);
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_subs.find(eventId);
+  if (m_inited && !m_stopping && it != m_subs.end() && !it->second->fetcher.joinable()) {
+    StartFetcher(it->second);
+  }
+  return rc;
+}
+
+void ReliableEventProxyImpl::StartFetcher(const std::shared_ptr<Subscription>& sub) {
+  if (sub->fetcher.joinable()) return;
+  sub->active = true;
+  sub->finished = false;
+  sub->fetcher = std::thread([this, sub] { RunFetcher(sub); });
+}
+
+void ReliableEventProxyImpl::ReapRetired() {
+  for (auto it = m_retired.begin(); it != m_retired.end();) {
+    if ((*it)->finished) {
+      if ((*it)->fetcher.joinable()) (*it)->fetcher.join();
+      it = m_retired.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int ReliableEventProxyImpl::Unsubscribe(ReliableEventHandler* handler, unsigned long eventId, bool allIds) {
+  if (handler == nullptr) return RELIABLE_EVENT_ERR_PARAM;
+  std::vector<std::shared_ptr<HandlerEntry>> removed;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (auto it = m_subs.begin(); it != m_subs.end();) {
+    std::shared_ptr<Subscription> sub = it->second;
+    if (!allIds && it->first != eventId) {
+      ++it;
+      continue;
+    }
+    auto& hs = sub->handlers;
+    for (auto e = hs.begin(); e != hs.end();) {
+      if ((*e)->handler == handler) {
+        (*e)->removed = true;
+        removed.push_back(*e);
+        e = hs.erase(e);
+      } else {
+        ++e;
+      }
+    }
+    if (hs.empty()) {
+      // Nobody left for the id: its fetch thread ends by itself (it may be
+      // the thread waiting for this very call) and is joined later.
+      sub->active = false;
+      if (sub->fetcher.joinable()) m_retired.push_back(sub);
+      it = m_subs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_cv.notify_all();
+  // A delivery to the handler running on another thread ends first; one on
+  // this thread is the caller itself.
+  std::thread::id self = std::this_thread::get_id();
+  for (auto& e : removed) {
+    m_cv.wait(lock, [&] { return e->running == 0 || (e->running == 1 && e->runner == self); });
+  }
+  return RELIABLE_EVENT_OK;
+}
+
+bool ReliableEventProxyImpl::WaitStopOr(const std::shared_ptr<Subscription>& sub, std::chrono::milliseconds d) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cv.wait_for(lock, d, [&] { return m_stopping || !sub->active; });
+}
+
+void ReliableEventProxyImpl::RunFetcher(std::shared_ptr<Subscription> sub) {
+  std::shared_lock<std::shared_mutex> conn(m_conn);
+  natsSubscription* ns = nullptr;
+  std::string name = ConsumerName(sub->eventId);
+  std::string subject = Subject(sub->eventId);
+  int failures = 0;
+  auto backoff = 100ms;
+  while (!m_stopping && sub->active) {
+    if (ns == nullptr) {
+      int rc = EnsureConsumer(sub->eventId);
+      if (rc == RELIABLE_EVENT_OK) {
+        jsSubOptions so;
+        jsSubOptions_Init(&so);
+        so.Stream = m_stream.c_str();
+        so.Consumer = name.c_str();
+        so.ManualAck = true;
+        jsErrCode jerr = static_cast<jsErrCode>(0);
+        natsStatus s = js_PullSubscribe(&ns, m_js, subject.c_str(), nullptr, nullptr, &so, &jerr);
+        if (s != NATS_OK) {
+          ns = nullptr;
+          ZetoHostLog(ZETO_HLOG_WARN, kLog, "consumer %s cannot be bound: %s", name.c_str(),
+                      StatusText(s, jerr).c_str());
+        }
+      }
+      if (ns == nullptr) {
+        conn.unlock();
+        WaitStopOr(sub, backoff);
+        conn.lock();
+        backoff = std::min<std::chrono::milliseconds>(backoff * 2, 2000ms);
+        continue;
+      }
+      backoff = 100ms;
+      failures = 0;
+    }
+    natsMsgList list{nullptr, 0};
+    jsErrCode jerr = static_cast<jsErrCode>(0);
+    natsStatus s = natsSubscription_Fetch(&list, ns, kFetchBatch, kFetchWaitMs, &jerr);
+    if (s == NATS_TIMEOUT) {
+      failures = 0;
+      continue;
+    }
+    if (s != NATS_OK) {
+      // Server away, or the consumer gone with a lost store: after a few
+      // failures in a row, bind again (which sets the consumer up again).
+      if (++failures == 1) {
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "fetch on %s: %s", name.c_str(), StatusText(s, jerr).c_str());
+      }
+      if (failures >= 5 || jerr == JSConsumerNotFoundErr) {
+        natsSubscription_Destroy(ns);
+        ns = nullptr;
+      }
+      conn.unlock();
+      WaitStopOr(sub, 200ms);
+      conn.lock();
+      continue;
+    }
+    failures = 0;
+    for (int i = 0; i < list.Count; ++i) {
+      if (m_stopping || !sub->active) {
+        natsMsg_Nak(list.Msgs[i], nullptr);  // hand it out again at once
+        continue;
+      }
+      Deliver(sub, list.Msgs[i]);
+    }
+    natsMsgList_Destroy(&list);
+  }
+  if (ns != nullptr) natsSubscription_Destroy(ns);
+  sub->finished = true;
+}
+
+void ReliableEventProxyImpl::Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg) {
+  uint64_t serial = 0;
+  uint64_t deliveries = 1;
+  jsMsgMetaData* meta = nullptr;
+  if (natsMsg_GetMetaData(&meta, msg) == NATS_OK) {
+    serial = meta->Sequence.Stream;
+    deliveries = meta->NumDelivered;
+    jsMsgMetaData_Destroy(meta);
+  }
+  std::string body(natsMsg_GetData(msg) == nullptr ? "" : natsMsg_GetData(msg),
+                    static_cast<size_t>(std::max(natsMsg_GetDataLength(msg), 0)));
+
+  auto state = std::make_shared<DeliveryState>();
+  std::vector<std::shared_ptr<HandlerEntry>> entries;
+  unsigned int moduleId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    entries = sub->handlers;
+    moduleId = m_moduleId;
+  }
+  if (entries.empty()) state->result = -1;
+  for (auto& e : entries) {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      ++state->pending;
+    }
+    unsigned long eventId = sub->eventId;
+    bool queued = RunEventJob(e->taskMgr != 0 ? e->taskMgr : moduleId, [this, e, eventId, body, serial, deliveries,
+                                                                         state] {
+      RunHandler(e, eventId, body, serial, deliveries, state);
+    });
+    if (!queued) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "event 0x%lx #%llu: task manager %u took no job; delivered again later",
+                  eventId, static_cast<unsigned long long>(serial), e->taskMgr);
+      std::lock_guard<std::mutex> lock(state->mutex);
+      --state->pending;
+      state->result = -1;
+    }
+  }
+  // Wait for the handlers, telling the server meanwhile that the event is
+  // being worked on, so that a long handler does not cause a second delivery.
+  unsigned int ackWait;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ackWait = m_ackWait;
+  }
+  auto beat = std::chrono::milliseconds(std::max(500u, ackWait * 1000 / 3));
+  int result;
+  {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->cv.wait_for(lock, beat, [&] { return state->pending == 0; })) {
+      lock.unlock();
+      natsMsg_InProgress(msg, nullptr);
+      lock.lock();
+    }
+    result = state->result;
+  }
+  if (result == 0) {
+    jsErrCode jerr = static_cast<jsErrCode>(0);
+    natsStatus s = natsMsg_AckSync(msg, nullptr, &jerr);
+    if (s != NATS_OK) {
+      // It will come again: handlers see it twice rather than never.
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "event 0x%lx #%llu: acknowledgement not confirmed: %s", sub->eventId,
+                  static_cast<unsigned long long>(serial), StatusText(s, jerr).c_str());
+    }
+  } else {
+    auto delay = RedeliveryDelay(deliveries);
+    natsMsg_NakWithDelay(msg, static_cast<int64_t>(delay.count()), nullptr);
+  }
+}
+
+void ReliableEventProxyImpl::RunHandler(const std::shared_ptr<HandlerEntry>& entry, unsigned long eventId,
+                                        const std::string& body, uint64_t serial, uint64_t deliveries,
+                                        const std::shared_ptr<DeliveryState>& state) {
+  int result = -1;
+  bool run = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!entry->removed) {
+      ++entry->running;
+      entry->runner = std::this_thread::get_id();
+      run = true;
+    }
+  }
+  if (run) {
+    auto* param = new ReliableEventParam(eventId, body, serial, deliveries);
+    param->AddRef(1);
+    try {
+      result = entry->handler->ReceiveEvent(eventId, static_cast<unsigned long>(serial), param);
+    } catch (const std::exception& ex) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of event 0x%lx threw: %s", eventId, ex.what());
+      result = -1;
+    } catch (...) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of event 0x%lx threw", eventId);
+      result = -1;
+    }
+    param->Release(1);
+    if (result != 0) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "event 0x%lx #%llu (delivery %llu): handler returned %d; delivered again",
+                  eventId, static_cast<unsigned long long>(serial), static_cast<unsigned long long>(deliveries),
+                  result);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --entry->running;
+    m_cv.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(state->mutex);
+  if (result != 0) state->result = result;
+  --state->pending;
+  state->cv.notify_all();
+}
+
+int ReliableEventProxyImpl::Stop() {
+  std::lock_guard<std::mutex> life(m_lifeMutex);
+  std::vector<std::shared_ptr<Subscription>> subs;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_inited) return RELIABLE_EVENT_OK;
+    m_stopping = true;
+    for (auto& kv : m_subs) subs.push_back(kv.second);
+    for (auto& r : m_retired) subs.push_back(r);
+    m_retired.clear();
+    m_cv.notify_all();
+  }
+  for (auto& s : subs) {
+    if (s->fetcher.joinable()) s->fetcher.join();
+  }
+  // Let the queue of unsent events drain while the server is reachable.
+  {
+    std::unique_lock<std::mutex> lock(m_outMutex);
+    m_outCv.wait_for(lock, kStopDrainWait, [this] { return m_outbox.empty(); });
+    m_flusherStop = true;
+    m_outCv.notify_all();
+  }
+  if (m_flusher.joinable()) m_flusher.join();
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    if (!m_outbox.empty()) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "stop: %zu events of %s could not be stored (server unreachable)",
+                  m_outbox.size(), m_db.c_str());
+      m_outbox.clear();
+      m_outboxBytes = 0;
+    }
+  }
+  std::unique_lock<std::shared_mutex> conn(m_conn);
+  if (!m_option.m_bDurable && m_js != nullptr) {
+    // A process that sees only live events leaves nothing behind.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& kv : m_subs) {
+      js_DeleteConsumer(m_js, m_stream.c_str(), ConsumerName(kv.first).c_str(), nullptr, nullptr);
+    }
+  }
+  if (m_js != nullptr) jsCtx_Destroy(m_js);
+  if (m_nc != nullptr) natsConnection_Destroy(m_nc);
+  m_js = nullptr;
+  m_nc = nullptr;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_inited = false;
+  m_stopping = false;
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable events of %s stopped", m_db.c_str());
+  return RELIABLE_EVENT_OK;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+std::atomic<ReliableEventProxy*> g_proxy{nullptr};
+}
+
+ReliableEventProxy* ExistingReliableEventProxy() { return g_proxy.load(); }
+
+ReliableEventProxy* ReliableEventProxy::Instance() {
+  static ReliableEventProxy* proxy = [] {
+    // Lives until the process ends: handlers may still unsubscribe from
+    // destructors of static objects.
+    auto* p = new ReliableEventProxy;
+    g_proxy.store(p);
+    return p;
+  }();
+  return proxy;
+}
+
+ReliableEventProxy::ReliableEventProxy() : m_impl(new ReliableEventProxyImpl) {}
+
+ReliableEventProxy::~ReliableEventProxy() {
+  m_impl->Stop();
+  delete m_impl;
+}
+
+int ReliableEventProxy::init(const std::string& dbName, const ReliableEventOption& option,
+                             ReliableEventHandler* handler, unsigned int moduleId) {
+  return m_impl->Init(dbName, option, handler, moduleId);
+}
+
+int ReliableEventProxy::setting(unsigned int ackWaitSeconds) { return m_impl->Setting(ackWaitSeconds); }
+
+int ReliableEventProxy::Send(unsigned long eventId, const void* body, size_t length) {
+  return m_impl->Send(eventId, body, length);
+}
+
+int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
+  std::string bytes;
+  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: %s cannot be encoded", eventId, msg.typeName());
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  return m_impl->Send(eventId, bytes.data(), bytes.size());
+}
+
+int ReliableEventProxy::subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId) {
+  return m_impl->Subscribe(handler, eventId, taskMgrId);
+}
+
+int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, unsigned long eventId) {
+  return m_impl->Unsubscribe(handler, eventId, false);
+}
+
+int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler) { return m_impl->Unsubscribe(handler, 0, true); }
+
+int ReliableEventProxy::stop() { return m_impl->Stop(); }
+
+// ---------------------------------------------------------------------------
+
+ReliableEventHandler::ReliableEventHandler() = default;
+
+ReliableEventHandler::~ReliableEventHandler() {
+  ReliableEventProxy* proxy = ExistingReliableEventProxy();
+  if (proxy != nullptr) proxy->unsubscribe(this);
+}
+
+int ReliableEventHandler::ReceiveEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) {
+  auto* p = dynamic_cast<ReliableEventParam*>(param);
+  if (p == nullptr) return -1;
+  return ProcessEvent(eventId, subId, p);
+}
+
+}  // namespace VUDO_util

@@ -1,0 +1,544 @@
+// Reliable events against a real nats-server with JetStream that each test
+// starts on a free port with its own store.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "ReliableEventExecutor.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "ReliableEventProxy.h"
+#include "SysConfReader.h"
+#include "TEEventHandler.h"
+#include "TEEventParam.h"
+#include "TestSupport.h"
+#include "ZetoProcess.h"
+#include "evttest.h"
+
+using namespace std::chrono_literals;
+using tolva_test::ChildProcess;
+using tolva_test::TempDir;
+using VUDO_util::ReliableEventProxy;
+
+namespace {
+
+// A JetStream server whose store outlives its restarts.
+class NatsServer {
+ public:
+  explicit NatsServer(const TempDir& dir) : m_dir(dir), m_port(tolva_test::FreePort()) {}
+  bool Start() {
+    m_proc = std::make_unique<ChildProcess>();
+    if (!m_proc->Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port), "-js", "-sd",
+                        m_dir.File("store")},
+                       {}, m_dir.File("nats.log")))
+      return false;
+    return tolva_test::WaitForPort(m_port, 20000);
+  }
+  void Kill() {
+    if (m_proc) m_proc->Kill();
+  }
+  std::string Url() const { return "nats://127.0.0.1:" + std::to_string(m_port); }
+
+ private:
+  const TempDir& m_dir;
+  int m_port;
+  std::unique_ptr<ChildProcess> m_proc;
+};
+
+struct Line {
+  uint64_t serial;
+  uint64_t delivery;
+  std::string body;
+  bool ok;
+};
+
+std::vector<Line> ReadLines(const std::string& path) {
+  std::vector<Line> lines;
+  std::ifstream in(path);
+  std::string text;
+  while (std::getline(in, text)) {
+    std::istringstream is(text);
+    Line l;
+    std::string status;
+    if (is >> l.serial >> l.delivery >> l.body >> status) {
+      l.ok = status == "ok";
+      lines.push_back(l);
+    }
+  }
+  return lines;
+}
+
+// Bodies handled successfully, in order of handling.
+std::vector<std::string> OkBodies(const std::string& path) {
+  std::vector<std::string> bodies;
+  for (const Line& l : ReadLines(path))
+    if (l.ok) bodies.push_back(l.body);
+  return bodies;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 20000ms) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::vector<std::string> Bodies(const std::string& prefix, int count) {
+  std::vector<std::string> v;
+  for (int i = 0; i < count; ++i) v.push_back(prefix + std::to_string(i));
+  return v;
+}
+
+class ReliableEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_nats = std::make_unique<NatsServer>(m_dir);
+    ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+    m_conf = m_dir.File("deploy.json");
+    tolva_test::WriteFile(m_conf, "{\"nats\": {\"url\": \"" + m_nats->Url() + "\"}}");
+  }
+
+  void TearDown() override { ReliableEventProxy::Instance()->stop(); }
+
+  std::vector<std::string> Env() const { return {"APP_CONF_FILE=" + m_conf, "TOLVA_HOST_LOG_LEVEL=3"}; }
+
+  // A receiving process; returns once it has subscribed.
+  void StartReceiver(ChildProcess& proc, const std::string& out, int failDeliveries = 0, int ackWait = 60,
+                     const std::string& procId = "4001") {
+    std::remove((out + ".ready").c_str());
+    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("event_peer"), "recv", "InventoryDB", procId, "1", "0x21700f", out,
+                            std::to_string(failDeliveries), std::to_string(ackWait)},
+                           Env(), m_dir.File("peer.log")));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(out + ".ready") || !proc.Running(); }));
+    ASSERT_TRUE(proc.Running()) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  }
+
+  void Send(int count, const std::string& prefix) {
+    ChildProcess sender;
+    ASSERT_TRUE(sender.Start({tolva_test::BinaryPath("event_peer"), "send", "InventoryDB", "3023", "1", "0x21700f",
+                              std::to_string(count), prefix, ""},
+                             Env(), m_dir.File("peer.log")));
+    ASSERT_EQ(sender.Wait(30000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  }
+
+  void StopReceiver(ChildProcess& proc) {
+    proc.Signal(SIGTERM);
+    ASSERT_EQ(proc.Wait(20000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<NatsServer> m_nats;
+  std::string m_conf;
+};
+
+TEST_F(ReliableEventsTest, EventFromOneProcessReachesAnother) {
+  std::string out = m_dir.File("b.txt");
+  ChildProcess b;
+  StartReceiver(b, out);
+  Send(5, "ne-");
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 5; })) << tolva_test::ReadFile(out);
+  EXPECT_EQ(OkBodies(out), Bodies("ne-", 5));
+  // Each event once: distinct serials.
+  std::set<uint64_t> serials;
+  for (const Line& l : ReadLines(out)) serials.insert(l.serial);
+  EXPECT_EQ(serials.size(), 5u);
+  StopReceiver(b);
+}
+
+TEST_F(ReliableEventsTest, EventsSentWhileReceiverIsDownArriveAfterItsRestart) {
+  std::string out = m_dir.File("b.txt");
+  {
+    ChildProcess b;
+    StartReceiver(b, out);
+    Send(2, "before-");
+    ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 2; }));
+    StopReceiver(b);
+  }
+  Send(3, "while-down-");
+  // Nothing reached the stopped process.
+  EXPECT_EQ(OkBodies(out).size(), 2u);
+  ChildProcess b;
+  StartReceiver(b, out);
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 5; })) << tolva_test::ReadFile(out);
+  std::vector<std::string> expected = Bodies("before-", 2);
+  for (const std::string& s : Bodies("while-down-", 3)) expected.push_back(s);
+  EXPECT_EQ(OkBodies(out), expected);
+
+  // Another process identity is a consumer of its own: it gets only what is
+  // sent after it subscribed, not the backlog of the first.
+  std::string other = m_dir.File("c.txt");
+  ChildProcess c;
+  StartReceiver(c, other, 0, 60, "4002");
+  Send(1, "after-");
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(other).size() >= 1 && OkBodies(out).size() >= 6; }));
+  EXPECT_EQ(OkBodies(other), Bodies("after-", 1));
+  StopReceiver(c);
+  StopReceiver(b);
+}
+
+TEST_F(ReliableEventsTest, FailedHandlerGetsTheEventAgain) {
+  std::string out = m_dir.File("b.txt");
+  ChildProcess b;
+  StartReceiver(b, out, /*failDeliveries=*/2);
+  Send(1, "retry-");
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 1; })) << tolva_test::ReadFile(out);
+  std::vector<Line> lines = ReadLines(out);
+  ASSERT_EQ(lines.size(), 3u) << tolva_test::ReadFile(out);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].serial, lines[0].serial);
+    EXPECT_EQ(lines[i].delivery, i + 1);
+    EXPECT_EQ(lines[i].body, "retry-0");
+    EXPECT_EQ(lines[i].ok, i == 2);
+  }
+  // Acknowledged after success: it does not come a fourth time.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ReadLines(out).size(), 3u);
+  StopReceiver(b);
+}
+
+TEST_F(ReliableEventsTest, NothingIsLostAcrossAServerRestart) {
+  std::string out = m_dir.File("b.txt");
+  ChildProcess b;
+  StartReceiver(b, out, 0, /*ackWait=*/2);
+
+  // This process sends too, also while the server is down.
+  ZetoSetProcIdentity(3023, 7, 0);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf), 0);
+  ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+  ASSERT_EQ(proxy->init("InventoryDB", {false, true}, nullptr, 1), 0);
+  for (const std::string& s : Bodies("a-", 3)) ASSERT_EQ(proxy->Send(0x21700f, s), 0);
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 3; }));
+
+  m_nats->Kill();
+  for (const std::string& s : Bodies("down-", 3)) EXPECT_EQ(proxy->Send(0x21700f, s), 0);
+  ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+  for (const std::string& s : Bodies("up-", 3)) EXPECT_EQ(proxy->Send(0x21700f, s), 0);
+  Send(2, "other-");
+
+  std::vector<std::string> expected;
+  for (const char* p : {"a-", "down-", "up-"})
+    for (const std::string& s : Bodies(p, 3)) expected.push_back(s);
+  for (const std::string& s : Bodies("other-", 2)) expected.push_back(s);
+  auto all = [&] {
+    std::set<std::string> got;
+    for (const std::string& s : OkBodies(out)) got.insert(s);
+    for (const std::string& s : expected)
+      if (!got.count(s)) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(all, 30000ms)) << tolva_test::ReadFile(out);
+  EXPECT_EQ(proxy->stop(), 0);
+  StopReceiver(b);
+}
+
+// ---------------------------------------------------------------------------
+// Within one process: where handlers run, and the calls' contracts.
+
+class CountingHandler : public VUDO_util::ReliableEventHandler {
+ public:
+  int ProcessEvent(unsigned long eventId, unsigned long, VUDO_util::ReliableEventParam* param) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bodies.push_back(param->GetEventBody());
+    m_ids.push_back(eventId);
+    m_threads.insert(std::this_thread::get_id());
+    m_cv.notify_all();
+    return 0;
+  }
+  bool WaitCount(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, 20s, [&] { return m_bodies.size() >= n; });
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_bodies;
+  std::vector<unsigned long> m_ids;
+  std::set<std::thread::id> m_threads;
+};
+
+class InProcessTest : public ReliableEventsTest {
+ protected:
+  void SetUp() override {
+    ReliableEventsTest::SetUp();
+    ZetoSetProcIdentity(3001, 1, 0);
+    ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf), 0);
+    m_proxy = ReliableEventProxy::Instance();
+    ASSERT_NE(m_proxy, nullptr);
+    ASSERT_EQ(m_proxy->init("MCDB", {false, true}, nullptr, 200), 0);
+  }
+  void TearDown() override {
+    ReliableEventsTest::TearDown();
+    VUDO_util::SetReliableEventExecutor(nullptr);
+  }
+  ReliableEventProxy* m_proxy = nullptr;
+};
+
+TEST_F(InProcessTest, HandlersRunOnTheInstalledExecutorOfTheirTaskManager) {
+  std::mutex m;
+  std::vector<unsigned int> taskMgrs;
+  std::vector<std::thread> workers;
+  std::set<std::thread::id> workerIds;
+  VUDO_util::SetReliableEventExecutor([&](unsigned int tm, std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(m);
+    taskMgrs.push_back(tm);
+    workers.emplace_back(std::move(job));
+    workerIds.insert(workers.back().get_id());
+    return true;
+  });
+  CountingHandler h241, h0;
+  ASSERT_EQ(m_proxy->subscribe(&h241, 0xB05821, 241), 0);
+  ASSERT_EQ(m_proxy->subscribe(&h0, 0xB05822, 0), 0);  // 0: the init's number
+  ASSERT_EQ(m_proxy->Send(0xB05821, std::string("x")), 0);
+  ASSERT_EQ(m_proxy->Send(0xB05822, std::string("y")), 0);
+  ASSERT_TRUE(h241.WaitCount(1));
+  ASSERT_TRUE(h0.WaitCount(1));
+  m_proxy->unsubscribe(&h241);
+  m_proxy->unsubscribe(&h0);
+  std::lock_guard<std::mutex> lock(m);
+  for (auto& t : workers) t.join();
+  std::multiset<unsigned int> seen(taskMgrs.begin(), taskMgrs.end());
+  EXPECT_EQ(seen, (std::multiset<unsigned int>{241, 200}));
+  EXPECT_TRUE(workerIds.count(*h241.m_threads.begin()));
+  EXPECT_EQ(h241.m_bodies, std::vector<std::string>{"x"});
+  EXPECT_EQ(h0.m_bodies, std::vector<std::string>{"y"});
+}
+
+TEST_F(InProcessTest, RefusingExecutorAndThrowingHandlerMeanDeliveredAgain) {
+  std::atomic<int> offers{0};
+  VUDO_util::SetReliableEventExecutor([&](unsigned int, std::function<void()> job) {
+    if (++offers == 1) return false;  // first delivery refused
+    std::thread(std::move(job)).detach();
+    return true;
+  });
+  struct Thrower : CountingHandler {
+    std::atomic<int> calls{0};
+    int ProcessEvent(unsigned long id, unsigned long s, VUDO_util::ReliableEventParam* p) override {
+      if (++calls == 1) throw std::runtime_error("boom");
+      return CountingHandler::ProcessEvent(id, s, p);
+    }
+  } h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 0x1000B, 9), 0);
+  ASSERT_EQ(m_proxy->Send(0x1000B, std::string("z")), 0);
+  ASSERT_TRUE(h.WaitCount(1));
+  EXPECT_EQ(offers.load(), 3);
+  EXPECT_EQ(h.calls.load(), 2);
+  m_proxy->unsubscribe(&h);
+}
+
+TEST_F(InProcessTest, UnsubscribeWaitsForARunningHandlerAndMayComeFromInsideIt) {
+  struct Slow : VUDO_util::ReliableEventHandler {
+    std::atomic<bool> inside{false}, done{false};
+    int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam*) override {
+      inside = true;
+      std::this_thread::sleep_for(300ms);
+      done = true;
+      return 0;
+    }
+  } slow;
+  struct SelfRemoving : CountingHandler {
+    int ProcessEvent(unsigned long id, unsigned long s, VUDO_util::ReliableEventParam* p) override {
+      ReliableEventProxy::Instance()->unsubscribe(this, id);  // must not wait for itself
+      return CountingHandler::ProcessEvent(id, s, p);
+    }
+  } self;
+  ASSERT_EQ(m_proxy->subscribe(&slow, 0x2800c0, 241), 0);
+  ASSERT_EQ(m_proxy->subscribe(&self, 0x2800c1, 241), 0);
+  ASSERT_EQ(m_proxy->Send(0x2800c0, std::string("s")), 0);
+  ASSERT_EQ(m_proxy->Send(0x2800c1, std::string("t")), 0);
+  ASSERT_TRUE(WaitFor([&] { return slow.inside.load(); }));
+  m_proxy->unsubscribe(&slow, 0x2800c0);
+  EXPECT_TRUE(slow.done.load());
+  ASSERT_TRUE(self.WaitCount(1));
+  // No longer subscribed: a second event stays for a later subscription.
+  ASSERT_EQ(m_proxy->Send(0x2800c1, std::string("later")), 0);
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard<std::mutex> lock(self.m_mutex);
+    EXPECT_EQ(self.m_bodies.size(), 1u);
+  }
+  CountingHandler again;
+  ASSERT_EQ(m_proxy->subscribe(&again, 0x2800c1, 241), 0);
+  ASSERT_TRUE(again.WaitCount(1));
+  EXPECT_EQ(again.m_bodies, std::vector<std::string>{"later"});
+}
+
+TEST_F(InProcessTest, HandlerDestroyedWithoutUnsubscribingIsForgotten) {
+  auto* h = new CountingHandler;
+  ASSERT_EQ(m_proxy->subscribe(h, 0x217011, 241), 0);
+  ASSERT_EQ(m_proxy->Send(0x217011, std::string("one")), 0);
+  ASSERT_TRUE(h->WaitCount(1));
+  delete h;  // the base unsubscribes
+  EXPECT_EQ(m_proxy->Send(0x217011, std::string("two")), 0);
+  std::this_thread::sleep_for(300ms);  // a delivery to the freed handler would crash here
+  CountingHandler next;
+  ASSERT_EQ(m_proxy->subscribe(&next, 0x217011, 241), 0);
+  ASSERT_TRUE(next.WaitCount(1));
+  EXPECT_EQ(next.m_bodies, std::vector<std::string>{"two"});
+}
+
+TEST_F(InProcessTest, HandlerMayInitAgainAndSendWhileDeliveriesRun) {
+  struct Relay : CountingHandler {
+    int ProcessEvent(unsigned long id, unsigned long s, VUDO_util::ReliableEventParam* p) override {
+      // What a module does on the first use of its send helper.
+      ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+      if (proxy->init("MCDB", {false, true}, nullptr, 1) != 0) return -1;
+      if (proxy->Send(0xB0762A, "relayed-" + p->GetEventBody()) != 0) return -1;
+      return CountingHandler::ProcessEvent(id, s, p);
+    }
+  } relay;
+  CountingHandler sink;
+  ASSERT_EQ(m_proxy->subscribe(&relay, 0x217007, 241), 0);
+  ASSERT_EQ(m_proxy->subscribe(&sink, 0xB0762A, 241), 0);
+  ASSERT_EQ(m_proxy->Send(0x217007, std::string("n1")), 0);
+  ASSERT_TRUE(sink.WaitCount(1));
+  EXPECT_EQ(sink.m_bodies, std::vector<std::string>{"relayed-n1"});
+  m_proxy->unsubscribe(&relay);
+  m_proxy->unsubscribe(&sink);
+}
+
+TEST_F(InProcessTest, WithoutDurableConsumersOnlyLiveEventsArrive) {
+  ASSERT_EQ(m_proxy->stop(), 0);
+  ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);
+  CountingHandler h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 42, 1), 0);
+  ASSERT_EQ(m_proxy->Send(42, std::string("live")), 0);
+  ASSERT_TRUE(h.WaitCount(1));
+  ASSERT_EQ(m_proxy->stop(), 0);
+  ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);
+  ASSERT_EQ(m_proxy->Send(42, std::string("after-restart")), 0);
+  ASSERT_TRUE(h.WaitCount(2));
+  // The event sent while it was subscribed arrived once; no backlog replay.
+  EXPECT_EQ(h.m_bodies, (std::vector<std::string>{"live", "after-restart"}));
+  m_proxy->unsubscribe(&h);
+}
+
+TEST(EventParamTest, CountedParameterDeletesItselfWithTheLastReference) {
+  static int destroyed = 0;
+  struct P : TEEventParam {
+    ~P() override { ++destroyed; }
+  };
+  auto* p = new P;
+  p->AddRef(2);
+  EXPECT_FALSE(p->Release(1));
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_TRUE(p->Release(1));
+  EXPECT_EQ(destroyed, 1);
+  P kept;
+  kept.m_bAutoDelete = false;
+  kept.AddRef(1);
+  EXPECT_TRUE(kept.Release(1));  // reports, does not delete a stack object
+}
+
+TEST(EventParamTest, HandlerWithAnIdIsDroppedFromTheEventManagerOnDestruction) {
+  static std::vector<TEEventHandler*> dropped;
+  TEEventHandler::SetUnsubscribeAllFn([](TEEventHandler* h) { dropped.push_back(h); });
+  struct H : TEEventHandler {
+    int ReceiveEvent(unsigned long, unsigned long, TEEventParam*) override { return 0; }
+  };
+  TEEventHandler* withId = nullptr;
+  {
+    H never;
+    H subscribed;
+    subscribed.SetHandlerID(5);
+    withId = &subscribed;
+    H copy(subscribed);
+    EXPECT_EQ(copy.GetHandlerID(), 0);
+  }
+  TEEventHandler::SetUnsubscribeAllFn(nullptr);
+  EXPECT_EQ(dropped, std::vector<TEEventHandler*>{withId});
+}
+
+TEST_F(InProcessTest, AsnBodyIsDecodedIntoTheMessageOfItsTypeOnly) {
+  struct Decoder : VUDO_util::ReliableEventHandler {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> seen;
+    int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam* p) override {
+      evttest::TNeDeleted rpt;
+      evttest::TFlag flag;
+      std::string line;
+      if (p->GetAsnEvent(rpt) == 0) {
+        line = "ne " + std::to_string(rpt.userID.Value()) + " " + std::to_string(rpt.neID.Value()) + " " +
+               (rpt.objName ? std::string(rpt.objName.get()->c_str()) : std::string("-"));
+      } else if (p->GetAsnEvent(flag) == 0) {
+        line = std::string("flag ") + (flag.on ? "on" : "off");
+      } else {
+        line = "undecodable";
+      }
+      std::lock_guard<std::mutex> lock(m);
+      seen.push_back(line);
+      cv.notify_all();
+      return 0;  // a body that does not decode is not worth a second delivery
+    }
+  } h;
+  ASSERT_EQ(m_proxy->subscribe(&h, 2191370, 245), 0);
+  evttest::TNeDeleted rpt;
+  rpt.userID = 0;
+  rpt.neID = 0x40002;
+  ASSERT_EQ(m_proxy->Send(2191370, rpt), 0);
+  rpt.objName->Set("NE-7");
+  ASSERT_EQ(m_proxy->Send(2191370, rpt), 0);
+  evttest::TFlag flag;
+  flag.on = true;
+  ASSERT_EQ(m_proxy->Send(2191370, flag), 0);
+  const char truncated[] = {0x30, 0x09, 0x02, 0x01};
+  ASSERT_EQ(m_proxy->Send(2191370, truncated, sizeof truncated), 0);
+  ASSERT_EQ(m_proxy->Send(2191370, std::string()), 0);
+  std::unique_lock<std::mutex> lock(h.m);
+  ASSERT_TRUE(h.cv.wait_for(lock, 20s, [&] { return h.seen.size() >= 5; }));
+  EXPECT_EQ(h.seen, (std::vector<std::string>{"ne 0 262146 -", "ne 0 262146 NE-7", "flag on", "undecodable",
+                                               "undecodable"}));
+  lock.unlock();
+  m_proxy->unsubscribe(&h);
+}
+
+TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
+  CountingHandler h;
+  struct Case {
+    const char* what;
+    int got;
+    int expected;
+  } cases[] = {
+      {"same database again", m_proxy->init("MCDB", {false, true}, 0, 200), 0},
+      {"other database", m_proxy->init("InventoryDB", {false, true}, nullptr, 1),
+       VUDO_util::RELIABLE_EVENT_ERR_OTHER_DB},
+      {"default handler", m_proxy->init("MCDB", {false, true}, &h, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"setting 300", m_proxy->setting(300), 0},
+      {"setting 0", m_proxy->setting(0), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"null handler", m_proxy->subscribe(nullptr, 1, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"unsubscribe unknown", m_proxy->unsubscribe(&h, 12345), 0},
+      {"null body with length", m_proxy->Send(1, nullptr, 4), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"oversized body", m_proxy->Send(1, std::string(16 * 1024 * 1024, 'x')), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"empty body", m_proxy->Send(1, std::string()), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+
+  ASSERT_EQ(m_proxy->stop(), 0);
+  EXPECT_EQ(m_proxy->Send(1, std::string("x")), VUDO_util::RELIABLE_EVENT_ERR_NOT_INIT);
+  for (const char* bad : {"", "a.b", "a b", "x>", "*", "../etc"}) {
+    EXPECT_EQ(m_proxy->init(bad, {false, true}, nullptr, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM) << bad;
+  }
+  ASSERT_EQ(m_proxy->init("SendOnlyDB", {true, true}, nullptr, 1), 0);
+  EXPECT_EQ(m_proxy->subscribe(&h, 7, 1), VUDO_util::RELIABLE_EVENT_ERR_SEND_ONLY);
+  ASSERT_EQ(m_proxy->stop(), 0);
+
+  // An unreachable server is reported, not hidden.
+  m_nats->Kill();
+  EXPECT_EQ(m_proxy->init("MCDB", {false, true}, nullptr, 200), VUDO_util::RELIABLE_EVENT_ERR_CONNECT);
+  m_proxy = nullptr;
+}
+
+}  // namespace
