@@ -11,7 +11,10 @@
 // must be a plain name (letters, digits, '_', '#', '.'), otherwise the statement
 // fails without running.
 //
-// A record type takes part when dao::CRecordTraits<T> gives its layout:
+// A record is a class described by the reflection library (it has
+// T::ReflInitClassInfor): its registered members become named values, in
+// registration order. A class without a description takes part when
+// dao::CRecordTraits<T> gives its layout:
 //
 //   template <> struct dao::CRecordTraits<TEFiberPO> {
 //     static const dao::CRecordLayout<TEFiberPO>& Layout() {
@@ -38,6 +41,9 @@
 
 #include "DaoCursor.h"
 #include "DaoValue.h"
+#include "ReflClassInfor.h"
+#include "ReflRefrence.h"
+#include "ReflValue.h"
 
 namespace dao {
 
@@ -149,16 +155,29 @@ class CRecordLayout {
 template <class T>
 struct CRecordTraits {};
 
+// Named values of a described object, in registration order.
+void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out);
+// The current row of a cursor into a described object, one column per member.
+void ReflRecordFromRow(const refl::CClassInfor& ci, const CExecResult& row, void* obj);
+// The value a reference points at (a basic-type value; null otherwise).
+CParamValue ValueOfRefrence(const refl::CRefrence& r);
+
 namespace detail {
 template <class T, class = void>
 struct IsRecord : std::false_type {};
 template <class T>
 struct IsRecord<T, std::void_t<decltype(CRecordTraits<T>::Layout())>> : std::true_type {};
 
+template <class T, class = void>
+struct IsReflRecord : std::false_type {};
+template <class T>
+struct IsReflRecord<T, std::void_t<decltype(&T::ReflInitClassInfor)>> : std::true_type {};
+
 template <class T>
 struct IsScalar
     : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_same<T, std::string>::value ||
-                                       std::is_same<T, CDbValue>::value> {};
+                                       std::is_same<T, CDbValue>::value ||
+                                       std::is_same<T, refl::CValue>::value> {};
 
 template <class T>
 CParamValue ToParamValue(const T& v);
@@ -205,6 +224,10 @@ struct ValueMaker<E*> {
   }
 };
 template <>
+struct ValueMaker<refl::CRefrence> {
+  static CParamValue Make(const refl::CRefrence& r) { return ValueOfRefrence(r); }
+};
+template <>
 struct ValueMaker<CParamValue> {
   static CParamValue Make(const CParamValue& v) { return v; }
 };
@@ -218,6 +241,12 @@ CParamValue ToParamValue(const T& v) {
 // The parameter set of whatever a caller passes.
 inline CParamSet MakeParamSet(const NoParamType&) { return CParamSet(); }
 inline CParamSet MakeParamSet(const CParamSet& p) { return p; }
+inline CParamSet MakeParamSet(const refl::CRefrence& r) {
+  CParamSet p;
+  if (r.GetClassInfor() != nullptr) ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
+  else p.SetUnnamed(ValueOfRefrence(r));
+  return p;
+}
 inline CParamSet MakeParamSet(const char* v) {
   CParamSet p;
   p.SetUnnamed(CParamValue(ToDbValue(v)));
@@ -234,6 +263,8 @@ CParamSet MakeParamSet(const T& v) {
   CParamSet p;
   if constexpr (detail::IsRecord<T>::value) {
     CRecordTraits<T>::Layout().ToParams(v, p);
+  } else if constexpr (detail::IsReflRecord<T>::value) {
+    ReflRecordToParams(refl::CClassInfor::GetClassInforImpl<T>(), &v, p);
   } else {
     p.SetUnnamed(detail::ToParamValue(v));
   }
@@ -243,7 +274,12 @@ CParamSet MakeParamSet(const T& v) {
 // Reads the current row of a cursor into a record with a layout.
 template <class T>
 void ReadRecord(const CExecResult& row, T& rec) {
-  CRecordTraits<T>::Layout().FromRow(row, rec);
+  if constexpr (detail::IsRecord<T>::value) {
+    CRecordTraits<T>::Layout().FromRow(row, rec);
+  } else {
+    static_assert(detail::IsReflRecord<T>::value, "ReadRecord needs a described record");
+    ReflRecordFromRow(refl::CClassInfor::GetClassInforImpl<T>(), row, &rec);
+  }
 }
 
 }  // namespace dao

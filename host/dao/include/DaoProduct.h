@@ -45,6 +45,8 @@ class CXdaoHelper {
   // A global setting of the layer: catalogue <setting> elements, overridden by
   // the deployment file's "udao" object. False when the setting is absent.
   static bool GetGlobalSettingText(const std::string& name, std::string& value);
+  // The same as a reflection value holding the setting's text.
+  static bool GetGlobalSetting(const std::string& name, refl::CValue& value);
 };
 
 }  // namespace impl_dao

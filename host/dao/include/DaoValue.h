@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace refl {
+class CValue;
+}
+
 namespace dao {
 
 class CDbValue {
@@ -57,6 +61,7 @@ void FromDbValue(const CDbValue& v, float& out);
 void FromDbValue(const CDbValue& v, double& out);
 void FromDbValue(const CDbValue& v, std::string& out);
 void FromDbValue(const CDbValue& v, CDbValue& out);
+void FromDbValue(const CDbValue& v, refl::CValue& out);
 
 // Making a bound value from a typed variable (parameters).
 CDbValue ToDbValue(bool v);
@@ -76,5 +81,6 @@ CDbValue ToDbValue(double v);
 CDbValue ToDbValue(const std::string& v);
 CDbValue ToDbValue(const char* v);
 CDbValue ToDbValue(const CDbValue& v);
+CDbValue ToDbValue(const refl::CValue& v);
 
 }  // namespace dao

@@ -12,6 +12,7 @@
 #include "DaoInternal.h"
 #include "DaoPassword.h"
 #include "DaoProduct.h"
+#include "ReflValue.h"
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
 
@@ -90,8 +91,21 @@ void WipeString(std::string& s) {
   s.clear();
 }
 
+// Settings the plug-in adds to a connection: default database name, SSL mode.
+static bool ProductSetting(const char* key, std::string& value) {
+  CProductInterface* p = GetProductInterface();
+  if (p == nullptr) return false;
+  std::map<std::string, refl::CValue> settings;
+  if (!p->GetDBExtendedSettings(settings)) return false;
+  auto it = settings.find(key);
+  if (it == settings.end() || it->second.IsNull()) return false;
+  value = it->second.As_std_string();
+  return !value.empty();
+}
+
 std::string DefaultDbName() {
   std::string name = ZETOcommon::SysConfReader::Instance()->getText("defaultDatabase");
+  if (name.empty() && !ProductSetting("defaultDBName", name)) name.clear();
   return name.empty() ? std::string("tolva") : name;
 }
 
@@ -119,8 +133,11 @@ bool ResolveDataSource(const std::string& dbName, CDataSource& ds, std::string& 
     ds.user = conf->getDBUserName(dbName, 0);
     CProductInterface* p = GetProductInterface();
     if (p == nullptr || !p->GetDBServerAddress(ds.pgDatabase, dbName)) ds.pgDatabase = conf->getDBServiceName(dbName, 0);
-    std::string ssl = Lower(conf->getText("sslmode"));
+    std::string ssl = Lower(conf->getText("sslmode")), productSsl;
     ds.sslmode = (ssl == "required" || ssl == "require") ? "require" : "disable";
+    // The plug-in's SSL mode: "0" disabled, "2" required, "1" whatever the server offers.
+    if (ProductSetting("SSLMODE", productSsl))
+      ds.sslmode = productSsl == "2" ? "require" : productSsl == "1" ? "prefer" : "disable";
     ds.key = "pg|" + ds.host + "|" + ds.port + "|" + ds.pgDatabase + "|" + ds.user + "|" + ds.sslmode + "|" +
              Lower(dbName);
     return true;
@@ -184,6 +201,13 @@ bool CXdaoHelper::GetGlobalSettingText(const std::string& name, std::string& val
     return true;
   }
   return FindCatalogueSetting(name, value);
+}
+
+bool CXdaoHelper::GetGlobalSetting(const std::string& name, refl::CValue& value) {
+  std::string text;
+  if (!GetGlobalSettingText(name, text)) return false;
+  value.ReadFrom(text);
+  return true;
 }
 
 }  // namespace impl_dao

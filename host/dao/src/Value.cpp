@@ -242,3 +242,90 @@ const CParamValue* CParamSet::Find(const std::string& name) const {
 }
 
 }  // namespace dao
+
+// ---- values of the reflection library ------------------------------------------
+
+#include "ReflClassInfor.h"
+#include "ReflRefrence.h"
+#include "ReflValue.h"
+
+namespace dao {
+
+CDbValue ToDbValue(const refl::CValue& v) {
+  using E = refl::Enum::DataTypeEnum;
+  if (v.IsNull()) return CDbValue();
+  switch (v.GetDataType()) {
+    case E::DT_Float:
+    case E::DT_Double:
+    case E::DT_LongDouble:
+      return CDbValue::Real(v.As_double());
+    case E::DT_ULong:
+    case E::DT_ULongLong:
+      return ToDbValue(v.As_unsigned_long_long());
+    case E::DT_StdString:
+    case E::DT_ConstCharPtr:
+    case E::DT_Numeric:
+    case E::DT_DateTime:
+      return CDbValue::Text(v.As_std_string());
+    case E::DT_Binary: {
+      refl::CBinary b = v.As_CBinary();
+      return CDbValue::Blob(std::string(b.data(), b.size()));
+    }
+    default:
+      return CDbValue::Int(v.As_long_long());
+  }
+}
+
+void FromDbValue(const CDbValue& v, refl::CValue& out) {
+  switch (v.GetKind()) {
+    case CDbValue::KIND_INT:
+      out.ReadFrom(static_cast<long long>(v.AsInt64()));
+      break;
+    case CDbValue::KIND_REAL:
+      out.ReadFrom(v.AsDouble());
+      break;
+    case CDbValue::KIND_TEXT:
+      out.ReadFrom(v.Bytes());
+      break;
+    case CDbValue::KIND_BLOB:
+      out.ReadFrom(refl::CBinary(v.Bytes().data(), v.Bytes().size()));
+      break;
+    default:
+      out.Reset();
+  }
+}
+
+void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out) {
+  std::vector<std::string> fields;
+  for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
+    const refl::CAttribInfor& a = ci.GetAttrib(i);
+    refl::CValue v;
+    if (!refl::CClassInfor::GetAttribValue(obj, a, v)) continue;  // members without a value type
+    out.Set(a.GetName(), CParamValue(ToDbValue(v)));
+    fields.push_back(a.GetName());
+  }
+  out.SetRecord(ci.GetName(), std::move(fields));
+}
+
+void ReflRecordFromRow(const refl::CClassInfor& ci, const CExecResult& row, void* obj) {
+  size_t col = 0;
+  for (size_t i = 0; i < ci.GetAttribCount() && col < row.GetColumnCount(); ++i) {
+    const refl::CAttribInfor& a = ci.GetAttrib(i);
+    refl::CValue probe;
+    if (!refl::CClassInfor::GetAttribValue(obj, a, probe)) continue;
+    const CDbValue& cell = row.GetValue(col++);
+    if (cell.IsNull()) continue;
+    refl::CValue v;
+    FromDbValue(cell, v);
+    refl::CClassInfor::SetAttribValue(obj, a, v);
+  }
+}
+
+CParamValue ValueOfRefrence(const refl::CRefrence& r) {
+  if (!r.IsBound() || r.GetType().GetKind() != refl::CGnlTypeInfor::Kind_Basic) return CParamValue();
+  refl::CValue v;
+  v.ReadFrom(r.GetType().GetDataType(), r.GetObject());
+  return CParamValue(ToDbValue(v));
+}
+
+}  // namespace dao

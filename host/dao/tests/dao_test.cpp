@@ -21,25 +21,40 @@
 
 namespace {
 
+// A record described by the reflection library, as the system's records are.
 struct FiberRow {
   int cID = 0;
   std::string cName;
   double cLength = 0;
   long long cDelayTime = 0;
   float cWane = 0;
+
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "FiberRow", sizeof(FiberRow), refl::ReflCreateOf<FiberRow>,
+                                             refl::ReflDestroyOf<FiberRow>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, FiberRow, cID);
+    REFL_FIELD(ci, a, FiberRow, cName);
+    REFL_FIELD(ci, a, FiberRow, cLength);
+    REFL_FIELD(ci, a, FiberRow, cDelayTime);
+    REFL_FIELD(ci, a, FiberRow, cWane);
+  }
+};
+
+// A record without a description, bound through its layout.
+struct NoteRow {
+  int id = 0;
+  std::string note;
 };
 
 }  // namespace
 
 template <>
-struct dao::CRecordTraits<FiberRow> {
-  static const dao::CRecordLayout<FiberRow>& Layout() {
-    static const auto layout = dao::CRecordLayout<FiberRow>("FiberRow")
-                                   .Field("cID", &FiberRow::cID)
-                                   .Field("cName", &FiberRow::cName)
-                                   .Field("cLength", &FiberRow::cLength)
-                                   .Field("cDelayTime", &FiberRow::cDelayTime)
-                                   .Field("cWane", &FiberRow::cWane);
+struct dao::CRecordTraits<NoteRow> {
+  static const dao::CRecordLayout<NoteRow>& Layout() {
+    static const auto layout =
+        dao::CRecordLayout<NoteRow>("NoteRow").Field("id", &NoteRow::id).Field("note", &NoteRow::note);
     return layout;
   }
 };
@@ -249,15 +264,45 @@ TEST_P(DaoTest, CursorRowsOutliveTheSession) {
   dao::CCursorTable c;
   {
     dao::CSqlSession s;
-    AddNote(s, 1, "kept");
+    NoteRow n;
+    n.id = 1;
+    n.note = "kept";
+    ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", n).IsOK());
     ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("kept"), c).IsOK());
   }
   ASSERT_TRUE(c.FetchNextRow());
-  int id = 0;
-  std::string note;
-  c >> id >> note;
-  EXPECT_EQ(id, 1);
-  EXPECT_EQ(note, "kept");
+  NoteRow back;
+  dao::ReadRecord(c, back);
+  EXPECT_EQ(back.id, 1);
+  EXPECT_EQ(back.note, "kept");
+}
+
+TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
+  dao::CSqlSession s;
+  int id = 5;
+  std::string note = "by reference";
+  refl::CRefrence rid, rnote;
+  rid.GetType().ChangeTypeTo_BasicType(refl::Enum::DT_Int);
+  rid.SetObject(&id);
+  rnote.GetType().ChangeTypeTo_BasicType(refl::Enum::DT_StdString);
+  rnote.SetObject(&note);
+  std::map<std::string, refl::CRefrence> byRef{{"id", rid}, {"note", rnote}};
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", byRef).IsOK());
+  std::map<std::string, refl::CValue> byValue{{"id", refl::CValue(6)}, {"note", refl::CValue(std::string("v"))}};
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", byValue).IsOK());
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", refl::CValue(std::string("by reference")), c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  refl::CValue gotId, gotNote;
+  c >> gotId >> gotNote;
+  EXPECT_EQ(gotId.As_int(), 5);
+  EXPECT_EQ(gotNote.As_std_string(), "by reference");
+
+  // The statement switch's setting, read as the system reads it.
+  refl::CValue v;
+  ASSERT_TRUE(impl_dao::CXdaoHelper::GetGlobalSetting("IsEnableXDAOCode", v));
+  EXPECT_FALSE(v != "1");
+  EXPECT_FALSE(impl_dao::CXdaoHelper::GetGlobalSetting("NoSuchSetting", v));
 }
 
 TEST_P(DaoTest, ValuesAreBoundLiterally) {
