@@ -1,7 +1,7 @@
 #pragma once
-// The product plug-in of the data-access layer. When the library
-// "libstorehint.so" is found on the module path and exports the unmangled
-// entry point GetProductInterfaceForUDAO, the layer asks it, for each
+// The product plug-in of the data-access layer. When its library is found on
+// the module path and exports the unmangled entry point
+// GetProductInterfaceForUDAO, the layer asks it, for each
 // database name, the server type, address, login and the error code of a
 // failed statement, and logs through it. Without it, the deployment file
 // answers directly.
@@ -35,8 +35,12 @@ class CProductInterface {
 
 using GetProductInterfaceFn = CProductInterface* (*)();
 
-// The loaded plug-in, or null. The first call looks for it.
+// The loaded plug-in, or null. The first call looks for the library named by
+// the deployment file's "udao/productLibrary", default "libstorehint.so".
 CProductInterface* GetProductInterface();
+// Loads a plug-in library by file name from TOLVA_MODULE_PATH, then
+// $APP_ROOT/lib; null when it is not there or has no entry point.
+CProductInterface* LoadProductInterface(const std::string& fileName);
 // Replaces the plug-in (tests); null goes back to none.
 void SetProductInterface(CProductInterface* product);
 

@@ -25,7 +25,10 @@ std::mutex g_productMutex;
 bool g_productLooked = false;
 CProductInterface* g_product = nullptr;
 
-CProductInterface* LoadProduct() {
+}  // namespace
+
+CProductInterface* LoadProductInterface(const std::string& fileName) {
+  if (fileName.empty() || fileName.find('/') != std::string::npos) return nullptr;
   std::vector<std::string> dirs;
   if (const char* mp = getenv("TOLVA_MODULE_PATH")) {
     std::string s = mp;
@@ -40,7 +43,7 @@ CProductInterface* LoadProduct() {
   }
   if (const char* root = getenv("APP_ROOT")) dirs.push_back(std::string(root) + "/lib");
   for (const auto& d : dirs) {
-    std::string path = d + "/libstorehint.so";
+    std::string path = d + "/" + fileName;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
     if (h == nullptr) {
       if (access(path.c_str(), R_OK) != 0) continue;
@@ -61,6 +64,8 @@ CProductInterface* LoadProduct() {
   return nullptr;
 }
 
+namespace {
+
 std::string ConfigType(const std::string& dbName) {
   std::string type;
   CProductInterface* p = GetProductInterface();
@@ -74,7 +79,8 @@ CProductInterface* GetProductInterface() {
   std::lock_guard<std::mutex> lock(g_productMutex);
   if (!g_productLooked) {
     g_productLooked = true;
-    g_product = LoadProduct();
+    std::string name = ZETOcommon::SysConfReader::Instance()->getText("udao/productLibrary");
+    g_product = LoadProductInterface(name.empty() ? std::string("libstorehint.so") : name);
   }
   return g_product;
 }

@@ -2,6 +2,7 @@
 // PostgreSQL in a fresh database of the cluster named by TOLVA_TEST_PG_CONNINFO.
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -737,6 +738,75 @@ TEST_P(DaoTest, SettingsAndHelpers) {
   EXPECT_EQ(dao::asSimpleLike("a%b_c\\"), "%a\\%b\\_c\\\\%");
   std::string path = dao::CataloguePathBesideModule(reinterpret_cast<const void*>(&CountRows), "sql/x.xml");
   EXPECT_NE(path.find("/tests/sql/x.xml"), std::string::npos) << path;
+}
+
+TEST_P(DaoTest, ProductPlugInAnswersForTheLayer) {
+  EXPECT_EQ(impl_dao::LoadProductInterface("libnosuchproduct.so"), nullptr);
+  impl_dao::CProductInterface* product = impl_dao::LoadProductInterface("libudaotestproduct.so");
+  ASSERT_NE(product, nullptr) << "the entry point GetProductInterfaceForUDAO is found by its plain name";
+  void* h = dlopen("libudaotestproduct.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  auto typeQueries = reinterpret_cast<int (*)()>(dlsym(h, "TestProductTypeQueries"));
+  auto warnings = reinterpret_cast<int (*)()>(dlsym(h, "TestProductWarnings"));
+  ASSERT_TRUE(typeQueries != nullptr && warnings != nullptr);
+
+  impl_dao::SetProductInterface(product);
+  {
+    int before = typeQueries(), warnedBefore = warnings();
+    dao::CSqlSession s;
+    EXPECT_GT(typeQueries(), before) << "the server type is asked of the plug-in";
+    dao::CCursorTable c;
+    dao::CExecStatus st = s.Select("TestDAO::BrokenTable__ExecSql", dao::no_param, c);
+    EXPECT_EQ(st.GetErrCode(), 0x0B000099) << "a failed statement carries the plug-in's error code";
+    EXPECT_GT(warnings(), warnedBefore) << "failures are logged through the plug-in";
+    dao::CSqlSession other("PluginMadeDB");
+    EXPECT_FALSE(other.GetConnectStatus().IsOK());
+    EXPECT_NE(other.GetConnectStatus().GetErrMsg().find("nosuchserver"), std::string::npos);
+  }
+  impl_dao::SetProductInterface(nullptr);
+  dlclose(h);
+}
+
+TEST_P(DaoTest, EncipheredPasswordNeedsTheDecipherFunction) {
+  if (!IsPg()) GTEST_SKIP() << "SQLite has no login";
+  Backend& b = GetBackend("postgresql");
+  std::string conf = tolva_test::ReadFile(b.confFile);
+  std::string withPassword = conf;
+  size_t at = withPassword.find("\"databases\": {");
+  ASSERT_NE(at, std::string::npos);
+  auto kv = ParseConnInfo(b.pgConnInfo);
+  std::string entry = R"("PwDB": [ { "type": "postgresql", "user": ")" + kv["user"] +
+                      R"(", "password": "c2VjcmV0LWNpcGhlcg==", "accessHost": ")" +
+                      (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
+                      (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + b.pgDatabase +
+                      R"(" } ], )";
+  withPassword.insert(at + std::string("\"databases\": {").size(), entry);
+  std::string file = b.dir->File("deploy-password.json");
+  tolva_test::WriteFile(file, withPassword);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(file), 0);
+
+  dao::SetPasswordDecipher(nullptr);
+  {
+    dao::CSqlSession s("PwDB");
+    EXPECT_FALSE(s.GetConnectStatus().IsOK());
+    const std::string& msg = s.GetConnectStatus().GetErrMsg();
+    EXPECT_NE(msg.find("enciphered"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("c2VjcmV0"), std::string::npos) << "the password never appears in a message";
+  }
+  static std::atomic<int> calls{0};
+  dao::SetPasswordDecipher([](const std::string& enc, std::string& plain) {
+    ++calls;
+    if (enc != "c2VjcmV0LWNpcGhlcg==") return 1;
+    plain = "secret-cipher";
+    return 0;
+  });
+  {
+    dao::CSqlSession s("PwDB");
+    EXPECT_TRUE(s.GetConnectStatus().IsOK()) << s.GetConnectStatus().GetErrMsg();
+    EXPECT_EQ(calls.load(), 1);
+  }
+  dao::SetPasswordDecipher(nullptr);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.confFile), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
