@@ -35,6 +35,11 @@ struct CParsedStatement {
   bool identityInsert = false;
   bool identityOn = false;
   std::string identityTable;  // as rewritten for the dialect
+  // When no parameter expands (no list inside "in ()", no name): the text with
+  // the server's markers, and the parameter of each marker in order.
+  bool fixed = false;
+  std::string fixedSql;
+  std::vector<std::string> fixedParams;
 };
 
 struct CParsedText {

@@ -305,6 +305,19 @@ class CSessionCore {
     size_t runs = lists > 0 ? repeat : 1;
     dao::CResultSet rows;
     bool gotRows = false;
+    if (stmt.fixed && runs == 1) {
+      std::vector<dao::CDbValue> values;
+      values.reserve(stmt.fixedParams.size());
+      for (const auto& name : stmt.fixedParams) values.push_back(params.Find(name)->Scalar());
+      CExecOutcome o = m_conn->Execute(stmt.fixedSql, values, sets != nullptr ? &rows : nullptr);
+      if (!o.ok) {
+        Failed(st, o, label, stmt.fixedSql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+      if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(rows));
+      return true;
+    }
     for (size_t r = 0; r < runs; ++r) {
       std::string sql;
       std::vector<dao::CDbValue> values;

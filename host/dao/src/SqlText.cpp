@@ -428,6 +428,23 @@ std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dia
   auto out = std::make_shared<CParsedText>();
   Rewriter r(dialect, rewrite, defaultDb, *out);
   r.Run(Tokenise(text));
+  for (auto& st : out->statements) {
+    st.fixed = true;
+    for (const auto& seg : st.segments) {
+      if (seg.kind == CSegment::TEXT) {
+        st.fixedSql += seg.text;
+      } else if (seg.kind == CSegment::PARAM && !seg.inList) {
+        st.fixedParams.push_back(seg.text);
+        st.fixedSql += (dialect == Dialect::Postgres ? "$" : "?") + std::to_string(st.fixedParams.size());
+      } else {
+        st.fixed = false;
+      }
+    }
+    if (!st.fixed) {
+      st.fixedSql.clear();
+      st.fixedParams.clear();
+    }
+  }
   return out;
 }
 
