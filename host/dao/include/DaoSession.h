@@ -125,6 +125,11 @@ class CSqlSession_Impl {
   static dao::CExecStatus RunText(dao::CSqlSession& s, const std::string& sqlId, int kind, const std::string& sql,
                                   const dao::CParamSet& p, dao::CExecResult* result);
 
+  static dao::CExecStatus DropTable(dao::CSqlSession& s, const std::string& table) { return s.DropTable(table); }
+  static dao::CExecStatus IsTableExists(dao::CSqlSession& s, const std::string& table, bool& exists) {
+    return s.IsTableExists(table, exists);
+  }
+
   template <class P>
   static dao::CExecStatus Insert(dao::CSqlSession& s, const std::string& name, const P& p) {
     return RunNamed(s, OP_INSERT, name, dao::MakeParamSet(p), nullptr);

@@ -43,7 +43,9 @@ impl_dao::Dialect DefaultDialect() {
 }
 
 std::string Rewrite(const std::string& text) {
-  auto parsed = impl_dao::ParseSql(text, DefaultDialect(), true, impl_dao::DefaultDbName());
+  // No database is taken as the session's own here: the text may run on a
+  // session of any database, whose rewrite then maps its own name.
+  auto parsed = impl_dao::ParseSql(text, DefaultDialect(), true, "");
   std::string out;
   for (size_t i = 0; i < parsed->statements.size(); ++i) {
     if (i) out += "; ";

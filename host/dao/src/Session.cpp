@@ -478,8 +478,60 @@ void Deliver(std::vector<dao::CResultSet>& sets, dao::CExecResult* result) {
 
 }  // namespace
 
-dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp, const std::string& name,
+static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name,
+                                     const dao::CParamSet& p, dao::CExecResult* result);
+static dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                            dao::CColumnTable& table);
+static dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                      std::string& out);
+static dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                    dao::CExecResult* result);
+static dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+                                    const dao::CParamSet& p, dao::CExecResult* result);
+
+namespace {
+// No exception leaves the layer: whatever is thrown becomes a failed status.
+template <class F>
+dao::CExecStatus Guarded(const std::string& what, F f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    dao::CExecStatus st;
+    CSessionCore::Fail(st, what + ": " + e.what(), "XX000");
+    LogWarn(st.GetErrMsg());
+    return st;
+  } catch (...) {
+    dao::CExecStatus st;
+    CSessionCore::Fail(st, what + ": unexpected failure", "XX000");
+    LogWarn(st.GetErrMsg());
+    return st;
+  }
+}
+}  // namespace
+
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, const std::string& name,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
+  return Guarded(name, [&] { return RunNamedImpl(s, op, name, p, result); });
+}
+dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, const std::string& name,
+                                                   const dao::CParamSet& p, dao::CColumnTable& table) {
+  return Guarded(name, [&] { return RunNamedColumnsImpl(s, name, p, table); });
+}
+dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                             std::string& out) {
+  return Guarded(name, [&] { return JoinNamedImpl(s, name, p, out); });
+}
+dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                           dao::CExecResult* result) {
+  return Guarded(name, [&] { return RunProcImpl(s, name, p, result); });
+}
+dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, const std::string& sqlId, int kind,
+                                           const std::string& sql, const dao::CParamSet& p, dao::CExecResult* result) {
+  return Guarded(sqlId, [&] { return RunTextImpl(s, sqlId, kind, sql, p, result); });
+}
+
+dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+                              dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   dao::CExecStatus st;
   std::string sql;
@@ -492,8 +544,8 @@ dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp, co
   return st;
 }
 
-dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, const std::string& name,
-                                                   const dao::CParamSet& p, dao::CColumnTable& table) {
+dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                     dao::CColumnTable& table) {
   dao::CExecStatus st;
   std::string sql;
   if (StatementText(name, p, sql, st)) {
@@ -505,8 +557,8 @@ dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, const st
   return st;
 }
 
-dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
-                                             std::string& out) {
+dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                               std::string& out) {
   dao::CExecStatus st;
   std::string sql;
   if (!StatementText(name, p, sql, st)) return st;
@@ -562,8 +614,8 @@ dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, const std::str
   return st;
 }
 
-dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
-                                           dao::CExecResult* result) {
+dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                             dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   dao::CExecStatus st;
   auto proc = FindProcedure(name);
@@ -591,8 +643,8 @@ dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, const std::strin
   return st;
 }
 
-dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
-                                           const dao::CParamSet& p, dao::CExecResult* result) {
+dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+                             const dao::CParamSet& p, dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   std::vector<dao::CResultSet> sets;
   dao::CExecStatus st = s.Core().Run(sql, p, result != nullptr ? &sets : nullptr, sqlId.empty() ? "text" : sqlId);

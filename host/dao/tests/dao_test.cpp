@@ -501,7 +501,11 @@ TEST_P(DaoTest, OneAndTwoDotNamesReachTheSameTable) {
 
   std::string qualified = "InventoryDB..tFiber";
   dao::CorrectGrammar_ForTableName(qualified);
-  EXPECT_EQ(qualified, IsPg() ? "inventorydb.tFiber" : "main.tFiber");
+  EXPECT_EQ(qualified, IsPg() ? "inventorydb.tFiber" : "InventoryDB.tFiber");
+  EXPECT_EQ(CountRows(s, qualified), 3);
+  std::string temp = "tempdb..#tbl_x";
+  dao::CorrectGrammar_ForTableName(temp);
+  EXPECT_EQ(temp, IsPg() ? "pg_temp.tbl_x" : "temp.tbl_x");
 }
 
 TEST_P(DaoTest, EightThreadsInsertingLoseNothing) {
@@ -744,6 +748,17 @@ TEST_P(DaoTest, ProductPlugInAnswersForTheLayer) {
   EXPECT_EQ(impl_dao::LoadProductInterface("libnosuchproduct.so"), nullptr);
   impl_dao::CProductInterface* product = impl_dao::LoadProductInterface("libudaotestproduct.so");
   ASSERT_NE(product, nullptr) << "the entry point GetProductInterfaceForUDAO is found by its plain name";
+  // Loading the library registered the catalogue installed beside it.
+  ASSERT_TRUE(dao::HasStatement("TestModuleDAO::Answer__ExecSql"));
+  {
+    dao::CSqlSession s;
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestModuleDAO::Answer__ExecSql", 41, c).IsOK());
+    ASSERT_TRUE(c.FetchNextRow());
+    int answer = 0;
+    c >> answer;
+    EXPECT_EQ(answer, 42);
+  }
   void* h = dlopen("libudaotestproduct.so", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(h, nullptr);
   auto typeQueries = reinterpret_cast<int (*)()>(dlsym(h, "TestProductTypeQueries"));

@@ -1,8 +1,10 @@
-// A product plug-in for the tests: answers from fixed values and counts calls.
+// A product plug-in for the tests: answers from fixed values and counts
+// calls. It also brings a statement catalogue of its own.
 
 #include <atomic>
 #include <string>
 
+#include "DaoCatalogue.h"
 #include "DaoProduct.h"
 
 namespace {
@@ -34,6 +36,10 @@ class CTestProduct : public impl_dao::CProductInterface {
 };
 
 CTestProduct g_product;
+
+// The library's statements, installed beside it and registered at load.
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_product, "sql/test_udao_module.xml"));
 
 }  // namespace
 
