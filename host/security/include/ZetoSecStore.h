@@ -84,5 +84,6 @@ ZetoSecStore& ZetoGetSecStore();
 // Replaces the process-wide store (tests, tools); null goes back to the
 // default. The caller keeps ownership.
 void ZetoSetSecStore(ZetoSecStore* store);
-// A store on an SQLite database file of its own (made when missing).
-std::unique_ptr<ZetoSecStore> ZetoOpenSqliteSecStore(const std::string& dbFile);
+// A new store on the management-centre database ("MCDB") of the deployment
+// file, through the data-access layer; the tables are made on first use.
+std::unique_ptr<ZetoSecStore> ZetoOpenMcdbSecStore();

@@ -3,17 +3,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "SysConfReader.h"
 
 namespace {
 
 std::atomic<ZetoSecStore*> g_override{nullptr};
 
 ZetoSecStore& DefaultStore() {
-  // The management-centre database of the deployment: "mcdb.db" in the data
-  // folder, the file the data-access layer uses for "MCDB".
-  static std::unique_ptr<ZetoSecStore> store =
-      ZetoOpenSqliteSecStore(ZETOcommon::SysConfReader::Instance()->getDataDir() + "/mcdb.db");
+  static std::unique_ptr<ZetoSecStore> store = ZetoOpenMcdbSecStore();
   return *store;
 }
 

@@ -14,10 +14,11 @@
 #include "ZetoSecErrors.h"
 #include "ZetoSecurityToken.h"
 
-class AccessTest : public SecTest {
+class AccessTest : public SecBackendTest {
  protected:
   void SetUp() override {
     SecTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     alice = AddUser("alice");
     bob = AddUser("bob");
     for (const ZetoRight& r : std::vector<ZetoRight>{{201, 5, 0, 100}, {201, 5, 7, 102}, {201, 6, -1, 101}})
@@ -28,7 +29,7 @@ class AccessTest : public SecTest {
   uint32_t alice = 0, bob = 0;
 };
 
-TEST_F(AccessTest, GrantsExactlyTheStoredRights) {
+TEST_P(AccessTest, GrantsExactlyTheStoredRights) {
   struct Case {
     ZetoRight asked;
     int alice, bob;
@@ -69,7 +70,7 @@ TEST_F(AccessTest, GrantsExactlyTheStoredRights) {
   EXPECT_EQ(std::vector<int>{0}, results);
 }
 
-TEST_F(AccessTest, RefusesUnknownUsersAndMismatchedCallers) {
+TEST_P(AccessTest, RefusesUnknownUsersAndMismatchedCallers) {
   const std::vector<ZetoRight> asked = {{201, 5, 0, 100}, {3, 4, 5, 900}};
   std::vector<int> results;
   EXPECT_EQ(ZETO_SEC_ERR_USER_UNKNOWN, ZETOCheckAccess::checkAccess("", 999, asked, results));
@@ -91,7 +92,7 @@ TEST_F(AccessTest, RefusesUnknownUsersAndMismatchedCallers) {
   EXPECT_TRUE(results.empty());
 }
 
-TEST_F(AccessTest, ManagedDevicesComeBackAsStored) {
+TEST_P(AccessTest, ManagedDevicesComeBackAsStored) {
   std::list<uint32_t> out;
   ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, &out, 0, false));
   EXPECT_EQ(std::list<uint32_t>({10, 20, 30}), out);
@@ -114,7 +115,7 @@ TEST_F(AccessTest, ManagedDevicesComeBackAsStored) {
   EXPECT_EQ(std::list<uint32_t>({10, 30}), out);
 }
 
-TEST_F(AccessTest, UserNamesFitTheirBuffers) {
+TEST_P(AccessTest, UserNamesFitTheirBuffers) {
   char big[1024] = {};
   ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetUserName(alice, big));
   EXPECT_STREQ("alice", big);
@@ -140,7 +141,7 @@ TEST_F(AccessTest, UserNamesFitTheirBuffers) {
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, Store().AddUser(std::string(256, 'n'), again));
 }
 
-TEST_F(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
+TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
   {
     ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create fibre", L"created F-1", L"F-1", L"Fibre",
                                1700000000u, 1700000005u, 2, 42, 0x1234, 0);
@@ -188,3 +189,5 @@ TEST_F(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
   EXPECT_EQ("Drop link", sys[1].cmdName);
   EXPECT_EQ(1, sys[1].result);
 }
+
+SEC_BOTH_BACKENDS(AccessTest);

@@ -8,6 +8,7 @@
 #include "ZETOAESCipher.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
+#include "udao.h"
 
 namespace {
 
@@ -208,4 +209,17 @@ TEST_F(CipherTest, UnsafeOrDamagedKeyFileIsRefused) {
   tolva_test::WriteFile(m_dir.File("not-a-dir-file"), "");
   chmod(m_dir.File("not-a-dir-file").c_str(), 0600);
   EXPECT_NE(0, ZETOAESCipher::encryptEx("x", out, 19));
+}
+
+TEST_F(CipherTest, DataAccessLayerDeciphersDatabasePasswordsOfEitherAlgorithm) {
+  dao::PasswordDecipherFn fn = dao::GetPasswordDecipher();
+  ASSERT_NE(nullptr, fn) << "installed when the library is loaded";
+  for (int alg : kAlgs) {
+    std::string enc, plain;
+    ASSERT_EQ(0, ZETOAESCipher::encryptEx("pg-password", enc, alg));
+    ASSERT_EQ(0, fn(enc, plain));
+    EXPECT_EQ("pg-password", plain);
+  }
+  std::string plain;
+  EXPECT_NE(0, fn("pg-password", plain)) << "a password in the clear is refused";
 }

@@ -19,11 +19,10 @@ struct ToolRun {
 
 }  // namespace
 
-class ToolTest : public SecTest {
+class ToolTest : public SecBackendTest {
  protected:
   ToolRun Tool(std::vector<std::string> args) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--db",
-                                     m_dir.File("db/mcdb.db")};
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", ConfFile()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = m_dir.File("tool-" + std::to_string(++m_runs) + ".out");
     tolva_test::ChildProcess p;
@@ -34,7 +33,7 @@ class ToolTest : public SecTest {
   int m_runs = 0;
 };
 
-TEST_F(ToolTest, IssuesTokensThatTheLibraryAccepts) {
+TEST_P(ToolTest, IssuesTokensThatTheLibraryAccepts) {
   ToolRun r = Tool({"init-keys"});
   ASSERT_EQ(0, r.status) << r.output;
   struct stat st;
@@ -77,7 +76,7 @@ TEST_F(ToolTest, IssuesTokensThatTheLibraryAccepts) {
   EXPECT_NE(0, Tool({"frobnicate"}).status);
 }
 
-TEST_F(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
+TEST_P(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
   std::vector<std::unique_ptr<tolva_test::ChildProcess>> procs;
   for (int i = 0; i < 4; ++i) {
     procs.emplace_back(new tolva_test::ChildProcess);
@@ -95,3 +94,5 @@ TEST_F(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
   ZetoKeyStore::Instance().Forget();
   EXPECT_EQ(1u, ZetoKeyStore::Instance().KeyIds().size());
 }
+
+SEC_BOTH_BACKENDS(ToolTest);

@@ -10,8 +10,9 @@
 //   tolva-token set-secure NAME                 store a secure setting read from stdin
 //
 // USER is a user name or a numeric user id. Global options, before the
-// command: --key-file PATH, --db FILE (an SQLite file instead of the
-// management-centre database), --secure-settings PATH.
+// command: --key-file PATH, --conf FILE (the deployment file, which names the
+// management-centre database; default: APP_CONF_FILE or the install's),
+// --secure-settings PATH.
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "SecureSetting.h"
+#include "SysConfReader.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
@@ -32,7 +34,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolva-token [--key-file PATH] [--db FILE] [--secure-settings PATH] COMMAND ...\n"
+               "usage: tolva-token [--key-file PATH] [--conf FILE] [--secure-settings PATH] COMMAND ...\n"
                "  init-keys | rotate-key | import-keys FILE\n"
                "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
                "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
@@ -69,15 +71,16 @@ int ResolveUser(const std::string& who, uint32_t& userId) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::unique_ptr<ZetoSecStore> ownStore;
   size_t i = 0;
   for (; i < args.size() && args[i].compare(0, 2, "--") == 0; i += 2) {
     if (i + 1 >= args.size()) return Usage();
     if (args[i] == "--key-file") {
       ZetoKeyStore::Instance().SetPath(args[i + 1]);
-    } else if (args[i] == "--db") {
-      ownStore = ZetoOpenSqliteSecStore(args[i + 1]);
-      ZetoSetSecStore(ownStore.get());
+    } else if (args[i] == "--conf") {
+      if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(args[i + 1]) != 0) {
+        std::fprintf(stderr, "tolva-token: cannot read deployment file %s\n", args[i + 1].c_str());
+        return 1;
+      }
     } else if (args[i] == "--secure-settings") {
       ZETOSetting::SecureSetting::Instance()->SetPath(args[i + 1]);
     } else {
