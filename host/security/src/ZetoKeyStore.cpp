@@ -125,6 +125,32 @@ struct ZetoKeyStore::Impl {
   bool loaded = false;
   std::chrono::steady_clock::time_point lastLoad;
   KeySet keys;
+  // Derived keys by "<id>/<purpose>/<length>": derivation runs once per key
+  // and purpose, not on every token check.
+  std::map<std::string, std::string> derived;
+
+  void ClearAll() {
+    keys.Clear();
+    for (auto& kv : derived) zeto_sec::Wipe(kv.second);
+    derived.clear();
+    loaded = false;
+  }
+
+  int Derive(const std::string& id, const std::string& purpose, size_t len, std::string& out) {
+    const std::string slot = id + "/" + purpose + "/" + std::to_string(len);
+    auto it = derived.find(slot);
+    if (it != derived.end()) {
+      out = it->second;
+      return ZETO_SEC_OK;
+    }
+    auto k = keys.keys.find(id);
+    if (k == keys.keys.end()) return ZETO_SEC_ERR_UNKNOWN_KEY;
+    std::string d;
+    if (!zeto_sec::DeriveKey(k->second, purpose, len, d)) return ZETO_SEC_ERR_CRYPTO;
+    out = d;
+    derived[slot].swap(d);
+    return ZETO_SEC_OK;
+  }
 
   std::string Path() const { return path.empty() ? ZetoKeyStore::DefaultPath() : path; }
 
@@ -170,7 +196,7 @@ struct ZetoKeyStore::Impl {
       ZetoHostLog(ZETO_HLOG_ERROR, kComp, "key file %s is damaged: %s", p.c_str(), why.c_str());
       return pr;
     }
-    keys.Clear();
+    ClearAll();
     lastLoad = std::chrono::steady_clock::now();
     keys.current.swap(parsed.current);
     keys.keys.swap(parsed.keys);
@@ -192,7 +218,7 @@ struct ZetoKeyStore::Impl {
 };
 
 ZetoKeyStore::ZetoKeyStore() : m_impl(new Impl) {}
-ZetoKeyStore::~ZetoKeyStore() { m_impl->keys.Clear(); }
+ZetoKeyStore::~ZetoKeyStore() { m_impl->ClearAll(); }
 
 ZetoKeyStore& ZetoKeyStore::Instance() {
   static ZetoKeyStore* store = new ZetoKeyStore();  // lives to process end
@@ -213,8 +239,7 @@ std::string ZetoKeyStore::DefaultPath() {
 
 void ZetoKeyStore::SetPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
-  m_impl->keys.Clear();
-  m_impl->loaded = false;
+  m_impl->ClearAll();
   m_impl->path = path;
 }
 
@@ -236,8 +261,7 @@ int ZetoKeyStore::Rotate(std::string& newKeyId) {
   rc = NewKey(m_impl->keys, newKeyId);
   if (rc == 0) rc = m_impl->Save();
   if (rc != 0) {
-    m_impl->keys.Clear();
-    m_impl->loaded = false;
+    m_impl->ClearAll();
     return rc;
   }
   ZetoHostLog(ZETO_HLOG_INFO, kComp, "key file %s: current key %s replaces %s", m_impl->Path().c_str(),
@@ -303,7 +327,7 @@ int ZetoKeyStore::DeriveCurrent(const std::string& purpose, size_t len, std::str
   int rc = m_impl->Ensure();
   if (rc != 0) return rc;
   keyId = m_impl->keys.current;
-  return zeto_sec::DeriveKey(m_impl->keys.keys[keyId], purpose, len, key) ? ZETO_SEC_OK : ZETO_SEC_ERR_CRYPTO;
+  return m_impl->Derive(keyId, purpose, len, key);
 }
 
 int ZetoKeyStore::DeriveFor(const std::string& keyId, const std::string& purpose, size_t len, std::string& key) {
@@ -311,22 +335,18 @@ int ZetoKeyStore::DeriveFor(const std::string& keyId, const std::string& purpose
   std::lock_guard<std::mutex> lock(m_impl->mutex);
   int rc = m_impl->Ensure();
   if (rc != 0) return rc;
-  auto it = m_impl->keys.keys.find(keyId);
-  if (it == m_impl->keys.keys.end()) {
+  if (m_impl->keys.keys.count(keyId) == 0) {
     // Another process may have rotated or imported keys since we read the
     // file. Texts under foreign ids must not make every call read the file.
     if (std::chrono::steady_clock::now() - m_impl->lastLoad < std::chrono::seconds(1))
       return ZETO_SEC_ERR_UNKNOWN_KEY;
     rc = m_impl->Load(false);
     if (rc != 0) return rc;
-    it = m_impl->keys.keys.find(keyId);
-    if (it == m_impl->keys.keys.end()) return ZETO_SEC_ERR_UNKNOWN_KEY;
   }
-  return zeto_sec::DeriveKey(it->second, purpose, len, key) ? ZETO_SEC_OK : ZETO_SEC_ERR_CRYPTO;
+  return m_impl->Derive(keyId, purpose, len, key);
 }
 
 void ZetoKeyStore::Forget() {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
-  m_impl->keys.Clear();
-  m_impl->loaded = false;
+  m_impl->ClearAll();
 }

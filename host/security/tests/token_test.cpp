@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "SMInfoCheckMgr.h"
 #include "SecTestEnv.h"
+#include "ZETOAESCipher.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
@@ -158,4 +162,57 @@ TEST_F(TokenTest, IssueRefusesBadArguments) {
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0", 60, token));
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0.1:1", 60, token));
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0.1", 0, token));
+}
+
+TEST_F(TokenTest, ConcurrentChecksSurviveKeyRotation) {
+  uint32_t uid = AddUser("alice");
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(uid, "10.0.0.1", 3600, token));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 150; ++i) {
+        std::string mine, enc, dec;
+        unsigned int got = 0;
+        if (ZETOCheckAccess::getUserIDfromToken(token, got) != 0 || got != uid) ++failures;
+        if (ZETOsm::IssueToken(uid, "10.0.0.1", 60, mine) != 0 || ZETOCheckAccess::isValidToken(mine, false) != 0)
+          ++failures;
+        const std::string plain = "t" + std::to_string(t) + "-" + std::to_string(i);
+        if (ZETOAESCipher::encryptEx(plain, enc, 19) != 0 || ZETOAESCipher::decryptEx(enc, dec, 19) != 0 ||
+            dec != plain)
+          ++failures;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int r = 0; r < 5; ++r) {
+      std::string id;
+      if (ZetoKeyStore::Instance().Rotate(id) != 0) ++failures;
+    }
+  });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(6u, ZetoKeyStore::Instance().KeyIds().size());
+}
+
+TEST_F(TokenTest, KeyFileLocation) {
+  const char* oldKey = std::getenv("TOLVA_KEY_FILE");
+  const char* oldRoot = std::getenv("APP_ROOT");
+  std::string savedKey = oldKey ? oldKey : "", savedRoot = oldRoot ? oldRoot : "";
+  unsetenv("TOLVA_KEY_FILE");
+  setenv("APP_ROOT", "/opt/tolva/", 1);
+  EXPECT_EQ("/opt/tolva/etc/keys/tolva.key", ZetoKeyStore::DefaultPath());
+  setenv("TOLVA_KEY_FILE", "/srv/keys/k", 1);
+  EXPECT_EQ("/srv/keys/k", ZetoKeyStore::DefaultPath());
+  unsetenv("TOLVA_KEY_FILE");
+  unsetenv("APP_ROOT");
+  EXPECT_EQ("", ZetoKeyStore::DefaultPath());
+  // Without a location nothing is enciphered or signed.
+  ZetoKeyStore::Instance().SetPath("");
+  std::string out;
+  EXPECT_EQ(ZETO_SEC_ERR_KEY_STORE, ZETOAESCipher::encryptEx("x", out, 19));
+  EXPECT_EQ(ZETO_SEC_ERR_KEY_STORE, ZETOsm::IssueToken(1, "10.0.0.1", 60, out));
+  if (!savedKey.empty()) setenv("TOLVA_KEY_FILE", savedKey.c_str(), 1);
+  if (!savedRoot.empty()) setenv("APP_ROOT", savedRoot.c_str(), 1);
 }
