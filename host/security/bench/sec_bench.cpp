@@ -1,10 +1,10 @@
 // Cost of the checks that run for every message and every stored credential.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "ZETOAESCipher.h"
 #include "ZETOCheckAccess.h"

@@ -26,8 +26,8 @@ class ZETOAESCipher {
   // the exporting install (WriteCryptoInfo); it holds no secret, only the id
   // of the key the texts were made under. That key must have been imported
   // into this install beforehand ("tolva-token import-keys").
-  static int TransformCipher(const std::string& enciphered, const std::string& cryptoInfoPath,
-                             std::string& transformed, int algId = ALGID_AES256_GCM);
+  static int TransformCipher(const std::string& enciphered, const std::string& cryptoInfoPath, std::string& transformed,
+                             int algId = ALGID_AES256_GCM);
   // Writes the "cryptoInfo" file that goes beside exported texts.
   static int WriteCryptoInfo(const std::string& cryptoInfoPath);
 };

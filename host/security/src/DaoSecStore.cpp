@@ -113,17 +113,26 @@ class DaoSecStore : public ZetoSecStore {
   }
 
   int WriteAudit(const ZetoAuditRecord& r) override {
-    Params p{{"userName", T(r.userName)},      {"userType", I(r.userType)},   {"clientIP", T(r.clientIp)},
-             {"cmdName", T(r.cmdName)},        {"detail", T(r.detail)},       {"operateObject", T(r.operateObject)},
-             {"objTypeName", T(r.objTypeName)}, {"startTime", I(r.startTime)}, {"endTime", I(r.endTime)},
-             {"logLevel", I(r.logLevel)},      {"logType", I(r.logType)},     {"errCode", I(r.errCode)},
-             {"flag", I(r.flag)},              {"result", I(r.result)}};
+    Params p{{"userName", T(r.userName)},
+             {"userType", I(r.userType)},
+             {"clientIP", T(r.clientIp)},
+             {"cmdName", T(r.cmdName)},
+             {"detail", T(r.detail)},
+             {"operateObject", T(r.operateObject)},
+             {"objTypeName", T(r.objTypeName)},
+             {"startTime", I(r.startTime)},
+             {"endTime", I(r.endTime)},
+             {"logLevel", I(r.logLevel)},
+             {"logType", I(r.logType)},
+             {"errCode", I(r.errCode)},
+             {"flag", I(r.flag)},
+             {"result", I(r.result)}};
     return Change("ZetoSecDAO::WriteAudit__ExecSql", p, "write audit record", false);
   }
 
   int WriteSysLog(const ZetoSysLogRecord& r) override {
-    Params p{{"logLevel", I(r.logLevel)},   {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
-             {"result", I(r.result)},       {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
+    Params p{{"logLevel", I(r.logLevel)}, {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
+             {"result", I(r.result)},     {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
     return Change("ZetoSecDAO::WriteSysLog__ExecSql", p, "write system log record", false);
   }
 
@@ -183,8 +192,8 @@ class DaoSecStore : public ZetoSecStore {
 
  private:
   static Params RightParams(uint32_t userId, const ZetoRight& r) {
-    return Params{{"userID", I(userId)}, {"OTID", I(r.OTID)},   {"OSTID", I(r.OSTID)},
-                  {"OID", I(r.OID)},     {"cmdID", I(r.cmdID)}};
+    return Params{
+        {"userID", I(userId)}, {"OTID", I(r.OTID)}, {"OSTID", I(r.OSTID)}, {"OID", I(r.OID)}, {"cmdID", I(r.cmdID)}};
   }
 
   // The database that the deployment names for MCDB, as one text.

@@ -1,12 +1,13 @@
 #include "SecCrypto.h"
 
-#include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+
+#include <memory>
 
 #include "ZetoSecErrors.h"
 

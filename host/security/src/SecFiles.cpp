@@ -1,11 +1,12 @@
 #include "SecFiles.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "SecCrypto.h"
 

@@ -43,13 +43,14 @@ int ParseText(const std::string& text, Parsed& p) {
 int EncryptWith(int alg, const std::string& plain, std::string& out) {
   std::string keyId;
   SecretString key;
-  int rc = alg == ZETOAESCipher::ALGID_AES256_GCM ? ZetoKeyStore::Instance().DeriveCurrent(kPurposeGcm, 32, keyId, key.str())
-                                                   : ZetoKeyStore::Instance().DeriveCurrent(kPurposeEcb, 16, keyId, key.str());
+  int rc = alg == ZETOAESCipher::ALGID_AES256_GCM
+               ? ZetoKeyStore::Instance().DeriveCurrent(kPurposeGcm, 32, keyId, key.str())
+               : ZetoKeyStore::Instance().DeriveCurrent(kPurposeEcb, 16, keyId, key.str());
   if (rc != 0) return rc;
   std::string body;
   const std::string header = Header(alg, keyId);
   rc = alg == ZETOAESCipher::ALGID_AES256_GCM ? zeto_sec::GcmSeal(key.str(), header, plain, body)
-                                               : zeto_sec::EcbEncrypt(key.str(), plain, body);
+                                              : zeto_sec::EcbEncrypt(key.str(), plain, body);
   if (rc != 0) return rc;
   out = header + "$" + zeto_sec::ToHex(body);
   return ZETO_SEC_OK;
@@ -62,7 +63,7 @@ int DecryptParsed(const Parsed& p, const std::string& header, std::string& plain
                : ZetoKeyStore::Instance().DeriveFor(p.keyId, kPurposeEcb, 16, key.str());
   if (rc != 0) return rc;
   return p.alg == ZETOAESCipher::ALGID_AES256_GCM ? zeto_sec::GcmOpen(key.str(), header, p.body, plain)
-                                                   : zeto_sec::EcbDecrypt(key.str(), p.body, plain);
+                                                  : zeto_sec::EcbDecrypt(key.str(), p.body, plain);
 }
 
 bool Supported(int alg) { return alg == ZETOAESCipher::ALGID_AES128_ECB || alg == ZETOAESCipher::ALGID_AES256_GCM; }
@@ -112,8 +113,7 @@ int ZETOAESCipher::keyTransform(const std::string& enciphered, std::string& tran
   std::string out;
   if (rc == 0) rc = EncryptWith(p.alg, plain.str(), out);
   if (rc != 0) {
-    ZetoHostLog(ZETO_HLOG_WARN, kComp, "keyTransform: key %s, code 0x%X", p.keyId.empty() ? "-" : p.keyId.c_str(),
-                rc);
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "keyTransform: key %s, code 0x%X", p.keyId.empty() ? "-" : p.keyId.c_str(), rc);
     transformed.clear();
     return rc;
   }

@@ -96,8 +96,8 @@ bool SMInfoCheckMgr::verifyTokenACL(const std::string& token, const std::string&
   TokenClaims claims;
   if (VerifyToken(token, claims) != 0) return false;
   if (claims.terminalIp != clientIP) {
-    ZetoHostLog(ZETO_HLOG_WARN, kComp, "token %s of terminal %s presented from %s",
-                TokenFingerprint(token).c_str(), claims.terminalIp.c_str(), clientIP.c_str());
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "token %s of terminal %s presented from %s", TokenFingerprint(token).c_str(),
+                claims.terminalIp.c_str(), clientIP.c_str());
     return false;
   }
   return true;

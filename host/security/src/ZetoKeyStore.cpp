@@ -338,8 +338,7 @@ int ZetoKeyStore::DeriveFor(const std::string& keyId, const std::string& purpose
   if (m_impl->keys.keys.count(keyId) == 0) {
     // Another process may have rotated or imported keys since we read the
     // file. Texts under foreign ids must not make every call read the file.
-    if (std::chrono::steady_clock::now() - m_impl->lastLoad < std::chrono::seconds(1))
-      return ZETO_SEC_ERR_UNKNOWN_KEY;
+    if (std::chrono::steady_clock::now() - m_impl->lastLoad < std::chrono::seconds(1)) return ZETO_SEC_ERR_UNKNOWN_KEY;
     rc = m_impl->Load(false);
     if (rc != 0) return rc;
   }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-
 namespace {
 
 std::atomic<ZetoSecStore*> g_override{nullptr};

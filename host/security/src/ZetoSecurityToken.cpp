@@ -1,6 +1,7 @@
 #include "ZetoSecurityToken.h"
 
 #include <arpa/inet.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>

@@ -42,6 +42,6 @@ class SecBackendTest : public SecTest, public ::testing::WithParamInterface<std:
   std::string Backend() const override { return GetParam(); }
 };
 
-#define SEC_BOTH_BACKENDS(suite)                                                              \
-  INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgresql"),        \
+#define SEC_BOTH_BACKENDS(suite)                                                       \
+  INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgresql"), \
                            [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })

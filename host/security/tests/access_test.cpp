@@ -35,17 +35,14 @@ TEST_P(AccessTest, GrantsExactlyTheStoredRights) {
     int alice, bob;
   };
   const std::vector<Case> cases = {
-      {{201, 5, 0, 100}, 1, 0},   // held as stored
-      {{201, 5, 1, 100}, 0, 0},   // other object
-      {{201, 5, 0, 101}, 0, 0},   // other command
-      {{201, 4, 0, 100}, 0, 0},   // other subtype
-      {{202, 5, 0, 100}, 0, 0},   // other type
-      {{201, 5, 7, 102}, 1, 0},   // one object only
-      {{201, 5, 8, 102}, 0, 0},
-      {{201, 6, 0, 101}, 1, 0},   // any object of subtype 6
-      {{201, 6, 99, 101}, 1, 0},
-      {{201, 7, 99, 101}, 0, 0},
-      {{3, 4, 5, 900}, 0, 1},     // command 900 on anything
+      {{201, 5, 0, 100}, 1, 0},                                                      // held as stored
+      {{201, 5, 1, 100}, 0, 0},                                                      // other object
+      {{201, 5, 0, 101}, 0, 0},                                                      // other command
+      {{201, 4, 0, 100}, 0, 0},                                                      // other subtype
+      {{202, 5, 0, 100}, 0, 0},                                                      // other type
+      {{201, 5, 7, 102}, 1, 0},                                                      // one object only
+      {{201, 5, 8, 102}, 0, 0},  {{201, 6, 0, 101}, 1, 0},                           // any object of subtype 6
+      {{201, 6, 99, 101}, 1, 0}, {{201, 7, 99, 101}, 0, 0}, {{3, 4, 5, 900}, 0, 1},  // command 900 on anything
   };
   std::vector<ZetoRight> asked;
   for (const Case& c : cases) asked.push_back(c.asked);
@@ -143,8 +140,8 @@ TEST_P(AccessTest, UserNamesFitTheirBuffers) {
 
 TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
   {
-    ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create fibre", L"created F-1", L"F-1", L"Fibre",
-                               1700000000u, 1700000005u, 2, 42, 0x1234, 0);
+    ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create fibre", L"created F-1", L"F-1", L"Fibre", 1700000000u,
+                               1700000005u, 2, 42, 0x1234, 0);
     rec.setResult(2);
   }
   std::vector<ZetoAuditRecord> audit;
@@ -171,7 +168,10 @@ TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
   }
   ASSERT_EQ(0, Store().ReadAudit(10, audit));
   ASSERT_EQ(2u, audit.size());
-  EXPECT_EQ("b\xc3\xb6" "b", audit[1].userName);
+  EXPECT_EQ(
+      "b\xc3\xb6"
+      "b",
+      audit[1].userName);
 
   const std::wstring desc = ZETOcommon::ZETO_STRING(L"%s", "link 7 restored");
   EXPECT_EQ(L"link 7 restored", desc);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "SecTestEnv.h"
@@ -40,8 +40,13 @@ void ReplaceKeyBytes(const std::string& path) {
 using CipherTest = SecTest;
 
 TEST_F(CipherTest, RoundTripsEveryAlgorithmAndLength) {
-  const std::vector<std::string> plains = {"", "a", "secret-pass-1234", std::string(16, 'x'), std::string(1000, 'q'),
-                                           std::string("bin\0ary\xff", 8), "p\xc3\xa4sswort"};
+  const std::vector<std::string> plains = {"",
+                                           "a",
+                                           "secret-pass-1234",
+                                           std::string(16, 'x'),
+                                           std::string(1000, 'q'),
+                                           std::string("bin\0ary\xff", 8),
+                                           "p\xc3\xa4sswort"};
   for (int alg : kAlgs) {
     for (const std::string& plain : plains) {
       std::string enc, dec;
@@ -194,7 +199,8 @@ TEST_F(CipherTest, UnsafeOrDamagedKeyFileIsRefused) {
   EXPECT_EQ(ZETO_SEC_ERR_KEY_STORE, ZETOAESCipher::encryptEx("x", out, 19));
   EXPECT_NE(std::string::npos, LogText().find("may be read by others"));
 
-  for (const char* text : {"", "version=1\n", "version=2\ncurrent=00000000\nkey.00000000=" 
+  for (const char* text : {"", "version=1\n",
+                           "version=2\ncurrent=00000000\nkey.00000000="
                            "00000000000000000000000000000000000000000000000000000000000000\n",
                            "version=1\ncurrent=abcdabcd\nkey.abcdabcd=1234\n",
                            "version=1\ncurrent=12345678\nkey.abcdabcd="

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
-#include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SMInfoCheckMgr.h"
@@ -97,10 +97,14 @@ TEST_F(TokenTest, TamperedTokenFails) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"user", 2, std::to_string(uid + 1)},  {"terminal", 3, "10.0.0.2"},
-      {"issued", 4, f[4] + "0"},             {"expiry", 5, std::to_string(std::stoll(f[5]) + 86400)},
-      {"nonce", 6, std::string(16, '0')},    {"mac", 7, std::string(64, 'a')},
-      {"key id", 1, "00000000"},             {"version", 0, "ZT2"},
+      {"user", 2, std::to_string(uid + 1)},
+      {"terminal", 3, "10.0.0.2"},
+      {"issued", 4, f[4] + "0"},
+      {"expiry", 5, std::to_string(std::stoll(f[5]) + 86400)},
+      {"nonce", 6, std::string(16, '0')},
+      {"mac", 7, std::string(64, 'a')},
+      {"key id", 1, "00000000"},
+      {"version", 0, "ZT2"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> g = f;
@@ -129,8 +133,8 @@ TEST_F(TokenTest, TokenOfAnotherKeyFails) {
   // Same key id but other key bytes (a forged key file).
   std::string keyId;
   ASSERT_EQ(0, ZetoKeyStore::Instance().CurrentKeyId(keyId));
-  tolva_test::WriteFile(m_dir.File("forged.key"), "version=1\ncurrent=" + keyId + "\nkey." + keyId + "=" +
-                                                      std::string(64, '7') + "\n");
+  tolva_test::WriteFile(m_dir.File("forged.key"),
+                        "version=1\ncurrent=" + keyId + "\nkey." + keyId + "=" + std::string(64, '7') + "\n");
   chmod(m_dir.File("forged.key").c_str(), 0600);
   UseKeyFile("forged.key");
   std::string forged;

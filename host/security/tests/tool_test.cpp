@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "SecTestEnv.h"
+#include "SecureSetting.h"
 #include "TestSupport.h"
 #include "ZETOCheckAccess.h"
 #include "ZetoKeyStore.h"
@@ -22,7 +23,8 @@ struct ToolRun {
 class ToolTest : public SecBackendTest {
  protected:
   ToolRun Tool(std::vector<std::string> args) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", ConfFile()};
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf",
+                                     ConfFile()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = m_dir.File("tool-" + std::to_string(++m_runs) + ".out");
     tolva_test::ChildProcess p;
@@ -74,6 +76,21 @@ TEST_P(ToolTest, IssuesTokensThatTheLibraryAccepts) {
   EXPECT_NE(0, Tool({"add-user", "dave"}).status);
   EXPECT_NE(0, Tool({"grant", "dave", "x", "5", "0", "1"}).status);
   EXPECT_NE(0, Tool({"frobnicate"}).status);
+}
+
+TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {
+  const std::string settings = m_dir.File("keys/secure-settings.conf");
+  tolva_test::ChildProcess p;
+  // The value travels on a pipe, never on a command line.
+  ASSERT_TRUE(p.Start({"/bin/sh", "-c", "printf '%s\\n' 'pem-pass-XYZ' | \"$0\" --key-file \"$1\" "
+                                        "--secure-settings \"$2\" set-secure /zeto/common/rsakey/keypass",
+                       tolva_test::BinaryPath("tolva-token"), KeyFile(), settings},
+                      {}, m_dir.File("set.out")));
+  ASSERT_EQ(0, p.Wait(30000)) << tolva_test::ReadFile(m_dir.File("set.out"));
+  EXPECT_EQ(std::string::npos, tolva_test::ReadFile(settings).find("pem-pass-XYZ"));
+  std::string value;
+  ASSERT_EQ(0, ZETOSetting::SecureSetting::Instance()->GetParam("/zeto/common/rsakey/keypass", value));
+  EXPECT_EQ("pem-pass-XYZ", value);
 }
 
 TEST_P(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
