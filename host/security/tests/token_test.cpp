@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,4 +220,41 @@ TEST_F(TokenTest, KeyFileLocation) {
   EXPECT_EQ(ZETO_SEC_ERR_KEY_STORE, ZETOsm::IssueToken(1, "10.0.0.1", 60, out));
   if (!savedKey.empty()) setenv("TOLVA_KEY_FILE", savedKey.c_str(), 1);
   if (!savedRoot.empty()) setenv("APP_ROOT", savedRoot.c_str(), 1);
+}
+
+TEST_F(TokenTest, RandomInputNeverPassesOrCrashes) {
+  uint32_t uid = AddUser("alice");
+  std::string token, enc;
+  ASSERT_EQ(0, ZETOsm::IssueToken(uid, "10.0.0.1", 3600, token));
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx("plain", enc, 19));
+  std::mt19937 rng(12345);
+  static const char kChars[] = "ZT19:$.0123456789abcdef\0\xff";
+  const std::string alphabet(kChars, sizeof(kChars) - 1);
+  for (int i = 0; i < 3000; ++i) {
+    // Mutations of real texts and random texts of the same characters.
+    std::string t = (i % 3 == 0) ? token : (i % 3 == 1) ? enc : std::string();
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t pos = t.empty() ? 0 : rng() % (t.size() + 1);
+      char c = alphabet[rng() % alphabet.size()];
+      switch (rng() % 3) {
+        case 0:
+          t.insert(pos, 1, c);
+          break;
+        case 1:
+          if (pos < t.size()) t[pos] = c;
+          break;
+        default:
+          if (pos < t.size()) t.erase(pos, 1);
+      }
+    }
+    std::string out;
+    if (t != token) {
+      EXPECT_NE(0, ZETOCheckAccess::isValidToken(t, false)) << t;
+    }
+    if (t != enc) {
+      EXPECT_NE(0, ZETOAESCipher::decryptEx(t, out, 19)) << t;
+    }
+    ZETOAESCipher::decryptEx(t, out, 18);
+  }
 }
