@@ -79,6 +79,7 @@ class CParamSet {
     m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
+  void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
   const CParamValue* Find(const std::string& name) const;
   bool HasUnnamed() const { return m_hasUnnamed; }
@@ -255,6 +256,7 @@ inline CParamSet MakeParamSet(const char* v) {
 template <class V, class C, class A>
 CParamSet MakeParamSet(const std::map<std::string, V, C, A>& m) {
   CParamSet p;
+  p.Reserve(m.size());
   for (const auto& kv : m) p.Set(kv.first, detail::ToParamValue(kv.second));
   return p;
 }
