@@ -284,6 +284,12 @@ class CSessionCore {
         LogWarn(st.GetErrMsg());
         return false;
       }
+      if (seg.kind == CSegment::FRAGMENT) {
+        Fail(st, "statement " + label + ": text parameter \"" + seg.text +
+                     "\" can only be joined into a text (JoinAnySql), never run", "42601");
+        LogWarn(st.GetErrMsg());
+        return false;
+      }
       if (seg.kind == CSegment::IDENT) {
         if (v->IsList() || !IsPlainName(v->Scalar().AsText())) {
           Fail(st, "statement " + label + ": parameter \"" + seg.text + "\" is not a plain table or column name",
@@ -587,6 +593,10 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
         if (v == nullptr) {
           CSessionCore::Fail(st, "statement " + name + ": no value for parameter \"" + seg.text + "\"", "07001");
           return st;
+        }
+        if (seg.kind == CSegment::FRAGMENT) {
+          one += v->IsList() ? std::string() : v->Scalar().AsText();
+          continue;
         }
         if (seg.kind == CSegment::IDENT) {
           std::string ident = v->IsList() ? std::string() : v->Scalar().AsText();
