@@ -9,7 +9,9 @@
 // make the statement run once per element (all lists of one call must then be
 // equally long). "{$name}" puts a table or column name into the text; the value
 // must be a plain name (letters, digits, '_', '#', '.'), otherwise the statement
-// fails without running.
+// fails without running. "{&name}" puts a piece of SQL text that the caller
+// built into the text JoinAnySql returns; a statement holding one is never run
+// directly (the caller runs the joined text as its own).
 //
 // A record is a class described by the reflection library (it has
 // T::ReflInitClassInfor): its registered members become named values, in
@@ -42,6 +44,7 @@
 #include "DaoCursor.h"
 #include "DaoValue.h"
 #include "ReflClassInfor.h"
+#include "ReflContainer.h"
 #include "ReflRefrence.h"
 #include "ReflValue.h"
 
@@ -79,6 +82,7 @@ class CParamSet {
     m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
+  void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
   const CParamValue* Find(const std::string& name) const;
   bool HasUnnamed() const { return m_hasUnnamed; }
@@ -255,6 +259,7 @@ inline CParamSet MakeParamSet(const char* v) {
 template <class V, class C, class A>
 CParamSet MakeParamSet(const std::map<std::string, V, C, A>& m) {
   CParamSet p;
+  p.Reserve(m.size());
   for (const auto& kv : m) p.Set(kv.first, detail::ToParamValue(kv.second));
   return p;
 }

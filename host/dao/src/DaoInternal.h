@@ -22,9 +22,9 @@ enum class Dialect { Sqlite, Postgres };
 
 // One piece of a parsed statement.
 struct CSegment {
-  enum Kind { TEXT, PARAM, IDENT };
+  enum Kind { TEXT, PARAM, IDENT, FRAGMENT };
   Kind kind = TEXT;
-  std::string text;     // TEXT: SQL; PARAM/IDENT: the parameter name
+  std::string text;     // TEXT: SQL; otherwise the parameter name
   bool inList = false;  // PARAM directly inside "in ( )"
 };
 

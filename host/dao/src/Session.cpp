@@ -284,6 +284,12 @@ class CSessionCore {
         LogWarn(st.GetErrMsg());
         return false;
       }
+      if (seg.kind == CSegment::FRAGMENT) {
+        Fail(st, "statement " + label + ": text parameter \"" + seg.text +
+                     "\" can only be joined into a text (JoinAnySql), never run", "42601");
+        LogWarn(st.GetErrMsg());
+        return false;
+      }
       if (seg.kind == CSegment::IDENT) {
         if (v->IsList() || !IsPlainName(v->Scalar().AsText())) {
           Fail(st, "statement " + label + ": parameter \"" + seg.text + "\" is not a plain table or column name",
@@ -451,24 +457,24 @@ bool WrapText(const CStatementDef& d, const dao::CParamSet& p, std::string& sql,
   return true;
 }
 
-bool StatementText(const std::string& name, const dao::CParamSet& p, std::string& sql, dao::CExecStatus& st) {
-  auto def = FindStatement(name);
+// The text of a named statement: the catalogue's own (kept alive by def) or
+// one generated into sql.
+const std::string* StatementText(const std::string& name, const dao::CParamSet& p, std::string& sql,
+                                 std::shared_ptr<const CStatementDef>& def, dao::CExecStatus& st) {
+  def = FindStatement(name);
   if (!def) {
     CSessionCore::Fail(st, "statement " + name + " is not in any catalogue", "42883");
     LogWarn(st.GetErrMsg());
-    return false;
+    return nullptr;
   }
-  if (def->wrap.empty()) {
-    sql = def->sql;
-    return true;
-  }
+  if (def->wrap.empty()) return &def->sql;
   std::string error;
   if (!WrapText(*def, p, sql, error)) {
     CSessionCore::Fail(st, "statement " + name + ": " + error, "42601");
     LogWarn(st.GetErrMsg());
-    return false;
+    return nullptr;
   }
-  return true;
+  return &sql;
 }
 
 void Deliver(std::vector<dao::CResultSet>& sets, dao::CExecResult* result) {
@@ -534,10 +540,11 @@ dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::strin
                               dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   dao::CExecStatus st;
-  std::string sql;
-  if (StatementText(name, p, sql, st)) {
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
     std::vector<dao::CResultSet> sets;
-    st = s.Core().Run(sql, p, result != nullptr ? &sets : nullptr, name);
+    st = s.Core().Run(*sql, p, result != nullptr ? &sets : nullptr, name);
     Deliver(sets, result);
   }
   if (result != nullptr) result->SetExecStatus(st);
@@ -547,10 +554,11 @@ dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::strin
 dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
                                      dao::CColumnTable& table) {
   dao::CExecStatus st;
-  std::string sql;
-  if (StatementText(name, p, sql, st)) {
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
     std::vector<dao::CResultSet> sets;
-    st = s.Core().Run(sql, p, &sets, name);
+    st = s.Core().Run(*sql, p, &sets, name);
     if (st.IsOK()) table.Fill(sets.empty() ? dao::CResultSet() : sets.front());
   }
   table.GetExecStatus() = st;
@@ -560,10 +568,12 @@ dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& nam
 dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
                                std::string& out) {
   dao::CExecStatus st;
-  std::string sql;
-  if (!StatementText(name, p, sql, st)) return st;
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  const std::string* sql = StatementText(name, p, generated, def, st);
+  if (sql == nullptr) return st;
   Dialect d = s.Core().Source().dialect;
-  auto parsed = ParseSql(sql, d, false, s.Core().Source().dbName);
+  auto parsed = ParseSql(*sql, d, false, s.Core().Source().dbName);
   std::string text;
   for (const auto& stmt : parsed->statements) {
     size_t runs = 1;
@@ -583,6 +593,10 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
         if (v == nullptr) {
           CSessionCore::Fail(st, "statement " + name + ": no value for parameter \"" + seg.text + "\"", "07001");
           return st;
+        }
+        if (seg.kind == CSegment::FRAGMENT) {
+          one += v->IsList() ? std::string() : v->Scalar().AsText();
+          continue;
         }
         if (seg.kind == CSegment::IDENT) {
           std::string ident = v->IsList() ? std::string() : v->Scalar().AsText();

@@ -5,7 +5,7 @@
 //   select top n ...     -> select ... limit n
 //   <int> identity       -> the server's identity column
 //   isnull( / getdate() / len(  -> the server's functions
-//   {name}, {$name}      -> placeholders (bound later)
+//   {name}, {$name}, {&name} -> placeholders (bound, checked name, joined text)
 
 #include <cctype>
 #include <cinttypes>
@@ -68,7 +68,8 @@ namespace {
 struct Tok {
   enum Kind { WS, COMMENT, STRING, QIDENT, WORD, NUMBER, PUNCT, PLACE } kind;
   std::string text;
-  bool ident = false;  // PLACE: {$name}
+  bool ident = false;     // PLACE: {$name}
+  bool fragment = false;  // PLACE: {&name}
 };
 
 bool WordStart(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@'; }
@@ -109,12 +110,14 @@ std::vector<Tok> Tokenise(const std::string& s) {
     } else if (c == '{') {
       size_t k = i + 1;
       bool ident = k < n && s[k] == '$';
-      if (ident) ++k;
+      bool fragment = k < n && s[k] == '&';
+      if (ident || fragment) ++k;
       size_t start = k;
       while (k < n && (isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_' || s[k] == '.')) ++k;
       if (k < n && s[k] == '}' && k > start) {
         Tok t{Tok::PLACE, s.substr(start, k - start)};
         t.ident = ident;
+        t.fragment = fragment;
         out.push_back(t);
         j = k + 1;
       } else {
@@ -243,10 +246,10 @@ class Rewriter {
     switch (t.kind) {
       case Tok::PLACE: {
         CSegment seg;
-        seg.kind = t.ident ? CSegment::IDENT : CSegment::PARAM;
+        seg.kind = t.fragment ? CSegment::FRAGMENT : t.ident ? CSegment::IDENT : CSegment::PARAM;
         seg.text = t.text;
         const Tok* next = Peek(m_i + 1, 0);
-        seg.inList = !t.ident && LastSig(0) == "(" && LastSig(1) == "in" && next != nullptr && Is(*next, ")");
+        seg.inList = seg.kind == CSegment::PARAM && LastSig(0) == "(" && LastSig(1) == "in" && next != nullptr && Is(*next, ")");
         m_stmt.segments.push_back(seg);
         m_stmt.empty = false;
         m_lastSig.push_back("?");

@@ -246,6 +246,7 @@ const CParamValue* CParamSet::Find(const std::string& name) const {
 // ---- values of the reflection library ------------------------------------------
 
 #include "ReflClassInfor.h"
+#include "ReflContainer.h"
 #include "ReflRefrence.h"
 #include "ReflValue.h"
 
@@ -295,15 +296,44 @@ void FromDbValue(const CDbValue& v, refl::CValue& out) {
   }
 }
 
-void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out) {
-  std::vector<std::string> fields;
+namespace {
+// Value members by name; vector members as lists; members that are described
+// classes held by value as "member.field" (nested to a few levels).
+void AddReflMembers(const refl::CClassInfor& ci, const void* obj, const std::string& prefix, int depth,
+                    CParamSet& out, std::vector<std::string>* fields) {
   for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
     const refl::CAttribInfor& a = ci.GetAttrib(i);
+    const refl::CGnlTypeInfor& t = a.GetType();
+    std::string name = prefix + a.GetName();
+    if (t.GetKind() == refl::CGnlTypeInfor::Kind_Container && !t.IsPointer() && t.GetContainer() != nullptr) {
+      const refl::CContainerInfor* c = t.GetContainer();
+      const void* member = a.MemberOf(obj);
+      std::vector<CDbValue> items;
+      unsigned long n = c->Size(member);
+      items.reserve(n);
+      for (unsigned long k = 0; k < n; ++k) {
+        refl::CValue v;
+        c->Get(member, k, v);
+        items.push_back(ToDbValue(v));
+      }
+      out.Set(name, CParamValue::List(std::move(items)));
+      continue;
+    }
+    if (t.GetKind() == refl::CGnlTypeInfor::Kind_Class && !t.IsPointer() && t.GetClassInfor() != nullptr) {
+      if (depth < 4) AddReflMembers(*t.GetClassInfor(), a.MemberOf(obj), name + ".", depth + 1, out, nullptr);
+      continue;
+    }
     refl::CValue v;
     if (!refl::CClassInfor::GetAttribValue(obj, a, v)) continue;  // members without a value type
-    out.Set(a.GetName(), CParamValue(ToDbValue(v)));
-    fields.push_back(a.GetName());
+    out.Set(name, CParamValue(ToDbValue(v)));
+    if (fields != nullptr) fields->push_back(name);
   }
+}
+}  // namespace
+
+void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out) {
+  std::vector<std::string> fields;
+  AddReflMembers(ci, obj, "", 0, out, &fields);
   out.SetRecord(ci.GetName(), std::move(fields));
 }
 
@@ -311,6 +341,8 @@ void ReflRecordFromRow(const refl::CClassInfor& ci, const CExecResult& row, void
   size_t col = 0;
   for (size_t i = 0; i < ci.GetAttribCount() && col < row.GetColumnCount(); ++i) {
     const refl::CAttribInfor& a = ci.GetAttrib(i);
+    refl::CGnlTypeInfor::TypeKind kind = a.GetType().GetKind();
+    if (kind == refl::CGnlTypeInfor::Kind_Container || kind == refl::CGnlTypeInfor::Kind_Class) continue;
     refl::CValue probe;
     if (!refl::CClassInfor::GetAttribValue(obj, a, probe)) continue;
     const CDbValue& cell = row.GetValue(col++);

@@ -43,6 +43,30 @@ struct FiberRow {
   }
 };
 
+// A parameter record with a nested member and column vectors.
+struct Position {
+  int x = 0;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "Position", sizeof(Position), refl::ReflCreateOf<Position>,
+                                             refl::ReflDestroyOf<Position>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) { REFL_FIELD(ci, a, Position, x); }
+};
+struct NoteBuffer {
+  Position pos;
+  std::vector<int> ids;
+  std::vector<std::string> notes;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "NoteBuffer", sizeof(NoteBuffer), refl::ReflCreateOf<NoteBuffer>,
+                                             refl::ReflDestroyOf<NoteBuffer>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, NoteBuffer, pos);
+    REFL_FIELD(ci, a, NoteBuffer, ids);
+    REFL_FIELD(ci, a, NoteBuffer, notes);
+  }
+};
+
 // A record without a description, bound through its layout.
 struct NoteRow {
   int id = 0;
@@ -299,6 +323,22 @@ TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
   EXPECT_EQ(gotId.As_int(), 5);
   EXPECT_EQ(gotNote.As_std_string(), "by reference");
 
+  // A record of column vectors inserts one row per element; a nested member
+  // is "member.field".
+  NoteBuffer buf;
+  buf.pos.x = 1000;
+  buf.ids = {10, 11, 12};
+  buf.notes = {"ten", "eleven", "twelve"};
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+      s, dao::AutoAssembleSqlID(__FILE__, "buffer", __LINE__), dao::SQL_TYPE_INSERT,
+      "insert into MCDB..tNote (id, note) values ({ids} + {pos.x}, {notes})", buf);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 3);
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("eleven"), c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  c >> gotId;
+  EXPECT_EQ(gotId.As_int(), 1011);
+
   // The statement switch's setting, read as the system reads it.
   refl::CValue v;
   ASSERT_TRUE(impl_dao::CXdaoHelper::GetGlobalSetting("IsEnableXDAOCode", v));
@@ -347,6 +387,11 @@ TEST_P(DaoTest, ValuesAreBoundLiterally) {
   std::string sql;
   ASSERT_TRUE(s.JoinAnySql("TestDAO::FindNote__ExecSql", notes.back(), sql).IsOK());
   EXPECT_NE(sql.find("'''; drop table tNote; --'"), std::string::npos) << sql;
+  // A caller's own condition text joins as it stands; values stay literals.
+  std::map<std::string, std::string> jp{{"strFilter", "id > 7"}, {"note", notes.back()}};
+  std::string joined;
+  ASSERT_TRUE(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, "TestDAO::SelectWhere__JoinSql", jp, joined).IsOK());
+  EXPECT_NE(joined.find("where id > 7 and note = '''; drop table tNote; --'"), std::string::npos) << joined;
   dao::CExecResult r;
   dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
       s, dao::AutoAssembleSqlID(__FILE__, "ValuesAreBoundLiterally", __LINE__), dao::SQL_TYPE_SELECT, sql,
@@ -630,6 +675,12 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
       {"name that is not a name",
        [&] { return s.Select("TestDAO::CountFrom__ExecSql", std::string("tNote; drop table tNote"), c); },
        "not a plain table or column name"},
+      {"fragment run directly",
+       [&] {
+         std::map<std::string, std::string> p{{"strFilter", "1 = 1"}, {"note", "x"}};
+         return s.Select("TestDAO::SelectWhere__JoinSql", p, c);
+       },
+       "can only be joined"},
       {"duplicate key", [&] {
          FiberRow r;
          r.cID = 1;

@@ -21,6 +21,7 @@ std::string Render(const std::string& text, Dialect d, bool rewrite = true) {
     for (const auto& s : st.segments) {
       if (s.kind == impl_dao::CSegment::TEXT) out += s.text;
       else if (s.kind == impl_dao::CSegment::IDENT) out += "<$" + s.text + ">";
+      else if (s.kind == impl_dao::CSegment::FRAGMENT) out += "<&" + s.text + ">";
       else out += (s.inList ? "<list:" : "<") + s.text + ">";
     }
   }
@@ -62,6 +63,7 @@ TEST(SqlText, RewritesForEachServer) {
        "select * from t where id in (<list:ids>) and n = <n> and c = '{n}'",
        "select * from t where id in (<list:ids>) and n = <n> and c = '{n}'"},
       {"select count(*) from {$table}", "select count(*) from <$table>", "select count(*) from <$table>"},
+      {"select a from t where {&cond}", "select a from t where <&cond>", "select a from t where <&cond>"},
       {"insert into a values (1); ; insert into b values ('x;y')", "insert into a values (1) |  insert into b values ('x;y')",
        "insert into a values (1) |  insert into b values ('x;y')"},
       {"set identity_insert InventoryDB..tCustomer on", "IDENTITY ON main.tCustomer",
