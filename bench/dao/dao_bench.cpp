@@ -1,0 +1,387 @@
+// Inserts per second and selected rows per second through libudao, next to
+// raw sqlite3 and raw libpq doing the same statements in the same run.
+//
+//   build/bench/bench_dao                  SQLite only
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_dao
+//
+// Each insert batch is 1000 single-row inserts in one transaction; each
+// select reads a 10000-row table (an int and a text column) to the end.
+// After the run the udao / raw ratios are printed.
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+#include "udao.h"
+
+namespace {
+
+constexpr int kBatch = 1000;
+constexpr int kSelectRows = 10000;
+
+std::map<std::string, double> g_rates;  // items per second of the last run of each benchmark
+
+struct Rate {
+  explicit Rate(const char* name) : m_name(name), m_start(std::chrono::steady_clock::now()) {}
+  void Done(benchmark::State& state, int64_t items) {
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    if (secs > 0 && items > 0) g_rates[m_name] = items / secs;
+    state.SetItemsProcessed(items);
+  }
+  std::string m_name;
+  std::chrono::steady_clock::time_point m_start;
+};
+
+std::string g_dir;
+std::string g_sqliteConf, g_pgConf;
+std::string g_pgConnInfo, g_pgDatabase;
+
+const char* kCatalogue = R"(<udao>
+  <statement name="BenchDAO::Insert__ExecSql">insert into BenchDB..tBench (id, name) values ({id}, {name})</statement>
+  <statement name="BenchDAO::SelectAll__ExecSql">select id, name from BenchDB..tBench</statement>
+</udao>)";
+
+std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(s);
+  std::string kv;
+  while (in >> kv) {
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
+
+bool Setup() {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_dao.XXXXXX";
+  if (mkdtemp(&base[0]) == nullptr) return false;
+  g_dir = base;
+  g_sqliteConf = g_dir + "/sqlite.json";
+  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "BenchDB",
+     "databases": { "*": [ { "type": "sqlite" } ] } })");
+  std::string error;
+  if (dao::LoadCatalogueText(kCatalogue, "bench", error) != 0) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
+    g_pgConnInfo = ci;
+    g_pgDatabase = "tolva_bench_" + std::to_string(getpid());
+    PGconn* c = PQconnectdb(ci);
+    if (PQstatus(c) == CONNECTION_OK) {
+      PgExec(c, "create database " + g_pgDatabase);
+      auto kv = ParseConnInfo(ci);
+      g_pgConf = g_dir + "/pg.json";
+      WriteFile(g_pgConf, R"({ "defaultDatabase": "BenchDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
+                              kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
+                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
+    }
+    PQfinish(c);
+  }
+  return true;
+}
+
+void Teardown() {
+  if (!g_pgConf.empty()) {
+    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
+    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + g_pgDatabase + " with (force)");
+    PQfinish(c);
+  }
+  if (!g_dir.empty()) {
+    std::string db = g_dir + "/db";
+    for (const char* f : {"/benchdb.db", "/benchdb.db-wal", "/benchdb.db-shm", "/raw.db", "/raw.db-wal", "/raw.db-shm"})
+      unlink((db + f).c_str());
+    rmdir(db.c_str());
+    unlink(g_sqliteConf.c_str());
+    if (!g_pgConf.empty()) unlink(g_pgConf.c_str());
+    rmdir(g_dir.c_str());
+  }
+}
+
+// ---- libudao -------------------------------------------------------------------
+
+bool UseConf(benchmark::State& state, const std::string& conf) {
+  if (conf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return false;
+  }
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
+    state.SkipWithError("cannot load the deployment file");
+    return false;
+  }
+  return true;
+}
+
+void Exec(dao::CSqlSession& s, const std::string& sql) {
+  dao::CExecResult r;
+  s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+}
+
+void UdaoInsert(benchmark::State& state, const std::string& conf, const char* name) {
+  if (!UseConf(state, conf)) return;
+  {
+    dao::CSqlSession s;
+    Exec(s, "drop table if exists BenchDB..tBench");
+    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
+  }
+  int id = 0;
+  Rate rate(name);
+  for (auto _ : state) {
+    dao::CSqlSession s;
+    s.BeginTransaction();
+    for (int i = 0; i < kBatch; ++i, ++id) {
+      std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)},
+                                             {"name", dao::CDbValue::Text("name-" + std::to_string(id))}};
+      dao::CExecStatus st = s.Insert("BenchDAO::Insert__ExecSql", p);
+      if (!st.IsOK()) {
+        state.SkipWithError(st.GetErrMsg().c_str());
+        return;
+      }
+    }
+    s.Commit();
+  }
+  rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
+}
+
+void UdaoFill(const std::string& conf) {
+  ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+  dao::CSqlSession s;
+  Exec(s, "drop table if exists BenchDB..tBench");
+  Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
+  std::vector<int> ids;
+  std::vector<std::string> names;
+  for (int i = 0; i < kSelectRows; ++i) {
+    ids.push_back(i);
+    names.push_back("name-" + std::to_string(i));
+  }
+  std::map<std::string, dao::CParamValue> p{{"id", dao::detail::ToParamValue(ids)},
+                                            {"name", dao::detail::ToParamValue(names)}};
+  s.Insert("BenchDAO::Insert__ExecSql", p);
+}
+
+void UdaoSelect(benchmark::State& state, const std::string& conf, const char* name) {
+  if (!UseConf(state, conf)) return;
+  UdaoFill(conf);
+  int64_t rows = 0, sum = 0;
+  Rate rate(name);
+  for (auto _ : state) {
+    dao::CSqlSession s;
+    dao::CCursorTable c;
+    dao::CExecStatus st = s.Select("BenchDAO::SelectAll__ExecSql", dao::no_param, c);
+    if (!st.IsOK()) {
+      state.SkipWithError(st.GetErrMsg().c_str());
+      return;
+    }
+    while (c.FetchNextRow()) {
+      int id;
+      std::string n;
+      c >> id >> n;
+      sum += id + static_cast<int64_t>(n.size());
+      ++rows;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  rate.Done(state, rows);
+}
+
+void BM_Insert_Udao_Sqlite(benchmark::State& state) { UdaoInsert(state, g_sqliteConf, "insert udao sqlite"); }
+void BM_Select_Udao_Sqlite(benchmark::State& state) { UdaoSelect(state, g_sqliteConf, "select udao sqlite"); }
+void BM_Insert_Udao_Postgres(benchmark::State& state) { UdaoInsert(state, g_pgConf, "insert udao postgresql"); }
+void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_pgConf, "select udao postgresql"); }
+
+// ---- raw sqlite3 -------------------------------------------------------------------
+
+sqlite3* RawSqliteOpen() {
+  sqlite3* db = nullptr;
+  std::string dir = g_dir + "/db";
+  mkdir(dir.c_str(), 0755);
+  sqlite3_open((dir + "/raw.db").c_str(), &db);
+  sqlite3_busy_timeout(db, 30000);
+  sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "drop table if exists tBench; create table tBench (id int, name varchar(64))", nullptr, nullptr,
+               nullptr);
+  return db;
+}
+
+void BM_Insert_Raw_Sqlite(benchmark::State& state) {
+  sqlite3* db = RawSqliteOpen();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &st, nullptr);
+  int id = 0;
+  Rate rate("insert raw sqlite");
+  for (auto _ : state) {
+    sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kBatch; ++i, ++id) {
+      std::string name = "name-" + std::to_string(id);
+      sqlite3_bind_int64(st, 1, id);
+      sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+      sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  }
+  rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void BM_Select_Raw_Sqlite(benchmark::State& state) {
+  sqlite3* db = RawSqliteOpen();
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &ins, nullptr);
+  for (int i = 0; i < kSelectRows; ++i) {
+    std::string name = "name-" + std::to_string(i);
+    sqlite3_bind_int64(ins, 1, i);
+    sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
+  int64_t rows = 0, sum = 0;
+  Rate rate("select raw sqlite");
+  for (auto _ : state) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      int id = sqlite3_column_int(st, 0);
+      std::string n(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+      sum += id + static_cast<int64_t>(n.size());
+      ++rows;
+    }
+    sqlite3_reset(st);
+  }
+  benchmark::DoNotOptimize(sum);
+  rate.Done(state, rows);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// ---- raw libpq --------------------------------------------------------------------------
+
+PGconn* RawPgOpen(benchmark::State& state) {
+  if (g_pgConf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return nullptr;
+  }
+  auto kv = ParseConnInfo(g_pgConnInfo);
+  kv["dbname"] = g_pgDatabase;
+  std::string ci;
+  for (const auto& p : kv) ci += p.first + "=" + p.second + " ";
+  PGconn* c = PQconnectdb(ci.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    state.SkipWithError(PQerrorMessage(c));
+    PQfinish(c);
+    return nullptr;
+  }
+  PgExec(c, "set client_min_messages to warning");
+  PgExec(c, "drop table if exists public.tbench_raw");
+  PgExec(c, "create table public.tbench_raw (id int, name varchar(64))");
+  return c;
+}
+
+bool PgInsert(PGconn* c, int id) {
+  std::string ids = std::to_string(id), name = "name-" + ids;
+  const char* vals[] = {ids.c_str(), name.c_str()};
+  const unsigned types[] = {20, 0};
+  PGresult* r = PQexecParams(c, "insert into public.tbench_raw (id, name) values ($1, $2)", 2, types, vals, nullptr,
+                             nullptr, 0);
+  bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  return ok;
+}
+
+void BM_Insert_Raw_Postgres(benchmark::State& state) {
+  PGconn* c = RawPgOpen(state);
+  if (c == nullptr) return;
+  int id = 0;
+  Rate rate("insert raw postgresql");
+  for (auto _ : state) {
+    PgExec(c, "begin");
+    for (int i = 0; i < kBatch; ++i, ++id)
+      if (!PgInsert(c, id)) state.SkipWithError(PQerrorMessage(c));
+    PgExec(c, "commit");
+  }
+  rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
+  PQfinish(c);
+}
+
+void BM_Select_Raw_Postgres(benchmark::State& state) {
+  PGconn* c = RawPgOpen(state);
+  if (c == nullptr) return;
+  PgExec(c, "insert into public.tbench_raw select g, 'name-' || g from generate_series(0, " +
+                std::to_string(kSelectRows - 1) + ") g");
+  int64_t rows = 0, sum = 0;
+  Rate rate("select raw postgresql");
+  for (auto _ : state) {
+    PGresult* r = PQexecParams(c, "select id, name from public.tbench_raw", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+      int id = atoi(PQgetvalue(r, i, 0));
+      std::string name(PQgetvalue(r, i, 1), PQgetlength(r, i, 1));
+      sum += id + static_cast<int64_t>(name.size());
+      ++rows;
+    }
+    PQclear(r);
+  }
+  benchmark::DoNotOptimize(sum);
+  rate.Done(state, rows);
+  PQfinish(c);
+}
+
+BENCHMARK(BM_Insert_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Select_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Select_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Select_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Select_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void PrintRatios() {
+  printf("\nudao / raw (items per second):\n");
+  for (const char* what : {"insert", "select"}) {
+    for (const char* server : {"sqlite", "postgresql"}) {
+      std::string u = std::string(what) + " udao " + server, r = std::string(what) + " raw " + server;
+      if (g_rates.count(u) == 0 || g_rates.count(r) == 0) continue;
+      printf("  %-6s %-10s udao %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, g_rates[u], g_rates[r],
+             g_rates[u] / g_rates[r]);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
+  benchmark::Initialize(&argc, argv);
+  if (!Setup()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  PrintRatios();
+  benchmark::Shutdown();
+  Teardown();
+  return 0;
+}

@@ -1,0 +1,290 @@
+#pragma once
+// Parameters of a statement. A call passes dao::no_param, one value (bound
+// to the statement's placeholders whatever their names), a vector or list of
+// values, a record, or a map from parameter name to value. Values are always
+// bound by the database, never written into the statement text.
+//
+// In a statement text "{name}" is a bound value. A list value inside
+// "in ({name})" becomes one bound value per element; anywhere else list values
+// make the statement run once per element (all lists of one call must then be
+// equally long). "{$name}" puts a table or column name into the text; the value
+// must be a plain name (letters, digits, '_', '#', '.'), otherwise the statement
+// fails without running. "{&name}" puts a piece of SQL text that the caller
+// built into the text JoinAnySql returns; a statement holding one is never run
+// directly (the caller runs the joined text as its own).
+//
+// A record is a class described by the reflection library (it has
+// T::ReflInitClassInfor): its registered members become named values, in
+// registration order. A class without a description takes part when
+// dao::CRecordTraits<T> gives its layout:
+//
+//   template <> struct dao::CRecordTraits<TEFiberPO> {
+//     static const dao::CRecordLayout<TEFiberPO>& Layout() {
+//       static const auto l = dao::CRecordLayout<TEFiberPO>("TEFiberPO")
+//                                 .Field("cID", &TEFiberPO::cID)
+//                                 .Field("cName", &TEFiberPO::cName);
+//       return l;
+//     }
+//   };
+//
+// Its fields become named values, in layout order, and generated ("wrap")
+// statements take their column lists from it.
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "DaoCursor.h"
+#include "DaoValue.h"
+#include "ReflClassInfor.h"
+#include "ReflContainer.h"
+#include "ReflRefrence.h"
+#include "ReflValue.h"
+
+namespace dao {
+
+struct NoParamType {};
+inline constexpr NoParamType no_param{};
+
+class CParamValue {
+ public:
+  CParamValue() = default;
+  explicit CParamValue(CDbValue v) : m_scalar(std::move(v)) {}
+  static CParamValue List(std::vector<CDbValue> items) {
+    CParamValue p;
+    p.m_isList = true;
+    p.m_list = std::move(items);
+    return p;
+  }
+  bool IsList() const { return m_isList; }
+  const CDbValue& Scalar() const { return m_scalar; }
+  const std::vector<CDbValue>& Items() const { return m_list; }
+
+ private:
+  bool m_isList = false;
+  CDbValue m_scalar;
+  std::vector<CDbValue> m_list;
+};
+
+class CParamSet {
+ public:
+  CParamSet() = default;
+  bool Empty() const { return m_named.empty() && !m_hasUnnamed; }
+  void SetUnnamed(CParamValue v) {
+    m_unnamed = std::move(v);
+    m_hasUnnamed = true;
+  }
+  void Set(const std::string& name, CParamValue v);
+  void Reserve(size_t n) { m_named.reserve(n); }
+  // The value for a placeholder: the named one, else the unnamed one, else null.
+  const CParamValue* Find(const std::string& name) const;
+  bool HasUnnamed() const { return m_hasUnnamed; }
+  const std::vector<std::pair<std::string, CParamValue>>& Named() const { return m_named; }
+
+  // A record's name and field order, for generated statements.
+  void SetRecord(const std::string& className, std::vector<std::string> fields) {
+    m_recordName = className;
+    m_recordFields = std::move(fields);
+  }
+  const std::string& RecordName() const { return m_recordName; }
+  const std::vector<std::string>& RecordFields() const { return m_recordFields; }
+
+ private:
+  std::vector<std::pair<std::string, CParamValue>> m_named;
+  bool m_hasUnnamed = false;
+  CParamValue m_unnamed;
+  std::string m_recordName;
+  std::vector<std::string> m_recordFields;
+};
+
+// The layout of a record: its fields by name, in order.
+template <class T>
+class CRecordLayout {
+ public:
+  explicit CRecordLayout(std::string className) : m_name(std::move(className)) {}
+
+  template <class M>
+  CRecordLayout&& Field(const std::string& name, M T::*member) && {
+    Add(name, member);
+    return std::move(*this);
+  }
+  template <class M>
+  CRecordLayout& Field(const std::string& name, M T::*member) & {
+    Add(name, member);
+    return *this;
+  }
+
+  const std::string& ClassName() const { return m_name; }
+  std::vector<std::string> FieldNames() const {
+    std::vector<std::string> out;
+    for (const auto& f : m_fields) out.push_back(f.name);
+    return out;
+  }
+  void ToParams(const T& rec, CParamSet& out) const {
+    for (const auto& f : m_fields) out.Set(f.name, CParamValue(f.get(rec)));
+    out.SetRecord(m_name, FieldNames());
+  }
+  // Reads the current row of a cursor into the record, one column per field
+  // in layout order; columns beyond the row leave their fields unchanged.
+  void FromRow(const CExecResult& row, T& rec) const {
+    for (size_t i = 0; i < m_fields.size() && i < row.GetColumnCount(); ++i) m_fields[i].set(rec, row.GetValue(i));
+  }
+
+ private:
+  template <class M>
+  void Add(const std::string& name, M T::*member) {
+    FieldDef f;
+    f.name = name;
+    f.get = [member](const T& r) { return ToDbValue(r.*member); };
+    f.set = [member](T& r, const CDbValue& v) { FromDbValue(v, r.*member); };
+    m_fields.push_back(std::move(f));
+  }
+  struct FieldDef {
+    std::string name;
+    std::function<CDbValue(const T&)> get;
+    std::function<void(T&, const CDbValue&)> set;
+  };
+  std::string m_name;
+  std::vector<FieldDef> m_fields;
+};
+
+// Specialised for each record type (see the top of this file).
+template <class T>
+struct CRecordTraits {};
+
+// Named values of a described object, in registration order.
+void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out);
+// The current row of a cursor into a described object, one column per member.
+void ReflRecordFromRow(const refl::CClassInfor& ci, const CExecResult& row, void* obj);
+// The value a reference points at (a basic-type value; null otherwise).
+CParamValue ValueOfRefrence(const refl::CRefrence& r);
+
+namespace detail {
+template <class T, class = void>
+struct IsRecord : std::false_type {};
+template <class T>
+struct IsRecord<T, std::void_t<decltype(CRecordTraits<T>::Layout())>> : std::true_type {};
+
+template <class T, class = void>
+struct IsReflRecord : std::false_type {};
+template <class T>
+struct IsReflRecord<T, std::void_t<decltype(&T::ReflInitClassInfor)>> : std::true_type {};
+
+template <class T>
+struct IsScalar
+    : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_same<T, std::string>::value ||
+                                       std::is_same<T, CDbValue>::value ||
+                                       std::is_same<T, refl::CValue>::value> {};
+
+template <class T>
+CParamValue ToParamValue(const T& v);
+
+template <class T>
+CParamValue ListValue(const T& c) {
+  std::vector<CDbValue> items;
+  for (const auto& e : c) items.push_back(ToDbValue(e));
+  return CParamValue::List(std::move(items));
+}
+
+template <class T>
+struct ValueMaker {
+  static CParamValue Make(const T& v) {
+    static_assert(IsScalar<T>::value, "unsupported parameter value type");
+    return CParamValue(ToDbValue(v));
+  }
+};
+template <class E, class A>
+struct ValueMaker<std::vector<E, A>> {
+  static CParamValue Make(const std::vector<E, A>& v) { return ListValue(v); }
+};
+template <class E, class A>
+struct ValueMaker<std::list<E, A>> {
+  static CParamValue Make(const std::list<E, A>& v) { return ListValue(v); }
+};
+template <class E, class C, class A>
+struct ValueMaker<std::set<E, C, A>> {
+  static CParamValue Make(const std::set<E, C, A>& v) { return ListValue(v); }
+};
+template <class E>
+struct ValueMaker<std::reference_wrapper<E>> {
+  static CParamValue Make(const std::reference_wrapper<E>& v) { return ToParamValue(v.get()); }
+};
+template <class E>
+struct ValueMaker<E*> {
+  static CParamValue Make(E* v) {
+    if (v == nullptr) return CParamValue();
+    if constexpr (std::is_same<std::remove_cv_t<E>, char>::value) {
+      return CParamValue(ToDbValue(static_cast<const char*>(v)));
+    } else {
+      return ToParamValue(*v);
+    }
+  }
+};
+template <>
+struct ValueMaker<refl::CRefrence> {
+  static CParamValue Make(const refl::CRefrence& r) { return ValueOfRefrence(r); }
+};
+template <>
+struct ValueMaker<CParamValue> {
+  static CParamValue Make(const CParamValue& v) { return v; }
+};
+
+template <class T>
+CParamValue ToParamValue(const T& v) {
+  return ValueMaker<T>::Make(v);
+}
+}  // namespace detail
+
+// The parameter set of whatever a caller passes.
+inline CParamSet MakeParamSet(const NoParamType&) { return CParamSet(); }
+inline CParamSet MakeParamSet(const CParamSet& p) { return p; }
+inline CParamSet MakeParamSet(const refl::CRefrence& r) {
+  CParamSet p;
+  if (r.GetClassInfor() != nullptr) ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
+  else p.SetUnnamed(ValueOfRefrence(r));
+  return p;
+}
+inline CParamSet MakeParamSet(const char* v) {
+  CParamSet p;
+  p.SetUnnamed(CParamValue(ToDbValue(v)));
+  return p;
+}
+template <class V, class C, class A>
+CParamSet MakeParamSet(const std::map<std::string, V, C, A>& m) {
+  CParamSet p;
+  p.Reserve(m.size());
+  for (const auto& kv : m) p.Set(kv.first, detail::ToParamValue(kv.second));
+  return p;
+}
+template <class T>
+CParamSet MakeParamSet(const T& v) {
+  CParamSet p;
+  if constexpr (detail::IsRecord<T>::value) {
+    CRecordTraits<T>::Layout().ToParams(v, p);
+  } else if constexpr (detail::IsReflRecord<T>::value) {
+    ReflRecordToParams(refl::CClassInfor::GetClassInforImpl<T>(), &v, p);
+  } else {
+    p.SetUnnamed(detail::ToParamValue(v));
+  }
+  return p;
+}
+
+// Reads the current row of a cursor into a record with a layout.
+template <class T>
+void ReadRecord(const CExecResult& row, T& rec) {
+  if constexpr (detail::IsRecord<T>::value) {
+    CRecordTraits<T>::Layout().FromRow(row, rec);
+  } else {
+    static_assert(detail::IsReflRecord<T>::value, "ReadRecord needs a described record");
+    ReflRecordFromRow(refl::CClassInfor::GetClassInforImpl<T>(), row, &rec);
+  }
+}
+
+}  // namespace dao

@@ -1,0 +1,86 @@
+#pragma once
+// One value as it travels between the data-access layer and a database: a
+// bound parameter or a cell of a result row.
+
+#include <cstdint>
+#include <string>
+
+namespace refl {
+class CValue;
+}
+
+namespace dao {
+
+class CDbValue {
+ public:
+  enum Kind { KIND_NULL = 0, KIND_INT = 1, KIND_REAL = 2, KIND_TEXT = 3, KIND_BLOB = 4 };
+
+  CDbValue() = default;
+  static CDbValue Null() { return CDbValue(); }
+  static CDbValue Int(int64_t v);
+  static CDbValue Real(double v);
+  static CDbValue Text(std::string v);
+  static CDbValue Blob(std::string bytes);
+
+  Kind GetKind() const { return m_kind; }
+  bool IsNull() const { return m_kind == KIND_NULL; }
+
+  // Conversions never throw: text that is not a number reads as 0, NULL as 0
+  // or the empty text.
+  int64_t AsInt64() const;
+  uint64_t AsUInt64() const;
+  double AsDouble() const;
+  std::string AsText() const;
+  // The raw bytes of a text or blob value.
+  const std::string& Bytes() const { return m_text; }
+
+  bool operator==(const CDbValue& o) const;
+  bool operator!=(const CDbValue& o) const { return !(*this == o); }
+
+ private:
+  Kind m_kind = KIND_NULL;
+  int64_t m_int = 0;
+  double m_real = 0;
+  std::string m_text;
+};
+
+// Reading a cell into a typed variable (cursors and column tables).
+void FromDbValue(const CDbValue& v, bool& out);
+void FromDbValue(const CDbValue& v, char& out);
+void FromDbValue(const CDbValue& v, signed char& out);
+void FromDbValue(const CDbValue& v, unsigned char& out);
+void FromDbValue(const CDbValue& v, short& out);
+void FromDbValue(const CDbValue& v, unsigned short& out);
+void FromDbValue(const CDbValue& v, int& out);
+void FromDbValue(const CDbValue& v, unsigned int& out);
+void FromDbValue(const CDbValue& v, long& out);
+void FromDbValue(const CDbValue& v, unsigned long& out);
+void FromDbValue(const CDbValue& v, long long& out);
+void FromDbValue(const CDbValue& v, unsigned long long& out);
+void FromDbValue(const CDbValue& v, float& out);
+void FromDbValue(const CDbValue& v, double& out);
+void FromDbValue(const CDbValue& v, std::string& out);
+void FromDbValue(const CDbValue& v, CDbValue& out);
+void FromDbValue(const CDbValue& v, refl::CValue& out);
+
+// Making a bound value from a typed variable (parameters).
+CDbValue ToDbValue(bool v);
+CDbValue ToDbValue(char v);
+CDbValue ToDbValue(signed char v);
+CDbValue ToDbValue(unsigned char v);
+CDbValue ToDbValue(short v);
+CDbValue ToDbValue(unsigned short v);
+CDbValue ToDbValue(int v);
+CDbValue ToDbValue(unsigned int v);
+CDbValue ToDbValue(long v);
+CDbValue ToDbValue(unsigned long v);
+CDbValue ToDbValue(long long v);
+CDbValue ToDbValue(unsigned long long v);
+CDbValue ToDbValue(float v);
+CDbValue ToDbValue(double v);
+CDbValue ToDbValue(const std::string& v);
+CDbValue ToDbValue(const char* v);
+CDbValue ToDbValue(const CDbValue& v);
+CDbValue ToDbValue(const refl::CValue& v);
+
+}  // namespace dao

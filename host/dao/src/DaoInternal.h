@@ -1,0 +1,151 @@
+#pragma once
+// Internal pieces of the data-access layer shared by its sources.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "DaoCursor.h"
+#include "DaoParam.h"
+#include "DaoStatus.h"
+
+namespace impl_dao {
+
+enum class Dialect { Sqlite, Postgres };
+
+// ---- SQL text --------------------------------------------------------------
+
+// One piece of a parsed statement.
+struct CSegment {
+  enum Kind { TEXT, PARAM, IDENT, FRAGMENT };
+  Kind kind = TEXT;
+  std::string text;     // TEXT: SQL; otherwise the parameter name
+  bool inList = false;  // PARAM directly inside "in ( )"
+};
+
+struct CParsedStatement {
+  std::vector<CSegment> segments;
+  bool empty = true;  // only blanks and comments
+  // "set identity_insert <table> on|off"
+  bool identityInsert = false;
+  bool identityOn = false;
+  std::string identityTable;  // as rewritten for the dialect
+  // When no parameter expands (no list inside "in ()", no name): the text with
+  // the server's markers, and the parameter of each marker in order.
+  bool fixed = false;
+  std::string fixedSql;
+  std::vector<std::string> fixedParams;
+};
+
+struct CParsedText {
+  std::vector<CParsedStatement> statements;
+  std::set<std::string> databases;  // database names the text refers to
+  std::vector<std::string> createdTemps;  // temporary tables it creates
+};
+
+// Splits a text into statements and rewrites it for a dialect (rewrite=true),
+// or only finds its placeholders (rewrite=false, for joining).
+std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dialect, bool rewrite,
+                                            const std::string& defaultDb);
+// Whether a word names a database when it qualifies an object with one dot.
+bool IsDatabaseName(const std::string& word);
+// A literal of the value for the dialect.
+std::string SqlLiteral(const dao::CDbValue& v, Dialect dialect);
+bool IsPlainName(const std::string& s);
+std::string Lower(const std::string& s);
+
+// ---- connections -------------------------------------------------------------
+
+struct CDataSource {
+  std::string dbName;  // the session's database name
+  Dialect dialect = Dialect::Sqlite;
+  std::string key;  // identifies the connection target (no secret in it)
+  // SQLite
+  std::string dataDir;
+  // PostgreSQL
+  std::string host, port, user, pgDatabase, sslmode;
+};
+
+bool ResolveDataSource(const std::string& dbName, CDataSource& ds, std::string& error);
+std::string DefaultDbName();
+// The plain password of a database, or an error.
+bool FetchPassword(const std::string& dbName, std::string& password, std::string& user, std::string& error);
+void WipeString(std::string& s);
+
+struct CExecOutcome {
+  bool ok = true;
+  bool hasRows = false;
+  int64_t affected = 0;
+  std::string message;
+  std::string serverCode;
+};
+
+class CConnection {
+ public:
+  explicit CConnection(const CDataSource& ds) : m_ds(ds) {}
+  virtual ~CConnection() = default;
+  const CDataSource& Source() const { return m_ds; }
+  Dialect GetDialect() const { return m_ds.dialect; }
+
+  virtual bool Open(std::string& error) = 0;
+  virtual CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
+                               dao::CResultSet* rows) = 0;
+  // Makes a database name usable (attached file or schema).
+  virtual bool EnsureDatabase(const std::string& db, std::string& error) = 0;
+  // A cheap check that the server still holds the connection.
+  virtual bool Healthy(std::string& reason) = 0;
+  virtual bool Reconnect(std::string& error) = 0;
+  virtual bool Broken() const = 0;
+  virtual std::string BeginText() const = 0;
+  // Re-numbers an identity column after rows with given ids were written.
+  virtual CExecOutcome ResyncIdentity(const std::string& table) = 0;
+  virtual CExecOutcome TableExists(const std::string& qualified, bool& exists) = 0;
+  virtual void ForgetCaches() {}
+
+  int m_txDepth = 0;
+  bool m_rollbackOnly = false;
+  std::unordered_map<std::string, std::shared_ptr<const CParsedText>> m_parseCache;
+
+ protected:
+  CDataSource m_ds;
+};
+
+std::unique_ptr<CConnection> MakeSqliteConnection(const CDataSource& ds);
+std::unique_ptr<CConnection> MakePgConnection(const CDataSource& ds);
+
+// The calling thread's connection to a data source, opened on first use.
+std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string& error, bool& reconnected,
+                                              std::string& lostReason);
+
+// ---- catalogue -----------------------------------------------------------------
+
+struct CStatementDef {
+  std::string name;
+  std::string sql;
+  std::string wrap;  // insert, update, delete, select; empty: text statement
+  std::string table, key, identity, columns, where;
+  std::string origin;
+};
+
+struct CProcedureDef {
+  std::string name;
+  std::vector<std::string> statements;
+  std::string origin;
+};
+
+std::shared_ptr<const CStatementDef> FindStatement(const std::string& name);
+std::shared_ptr<const CProcedureDef> FindProcedure(const std::string& name);
+bool FindCatalogueSetting(const std::string& name, std::string& value);
+
+// ---- errors and logging -----------------------------------------------------------
+
+int64_t FailureCode();
+void LogWarn(const std::string& text);
+void LogDebug(const std::string& text);
+
+}  // namespace impl_dao

@@ -1,0 +1,319 @@
+// PostgreSQL back end over libpq: one connection to the configured database;
+// every database name is a schema in it, created on first use. The session's
+// own database comes first on the search path.
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DaoInternal.h"
+
+namespace impl_dao {
+namespace {
+
+constexpr unsigned kOidInt8 = 20;
+constexpr unsigned kOidFloat8 = 701;
+constexpr unsigned kOidBytea = 17;
+constexpr unsigned kOidBool = 16;
+constexpr unsigned kOidInt2 = 21;
+constexpr unsigned kOidInt4 = 23;
+constexpr unsigned kOidOid = 26;
+constexpr unsigned kOidFloat4 = 700;
+
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+class CPgConnection : public CConnection {
+ public:
+  explicit CPgConnection(const CDataSource& ds) : CConnection(ds) {}
+  ~CPgConnection() override {
+    if (m_conn != nullptr) PQfinish(m_conn);
+  }
+
+  bool Open(std::string& error) override {
+    std::string password, user = m_ds.user;
+    if (!FetchPassword(m_ds.dbName, password, user, error)) return false;
+    std::string port = m_ds.port;
+    const char* keys[] = {"host", "port", "user", "password", "dbname", "sslmode", "connect_timeout",
+                          "application_name", nullptr};
+    const char* appName = getenv("PROCESS_NAME");
+    const char* vals[] = {m_ds.host.c_str(),
+                          port.c_str(),
+                          user.c_str(),
+                          password.c_str(),
+                          m_ds.pgDatabase.c_str(),
+                          m_ds.sslmode.c_str(),
+                          "10",
+                          appName != nullptr ? appName : "tolva",
+                          nullptr};
+    // Empty values are left to libpq's defaults.
+    const char* k2[9];
+    const char* v2[9];
+    int n = 0;
+    for (int i = 0; keys[i] != nullptr; ++i) {
+      if (vals[i][0] == '\0') continue;
+      k2[n] = keys[i];
+      v2[n] = vals[i];
+      ++n;
+    }
+    k2[n] = nullptr;
+    v2[n] = nullptr;
+    m_conn = PQconnectdbParams(k2, v2, 0);
+    WipeString(password);
+    if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+      error = "cannot connect to PostgreSQL database \"" + m_ds.pgDatabase + "\" at " + m_ds.host + ":" + port +
+              ": " + (m_conn != nullptr ? Trim(PQerrorMessage(m_conn)) : std::string("out of memory"));
+      if (m_conn != nullptr) PQfinish(m_conn);
+      m_conn = nullptr;
+      return false;
+    }
+    return Setup(error);
+  }
+
+  CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
+                       dao::CResultSet* rows) override {
+    CExecOutcome out;
+    if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
+      out.ok = false;
+      out.message = "the connection to the database server is lost";
+      out.serverCode = "08006";
+      return out;
+    }
+    size_t n = params.size();
+    std::vector<unsigned> types(n);
+    std::vector<std::string> texts(n);
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto& v = params[i];
+      switch (v.GetKind()) {
+        case dao::CDbValue::KIND_NULL:
+          values[i] = nullptr;
+          continue;
+        case dao::CDbValue::KIND_INT:
+          types[i] = kOidInt8;
+          texts[i] = v.AsText();
+          break;
+        case dao::CDbValue::KIND_REAL:
+          types[i] = kOidFloat8;
+          texts[i] = v.AsText();
+          break;
+        case dao::CDbValue::KIND_BLOB:
+          types[i] = kOidBytea;
+          formats[i] = 1;
+          values[i] = v.Bytes().data();
+          lengths[i] = static_cast<int>(v.Bytes().size());
+          continue;
+        default:
+          texts[i] = v.Bytes();  // type left to the server (unknown)
+      }
+      values[i] = texts[i].c_str();
+      lengths[i] = static_cast<int>(texts[i].size());
+    }
+    PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types.data() : nullptr,
+                                 n ? values.data() : nullptr, n ? lengths.data() : nullptr,
+                                 n ? formats.data() : nullptr, 0);
+    ExecStatusType st = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_TUPLES_OK) {
+      int cols = PQnfields(res), nrows = PQntuples(res);
+      if (rows != nullptr) {
+        out.hasRows = true;
+        rows->m_columns.clear();
+        std::vector<unsigned> oids(cols);
+        for (int c = 0; c < cols; ++c) {
+          rows->m_columns.push_back(PQfname(res, c));
+          oids[c] = PQftype(res, c);
+        }
+        rows->m_rows.reserve(rows->m_rows.size() + nrows);
+        for (int r = 0; r < nrows; ++r) {
+          std::vector<dao::CDbValue> row;
+          row.reserve(cols);
+          for (int c = 0; c < cols; ++c) row.push_back(Cell(res, r, c, oids[c]));
+          rows->m_rows.push_back(std::move(row));
+        }
+      }
+    } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+      const char* t = PQcmdTuples(res);
+      out.affected = (t != nullptr && *t) ? atoll(t) : 0;
+    } else {
+      out.ok = false;
+      const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
+      out.message = Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn));
+      const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+      out.serverCode = code != nullptr ? code : "";
+      if (PQstatus(m_conn) != CONNECTION_OK && out.serverCode.empty()) out.serverCode = "08006";
+    }
+    if (res != nullptr) PQclear(res);
+    return out;
+  }
+
+  bool EnsureDatabase(const std::string& db, std::string& error) override {
+    std::string schema = Lower(db);
+    if (schema == "pg_temp" || schema == "public" || m_schemas.count(schema) != 0) return true;
+    if (!IsPlainName(schema) || schema.find('.') != std::string::npos || schema.find('#') != std::string::npos) {
+      error = "invalid database name: " + db;
+      return false;
+    }
+    bool inTx = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (inTx) Execute("savepoint tolva_schema", {}, nullptr);
+    CExecOutcome o = Execute("create schema if not exists " + schema, {}, nullptr);
+    // Another connection creating the same schema at the same moment is fine.
+    if (!o.ok && (o.serverCode == "23505" || o.serverCode == "42P06")) o.ok = true;
+    if (inTx) Execute(o.ok ? "release savepoint tolva_schema" : "rollback to savepoint tolva_schema", {}, nullptr);
+    if (!o.ok) {
+      error = "cannot create schema " + schema + ": " + o.message;
+      return false;
+    }
+    m_schemas.insert(schema);
+    return true;
+  }
+
+  bool Healthy(std::string& reason) override {
+    if (m_conn == nullptr) {
+      reason = "no connection";
+      return false;
+    }
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+      // Whatever the server sent meanwhile (a termination notice, the end of
+      // the stream) is read without blocking.
+      // A terminated backend first sends its notice, then closes: read until
+      // nothing more is waiting.
+      for (int i = 0; i < 4; ++i) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (p.fd < 0 || poll(&p, 1, 0) <= 0) break;
+        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK) {
+          reason = Trim(PQerrorMessage(m_conn));
+          return false;
+        }
+        PQisBusy(m_conn);  // parses what arrived; a fatal notice lands in m_fatal
+        while (PGnotify* nt = PQnotifies(m_conn)) PQfreemem(nt);
+        if (!m_fatal.empty()) {
+          reason = m_fatal;
+          return false;
+        }
+      }
+      return true;
+    }
+    reason = Trim(PQerrorMessage(m_conn));
+    return false;
+  }
+
+  bool Reconnect(std::string& error) override {
+    if (m_conn != nullptr) PQfinish(m_conn);
+    m_conn = nullptr;
+    m_schemas.clear();
+    m_txDepth = 0;
+    m_rollbackOnly = false;
+    return Open(error);
+  }
+
+  bool Broken() const override {
+    return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty();
+  }
+  std::string BeginText() const override { return "begin"; }
+
+  CExecOutcome ResyncIdentity(const std::string& table) override {
+    dao::CResultSet rs;
+    CExecOutcome o = Execute(
+        "select a.attname from pg_attribute a where a.attrelid = to_regclass($1) and a.attidentity <> '' "
+        "and not a.attisdropped",
+        {dao::CDbValue::Text(table)}, &rs);
+    if (!o.ok) return o;
+    for (const auto& row : rs.m_rows) {
+      std::string col = row[0].AsText();
+      std::string quoted = "\"" + col + "\"";
+      for (size_t i = 1; i + 1 < quoted.size(); ++i)
+        if (quoted[i] == '"') return CExecOutcome();  // a name we would not quote safely
+      o = Execute("select setval(pg_get_serial_sequence($1, $2), coalesce((select max(" + quoted + ") from " +
+                      table + "), 0) + 1, false)",
+                  {dao::CDbValue::Text(table), dao::CDbValue::Text(col)}, nullptr);
+      if (!o.ok) return o;
+    }
+    return CExecOutcome();
+  }
+
+  CExecOutcome TableExists(const std::string& qualified, bool& exists) override {
+    dao::CResultSet rs;
+    CExecOutcome o = Execute("select to_regclass($1) is not null", {dao::CDbValue::Text(qualified)}, &rs);
+    exists = o.ok && !rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() != 0;
+    return o;
+  }
+
+ private:
+  bool Setup(std::string& error) {
+    m_fatal.clear();
+    PQsetNoticeReceiver(m_conn, OnNotice, this);
+    std::string schema = Lower(m_ds.dbName);
+    if (!EnsureDatabase(schema, error)) return false;
+    CExecOutcome o = Execute("set search_path to " + schema + ", public", {}, nullptr);
+    if (!o.ok) {
+      error = o.message;
+      return false;
+    }
+    return true;
+  }
+
+  static dao::CDbValue Cell(PGresult* res, int r, int c, unsigned oid) {
+    if (PQgetisnull(res, r, c)) return dao::CDbValue();
+    const char* v = PQgetvalue(res, r, c);
+    int len = PQgetlength(res, r, c);
+    switch (oid) {
+      case kOidInt2:
+      case kOidInt4:
+      case kOidInt8:
+      case kOidOid:
+        return dao::CDbValue::Int(strtoll(v, nullptr, 10));
+      case kOidFloat4:
+      case kOidFloat8:
+        return dao::CDbValue::Real(strtod(v, nullptr));
+      case kOidBool:
+        return dao::CDbValue::Int(v[0] == 't' ? 1 : 0);
+      case kOidBytea: {
+        std::string bytes;
+        if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
+          for (int i = 2; i + 1 < len; i += 2) bytes += static_cast<char>(Hex(v[i]) * 16 + Hex(v[i + 1]));
+        } else {
+          size_t n = 0;
+          unsigned char* u = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+          if (u != nullptr) {
+            bytes.assign(reinterpret_cast<char*>(u), n);
+            PQfreemem(u);
+          }
+        }
+        return dao::CDbValue::Blob(bytes);
+      }
+      default:
+        return dao::CDbValue::Text(std::string(v, len));
+    }
+  }
+
+  // Notices are not logged; a fatal one (the server ends the connection
+  // while it is idle) marks the connection as lost.
+  static void OnNotice(void* arg, const PGresult* res) {
+    const char* sev = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (sev != nullptr && (strcmp(sev, "FATAL") == 0 || strcmp(sev, "PANIC") == 0))
+      static_cast<CPgConnection*>(arg)->m_fatal = Trim(PQresultErrorMessage(res));
+  }
+
+  PGconn* m_conn = nullptr;
+  std::set<std::string> m_schemas;
+  std::string m_fatal;
+};
+
+}  // namespace
+
+std::unique_ptr<CConnection> MakePgConnection(const CDataSource& ds) { return std::make_unique<CPgConnection>(ds); }
+
+}  // namespace impl_dao

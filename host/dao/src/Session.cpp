@@ -1,0 +1,725 @@
+// Sessions: the calling thread's connection, named statements and texts,
+// binding, transactions and result sets.
+
+#include <deque>
+#include <mutex>
+
+#include "DaoInternal.h"
+#include "DaoSession.h"
+#include "ZetoHostLog.h"
+
+namespace impl_dao {
+
+namespace {
+
+struct CThreadConnections {
+  std::map<std::string, std::shared_ptr<CConnection>> byKey;
+};
+thread_local CThreadConnections t_conns;
+
+constexpr size_t kParseCacheSize = 512;
+
+}  // namespace
+
+std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string& error, bool& reconnected,
+                                              std::string& lostReason) {
+  reconnected = false;
+  auto& slot = t_conns.byKey[ds.key];
+  if (slot) {
+    std::string reason;
+    if (slot->m_txDepth > 0 || slot->Healthy(reason)) return slot;
+    lostReason = reason.empty() ? "the connection was lost" : reason;
+    LogWarn("connection to database " + ds.dbName + " lost (" + lostReason + "); reconnecting");
+    if (!slot->Reconnect(error)) {
+      slot.reset();
+      return nullptr;
+    }
+    slot->m_parseCache.clear();
+    reconnected = true;
+    return slot;
+  }
+  std::unique_ptr<CConnection> c =
+      ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
+  if (!c->Open(error)) {
+    t_conns.byKey.erase(ds.key);
+    return nullptr;
+  }
+  slot = std::move(c);
+  return slot;
+}
+
+class CSessionCore {
+ public:
+  explicit CSessionCore(const std::string& dbName) {
+    std::string error;
+    if (!ResolveDataSource(dbName, m_ds, error)) {
+      Fail(m_connect, error, "config");
+      return;
+    }
+    m_conn = ThreadConnection(m_ds, error, m_reconnected, m_lostReason);
+    if (!m_conn) {
+      Fail(m_connect, error, "08001");
+      LogWarn(error);
+    }
+  }
+  ~CSessionCore() {
+    while (m_ownTx > 0) Rollback();
+    // Temporary tables live as long as the session that made them, although
+    // the connection outlives it.
+    if (m_conn && !m_conn->Broken()) {
+      for (const auto& t : m_temps) m_conn->Execute("drop table if exists " + t, {}, nullptr);
+    }
+  }
+
+  static void Fail(dao::CExecStatus& st, const std::string& msg, const std::string& code) {
+    st.SetError(FailureCode(), msg, code);
+  }
+
+  const CDataSource& Source() const { return m_ds; }
+  const dao::CExecStatus& ConnectStatus() const { return m_connect; }
+  bool Reconnected() const { return m_reconnected; }
+
+  // A usable connection, re-opened when it broke during this session.
+  bool Ready(dao::CExecStatus& st) {
+    if (!m_connect.IsOK()) {
+      st = m_connect;
+      return false;
+    }
+    if (m_conn->Broken() && m_conn->m_txDepth == 0) {
+      std::string error;
+      LogWarn("connection to database " + m_ds.dbName + " lost; reconnecting");
+      if (!m_conn->Reconnect(error)) {
+        Fail(st, error, "08001");
+        return false;
+      }
+      m_conn->m_parseCache.clear();
+      m_reconnected = true;
+    }
+    return true;
+  }
+
+  std::shared_ptr<const CParsedText> Parse(const std::string& text) {
+    auto& cache = m_conn->m_parseCache;
+    auto it = cache.find(text);
+    if (it != cache.end()) return it->second;
+    auto p = ParseSql(text, m_ds.dialect, true, m_ds.dbName);
+    if (cache.size() >= kParseCacheSize) cache.clear();
+    cache.emplace(text, p);
+    return p;
+  }
+
+  // Runs a text with parameters; rows of every statement that returns rows
+  // become one result set each (procedures: every statement gives one).
+  dao::CExecStatus Run(const std::string& text, const dao::CParamSet& params, std::vector<dao::CResultSet>* sets,
+                       const std::string& label, bool setPerStatement = false) {
+    dao::CExecStatus st;
+    if (!Ready(st)) return st;
+    auto parsed = Parse(text);
+    for (const auto& db : parsed->databases) {
+      std::string error;
+      if (!m_conn->EnsureDatabase(db, error)) {
+        Fail(st, error, "3D000");
+        LogWarn("statement " + label + " failed: " + error);
+        return st;
+      }
+    }
+    // Several executions (list parameters) run as one unit.
+    bool wrap = false;
+    for (const auto& stmt : parsed->statements) {
+      if (Repeats(stmt, params) > 1) wrap = true;
+    }
+    wrap = wrap || parsed->statements.size() > 1;
+    bool ownTx = wrap && m_conn->m_txDepth == 0;
+    if (ownTx) {
+      CExecOutcome o = m_conn->Execute(m_conn->BeginText(), {}, nullptr);
+      if (!o.ok) return Failed(st, o, label, text);
+    }
+    for (const auto& stmt : parsed->statements) {
+      if (!Exec(stmt, params, sets, st, label, text, setPerStatement)) {
+        if (ownTx) m_conn->Execute("rollback", {}, nullptr);
+        return st;
+      }
+    }
+    if (ownTx) {
+      CExecOutcome o = m_conn->Execute("commit", {}, nullptr);
+      if (!o.ok) {
+        m_conn->Execute("rollback", {}, nullptr);
+        return Failed(st, o, label, text);
+      }
+    }
+    m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
+    return st;
+  }
+
+  dao::CExecStatus Begin() {
+    dao::CExecStatus st;
+    if (!Ready(st)) return st;
+    if (m_conn->m_txDepth == 0) {
+      CExecOutcome o = m_conn->Execute(m_conn->BeginText(), {}, nullptr);
+      if (!o.ok) return Failed(st, o, "BeginTransaction", "");
+      m_conn->m_rollbackOnly = false;
+    }
+    ++m_conn->m_txDepth;
+    ++m_ownTx;
+    return st;
+  }
+
+  dao::CExecStatus Commit() {
+    dao::CExecStatus st;
+    if (!m_connect.IsOK()) return m_connect;
+    if (m_ownTx == 0) {
+      Fail(st, "commit without a transaction of this session", "25000");
+      return st;
+    }
+    --m_ownTx;
+    if (--m_conn->m_txDepth > 0) return st;
+    if (m_conn->m_rollbackOnly) {
+      m_conn->Execute("rollback", {}, nullptr);
+      m_conn->m_rollbackOnly = false;
+      Fail(st, "the transaction was rolled back by an inner rollback", "40000");
+      return st;
+    }
+    CExecOutcome o = m_conn->Execute("commit", {}, nullptr);
+    if (!o.ok) {
+      m_conn->Execute("rollback", {}, nullptr);
+      return Failed(st, o, "Commit", "");
+    }
+    return st;
+  }
+
+  dao::CExecStatus Rollback() {
+    dao::CExecStatus st;
+    if (!m_connect.IsOK()) return m_connect;
+    if (m_ownTx == 0) {
+      Fail(st, "rollback without a transaction of this session", "25000");
+      return st;
+    }
+    --m_ownTx;
+    if (--m_conn->m_txDepth > 0) {
+      m_conn->m_rollbackOnly = true;
+      return st;
+    }
+    m_conn->m_rollbackOnly = false;
+    CExecOutcome o = m_conn->Execute("rollback", {}, nullptr);
+    if (!o.ok && !m_conn->Broken()) return Failed(st, o, "Rollback", "");
+    return st;
+  }
+
+  bool InTransaction() const { return m_ownTx > 0; }
+
+  dao::CExecStatus TableExists(const std::string& name, bool& exists) {
+    dao::CExecStatus st;
+    exists = false;
+    if (!Ready(st)) return st;
+    auto parsed = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+    std::string q;
+    if (!parsed->statements.empty())
+      for (const auto& s : parsed->statements[0].segments) q += s.text;
+    while (!q.empty() && isspace(static_cast<unsigned char>(q.back()))) q.pop_back();
+    while (!q.empty() && isspace(static_cast<unsigned char>(q.front()))) q.erase(q.begin());
+    if (!IsPlainName(q)) {
+      Fail(st, "invalid table name: " + name, "42602");
+      return st;
+    }
+    for (const auto& db : parsed->databases) {
+      std::string error;
+      if (!m_conn->EnsureDatabase(db, error)) {
+        Fail(st, error, "3D000");
+        return st;
+      }
+    }
+    CExecOutcome o = m_conn->TableExists(q, exists);
+    if (!o.ok) return Failed(st, o, "IsTableExists", "");
+    return st;
+  }
+
+  std::deque<dao::CResultSet> m_pending;
+
+ private:
+  static size_t Repeats(const CParsedStatement& stmt, const dao::CParamSet& params) {
+    size_t n = 1;
+    bool any = false;
+    for (const auto& seg : stmt.segments) {
+      if (seg.kind != CSegment::PARAM || seg.inList) continue;
+      const dao::CParamValue* v = params.Find(seg.text);
+      if (v != nullptr && v->IsList()) {
+        if (!any || v->Items().size() < n) n = v->Items().size();
+        any = true;
+      }
+    }
+    return n;
+  }
+
+  dao::CExecStatus& Failed(dao::CExecStatus& st, const CExecOutcome& o, const std::string& label,
+                           const std::string& text) {
+    std::string msg = o.message;
+    Fail(st, msg, o.serverCode);
+    std::string line = "statement " + label + " failed: " + msg;
+    if (!text.empty()) LogDebug(line + " [" + text + "]");
+    LogWarn(line);
+    return st;
+  }
+
+  bool Exec(const CParsedStatement& stmt, const dao::CParamSet& params, std::vector<dao::CResultSet>* sets,
+            dao::CExecStatus& st, const std::string& label, const std::string& text, bool setPerStatement) {
+    if (stmt.identityInsert) {
+      if (!stmt.identityOn) {
+        CExecOutcome o = m_conn->ResyncIdentity(stmt.identityTable);
+        if (!o.ok) {
+          Failed(st, o, label, text);
+          return false;
+        }
+      }
+      if (setPerStatement && sets != nullptr) sets->emplace_back();
+      return true;
+    }
+    // Check every parameter first: a statement with a missing or unusable
+    // value does not run at all.
+    size_t lists = 0, repeat = 0;
+    for (const auto& seg : stmt.segments) {
+      if (seg.kind == CSegment::TEXT) continue;
+      const dao::CParamValue* v = params.Find(seg.text);
+      if (v == nullptr) {
+        Fail(st, "statement " + label + ": no value for parameter \"" + seg.text + "\"", "07001");
+        LogWarn(st.GetErrMsg());
+        return false;
+      }
+      if (seg.kind == CSegment::FRAGMENT) {
+        Fail(st, "statement " + label + ": text parameter \"" + seg.text +
+                     "\" can only be joined into a text (JoinAnySql), never run", "42601");
+        LogWarn(st.GetErrMsg());
+        return false;
+      }
+      if (seg.kind == CSegment::IDENT) {
+        if (v->IsList() || !IsPlainName(v->Scalar().AsText())) {
+          Fail(st, "statement " + label + ": parameter \"" + seg.text + "\" is not a plain table or column name",
+               "42602");
+          LogWarn(st.GetErrMsg());
+          return false;
+        }
+      } else if (!seg.inList && v->IsList()) {
+        size_t n = v->Items().size();
+        if (lists > 0 && n != repeat) {
+          Fail(st, "statement " + label + ": list parameters of different lengths", "22023");
+          LogWarn(st.GetErrMsg());
+          return false;
+        }
+        repeat = n;
+        ++lists;
+      }
+    }
+    size_t runs = lists > 0 ? repeat : 1;
+    dao::CResultSet rows;
+    bool gotRows = false;
+    if (stmt.fixed && runs == 1) {
+      std::vector<dao::CDbValue> values;
+      values.reserve(stmt.fixedParams.size());
+      for (const auto& name : stmt.fixedParams) values.push_back(params.Find(name)->Scalar());
+      CExecOutcome o = m_conn->Execute(stmt.fixedSql, values, sets != nullptr ? &rows : nullptr);
+      if (!o.ok) {
+        Failed(st, o, label, stmt.fixedSql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+      if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(rows));
+      return true;
+    }
+    for (size_t r = 0; r < runs; ++r) {
+      std::string sql;
+      std::vector<dao::CDbValue> values;
+      sql.reserve(256);
+      for (const auto& seg : stmt.segments) {
+        if (seg.kind == CSegment::TEXT) {
+          sql += seg.text;
+          continue;
+        }
+        const dao::CParamValue* v = params.Find(seg.text);
+        if (seg.kind == CSegment::IDENT) {
+          std::string name = v->Scalar().AsText();
+          auto sub = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+          for (const auto& db : sub->databases) {
+            std::string error;
+            if (!m_conn->EnsureDatabase(db, error)) {
+              Fail(st, error, "3D000");
+              return false;
+            }
+          }
+          if (!sub->statements.empty())
+            for (const auto& s2 : sub->statements[0].segments) sql += s2.text;
+          continue;
+        }
+        if (seg.inList) {
+          const auto& items = v->IsList() ? v->Items() : std::vector<dao::CDbValue>{v->Scalar()};
+          if (items.empty()) {
+            sql += "NULL";  // "in (NULL)" matches nothing
+            continue;
+          }
+          for (size_t i = 0; i < items.size(); ++i) {
+            if (i) sql += ',';
+            values.push_back(items[i]);
+            sql += Marker(values.size());
+          }
+          continue;
+        }
+        values.push_back(v->IsList() ? v->Items()[r] : v->Scalar());
+        sql += Marker(values.size());
+      }
+      CExecOutcome o = m_conn->Execute(sql, values, sets != nullptr ? &rows : nullptr);
+      if (!o.ok) {
+        Failed(st, o, label, sql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+      gotRows = gotRows || o.hasRows;
+    }
+    if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
+    return true;
+  }
+
+  std::string Marker(size_t n) const {
+    return (m_ds.dialect == Dialect::Postgres ? "$" : "?") + std::to_string(n);
+  }
+
+  CDataSource m_ds;
+  std::shared_ptr<CConnection> m_conn;
+  dao::CExecStatus m_connect;
+  bool m_reconnected = false;
+  std::string m_lostReason;
+  int m_ownTx = 0;
+  std::set<std::string> m_temps;
+};
+
+namespace {
+
+// The text of a "wrap" statement for the record passed to it.
+bool WrapText(const CStatementDef& d, const dao::CParamSet& p, std::string& sql, std::string& error) {
+  std::vector<std::string> fields = p.RecordFields();
+  if (fields.empty() && !d.columns.empty()) {
+    std::string f;
+    for (char c : d.columns + ",") {
+      if (c == ',') {
+        size_t a = f.find_first_not_of(' '), b = f.find_last_not_of(' ');
+        if (a != std::string::npos) fields.push_back(f.substr(a, b - a + 1));
+        f.clear();
+      } else {
+        f += c;
+      }
+    }
+  }
+  for (const auto& f : fields) {
+    if (!IsPlainName(f) || f.find('.') != std::string::npos || f.find('#') != std::string::npos) {
+      error = "field " + f + " is not a plain column name";
+      return false;
+    }
+  }
+  std::string cond = d.where;
+  if (cond.empty() && !d.key.empty()) cond = d.key + " = {" + d.key + "}";
+  if (d.wrap == "insert") {
+    if (fields.empty()) {
+      error = "an insert generated from a record needs a record";
+      return false;
+    }
+    std::string cols, vals;
+    for (const auto& f : fields) {
+      if (f == d.identity) continue;
+      if (!cols.empty()) {
+        cols += ", ";
+        vals += ", ";
+      }
+      cols += f;
+      vals += "{" + f + "}";
+    }
+    sql = "insert into " + d.table + " (" + cols + ") values (" + vals + ")";
+  } else if (d.wrap == "update") {
+    if (fields.empty() || cond.empty()) {
+      error = "an update generated from a record needs a record and a key";
+      return false;
+    }
+    std::string sets;
+    for (const auto& f : fields) {
+      if (f == d.key || f == d.identity) continue;
+      if (!sets.empty()) sets += ", ";
+      sets += f + " = {" + f + "}";
+    }
+    sql = "update " + d.table + " set " + sets + " where " + cond;
+  } else if (d.wrap == "delete") {
+    if (cond.empty()) {
+      error = "a delete generated from a record needs a key";
+      return false;
+    }
+    sql = "delete from " + d.table + " where " + cond;
+  } else {
+    std::string cols;
+    for (const auto& f : fields) cols += (cols.empty() ? "" : ", ") + f;
+    sql = "select " + (cols.empty() ? std::string("*") : cols) + " from " + d.table;
+    if (!cond.empty()) sql += " where " + cond;
+  }
+  return true;
+}
+
+// The text of a named statement: the catalogue's own (kept alive by def) or
+// one generated into sql.
+const std::string* StatementText(const std::string& name, const dao::CParamSet& p, std::string& sql,
+                                 std::shared_ptr<const CStatementDef>& def, dao::CExecStatus& st) {
+  def = FindStatement(name);
+  if (!def) {
+    CSessionCore::Fail(st, "statement " + name + " is not in any catalogue", "42883");
+    LogWarn(st.GetErrMsg());
+    return nullptr;
+  }
+  if (def->wrap.empty()) return &def->sql;
+  std::string error;
+  if (!WrapText(*def, p, sql, error)) {
+    CSessionCore::Fail(st, "statement " + name + ": " + error, "42601");
+    LogWarn(st.GetErrMsg());
+    return nullptr;
+  }
+  return &sql;
+}
+
+void Deliver(std::vector<dao::CResultSet>& sets, dao::CExecResult* result) {
+  if (result == nullptr) return;
+  for (auto& s : sets) result->AppendResultSet(std::move(s));
+}
+
+}  // namespace
+
+static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name,
+                                     const dao::CParamSet& p, dao::CExecResult* result);
+static dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                            dao::CColumnTable& table);
+static dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                      std::string& out);
+static dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                    dao::CExecResult* result);
+static dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+                                    const dao::CParamSet& p, dao::CExecResult* result);
+
+namespace {
+// No exception leaves the layer: whatever is thrown becomes a failed status.
+template <class F>
+dao::CExecStatus Guarded(const std::string& what, F f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    dao::CExecStatus st;
+    CSessionCore::Fail(st, what + ": " + e.what(), "XX000");
+    LogWarn(st.GetErrMsg());
+    return st;
+  } catch (...) {
+    dao::CExecStatus st;
+    CSessionCore::Fail(st, what + ": unexpected failure", "XX000");
+    LogWarn(st.GetErrMsg());
+    return st;
+  }
+}
+}  // namespace
+
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, const std::string& name,
+                                            const dao::CParamSet& p, dao::CExecResult* result) {
+  return Guarded(name, [&] { return RunNamedImpl(s, op, name, p, result); });
+}
+dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, const std::string& name,
+                                                   const dao::CParamSet& p, dao::CColumnTable& table) {
+  return Guarded(name, [&] { return RunNamedColumnsImpl(s, name, p, table); });
+}
+dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                             std::string& out) {
+  return Guarded(name, [&] { return JoinNamedImpl(s, name, p, out); });
+}
+dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                           dao::CExecResult* result) {
+  return Guarded(name, [&] { return RunProcImpl(s, name, p, result); });
+}
+dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, const std::string& sqlId, int kind,
+                                           const std::string& sql, const dao::CParamSet& p, dao::CExecResult* result) {
+  return Guarded(sqlId, [&] { return RunTextImpl(s, sqlId, kind, sql, p, result); });
+}
+
+dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+                              dao::CExecResult* result) {
+  if (result != nullptr) result->Clear();
+  dao::CExecStatus st;
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
+    std::vector<dao::CResultSet> sets;
+    st = s.Core().Run(*sql, p, result != nullptr ? &sets : nullptr, name);
+    Deliver(sets, result);
+  }
+  if (result != nullptr) result->SetExecStatus(st);
+  return st;
+}
+
+dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                                     dao::CColumnTable& table) {
+  dao::CExecStatus st;
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
+    std::vector<dao::CResultSet> sets;
+    st = s.Core().Run(*sql, p, &sets, name);
+    if (st.IsOK()) table.Fill(sets.empty() ? dao::CResultSet() : sets.front());
+  }
+  table.GetExecStatus() = st;
+  return st;
+}
+
+dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                               std::string& out) {
+  dao::CExecStatus st;
+  std::string generated;
+  std::shared_ptr<const CStatementDef> def;
+  const std::string* sql = StatementText(name, p, generated, def, st);
+  if (sql == nullptr) return st;
+  Dialect d = s.Core().Source().dialect;
+  auto parsed = ParseSql(*sql, d, false, s.Core().Source().dbName);
+  std::string text;
+  for (const auto& stmt : parsed->statements) {
+    size_t runs = 1;
+    for (const auto& seg : stmt.segments) {
+      if (seg.kind != CSegment::PARAM || seg.inList) continue;
+      const dao::CParamValue* v = p.Find(seg.text);
+      if (v != nullptr && v->IsList()) runs = v->Items().size();
+    }
+    for (size_t r = 0; r < runs; ++r) {
+      std::string one;
+      for (const auto& seg : stmt.segments) {
+        if (seg.kind == CSegment::TEXT) {
+          one += seg.text;
+          continue;
+        }
+        const dao::CParamValue* v = p.Find(seg.text);
+        if (v == nullptr) {
+          CSessionCore::Fail(st, "statement " + name + ": no value for parameter \"" + seg.text + "\"", "07001");
+          return st;
+        }
+        if (seg.kind == CSegment::FRAGMENT) {
+          one += v->IsList() ? std::string() : v->Scalar().AsText();
+          continue;
+        }
+        if (seg.kind == CSegment::IDENT) {
+          std::string ident = v->IsList() ? std::string() : v->Scalar().AsText();
+          if (!IsPlainName(ident)) {
+            CSessionCore::Fail(st, "statement " + name + ": parameter \"" + seg.text + "\" is not a plain name",
+                               "42602");
+            return st;
+          }
+          one += ident;
+        } else if (seg.inList || !v->IsList()) {
+          if (!v->IsList()) {
+            one += SqlLiteral(v->Scalar(), d);
+          } else if (v->Items().empty()) {
+            one += "NULL";
+          } else {
+            for (size_t i = 0; i < v->Items().size(); ++i) one += (i ? "," : "") + SqlLiteral(v->Items()[i], d);
+          }
+        } else {
+          one += r < v->Items().size() ? SqlLiteral(v->Items()[r], d) : std::string("NULL");
+        }
+      }
+      size_t a = one.find_first_not_of(" \t\r\n"), b = one.find_last_not_of(" \t\r\n");
+      if (a == std::string::npos) continue;
+      if (!text.empty()) text += ";\n";
+      text += one.substr(a, b - a + 1);
+    }
+  }
+  out = text;
+  return st;
+}
+
+dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                             dao::CExecResult* result) {
+  if (result != nullptr) result->Clear();
+  dao::CExecStatus st;
+  auto proc = FindProcedure(name);
+  auto& core = s.Core();
+  core.m_pending.clear();
+  if (!proc) {
+    CSessionCore::Fail(st, "procedure " + name + " is not in any catalogue", "42883");
+    LogWarn(st.GetErrMsg());
+  } else {
+    std::vector<dao::CResultSet> sets;
+    for (const auto& text : proc->statements) {
+      st = core.Run(text, p, &sets, name, true);
+      if (!st.IsOK()) {
+        sets.clear();
+        break;
+      }
+    }
+    if (result != nullptr) {
+      Deliver(sets, result);
+    } else {
+      for (auto& set : sets) core.m_pending.push_back(std::move(set));
+    }
+  }
+  if (result != nullptr) result->SetExecStatus(st);
+  return st;
+}
+
+dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+                             const dao::CParamSet& p, dao::CExecResult* result) {
+  if (result != nullptr) result->Clear();
+  std::vector<dao::CResultSet> sets;
+  dao::CExecStatus st = s.Core().Run(sql, p, result != nullptr ? &sets : nullptr, sqlId.empty() ? "text" : sqlId);
+  Deliver(sets, result);
+  if (result != nullptr) result->SetExecStatus(st);
+  return st;
+}
+
+}  // namespace impl_dao
+
+namespace dao {
+
+CSqlSession::CSqlSession() : m_core(std::make_unique<impl_dao::CSessionCore>(impl_dao::DefaultDbName())) {}
+CSqlSession::CSqlSession(const std::string& dbName) : m_core(std::make_unique<impl_dao::CSessionCore>(dbName)) {}
+CSqlSession::~CSqlSession() = default;
+
+CExecStatus CSqlSession::BeginTransaction() { return m_core->Begin(); }
+CExecStatus CSqlSession::Commit() { return m_core->Commit(); }
+CExecStatus CSqlSession::Rollback() { return m_core->Rollback(); }
+bool CSqlSession::InTransaction() const { return m_core->InTransaction(); }
+
+bool CSqlSession::HasMoreResultSet() const { return !m_core->m_pending.empty(); }
+
+CExecStatus CSqlSession::FetchResultSet(CExecResult& result) {
+  result.Clear();
+  CExecStatus st;
+  if (m_core->m_pending.empty()) {
+    impl_dao::CSessionCore::Fail(st, "no pending result set", "24000");
+  } else {
+    result.AppendResultSet(std::move(m_core->m_pending.front()));
+    m_core->m_pending.pop_front();
+  }
+  result.SetExecStatus(st);
+  return st;
+}
+
+CExecStatus CSqlSession::DropTable(const std::string& tableName) {
+  CExecStatus st;
+  if (!impl_dao::IsPlainName(tableName)) {
+    impl_dao::CSessionCore::Fail(st, "invalid table name: " + tableName, "42602");
+    return st;
+  }
+  return m_core->Run("drop table if exists " + tableName, CParamSet(), nullptr, "DropTable");
+}
+
+CExecStatus CSqlSession::IsTableExists(const std::string& tableName, bool& exists) {
+  return m_core->TableExists(tableName, exists);
+}
+
+const std::string& CSqlSession::GetDBName() const { return m_core->Source().dbName; }
+int CSqlSession::GetDBServerType() const {
+  return m_core->Source().dialect == impl_dao::Dialect::Postgres ? DB_SERVER_POSTGRESQL : DB_SERVER_SQLITE;
+}
+const CExecStatus& CSqlSession::GetConnectStatus() const { return m_core->ConnectStatus(); }
+bool CSqlSession::WasReconnected() const { return m_core->Reconnected(); }
+
+int GetDBServerType_OnlyForFrame() {
+  impl_dao::CDataSource ds;
+  std::string error;
+  if (!impl_dao::ResolveDataSource(impl_dao::DefaultDbName(), ds, error)) return DB_SERVER_SQLITE;
+  return ds.dialect == impl_dao::Dialect::Postgres ? DB_SERVER_POSTGRESQL : DB_SERVER_SQLITE;
+}
+
+}  // namespace dao

@@ -1,0 +1,264 @@
+// SQLite back end: the session's database is the main file
+// "<data folder>/<name>.db"; every other database name is a file of its own
+// in the same folder, attached under its name. WAL journal, busy time-out.
+
+#include <sqlite3.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "DaoInternal.h"
+
+namespace impl_dao {
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+constexpr size_t kStatementCacheSize = 256;
+constexpr int kMaxAttachedAtOpen = 8;
+
+bool MakeDirs(const std::string& path, std::string& error) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
+        error = "cannot create the data folder " + cur + ": " + strerror(errno);
+        return false;
+      }
+    }
+    if (i < path.size()) cur += path[i];
+  }
+  return true;
+}
+
+class CSqliteConnection : public CConnection {
+ public:
+  explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds) {}
+  ~CSqliteConnection() override { Close(); }
+
+  bool Open(std::string& error) override {
+    if (!MakeDirs(m_ds.dataDir, error)) return false;
+    std::string file = FileOf(m_ds.dbName);
+    int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      error = "cannot open " + file + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+      Close();
+      return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+    for (const char* p : {"pragma journal_mode=wal", "pragma synchronous=normal", "pragma temp_store=memory"}) {
+      CExecOutcome o = Execute(p, {}, nullptr);
+      if (!o.ok) {
+        error = o.message;
+        Close();
+        return false;
+      }
+    }
+    AttachExisting();
+    return true;
+  }
+
+  CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
+                       dao::CResultSet* rows) override {
+    CExecOutcome out;
+    sqlite3_stmt* st = Prepare(sql, out);
+    if (st == nullptr) return out;
+    for (size_t i = 0; i < params.size(); ++i) {
+      const auto& v = params[i];
+      int idx = static_cast<int>(i + 1);
+      switch (v.GetKind()) {
+        case dao::CDbValue::KIND_INT:
+          sqlite3_bind_int64(st, idx, v.AsInt64());
+          break;
+        case dao::CDbValue::KIND_REAL:
+          sqlite3_bind_double(st, idx, v.AsDouble());
+          break;
+        case dao::CDbValue::KIND_TEXT:
+          sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          break;
+        case dao::CDbValue::KIND_BLOB:
+          sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          break;
+        default:
+          sqlite3_bind_null(st, idx);
+      }
+    }
+    int cols = sqlite3_column_count(st);
+    if (cols > 0 && rows != nullptr) {
+      out.hasRows = true;
+      rows->m_columns.clear();
+      for (int c = 0; c < cols; ++c) {
+        const char* name = sqlite3_column_name(st, c);
+        rows->m_columns.push_back(name != nullptr ? name : "");
+      }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (rows == nullptr || cols == 0) continue;
+      std::vector<dao::CDbValue> row;
+      row.reserve(cols);
+      for (int c = 0; c < cols; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER:
+            row.push_back(dao::CDbValue::Int(sqlite3_column_int64(st, c)));
+            break;
+          case SQLITE_FLOAT:
+            row.push_back(dao::CDbValue::Real(sqlite3_column_double(st, c)));
+            break;
+          case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            row.push_back(dao::CDbValue::Text(std::string(p, sqlite3_column_bytes(st, c))));
+            break;
+          }
+          case SQLITE_BLOB: {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+            int len = sqlite3_column_bytes(st, c);
+            row.push_back(dao::CDbValue::Blob(p != nullptr ? std::string(p, len) : std::string()));
+            break;
+          }
+          default:
+            row.push_back(dao::CDbValue());
+        }
+      }
+      rows->m_rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+      out.ok = false;
+      out.message = sqlite3_errmsg(m_db);
+      out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+      if (rows != nullptr) rows->m_rows.clear();
+    } else if (cols == 0) {
+      out.affected = sqlite3_changes(m_db);
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return out;
+  }
+
+  bool EnsureDatabase(const std::string& db, std::string& error) override {
+    std::string l = Lower(db);
+    if (l == "main" || l == "temp" || m_attached.count(l) != 0) return true;
+    if (!IsPlainName(db) || db.find('.') != std::string::npos || db.find('#') != std::string::npos) {
+      error = "invalid database name: " + db;
+      return false;
+    }
+    if (!sqlite3_get_autocommit(m_db)) {
+      error = "database " + db + " is first used inside a transaction; use it once before the transaction begins";
+      return false;
+    }
+    CExecOutcome o = Execute("attach database ?1 as " + l, {dao::CDbValue::Text(FileOf(db))}, nullptr);
+    if (!o.ok) {
+      error = "cannot attach database " + db + ": " + o.message;
+      return false;
+    }
+    Execute("pragma " + l + ".journal_mode=wal", {}, nullptr);
+    m_attached.insert(l);
+    return true;
+  }
+
+  bool Healthy(std::string&) override { return m_db != nullptr; }
+  bool Reconnect(std::string& error) override {
+    Close();
+    return Open(error);
+  }
+  bool Broken() const override { return m_db == nullptr; }
+  std::string BeginText() const override { return "begin immediate"; }
+
+  CExecOutcome ResyncIdentity(const std::string&) override { return CExecOutcome(); }
+
+  CExecOutcome TableExists(const std::string& qualified, bool& exists) override {
+    std::string schema, table = qualified;
+    size_t dot = qualified.find('.');
+    if (dot != std::string::npos) {
+      schema = Lower(qualified.substr(0, dot));
+      table = qualified.substr(dot + 1);
+    }
+    exists = false;
+    std::vector<std::string> schemas;
+    if (schema.empty()) {
+      schemas = {"temp", "main"};
+    } else {
+      schemas = {schema};
+    }
+    for (const auto& s : schemas) {
+      std::string master = s == "temp" ? "sqlite_temp_master" : s + ".sqlite_master";
+      dao::CResultSet rs;
+      CExecOutcome o = Execute("select count(*) from " + master +
+                                   " where type in ('table','view') and name = ?1 collate nocase",
+                               {dao::CDbValue::Text(table)}, &rs);
+      if (!o.ok) return o;
+      if (!rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() > 0) exists = true;
+    }
+    return CExecOutcome();
+  }
+
+  void ForgetCaches() override { ClearStatements(); }
+
+ private:
+  std::string FileOf(const std::string& db) const { return m_ds.dataDir + "/" + Lower(db) + ".db"; }
+
+  // Databases already present in the folder are attached at once, so that a
+  // transaction can use them without attaching inside it.
+  void AttachExisting() {
+    DIR* d = opendir(m_ds.dataDir.c_str());
+    if (d == nullptr) return;
+    std::string self = Lower(m_ds.dbName) + ".db", error;
+    int count = 0;
+    while (struct dirent* e = readdir(d)) {
+      std::string f = e->d_name;
+      if (f.size() < 4 || f.compare(f.size() - 3, 3, ".db") != 0 || f == self) continue;
+      std::string name = f.substr(0, f.size() - 3);
+      if (!IsPlainName(name) || name.find('.') != std::string::npos || ++count > kMaxAttachedAtOpen) continue;
+      EnsureDatabase(name, error);
+    }
+    closedir(d);
+  }
+
+  sqlite3_stmt* Prepare(const std::string& sql, CExecOutcome& out) {
+    auto it = m_stmts.find(sql);
+    if (it != m_stmts.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+      out.ok = false;
+      out.message = sqlite3_errmsg(m_db);
+      out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+      return nullptr;
+    }
+    if (st == nullptr) {  // only blanks or comments
+      out.ok = true;
+      return nullptr;
+    }
+    if (m_stmts.size() >= kStatementCacheSize) ClearStatements();
+    m_stmts.emplace(sql, st);
+    return st;
+  }
+
+  void ClearStatements() {
+    for (auto& kv : m_stmts) sqlite3_finalize(kv.second);
+    m_stmts.clear();
+  }
+
+  void Close() {
+    ClearStatements();
+    if (m_db != nullptr) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_attached.clear();
+  }
+
+  sqlite3* m_db = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
+  std::set<std::string> m_attached;
+};
+
+}  // namespace
+
+std::unique_ptr<CConnection> MakeSqliteConnection(const CDataSource& ds) {
+  return std::make_unique<CSqliteConnection>(ds);
+}
+
+}  // namespace impl_dao

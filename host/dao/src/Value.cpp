@@ -1,0 +1,363 @@
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "DaoColumnTable.h"
+#include "DaoCursor.h"
+#include "DaoParam.h"
+#include "DaoStatus.h"
+#include "DaoValue.h"
+
+namespace dao {
+
+CDbValue CDbValue::Int(int64_t v) {
+  CDbValue r;
+  r.m_kind = KIND_INT;
+  r.m_int = v;
+  return r;
+}
+CDbValue CDbValue::Real(double v) {
+  CDbValue r;
+  r.m_kind = KIND_REAL;
+  r.m_real = v;
+  return r;
+}
+CDbValue CDbValue::Text(std::string v) {
+  CDbValue r;
+  r.m_kind = KIND_TEXT;
+  r.m_text = std::move(v);
+  return r;
+}
+CDbValue CDbValue::Blob(std::string bytes) {
+  CDbValue r;
+  r.m_kind = KIND_BLOB;
+  r.m_text = std::move(bytes);
+  return r;
+}
+
+int64_t CDbValue::AsInt64() const {
+  switch (m_kind) {
+    case KIND_INT:
+      return m_int;
+    case KIND_REAL:
+      return static_cast<int64_t>(m_real);
+    case KIND_TEXT: {
+      const char* s = m_text.c_str();
+      char* end = nullptr;
+      errno = 0;
+      long long v = strtoll(s, &end, 10);
+      if (end != s && *end == '.') return static_cast<int64_t>(strtod(s, nullptr));
+      if (end != s && errno == ERANGE && s[0] != '-') return static_cast<int64_t>(strtoull(s, nullptr, 10));
+      return end == s ? 0 : v;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint64_t CDbValue::AsUInt64() const {
+  if (m_kind == KIND_TEXT) {
+    const char* s = m_text.c_str();
+    while (*s == ' ') ++s;
+    if (*s != '-') {
+      char* end = nullptr;
+      unsigned long long v = strtoull(s, &end, 10);
+      if (end != s && *end != '.') return v;
+    }
+  }
+  return static_cast<uint64_t>(AsInt64());
+}
+
+double CDbValue::AsDouble() const {
+  switch (m_kind) {
+    case KIND_INT:
+      return static_cast<double>(m_int);
+    case KIND_REAL:
+      return m_real;
+    case KIND_TEXT:
+      return strtod(m_text.c_str(), nullptr);
+    default:
+      return 0;
+  }
+}
+
+std::string CDbValue::AsText() const {
+  char buf[64];
+  switch (m_kind) {
+    case KIND_INT:
+      snprintf(buf, sizeof buf, "%" PRId64, m_int);
+      return buf;
+    case KIND_REAL:
+      snprintf(buf, sizeof buf, "%.17g", m_real);
+      return buf;
+    case KIND_TEXT:
+    case KIND_BLOB:
+      return m_text;
+    default:
+      return std::string();
+  }
+}
+
+bool CDbValue::operator==(const CDbValue& o) const {
+  if (m_kind != o.m_kind) return false;
+  switch (m_kind) {
+    case KIND_INT:
+      return m_int == o.m_int;
+    case KIND_REAL:
+      return m_real == o.m_real;
+    case KIND_TEXT:
+    case KIND_BLOB:
+      return m_text == o.m_text;
+    default:
+      return true;
+  }
+}
+
+void FromDbValue(const CDbValue& v, bool& out) { out = v.AsInt64() != 0; }
+void FromDbValue(const CDbValue& v, char& out) { out = static_cast<char>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, signed char& out) { out = static_cast<signed char>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, unsigned char& out) { out = static_cast<unsigned char>(v.AsUInt64()); }
+void FromDbValue(const CDbValue& v, short& out) { out = static_cast<short>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, unsigned short& out) { out = static_cast<unsigned short>(v.AsUInt64()); }
+void FromDbValue(const CDbValue& v, int& out) { out = static_cast<int>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, unsigned int& out) { out = static_cast<unsigned int>(v.AsUInt64()); }
+void FromDbValue(const CDbValue& v, long& out) { out = static_cast<long>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, unsigned long& out) { out = static_cast<unsigned long>(v.AsUInt64()); }
+void FromDbValue(const CDbValue& v, long long& out) { out = static_cast<long long>(v.AsInt64()); }
+void FromDbValue(const CDbValue& v, unsigned long long& out) { out = static_cast<unsigned long long>(v.AsUInt64()); }
+void FromDbValue(const CDbValue& v, float& out) { out = static_cast<float>(v.AsDouble()); }
+void FromDbValue(const CDbValue& v, double& out) { out = v.AsDouble(); }
+void FromDbValue(const CDbValue& v, std::string& out) { out = v.AsText(); }
+void FromDbValue(const CDbValue& v, CDbValue& out) { out = v; }
+
+CDbValue ToDbValue(bool v) { return CDbValue::Int(v ? 1 : 0); }
+CDbValue ToDbValue(char v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(signed char v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(unsigned char v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(short v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(unsigned short v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(int v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(unsigned int v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(long v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(unsigned long v) {
+  // Above the signed range the value travels as its decimal text.
+  if (v > static_cast<unsigned long>(INT64_MAX)) return CDbValue::Text(std::to_string(v));
+  return CDbValue::Int(static_cast<int64_t>(v));
+}
+CDbValue ToDbValue(long long v) { return CDbValue::Int(v); }
+CDbValue ToDbValue(unsigned long long v) {
+  if (v > static_cast<unsigned long long>(INT64_MAX)) return CDbValue::Text(std::to_string(v));
+  return CDbValue::Int(static_cast<int64_t>(v));
+}
+CDbValue ToDbValue(float v) { return CDbValue::Real(v); }
+CDbValue ToDbValue(double v) { return CDbValue::Real(v); }
+CDbValue ToDbValue(const std::string& v) { return CDbValue::Text(v); }
+CDbValue ToDbValue(const char* v) { return v == nullptr ? CDbValue() : CDbValue::Text(v); }
+CDbValue ToDbValue(const CDbValue& v) { return v; }
+
+void CExecStatus::SetError(int64_t errCode, const std::string& message, const std::string& serverCode) {
+  m_iStatus = 1;
+  m_iErrCode = errCode == 0 ? DAO_ERR_STATEMENT : errCode;
+  m_strMessage = message;
+  m_strServerCode = serverCode;
+}
+
+bool CExecResult::FetchNextRow() {
+  m_nextCol = 0;
+  if (m_set >= m_sets.size()) return false;
+  if (m_row < m_sets[m_set].m_rows.size()) {
+    ++m_row;
+    return true;
+  }
+  m_row = m_sets[m_set].m_rows.size() + 1;
+  return false;
+}
+
+bool CExecResult::NextResultSet() {
+  if (m_set + 1 >= m_sets.size()) {
+    m_set = m_sets.size();
+    return false;
+  }
+  ++m_set;
+  m_row = 0;
+  m_nextCol = 0;
+  return true;
+}
+
+size_t CExecResult::GetRowCount() const { return m_set < m_sets.size() ? m_sets[m_set].m_rows.size() : 0; }
+size_t CExecResult::GetColumnCount() const { return m_set < m_sets.size() ? m_sets[m_set].m_columns.size() : 0; }
+std::string CExecResult::GetColumnName(size_t col) const {
+  if (m_set >= m_sets.size() || col >= m_sets[m_set].m_columns.size()) return std::string();
+  return m_sets[m_set].m_columns[col];
+}
+
+const CDbValue& CExecResult::GetValue(size_t col) const {
+  static const CDbValue kNull;
+  if (m_set >= m_sets.size()) return kNull;
+  const auto& rows = m_sets[m_set].m_rows;
+  if (m_row == 0 || m_row > rows.size()) return kNull;
+  const auto& row = rows[m_row - 1];
+  return col < row.size() ? row[col] : kNull;
+}
+
+void CExecResult::Clear() {
+  m_sets.clear();
+  m_set = 0;
+  m_row = 0;
+  m_nextCol = 0;
+  m_status.Reset();
+}
+
+void CExecResult::AppendResultSet(CResultSet set) { m_sets.push_back(std::move(set)); }
+
+void CColumnTable::Fill(const CResultSet& set) {
+  size_t n = set.m_rows.size();
+  if (m_limit != 0 && n > m_limit) n = m_limit;
+  for (size_t c = 0; c < m_columns.size(); ++c) {
+    m_columns[c]->Resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto& row = set.m_rows[i];
+      m_columns[c]->Set(i, c < row.size() ? row[c] : CDbValue());
+    }
+  }
+  m_rows = n;
+}
+
+void CParamSet::Set(const std::string& name, CParamValue v) {
+  for (auto& kv : m_named) {
+    if (kv.first == name) {
+      kv.second = std::move(v);
+      return;
+    }
+  }
+  m_named.emplace_back(name, std::move(v));
+}
+
+const CParamValue* CParamSet::Find(const std::string& name) const {
+  for (const auto& kv : m_named)
+    if (kv.first == name) return &kv.second;
+  if (m_hasUnnamed) return &m_unnamed;
+  return nullptr;
+}
+
+}  // namespace dao
+
+// ---- values of the reflection library ------------------------------------------
+
+#include "ReflClassInfor.h"
+#include "ReflContainer.h"
+#include "ReflRefrence.h"
+#include "ReflValue.h"
+
+namespace dao {
+
+CDbValue ToDbValue(const refl::CValue& v) {
+  using E = refl::Enum::DataTypeEnum;
+  if (v.IsNull()) return CDbValue();
+  switch (v.GetDataType()) {
+    case E::DT_Float:
+    case E::DT_Double:
+    case E::DT_LongDouble:
+      return CDbValue::Real(v.As_double());
+    case E::DT_ULong:
+    case E::DT_ULongLong:
+      return ToDbValue(v.As_unsigned_long_long());
+    case E::DT_StdString:
+    case E::DT_ConstCharPtr:
+    case E::DT_Numeric:
+    case E::DT_DateTime:
+      return CDbValue::Text(v.As_std_string());
+    case E::DT_Binary: {
+      refl::CBinary b = v.As_CBinary();
+      return CDbValue::Blob(std::string(b.data(), b.size()));
+    }
+    default:
+      return CDbValue::Int(v.As_long_long());
+  }
+}
+
+void FromDbValue(const CDbValue& v, refl::CValue& out) {
+  switch (v.GetKind()) {
+    case CDbValue::KIND_INT:
+      out.ReadFrom(static_cast<long long>(v.AsInt64()));
+      break;
+    case CDbValue::KIND_REAL:
+      out.ReadFrom(v.AsDouble());
+      break;
+    case CDbValue::KIND_TEXT:
+      out.ReadFrom(v.Bytes());
+      break;
+    case CDbValue::KIND_BLOB:
+      out.ReadFrom(refl::CBinary(v.Bytes().data(), v.Bytes().size()));
+      break;
+    default:
+      out.Reset();
+  }
+}
+
+namespace {
+// Value members by name; vector members as lists; members that are described
+// classes held by value as "member.field" (nested to a few levels).
+void AddReflMembers(const refl::CClassInfor& ci, const void* obj, const std::string& prefix, int depth,
+                    CParamSet& out, std::vector<std::string>* fields) {
+  for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
+    const refl::CAttribInfor& a = ci.GetAttrib(i);
+    const refl::CGnlTypeInfor& t = a.GetType();
+    std::string name = prefix + a.GetName();
+    if (t.GetKind() == refl::CGnlTypeInfor::Kind_Container && !t.IsPointer() && t.GetContainer() != nullptr) {
+      const refl::CContainerInfor* c = t.GetContainer();
+      const void* member = a.MemberOf(obj);
+      std::vector<CDbValue> items;
+      unsigned long n = c->Size(member);
+      items.reserve(n);
+      for (unsigned long k = 0; k < n; ++k) {
+        refl::CValue v;
+        c->Get(member, k, v);
+        items.push_back(ToDbValue(v));
+      }
+      out.Set(name, CParamValue::List(std::move(items)));
+      continue;
+    }
+    if (t.GetKind() == refl::CGnlTypeInfor::Kind_Class && !t.IsPointer() && t.GetClassInfor() != nullptr) {
+      if (depth < 4) AddReflMembers(*t.GetClassInfor(), a.MemberOf(obj), name + ".", depth + 1, out, nullptr);
+      continue;
+    }
+    refl::CValue v;
+    if (!refl::CClassInfor::GetAttribValue(obj, a, v)) continue;  // members without a value type
+    out.Set(name, CParamValue(ToDbValue(v)));
+    if (fields != nullptr) fields->push_back(name);
+  }
+}
+}  // namespace
+
+void ReflRecordToParams(const refl::CClassInfor& ci, const void* obj, CParamSet& out) {
+  std::vector<std::string> fields;
+  AddReflMembers(ci, obj, "", 0, out, &fields);
+  out.SetRecord(ci.GetName(), std::move(fields));
+}
+
+void ReflRecordFromRow(const refl::CClassInfor& ci, const CExecResult& row, void* obj) {
+  size_t col = 0;
+  for (size_t i = 0; i < ci.GetAttribCount() && col < row.GetColumnCount(); ++i) {
+    const refl::CAttribInfor& a = ci.GetAttrib(i);
+    refl::CGnlTypeInfor::TypeKind kind = a.GetType().GetKind();
+    if (kind == refl::CGnlTypeInfor::Kind_Container || kind == refl::CGnlTypeInfor::Kind_Class) continue;
+    refl::CValue probe;
+    if (!refl::CClassInfor::GetAttribValue(obj, a, probe)) continue;
+    const CDbValue& cell = row.GetValue(col++);
+    if (cell.IsNull()) continue;
+    refl::CValue v;
+    FromDbValue(cell, v);
+    refl::CClassInfor::SetAttribValue(obj, a, v);
+  }
+}
+
+CParamValue ValueOfRefrence(const refl::CRefrence& r) {
+  if (!r.IsBound() || r.GetType().GetKind() != refl::CGnlTypeInfor::Kind_Basic) return CParamValue();
+  refl::CValue v;
+  v.ReadFrom(r.GetType().GetDataType(), r.GetObject());
+  return CParamValue(ToDbValue(v));
+}
+
+}  // namespace dao

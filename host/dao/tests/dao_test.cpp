@@ -1,0 +1,894 @@
+// One suite, run on both back ends: SQLite in a temporary data folder and
+// PostgreSQL in a fresh database of the cluster named by TOLVA_TEST_PG_CONNINFO.
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoHostLog.h"
+#include "udao.h"
+
+namespace {
+
+// A record described by the reflection library, as the system's records are.
+struct FiberRow {
+  int cID = 0;
+  std::string cName;
+  double cLength = 0;
+  long long cDelayTime = 0;
+  float cWane = 0;
+
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "FiberRow", sizeof(FiberRow), refl::ReflCreateOf<FiberRow>,
+                                             refl::ReflDestroyOf<FiberRow>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, FiberRow, cID);
+    REFL_FIELD(ci, a, FiberRow, cName);
+    REFL_FIELD(ci, a, FiberRow, cLength);
+    REFL_FIELD(ci, a, FiberRow, cDelayTime);
+    REFL_FIELD(ci, a, FiberRow, cWane);
+  }
+};
+
+// A parameter record with a nested member and column vectors.
+struct Position {
+  int x = 0;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "Position", sizeof(Position), refl::ReflCreateOf<Position>,
+                                             refl::ReflDestroyOf<Position>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) { REFL_FIELD(ci, a, Position, x); }
+};
+struct NoteBuffer {
+  Position pos;
+  std::vector<int> ids;
+  std::vector<std::string> notes;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "NoteBuffer", sizeof(NoteBuffer), refl::ReflCreateOf<NoteBuffer>,
+                                             refl::ReflDestroyOf<NoteBuffer>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, NoteBuffer, pos);
+    REFL_FIELD(ci, a, NoteBuffer, ids);
+    REFL_FIELD(ci, a, NoteBuffer, notes);
+  }
+};
+
+// A record without a description, bound through its layout.
+struct NoteRow {
+  int id = 0;
+  std::string note;
+};
+
+}  // namespace
+
+template <>
+struct dao::CRecordTraits<NoteRow> {
+  static const dao::CRecordLayout<NoteRow>& Layout() {
+    static const auto layout =
+        dao::CRecordLayout<NoteRow>("NoteRow").Field("id", &NoteRow::id).Field("note", &NoteRow::note);
+    return layout;
+  }
+};
+
+namespace {
+
+std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(s);
+  std::string kv;
+  while (in >> kv) {
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  return out;
+}
+
+PGconn* AdminConnect(const std::string& conninfo) {
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    ADD_FAILURE() << "cannot connect to " << conninfo << ": " << PQerrorMessage(c);
+    PQfinish(c);
+    return nullptr;
+  }
+  return c;
+}
+
+bool AdminExec(PGconn* c, const std::string& sql, std::string* firstValue = nullptr) {
+  PGresult* r = PQexec(c, sql.c_str());
+  bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+  if (!ok) ADD_FAILURE() << sql << ": " << PQresultErrorMessage(r);
+  if (ok && firstValue != nullptr) *firstValue = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  return ok;
+}
+
+// The deployment of one back end, set up on first use and kept for the run.
+struct Backend {
+  std::string name;
+  std::unique_ptr<tolva_test::TempDir> dir;
+  std::string confFile;
+  std::string pgConnInfo;  // admin connection (PostgreSQL)
+  std::string pgDatabase;
+  bool ready = false;
+  std::string skipReason;
+};
+
+Backend& GetBackend(const std::string& name) {
+  static std::map<std::string, Backend> backends;
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  Backend& b = backends[name];
+  if (b.ready || !b.skipReason.empty()) return b;
+  b.name = name;
+  b.dir = std::make_unique<tolva_test::TempDir>();
+  std::string dbEntry;
+  if (name == "sqlite") {
+    dbEntry = R"({ "type": "sqlite", "user": "", "password": "" })";
+  } else {
+    const char* ci = getenv("TOLVA_TEST_PG_CONNINFO");
+    if (ci == nullptr || *ci == '\0') {
+      b.skipReason = "TOLVA_TEST_PG_CONNINFO is not set";
+      return b;
+    }
+    b.pgConnInfo = ci;
+    auto kv = ParseConnInfo(ci);
+    b.pgDatabase = "tolva_dao_" + std::to_string(getpid());
+    PGconn* admin = AdminConnect(ci);
+    if (admin == nullptr) {
+      b.skipReason = "cannot connect";
+      return b;
+    }
+    AdminExec(admin, "drop database if exists " + b.pgDatabase);
+    AdminExec(admin, "create database " + b.pgDatabase);
+    PQfinish(admin);
+    std::string port = kv.count("port") ? kv["port"] : "5432";
+    dbEntry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
+              (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" + port +
+              R"(, "serviceName": ")" + b.pgDatabase + R"(" })";
+  }
+  b.confFile = b.dir->File("deploy.json");
+  tolva_test::WriteFile(b.confFile, R"({ "dataDir": ")" + b.dir->Path() + R"(/db", "defaultDatabase": "InventoryDB",
+    "databases": { "*": [ )" + dbEntry + R"( ] } })");
+  b.ready = true;
+  return b;
+}
+
+void LoadCatalogue() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string path = tolva_test::SourceDir() + "/host/dao/tests/sql/test_udao.xml";
+    static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule reg(path);
+    ASSERT_EQ(reg.GetResult(), 0) << path;
+  });
+}
+
+std::vector<std::string> g_logLines;
+std::mutex g_logMutex;
+void CaptureLog(int level, const char* component, const char* text) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_logLines.push_back(std::to_string(level) + " " + component + " " + text);
+}
+
+int64_t CountRows(dao::CSqlSession& s, const std::string& table) {
+  dao::CCursorTable c;
+  dao::CExecStatus st = s.Select("TestDAO::CountFrom__ExecSql", table, c);
+  EXPECT_TRUE(st.IsOK()) << st.GetErrMsg();
+  int64_t n = -1;
+  if (c.FetchNextRow()) c >> n;
+  return n;
+}
+
+class DaoTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    Backend& b = GetBackend(GetParam());
+    if (!b.skipReason.empty()) {
+      if (const char* ci = getenv("CI"); ci != nullptr && std::string(ci) == "true")
+        FAIL() << "PostgreSQL tests cannot run in CI: " << b.skipReason;
+      GTEST_SKIP() << "PostgreSQL back end not tested: " << b.skipReason;
+    }
+    ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.confFile), 0);
+    LoadCatalogue();
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.GetConnectStatus().IsOK()) << s.GetConnectStatus().GetErrMsg();
+    dao::CExecStatus st = s.ExecAnySql("TestDAO::CreateTables__ExecSql", dao::no_param);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  }
+  bool IsPg() const { return GetParam() == "postgresql"; }
+
+  static void AddNote(dao::CSqlSession& s, int id, const std::string& note) {
+    std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)}, {"note", dao::CDbValue::Text(note)}};
+    dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", p);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    EXPECT_EQ(st.GetAffectedRows(), 1);
+  }
+};
+
+TEST_P(DaoTest, RecordStatementsCreateReadUpdateDelete) {
+  dao::CSqlSession s;
+  EXPECT_EQ(s.GetDBServerType(), IsPg() ? dao::DB_SERVER_POSTGRESQL : dao::DB_SERVER_SQLITE);
+  EXPECT_EQ(dao::GetDBServerType_OnlyForFrame(), s.GetDBServerType());
+  for (int i = 1; i <= 3; ++i) {
+    FiberRow r;
+    r.cID = i;
+    r.cName = "fiber-" + std::to_string(i);
+    r.cLength = 1.5 * i;
+    r.cDelayTime = 5000000000LL + i;
+    r.cWane = 0.25f * i;
+    dao::CExecStatus st = s.Insert("TestDAO::CreateFiber__WrapSql", r);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    EXPECT_EQ(st.GetAffectedRows(), 1);
+  }
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::GetFiber__WrapSql", 2, c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  FiberRow got;
+  dao::ReadRecord(c, got);
+  EXPECT_EQ(got.cID, 2);
+  EXPECT_EQ(got.cName, "fiber-2");
+  EXPECT_DOUBLE_EQ(got.cLength, 3.0);
+  EXPECT_EQ(got.cDelayTime, 5000000002LL);
+  EXPECT_FLOAT_EQ(got.cWane, 0.5f);
+  EXPECT_FALSE(c.FetchNextRow());
+
+  got.cName = "renamed";
+  got.cLength = 9.75;
+  dao::CExecStatus st = s.Update("TestDAO::ModifyFiber__WrapSql", got);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 1);
+  ASSERT_TRUE(s.Select("TestDAO::GetFiber__WrapSql", got, c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  int id = 0;
+  std::string name;
+  double length = 0;
+  c >> id >> name >> length;
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(name, "renamed");
+  EXPECT_DOUBLE_EQ(length, 9.75);
+
+  st = s.Delete("TestDAO::DeleteFiber__WrapSql", 1);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 1);
+
+  // Column table: one vector per column, row i in element i.
+  std::vector<int> ids;
+  std::vector<std::string> names;
+  dao::CColumnTable t;
+  t.BindColumn(ids, 100);
+  t.BindColumn(names, 100);
+  ASSERT_TRUE(s.Select("TestDAO::GetAllFiber__WrapSql__branch_0", dao::no_param, t).IsOK());
+  ASSERT_EQ(t.GetRowNum(), 2u);
+  EXPECT_EQ(ids[0], 2);
+  EXPECT_EQ(names[0], "renamed");
+  EXPECT_EQ(ids[1], 3);
+  EXPECT_EQ(names[1], "fiber-3");
+
+  // A limit caps the rows read.
+  std::vector<int> one;
+  dao::CColumnTable limited;
+  limited.BindColumn(one, 0, 1);
+  ASSERT_TRUE(s.Select("TestDAO::GetAllFiber__WrapSql__branch_0", dao::no_param, limited).IsOK());
+  EXPECT_EQ(limited.GetRowNum(), 1u);
+}
+
+TEST_P(DaoTest, CursorRowsOutliveTheSession) {
+  dao::CCursorTable c;
+  {
+    dao::CSqlSession s;
+    NoteRow n;
+    n.id = 1;
+    n.note = "kept";
+    ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", n).IsOK());
+    ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("kept"), c).IsOK());
+  }
+  ASSERT_TRUE(c.FetchNextRow());
+  NoteRow back;
+  dao::ReadRecord(c, back);
+  EXPECT_EQ(back.id, 1);
+  EXPECT_EQ(back.note, "kept");
+}
+
+TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
+  dao::CSqlSession s;
+  int id = 5;
+  std::string note = "by reference";
+  refl::CRefrence rid, rnote;
+  rid.GetType().ChangeTypeTo_BasicType(refl::Enum::DT_Int);
+  rid.SetObject(&id);
+  rnote.GetType().ChangeTypeTo_BasicType(refl::Enum::DT_StdString);
+  rnote.SetObject(&note);
+  std::map<std::string, refl::CRefrence> byRef{{"id", rid}, {"note", rnote}};
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", byRef).IsOK());
+  std::map<std::string, refl::CValue> byValue{{"id", refl::CValue(6)}, {"note", refl::CValue(std::string("v"))}};
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", byValue).IsOK());
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", refl::CValue(std::string("by reference")), c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  refl::CValue gotId, gotNote;
+  c >> gotId >> gotNote;
+  EXPECT_EQ(gotId.As_int(), 5);
+  EXPECT_EQ(gotNote.As_std_string(), "by reference");
+
+  // A record of column vectors inserts one row per element; a nested member
+  // is "member.field".
+  NoteBuffer buf;
+  buf.pos.x = 1000;
+  buf.ids = {10, 11, 12};
+  buf.notes = {"ten", "eleven", "twelve"};
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+      s, dao::AutoAssembleSqlID(__FILE__, "buffer", __LINE__), dao::SQL_TYPE_INSERT,
+      "insert into MCDB..tNote (id, note) values ({ids} + {pos.x}, {notes})", buf);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 3);
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("eleven"), c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  c >> gotId;
+  EXPECT_EQ(gotId.As_int(), 1011);
+
+  // The statement switch's setting, read as the system reads it.
+  refl::CValue v;
+  ASSERT_TRUE(impl_dao::CXdaoHelper::GetGlobalSetting("IsEnableXDAOCode", v));
+  EXPECT_FALSE(v != "1");
+  EXPECT_FALSE(impl_dao::CXdaoHelper::GetGlobalSetting("NoSuchSetting", v));
+}
+
+TEST_P(DaoTest, ValuesAreBoundLiterally) {
+  dao::CSqlSession s;
+  const std::vector<std::string> notes = {"it's", "O''Brien", "50%_off", "50Xyoff", "a_b", "aXb", "back\\slash",
+                                          "'; drop table tNote; --"};
+  for (size_t i = 0; i < notes.size(); ++i) AddNote(s, static_cast<int>(i + 1), notes[i]);
+
+  for (size_t i = 0; i < notes.size(); ++i) {
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", notes[i], c).IsOK());
+    ASSERT_TRUE(c.FetchNextRow()) << notes[i];
+    int id = 0;
+    std::string note;
+    c >> id >> note;
+    EXPECT_EQ(id, static_cast<int>(i + 1));
+    EXPECT_EQ(note, notes[i]);
+    EXPECT_FALSE(c.FetchNextRow()) << notes[i];
+  }
+  // Wildcards in a search text match only themselves.
+  struct Case {
+    std::string text;
+    std::vector<int> ids;
+  } cases[] = {{"50%_", {3}}, {"a_b", {5}}, {"%", {3}}, {"'", {1, 2, 8}}, {"\\", {7}}};
+  for (const auto& cs : cases) {
+    std::map<std::string, std::string> p{{"pattern", dao::asSimpleLike(cs.text)}};
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestDAO::LikeNote__ExecSql", p, c).IsOK());
+    std::vector<int> got;
+    while (c.FetchNextRow()) {
+      int id = 0;
+      c >> id;
+      got.push_back(id);
+    }
+    EXPECT_EQ(got, cs.ids) << cs.text;
+  }
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), static_cast<int64_t>(notes.size()));
+
+  // The joined text carries quoted, escaped literals: run as a text it finds
+  // exactly the same row.
+  std::string sql;
+  ASSERT_TRUE(s.JoinAnySql("TestDAO::FindNote__ExecSql", notes.back(), sql).IsOK());
+  EXPECT_NE(sql.find("'''; drop table tNote; --'"), std::string::npos) << sql;
+  // A caller's own condition text joins as it stands; values stay literals.
+  std::map<std::string, std::string> jp{{"strFilter", "id > 7"}, {"note", notes.back()}};
+  std::string joined;
+  ASSERT_TRUE(impl_dao::CSqlSession_Impl::JoinAnySql_Impl(s, "TestDAO::SelectWhere__JoinSql", jp, joined).IsOK());
+  EXPECT_NE(joined.find("where id > 7 and note = '''; drop table tNote; --'"), std::string::npos) << joined;
+  dao::CExecResult r;
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+      s, dao::AutoAssembleSqlID(__FILE__, "ValuesAreBoundLiterally", __LINE__), dao::SQL_TYPE_SELECT, sql,
+      dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  ASSERT_TRUE(r.FetchNextRow());
+  int id = 0;
+  r >> id;
+  EXPECT_EQ(id, 8);
+}
+
+TEST_P(DaoTest, ListsInListsAndRowsPerElement) {
+  dao::CSqlSession s;
+  for (int i = 1; i <= 6; ++i) AddNote(s, i, "n" + std::to_string(i));
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::NotesIn__ExecSql", std::vector<int>{5, 2, 4}, c).IsOK());
+  std::vector<int> got;
+  while (c.FetchNextRow()) {
+    int id;
+    c >> id;
+    got.push_back(id);
+  }
+  EXPECT_EQ(got, (std::vector<int>{2, 4, 5}));
+  ASSERT_TRUE(s.Select("TestDAO::NotesIn__ExecSql", std::vector<int>{}, c).IsOK());
+  EXPECT_FALSE(c.FetchNextRow());
+
+  ASSERT_TRUE(s.Select("TestDAO::TopNotes__ExecSql", dao::no_param, c).IsOK());
+  got.clear();
+  while (c.FetchNextRow()) {
+    int id;
+    c >> id;
+    got.push_back(id);
+  }
+  EXPECT_EQ(got, (std::vector<int>{6, 5}));
+
+  // Vectors outside "in ()" insert one row per element.
+  std::map<std::string, std::vector<std::string>> batch{{"varveccName", {"x", "y", "z"}}};
+  dao::CExecStatus st = s.Insert("TestDAO::BatchAddCustomer__WrapSql", batch);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 3);
+}
+
+TEST_P(DaoTest, StoredProcedureGivesTwoResultSets) {
+  dao::CSqlSession s;
+  AddNote(s, 1, "first");
+  AddNote(s, 2, "second");
+  AddNote(s, 3, "third");
+  FiberRow r;
+  r.cID = 7;
+  r.cName = "seven";
+  ASSERT_TRUE(s.Insert("TestDAO::CreateFiber__WrapSql", r).IsOK());
+
+  std::map<std::string, int> p{{"maxId", 2}};
+  dao::CExecResult res;
+  dao::CExecStatus st = s.ExecStoredProc("MCDB..ip_GetNotesAndFibers", p, res);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  ASSERT_EQ(res.GetResultSetCount(), 2u);
+  std::vector<std::string> notes;
+  while (res.FetchNextRow()) {
+    int id;
+    std::string n;
+    res >> id >> n;
+    notes.push_back(n);
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{"first", "second"}));
+  ASSERT_TRUE(res.NextResultSet());
+  ASSERT_TRUE(res.FetchNextRow());
+  int id;
+  std::string name;
+  res >> id >> name;
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(name, "seven");
+  EXPECT_FALSE(res.FetchNextRow());
+  EXPECT_FALSE(res.NextResultSet());
+
+  // Without a cursor the result sets stay pending on the session.
+  ASSERT_TRUE(s.ExecStoredProc("ip_GetNotesAndFibers", p).IsOK());
+  int sets = 0;
+  while (s.HasMoreResultSet()) {
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.FetchResultSet(c).IsOK());
+    ++sets;
+  }
+  EXPECT_EQ(sets, 2);
+  EXPECT_FALSE(s.ExecStoredProc("ip_NoSuchProcedure", p).IsOK());
+}
+
+TEST_P(DaoTest, TemporaryTableBelongsToItsSession) {
+  auto visibleElsewhere = [] {
+    bool exists = true;
+    std::thread t([&] {
+      dao::CSqlSession other;
+      ASSERT_TRUE(other.IsTableExists("tempdb..#tbl_work", exists).IsOK());
+      dao::CCursorTable c;
+      EXPECT_FALSE(other.Select("TestDAO::CountTemp__ExecSql", dao::no_param, c).IsOK());
+    });
+    t.join();
+    return exists;
+  };
+  {
+    dao::CSqlSession s;
+    dao::CExecStatus st = s.ExecAnySql("TestDAO::CreateTemp__ExecSql", dao::no_param);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(1)}, {"name", dao::CDbValue::Text("a")}};
+    ASSERT_TRUE(s.Insert("TestDAO::FillTemp__ExecSql", p).IsOK());
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestDAO::CountTemp__ExecSql", dao::no_param, c).IsOK());
+    ASSERT_TRUE(c.FetchNextRow());
+    int n = 0;
+    c >> n;
+    EXPECT_EQ(n, 1);
+    bool exists = false;
+    ASSERT_TRUE(s.IsTableExists("tempdb..#tbl_work", exists).IsOK());
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(visibleElsewhere());
+  }
+  // The next session of the same thread reuses the connection, but the
+  // temporary table went with the session that made it.
+  dao::CSqlSession next;
+  bool exists = true;
+  ASSERT_TRUE(next.IsTableExists("tempdb..#tbl_work", exists).IsOK());
+  EXPECT_FALSE(exists);
+  EXPECT_TRUE(next.ExecAnySql("TestDAO::CreateTemp__ExecSql", dao::no_param).IsOK());
+}
+
+TEST_P(DaoTest, OneAndTwoDotNamesReachTheSameTable) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  auto run = [&](const std::string& sql) {
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  };
+  run("insert into InventoryDB..tFiber (cID, cName) values (41, 'two dots')");
+  run("insert into InventoryDB.tFiber (cID, cName) values (42, 'one dot')");
+  run("insert into tFiber (cID, cName) values (43, 'default database')");
+  for (const char* table : {"InventoryDB..tFiber", "InventoryDB.tFiber", "tFiber"}) {
+    EXPECT_EQ(CountRows(s, table), 3) << table;
+  }
+  run("select f.cName from InventoryDB.tFiber f where f.cID = 42");
+  ASSERT_TRUE(r.FetchNextRow());
+  std::string name;
+  r >> name;
+  EXPECT_EQ(name, "one dot");
+  // Other databases are separate.
+  run("insert into MCDB.tNote (id, note) values (1, 'mc')");
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1);
+  bool exists = true;
+  ASSERT_TRUE(s.IsTableExists("MCDB..tFiber", exists).IsOK());
+  EXPECT_FALSE(exists);
+  ASSERT_TRUE(s.IsTableExists("InventoryDB.tFiber", exists).IsOK());
+  EXPECT_TRUE(exists);
+
+  std::string qualified = "InventoryDB..tFiber";
+  dao::CorrectGrammar_ForTableName(qualified);
+  EXPECT_EQ(qualified, IsPg() ? "inventorydb.tFiber" : "InventoryDB.tFiber");
+  EXPECT_EQ(CountRows(s, qualified), 3);
+  std::string temp = "tempdb..#tbl_x";
+  dao::CorrectGrammar_ForTableName(temp);
+  EXPECT_EQ(temp, IsPg() ? "pg_temp.tbl_x" : "temp.tbl_x");
+}
+
+TEST_P(DaoTest, EightThreadsInsertingLoseNothing) {
+  constexpr int kThreads = 8, kRows = 10000, kBatch = 500;
+  std::atomic<int> failures{0};
+  std::string firstError;
+  std::mutex errMutex;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int b = 0; b < kRows / kBatch; ++b) {
+        dao::CSqlSession s;
+        s.BeginTransaction();
+        for (int i = 0; i < kBatch; ++i) {
+          int id = t * kRows + b * kBatch + i;
+          std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)},
+                                                 {"note", dao::CDbValue::Text("t" + std::to_string(t))}};
+          dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", p);
+          if (!st.IsOK()) {
+            std::lock_guard<std::mutex> lock(errMutex);
+            if (failures++ == 0) firstError = st.GetErrMsg();
+          }
+        }
+        dao::CExecStatus st = s.Commit();
+        if (!st.IsOK()) {
+          std::lock_guard<std::mutex> lock(errMutex);
+          if (failures++ == 0) firstError = st.GetErrMsg();
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  dao::CSqlSession s;
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), kThreads * kRows);
+  dao::CExecResult r;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", 0, "select count(distinct id), min(id), max(id) from MCDB..tNote",
+                                     dao::no_param, r)
+                  .IsOK());
+  ASSERT_TRUE(r.FetchNextRow());
+  int64_t distinct = 0, lo = -1, hi = -1;
+  r >> distinct >> lo >> hi;
+  EXPECT_EQ(distinct, kThreads * kRows);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, kThreads * kRows - 1);
+}
+
+TEST_P(DaoTest, TransactionsStandOrFallTogether) {
+  {
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.BeginTransaction().IsOK());
+    AddNote(s, 1, "rolled back");
+    AddNote(s, 2, "rolled back");
+    ASSERT_TRUE(s.Rollback().IsOK());
+    EXPECT_EQ(CountRows(s, "MCDB..tNote"), 0);
+    ASSERT_TRUE(s.BeginTransaction().IsOK());
+    AddNote(s, 3, "kept");
+    ASSERT_TRUE(s.Commit().IsOK());
+    EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1);
+    ASSERT_TRUE(s.BeginTransaction().IsOK());
+    AddNote(s, 4, "abandoned");
+  }
+  dao::CSqlSession s;
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1) << "a session ending inside a transaction rolls it back";
+  EXPECT_FALSE(s.Commit().IsOK());
+}
+
+TEST_P(DaoTest, IdentityColumnNumbersRowsAndAcceptsImportedIds) {
+  auto add = [](const std::string& name) {
+    dao::CSqlSession s;
+    std::map<std::string, std::string> p{{"in_customer_m_name", name}};
+    dao::CExecStatus st = s.Insert("TestDAO::AddCustomer__WrapSql", p);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  };
+  add("a");
+  add("b");
+  // Switch, insert with its own id and switch back on separate sessions.
+  {
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.ExecAnySql("TestDAO::ImportCustomer__ExecSql", dao::no_param).IsOK());
+  }
+  {
+    dao::CSqlSession s;
+    std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(100)}, {"name", dao::CDbValue::Text("imp")}};
+    dao::CExecStatus st = s.Insert("TestDAO::ImportCustomer__ExecSql_2", p);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  }
+  {
+    dao::CSqlSession s;
+    dao::CExecStatus st = s.ExecAnySql("TestDAO::ImportCustomer__ExecSql_3", dao::no_param);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  }
+  add("c");
+  dao::CSqlSession s;
+  std::vector<int> ids;
+  std::vector<std::string> names;
+  dao::CColumnTable t;
+  t << ids << names;
+  ASSERT_TRUE(s.Select("TestDAO::CustomerIDs__ExecSql", dao::no_param, t).IsOK());
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 100, 101}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "imp", "c"}));
+}
+
+TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
+  dao::CSqlSession s;
+  struct Case {
+    std::string what;
+    std::function<dao::CExecStatus()> run;
+    std::string message;  // expected part of the message ("" = any)
+  };
+  dao::CCursorTable c;
+  std::vector<Case> cases = {
+      {"syntax error",
+       [&] { return s.ExecSql_OnlyForFrame("t", 4, "selec * fro InventoryDB..tFiber", dao::no_param, c); },
+       "syntax error"},
+      {"missing table", [&] { return s.Select("TestDAO::BrokenTable__ExecSql", dao::no_param, c); },
+       IsPg() ? "does not exist" : "no such table"},
+      {"unknown statement", [&] { return s.ExecAnySql("TestDAO::NoSuchStatement__ExecSql", dao::no_param); },
+       "not in any catalogue"},
+      {"missing parameter", [&] { return s.Insert("TestDAO::AddNote__ExecSql", std::map<std::string, int>{{"id", 1}}); },
+       "no value for parameter \"note\""},
+      {"name that is not a name",
+       [&] { return s.Select("TestDAO::CountFrom__ExecSql", std::string("tNote; drop table tNote"), c); },
+       "not a plain table or column name"},
+      {"fragment run directly",
+       [&] {
+         std::map<std::string, std::string> p{{"strFilter", "1 = 1"}, {"note", "x"}};
+         return s.Select("TestDAO::SelectWhere__JoinSql", p, c);
+       },
+       "can only be joined"},
+      {"duplicate key", [&] {
+         FiberRow r;
+         r.cID = 1;
+         s.Insert("TestDAO::CreateFiber__WrapSql", r);
+         return s.Insert("TestDAO::CreateFiber__WrapSql", r);
+       },
+       IsPg() ? "duplicate key" : "UNIQUE constraint failed"},
+  };
+  for (auto& cs : cases) {
+    dao::CExecStatus st = cs.run();
+    EXPECT_FALSE(st.IsOK()) << cs.what;
+    EXPECT_NE(st.GetErrCode(), 0) << cs.what;
+    EXPECT_NE(st.m_iStatus, 0) << cs.what;
+    EXPECT_NE(st.GetErrMsg().find(cs.message), std::string::npos) << cs.what << ": " << st.GetErrMsg();
+  }
+  EXPECT_FALSE(c.IsOK()) << "a cursor keeps the status of its statement";
+  // Nothing of the refused statements ran, and the session still works.
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), 0);
+  EXPECT_EQ(CountRows(s, "InventoryDB..tFiber"), 1);
+}
+
+TEST_P(DaoTest, ConnectionIsPerThreadAndReused) {
+  if (!IsPg()) GTEST_SKIP() << "backend ids exist on PostgreSQL only";
+  auto pid = [] {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
+    int p = 0;
+    if (r.FetchNextRow()) r >> p;
+    return p;
+  };
+  int a = pid(), b = pid(), other = 0;
+  std::thread([&] { other = pid(); }).join();
+  EXPECT_NE(a, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, other);
+}
+
+TEST_P(DaoTest, KilledConnectionIsReportedAndReestablished) {
+  if (!IsPg()) GTEST_SKIP() << "a connection to kill exists on PostgreSQL only";
+  Backend& b = GetBackend("postgresql");
+  auto pid = [](dao::CSqlSession& s) {
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", 0, "select pg_backend_pid()", dao::no_param, r);
+    int p = 0;
+    if (st.IsOK() && r.FetchNextRow()) r >> p;
+    return p;
+  };
+  PGconn* admin = AdminConnect(b.pgConnInfo);
+  ASSERT_NE(admin, nullptr);
+  auto kill = [&](int p) {
+    AdminExec(admin, "select pg_terminate_backend(" + std::to_string(p) + ")");
+    std::string left = "1";
+    for (int i = 0; i < 200 && left != "0"; ++i) {
+      AdminExec(admin, "select count(*) from pg_stat_activity where pid = " + std::to_string(p), &left);
+      if (left != "0") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(left, "0");
+  };
+  ZetoHostLogSetSink(CaptureLog);
+  int first;
+  {
+    dao::CSqlSession s;
+    first = pid(s);
+    ASSERT_NE(first, 0);
+  }
+  kill(first);
+  {
+    // Between two sessions: the next one finds the connection gone, reports
+    // it and opens a new one before its first statement.
+    dao::CSqlSession s;
+    EXPECT_TRUE(s.WasReconnected());
+    int second = pid(s);
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    // Killed in the middle of a session: the statement fails with the
+    // server's message; the next session works again.
+    kill(second);
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", 0, "select 1", dao::no_param, r);
+    EXPECT_FALSE(st.IsOK());
+    EXPECT_FALSE(st.GetErrMsg().empty());
+  }
+  {
+    dao::CSqlSession s;
+    EXPECT_TRUE(s.WasReconnected());
+    EXPECT_NE(pid(s), 0);
+    EXPECT_EQ(CountRows(s, "MCDB..tNote"), 0);
+  }
+  ZetoHostLogSetSink(nullptr);
+  PQfinish(admin);
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  int reports = 0;
+  for (const auto& l : g_logLines)
+    if (l.find("lost") != std::string::npos) ++reports;
+  EXPECT_GE(reports, 2);
+}
+
+TEST_P(DaoTest, SettingsAndHelpers) {
+  std::string v;
+  EXPECT_TRUE(impl_dao::CXdaoHelper::GetGlobalSettingText("TestSetting", v));
+  EXPECT_EQ(v, "seventeen");
+  EXPECT_FALSE(impl_dao::CXdaoHelper::GetGlobalSettingText("NoSuchSetting", v));
+  EXPECT_EQ(dao::AutoAssembleSqlID("/a/b/dbapi.cpp", "Execute", 140), "dbapi.cpp:Execute:140");
+  std::string cond = " where cID = 1";
+  EXPECT_EQ(dao::Del_where_FromHead(cond, " 1=1 "), "cID = 1");
+  EXPECT_EQ(cond, "cID = 1");
+  EXPECT_EQ(dao::Del_where_FromHead(std::string("  "), " 1=1 "), " 1=1 ");
+  EXPECT_EQ(dao::toupper("abc_D1"), "ABC_D1");
+  EXPECT_EQ(dao::asSimpleLike("a%b_c\\"), "%a\\%b\\_c\\\\%");
+  std::string path = dao::CataloguePathBesideModule(reinterpret_cast<const void*>(&CountRows), "sql/x.xml");
+  EXPECT_NE(path.find("/tests/sql/x.xml"), std::string::npos) << path;
+}
+
+TEST_P(DaoTest, ProductPlugInAnswersForTheLayer) {
+  EXPECT_EQ(impl_dao::LoadProductInterface("libnosuchproduct.so"), nullptr);
+  impl_dao::CProductInterface* product = impl_dao::LoadProductInterface("libudaotestproduct.so");
+  ASSERT_NE(product, nullptr) << "the entry point GetProductInterfaceForUDAO is found by its plain name";
+  // Loading the library registered the catalogue installed beside it.
+  ASSERT_TRUE(dao::HasStatement("TestModuleDAO::Answer__ExecSql"));
+  {
+    dao::CSqlSession s;
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestModuleDAO::Answer__ExecSql", 41, c).IsOK());
+    ASSERT_TRUE(c.FetchNextRow());
+    int answer = 0;
+    c >> answer;
+    EXPECT_EQ(answer, 42);
+  }
+  void* h = dlopen("libudaotestproduct.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  auto typeQueries = reinterpret_cast<int (*)()>(dlsym(h, "TestProductTypeQueries"));
+  auto warnings = reinterpret_cast<int (*)()>(dlsym(h, "TestProductWarnings"));
+  ASSERT_TRUE(typeQueries != nullptr && warnings != nullptr);
+
+  impl_dao::SetProductInterface(product);
+  {
+    int before = typeQueries(), warnedBefore = warnings();
+    dao::CSqlSession s;
+    EXPECT_GT(typeQueries(), before) << "the server type is asked of the plug-in";
+    dao::CCursorTable c;
+    dao::CExecStatus st = s.Select("TestDAO::BrokenTable__ExecSql", dao::no_param, c);
+    EXPECT_EQ(st.GetErrCode(), 0x0B000099) << "a failed statement carries the plug-in's error code";
+    EXPECT_GT(warnings(), warnedBefore) << "failures are logged through the plug-in";
+    dao::CSqlSession other("PluginMadeDB");
+    EXPECT_FALSE(other.GetConnectStatus().IsOK());
+    EXPECT_NE(other.GetConnectStatus().GetErrMsg().find("nosuchserver"), std::string::npos);
+  }
+  impl_dao::SetProductInterface(nullptr);
+  dlclose(h);
+}
+
+TEST_P(DaoTest, EncipheredPasswordNeedsTheDecipherFunction) {
+  if (!IsPg()) GTEST_SKIP() << "SQLite has no login";
+  Backend& b = GetBackend("postgresql");
+  std::string conf = tolva_test::ReadFile(b.confFile);
+  std::string withPassword = conf;
+  size_t at = withPassword.find("\"databases\": {");
+  ASSERT_NE(at, std::string::npos);
+  auto kv = ParseConnInfo(b.pgConnInfo);
+  std::string entry = R"("PwDB": [ { "type": "postgresql", "user": ")" + kv["user"] +
+                      R"(", "password": "c2VjcmV0LWNpcGhlcg==", "accessHost": ")" +
+                      (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
+                      (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + b.pgDatabase +
+                      R"(" } ], )";
+  withPassword.insert(at + std::string("\"databases\": {").size(), entry);
+  std::string file = b.dir->File("deploy-password.json");
+  tolva_test::WriteFile(file, withPassword);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(file), 0);
+
+  dao::SetPasswordDecipher(nullptr);
+  {
+    dao::CSqlSession s("PwDB");
+    EXPECT_FALSE(s.GetConnectStatus().IsOK());
+    const std::string& msg = s.GetConnectStatus().GetErrMsg();
+    EXPECT_NE(msg.find("enciphered"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("c2VjcmV0"), std::string::npos) << "the password never appears in a message";
+  }
+  static std::atomic<int> calls{0};
+  dao::SetPasswordDecipher([](const std::string& enc, std::string& plain) {
+    ++calls;
+    if (enc != "c2VjcmV0LWNpcGhlcg==") return 1;
+    plain = "secret-cipher";
+    return 0;
+  });
+  {
+    dao::CSqlSession s("PwDB");
+    EXPECT_TRUE(s.GetConnectStatus().IsOK()) << s.GetConnectStatus().GetErrMsg();
+    EXPECT_EQ(calls.load(), 1);
+  }
+  dao::SetPasswordDecipher(nullptr);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.confFile), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+class Environment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    Backend& b = GetBackend("postgresql");
+    if (!b.ready) return;
+    PGconn* admin = AdminConnect(b.pgConnInfo);
+    if (admin == nullptr) return;
+    AdminExec(admin, "drop database if exists " + b.pgDatabase + " with (force)");
+    PQfinish(admin);
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new Environment);
+
+}  // namespace

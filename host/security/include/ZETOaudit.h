@@ -1,0 +1,31 @@
+#pragma once
+// The audit client: one operation-log record (who did what to which object,
+// with which outcome). The record is written to the audit table of the
+// management-centre database when the object is destroyed (or by send()).
+
+#include <cstdint>
+#include <string>
+
+namespace ZETOaudit {
+
+class CommLogInfo {
+ public:
+  CommLogInfo(const std::wstring& userName, int userType, const std::string& clientIp, const std::wstring& cmdName,
+              const std::wstring& detail, const std::wstring& operateObject, const std::wstring& objTypeName,
+              uint32_t startTime, uint32_t endTime, int logLevel, int logType, int errCode, int flag);
+  ~CommLogInfo();
+  CommLogInfo(const CommLogInfo&) = delete;
+  CommLogInfo& operator=(const CommLogInfo&) = delete;
+
+  // 0 success, 1 partly done, 2 failed.
+  void setResult(int result);
+  // Writes the record now (once); 0 or the store's code.
+  int send();
+
+ private:
+  struct Fields;
+  Fields* m_fields;
+  bool m_sent = false;
+};
+
+}  // namespace ZETOaudit

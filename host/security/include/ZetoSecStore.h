@@ -1,0 +1,89 @@
+#pragma once
+// Where users, their rights and managed devices, and the audit and system log
+// records live: tables of the management-centre database (MCDB). The
+// security calls read it through this interface; the "tolva-token" tool and
+// tests fill it through it.
+//
+// Tables: tbl_SecUser (userID, userName, enabled), tbl_SecUserRight (userID,
+// OTID, OSTID, OID, cmdID; -1 = any value), tbl_SecUserDevice (userID, neID),
+// tbl_AuditLog and tbl_SysLog.
+//
+// Every call returns 0 or a ZetoSecResult code (ZETO_SEC_ERR_NOT_FOUND for a
+// missing record, ZETO_SEC_ERR_STORE when the database failed).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZetoRight.h"
+
+struct ZetoSecUser {
+  uint32_t userId = 0;
+  std::string name;
+  bool enabled = true;
+};
+
+struct ZetoAuditRecord {
+  int64_t logId = 0;  // given by the store
+  std::string userName;
+  int userType = 0;
+  std::string clientIp;
+  std::string cmdName;
+  std::string detail;
+  std::string operateObject;
+  std::string objTypeName;
+  uint32_t startTime = 0;
+  uint32_t endTime = 0;
+  int logLevel = 0;
+  int logType = 0;
+  int errCode = 0;
+  int flag = 0;
+  int result = 0;  // 0 success, 1 partly, 2 failed
+};
+
+struct ZetoSysLogRecord {
+  int64_t logId = 0;
+  int logLevel = 0;
+  std::string objTypeName;
+  std::string cmdName;
+  int result = 0;
+  std::string description;
+  int64_t operateTime = 0;
+};
+
+class ZetoSecStore {
+ public:
+  virtual ~ZetoSecStore() = default;
+
+  virtual int GetUser(uint32_t userId, ZetoSecUser& user) = 0;
+  virtual int FindUser(const std::string& name, ZetoSecUser& user) = 0;
+  // Adds a user; userId 0 takes the next free id. Names are 1..255 bytes.
+  virtual int AddUser(const std::string& name, uint32_t& userId) = 0;
+  virtual int SetUserEnabled(uint32_t userId, bool enabled) = 0;
+
+  virtual int GetRights(uint32_t userId, std::vector<ZetoRight>& rights) = 0;
+  virtual int AddRight(uint32_t userId, const ZetoRight& right) = 0;
+  virtual int RemoveRight(uint32_t userId, const ZetoRight& right) = 0;
+
+  // Ascending NE ids.
+  virtual int GetDevices(uint32_t userId, std::vector<uint32_t>& neIds) = 0;
+  virtual int AddDevice(uint32_t userId, uint32_t neId) = 0;
+  virtual int RemoveDevice(uint32_t userId, uint32_t neId) = 0;
+
+  virtual int WriteAudit(const ZetoAuditRecord& rec) = 0;
+  virtual int WriteSysLog(const ZetoSysLogRecord& rec) = 0;
+  // The newest `limit` records, oldest first.
+  virtual int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) = 0;
+  virtual int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) = 0;
+};
+
+// The process-wide store on the management-centre database, opened on first
+// use. Never null.
+ZetoSecStore& ZetoGetSecStore();
+// Replaces the process-wide store (tests, tools); null goes back to the
+// default. The caller keeps ownership.
+void ZetoSetSecStore(ZetoSecStore* store);
+// A new store on the management-centre database ("MCDB") of the deployment
+// file, through the data-access layer; the tables are made on first use.
+std::unique_ptr<ZetoSecStore> ZetoOpenMcdbSecStore();

@@ -1,0 +1,307 @@
+// The security store on the management-centre database through the
+// data-access layer. Every value is a bound parameter of a catalogue
+// statement (sql/zetosec.xml).
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "SysConfReader.h"
+#include "ZETOAESCipher.h"
+#include "ZetoHostLog.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecStore.h"
+#include "udao.h"
+
+namespace {
+
+const char* const kComp = "sec";
+const char* const kDb = "MCDB";
+
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/zetosec.xml"));
+
+using Params = std::map<std::string, dao::CDbValue>;
+dao::CDbValue I(int64_t v) { return dao::CDbValue::Int(v); }
+dao::CDbValue T(const std::string& v) { return dao::CDbValue::Text(v); }
+
+class DaoSecStore : public ZetoSecStore {
+ public:
+  int GetUser(uint32_t userId, ZetoSecUser& user) override {
+    return ReadUser("ZetoSecDAO::GetUser__ExecSql", Params{{"userID", I(userId)}}, user);
+  }
+
+  int FindUser(const std::string& name, ZetoSecUser& user) override {
+    return ReadUser("ZetoSecDAO::FindUser__ExecSql", Params{{"userName", T(name)}}, user);
+  }
+
+  int AddUser(const std::string& name, uint32_t& userId) override {
+    if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos) return ZETO_SEC_ERR_PARAM;
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    int64_t n = 0;
+    rc = Count(s, "ZetoSecDAO::CountUser__ExecSql", Params{{"userID", I(userId)}, {"userName", T(name)}}, n);
+    if (rc != 0) return rc;
+    if (n > 0) return ZETO_SEC_ERR_EXISTS;
+    uint32_t id = userId;
+    if (id == 0) {
+      int64_t next = 0;
+      rc = Count(s, "ZetoSecDAO::NextUserID__ExecSql", dao::no_param, next);
+      if (rc != 0) return rc;
+      if (next <= 0 || next > 0xFFFFFFFFLL) return ZETO_SEC_ERR_STORE;
+      id = static_cast<uint32_t>(next);
+    }
+    rc = Check(s.Insert("ZetoSecDAO::AddUser__ExecSql", Params{{"userID", I(id)}, {"userName", T(name)}}), "add user");
+    if (rc == 0) userId = id;
+    return rc;
+  }
+
+  int SetUserEnabled(uint32_t userId, bool enabled) override {
+    return Change("ZetoSecDAO::SetUserEnabled__ExecSql", Params{{"userID", I(userId)}, {"enabled", I(enabled)}},
+                  "enable user", true);
+  }
+
+  int GetRights(uint32_t userId, std::vector<ZetoRight>& rights) override {
+    rights.clear();
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CCursorTable c;
+    rc = Check(s.Select("ZetoSecDAO::GetRights__ExecSql", Params{{"userID", I(userId)}}, c), "read rights");
+    if (rc != 0) return rc;
+    while (c.FetchNextRow()) {
+      ZetoRight r{};
+      r.OTID = static_cast<int32_t>(c.GetValue(0).AsInt64());
+      r.OSTID = static_cast<int32_t>(c.GetValue(1).AsInt64());
+      r.OID = static_cast<int32_t>(c.GetValue(2).AsInt64());
+      r.cmdID = static_cast<int32_t>(c.GetValue(3).AsInt64());
+      rights.push_back(r);
+    }
+    return ZETO_SEC_OK;
+  }
+
+  int AddRight(uint32_t userId, const ZetoRight& right) override {
+    return AddOnce("ZetoSecDAO::CountRight__ExecSql", "ZetoSecDAO::AddRight__ExecSql", RightParams(userId, right),
+                   "add right");
+  }
+
+  int RemoveRight(uint32_t userId, const ZetoRight& right) override {
+    return Change("ZetoSecDAO::RemoveRight__ExecSql", RightParams(userId, right), "remove right", true);
+  }
+
+  int GetDevices(uint32_t userId, std::vector<uint32_t>& neIds) override {
+    neIds.clear();
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CCursorTable c;
+    rc = Check(s.Select("ZetoSecDAO::GetDevices__ExecSql", Params{{"userID", I(userId)}}, c), "read devices");
+    if (rc != 0) return rc;
+    while (c.FetchNextRow()) neIds.push_back(static_cast<uint32_t>(c.GetValue(0).AsInt64()));
+    return ZETO_SEC_OK;
+  }
+
+  int AddDevice(uint32_t userId, uint32_t neId) override {
+    return AddOnce("ZetoSecDAO::CountDevice__ExecSql", "ZetoSecDAO::AddDevice__ExecSql",
+                   Params{{"userID", I(userId)}, {"neID", I(neId)}}, "add device");
+  }
+
+  int RemoveDevice(uint32_t userId, uint32_t neId) override {
+    return Change("ZetoSecDAO::RemoveDevice__ExecSql", Params{{"userID", I(userId)}, {"neID", I(neId)}},
+                  "remove device", true);
+  }
+
+  int WriteAudit(const ZetoAuditRecord& r) override {
+    Params p{{"userName", T(r.userName)},
+             {"userType", I(r.userType)},
+             {"clientIP", T(r.clientIp)},
+             {"cmdName", T(r.cmdName)},
+             {"detail", T(r.detail)},
+             {"operateObject", T(r.operateObject)},
+             {"objTypeName", T(r.objTypeName)},
+             {"startTime", I(r.startTime)},
+             {"endTime", I(r.endTime)},
+             {"logLevel", I(r.logLevel)},
+             {"logType", I(r.logType)},
+             {"errCode", I(r.errCode)},
+             {"flag", I(r.flag)},
+             {"result", I(r.result)}};
+    return Change("ZetoSecDAO::WriteAudit__ExecSql", p, "write audit record", false);
+  }
+
+  int WriteSysLog(const ZetoSysLogRecord& r) override {
+    Params p{{"logLevel", I(r.logLevel)}, {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
+             {"result", I(r.result)},     {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
+    return Change("ZetoSecDAO::WriteSysLog__ExecSql", p, "write system log record", false);
+  }
+
+  int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) override {
+    out.clear();
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CCursorTable c;
+    rc = Check(s.Select("ZetoSecDAO::ReadAudit__ExecSql", Params{{"limit", I(static_cast<int64_t>(limit))}}, c),
+               "read audit records");
+    if (rc != 0) return rc;
+    while (c.FetchNextRow()) {
+      ZetoAuditRecord r;
+      r.logId = c.GetValue(0).AsInt64();
+      r.userName = c.GetValue(1).AsText();
+      r.userType = static_cast<int>(c.GetValue(2).AsInt64());
+      r.clientIp = c.GetValue(3).AsText();
+      r.cmdName = c.GetValue(4).AsText();
+      r.detail = c.GetValue(5).AsText();
+      r.operateObject = c.GetValue(6).AsText();
+      r.objTypeName = c.GetValue(7).AsText();
+      r.startTime = static_cast<uint32_t>(c.GetValue(8).AsInt64());
+      r.endTime = static_cast<uint32_t>(c.GetValue(9).AsInt64());
+      r.logLevel = static_cast<int>(c.GetValue(10).AsInt64());
+      r.logType = static_cast<int>(c.GetValue(11).AsInt64());
+      r.errCode = static_cast<int>(c.GetValue(12).AsInt64());
+      r.flag = static_cast<int>(c.GetValue(13).AsInt64());
+      r.result = static_cast<int>(c.GetValue(14).AsInt64());
+      out.push_back(r);
+    }
+    return ZETO_SEC_OK;
+  }
+
+  int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) override {
+    out.clear();
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CCursorTable c;
+    rc = Check(s.Select("ZetoSecDAO::ReadSysLog__ExecSql", Params{{"limit", I(static_cast<int64_t>(limit))}}, c),
+               "read system log records");
+    if (rc != 0) return rc;
+    while (c.FetchNextRow()) {
+      ZetoSysLogRecord r;
+      r.logId = c.GetValue(0).AsInt64();
+      r.logLevel = static_cast<int>(c.GetValue(1).AsInt64());
+      r.objTypeName = c.GetValue(2).AsText();
+      r.cmdName = c.GetValue(3).AsText();
+      r.result = static_cast<int>(c.GetValue(4).AsInt64());
+      r.description = c.GetValue(5).AsText();
+      r.operateTime = c.GetValue(6).AsInt64();
+      out.push_back(r);
+    }
+    return ZETO_SEC_OK;
+  }
+
+ private:
+  static Params RightParams(uint32_t userId, const ZetoRight& r) {
+    return Params{
+        {"userID", I(userId)}, {"OTID", I(r.OTID)}, {"OSTID", I(r.OSTID)}, {"OID", I(r.OID)}, {"cmdID", I(r.cmdID)}};
+  }
+
+  // The database that the deployment names for MCDB, as one text.
+  static std::string SourceId() {
+    auto* c = ZETOcommon::SysConfReader::Instance();
+    return c->getDBType(kDb, 0) + "|" + c->getDataDir() + "|" + c->getDBAccessHost(kDb, 0) + "|" +
+           std::to_string(c->getDBAccessPort(kDb, 0)) + "|" + c->getDBServiceName(kDb, 0);
+  }
+
+  // Connected, with the tables made (once per database).
+  int Ready(dao::CSqlSession& s) {
+    if (!s.GetConnectStatus().IsOK()) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot reach the management-centre database: %s",
+                  s.GetConnectStatus().GetErrMsg().c_str());
+      return ZETO_SEC_ERR_STORE;
+    }
+    const std::string id = SourceId();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_ready.count(id) != 0) return ZETO_SEC_OK;
+    }
+    int rc = Check(s.ExecAnySql("ZetoSecDAO::CreateTables__ExecSql", dao::no_param), "make tables");
+    if (rc == 0) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_ready.insert(id);
+    }
+    return rc;
+  }
+
+  static int Check(const dao::CExecStatus& st, const char* what) {
+    if (st.IsOK()) return ZETO_SEC_OK;
+    ZetoHostLog(ZETO_HLOG_ERROR, kComp, "management-centre database: %s failed (0x%llX): %s", what,
+                static_cast<unsigned long long>(st.GetErrCode()), st.GetErrMsg().c_str());
+    return ZETO_SEC_ERR_STORE;
+  }
+
+  template <class P>
+  static int Count(dao::CSqlSession& s, const char* stmt, const P& p, int64_t& n) {
+    dao::CCursorTable c;
+    int rc = Check(s.Select(stmt, p, c), stmt);
+    if (rc != 0) return rc;
+    n = c.FetchNextRow() ? c.GetValue(0).AsInt64() : 0;
+    return ZETO_SEC_OK;
+  }
+
+  int ReadUser(const char* stmt, const Params& p, ZetoSecUser& user) {
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CCursorTable c;
+    rc = Check(s.Select(stmt, p, c), "read user");
+    if (rc != 0) return rc;
+    if (!c.FetchNextRow()) return ZETO_SEC_ERR_NOT_FOUND;
+    user.userId = static_cast<uint32_t>(c.GetValue(0).AsInt64());
+    user.name = c.GetValue(1).AsText();
+    user.enabled = c.GetValue(2).AsInt64() != 0;
+    return ZETO_SEC_OK;
+  }
+
+  // Runs an insert, update or delete; with mustHit, no row touched is
+  // ZETO_SEC_ERR_NOT_FOUND.
+  int Change(const char* stmt, const Params& p, const char* what, bool mustHit) {
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    dao::CExecStatus st = s.ExecAnySql(stmt, p);
+    rc = Check(st, what);
+    if (rc == 0 && mustHit && st.GetAffectedRows() == 0) return ZETO_SEC_ERR_NOT_FOUND;
+    return rc;
+  }
+
+  // Inserts a row unless it is there already (adding twice is not an error).
+  int AddOnce(const char* countStmt, const char* insertStmt, const Params& p, const char* what) {
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    int64_t n = 0;
+    rc = Count(s, countStmt, p, n);
+    if (rc != 0 || n > 0) return rc;
+    dao::CExecStatus st = s.Insert(insertStmt, p);
+    if (st.IsOK()) return ZETO_SEC_OK;
+    // Another writer may have added the same row in between.
+    if (Count(s, countStmt, p, n) == 0 && n > 0) return ZETO_SEC_OK;
+    return Check(st, what);
+  }
+
+  std::mutex m_mutex;
+  std::set<std::string> m_ready;
+};
+
+}  // namespace
+
+std::unique_ptr<ZetoSecStore> ZetoOpenMcdbSecStore() { return std::unique_ptr<ZetoSecStore>(new DaoSecStore); }
+
+// Database passwords in the deployment file are enciphered with this
+// install's cipher; the data-access layer asks for them through this hook.
+namespace {
+
+int DecipherDbPassword(const std::string& enciphered, std::string& plain) {
+  int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
+  if (rc != 0) rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
+  return rc;
+}
+
+struct InstallDecipher {
+  InstallDecipher() {
+    if (dao::GetPasswordDecipher() == nullptr) dao::SetPasswordDecipher(&DecipherDbPassword);
+  }
+} g_installDecipher;
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "ZetoCommonDBUtility.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ZetoHostLog.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecStore.h"
+
+namespace {
+const char* const kComp = "sec";
+}
+
+ZetoCommonDBUtility* ZetoCommonDBUtility::Instance() {
+  static ZetoCommonDBUtility utility;
+  return &utility;
+}
+
+int ZetoCommonDBUtility::ZetoGetUserName(unsigned int userId, std::string& name) {
+  ZetoSecUser user;
+  int rc = ZetoGetSecStore().GetUser(userId, user);
+  if (rc != 0) {
+    ZetoHostLog(ZETO_HLOG_INFO, kComp, "ZetoGetUserName: user %u: code 0x%X", userId, rc);
+    return 0;
+  }
+  name = user.name;
+  return 1;
+}
+
+int ZetoCommonDBUtility::ZetoGetUserName(unsigned int userId, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return 0;
+  std::string name;
+  if (ZetoGetUserName(userId, name) != 1) return 0;
+  if (name.size() >= outSize) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kComp, "ZetoGetUserName: name of user %u needs %zu bytes, buffer has %zu", userId,
+                name.size() + 1, outSize);
+    return 0;
+  }
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return 1;
+}
+
+int ZetoCommonDBUtility::ZetoGetUserIDByName(const std::string& name, unsigned int& userId) {
+  ZetoSecUser user;
+  if (ZetoGetSecStore().FindUser(name, user) != 0) return 0;
+  userId = user.userId;
+  return 1;
+}
+
+int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<uint32_t>* filter,
+                                          std::list<uint32_t>* out, int, bool) {
+  if (out == nullptr) return 0;
+  ZetoSecUser user;
+  int rc = ZetoGetSecStore().GetUser(userId, user);
+  if (rc != 0 || !user.enabled) {
+    ZetoHostLog(ZETO_HLOG_INFO, kComp, "ZetoGetMngDevice: user %u unknown or disabled (0x%X)", userId, rc);
+    return 0;
+  }
+  std::vector<uint32_t> managed;
+  if (ZetoGetSecStore().GetDevices(userId, managed) != 0) return 0;
+  for (uint32_t ne : managed)
+    if (filter == nullptr || filter->empty() || filter->count(ne) != 0) out->push_back(ne);
+  return 1;
+}

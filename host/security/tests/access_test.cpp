@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SecTestEnv.h"
+#include "ZETOCheckAccess.h"
+#include "ZETOSysLog.h"
+#include "ZETOaudit.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecurityToken.h"
+
+class AccessTest : public SecBackendTest {
+ protected:
+  void SetUp() override {
+    SecTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    alice = AddUser("alice");
+    bob = AddUser("bob");
+    for (const ZetoRight& r : std::vector<ZetoRight>{{201, 5, 0, 100}, {201, 5, 7, 102}, {201, 6, -1, 101}})
+      ASSERT_EQ(0, Store().AddRight(alice, r));
+    ASSERT_EQ(0, Store().AddRight(bob, {-1, -1, -1, 900}));
+    for (uint32_t ne : {30u, 10u, 20u}) ASSERT_EQ(0, Store().AddDevice(alice, ne));
+  }
+  uint32_t alice = 0, bob = 0;
+};
+
+TEST_P(AccessTest, GrantsExactlyTheStoredRights) {
+  struct Case {
+    ZetoRight asked;
+    int alice, bob;
+  };
+  const std::vector<Case> cases = {
+      {{201, 5, 0, 100}, 1, 0},                                                      // held as stored
+      {{201, 5, 1, 100}, 0, 0},                                                      // other object
+      {{201, 5, 0, 101}, 0, 0},                                                      // other command
+      {{201, 4, 0, 100}, 0, 0},                                                      // other subtype
+      {{202, 5, 0, 100}, 0, 0},                                                      // other type
+      {{201, 5, 7, 102}, 1, 0},                                                      // one object only
+      {{201, 5, 8, 102}, 0, 0},  {{201, 6, 0, 101}, 1, 0},                           // any object of subtype 6
+      {{201, 6, 99, 101}, 1, 0}, {{201, 7, 99, 101}, 0, 0}, {{3, 4, 5, 900}, 0, 1},  // command 900 on anything
+  };
+  std::vector<ZetoRight> asked;
+  for (const Case& c : cases) asked.push_back(c.asked);
+  for (uint32_t user : {alice, bob}) {
+    std::vector<int> results;
+    ASSERT_EQ(0, ZETOCheckAccess::checkAccess("", static_cast<long>(user), asked, results));
+    ASSERT_EQ(cases.size(), results.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+      EXPECT_EQ(user == alice ? cases[i].alice : cases[i].bob, results[i]) << "user " << user << " case " << i;
+  }
+  // The same through a token.
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(alice, "10.0.0.1", 600, token));
+  std::vector<int> results;
+  ASSERT_EQ(0, ZETOCheckAccess::checkAccess(token, 0, asked, results));
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].alice, results[i]) << i;
+  ASSERT_EQ(0, ZETOCheckAccess::checkAccess(token, static_cast<long>(alice), asked, results));
+
+  // A right taken away is refused from then on.
+  ASSERT_EQ(0, Store().RemoveRight(alice, {201, 5, 0, 100}));
+  ASSERT_EQ(0, ZETOCheckAccess::checkAccess(token, 0, {{201, 5, 0, 100}}, results));
+  EXPECT_EQ(std::vector<int>{0}, results);
+}
+
+TEST_P(AccessTest, RefusesUnknownUsersAndMismatchedCallers) {
+  const std::vector<ZetoRight> asked = {{201, 5, 0, 100}, {3, 4, 5, 900}};
+  std::vector<int> results;
+  EXPECT_EQ(ZETO_SEC_ERR_USER_UNKNOWN, ZETOCheckAccess::checkAccess("", 999, asked, results));
+  EXPECT_EQ(std::vector<int>({0, 0}), results);
+  EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOCheckAccess::checkAccess("", 0, asked, results));
+  EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOCheckAccess::checkAccess("", -5, asked, results));
+
+  std::string ghost, token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(999, "10.0.0.1", 600, ghost));
+  EXPECT_EQ(ZETO_SEC_ERR_USER_UNKNOWN, ZETOCheckAccess::checkAccess(ghost, 0, asked, results));
+  ASSERT_EQ(0, ZETOsm::IssueToken(alice, "10.0.0.1", 600, token));
+  EXPECT_EQ(ZETO_SEC_ERR_TOKEN_USER, ZETOCheckAccess::checkAccess(token, static_cast<long>(bob), asked, results));
+  EXPECT_EQ(std::vector<int>({0, 0}), results);
+
+  ASSERT_EQ(0, Store().SetUserEnabled(alice, false));
+  EXPECT_EQ(ZETO_SEC_ERR_USER_UNKNOWN, ZETOCheckAccess::checkAccess(token, 0, asked, results));
+  // No rights asked: only the user is checked.
+  EXPECT_EQ(0, ZETOCheckAccess::checkAccess("", static_cast<long>(bob), {}, results));
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_P(AccessTest, ManagedDevicesComeBackAsStored) {
+  std::list<uint32_t> out;
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, &out, 0, false));
+  EXPECT_EQ(std::list<uint32_t>({10, 20, 30}), out);
+  std::set<uint32_t> none;
+  out.clear();
+  ASSERT_EQ(1, ZetoCommonDBUtility::Instance()->ZetoGetMngDevice(alice, &none, &out, 0, false));
+  EXPECT_EQ(std::list<uint32_t>({10, 20, 30}), out) << "an empty set asks for every managed NE";
+  std::set<uint32_t> some = {20, 40, 10};
+  out.clear();
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, &some, &out));
+  EXPECT_EQ(std::list<uint32_t>({10, 20}), out);
+  out.clear();
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(bob, nullptr, &out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_NE(1, ZetoCommonDBUtility::ZetoGetMngDevice(999, nullptr, &out));
+  EXPECT_NE(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, nullptr));
+  ASSERT_EQ(0, Store().RemoveDevice(alice, 20));
+  out.clear();
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, &out));
+  EXPECT_EQ(std::list<uint32_t>({10, 30}), out);
+}
+
+TEST_P(AccessTest, UserNamesFitTheirBuffers) {
+  char big[1024] = {};
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetUserName(alice, big));
+  EXPECT_STREQ("alice", big);
+  char small[5];
+  std::memset(small, 'x', sizeof(small));
+  EXPECT_EQ(0, ZetoCommonDBUtility::ZetoGetUserName(alice, small)) << "five bytes cannot hold alice";
+  EXPECT_EQ('x', small[4]);
+  std::string name;
+  EXPECT_EQ(0, ZetoCommonDBUtility::ZetoGetUserName(999, big));
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetUserName(bob, name));
+  EXPECT_EQ("bob", name);
+  unsigned int id = 0;
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetUserIDByName("bob", id));
+  EXPECT_EQ(bob, id);
+  EXPECT_EQ(0, ZetoCommonDBUtility::ZetoGetUserIDByName("nobody", id));
+  // Names that are odd for SQL are plain data.
+  uint32_t odd = AddUser("o'brien\"; drop table tbl_SecUser; --");
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetUserName(odd, name));
+  EXPECT_EQ("o'brien\"; drop table tbl_SecUser; --", name);
+  uint32_t again = 0;
+  EXPECT_EQ(ZETO_SEC_ERR_EXISTS, Store().AddUser("alice", again));
+  again = 0;
+  EXPECT_EQ(ZETO_SEC_ERR_PARAM, Store().AddUser(std::string(256, 'n'), again));
+}
+
+TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
+  {
+    ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create fibre", L"created F-1", L"F-1", L"Fibre", 1700000000u,
+                               1700000005u, 2, 42, 0x1234, 0);
+    rec.setResult(2);
+  }
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, Store().ReadAudit(10, audit));
+  ASSERT_EQ(1u, audit.size());
+  const ZetoAuditRecord& a = audit[0];
+  EXPECT_EQ("alice", a.userName);
+  EXPECT_EQ("10.0.0.9", a.clientIp);
+  EXPECT_EQ("Create fibre", a.cmdName);
+  EXPECT_EQ("created F-1", a.detail);
+  EXPECT_EQ("F-1", a.operateObject);
+  EXPECT_EQ("Fibre", a.objTypeName);
+  EXPECT_EQ(1700000000u, a.startTime);
+  EXPECT_EQ(1700000005u, a.endTime);
+  EXPECT_EQ(2, a.logLevel);
+  EXPECT_EQ(42, a.logType);
+  EXPECT_EQ(0x1234, a.errCode);
+  EXPECT_EQ(2, a.result);
+
+  // Sent explicitly: written once, not again on destruction.
+  {
+    ZETOaudit::CommLogInfo rec(L"b\u00f6b", 0, "10.0.0.8", L"x", L"", L"", L"", 1, 1, 0, 42, 0, 0);
+    EXPECT_EQ(0, rec.send());
+  }
+  ASSERT_EQ(0, Store().ReadAudit(10, audit));
+  ASSERT_EQ(2u, audit.size());
+  EXPECT_EQ(
+      "b\xc3\xb6"
+      "b",
+      audit[1].userName);
+
+  const std::wstring desc = ZETOcommon::ZETO_STRING(L"%s", "link 7 restored");
+  EXPECT_EQ(L"link 7 restored", desc);
+  EXPECT_EQ(L"n=5 w=wide", ZETOcommon::ZETO_STRING(L"n=%d w=%ls", 5, L"wide"));
+  ASSERT_EQ(0, ZETOcommon::ZETO_LOG_EX(3, L"Link", "Restore link", 0, desc, 1700000100));
+  ASSERT_EQ(0, ZETOcommon::ZETO_LOG_EX(1, L"Link", L"Drop link", 1, ZETOcommon::ZETO_STRING(L"%s", "x"), 5));
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, Store().ReadSysLog(10, sys));
+  ASSERT_EQ(2u, sys.size());
+  EXPECT_EQ(3, sys[0].logLevel);
+  EXPECT_EQ("Link", sys[0].objTypeName);
+  EXPECT_EQ("Restore link", sys[0].cmdName);
+  EXPECT_EQ("link 7 restored", sys[0].description);
+  EXPECT_EQ(1700000100, sys[0].operateTime);
+  EXPECT_EQ("Drop link", sys[1].cmdName);
+  EXPECT_EQ(1, sys[1].result);
+}
+
+SEC_BOTH_BACKENDS(AccessTest);

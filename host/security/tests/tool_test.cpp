@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "SecTestEnv.h"
+#include "SecureSetting.h"
+#include "TestSupport.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecurityToken.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+}  // namespace
+
+class ToolTest : public SecBackendTest {
+ protected:
+  ToolRun Tool(std::vector<std::string> args) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf",
+                                     ConfFile()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string out = m_dir.File("tool-" + std::to_string(++m_runs) + ".out");
+    tolva_test::ChildProcess p;
+    EXPECT_TRUE(p.Start(argv, {}, out));
+    int status = p.Wait(30000);
+    return ToolRun{status, tolva_test::ReadFile(out)};
+  }
+  int m_runs = 0;
+};
+
+TEST_P(ToolTest, IssuesTokensThatTheLibraryAccepts) {
+  ToolRun r = Tool({"init-keys"});
+  ASSERT_EQ(0, r.status) << r.output;
+  struct stat st;
+  ASSERT_EQ(0, stat(KeyFile().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  // init-keys again keeps the key.
+  std::string keyBefore = tolva_test::ReadFile(KeyFile());
+  ASSERT_EQ(0, Tool({"init-keys"}).status);
+  EXPECT_EQ(keyBefore, tolva_test::ReadFile(KeyFile()));
+
+  r = Tool({"add-user", "dave", "--id", "17"});
+  ASSERT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Tool({"grant", "dave", "201", "5", "-1", "100"}).status);
+  ASSERT_EQ(0, Tool({"add-device", "17", "55"}).status);
+  r = Tool({"issue", "dave", "--ip", "10.20.30.40", "--ttl", "600"});
+  ASSERT_EQ(0, r.status) << r.output;
+  std::string token = r.output.substr(0, r.output.find('\n'));
+
+  ZetoKeyStore::Instance().Forget();
+  EXPECT_EQ(0, ZETOCheckAccess::isValidToken(token, true));
+  unsigned int uid = 0;
+  ASSERT_EQ(0, ZETOCheckAccess::getUserIDfromToken(token, uid));
+  EXPECT_EQ(17u, uid);
+  EXPECT_EQ("10.20.30.40", ZETOsm::StandSecurityToken(token).getTerminalID());
+  std::vector<int> results;
+  ASSERT_EQ(0, ZETOCheckAccess::checkAccess(token, 0, {{201, 5, 3, 100}, {201, 5, 3, 101}}, results));
+  EXPECT_EQ(std::vector<int>({1, 0}), results);
+
+  // The tool prints no key.
+  const std::string keyText = tolva_test::ReadFile(KeyFile());
+  const std::string master = keyText.substr(keyText.find("key.") + 13, 64);
+  for (int i = 1; i <= m_runs; ++i)
+    EXPECT_EQ(std::string::npos, tolva_test::ReadFile(m_dir.File("tool-" + std::to_string(i) + ".out")).find(master));
+
+  // Refusals.
+  EXPECT_NE(0, Tool({"issue", "nobody"}).status);
+  EXPECT_NE(0, Tool({"issue", "dave", "--ip", "not-an-ip"}).status);
+  EXPECT_NE(0, Tool({"add-user", "dave"}).status);
+  EXPECT_NE(0, Tool({"grant", "dave", "x", "5", "0", "1"}).status);
+  EXPECT_NE(0, Tool({"frobnicate"}).status);
+}
+
+TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {
+  const std::string settings = m_dir.File("keys/secure-settings.conf");
+  tolva_test::ChildProcess p;
+  // The value travels on a pipe, never on a command line.
+  ASSERT_TRUE(p.Start({"/bin/sh", "-c", "printf '%s\\n' 'pem-pass-XYZ' | \"$0\" --key-file \"$1\" "
+                                        "--secure-settings \"$2\" set-secure /zeto/common/rsakey/keypass",
+                       tolva_test::BinaryPath("tolva-token"), KeyFile(), settings},
+                      {}, m_dir.File("set.out")));
+  ASSERT_EQ(0, p.Wait(30000)) << tolva_test::ReadFile(m_dir.File("set.out"));
+  EXPECT_EQ(std::string::npos, tolva_test::ReadFile(settings).find("pem-pass-XYZ"));
+  std::string value;
+  ASSERT_EQ(0, ZETOSetting::SecureSetting::Instance()->GetParam("/zeto/common/rsakey/keypass", value));
+  EXPECT_EQ("pem-pass-XYZ", value);
+}
+
+TEST_P(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> procs;
+  for (int i = 0; i < 4; ++i) {
+    procs.emplace_back(new tolva_test::ChildProcess);
+    ASSERT_TRUE(procs.back()->Start({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {},
+                                    m_dir.File("init-" + std::to_string(i) + ".out")));
+  }
+  std::string first;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(0, procs[i]->Wait(30000));
+    std::string out = tolva_test::ReadFile(m_dir.File("init-" + std::to_string(i) + ".out"));
+    std::string id = out.substr(out.rfind(' ') + 1);
+    if (i == 0) first = id;
+    EXPECT_EQ(first, id);
+  }
+  ZetoKeyStore::Instance().Forget();
+  EXPECT_EQ(1u, ZetoKeyStore::Instance().KeyIds().size());
+}
+
+SEC_BOTH_BACKENDS(ToolTest);

@@ -1,0 +1,176 @@
+// tolva-token: keys, users and tokens of an install, from the command line.
+//
+//   tolva-token init-keys                       make the key file (install step)
+//   tolva-token rotate-key                      add a new current key
+//   tolva-token import-keys FILE                read texts made by another install
+//   tolva-token add-user NAME [--id N]          add a user
+//   tolva-token grant USER OTID OSTID OID CMD   give a right (-1 = any value)
+//   tolva-token add-device USER NE              let a user manage an NE
+//   tolva-token issue USER [--ip A] [--ttl S]   print a token for the user
+//   tolva-token set-secure NAME                 store a secure setting read from stdin
+//
+// USER is a user name or a numeric user id. Global options, before the
+// command: --key-file PATH, --conf FILE (the deployment file, which names the
+// management-centre database; default: APP_CONF_FILE or the install's),
+// --secure-settings PATH.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SecureSetting.h"
+#include "SysConfReader.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tolva-token [--key-file PATH] [--conf FILE] [--secure-settings PATH] COMMAND ...\n"
+               "  init-keys | rotate-key | import-keys FILE\n"
+               "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
+               "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
+  return 2;
+}
+
+int Fail(const char* what, int code) {
+  std::fprintf(stderr, "tolva-token: %s failed (code 0x%X)\n", what, code);
+  return 1;
+}
+
+bool ParseNumber(const std::string& s, long long lo, long long hi, long long& v) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = std::strtoll(s.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && v >= lo && v <= hi;
+}
+
+int ResolveUser(const std::string& who, uint32_t& userId) {
+  ZetoSecUser user;
+  long long id = 0;
+  int rc = ParseNumber(who, 1, 0xFFFFFFFFLL, id) ? ZetoGetSecStore().GetUser(static_cast<uint32_t>(id), user)
+                                                 : ZetoGetSecStore().FindUser(who, user);
+  if (rc != 0) {
+    std::fprintf(stderr, "tolva-token: no user %s\n", who.c_str());
+    return rc;
+  }
+  userId = user.userId;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  for (; i < args.size() && args[i].compare(0, 2, "--") == 0; i += 2) {
+    if (i + 1 >= args.size()) return Usage();
+    if (args[i] == "--key-file") {
+      ZetoKeyStore::Instance().SetPath(args[i + 1]);
+    } else if (args[i] == "--conf") {
+      if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(args[i + 1]) != 0) {
+        std::fprintf(stderr, "tolva-token: cannot read deployment file %s\n", args[i + 1].c_str());
+        return 1;
+      }
+    } else if (args[i] == "--secure-settings") {
+      ZETOSetting::SecureSetting::Instance()->SetPath(args[i + 1]);
+    } else {
+      return Usage();
+    }
+  }
+  if (i >= args.size()) return Usage();
+  const std::string cmd = args[i];
+  std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+  int rc = 0;
+
+  if (cmd == "init-keys" && rest.empty()) {
+    if ((rc = ZetoKeyStore::Instance().Init()) != 0) return Fail("init-keys", rc);
+    std::string id;
+    ZetoKeyStore::Instance().CurrentKeyId(id);
+    std::printf("key file %s, current key %s\n", ZetoKeyStore::Instance().GetPath().c_str(), id.c_str());
+    return 0;
+  }
+  if (cmd == "rotate-key" && rest.empty()) {
+    std::string id;
+    if ((rc = ZetoKeyStore::Instance().Rotate(id)) != 0) return Fail("rotate-key", rc);
+    std::printf("current key %s\n", id.c_str());
+    return 0;
+  }
+  if (cmd == "import-keys" && rest.size() == 1) {
+    int added = 0;
+    if ((rc = ZetoKeyStore::Instance().ImportKeys(rest[0], added)) != 0) return Fail("import-keys", rc);
+    std::printf("%d key(s) imported\n", added);
+    return 0;
+  }
+  if (cmd == "add-user" && (rest.size() == 1 || (rest.size() == 3 && rest[1] == "--id"))) {
+    long long id = 0;
+    if (rest.size() == 3 && !ParseNumber(rest[2], 1, 0xFFFFFFFFLL, id)) return Usage();
+    uint32_t uid = static_cast<uint32_t>(id);
+    if ((rc = ZetoGetSecStore().AddUser(rest[0], uid)) != 0) return Fail("add-user", rc);
+    std::printf("user %s has id %u\n", rest[0].c_str(), uid);
+    return 0;
+  }
+  if (cmd == "grant" && rest.size() == 5) {
+    uint32_t uid = 0;
+    if (ResolveUser(rest[0], uid) != 0) return 1;
+    long long f[4];
+    for (int k = 0; k < 4; ++k)
+      if (!ParseNumber(rest[1 + k], -1, 0x7FFFFFFF, f[k])) return Usage();
+    ZetoRight r{static_cast<int32_t>(f[0]), static_cast<int32_t>(f[1]), static_cast<int32_t>(f[2]),
+                static_cast<int32_t>(f[3])};
+    if ((rc = ZetoGetSecStore().AddRight(uid, r)) != 0) return Fail("grant", rc);
+    return 0;
+  }
+  if (cmd == "add-device" && rest.size() == 2) {
+    uint32_t uid = 0;
+    long long ne = 0;
+    if (ResolveUser(rest[0], uid) != 0) return 1;
+    if (!ParseNumber(rest[1], 0, 0xFFFFFFFFLL, ne)) return Usage();
+    if ((rc = ZetoGetSecStore().AddDevice(uid, static_cast<uint32_t>(ne))) != 0) return Fail("add-device", rc);
+    return 0;
+  }
+  if (cmd == "issue" && !rest.empty()) {
+    std::string ip = "127.0.0.1";
+    long long ttl = 8 * 3600;
+    for (size_t k = 1; k < rest.size(); k += 2) {
+      if (k + 1 >= rest.size()) return Usage();
+      if (rest[k] == "--ip")
+        ip = rest[k + 1];
+      else if (rest[k] == "--ttl") {
+        if (!ParseNumber(rest[k + 1], 1, 366LL * 24 * 3600, ttl)) return Usage();
+      } else
+        return Usage();
+    }
+    uint32_t uid = 0;
+    if (ResolveUser(rest[0], uid) != 0) return 1;
+    ZetoSecUser user;
+    if (ZetoGetSecStore().GetUser(uid, user) != 0 || !user.enabled) {
+      std::fprintf(stderr, "tolva-token: user %s is disabled\n", rest[0].c_str());
+      return 1;
+    }
+    std::string token;
+    if ((rc = ZETOsm::IssueToken(uid, ip, ttl, token)) != 0) return Fail("issue", rc);
+    std::printf("%s\n", token.c_str());
+    return 0;
+  }
+  if (cmd == "set-secure" && rest.size() == 1) {
+    // The value comes on standard input so that it shows in no process list
+    // or shell history.
+    std::string value;
+    std::getline(std::cin, value);
+    rc = ZETOSetting::SecureSetting::Instance()->SetParam(rest[0], value);
+    std::fill(value.begin(), value.end(), '\0');
+    if (rc != 0) return Fail("set-secure", rc);
+    return 0;
+  }
+  return Usage();
+}
