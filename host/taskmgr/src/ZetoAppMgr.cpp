@@ -1,5 +1,7 @@
 #include "ZetoAppMgr.h"
 
+#include "ReliableEventExecutor.h"
+
 #include "CProcID.h"
 #include "CmdMSG.h"
 #include "SysConfReader.h"
@@ -212,11 +214,25 @@ CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
   }
 }
 
+// Reliable-event handlers run on a worker of the task manager they were
+// subscribed with; events for a task manager this process does not have run
+// on the event library's own pool.
+static bool RunReliableEvent(unsigned int taskMgrId, std::function<void()> job) {
+  ZetoTaskMgr* mgr = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_instance != nullptr && taskMgrId <= 0xFF) mgr = g_instance->FindTaskMgrByID(static_cast<uint8_t>(taskMgrId));
+  }
+  if (mgr == nullptr) return VUDO_util::RunOnReliableEventPool(std::move(job));
+  return mgr->Post(std::move(job));
+}
+
 ZetoAppMgr* ZetoAppMgr::Instance() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
   if (g_instance == nullptr) {
     g_instance = new ZetoAppMgr();
     ZetoMsgSetCurrentMsgProvider(&CurrentMsgProvider);
+    VUDO_util::SetReliableEventExecutor(&RunReliableEvent);
   }
   return g_instance;
 }
@@ -230,6 +246,7 @@ void ZetoAppMgr::Destroy() {
     inst = g_instance;
   }
   if (inst == nullptr) return;
+  VUDO_util::SetReliableEventExecutor(nullptr);
   inst->ExitThreads();
   ZetoTransport::Instance()->Close();
   // Tasks destroyed with their managers still reach this manager (their
