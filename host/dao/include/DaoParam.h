@@ -180,8 +180,7 @@ struct IsReflRecord<T, std::void_t<decltype(&T::ReflInitClassInfor)>> : std::tru
 template <class T>
 struct IsScalar
     : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_same<T, std::string>::value ||
-                                       std::is_same<T, CDbValue>::value ||
-                                       std::is_same<T, refl::CValue>::value> {};
+                                       std::is_same<T, CDbValue>::value || std::is_same<T, refl::CValue>::value> {};
 
 template <class T>
 CParamValue ToParamValue(const T& v);
@@ -247,8 +246,10 @@ inline CParamSet MakeParamSet(const NoParamType&) { return CParamSet(); }
 inline CParamSet MakeParamSet(const CParamSet& p) { return p; }
 inline CParamSet MakeParamSet(const refl::CRefrence& r) {
   CParamSet p;
-  if (r.GetClassInfor() != nullptr) ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
-  else p.SetUnnamed(ValueOfRefrence(r));
+  if (r.GetClassInfor() != nullptr)
+    ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
+  else
+    p.SetUnnamed(ValueOfRefrence(r));
   return p;
 }
 inline CParamSet MakeParamSet(const char* v) {

@@ -44,7 +44,7 @@ struct CParsedStatement {
 
 struct CParsedText {
   std::vector<CParsedStatement> statements;
-  std::set<std::string> databases;  // database names the text refers to
+  std::set<std::string> databases;        // database names the text refers to
   std::vector<std::string> createdTemps;  // temporary tables it creates
 };
 
