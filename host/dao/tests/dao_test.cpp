@@ -659,7 +659,7 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
   struct Case {
     std::string what;
     std::function<dao::CExecStatus()> run;
-    std::string message;  // expected part of the message ("" = any)
+    std::string message;  // expected text within the message ("" = any)
   };
   dao::CCursorTable c;
   std::vector<Case> cases = {
