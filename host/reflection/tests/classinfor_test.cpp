@@ -197,3 +197,20 @@ TEST(ReflTypeInfor, HoldingBitsKeepTheUpperTwo) {
   EXPECT_STREQ(l1.GetTypeName(), "ns::SomeList");
   EXPECT_EQ(l1.GetTypeCode(), 41u);
 }
+
+#include <dlfcn.h>
+
+#include "SharedRecord.h"
+#include "TestSupport.h"
+
+TEST(ReflClassInfor, OneDescriptionPerProcessAcrossModules) {
+  std::string path = tolva_test::LibraryDir() + "/libxreflection_testmod.so";
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto fn = reinterpret_cast<const void* (*)()>(dlsym(h, "ReflModSharedRecordInfor"));
+  ASSERT_NE(fn, nullptr);
+  const void* theirs = fn();
+  const void* ours = &refl::CClassInfor::GetClassInforImpl<SharedRecord>();
+  EXPECT_EQ(theirs, ours);
+  dlclose(h);
+}
