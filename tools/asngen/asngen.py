@@ -620,6 +620,12 @@ class Generator:
             out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
             out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
             out.append('  static const refl::CClassInfor& ReflClassInfor();')
+            out.append('  // The object in an OPTIONAL member, created first when it is absent.')
+            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
+                       (t.name, t.name))
+            out.append('  // Stores a new default instance into a mandatory member.')
+            out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' %
+                       (t.name, t.name))
             if t.fields:
                 out.append('')
             for f in t.fields:

@@ -556,3 +556,13 @@ TEST(AsnHandWritten, DescribedWithCaptureTypeInfor) {
   EXPECT_EQ(d.b.get()->str(), "z");
   EXPECT_EQ(d.sub->a, 3);
 }
+
+TEST(AsnSequenceCopy, GetOrCreateAndCreateInto) {
+  TAddress a;
+  TSub* s = TSub::GetOrCreate(&a.poSub);
+  EXPECT_EQ(s, a.poSub.get());
+  EXPECT_EQ(TSub::GetOrCreate(&a.poSub), s);
+  a.sub->a = 5;
+  TSub::CreateInto(&a.sub);
+  EXPECT_EQ(a.sub->a, 0);
+}

@@ -181,7 +181,7 @@ TEST(ReflTypeInfor, HoldingBitsKeepTheUpperTwo) {
   d.SetHolding(0xC0 | 0x12);
   EXPECT_EQ(d.GetHolding(), 0x12);
   EXPECT_EQ(d.GetHoldingByte(), 0x12);
-  refl::CCustomBasicTypeInfor* cache = nullptr;
+  static refl::CCustomBasicTypeInfor* cache = nullptr;  // descriptors live for the process
   refl::CGnlTypeInfor base(E::DT_Int);
   auto* bt = refl::CCustomBasicTypeInfor::InitCustomAnyBasicTypeInfor(cache, "Thing", 8, nullptr, nullptr, base, 2);
   EXPECT_EQ(cache, bt);
