@@ -98,6 +98,10 @@ class CGnlTypeInfor {
   unsigned char GetHoldingByte() const { return m_holding; }
   bool IsPointer() const { return GetHolding() == Hold_NonNullPointer || GetHolding() == Hold_MayNullPointer; }
   bool MayBeNull() const { return GetHolding() == Hold_MayNullPointer; }
+  // Marks a may-be-empty member that is nevertheless mandatory (one of the
+  // upper bits of the holding byte; SetHolding keeps it).
+  void SetRequired(bool on) { m_holding = static_cast<unsigned char>(on ? (m_holding | 0x40) : (m_holding & ~0x40)); }
+  bool IsRequired() const { return (m_holding & 0x40) != 0; }
 
   // Data-type code of a basic type, or the base data type of a custom basic type.
   Enum::DataTypeEnum GetDataType() const { return static_cast<Enum::DataTypeEnum>(m_dataType); }

@@ -1,0 +1,35 @@
+#pragma once
+// AsnBool: BOOLEAN, encoded 0xFF / 0x00; any non-zero octet decodes as true.
+
+#include "AsnType.h"
+
+namespace refl {
+class CGnlTypeInfor;
+}
+
+class AsnBool : public AsnType {
+ public:
+  AsnBool() : m_value(false) {}
+  AsnBool(bool v) : m_value(v) {}  // NOLINT
+  ~AsnBool() override;
+
+  void Set(bool v) { m_value = v; }
+  bool Value() const { return m_value; }
+  operator bool() const { return m_value; }
+  AsnBool& operator=(bool v) {
+    m_value = v;
+    return *this;
+  }
+
+  AsnBool* Clone() const override;
+  void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
+  AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
+  void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
+  const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnBool".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
+
+ private:
+  bool m_value;
+};

@@ -1,0 +1,370 @@
+// The generic SEQUENCE coder: every operation walks the class description.
+#include "AsnSequence.h"
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "AsnBool.h"
+#include "AsnEnum.h"
+#include "AsnInt.h"
+#include "AsnList.h"
+#include "AsnNull.h"
+#include "AsnOcts.h"
+#include "AsnReal.h"
+#include "AsnTinyInt.h"
+#include "CSM_Exception.h"
+#include "ReflClassInfor.h"
+#include "ReflRefrence.h"
+
+namespace {
+
+typedef refl::CGnlTypeInfor TI;
+
+// The universal tag of a member's type.
+AsnTag UniversalTagOf(const TI& t) {
+  switch (t.GetKind()) {
+    case TI::Kind_CustomBasic:
+      switch (t.GetTypeCode()) {
+        case 1:
+          return ASN_TAG_BOOLEAN;
+        case 2:
+        case 40:
+          return ASN_TAG_INTEGER;
+        case 4:
+          return ASN_TAG_OCTETSTRING;
+        case 5:
+          return ASN_TAG_NULL;
+        case 9:
+          return ASN_TAG_REAL;
+        case 10:
+          return ASN_TAG_ENUMERATED;
+        default:
+          break;
+      }
+      break;
+    case TI::Kind_Class:
+      return ASN_TAG_SEQUENCE;
+    case TI::Kind_Custom:
+      if (t.GetTypeCode() == 41) return ASN_TAG_SEQUENCE;
+      break;
+    default:
+      break;
+  }
+  AsnThrow(ASN_ERR_DESCRIPTION, "Member type the ASN.1 runtime cannot code");
+}
+
+// The tag a member carries on the wire.
+AsnTag WireTag(const refl::CAttribInfor& a, bool explicitTags) {
+  AsnTag univ = UniversalTagOf(a.GetType());
+  short idx = a.GetIndex();
+  if (idx < 0) return univ;
+  return MakeAsnTag(ASN_CTX, explicitTags || AsnTagIsConstructed(univ), static_cast<uint32_t>(idx));
+}
+
+inline void* LoadPtr(const void* member) {
+  void* p;
+  std::memcpy(&p, member, sizeof p);
+  return p;
+}
+inline void StorePtr(void* member, void* p) { std::memcpy(member, &p, sizeof p); }
+
+// The member's object; null for an empty pointer member.
+inline AsnType* FieldObject(const void* base, const refl::CAttribInfor& a) {
+  const void* m = a.MemberOf(base);
+  if (a.GetType().IsPointer()) return static_cast<AsnType*>(LoadPtr(m));
+  return static_cast<AsnType*>(const_cast<void*>(m));
+}
+
+// Creates the object of a pointer member and stores it there.
+AsnType* CreateInto(void* member, const TI& t) {
+  void* p = t.CreateObject();
+  if (!p) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
+  StorePtr(member, p);
+  return static_cast<AsnType*>(p);
+}
+
+void DeleteFrom(void* member) {
+  AsnType* p = static_cast<AsnType*>(LoadPtr(member));
+  if (p) {
+    StorePtr(member, nullptr);
+    delete p;
+  }
+}
+
+struct Walk {
+  const refl::CClassInfor* ci;
+  const void* base;
+};
+
+Walk Describe(const AsnSequence& s) {
+  refl::CRefrence ref;
+  s.MakeReflectRef(ref);
+  const refl::CClassInfor* ci = ref.GetClassInfor();
+  if (!ci) AsnThrow(ASN_ERR_DESCRIPTION, "Message without a class description");
+  return Walk{ci, ref.GetObject()};
+}
+
+AsnLen EncField(AsnBuf& b, const AsnType& f, const refl::CAttribInfor& a, bool explicitTags) {
+  short idx = a.GetIndex();
+  if (idx < 0) return f.BEnc(b, 0);
+  if (!explicitTags) return f.BEnc(b, MakeAsnTag(ASN_CTX, false, static_cast<uint32_t>(idx)));
+  AsnLen l = f.BEnc(b, 0);
+  l += BEncDefLen(b, l);
+  return l + BEncTag(b, MakeAsnTag(ASN_CTX, true, static_cast<uint32_t>(idx)));
+}
+
+void DecField(AsnBuf& b, AsnType& f, const refl::CAttribInfor& a, bool explicitTags) {
+  short idx = a.GetIndex();
+  if (idx < 0) {
+    f.BDec(b, 0);
+  } else if (!explicitTags) {
+    f.BDec(b, MakeAsnTag(ASN_CTX, false, static_cast<uint32_t>(idx)));
+  } else {
+    BDecTag(b);  // already matched by the caller
+    AsnLen len = BDecLen(b, true);
+    const unsigned char* saved = b.EnterContent(len);
+    f.BDec(b, 0);
+    b.LeaveContent(saved, len);
+  }
+}
+
+// Copies the value of src into dst, both of the member type t.
+void CopyValue(AsnType* dst, const AsnType* src, const TI& t) {
+  switch (t.GetKind()) {
+    case TI::Kind_CustomBasic:
+      switch (t.GetTypeCode()) {
+        case 1:
+          *static_cast<AsnBool*>(dst) = *static_cast<const AsnBool*>(src);
+          return;
+        case 2:
+          static_cast<AsnInt*>(dst)->Set(static_cast<const AsnInt*>(src)->Value());
+          return;
+        case 40:
+          *static_cast<AsnTinyInt*>(dst) = *static_cast<const AsnTinyInt*>(src);
+          return;
+        case 4:
+          static_cast<AsnOcts*>(dst)->ReSet(*static_cast<const AsnOcts*>(src));
+          return;
+        case 5:
+          return;
+        case 9:
+          *static_cast<AsnReal*>(dst) = *static_cast<const AsnReal*>(src);
+          return;
+        case 10:
+          static_cast<AsnEnum*>(dst)->Set(static_cast<const AsnEnum*>(src)->Value());
+          return;
+        default:
+          break;
+      }
+      break;
+    case TI::Kind_Class:
+      AsnSequence::Assign(*static_cast<AsnSequence*>(dst), *static_cast<const AsnSequence*>(src));
+      return;
+    case TI::Kind_Custom:
+      if (t.GetTypeCode() == 41) {
+        static_cast<AsnListBase*>(dst)->CopyListFrom(*static_cast<const AsnListBase*>(src));
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  AsnThrow(ASN_ERR_DESCRIPTION, "Member type the ASN.1 runtime cannot copy");
+}
+
+void ClearValue(AsnType* v, const TI& t) {
+  switch (t.GetKind()) {
+    case TI::Kind_CustomBasic:
+      switch (t.GetTypeCode()) {
+        case 1:
+          static_cast<AsnBool*>(v)->Set(false);
+          return;
+        case 2:
+          static_cast<AsnInt*>(v)->Set(0);
+          return;
+        case 40:
+          static_cast<AsnTinyInt*>(v)->Set(0);
+          return;
+        case 4:
+          static_cast<AsnOcts*>(v)->Set(nullptr);
+          return;
+        case 9:
+          static_cast<AsnReal*>(v)->Set(0);
+          return;
+        case 10:
+          static_cast<AsnEnum*>(v)->Set(0);
+          return;
+        default:
+          return;
+      }
+    case TI::Kind_Class:
+      static_cast<AsnSequence*>(v)->Clear();
+      return;
+    case TI::Kind_Custom:
+      if (t.GetTypeCode() == 41) static_cast<AsnListBase*>(v)->Clear();
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+AsnSequence::~AsnSequence() = default;
+AsnSequence_ExTag::~AsnSequence_ExTag() = default;
+
+const refl::CClassInfor& AsnSequence::ClassInfor() const { return *Describe(*this).ci; }
+
+const char* AsnSequence::typeName() const { return Describe(*this).ci->GetName(); }
+
+AsnLen AsnSequence::BEnc(AsnBuf& b, AsnTag implicitTag) const {
+  AsnLen l = BEncContent(b);
+  l += BEncDefLen(b, l);
+  return l + BEncTag(b, implicitTag ? (implicitTag | ASN_CONS_BIT) : ASN_TAG_SEQUENCE);
+}
+
+AsnLen AsnSequence::BEncContent(AsnBuf& b) const {
+  Walk w = Describe(*this);
+  AsnLen total = 0;
+  for (size_t i = w.ci->GetAttribCount(); i-- > 0;) {
+    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
+    const AsnType* f = FieldObject(w.base, a);
+    if (f) {
+      total += EncField(b, *f, a, m_bExplicitTags);
+      continue;
+    }
+    const TI& t = a.GetType();
+    if (t.MayBeNull() && !t.IsRequired()) continue;  // absent
+    // A mandatory member that is still empty goes out with its type's defaults.
+    void* tmp = t.CreateObject();
+    if (!tmp) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
+    std::unique_ptr<AsnType> guard(static_cast<AsnType*>(tmp));
+    total += EncField(b, *guard, a, m_bExplicitTags);
+  }
+  return total;
+}
+
+void AsnSequence::BDec(AsnBuf& b, AsnTag implicitTag) {
+  AsnTag expected = implicitTag ? (implicitTag | ASN_CONS_BIT) : ASN_TAG_SEQUENCE;
+  if (BDecTag(b) != expected) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+  AsnLen len = BDecLen(b, true);
+  const unsigned char* saved = b.EnterContent(len);
+  BDecContent(b, expected, len);
+  b.LeaveContent(saved, len);
+}
+
+void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
+  Walk w = Describe(*this);
+  void* base = const_cast<void*>(w.base);
+  bool more = b.MoreInContent(len);
+  AsnTag next = more ? PeekTag(b) : 0;
+  for (size_t i = 0, n = w.ci->GetAttribCount(); i < n; ++i) {
+    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
+    const TI& t = a.GetType();
+    void* m = a.MemberOf(base);
+    if (more && next == WireTag(a, m_bExplicitTags)) {
+      AsnType* f;
+      if (t.IsPointer()) {
+        f = static_cast<AsnType*>(LoadPtr(m));
+        if (!f) f = CreateInto(m, t);
+      } else {
+        f = static_cast<AsnType*>(m);
+      }
+      DecField(b, *f, a, m_bExplicitTags);
+      more = b.MoreInContent(len);
+      next = more ? PeekTag(b) : 0;
+    } else if (t.MayBeNull() && !t.IsRequired()) {
+      DeleteFrom(m);
+    } else if (more) {
+      AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+    } else {
+      AsnThrow(ASN_ERR_MISSING, "Mandatory member missing");
+    }
+  }
+  if (more) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+}
+
+void AsnSequence::Print(std::ostream& os, unsigned long indent, bool newLine) const {
+  Walk w = Describe(*this);
+  os << "{ -- " << w.ci->GetName() << " --";
+  bool first = true;
+  for (size_t i = 0, n = w.ci->GetAttribCount(); i < n; ++i) {
+    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
+    const AsnType* f = FieldObject(w.base, a);
+    if (!f) continue;
+    if (newLine) {
+      os << '\n';
+      AsnIndent(os, indent + 1);
+    } else {
+      os << (first ? " " : ", ");
+    }
+    first = false;
+    os << a.GetName() << ' ';
+    f->Print(os, indent + 1, newLine);
+  }
+  if (newLine) {
+    os << '\n';
+    AsnIndent(os, indent);
+    os << '}';
+  } else {
+    os << " }";
+  }
+}
+
+void AsnSequence::Constructor(AsnSequence&) {}
+
+void AsnSequence::CopyConstructor(AsnSequence& self, const AsnSequence& src) { Assign(self, src); }
+
+void AsnSequence::Destructor(AsnSequence&) noexcept {}
+
+void AsnSequence::Assign(AsnSequence& self, const AsnSequence& src) {
+  if (&self == &src) return;
+  Walk d = Describe(self);
+  Walk s = Describe(src);
+  if (d.ci != s.ci) AsnThrow(ASN_ERR_DESCRIPTION, "Assignment between different message classes");
+  void* dbase = const_cast<void*>(d.base);
+  for (size_t i = 0, n = d.ci->GetAttribCount(); i < n; ++i) {
+    const refl::CAttribInfor& a = d.ci->GetAttrib(i);
+    const TI& t = a.GetType();
+    const AsnType* sv = FieldObject(s.base, a);
+    void* m = a.MemberOf(dbase);
+    if (!t.IsPointer()) {
+      CopyValue(static_cast<AsnType*>(m), sv, t);
+      continue;
+    }
+    AsnType* dv = static_cast<AsnType*>(LoadPtr(m));
+    if (!sv) {
+      if (t.MayBeNull()) DeleteFrom(m);
+      continue;
+    }
+    if (!dv) dv = CreateInto(m, t);
+    CopyValue(dv, sv, t);
+  }
+}
+
+void AsnSequence::Clear() {
+  Walk w = Describe(*this);
+  void* base = const_cast<void*>(w.base);
+  for (size_t i = 0, n = w.ci->GetAttribCount(); i < n; ++i) {
+    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
+    const TI& t = a.GetType();
+    void* m = a.MemberOf(base);
+    if (t.MayBeNull()) {
+      DeleteFrom(m);
+      continue;
+    }
+    AsnType* v = t.IsPointer() ? static_cast<AsnType*>(LoadPtr(m)) : static_cast<AsnType*>(m);
+    if (v) ClearValue(v, t);
+  }
+}
+
+bool AsnSequence::IsEqual(const AsnSequence& other) const {
+  if (this == &other) return true;
+  if (Describe(*this).ci != Describe(other).ci) return false;
+  AsnBuf a, b;
+  BEncContent(a);
+  other.BEncContent(b);
+  return a.EncodedLength() == b.EncodedLength() &&
+         std::memcmp(a.EncodedData(), b.EncodedData(), a.EncodedLength()) == 0;
+}

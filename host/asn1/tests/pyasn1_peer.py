@@ -1,0 +1,180 @@
+"""An independent BER peer for the runtime's tests, built on pyasn1.
+
+    pyasn1_peer.py decode <Type> <hex>   decodes with pyasn1, prints the value
+                                         as JSON and pyasn1's own re-encoding
+    pyasn1_peer.py encode <sample>       prints the hex of a value built and
+                                         encoded by pyasn1
+
+The types mirror tests/schema/asntest.asn as pyasn1 specifications: OPTIONAL
+members carry IMPLICIT context tags of their index (constructed for messages
+and lists); TExplicit carries EXPLICIT context tags.
+"""
+import json
+import sys
+
+from pyasn1.codec.ber import decoder, encoder
+from pyasn1.type import namedtype, namedval, tag, univ
+
+
+def ctx(n, constructed=False):
+    return tag.Tag(tag.tagClassContext, tag.tagFormatConstructed if constructed else tag.tagFormatSimple, n)
+
+
+def imp(t, n):
+    constructed = isinstance(t, (univ.Sequence, univ.SequenceOf))
+    return t.subtype(implicitTag=ctx(n, constructed))
+
+
+def exp(t, n):
+    return t.subtype(explicitTag=ctx(n, True))
+
+
+class TState(univ.Enumerated):
+    namedValues = namedval.NamedValues(('up', 0), ('down', 1), ('unknown', 7))
+
+
+class TSub(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('a', univ.Integer()),
+        namedtype.OptionalNamedType('b', imp(univ.OctetString(), 0)))
+
+
+class TIntList(univ.SequenceOf):
+    componentType = univ.Integer()
+
+
+class TSubList(univ.SequenceOf):
+    componentType = TSub()
+
+
+class TStrList(univ.SequenceOf):
+    componentType = univ.OctetString()
+
+
+class TAddress(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('id', univ.Integer()),
+        namedtype.NamedType('big', univ.Integer()),
+        namedtype.NamedType('flag', univ.Boolean()),
+        namedtype.NamedType('name', univ.OctetString()),
+        namedtype.NamedType('ratio', univ.Real()),
+        namedtype.NamedType('state', TState()),
+        namedtype.NamedType('nothing', univ.Null()),
+        namedtype.NamedType('sub', TSub()),
+        namedtype.NamedType('ints', TIntList()),
+        namedtype.NamedType('tinies', TIntList()),
+        namedtype.NamedType('subs', TSubList()),
+        namedtype.NamedType('names', TStrList()),
+        namedtype.OptionalNamedType('poNum', imp(univ.Integer(), 0)),
+        namedtype.OptionalNamedType('poText', imp(univ.OctetString(), 1)),
+        namedtype.OptionalNamedType('poSub', imp(TSub(), 2)),
+        namedtype.OptionalNamedType('poList', imp(TSubList(), 3)),
+        namedtype.OptionalNamedType('poFlag', imp(univ.Boolean(), 4)),
+        namedtype.OptionalNamedType('poReal', imp(univ.Real(), 5)),
+        namedtype.OptionalNamedType('poState', imp(TState(), 6)),
+        namedtype.NamedType('kind', univ.Integer()))
+
+
+class TIrregular(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('key', univ.OctetString()),
+        namedtype.OptionalNamedType('o0', imp(univ.Integer(), 0)),
+        namedtype.OptionalNamedType('o1', imp(univ.OctetString(), 1)),
+        namedtype.OptionalNamedType('o2', imp(univ.Integer(), 2)),
+        namedtype.OptionalNamedType('o3', imp(univ.Integer(), 3)),
+        namedtype.OptionalNamedType('strFdn', imp(univ.OctetString(), 5)),
+        namedtype.OptionalNamedType('addiInfoList', imp(TStrList(), 4)))
+
+
+class TExplicit(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('retCode', univ.Integer()),
+        namedtype.OptionalNamedType('retCodeEx', exp(univ.Integer(), 0)),
+        namedtype.OptionalNamedType('ver', exp(univ.OctetString(), 1)),
+        namedtype.OptionalNamedType('tables', exp(TSubList(), 2)))
+
+
+TYPES = {'TSub': TSub, 'TAddress': TAddress, 'TIrregular': TIrregular, 'TExplicit': TExplicit,
+         'TIntList': TIntList}
+
+
+def plain(v):
+    if isinstance(v, univ.Sequence):
+        out = {}
+        for name in [nt.name for nt in v.componentType.namedTypes]:  # declaration order
+            c = v.getComponentByName(name)
+            if c.isValue:
+                out[name] = plain(c)
+        return out
+    if isinstance(v, univ.SequenceOf):
+        return [plain(x) for x in v]
+    if isinstance(v, univ.Boolean):
+        return bool(v)
+    if isinstance(v, (univ.Integer, univ.Enumerated)):
+        return int(v)
+    if isinstance(v, univ.Real):
+        return float(v)
+    if isinstance(v, univ.Null):  # before OctetString: pyasn1 derives Null from it
+        return None
+    if isinstance(v, univ.OctetString):
+        return bytes(v).decode('latin-1')
+    raise TypeError(type(v))
+
+
+def sample(name):
+    if name == 'address':
+        a = TAddress()
+        a['id'] = 0x300000
+        a['big'] = -(2 ** 40)
+        a['flag'] = True
+        a['name'] = b'from pyasn1'
+        a['ratio'] = 0.75
+        a['state'] = 'unknown'
+        a['nothing'] = univ.Null('')
+        a['sub']['a'] = 12
+        a['sub']['b'] = b'bee'
+        for i in (1, -2, 300):
+            a['ints'].append(i)
+        a['tinies'].append(-1)
+        s = a['subs'].componentType.clone()
+        s['a'] = 5
+        a['subs'].append(s)
+        a['names'].append(b'n')
+        a['poText'] = b'opt'
+        a['poSub']['a'] = 77
+        a['poList'].append(TSub().clone())
+        a['poList'][0]['a'] = 8
+        a['poReal'] = 1e-3
+        a['kind'] = 9
+        return a
+    if name == 'irregular':
+        t = TIrregular()
+        t['key'] = b'K'
+        t['o2'] = 22
+        t['strFdn'] = b'FDN'
+        t['addiInfoList'].append(b'i1')
+        t['addiInfoList'].append(b'i2')
+        return t
+    if name == 'explicit':
+        t = TExplicit()
+        t['retCode'] = -5
+        t['ver'] = b'1.0'
+        t['tables'].append(TSub().clone())
+        t['tables'][0]['a'] = 3
+        return t
+    raise KeyError(name)
+
+
+def main():
+    if sys.argv[1] == 'decode':
+        spec = TYPES[sys.argv[2]]()
+        value, rest = decoder.decode(bytes.fromhex(sys.argv[3]), asn1Spec=spec)
+        if rest:
+            raise ValueError('trailing bytes')
+        print(json.dumps(plain(value)))
+        print(encoder.encode(value).hex())
+    else:
+        print(encoder.encode(sample(sys.argv[2])).hex())
+
+
+main()
