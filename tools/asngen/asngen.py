@@ -27,6 +27,7 @@ Input: one ASN.1 module per file.
     }
     QAsnIdList ::= SEQUENCE OF TinyInt          -- @plain  (or @full)
     QAsnState ::= ENUMERATED { up(0), down(1) }
+    QAsnLevel ::= INTEGER { low(1), high(2) }   (a named AsnInt subclass)
     END
 
 A field with an explicit context tag "[n]" is registered with index n; once a
@@ -325,9 +326,11 @@ class Parser:
                     t.fields.append(self.parse_field(name))
             self.take('}')
             return t
-        if v == 'ENUMERATED':
+        if v == 'ENUMERATED' or (v == 'INTEGER' and self.peek(1) == '{'):
             self.take()
             t = TypeDef(name, 'enum', line)
+            t.asnbase = 'AsnEnum' if v == 'ENUMERATED' else 'AsnInt'
+            t.typecode = 10 if v == 'ENUMERATED' else 2
             self.take('{')
             nxt = 0
             while self.peek() != '}':
@@ -342,6 +345,8 @@ class Parser:
                 t.items.append((it, val))
                 nxt = val + 1
             self.take('}')
+            while self.peek() == '(':
+                self.skip_balanced('(', ')')
             return t
         if v in ('SET', 'CHOICE', 'ANY', 'BIT', 'OBJECT'):
             raise self.err('%s types are not supported (%s)' % (v, name))
@@ -543,8 +548,8 @@ class Generator:
             incs.add('ReflEnum.h')
         if self.lists:
             incs.add('AsnSeqOf.h')
-        if self.enums:
-            incs.add('AsnEnum.h')
+        for t in self.enums:
+            incs.add(t.asnbase + '.h')
         for t in self.seqs:
             for f in t.fields:
                 if f.kind == 'basic':
@@ -576,7 +581,7 @@ class Generator:
         if self.aliases:
             out.append('')
         for t in self.enums:
-            out.append('class %s : public AsnEnum {' % t.name)
+            out.append('class %s : public %s {' % (t.name, t.asnbase))
             out.append(' public:')
             if t.items:
                 out.append('  enum {')
@@ -585,7 +590,7 @@ class Generator:
                     out.append('    %s = %d,' % (nm, val))
                 out.append('  };')
             out.append('  %s() {}' % t.name)
-            out.append('  %s(long long v) : AsnEnum(v) {}  // NOLINT' % t.name)
+            out.append('  %s(long long v) : %s(v) {}  // NOLINT' % (t.name, t.asnbase))
             out.append('  ~%s() override;' % t.name)
             out.append('  %s* Clone() const override;' % t.name)
             out.append('  const char* typeName() const override;')
@@ -670,7 +675,7 @@ class Generator:
             var = 'kEnum_%s' % qualified(e).replace('::', '_')
             cx = cxx_abs(e)
             out.append('const asnrt::BasicTypeDef %s = {"%s", sizeof(%s), &%s::ReflCreate, &%s::ReflDestroy,'
-                       ' refl::Enum::DT_Int, 10, &s_pBasicTypes[%d]};' % (var, e.name, cx, cx, cx, k))
+                       ' refl::Enum::DT_Int, %d, &s_pBasicTypes[%d]};' % (var, e.name, cx, cx, cx, e.typecode, k))
             self.basic_def[id(e)] = var
             k += 1
         self.list_def = {}

@@ -112,7 +112,7 @@ class AsnBuf {
   mutable bool m_readError = false;
 };
 
-// BER pieces. The encoders write backwards and return the bytes written.
+// BER building blocks. The encoders write backwards and return the bytes written.
 AsnLen BEncTag(AsnBuf& b, AsnTag tag);
 AsnLen BEncDefLen(AsnBuf& b, AsnLen len);
 // Reads a tag / a length. A definite length is checked against the data left;

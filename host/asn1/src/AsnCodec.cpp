@@ -2,6 +2,7 @@
 #include "AsnCodec.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "AsnType.h"
@@ -14,7 +15,7 @@ bool EncodeInto(const AsnType& value, AsnBuf& b) {
     return true;
   } catch (CSM_Exception* e) {
     delete e;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // memory exhausted, or a failure inside a member's own code
   }
   return false;
 }
@@ -60,7 +61,7 @@ int AsnDecode(AsnType& value, const char* buf, long len) {
     return b.AtLimit() ? 1 : 0;
   } catch (CSM_Exception* e) {
     delete e;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
   }
   return 0;
 }

@@ -5,7 +5,7 @@
     pyasn1_peer.py encode <sample>       prints the hex of a value built and
                                          encoded by pyasn1
 
-The types mirror tests/schema/asntest.asn as pyasn1 specifications: OPTIONAL
+The types mirror tests/schema/asntest.asn as pyasn1 type definitions: OPTIONAL
 members carry IMPLICIT context tags of their index (constructed for messages
 and lists); TExplicit carries EXPLICIT context tags.
 """
@@ -167,8 +167,8 @@ def sample(name):
 
 def main():
     if sys.argv[1] == 'decode':
-        spec = TYPES[sys.argv[2]]()
-        value, rest = decoder.decode(bytes.fromhex(sys.argv[3]), asn1Spec=spec)
+        schema = TYPES[sys.argv[2]]()
+        value, rest = decoder.decode(bytes.fromhex(sys.argv[3]), asn1Spec=schema)
         if rest:
             raise ValueError('trailing bytes')
         print(json.dumps(plain(value)))

@@ -549,7 +549,10 @@ TEST(AsnHandWritten, DescribedWithCaptureTypeInfor) {
   m.a = 2;
   m.b->Set("z");
   m.sub->a = 3;
-  EXPECT_EQ(Hex(Enc(m)), "300b020102" "80017a" "3003020103");
+  EXPECT_EQ(Hex(Enc(m)),
+            "300b020102"
+            "80017a"
+            "3003020103");
   std::unique_ptr<HandMsg> c(m.Clone());
   HandMsg d;
   ASSERT_TRUE(AsnDecode(d, Enc(*c)));
@@ -565,4 +568,18 @@ TEST(AsnSequenceCopy, GetOrCreateAndCreateInto) {
   a.sub->a = 5;
   TSub::CreateInto(&a.sub);
   EXPECT_EQ(a.sub->a, 0);
+}
+
+TEST(AsnDescription, NamedIntegerAndEnumeratedTypes) {
+  const refl::CClassInfor& ci = TRestart::ReflClassInfor();
+  const refl::CGnlTypeInfor& res = ci.GetAttrib(1).GetType();
+  EXPECT_STREQ(res.GetTypeName(), "TLevel");
+  EXPECT_EQ(res.GetTypeCode(), 2u);
+  EXPECT_EQ(res.GetDataType(), 14);
+  TRestart r;
+  r.res = TLevel::high;
+  EXPECT_EQ(Hex(Enc(r)), "3003020102");
+  std::unique_ptr<TLevel> c(TLevel(TLevel::low).Clone());
+  EXPECT_EQ(c->Value(), 1);
+  EXPECT_STREQ(c->typeName(), "TLevel");
 }
