@@ -328,6 +328,33 @@ LogReloadValues LogGlobal::ComputeReloadValues(const Properties& p, const std::s
   return v;
 }
 
+namespace {
+// Values read at call time fall back silently on every line; a reload says
+// once which of them are unusable.
+void ReportBadLiveValues(const Properties& p, const std::string& name, uint16_t h) {
+  static const char* const ints[] = {"MaxFileNum", "MaxDirNum", "ReserveDay", "OutputMode", "MaxZipFileNum",
+                                     "MaxFileSize", "LogBufferSize", "LogBufferWriteRate", "MaxLogEventBufferCount",
+                                     "DisableLogThread", "ENABLE_ULOG"};
+  static const char* const bools[] = {"ServiceTrace", "Diagnosis"};
+  const std::string levels[] = {"", name + ".", name + "." + UShortToString(h) + "."};
+  for (const std::string& pre : levels) {
+    for (const char* k : ints) {
+      std::string key = pre + k, v = p.GetProperty(key, "");
+      if (p.HasProperty(key) && !isInteger(v))
+        LogDiagnosis::warn(format("logconfig: %s has the bad value '%s'; the next general value or the default is used",
+                                  key.c_str(), v.c_str()));
+    }
+    for (const char* k : bools) {
+      std::string key = pre + k, v = p.GetProperty(key, "");
+      if (p.HasProperty(key) && v != "0" && v != "1")
+        LogDiagnosis::warn(format("logconfig: %s has the bad value '%s' (1 or 0 expected); the next general value "
+                                  "or the default is used",
+                                  key.c_str(), v.c_str()));
+    }
+  }
+}
+}  // namespace
+
 void LogGlobal::reload(const char* path) {
   if (path == nullptr) return;
   LogGlobal::getInstance();
@@ -338,6 +365,7 @@ void LogGlobal::reload(const char* path) {
   uint16_t h;
   ProcIdentity(name, h);
   LogReloadValues v = ComputeReloadValues(*g_pLogProperties, name, h);
+  ReportBadLiveValues(*g_pLogProperties, name, h);
   LogSettings& s = LogSettings::instance();
   bool changed = false;
   auto report = [&](bool differs, const std::string& text) {

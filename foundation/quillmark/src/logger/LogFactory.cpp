@@ -56,7 +56,9 @@ LogFactory* LogFactory::getInstance() {
 
 Log* LogFactory::getLog() {
   LogFactory* f = getInstance();
-  if (!ZetoIsExit() && CModuleSpliter::getInstance()->isSplit()) {
+  // The module list is keyed by the process name, known once logging is
+  // initialised; asking earlier would fix the list under the wrong name.
+  if (!ZetoIsExit() && IsLogInitialised() && CModuleSpliter::getInstance()->isSplit()) {
     int moduleId = LogCurrentTaskModule();
     if (moduleId >= 0) {
       std::string fileName = CModuleSpliter::getInstance()->getFileName(moduleId);
