@@ -54,9 +54,16 @@ std::string CStdout::makeFilePath() const {
   MakeLogDir(dir.c_str());
   std::string base = dir + m_strProcName;
   if (endsWith(base, ".exe")) base = base.substr(0, base.size() - 4);
-  std::string t = std::to_string(static_cast<long long>(time(nullptr)));
-  if (HandleInRange(m_nProcHandle)) return base + "_" + t + "_" + UShortToString(m_nProcHandle) + ".stdout";
-  return base + "_" + t + ".stdout";
+  long long seconds = static_cast<long long>(time(nullptr));
+  std::string path;
+  // A switch within the same second must not reopen (and then delete) the
+  // file just written: take the next second.
+  do {
+    std::string t = std::to_string(seconds++);
+    path = HandleInRange(m_nProcHandle) ? base + "_" + t + "_" + UShortToString(m_nProcHandle) + ".stdout"
+                                        : base + "_" + t + ".stdout";
+  } while (path == m_strFilePath);
+  return path;
 }
 
 void removeoldfiles(const std::string& dir) {
