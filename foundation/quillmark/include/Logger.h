@@ -153,6 +153,8 @@ class CBloodFactory {
   static size_t queuedCount();
   // True once the hand-over has closed; lines are then written directly.
   static bool isClosed();
+  // Takes the entries of one logger off the queue, in their order.
+  static std::vector<LogEvent*> takeEntriesOf(Logger* logger);
 };
 
 // Drains the queue: worker mode takes the lock per entry; drain mode expects

@@ -14,6 +14,7 @@
 #include <utime.h>
 
 #include "Appender.h"
+#include "AsnTrace.h"
 #include "Layout.h"
 #include "LogContext.h"
 #include "LogFactory.h"
@@ -334,6 +335,34 @@ TEST(Pipeline, TracedScopesAndTaskLog) {
   EXPECT_TRUE(std::regex_search(ReadFile(task.back()), std::regex("\\],Expand\\[\\d+ms\\] run \\[t\\.src\\|5\\]")));
   Touch(kBaseConfig);
   ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
+}
+
+namespace {
+// Prints like a value of the ASN.1 runtime.
+struct PrintedValue {
+  std::string text;
+  void Print(std::ostream& os, unsigned long, bool) const { os << text; }
+};
+}  // namespace
+
+TEST(Pipeline, AsnDumpInPiecesEndingAtLineEnds) {
+  PrintedValue v;
+  for (int i = 0; v.text.size() < 20000; ++i) v.text += "field" + std::to_string(i) + " 1\n";
+  AsnTraceParam p;
+  p.logName = "asnlog";
+  p.level = 12;
+  AsnTraceULog(&v, LocationInfo("a.src", "A::dump", 9), &p);
+  EXPECT_EQ(7, p.level);
+  AsnTraceULog(static_cast<const PrintedValue*>(nullptr), LocationInfo("a.src", "A::dump", 10), nullptr);
+  Drain();
+  auto files = LogFiles("asnlog_");
+  ASSERT_FALSE(files.empty());
+  std::string text = ReadFile(files.back());
+  size_t pieces = 0;
+  for (size_t pos = text.find(",Fixme,"); pos != std::string::npos; pos = text.find(",Fixme,", pos + 1)) ++pieces;
+  EXPECT_EQ(3u, pieces) << "three pieces, each a Fixme line";
+  EXPECT_EQ(std::string::npos, text.find("field1 1field"));
+  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],ASN is NULL [A::dump|a.src|10]"));
 }
 
 TEST(Pipeline, RotationAtMaxFileSizeThenCompression) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utime.h>
 
+#include "AsnTrace.h"
 #include "FileCompress.h"
 #include "Layout.h"
 #include "LocationInfo.h"
@@ -581,4 +582,24 @@ TEST(Backup, ExpiryDeletesOldFilesAndEmptyFolders) {
   expireLogFiles(d, -1);
   EXPECT_FALSE(tolva_test::FileExists(d + "/edge.log.gz"));
   EXPECT_TRUE(tolva_test::FileExists(d + "/ancient.log"));
+}
+
+TEST(AsnDump, FixerAndParameters) {
+  std::string t = "Value ::=     {\n\n\t\tid\t\t\t5\n        name '414243'H -- \"ABC\"\n  x { -- tail\n";
+  AsnLogFixDefault(t);
+  EXPECT_EQ("Value ::=\t {\n\n\t\tid\t5\n\t\tname \"ABC\"\n  x { --\n", t);
+  std::string line = "a '41'H -- \"A\" b '42'H -- \"B\"";
+  EXPECT_TRUE(FoldHexComment(line));
+  EXPECT_EQ("a \"A\" b '42'H -- \"B\"", line);
+  std::string before = "x -- \"y\" 'z'";
+  EXPECT_FALSE(FoldHexComment(before));
+  AsnTraceParam p;
+  p.level = 0;
+  p.fixFunc = nullptr;
+  NormalizeAsnTraceParam(&p);
+  EXPECT_EQ(1, p.level);
+  EXPECT_EQ(&AsnLogFixDefault, p.fixFunc);
+  p.level = 12;
+  NormalizeAsnTraceParam(&p);
+  EXPECT_EQ(7, p.level);
 }

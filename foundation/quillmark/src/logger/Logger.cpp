@@ -70,6 +70,12 @@ Logger::~Logger() {
     CBloodFactory::shutdown();
   } catch (...) {
   }
+  // Lines of this logger still queued are written now, while its appenders
+  // exist; the worker must never meet them after the logger is gone.
+  for (LogEvent* e : CBloodFactory::takeEntriesOf(this)) {
+    OutPutEvent(*e);
+    delete e;
+  }
   {
     std::unique_lock<std::shared_mutex> l(m_appenderLock);
     for (AppenderSkeleton* a : m_vecAppenders) delete a;
@@ -274,6 +280,24 @@ size_t CBloodFactory::queuedCount() {
 }
 
 bool CBloodFactory::isClosed() { return HandOver::instance().closed; }
+
+std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
+  std::vector<LogEvent*> out;
+  HandOver& h = HandOver::instance();
+  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  if (!t_holdsHandOver) l.lock();
+  Queue* q = h.queue.load();
+  if (q == nullptr) return out;
+  for (auto it = q->begin(); it != q->end();) {
+    if (it->logger == logger) {
+      out.push_back(it->event);
+      it = q->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return out;
+}
 
 void* CBloodFactory::HardWorkerEntry(void*) {
   Queue* q = getQueue();
