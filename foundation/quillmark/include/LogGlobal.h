@@ -2,6 +2,7 @@
 // The logging configuration centre: the watched file "logconfig.cfg" with its
 // per-process overrides, the process's logging identity and the log roots.
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <shared_mutex>
@@ -26,6 +27,8 @@ struct LogSettings {
   int m_nTimeThreshold = 0;
   std::string m_strLogFileName;
   std::string m_strProcDirName;
+  // Grows whenever the handle or the names change.
+  std::atomic<uint64_t> m_nIdentityGeneration{0};
 
   static LogSettings& instance();
 };

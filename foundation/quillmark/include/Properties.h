@@ -1,6 +1,8 @@
 #pragma once
 // key=value configuration files with "#" comment lines.
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -38,9 +40,12 @@ class Properties {
   // Present with some value (also a malformed one).
   bool HasProperty(const std::string& key) const;
   void SetProperty(const std::string& key, const std::string& value, const std::string& comment);
+  // Grows with every change of the entries.
+  uint64_t generation() const { return m_nGeneration.load(std::memory_order_acquire); }
 
  private:
   std::map<std::string, ConfigValue> m_entries;
   mutable std::shared_mutex m_entryLock;
   std::mutex m_fileLock;
+  std::atomic<uint64_t> m_nGeneration{0};
 };

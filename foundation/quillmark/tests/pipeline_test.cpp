@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -67,6 +66,24 @@ class Env : public ::testing::Environment {
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
 void Drain() { CarryLog(CBloodFactory::getQueue(), true); }
+
+// True when `pattern` occurs in `text`; "#" in the pattern stands for one or
+// more decimal digits.
+bool MatchAt(const std::string& t, size_t i, const std::string& p, size_t j) {
+  if (j == p.size()) return true;
+  if (p[j] != '#') return i < t.size() && t[i] == p[j] && MatchAt(t, i + 1, p, j + 1);
+  size_t k = i;
+  while (k < t.size() && isdigit(static_cast<unsigned char>(t[k]))) {
+    ++k;
+    if (MatchAt(t, k, p, j + 1)) return true;
+  }
+  return false;
+}
+bool Contains(const std::string& text, const std::string& pattern) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (MatchAt(text, i, pattern, 0)) return true;
+  return false;
+}
 
 std::vector<std::string> LogFiles(const std::string& prefix, const std::string& suffix = ".log") {
   std::vector<std::string> names, out;
@@ -147,10 +164,9 @@ TEST(Pipeline, DevLayoutLinesWithErrorCodes) {
   std::string text = CurrentProcessLog();
   EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
   EXPECT_LT(text.find("early line"), text.find("ErrorCode: 0x00001A2B")) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("\\n\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\],Error,\\[T\\d+\\],"
-                                                 "ErrorCode: 0x00001A2B, link down \\[NeLink::check\\|nelink\\.src\\|210\\]\\n")))
+  EXPECT_TRUE(Contains(text, "\n[#:#:#.#],Error,[T#],ErrorCode: 0x00001A2B, link down [NeLink::check|nelink.src|210]\n"))
       << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("\\],Warn ,\\[T\\d+\\],plain warning \\[")));
+  EXPECT_TRUE(Contains(text, "],Warn ,[T#],plain warning ["));
   EXPECT_NE(std::string::npos, text.find(",Fatal,"));
   EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x00000000, fatal zero"));
   EXPECT_NE(std::string::npos, text.find("ErrorCode: 0xFFFFFFFF,  [NeLink"));
@@ -327,12 +343,12 @@ TEST(Pipeline, TracedScopesAndTaskLog) {
   std::string text = CurrentProcessLog();
   EXPECT_NE(std::string::npos, text.find(",Trace,[T"));
   EXPECT_NE(std::string::npos, text.find("==> [Traced::run|t.src|5]"));
-  EXPECT_TRUE(std::regex_search(text, std::regex("<==\\[\\d+ms\\] \\[Traced::run")));
+  EXPECT_TRUE(Contains(text, "<==[#ms] [Traced::run"));
   EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x00000042, affirm failed"));
   EXPECT_EQ(std::string::npos, text.find("never written"));
   auto task = LogFiles("TaskLog_");
   ASSERT_FALSE(task.empty());
-  EXPECT_TRUE(std::regex_search(ReadFile(task.back()), std::regex("\\],Expand\\[\\d+ms\\] run \\[t\\.src\\|5\\]")));
+  EXPECT_TRUE(Contains(ReadFile(task.back()), "],Expand[#ms] run [t.src|5]"));
   Touch(kBaseConfig);
   ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
 }

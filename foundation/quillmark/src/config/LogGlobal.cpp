@@ -1,6 +1,7 @@
 #include "LogGlobal.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -96,10 +97,8 @@ Properties* g_pLogProperties = nullptr;
 std::string g_strLogConfigPath;
 
 LogSettings& LogSettings::instance() {
-  static LogSettings* settings = nullptr;
-  static std::mutex* lock = new std::mutex;
-  std::lock_guard<std::mutex> l(*lock);
-  if (settings == nullptr) settings = new LogSettings;
+  // Built once (thread-safe static initialisation), never freed.
+  static LogSettings* settings = new LogSettings;
   return *settings;
 }
 
@@ -138,6 +137,7 @@ void LogGlobal::Init(const std::string& name, int handle) {
     uint16_t h = s.m_nProcHandle;
     s.m_strProcDirName = (h >= 1 && h <= 10000) ? name + "_" + UShortToString(h) + "/" : name + "/";
     procDir = s.m_strProcDirName;
+    ++s.m_nIdentityGeneration;
   }
   if (!g_strLogConfigPath.empty()) reload(g_strLogConfigPath.c_str());
   std::string devDir = d.m_strCrashLogRoot + "/Develop/" + procDir;
@@ -243,6 +243,41 @@ bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_
 }
 
 namespace {
+
+// The keys read for every line, cached until the entries or the process
+// identity change. One 64-bit word holds the stamp and the value together.
+class HotKey {
+ public:
+  explicit HotKey(const char* key) : m_key(key) {}
+  const char* key() const { return m_key; }
+  int get(int def) {
+    const uint32_t stamp = Stamp();
+    uint64_t word = m_word.load(std::memory_order_acquire);
+    if ((word >> 32) == stamp && m_valid.load(std::memory_order_acquire)) return static_cast<int32_t>(word & 0xFFFFFFFFu);
+    std::string name;
+    uint16_t h;
+    ProcIdentity(name, h);
+    int v = static_cast<int>(LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, m_key, def));
+    m_word.store((uint64_t(stamp) << 32) | uint32_t(v), std::memory_order_release);
+    m_valid.store(true, std::memory_order_release);
+    return v;
+  }
+
+ private:
+  static uint32_t Stamp() {
+    uint64_t g = LogGlobalData::instance().m_properties.generation() +
+                 (LogSettings::instance().m_nIdentityGeneration.load(std::memory_order_acquire) << 24);
+    return static_cast<uint32_t>(g ^ (g >> 32));
+  }
+  const char* m_key;
+  std::atomic<uint64_t> m_word{0};
+  std::atomic<bool> m_valid{false};
+};
+
+HotKey g_hotKeys[] = {HotKey("LogBufferSize"), HotKey("LogBufferWriteRate"), HotKey("DisableLogThread"),
+                      HotKey("ENABLE_ULOG"), HotKey("MaxLogEventBufferCount")};
+HotKey g_hotMaxFileSize("MaxFileSize");
+
 int64_t Key(const char* key, int64_t def) {
   std::string name;
   uint16_t h;
@@ -267,7 +302,10 @@ bool LogGlobal::isEnableServiceTrace() const { return BoolKey("ServiceTrace", fa
 int LogGlobal::getReserveDay() const { return static_cast<int>(Key("ReserveDay", 15)); }
 int LogGlobal::getOutputMode() const { return static_cast<int>(Key("OutputMode", 1)); }
 int64_t LogGlobal::getMaxZipFileNum() const { return Key("MaxZipFileNum", 10); }
-int64_t LogGlobal::getMaxFileSize() const { return Key("MaxFileSize", 20) * 1048576; }
+int64_t LogGlobal::getMaxFileSize() const {
+  if (LogDiagnosis::isEnabled()) return Key("MaxFileSize", 20) * 1048576;
+  return static_cast<int64_t>(g_hotMaxFileSize.get(20)) * 1048576;
+}
 
 int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
   std::string name;
@@ -281,6 +319,9 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
 }
 
 int LogGlobal::getIntValue(const char* key) const {
+  if (key == nullptr) return 0;
+  for (HotKey& hot : g_hotKeys)
+    if (strcmp(hot.key(), key) == 0) return hot.get(0);
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);

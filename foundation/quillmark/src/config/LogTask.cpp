@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -16,8 +18,12 @@ class LogThreadManager {
  public:
   int spawn(LogTask* task) {
     std::lock_guard<std::mutex> l(m_mutex);
-    if (m_bClosed || m_threads.count(task) != 0) return -1;
+    if (m_bClosed || m_threads.count(task) != 0 ||
+        std::find(m_started.begin(), m_started.end(), task) != m_started.end())
+      return -1;
     m_threads.emplace(task, std::thread([task] { task->svc(); }));
+    // Activated tasks live until the process ends; the manager keeps them.
+    m_started.push_back(task);
     return 0;
   }
   void wait(LogTask* task) {
@@ -52,6 +58,7 @@ class LogThreadManager {
   std::mutex m_mutex;
   bool m_bClosed = false;
   std::map<LogTask*, std::thread> m_threads;
+  std::vector<LogTask*> m_started;
 };
 
 namespace {

@@ -21,7 +21,10 @@ std::string LTrim(const std::string& s) {
 Properties::Properties(const Properties& other) : m_entries(other.m_entries) {}
 
 Properties& Properties::operator=(const Properties& other) {
-  if (this != &other) m_entries = other.m_entries;
+  if (this != &other) {
+    m_entries = other.m_entries;
+    m_nGeneration.fetch_add(1, std::memory_order_release);
+  }
   return *this;
 }
 
@@ -131,4 +134,5 @@ void Properties::SetProperty(const std::string& key, const std::string& value, c
     m_entries.emplace(key, ConfigValue(value, comment));
   else
     it->second.m_value = value;
+  m_nGeneration.fetch_add(1, std::memory_order_release);
 }

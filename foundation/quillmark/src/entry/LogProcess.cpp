@@ -131,6 +131,7 @@ int LogProcess::Init(const std::string& name, int handle) {
       s.m_strLogFileName = procName;
       s.m_nProcHandle = static_cast<uint16_t>(handle & 0xFFFF);
       s.m_strProcDirName = MakeProcDirName(procName, handle);
+      ++s.m_nIdentityGeneration;
     }
     if (!g_strLogConfigPath.empty()) LogGlobal::reload(g_strLogConfigPath.c_str());
     LogFactory::getLog();

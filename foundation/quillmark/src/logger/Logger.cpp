@@ -314,14 +314,15 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
     if (queue->empty()) return;
     if (workerMode && queue->size() > h.limit) {
       HoldScope hold;
-      CBloodEntry first = queue->front();
-      LogEvent busy(first.event->m_strLoggerName, LOG_LEVEL_ERROR, "[CarryLog]I am so busy, stop the other threads.",
+      Logger* logger = queue->front().logger;
+      // The drain frees the first entry: keep its logger name.
+      const std::string name = queue->front().event->m_strLoggerName;
+      LogEvent busy(name, LOG_LEVEL_ERROR, "[CarryLog]I am so busy, stop the other threads.",
                     LocationInfo::getLocationUnavailable());
-      first.logger->OutPutEvent(busy);
+      logger->OutPutEvent(busy);
       CarryLog(queue, false);
-      LogEvent release(first.event->m_strLoggerName, LOG_LEVEL_ERROR, "[CarryLog]Release threads",
-                       LocationInfo::getLocationUnavailable());
-      first.logger->OutPutEvent(release);
+      LogEvent release(name, LOG_LEVEL_ERROR, "[CarryLog]Release threads", LocationInfo::getLocationUnavailable());
+      logger->OutPutEvent(release);
       continue;
     }
     if (!workerMode && !fullDrain) {
