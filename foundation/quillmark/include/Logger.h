@@ -2,6 +2,7 @@
 // A named sink: builds the event of a line, holds lines below its level back
 // for backdating, and hands the rest to the process-wide worker thread.
 
+#include <atomic>
 #include <list>
 #include <mutex>
 #include <shared_mutex>
@@ -123,6 +124,11 @@ class Logger : public Log {
   std::shared_mutex m_levelLock;
   struct timeval m_tLastDate;
   std::mutex m_dateLock;
+  // The local day of m_tLastDate as [start, end) in seconds, so that most
+  // lines compare two numbers instead of two date texts.
+  std::atomic<int64_t> m_nDayStart{0};
+  std::atomic<int64_t> m_nDayEnd{0};
+  void setDayRange(time_t t);
   std::string m_strLoggerName;
   std::shared_mutex m_appenderLock;
   std::mutex m_backdateMutex;

@@ -29,12 +29,13 @@ Registry& registry() {
   return *r;
 }
 
+// Only the owning thread enters or removes its own registry entry, so this
+// mirror of the entry spares the registry lock on every look-up.
+thread_local ContextData* t_context = nullptr;
+
 ContextData* current() {
   if (ZetoIsExit()) return nullptr;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.map.find(pthread_self());
-  return it == r.map.end() ? nullptr : it->second;
+  return t_context;
 }
 
 ContextData* currentOrCreate() {
@@ -44,6 +45,7 @@ ContextData* currentOrCreate() {
   std::lock_guard<std::mutex> lock(r.mutex);
   ContextData*& slot = r.map[pthread_self()];
   if (slot == nullptr) slot = new ContextData;
+  t_context = slot;
   return slot;
 }
 
@@ -56,6 +58,7 @@ void tryRelease() {
     if (it != r.map.end() && it->second->empty()) {
       freed = it->second;
       r.map.erase(it);
+      t_context = nullptr;
     }
   }
   delete freed;

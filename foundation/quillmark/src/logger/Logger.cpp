@@ -58,6 +58,7 @@ void LogerListener::afterReload() {
 Logger::Logger(const char* name, unsigned int level)
     : m_nLevel(static_cast<int>(level)), m_nBufferNum(100), m_tLastDate(LogNow()),
       m_strLoggerName(name != nullptr ? name : ""), m_bBuffered(false) {
+  setDayRange(m_tLastDate.tv_sec);
   m_pListener = new LogerListener(this);
   LogGlobal* g = LogGlobal::getInstance();
   setLevel(static_cast<unsigned int>(g->getDevLogLevel()));
@@ -116,6 +117,24 @@ void Logger::addAppender(AppenderSkeleton* appender) {
 void Logger::setLastDate(const struct timeval& time) {
   std::lock_guard<std::mutex> l(m_dateLock);
   m_tLastDate = time;
+  setDayRange(time.tv_sec);
+}
+
+void Logger::setDayRange(time_t t) {
+  struct tm day {};
+  if (localtime_r(&t, &day) == nullptr) {
+    m_nDayStart = 1;
+    m_nDayEnd = 0;  // an empty range: every line compares the texts
+    return;
+  }
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  day.tm_isdst = -1;
+  time_t start = mktime(&day);
+  day.tm_mday += 1;
+  day.tm_isdst = -1;
+  time_t end = mktime(&day);
+  m_nDayStart = static_cast<int64_t>(start);
+  m_nDayEnd = static_cast<int64_t>(end);
 }
 
 size_t Logger::backdateCount() {
@@ -141,16 +160,22 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
   // Error lines take the logging thread's context with them: the worker
   // thread that formats them has a context of its own.
   if (static_cast<int>(level) >= LOG_LEVEL_ERROR) event.captureContext();
-  struct timeval last;
-  {
-    std::lock_guard<std::mutex> l(m_dateLock);
-    last = m_tLastDate;
+  const int64_t now = static_cast<int64_t>(event.m_time.tv_sec);
+  bool sameDay = now >= m_nDayStart.load(std::memory_order_relaxed) && now < m_nDayEnd.load(std::memory_order_relaxed);
+  if (!sameDay) {
+    struct timeval last;
+    {
+      std::lock_guard<std::mutex> l(m_dateLock);
+      last = m_tLastDate;
+    }
+    sameDay = getFormatUnderlineDate(last) == getFormatUnderlineDate(event.m_time);
   }
-  if (getFormatUnderlineDate(last) != getFormatUnderlineDate(event.m_time)) {
+  if (!sameDay) {
     std::string marker;
     {
       std::lock_guard<std::mutex> l(m_dateLock);
       m_tLastDate = event.m_time;
+      setDayRange(m_tLastDate.tv_sec);
       marker = "@@@@@@@@@@@@@@:" + getFormatUnderlineDate(m_tLastDate);
     }
     FrameTrace("[_log]: date change.");

@@ -36,9 +36,18 @@ std::string getFormatDateAndTime(const struct timeval& time) {
 }
 
 std::string getFormatTime(const struct timeval& time) {
-  char buf[40] = {0};
+  // Lines come many per second: the local time of the last second is kept.
+  thread_local long cachedSec = -1;
+  thread_local struct tm cachedTm {};
   struct tm tm{};
-  Local(time, tm);
+  if (time.tv_sec == cachedSec) {
+    tm = cachedTm;
+  } else {
+    Local(time, tm);
+    cachedSec = time.tv_sec;
+    cachedTm = tm;
+  }
+  char buf[40] = {0};
   if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%02ld:%02ld:%02ld.%03ld", long(tm.tm_hour), long(tm.tm_min),
                  long(tm.tm_sec), long(time.tv_usec / 1000)) < 0)
     LogDiagnosis::warn("snprintf_s failed at line 164");
