@@ -3,6 +3,7 @@
 // for backdating, and hands the rest to the process-wide worker thread.
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <shared_mutex>
@@ -103,7 +104,7 @@ class Logger : public Log {
   void ProcessBackdate() override;
   void ThreadBackdate() override;
   void setLevel(unsigned int level) override;
-  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel); }
+  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel.load()); }
   void setBufferNum(int count) override;
   unsigned int getBufferNum() override;
   void addAppender(AppenderSkeleton* appender) override;
@@ -119,7 +120,7 @@ class Logger : public Log {
  private:
   int level();
 
-  int m_nLevel;
+  std::atomic<int> m_nLevel;
   int m_nBufferNum;
   std::shared_mutex m_levelLock;
   struct timeval m_tLastDate;
@@ -162,6 +163,14 @@ class CBloodFactory {
   // Takes the entries of one logger off the queue, in their order.
   static std::vector<LogEvent*> takeEntriesOf(Logger* logger);
 };
+
+// Lines logged through the entry points from inside an appender's delivery
+// (the library's own diagnostics) are kept as calls and made later, outside
+// every lock of the library: by the next entry point call, the worker's next
+// pass or the final flush.
+bool LogInDelivery();
+void LogDeferCall(std::function<void()> call);
+void LogReplayDeferredCalls();
 
 // Drains the queue: worker mode takes the lock per entry; drain mode expects
 // the caller to hold the hand-over lock. A full drain writes every entry.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
+#include <mutex>
 #include <thread>
 #include <utime.h>
 
@@ -132,8 +133,19 @@ class Capture : public AppenderSkeleton {
 
 class Listener : public LogGlobalListener {
  public:
-  void beforeReload() override { calls.push_back("before:" + std::to_string(LogGlobal::getInstance()->getDevLogLevel())); }
-  void afterReload() override { calls.push_back("after:" + std::to_string(LogGlobal::getInstance()->getDevLogLevel())); }
+  void beforeReload() override { add("before:"); }
+  void afterReload() override { add("after:"); }
+  std::vector<std::string> get() {
+    std::lock_guard<std::mutex> l(m);
+    return calls;
+  }
+
+ private:
+  void add(const char* what) {
+    std::lock_guard<std::mutex> l(m);
+    calls.push_back(what + std::to_string(LogGlobal::getInstance()->getDevLogLevel()));
+  }
+  std::mutex m;
   std::vector<std::string> calls;
 };
 
@@ -341,9 +353,9 @@ TEST(Pipeline, WatchdogReloadsTheTouchedFileBetweenListenerCalls) {
   Listener listener;
   LogGlobal::getInstance()->registListener(&listener);
   Touch("DevLogLevel=2\nMaxFileSize=1\nMaxFileNum=1\n");
-  ASSERT_TRUE(WaitFor([&] { return listener.calls.size() >= 2; }, true));
+  ASSERT_TRUE(WaitFor([&] { return listener.get().size() >= 2; }, true));
   LogGlobal::getInstance()->unRegistListener(&listener);
-  EXPECT_EQ((std::vector<std::string>{"before:3", "after:2"}), listener.calls);
+  EXPECT_EQ((std::vector<std::string>{"before:3", "after:2"}), listener.get());
   EXPECT_TRUE(LogProcess::isDebugEnabled());
   Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
   EXPECT_EQ(2u, process->getLevel()) << "the logger's listener applied the new level";

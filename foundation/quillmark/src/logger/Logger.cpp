@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 
 #include "Appender.h"
@@ -85,7 +86,36 @@ void WriteDeferred() {
   }
 }
 
+std::mutex& deferredCallsLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::vector<std::function<void()>>& deferredCalls() {
+  static auto* calls = new std::vector<std::function<void()>>;
+  return *calls;
+}
+std::atomic<bool> g_hasDeferredCalls{false};
+
 }  // namespace
+
+bool LogInDelivery() { return t_inDelivery != 0; }
+
+void LogDeferCall(std::function<void()> call) {
+  std::lock_guard<std::mutex> l(deferredCallsLock());
+  deferredCalls().push_back(std::move(call));
+  g_hasDeferredCalls = true;
+}
+
+void LogReplayDeferredCalls() {
+  if (!g_hasDeferredCalls.load(std::memory_order_acquire) || t_inDelivery != 0) return;
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> l(deferredCallsLock());
+    calls.swap(deferredCalls());
+    g_hasDeferredCalls = false;
+  }
+  for (auto& call : calls) call();
+}
 
 void LogerListener::afterReload() {
   if (m_pLogger == nullptr) return;
@@ -371,6 +401,7 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
 }
 
 void* CBloodFactory::HardWorkerEntry(void*) {
+  LogReplayDeferredCalls();
   Queue* q = getQueue();
   if (q != nullptr) CarryLog(q, true);
   return nullptr;
@@ -440,6 +471,8 @@ void CBloodFactory::finalFlush() {
     // From here on lines are written by the thread that logs them.
     h.closed = true;
   }
+  WriteDeferred();
+  LogReplayDeferredCalls();
   WriteDeferred();
   FileWriter::flushAll();
 }
