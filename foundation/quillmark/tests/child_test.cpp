@@ -72,6 +72,28 @@ TEST(ProcessEnd, QueuedLinesAreWrittenWhenTheProcessEnds) {
   }
 }
 
+TEST(LazyStart, LoggingStartsByItself) {
+  Tree tree;
+  ASSERT_EQ(0, system(("mkdir -p '" + tree.root.Path() + "/log/Develop/quillmark_child' '" + tree.root.Path() +
+                       "/log/Develop/quillmark_child_7'").c_str()));
+  std::string err;
+  ASSERT_EQ(0, tree.Run({"lazy", "10001"}, &err)) << err;
+  EXPECT_NE(std::string::npos, err.find("initialised after 10000: 0")) << err;
+  EXPECT_NE(std::string::npos, err.find("initialised at the end: 1")) << err;
+  std::vector<std::string> names;
+  GetAllFileNames(tree.root.Path() + "/log/Develop/quillmark_child", FilterAny, names, false);
+  std::string text;
+  for (const auto& n : names) text += ReadFile(tree.root.Path() + "/log/Develop/quillmark_child/" + n);
+  EXPECT_EQ(10001u, Count(text, "],lazy ")) << "the waiting lines are written, in order";
+  EXPECT_LT(text.find("],lazy 0\n"), text.find("],lazy 10000\n"));
+
+  ASSERT_EQ(0, tree.Run({"registered"}, &err)) << err;
+  names.clear();
+  GetAllFileNames(tree.root.Path() + "/log/Develop/quillmark_child_7", FilterAny, names, false);
+  ASSERT_EQ(1u, names.size());
+  EXPECT_NE(std::string::npos, ReadFile(tree.root.Path() + "/log/Develop/quillmark_child_7/" + names[0]).find("],first line"));
+}
+
 TEST(Stdout, RedirectNamingAndTenMiBSwitch) {
   Tree tree("quillmark_child.RedirectStdout=1\n");
   const std::string dir = tree.root.Path() + "/var/log/Develop/quillmark_child_3";

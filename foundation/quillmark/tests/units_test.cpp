@@ -9,6 +9,7 @@
 #include <thread>
 #include <utime.h>
 
+#include "Appender.h"
 #include "AsnTrace.h"
 #include "FileCompress.h"
 #include "FileWatchdog.h"
@@ -657,4 +658,20 @@ TEST(LogDiagnosis, WarnAlwaysDebugOnlyWhenOn) {
   LogDiagnosis::setEnabled(false);
   LogDiagnosis::warn(static_cast<const char*>(nullptr));
   EXPECT_EQ("LogDiagnosis: warn w1\nLogDiagnosis: debug d2\n", testing::internal::GetCapturedStdout());
+}
+
+TEST(Appenders, ConsoleAppenderAndThresholdOption) {
+  ConsoleAppender console(new StandardLayout);
+  LogEvent e("x", LOG_LEVEL_WARN, "disk almost full", LocationInfo("diskmon.src", "void DiskMon::check()", 45));
+  testing::internal::CaptureStdout();
+  console.doAppend(&e);
+  fflush(stdout);
+  EXPECT_EQ("[" + getFormatDateAndTime(e.m_time) + "], Warn , disk almost full, [diskmon.src|45|DiskMon::check] \n",
+            testing::internal::GetCapturedStdout());
+  console.setOption("tHrEsHoLd", "4");
+  EXPECT_FALSE(console.isAsSevereAsThreshold(3));
+  EXPECT_TRUE(console.isAsSevereAsThreshold(4));
+  EXPECT_TRUE(console.isAsSevereAsThreshold(0));
+  console.setOption("other", "9");
+  EXPECT_TRUE(console.isAsSevereAsThreshold(4));
 }
