@@ -2,13 +2,14 @@
 // A named sink: builds the event of a line, holds lines below its level back
 // for backdating, and hands the rest to the process-wide worker thread.
 
+#include <sys/time.h>
+
 #include <atomic>
 #include <functional>
 #include <list>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <sys/time.h>
 #include <vector>
 
 #include "LocationInfo.h"
@@ -29,10 +30,10 @@ class Log {
   virtual bool isErrorEnabled() = 0;
   virtual bool isFatalEnabled() = 0;
   virtual bool isBelowLevel(int level) = 0;
-#define LOG_LEVEL_FORMS(Name)                                                     \
-  virtual void Name(const char* text) = 0;                                        \
-  virtual void Name(const char* text, const LocationInfo& location) = 0;          \
-  virtual void Name(const std::string& text) = 0;                                 \
+#define LOG_LEVEL_FORMS(Name)                                            \
+  virtual void Name(const char* text) = 0;                               \
+  virtual void Name(const char* text, const LocationInfo& location) = 0; \
+  virtual void Name(const std::string& text) = 0;                        \
   virtual void Name(const std::string& text, const LocationInfo& location) = 0;
   LOG_LEVEL_FORMS(Trace)
   LOG_LEVEL_FORMS(Debug)
@@ -78,8 +79,12 @@ class Logger : public Log {
   bool isBelowLevel(int level) override { return this->level() > level; }
 
 #define LOGGER_LEVEL_FORMS(Name, Level)                                                                      \
-  void Name(const char* text) override { _log(Level, text != nullptr ? text : "", LocationInfo::getLocationUnavailable()); } \
-  void Name(const char* text, const LocationInfo& location) override { _log(Level, text != nullptr ? text : "", location); } \
+  void Name(const char* text) override {                                                                     \
+    _log(Level, text != nullptr ? text : "", LocationInfo::getLocationUnavailable());                        \
+  }                                                                                                          \
+  void Name(const char* text, const LocationInfo& location) override {                                       \
+    _log(Level, text != nullptr ? text : "", location);                                                      \
+  }                                                                                                          \
   void Name(const std::string& text) override { _log(Level, text, LocationInfo::getLocationUnavailable()); } \
   void Name(const std::string& text, const LocationInfo& location) override { _log(Level, text, location); }
   LOGGER_LEVEL_FORMS(Trace, LOG_LEVEL_TRACE)

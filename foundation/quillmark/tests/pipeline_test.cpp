@@ -3,15 +3,15 @@
 // Time runs on a manual clock, so the worker writes only when a test drains
 // or advances it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
-#include <sys/stat.h>
 #include <mutex>
+#include <sstream>
 #include <thread>
-#include <utime.h>
 
 #include "Appender.h"
 #include "AsnTrace.h"
@@ -118,7 +118,9 @@ bool WaitFor(F done, bool advance = false) {
 void Touch(const std::string& text) {
   WriteFile(g_world->config, text);
   static time_t next = time(nullptr) + 10;
-  struct utimbuf t{next, next};
+  struct utimbuf t {
+    next, next
+  };
   ++next;
   utime(g_world->config.c_str(), &t);
 }
@@ -176,7 +178,8 @@ TEST(Pipeline, DevLayoutLinesWithErrorCodes) {
   std::string text = CurrentProcessLog();
   EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
   EXPECT_LT(text.find("early line"), text.find("ErrorCode: 0x00001A2B")) << text;
-  EXPECT_TRUE(Contains(text, "\n[#:#:#.#],Error,[T#],ErrorCode: 0x00001A2B, link down [NeLink::check|nelink.src|210]\n"))
+  EXPECT_TRUE(
+      Contains(text, "\n[#:#:#.#],Error,[T#],ErrorCode: 0x00001A2B, link down [NeLink::check|nelink.src|210]\n"))
       << text;
   EXPECT_TRUE(Contains(text, "],Warn ,[T#],plain warning ["));
   EXPECT_NE(std::string::npos, text.find(",Fatal,"));
@@ -203,7 +206,10 @@ TEST(Pipeline, ErrorLineShowsTheLoggingThreadsContext) {
 }
 
 TEST(Pipeline, ModuleLinesGoToModuleLogs) {
-  struct Case { int module; const char* prefix; };
+  struct Case {
+    int module;
+    const char* prefix;
+  };
   for (Case c : {Case{2, "mgrd_a_"}, Case{1, "mgrd_a_"}, Case{3, "mgrd_b_"}, Case{5, "mgrd_"}, Case{-1, "mgrd_"}}) {
     std::string text = "module line " + std::to_string(c.module);
     std::thread([&] {
@@ -312,10 +318,11 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
   for (int direct : {1, 0}) {
     Touch(std::string(kBaseConfig) + "DevLogLevel=2\nENABLE_ULOG=1\nDisableLogThread=" + std::to_string(direct) + "\n");
-    ASSERT_TRUE(WaitFor([&] {
-      return process->getLevel() == 2 && LogGlobal::getInstance()->getIntValue("DisableLogThread") == direct;
-    }, true));
-    for (int i = 0; i < 3; ++i) LogProcess::Info("speed " + std::to_string(direct), LocationInfo::getLocationUnavailable());
+    ASSERT_TRUE(WaitFor(
+        [&] { return process->getLevel() == 2 && LogGlobal::getInstance()->getIntValue("DisableLogThread") == direct; },
+        true));
+    for (int i = 0; i < 3; ++i)
+      LogProcess::Info("speed " + std::to_string(direct), LocationInfo::getLocationUnavailable());
     Drain();
   }
   Touch(kBaseConfig);
@@ -326,7 +333,8 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   ASSERT_FALSE(ulog.empty());
   std::string text = ReadFile(ulog.back());
   size_t lines = 0;
-  for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1)) ++lines;
+  for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
+    ++lines;
   EXPECT_GE(lines, 6u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));

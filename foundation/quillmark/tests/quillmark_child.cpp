@@ -17,8 +17,7 @@
 
 namespace {
 void LogLines(int n) {
-  for (int i = 0; i < n; ++i)
-    LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
+  for (int i = 0; i < n; ++i) LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
   fprintf(stderr, "queued=%zu\n", CBloodFactory::queuedCount());
 }
 }  // namespace

@@ -1,8 +1,9 @@
 #include "LogContext.h"
 
+#include <pthread.h>
+
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <vector>
 
 #include "LogTrace.h"

@@ -1,8 +1,8 @@
 #include "Logger.h"
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
 
 #include "Appender.h"
 #include "FileWriter.h"
@@ -125,8 +125,11 @@ void LogerListener::afterReload() {
 }
 
 Logger::Logger(const char* name, unsigned int level)
-    : m_nLevel(static_cast<int>(level)), m_nBufferNum(100), m_tLastDate(LogNow()),
-      m_strLoggerName(name != nullptr ? name : ""), m_bBuffered(false) {
+    : m_nLevel(static_cast<int>(level)),
+      m_nBufferNum(100),
+      m_tLastDate(LogNow()),
+      m_strLoggerName(name != nullptr ? name : ""),
+      m_bBuffered(false) {
   setDayRange(m_tLastDate.tv_sec);
   m_pListener = new LogerListener(this);
   LogGlobal* g = LogGlobal::getInstance();
@@ -344,8 +347,8 @@ CBloodFactory::Queue* CBloodFactory::getQueue() {
   std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
-  LogTask* worker = new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1,
-                                LogTask::getThrMgr());
+  LogTask* worker =
+      new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1, LogTask::getThrMgr());
   if (ZetoIsExit() || LogTask::isShuttingDown() || worker->activate() != 0) {
     delete worker;
     h.closed = true;
