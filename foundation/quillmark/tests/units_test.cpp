@@ -696,3 +696,18 @@ TEST(Appenders, ConsoleAppenderAndThresholdOption) {
   console.setOption("other", "9");
   EXPECT_TRUE(console.isAsSevereAsThreshold(4));
 }
+
+TEST(LogContext, EndedThreadsLeaveNothingBehind) {
+  std::thread([] {
+    LogContext::put("TrackInfo", "1|2|3|4");
+    LogContext::pushContext("left over");
+  }).join();
+  std::thread([] {
+    EXPECT_EQ("", LogContext::get("TrackInfo"));
+    LogContext::put("k", "v");
+    EXPECT_EQ("", LogContext::get("TrackInfo")) << "a thread with a reused identity starts empty";
+    EXPECT_EQ("", LogContext::popContext());
+    LogContext::take("k");
+    EXPECT_FALSE(LogContext::hasContext());
+  }).join();
+}
