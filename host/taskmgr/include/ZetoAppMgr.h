@@ -57,6 +57,8 @@ class ZetoAppMgr {
  public:
   // The process-wide manager, created on first use.
   static ZetoAppMgr* Instance();
+  // True when the manager exists and the process is registered; never creates it.
+  static bool IsReady();
   // Stops and releases the manager (its task managers and their tasks).
   static void Destroy();
   static void SetRestGroupCB(ZetoRestGroupCB cb);

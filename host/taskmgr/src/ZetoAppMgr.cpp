@@ -239,6 +239,11 @@ ZetoAppMgr* ZetoAppMgr::Instance() {
 
 ZetoAppMgr* ZetoGetAppMgr() { return ZetoAppMgr::Instance(); }
 
+bool ZetoAppMgr::IsReady() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  return g_instance != nullptr && g_instance->IsInit();
+}
+
 void ZetoAppMgr::Destroy() {
   ZetoAppMgr* inst = nullptr;
   {
