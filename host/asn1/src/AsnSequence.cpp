@@ -365,6 +365,6 @@ bool AsnSequence::IsEqual(const AsnSequence& other) const {
   AsnBuf a, b;
   BEncContent(a);
   other.BEncContent(b);
-  return a.EncodedLength() == b.EncodedLength() &&
-         std::memcmp(a.EncodedData(), b.EncodedData(), a.EncodedLength()) == 0;
+  if (a.EncodedLength() != b.EncodedLength()) return false;
+  return a.EncodedLength() == 0 || std::memcmp(a.EncodedData(), b.EncodedData(), a.EncodedLength()) == 0;
 }

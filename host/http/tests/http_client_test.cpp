@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CHttpClient.h"
@@ -148,12 +155,39 @@ TEST_F(HttpClientTest, TimeOutRefusedConnectionAndTlsFailureGiveTheirResults) {
   EXPECT_EQ(0, rsp.getStatusCode());
   EXPECT_FALSE(HttpResultIsSuccess(HTTP_RESULT_CONNECT_FAILED));
 
-  // https to a server that speaks plain HTTP: the handshake fails.
+  // https to a peer that answers the handshake with plain text: the
+  // handshake fails at once (no waiting for a time-out).
+  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(lfd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, ::bind(lfd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+  ASSERT_EQ(0, ::listen(lfd, 1));
+  timeval wait{20, 0};  // the peer gives up when the client never connects
+  ::setsockopt(lfd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  socklen_t alen = sizeof(addr);
+  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&addr), &alen);
+  std::thread peer([lfd] {
+    int c = ::accept(lfd, nullptr, nullptr);
+    if (c < 0) return;
+    const char text[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ssize_t n = ::write(c, text, sizeof(text) - 1);
+    (void)n;
+    ::shutdown(c, SHUT_RDWR);
+    ::close(c);
+  });
   CHttpClient tls;
-  Point(tls, 5);
+  tls.setDomain("127.0.0.1");
+  tls.setPort(ntohs(addr.sin_port));
+  tls.setConnectTimeout(10);
+  tls.setRequestTimeout(30);
   tls.setScheme("https");
+  tls.setSSLSupport();
   EXPECT_EQ(HTTP_RESULT_TLS_FAILED, tls.synSendRequest(plain, rsp, true));
   EXPECT_EQ(0, rsp.getStatusCode());
+  peer.join();
+  ::close(lfd);
 }
 
 TEST_F(HttpClientTest, UnusableRequestsAreRefusedBeforeSending) {
