@@ -1,0 +1,56 @@
+#pragma once
+// The table of every message and list class of the schemas as the schema
+// files declare them (written at build time by asntable.py).
+
+#include <cstddef>
+
+class AsnType;
+
+namespace schematable {
+
+enum Holding : unsigned char { kHoldValue = 0, kHoldNonNull = 0x12, kHoldMayNull = 0x19 };
+
+// One declared field. kind: 'b' basic type (code 2 INTEGER, 40 small integer,
+// 1 BOOLEAN, 4 OCTET STRING), 's' message (typeName: its short class name),
+// 'l' list (typeName: its qualified name, code 41).
+struct FieldRow {
+  const char* name;
+  short index;
+  char kind;
+  unsigned code;
+  const char* typeName;
+  unsigned char holding;
+};
+
+struct ClassRow {
+  const char* qname;
+  const char* name;
+  const char* file;  // the schema file (one generated source) it comes from
+  const char* ns;
+  unsigned long size;
+  AsnType* (*create)();
+  void (*reflDestroy)(void*);
+  const FieldRow* fields;
+  size_t fieldCount;
+  void (*selfAssign)(AsnType*);
+};
+
+// One list class. elemKind 'b' (elemCode as above) or 's' (elemName).
+struct ListRow {
+  const char* qname;
+  const char* name;
+  const char* file;
+  bool full;
+  AsnType* (*create)();
+  AsnType* (*append)(AsnType*);
+  char elemKind;
+  unsigned elemCode;
+  const char* elemName;
+};
+
+extern const ClassRow kClasses[];
+extern const size_t kClassCount;
+extern const ListRow kLists[];
+extern const size_t kListCount;
+
+}  // namespace schematable

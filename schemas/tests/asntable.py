@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the C++ table of every message and list class of the schemas, as
+the schema text declares them, for the table tests.
+
+    asntable.py <schemas dir> <out.cpp>
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asnschema  # noqa: E402
+
+
+def main():
+    root, out = sys.argv[1], sys.argv[2]
+    mods, names = asnschema.read_all(root)
+    lines = ['// Written by asntable.py from the schema files. Do not edit.', '#include "SchemaTable.h"', '']
+    for m in mods:
+        lines.append('#include "%s.h"' % m.base)
+    lines += ['', 'namespace schematable {', 'namespace {']
+    classes, lists = [], []
+    for m in mods:
+        for t in m.types:
+            (lists if isinstance(t, asnschema.List) else classes).append(t)
+    for t in classes:
+        if not t.fields:
+            continue
+        rows = []
+        for f in t.fields:
+            hold = 'kHoldMayNull' if f.optional else 'kHoldValue'
+            if f.type in asnschema.BASIC:
+                rows.append('{"%s", %d, \'b\', %d, nullptr, %s}' % (f.name, f.index, asnschema.BASIC[f.type], hold))
+            else:
+                r = names[f.type]
+                if isinstance(r, asnschema.Seq):
+                    if not f.optional:
+                        hold = 'kHoldNonNull'
+                    rows.append('{"%s", %d, \'s\', 0, "%s", %s}' % (f.name, f.index, r.name, hold))
+                else:
+                    rows.append('{"%s", %d, \'l\', 41, "%s", %s}' % (f.name, f.index, asnschema.qualified(r), hold))
+        lines.append('const FieldRow kF_%s_%s[] = {\n    %s};' % (t.module.base, t.name, ',\n    '.join(rows)))
+    lines.append('}  // namespace')
+    lines.append('')
+    lines.append('const ClassRow kClasses[] = {')
+    for t in classes:
+        c = asnschema.cxx(t)
+        fr = 'kF_%s_%s' % (t.module.base, t.name) if t.fields else 'nullptr'
+        lines.append('    {"%s", "%s", "%s", "%s", sizeof(%s), &%s::Create, &%s::ReflDestroy, %s, %d,\n'
+                     '     [](AsnType* p) { %s& t = *static_cast<%s*>(p); const %s& r = t; t = r; }},' %
+                     (asnschema.qualified(t), t.name, t.module.base, t.module.namespace, c, c, c, fr, len(t.fields),
+                      c, c, c))
+    lines.append('};')
+    lines.append('const size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);')
+    lines.append('')
+    lines.append('const ListRow kLists[] = {')
+    for t in lists:
+        c = asnschema.cxx(t)
+        if t.elem in asnschema.BASIC:
+            ek, ecode, ename = 'b', asnschema.BASIC[t.elem], 'nullptr'
+        else:
+            ek, ecode, ename = 's', 0, '"%s"' % names[t.elem].name
+        lines.append('    {"%s", "%s", "%s", %s, [] { return static_cast<AsnType*>(new %s()); },\n'
+                     '     [](AsnType* l) { return static_cast<AsnType*>(static_cast<%s*>(l)->Append()); },'
+                     ' \'%s\', %d, %s},' % (asnschema.qualified(t), t.name, t.module.base,
+                                            'true' if t.full else 'false', c, c, ek, ecode, ename))
+    lines.append('};')
+    lines.append('const size_t kListCount = sizeof(kLists) / sizeof(kLists[0]);')
+    lines.append('')
+    lines.append('}  // namespace schematable')
+    text = '\n'.join(lines) + '\n'
+    try:
+        if open(out, encoding='utf-8').read() == text:
+            return 0
+    except OSError:
+        pass
+    with open(out, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
