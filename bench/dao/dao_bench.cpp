@@ -307,8 +307,8 @@ bool PgInsert(PGconn* c, int id) {
   std::string ids = std::to_string(id), name = "name-" + ids;
   const char* vals[] = {ids.c_str(), name.c_str()};
   const unsigned types[] = {20, 0};
-  PGresult* r = PQexecParams(c, "insert into public.tbench_raw (id, name) values ($1, $2)", 2, types, vals, nullptr,
-                             nullptr, 0);
+  PGresult* r =
+      PQexecParams(c, "insert into public.tbench_raw (id, name) values ($1, $2)", 2, types, vals, nullptr, nullptr, 0);
   bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
   PQclear(r);
   return ok;

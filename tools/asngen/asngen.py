@@ -149,7 +149,14 @@ class Parser:
         self.path = path
         toks = tokenize(text, path)
         self.toks = [t for t in toks if t[0] == 'tok']
-        self.annots = [t for t in toks if t[0] == 'annot']
+        # each annotation with the number of tokens before it
+        self.annots = []
+        n = 0
+        for t in toks:
+            if t[0] == 'tok':
+                n += 1
+            else:
+                self.annots.append((n, t[1], t[2]))
         self.pos = 0
 
     def err(self, msg, line=None):
@@ -219,35 +226,48 @@ class Parser:
             if self.peek() is None:
                 raise self.err('missing END')
             line = self.line()
+            start = self.pos
             name = self.take()
             if first_type_line is None:
-                first_type_line = line
+                first_type_line = start
             self.take('::=')
             t = self.parse_type_def(name, line)
+            t.start = start
+            t.end = self.pos
             t.module = mod
             if name in mod.by_name:
                 raise self.err('type %s defined twice' % name, line)
             mod.types.append(t)
             mod.by_name[name] = t
         self.take('END')
-        # annotations: module level before the first type, type level on a
-        # type's first line, field level on a field's first line
-        type_lines = {t.line: t for t in mod.types}
-        for _, text, line in self.annots:
-            if first_type_line is None or line < first_type_line:
+        # Annotations: module level before the first type. Otherwise one belongs
+        # to the field or type it follows on the same line (with at most a
+        # comma between), else to the type whose first line it stands on.
+        items = []
+        for t in mod.types:
+            items.append((t.start, t.line, t))
+            for f in t.fields:
+                items.append((f.start, f.line, f))
+        items.sort(key=lambda x: x[0])
+        for pos, text, line in self.annots:
+            if first_type_line is None or pos <= first_type_line:
                 self.module_annot(mod, text, line)
                 continue
-            if line in type_lines:
-                type_lines[line].annots.append((text, line))
-                continue
             owner = None
-            for t in mod.types:
-                for f in t.fields:
-                    if f.line == line:
-                        owner = f
+            for start, iline, item in items:
+                if start < pos and iline == line and item.end <= pos and \
+                        all(tok[1] == ',' for tok in self.toks[item.end:pos]):
+                    owner = item
+            if owner is None:
+                for t in mod.types:
+                    if t.start < pos < t.end and t.line == line:
+                        owner = t
             if owner is None:
                 raise self.err('annotation @%s belongs to no field or type' % text, line)
-            owner.annots.append(text)
+            if isinstance(owner, TypeDef):
+                owner.annots.append((text, line))
+            else:
+                owner.annots.append(text)
         return mod
 
     def module_annot(self, mod, text, line):
@@ -331,7 +351,9 @@ class Parser:
 
     def parse_field(self, owner):
         line = self.line()
+        start = self.pos
         f = Field(self.take(), line)
+        f.start = start
         if self.peek() == '[':
             self.take('[')
             if self.peek() in ('UNIVERSAL', 'APPLICATION', 'PRIVATE'):
@@ -348,6 +370,7 @@ class Parser:
             f.optional = True
         elif self.peek() == 'DEFAULT':
             raise self.err('DEFAULT is not supported (%s.%s)' % (owner, f.name))
+        f.end = self.pos
         return f
 
 
@@ -597,6 +620,12 @@ class Generator:
             out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
             out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
             out.append('  static const refl::CClassInfor& ReflClassInfor();')
+            out.append('  // The object in an OPTIONAL member, created first when it is absent.')
+            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
+                       (t.name, t.name))
+            out.append('  // Stores a new default instance into a mandatory member.')
+            out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' %
+                       (t.name, t.name))
             if t.fields:
                 out.append('')
             for f in t.fields:

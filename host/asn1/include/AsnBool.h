@@ -3,6 +3,10 @@
 
 #include "AsnType.h"
 
+namespace refl {
+class CGnlTypeInfor;
+}
+
 class AsnBool : public AsnType {
  public:
   AsnBool() : m_value(false) {}
@@ -22,6 +26,9 @@ class AsnBool : public AsnType {
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnBool".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  private:
   bool m_value;

@@ -4,6 +4,10 @@
 
 #include "AsnType.h"
 
+namespace refl {
+class CGnlTypeInfor;
+}
+
 class AsnEnum : public AsnType {
  public:
   AsnEnum() : m_value(0) {}
@@ -23,6 +27,9 @@ class AsnEnum : public AsnType {
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnEnum".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  protected:
   long long m_value;

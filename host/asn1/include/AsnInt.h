@@ -4,6 +4,10 @@
 
 #include "AsnType.h"
 
+namespace refl {
+class CGnlTypeInfor;
+}
+
 class AsnInt : public AsnType {
  public:
   AsnInt() : m_value(0) {}
@@ -23,6 +27,9 @@ class AsnInt : public AsnType {
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnInt".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  protected:
   long long m_value;

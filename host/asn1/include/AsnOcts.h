@@ -5,6 +5,10 @@
 #include <string>
 
 #include "AsnType.h"
+
+namespace refl {
+class CGnlTypeInfor;
+}
 #include "ReflBinary.h"
 
 class AsnOcts : public AsnType {
@@ -48,6 +52,9 @@ class AsnOcts : public AsnType {
   // '6869'H -- "hi" (bytes outside printable ASCII shown as '.')
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnOcts".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  private:
   refl::CBinary m_value;

@@ -5,6 +5,10 @@
 
 #include "AsnType.h"
 
+namespace refl {
+class CGnlTypeInfor;
+}
+
 class AsnReal : public AsnType {
  public:
   AsnReal() : m_value(0) {}
@@ -24,6 +28,9 @@ class AsnReal : public AsnType {
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnReal".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  private:
   double m_value;

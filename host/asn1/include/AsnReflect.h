@@ -64,6 +64,9 @@ struct FieldDef {
 void RegisterAsnFields(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access, const FieldDef* fields,
                        size_t count);
 
+// Points d at the descriptor of bt, building it into bt.cache on first need.
+void CaptureBasicType(refl::CGnlTypeInfor& d, const BasicTypeDef& bt);
+
 // Create and destroy callbacks of the runtime's basic types.
 void* CreateAsnInt();
 void* CreateAsnTinyInt();

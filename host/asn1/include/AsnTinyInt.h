@@ -4,6 +4,10 @@
 
 #include "AsnType.h"
 
+namespace refl {
+class CGnlTypeInfor;
+}
+
 class AsnTinyInt : public AsnType {
  public:
   AsnTinyInt() : m_value(0) {}
@@ -23,6 +27,9 @@ class AsnTinyInt : public AsnType {
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;
   void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const override;
   const char* typeName() const override;
+  // Describes a member of this type (refl::CGnlTypeInfor::CaptureTypeInfor) with
+  // the runtime's one basic-type descriptor of "AsnTinyInt".
+  static void ReflCaptureType(refl::CGnlTypeInfor& d);
 
  private:
   int m_value;

@@ -18,14 +18,7 @@ void RegisterAsnFields(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum ac
     const FieldDef& f = fields[i];
     refl::CGnlTypeInfor& d = ci.AddAttribInfor(access, f.offset, f.name, f.index);
     if (f.basic) {
-      const BasicTypeDef& bt = *f.basic;
-      refl::CCustomBasicTypeInfor* cached = __atomic_load_n(bt.cache, __ATOMIC_ACQUIRE);
-      if (!cached) {
-        refl::CGnlTypeInfor base(bt.baseDataType);
-        cached = refl::CCustomBasicTypeInfor::InitCustomAnyBasicTypeInfor(*bt.cache, bt.name, bt.size, bt.create,
-                                                                          bt.destroy, base, bt.typeCode);
-      }
-      d.ChangeTypeTo_CustomBasicType(*cached);
+      CaptureBasicType(d, *f.basic);
     } else if (f.cls) {
       d.ChangeTypeTo_ClassType(f.cls());
     } else if (f.list) {
@@ -47,4 +40,36 @@ void* CreateAsnNull() { return new AsnNull(); }
 void* CreateAsnEnum() { return new AsnEnum(0); }
 void DestroyAsnType(void* p) { delete static_cast<AsnType*>(p); }
 
+namespace {
+// The runtime's own descriptors, for members described by hand.
+refl::CCustomBasicTypeInfor* g_basic[7];
+const BasicTypeDef kRuntimeBasic[7] = {
+    {"AsnInt", sizeof(AsnInt), &CreateAsnInt, &DestroyAsnType, refl::Enum::DT_Int, 2, &g_basic[0]},
+    {"AsnTinyInt", sizeof(AsnTinyInt), &CreateAsnTinyInt, &DestroyAsnType, refl::Enum::DT_Int, 40, &g_basic[1]},
+    {"AsnBool", sizeof(AsnBool), &CreateAsnBool, &DestroyAsnType, refl::Enum::DT_Bool, 1, &g_basic[2]},
+    {"AsnOcts", sizeof(AsnOcts), &CreateAsnOcts, &DestroyAsnType, refl::Enum::DT_Binary, 4, &g_basic[3]},
+    {"AsnReal", sizeof(AsnReal), &CreateAsnReal, &DestroyAsnType, refl::Enum::DT_Double, 9, &g_basic[4]},
+    {"AsnNull", sizeof(AsnNull), &CreateAsnNull, &DestroyAsnType, refl::Enum::DT_None, 5, &g_basic[5]},
+    {"AsnEnum", sizeof(AsnEnum), &CreateAsnEnum, &DestroyAsnType, refl::Enum::DT_Int, 10, &g_basic[6]},
+};
+}  // namespace
+
+void CaptureBasicType(refl::CGnlTypeInfor& d, const BasicTypeDef& bt) {
+  refl::CCustomBasicTypeInfor* cached = __atomic_load_n(bt.cache, __ATOMIC_ACQUIRE);
+  if (!cached) {
+    refl::CGnlTypeInfor base(bt.baseDataType);
+    cached = refl::CCustomBasicTypeInfor::InitCustomAnyBasicTypeInfor(*bt.cache, bt.name, bt.size, bt.create,
+                                                                      bt.destroy, base, bt.typeCode);
+  }
+  d.ChangeTypeTo_CustomBasicType(*cached);
+}
+
 }  // namespace asnrt
+
+void AsnInt::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[0]); }
+void AsnTinyInt::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[1]); }
+void AsnBool::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[2]); }
+void AsnOcts::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[3]); }
+void AsnReal::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[4]); }
+void AsnNull::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[5]); }
+void AsnEnum::ReflCaptureType(refl::CGnlTypeInfor& d) { asnrt::CaptureBasicType(d, asnrt::kRuntimeBasic[6]); }

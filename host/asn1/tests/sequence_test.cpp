@@ -503,3 +503,66 @@ TEST(AsnPrint, IndentedTextWithMemberNames) {
   a.sub->Print(flat, 0, false);
   EXPECT_EQ(flat.str(), "{ -- TSub -- a 0 }");
 }
+
+namespace {
+// A message written by hand (a class that departs from the generated model),
+// described with CaptureTypeInfor.
+class HandMsg : public AsnSequence {
+ public:
+  HandMsg() { AsnSequence::Constructor(*this); }
+  ~HandMsg() override { AsnSequence::Destructor(*this); }
+  HandMsg* Clone() const override {
+    HandMsg* c = new HandMsg();
+    AsnSequence::CopyConstructor(*c, *this);
+    return c;
+  }
+  bool MakeReflectRef(refl::CRefrence& ref) const override {
+    return refl::helper::ChangeTypeTo_ClassType(ref, refl::CClassInfor::GetClassInforImpl<HandMsg>(), this);
+  }
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "HandMsg", sizeof(HandMsg), refl::ReflCreateOf<HandMsg>,
+                                             refl::ReflDestroyOf<HandMsg>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum acc) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    ci.AddAttribInfor(acc, offsetof(HandMsg, a), "a", -1).CaptureTypeInfor<AsnInt>();
+    ci.AddAttribInfor(acc, offsetof(HandMsg, b), "b", 0).CaptureTypeInfor<refl::MayNullPointer<AsnOcts>>();
+    ci.AddAttribInfor(acc, offsetof(HandMsg, sub), "sub", -1).CaptureTypeInfor<refl::NonNullPointer<TSub>>();
+#pragma GCC diagnostic pop
+  }
+  AsnInt a;
+  refl::MayNullPointer<AsnOcts> b;
+  refl::NonNullPointer<TSub> sub;
+};
+}  // namespace
+
+TEST(AsnHandWritten, DescribedWithCaptureTypeInfor) {
+  const refl::CClassInfor& ci = refl::CClassInfor::GetClassInforImpl<HandMsg>();
+  EXPECT_EQ(ci.GetAttrib(0).GetType().GetKind(), 0x70);
+  EXPECT_STREQ(ci.GetAttrib(0).GetType().GetTypeName(), "AsnInt");
+  EXPECT_EQ(ci.GetAttrib(1).GetType().GetHolding(), 0x19);
+  EXPECT_EQ(ci.GetAttrib(2).GetType().GetHolding(), 0x12);
+  // The program and the schema library share TSub's one description.
+  EXPECT_EQ(ci.GetAttrib(2).GetType().GetClassInfor(), &TSub::ReflClassInfor());
+  HandMsg m;
+  m.a = 2;
+  m.b->Set("z");
+  m.sub->a = 3;
+  EXPECT_EQ(Hex(Enc(m)), "300b020102" "80017a" "3003020103");
+  std::unique_ptr<HandMsg> c(m.Clone());
+  HandMsg d;
+  ASSERT_TRUE(AsnDecode(d, Enc(*c)));
+  EXPECT_EQ(d.b.get()->str(), "z");
+  EXPECT_EQ(d.sub->a, 3);
+}
+
+TEST(AsnSequenceCopy, GetOrCreateAndCreateInto) {
+  TAddress a;
+  TSub* s = TSub::GetOrCreate(&a.poSub);
+  EXPECT_EQ(s, a.poSub.get());
+  EXPECT_EQ(TSub::GetOrCreate(&a.poSub), s);
+  a.sub->a = 5;
+  TSub::CreateInto(&a.sub);
+  EXPECT_EQ(a.sub->a, 0);
+}

@@ -9,13 +9,13 @@
 // make the statement run once per element (all lists of one call must then be
 // equally long). "{$name}" puts a table or column name into the text; the value
 // must be a plain name (letters, digits, '_', '#', '.'), otherwise the statement
-// fails without running. "{&name}" puts a piece of SQL text that the caller
+// fails without running. "{&name}" puts SQL text that the caller
 // built into the text JoinAnySql returns; a statement holding one is never run
 // directly (the caller runs the joined text as its own).
 //
 // A record is a class described by the reflection library (it has
 // T::ReflInitClassInfor): its registered members become named values, in
-// registration order. A class without a description takes part when
+// registration order. A class without a description is bound when
 // dao::CRecordTraits<T> gives its layout:
 //
 //   template <> struct dao::CRecordTraits<TEFiberPO> {
@@ -180,8 +180,7 @@ struct IsReflRecord<T, std::void_t<decltype(&T::ReflInitClassInfor)>> : std::tru
 template <class T>
 struct IsScalar
     : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_same<T, std::string>::value ||
-                                       std::is_same<T, CDbValue>::value ||
-                                       std::is_same<T, refl::CValue>::value> {};
+                                       std::is_same<T, CDbValue>::value || std::is_same<T, refl::CValue>::value> {};
 
 template <class T>
 CParamValue ToParamValue(const T& v);
@@ -247,8 +246,10 @@ inline CParamSet MakeParamSet(const NoParamType&) { return CParamSet(); }
 inline CParamSet MakeParamSet(const CParamSet& p) { return p; }
 inline CParamSet MakeParamSet(const refl::CRefrence& r) {
   CParamSet p;
-  if (r.GetClassInfor() != nullptr) ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
-  else p.SetUnnamed(ValueOfRefrence(r));
+  if (r.GetClassInfor() != nullptr)
+    ReflRecordToParams(*r.GetClassInfor(), r.GetObject(), p);
+  else
+    p.SetUnnamed(ValueOfRefrence(r));
   return p;
 }
 inline CParamSet MakeParamSet(const char* v) {

@@ -181,8 +181,7 @@ class CSqlSession_Impl {
     return JoinNamed(s, name, dao::MakeParamSet(p), sql);
   }
   template <class P>
-  static dao::CExecStatus JoinAnySql_Impl(dao::CSqlSession& s, const std::string& name, const P& p,
-                                          std::string& sql) {
+  static dao::CExecStatus JoinAnySql_Impl(dao::CSqlSession& s, const std::string& name, const P& p, std::string& sql) {
     return JoinNamed(s, name, dao::MakeParamSet(p), sql);
   }
   template <class P>

@@ -6,8 +6,7 @@
 
 class OrigFuncTraceGuard {
  public:
-  OrigFuncTraceGuard(const char* file, int line, const char* func, const char* extra1 = "",
-                     const char* extra2 = "");
+  OrigFuncTraceGuard(const char* file, int line, const char* func, const char* extra1 = "", const char* extra2 = "");
   OrigFuncTraceGuard(const char* file, const char* func);
   virtual ~OrigFuncTraceGuard();
   OrigFuncTraceGuard(const OrigFuncTraceGuard&) = delete;
@@ -25,7 +24,6 @@ class OrigFuncTraceGuard {
 
 class CDAFuncTraceGuard : public OrigFuncTraceGuard {
  public:
-  CDAFuncTraceGuard(const char* file, int line, const char* func, const char* extra1 = "",
-                    const char* extra2 = "");
+  CDAFuncTraceGuard(const char* file, int line, const char* func, const char* extra1 = "", const char* extra2 = "");
   CDAFuncTraceGuard(const char* file, const char* func);
 };

@@ -42,8 +42,7 @@ struct CParseState {
   XML_Parser parser = nullptr;
 
   void Fail(const std::string& what) {
-    if (error.empty())
-      error = origin + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + what;
+    if (error.empty()) error = origin + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + what;
   }
 };
 
@@ -94,8 +93,10 @@ void OnStart(void* data, const char* el, const char** attrs) {
   } else if (parent == "udao" && e == "setting") {
     const char* n = Attr(attrs, "name");
     const char* v = Attr(attrs, "value");
-    if (n == nullptr || v == nullptr) st->Fail("a setting needs name and value");
-    else st->settings.emplace_back(n, v);
+    if (n == nullptr || v == nullptr)
+      st->Fail("a setting needs name and value");
+    else
+      st->settings.emplace_back(n, v);
   } else {
     st->Fail("unexpected element <" + e + "> in <" + parent + ">");
   }

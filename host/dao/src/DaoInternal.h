@@ -1,5 +1,5 @@
 #pragma once
-// Internal pieces of the data-access layer shared by its sources.
+// Internal declarations of the data-access layer shared by its sources.
 
 #include <cstdint>
 #include <deque>
@@ -20,7 +20,7 @@ enum class Dialect { Sqlite, Postgres };
 
 // ---- SQL text --------------------------------------------------------------
 
-// One piece of a parsed statement.
+// One segment of a parsed statement.
 struct CSegment {
   enum Kind { TEXT, PARAM, IDENT, FRAGMENT };
   Kind kind = TEXT;
@@ -44,7 +44,7 @@ struct CParsedStatement {
 
 struct CParsedText {
   std::vector<CParsedStatement> statements;
-  std::set<std::string> databases;  // database names the text refers to
+  std::set<std::string> databases;        // database names the text refers to
   std::vector<std::string> createdTemps;  // temporary tables it creates
 };
 

@@ -138,14 +138,15 @@ bool ResolveDataSource(const std::string& dbName, CDataSource& ds, std::string& 
     ds.port = port > 0 ? std::to_string(port) : std::string();
     ds.user = conf->getDBUserName(dbName, 0);
     CProductInterface* p = GetProductInterface();
-    if (p == nullptr || !p->GetDBServerAddress(ds.pgDatabase, dbName)) ds.pgDatabase = conf->getDBServiceName(dbName, 0);
+    if (p == nullptr || !p->GetDBServerAddress(ds.pgDatabase, dbName))
+      ds.pgDatabase = conf->getDBServiceName(dbName, 0);
     std::string ssl = Lower(conf->getText("sslmode")), productSsl;
     ds.sslmode = (ssl == "required" || ssl == "require") ? "require" : "disable";
     // The plug-in's SSL mode: "0" disabled, "2" required, "1" whatever the server offers.
     if (ProductSetting("SSLMODE", productSsl))
       ds.sslmode = productSsl == "2" ? "require" : productSsl == "1" ? "prefer" : "disable";
-    ds.key = "pg|" + ds.host + "|" + ds.port + "|" + ds.pgDatabase + "|" + ds.user + "|" + ds.sslmode + "|" +
-             Lower(dbName);
+    ds.key =
+        "pg|" + ds.host + "|" + ds.port + "|" + ds.pgDatabase + "|" + ds.user + "|" + ds.sslmode + "|" + Lower(dbName);
     return true;
   }
   error = "database " + dbName + " has an unsupported type \"" + type + "\" (sqlite or postgresql)";

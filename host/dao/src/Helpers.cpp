@@ -39,7 +39,7 @@ std::string StripWhere(const std::string& condition, const std::string& defaultC
 
 impl_dao::Dialect DefaultDialect() {
   return GetDBServerType_OnlyForFrame() == DB_SERVER_POSTGRESQL ? impl_dao::Dialect::Postgres
-                                                                 : impl_dao::Dialect::Sqlite;
+                                                                : impl_dao::Dialect::Sqlite;
 }
 
 std::string Rewrite(const std::string& text) {
@@ -50,8 +50,10 @@ std::string Rewrite(const std::string& text) {
   for (size_t i = 0; i < parsed->statements.size(); ++i) {
     if (i) out += "; ";
     for (const auto& s : parsed->statements[i].segments) {
-      if (s.kind == impl_dao::CSegment::TEXT) out += s.text;
-      else out += std::string("{") + (s.kind == impl_dao::CSegment::IDENT ? "$" : "") + s.text + "}";
+      if (s.kind == impl_dao::CSegment::TEXT)
+        out += s.text;
+      else
+        out += std::string("{") + (s.kind == impl_dao::CSegment::IDENT ? "$" : "") + s.text + "}";
     }
   }
   return out;

@@ -22,7 +22,6 @@ constexpr unsigned kOidInt4 = 23;
 constexpr unsigned kOidOid = 26;
 constexpr unsigned kOidFloat4 = 700;
 
-
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
@@ -46,8 +45,8 @@ class CPgConnection : public CConnection {
     std::string password, user = m_ds.user;
     if (!FetchPassword(m_ds.dbName, password, user, error)) return false;
     std::string port = m_ds.port;
-    const char* keys[] = {"host", "port", "user", "password", "dbname", "sslmode", "connect_timeout",
-                          "application_name", nullptr};
+    const char* keys[] = {
+        "host", "port", "user", "password", "dbname", "sslmode", "connect_timeout", "application_name", nullptr};
     const char* appName = getenv("PROCESS_NAME");
     const char* vals[] = {m_ds.host.c_str(),
                           port.c_str(),
@@ -73,8 +72,8 @@ class CPgConnection : public CConnection {
     m_conn = PQconnectdbParams(k2, v2, 0);
     WipeString(password);
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
-      error = "cannot connect to PostgreSQL database \"" + m_ds.pgDatabase + "\" at " + m_ds.host + ":" + port +
-              ": " + (m_conn != nullptr ? Trim(PQerrorMessage(m_conn)) : std::string("out of memory"));
+      error = "cannot connect to PostgreSQL database \"" + m_ds.pgDatabase + "\" at " + m_ds.host + ":" + port + ": " +
+              (m_conn != nullptr ? Trim(PQerrorMessage(m_conn)) : std::string("out of memory"));
       if (m_conn != nullptr) PQfinish(m_conn);
       m_conn = nullptr;
       return false;
@@ -122,9 +121,9 @@ class CPgConnection : public CConnection {
       values[i] = texts[i].c_str();
       lengths[i] = static_cast<int>(texts[i].size());
     }
-    PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types.data() : nullptr,
-                                 n ? values.data() : nullptr, n ? lengths.data() : nullptr,
-                                 n ? formats.data() : nullptr, 0);
+    PGresult* res =
+        PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types.data() : nullptr, n ? values.data() : nullptr,
+                     n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0);
     ExecStatusType st = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK) {
       int cols = PQnfields(res), nrows = PQntuples(res);
@@ -219,9 +218,7 @@ class CPgConnection : public CConnection {
     return Open(error);
   }
 
-  bool Broken() const override {
-    return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty();
-  }
+  bool Broken() const override { return m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || !m_fatal.empty(); }
   std::string BeginText() const override { return "begin"; }
 
   CExecOutcome ResyncIdentity(const std::string& table) override {
@@ -236,8 +233,8 @@ class CPgConnection : public CConnection {
       std::string quoted = "\"" + col + "\"";
       for (size_t i = 1; i + 1 < quoted.size(); ++i)
         if (quoted[i] == '"') return CExecOutcome();  // a name we would not quote safely
-      o = Execute("select setval(pg_get_serial_sequence($1, $2), coalesce((select max(" + quoted + ") from " +
-                      table + "), 0) + 1, false)",
+      o = Execute("select setval(pg_get_serial_sequence($1, $2), coalesce((select max(" + quoted + ") from " + table +
+                      "), 0) + 1, false)",
                   {dao::CDbValue::Text(table), dao::CDbValue::Text(col)}, nullptr);
       if (!o.ok) return o;
     }

@@ -38,8 +38,7 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
     reconnected = true;
     return slot;
   }
-  std::unique_ptr<CConnection> c =
-      ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
+  std::unique_ptr<CConnection> c = ds.dialect == Dialect::Sqlite ? MakeSqliteConnection(ds) : MakePgConnection(ds);
   if (!c->Open(error)) {
     t_conns.byKey.erase(ds.key);
     return nullptr;
@@ -285,8 +284,10 @@ class CSessionCore {
         return false;
       }
       if (seg.kind == CSegment::FRAGMENT) {
-        Fail(st, "statement " + label + ": text parameter \"" + seg.text +
-                     "\" can only be joined into a text (JoinAnySql), never run", "42601");
+        Fail(st,
+             "statement " + label + ": text parameter \"" + seg.text +
+                 "\" can only be joined into a text (JoinAnySql), never run",
+             "42601");
         LogWarn(st.GetErrMsg());
         return false;
       }
@@ -376,9 +377,7 @@ class CSessionCore {
     return true;
   }
 
-  std::string Marker(size_t n) const {
-    return (m_ds.dialect == Dialect::Postgres ? "$" : "?") + std::to_string(n);
-  }
+  std::string Marker(size_t n) const { return (m_ds.dialect == Dialect::Postgres ? "$" : "?") + std::to_string(n); }
 
   CDataSource m_ds;
   std::shared_ptr<CConnection> m_conn;
@@ -484,8 +483,8 @@ void Deliver(std::vector<dao::CResultSet>& sets, dao::CExecResult* result) {
 
 }  // namespace
 
-static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name,
-                                     const dao::CParamSet& p, dao::CExecResult* result);
+static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+                                     dao::CExecResult* result);
 static dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
                                             dao::CColumnTable& table);
 static dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,

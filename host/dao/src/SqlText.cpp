@@ -73,9 +73,7 @@ struct Tok {
 };
 
 bool WordStart(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@'; }
-bool WordChar(char c) {
-  return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@' || c == '$';
-}
+bool WordChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@' || c == '$'; }
 
 std::vector<Tok> Tokenise(const std::string& s) {
   std::vector<Tok> out;
@@ -249,7 +247,8 @@ class Rewriter {
         seg.kind = t.fragment ? CSegment::FRAGMENT : t.ident ? CSegment::IDENT : CSegment::PARAM;
         seg.text = t.text;
         const Tok* next = Peek(m_i + 1, 0);
-        seg.inList = seg.kind == CSegment::PARAM && LastSig(0) == "(" && LastSig(1) == "in" && next != nullptr && Is(*next, ")");
+        seg.inList =
+            seg.kind == CSegment::PARAM && LastSig(0) == "(" && LastSig(1) == "in" && next != nullptr && Is(*next, ")");
         m_stmt.segments.push_back(seg);
         m_stmt.empty = false;
         m_lastSig.push_back("?");

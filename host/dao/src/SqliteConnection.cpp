@@ -2,8 +2,8 @@
 // "<data folder>/<name>.db"; every other database name is a file of its own
 // in the same folder, attached under its name. WAL journal, busy time-out.
 
-#include <sqlite3.h>
 #include <dirent.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -40,8 +40,8 @@ class CSqliteConnection : public CConnection {
   bool Open(std::string& error) override {
     if (!MakeDirs(m_ds.dataDir, error)) return false;
     std::string file = FileOf(m_ds.dbName);
-    int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       error = "cannot open " + file + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
       Close();
@@ -186,9 +186,9 @@ class CSqliteConnection : public CConnection {
     for (const auto& s : schemas) {
       std::string master = s == "temp" ? "sqlite_temp_master" : s + ".sqlite_master";
       dao::CResultSet rs;
-      CExecOutcome o = Execute("select count(*) from " + master +
-                                   " where type in ('table','view') and name = ?1 collate nocase",
-                               {dao::CDbValue::Text(table)}, &rs);
+      CExecOutcome o =
+          Execute("select count(*) from " + master + " where type in ('table','view') and name = ?1 collate nocase",
+                  {dao::CDbValue::Text(table)}, &rs);
       if (!o.ok) return o;
       if (!rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() > 0) exists = true;
     }

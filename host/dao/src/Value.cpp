@@ -299,8 +299,8 @@ void FromDbValue(const CDbValue& v, refl::CValue& out) {
 namespace {
 // Value members by name; vector members as lists; members that are described
 // classes held by value as "member.field" (nested to a few levels).
-void AddReflMembers(const refl::CClassInfor& ci, const void* obj, const std::string& prefix, int depth,
-                    CParamSet& out, std::vector<std::string>* fields) {
+void AddReflMembers(const refl::CClassInfor& ci, const void* obj, const std::string& prefix, int depth, CParamSet& out,
+                    std::vector<std::string>* fields) {
   for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
     const refl::CAttribInfor& a = ci.GetAttrib(i);
     const refl::CGnlTypeInfor& t = a.GetType();

@@ -1,8 +1,8 @@
 // One suite, run on both back ends: SQLite in a temporary data folder and
 // PostgreSQL in a fresh database of the cluster named by TOLVA_TEST_PG_CONNINFO.
 
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -157,8 +157,8 @@ Backend& GetBackend(const std::string& name) {
     PQfinish(admin);
     std::string port = kv.count("port") ? kv["port"] : "5432";
     dbEntry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-              (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" + port +
-              R"(, "serviceName": ")" + b.pgDatabase + R"(" })";
+              (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" + port + R"(, "serviceName": ")" +
+              b.pgDatabase + R"(" })";
   }
   b.confFile = b.dir->File("deploy.json");
   tolva_test::WriteFile(b.confFile, R"({ "dataDir": ")" + b.dir->Path() + R"(/db", "defaultDatabase": "InventoryDB",
@@ -348,8 +348,8 @@ TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
 
 TEST_P(DaoTest, ValuesAreBoundLiterally) {
   dao::CSqlSession s;
-  const std::vector<std::string> notes = {"it's", "O''Brien", "50%_off", "50Xyoff", "a_b", "aXb", "back\\slash",
-                                          "'; drop table tNote; --"};
+  const std::vector<std::string> notes = {"it's", "O''Brien", "50%_off",     "50Xyoff",
+                                          "a_b",  "aXb",      "back\\slash", "'; drop table tNote; --"};
   for (size_t i = 0; i < notes.size(); ++i) AddNote(s, static_cast<int>(i + 1), notes[i]);
 
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -587,9 +587,9 @@ TEST_P(DaoTest, EightThreadsInsertingLoseNothing) {
   dao::CSqlSession s;
   EXPECT_EQ(CountRows(s, "MCDB..tNote"), kThreads * kRows);
   dao::CExecResult r;
-  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", 0, "select count(distinct id), min(id), max(id) from MCDB..tNote",
-                                     dao::no_param, r)
-                  .IsOK());
+  ASSERT_TRUE(
+      s.ExecSql_OnlyForFrame("t", 0, "select count(distinct id), min(id), max(id) from MCDB..tNote", dao::no_param, r)
+          .IsOK());
   ASSERT_TRUE(r.FetchNextRow());
   int64_t distinct = 0, lo = -1, hi = -1;
   r >> distinct >> lo >> hi;
@@ -659,7 +659,7 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
   struct Case {
     std::string what;
     std::function<dao::CExecStatus()> run;
-    std::string message;  // expected part of the message ("" = any)
+    std::string message;  // expected text within the message ("" = any)
   };
   dao::CCursorTable c;
   std::vector<Case> cases = {
@@ -670,7 +670,10 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
        IsPg() ? "does not exist" : "no such table"},
       {"unknown statement", [&] { return s.ExecAnySql("TestDAO::NoSuchStatement__ExecSql", dao::no_param); },
        "not in any catalogue"},
-      {"missing parameter", [&] { return s.Insert("TestDAO::AddNote__ExecSql", std::map<std::string, int>{{"id", 1}}); },
+      {"missing parameter",
+       [&] {
+         return s.Insert("TestDAO::AddNote__ExecSql", std::map<std::string, int>{{"id", 1}});
+       },
        "no value for parameter \"note\""},
       {"name that is not a name",
        [&] { return s.Select("TestDAO::CountFrom__ExecSql", std::string("tNote; drop table tNote"), c); },
@@ -681,7 +684,8 @@ TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
          return s.Select("TestDAO::SelectWhere__JoinSql", p, c);
        },
        "can only be joined"},
-      {"duplicate key", [&] {
+      {"duplicate key",
+       [&] {
          FiberRow r;
          r.cID = 1;
          s.Insert("TestDAO::CreateFiber__WrapSql", r);
@@ -844,8 +848,7 @@ TEST_P(DaoTest, EncipheredPasswordNeedsTheDecipherFunction) {
   std::string entry = R"("PwDB": [ { "type": "postgresql", "user": ")" + kv["user"] +
                       R"(", "password": "c2VjcmV0LWNpcGhlcg==", "accessHost": ")" +
                       (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-                      (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + b.pgDatabase +
-                      R"(" } ], )";
+                      (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + b.pgDatabase + R"(" } ], )";
   withPassword.insert(at + std::string("\"databases\": {").size(), entry);
   std::string file = b.dir->File("deploy-password.json");
   tolva_test::WriteFile(file, withPassword);

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ReflTypeInfor.h"
@@ -64,13 +65,18 @@ class CClassInfor {
   static CClassInfor* InitClassInfor(CClassInfor*& slot, const char* name, unsigned long size, ReflCreateFunc create,
                                      ReflDestroyFunc destroy, RegisterFunc reg);
 
-  // The one description of T for the whole process.
+  // The one description of T for the whole process. Modules that each carry
+  // a copy of this slot (a program does not share its symbols with the
+  // libraries it loads) find the description by T's type name.
   template <class T>
   static const CClassInfor& GetClassInforImpl() {
     static CClassInfor* s_pClassInfor = nullptr;
     CClassInfor* p = __atomic_load_n(&s_pClassInfor, __ATOMIC_ACQUIRE);
-    return p ? *p : *T::ReflInitClassInfor(s_pClassInfor);
+    return p ? *p : *InitShared(typeid(T).name(), s_pClassInfor, &T::ReflInitClassInfor);
   }
+  // Fills slot with the description registered under typeKey, or builds it
+  // with init and registers it.
+  static CClassInfor* InitShared(const char* typeKey, CClassInfor*& slot, CClassInfor* (*init)(CClassInfor*&));
 
   // Appends one attribute and returns its type descriptor to be filled.
   CGnlTypeInfor& AddAttribInfor(Enum::AccessSpecifierEnum access, unsigned short offset, const char* name, short index);

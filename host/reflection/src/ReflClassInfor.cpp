@@ -205,6 +205,25 @@ CClassInfor* CClassInfor::InitClassInfor(CClassInfor*& slot, const char* name, u
   return p;
 }
 
+CClassInfor* CClassInfor::InitShared(const char* typeKey, CClassInfor*& slot, CClassInfor* (*init)(CClassInfor*&)) {
+  static auto* s_byType = new std::map<std::string, CClassInfor*>;
+  std::lock_guard<std::recursive_mutex> lock(BuildMutex());
+  CClassInfor* p = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+  if (p) return p;
+  // Names that begin with '*' belong to types local to one unit: not shared.
+  bool shared = typeKey && *typeKey != '*';
+  if (shared) {
+    auto it = s_byType->find(typeKey);
+    if (it != s_byType->end()) {
+      __atomic_store_n(&slot, it->second, __ATOMIC_RELEASE);
+      return it->second;
+    }
+  }
+  p = init(slot);
+  if (shared && p && __atomic_load_n(&slot, __ATOMIC_ACQUIRE) == p) (*s_byType)[typeKey] = p;
+  return p;
+}
+
 CGnlTypeInfor& CClassInfor::AddAttribInfor(Enum::AccessSpecifierEnum access, unsigned short offset, const char* name,
                                            short index) {
   m_attribs.push_back(new CAttribInfor(access, offset, name, index));

@@ -181,7 +181,7 @@ TEST(ReflTypeInfor, HoldingBitsKeepTheUpperTwo) {
   d.SetHolding(0xC0 | 0x12);
   EXPECT_EQ(d.GetHolding(), 0x12);
   EXPECT_EQ(d.GetHoldingByte(), 0x12);
-  refl::CCustomBasicTypeInfor* cache = nullptr;
+  static refl::CCustomBasicTypeInfor* cache = nullptr;  // descriptors live for the process
   refl::CGnlTypeInfor base(E::DT_Int);
   auto* bt = refl::CCustomBasicTypeInfor::InitCustomAnyBasicTypeInfor(cache, "Thing", 8, nullptr, nullptr, base, 2);
   EXPECT_EQ(cache, bt);
@@ -196,4 +196,21 @@ TEST(ReflTypeInfor, HoldingBitsKeepTheUpperTwo) {
   EXPECT_EQ(l1.GetCustomType(), l2.GetCustomType());
   EXPECT_STREQ(l1.GetTypeName(), "ns::SomeList");
   EXPECT_EQ(l1.GetTypeCode(), 41u);
+}
+
+#include <dlfcn.h>
+
+#include "SharedRecord.h"
+#include "TestSupport.h"
+
+TEST(ReflClassInfor, OneDescriptionPerProcessAcrossModules) {
+  std::string path = tolva_test::LibraryDir() + "/libxreflection_testmod.so";
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto fn = reinterpret_cast<const void* (*)()>(dlsym(h, "ReflModSharedRecordInfor"));
+  ASSERT_NE(fn, nullptr);
+  const void* theirs = fn();
+  const void* ours = &refl::CClassInfor::GetClassInforImpl<SharedRecord>();
+  EXPECT_EQ(theirs, ours);
+  dlclose(h);
 }

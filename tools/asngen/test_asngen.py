@@ -1,0 +1,161 @@
+"""Tests of the class generator: what it writes for each annotation, and the
+clear errors it gives for input it does not take."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASNGEN = os.path.join(HERE, 'asngen.py')
+
+
+def run(files, refs=()):
+    """Writes files ({name: text}), runs the generator; (rc, stderr, outdir)."""
+    d = tempfile.mkdtemp()
+    paths = []
+    for name, text in files.items():
+        p = os.path.join(d, name)
+        with open(p, 'w') as f:
+            f.write(text)
+        paths.append(p)
+    args = [sys.executable, ASNGEN, '--out', os.path.join(d, 'out')]
+    for name in refs:
+        args += ['--ref', os.path.join(d, name)]
+        paths.remove(os.path.join(d, name))
+    r = subprocess.run(args + paths, capture_output=True, text=True)
+    return r.returncode, r.stderr, os.path.join(d, 'out')
+
+
+def read(outdir, name):
+    with open(os.path.join(outdir, name)) as f:
+        return f.read()
+
+
+MODULE = '''-- @namespace qx
+QX DEFINITIONS ::= BEGIN
+QAsnA ::= SEQUENCE {
+  id     INTEGER,          -- @tiny
+  wide   INTEGER,
+  kind   INTEGER,          -- @nullable
+  sub    QAsnB,
+  poB    QAsnB OPTIONAL,
+  lst    QAsnBList,
+  poL    QAsnBList OPTIONAL
+}
+QAsnB ::= SEQUENCE { x BOOLEAN }
+QAsnBList ::= SEQUENCE OF QAsnB   -- @plain
+QAsnIntList ::= SEQUENCE OF TinyInt
+END
+'''
+
+
+class Generated(unittest.TestCase):
+    def test_member_kinds_and_holding(self):
+        rc, err, out = run({'qx.asn': MODULE})
+        self.assertEqual(rc, 0, err)
+        h = read(out, 'qx.h')
+        c = read(out, 'qx.cpp')
+        for want in ['namespace qx {', 'class QAsnA : public AsnSequence {', '  AsnTinyInt id;', '  AsnInt wide;',
+                     '  refl::MayNullPointer<AsnInt> kind;', '  refl::NonNullPointer<QAsnB> sub;',
+                     '  refl::MayNullPointer<QAsnB> poB;', '  QAsnBList lst;',
+                     '  refl::MayNullPointer<QAsnBList> poL;', 'class QAsnBList : public AsnSeqOf<QAsnB> {',
+                     'class QAsnIntList : public AsnSeqOf<AsnTinyInt> {']:
+            self.assertIn(want, h)
+        # the plain list keeps the template's Clone and typeName, the full one overrides both
+        plain = h[h.index('class QAsnBList'):h.index('class QAsnIntList')]
+        self.assertNotIn('Clone', plain)
+        self.assertIn('const char* typeName() const override;', h[h.index('class QAsnIntList'):])
+        for want in ['"kind", -1, asnrt::HOLD_MAYNULL_REQUIRED', '"sub", -1, asnrt::HOLD_NONNULL',
+                     '"poB", 0, asnrt::HOLD_MAYNULL', '"poL", 1, asnrt::HOLD_MAYNULL',
+                     '"lst", -1, asnrt::HOLD_VALUE', '{"qx::QAsnBList", sizeof(::qx::QAsnBList)',
+                     'InitClassInfor(slot, "QAsnA", sizeof(QAsnA)']:
+            self.assertIn(want, c)
+
+    def test_explicit_tags_and_module_defaults(self):
+        rc, err, out = run({'g.asn': '''-- @integers tiny
+-- @lists plain
+-- @base extag
+G DEFINITIONS IMPLICIT TAGS ::= BEGIN
+GMsg ::= SEQUENCE {
+  a          INTEGER,
+  b   [5]    INTEGER OPTIONAL,
+  c          OCTET STRING OPTIONAL,
+  d   [4]    OCTET STRING OPTIONAL
+}
+GPlain ::= SEQUENCE { a INTEGER }   -- @plain
+GList ::= SEQUENCE OF INTEGER        -- @full
+END
+'''})
+        self.assertEqual(rc, 0, err)
+        h = read(out, 'g.h')
+        c = read(out, 'g.cpp')
+        self.assertEqual([l for l in h.splitlines() if l.startswith('namespace')], ['namespace refl {'])
+        self.assertIn('class GMsg : public AsnSequence_ExTag {', h)
+        self.assertIn('class GPlain : public AsnSequence {', h)
+        self.assertIn('  AsnTinyInt a;', h)
+        self.assertIn('"b", 5,', c)
+        self.assertIn('"c", -1,', c)  # tags given elsewhere: an untagged OPTIONAL keeps its universal tag
+        self.assertIn('"d", 4,', c)
+        self.assertIn('const char* GList::typeName() const { return "GList"; }', c)
+
+    def test_imports_across_modules(self):
+        other = 'Base DEFINITIONS ::= BEGIN\nBItem ::= SEQUENCE { v INTEGER }\nBList ::= SEQUENCE OF BItem\nEND\n'
+        use = ('-- @namespace u\nUse DEFINITIONS ::= BEGIN\nIMPORTS BItem, BList FROM Base;\n'
+               'UMsg ::= SEQUENCE { i BItem, l BList, q Base.BItem OPTIONAL }\nEND\n')
+        rc, err, out = run({'base.asn': other, 'use.asn': use}, refs=['base.asn'])
+        self.assertEqual(rc, 0, err)
+        self.assertFalse(os.path.exists(os.path.join(out, 'base.h')))
+        h = read(out, 'use.h')
+        self.assertIn('#include "base.h"', h)
+        self.assertIn('refl::NonNullPointer<::BItem> i;', h)
+        self.assertIn('{"BList", sizeof(::BList)', read(out, 'use.cpp'))
+
+    def test_unchanged_output_is_not_rewritten(self):
+        d = tempfile.mkdtemp()
+        p = os.path.join(d, 'qx.asn')
+        with open(p, 'w') as f:
+            f.write(MODULE)
+        out = os.path.join(d, 'out')
+        subprocess.run([sys.executable, ASNGEN, '--out', out, p], check=True)
+        h = os.path.join(out, 'qx.h')
+        os.utime(h, (1000, 1000))
+        subprocess.run([sys.executable, ASNGEN, '--out', out, p], check=True)
+        self.assertEqual(os.stat(h).st_mtime, 1000)
+
+
+class Errors(unittest.TestCase):
+    CASES = [
+        ('unknown type', 'M ::= SEQUENCE { a Nope }', 'unknown type Nope'),
+        ('twice', 'M ::= SEQUENCE { a INTEGER }\nM ::= SEQUENCE { b INTEGER }', 'defined twice'),
+        ('choice', 'M ::= CHOICE { a INTEGER }', 'not supported'),
+        ('default', 'M ::= SEQUENCE { a INTEGER DEFAULT 1 }', 'DEFAULT is not supported'),
+        ('inline', 'M ::= SEQUENCE { a SEQUENCE { b INTEGER } }', 'use a named type'),
+        ('inline element', 'L ::= SEQUENCE OF SEQUENCE { b INTEGER }', 'must be a named type'),
+        ('stray annotation', 'M ::= SEQUENCE {\n  a INTEGER\n  -- @tiny\n}', 'belongs to no field'),
+        ('unknown annotation', 'M ::= SEQUENCE { a INTEGER -- @fancy\n}', 'unknown member annotation'),
+        ('keyword', 'M ::= SEQUENCE { class INTEGER }', 'cannot be a C++ name'),
+        ('same member', 'M ::= SEQUENCE { a INTEGER, a BOOLEAN }', 'member a twice'),
+        ('application tag', 'M ::= SEQUENCE { a [APPLICATION 1] INTEGER }', 'only context tags'),
+        ('alias cycle', 'A ::= B\nB ::= A\nM ::= SEQUENCE { a A }', 'alias cycle'),
+    ]
+
+    def test_each_error_names_file_and_line(self):
+        for name, body, text in self.CASES:
+            with self.subTest(name):
+                rc, err, _ = run({'m.asn': 'M1 DEFINITIONS ::= BEGIN\n' + body + '\nEND\n'})
+                self.assertEqual(rc, 1)
+                self.assertIn(text, err)
+                self.assertRegex(err, r'm\.asn:\d+: ')
+
+    def test_missing_end_and_bad_module_annotation(self):
+        rc, err, _ = run({'m.asn': 'M1 DEFINITIONS ::= BEGIN\nM ::= SEQUENCE { a INTEGER }\n'})
+        self.assertEqual(rc, 1)
+        self.assertIn('asngen: error:', err)
+        rc, err, _ = run({'m.asn': '-- @lists sometimes\nM1 DEFINITIONS ::= BEGIN\nEND\n'})
+        self.assertEqual(rc, 1)
+        self.assertIn('unknown module annotation', err)
+
+
+if __name__ == '__main__':
+    unittest.main()
