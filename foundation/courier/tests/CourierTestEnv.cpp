@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -188,8 +189,16 @@ class PeersEnvironment : public ::testing::Environment {
 
 const Peers& Env() { return g_peers; }
 
-std::string TakeEchoLog() {
-  const std::string all = tolva_test::ReadFile(g_peers.root + "/nginx/logs/echo.log");
+std::string TakeEchoLog(int lines) {
+  // nginx writes the access line after the answer has gone out: wait a
+  // little for the lines a caller expects.
+  std::string all = tolva_test::ReadFile(g_peers.root + "/nginx/logs/echo.log");
+  for (int i = 0; i < 300; ++i) {
+    const std::string fresh = all.size() >= g_echoOffset ? all.substr(g_echoOffset) : all;
+    if (std::count(fresh.begin(), fresh.end(), '\n') >= lines) break;
+    usleep(10 * 1000);
+    all = tolva_test::ReadFile(g_peers.root + "/nginx/logs/echo.log");
+  }
   if (all.size() < g_echoOffset) g_echoOffset = 0;
   std::string fresh = all.substr(g_echoOffset);
   g_echoOffset = all.size();

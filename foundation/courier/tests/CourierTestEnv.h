@@ -30,8 +30,9 @@ struct Peers {
 const Peers& Env();
 
 // The lines nginx logged for /echo since the last call: method|uri|x-test|
-// content-type|user-agent|x-request-id|via|body, one per request.
-std::string TakeEchoLog();
+// content-type|user-agent|x-request-id|via|body, one per request; waits
+// (bounded) until at least `lines` new lines are there.
+std::string TakeEchoLog(int lines = 0);
 
 // Runs a program (argv vector); true on exit status 0.
 bool Run(const std::vector<std::string>& argv);

@@ -21,7 +21,7 @@ std::string Via(CHttpMsgOper& oper, const std::string& url) {
   s_HttpMsgRsp rsp;
   EXPECT_EQ(0, oper.SendHttpMsg_Get(url, rsp, 10));
   EXPECT_EQ("ok", rsp.strRspBody);
-  const std::string line = TakeEchoLog();
+  const std::string line = TakeEchoLog(1);
   // The seventh field is the Via header nginx saw.
   size_t pos = 0;
   for (int i = 0; i < 6; ++i) pos = line.find('|', pos) + 1;

@@ -31,7 +31,7 @@ std::vector<std::string> Fields(const std::string& line) {
 
 // The fields of the one request nginx logged since the last look.
 std::vector<std::string> LoggedRequest() {
-  std::string log = TakeEchoLog();
+  std::string log = TakeEchoLog(1);
   while (!log.empty() && log.back() == '\n') log.pop_back();
   EXPECT_EQ(std::string::npos, log.find('\n')) << log;
   return Fields(log);
