@@ -1,0 +1,49 @@
+#pragma once
+// Collects texts in memory and writes them to the file stream when enough
+// bytes have gathered, enough time has passed, or a flush is asked for.
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <string>
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void close() = 0;
+  virtual void flush() = 0;
+  virtual void write(const std::string& text) = 0;
+  virtual void setOutstream(std::ofstream* stream) = 0;
+};
+
+class FileWriter : public Writer {
+ public:
+  explicit FileWriter(std::ofstream* stream);
+  ~FileWriter() override;
+  void close() override;
+  void flush() override;
+  void write(const std::string& text) override;
+  // Binds the writer to a (re)opened stream; it rejoins the registry.
+  void setOutstream(std::ofstream* stream) override;
+  // Flushes every live writer (shutdown). Takes each writer's owner lock
+  // when one is set.
+  static void flushAll();
+  void setOwnerLock(std::recursive_mutex* lock) { m_pOwnerLock = lock; }
+  // The writer of the "ulog" file itself writes no speed line about itself.
+  void setSpeedLine(bool on) { m_bSpeedLine = on; }
+
+ private:
+  void join();
+  void leave();
+
+  std::ofstream* m_pStream;
+  int32_t m_nBufferSize;
+  std::list<std::string> m_vecBuffer;
+  time_t m_tLastWrite;
+  std::mutex m_timeLock;
+  std::recursive_mutex* m_pOwnerLock = nullptr;
+  bool m_bRegistered = false;
+  bool m_bSpeedLine = true;
+};

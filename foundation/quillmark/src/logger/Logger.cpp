@@ -1,0 +1,445 @@
+#include "Logger.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Appender.h"
+#include "FileWriter.h"
+#include "LogContext.h"
+#include "LogDiagnosis.h"
+#include "LogGlobal.h"
+#include "LogProcess.h"
+#include "LogTask.h"
+#include "LogText.h"
+#include "Stdout.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+// Set while this thread delivers events to appenders: a line logged from in
+// there (the library's own diagnostics) must not re-enter an appender, so it
+// always goes through the queue.
+thread_local int t_inDelivery = 0;
+// Set while this thread holds the hand-over lock in a drain.
+thread_local bool t_holdsHandOver = false;
+
+struct HandOver {
+  std::mutex lock;
+  std::atomic<bool> closed{false};
+  std::atomic<CBloodFactory::Queue*> queue{nullptr};
+  LogTask* worker = nullptr;
+  unsigned int limit = 10000;
+  // Lines logged from inside an appender's delivery (the library's own
+  // diagnostics). They must not wait for the hand-over lock while an appender
+  // lock is held, so they wait here, under an innermost lock, until the next
+  // drain step or direct write takes them.
+  std::mutex deferredLock;
+  std::list<CBloodEntry> deferred;
+  std::atomic<bool> hasDeferred{false};
+  static HandOver& instance() {
+    static HandOver* h = new HandOver;  // lives until the process ends
+    return *h;
+  }
+};
+
+struct DeliveryScope {
+  DeliveryScope() { ++t_inDelivery; }
+  ~DeliveryScope() { --t_inDelivery; }
+};
+
+struct HoldScope {
+  HoldScope() : prev(t_holdsHandOver) { t_holdsHandOver = true; }
+  ~HoldScope() { t_holdsHandOver = prev; }
+  bool prev;
+};
+
+void DeferEntry(Logger* logger, LogEvent* event) {
+  HandOver& h = HandOver::instance();
+  std::lock_guard<std::mutex> l(h.deferredLock);
+  h.deferred.push_back(CBloodEntry{logger, event});
+  h.hasDeferred = true;
+}
+
+// With the hand-over lock held.
+void MergeDeferred(CBloodFactory::Queue* queue) {
+  HandOver& h = HandOver::instance();
+  if (!h.hasDeferred.load()) return;
+  std::lock_guard<std::mutex> l(h.deferredLock);
+  queue->splice(queue->end(), h.deferred);
+  h.hasDeferred = false;
+}
+
+// With no lock of the library held, outside any delivery.
+void WriteDeferred() {
+  HandOver& h = HandOver::instance();
+  if (!h.hasDeferred.load() || t_inDelivery != 0) return;
+  std::list<CBloodEntry> entries;
+  {
+    std::lock_guard<std::mutex> l(h.deferredLock);
+    entries.swap(h.deferred);
+    h.hasDeferred = false;
+  }
+  for (CBloodEntry& e : entries) {
+    e.logger->OutPutEvent(*e.event);
+    delete e.event;
+  }
+}
+
+}  // namespace
+
+void LogerListener::afterReload() {
+  if (m_pLogger == nullptr) return;
+  LogGlobal* g = LogGlobal::getInstance();
+  m_pLogger->setLevel(static_cast<unsigned int>(g->getDevLogLevel()));
+  m_pLogger->setBufferNum(g->getLogBuffNum());
+}
+
+Logger::Logger(const char* name, unsigned int level)
+    : m_nLevel(static_cast<int>(level)), m_nBufferNum(100), m_tLastDate(LogNow()),
+      m_strLoggerName(name != nullptr ? name : ""), m_bBuffered(false) {
+  setDayRange(m_tLastDate.tv_sec);
+  m_pListener = new LogerListener(this);
+  LogGlobal* g = LogGlobal::getInstance();
+  setLevel(static_cast<unsigned int>(g->getDevLogLevel()));
+  setBufferNum(g->getLogBuffNum());
+  g->registListener(m_pListener);
+}
+
+Logger::~Logger() {
+  try {
+    CBloodFactory::shutdown();
+  } catch (...) {
+  }
+  // Lines of this logger still queued are written now, while its appenders
+  // exist; the worker must never meet them after the logger is gone.
+  for (LogEvent* e : CBloodFactory::takeEntriesOf(this)) {
+    OutPutEvent(*e);
+    delete e;
+  }
+  {
+    std::unique_lock<std::shared_mutex> l(m_appenderLock);
+    for (AppenderSkeleton* a : m_vecAppenders) delete a;
+    m_vecAppenders.clear();
+  }
+  m_listBackdate.clear();
+  m_vecPending.clear();
+  LogGlobal::getInstance()->unRegistListener(m_pListener);
+  delete m_pListener;
+}
+
+int Logger::level() {
+  std::shared_lock<std::shared_mutex> l(m_levelLock);
+  return m_nLevel;
+}
+
+void Logger::setLevel(unsigned int level) {
+  std::unique_lock<std::shared_mutex> l(m_levelLock);
+  m_nLevel = static_cast<int>(level);
+}
+
+void Logger::setBufferNum(int count) {
+  std::unique_lock<std::shared_mutex> l(m_levelLock);
+  m_nBufferNum = count < 1 ? 100 : count;
+}
+
+unsigned int Logger::getBufferNum() {
+  std::shared_lock<std::shared_mutex> l(m_levelLock);
+  return static_cast<unsigned int>(m_nBufferNum);
+}
+
+void Logger::addAppender(AppenderSkeleton* appender) {
+  if (appender == nullptr) return;
+  std::unique_lock<std::shared_mutex> l(m_appenderLock);
+  m_vecAppenders.push_back(appender);
+}
+
+void Logger::setLastDate(const struct timeval& time) {
+  std::lock_guard<std::mutex> l(m_dateLock);
+  m_tLastDate = time;
+  setDayRange(time.tv_sec);
+}
+
+void Logger::setDayRange(time_t t) {
+  struct tm day {};
+  if (localtime_r(&t, &day) == nullptr) {
+    m_nDayStart = 1;
+    m_nDayEnd = 0;  // an empty range: every line compares the texts
+    return;
+  }
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  day.tm_isdst = -1;
+  time_t start = mktime(&day);
+  day.tm_mday += 1;
+  day.tm_isdst = -1;
+  time_t end = mktime(&day);
+  m_nDayStart = static_cast<int64_t>(start);
+  m_nDayEnd = static_cast<int64_t>(end);
+}
+
+size_t Logger::backdateCount() {
+  std::lock_guard<std::mutex> l(m_backdateMutex);
+  return m_listBackdate.size();
+}
+
+void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInfo& location) {
+  if (text.empty()) {
+    FrameTrace("[_log]: Input Content is NULL");
+    LogDiagnosis::debug("Input Content is NULL");
+    return;
+  }
+  std::string suppress = LogContext::get("SuppressLevel");
+  if (!suppress.empty()) {
+    int n = StringToInt(suppress);
+    if (n > static_cast<int>(level)) {
+      FrameTrace("[_log] return. level: %d, nLvl: %d. no logging!!!!", static_cast<int>(level), n);
+      return;
+    }
+  }
+  LogEvent event(m_strLoggerName, level, text, location);
+  // Error lines take the logging thread's context with them: the worker
+  // thread that formats them has a context of its own.
+  if (static_cast<int>(level) >= LOG_LEVEL_ERROR) event.captureContext();
+  const int64_t now = static_cast<int64_t>(event.m_time.tv_sec);
+  bool sameDay = now >= m_nDayStart.load(std::memory_order_relaxed) && now < m_nDayEnd.load(std::memory_order_relaxed);
+  if (!sameDay) {
+    struct timeval last;
+    {
+      std::lock_guard<std::mutex> l(m_dateLock);
+      last = m_tLastDate;
+    }
+    sameDay = getFormatUnderlineDate(last) == getFormatUnderlineDate(event.m_time);
+  }
+  if (!sameDay) {
+    std::string marker;
+    {
+      std::lock_guard<std::mutex> l(m_dateLock);
+      m_tLastDate = event.m_time;
+      setDayRange(m_tLastDate.tv_sec);
+      marker = "@@@@@@@@@@@@@@:" + getFormatUnderlineDate(m_tLastDate);
+    }
+    FrameTrace("[_log]: date change.");
+    _log(static_cast<EN_LOG_LEVEL>(10), marker, LocationInfo::getLocationUnavailable());
+  }
+  if (!LogGlobal::getInstance()->isInitial()) {
+    FrameTrace("[_log]: isInitial return false.");
+    std::lock_guard<std::recursive_mutex> l(m_pendingMutex);
+    m_vecPending.push_back(event);
+    m_bBuffered = true;
+    return;
+  }
+  if (!m_bBuffered.load()) {
+    DealEvent(event);
+    return;
+  }
+  FrameTrace("[_log]: log is m_bBuffered");
+  std::lock_guard<std::recursive_mutex> l(m_pendingMutex);
+  m_bBuffered = false;
+  m_vecPending.push_back(event);
+  std::vector<LogEvent> pending;
+  pending.swap(m_vecPending);
+  for (const LogEvent& e : pending) DealEvent(e);
+}
+
+void Logger::DealEvent(const LogEvent& event) {
+  if (isBelowLevel(static_cast<int>(event.m_nLevel))) {
+    std::lock_guard<std::mutex> l(m_backdateMutex);
+    int capacity;
+    {
+      std::shared_lock<std::shared_mutex> ll(m_levelLock);
+      capacity = m_nBufferNum;
+    }
+    if (!m_listBackdate.empty() && static_cast<size_t>(capacity) <= m_listBackdate.size()) m_listBackdate.pop_front();
+    try {
+      m_listBackdate.push_back(event);
+    } catch (...) {
+      FrameTrace("[DealEvent]: Deal event error.");
+    }
+    return;
+  }
+  if (t_inDelivery != 0) {
+    DeferEntry(this, new LogEvent(event));
+    return;
+  }
+  bool direct = LogGlobal::getInstance()->getIntValue("DisableLogThread") != 0;
+  if (direct) {
+    WriteDeferred();
+    OutPutEvent(event);
+    return;
+  }
+  CBloodFactory::Queue* queue = CBloodFactory::getQueue();
+  if (queue == nullptr) {
+    // The worker is gone (process end): write in this thread rather than lose it.
+    WriteDeferred();
+    OutPutEvent(event);
+    return;
+  }
+  CBloodFactory::enqueue(queue, this, new LogEvent(event));
+}
+
+void Logger::OutPutEvent(const LogEvent& event) {
+  DeliveryScope scope;
+  std::shared_lock<std::shared_mutex> l(m_appenderLock);
+  for (AppenderSkeleton* a : m_vecAppenders) {
+    if (a == nullptr) {
+      FrameTrace("[OutPutEvent]: Appender is null");
+      continue;
+    }
+    a->doAppend(&event);
+  }
+}
+
+void Logger::ProcessBackdate() {
+  std::lock_guard<std::mutex> l(m_backdateMutex);
+  for (const LogEvent& e : m_listBackdate) OutPutEvent(e);
+  m_listBackdate.clear();
+}
+
+void Logger::ThreadBackdate() {
+  std::lock_guard<std::mutex> l(m_backdateMutex);
+  int tid = LogGetThreadId();
+  for (auto it = m_listBackdate.begin(); it != m_listBackdate.end();) {
+    if (it->m_nThreadId == tid) {
+      OutPutEvent(*it);
+      it = m_listBackdate.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+CBloodFactory::Queue* CBloodFactory::getQueue() {
+  HandOver& h = HandOver::instance();
+  if (h.closed) return nullptr;
+  if (h.queue != nullptr) return h.queue;
+  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  if (!t_holdsHandOver) l.lock();
+  if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
+  LogTask* worker = new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1,
+                                LogTask::getThrMgr());
+  if (ZetoIsExit() || LogTask::isShuttingDown() || worker->activate() != 0) {
+    delete worker;
+    h.closed = true;
+    return nullptr;
+  }
+  h.worker = worker;
+  int limit = LogGlobal::getInstance()->getIntValue("MaxLogEventBufferCount");
+  if (limit > 0) h.limit = static_cast<unsigned int>(limit);
+  Queue* created = new Queue;
+  h.queue = created;
+  return created;
+}
+
+void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
+  HandOver& h = HandOver::instance();
+  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  if (!t_holdsHandOver) l.lock();
+  if (h.closed || queue == nullptr) {
+    // Closed between the caller's look at the queue and now: write it here.
+    if (l.owns_lock()) l.unlock();
+    if (t_inDelivery == 0 && logger != nullptr) logger->OutPutEvent(*event);
+    delete event;
+    return;
+  }
+  queue->push_back(CBloodEntry{logger, event});
+}
+
+size_t CBloodFactory::queuedCount() {
+  HandOver& h = HandOver::instance();
+  std::lock_guard<std::mutex> l(h.lock);
+  return h.queue != nullptr ? h.queue.load()->size() : 0;
+}
+
+bool CBloodFactory::isClosed() { return HandOver::instance().closed; }
+
+std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
+  std::vector<LogEvent*> out;
+  HandOver& h = HandOver::instance();
+  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  if (!t_holdsHandOver) l.lock();
+  Queue* q = h.queue.load();
+  if (q == nullptr) return out;
+  MergeDeferred(q);
+  for (auto it = q->begin(); it != q->end();) {
+    if (it->logger == logger) {
+      out.push_back(it->event);
+      it = q->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return out;
+}
+
+void* CBloodFactory::HardWorkerEntry(void*) {
+  Queue* q = getQueue();
+  if (q != nullptr) CarryLog(q, true);
+  return nullptr;
+}
+
+void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
+  HandOver& h = HandOver::instance();
+  int steps = 0;
+  for (;;) {
+    std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+    if (workerMode) l.lock();
+    MergeDeferred(queue);
+    if (queue->empty()) return;
+    if (workerMode && queue->size() > h.limit) {
+      HoldScope hold;
+      Logger* logger = queue->front().logger;
+      // The drain frees the first entry: keep its logger name.
+      const std::string name = queue->front().event->m_strLoggerName;
+      LogEvent busy(name, LOG_LEVEL_ERROR, "[CarryLog]I am so busy, stop the other threads.",
+                    LocationInfo::getLocationUnavailable());
+      logger->OutPutEvent(busy);
+      CarryLog(queue, false);
+      LogEvent release(name, LOG_LEVEL_ERROR, "[CarryLog]Release threads", LocationInfo::getLocationUnavailable());
+      logger->OutPutEvent(release);
+      continue;
+    }
+    if (!workerMode && !fullDrain) {
+      if (++steps == 301) {
+        if (queue->size() < h.limit) return;
+        steps = 1;
+      }
+    }
+    CBloodEntry entry = queue->front();
+    queue->pop_front();
+    if (workerMode) l.unlock();
+    entry.logger->OutPutEvent(*entry.event);
+    delete entry.event;
+  }
+}
+
+void CBloodFactory::shutdown() {
+  HandOver& h = HandOver::instance();
+  if (h.closed || !ZetoIsExit()) return;
+  std::lock_guard<std::mutex> l(h.lock);
+  if (h.closed) return;
+  if (h.queue == nullptr) {
+    h.closed = true;
+    return;
+  }
+  if (h.worker != nullptr) h.worker->wait();
+  HoldScope hold;
+  // Everything queued is written: a line handed over is never discarded.
+  CarryLog(h.queue.load(), false, true);
+  h.closed = true;
+}
+
+void CBloodFactory::finalFlush() {
+  if (CStdout* out = LogProcess::getStdout()) out->flush();
+  HandOver& h = HandOver::instance();
+  // No worker is started at the end: without a queue nothing waits.
+  Queue* q = h.queue.load();
+  if (q == nullptr) h.closed = true;
+  if (q != nullptr && !h.closed) {
+    std::lock_guard<std::mutex> l(h.lock);
+    HoldScope hold;
+    CarryLog(q, false, true);
+    // From here on lines are written by the thread that logs them.
+    h.closed = true;
+  }
+  WriteDeferred();
+  FileWriter::flushAll();
+}

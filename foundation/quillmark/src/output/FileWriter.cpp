@@ -1,0 +1,136 @@
+#include "FileWriter.h"
+
+#include <algorithm>
+#include <shared_mutex>
+#include <vector>
+
+#include "LogDiagnosis.h"
+#include "LogGlobal.h"
+#include "LogProcess.h"
+#include "StringUtils.h"
+
+namespace {
+struct WriterRegistry {
+  std::shared_mutex lock;
+  std::vector<FileWriter*> writers;
+  static WriterRegistry& instance() {
+    static WriterRegistry* r = new WriterRegistry;
+    return *r;
+  }
+};
+}  // namespace
+
+FileWriter::FileWriter(std::ofstream* stream) : m_pStream(stream), m_nBufferSize(0), m_tLastWrite(time(nullptr)) {
+  if (stream == nullptr) LogDiagnosis::warn("FileWriter Pointer is Null.");
+  join();
+}
+
+FileWriter::~FileWriter() {
+  try {
+    close();
+  } catch (...) {
+  }
+  leave();
+  m_pStream = nullptr;
+}
+
+void FileWriter::join() {
+  WriterRegistry& r = WriterRegistry::instance();
+  std::unique_lock<std::shared_mutex> l(r.lock);
+  if (!m_bRegistered) r.writers.push_back(this);
+  m_bRegistered = true;
+}
+
+void FileWriter::leave() {
+  WriterRegistry& r = WriterRegistry::instance();
+  std::unique_lock<std::shared_mutex> l(r.lock);
+  r.writers.erase(std::remove(r.writers.begin(), r.writers.end(), this), r.writers.end());
+  m_bRegistered = false;
+}
+
+void FileWriter::write(const std::string& text) {
+  if (m_pStream == nullptr) {
+    FrameTrace("[write]: m_pStream is null, no logging!!!");
+    return;
+  }
+  m_vecBuffer.push_back(text);
+  m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
+  LogGlobal* g = LogGlobal::getInstance();
+  int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(g->getIntValue("LogBufferSize")) * 1024u);
+  int rate = g->getIntValue("LogBufferWriteRate");
+  time_t now = time(nullptr);
+  time_t last;
+  {
+    std::lock_guard<std::mutex> l(m_timeLock);
+    last = m_tLastWrite;
+  }
+  if (limit > m_nBufferSize && now - last < rate) return;
+  int32_t before = m_nBufferSize;
+  flush();
+  {
+    std::lock_guard<std::mutex> l(m_timeLock);
+    m_tLastWrite = now;
+  }
+  if (m_bSpeedLine && IsLogInitialised() && g->getIntValue("ENABLE_ULOG") != 0) {
+    LogProcess::ForceLog("ulog", LOG_LEVEL_DEBUG,
+                         format("to write log size:%d, buffer size:%d, cur time:%s, last time:%s, logspeed:%d", before,
+                                limit, std::to_string(now).c_str(), std::to_string(last).c_str(), rate),
+                         LocationInfo("FileWriter.cpp", "FileWriter::write", 0));
+  }
+}
+
+void FileWriter::flush() {
+  if (m_pStream == nullptr) {
+    FrameTrace("[flush]: m_pStream is null, no flush.");
+    return;
+  }
+  if (!m_pStream->good()) m_pStream->clear();
+  for (const auto& t : m_vecBuffer) m_pStream->write(t.data(), static_cast<std::streamsize>(t.size()));
+  m_pStream->flush();
+  m_nBufferSize = 0;
+  m_vecBuffer.clear();
+}
+
+void FileWriter::close() {
+  leave();
+  if (m_pStream == nullptr) return;
+  {
+    std::lock_guard<std::mutex> l(m_timeLock);
+    m_tLastWrite = 0;
+  }
+  flush();
+  *m_pStream << "**********file closed normally*************";
+  m_pStream->flush();
+  if (m_pStream->is_open()) {
+    m_pStream->close();
+    if (m_pStream->fail()) m_pStream->setstate(std::ios::failbit);
+  }
+}
+
+void FileWriter::setOutstream(std::ofstream* stream) {
+  if (stream == nullptr) {
+    FrameTrace("[setOutstream]: FileWriter Pointer is Null.");
+    LogDiagnosis::warn("FileWriter Pointer is Null.");
+    return;
+  }
+  m_pStream = stream;
+  join();
+  flush();
+}
+
+void FileWriter::flushAll() {
+  std::vector<FileWriter*> copy;
+  {
+    WriterRegistry& r = WriterRegistry::instance();
+    std::shared_lock<std::shared_mutex> l(r.lock);
+    copy = r.writers;
+  }
+  for (FileWriter* w : copy) {
+    if (w->m_pOwnerLock != nullptr) {
+      std::lock_guard<std::recursive_mutex> l(*w->m_pOwnerLock);
+      w->flush();
+    } else {
+      w->flush();
+    }
+  }
+}

@@ -1,0 +1,70 @@
+// A process that logs and ends in the way its first argument names; the
+// child-process tests look at what it leaves behind.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogFileUtils.h"
+#include "LogGlobal.h"
+#include "LogProcess.h"
+#include "Logger.h"
+#include "Stdout.h"
+#include "ZetoProcess.h"
+
+namespace {
+void LogLines(int n) {
+  for (int i = 0; i < n; ++i)
+    LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
+  fprintf(stderr, "queued=%zu\n", CBloodFactory::queuedCount());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string mode = argv[1];
+  const int n = argc > 2 ? atoi(argv[2]) : 0;
+  LogProcess::Init("quillmark_child", 3);
+  if (mode == "exit") {
+    LogLines(n);
+    return 0;  // the exit handler writes the queue out
+  }
+  if (mode == "destroy") {
+    LogLines(n);
+    ZetoSetExitFlag();
+    LogProcess::Destroy();
+    LogProcess::Info("after destroy", LocationInfo::getLocationUnavailable());
+    return 0;
+  }
+  if (mode == "stdout") {
+    printf("hello stdout\n");
+    fflush(stdout);
+    std::string chunk(1024 * 1024, 'o');
+    for (int i = 0; i < 11; ++i) fwrite(chunk.data(), 1, chunk.size(), stdout);
+    fflush(stdout);
+    if (CStdout* out = LogProcess::getStdout()) out->reopen();
+    printf("after switch\n");
+    fflush(stdout);
+    return 0;
+  }
+  if (mode == "startup") {
+    // Wait (bounded) until the start-up compression has handled the old files.
+    for (int i = 0; i < 400; ++i) {
+      std::vector<std::string> files;
+      GetAllFiles(LogGlobal::getInstance()->getDevLogRootPath(), FilterAny, files, true);
+      bool pending = false;
+      for (const auto& f : files)
+        if (f.find("backup_") != std::string::npos && f.size() > 4 && f.compare(f.size() - 4, 4, ".log") == 0)
+          pending = true;
+      if (!pending) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    LogProcess::Info("started", LocationInfo::getLocationUnavailable());
+    LogProcess::Destroy();
+    return 0;
+  }
+  return 2;
+}

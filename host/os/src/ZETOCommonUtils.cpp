@@ -1,0 +1,18 @@
+#include "ZETOCommonUtils.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+std::string ZETOCommonUtils::getTracePath() {
+  const char* root = std::getenv("APP_ROOT");
+  std::string base = (root != nullptr && *root != '\0') ? root : "/tmp/tolva";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base == "/") base.clear();
+  return base + "/var/log";
+}
+
+std::string ZETOCommonUtils::getHostName() {
+  char name[256] = {0};
+  if (gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}

@@ -1,0 +1,96 @@
+#include "ZetoOS.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+bool EncodingOk(const char* encoding) {
+  if (encoding == nullptr) return false;
+  if (strcasecmp(encoding, "UTF-8") == 0 || strcasecmp(encoding, "UTF8") == 0) return true;
+  errno = EINVAL;
+  return false;
+}
+
+bool PathOk(const char* path) {
+  if (path != nullptr && *path != '\0') return true;
+  errno = ENOENT;
+  return false;
+}
+
+}  // namespace
+
+namespace ZETO_OS {
+
+int unlink(const char* path, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(path)) return -1;
+  return ::unlink(path);
+}
+
+int rename(const char* oldPath, const char* newPath, int /*flags*/, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(oldPath) || !PathOk(newPath)) return -1;
+  return ::rename(oldPath, newPath);
+}
+
+int scandir(const char* dir, struct dirent*** entries, int (*filter)(const struct dirent*),
+            int (*compare)(const struct dirent**, const struct dirent**), const char* encoding) {
+  if (entries == nullptr) return errno = EINVAL, -1;
+  *entries = nullptr;
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(dir)) return -1;
+  return ::scandir(dir, entries, filter, compare);
+}
+
+int stat(const char* path, struct stat* status, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(path) || status == nullptr) return -1;
+  return ::stat(path, status);
+}
+
+int mkdir(const char* path, mode_t mode, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(path)) return -1;
+  return ::mkdir(path, mode);
+}
+
+int rmdir(const char* path, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(path)) return -1;
+  return ::rmdir(path);
+}
+
+DIR* opendir(const char* dir, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, nullptr;
+  if (!PathOk(dir)) return nullptr;
+  return ::opendir(dir);
+}
+
+int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result) {
+  if (result == nullptr) return errno = EINVAL, -1;
+  *result = nullptr;
+  if (dir == nullptr || entry == nullptr) return errno = EINVAL, -1;
+  errno = 0;
+  struct dirent* next = ::readdir(dir);
+  if (next == nullptr) return errno == 0 ? 0 : -1;
+  *entry = *next;
+  *result = entry;
+  return 0;
+}
+
+int closedir(DIR* dir) {
+  if (dir == nullptr) return errno = EINVAL, -1;
+  return ::closedir(dir);
+}
+
+int access(const char* path, int mode, const char* encoding) {
+  if (!EncodingOk(encoding)) return errno = EINVAL, -1;
+  if (!PathOk(path)) return -1;
+  return ::access(path, mode);
+}
+
+}  // namespace ZETO_OS

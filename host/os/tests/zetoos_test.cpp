@@ -1,0 +1,86 @@
+#include "ZETOCommonUtils.h"
+#include "ZetoOS.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "TestSupport.h"
+
+using tolva_test::TempDir;
+using tolva_test::WriteFile;
+
+namespace {
+int KeepAll(const struct dirent* e) {
+  std::string n = e->d_name;
+  return n != "." && n != "..";
+}
+}  // namespace
+
+TEST(ZetoOS, FileCallsWorkAndReportErrno) {
+  TempDir dir;
+  const std::string a = dir.File("a.txt"), b = dir.File("b.txt"), sub = dir.File("sub");
+  WriteFile(a, "x");
+  EXPECT_EQ(0, ZETO_OS::access(a.c_str(), 0, "UTF-8"));
+  EXPECT_EQ(0, ZETO_OS::rename(a.c_str(), b.c_str(), -1, "UTF-8"));
+  EXPECT_NE(0, ZETO_OS::access(a.c_str(), 0, "UTF-8"));
+  struct stat st;
+  ASSERT_EQ(0, ZETO_OS::stat(b.c_str(), &st, "utf8"));
+  EXPECT_FALSE(st.st_mode & 040000);
+  EXPECT_EQ(0, ZETO_OS::mkdir(sub.c_str(), 0755, "UTF-8"));
+  ASSERT_EQ(0, ZETO_OS::stat(sub.c_str(), &st, "UTF-8"));
+  EXPECT_TRUE(st.st_mode & 040000);
+  EXPECT_NE(0, ZETO_OS::mkdir(sub.c_str(), 0755, "UTF-8"));
+  EXPECT_EQ(EEXIST, errno);
+
+  struct dirent** entries = nullptr;
+  int n = ZETO_OS::scandir(dir.Path().c_str(), &entries, KeepAll, nullptr, "UTF-8");
+  ASSERT_EQ(2, n);
+  std::set<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    names.insert(entries[i]->d_name);
+    free(entries[i]);
+  }
+  free(entries);
+  EXPECT_EQ((std::set<std::string>{"b.txt", "sub"}), names);
+
+  DIR* d = ZETO_OS::opendir(dir.Path().c_str(), "UTF-8");
+  ASSERT_NE(nullptr, d);
+  struct dirent entry, *result = nullptr;
+  int count = 0;
+  while (ZETO_OS::readdir_r(d, &entry, &result) == 0 && result != nullptr && count < 10) ++count;
+  EXPECT_EQ(4, count);  // ".", "..", b.txt, sub
+  EXPECT_EQ(0, ZETO_OS::closedir(d));
+
+  EXPECT_EQ(0, ZETO_OS::rmdir(sub.c_str(), "UTF-8"));
+  EXPECT_EQ(0, ZETO_OS::unlink(b.c_str(), "UTF-8"));
+  EXPECT_NE(0, ZETO_OS::unlink(b.c_str(), "UTF-8"));
+  EXPECT_EQ(ENOENT, errno);
+  EXPECT_LT(ZETO_OS::scandir(dir.File("missing").c_str(), &entries, KeepAll, nullptr, "UTF-8"), 0);
+  EXPECT_EQ(nullptr, entries);
+}
+
+TEST(ZetoOS, OnlyUtf8IsAccepted) {
+  TempDir dir;
+  const std::string f = dir.File("f");
+  WriteFile(f, "x");
+  struct stat st;
+  for (const char* enc : {"GBK", "ISO-8859-1", "", static_cast<const char*>(nullptr)}) {
+    errno = 0;
+    EXPECT_NE(0, ZETO_OS::stat(f.c_str(), &st, enc));
+    EXPECT_EQ(EINVAL, errno);
+    EXPECT_NE(0, ZETO_OS::unlink(f.c_str(), enc));
+  }
+  EXPECT_EQ(0, ZETO_OS::access(f.c_str(), 0, "UTF-8"));
+}
+
+TEST(ZETOCommonUtils, TracePathFollowsAppRoot) {
+  setenv("APP_ROOT", "/opt/app//", 1);
+  EXPECT_EQ("/opt/app/var/log", ZETOCommonUtils::getTracePath());
+  unsetenv("APP_ROOT");
+  EXPECT_EQ("/tmp/tolva/var/log", ZETOCommonUtils::getTracePath());
+  EXPECT_FALSE(ZETOCommonUtils::getHostName().empty());
+}
