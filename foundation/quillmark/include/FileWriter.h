@@ -31,6 +31,8 @@ class FileWriter : public Writer {
   // when one is set.
   static void flushAll();
   void setOwnerLock(std::recursive_mutex* lock) { m_pOwnerLock = lock; }
+  // The writer of the "ulog" file itself writes no speed line about itself.
+  void setSpeedLine(bool on) { m_bSpeedLine = on; }
 
  private:
   void join();
@@ -43,4 +45,5 @@ class FileWriter : public Writer {
   std::mutex m_timeLock;
   std::recursive_mutex* m_pOwnerLock = nullptr;
   bool m_bRegistered = false;
+  bool m_bSpeedLine = true;
 };

@@ -45,7 +45,9 @@ struct LogReloadValues {
 };
 
 extern Properties* g_pLogProperties;
-extern std::string g_strLogConfigPath;
+// The path the last reload applied (empty before the first); lives until the
+// process ends. Read it through LogGlobal::getAppliedConfigPath from threads.
+extern std::string& g_strLogConfigPath;
 
 class LogGlobal {
  public:
@@ -55,6 +57,7 @@ class LogGlobal {
   int parse(const std::string& path);
   // Reads the seven reloadable values from the file and keeps them.
   static void reload(const char* path);
+  static std::string getAppliedConfigPath();
 
   static std::string GetLogConfigCfgFilePath();
   static std::string GetLogPackageRelativePath(const std::string& package, const std::string& relative);

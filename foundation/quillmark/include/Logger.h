@@ -136,7 +136,7 @@ class Logger : public Log {
   std::vector<LogEvent> m_vecPending;
   std::list<LogEvent> m_listBackdate;
   std::vector<AppenderSkeleton*> m_vecAppenders;
-  bool m_bBuffered;
+  std::atomic<bool> m_bBuffered;
   LogerListener* m_pListener;
 };
 

@@ -108,7 +108,7 @@ template <typename F>
 bool WaitFor(F done, bool advance = false) {
   for (int i = 0; i < 400; ++i) {
     if (done()) return true;
-    if (advance) g_world->clock->Advance(std::chrono::seconds(1));
+    if (advance) g_world->clock->Advance(std::chrono::seconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return done();
@@ -292,6 +292,32 @@ TEST(Pipeline, DisableLogThreadWritesInTheCallingThread) {
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],direct line\n"));
   Touch(std::string(kBaseConfig) + "DisableLogThread=0\n");
   LogGlobal::reload(g_world->config.c_str());
+}
+
+TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
+  Drain();
+  // Debug level, so that the speed lines of the file writer reach "ulog".
+  Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
+  for (int direct : {1, 0}) {
+    Touch(std::string(kBaseConfig) + "DevLogLevel=2\nENABLE_ULOG=1\nDisableLogThread=" + std::to_string(direct) + "\n");
+    ASSERT_TRUE(WaitFor([&] {
+      return process->getLevel() == 2 && LogGlobal::getInstance()->getIntValue("DisableLogThread") == direct;
+    }, true));
+    for (int i = 0; i < 3; ++i) LogProcess::Info("speed " + std::to_string(direct), LocationInfo::getLocationUnavailable());
+    Drain();
+  }
+  Touch(kBaseConfig);
+  ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
+  LogProcess::Info("after ulog", LocationInfo::getLocationUnavailable());
+  Drain();
+  auto ulog = LogFiles("ulog_");
+  ASSERT_FALSE(ulog.empty());
+  std::string text = ReadFile(ulog.back());
+  size_t lines = 0;
+  for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1)) ++lines;
+  EXPECT_GE(lines, 6u) << text;
+  EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
+  EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
 }
 
 TEST(Pipeline, MalformedConfigurationKeepsValuesAndSaysSo) {

@@ -11,6 +11,8 @@
 
 #include "AsnTrace.h"
 #include "FileCompress.h"
+#include "FileWatchdog.h"
+#include "LogDiagnosis.h"
 #include "Layout.h"
 #include "LocationInfo.h"
 #include "LogBackup.h"
@@ -602,4 +604,57 @@ TEST(AsnDump, FixerAndParameters) {
   p.level = 12;
   NormalizeAsnTraceParam(&p);
   EXPECT_EQ(7, p.level);
+}
+
+namespace {
+class CountingWatchdog : public FileWatchdog {
+ public:
+  explicit CountingWatchdog(const std::string& f) : FileWatchdog(f.c_str()) {}
+  void onFileChanged() override { ++changes; }
+  int changes = 0;
+};
+void SetMtime(const std::string& path, time_t t) {
+  struct utimbuf u{t, t};
+  utime(path.c_str(), &u);
+}
+}  // namespace
+
+TEST(FileWatchdog, ReactsToNewerModificationTimesOnly) {
+  TempDir dir;
+  const std::string f = dir.File("logconfig.cfg");
+  CountingWatchdog w(f);
+  LogDiagnosis::setEnabled(true);
+  testing::internal::CaptureStdout();
+  w.checkAndConfigure();
+  w.checkAndConfigure();
+  std::string out = testing::internal::GetCapturedStdout();
+  LogDiagnosis::setEnabled(false);
+  EXPECT_EQ(out.find(" does not exist."), out.rfind(" does not exist.")) << "reported once: " << out;
+  EXPECT_NE(std::string::npos, out.find("LogDiagnosis: debug " + f + " does not exist."));
+  WriteFile(f, "a=1\n");
+  SetMtime(f, 1000000);
+  w.checkAndConfigure();
+  EXPECT_EQ(1, w.changes);
+  WriteFile(f, "a=2\n");
+  SetMtime(f, 1000000);  // same second: not noticed
+  w.checkAndConfigure();
+  SetMtime(f, 999999);  // an older copy: not noticed either
+  w.checkAndConfigure();
+  EXPECT_EQ(1, w.changes);
+  SetMtime(f, 1000001);
+  w.checkAndConfigure();
+  EXPECT_EQ(2, w.changes);
+  EXPECT_FALSE(w.isInterrupted());
+}
+
+TEST(LogDiagnosis, WarnAlwaysDebugOnlyWhenOn) {
+  testing::internal::CaptureStdout();
+  LogDiagnosis::setEnabled(false);
+  LogDiagnosis::warn("w1");
+  LogDiagnosis::debug("d1");
+  LogDiagnosis::setEnabled(true);
+  LogDiagnosis::debug("d2");
+  LogDiagnosis::setEnabled(false);
+  LogDiagnosis::warn(static_cast<const char*>(nullptr));
+  EXPECT_EQ("LogDiagnosis: warn w1\nLogDiagnosis: debug d2\n", testing::internal::GetCapturedStdout());
 }

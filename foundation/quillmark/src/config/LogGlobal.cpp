@@ -94,7 +94,19 @@ bool ReadBool(const Properties& p, const std::string& key, bool def, bool report
 }  // namespace
 
 Properties* g_pLogProperties = nullptr;
-std::string g_strLogConfigPath;
+std::string& g_strLogConfigPath = *new std::string;
+
+namespace {
+std::mutex& configPathLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+}  // namespace
+
+std::string LogGlobal::getAppliedConfigPath() {
+  std::lock_guard<std::mutex> l(configPathLock());
+  return g_strLogConfigPath;
+}
 
 LogSettings& LogSettings::instance() {
   // Built once (thread-safe static initialisation), never freed.
@@ -139,7 +151,8 @@ void LogGlobal::Init(const std::string& name, int handle) {
     procDir = s.m_strProcDirName;
     ++s.m_nIdentityGeneration;
   }
-  if (!g_strLogConfigPath.empty()) reload(g_strLogConfigPath.c_str());
+  std::string applied = getAppliedConfigPath();
+  if (!applied.empty()) reload(applied.c_str());
   std::string devDir = d.m_strCrashLogRoot + "/Develop/" + procDir;
   MakeLogDir(devDir.c_str());
   d.m_pWatchdog->start(devDir, getReserveDay());
@@ -401,7 +414,10 @@ void LogGlobal::reload(const char* path) {
   LogGlobal::getInstance();
   std::string p = path;
   g_pLogProperties->Load(p);
-  g_strLogConfigPath = p;
+  {
+    std::lock_guard<std::mutex> l(configPathLock());
+    g_strLogConfigPath = p;
+  }
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);

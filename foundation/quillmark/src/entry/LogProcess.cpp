@@ -133,7 +133,8 @@ int LogProcess::Init(const std::string& name, int handle) {
       s.m_strProcDirName = MakeProcDirName(procName, handle);
       ++s.m_nIdentityGeneration;
     }
-    if (!g_strLogConfigPath.empty()) LogGlobal::reload(g_strLogConfigPath.c_str());
+    std::string applied = LogGlobal::getAppliedConfigPath();
+    if (!applied.empty()) LogGlobal::reload(applied.c_str());
     LogFactory::getLog();
     LogGlobal::getInstance()->Init(procName, handle);
     g_initState.store(2);

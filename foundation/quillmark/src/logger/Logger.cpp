@@ -29,6 +29,13 @@ struct HandOver {
   std::atomic<CBloodFactory::Queue*> queue{nullptr};
   LogTask* worker = nullptr;
   unsigned int limit = 10000;
+  // Lines logged from inside an appender's delivery (the library's own
+  // diagnostics). They must not wait for the hand-over lock while an appender
+  // lock is held, so they wait here, under an innermost lock, until the next
+  // drain step or direct write takes them.
+  std::mutex deferredLock;
+  std::list<CBloodEntry> deferred;
+  std::atomic<bool> hasDeferred{false};
   static HandOver& instance() {
     static HandOver* h = new HandOver;  // lives until the process ends
     return *h;
@@ -45,6 +52,38 @@ struct HoldScope {
   ~HoldScope() { t_holdsHandOver = prev; }
   bool prev;
 };
+
+void DeferEntry(Logger* logger, LogEvent* event) {
+  HandOver& h = HandOver::instance();
+  std::lock_guard<std::mutex> l(h.deferredLock);
+  h.deferred.push_back(CBloodEntry{logger, event});
+  h.hasDeferred = true;
+}
+
+// With the hand-over lock held.
+void MergeDeferred(CBloodFactory::Queue* queue) {
+  HandOver& h = HandOver::instance();
+  if (!h.hasDeferred.load()) return;
+  std::lock_guard<std::mutex> l(h.deferredLock);
+  queue->splice(queue->end(), h.deferred);
+  h.hasDeferred = false;
+}
+
+// With no lock of the library held, outside any delivery.
+void WriteDeferred() {
+  HandOver& h = HandOver::instance();
+  if (!h.hasDeferred.load() || t_inDelivery != 0) return;
+  std::list<CBloodEntry> entries;
+  {
+    std::lock_guard<std::mutex> l(h.deferredLock);
+    entries.swap(h.deferred);
+    h.hasDeferred = false;
+  }
+  for (CBloodEntry& e : entries) {
+    e.logger->OutPutEvent(*e.event);
+    delete e.event;
+  }
+}
 
 }  // namespace
 
@@ -188,7 +227,7 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
     m_bBuffered = true;
     return;
   }
-  if (!m_bBuffered) {
+  if (!m_bBuffered.load()) {
     DealEvent(event);
     return;
   }
@@ -217,15 +256,21 @@ void Logger::DealEvent(const LogEvent& event) {
     }
     return;
   }
+  if (t_inDelivery != 0) {
+    DeferEntry(this, new LogEvent(event));
+    return;
+  }
   bool direct = LogGlobal::getInstance()->getIntValue("DisableLogThread") != 0;
-  if (direct && t_inDelivery == 0) {
+  if (direct) {
+    WriteDeferred();
     OutPutEvent(event);
     return;
   }
   CBloodFactory::Queue* queue = CBloodFactory::getQueue();
   if (queue == nullptr) {
     // The worker is gone (process end): write in this thread rather than lose it.
-    if (t_inDelivery == 0) OutPutEvent(event);
+    WriteDeferred();
+    OutPutEvent(event);
     return;
   }
   CBloodFactory::enqueue(queue, this, new LogEvent(event));
@@ -313,6 +358,7 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
   if (!t_holdsHandOver) l.lock();
   Queue* q = h.queue.load();
   if (q == nullptr) return out;
+  MergeDeferred(q);
   for (auto it = q->begin(); it != q->end();) {
     if (it->logger == logger) {
       out.push_back(it->event);
@@ -336,6 +382,7 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
   for (;;) {
     std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
     if (workerMode) l.lock();
+    MergeDeferred(queue);
     if (queue->empty()) return;
     if (workerMode && queue->size() > h.limit) {
       HoldScope hold;
@@ -393,5 +440,6 @@ void CBloodFactory::finalFlush() {
     // From here on lines are written by the thread that logs them.
     h.closed = true;
   }
+  WriteDeferred();
   FileWriter::flushAll();
 }

@@ -191,6 +191,7 @@ void FileAppender::openFile() {
   if (m_pWriter == nullptr) {
     m_pWriter = new FileWriter(&m_stream);
     m_pWriter->setOwnerLock(&m_lock);
+    m_pWriter->setSpeedLine(m_strFileName != "ulog");
   }
   if (m_pLayout != nullptr) {
     std::string header;

@@ -71,7 +71,7 @@ void FileWriter::write(const std::string& text) {
     std::lock_guard<std::mutex> l(m_timeLock);
     m_tLastWrite = now;
   }
-  if (IsLogInitialised() && g->getIntValue("ENABLE_ULOG") != 0) {
+  if (m_bSpeedLine && IsLogInitialised() && g->getIntValue("ENABLE_ULOG") != 0) {
     LogProcess::ForceLog("ulog", LOG_LEVEL_DEBUG,
                          format("to write log size:%d, buffer size:%d, cur time:%s, last time:%s, logspeed:%d", before,
                                 limit, std::to_string(now).c_str(), std::to_string(last).c_str(), rate),
