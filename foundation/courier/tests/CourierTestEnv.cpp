@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CHttpClient.h"
 #include "TestSupport.h"
 #include "ZETOAESCipher.h"
 #include "ZetoKeyStore.h"
@@ -65,6 +66,7 @@ std::string TlsServer(int port, const std::string& pki, const std::string& cert,
     << "    ssl_certificate_key " << pki << "/" << cert << ".key;\n"
     << "    ssl_client_certificate " << pki << "/ca.pem;\n" << extra
     << "    location = /echo { access_log ECHOLOG echo; proxy_pass http://127.0.0.1:HTTPPORT/ok; }\n"
+    << "    location = /missing { return 404 \"none\"; }\n"
     << "    location / { return 200 \"" << body << "\"; }\n  }\n";
   return s.str();
 }
@@ -161,7 +163,9 @@ class PeersEnvironment : public ::testing::Environment {
     WriteFile(p.appRoot + "/rtsp/DIVUdavu/zod/frame/conf/frame.cfg",
               "OPEN_PROXY = 127.0.0.1:" + std::to_string(p.proxyPort) + "\n");
 
-    // The IR service of this process.
+    // The IR service of this process, reached by the platform client, which
+    // trusts the test CA.
+    CHttpClient::setTrustedCAFile(p.pki + "/ca.pem");
     WriteFile(p.root + "/app.json", R"({"processes": {"courier_test": {"IR": {"ip": "127.0.0.1", "port": )" +
                                         std::to_string(p.irPort) + "}}}}");
     setenv("APP_CONF_FILE", (p.root + "/app.json").c_str(), 1);

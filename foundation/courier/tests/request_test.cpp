@@ -143,9 +143,6 @@ TEST(CourierRequest, TransferFailureCodes) {
 }
 
 TEST(CourierRequest, IrBaseUrlsTakeThePlatformPathWithARequestId) {
-  // Any URL containing the IR base URL followed by "/" takes the platform
-  // path; here the base sits in the query so that the request goes to the
-  // plain-HTTP echo.
   const std::string base = "https://127.0.0.1:" + std::to_string(Env().irPort);
   CHttpMsgOper oper;
   TakeEchoLog();
@@ -154,26 +151,27 @@ TEST(CourierRequest, IrBaseUrlsTakeThePlatformPathWithARequestId) {
   req.strReqBody = "platform body";
   req.lstHttpHeader = {{"X-Test", "gamma"}, {"X-Request-Id", "mine"}};
   s_HttpMsgRsp rsp;
-  ASSERT_EQ(0, oper.SendHttpMsg_Put(Url(Env().httpPort, "/echo?via=" + base + "/x"), req, rsp, 10));
+  ASSERT_EQ(0, oper.SendHttpMsg_Put(base + "/echo?x=1", req, rsp, 10));
   EXPECT_EQ(200, rsp.lStatusCode);
   EXPECT_EQ("ok", rsp.strRspBody);
-  const auto f = LoggedRequest();
+  EXPECT_EQ(0u, rsp.strRspHeader.find("HTTP/1.1 200"));
+  auto f = LoggedRequest();
   EXPECT_EQ("PUT", f[kMethod]);
+  EXPECT_EQ("/echo?x=1", f[kUri]);
   EXPECT_EQ("gamma", f[kXTest]);
   EXPECT_EQ("text/plain", f[kContentType]);
   EXPECT_EQ("platform body", f[kBody]);
   EXPECT_EQ(DefaultUserAgent(), f[kUserAgent]);
-  // Both ids are sent; nginx shows the first.
-  EXPECT_EQ("mine", f[kRequestId]);
-  ASSERT_EQ(0, oper.SendHttpMsg_Get(Url(Env().httpPort, "/echo?via=" + base + "/y"), rsp, 10));
-  const auto g = LoggedRequest();
-  EXPECT_EQ("GET", g[kMethod]);
-  EXPECT_EQ(0u, g[kRequestId].find("RouteID-inst7-")) << g[kRequestId];
-  EXPECT_EQ("application/json", g[kContentType]);
+  EXPECT_EQ("mine", f[kRequestId]);  // both are sent; nginx shows the first
 
-  // A platform request to the IR service itself: its certificate is not
-  // one the platform client trusts, so the transfer fails.
-  EXPECT_EQ(HTTPMSG_TRANSFER, oper.SendHttpMsg_Get(base + "/rest/x", rsp, 10));
+  ASSERT_EQ(0, oper.SendHttpMsg_Get(base + "/echo", rsp, 10));
+  f = LoggedRequest();
+  EXPECT_EQ("GET", f[kMethod]);
+  EXPECT_EQ("application/json", f[kContentType]);
+  EXPECT_EQ(0u, f[kRequestId].find("RouteID-inst7-")) << f[kRequestId];
+
+  ASSERT_EQ(0, oper.SendHttpMsg_Get(base + "/missing", rsp, 10));
+  EXPECT_EQ(404, rsp.lStatusCode);
 }
 
 TEST(CourierRequest, RouteIdsCarryInstanceTimeAndSequence) {
