@@ -19,6 +19,20 @@ constexpr int64_t kProductErrorCode = 0x0B000013;
 
 LocationInfo Where(const char* function, int line) { return LocationInfo("getproductinterface", function, line); }
 
+// The data-access layer asks the plug-in in every process that opens a
+// database, command-line tools included. Lines are written only once the
+// process has started its log, so a tool's output is never mixed with log
+// start-up lines.
+void Error(unsigned int code, const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Error(code, text, where);
+}
+void Warn(const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Warn(text, where);
+}
+void Debug(const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Debug(text, where);
+}
+
 // Overwrites a deciphered secret before its memory goes back.
 void Wipe(std::string& secret) {
   for (char& c : secret) c = static_cast<char>(0xCC);
@@ -37,15 +51,15 @@ CProductInterface_Tolva g_product;
 }  // namespace
 
 void CProductInterface_Tolva::LogError(const char* text) {
-  LogProcess::Error(kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
+  Error(kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
 }
 
 void CProductInterface_Tolva::LogWarning(const char* text) {
-  LogProcess::Warn(text ? text : "", Where("LogWarning", __LINE__));
+  Warn(text ? text : "", Where("LogWarning", __LINE__));
 }
 
 void CProductInterface_Tolva::LogDebug(const char* text) {
-  LogProcess::Debug(text ? text : "", Where("LogDebug", __LINE__));
+  Debug(text ? text : "", Where("LogDebug", __LINE__));
 }
 
 int64_t CProductInterface_Tolva::GetProductErrorCode(int result) { return result != 0 ? kProductErrorCode : 0; }
@@ -58,10 +72,10 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
   std::string plain;
   int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
   if (rc != 0) {
-    LogProcess::Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
+    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
                       Where("GetDBUserAndPassword", __LINE__));
     rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
-    LogProcess::Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
+    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
                       Where("GetDBUserAndPassword", __LINE__));
   }
   password = plain;
@@ -111,7 +125,7 @@ void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
   try {
     sql = storehint::NormalizeSqlText(sql);
   } catch (const std::exception& e) {
-    LogProcess::Warn(std::string("[storehint] NormalizeSql kept the text unchanged: ") + e.what(),
+    Warn(std::string("[storehint] NormalizeSql kept the text unchanged: ") + e.what(),
                      Where("NormalizeSql", __LINE__));
   }
 }
@@ -119,14 +133,14 @@ void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
 std::string getSSLMode() {
   const char* path = std::getenv("APP_CONF_FILE");
   if (path == nullptr) {
-    LogProcess::Warn("[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
+    Warn("[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
     return "1";
   }
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      LogProcess::Warn("[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
+      Warn("[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
       return "1";
     }
     std::ostringstream all;
@@ -143,7 +157,7 @@ std::string getSSLMode() {
     if (QuotedWithin(text, "true", p, p + 5, 8)) return "2";
     if (QuotedWithin(text, "false", p, p + 5, 8)) return "0";
   }
-  LogProcess::Warn("[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
+  Warn("[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
   return "1";
 }
 

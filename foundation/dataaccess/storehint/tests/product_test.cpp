@@ -19,10 +19,12 @@ using tolva_test::WriteFile;
 
 namespace {
 
+std::string PluginDir() { return tolva_test::LibraryDir() + "/plugins"; }
+
 // The plug-in as the data-access layer sees it: opened by file name and
 // reached only through its unmangled entry point.
 impl_dao::CProductInterface* OpenPlugin() {
-  const std::string path = tolva_test::LibraryDir() + "/libstorehint.so";
+  const std::string path = PluginDir() + "/libstorehint.so";
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
   auto entry = reinterpret_cast<impl_dao::GetProductInterfaceFn>(dlsym(handle, "GetProductInterfaceForUDAO"));
@@ -63,8 +65,14 @@ class ProductPlugin : public ::testing::Test {
 
 TEST_F(ProductPlugin, EntryPointIsUnmangledAndAlwaysTheSameObject) {
   EXPECT_EQ(product, OpenPlugin());
-  // The data-access layer's own loader finds the same export.
+  // The data-access layer's own loader finds the same export on its module
+  // path, and its default look-up uses it.
+  const char* old = std::getenv("TOLVA_MODULE_PATH");
+  const std::string keep = old ? old : "";
+  setenv("TOLVA_MODULE_PATH", PluginDir().c_str(), 1);
   EXPECT_EQ(product, impl_dao::LoadProductInterface("libstorehint.so"));
+  EXPECT_EQ(product, impl_dao::GetProductInterface());
+  setenv("TOLVA_MODULE_PATH", keep.c_str(), 1);
 }
 
 TEST_F(ProductPlugin, ErrorCodeOfAResult) {
