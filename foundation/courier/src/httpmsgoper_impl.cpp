@@ -460,30 +460,28 @@ int CHttpMsgOperImpl::SendHttpMsg(const std::string& url, curl_slist* headers, s
   rsp.lStatusCode = 0;
   rsp.strRspHeader.clear();
   rsp.strRspBody.clear();
-  struct Step {
-    CURLcode rc;
-    const char* message;
+  // Set in this order; the first refused option ends the request.
+  auto refused = [&](CURLcode rc, const char* message, bool withUrl) {
+    if (rc == CURLE_OK) return false;
+    std::string text = message + CurlText(rc);
+    if (withUrl) text += ",URL:" + url;
+    LogError(MapCurlCode(rc), text, LOG_LOCATION);
+    return true;
   };
-  const Step steps[] = {
-      {curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers), "[SendHttpMsg]set CURLOPT_HTTPHEADER failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str()), "[SendHttpMsg]set CURLOPT_URL failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &rsp.strRspBody), "[SendHttpMsg]set CURLOPT_WRITEDATA failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, WriteDataCallback),
-       "[SendHttpMsg]set CURLOPT_WRITEFUNCTION failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_WRITEHEADER, &rsp.strRspHeader),
-       "[SendHttpMsg]set CURLOPT_WRITEHEADER failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, WriteDataCallback),
-       "[SendHttpMsg]set CURLOPT_HEADERFUNCTION failed, urlCode:"},
-      {curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeout), "[SendHttpMsg]set CURLOPT_TIMEOUT failed, urlCode:"},
-  };
-  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
-    if (steps[i].rc != CURLE_OK) {
-      std::string text = steps[i].message + CurlText(steps[i].rc);
-      if (i == 1) text += ",URL:" + url;
-      LogError(MapCurlCode(steps[i].rc), text, LOG_LOCATION);
-      return MapCurlCode(steps[i].rc);
-    }
-  }
+  CURLcode rc = curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_HTTPHEADER failed, urlCode:", false)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_URL failed, urlCode:", true)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &rsp.strRspBody);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_WRITEDATA failed, urlCode:", false)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, WriteDataCallback);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_WRITEFUNCTION failed, urlCode:", false)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_WRITEHEADER, &rsp.strRspHeader);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_WRITEHEADER failed, urlCode:", false)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, WriteDataCallback);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_HEADERFUNCTION failed, urlCode:", false)) return MapCurlCode(rc);
+  rc = curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, timeout);
+  if (refused(rc, "[SendHttpMsg]set CURLOPT_TIMEOUT failed, urlCode:", false)) return MapCurlCode(rc);
   CURLcode c = curl_easy_perform(m_curl);
   if (c != CURLE_OK) {
     if (!(c == CURLE_OPERATION_TIMEDOUT && IsBinlog(url))) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CourierTestEnv.h"
@@ -172,6 +174,28 @@ TEST(CourierRequest, IrBaseUrlsTakeThePlatformPathWithARequestId) {
 
   ASSERT_EQ(0, oper.SendHttpMsg_Get(base + "/missing", rsp, 10));
   EXPECT_EQ(404, rsp.lStatusCode);
+}
+
+TEST(CourierRequest, ThreadsShareOneObject) {
+  // Requests of one object are serialised on its handle; each response
+  // record belongs to its caller.
+  CHttpMsgOper oper;
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        s_HttpMsgRsp rsp;
+        const std::string path = (t % 2) ? "/ok" : "/missing";
+        if (oper.SendHttpMsg_Get(Url(Env().httpPort, path), rsp, 10) == 0 &&
+            rsp.lStatusCode == ((t % 2) ? 200 : 404)) {
+          ++good;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(20, good.load());
 }
 
 TEST(CourierRequest, RouteIdsCarryInstanceTimeAndSequence) {
