@@ -46,6 +46,10 @@ class CHttpClient {
   // Allows "https"; servers are verified against the system's trusted
   // certificates. Without it an https request fails with BAD_REQUEST.
   void setSSLSupport();
+  // Process-wide: verify https servers against the certificates of this PEM
+  // file instead of the system's trusted certificates (private deployment
+  // CAs, test servers). An empty path goes back to the system's.
+  static void setTrustedCAFile(const std::string& path);
 
   // Sends the request and waits for the answer. withBody false drops the
   // body of the answer (status and head are still read).

@@ -128,6 +128,14 @@ size_t WriteHead(char* data, size_t size, size_t count, void* user) {
 std::once_flag g_curlInit;
 bool g_curlReady = false;
 
+std::mutex g_caMutex;
+std::string g_caFile;
+
+std::string TrustedCAFile() {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  return g_caFile;
+}
+
 }  // namespace
 
 void CHttpRequest::addRequestHeadEntry(const std::string& name, const std::string& value) {
@@ -322,6 +330,8 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   if (https) {
     set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+    std::string caFile = TrustedCAFile();
+    if (!caFile.empty()) set(curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()));
   }
   if (rc != CURLE_OK) {
     curl_slist_free_all(heads);
@@ -347,4 +357,9 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   }
   response.m_status = static_cast<int>(status);
   return response.m_status;
+}
+
+void CHttpClient::setTrustedCAFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_caMutex);
+  g_caFile = path;
 }

@@ -1,0 +1,164 @@
+#include "ProductInterfaceTolva.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "LogProcess.h"
+#include "ReflValue.h"
+#include "SqlNormalizer.h"
+#include "SysConfReader.h"
+#include "ZETOAESCipher.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+constexpr unsigned int kPluginLogCode = 0xA2C2B;
+constexpr int64_t kProductErrorCode = 0x0B000013;
+
+LocationInfo Where(const char* function, int line) { return LocationInfo("getproductinterface", function, line); }
+
+// The data-access layer asks the plug-in in every process that opens a
+// database, command-line tools included. Lines are written only once the
+// process has started its log, so a tool's output is never mixed with log
+// start-up lines.
+void Error(unsigned int code, const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Error(code, text, where);
+}
+void Warn(const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Warn(text, where);
+}
+void Debug(const std::string& text, const LocationInfo& where) {
+  if (IsLogInitialised()) LogProcess::Debug(text, where);
+}
+
+// Overwrites a deciphered secret before its memory goes back.
+void Wipe(std::string& secret) {
+  for (char& c : secret) c = static_cast<char>(0xCC);
+  secret.clear();
+}
+
+// True when `word` (with its quotes) starts at most `reach` characters after
+// `from`'s key position `key`, searching from `from`.
+bool QuotedWithin(const std::string& text, const char* word, size_t key, size_t from, size_t reach) {
+  const size_t q = text.find(word, from);
+  return q != std::string::npos && q - key <= reach;
+}
+
+CProductInterface_Tolva g_product;
+
+}  // namespace
+
+void CProductInterface_Tolva::LogError(const char* text) {
+  Error(kPluginLogCode, text ? text : "", Where("LogError", __LINE__));
+}
+
+void CProductInterface_Tolva::LogWarning(const char* text) {
+  Warn(text ? text : "", Where("LogWarning", __LINE__));
+}
+
+void CProductInterface_Tolva::LogDebug(const char* text) {
+  Debug(text ? text : "", Where("LogDebug", __LINE__));
+}
+
+int64_t CProductInterface_Tolva::GetProductErrorCode(int result) { return result != 0 ? kProductErrorCode : 0; }
+
+bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::string& password,
+                                                   const std::string& dbName) {
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  user = conf->getDBUserName(dbName, 0);
+  const std::string enciphered = conf->getDBPassword(dbName, 0);
+  std::string plain;
+  int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
+  if (rc != 0) {
+    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
+                      Where("GetDBUserAndPassword", __LINE__));
+    rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
+    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
+                      Where("GetDBUserAndPassword", __LINE__));
+  }
+  password = plain;
+  const std::string type = conf->getDBType(dbName, 0);
+  const std::string userName = conf->getDBUserName(dbName, 0);
+  LogWarning(userName.c_str());
+  if (type == "mysql") {
+    user = userName;
+  } else if (type == "sarnoth") {
+    user = dbName;
+  }
+  Wipe(plain);
+  return true;
+}
+
+bool CProductInterface_Tolva::GetDBServerAddress(std::string& address, const std::string& dbName) {
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  const std::string type = conf->getDBType(dbName, 0);
+  if (type == "mysql" || type == "sarnoth") {
+    address = conf->getDBAccessHost(dbName, 0) + ":" + std::to_string(conf->getDBAccessPort(dbName, 0));
+  } else {
+    address = conf->getDBServiceName(dbName, 0);
+  }
+  return true;
+}
+
+bool CProductInterface_Tolva::GetDBExtendedSettings(std::map<std::string, refl::CValue>& settings) {
+  std::string name = (ZetoGetProcId() & 0xFFFF) == 4071 ? "nesvc_v8ptn" : "nemgr_trans";
+  name += "DB";
+  name += "_";
+  name += std::to_string(ZetoGetProcHandle() & 0xFFFF);
+  settings["defaultDBName"].ReadFrom(name);
+  LogWarning(name.c_str());
+  settings["SSLMODE"].ReadFrom(getSSLMode());
+  return true;
+}
+
+bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& dbName) {
+  type = ZETOcommon::SysConfReader::Instance()->getDBType(dbName, 0);
+  LogError(type.c_str());
+  return true;
+}
+
+void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
+  // An exception must not cross into the data-access layer: the text the
+  // normaliser cannot handle stays as it was.
+  try {
+    sql = storehint::NormalizeSqlText(sql);
+  } catch (const std::exception& e) {
+    Warn(std::string("[storehint] NormalizeSql kept the text unchanged: ") + e.what(),
+                     Where("NormalizeSql", __LINE__));
+  }
+}
+
+std::string getSSLMode() {
+  const char* path = std::getenv("APP_CONF_FILE");
+  if (path == nullptr) {
+    Warn("[storehint] getSSLmdoe error : APP_CONF_FILE = NULL", Where("getSSLMode", __LINE__));
+    return "1";
+  }
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      Warn("[storehint] Fail to read sslmode, open file error", Where("getSSLMode", __LINE__));
+      return "1";
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  size_t p = text.find("\"sslmode\"");
+  if (p != std::string::npos) {
+    if (QuotedWithin(text, "\"disabled\"", p, p + 7, 14)) return "0";
+    if (QuotedWithin(text, "\"required\"", p, p + 7, 14)) return "2";
+  }
+  p = text.find("\"ssl\"");
+  if (p != std::string::npos) {
+    if (QuotedWithin(text, "true", p, p + 5, 8)) return "2";
+    if (QuotedWithin(text, "false", p, p + 5, 8)) return "0";
+  }
+  Warn("[storehint] Fail to read ssl in config file", Where("getSSLMode", __LINE__));
+  return "1";
+}
+
+extern "C" impl_dao::CProductInterface* GetProductInterfaceForUDAO() { return &g_product; }

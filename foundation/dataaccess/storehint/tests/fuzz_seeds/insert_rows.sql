@@ -1,0 +1,1 @@
+INSERT INTO tbl(c1,c2) VALUES (1,2),(3,4),(5,6)

@@ -1,0 +1,1 @@
+delete from t where not (a.b in (1,2)) and x = 2.5E3 and y in (@p1, @p2)

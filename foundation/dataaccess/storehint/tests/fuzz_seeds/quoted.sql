@@ -1,0 +1,1 @@
+  "update T set c=0X1a2b where (a.b>=1 and c<=d)"  

@@ -1,0 +1,1 @@
+select t1.cName from InventoryDB..tFiber as t1 where (t1.cID = 0x1F and t1.cLen > 1.50)

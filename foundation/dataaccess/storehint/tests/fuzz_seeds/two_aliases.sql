@@ -1,0 +1,1 @@
+select x from a t1, b t2 where t1.id=t2.id

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "DaoProduct.h"
+#include "ReflValue.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZETOAESCipher.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+
+using tolva_test::TempDir;
+using tolva_test::WriteFile;
+
+namespace {
+
+std::string PluginDir() { return tolva_test::LibraryDir() + "/plugins"; }
+
+// The plug-in as the data-access layer sees it: opened by file name and
+// reached only through its unmangled entry point.
+impl_dao::CProductInterface* OpenPlugin() {
+  const std::string path = PluginDir() + "/libstorehint.so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  auto entry = reinterpret_cast<impl_dao::GetProductInterfaceFn>(dlsym(handle, "GetProductInterfaceForUDAO"));
+  return entry ? entry() : nullptr;
+}
+
+class ProductPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    product = OpenPlugin();
+    ASSERT_NE(nullptr, product);
+    ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+    ASSERT_EQ(0, ZETOAESCipher::encryptEx("s3cret", enciphered19, ZETOAESCipher::ALGID_AES256_GCM));
+    ASSERT_EQ(0, ZETOAESCipher::encryptEx("old-secret", enciphered18, ZETOAESCipher::ALGID_AES128_ECB));
+    const std::string deploy = R"({"databases": {
+      "MyDB": {"type": "mysql", "user": "root", "password": ")" + enciphered19 + R"(",
+               "accessHost": "10.0.0.7", "accessPort": "3306", "serviceName": "svc_my"},
+      "SarDB": {"type": "sarnoth", "user": "ignored", "password": ")" + enciphered18 + R"(",
+                "accessHost": "db.local", "accessPort": 5000, "serviceName": "svc_sar"},
+      "PgDB": {"type": "postgresql", "user": "pguser", "password": ")" + enciphered19 + R"(",
+               "accessHost": "h", "accessPort": "1", "serviceName": "tolva_pg"},
+      "NoTypeDB": {"user": "anon", "serviceName": "svc_none"}}})";
+    WriteFile(dir.File("deploy.json"), deploy);
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
+  }
+  void TearDown() override {
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+    ZetoKeyStore::Instance().SetPath("");
+    unsetenv("APP_CONF_FILE");
+  }
+
+  TempDir dir;
+  impl_dao::CProductInterface* product = nullptr;
+  std::string enciphered19;
+  std::string enciphered18;
+};
+
+TEST_F(ProductPlugin, EntryPointIsUnmangledAndAlwaysTheSameObject) {
+  EXPECT_EQ(product, OpenPlugin());
+  // The data-access layer's own loader finds the same export on its module
+  // path, and its default look-up uses it.
+  const char* old = std::getenv("TOLVA_MODULE_PATH");
+  const std::string keep = old ? old : "";
+  setenv("TOLVA_MODULE_PATH", PluginDir().c_str(), 1);
+  EXPECT_EQ(product, impl_dao::LoadProductInterface("libstorehint.so"));
+  EXPECT_EQ(product, impl_dao::GetProductInterface());
+  setenv("TOLVA_MODULE_PATH", keep.c_str(), 1);
+}
+
+TEST_F(ProductPlugin, ErrorCodeOfAResult) {
+  const struct {
+    int in;
+    int64_t out;
+  } cases[] = {{0, 0}, {1, 0x0B000013}, {-1, 0x0B000013}, {2147483647, 0x0B000013}, {-2147483647 - 1, 0x0B000013}};
+  for (const auto& c : cases) EXPECT_EQ(c.out, product->GetProductErrorCode(c.in)) << c.in;
+}
+
+TEST_F(ProductPlugin, LoginAddressAndTypePerDatabaseKind) {
+  const struct {
+    const char* db;
+    const char* user;
+    const char* password;
+    const char* address;
+    const char* type;
+  } cases[] = {
+      {"MyDB", "root", "s3cret", "10.0.0.7:3306", "mysql"},
+      {"SarDB", "SarDB", "old-secret", "db.local:5000", "sarnoth"},  // algorithm 18 fallback
+      {"PgDB", "pguser", "s3cret", "tolva_pg", "postgresql"},
+      {"NoTypeDB", "anon", "", "svc_none", ""},
+  };
+  for (const auto& c : cases) {
+    std::string user = "x", password = "x", address = "x", type = "x";
+    EXPECT_TRUE(product->GetDBUserAndPassword(user, password, c.db));
+    EXPECT_TRUE(product->GetDBServerAddress(address, c.db));
+    EXPECT_TRUE(product->GetDBType(type, c.db));
+    EXPECT_EQ(c.user, user) << c.db;
+    EXPECT_EQ(c.password, password) << c.db;
+    EXPECT_EQ(c.address, address) << c.db;
+    EXPECT_EQ(c.type, type) << c.db;
+  }
+}
+
+TEST_F(ProductPlugin, ExtendedSettingsFromTheApplicationConfiguration) {
+  const struct {
+    const char* content;
+    const char* mode;
+  } cases[] = {
+      {R"({"sslmode": "required"})", "2"},
+      {R"({"sslmode":"disabled"})", "0"},
+      {R"({"sslmode":    "required"})", "2"},            // the word starts 14 after the key
+      {R"({"sslmode":     "disabled"})", "1"},           // 15 after the key, no "ssl"
+      {R"({"ssl":  true})", "2"},                        // 8 after the key
+      {R"({"ssl":   true})", "1"},                       // 9 after the key
+      {R"({"db": {"ssl": true}})", "2"},
+      {R"({"db": {"ssl" : false}})", "0"},
+      {R"({"db": {"ssl":        true}})", "1"},           // too far
+      {R"({"sslmode": "prefer", "ssl": false})", "0"},
+      {R"({"other": 1})", "1"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.File("app.json"), c.content);
+    setenv("APP_CONF_FILE", dir.File("app.json").c_str(), 1);
+    std::map<std::string, refl::CValue> settings;
+    settings["SSLMODE"].ReadFrom(std::string("stale"));
+    settings["keep"].ReadFrom(std::string("me"));
+    EXPECT_TRUE(product->GetDBExtendedSettings(settings));
+    EXPECT_EQ(c.mode, settings["SSLMODE"].As_std_string()) << c.content;
+    EXPECT_EQ("me", settings["keep"].As_std_string());
+    const std::string prefix = (ZetoGetProcId() & 0xFFFF) == 4071 ? "nesvc_v8ptn" : "nemgr_trans";
+    EXPECT_EQ(prefix + "DB_" + std::to_string(ZetoGetProcHandle() & 0xFFFF),
+              settings["defaultDBName"].As_std_string());
+  }
+  // No variable, or a file that cannot be read.
+  unsetenv("APP_CONF_FILE");
+  std::map<std::string, refl::CValue> settings;
+  product->GetDBExtendedSettings(settings);
+  EXPECT_EQ("1", settings["SSLMODE"].As_std_string());
+  setenv("APP_CONF_FILE", dir.File("missing.json").c_str(), 1);
+  product->GetDBExtendedSettings(settings);
+  EXPECT_EQ("1", settings["SSLMODE"].As_std_string());
+}
+
+TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
+  std::string sql = "INSERT INTO tbl(c1,c2) VALUES (1,2),(3,4),(5,6)";
+  product->NormalizeSql(sql);
+  EXPECT_EQ("INSERT tbl ( c1, c2 ) VALUES ( 1, 2 )", sql);
+  std::string bad = "select 1.5e999 from t";
+  EXPECT_NO_THROW(product->NormalizeSql(bad));
+  EXPECT_EQ("select 1.5e999 from t", bad);
+}
+
+TEST_F(ProductPlugin, LoggingEntriesAcceptAnyText) {
+  product->LogError("plug-in error line");
+  product->LogWarning("plug-in warning line");
+  product->LogDebug("plug-in debug line");
+  product->LogError(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// The in-process event manager over the host task framework.
+
+#include "TEEventMgr.h"
+#include "TEEventMgrEx.h"
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "CmdMSG.h"
+#include "ZetoAppMgr.h"
+#include "ZetoEmgrTrace.h"
+#include "ZetoIDMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+constexpr uint32_t kBlockMsgLen = sizeof(TEEventBlock) + 2;  // 58
+
+struct Subscription {
+  TEEventHandler* handler;
+  unsigned int module;
+  unsigned int priority;
+};
+
+// The task that runs event deliveries: as static task 30 it receives the
+// prioritised events in its inbox; as a per-message task the application
+// manager calls the event entry for it directly.
+class TEEventTask : public ZetoGnlTask {
+ public:
+  explicit TEEventTask(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "ZetoGnlTask") {}
+  int ZetoTaskCmdRecv(CmdMSG* msg) override {
+    if (msg == nullptr) return 0;
+    if (msg->m_ulCmdCode == TE_EVENT_CMD) return TEEventMgr::ProcessEventMsg_i(msg);
+    if (msg->m_ulCmdCode == TE_EVENT_EX_CMD) return TEEventMgrEx::ProcessEventMsg_i(msg);
+    return 0;
+  }
+};
+
+TEEventHandler* HandlerOf(const TEEventBlock& b) {
+  TEEventHandler* h;
+  std::memcpy(&h, &b.pHandler, sizeof h);
+  return h;
+}
+TEEventParam* ParamOf(const TEEventBlock& b) {
+  TEEventParam* p;
+  std::memcpy(&p, &b.pParam, sizeof p);
+  return p;
+}
+
+class TEEventMgrImpl : public TEEventMgr {
+ public:
+  int SubscibeEvent(TEEventHandler* handler, unsigned long eventId, unsigned int module,
+                    unsigned int priority) override;
+  int UnSubscibeEvent(TEEventHandler* handler, unsigned long eventId) override;
+  int SendEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) override;
+  int PostEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) override;
+  int DispatchEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) override;
+  int RegTaskFactory(TETaskFactory factory) override;
+  int ProcessEventMsg(CmdMSG* msg) override;
+
+ private:
+  std::vector<Subscription> Snapshot(unsigned long eventId);
+  int SendEventBlock(const TEEventBlock& block, ZetoTask* task);
+  int WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoTask* task);
+
+  ZetoIDMgr m_idMgr;
+  std::recursive_mutex m_mutex;
+  std::map<uint64_t, std::vector<Subscription>> m_subs;
+  int m_nextHandlerId = 1;
+  std::set<int> m_handlerIds;
+};
+
+TEEventMgrImpl& Manager() {
+  static TEEventMgrImpl* mgr = new TEEventMgrImpl;  // lives until the process ends
+  return *mgr;
+}
+
+void UnsubscribeAll(TEEventHandler* h) { Manager().UnSubscibeEvent(h, 0); }
+
+int TEEventMgrImpl::SubscibeEvent(TEEventHandler* handler, unsigned long eventId, unsigned int module,
+                                  unsigned int priority) {
+  if (handler == nullptr) return 0;
+  if (priority > 1) {
+    ZetoEmgrTrace(1, "TEEventMgrImpl::SubscibeEvent(): enevnt id=%d, moudle=%d, priority illegitimate!\n",
+                  static_cast<int>(eventId), static_cast<int>(module));
+    priority = 1;
+  }
+  std::lock_guard<std::recursive_mutex> l(m_mutex);
+  if (handler->GetHandlerID() == 0) {
+    int id = m_nextHandlerId;
+    while (m_handlerIds.count(id) != 0) id = id == 2147483647 ? 1 : id + 1;
+    m_handlerIds.insert(id);
+    handler->SetHandlerID(id);
+    m_nextHandlerId = id == 2147483647 ? 1 : id + 1;
+  }
+  std::vector<Subscription>& list = m_subs[eventId];
+  for (const Subscription& s : list) {
+    if (s.handler->GetHandlerID() == handler->GetHandlerID()) return handler->GetHandlerID();
+  }
+  list.push_back({handler, module, priority});
+  return handler->GetHandlerID();
+}
+
+int TEEventMgrImpl::UnSubscibeEvent(TEEventHandler* handler, unsigned long eventId) {
+  if (handler == nullptr) return 0;
+  std::lock_guard<std::recursive_mutex> l(m_mutex);
+  int id = handler->GetHandlerID();
+  for (auto it = m_subs.begin(); it != m_subs.end();) {
+    if (eventId != 0 && it->first != eventId) {
+      ++it;
+      continue;
+    }
+    std::vector<Subscription>& list = it->second;
+    for (auto s = list.begin(); s != list.end(); ++s) {
+      if (s->handler->GetHandlerID() == id) {
+        list.erase(s);
+        m_handlerIds.erase(id);
+        break;
+      }
+    }
+    it = list.empty() ? m_subs.erase(it) : std::next(it);
+  }
+  return id;
+}
+
+std::vector<Subscription> TEEventMgrImpl::Snapshot(unsigned long eventId) {
+  std::lock_guard<std::recursive_mutex> l(m_mutex);
+  auto it = m_subs.find(eventId);
+  if (it == m_subs.end()) return {};
+  std::vector<Subscription> copy = it->second;
+  for (const Subscription& s : copy) s.handler->AddRef(1);
+  return copy;
+}
+
+TEEventBlock MakeBlock(const Subscription& s, TEEventParam* param, unsigned long eventId, unsigned long subId,
+                       uint32_t wait, uint16_t sn) {
+  TEEventBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::memcpy(&b.pHandler, &s.handler, sizeof s.handler);
+  b.iModule = s.module;
+  b.iPriority = s.priority;
+  std::memcpy(&b.pParam, &param, sizeof param);
+  b.ulEventID = eventId;
+  b.ulSubID = subId;
+  b.iWait = wait;
+  b.usSn = sn;
+  return b;
+}
+
+int TEEventMgrImpl::SendEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) {
+  ZetoTask* task = ZetoGetCurrentTask();
+  if (task == nullptr) {
+    ZetoEmgrTrace(1, "SendEvent() pTask is NULL!\n");
+    return -1;
+  }
+  std::vector<Subscription> subs = Snapshot(eventId);
+  if (param != nullptr) {
+    param->AddRef(1);
+    param->AddRef(static_cast<int>(subs.size()));
+  }
+  uint16_t sn = m_idMgr.Allocate();
+  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 1, sn), task);
+  int result = 0;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    TEEventBlock answer;
+    if (WaitEventBlock(answer, sn, task) != 0) {
+      ZetoEmgrTrace(1, "Time out when wait the response of event:%d \n", static_cast<int>(eventId));
+      result = -1;
+      break;  // the window is used up: the other answers cannot come in time either
+    }
+    if (answer.iResult != 0) result = answer.iResult;
+  }
+  if (param != nullptr) param->Release(1);
+  m_idMgr.Release(sn);
+  return result;
+}
+
+int TEEventMgrImpl::PostEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) {
+  std::vector<Subscription> subs = Snapshot(eventId);
+  if (param != nullptr) {
+    if (!param->m_bAutoDelete) ZetoEmgrTrace(3, "PostEvent()pParam->m_bAutoDelete != true!");
+    param->AddRef(1);
+    param->AddRef(static_cast<int>(subs.size()));
+  }
+  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 0, 0), nullptr);
+  if (param != nullptr) param->Release(1);
+  return static_cast<int>(subs.size());
+}
+
+int TEEventMgrImpl::DispatchEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) {
+  std::vector<Subscription> subs = Snapshot(eventId);
+  if (param != nullptr) param->AddRef(1);
+  int result = 0;
+  for (const Subscription& s : subs) {
+    int r = s.handler->ReceiveEvent(eventId, subId, param);
+    s.handler->Release(1);
+    if (r != 0) result = r;
+  }
+  if (param != nullptr) param->Release(1);
+  return result;
+}
+
+int TEEventMgrImpl::RegTaskFactory(TETaskFactory factory) {
+  return ZetoAppMgr::Instance()->RegTaskFactory(factory, 0);
+}
+
+// Makes sure the task manager has its event task 30.
+bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
+  if (tm->FindTaskByID(TE_EVENT_TASK_ID) != nullptr) return true;
+  CmdMSG* probe = ZetoAllocCmdMsg(0);
+  if (probe == nullptr) {
+    ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG  taskmgr=%d   eventid=%d\n",
+                  static_cast<int>(module), static_cast<int>(eventId));
+    return false;
+  }
+  probe->m_ulCmdCode = TE_EVENT_CMD;
+  probe->m_ucDstTmId = static_cast<uint8_t>(module);
+  ZetoGnlTask* task = tm->CreateTask(probe);
+  delete probe;
+  if (task == nullptr) {
+    ZetoEmgrTrace(1, "no register event process task, taskmgr=%d\n", static_cast<int>(module));
+    return false;
+  }
+  if (!tm->TMInsertStaticTask(task, TE_EVENT_TASK_ID)) {
+    delete task;
+    // Another sender may have inserted it in the meantime.
+    if (tm->FindTaskByID(TE_EVENT_TASK_ID) != nullptr) return true;
+    ZetoEmgrTrace(1, "TMInsertStaticTask() failed! taskmgr=%d\n", static_cast<int>(module));
+    return false;
+  }
+  return true;
+}
+
+int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  TEEventParam* param = ParamOf(block);
+  TEEventHandler* handler = HandlerOf(block);
+  auto dropRefs = [&] {
+    if (param != nullptr) param->Release(1);
+    handler->Release(1);
+  };
+  if (block.iPriority != 0) {
+    ZetoTaskMgr* tm = app->FindTaskMgrByID(static_cast<uint8_t>(block.iModule & 0xFF));
+    if (tm == nullptr) {
+      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n", static_cast<int>(block.iModule));
+      dropRefs();
+      return -1;
+    }
+    if (!EnsureEventTask(tm, block.iModule, block.ulEventID)) {
+      dropRefs();
+      return -1;
+    }
+  }
+  CmdMSG* msg = TEBuildEventRequest(block, task);
+  if (msg == nullptr) {
+    ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d",
+                  static_cast<int>(block.iModule), static_cast<int>(block.ulEventID));
+    dropRefs();
+    return -1;
+  }
+  if (ZetoGetAppMgr()->ZetoOutSendMsg(msg, static_cast<int>(block.iModule)) == 0) dropRefs();
+  return 0;
+}
+
+int TEEventMgrImpl::WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoTask* task) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TE_EVENT_WAIT_SECONDS);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ZetoIsExit()) {
+      ZetoEmgrTrace(3, "TEEventMgrImpl::WaitEventBlock return because of ExitFlag==TRUE!\n");
+      return -1;
+    }
+    // Only event answers: other messages of the task stay queued for it.
+    CmdMSG* msg = task->ZetoSynRecv(10, TE_EVENT_CMD, 0);
+    if (msg == nullptr) continue;
+    if (msg->m_ulDataLen != kBlockMsgLen || msg->m_ulCmdCode != TE_EVENT_CMD) {
+      ZetoEmgrTrace(3, "TEEventMgrImpl::WaitEventBlock receive a illegal msg!\n");
+      delete msg;
+      continue;
+    }
+    std::memcpy(&block, msg->Body(), sizeof block);
+    delete msg;
+    if (block.usSn == sn) return 0;
+    ZetoEmgrTrace(3, "WaitEventBlock, expected msg no. is %d, receive msg no. is %d\n", sn, block.usSn);
+  }
+  return -1;
+}
+
+int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
+  ZetoTask* task = ZetoGetCurrentTask();
+  if (task == nullptr) {
+    ZetoEmgrTrace(1, "ProcessEventMsg() pTask is NULL!\n");
+    return -1;
+  }
+  if (msg == nullptr || msg->m_ulDataLen != kBlockMsgLen || msg->m_ulCmdCode != TE_EVENT_CMD ||
+      msg->Capacity() < ZETO_MSG_HEAD_LEN + sizeof(TEEventBlock)) {
+    ZetoEmgrTrace(1, "ProcessEventMsg() nLength or cmdcode is invalid!\n");
+    return 0;
+  }
+  TEEventBlock b;
+  std::memcpy(&b, msg->Body(), sizeof b);
+  TEEventHandler* handler = HandlerOf(b);
+  TEEventParam* param = ParamOf(b);
+  b.iResult = handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID),
+                                    param);
+  handler->Release(1);
+  if (param != nullptr) param->Release(1);
+  CmdMSG* answer = TEBuildEventAnswer(msg, b);
+  if (answer == nullptr) {
+    ZetoEmgrTrace(1, "TEEventMgrImpl::ProcessEventMsg, failed to new ZetoCmdMSG, taskmgr=%d  eventid=%d\n",
+                  static_cast<int>(b.iModule), static_cast<int>(b.ulEventID));
+    return -1;
+  }
+  if (static_cast<uint8_t>(b.iModule) != task->GetTaskMgrID())
+    ZetoEmgrTrace(3, "eb.iModule != pTask->m_pTaskMgrInst->TaskMgrID!\n");
+  task->ZetoCmdSendAnsFrameCB(answer);
+  return 0;
+}
+
+ZetoGnlTask* EventTaskFactory(ZetoTaskMgr* mgr) { return TECreateEventTask(mgr); }
+
+}  // namespace
+
+ZetoGnlTask* TECreateEventTask(ZetoTaskMgr* mgr) { return new TEEventTask(mgr); }
+
+CmdMSG* TEBuildEventRequest(const TEEventBlock& block, ZetoTask* task) {
+  CmdMSG* msg = ZetoAllocCmdMsg(sizeof(TEEventBlock));
+  if (msg == nullptr) return nullptr;
+  std::memcpy(msg->Body(), &block, sizeof block);
+  uint16_t desk = ZetoGetDeskId();
+  uint16_t handle = ZetoGetProcHandle();
+  uint16_t proc = static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF);
+  msg->m_ucMsgClass = ZETO_MSG_CLASS;
+  msg->m_ulEventId = static_cast<uint32_t>(block.ulEventID & 0xFFFFFFFFu);
+  msg->m_usSrcDeskId = desk;
+  msg->m_usDstDeskId = desk;
+  msg->m_usSrcHandle = handle;
+  msg->m_usDstHandle = handle;
+  msg->m_usSrcProcId = proc;
+  msg->m_usDstProcId = proc;
+  msg->m_ulCmdCode = TE_EVENT_CMD;
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  // The answer is routed back by this task id, so it is the sending task's own.
+  msg->m_usSrcTaskId = task != nullptr ? task->GetTaskID() : 0;
+  msg->m_usDstTaskId = block.iPriority != 0 ? TE_EVENT_TASK_ID : TE_EVENT_ANY_TASK;
+  msg->m_ulDataLen = kBlockMsgLen;
+  msg->m_ucSrcTmId = task != nullptr ? task->GetTaskMgrID() : 0;
+  msg->m_ucDstTmId = static_cast<uint8_t>(block.iModule);
+  return msg;
+}
+
+CmdMSG* TEBuildEventAnswer(const CmdMSG* req, const TEEventBlock& block) {
+  bool withBlock = block.iWait != 0;
+  CmdMSG* a = ZetoAllocCmdMsg(withBlock ? sizeof(TEEventBlock) : 0);
+  if (a == nullptr) return nullptr;
+  if (withBlock) std::memcpy(a->Body(), &block, sizeof block);
+  a->m_ucMsgClass = ZETO_MSG_CLASS;
+  a->m_ulEventId = req->m_ulEventId;
+  a->m_usSrcDeskId = ZetoGetDeskId();
+  a->m_usDstDeskId = req->m_usSrcDeskId;
+  a->m_usSrcHandle = ZetoGetProcHandle();
+  a->m_usDstHandle = req->m_usSrcHandle;
+  a->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF);
+  a->m_usDstProcId = req->m_usSrcProcId;
+  a->m_ulCmdCode = withBlock ? req->m_ulCmdCode : 0;
+  a->m_ucKind = ZETO_MSG_SYN_RSP;
+  a->m_usSrcTaskId = 0;
+  a->m_usDstTaskId = req->m_usSrcTaskId;
+  a->m_ulDataLen = withBlock ? kBlockMsgLen : 2;
+  a->m_ucSrcTmId = static_cast<uint8_t>(block.iModule);
+  a->m_ucDstTmId = req->m_ucSrcTmId;
+  return a;
+}
+
+TEEventMgr* TEEventMgr::Instance() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TEEventHandler::SetUnsubscribeAllFn(&UnsubscribeAll);
+    int r = ZetoAppMgr::Instance()->RegEventMsgHandler(&TEEventMgr::ProcessEventMsg_i, 0);
+    ZetoEmgrTrace(3, "TEEventMgr::Instance RegEventMsgHandler return %d.", r);
+    r = Manager().RegTaskFactory(&EventTaskFactory);
+    ZetoEmgrTrace(3, "TEEventMgr::Instance RegTaskFactory return %d.", r);
+  });
+  return &Manager();
+}
+
+int TEEventMgr::ProcessEventMsg_i(CmdMSG* msg) {
+  std::string token;
+  if (ZetoMsgGetToken(token, nullptr) != 0) {
+    ZetoEmgrTrace(1, "TEEventMgr::ProcessEventMsg_i discard msg");
+    return -1;
+  }
+  return Manager().ProcessEventMsg(msg);
+}
