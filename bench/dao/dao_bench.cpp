@@ -22,6 +22,7 @@
 #include <string>
 
 #include "SysConfReader.h"
+#include "TestSupport.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
 
@@ -52,16 +53,7 @@ const char* kCatalogue = R"(<udao>
   <statement name="BenchDAO::SelectAll__ExecSql">select id, name from BenchDB..tBench</statement>
 </udao>)";
 
-std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(s);
-  std::string kv;
-  while (in >> kv) {
-    size_t eq = kv.find('=');
-    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  return out;
-}
+using tolva_test::ParseConnInfo;
 
 void WriteFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "w");

@@ -61,16 +61,8 @@ TEST(SchemaPyasn1, EveryClassParsesIntoTheExpectedStructure) {
                        tolva_test::SourceDir() + "/schemas", samples},
                       {}, out));
   ASSERT_EQ(p.Wait(120000), 0) << tolva_test::ReadFile(out);
-  std::vector<std::string> lines;
-  std::string text = tolva_test::ReadFile(out), line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
+  std::string text = tolva_test::ReadFile(out);
+  std::vector<std::string> lines = tolva_test::SplitLines(text);
   ASSERT_EQ(lines.size(), expected.size()) << text.substr(0, 2000);
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << names[i];
 }

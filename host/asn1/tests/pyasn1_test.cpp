@@ -23,17 +23,8 @@ std::vector<std::string> Peer(const std::vector<std::string>& args) {
   std::string out = dir.File("out.txt");
   EXPECT_TRUE(p.Start(argv, {}, out));
   EXPECT_EQ(p.Wait(60000), 0) << tolva_test::ReadFile(out);
-  std::vector<std::string> lines;
-  std::string text = tolva_test::ReadFile(out), line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  std::string text = tolva_test::ReadFile(out);
+  std::vector<std::string> lines = tolva_test::SplitLines(text);
   return lines;
 }
 

@@ -86,16 +86,7 @@ struct dao::CRecordTraits<NoteRow> {
 
 namespace {
 
-std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(s);
-  std::string kv;
-  while (in >> kv) {
-    size_t eq = kv.find('=');
-    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  return out;
-}
+using tolva_test::ParseConnInfo;
 
 PGconn* AdminConnect(const std::string& conninfo) {
   PGconn* c = PQconnectdb(conninfo.c_str());

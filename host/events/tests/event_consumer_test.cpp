@@ -111,12 +111,9 @@ EventBase MakeEvent(const std::string& type, const std::string& source, const st
 
 TEST(EventConsumerTest, SubscribedTopicsArriveInEveryDomainUntilUnsubscribed) {
   tolva_test::TempDir dir;
-  int port = tolva_test::FreePort();
-  tolva_test::ChildProcess nats;
-  ASSERT_TRUE(nats.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(port)}, {}, dir.File("nats.log")));
-  ASSERT_TRUE(tolva_test::WaitForPort(port, 20000));
-  std::string conf = dir.File("deploy.json");
-  tolva_test::WriteFile(conf, "{\"nats\": {\"url\": \"nats://127.0.0.1:" + std::to_string(port) + "\"}}");
+  tolva_test::NatsServer nats(dir.Path());
+  ASSERT_TRUE(nats.Start());
+  std::string conf = nats.WriteDeployFile();
   ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf), 0);
 
   Recorder r;

@@ -33,28 +33,7 @@ using VUDO_util::ReliableEventProxy;
 
 namespace {
 
-// A JetStream server whose store outlives its restarts.
-class NatsServer {
- public:
-  explicit NatsServer(const TempDir& dir) : m_dir(dir), m_port(tolva_test::FreePort()) {}
-  bool Start() {
-    m_proc = std::make_unique<ChildProcess>();
-    if (!m_proc->Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port), "-js", "-sd",
-                        m_dir.File("store")},
-                       {}, m_dir.File("nats.log")))
-      return false;
-    return tolva_test::WaitForPort(m_port, 20000);
-  }
-  void Kill() {
-    if (m_proc) m_proc->Kill();
-  }
-  std::string Url() const { return "nats://127.0.0.1:" + std::to_string(m_port); }
-
- private:
-  const TempDir& m_dir;
-  int m_port;
-  std::unique_ptr<ChildProcess> m_proc;
-};
+using tolva_test::NatsServer;
 
 struct Line {
   uint64_t serial;
@@ -106,7 +85,7 @@ std::vector<std::string> Bodies(const std::string& prefix, int count) {
 class ReliableEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_nats = std::make_unique<NatsServer>(m_dir);
+    m_nats = std::make_unique<NatsServer>(m_dir.Path(), /*jetStream=*/true);
     ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
     m_conf = m_dir.File("deploy.json");
     tolva_test::WriteFile(m_conf, "{\"nats\": {\"url\": \"" + m_nats->Url() + "\"}}");

@@ -23,20 +23,17 @@ inline bool WaitForFile(const std::string& path, int ms) {
 }
 
 struct Nats {
-  tolva_test::ChildProcess server;
+  std::unique_ptr<tolva_test::NatsServer> server;
   std::string url;
   std::string confFile;
 
   // Starts nats-server on a free loopback port and writes a deployment file
   // naming it. Empty url on failure.
   bool Start(const tolva_test::TempDir& dir) {
-    int port = tolva_test::FreePort();
-    if (!server.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(port)}, {}, dir.File("nats.log")))
-      return false;
-    if (!tolva_test::WaitForPort(port, 10000)) return false;
-    url = "nats://127.0.0.1:" + std::to_string(port);
-    confFile = dir.File("deploy.json");
-    tolva_test::WriteFile(confFile, "{ \"nats\": { \"url\": \"" + url + "\" } }\n");
+    server = std::make_unique<tolva_test::NatsServer>(dir.Path());
+    if (!server->Start()) return false;
+    url = server->Url();
+    confFile = server->WriteDeployFile();
     return true;
   }
 };

@@ -24,16 +24,7 @@ void Capture(int, const char* component, const char* text) {
   g_lines.push_back(std::string(component) + ": " + text);
 }
 
-std::map<std::string, std::string> ParseConnInfo(const std::string& s) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(s);
-  std::string kv;
-  while (in >> kv) {
-    size_t eq = kv.find('=');
-    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  return out;
-}
+using tolva_test::ParseConnInfo;
 
 bool AdminExec(const std::string& conninfo, const std::string& sql, std::string& error) {
   PGconn* c = PQconnectdb(conninfo.c_str());

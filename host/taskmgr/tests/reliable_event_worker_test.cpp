@@ -43,15 +43,9 @@ class RecordingHandler : public VUDO_util::ReliableEventHandler {
 
 TEST(ReliableEventWorkers, HandlersRunOnTheirTaskManager) {
   tolva_test::TempDir dir;
-  int port = tolva_test::FreePort();
-  tolva_test::ChildProcess nats;
-  ASSERT_TRUE(nats.Start({"nats-server", "-a", "127.0.0.1", "-p", std::to_string(port), "-js", "-sd",
-                          dir.File("store")},
-                         {}, dir.File("nats.log")));
-  ASSERT_TRUE(tolva_test::WaitForPort(port, 20000));
-  tolva_test::WriteFile(dir.File("deploy.json"),
-                        "{\"nats\": {\"url\": \"nats://127.0.0.1:" + std::to_string(port) + "\"}}");
-  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")), 0);
+  tolva_test::NatsServer nats(dir.Path(), /*jetStream=*/true);
+  ASSERT_TRUE(nats.Start());
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()), 0);
 
   ASSERT_TRUE(InitProcessEnv(3023, nullptr, false, 0, nullptr, true));
   ZetoAppMgr* app = ZetoAppMgr::Instance();

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers shared by every suite.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -54,6 +56,35 @@ class ChildProcess {
   pid_t m_pid = -1;
   int m_status = -1;
 };
+
+// A private nats-server on a free loopback port. With JetStream its store
+// lives under the work folder and survives Kill/Start, which reuse the port.
+class NatsServer {
+ public:
+  explicit NatsServer(const std::string& workDir, bool jetStream = false);
+  ~NatsServer();
+  NatsServer(const NatsServer&) = delete;
+  NatsServer& operator=(const NatsServer&) = delete;
+  // Starts the server and waits until it accepts connections.
+  bool Start();
+  void Kill();
+  int Port() const { return m_port; }
+  std::string Url() const;
+  // Writes a deployment file naming this server (workDir/deploy.json) and
+  // returns its path.
+  std::string WriteDeployFile() const;
+
+ private:
+  std::string m_dir;
+  bool m_jetStream;
+  int m_port;
+  std::unique_ptr<ChildProcess> m_proc;
+};
+
+// The key=value pairs of a libpq connection string.
+std::map<std::string, std::string> ParseConnInfo(const std::string& conninfo);
+// A text cut at newlines (a last line without newline counts).
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Path of a program: TOLVA_BINARY_DIR/bin/<name>.
 std::string BinaryPath(const std::string& name);

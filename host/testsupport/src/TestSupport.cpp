@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <ftw.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -153,6 +154,61 @@ void ChildProcess::Kill() {
     ::kill(m_pid, SIGKILL);
     Wait(5000);
   }
+}
+
+NatsServer::NatsServer(const std::string& workDir, bool jetStream)
+    : m_dir(workDir), m_jetStream(jetStream), m_port(FreePort()) {}
+
+NatsServer::~NatsServer() { Kill(); }
+
+bool NatsServer::Start() {
+  m_proc = std::make_unique<ChildProcess>();
+  std::vector<std::string> argv{"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port)};
+  if (m_jetStream) {
+    argv.push_back("-js");
+    argv.push_back("-sd");
+    argv.push_back(m_dir + "/nats-store");
+  }
+  if (!m_proc->Start(argv, {}, m_dir + "/nats.log")) return false;
+  return WaitForPort(m_port, 20000);
+}
+
+void NatsServer::Kill() {
+  if (m_proc) m_proc->Kill();
+}
+
+std::string NatsServer::Url() const { return "nats://127.0.0.1:" + std::to_string(m_port); }
+
+std::string NatsServer::WriteDeployFile() const {
+  std::string path = m_dir + "/deploy.json";
+  WriteFile(path, "{ \"nats\": { \"url\": \"" + Url() + "\" } }\n");
+  return path;
+}
+
+std::map<std::string, std::string> ParseConnInfo(const std::string& conninfo) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(conninfo);
+  std::string kv;
+  while (in >> kv) {
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) out[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 static std::string Env(const char* name) {
