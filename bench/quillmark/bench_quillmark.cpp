@@ -5,6 +5,10 @@
 // logging library's worker wakes once a second, so its end-to-end figure
 // includes up to a second of waiting per iteration.
 #include <benchmark/benchmark.h>
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,11 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <spdlog/async.h>
-#include <spdlog/async_logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "FileWriter.h"
 #include "LogProcess.h"
@@ -90,9 +89,8 @@ void BM_SpdlogAsync(benchmark::State& state) {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
     auto logger = std::make_shared<spdlog::async_logger>("bench", sink, pool, spdlog::async_overflow_policy::block);
     logger->set_pattern("[%H:%M:%S.%e],%l,[T%t],%v [%s|%#]");
-    callerSeconds += RunThreads([&](int t, int i) {
-      SPDLOG_LOGGER_INFO(logger, "bench line {} from thread {} with payload", i, t);
-    });
+    callerSeconds += RunThreads(
+        [&](int t, int i) { SPDLOG_LOGGER_INFO(logger, "bench line {} from thread {} with payload", i, t); });
     logger->flush();
     logger.reset();
     pool.reset();  // joins the worker after it has written everything queued

@@ -1,9 +1,10 @@
 #pragma once
 // One log line on its way from a logger to its appenders.
 
+#include <sys/time.h>
+
 #include <memory>
 #include <string>
-#include <sys/time.h>
 #include <vector>
 
 #include "LocationInfo.h"
@@ -19,8 +20,7 @@ struct LogEventContext {
 
 class LogEvent {
  public:
-  LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std::string& message,
-           const LocationInfo& location);
+  LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std::string& message, const LocationInfo& location);
   LogEvent(const LogEvent& other);
   LogEvent& operator=(const LogEvent& other);
 

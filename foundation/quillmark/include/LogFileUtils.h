@@ -3,8 +3,9 @@
 // reported to the "ulog" logger and the walk goes on.
 
 #include <dirent.h>
-#include <string>
 #include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
 using LogEntryFilter = int (*)(const struct dirent*);

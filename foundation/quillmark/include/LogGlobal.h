@@ -2,9 +2,10 @@
 // The logging configuration centre: the watched file "logconfig.cfg" with its
 // per-process overrides, the process's logging identity and the log roots.
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
-#include <pthread.h>
 #include <shared_mutex>
 #include <string>
 

@@ -1,9 +1,10 @@
 #pragma once
 // Date, time and number texts of log lines, file headers and file names.
 
+#include <sys/time.h>
+
 #include <cstdint>
 #include <string>
-#include <sys/time.h>
 
 // "YYYY-MM-DD hh:mm:ss.mmm" (local time)
 std::string getFormatDateAndTime(const struct timeval& time);

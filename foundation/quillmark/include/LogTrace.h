@@ -2,10 +2,11 @@
 // Scope and request tracing: traced function scopes, the tracking record of a
 // request chain, and a logging assertion.
 
+#include <sys/time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/time.h>
 
 #include "LocationInfo.h"
 

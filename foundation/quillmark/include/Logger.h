@@ -2,12 +2,14 @@
 // A named sink: builds the event of a line, holds lines below its level back
 // for backdating, and hands the rest to the process-wide worker thread.
 
+#include <sys/time.h>
+
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <sys/time.h>
 #include <vector>
 
 #include "LocationInfo.h"
@@ -28,10 +30,10 @@ class Log {
   virtual bool isErrorEnabled() = 0;
   virtual bool isFatalEnabled() = 0;
   virtual bool isBelowLevel(int level) = 0;
-#define LOG_LEVEL_FORMS(Name)                                                     \
-  virtual void Name(const char* text) = 0;                                        \
-  virtual void Name(const char* text, const LocationInfo& location) = 0;          \
-  virtual void Name(const std::string& text) = 0;                                 \
+#define LOG_LEVEL_FORMS(Name)                                            \
+  virtual void Name(const char* text) = 0;                               \
+  virtual void Name(const char* text, const LocationInfo& location) = 0; \
+  virtual void Name(const std::string& text) = 0;                        \
   virtual void Name(const std::string& text, const LocationInfo& location) = 0;
   LOG_LEVEL_FORMS(Trace)
   LOG_LEVEL_FORMS(Debug)
@@ -77,8 +79,12 @@ class Logger : public Log {
   bool isBelowLevel(int level) override { return this->level() > level; }
 
 #define LOGGER_LEVEL_FORMS(Name, Level)                                                                      \
-  void Name(const char* text) override { _log(Level, text != nullptr ? text : "", LocationInfo::getLocationUnavailable()); } \
-  void Name(const char* text, const LocationInfo& location) override { _log(Level, text != nullptr ? text : "", location); } \
+  void Name(const char* text) override {                                                                     \
+    _log(Level, text != nullptr ? text : "", LocationInfo::getLocationUnavailable());                        \
+  }                                                                                                          \
+  void Name(const char* text, const LocationInfo& location) override {                                       \
+    _log(Level, text != nullptr ? text : "", location);                                                      \
+  }                                                                                                          \
   void Name(const std::string& text) override { _log(Level, text, LocationInfo::getLocationUnavailable()); } \
   void Name(const std::string& text, const LocationInfo& location) override { _log(Level, text, location); }
   LOGGER_LEVEL_FORMS(Trace, LOG_LEVEL_TRACE)
@@ -103,7 +109,7 @@ class Logger : public Log {
   void ProcessBackdate() override;
   void ThreadBackdate() override;
   void setLevel(unsigned int level) override;
-  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel); }
+  unsigned int getLevel() override { return static_cast<unsigned int>(m_nLevel.load()); }
   void setBufferNum(int count) override;
   unsigned int getBufferNum() override;
   void addAppender(AppenderSkeleton* appender) override;
@@ -119,7 +125,7 @@ class Logger : public Log {
  private:
   int level();
 
-  int m_nLevel;
+  std::atomic<int> m_nLevel;
   int m_nBufferNum;
   std::shared_mutex m_levelLock;
   struct timeval m_tLastDate;
@@ -162,6 +168,14 @@ class CBloodFactory {
   // Takes the entries of one logger off the queue, in their order.
   static std::vector<LogEvent*> takeEntriesOf(Logger* logger);
 };
+
+// Lines logged through the entry points from inside an appender's delivery
+// (the library's own diagnostics) are kept as calls and made later, outside
+// every lock of the library: by the next entry point call, the worker's next
+// pass or the final flush.
+bool LogInDelivery();
+void LogDeferCall(std::function<void()> call);
+void LogReplayDeferredCalls();
 
 // Drains the queue: worker mode takes the lock per entry; drain mode expects
 // the caller to hold the hand-over lock. A full drain writes every entry.

@@ -22,8 +22,8 @@ struct Tree {
   TempDir root;
   Tree(const std::string& config = "") {
     std::string conf = root.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    EXPECT_EQ(0, system(("mkdir -p '" + conf + "' '" + root.Path() + "/log/Develop/quillmark_child_3' '" +
-                         root.Path() + "/var/log'")
+    EXPECT_EQ(0, system(("mkdir -p '" + conf + "' '" + root.Path() + "/log/Develop/quillmark_child_3' '" + root.Path() +
+                         "/var/log'")
                             .c_str()));
     WriteFile(conf + "/logconfig.cfg", config);
   }
@@ -59,7 +59,10 @@ size_t Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(ProcessEnd, QueuedLinesAreWrittenWhenTheProcessEnds) {
-  struct Case { const char* mode; bool afterDestroy; };
+  struct Case {
+    const char* mode;
+    bool afterDestroy;
+  };
   for (Case c : {Case{"exit", false}, Case{"destroy", true}}) {
     Tree tree;
     std::string err;
@@ -70,6 +73,30 @@ TEST(ProcessEnd, QueuedLinesAreWrittenWhenTheProcessEnds) {
     EXPECT_LT(text.find("],queued 4998\n"), text.find("],queued 4999\n")) << c.mode;
     EXPECT_EQ(c.afterDestroy, text.find("after destroy") != std::string::npos) << c.mode;
   }
+}
+
+TEST(LazyStart, LoggingStartsByItself) {
+  Tree tree;
+  ASSERT_EQ(0, system(("mkdir -p '" + tree.root.Path() + "/log/Develop/quillmark_child' '" + tree.root.Path() +
+                       "/log/Develop/quillmark_child_7'")
+                          .c_str()));
+  std::string err;
+  ASSERT_EQ(0, tree.Run({"lazy", "10001"}, &err)) << err;
+  EXPECT_NE(std::string::npos, err.find("initialised after 10000: 0")) << err;
+  EXPECT_NE(std::string::npos, err.find("initialised at the end: 1")) << err;
+  std::vector<std::string> names;
+  GetAllFileNames(tree.root.Path() + "/log/Develop/quillmark_child", FilterAny, names, false);
+  std::string text;
+  for (const auto& n : names) text += ReadFile(tree.root.Path() + "/log/Develop/quillmark_child/" + n);
+  EXPECT_EQ(10001u, Count(text, "],lazy ")) << "the waiting lines are written, in order";
+  EXPECT_LT(text.find("],lazy 0\n"), text.find("],lazy 10000\n"));
+
+  ASSERT_EQ(0, tree.Run({"registered"}, &err)) << err;
+  names.clear();
+  GetAllFileNames(tree.root.Path() + "/log/Develop/quillmark_child_7", FilterAny, names, false);
+  ASSERT_EQ(1u, names.size());
+  EXPECT_NE(std::string::npos,
+            ReadFile(tree.root.Path() + "/log/Develop/quillmark_child_7/" + names[0]).find("],first line"));
 }
 
 TEST(Stdout, RedirectNamingAndTenMiBSwitch) {

@@ -3,14 +3,15 @@
 // Time runs on a manual clock, so the worker writes only when a test drains
 // or advances it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <utime.h>
 
 #include "Appender.h"
 #include "AsnTrace.h"
@@ -117,7 +118,9 @@ bool WaitFor(F done, bool advance = false) {
 void Touch(const std::string& text) {
   WriteFile(g_world->config, text);
   static time_t next = time(nullptr) + 10;
-  struct utimbuf t{next, next};
+  struct utimbuf t {
+    next, next
+  };
   ++next;
   utime(g_world->config.c_str(), &t);
 }
@@ -132,8 +135,19 @@ class Capture : public AppenderSkeleton {
 
 class Listener : public LogGlobalListener {
  public:
-  void beforeReload() override { calls.push_back("before:" + std::to_string(LogGlobal::getInstance()->getDevLogLevel())); }
-  void afterReload() override { calls.push_back("after:" + std::to_string(LogGlobal::getInstance()->getDevLogLevel())); }
+  void beforeReload() override { add("before:"); }
+  void afterReload() override { add("after:"); }
+  std::vector<std::string> get() {
+    std::lock_guard<std::mutex> l(m);
+    return calls;
+  }
+
+ private:
+  void add(const char* what) {
+    std::lock_guard<std::mutex> l(m);
+    calls.push_back(what + std::to_string(LogGlobal::getInstance()->getDevLogLevel()));
+  }
+  std::mutex m;
   std::vector<std::string> calls;
 };
 
@@ -164,7 +178,8 @@ TEST(Pipeline, DevLayoutLinesWithErrorCodes) {
   std::string text = CurrentProcessLog();
   EXPECT_EQ(0u, text.find("Start This Log File: ")) << text;
   EXPECT_LT(text.find("early line"), text.find("ErrorCode: 0x00001A2B")) << text;
-  EXPECT_TRUE(Contains(text, "\n[#:#:#.#],Error,[T#],ErrorCode: 0x00001A2B, link down [NeLink::check|nelink.src|210]\n"))
+  EXPECT_TRUE(
+      Contains(text, "\n[#:#:#.#],Error,[T#],ErrorCode: 0x00001A2B, link down [NeLink::check|nelink.src|210]\n"))
       << text;
   EXPECT_TRUE(Contains(text, "],Warn ,[T#],plain warning ["));
   EXPECT_NE(std::string::npos, text.find(",Fatal,"));
@@ -191,7 +206,10 @@ TEST(Pipeline, ErrorLineShowsTheLoggingThreadsContext) {
 }
 
 TEST(Pipeline, ModuleLinesGoToModuleLogs) {
-  struct Case { int module; const char* prefix; };
+  struct Case {
+    int module;
+    const char* prefix;
+  };
   for (Case c : {Case{2, "mgrd_a_"}, Case{1, "mgrd_a_"}, Case{3, "mgrd_b_"}, Case{5, "mgrd_"}, Case{-1, "mgrd_"}}) {
     std::string text = "module line " + std::to_string(c.module);
     std::thread([&] {
@@ -300,10 +318,11 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
   for (int direct : {1, 0}) {
     Touch(std::string(kBaseConfig) + "DevLogLevel=2\nENABLE_ULOG=1\nDisableLogThread=" + std::to_string(direct) + "\n");
-    ASSERT_TRUE(WaitFor([&] {
-      return process->getLevel() == 2 && LogGlobal::getInstance()->getIntValue("DisableLogThread") == direct;
-    }, true));
-    for (int i = 0; i < 3; ++i) LogProcess::Info("speed " + std::to_string(direct), LocationInfo::getLocationUnavailable());
+    ASSERT_TRUE(WaitFor(
+        [&] { return process->getLevel() == 2 && LogGlobal::getInstance()->getIntValue("DisableLogThread") == direct; },
+        true));
+    for (int i = 0; i < 3; ++i)
+      LogProcess::Info("speed " + std::to_string(direct), LocationInfo::getLocationUnavailable());
     Drain();
   }
   Touch(kBaseConfig);
@@ -314,7 +333,8 @@ TEST(Pipeline, OwnDiagnosticsFromInsideAnAppenderNeitherBlockNorRecurse) {
   ASSERT_FALSE(ulog.empty());
   std::string text = ReadFile(ulog.back());
   size_t lines = 0;
-  for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1)) ++lines;
+  for (size_t p = text.find("to write log size:"); p != std::string::npos; p = text.find("to write log size:", p + 1))
+    ++lines;
   EXPECT_GE(lines, 6u) << text;
   EXPECT_LE(lines, 8u) << "no speed lines about the ulog file itself: " << text;
   EXPECT_NE(std::string::npos, CurrentProcessLog().find("],after ulog\n"));
@@ -341,9 +361,9 @@ TEST(Pipeline, WatchdogReloadsTheTouchedFileBetweenListenerCalls) {
   Listener listener;
   LogGlobal::getInstance()->registListener(&listener);
   Touch("DevLogLevel=2\nMaxFileSize=1\nMaxFileNum=1\n");
-  ASSERT_TRUE(WaitFor([&] { return listener.calls.size() >= 2; }, true));
+  ASSERT_TRUE(WaitFor([&] { return listener.get().size() >= 2; }, true));
   LogGlobal::getInstance()->unRegistListener(&listener);
-  EXPECT_EQ((std::vector<std::string>{"before:3", "after:2"}), listener.calls);
+  EXPECT_EQ((std::vector<std::string>{"before:3", "after:2"}), listener.get());
   EXPECT_TRUE(LogProcess::isDebugEnabled());
   Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
   EXPECT_EQ(2u, process->getLevel()) << "the logger's listener applied the new level";

@@ -17,8 +17,7 @@
 
 namespace {
 void LogLines(int n) {
-  for (int i = 0; i < n; ++i)
-    LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
+  for (int i = 0; i < n; ++i) LogProcess::Info("queued " + std::to_string(i), LocationInfo::getLocationUnavailable());
   fprintf(stderr, "queued=%zu\n", CBloodFactory::queuedCount());
 }
 }  // namespace
@@ -27,6 +26,21 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string mode = argv[1];
   const int n = argc > 2 ? atoi(argv[2]) : 0;
+  if (mode == "lazy") {
+    // Never named and never registered: the first 10000 lines wait, the
+    // 10001st starts logging with handle 0.
+    for (int i = 0; i < n; ++i) {
+      LogProcess::Info("lazy " + std::to_string(i), LocationInfo::getLocationUnavailable());
+      if (i == 9999) fprintf(stderr, "initialised after 10000: %d\n", IsLogInitialised() ? 1 : 0);
+    }
+    fprintf(stderr, "initialised at the end: %d\n", IsLogInitialised() ? 1 : 0);
+    return 0;
+  }
+  if (mode == "registered") {
+    ZetoSetProcIdentity(42, 7, 0);
+    LogProcess::Info("first line", LocationInfo::getLocationUnavailable());
+    return 0;
+  }
   LogProcess::Init("quillmark_child", 3);
   if (mode == "exit") {
     LogLines(n);

@@ -1,22 +1,23 @@
 // Units of the logging library that need no running process logging.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
-#include <utime.h>
 
+#include "Appender.h"
 #include "AsnTrace.h"
 #include "FileCompress.h"
 #include "FileWatchdog.h"
-#include "LogDiagnosis.h"
 #include "Layout.h"
 #include "LocationInfo.h"
 #include "LogBackup.h"
 #include "LogContext.h"
+#include "LogDiagnosis.h"
 #include "LogFactory.h"
 #include "LogFileUtils.h"
 #include "LogGlobal.h"
@@ -45,7 +46,7 @@ class Env : public ::testing::Environment {
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
 struct dirent Entry(const char* name) {
-  struct dirent e{};
+  struct dirent e {};
   snprintf(e.d_name, sizeof(e.d_name), "%s", name);
   return e;
 }
@@ -66,9 +67,12 @@ TEST(Properties, ReadsEntriesCommentsAndStoresThemBack) {
             "a = 1\n  b=2  \n#c1\n\n#c2\nc= x y \nd=\n=orphan\ne=z\nkey=a=b\nk2=first\n#late\nk2=second\n");
   Properties p;
   ASSERT_EQ(0, p.Load(dir.File("a.cfg")));
-  struct Case { const char* key; const char* value; };
-  for (Case c : {Case{"a", "1"}, Case{"b", "2"}, Case{"c", "x y"}, Case{"d", ""}, Case{"e", "z"},
-                 Case{"key", "a=b"}, Case{"k2", "second"}}) {
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  for (Case c : {Case{"a", "1"}, Case{"b", "2"}, Case{"c", "x y"}, Case{"d", ""}, Case{"e", "z"}, Case{"key", "a=b"},
+                 Case{"k2", "second"}}) {
     EXPECT_EQ(c.value, p.GetProperty(c.key, "<none>")) << c.key;
   }
   EXPECT_EQ("<none>", p.GetProperty("=orphan", "<none>"));
@@ -301,7 +305,8 @@ TEST(TrackInfo, TextFormTrailerAndSerials) {
   EXPECT_EQ(0xDu, gaps.ValidID);
   testing::internal::CaptureStdout();
   TrackInfo bad = TrackInfo::parseTrackInfo("a|b|c");
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("TrackInfo::parseTrackInfo: string is invalid."));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStdout().find("TrackInfo::parseTrackInfo: string is invalid."));
   EXPECT_EQ(0u, bad.m_nCurrentCmd);
 
   // A message of header + body with a tagged trailer at its end.
@@ -310,8 +315,8 @@ TEST(TrackInfo, TextFormTrailerAndSerials) {
   memcpy(&msg[20], &cmd, 4);
   memcpy(&msg[44], &len, 4);
   unsigned char* tr = &msg[48 + 40 - 24];
-  const unsigned char trailer[24] = {0x00, 0x01, 0x0B, 0xB8, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x20,
-                                     0, 0, 0, 0, 0xDC, 0, 0, 0x07};
+  const unsigned char trailer[24] = {0x00, 0x01, 0x0B, 0xB8, 0, 0, 0, 0x10, 0,    0, 0, 0,
+                                     0,    0,    0,    0x20, 0, 0, 0, 0,    0xDC, 0, 0, 0x07};
   memcpy(tr, trailer, 24);
   TrackInfo chained(msg.data(), msg.size());
   EXPECT_EQ(0x10BB8u, chained.m_nProcInfo);
@@ -329,7 +334,12 @@ TEST(TrackInfo, TextFormTrailerAndSerials) {
 }
 
 TEST(FacadeTexts, NamesAndErrorCodes) {
-  struct Case { const char* name; int handle; const char* proc; const char* dir; };
+  struct Case {
+    const char* name;
+    int handle;
+    const char* proc;
+    const char* dir;
+  };
   for (Case c : {Case{"opt\\svc\\mgrd.exe", 3, "mgrd", "mgrd_3/"}, Case{"svc.main.bin", 0, "svc", "svc/"},
                  Case{"svc", 10000, "svc", "svc_10000/"}, Case{"svc", 10001, "svc", "svc/"},
                  Case{"proc", 65536 + 3, "proc", "proc_3/"}}) {
@@ -394,7 +404,10 @@ TEST(LogGlobal, PerProcessLookupAndReloadRules) {
 }
 
 TEST(LogGlobal, PathsAndEnvironment) {
-  struct Case { const char* root; const char* path; };
+  struct Case {
+    const char* root;
+    const char* path;
+  };
   for (Case c : {Case{"\\opt\\app\\", "/opt/app/rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"},
                  Case{"/opt/app//", "/opt/app/rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"},
                  Case{"/", "/rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"}}) {
@@ -452,7 +465,10 @@ TEST(FileUtils, FiltersPrefixesAndFolders) {
 }
 
 TEST(ModuleSpliter, SplitStringTable) {
-  struct Case { const char* text; std::vector<std::string> pieces; };
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
   for (const Case& c : {Case{"a;;b", {"a", "", "b"}}, Case{"a;", {"a"}}, Case{";a", {"", "a"}}, Case{"", {}}}) {
     std::vector<std::string> out{"old"};
     CModuleSpliter::splitString(out, c.text, ';');
@@ -505,8 +521,8 @@ TEST(Backup, FoldersFillUpAndAreTrimmed) {
   TempDir dir;
   const std::string d = dir.Path();
   std::vector<std::string> names;
-  for (const char* ts : {"20240101_120000", "20240101_130000", "20240101_140000", "20240102_000000",
-                         "20240102_010000"}) {
+  for (const char* ts :
+       {"20240101_120000", "20240101_130000", "20240101_140000", "20240102_000000", "20240102_010000"}) {
     std::string n = std::string("p_") + ts + ".log.gz";
     WriteFile(d + "/" + n, ts);
     names.push_back(n);
@@ -566,7 +582,11 @@ TEST(Backup, ExpiryDeletesOldFilesAndEmptyFolders) {
   const std::string d = dir.Path();
   ASSERT_EQ(0, MakeLogDir((d + "/backup_20240101_000000").c_str()));
   ASSERT_EQ(0, MakeLogDir((d + "/backup_20240102_000000").c_str()));
-  struct Case { std::string path; time_t age; bool stays; };
+  struct Case {
+    std::string path;
+    time_t age;
+    bool stays;
+  };
   std::vector<Case> cases{{d + "/old.log.gz", 86401 + 5, false},
                           {d + "/edge.log.gz", 86400 - 5, true},
                           {d + "/ancient.log", 86400 * 100, true},
@@ -614,7 +634,9 @@ class CountingWatchdog : public FileWatchdog {
   int changes = 0;
 };
 void SetMtime(const std::string& path, time_t t) {
-  struct utimbuf u{t, t};
+  struct utimbuf u {
+    t, t
+  };
   utime(path.c_str(), &u);
 }
 }  // namespace
@@ -657,4 +679,35 @@ TEST(LogDiagnosis, WarnAlwaysDebugOnlyWhenOn) {
   LogDiagnosis::setEnabled(false);
   LogDiagnosis::warn(static_cast<const char*>(nullptr));
   EXPECT_EQ("LogDiagnosis: warn w1\nLogDiagnosis: debug d2\n", testing::internal::GetCapturedStdout());
+}
+
+TEST(Appenders, ConsoleAppenderAndThresholdOption) {
+  ConsoleAppender console(new StandardLayout);
+  LogEvent e("x", LOG_LEVEL_WARN, "disk almost full", LocationInfo("diskmon.src", "void DiskMon::check()", 45));
+  testing::internal::CaptureStdout();
+  console.doAppend(&e);
+  fflush(stdout);
+  EXPECT_EQ("[" + getFormatDateAndTime(e.m_time) + "], Warn , disk almost full, [diskmon.src|45|DiskMon::check] \n",
+            testing::internal::GetCapturedStdout());
+  console.setOption("tHrEsHoLd", "4");
+  EXPECT_FALSE(console.isAsSevereAsThreshold(3));
+  EXPECT_TRUE(console.isAsSevereAsThreshold(4));
+  EXPECT_TRUE(console.isAsSevereAsThreshold(0));
+  console.setOption("other", "9");
+  EXPECT_TRUE(console.isAsSevereAsThreshold(4));
+}
+
+TEST(LogContext, EndedThreadsLeaveNothingBehind) {
+  std::thread([] {
+    LogContext::put("TrackInfo", "1|2|3|4");
+    LogContext::pushContext("left over");
+  }).join();
+  std::thread([] {
+    EXPECT_EQ("", LogContext::get("TrackInfo"));
+    LogContext::put("k", "v");
+    EXPECT_EQ("", LogContext::get("TrackInfo")) << "a thread with a reused identity starts empty";
+    EXPECT_EQ("", LogContext::popContext());
+    LogContext::take("k");
+    EXPECT_FALSE(LogContext::hasContext());
+  }).join();
 }

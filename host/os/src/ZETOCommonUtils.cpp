@@ -1,7 +1,8 @@
 #include "ZETOCommonUtils.h"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 std::string ZETOCommonUtils::getTracePath() {
   const char* root = std::getenv("APP_ROOT");

@@ -1,10 +1,11 @@
 #include "ZetoOS.h"
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
-#include <unistd.h>
 
 namespace {
 

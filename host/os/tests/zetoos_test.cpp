@@ -1,4 +1,3 @@
-#include "ZETOCommonUtils.h"
 #include "ZetoOS.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "ZETOCommonUtils.h"
 
 using tolva_test::TempDir;
 using tolva_test::WriteFile;

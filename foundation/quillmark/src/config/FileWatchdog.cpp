@@ -1,9 +1,10 @@
 #include "FileWatchdog.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 #include "LogBackup.h"

@@ -221,11 +221,11 @@ pthread_t LogGlobal::getMainThread() const { return LogGlobalData::instance().m_
 bool LogGlobal::isInitial() const { return LogGlobalData::instance().m_bInit; }
 bool LogGlobal::isEnableDiagnosis() const { return LogGlobalData::instance().m_bDiagnosis; }
 
-#define KEPT_VALUE(type, fn, field)                                     \
-  type LogGlobal::fn() const {                                          \
-    LogSettings& s = LogSettings::instance();                           \
-    std::shared_lock<std::shared_mutex> l(s.m_configLock);              \
-    return s.field;                                                     \
+#define KEPT_VALUE(type, fn, field)                        \
+  type LogGlobal::fn() const {                             \
+    LogSettings& s = LogSettings::instance();              \
+    std::shared_lock<std::shared_mutex> l(s.m_configLock); \
+    return s.field;                                        \
   }
 KEPT_VALUE(int, getDevLogLevel, m_nDevLogLevel)
 KEPT_VALUE(int, getLogBuffNum, m_nLogBufferNum)
@@ -266,7 +266,8 @@ class HotKey {
   int get(int def) {
     const uint32_t stamp = Stamp();
     uint64_t word = m_word.load(std::memory_order_acquire);
-    if ((word >> 32) == stamp && m_valid.load(std::memory_order_acquire)) return static_cast<int32_t>(word & 0xFFFFFFFFu);
+    if ((word >> 32) == stamp && m_valid.load(std::memory_order_acquire))
+      return static_cast<int32_t>(word & 0xFFFFFFFFu);
     std::string name;
     uint16_t h;
     ProcIdentity(name, h);
@@ -386,8 +387,9 @@ namespace {
 // Values read at call time fall back silently on every line; a reload says
 // once which of them are unusable.
 void ReportBadLiveValues(const Properties& p, const std::string& name, uint16_t h) {
-  static const char* const ints[] = {"MaxFileNum", "MaxDirNum", "ReserveDay", "OutputMode", "MaxZipFileNum",
-                                     "MaxFileSize", "LogBufferSize", "LogBufferWriteRate", "MaxLogEventBufferCount",
+  static const char* const ints[] = {"MaxFileNum",       "MaxDirNum",          "ReserveDay",
+                                     "OutputMode",       "MaxZipFileNum",      "MaxFileSize",
+                                     "LogBufferSize",    "LogBufferWriteRate", "MaxLogEventBufferCount",
                                      "DisableLogThread", "ENABLE_ULOG"};
   static const char* const bools[] = {"ServiceTrace", "Diagnosis"};
   const std::string levels[] = {"", name + ".", name + "." + UShortToString(h) + "."};
@@ -401,9 +403,10 @@ void ReportBadLiveValues(const Properties& p, const std::string& name, uint16_t 
     for (const char* k : bools) {
       std::string key = pre + k, v = p.GetProperty(key, "");
       if (p.HasProperty(key) && v != "0" && v != "1")
-        LogDiagnosis::warn(format("logconfig: %s has the bad value '%s' (1 or 0 expected); the next general value "
-                                  "or the default is used",
-                                  key.c_str(), v.c_str()));
+        LogDiagnosis::warn(
+            format("logconfig: %s has the bad value '%s' (1 or 0 expected); the next general value "
+                   "or the default is used",
+                   key.c_str(), v.c_str()));
     }
   }
 }

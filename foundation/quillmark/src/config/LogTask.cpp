@@ -1,13 +1,14 @@
 #include "LogTask.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <map>
-#include <vector>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
+#include <vector>
 
 #include "StringUtils.h"
 #include "ZetoClock.h"
@@ -87,7 +88,10 @@ std::string ThreadLine(const char* name, const char* what) {
 }  // namespace
 
 LogTask::LogTask(Entry entry, LogTaskParamBase* param, const char* name, int interval, LogThreadManager* mgr)
-    : m_pEntry(entry), m_pParam(param), m_pName(name != nullptr ? name : ""), m_nInterval(interval),
+    : m_pEntry(entry),
+      m_pParam(param),
+      m_pName(name != nullptr ? name : ""),
+      m_nInterval(interval),
       m_pMgr(mgr != nullptr ? mgr : getThrMgr()) {}
 
 LogTask::~LogTask() { delete m_pParam; }

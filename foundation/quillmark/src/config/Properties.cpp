@@ -104,8 +104,7 @@ std::string Properties::GetProperty(const std::string& key, const std::string& d
   std::shared_lock<std::shared_mutex> lock(m_entryLock);
   auto it = m_entries.find(key);
   if (it == m_entries.end()) return def;
-  if (LogDiagnosis::isEnabled())
-    LogDiagnosis::debug("Property: Key: " + key + ",  Value: " + it->second.m_value);
+  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug("Property: Key: " + key + ",  Value: " + it->second.m_value);
   return it->second.m_value;
 }
 

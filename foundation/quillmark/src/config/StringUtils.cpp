@@ -1,11 +1,12 @@
 #include "StringUtils.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <locale>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "LocationInfo.h"
 #include "LogProcess.h"
@@ -78,8 +79,7 @@ bool isInteger(const std::string& text) {
 const std::string Tokenizer::DEFAULT_DELIMITERS = " ";
 
 Tokenizer::Tokenizer(const std::string& text) : m_text(text), m_delimiters(DEFAULT_DELIMITERS) {}
-Tokenizer::Tokenizer(const std::string& text, const std::string& delimiters)
-    : m_text(text), m_delimiters(delimiters) {}
+Tokenizer::Tokenizer(const std::string& text, const std::string& delimiters) : m_text(text), m_delimiters(delimiters) {}
 
 bool Tokenizer::nextToken() { return nextToken(m_delimiters); }
 

@@ -1,8 +1,9 @@
 #include "LogContext.h"
 
+#include <pthread.h>
+
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <vector>
 
 #include "LogTrace.h"
@@ -33,6 +34,27 @@ Registry& registry() {
 // mirror of the entry spares the registry lock on every look-up.
 thread_local ContextData* t_context = nullptr;
 
+// Removes the thread's context when the thread ends, so that a later thread
+// that gets the same identity does not inherit it.
+struct ContextOwner {
+  ~ContextOwner() {
+    if (t_context == nullptr) return;
+    ContextData* freed = nullptr;
+    {
+      Registry& r = registry();
+      std::lock_guard<std::mutex> lock(r.mutex);
+      auto it = r.map.find(pthread_self());
+      if (it != r.map.end() && it->second == t_context) {
+        freed = it->second;
+        r.map.erase(it);
+      }
+    }
+    t_context = nullptr;
+    delete freed;
+  }
+};
+thread_local ContextOwner t_owner;
+
 ContextData* current() {
   if (ZetoIsExit()) return nullptr;
   return t_context;
@@ -44,8 +66,12 @@ ContextData* currentOrCreate() {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   ContextData*& slot = r.map[pthread_self()];
-  if (slot == nullptr) slot = new ContextData;
+  // An entry this thread does not know belongs to an ended thread of the
+  // same identity: it is not ours.
+  delete slot;
+  slot = new ContextData;
   t_context = slot;
+  (void)&t_owner;  // makes sure the owner is constructed with the context
   return slot;
 }
 

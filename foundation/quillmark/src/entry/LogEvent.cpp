@@ -7,15 +7,24 @@
 
 const char* GetLogLevelName(int level) {
   switch (level) {
-    case 1: return "Trace";
-    case 2: return "Debug";
-    case 3: return "Info ";
-    case 4: return "Warn ";
-    case 5: return "Error";
-    case 6: return "Fatal";
-    case 7: return "Fixme";
-    case 8: return "Expand";
-    default: return "Custom";
+    case 1:
+      return "Trace";
+    case 2:
+      return "Debug";
+    case 3:
+      return "Info ";
+    case 4:
+      return "Warn ";
+    case 5:
+      return "Error";
+    case 6:
+      return "Fatal";
+    case 7:
+      return "Fixme";
+    case 8:
+      return "Expand";
+    default:
+      return "Custom";
   }
 }
 

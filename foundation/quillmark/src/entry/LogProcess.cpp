@@ -41,6 +41,18 @@ int ProcessLevel() {
   return s.m_nDevLogLevel;
 }
 
+// Inside an appender's delivery the call is kept for later; otherwise calls
+// kept earlier are made first.
+template <typename Call>
+bool Deferred(Call call) {
+  if (LogInDelivery()) {
+    LogDeferCall(call);
+    return true;
+  }
+  LogReplayDeferredCalls();
+  return false;
+}
+
 Log* GetLogForLevel(int level) {
   if (!IsInit()) return nullptr;
   if (level != LOG_LEVEL_FIXME && !LogProcess::isBackDate(level)) return nullptr;
@@ -168,19 +180,24 @@ bool LogProcess::isBackDate(int level) {
 }
 
 void LogProcess::Trace(const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Trace(text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_TRACE)) log->Trace(text, loc);
 }
 void LogProcess::Debug(const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Debug(text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_DEBUG)) log->Debug(text, loc);
 }
 void LogProcess::Info(const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Info(text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_INFO)) log->Info(text, loc);
 }
 void LogProcess::Warn(const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Warn(text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_WARN)) log->Warn(text, loc);
 }
 
 void LogProcess::Error(unsigned int code, const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Error(code, text, loc); })) return;
   if (code == 0) {
     Warn(text, loc);
     return;
@@ -189,14 +206,23 @@ void LogProcess::Error(unsigned int code, const std::string& text, const Locatio
 }
 
 void LogProcess::Fatal(unsigned int code, const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Fatal(code, text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_FATAL)) log->Fatal(MakeErrorText(code, text), loc);
 }
 
 void LogProcess::Fixme(unsigned int code, const std::string& text, const LocationInfo& loc) {
+  if (Deferred([=] { Fixme(code, text, loc); })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_FIXME)) log->LogAt(LOG_LEVEL_FIXME, MakeErrorText(code, text), loc);
 }
 
 void LogProcess::ForceLog(const char* logName, EN_LOG_LEVEL level, const std::string& text, const LocationInfo& loc) {
+  if (LogInDelivery()) {
+    std::string name = logName != nullptr ? logName : "";
+    bool named = logName != nullptr;
+    LogDeferCall([=] { ForceLog(named ? name.c_str() : nullptr, level, text, loc); });
+    return;
+  }
+  LogReplayDeferredCalls();
   if (!IsInit()) return;
   Log* log = LogFactory::getLog(logName);
   if (log == nullptr) {

@@ -1,13 +1,14 @@
 #include "FileCompress.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <cerrno>
 #include <fstream>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "LogBackup.h"
 #include "LogFileUtils.h"
@@ -55,7 +56,8 @@ void FileCompress::startCompress(const std::string& path, bool queueOnly) {
     CompressPara* para = new CompressPara;
     para->setThis(this);
     Info("LogTask is used by class named CompressPara", "startCompress");
-    LogTask* task = new LogTask(&FileCompress::compressFiles, para, "FileCompress::compressFiles", 4, LogTask::getThrMgr());
+    LogTask* task =
+        new LogTask(&FileCompress::compressFiles, para, "FileCompress::compressFiles", 4, LogTask::getThrMgr());
     if (task->activate() != 0) delete task;
     m_bStarted = true;
   }

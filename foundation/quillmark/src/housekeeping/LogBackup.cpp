@@ -1,11 +1,12 @@
 #include "LogBackup.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 
 #include "LogFactory.h"
 #include "LogFileUtils.h"

@@ -136,7 +136,8 @@ void RemoveDirection(const std::string& dir) {
   std::vector<std::string> files;
   GetAllFiles(dir, FilterAny, files, true);
   for (const auto& f : files)
-    if (ZETO_OS::unlink(f.c_str(), kEnc) != 0) UlogError(format("unlink error. %d ,%s", errno, f.c_str()), "RemoveDirection");
+    if (ZETO_OS::unlink(f.c_str(), kEnc) != 0)
+      UlogError(format("unlink error. %d ,%s", errno, f.c_str()), "RemoveDirection");
   if (ZETO_OS::rmdir(dir.c_str(), kEnc) != 0)
     UlogError(format("rmdir error.%d:%s ", errno, dir.c_str()), "RemoveDirection");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "Appender.h"
 #include "FileWriter.h"
@@ -85,7 +86,36 @@ void WriteDeferred() {
   }
 }
 
+std::mutex& deferredCallsLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::vector<std::function<void()>>& deferredCalls() {
+  static auto* calls = new std::vector<std::function<void()>>;
+  return *calls;
+}
+std::atomic<bool> g_hasDeferredCalls{false};
+
 }  // namespace
+
+bool LogInDelivery() { return t_inDelivery != 0; }
+
+void LogDeferCall(std::function<void()> call) {
+  std::lock_guard<std::mutex> l(deferredCallsLock());
+  deferredCalls().push_back(std::move(call));
+  g_hasDeferredCalls = true;
+}
+
+void LogReplayDeferredCalls() {
+  if (!g_hasDeferredCalls.load(std::memory_order_acquire) || t_inDelivery != 0) return;
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> l(deferredCallsLock());
+    calls.swap(deferredCalls());
+    g_hasDeferredCalls = false;
+  }
+  for (auto& call : calls) call();
+}
 
 void LogerListener::afterReload() {
   if (m_pLogger == nullptr) return;
@@ -95,8 +125,11 @@ void LogerListener::afterReload() {
 }
 
 Logger::Logger(const char* name, unsigned int level)
-    : m_nLevel(static_cast<int>(level)), m_nBufferNum(100), m_tLastDate(LogNow()),
-      m_strLoggerName(name != nullptr ? name : ""), m_bBuffered(false) {
+    : m_nLevel(static_cast<int>(level)),
+      m_nBufferNum(100),
+      m_tLastDate(LogNow()),
+      m_strLoggerName(name != nullptr ? name : ""),
+      m_bBuffered(false) {
   setDayRange(m_tLastDate.tv_sec);
   m_pListener = new LogerListener(this);
   LogGlobal* g = LogGlobal::getInstance();
@@ -314,8 +347,8 @@ CBloodFactory::Queue* CBloodFactory::getQueue() {
   std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
-  LogTask* worker = new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1,
-                                LogTask::getThrMgr());
+  LogTask* worker =
+      new LogTask(&CBloodFactory::HardWorkerEntry, nullptr, "CBloodFactory::HardWorkerEntry", 1, LogTask::getThrMgr());
   if (ZetoIsExit() || LogTask::isShuttingDown() || worker->activate() != 0) {
     delete worker;
     h.closed = true;
@@ -371,6 +404,7 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
 }
 
 void* CBloodFactory::HardWorkerEntry(void*) {
+  LogReplayDeferredCalls();
   Queue* q = getQueue();
   if (q != nullptr) CarryLog(q, true);
   return nullptr;
@@ -440,6 +474,8 @@ void CBloodFactory::finalFlush() {
     // From here on lines are written by the thread that logs them.
     h.closed = true;
   }
+  WriteDeferred();
+  LogReplayDeferredCalls();
   WriteDeferred();
   FileWriter::flushAll();
 }

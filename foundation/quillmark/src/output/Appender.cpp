@@ -1,7 +1,8 @@
 #include "Appender.h"
 
-#include <cstdio>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include "FileCompress.h"
 #include "FileWriter.h"
@@ -82,10 +83,10 @@ void FileAppender::close() {
   }
 }
 
-#define LOCKED_SETTER(fn, type, field)                 \
-  void FileAppender::fn(type v) {                      \
-    std::lock_guard<std::recursive_mutex> l(m_lock);   \
-    field = v;                                         \
+#define LOCKED_SETTER(fn, type, field)               \
+  void FileAppender::fn(type v) {                    \
+    std::lock_guard<std::recursive_mutex> l(m_lock); \
+    field = v;                                       \
   }
 LOCKED_SETTER(setDevLogLevel, unsigned int, m_nDevLogLevel)
 LOCKED_SETTER(setMaxFileNum, uint64_t, m_nMaxFileNum)
@@ -160,7 +161,9 @@ std::string FileAppender::nextPath(int64_t& chosen) {
   // truncate the first: take the next free second instead.
   if (stamp <= m_nLastStamp) stamp = m_nLastStamp + 1;
   for (int tries = 0; tries < 100000; ++tries, ++stamp) {
-    struct timeval tv{static_cast<time_t>(stamp), 0};
+    struct timeval tv {
+      static_cast<time_t>(stamp), 0
+    };
     std::string path = m_strLogDir + m_strFileName + "_" + getFormatUnderlineDateAndTime(tv) + ".log";
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 && ::stat((path + ".gz").c_str(), &st) != 0) {
@@ -169,7 +172,9 @@ std::string FileAppender::nextPath(int64_t& chosen) {
     }
   }
   chosen = stamp;
-  struct timeval tv{static_cast<time_t>(stamp), 0};
+  struct timeval tv {
+    static_cast<time_t>(stamp), 0
+  };
   return m_strLogDir + m_strFileName + "_" + getFormatUnderlineDateAndTime(tv) + ".log";
 }
 

@@ -49,7 +49,8 @@ CStringFormat& CStringFormat::operator<<(const std::string& text) { return *this
 
 CStringFormat& CStringFormat::operator<<(int value) {
   char buf[32] = {0};
-  if (sprintf_s(buf, sizeof(buf), "%d", value) < 0) LogProcess::Warn("sprintf_s failed", LocationInfo::getLocationUnavailable());
+  if (sprintf_s(buf, sizeof(buf), "%d", value) < 0)
+    LogProcess::Warn("sprintf_s failed", LocationInfo::getLocationUnavailable());
   return *this << buf;
 }
 
@@ -63,7 +64,9 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
     const char* names[3] = {"OperInfo", "ResInfo", "DevInfo"};
     const char* labels[3] = {"Oper=[", "Res=[", "Dev=["};
     for (int i = 0; i < 3; ++i) {
-      std::string v = captured != nullptr ? (i == 0 ? captured->operInfo : i == 1 ? captured->resInfo : captured->devInfo)
+      std::string v = captured != nullptr ? (i == 0   ? captured->operInfo
+                                             : i == 1 ? captured->resInfo
+                                                      : captured->devInfo)
                                           : LogContext::get(names[i]);
       if (!v.empty()) f << labels[i] << v << "], ";
     }
@@ -126,8 +129,8 @@ void StandardLayout::format(std::string& output, const LogEvent* event) {
   if (event == nullptr) return;
   const LocationInfo& loc = event->m_location;
   output = "[" + getFormatDateAndTime(event->m_time) + "], " + event->getLevelName() + ", " + event->m_strMessage +
-           ", [" + BaseName(loc) + "|" + IntToString(loc.getLine()) + "|" + loc.getClassName() + "::" +
-           loc.getMethodName() + "] \n";
+           ", [" + BaseName(loc) + "|" + IntToString(loc.getLine()) + "|" + loc.getClassName() +
+           "::" + loc.getMethodName() + "] \n";
 }
 
 void TaskLayout::format(std::string& output, const LogEvent* event) {

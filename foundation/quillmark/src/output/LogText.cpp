@@ -26,11 +26,11 @@ struct timeval LogNow() {
 
 std::string getFormatDateAndTime(const struct timeval& time) {
   char buf[40] = {0};
-  struct tm tm{};
+  struct tm tm {};
   Local(time, tm);
-  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld.%03ld", long(tm.tm_year + 1900),
-                 long(tm.tm_mon + 1), long(tm.tm_mday), long(tm.tm_hour), long(tm.tm_min), long(tm.tm_sec),
-                 long(time.tv_usec / 1000)) < 0)
+  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld.%03ld",
+                 long(tm.tm_year + 1900), long(tm.tm_mon + 1), long(tm.tm_mday), long(tm.tm_hour), long(tm.tm_min),
+                 long(tm.tm_sec), long(time.tv_usec / 1000)) < 0)
     LogDiagnosis::warn("snprintf_s failed at line 123");
   return buf;
 }
@@ -39,7 +39,7 @@ std::string getFormatTime(const struct timeval& time) {
   // Lines come many per second: the local time of the last second is kept.
   thread_local long cachedSec = -1;
   thread_local struct tm cachedTm {};
-  struct tm tm{};
+  struct tm tm {};
   if (time.tv_sec == cachedSec) {
     tm = cachedTm;
   } else {
@@ -56,7 +56,7 @@ std::string getFormatTime(const struct timeval& time) {
 
 std::string getFormatUnderlineDate(const struct timeval& time) {
   char buf[40] = {0};
-  struct tm tm{};
+  struct tm tm {};
   Local(time, tm);
   if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%04ld_%02ld_%02ld", long(tm.tm_year + 1900), long(tm.tm_mon + 1),
                  long(tm.tm_mday)) < 0)
@@ -66,7 +66,7 @@ std::string getFormatUnderlineDate(const struct timeval& time) {
 
 std::string getFormatUnderlineDateAndTime(const struct timeval& time) {
   char buf[40] = {0};
-  struct tm tm{};
+  struct tm tm {};
   Local(time, tm);
   if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%04ld%02ld%02ld_%02ld%02ld%02ld", long(tm.tm_year + 1900),
                  long(tm.tm_mon + 1), long(tm.tm_mday), long(tm.tm_hour), long(tm.tm_min), long(tm.tm_sec)) < 0)
