@@ -8,7 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <map>
 #include <set>
+#include <tuple>
 #include <thread>
 
 #include "AsnCodec.h"
@@ -425,10 +427,16 @@ class HandlerEx : public TEEventHandlerEx {
     if (p->Decode(v) == 0) m_value->store(v.Value());
     ZetoTaskMgr* tm = ZetoGetCurrentTaskMgr();
     m_tm = tm != nullptr ? tm->TaskMgrID() : -1;
+    if (CmdMSG* m = ZetoMsgCurrent()) {
+      std::lock_guard<std::mutex> l(s_msgMutex);
+      s_msgs[GetHandlerID()].assign(m->Bytes(), m->Bytes() + m->WireLen());
+    }
     ++*m_calls;
     return m_ret;
   }
   static std::atomic<int> m_tm;
+  static std::mutex s_msgMutex;
+  static std::map<unsigned int, std::vector<uint8_t>> s_msgs;
 
  private:
   int m_ret;
@@ -436,6 +444,13 @@ class HandlerEx : public TEEventHandlerEx {
   std::atomic<long long>* m_value;
 };
 std::atomic<int> HandlerEx::m_tm{-1};
+std::mutex HandlerEx::s_msgMutex;
+std::map<unsigned int, std::vector<uint8_t>> HandlerEx::s_msgs;
+
+uint32_t BE32(const std::vector<uint8_t>& m, size_t off) {
+  return (static_cast<uint32_t>(m[off]) << 24) | (static_cast<uint32_t>(m[off + 1]) << 16) |
+         (static_cast<uint32_t>(m[off + 2]) << 8) | m[off + 3];
+}
 
 std::string Rec(int ev, int handler, int proc, int handle, int module, int prio) {
   return R"({"iEventID": )" + std::to_string(ev) + R"(, "iHandlerID": )" + std::to_string(handler) +
@@ -514,6 +529,31 @@ TEST_F(EventsTest, AsnEventsReachTheHandlerById) {
   EXPECT_EQ(1, calls6.load());
   EXPECT_EQ(123456, v5.load());
   EXPECT_EQ(123456, v6.load());
+  {
+    std::lock_guard<std::mutex> l(HandlerEx::s_msgMutex);
+    char* enc = nullptr;
+    long encLen = 0;
+    ASSERT_EQ(0, p->GetBinStream(&enc, encLen));
+    for (auto [id, tm, task] : std::vector<std::tuple<unsigned, int, int>>{{5u, 14, 0}, {6u, 8, 30}}) {
+      const std::vector<uint8_t>& m = HandlerEx::s_msgs[id];
+      ASSERT_EQ(50u + 18u + static_cast<size_t>(encLen), m.size()) << id;
+      EXPECT_EQ(0xC002u, U32(m, 20));
+      EXPECT_EQ(6, m[24]);
+      EXPECT_EQ(8, m[48]) << "sender's task manager";
+      EXPECT_EQ(tm, m[49]);
+      EXPECT_EQ(kProc, U16(m, 18));
+      EXPECT_EQ(ZetoGetProcHandle(), U16(m, 14)) << "handle -1 means this process";
+      EXPECT_EQ(task, U16(m, 40));
+      EXPECT_EQ(18u + static_cast<uint32_t>(encLen) + 2u, U32(m, 44));
+      EXPECT_NE(0, U16(m, 2)) << "receipt number";
+      EXPECT_EQ(88u, BE32(m, 50));
+      EXPECT_EQ(id, BE32(m, 54));
+      EXPECT_EQ(3u, BE32(m, 58));
+      EXPECT_EQ(1u, BE32(m, 62));
+      EXPECT_NE(0, (m[66] << 8) | m[67]) << "result number";
+      EXPECT_EQ(0, std::memcmp(enc, m.data() + 68, static_cast<size_t>(encLen)));
+    }
+  }
 
   EXPECT_EQ(-1, ex->SendEvent(88, 0, nullptr));
   EXPECT_EQ(-1, ex->PostEvent(88, 0, nullptr));
@@ -524,6 +564,19 @@ TEST_F(EventsTest, AsnEventsReachTheHandlerById) {
   EXPECT_EQ(0, result);
   EXPECT_TRUE(WaitFor([&] { return calls5.load() == 2 && calls6.load() == 2; }));
   EXPECT_EQ(0, dupCalls.load());
+
+  // A record naming a handler nobody registered still gets its receipt and a result of 0.
+  g_mc->Queue({200, R"({"ProcessEvent": [)" + Rec(89, 99, kProc, -1, 14, 0) + "]}"});
+  ASSERT_EQ(0, ex->Reload());
+  mtest::ClearLog();
+  ASSERT_TRUE(RunOnTask([&] { result = ex->SendEvent(89, 0, p); }));
+  EXPECT_EQ(0, result);
+  EXPECT_TRUE(mtest::Logged("not find Hander[ID=99]"));
+  EXPECT_TRUE(mtest::Logged("TEEventMgrExImpl::SendEvent one event result is 0."));
+  // Back to an empty list for the other tests.
+  TEEventMgrEx::SetQueryRetry(1, 0);
+  g_mc->Queue({200, R"({"ProcessEvent": []})"});
+  ASSERT_EQ(0, ex->Reload());
   delete p;
 
   char* buf = nullptr;
