@@ -62,8 +62,8 @@ McServer::McServer(const tolva_test::TempDir& dir) : m_impl(new Impl) {
       openssl.Wait(60000) != 0)
     return;
   Poco::Net::initializeSSL();
-  Poco::Net::Context::Ptr ctx = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "",
-                                                       Poco::Net::Context::VERIFY_NONE);
+  Poco::Net::Context::Ptr ctx =
+      new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "", Poco::Net::Context::VERIFY_NONE);
   Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, ctx);
   auto* params = new Poco::Net::HTTPServerParams;
   params->setMaxThreads(4);

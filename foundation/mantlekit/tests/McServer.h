@@ -2,10 +2,10 @@
 // A stand-in for the management centre's REST service: HTTPS on a free
 // loopback port with a certificate made for the test, scripted answers.
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <deque>
 #include <vector>
 
 #include "TestSupport.h"

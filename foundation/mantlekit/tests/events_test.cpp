@@ -7,19 +7,19 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <set>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include "AsnCodec.h"
 #include "AsnInt.h"
 #include "CHttpClient.h"
 #include "CmdMSG.h"
-#include "McServer.h"
 #include "MantlePaths.h"
 #include "MantleTestEnv.h"
+#include "McServer.h"
 #include "SysConfReader.h"
 #include "TEAsnEventParam.h"
 #include "TEEventHandlerEx.h"
@@ -159,7 +159,8 @@ bool WaitFor(const std::function<bool()>& cond) {
 
 uint16_t U16(const std::vector<uint8_t>& m, size_t off) { return static_cast<uint16_t>(m[off] | (m[off + 1] << 8)); }
 uint32_t U32(const std::vector<uint8_t>& m, size_t off) {
-  return static_cast<uint32_t>(m[off] | (m[off + 1] << 8) | (m[off + 2] << 16)) | (static_cast<uint32_t>(m[off + 3]) << 24);
+  return static_cast<uint32_t>(m[off] | (m[off + 1] << 8) | (m[off + 2] << 16)) |
+         (static_cast<uint32_t>(m[off + 3]) << 24);
 }
 
 mtest::McServer* g_mc = nullptr;
@@ -461,12 +462,13 @@ std::string Rec(int ev, int handler, int proc, int handle, int module, int prio)
 TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   TEEventMgrEx* ex = TEEventMgrEx::Instance();
   TEEventMgrEx::SetQueryRetry(10, 0);
-  const std::string body = R"({"ProcessEvent": [)" + Rec(77, 5, kProc, -1, 14, 0) + "," +
-                           Rec(78, 6, kProc, 65536, 14, 0) + "," +        // handle out of range
-                           R"({"iEventID": 79, "iHandlerID": 7, "iProcID": 1, "iProcHandle": 1, "iModule": 1},)" +  // no priority
-                           R"({"iHandlerID": 8, "iProcID": 1, "iProcHandle": 1, "iModule": 1, "iPriority": 1},)" +  // no event id
-                           Rec(0, 9, kProc, -1, 14, 0) + "," + Rec(80, 0, kProc, -1, 14, 0) + "," +
-                           R"({"iEventID": "text", "iHandlerID": 10, "iProcID": 1, "iProcHandle": 1, "iModule": 1, "iPriority": 0}]})";
+  const std::string body =
+      R"({"ProcessEvent": [)" + Rec(77, 5, kProc, -1, 14, 0) + "," + Rec(78, 6, kProc, 65536, 14, 0) +
+      "," +                                                                                    // handle out of range
+      R"({"iEventID": 79, "iHandlerID": 7, "iProcID": 1, "iProcHandle": 1, "iModule": 1},)" +  // no priority
+      R"({"iHandlerID": 8, "iProcID": 1, "iProcHandle": 1, "iModule": 1, "iPriority": 1},)" +  // no event id
+      Rec(0, 9, kProc, -1, 14, 0) + "," + Rec(80, 0, kProc, -1, 14, 0) + "," +
+      R"({"iEventID": "text", "iHandlerID": 10, "iProcID": 1, "iProcHandle": 1, "iModule": 1, "iPriority": 0}]})";
   g_mc->Queue({503, "busy"});
   g_mc->Queue({200, body});
   ASSERT_EQ(0, ex->Init());

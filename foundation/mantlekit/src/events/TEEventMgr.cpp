@@ -1,7 +1,6 @@
 // The in-process event manager over the host task framework.
 
 #include "TEEventMgr.h"
-#include "TEEventMgrEx.h"
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "TEEventMgrEx.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoEmgrTrace.h"
@@ -211,9 +211,7 @@ int TEEventMgrImpl::DispatchEvent(unsigned long eventId, unsigned long subId, TE
   return result;
 }
 
-int TEEventMgrImpl::RegTaskFactory(TETaskFactory factory) {
-  return ZetoAppMgr::Instance()->RegTaskFactory(factory, 0);
-}
+int TEEventMgrImpl::RegTaskFactory(TETaskFactory factory) { return ZetoAppMgr::Instance()->RegTaskFactory(factory, 0); }
 
 // Makes sure the task manager has its event task 30.
 bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
@@ -253,7 +251,8 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task, ui
   if (block.iPriority != 0) {
     ZetoTaskMgr* tm = app->FindTaskMgrByID(static_cast<uint8_t>(block.iModule & 0xFF));
     if (tm == nullptr) {
-      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n", static_cast<int>(block.iModule));
+      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n",
+                    static_cast<int>(block.iModule));
       dropRefs();
       return -1;
     }
@@ -311,8 +310,8 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   std::memcpy(&b, msg->Body(), sizeof b);
   TEEventHandler* handler = HandlerOf(b);
   TEEventParam* param = ParamOf(b);
-  b.iResult = handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID),
-                                    param);
+  b.iResult =
+      handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID), param);
   handler->Release(1);
   if (param != nullptr) param->Release(1);
   CmdMSG* answer = TEBuildEventAnswer(msg, b);

@@ -39,8 +39,8 @@ TEEventMgrEx* TEEventMgrEx::pEventMgr = nullptr;
 namespace {
 
 const char* const kQueryPath = "/rest/mc/v1/subscibeevent/query";
-constexpr size_t kHeadLen = 18;     // body head of a request
-constexpr size_t kAnswerLen = 19;   // body of an answer
+constexpr size_t kHeadLen = 18;    // body head of a request
+constexpr size_t kAnswerLen = 19;  // body of an answer
 std::atomic<int> g_attempts{10};
 std::atomic<int> g_pauseSeconds{10};
 std::atomic<unsigned long long> g_requestCounter{0};
@@ -102,9 +102,12 @@ bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
     r.uiEventID = static_cast<uint32_t>(Member<int32_t>(e, "iEventID", -1, asInt));
     r.uiHandlerID = static_cast<uint32_t>(Member<int32_t>(e, "iHandlerID", -1, asInt));
     r.iProcHandle = Member<int32_t>(e, "iProcHandle", -1, asInt);
-    r.usProcID = Member<uint16_t>(e, "iProcID", 0xFFFF, [](const Json::Value& v) { return static_cast<uint16_t>(v.asInt()); });
-    r.ucModule = Member<uint8_t>(e, "iModule", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
-    r.ucPriority = Member<uint8_t>(e, "iPriority", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
+    r.usProcID =
+        Member<uint16_t>(e, "iProcID", 0xFFFF, [](const Json::Value& v) { return static_cast<uint16_t>(v.asInt()); });
+    r.ucModule =
+        Member<uint8_t>(e, "iModule", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
+    r.ucPriority =
+        Member<uint8_t>(e, "iPriority", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
     std::string dump = DumpInfo(r);
     if (r.uiEventID != 0 && r.uiHandlerID != 0 && r.usProcID != 0 && r.iProcHandle >= -1 && r.iProcHandle <= 65535 &&
         r.ucPriority <= 1) {
@@ -152,7 +155,8 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
       ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
                     kQueryPath, rsp.getResponseBody().c_str());
     } else {
-      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
+      ZetoEmgrTrace(1,
+                    "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
     }
     for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
@@ -199,7 +203,8 @@ class TEEventMgrExImpl : public TEEventMgrEx {
       return -1;
     }
     m_subs.swap(recs);
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(m_subs.size()));
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
+                  static_cast<int>(m_subs.size()));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With
@@ -234,8 +239,8 @@ int TEEventMgrExImpl::RegEventHandler(TEEventHandlerEx* handler) {
   return 0;
 }
 
-int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param,
-                                    uint32_t wait, uint16_t resultSn, uint16_t& receiptSn) {
+int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param, uint32_t wait,
+                                    uint16_t resultSn, uint16_t& receiptSn) {
   int sent = 0;
   param->AddRef(1);
   ZetoTask* task = ZetoGetCurrentTask();
