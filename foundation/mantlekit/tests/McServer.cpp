@@ -10,6 +10,7 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/ThreadPool.h>
 
 namespace mtest {
 
@@ -49,6 +50,8 @@ class Factory : public Poco::Net::HTTPRequestHandlerFactory {
 }  // namespace
 
 struct McServer::Impl {
+  // Own threads, ended with the server (their TLS state goes with them).
+  Poco::ThreadPool pool{1, 4};
   std::unique_ptr<Poco::Net::HTTPServer> server;
 };
 
@@ -67,7 +70,7 @@ McServer::McServer(const tolva_test::TempDir& dir) : m_impl(new Impl) {
   Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, ctx);
   auto* params = new Poco::Net::HTTPServerParams;
   params->setMaxThreads(4);
-  m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), socket, params));
+  m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), m_impl->pool, socket, params));
   m_impl->server->start();
   m_port = socket.address().port();
 }
@@ -75,6 +78,9 @@ McServer::McServer(const tolva_test::TempDir& dir) : m_impl(new Impl) {
 McServer::~McServer() {
   if (m_impl->server) m_impl->server->stopAll(true);
   m_impl->server.reset();
+  m_impl->pool.joinAll();
+  m_impl->pool.stopAll();
+  if (m_port != 0) Poco::Net::uninitializeSSL();
 }
 
 void McServer::Queue(const Answer& a) {
