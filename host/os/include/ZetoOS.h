@@ -6,8 +6,10 @@
 // sets errno.
 
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace ZETO_OS {
 
@@ -27,5 +29,16 @@ DIR* opendir(const char* dir, const char* encoding);
 int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result);
 int closedir(DIR* dir);
 int access(const char* path, int mode, const char* encoding);
+
+// One entry of a folder listing with the kind its stat reports.
+struct DirEntry {
+  std::string name;
+  bool isDir;
+  bool isFile;  // a regular file
+};
+// The entries of `dir` in directory order, without "." and "..", each with
+// its kind (entries that cannot be stat'ed are left out). False when the
+// folder cannot be opened.
+bool ListDir(const std::string& dir, std::vector<DirEntry>& entries);
 
 }  // namespace ZETO_OS

@@ -94,4 +94,20 @@ int access(const char* path, int mode, const char* encoding) {
   return ::access(path, mode);
 }
 
+bool ListDir(const std::string& dir, std::vector<DirEntry>& entries) {
+  DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
+  if (d == nullptr) return false;
+  struct dirent entry;
+  struct dirent* res = nullptr;
+  while (ZETO_OS::readdir_r(d, &entry, &res) == 0 && res != nullptr) {
+    std::string name = res->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (ZETO_OS::stat((dir + "/" + name).c_str(), &st, "UTF-8") != 0) continue;
+    entries.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)});
+  }
+  ZETO_OS::closedir(d);
+  return true;
+}
+
 }  // namespace ZETO_OS

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <unistd.h>
 #include <string>
 
 #include "TestSupport.h"
@@ -83,4 +85,17 @@ TEST(ZETOCommonUtils, TracePathFollowsAppRoot) {
   unsetenv("APP_ROOT");
   EXPECT_EQ("/tmp/tolva/var/log", ZETOCommonUtils::getTracePath());
   EXPECT_FALSE(ZETOCommonUtils::getHostName().empty());
+}
+
+TEST(ZetoOS, ListDirGivesEntriesWithTheirKind) {
+  tolva_test::TempDir dir;
+  ASSERT_EQ(0, ZETO_OS::mkdir(dir.File("sub").c_str(), 0755, "UTF-8"));
+  tolva_test::WriteFile(dir.File("file.txt"), "x");
+  ASSERT_EQ(0, ::symlink("nowhere", dir.File("dangling").c_str()));  // cannot be stat'ed: left out
+  std::vector<ZETO_OS::DirEntry> entries;
+  ASSERT_TRUE(ZETO_OS::ListDir(dir.Path(), entries));
+  std::map<std::string, std::pair<bool, bool>> kinds;
+  for (const auto& e : entries) kinds[e.name] = {e.isDir, e.isFile};
+  EXPECT_EQ(kinds, (std::map<std::string, std::pair<bool, bool>>{{"sub", {true, false}}, {"file.txt", {false, true}}}));
+  EXPECT_FALSE(ZETO_OS::ListDir(dir.File("missing"), entries));
 }

@@ -69,19 +69,10 @@ int ToInt(const std::string& s) {
 // Entries of a directory that are not regular files, in listing order.
 std::vector<std::string> SubDirs(const std::string& dir) {
   std::vector<std::string> out;
-  DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
-  if (d == nullptr) return out;
-  struct dirent entry;
-  struct dirent* res = nullptr;
-  while (ZETO_OS::readdir_r(d, &entry, &res) == 0 && res != nullptr) {
-    std::string name = res->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (ZETO_OS::stat((dir + "/" + name).c_str(), &st, "UTF-8") != 0) continue;
-    if (S_ISREG(st.st_mode)) continue;
-    out.push_back(name);
-  }
-  ZETO_OS::closedir(d);
+  std::vector<ZETO_OS::DirEntry> entries;
+  ZETO_OS::ListDir(dir, entries);
+  for (const auto& e : entries)
+    if (!e.isFile) out.push_back(e.name);
   return out;
 }
 

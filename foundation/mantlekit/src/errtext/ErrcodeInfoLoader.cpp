@@ -35,18 +35,9 @@ enum class Kind { Dir, File, Other };
 
 // The entries of dir with their kind; false when it cannot be opened.
 bool List(const std::string& dir, std::vector<std::pair<std::string, Kind>>& out) {
-  DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
-  if (d == nullptr) return false;
-  struct dirent entry;
-  struct dirent* res = nullptr;
-  while (ZETO_OS::readdir_r(d, &entry, &res) == 0 && res != nullptr) {
-    std::string name = res->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (ZETO_OS::stat((dir + "/" + name).c_str(), &st, "UTF-8") != 0) continue;
-    out.push_back({name, S_ISDIR(st.st_mode) ? Kind::Dir : S_ISREG(st.st_mode) ? Kind::File : Kind::Other});
-  }
-  ZETO_OS::closedir(d);
+  std::vector<ZETO_OS::DirEntry> entries;
+  if (!ZETO_OS::ListDir(dir, entries)) return false;
+  for (const auto& e : entries) out.push_back({e.name, e.isDir ? Kind::Dir : e.isFile ? Kind::File : Kind::Other});
   return true;
 }
 
