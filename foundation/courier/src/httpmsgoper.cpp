@@ -11,16 +11,8 @@
 namespace COURIER {
 namespace {
 
-template <typename T>
-std::string ToString(T value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << value;
-  return out.str();
-}
-
 void Failed(int rc, const char* text) {
-  LogProcess::Error(static_cast<unsigned int>(rc), text + ToString(rc), LOG_LOCATION);
+  LogProcess::Error(static_cast<unsigned int>(rc), text + std::to_string(rc), LOG_LOCATION);
 }
 
 }  // namespace
@@ -36,7 +28,7 @@ CHttpMsgOper::CHttpMsgOper(const std::string& certPath) : m_pImpl(new (std::noth
 CHttpMsgOper::~CHttpMsgOper() = default;
 
 int CHttpMsgOper::SendHttpMsg_Post(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[POST]url:" + url + ", timeout:" + ToString(timeout), LOG_LOCATION);
+  LogProcess::Debug("[POST]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Post]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -52,7 +44,7 @@ int CHttpMsgOper::SendHttpMsg_Post(const std::string& url, const s_HttpMsgReq& r
 
 int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, const std::list<s_HttpHeader>& headers, s_HttpMsgRsp& rsp,
                                   long timeout) {
-  LogProcess::Debug("[GET] url:" + url + ", timeout:" + ToString(timeout), LOG_LOCATION);
+  LogProcess::Debug("[GET] url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Get]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -67,7 +59,7 @@ int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, const std::list<s_Http
 }
 
 int CHttpMsgOper::SendHttpMsg_Put(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[PUT]url:" + url + ", timeout:" + ToString(timeout), LOG_LOCATION);
+  LogProcess::Debug("[PUT]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Put]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -82,7 +74,7 @@ int CHttpMsgOper::SendHttpMsg_Put(const std::string& url, const s_HttpMsgReq& re
 }
 
 int CHttpMsgOper::SendHttpMsg_Del(const std::string& url, const s_HttpMsgReq& req, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[DEL]url:" + url + ", timeout:" + ToString(timeout), LOG_LOCATION);
+  LogProcess::Debug("[DEL]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Del]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;
@@ -97,7 +89,7 @@ int CHttpMsgOper::SendHttpMsg_Del(const std::string& url, const s_HttpMsgReq& re
 }
 
 int CHttpMsgOper::SendHttpMsg_Get(const std::string& url, s_HttpMsgRsp& rsp, long timeout) {
-  LogProcess::Debug("[GET]url:" + url + ", timeout:" + ToString(timeout), LOG_LOCATION);
+  LogProcess::Debug("[GET]url:" + url + ", timeout:" + std::to_string(timeout), LOG_LOCATION);
   if (!m_pImpl) {
     LogProcess::Error(HTTPMSG_INTERNAL, "[SendHttpMsg_Get1]m_pImpl is null.", LOG_LOCATION);
     return HTTPMSG_INTERNAL;

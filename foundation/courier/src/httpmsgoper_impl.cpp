@@ -16,15 +16,7 @@ using COURIER::s_HttpMsgRsp;
 
 namespace {
 
-template <typename T>
-std::string ToString(T value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << value;
-  return out.str();
-}
-
-std::string CurlText(CURLcode rc) { return ToString(static_cast<int>(rc)); }
+std::string CurlText(CURLcode rc) { return std::to_string(static_cast<int>(rc)); }
 
 void LogError(int code, const std::string& text, const LocationInfo& where) {
   LogProcess::Error(static_cast<unsigned int>(code), text, where);
@@ -299,7 +291,7 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
   const int result = client.synSendRequest(request, response, true);
   int rc = 0;
   if (result <= 99) {
-    LogError(COURIER::HTTPMSG_TRANSFER, "[SendHttpMsgWithBody]synSendRequest failed: result " + ToString(result),
+    LogError(COURIER::HTTPMSG_TRANSFER, "[SendHttpMsgWithBody]synSendRequest failed: result " + std::to_string(result),
              LOG_LOCATION);
     rc = COURIER::HTTPMSG_TRANSFER;
   }
@@ -384,7 +376,7 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
       rc = reset;
     }
   }
-  LogProcess::Debug("[HTTP]url:" + url + ", oHttpMsgRsp:lStatusCode:" + ToString(rsp.lStatusCode) +
+  LogProcess::Debug("[HTTP]url:" + url + ", oHttpMsgRsp:lStatusCode:" + std::to_string(rsp.lStatusCode) +
                         "  strRspHeader:" + rsp.strRspHeader + "  strRspBody:",
                     LOG_LOCATION);
   return rc;
@@ -445,7 +437,7 @@ int CHttpMsgOperImpl::SetReqHttpTypeAndBody(int httpType, const std::string& bod
     case HTTP_TYPE_POST:
       break;
     default:
-      LogError(0, "[SetReqHttpBody]invalid iHttpType:" + ToString(httpType), LOG_LOCATION);
+      LogError(0, "[SetReqHttpBody]invalid iHttpType:" + std::to_string(httpType), LOG_LOCATION);
       return 0;
   }
   c = curl_easy_setopt(m_curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
