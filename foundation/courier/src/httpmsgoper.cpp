@@ -1,8 +1,6 @@
 #include "HttpMsgOper.h"
 
-#include <locale>
 #include <new>
-#include <sstream>
 
 #include "CHttpRequest.h"
 #include "HttpMsgOperImpl.h"

@@ -1,7 +1,5 @@
 #include <ctime>
 #include <atomic>
-#include <locale>
-#include <sstream>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
