@@ -1,0 +1,3 @@
+namespace Plinth {
+const char* PlinthLibraryName() { return "libplinth"; }
+}
