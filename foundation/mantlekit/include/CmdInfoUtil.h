@@ -36,9 +36,9 @@ struct CmdInfoKeyValue {
   std::string strCmdName;
   int32_t iColumn4 = 0;
   std::string strColumn5;
-  int32_t iLogFlag = 0;      // 1 = write the command to the operation log
+  int32_t iLogFlag = 0;  // 1 = write the command to the operation log
   int32_t iColumn7 = 0;
-  int32_t iCheckRight = 0;   // 0 = the command needs no right check
+  int32_t iCheckRight = 0;  // 0 = the command needs no right check
   int32_t iLogLevel = 0;
 };
 typedef CmdInfoKeyValue ZetoCmdInfoEx;

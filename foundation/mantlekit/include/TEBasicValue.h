@@ -23,9 +23,21 @@ class BasicValue {
  public:
   // basic_type codes.
   enum Type {
-    BT_NONE = 0, BT_CHAR = 1, BT_SHORT = 2, BT_INT = 3, BT_LONG = 4, BT_LONGLONG = 5, BT_UCHAR = 6,
-    BT_USHORT = 7, BT_UINT = 8, BT_ULONG = 9, BT_ULONGLONG = 10, BT_FLOAT = 11, BT_DOUBLE = 12,
-    BT_LONGDOUBLE = 13, BT_STRING = 14
+    BT_NONE = 0,
+    BT_CHAR = 1,
+    BT_SHORT = 2,
+    BT_INT = 3,
+    BT_LONG = 4,
+    BT_LONGLONG = 5,
+    BT_UCHAR = 6,
+    BT_USHORT = 7,
+    BT_UINT = 8,
+    BT_ULONG = 9,
+    BT_ULONGLONG = 10,
+    BT_FLOAT = 11,
+    BT_DOUBLE = 12,
+    BT_LONGDOUBLE = 13,
+    BT_STRING = 14
   };
 
   BasicValue() = default;
@@ -75,8 +87,9 @@ class BasicValue {
     return IsFloat() ? static_cast<long long>(m_u.d) : IsUnsigned() ? static_cast<long long>(m_u.u) : m_u.i;
   }
   unsigned long long AsU() const {
-    return IsFloat() ? static_cast<unsigned long long>(m_u.d)
-                     : IsUnsigned() ? m_u.u : static_cast<unsigned long long>(m_u.i);
+    return IsFloat()      ? static_cast<unsigned long long>(m_u.d)
+           : IsUnsigned() ? m_u.u
+                          : static_cast<unsigned long long>(m_u.i);
   }
   long double AsD() const {
     return IsFloat() ? m_u.d : IsUnsigned() ? static_cast<long double>(m_u.u) : static_cast<long double>(m_u.i);

@@ -18,8 +18,8 @@ class ZetoGnlTask;
 typedef ZetoGnlTask* (*TETaskFactory)(ZetoTaskMgr*);
 
 constexpr uint32_t TE_EVENT_CMD = 0xC001;
-constexpr uint16_t TE_EVENT_TASK_ID = 30;     // task of prioritised delivery
-constexpr uint16_t TE_EVENT_ANY_TASK = 999;   // any task of the task manager
+constexpr uint16_t TE_EVENT_TASK_ID = 30;    // task of prioritised delivery
+constexpr uint16_t TE_EVENT_ANY_TASK = 999;  // any task of the task manager
 constexpr int TE_EVENT_WAIT_SECONDS = 300;
 
 // The 56-byte body of every event message (both ends are in this process).
@@ -31,9 +31,9 @@ struct TEEventBlock {
   uint64_t pParam;     // TEEventParam*, may be null
   uint64_t ulEventID;
   uint64_t ulSubID;
-  int32_t iResult;     // filled in by the receiver
-  uint32_t iWait;      // 1 send, 0 post
-  uint16_t usSn;       // sequence number of a send
+  int32_t iResult;  // filled in by the receiver
+  uint32_t iWait;   // 1 send, 0 post
+  uint16_t usSn;    // sequence number of a send
   uint8_t aucPad[6];
 };
 #pragma pack(pop)

@@ -29,8 +29,8 @@ class ZetoLogInfo {
   bool operator==(const ZetoLogInfo& other) const;
   bool operator!=(const ZetoLogInfo& other) const { return !(*this == other); }
 
-  uint32_t m_uiUserID = 0;      // 0 = a system action
-  uint32_t m_uiClientIP = 0;    // IPv4, first octet most significant; 0 = unknown
+  uint32_t m_uiUserID = 0;    // 0 = a system action
+  uint32_t m_uiClientIP = 0;  // IPv4, first octet most significant; 0 = unknown
   int32_t m_iObjSubTypeID = 0;
   int32_t m_iCmdID = 0;
   char OperateObject[OBJECT_LEN];

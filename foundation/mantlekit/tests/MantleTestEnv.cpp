@@ -1,8 +1,9 @@
 #include "MantleTestEnv.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "MantleLog.h"
 #include "ZetoSecErrors.h"

@@ -1,9 +1,9 @@
 // Paths, IR base URL, command tables, right checks, error texts, the
 // configuration wrapper, the variant value and the operation log.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
-#include <arpa/inet.h>
 #include <sys/utsname.h>
 
 #include <cmath>
@@ -29,7 +29,7 @@ using namespace ns_mantlekit;
 
 namespace {
 
-const std::string F = "\t#$#$#$\t";     // field separator
+const std::string F = "\t#$#$#$\t";      // field separator
 const std::string R = "\t#$#$#$#$#$#$";  // row terminator
 
 std::string Row(const std::vector<std::string>& fields) {
@@ -81,8 +81,14 @@ TEST(MantlePaths, LogAndDebugDirectoriesFollowTheEnvironment) {
       {nullptr, nullptr, "", true, "/debug"},
   };
   for (const Case& c : cases) {
-    if (c.logDir) setenv("_APP_LOG_DIR", c.logDir, 1); else unsetenv("_APP_LOG_DIR");
-    if (c.zetoRoot) setenv("ZETO_ROOT", c.zetoRoot, 1); else unsetenv("ZETO_ROOT");
+    if (c.logDir)
+      setenv("_APP_LOG_DIR", c.logDir, 1);
+    else
+      unsetenv("_APP_LOG_DIR");
+    if (c.zetoRoot)
+      setenv("ZETO_ROOT", c.zetoRoot, 1);
+    else
+      unsetenv("ZETO_ROOT");
     std::string log, debug;
     EXPECT_EQ(c.logOk, EmfGetLogPath(log)) << c.debug;
     if (c.logDir) {
@@ -111,15 +117,24 @@ TEST(MantlePaths, IRBaseUrlCasesThenCache) {
       {"mgr", true, nullptr, "read APP_CONF_FILE failed!"},
       {"mgr", true, "{ not json", "[GetIRBaseURL]parse failed!"},
       {"mgr", true, "[1, 2]", "[GetIRBaseURL]parse processes failed!"},
-      {"mgr", true, R"({"processes": {"mgr": {"IR": {"ip": "10.0.0.1"}}}})", "[GetIRBaseURL]parse processes mgr port failed!"},
-      {"mgr", true, R"({"processes": {"mgr": {"IR": {"port": -4}}}})", "[GetIRBaseURL]parse processes mgr port failed!"},
+      {"mgr", true, R"({"processes": {"mgr": {"IR": {"ip": "10.0.0.1"}}}})",
+       "[GetIRBaseURL]parse processes mgr port failed!"},
+      {"mgr", true, R"({"processes": {"mgr": {"IR": {"port": -4}}}})",
+       "[GetIRBaseURL]parse processes mgr port failed!"},
       {"mgr", true, R"({"processes": {"mgr": {"IR": {"port": "x"}}}})", "json exception unknow what port"},
       // Another process whose name merely starts with ours is not ours.
-      {"mgr", true, R"({"processes": {"mgrX": {"IR": {"port": 1}}}})", "[GetIRBaseURL]parse processes mgr port failed!"},
+      {"mgr", true, R"({"processes": {"mgrX": {"IR": {"port": 1}}}})",
+       "[GetIRBaseURL]parse processes mgr port failed!"},
   };
   for (const Case& c : failing) {
-    if (c.procName) setenv("PROCESS_NAME", c.procName, 1); else unsetenv("PROCESS_NAME");
-    if (c.setConf) setenv("APP_CONF_FILE", conf.c_str(), 1); else unsetenv("APP_CONF_FILE");
+    if (c.procName)
+      setenv("PROCESS_NAME", c.procName, 1);
+    else
+      unsetenv("PROCESS_NAME");
+    if (c.setConf)
+      setenv("APP_CONF_FILE", conf.c_str(), 1);
+    else
+      unsetenv("APP_CONF_FILE");
     std::remove(conf.c_str());
     if (c.content) tolva_test::WriteFile(conf, c.content);
     mtest::ClearLog();
@@ -159,7 +174,8 @@ class CmdTablesTest : public ::testing::Test {
     const std::string longName(140, 'n');
     // A row split over lines, a 9-field row, an 11-field row, a long name.
     std::string pkgA = Row({"1", "1", "100", "Create NE", "4", "five", "1", "7", "1", "2"});
-    pkgA += "1" + F + "1" + F + "101\n" + F + "Delete NE" + F + "0" + F + "x" + F + "1" + F + "0" + F + "0" + F + "1" + R + "\n";
+    pkgA += "1" + F + "1" + F + "101\n" + F + "Delete NE" + F + "0" + F + "x" + F + "1" + F + "0" + F + "0" + F + "1" +
+            R + "\n";
     pkgA += Row({"1", "1", "102", "Nine", "0", "x", "1", "0", "0"});
     pkgA += Row({"1", "1", "103", "Eleven", "0", "x", "0", "0", "1", "1", "extra"});
     pkgA += Row({"2", "0", "103", longName, "9", "y", "1", "0", "1", "0"});
@@ -283,7 +299,8 @@ TEST_F(CmdTablesTest, CheckAccessMergesTheServiceAnswers) {
 
 TEST(ErrorTexts, OverrideOrderLabelsAndBrokenLines) {
   mtest::Write("rtsp/ErrorFrame/etc/errorcode/en_US/errcode_frame.txt",
-               "\xEF\xBB\xBF" "1001 = Frame disk full\n2002=Frame only\n3003 = Frame\n");
+               "\xEF\xBB\xBF"
+               "1001 = Frame disk full\n2002=Frame only\n3003 = Frame\n");
   mtest::Write("rtsp/pkgA/etc/errorcode/en_US/pkg_errcode_a.cfg", "3003 = Package\nno equals sign here\n");
   mtest::Write("etc/errorcode/en_US/errcode_root",
                "  1001  =   Disk full  \nabc = not a number\n4004 = has = inside\n");
@@ -328,9 +345,11 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   const std::string conf = mtest::Root() + "/deploy-db.json";
   tolva_test::WriteFile(conf, R"({ "system": {"southIP": "", "serviceIP": "10.2.2.2"},
     "databases": {
-      "MYDB": [{"type": "mysql", "user": "u1", "password": ")" + enc19 + R"(", "serverName": "s1",
+      "MYDB": [{"type": "mysql", "user": "u1", "password": ")" +
+                                  enc19 + R"(", "serverName": "s1",
                 "serviceName": "svc", "lib": "own.so", "accessHost": "db.local", "accessPort": 3306}],
-      "PGDB": [{"type": "postgresql", "user": "u2", "password": ")" + enc18 + R"(", "serverName": "s2",
+      "PGDB": [{"type": "postgresql", "user": "u2", "password": ")" +
+                                  enc18 + R"(", "serverName": "s2",
                 "serviceName": "svc2", "lib": "pg.so", "accessHost": "h2", "accessPort": 5432}],
       "BAD": [{"type": "sarnoth", "user": "u3", "password": "garbage", "accessHost": "h3", "accessPort": 1}],
       "EMPTY": []
@@ -342,11 +361,16 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   std::map<std::string, std::string> m;
   mtest::ClearLog();
   EXPECT_EQ(0, sc.getDBServerInfoByDBName("MYDB", m));
-  EXPECT_EQ((std::map<std::string, std::string>{{"accessHost", "db.local"}, {"accessPort", "3306"},
-                                                {"adminPassword", "pw19"}, {"adminUser", "u1"},
-                                                {"lib", "libtarven-m.so"}, {"password", "pw19"},
-                                                {"serverName", "s1"}, {"serviceName", "db.local:3306"},
-                                                {"type", "mysql"}, {"user", "u1"}}),
+  EXPECT_EQ((std::map<std::string, std::string>{{"accessHost", "db.local"},
+                                                {"accessPort", "3306"},
+                                                {"adminPassword", "pw19"},
+                                                {"adminUser", "u1"},
+                                                {"lib", "libtarven-m.so"},
+                                                {"password", "pw19"},
+                                                {"serverName", "s1"},
+                                                {"serviceName", "db.local:3306"},
+                                                {"type", "mysql"},
+                                                {"user", "u1"}}),
             m);
   EXPECT_FALSE(mtest::Logged("decryptEx"));
 

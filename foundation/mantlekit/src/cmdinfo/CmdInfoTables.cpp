@@ -205,8 +205,8 @@ bool LoadTable(Tables& t, bool cmdFile) {
       t.cmds[CmdInfoKey(v.iObjTypeID, v.iObjSubTypeID, v.iCmdID)] = v;
       t.cmdIds[v.iCmdID].push_back({v.iObjTypeID, v.iObjSubTypeID});
       detail::Info(format("cmdInfo %d,%d,%d:%s,%d,%s,%d,%d,%d,%d", v.iObjTypeID, v.iObjSubTypeID, v.iCmdID,
-                          v.strCmdName.c_str(), v.iColumn4, v.strColumn5.c_str(), v.iLogFlag, v.iColumn7,
-                          v.iCheckRight, v.iLogLevel));
+                          v.strCmdName.c_str(), v.iColumn4, v.strColumn5.c_str(), v.iLogFlag, v.iColumn7, v.iCheckRight,
+                          v.iLogLevel));
     }
   }
   return true;
@@ -324,7 +324,8 @@ void ZetoCommonDBUtility::GetAllCmdInfo(std::list<ZetoCmdInfoEx>& out) {
     std::shared_lock<std::shared_mutex> r(t.lock);
     for (const auto& kv : t.cmds) out.push_back(kv.second);
   }
-  detail::Info(format("ZetoCommonDBUtilityImpl::GetAllCmdInfo>>Get all cmd total size:%d", static_cast<int>(out.size())));
+  detail::Info(
+      format("ZetoCommonDBUtilityImpl::GetAllCmdInfo>>Get all cmd total size:%d", static_cast<int>(out.size())));
 }
 
 void ZetoCommonDBUtility::SetCmdLoaded(bool loaded) {
@@ -347,8 +348,9 @@ bool ZetoCommonDBUtility::getCmdInfoForLog(const CmdInfoKey& key, CmdLogInfo& ou
   ok.iObjSubTypeID = key.iObjSubTypeID;
   auto ot = t.objTypes.find(ok);
   if (ot == t.objTypes.end()) {
-    detail::Error(0xFFFFFFFF, format("CmdUtil::getCmdInfoForLog>>get cmd info main type: %d, subtype:%d, cmdID:%d not exist",
-                                     key.iObjTypeID, key.iObjSubTypeID, key.iCmdID));
+    detail::Error(0xFFFFFFFF,
+                  format("CmdUtil::getCmdInfoForLog>>get cmd info main type: %d, subtype:%d, cmdID:%d not exist",
+                         key.iObjTypeID, key.iObjSubTypeID, key.iCmdID));
     return false;
   }
   out.strCmdName = it->second.strCmdName;
@@ -380,8 +382,9 @@ int ZetoCommonDBUtility::ZetoRightCheck(ZetoRightInfo* info) {
   long userId = static_cast<long>(info->uiUserID);
   int r = ::ZETOCheckAccess::checkAccess("", userId, rights, results);
   if (r != 0 || results.empty()) {
-    detail::Error(static_cast<unsigned int>(r),
-                  format("ZetoCommonDBUtilityImpl::ZetoRightCheck>>failed, call ::ZETOCheckAccess::checkAccess return %d", r));
+    detail::Error(
+        static_cast<unsigned int>(r),
+        format("ZetoCommonDBUtilityImpl::ZetoRightCheck>>failed, call ::ZETOCheckAccess::checkAccess return %d", r));
     return 0;
   }
   return results[0];

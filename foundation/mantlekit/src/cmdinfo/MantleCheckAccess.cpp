@@ -52,8 +52,9 @@ int ZETOCheckAccess::checkAccess(const std::string& token, const std::vector<Zet
   std::vector<int> answers;
   int r = ::ZETOCheckAccess::checkAccess(token, noUser, toCheck, answers);
   if (r != 0) {
-    detail::Error(static_cast<unsigned int>(r),
-                  format("ZetoCommonDBUtility::ZetoRightCheck>>failed, call ::ZETOCheckAccess::checkAccess return %d", r));
+    detail::Error(
+        static_cast<unsigned int>(r),
+        format("ZetoCommonDBUtility::ZetoRightCheck>>failed, call ::ZETOCheckAccess::checkAccess return %d", r));
     return r;
   }
   if (answers.size() != toCheck.size()) {

@@ -131,7 +131,8 @@ int ZetoCommonDBUtility::ZetoWriteLog(ZetoLogInfo* info, int /*reserved*/) {
     int rc = ZETOcommon::ZETO_LOG_EX(cmd.iLogLevel, Wide(cmd.strObjTypeName), cmd.strCmdName, info->m_ucResult,
                                      ZETOcommon::ZETO_STRING(L"%s", desc.c_str()), info->m_tOperateTime);
     if (rc != 0) {
-      detail::Error(static_cast<unsigned int>(rc), format("ZetoCommonDBUtilityImpl::ZetoWriteLog system log ret %d.", rc));
+      detail::Error(static_cast<unsigned int>(rc),
+                    format("ZetoCommonDBUtilityImpl::ZetoWriteLog system log ret %d.", rc));
       return -1;
     }
     return 1;
@@ -139,7 +140,8 @@ int ZetoCommonDBUtility::ZetoWriteLog(ZetoLogInfo* info, int /*reserved*/) {
   std::string ip;
   int ipRc = ClientIp(*info, ip);
   if (ipRc != 0) {
-    detail::Error(static_cast<unsigned int>(ipRc), format("ZetoCommonDBUtilityImpl::ZetoWriteLog get ip ret %d.", ipRc));
+    detail::Error(static_cast<unsigned int>(ipRc),
+                  format("ZetoCommonDBUtilityImpl::ZetoWriteLog get ip ret %d.", ipRc));
     return ipRc;
   }
   char userName[1024] = {0};
@@ -160,7 +162,8 @@ int ZetoCommonDBUtility::ZetoWriteLog(ZetoLogInfo* info, int /*reserved*/) {
   rec.setResult(result);
   int rc = rec.send();
   if (rc != 0) {
-    detail::Error(static_cast<unsigned int>(rc), format("ZetoCommonDBUtilityImpl::ZetoWriteLog audit record ret %d.", rc));
+    detail::Error(static_cast<unsigned int>(rc),
+                  format("ZetoCommonDBUtilityImpl::ZetoWriteLog audit record ret %d.", rc));
     return -1;
   }
   return 1;

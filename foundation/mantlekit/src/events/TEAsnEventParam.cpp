@@ -53,7 +53,7 @@ int TEAsnEventParam::Encode(AsnType& value, char** buf, long& len) const {
   *buf = nullptr;
   len = 0;
   if (AsnEncode(value, buf, len, 100000) == 0 || *buf == nullptr || len <= 0) {
-    delete[] *buf;
+    delete[] * buf;
     *buf = nullptr;
     len = 0;
     ZetoEmgrTrace(1, "TEAsnEventParam::Encode AsnEncode fail.");

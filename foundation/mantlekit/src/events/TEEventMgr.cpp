@@ -1,7 +1,6 @@
 // The in-process event manager over the host task framework.
 
 #include "TEEventMgr.h"
-#include "TEEventMgrEx.h"
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "TEEventMgrEx.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoEmgrTrace.h"
 #include "ZetoIDMgr.h"
@@ -66,8 +67,8 @@ class TEEventMgrImpl : public TEEventMgr {
 
  private:
   std::vector<Subscription> Snapshot(unsigned long eventId);
-  int SendEventBlock(const TEEventBlock& block, ZetoTask* task);
-  int WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoTask* task);
+  int SendEventBlock(const TEEventBlock& block, ZetoTask* task, uint16_t headerSn);
+  int WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerSlot& slot);
 
   ZetoIDMgr m_idMgr;
   std::recursive_mutex m_mutex;
@@ -165,11 +166,15 @@ int TEEventMgrImpl::SendEvent(unsigned long eventId, unsigned long subId, TEEven
     param->AddRef(static_cast<int>(subs.size()));
   }
   uint16_t sn = m_idMgr.Allocate();
-  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 1, sn), task);
+  // The answers carry a process-wide serial number in their header and are
+  // taken by an answer slot, whatever the task is doing when they come.
+  uint16_t headerSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(headerSn, TE_EVENT_CMD);
+  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 1, sn), task, headerSn);
   int result = 0;
   for (size_t i = 0; i < subs.size(); ++i) {
     TEEventBlock answer;
-    if (WaitEventBlock(answer, sn, task) != 0) {
+    if (WaitEventBlock(answer, sn, slot) != 0) {
       ZetoEmgrTrace(1, "Time out when wait the response of event:%d \n", static_cast<int>(eventId));
       result = -1;
       break;  // the window is used up: the other answers cannot come in time either
@@ -188,7 +193,7 @@ int TEEventMgrImpl::PostEvent(unsigned long eventId, unsigned long subId, TEEven
     param->AddRef(1);
     param->AddRef(static_cast<int>(subs.size()));
   }
-  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 0, 0), nullptr);
+  for (const Subscription& s : subs) SendEventBlock(MakeBlock(s, param, eventId, subId, 0, 0), nullptr, 0);
   if (param != nullptr) param->Release(1);
   return static_cast<int>(subs.size());
 }
@@ -206,9 +211,7 @@ int TEEventMgrImpl::DispatchEvent(unsigned long eventId, unsigned long subId, TE
   return result;
 }
 
-int TEEventMgrImpl::RegTaskFactory(TETaskFactory factory) {
-  return ZetoAppMgr::Instance()->RegTaskFactory(factory, 0);
-}
+int TEEventMgrImpl::RegTaskFactory(TETaskFactory factory) { return ZetoAppMgr::Instance()->RegTaskFactory(factory, 0); }
 
 // Makes sure the task manager has its event task 30.
 bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
@@ -237,7 +240,7 @@ bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
   return true;
 }
 
-int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task) {
+int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task, uint16_t headerSn) {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   TEEventParam* param = ParamOf(block);
   TEEventHandler* handler = HandlerOf(block);
@@ -248,7 +251,8 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task) {
   if (block.iPriority != 0) {
     ZetoTaskMgr* tm = app->FindTaskMgrByID(static_cast<uint8_t>(block.iModule & 0xFF));
     if (tm == nullptr) {
-      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n", static_cast<int>(block.iModule));
+      ZetoEmgrTrace(1, "TEEventMgrImpl::SendEventBlock(): can not find taskmgr(%d)!\n",
+                    static_cast<int>(block.iModule));
       dropRefs();
       return -1;
     }
@@ -264,19 +268,19 @@ int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task) {
     dropRefs();
     return -1;
   }
+  ZetoMsgSetSn(msg, headerSn);
   if (ZetoGetAppMgr()->ZetoOutSendMsg(msg, static_cast<int>(block.iModule)) == 0) dropRefs();
   return 0;
 }
 
-int TEEventMgrImpl::WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoTask* task) {
+int TEEventMgrImpl::WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerSlot& slot) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TE_EVENT_WAIT_SECONDS);
   while (std::chrono::steady_clock::now() < deadline) {
     if (ZetoIsExit()) {
       ZetoEmgrTrace(3, "TEEventMgrImpl::WaitEventBlock return because of ExitFlag==TRUE!\n");
       return -1;
     }
-    // Only event answers: other messages of the task stay queued for it.
-    CmdMSG* msg = task->ZetoSynRecv(10, TE_EVENT_CMD, 0);
+    CmdMSG* msg = slot.Wait(10000);
     if (msg == nullptr) continue;
     if (msg->m_ulDataLen != kBlockMsgLen || msg->m_ulCmdCode != TE_EVENT_CMD) {
       ZetoEmgrTrace(3, "TEEventMgrImpl::WaitEventBlock receive a illegal msg!\n");
@@ -306,8 +310,8 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   std::memcpy(&b, msg->Body(), sizeof b);
   TEEventHandler* handler = HandlerOf(b);
   TEEventParam* param = ParamOf(b);
-  b.iResult = handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID),
-                                    param);
+  b.iResult =
+      handler->ReceiveEvent(static_cast<unsigned long>(b.ulEventID), static_cast<unsigned long>(b.ulSubID), param);
   handler->Release(1);
   if (param != nullptr) param->Release(1);
   CmdMSG* answer = TEBuildEventAnswer(msg, b);
@@ -360,6 +364,7 @@ CmdMSG* TEBuildEventAnswer(const CmdMSG* req, const TEEventBlock& block) {
   if (a == nullptr) return nullptr;
   if (withBlock) std::memcpy(a->Body(), &block, sizeof block);
   a->m_ucMsgClass = ZETO_MSG_CLASS;
+  a->m_usSn = req->m_usSn;
   a->m_ulEventId = req->m_ulEventId;
   a->m_usSrcDeskId = ZetoGetDeskId();
   a->m_usDstDeskId = req->m_usSrcDeskId;

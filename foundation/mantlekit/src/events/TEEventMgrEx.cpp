@@ -27,6 +27,7 @@
 #include "TEAsnEventParam.h"
 #include "TEEventHandlerEx.h"
 #include "TEEventMgr.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoEmgrTrace.h"
 #include "ZetoProcess.h"
@@ -38,8 +39,8 @@ TEEventMgrEx* TEEventMgrEx::pEventMgr = nullptr;
 namespace {
 
 const char* const kQueryPath = "/rest/mc/v1/subscibeevent/query";
-constexpr size_t kHeadLen = 18;     // body head of a request
-constexpr size_t kAnswerLen = 19;   // body of an answer
+constexpr size_t kHeadLen = 18;    // body head of a request
+constexpr size_t kAnswerLen = 19;  // body of an answer
 std::atomic<int> g_attempts{10};
 std::atomic<int> g_pauseSeconds{10};
 std::atomic<unsigned long long> g_requestCounter{0};
@@ -101,9 +102,12 @@ bool ParseRecords(const std::string& body, std::vector<EventSubscibe>& out) {
     r.uiEventID = static_cast<uint32_t>(Member<int32_t>(e, "iEventID", -1, asInt));
     r.uiHandlerID = static_cast<uint32_t>(Member<int32_t>(e, "iHandlerID", -1, asInt));
     r.iProcHandle = Member<int32_t>(e, "iProcHandle", -1, asInt);
-    r.usProcID = Member<uint16_t>(e, "iProcID", 0xFFFF, [](const Json::Value& v) { return static_cast<uint16_t>(v.asInt()); });
-    r.ucModule = Member<uint8_t>(e, "iModule", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
-    r.ucPriority = Member<uint8_t>(e, "iPriority", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
+    r.usProcID =
+        Member<uint16_t>(e, "iProcID", 0xFFFF, [](const Json::Value& v) { return static_cast<uint16_t>(v.asInt()); });
+    r.ucModule =
+        Member<uint8_t>(e, "iModule", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
+    r.ucPriority =
+        Member<uint8_t>(e, "iPriority", 255, [](const Json::Value& v) { return static_cast<uint8_t>(v.asInt()); });
     std::string dump = DumpInfo(r);
     if (r.uiEventID != 0 && r.uiHandlerID != 0 && r.usProcID != 0 && r.iProcHandle >= -1 && r.iProcHandle <= 65535 &&
         r.ucPriority <= 1) {
@@ -151,7 +155,8 @@ bool GetEventSubscibeFromMC(std::vector<EventSubscibe>& out) {
       ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response content does not parse: <%s>",
                     kQueryPath, rsp.getResponseBody().c_str());
     } else {
-      ZetoEmgrTrace(1, "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
+      ZetoEmgrTrace(1,
+                    "[GetEventSubscibeFromMC] failure,url is <%s>, response status is <%d>, response content is <%s>",
                     kQueryPath, status, rsp.getResponseBody().c_str());
     }
     for (int s = 0; s < g_pauseSeconds.load() * 10 && !ZetoIsExit(); ++s)
@@ -198,13 +203,14 @@ class TEEventMgrExImpl : public TEEventMgrEx {
       return -1;
     }
     m_subs.swap(recs);
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(m_subs.size()));
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
+                  static_cast<int>(m_subs.size()));
     return 0;
   }
-  // Sends to every record of the event; `sent` gets the number of messages
-  // sent, the result is the number of receipts (wait) or `sent` (post).
+  // Sends to every record of the event; the number of messages sent. With
+  // wait, receiptSn (in/out) is the number the receipts are to carry.
   int SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param, uint32_t wait,
-                    uint16_t resultSn, int& sent);
+                    uint16_t resultSn, uint16_t& receiptSn);
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
@@ -233,9 +239,9 @@ int TEEventMgrExImpl::RegEventHandler(TEEventHandlerEx* handler) {
   return 0;
 }
 
-int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param,
-                                    uint32_t wait, uint16_t resultSn, int& sent) {
-  sent = 0;
+int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, TEAsnEventParam* param, uint32_t wait,
+                                    uint16_t resultSn, uint16_t& receiptSn) {
+  int sent = 0;
   param->AddRef(1);
   ZetoTask* task = ZetoGetCurrentTask();
   if (task == nullptr) {
@@ -243,7 +249,8 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
     param->Release(1);
     return 0;
   }
-  uint16_t sn = task->AllocMsgSn();
+  // Numbers of the whole process: the answers are taken by answer slots.
+  uint16_t sn = wait != 0 && receiptSn != 0 ? receiptSn : ZetoAllocSn();
   {
     std::shared_lock<std::shared_mutex> r(m_lock);
     for (const EventSubscibe& rec : m_subs) {
@@ -281,20 +288,8 @@ int TEEventMgrExImpl::SendEventMsgI(unsigned long eventId, unsigned long subId, 
     }
   }
   param->Release(1);
-  int count = sent;
-  if (wait == 1 && sent > 0) {
-    int receipts = 0;
-    for (int i = 0; i < sent; ++i) {
-      CmdMSG* a = task->ZetoSynRecvBySn(TE_EVENT_EX_CMD, sn, 30);
-      if (a == nullptr) continue;
-      ++receipts;
-      delete a;
-    }
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
-    count = receipts;
-  }
-  task->RevokeMsgSn(sn);
-  return count;
+  receiptSn = sn;
+  return sent;
 }
 
 int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) {
@@ -307,14 +302,26 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
     ZetoEmgrTrace(1, "TEEventMgrExImpl::SendEvent ZetoGetCurrentTask return null.");
     return -1;
   }
-  uint16_t resultSn = task->AllocMsgSn();
-  int sent = 0;
-  int receipts = SendEventMsgI(eventId, subId, param, 1, resultSn, sent);
+  // Receipts and results go to answer slots registered before anything is
+  // sent: an answer never depends on the task waiting at that moment.
+  uint16_t resultSn = ZetoAllocSn();
+  ZetoAnswerSlot resultSlot(resultSn, TE_EVENT_EX_CMD);
+  uint16_t receiptSn = ZetoAllocSn();
+  ZetoAnswerSlot receiptSlot(receiptSn, TE_EVENT_EX_CMD);
+  int sent = SendEventMsgI(eventId, subId, param, 1, resultSn, receiptSn);
+  int receipts = 0;
+  for (int i = 0; i < sent; ++i) {
+    CmdMSG* a = receiptSlot.Wait(30000);
+    if (a == nullptr) break;
+    ++receipts;
+    delete a;
+  }
+  ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEventMsgI recv %d handle result.", receipts);
   ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent send success %d msg.", receipts);
   int results = 0;
   for (int i = 0; i < receipts; ++i) {
-    CmdMSG* a = task->ZetoSynRecvBySn(TE_EVENT_EX_CMD, resultSn, 30);
-    if (a == nullptr) continue;
+    CmdMSG* a = resultSlot.Wait(30000);
+    if (a == nullptr) break;
     if (a->m_ulDataLen == kAnswerLen + 2) {
       ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent one event result is %d.",
                     static_cast<int32_t>(GetBE32(a->Body() + 12)));
@@ -323,9 +330,8 @@ int TEEventMgrExImpl::SendEvent(unsigned long eventId, unsigned long subId, TEAs
     delete a;
   }
   ZetoEmgrTrace(3, "TEEventMgrExImpl::SendEvent recv %d handle result.", results);
-  task->RevokeMsgSn(resultSn);
-  // A message that got no receipt did not reach its handler.
-  return receipts == sent && results == receipts ? 0 : -1;
+  // A message without receipt did not reach its handler.
+  return receipts == sent && results == sent ? 0 : -1;
 }
 
 int TEEventMgrExImpl::PostEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) {
@@ -333,8 +339,8 @@ int TEEventMgrExImpl::PostEvent(unsigned long eventId, unsigned long subId, TEAs
     ZetoEmgrTrace(1, "TEEventMgrExImpl::PostEvent pParam is null.");
     return -1;
   }
-  int sent = 0;
-  int n = SendEventMsgI(eventId, subId, param, 0, 0, sent);
+  uint16_t unused = 0;
+  int n = SendEventMsgI(eventId, subId, param, 0, 0, unused);
   ZetoEmgrTrace(3, "TEEventMgrExImpl::PostEvent send success %d msg.", n);
   return 0;
 }

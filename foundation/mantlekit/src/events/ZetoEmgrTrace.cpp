@@ -16,11 +16,21 @@ void ZetoEmgrTrace(int level, const char* fmt, ...) {
   LocationInfo loc(__FILE__, "ZetoEmgrTrace", __LINE__);
   namespace d = ns_mantlekit::detail;
   switch (level) {
-    case 0: d::Log(LOG_LEVEL_FATAL, 0xFFFFFFFF, buf, loc); break;
-    case 1: d::Log(LOG_LEVEL_ERROR, 0xFFFFFFFF, buf, loc); break;
-    case 2: d::Log(LOG_LEVEL_WARN, 0, buf, loc); break;
-    case 3: d::Log(LOG_LEVEL_INFO, 0, buf, loc); break;
-    default: d::Log(LOG_LEVEL_TRACE, 0, buf, loc); break;
+    case 0:
+      d::Log(LOG_LEVEL_FATAL, 0xFFFFFFFF, buf, loc);
+      break;
+    case 1:
+      d::Log(LOG_LEVEL_ERROR, 0xFFFFFFFF, buf, loc);
+      break;
+    case 2:
+      d::Log(LOG_LEVEL_WARN, 0, buf, loc);
+      break;
+    case 3:
+      d::Log(LOG_LEVEL_INFO, 0, buf, loc);
+      break;
+    default:
+      d::Log(LOG_LEVEL_TRACE, 0, buf, loc);
+      break;
   }
 }
 

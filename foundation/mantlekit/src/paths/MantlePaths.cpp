@@ -77,8 +77,8 @@ bool EmfGetRootPath(std::string& out) { return Store(out, GetPackageRelativePath
 bool EmfGetConfPath(std::string& out) { return Store(out, GetPackageRelativePath("", "") + "etc/conf"); }
 
 bool EmfGetResPath(std::string& out) {
-  return Store(out, GetPackageRelativePath("", "") + "etc/conf/locale/" +
-                        ZETOcommon::ZETOMsg::instance()->getLanguage());
+  return Store(out,
+               GetPackageRelativePath("", "") + "etc/conf/locale/" + ZETOcommon::ZETOMsg::instance()->getLanguage());
 }
 
 bool EmfGetLogPath(std::string& out) {

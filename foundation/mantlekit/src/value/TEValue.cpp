@@ -60,21 +60,50 @@ TEValue::TEValue(const BasicValue& v) {
     return;
   }
   switch (v.basic_type()) {
-    case BasicValue::BT_CHAR: m_value.ReadFrom(v.alike_char()); break;
-    case BasicValue::BT_SHORT: m_value.ReadFrom(v.alike_short()); break;
-    case BasicValue::BT_INT: m_value.ReadFrom(v.alike_int()); break;
-    case BasicValue::BT_LONG: m_value.ReadFrom(v.alike_long()); break;
-    case BasicValue::BT_LONGLONG: m_value.ReadFrom(v.alike_long_long()); break;
-    case BasicValue::BT_UCHAR: m_value.ReadFrom(v.alike_unsigned_char()); break;
-    case BasicValue::BT_USHORT: m_value.ReadFrom(v.alike_unsigned_short()); break;
-    case BasicValue::BT_UINT: m_value.ReadFrom(v.alike_unsigned_int()); break;
-    case BasicValue::BT_ULONG: m_value.ReadFrom(v.alike_unsigned_long()); break;
-    case BasicValue::BT_ULONGLONG: m_value.ReadFrom(v.alike_unsigned_long_long()); break;
-    case BasicValue::BT_FLOAT: m_value.ReadFrom(v.alike_float()); break;
-    case BasicValue::BT_DOUBLE: m_value.ReadFrom(v.alike_double()); break;
-    case BasicValue::BT_LONGDOUBLE: m_value.ReadFrom(v.alike_long_double()); break;
-    case BasicValue::BT_STRING: m_value.ReadFrom(v.alike_string()); break;
-    default: break;
+    case BasicValue::BT_CHAR:
+      m_value.ReadFrom(v.alike_char());
+      break;
+    case BasicValue::BT_SHORT:
+      m_value.ReadFrom(v.alike_short());
+      break;
+    case BasicValue::BT_INT:
+      m_value.ReadFrom(v.alike_int());
+      break;
+    case BasicValue::BT_LONG:
+      m_value.ReadFrom(v.alike_long());
+      break;
+    case BasicValue::BT_LONGLONG:
+      m_value.ReadFrom(v.alike_long_long());
+      break;
+    case BasicValue::BT_UCHAR:
+      m_value.ReadFrom(v.alike_unsigned_char());
+      break;
+    case BasicValue::BT_USHORT:
+      m_value.ReadFrom(v.alike_unsigned_short());
+      break;
+    case BasicValue::BT_UINT:
+      m_value.ReadFrom(v.alike_unsigned_int());
+      break;
+    case BasicValue::BT_ULONG:
+      m_value.ReadFrom(v.alike_unsigned_long());
+      break;
+    case BasicValue::BT_ULONGLONG:
+      m_value.ReadFrom(v.alike_unsigned_long_long());
+      break;
+    case BasicValue::BT_FLOAT:
+      m_value.ReadFrom(v.alike_float());
+      break;
+    case BasicValue::BT_DOUBLE:
+      m_value.ReadFrom(v.alike_double());
+      break;
+    case BasicValue::BT_LONGDOUBLE:
+      m_value.ReadFrom(v.alike_long_double());
+      break;
+    case BasicValue::BT_STRING:
+      m_value.ReadFrom(v.alike_string());
+      break;
+    default:
+      break;
   }
 }
 
@@ -109,9 +138,9 @@ std::string TEValue::As_std_string() const {
     DataTypeEnum t = m_value.GetDataType();
     if (t == E::DT_Char || t == E::DT_UChar) {
       char buf[20];
-      int n = t == E::DT_Char ? std::snprintf(buf, sizeof buf, "%d", static_cast<int>(m_value.AsRef().As_char()))
-                              : std::snprintf(buf, sizeof buf, "%u",
-                                              static_cast<unsigned>(m_value.AsRef().As_unsigned_char()));
+      int n = t == E::DT_Char
+                  ? std::snprintf(buf, sizeof buf, "%d", static_cast<int>(m_value.AsRef().As_char()))
+                  : std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(m_value.AsRef().As_unsigned_char()));
       if (n > 0 && n < static_cast<int>(sizeof buf)) return buf;
     }
   }
@@ -126,23 +155,40 @@ TEValue::operator BasicValue() const {
   if (m_value.IsNull()) return BasicValue();
   refl::CStdBasicTypeConstRefrence r = m_value.AsRef();
   switch (m_value.GetDataType()) {
-    case E::DT_Char: return BasicValue(r.As_char());
-    case E::DT_Short: return BasicValue(r.As_short());
-    case E::DT_Int: return BasicValue(r.As_int());
-    case E::DT_Long: return BasicValue(r.As_long());
-    case E::DT_LongLong: return BasicValue(r.As_long_long());
-    case E::DT_Float: return BasicValue(r.As_float());
-    case E::DT_Double: return BasicValue(r.As_double());
-    case E::DT_LongDouble: return BasicValue(r.As_long_double());
-    case E::DT_UChar: return BasicValue(r.As_unsigned_char());
-    case E::DT_UShort: return BasicValue(r.As_unsigned_short());
-    case E::DT_UInt: return BasicValue(r.As_unsigned_int());
-    case E::DT_ULong: return BasicValue(r.As_unsigned_long());
-    case E::DT_ULongLong: return BasicValue(r.As_unsigned_long_long());
-    case E::DT_StdString: return BasicValue(As_std_string());
-    case E::DT_ConstCharPtr: return BasicValue(std::string(r.As_const_char_ptr()));
-    case E::DT_Numeric: return BasicValue(r.As_long_double());
-    default: return BasicValue();
+    case E::DT_Char:
+      return BasicValue(r.As_char());
+    case E::DT_Short:
+      return BasicValue(r.As_short());
+    case E::DT_Int:
+      return BasicValue(r.As_int());
+    case E::DT_Long:
+      return BasicValue(r.As_long());
+    case E::DT_LongLong:
+      return BasicValue(r.As_long_long());
+    case E::DT_Float:
+      return BasicValue(r.As_float());
+    case E::DT_Double:
+      return BasicValue(r.As_double());
+    case E::DT_LongDouble:
+      return BasicValue(r.As_long_double());
+    case E::DT_UChar:
+      return BasicValue(r.As_unsigned_char());
+    case E::DT_UShort:
+      return BasicValue(r.As_unsigned_short());
+    case E::DT_UInt:
+      return BasicValue(r.As_unsigned_int());
+    case E::DT_ULong:
+      return BasicValue(r.As_unsigned_long());
+    case E::DT_ULongLong:
+      return BasicValue(r.As_unsigned_long_long());
+    case E::DT_StdString:
+      return BasicValue(As_std_string());
+    case E::DT_ConstCharPtr:
+      return BasicValue(std::string(r.As_const_char_ptr()));
+    case E::DT_Numeric:
+      return BasicValue(r.As_long_double());
+    default:
+      return BasicValue();
   }
 }
 
@@ -173,23 +219,31 @@ bool TEValue::operator==(const TEValue& other) const {
     case E::DT_Char:
     case E::DT_Short:
     case E::DT_Int:
-    case E::DT_Long: return a.As_long() == b.As_long();
+    case E::DT_Long:
+      return a.As_long() == b.As_long();
     case E::DT_Float:
-    case E::DT_Double: return std::fabs(a.As_double() - b.As_double()) <= 2.220446049250313e-16;
-    case E::DT_LongDouble: return std::fabs(a.As_long_double() - b.As_long_double()) <= 2.220446049250313e-16L;
+    case E::DT_Double:
+      return std::fabs(a.As_double() - b.As_double()) <= 2.220446049250313e-16;
+    case E::DT_LongDouble:
+      return std::fabs(a.As_long_double() - b.As_long_double()) <= 2.220446049250313e-16L;
     case E::DT_UChar:
     case E::DT_UShort:
     case E::DT_UInt:
-    case E::DT_ULong: return a.As_unsigned_long() == b.As_unsigned_long();
-    case E::DT_StdString: return As_std_string() == other.As_std_string();
+    case E::DT_ULong:
+      return a.As_unsigned_long() == b.As_unsigned_long();
+    case E::DT_StdString:
+      return As_std_string() == other.As_std_string();
     case E::DT_Binary: {
       refl::CBinary x = a.As_CBinary();
       refl::CBinary y = b.As_CBinary();
       if (x.length() != y.length() || x.data() == nullptr || y.data() == nullptr) return false;
       return std::memcmp(x.data(), y.data(), x.length()) == 0;
     }
-    case E::DT_Numeric: return a.As_CNumeric() == b.As_CNumeric();
-    case E::DT_DateTime: return a.As_CDateTime() == b.As_CDateTime();
-    default: return As_std_string() == other.As_std_string();
+    case E::DT_Numeric:
+      return a.As_CNumeric() == b.As_CNumeric();
+    case E::DT_DateTime:
+      return a.As_CDateTime() == b.As_CDateTime();
+    default:
+      return As_std_string() == other.As_std_string();
   }
 }
