@@ -5,3 +5,7 @@ tolva_test(test_plinth_base
           ${PLINTH_BASE_TEST_DIR}/table_test.cpp
   DEPS libplinth)
 target_include_directories(test_plinth_base PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
+tolva_test(test_plinth_security
+  SOURCES ${PLINTH_BASE_TEST_DIR}/security_test.cpp
+  DEPS libplinth libzetosec libzetoconfig libzetomsgutil libmantlekit)
+target_include_directories(test_plinth_security PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
