@@ -14,3 +14,7 @@ tolva_test(test_plinth_db
   SOURCES ${PLINTH_BASE_TEST_DIR}/db_test.cpp
   DEPS libplinth libudao libzetoconfig PkgConfig::PLINTH_LIBPQ)
 target_include_directories(test_plinth_db PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
+tolva_test(test_plinth_taskmgr
+  SOURCES ${PLINTH_BASE_TEST_DIR}/taskmgr_test.cpp
+  DEPS libplinth libzetotaskmgr
+  ENV TOLVA_TRANSPORT=local)
