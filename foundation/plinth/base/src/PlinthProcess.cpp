@@ -1,0 +1,214 @@
+#include "PlinthProcess.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "LocationInfo.h"
+#include "MantlePaths.h"
+#include "PlinthLog.h"
+#include "PlinthTrace.h"
+#include "SysConfReader.h"
+#include "ZetoProcess.h"
+#include "ZetoReg.h"
+
+namespace Plinth {
+
+unsigned int GetMGMTSize() {
+  const char* v = std::getenv("MGMTSIZE");
+  if (v == nullptr) return 80000;
+  unsigned long n = std::strtoul(v, nullptr, 10);
+  if (n < 2000) n = 2000;
+  if (n > 0xFFFFFFFFul) n = 0xFFFFFFFFul;
+  return static_cast<unsigned int>(n);
+}
+
+unsigned int GetFrameTaskMgrMaxThreadNum(unsigned short procId) {
+  unsigned int proc = procId != 0 ? procId : (ZetoGetProcId() & 0xFFFF);
+  bool big = proc == 3001 || proc == 3006;
+  unsigned int scale = GetMGMTSize();
+  if (scale >= 300000) return big ? 100 : 50;
+  if (scale >= 150000) return big ? 70 : 30;
+  if (scale >= 80000) return big ? 60 : 20;
+  return 10;
+}
+
+size_t GetAllIP(std::list<std::string>& ips) {
+  struct utsname u;
+  if (uname(&u) != 0) {
+    Trace("[GetAllIP] uname failure, lasterror = %d", errno);
+    return 0;
+  }
+  Trace("[GetAllIP] nodeName = %s", u.nodename);
+  struct hostent he;
+  struct hostent* res = nullptr;
+  char work[4096];
+  int herr = 0;
+  if (u.nodename[0] == '\0' || gethostbyname_r(u.nodename, &he, work, sizeof work, &res, &herr) != 0 ||
+      res == nullptr || res->h_addr_list == nullptr) {
+    Trace("[GetAllIP] gethostbyname failure, lasterror = %d", errno);
+    return 0;
+  }
+  int i = 0;
+  for (; res->h_addr_list[i] != nullptr; ++i) {
+    if (res->h_addrtype != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    const char* t = inet_ntop(AF_INET, res->h_addr_list[i], text, sizeof text);
+    if (t == nullptr || std::strcmp(t, "127.0.0.1") == 0) {
+      Trace("[GetAllIP] inet_ntoa is NULL or 127.0.0.1: %d, %p", i, static_cast<const void*>(t));
+      continue;
+    }
+    ips.push_back(t);
+  }
+  Trace("[GetAllIP] Count of all ip is %d", i);
+  return ips.size();
+}
+
+size_t GetAllIPEx(std::list<std::string>& ips) {
+  struct ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    Trace("[GetAllIPEx] get_ip_interfaces failure, lasterror = %d", errno);
+    return 0;
+  }
+  for (struct ifaddrs* p = list; p != nullptr; p = p->ifa_next) {
+    if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr, text, sizeof text) == nullptr)
+      continue;
+    LogDebug(std::string("Get ") + text, LocationInfo("api", "GetAllIPEx", __LINE__));
+    std::string s(text);
+    if (s != "127.0.0.1" && s.find('.') != std::string::npos) ips.push_back(s);
+  }
+  freeifaddrs(list);
+  return ips.size();
+}
+
+bool IsMasterNode() {
+  std::list<std::string> ips;
+  if (GetAllIPEx(ips) == 0) {
+    Trace("[IsMasterNode] The count of all ips is %d", 0);
+    ips.clear();
+    if (GetAllIP(ips) == 0) {
+      Trace("[IsMasterNode2] The count of all ips is %d", 0);
+      return false;
+    }
+  }
+  std::string fix = ZETOcommon::SysConfReader::Instance()->getLocalMaintenanceIP();
+  Trace("[IsMasterNode] Primary fix ip is %s", fix.c_str());
+  std::string lines;
+  for (const auto& ip : ips) {
+    if (!fix.empty() && ip == fix) return true;
+    lines += "[IsMasterNode] Local ip is " + ip + "\n";
+  }
+  Trace("%s", lines.c_str());
+  return false;
+}
+
+bool isOpticNE(const unsigned long& id) {
+  return (id >= 0x3E0000ul && id <= 0x3F7FFFul) || (id >= 0xE000000ul && id <= 0xEFFFFF0ul);
+}
+bool isNormalNE(const unsigned long& id) {
+  return (id >= 0x300000ul && id <= 0x39FFFFul) || (id >= 0xA000000ul && id <= 0xCFFFFFFul);
+}
+
+void ClearPasswd(char volatile* buf, unsigned long len) {
+  if (buf == nullptr || len == 0) return;
+  for (unsigned long i = 0; i < len; ++i) buf[i] = 0;
+}
+void ClearPasswd(std::string& text) {
+  if (text.empty()) return;
+  ClearPasswd(reinterpret_cast<char volatile*>(&text[0]), text.size());
+}
+
+std::string EscapeQuotation(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+std::string GetPubKeyFromOPenSSH(const std::string& line) {
+  std::istringstream in(line);
+  std::string type, key;
+  if (!(in >> type >> key)) return std::string();
+  return key;
+}
+
+std::string GetGUIDBy16Bytes(const char* bytes) {
+  if (bytes == nullptr) return "0000000000000000";
+  // Each half is written with all 16 digits, so the text always round-trips
+  // through ConvertTo16BytesByGUID.
+  static const char kHex[] = "0123456789abcdef";
+  std::string out(32, '0');
+  for (int i = 0; i < 16; ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    out[2 * i] = kHex[b >> 4];
+    out[2 * i + 1] = kHex[b & 0xF];
+  }
+  return out;
+}
+
+int SystemHttpParam::Init() {
+  strUrl.clear();
+  strMethod.clear();
+  strContentType.clear();
+  strBody.clear();
+  iTimeout = -1;
+  strResult.clear();
+  vecHeaders.clear();
+  vecParams.clear();
+  iRetry = 1;
+  return 1;
+}
+
+namespace {
+bool ReadKey(const std::string& file, const char* key, std::string& value) {
+  char buf[1024];
+  std::memset(buf, 0, sizeof buf);
+  int len = sizeof buf;
+  if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) return false;
+  value.assign(buf);
+  return true;
+}
+std::string PackageDir() { return ns_mantlekit::GetPackageRelativePath("", "rtsp/DIVUdavu"); }
+}  // namespace
+
+bool GetIsinfoCfgInfo(const std::string& key, std::string& value) {
+  return ReadKey(PackageDir() + "etc/oss_cfg/frame/isinfo.cfg", key.c_str(), value);
+}
+
+std::string GetProductServerVersionName() {
+  std::string file = PackageDir() + "/zod/frame/conf/frame.cfg";
+  std::string v;
+  if (ReadKey(file, "TOLVA_VERSION", v)) return v;
+  Trace("GetProductServerVersionName get TolvaProduct_Server_VersionName faild from %s!", file.c_str());
+  return std::string();
+}
+
+std::string GetHttpReqHeadByIsInfoCfg() {
+  if (ns_mantlekit::IsCloudNode()) {
+    std::string ir = GetIRReqHeadByAppVerJson();
+    return ir.empty() ? std::string() : ir + "/rest";
+  }
+  std::string file = PackageDir() + "etc/oss_cfg/frame/is_server/conf/config.properties";
+  std::string port;
+  if (!ReadKey(file, "httpPort", port)) {
+    Trace("GetHttpReqHeadByIsInfoCfg::get httpPort failed from %s!", file.c_str());
+    return std::string();
+  }
+  return "https://127.0.0.1:" + port;
+}
+
+std::string GetIRReqHeadByAppVerJson() { return ns_mantlekit::GetIRBaseURL(); }
+
+}  // namespace Plinth

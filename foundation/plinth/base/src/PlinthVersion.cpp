@@ -1,3 +1,0 @@
-namespace Plinth {
-const char* PlinthLibraryName() { return "libplinth"; }
-}

@@ -1,0 +1,20 @@
+# Tests of the base half of libplinth.
+set(PLINTH_BASE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/base/tests)
+tolva_test(test_plinth_base
+  SOURCES ${PLINTH_BASE_TEST_DIR}/trace_text_test.cpp ${PLINTH_BASE_TEST_DIR}/process_pool_test.cpp
+          ${PLINTH_BASE_TEST_DIR}/table_test.cpp
+  DEPS libplinth)
+target_include_directories(test_plinth_base PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
+tolva_test(test_plinth_security
+  SOURCES ${PLINTH_BASE_TEST_DIR}/security_test.cpp
+  DEPS libplinth libzetosec libzetoconfig libzetomsgutil libmantlekit)
+target_include_directories(test_plinth_security PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
+pkg_check_modules(PLINTH_LIBPQ REQUIRED IMPORTED_TARGET libpq)
+tolva_test(test_plinth_db
+  SOURCES ${PLINTH_BASE_TEST_DIR}/db_test.cpp
+  DEPS libplinth libudao libzetoconfig PkgConfig::PLINTH_LIBPQ)
+target_include_directories(test_plinth_db PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
+tolva_test(test_plinth_taskmgr
+  SOURCES ${PLINTH_BASE_TEST_DIR}/taskmgr_test.cpp
+  DEPS libplinth libzetotaskmgr
+  ENV TOLVA_TRANSPORT=local)

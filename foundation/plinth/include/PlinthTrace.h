@@ -1,0 +1,24 @@
+#pragma once
+// The frame's printf-style trace: each call formats one line (at most 4095
+// characters) behind the prefix "[Duruz]" and hands it to the process log at
+// a fixed level. Trace writes at warning level.
+
+#include <cstdint>
+
+class LocationInfo;
+
+namespace Plinth {
+
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void TraceDebug(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void TraceInfo(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void TraceWarn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Error line with the low 32 bits of the code; code 0 gives a warning line.
+void TraceError(uint64_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Info line "[Duruz]," + text at the caller's location.
+void TraceFlow(const LocationInfo& loc, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Tears down the host framework's process-wide objects at shutdown.
+void DestroyZeto();
+
+}  // namespace Plinth
