@@ -10,8 +10,12 @@ set(PLINTH_MSG_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/ParaSet.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/ParaTable.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/EndeCode.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/SynSendMsg.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/RestGroup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/ErrorManage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FrameInit.cpp
 )
-set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt)
+set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp)
 set(PLINTH_MSG_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/struid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/paraset_test.cpp
