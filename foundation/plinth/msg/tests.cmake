@@ -15,3 +15,8 @@ if(TARGET test_plinth_rest)
   target_include_directories(test_plinth_rest PRIVATE ${CMAKE_SOURCE_DIR}/foundation/mantlekit/tests
     ${CMAKE_SOURCE_DIR}/host/http/include)
 endif()
+
+tolva_test(test_plinth_rhmessage
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/rhmessage_test.cpp
+  DEPS libplinth ${PLINTH_MSG_DEPS} libzetoevents libzetobase PkgConfig::PLINTH_MSG_JSONCPP
+  ENV TOLVA_TRANSPORT=local TIMEOUT 120)
