@@ -15,6 +15,7 @@ set(PLINTH_MSG_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/ErrorManage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FrameInit.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/RHMessage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/UserCfg.cpp
 )
 set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp)
 set(PLINTH_MSG_TESTS

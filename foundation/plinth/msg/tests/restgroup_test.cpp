@@ -11,6 +11,7 @@
 #include "McServer.h"
 #include "RestGroup.h"
 #include "TestSupport.h"
+#include "UserCfg.h"
 
 #include <json/json.h>
 
@@ -141,6 +142,71 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   EXPECT_EQ("port 7 down", e3["descArgs"][0].asString());
   Plinth::ErrorManage::Destroy();
   EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
+}
+
+}  // namespace
+
+namespace {
+
+const char* Answer(const std::string& entries) {
+  static std::string s;
+  s = R"({"UserCfgInfoList": [{"UserCfgInfo": [)" + entries + "]}]}";
+  return s.c_str();
+}
+
+TEST_F(RestGroup, UserConfigurationQueriesAndChanges) {
+  const std::string items =
+      R"({"strItemName": "A", "strItemValue": "1", "strfileName": "PUBLIC", "strSubSystemName": "s",
+          "iUpdatePolicy": 2, "iEditType": 3, "strDefaultValue": "0", "strDescription": "d",
+          "strRestartupProcessList": "p1"},
+         {"strItemName": "A", "strItemValue": "other", "strfileName": "f2"},
+         {"strItemName": "A", "strItemValue": "second", "strfileName": "PUBLIC"})";
+  g_ir->SetDefault({200, Answer(items)});
+  size_t before = Asked();
+  std::string v;
+  EXPECT_EQ(0, Plinth::GetUserCfgInfo("s", "A", v));
+  EXPECT_EQ("1", v);
+  auto seen = g_ir->Requests();
+  EXPECT_EQ("POST", seen.back().method);
+  EXPECT_EQ("/rest/mc/v1/usercfg/quary_usercfg", seen.back().path);
+  EXPECT_EQ(0, UserCfgMgrByRest::GetUserCfgInfoRest("s", "A", v, "f2"));
+  EXPECT_EQ("other", v);
+
+  std::list<UserCfgName2Value> values;
+  EXPECT_EQ(0, Plinth::GetUserCfgInfoList("s", {"A", "B", "A"}, values));
+  ASSERT_EQ(3u, values.size());
+  EXPECT_EQ("second", values.front().strItemValue);  // a later entry of the file overwrites
+  EXPECT_EQ("", std::next(values.begin())->strItemValue);
+  EXPECT_EQ("second", values.back().strItemValue);
+
+  std::list<UserCfgItem> all(2);
+  EXPECT_EQ(0, Plinth::GetAllUserCfgInfo("s", "", "", all));
+  ASSERT_EQ(5u, all.size());
+  auto third = std::next(all.begin(), 2);
+  EXPECT_EQ(2, third->iUpdatePolicy);
+  EXPECT_EQ(3, third->iEditType);
+  EXPECT_EQ("p1", third->strRestartupProcessList);
+  EXPECT_EQ(-1, all.back().iEditType);
+  EXPECT_EQ(before + 4, Asked());
+
+  // Refused before any request.
+  EXPECT_EQ(0x45312D1A, UserCfgMgrByRest::GetUserCfgInfoRest("s", "A", v, nullptr));
+  EXPECT_EQ(0x45312D1A, Plinth::GetUserCfgInfoList("s", {}, values));
+  EXPECT_EQ(0x45312D1A, Plinth::ModifyUserCfg("", "", "", "x"));
+  EXPECT_EQ(before + 4, Asked());
+
+  g_ir->SetDefault({200, R"({"UserCfgInfoList": []})"});
+  EXPECT_EQ(0, Plinth::GetUserCfgInfo("s", "A", v));
+  EXPECT_EQ("", v);
+  g_ir->SetDefault({200, R"({"other": 1})"});
+  EXPECT_EQ(0x45312D1A, Plinth::GetUserCfgInfo("s", "A", v));
+  g_ir->SetDefault({200, "not json"});
+  EXPECT_EQ(0x45312D1A, Plinth::GetUserCfgInfo("s", "A", v));
+  EXPECT_EQ(0, Plinth::ModifyUserCfg("", "", "PUBLIC", "x"));
+  EXPECT_EQ("/rest/mc/v1/usercfg/update_usercfg", g_ir->Requests().back().path);
+  g_ir->SetDefault({500, "{}"});
+  EXPECT_EQ(0x42000064, Plinth::GetUserCfgInfo("s", "A", v));
+  EXPECT_EQ(0x42000064, Plinth::ModifyUserCfg("s", "A", "PUBLIC", "x"));
 }
 
 }  // namespace
