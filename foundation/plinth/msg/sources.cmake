@@ -16,8 +16,9 @@ set(PLINTH_MSG_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FrameInit.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/RHMessage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/UserCfg.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FTPSession.cpp
 )
-set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp)
+set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp libzetosftp)
 set(PLINTH_MSG_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/struid_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/paraset_test.cpp

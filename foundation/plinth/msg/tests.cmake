@@ -20,3 +20,8 @@ tolva_test(test_plinth_rhmessage
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/rhmessage_test.cpp
   DEPS libplinth ${PLINTH_MSG_DEPS} libzetoevents libzetobase PkgConfig::PLINTH_MSG_JSONCPP
   ENV TOLVA_TRANSPORT=local TIMEOUT 120)
+
+tolva_test(test_plinth_ftpsession
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/msg/tests/ftpsession_test.cpp
+  DEPS libplinth libzetosftp libzetobase
+  TIMEOUT 180)
