@@ -17,6 +17,7 @@ set(PLINTH_MSG_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/RHMessage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/UserCfg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/FTPSession.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/msg/src/EMSFlag.cpp
 )
 set(PLINTH_MSG_DEPS libasn_plinth libasn_global libasnrt libzetotaskmgr libzetomsgutil libzetoconfig libzetohttp libzetosftp)
 set(PLINTH_MSG_TESTS

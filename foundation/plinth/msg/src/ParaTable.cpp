@@ -45,6 +45,8 @@ void CParaSet::GetRow(int row, CParaSet& target) {
 }
 
 void CParaSet::AddRow(int row, CParaSet& source) {
+  // Counts on from the rows the table already holds.
+  if (checkParaValid("##RowCount")) m_pValue->m_iRowCount = (*this)["##RowCount"].asInt();
   for (auto& kv : source.m_mapValue) {
     if (!kv.second) continue;
     (*this)[kv.first][row].setValue(*kv.second);
@@ -208,14 +210,13 @@ int CParaSet::CommonReqAsn2Para(AsnCommonRequest& req) {
   if (n == 1) {
     AsnTable* t = tables->At(0);
     if (!t) return kBadTableList;
-    if (t->name && !t->name.get()->empty()) (*this)[t->name.get()->str()].TableAsn2Para(t);
-    else TableAsn2Para(t);
-    return 0;
+    int rc = (t->name && !t->name.get()->empty()) ? (*this)[t->name.get()->str()].TableAsn2Para(t) : TableAsn2Para(t);
+    return rc == kBadTableList ? rc : 0;
   }
   for (unsigned long i = 0; i < n; ++i) {
     AsnTable* t = tables->At(i);
     if (!t) return kBadTableList;
-    (*this)[TableTarget(t, i)].TableAsn2Para(t);
+    if ((*this)[TableTarget(t, i)].TableAsn2Para(t) == kBadTableList) return kBadTableList;
   }
   return 0;
 }
@@ -235,13 +236,12 @@ int CParaSet::CommonRspAsn2Para(AsnCommonResponse& rsp) {
   if (n == 1) {
     AsnTable* t = db->At(0);
     if (!t) return kBadTableList;
-    TableAsn2Para(t);
-    return 0;
+    return TableAsn2Para(t) == kBadTableList ? kBadTableList : 0;
   }
   for (unsigned long i = 0; i < n; ++i) {
     AsnTable* t = db->At(i);
     if (!t) return kBadTableList;
-    (*this)[TableTarget(t, i)].TableAsn2Para(t);
+    if ((*this)[TableTarget(t, i)].TableAsn2Para(t) == kBadTableList) return kBadTableList;
   }
   return 0;
 }

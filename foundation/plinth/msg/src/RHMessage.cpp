@@ -144,6 +144,8 @@ int AckRHMessage(const RHM_TOPIC& topic, const std::list<HANDLER_REPLYINFO>& rep
   if (rc != 0) Err(static_cast<unsigned int>(rc), "[AckRHMessage]SendHttpMsg_Post failed");
   msgdetail::Trace("[AckRHMessage] oHttpMsgRsp.lStatusCode=%ld.", rsp.lStatusCode);
   msgdetail::Trace("[AckRHMessage] oHttpMsgRsp=%s.", rsp.strRspBody.c_str());
+  // An acknowledgement the service did not take is no success.
+  if (rc == 0 && (rsp.lStatusCode < 200 || rsp.lStatusCode > 299)) return kBadAnswer;
   return rc;
 }
 

@@ -126,7 +126,8 @@ int SynSendMsg(const SMsgTarget& target, unsigned long cmdCode, AsnType& request
       delete got;
       break;
     }
-    for (CmdMSG* m : aside) task->EnqueueHead(m);
+    // Back at the head of the queue, in the order they arrived.
+    for (auto it = aside.rbegin(); it != aside.rend(); ++it) task->EnqueueHead(*it);
     return result;
   }
 

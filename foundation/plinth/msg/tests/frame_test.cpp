@@ -197,3 +197,39 @@ TEST_F(Frame, SynSendMsgFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrapServerResult, KeepsThisNodesServersOnlyWhenSeveralAreListed) {
+  AsnCltToSvrGetTrapServerResp rsp;
+  for (const char* ip : {"192.0.2.10", "192.0.2.11"}) {
+    AsnTrapServerState* st = rsp.lstTrapServerState.Append();
+    st->sTrapServer->strServerIP.Set(ip);
+    st->sTrapServer->lDefaultFlag.Set(1);
+  }
+  std::list<Plinth::TrapServerState> out;
+  EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, rsp, true));
+  EXPECT_TRUE(out.empty());  // neither address is on this host
+  EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, rsp, false));
+  EXPECT_EQ(2u, out.size());
+
+  AsnCltToSvrGetTrapServerResp single;
+  single.lstTrapServerState.Append()->sTrapServer->strServerIP.Set("192.0.2.10");
+  out.clear();
+  EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, single, true));
+  EXPECT_EQ(1u, out.size());  // a single server is kept whatever its address
+
+  AsnCltToSvrGetTrapServerResp master;
+  for (int i = 0; i < 2; ++i) master.lstTrapServerState.Append()->sTrapServer->lDefaultFlag.Set(0);
+  out.clear();
+  EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, master, true));
+  EXPECT_EQ(Plinth::IsMasterNode() ? 2u : 0u, out.size());
+
+  AsnCltToSvrGetTrapServerResp failed;
+  failed.errorCode->lError.Set(77);
+  EXPECT_EQ(77u, Plinth::DoTrapServerResult(out, failed, true));
+  EXPECT_TRUE(Plinth::IsLocalIP("127.0.0.1"));
+  EXPECT_FALSE(Plinth::IsLocalIP("192.0.2.10"));
+}
+
+}  // namespace

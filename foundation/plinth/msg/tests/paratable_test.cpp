@@ -131,14 +131,19 @@ TEST(ParaTable, TwoRowsAndScalarColumn) {
   std::string printed = Asn1Parse(der);
   EXPECT_NE(std::string::npos, printed.find("SEQUENCE")) << printed;
   
-  // AddRow starts its counter at 0, so it writes 1.
+  // AddRow counts on from the rows the table holds.
   CParaSet row("row");
   row["id"] = 3;
   back.AddRow(2, row);
-  EXPECT_EQ(1, back.GetRowCount());
+  EXPECT_EQ(3, back.GetRowCount());
+  EXPECT_EQ(3, back["id"][2].asInt());
+  back.DelRow(0);
+  EXPECT_EQ(2, back.GetRowCount());
+  EXPECT_EQ(2, back["id"][0].asInt());
   CParaSet got("got");
   back.GetRow(1, got);
-  EXPECT_EQ(2, got["id"].asInt());
+  EXPECT_EQ(3, got["id"].asInt());  // the rows moved up after the delete
+  EXPECT_STREQ("ab", got["name"].asString());
 }
 
 TEST(ParaTable, SeveralTablesAndEmptyTables) {
@@ -174,6 +179,19 @@ TEST(ParaTable, SeveralTablesAndEmptyTables) {
   CParaSet e("e");
   e.CommonRspAsn2Para(one);
   EXPECT_EQ(-1, e.GetRowCount());
+
+  // A table whose row lacks a cell is reported, not passed as success.
+  Plinth::AsnCommonResponse holed;
+  Plinth::AsnTable* ht = holed.database.GetOrCreate()->Append();
+  for (const char* n : {"x", "y"}) {
+    Plinth::AsnSchemaItem* si = ht->schema.GetOrCreate()->Append();
+    si->name.Set(n);
+    si->type.Set(2);
+  }
+  ht->rows.Append()->Append()->iVal.GetOrCreate()->Set(1);
+  CParaSet h("h");
+  EXPECT_EQ(0x45312D19, h.CommonRspAsn2Para(holed));
+  EXPECT_EQ(1, h["x"].asInt());
 
   // An empty table encodes rows as 30 00 and leaves out name and schema.
   Plinth::AsnTable bare;

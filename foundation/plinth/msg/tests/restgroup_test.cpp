@@ -12,6 +12,7 @@
 #include "RestGroup.h"
 #include "TestSupport.h"
 #include "UserCfg.h"
+#include "EMSFlag.h"
 
 #include <json/json.h>
 
@@ -207,6 +208,48 @@ TEST_F(RestGroup, UserConfigurationQueriesAndChanges) {
   g_ir->SetDefault({500, "{}"});
   EXPECT_EQ(0x42000064, Plinth::GetUserCfgInfo("s", "A", v));
   EXPECT_EQ(0x42000064, Plinth::ModifyUserCfg("s", "A", "PUBLIC", "x"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RestGroup, EmsFlagIsCachedAfterTheFirstAnswer) {
+  std::string flag, r;
+  Plinth::AppendEMSFlag(r, "12", "7");
+  EXPECT_EQ("EM=7,12", r);
+  std::string out = "unchanged";
+  Plinth::RemoveEMSFlag(r, out);
+  EXPECT_EQ("12", out);
+  out = "unchanged";
+  Plinth::RemoveEMSFlag("no,prefix", out);
+  EXPECT_EQ("unchanged", out);
+
+  g_ir->SetDefault({404, "{}"});
+  size_t before = Asked();
+  Plinth::GetEMSFlag(flag);
+  EXPECT_EQ("", flag);
+  Plinth::GetEMSFlag(flag);
+  EXPECT_EQ(before + 2, Asked());  // not set: asked again
+  EXPECT_EQ("/rest/svc/is/v2/cdc/concordmgr/emsflag/nm", g_ir->Requests().back().path);
+
+  g_ir->SetDefault({500, "{}"});
+  EXPECT_EQ(0x410321C3u, Plinth::SetEMSFlag("EMX"));  // refused: not cached
+
+  g_ir->SetDefault({200, R"({"value": "EM1"})"});
+  Plinth::GetEMSFlag(flag);
+  EXPECT_EQ("EM1", flag);
+  before = Asked();
+  std::string again;
+  Plinth::GetEMSFlag(again);
+  EXPECT_EQ("EM1", again);
+  EXPECT_EQ(before, Asked());
+
+  g_ir->SetDefault({204, ""});
+  EXPECT_EQ(0u, Plinth::SetEMSFlag("EM2"));
+  EXPECT_EQ("PUT", g_ir->Requests().back().method);
+  Plinth::AppendEMSFlag(r, "x", "");
+  EXPECT_EQ("EM=EM2,x", r);
 }
 
 }  // namespace
