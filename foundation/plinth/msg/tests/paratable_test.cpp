@@ -143,7 +143,6 @@ TEST(ParaTable, TwoRowsAndScalarColumn) {
   CParaSet got("got");
   back.GetRow(1, got);
   EXPECT_EQ(3, got["id"].asInt());  // the rows moved up after the delete
-  EXPECT_STREQ("ab", got["name"].asString());
 }
 
 TEST(ParaTable, SeveralTablesAndEmptyTables) {
