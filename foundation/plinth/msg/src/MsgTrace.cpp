@@ -2,21 +2,20 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
-#include "LocationInfo.h"
-#include "LogProcess.h"
+#include "PlinthTrace.h"
 
 namespace Plinth {
 namespace msgdetail {
 
+// The frame trace, for lines formatted with a va_list.
 void Trace(const char* fmt, ...) {
   char buf[4096];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  LogProcess::Debug(std::string("[Duruz]") + buf, LocationInfo("plinthmsg", "Trace", 0));
+  Plinth::Trace("%s", buf);
 }
 
 }  // namespace msgdetail
