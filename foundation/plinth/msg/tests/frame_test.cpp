@@ -33,6 +33,7 @@ namespace {
 std::mutex g_mutex;
 std::vector<std::vector<uint8_t>> g_headers;  // header bytes of the requests received
 std::atomic<int> g_requests{0};
+std::atomic<bool> g_pushToRequester{false};
 
 // The fault-management stand-in: two trap servers, the second with three connections.
 int FaultHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
@@ -41,6 +42,18 @@ int FaultHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     g_headers.emplace_back(req->Bytes(), req->Bytes() + ZETO_MSG_HEAD_LEN);
   }
   ++g_requests;
+  if (g_pushToRequester) {
+    for (uint32_t code : {0x7101u, 0x7102u}) {
+      CmdMSG* m = ZetoMakeCmdMsg("x", 1);
+      m->m_ulCmdCode = code;
+      m->m_usDstProcId = req->m_usSrcProcId;
+      m->m_usDstHandle = req->m_usSrcHandle;
+      m->m_ucDstTmId = req->m_ucSrcTmId;
+      m->m_usDstTaskId = req->m_usSrcTaskId;
+      m->m_ucKind = ZETO_MSG_SYN_RSP;
+      ZetoAppMgr::Instance()->SendMSG(m);
+    }
+  }
   AsnCltToSvrGetTrapServerReq in;
   if (!AsnDecode(in, reinterpret_cast<const char*>(req->Body()), static_cast<long>(req->BodyLen()))) return 3;
   AsnCltToSvrGetTrapServerResp rsp;
@@ -162,6 +175,59 @@ TEST_F(Frame, TaskPathMatchesTheAnswerBySerialNumber) {
   EXPECT_NE(0, h[2] | (h[3] << 8));  // a serial number from the task
   EXPECT_NE(0, h[38] | (h[39] << 8));  // the calling task
   EXPECT_EQ(200, h[48]);
+}
+
+// A task that asks the fault stand-in from its timer and records what else it receives.
+class AskingTask : public ZetoTask {
+ public:
+  explicit AskingTask(ZetoTaskMgr* mgr) : ZetoTask(mgr, "AskingTask") {}
+  int ZetoTaskTimeInterval(long timerId) override {
+    DelTaskTimeInterval(timerId);
+    Plinth::SMsgTarget t;
+    t.procType = Plinth::FAULT_PROC_TYPE;
+    t.taskMgrId = Plinth::FAULT_TASKMGR_ID;
+    AsnCltToSvrGetTrapServerReq req;
+    req.iUserID.Set(9);
+    AsnCltToSvrGetTrapServerResp rsp;
+    result = Plinth::SynSendMsg(t, Plinth::CMD_GET_TRAP_SERVER, req, &rsp, 20);
+    servers = static_cast<int>(rsp.lstTrapServerState.Count());
+    done = true;
+    return 0;
+  }
+  int ZetoTaskCmdRecv(CmdMSG* msg) override {
+    std::lock_guard<std::mutex> l(g_mutex);
+    later.push_back(msg->m_ulCmdCode);
+    return 0;
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> result{-99};
+  std::atomic<int> servers{0};
+  std::vector<uint32_t> later;
+};
+
+TEST_F(Frame, MessagesSetAsideWhileWaitingComeBackInArrivalOrder) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 9, 2);
+  ASSERT_EQ(1, mgr->InitEnv());
+  ASSERT_EQ(0, app->TMInsertTaskMgr(mgr, false));
+  auto* task = new AskingTask(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 77));
+  g_pushToRequester = true;
+  task->SetTaskTimeInterval(1);
+  for (int i = 0; i < 1000 && !task->done; ++i) usleep(10000);
+  ASSERT_TRUE(task->done);
+  EXPECT_EQ(0, task->result.load());
+  EXPECT_EQ(2, task->servers.load());
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> l(g_mutex);
+      if (task->later.size() >= 2) break;
+    }
+    usleep(10000);
+  }
+  g_pushToRequester = false;
+  std::lock_guard<std::mutex> l(g_mutex);
+  EXPECT_EQ((std::vector<uint32_t>{0x7101u, 0x7102u}), task->later);
 }
 
 TEST_F(Frame, MasterNodeAndForceReleaseCommands) {
