@@ -1,0 +1,130 @@
+#include "ErrorManage.h"
+
+#include <json/json.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "MsgTrace.h"
+#include "ZetoRes.h"
+
+namespace Plinth {
+
+ErrorManage* ErrorManage::m_pInstance = nullptr;
+
+namespace {
+const int kNotFound = 0x4101F000;
+const int kEmptyText = 0x4200003E;
+std::mutex g_instanceLock;
+
+LocationInfo Loc(const char* fn) { return LocationInfo("errormanage", fn, 0); }
+}  // namespace
+
+struct ErrorManage::Impl {
+  std::shared_mutex lock;
+  std::map<std::string, ErrDetail> cache;
+
+  // Reads desc, reason, detail, advice; the first missing text ends the load.
+  bool Load(const std::string& id, ErrDetail& out) {
+    struct Attr {
+      const char* name;
+      std::string ErrDetail::*field;
+    } attrs[] = {{"desc", &ErrDetail::desc},
+                 {"reason", &ErrDetail::reason},
+                 {"detail", &ErrDetail::detail},
+                 {"advice", &ErrDetail::advice}};
+    for (const Attr& a : attrs) {
+      std::string key = id + "." + a.name;
+      const char* text = ZetoGetResString(key.c_str());
+      if (!text) {
+        LogProcess::Warn("not find attr=" + key + ".", Loc("LoadExeceptionRes"));
+        return false;
+      }
+      out.*a.field = text;
+    }
+    return true;
+  }
+};
+
+ErrorManage::ErrorManage() : m_impl(new Impl) {}
+ErrorManage::~ErrorManage() = default;
+
+ErrorManage* ErrorManage::Instance() {
+  if (!m_pInstance) {
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (!m_pInstance) m_pInstance = new ErrorManage();
+  }
+  return m_pInstance;
+}
+
+void ErrorManage::Destroy() {
+  std::lock_guard<std::mutex> l(g_instanceLock);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+bool ErrorManage::InitRes(const std::string& path) {
+  if (ZetoAddResFileWithAbsolute(path.c_str()) == 1) return true;
+  msgdetail::Trace("failed to init res file=%s.", path.c_str());
+  return false;
+}
+
+int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
+  if (id.empty()) return kNotFound;
+  std::unique_lock<std::shared_mutex> w(m_impl->lock);
+  auto it = m_impl->cache.find(id);
+  ErrDetail d;
+  int rc = 0;
+  if (it != m_impl->cache.end()) {
+    d = it->second;
+  } else if (m_impl->Load(id, d)) {
+    m_impl->cache[id] = d;
+  } else {
+    d = ErrDetail();
+    rc = kNotFound;
+  }
+  out["descArgs"].append(d.desc);
+  out["detailArgs"].append(d.detail);
+  out["reasonArgs"].append(d.reason);
+  out["adviceArgs"].append(d.advice);
+  if (rc) LogProcess::Error(kNotFound, "Resource(" + id + ") is not exist", Loc("AppendError"));
+  return rc;
+}
+
+int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
+  std::unique_lock<std::shared_mutex> w(m_impl->lock);
+  auto it = m_impl->cache.find(id);
+  if (it == m_impl->cache.end()) {
+    ErrDetail d;
+    if (!m_impl->Load(id, d)) {
+      LogProcess::Warn("not find exception ID=" + id, Loc("FormatAttr"));
+      return kNotFound;
+    }
+    it = m_impl->cache.emplace(id, d).first;
+  }
+  std::string* field = nullptr;
+  switch (static_cast<int>(attr)) {
+    case ATTR_DESC: field = &it->second.desc; break;
+    case ATTR_DETAIL: field = &it->second.detail; break;
+    case ATTR_REASON: field = &it->second.reason; break;
+    case ATTR_ADVICE: field = &it->second.advice; break;
+    default:
+      LogProcess::Warn("attrIndex=" + std::to_string(static_cast<int>(attr)) + " is not in range.", Loc("FormatAttr"));
+      return kNotFound;
+  }
+  // The cached text is the format; the arguments fill its conversions.
+  char buf[5000];
+  va_list ap;
+  va_start(ap, attr);
+  int n = vsnprintf(buf, sizeof buf, field->c_str(), ap);
+  va_end(ap);
+  if (n <= 0) return kEmptyText;
+  *field = buf;
+  return 0;
+}
+
+}  // namespace Plinth

@@ -1,0 +1,151 @@
+#include "RestGroup.h"
+
+#include <json/json.h>
+
+#include <cstdlib>
+#include <list>
+#include <mutex>
+#include <shared_mutex>
+
+#include "HttpMsgOper.h"
+#include "HttpMsgTypes.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "MantlePaths.h"
+#include "MsgTrace.h"
+
+namespace Plinth {
+namespace {
+
+using GroupMap = std::map<int, std::map<int, std::string>>;
+const int kBadRestAnswer = 0x0B00001A;
+
+std::shared_mutex& Lock() {
+  static std::shared_mutex m;
+  return m;
+}
+GroupMap& InUse() {
+  static GroupMap g;
+  return g;
+}
+
+void Err(unsigned int code, const std::string& text) {
+  LogProcess::Error(code, text, LocationInfo("restgroup", "LoadZetoMRBRestGroup", 0));
+}
+
+int ToId(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
+
+int LoadZetoMRBRestGroup(GroupMap& out) {
+  std::string url = ns_mantlekit::GetIRBaseURL() + "/rest/mrb/v1/getrestgroupinfo";
+  std::list<COURIER::s_HttpHeader> headers;
+  COURIER::s_HttpHeader h;
+  h.strName = "XX-Forward-Filter";
+  h.strValue = "filter=group,value=mrbservice,policy=prefer";
+  headers.push_back(h);
+  COURIER::CHttpMsgOper oper;
+  COURIER::s_HttpMsgRsp rsp;
+  int rc = oper.SendHttpMsg_Get(url, headers, rsp, 60);
+  if (rc != 0 || rsp.lStatusCode != 200) {
+    Err(static_cast<unsigned int>(rc),
+        "LoadZetoMRBRestGroup: strURL: " + url + ", lStatusCode:" + std::to_string(rsp.lStatusCode));
+    return rc != 0 ? rc : kBadRestAnswer;
+  }
+  Json::Value root;
+  Json::Reader reader;
+  if (!reader.parse(rsp.strRspBody, root, true) || !root.isObject()) {
+    Err(kBadRestAnswer, "LoadZetoMRBRestGroup: parse json fail: " + rsp.strRspBody);
+    return kBadRestAnswer;
+  }
+  const Json::Value& gm = root["groupmap"];
+  if (!gm.isObject()) {
+    Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid json rsp: " + rsp.strRspBody);
+    return kBadRestAnswer;
+  }
+  for (const std::string& pname : gm.getMemberNames()) {
+    int pid = ToId(pname);
+    if (pid <= 0) {
+      Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid procid " + std::to_string(pid) + ", " + pname);
+      continue;
+    }
+    const Json::Value& procs = gm[pname];
+    if (!procs.isObject()) {
+      Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid json rsp: " + rsp.strRspBody);
+      continue;
+    }
+    for (const std::string& hname : procs.getMemberNames()) {
+      int handle = ToId(hname);
+      if (handle < 0) {
+        Err(kBadRestAnswer, "LoadZetoMRBRestGroup: invalid prochandle " + std::to_string(handle) + ", " + hname);
+        continue;
+      }
+      std::string group;
+      try {
+        group = procs[hname].asString();
+      } catch (const std::exception& e) {
+        Err(0, std::string("json exception:") + e.what() + hname);
+      } catch (...) {
+        Err(0, "json exception unknow what " + hname);
+      }
+      out[pid][handle] = group;
+    }
+  }
+  msgdetail::Trace("LoadZetoMRBRestGroup OK: proc size = %d", static_cast<int>(out.size()));
+  return 0;
+}
+
+}  // namespace
+
+int LoadMRBRestGroup() {
+  GroupMap fresh;
+  int rc = LoadZetoMRBRestGroup(fresh);
+  if (rc != 0) return rc;
+  {
+    std::unique_lock<std::shared_mutex> w(Lock());
+    msgdetail::Trace("LoadMRBRestGroup OK: old proc size = %d", static_cast<int>(InUse().size()));
+    InUse().swap(fresh);
+    msgdetail::Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
+    for (const auto& p : InUse())
+      for (const auto& h : p.second) msgdetail::Trace("groupname: %d,%d,%s", p.first, h.first, h.second.c_str());
+  }
+  return 0;
+}
+
+int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::map<int, std::string>>& groups) {
+  if (procId == 0) {
+    int rc = LoadMRBRestGroup();
+    std::shared_lock<std::shared_mutex> r(Lock());
+    groups = InUse();
+    return rc;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    {
+      std::shared_lock<std::shared_mutex> r(Lock());
+      auto p = InUse().find(procId);
+      if (p != InUse().end()) {
+        if (procHandle == 0 && !p->second.empty()) {
+          groups[procId] = p->second;
+          msgdetail::Trace("Got groupnames(%d,%d): ", procId, procHandle);
+          for (const auto& h : p->second) msgdetail::Trace("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
+          return 0;
+        }
+        auto h = p->second.find(procHandle);
+        if (h != p->second.end()) {
+          groups[procId][procHandle] = h->second;
+          msgdetail::Trace("Got groupname: %d,%d,%s", procId, procHandle, h->second.c_str());
+          return 0;
+        }
+      }
+    }
+    if (attempt == 0) {
+      int rc = LoadMRBRestGroup();
+      if (rc != 0) {
+        msgdetail::Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
+        return rc;
+      }
+    }
+  }
+  msgdetail::Trace("GetRestGroupByMRBProcHandle: missing %d,%d", procId, procHandle);
+  return 0;
+}
+
+}  // namespace Plinth

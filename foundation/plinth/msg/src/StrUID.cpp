@@ -1,0 +1,375 @@
+#include "StrUID.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace Plinth {
+namespace {
+
+bool IsPrintable(const char* s) {
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool IsDecimal(const std::string& s) {
+  if (s.empty()) return false;
+  char c = s[0];
+  if (!(c == '+' || c == '-' || (c >= '0' && c <= '9'))) return false;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+long ToLong(const std::string& s) { return IsDecimal(s) ? std::strtol(s.c_str(), nullptr, 10) : 0; }
+
+unsigned long ToULong(const std::string& s) {
+  if (!IsDecimal(s)) return 0;
+  std::istringstream in(s);
+  unsigned long v = 0;
+  in >> v;
+  return in.fail() ? 0 : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- factory
+
+struct StrUIDFactory::Impl {
+  char sep = ',';
+  std::string text;
+};
+
+StrUIDFactory::StrUIDFactory() : m_impl(new Impl) {}
+StrUIDFactory::~StrUIDFactory() = default;
+
+static bool KeyAccepted(const char* key) { return !IsDecimal(key) && IsPrintable(key); }
+
+StrUIDFactory& StrUIDFactory::Append(const char* key, const char* value) {
+  if (!m_impl || key == nullptr || value == nullptr || !KeyAccepted(key)) return *this;
+  std::string& t = m_impl->text;
+  if (!t.empty()) t += m_impl->sep;
+  t += key;
+  t += '=';
+  // Every reserved character is escaped whatever the length, so that the
+  // text always parses back.
+  for (const char* p = value; *p; ++p) {
+    if (*p == m_impl->sep) t += "\\c";
+    else if (*p == '=') t += "\\e";
+    else if (*p == '\\') t += "\\\\";
+    else t += *p;
+  }
+  return *this;
+}
+
+StrUIDFactory& StrUIDFactory::Append(const char* key, long value) {
+  if (!m_impl || key == nullptr || !KeyAccepted(key)) return *this;
+  std::string& t = m_impl->text;
+  if (!t.empty()) t += m_impl->sep;
+  t += key;
+  t += '=';
+  t += std::to_string(value);
+  return *this;
+}
+
+StrUIDFactory& StrUIDFactory::AppendFDN(const char* uid) {
+  if (!m_impl || uid == nullptr) return *this;
+  if (!m_impl->text.empty() && *uid) m_impl->text += m_impl->sep;
+  m_impl->text += uid;
+  return *this;
+}
+
+std::string StrUIDFactory::GetStr() const { return m_impl ? m_impl->text : std::string(); }
+
+void StrUIDFactory::Clear() {
+  if (m_impl) m_impl->text.clear();
+}
+
+// ---------------------------------------------------------------- parser
+
+struct StrUIDParser::Impl {
+  struct Pair {
+    std::string key;
+    std::string value;
+  };
+  std::vector<Pair> pairs;
+  long cursor = -1;
+  Impl() { pairs.reserve(8); }
+
+  const Pair* Find(const char* key, unsigned long index) const {
+    if (key == nullptr) return nullptr;
+    unsigned long seen = 0;
+    for (const Pair& p : pairs) {
+      if (p.key == key) {
+        if (seen == index) return &p;
+        ++seen;
+      }
+    }
+    return nullptr;
+  }
+  const Pair* Current() const {
+    if (cursor < 0 || static_cast<size_t>(cursor) >= pairs.size()) return nullptr;
+    return &pairs[static_cast<size_t>(cursor)];
+  }
+};
+
+StrUIDParser::StrUIDParser() : m_impl(new Impl) {}
+StrUIDParser::~StrUIDParser() = default;
+
+bool StrUIDParser::Parse(const char* text) {
+  if (!m_impl || text == nullptr || !IsPrintable(text)) return false;
+  auto& pairs = m_impl->pairs;
+  pairs.clear();
+  m_impl->cursor = -1;
+  enum State { KeyStart, Key, ValueStart, Escape, Value };
+  State st = KeyStart;
+  const char sep = ',';
+  for (const char* p = text;; ++p) {
+    char c = *p;
+    switch (st) {
+      case KeyStart:
+        if (c == sep || c == '=' || c == '\\') return false;
+        if (c == '\0') return pairs.empty();
+        pairs.push_back({std::string(1, c), std::string()});
+        st = Key;
+        break;
+      case Key:
+        if (c == '=') st = ValueStart;
+        else if (c == sep || c == '\\' || c == '\0') return false;
+        else pairs.back().key += c;
+        break;
+      case ValueStart:
+        if (c == sep || c == '=' || c == '\0') return false;
+        if (c == '\\') st = Escape;
+        else {
+          pairs.back().value += c;
+          st = Value;
+        }
+        break;
+      case Escape:
+        if (c == '\\') pairs.back().value += '\\';
+        else if (c == 'c') pairs.back().value += sep;
+        else if (c == 'e') pairs.back().value += '=';
+        else if (c == '|') pairs.back().value += "\\|";
+        else return false;
+        st = Value;
+        break;
+      case Value:
+        if (c == sep) st = KeyStart;
+        else if (c == '=') return false;
+        else if (c == '\\') st = Escape;
+        else if (c == '\0') return true;
+        else pairs.back().value += c;
+        break;
+    }
+    if (c == '\0') return false;
+  }
+}
+
+bool StrUIDParser::GetValue(std::string& value, const char* key, unsigned long index) const {
+  value.clear();
+  if (!m_impl) return false;
+  const Impl::Pair* p = m_impl->Find(key, index);
+  if (!p) return false;
+  value = p->value;
+  return true;
+}
+
+bool StrUIDParser::GetValue(long& value, const char* key, unsigned long index) const {
+  if (!m_impl) return false;
+  const Impl::Pair* p = m_impl->Find(key, index);
+  if (!p || !IsDecimal(p->value)) return false;
+  value = ToLong(p->value);
+  return true;
+}
+
+bool StrUIDParser::GetValue(unsigned long& value, const char* key, unsigned long index) const {
+  if (!m_impl) return false;
+  const Impl::Pair* p = m_impl->Find(key, index);
+  if (!p || !IsDecimal(p->value)) return false;
+  value = ToULong(p->value);
+  return true;
+}
+
+bool StrUIDParser::GetValue(StrSpliter& spliter, const char* key, unsigned long index) const {
+  std::string v;
+  if (!GetValue(v, key, index)) return false;
+  return spliter.Parse(v.c_str());
+}
+
+std::string StrUIDParser::GetMOC() const {
+  if (!m_impl || m_impl->pairs.empty()) return std::string();
+  return m_impl->pairs.back().key;
+}
+
+std::string StrUIDParser::GetMOC(const char* text) {
+  StrUIDParser p;
+  if (!p.Parse(text)) return std::string();
+  return p.GetMOC();
+}
+
+std::string StrUIDParser::GetParentFDN(const char* text) {
+  if (text == nullptr) return std::string();
+  const char* last = std::strrchr(text, ',');
+  if (!last) return std::string();
+  return std::string(text, static_cast<size_t>(last - text));
+}
+
+void StrUIDParser::SetCurToFirst() {
+  if (m_impl) m_impl->cursor = -1;
+}
+
+bool StrUIDParser::Next() {
+  if (!m_impl) return false;
+  ++m_impl->cursor;
+  return static_cast<size_t>(m_impl->cursor) < m_impl->pairs.size();
+}
+
+std::string StrUIDParser::Type() const {
+  const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
+  return p ? p->key : std::string();
+}
+
+std::string StrUIDParser::StrValue() const {
+  const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
+  return p ? p->value : std::string();
+}
+
+long StrUIDParser::IntValue() const {
+  const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
+  return p ? ToLong(p->value) : 0;
+}
+
+unsigned long StrUIDParser::UIntValue() const {
+  const Impl::Pair* p = m_impl ? m_impl->Current() : nullptr;
+  return p ? ToULong(p->value) : 0;
+}
+
+// ---------------------------------------------------------------- linker
+
+struct StrLinker::Impl {
+  std::string text;
+  char sep;
+  unsigned long count = 0;
+  void Begin() {
+    if (count++ > 0) text += sep;
+  }
+};
+
+StrLinker::StrLinker(char sep) : m_impl(new Impl) { m_impl->sep = sep; }
+StrLinker::~StrLinker() = default;
+
+StrLinker& StrLinker::operator<<(const char* item) {
+  if (!m_impl || item == nullptr) return *this;
+  m_impl->Begin();
+  // Separators inside an item are always escaped so that the list splits back.
+  for (const char* p = item; *p; ++p) {
+    if (*p == m_impl->sep) m_impl->text += '\\';
+    m_impl->text += *p;
+  }
+  return *this;
+}
+
+StrLinker& StrLinker::operator<<(unsigned long value) {
+  if (!m_impl) return *this;
+  m_impl->Begin();
+  m_impl->text += std::to_string(value);
+  return *this;
+}
+
+StrLinker& StrLinker::operator<<(long value) {
+  if (!m_impl) return *this;
+  m_impl->Begin();
+  m_impl->text += std::to_string(value);
+  return *this;
+}
+
+const char* StrLinker::operator()() const { return m_impl ? m_impl->text.c_str() : ""; }
+
+// ---------------------------------------------------------------- splitter
+
+struct StrSpliter::Impl {
+  std::vector<std::string> items;
+  size_t cursor = 0;
+  char sep;
+  bool error = false;
+};
+
+StrSpliter::StrSpliter(char sep) : m_impl(new Impl) { m_impl->sep = sep; }
+StrSpliter::StrSpliter(const char* text, char sep) : m_impl(new Impl) {
+  m_impl->sep = sep;
+  Parse(text);
+}
+StrSpliter::~StrSpliter() = default;
+
+bool StrSpliter::Parse(const char* text) {
+  if (!m_impl) return false;
+  m_impl->cursor = 0;
+  m_impl->error = false;
+  m_impl->items.clear();
+  if (text == nullptr) text = "";
+  m_impl->items.emplace_back();
+  for (const char* p = text; *p; ++p) {
+    if (*p == m_impl->sep) {
+      m_impl->items.emplace_back();
+    } else if (*p == '\\' && p[1] != '\0') {
+      if (p[1] == '|') {
+        m_impl->items.back() += '|';
+      } else {
+        m_impl->items.back() += '\\';
+        m_impl->items.back() += p[1];
+      }
+      ++p;
+    } else {
+      m_impl->items.back() += *p;
+    }
+  }
+  return true;
+}
+
+StrSpliter& StrSpliter::operator>>(long& value) {
+  value = 0;
+  if (m_impl && HasNext()) value = ToLong(m_impl->items[m_impl->cursor++]);
+  return *this;
+}
+
+StrSpliter& StrSpliter::operator>>(unsigned long& value) {
+  value = 0;
+  if (m_impl && HasNext()) value = ToULong(m_impl->items[m_impl->cursor++]);
+  return *this;
+}
+
+StrSpliter& StrSpliter::operator>>(std::string& value) {
+  value.clear();
+  if (m_impl && HasNext()) value = m_impl->items[m_impl->cursor++];
+  return *this;
+}
+
+StrSpliter& StrSpliter::operator>>(char* buffer) {
+  if (!m_impl || buffer == nullptr) return *this;
+  size_t room = strnlen(buffer, 4096);
+  if (room < 1 || room > 4095 || !HasNext()) return *this;
+  const std::string& item = m_impl->items[m_impl->cursor++];
+  size_t n = item.size() < room - 1 ? item.size() : room - 1;
+  std::memcpy(buffer, item.data(), n);
+  buffer[n] = '\0';
+  return *this;
+}
+
+bool StrSpliter::HasNext() const { return m_impl && m_impl->cursor < m_impl->items.size(); }
+bool StrSpliter::HasError() const { return m_impl && m_impl->error; }
+
+unsigned int StrSpliter::GetValueMask() const {
+  unsigned int mask = 0;
+  if (!m_impl) return 0;
+  for (size_t i = 0; i < m_impl->items.size() && i < 32; ++i)
+    if (!m_impl->items[i].empty()) mask |= 1u << i;
+  return mask;
+}
+
+}  // namespace Plinth
