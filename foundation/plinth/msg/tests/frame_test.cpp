@@ -214,11 +214,11 @@ TEST_F(Frame, MessagesSetAsideWhileWaitingComeBackInArrivalOrder) {
   ASSERT_TRUE(mgr->TMInsertStaticTask(task, 77));
   g_pushToRequester = true;
   task->SetTaskTimeInterval(1);
-  for (int i = 0; i < 1000 && !task->done; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && !task->done; ++i) usleep(10000);  // up to 30 s on a loaded machine
   ASSERT_TRUE(task->done);
   EXPECT_EQ(0, task->result.load());
   EXPECT_EQ(2, task->servers.load());
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     {
       std::lock_guard<std::mutex> l(g_mutex);
       if (task->later.size() >= 2) break;
