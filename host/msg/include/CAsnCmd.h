@@ -105,6 +105,10 @@ class CAsnPhyCmd : public CAsnCmd, public CAsnPhyCmdBlockRef {
  protected:
   // Sends a copy of the request to one address; the broadcast uses it.
   int SendTo(const CProcID& target, bool broadcast);
+  // The common start of a send: false when the send ends here with `rc`
+  // (already sent, not encoded, process not registered); otherwise the answer
+  // slot is set up and true is returned.
+  bool BeginSend(ZetoTask* task, int& rc);
 
   uint32_t m_ulCmdCode;
   uint8_t m_ucTaskMgrId;

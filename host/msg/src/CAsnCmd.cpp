@@ -73,15 +73,30 @@ int CAsnPhyCmd::SendTo(const CProcID& target, bool broadcast) {
   return ZetoAppMgr::Instance()->SendMSG(msg);
 }
 
-int CAsnPhyCmd::Send(ZetoTask* task) {
-  if (m_bSent) return ZETO_SUCCESS;
+bool CAsnPhyCmd::BeginSend(ZetoTask* task, int& rc) {
+  if (m_bSent) {
+    rc = ZETO_SUCCESS;
+    return false;
+  }
   m_bSent = true;
   m_pTask = task;
-  if (!m_bEncoded) return m_nSendError = ZETO_ERR_ENCODE;
-  if (!ZetoAppMgr::Instance()->IsInit()) return m_nSendError = ZETO_ERR_NOT_INIT;
+  if (!m_bEncoded) {
+    rc = m_nSendError = ZETO_ERR_ENCODE;
+    return false;
+  }
+  if (!ZetoAppMgr::Instance()->IsInit()) {
+    rc = m_nSendError = ZETO_ERR_NOT_INIT;
+    return false;
+  }
   // Answers come to a slot of this command whatever thread waits for them.
   m_usSn = ZetoAllocSn();
   m_slot.reset(new ZetoAnswerSlot(m_usSn, m_ulCmdCode));
+  return true;
+}
+
+int CAsnPhyCmd::Send(ZetoTask* task) {
+  int rc = 0;
+  if (!BeginSend(task, rc)) return rc;
   m_nSendError = SendTo(m_target, false);
   return m_nSendError;
 }
@@ -176,13 +191,8 @@ CAsnBcastCmd::CAsnBcastCmd(unsigned long cmdCode, const AsnType* req, const std:
       m_targets(targets) {}
 
 int CAsnBcastCmd::Send(ZetoTask* task) {
-  if (m_bSent) return ZETO_SUCCESS;
-  m_bSent = true;
-  m_pTask = task;
-  if (!m_bEncoded) return m_nSendError = ZETO_ERR_ENCODE;
-  if (!ZetoAppMgr::Instance()->IsInit()) return m_nSendError = ZETO_ERR_NOT_INIT;
-  m_usSn = ZetoAllocSn();
-  m_slot.reset(new ZetoAnswerSlot(m_usSn, m_ulCmdCode));
+  int rc = 0;
+  if (!BeginSend(task, rc)) return rc;
   if (m_targets.empty()) return m_nSendError = SendTo(m_target, true);
   int first = 0;
   for (const CProcID& t : m_targets) {
