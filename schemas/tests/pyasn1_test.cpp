@@ -17,15 +17,7 @@ using schematable::ClassRow;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char d[] = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : bytes) {
-    h += d[c >> 4];
-    h += d[c & 15];
-  }
-  return h;
-}
+using tolva_test::Hex;
 
 }  // namespace
 

@@ -92,6 +92,7 @@ class FileAppender : public AppenderSkeleton {
   // A path of the form dir + base + "_" + YYYYMMDD_hhmmss + ".log" that no
   // earlier opening of this appender used and no file holds.
   std::string nextPath(int64_t& stamp);
+  std::string openNextStream();
 
   unsigned int m_nDevLogLevel = 9;
   std::string m_strLogDir;

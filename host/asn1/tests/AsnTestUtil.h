@@ -8,18 +8,11 @@
 #include "AsnCodec.h"
 #include "AsnType.h"
 #include "CSM_Exception.h"
+#include "TestSupport.h"
 
 namespace asntest_util {
 
-inline std::string Hex(const std::string& bytes) {
-  static const char d[] = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : bytes) {
-    h += d[c >> 4];
-    h += d[c & 15];
-  }
-  return h;
-}
+using tolva_test::Hex;
 
 // "30 03 02 01 05" (blanks ignored) to bytes.
 inline std::string Bytes(const std::string& hex) {

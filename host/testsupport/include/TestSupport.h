@@ -83,6 +83,8 @@ class NatsServer {
 
 // The key=value pairs of a libpq connection string.
 std::map<std::string, std::string> ParseConnInfo(const std::string& conninfo);
+// Bytes as lower-case hexadecimal text, two digits a byte.
+std::string Hex(const std::string& bytes);
 // A text cut at newlines (a last line without newline counts).
 std::vector<std::string> SplitLines(const std::string& text);
 

@@ -41,13 +41,7 @@ std::string PyAsn1(const std::string& type, const std::string& der) {
                     "/schemas/global/asnglobal.asn' '" + dir.Path() + "/s/global/' && ln -s '" + src +
                     "/foundation/plinth/msg/schema/PlinthTrap.asn' '" + dir.Path() + "/s/plinth/'";
   if (std::system(cmd.c_str()) != 0) return std::string();
-  static const char* hex = "0123456789abcdef";
-  std::string h;
-  for (unsigned char c : der) {
-    h += hex[c >> 4];
-    h += hex[c & 15];
-  }
-  std::ofstream(dir.File("samples")) << type << " " << h << "\n";
+  std::ofstream(dir.File("samples")) << type << " " << tolva_test::Hex(der) << "\n";
   cmd = "/usr/bin/python3 '" + src + "/schemas/tests/pyasn1_schema_peer.py' '" + dir.Path() + "/s' '" +
         dir.File("samples") + "' 2>&1";
   FILE* f = popen(cmd.c_str(), "r");

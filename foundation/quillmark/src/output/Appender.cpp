@@ -178,8 +178,9 @@ std::string FileAppender::nextPath(int64_t& chosen) {
   return m_strLogDir + m_strFileName + "_" + getFormatUnderlineDateAndTime(tv) + ".log";
 }
 
-void FileAppender::openFile() {
-  if (m_strLogDir.empty()) m_strLogDir = LogGlobal::getInstance()->getDevLogRootPath();
+// Opens the stream on the next file name; a failure is reported once per
+// streak of failures and leaves the stream failed (lines are dropped).
+std::string FileAppender::openNextStream() {
   int64_t stamp = 0;
   std::string path = nextPath(stamp);
   m_stream.clear();
@@ -192,6 +193,12 @@ void FileAppender::openFile() {
     m_bOpenFailed = false;
     m_nLastStamp = stamp;
   }
+  return path;
+}
+
+void FileAppender::openFile() {
+  if (m_strLogDir.empty()) m_strLogDir = LogGlobal::getInstance()->getDevLogRootPath();
+  std::string path = openNextStream();
   m_strCurFilePath = path;
   if (m_pWriter == nullptr) {
     m_pWriter = new FileWriter(&m_stream);
@@ -214,18 +221,7 @@ void FileAppender::rollOver(unsigned int count) {
   }
   m_pWriter->close();
   printf("maxFileName is %zd nCount is %u\n", static_cast<ssize_t>(m_nMaxFileNum), count);
-  int64_t stamp = 0;
-  std::string path = nextPath(stamp);
-  m_stream.clear();
-  m_stream.open(path.c_str(), std::ios::out | std::ios::trunc);
-  if (!m_stream.is_open()) {
-    m_stream.setstate(std::ios::failbit);
-    if (!m_bOpenFailed) LogDiagnosis::warn("Can't open log file: " + path);
-    m_bOpenFailed = true;
-  } else {
-    m_bOpenFailed = false;
-    m_nLastStamp = stamp;
-  }
+  std::string path = openNextStream();
   std::string oldPath = m_strCurFilePath;
   m_strCurFilePath = path;
   m_pWriter->setOutstream(&m_stream);
