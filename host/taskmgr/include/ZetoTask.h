@@ -78,6 +78,12 @@ class ZetoTask {
   int ZetoCmdSynSendCBEx(CmdMSG* msg, CmdMSG*& answer, int timeoutSec);
   // Puts a message back at the head of the inbox.
   int EnqueueHead(CmdMSG* msg);
+  // Call HoldForWait before sending a request whose answer the task will wait
+  // for, and ReleaseWait once it no longer waits: in between, arriving
+  // messages stay in the inbox for the wait instead of going to the task's
+  // ordinary processing (an answer may come before the wait starts).
+  void HoldForWait();
+  void ReleaseWait();
 
   // The message the task is handling now, or null: on a thread that delivers
   // a message to the task, that message; else the command being served.

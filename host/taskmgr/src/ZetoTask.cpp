@@ -199,7 +199,6 @@ void ZetoTask::DrainOne() {
 bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_t sn) {
   out = nullptr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec > 0 ? timeoutSec : 0);
-  size_t repost = 0;
   bool found = false;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -220,6 +219,20 @@ bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_
       auto slice = now + std::chrono::milliseconds(100);
       m_cv.wait_until(lock, slice < deadline ? slice : deadline);
     }
+  }
+  ReleaseWait();
+  return found;
+}
+
+void ZetoTask::HoldForWait() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_nWaiters;
+}
+
+void ZetoTask::ReleaseWait() {
+  size_t repost = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
     --m_nWaiters;
     if (m_nWaiters == 0) repost = m_inbox.size();
   }
@@ -227,7 +240,6 @@ bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_
   for (size_t i = 0; i < repost && m_pTaskMgr != nullptr; ++i) {
     m_pTaskMgr->PostDrain(m_usTaskId);
   }
-  return found;
 }
 
 bool ZetoTask::ZetoSynRecvEx(CmdMSG*& msg, int timeoutSec) {
@@ -256,12 +268,15 @@ int ZetoTask::ZetoCmdSynSendCBEx(CmdMSG* msg, CmdMSG*& answer, int timeoutSec) {
   uint16_t sn = AllocMsgSn();
   msg->m_usSn = sn;
   uint32_t cmd = msg->m_ulCmdCode;
+  HoldForWait();
   int rc = ZetoCmdSendAnsFrameCB(msg);
   if (rc != 0) {
+    ReleaseWait();
     RevokeMsgSn(sn);
     return rc;
   }
   CmdMSG* a = ZetoSynRecv(timeoutSec, cmd, sn);
+  ReleaseWait();
   RevokeMsgSn(sn);
   if (a == nullptr) return ZetoIsExit() ? ZETO_ERR_STOPPED : ZETO_ERR_TIMEOUT;
   answer = a;

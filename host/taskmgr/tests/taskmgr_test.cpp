@@ -448,3 +448,28 @@ TEST_F(FrameworkTest, RegistrationTablesRouteEachCodeToItsTaskManager) {
 }
 
 }  // namespace
+
+TEST_F(FrameworkTest, AnAnswerThatComesBeforeTheWaitIsKeptForIt) {
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
+  auto* task = new Collector(mgr);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 33));
+  // The task has sent its request; the answer arrives before it starts waiting.
+  task->HoldForWait();
+  task->Deliver(Request(0x7001, "early answer"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a worker to take it wrongly
+  CmdMSG* got = task->ZetoSynRecv(5, 0x7001);
+  task->ReleaseWait();
+  ASSERT_NE(nullptr, got);
+  EXPECT_EQ("early answer", BodyOf(got));
+  delete got;
+  // Held messages nobody waited for go to the task's ordinary processing afterwards.
+  task->HoldForWait();
+  task->Deliver(Request(0x7002, "unasked"));
+  task->ReleaseWait();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> lock(task->mutex);
+    return task->received.size() == 1;
+  }));
+  std::lock_guard<std::mutex> lock(task->mutex);
+  EXPECT_EQ(std::vector<std::string>{"unasked"}, task->received);
+}

@@ -85,9 +85,15 @@ int SynSendMsg(const SMsgTarget& target, unsigned long cmdCode, AsnType& request
       return kNoSerial;
     }
     ZetoMsgSetSn(msg, sn);
+    if (!response) {
+      task->ZetoCmdSendAnsFrameCB(msg);
+      task->RevokeMsgSn(sn);
+      return 0;
+    }
+    // The answer may come before the wait below starts: keep it for the wait.
+    task->HoldForWait();
     task->ZetoCmdSendAnsFrameCB(msg);
     task->RevokeMsgSn(sn);
-    if (!response) return 0;
 
     const time_t deadline = time(nullptr) + timeoutSec;
     int wait = timeoutSec < 0 ? 0 : timeoutSec;
@@ -128,6 +134,7 @@ int SynSendMsg(const SMsgTarget& target, unsigned long cmdCode, AsnType& request
     }
     // Back at the head of the queue, in the order they arrived.
     for (auto it = aside.rbegin(); it != aside.rend(); ++it) task->EnqueueHead(*it);
+    task->ReleaseWait();
     return result;
   }
 
