@@ -1,0 +1,108 @@
+#include "UtilMibLinkweave.h"
+
+#include <tuple>
+
+namespace ns_utilmib {
+
+namespace {
+std::string EndText(long ne, int shelf, long slot, int subSlot, long port) {
+  return std::to_string(ne) + "-" + std::to_string(shelf) + "-" + std::to_string(slot) + "-" +
+         std::to_string(subSlot) + "-" + std::to_string(port);
+}
+}  // namespace
+
+TNCPPortIndex TELinkweave::GetSrcPort() const {
+  return TNCPPortIndex(static_cast<unsigned long>(m_llSrcOneID), static_cast<unsigned long>(m_llSrcNeID),
+                       m_iSrcShelfID, static_cast<unsigned long>(m_llSrcSlotID), m_iSrcSubSlotID,
+                       static_cast<unsigned long>(m_llSrcPortID), m_strSrcCliName);
+}
+
+TNCPPortIndex TELinkweave::GetSnkPort() const {
+  return TNCPPortIndex(static_cast<unsigned long>(m_llSnkOneID), static_cast<unsigned long>(m_llSnkNeID),
+                       m_iSnkShelfID, static_cast<unsigned long>(m_llSnkSlotID), m_iSnkSubSlotID,
+                       static_cast<unsigned long>(m_llSnkPortID), m_strSnkCliName);
+}
+
+void TELinkweave::SetSrcPort(const TNCPPortIndex& p) {
+  m_llSrcOneID = static_cast<long>(p.m_ulOneID);
+  m_llSrcNeID = static_cast<long>(p.m_ulNeID);
+  m_iSrcShelfID = p.m_iShelfID;
+  m_llSrcSlotID = static_cast<long>(p.m_ulSlotID);
+  m_iSrcSubSlotID = p.m_iSubSlotID;
+  m_llSrcPortID = static_cast<long>(p.m_ulPortID);
+  m_strSrcCliName = p.m_strCliName;
+}
+
+void TELinkweave::SetSnkPort(const TNCPPortIndex& p) {
+  m_llSnkOneID = static_cast<long>(p.m_ulOneID);
+  m_llSnkNeID = static_cast<long>(p.m_ulNeID);
+  m_iSnkShelfID = p.m_iShelfID;
+  m_llSnkSlotID = static_cast<long>(p.m_ulSlotID);
+  m_iSnkSubSlotID = p.m_iSubSlotID;
+  m_llSnkPortID = static_cast<long>(p.m_ulPortID);
+  m_strSnkCliName = p.m_strCliName;
+}
+
+std::string TELinkweave::GetNativeID() const {
+  if (!m_strDN.empty()) return m_strDN;
+  return "FIBER=" + std::to_string(m_iFiberID);
+}
+
+std::string TELinkweave::GetUniqueString() const {
+  return EndText(m_llSrcNeID, m_iSrcShelfID, m_llSrcSlotID, m_iSrcSubSlotID, m_llSrcPortID) + ":" +
+         EndText(m_llSnkNeID, m_iSnkShelfID, m_llSnkSlotID, m_iSnkSubSlotID, m_llSnkPortID);
+}
+
+const std::string& TELinkweave::CreateUniqueID() {
+  if (m_strUniqueID.empty()) m_strUniqueID = GetUniqueString();
+  return m_strUniqueID;
+}
+
+std::vector<long> TELinkweave::GetVecKeyID() const { return {m_iFiberID, m_llSrcNeID, m_llSnkNeID}; }
+
+bool TELinkweave::FixInvalidFiberParam() {
+  bool changed = false;
+  if (m_ucDirection > FIBER_DIR_UNIDIRECTIONAL) {
+    m_ucDirection = FIBER_DIR_BIDIRECTIONAL;
+    changed = true;
+  }
+  if (m_dLength < 0) {
+    m_dLength = 0;
+    changed = true;
+  }
+  if (m_fWane < 0) {
+    m_fWane = 0;
+    changed = true;
+  }
+  if (m_usType != FIBER_TYPE_UNKNOWN && (m_usType < FIBER_TYPE_FIBER || m_usType > FIBER_TYPE_STATIC)) {
+    m_usType = FIBER_TYPE_FIBER;
+    changed = true;
+  }
+  for (int* v : {&m_iSrcShelfID, &m_iSrcSubSlotID, &m_iSnkShelfID, &m_iSnkSubSlotID}) {
+    if (*v < -1) {
+      *v = -1;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+std::string TELinkweave::toString() const {
+  return "fiber " + std::to_string(m_iFiberID) + " '" + m_strName + "' type " + std::to_string(m_usType) + " " +
+         GetUniqueString();
+}
+
+bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
+  auto key = [](const TELinkweave& f) {
+    return std::tie(f.m_llSrcNeID, f.m_llSrcOneID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID,
+                    f.m_llSrcPortID, f.m_strSrcCliName, f.m_llSnkNeID, f.m_llSnkOneID, f.m_iSnkShelfID,
+                    f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID, f.m_strSnkCliName, f.m_usType,
+                    f.m_ucDirection, f.m_iLevel, f.m_strName, f.m_strUserLabel, f.m_strOwner, f.m_strMemo,
+                    f.m_strUniqueID);
+  };
+  return key(a) == key(b) && a.m_dLength == b.m_dLength && a.m_fWane == b.m_fWane;
+}
+
+bool IsStaticFiber(const TELinkweave& fiber) { return fiber.IsStaticFiber(); }
+
+}  // namespace ns_utilmib
