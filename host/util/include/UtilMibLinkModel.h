@@ -62,7 +62,7 @@ class CLinkMgrModel {
  public:
   void Init() { *this = CLinkMgrModel(); }
 
-  std::string m_strLinkID;     // the link's identity text
+  std::string m_strLinkID;  // the link's identity text
   std::string m_strLinkName;
   std::string m_strUserLabel;
   std::string m_strNativeName;

@@ -65,6 +65,8 @@ class TNSubSlotIndex {
 // Sub-slot number of a port number (bits 24 to 27); 0 when none.
 inline int GetSubSlotOfPort(unsigned long portNo) { return static_cast<int>((portNo >> 24) & 0xF); }
 // Kind code of a port number (bits 16 to 31).
-inline unsigned int GetPortKindOfPort(unsigned long portNo) { return static_cast<unsigned int>((portNo >> 16) & 0xFFFF); }
+inline unsigned int GetPortKindOfPort(unsigned long portNo) {
+  return static_cast<unsigned int>((portNo >> 16) & 0xFFFF);
+}
 
 }  // namespace ns_utilmib

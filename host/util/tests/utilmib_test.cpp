@@ -15,9 +15,9 @@ TEST(UtilMibIds, RangesIncludeBothEnds) {
     unsigned long id;
     bool ne, one;
   } cases[] = {
-      {0x2FFFFF, false, false}, {0x300000, true, false},  {0x39FFFF, true, false},  {0x3A0000, false, false},
-      {0x3E0000, false, true},  {0x3F7FFF, false, true},  {0x3F8000, false, false}, {0xA000000, true, false},
-      {0xCFFFFFF, true, false}, {0xD000000, false, false}, {0xE000000, false, true}, {0xEFFFFF0, false, true},
+      {0x2FFFFF, false, false},  {0x300000, true, false},   {0x39FFFF, true, false},  {0x3A0000, false, false},
+      {0x3E0000, false, true},   {0x3F7FFF, false, true},   {0x3F8000, false, false}, {0xA000000, true, false},
+      {0xCFFFFFF, true, false},  {0xD000000, false, false}, {0xE000000, false, true}, {0xEFFFFF0, false, true},
       {0xEFFFFF1, false, false}, {0, false, false},
   };
   for (const auto& c : cases) {

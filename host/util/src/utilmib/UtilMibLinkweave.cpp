@@ -6,20 +6,20 @@ namespace ns_utilmib {
 
 namespace {
 std::string EndText(long ne, int shelf, long slot, int subSlot, long port) {
-  return std::to_string(ne) + "-" + std::to_string(shelf) + "-" + std::to_string(slot) + "-" +
-         std::to_string(subSlot) + "-" + std::to_string(port);
+  return std::to_string(ne) + "-" + std::to_string(shelf) + "-" + std::to_string(slot) + "-" + std::to_string(subSlot) +
+         "-" + std::to_string(port);
 }
 }  // namespace
 
 TNCPPortIndex TELinkweave::GetSrcPort() const {
-  return TNCPPortIndex(static_cast<unsigned long>(m_llSrcOneID), static_cast<unsigned long>(m_llSrcNeID),
-                       m_iSrcShelfID, static_cast<unsigned long>(m_llSrcSlotID), m_iSrcSubSlotID,
+  return TNCPPortIndex(static_cast<unsigned long>(m_llSrcOneID), static_cast<unsigned long>(m_llSrcNeID), m_iSrcShelfID,
+                       static_cast<unsigned long>(m_llSrcSlotID), m_iSrcSubSlotID,
                        static_cast<unsigned long>(m_llSrcPortID), m_strSrcCliName);
 }
 
 TNCPPortIndex TELinkweave::GetSnkPort() const {
-  return TNCPPortIndex(static_cast<unsigned long>(m_llSnkOneID), static_cast<unsigned long>(m_llSnkNeID),
-                       m_iSnkShelfID, static_cast<unsigned long>(m_llSnkSlotID), m_iSnkSubSlotID,
+  return TNCPPortIndex(static_cast<unsigned long>(m_llSnkOneID), static_cast<unsigned long>(m_llSnkNeID), m_iSnkShelfID,
+                       static_cast<unsigned long>(m_llSnkSlotID), m_iSnkSubSlotID,
                        static_cast<unsigned long>(m_llSnkPortID), m_strSnkCliName);
 }
 
@@ -94,11 +94,10 @@ std::string TELinkweave::toString() const {
 
 bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
   auto key = [](const TELinkweave& f) {
-    return std::tie(f.m_llSrcNeID, f.m_llSrcOneID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID,
-                    f.m_llSrcPortID, f.m_strSrcCliName, f.m_llSnkNeID, f.m_llSnkOneID, f.m_iSnkShelfID,
-                    f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID, f.m_strSnkCliName, f.m_usType,
-                    f.m_ucDirection, f.m_iLevel, f.m_strName, f.m_strUserLabel, f.m_strOwner, f.m_strMemo,
-                    f.m_strUniqueID);
+    return std::tie(f.m_llSrcNeID, f.m_llSrcOneID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID,
+                    f.m_strSrcCliName, f.m_llSnkNeID, f.m_llSnkOneID, f.m_iSnkShelfID, f.m_llSnkSlotID,
+                    f.m_iSnkSubSlotID, f.m_llSnkPortID, f.m_strSnkCliName, f.m_usType, f.m_ucDirection, f.m_iLevel,
+                    f.m_strName, f.m_strUserLabel, f.m_strOwner, f.m_strMemo, f.m_strUniqueID);
   };
   return key(a) == key(b) && a.m_dLength == b.m_dLength && a.m_fWane == b.m_fWane;
 }

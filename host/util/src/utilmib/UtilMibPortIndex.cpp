@@ -21,9 +21,8 @@ bool TNCPPortIndex::isEqualOther(const TNCPPortIndex& o) const {
 }
 
 std::string TNCPPortIndex::toString() const {
-  std::string s = std::to_string(m_ulOneID) + "/" + std::to_string(m_ulNeID) + "/" + std::to_string(m_iShelfID) +
-                  "/" + std::to_string(m_ulSlotID) + "/" + std::to_string(m_iSubSlotID) + "/" +
-                  std::to_string(m_ulPortID);
+  std::string s = std::to_string(m_ulOneID) + "/" + std::to_string(m_ulNeID) + "/" + std::to_string(m_iShelfID) + "/" +
+                  std::to_string(m_ulSlotID) + "/" + std::to_string(m_iSubSlotID) + "/" + std::to_string(m_ulPortID);
   if (!m_strCliName.empty()) s += "/" + m_strCliName;
   return s;
 }
