@@ -1,7 +1,10 @@
 // The sample network loads on a fresh install and reads back through the
 // interfaces; faulty files load nothing; the loader command; links, alarms,
 // trails and record deletion, on both back ends.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "AlarmCommonIF.h"
 #include "FiberInventAccessIF.h"
@@ -162,6 +165,41 @@ TEST_P(NetworkTest, LoaderCommandLoadsOnFirstStartOnly) {
   EXPECT_EQ(1, bad.first);
   EXPECT_NE(std::string::npos, bad.second.find("cannot read")) << bad.second;
   EXPECT_EQ(2, run({}).first);
+}
+
+// The first-start script of the run command, on an install laid out as
+// scripts/run lays it: bin/, lib/, etc/sample/ under one prefix.
+TEST_P(NetworkTest, RunCommandLoadsTheSampleOnFirstStartOnly) {
+  std::string prefix = m_dir.File("install");
+  ASSERT_EQ(0, ::system(("mkdir -p " + prefix + "/bin " + prefix + "/etc").c_str()));
+  ASSERT_EQ(0, ::symlink(tolva_test::BinaryPath("tolva-invload").c_str(), (prefix + "/bin/tolva-invload").c_str()));
+  ASSERT_EQ(0, ::symlink((tolva_test::SourceDir() + "/package/etc/sample").c_str(), (prefix + "/etc/sample").c_str()));
+  auto run = [&] {
+    tolva_test::ChildProcess p;
+    std::string log = m_dir.File("first-start.log");
+    EXPECT_TRUE(p.Start({"bash", tolva_test::SourceDir() + "/scripts/load-sample-network", prefix},
+                        {"APP_CONF_FILE=" + ConfFile()}, log));
+    int status = p.Wait(60000);
+    return std::make_pair(status, tolva_test::ReadFile(log));
+  };
+  auto first = run();
+  EXPECT_EQ(0, first.first) << first.second;
+  EXPECT_NE(std::string::npos, first.second.find("loaded 28 NEs")) << first.second;
+  auto* fia = Interface<FiberInventAccessIF>("FiberInventAccess", "FiberInventAccessIF", 0x2010108);
+  ASSERT_NE(nullptr, fia);
+  std::list<TNNEInfo> nes;
+  ASSERT_EQ(0u, fia->GetNeInfo({0x300201, 0x300301}, nes));
+  ASSERT_EQ(2u, nes.size());
+  EXPECT_EQ("MW-Selby", nes.front().m_strName);
+  EXPECT_EQ("ONE-North-shelf1", nes.back().m_strName);
+  auto again = run();
+  EXPECT_EQ(0, again.first) << again.second;
+  EXPECT_NE(std::string::npos, again.second.find("already holds")) << again.second;
+  // An install without the loader starts without a sample.
+  ASSERT_EQ(0, ::unlink((prefix + "/bin/tolva-invload").c_str()));
+  auto none = run();
+  EXPECT_EQ(0, none.first);
+  EXPECT_NE(std::string::npos, none.second.find("nothing loaded")) << none.second;
 }
 
 TEST_P(NetworkTest, LinkStylesAndDeletion) {
