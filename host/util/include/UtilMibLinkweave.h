@@ -20,6 +20,13 @@ enum TEFiberType : unsigned short {
   FIBER_TYPE_STATIC = 314,
 };
 
+// Medium type codes.
+enum TEFiberMedium : unsigned char {
+  FIBER_MEDIUM_ELECTRICAL = 0,
+  FIBER_MEDIUM_OPTICAL = 1,
+  FIBER_MEDIUM_AIR = 2,
+};
+
 // Direction codes.
 enum TEFiberDirection : unsigned char {
   FIBER_DIR_NONE = 0,
@@ -61,6 +68,15 @@ class TELinkweave {
   bool IsStaticFiber() const { return m_usType == FIBER_TYPE_STATIC; }
   // Both ends on one NE.
   bool IsInnerNeFiber() const { return m_llSrcNeID == m_llSnkNeID; }
+  // The fibre crosses the boundary of one element manager: its ends are
+  // devices of different kinds (NE, ONE, EMS, OS by their id ranges), or one
+  // end is an EMS.
+  bool IsOverEmsFiber() const;
+  // Sets the fibre type and medium type from the type value of a script line:
+  // 1 fibre (310, optical), 2 cable (312, electrical), 3 microwave link (313,
+  // air), 4 virtual fibre (311, optical), 5 static fibre (314, optical);
+  // false (record unchanged) for any other value.
+  bool TransFiberType(int scriptType);
 
   // One line with the id, name, type and both ends, for traces.
   std::string toString() const;

@@ -106,6 +106,34 @@ TEST(UtilMibLinkweave, EndsRepairsAndUniqueId) {
   EXPECT_TRUE(IsStaticFiber(g));
 }
 
+TEST(UtilMibLinkweave, EmsBoundaryAndScriptTypes) {
+  TELinkweave f;
+  f.m_llSrcNeID = 0x300001;
+  f.m_llSnkNeID = 0x300002;
+  EXPECT_FALSE(f.IsOverEmsFiber());
+  f.m_llSnkNeID = 0x3E0001;  // a ONE
+  EXPECT_TRUE(f.IsOverEmsFiber());
+  f.m_llSrcNeID = f.m_llSnkNeID = 0xA00001;  // both on an EMS
+  EXPECT_TRUE(f.IsOverEmsFiber());
+
+  struct Case {
+    int script;
+    unsigned short type;
+    unsigned char medium;
+  } cases[] = {{1, FIBER_TYPE_FIBER, FIBER_MEDIUM_OPTICAL},
+               {2, FIBER_TYPE_CABLE, FIBER_MEDIUM_ELECTRICAL},
+               {3, FIBER_TYPE_MICROWAVE, FIBER_MEDIUM_AIR},
+               {4, FIBER_TYPE_VIRTUAL, FIBER_MEDIUM_OPTICAL},
+               {5, FIBER_TYPE_STATIC, FIBER_MEDIUM_OPTICAL}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(f.TransFiberType(c.script));
+    EXPECT_EQ(c.type, f.m_usType);
+    EXPECT_EQ(c.medium, f.m_ucMediumType);
+  }
+  EXPECT_FALSE(f.TransFiberType(0));
+  EXPECT_EQ(FIBER_TYPE_STATIC, f.m_usType);
+}
+
 TEST(UtilMibNVList, TextAndIntegerAttributes) {
   TENVList l;
   l.SetStrAttrib("name", "x");

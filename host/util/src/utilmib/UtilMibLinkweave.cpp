@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "UtilMibIds.h"
+
 namespace ns_utilmib {
 
 namespace {
@@ -90,6 +92,50 @@ bool TELinkweave::FixInvalidFiberParam() {
 std::string TELinkweave::toString() const {
   return "fiber " + std::to_string(m_iFiberID) + " '" + m_strName + "' type " + std::to_string(m_usType) + " " +
          GetUniqueString();
+}
+
+namespace {
+// 1 NE, 2 ONE, 3 EMS, 4 OS, 0 any other id.
+int DeviceKind(long id) {
+  unsigned long u = static_cast<unsigned long>(id);
+  if (IsNeID(u)) return 1;
+  if (IsONeID(u) || (u >= 0xA10000UL && u <= 0xAFFFFFUL)) return 2;
+  if (u >= 0xA00000UL && u <= 0xA0FFFFUL) return 3;
+  if ((u >= 0x3F8000UL && u <= 0x3FFFFFUL) || u == 1) return 4;
+  return 0;
+}
+}  // namespace
+
+bool TELinkweave::IsOverEmsFiber() const {
+  int a = DeviceKind(m_llSrcNeID), z = DeviceKind(m_llSnkNeID);
+  return a != z || a == 3;
+}
+
+bool TELinkweave::TransFiberType(int scriptType) {
+  switch (scriptType) {
+    case 1:
+      m_usType = FIBER_TYPE_FIBER;
+      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
+      return true;
+    case 2:
+      m_usType = FIBER_TYPE_CABLE;
+      m_ucMediumType = FIBER_MEDIUM_ELECTRICAL;
+      return true;
+    case 3:
+      m_usType = FIBER_TYPE_MICROWAVE;
+      m_ucMediumType = FIBER_MEDIUM_AIR;
+      return true;
+    case 4:
+      m_usType = FIBER_TYPE_VIRTUAL;
+      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
+      return true;
+    case 5:
+      m_usType = FIBER_TYPE_STATIC;
+      m_ucMediumType = FIBER_MEDIUM_OPTICAL;
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
