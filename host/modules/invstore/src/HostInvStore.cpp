@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 
 #include "DaoCatalogue.h"
 #include "ZetoHostLog.h"
@@ -288,10 +289,18 @@ int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_uti
   std::list<HostPort> ports;
   int rc = GetPorts(nes, ports);
   if (rc != 0) return rc;
+  // Ports by NE, slot, sub-slot and port; the shelf is checked per candidate.
+  std::multimap<std::tuple<unsigned long, unsigned long, int, unsigned long>, const HostPort*> index;
+  for (const auto& p : ports) {
+    const auto& i = p.port.m_index;
+    index.emplace(std::make_tuple(i.m_ulNeID, i.m_ulSlotID, i.m_iSubSlotID, i.m_ulPortID), &p);
+  }
   for (const auto& a : asked) {
-    for (const auto& p : ports) {
-      if (SamePort(p.port.m_index, a)) {
-        found[a] = p;
+    ns_utilmib::TNCPPortIndex n = NormalisePort(a);
+    auto range = index.equal_range(std::make_tuple(n.m_ulNeID, n.m_ulSlotID, n.m_iSubSlotID, n.m_ulPortID));
+    for (auto it = range.first; it != range.second; ++it) {
+      if (SamePort(it->second->port.m_index, a)) {
+        found[a] = *it->second;
         break;
       }
     }
