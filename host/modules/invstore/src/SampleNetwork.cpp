@@ -114,7 +114,7 @@ void AddPorts(Network& net, const Json::Value& spec, const std::string& where, c
     p.m_iPortType = static_cast<int>(Int(spec, "portType", where, 0));
     p.m_uiLevel = static_cast<unsigned int>(Int(spec, "level", where, 0));
     p.m_strPortName = boardName + "-" + prefix + "-" + std::to_string(n);
-    p.m_usUseState = 0;
+    p.m_usUseState = 0;  // free
     p.m_ucSignalKind = static_cast<unsigned char>(Int(spec, "signalKind", where, 255));
     p.m_ucFiberDir = 1;
     p.m_strFDN = PortFdn(ne.info.m_ulOneID, ne.info.m_ulNeID, shelf, slot, subSlot, portNo);
@@ -244,6 +244,20 @@ Network Parse(const Json::Value& doc) {
       if (known.count(k) == 0) throw Fault(lw + ": an end names a port the file does not have");
     }
     net.links.push_back(link);
+  }
+  // The ports at the ends of links are in use in both directions.
+  std::set<ns_utilmib::TNCPPortIndex> used;
+  for (const auto& l : net.links)
+    for (const auto* e : {&l.src, &l.snk}) {
+      ns_utilmib::TNCPPortIndex k = *e;
+      k.m_ulOneID = 0;
+      used.insert(k);
+    }
+  for (auto& p : net.ports) {
+    ns_utilmib::TNCPPortIndex k = p.port.m_index;
+    k.m_ulOneID = 0;
+    k.m_strCliName.clear();
+    if (used.count(k) != 0) p.port.m_usUseState = 1;
   }
   for (const auto& a : List(doc, "alarms", "file")) {
     HostAlarm al;

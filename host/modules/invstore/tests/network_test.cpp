@@ -48,7 +48,9 @@ TEST_P(NetworkTest, SampleNetworkLoadsAndReadsBackThroughTheInterfaces) {
   EXPECT_EQ(3u, boards.size());
   std::list<TNCPPort> ports;
   ASSERT_EQ(0u, fia->GetPortList(TNCircuitPack(0, 0x300101, -1, 1, -1), {}, ports, ""));
-  EXPECT_EQ(4u, ports.size());
+  ASSERT_EQ(4u, ports.size());
+  EXPECT_EQ(1, ports.front().m_usUseState) << "GE1 carries link ptn-11";
+  EXPECT_EQ(0, ports.back().m_usUseState);
   std::list<TNONEInfo> ones;
   ASSERT_EQ(0u, fia->GetONEAttribList({0x3E0001, 0x3E0002}, ones));
   ASSERT_EQ(2u, ones.size());
