@@ -8,6 +8,10 @@
 
 #include "UtilMibPortIndex.h"
 
+namespace VUDO_util {
+class TEDebugInterface;
+}
+
 namespace ns_utilmib {
 
 // Fibre type codes.
@@ -80,6 +84,9 @@ class TELinkweave {
 
   // One line with the id, name, type and both ends, for traces.
   std::string toString() const;
+  // Traces the record (ids, ends with their names, attributes) to a debug
+  // channel at a channel level; the default channel when none is given.
+  void TraceSelf(VUDO_util::TEDebugInterface* channel = nullptr, int level = 3) const;
 
   // Ordered and compared by fibre id.
   bool operator<(const TELinkweave& o) const { return m_iFiberID < o.m_iFiberID; }

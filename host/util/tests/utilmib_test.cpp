@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "VUDOTrace.h"
 #include "ns_utilmib.h"
 
 using namespace ns_utilmib;
@@ -104,6 +105,12 @@ TEST(UtilMibLinkweave, EndsRepairsAndUniqueId) {
   EXPECT_FALSE(TELinkweaveDBAttrib_equal(f, g));
   g.m_usType = FIBER_TYPE_STATIC;
   EXPECT_TRUE(IsStaticFiber(g));
+
+  // Texts of the record never act as a format.
+  g.m_strName = "%s%n%s";
+  g.m_strSrcPortName = "%n";
+  g.TraceSelf();
+  g.TraceSelf(VUDO_util::GetDebugInterface("linkweave"), 0);
 }
 
 TEST(UtilMibLinkweave, EmsBoundaryAndScriptTypes) {

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "UtilMibIds.h"
+#include "VUDOTrace.h"
 
 namespace ns_utilmib {
 
@@ -136,6 +137,22 @@ bool TELinkweave::TransFiberType(int scriptType) {
     default:
       return false;
   }
+}
+
+void TELinkweave::TraceSelf(VUDO_util::TEDebugInterface* channel, int level) const {
+  VUDO_util::TEDebugInterface* c = channel != nullptr ? channel : VUDO_util::GetDefaultDebugInterface();
+  if (!c->IsTraceOn(level)) return;
+  c->Trace(level,
+           "fiber id=%d ems=%d name='%s' unique='%s' type=%u medium=%u dir=%u level=%d state=%u "
+           "src=[%ld/%ld/%d/%ld/%d/%ld '%s' %s/%s/%s/%s] snk=[%ld/%ld/%d/%ld/%d/%ld '%s' %s/%s/%s/%s] "
+           "length=%g wane=%g speed='%s'",
+           m_iFiberID, m_iEmsFiberID, m_strName.c_str(), m_strUniqueID.c_str(), unsigned(m_usType),
+           unsigned(m_ucMediumType), unsigned(m_ucDirection), m_iLevel, unsigned(m_ucState), m_llSrcOneID, m_llSrcNeID,
+           m_iSrcShelfID, m_llSrcSlotID, m_iSrcSubSlotID, m_llSrcPortID, m_strSrcCliName.c_str(),
+           m_strSrcNeName.c_str(), m_strSrcSlotName.c_str(), m_strSrcSubSlotName.c_str(), m_strSrcPortName.c_str(),
+           m_llSnkOneID, m_llSnkNeID, m_iSnkShelfID, m_llSnkSlotID, m_iSnkSubSlotID, m_llSnkPortID,
+           m_strSnkCliName.c_str(), m_strSnkNeName.c_str(), m_strSnkSlotName.c_str(), m_strSnkSubSlotName.c_str(),
+           m_strSnkPortName.c_str(), m_dLength, static_cast<double>(m_fWane), m_strSpeed.c_str());
 }
 
 bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
