@@ -156,11 +156,12 @@ class TELinkweave {
   std::string m_strTaskFlag;
 };
 
-// Unique-id order and equality, for containers keyed by the unique id.
-struct TELinkweaveUniqueIDLess {
+// Unique-id order and equality, for sorting fibres by unique id and dropping
+// neighbours with the same one.
+struct IsTELinkweaveUniqueIDLess {
   bool operator()(const TELinkweave& a, const TELinkweave& b) const { return a.m_strUniqueID < b.m_strUniqueID; }
 };
-struct TELinkweaveUniqueIDEqual {
+struct IsTELinkweaveUniqueIDEqual {
   bool operator()(const TELinkweave& a, const TELinkweave& b) const { return a.m_strUniqueID == b.m_strUniqueID; }
 };
 // Copies the fibre id of the fibre with the same unique id.
@@ -169,9 +170,25 @@ struct TELinkweaveUpdateIDByUniqueID {
     if (target.m_strUniqueID == source.m_strUniqueID) target.m_iFiberID = source.m_iFiberID;
   }
 };
-// The stored attributes equal (ends, type, direction, level, name and the
-// user texts); display names and the id are not compared.
-bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b);
+
+// The stored attributes of two fibres: ends, type, direction, level, length,
+// attenuation, name, unique id and the user texts (display names and the id
+// are not compared).
+class TELinkweaveDBAttrib_equal {
+ public:
+  TELinkweaveDBAttrib_equal() = default;
+  // Compares later fibres with this one.
+  explicit TELinkweaveDBAttrib_equal(const TELinkweave& reference) : m_pRef(&reference) {}
+  bool operator()(const TELinkweave& a, const TELinkweave& b) const;
+  // Against the reference; false without one.
+  bool operator()(const TELinkweave& a) const { return m_pRef != nullptr && (*this)(*m_pRef, a); }
+  // Gives target the stored attributes of source (what the comparison looks
+  // at); the id, the display names and everything else stay.
+  static void SetLinkweaveDBAttrib(TELinkweave& target, const TELinkweave& source);
+
+ private:
+  const TELinkweave* m_pRef = nullptr;
+};
 
 bool IsStaticFiber(const TELinkweave& fiber);
 

@@ -2,9 +2,11 @@
 // record repairs, attribute lists and link port indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "VUDOTrace.h"
 #include "ns_utilmib.h"
@@ -100,9 +102,28 @@ TEST(UtilMibLinkweave, EndsRepairsAndUniqueId) {
   TELinkweave g = f;
   g.m_iFiberID = 99;
   g.m_strSrcNeName = "display only";
-  EXPECT_TRUE(TELinkweaveDBAttrib_equal(f, g));
+  EXPECT_TRUE(TELinkweaveDBAttrib_equal()(f, g));
   g.m_strName = "other";
-  EXPECT_FALSE(TELinkweaveDBAttrib_equal(f, g));
+  g.m_fWane = 2.5f;
+  EXPECT_FALSE(TELinkweaveDBAttrib_equal()(f, g));
+  EXPECT_FALSE(TELinkweaveDBAttrib_equal(f)(g));
+  TELinkweave h = f;
+  h.m_iFiberID = 5;
+  h.m_strSrcNeName = "kept";
+  TELinkweaveDBAttrib_equal::SetLinkweaveDBAttrib(h, g);
+  EXPECT_TRUE(TELinkweaveDBAttrib_equal(g)(h));
+  EXPECT_EQ(5, h.m_iFiberID);
+  EXPECT_EQ("kept", h.m_strSrcNeName);
+
+  // Sorting by unique id and dropping repeats.
+  std::vector<TELinkweave> v(3, f);
+  v[0].m_strUniqueID = "b";
+  v[1].m_strUniqueID = "a";
+  v[2].m_strUniqueID = "b";
+  std::sort(v.begin(), v.end(), IsTELinkweaveUniqueIDLess());
+  v.erase(std::unique(v.begin(), v.end(), IsTELinkweaveUniqueIDEqual()), v.end());
+  ASSERT_EQ(2u, v.size());
+  EXPECT_EQ("a", v.front().m_strUniqueID);
   g.m_usType = FIBER_TYPE_STATIC;
   EXPECT_TRUE(IsStaticFiber(g));
 

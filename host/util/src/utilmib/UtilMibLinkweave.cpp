@@ -155,7 +155,7 @@ void TELinkweave::TraceSelf(VUDO_util::TEDebugInterface* channel, int level) con
            m_strSnkPortName.c_str(), m_dLength, static_cast<double>(m_fWane), m_strSpeed.c_str());
 }
 
-bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
+bool TELinkweaveDBAttrib_equal::operator()(const TELinkweave& a, const TELinkweave& b) const {
   auto key = [](const TELinkweave& f) {
     return std::tie(f.m_llSrcNeID, f.m_llSrcOneID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID,
                     f.m_strSrcCliName, f.m_llSnkNeID, f.m_llSnkOneID, f.m_iSnkShelfID, f.m_llSnkSlotID,
@@ -163,6 +163,33 @@ bool TELinkweaveDBAttrib_equal(const TELinkweave& a, const TELinkweave& b) {
                     f.m_strName, f.m_strUserLabel, f.m_strOwner, f.m_strMemo, f.m_strUniqueID);
   };
   return key(a) == key(b) && a.m_dLength == b.m_dLength && a.m_fWane == b.m_fWane;
+}
+
+void TELinkweaveDBAttrib_equal::SetLinkweaveDBAttrib(TELinkweave& t, const TELinkweave& s) {
+  t.m_llSrcNeID = s.m_llSrcNeID;
+  t.m_llSrcOneID = s.m_llSrcOneID;
+  t.m_iSrcShelfID = s.m_iSrcShelfID;
+  t.m_llSrcSlotID = s.m_llSrcSlotID;
+  t.m_iSrcSubSlotID = s.m_iSrcSubSlotID;
+  t.m_llSrcPortID = s.m_llSrcPortID;
+  t.m_strSrcCliName = s.m_strSrcCliName;
+  t.m_llSnkNeID = s.m_llSnkNeID;
+  t.m_llSnkOneID = s.m_llSnkOneID;
+  t.m_iSnkShelfID = s.m_iSnkShelfID;
+  t.m_llSnkSlotID = s.m_llSnkSlotID;
+  t.m_iSnkSubSlotID = s.m_iSnkSubSlotID;
+  t.m_llSnkPortID = s.m_llSnkPortID;
+  t.m_strSnkCliName = s.m_strSnkCliName;
+  t.m_usType = s.m_usType;
+  t.m_ucDirection = s.m_ucDirection;
+  t.m_iLevel = s.m_iLevel;
+  t.m_dLength = s.m_dLength;
+  t.m_fWane = s.m_fWane;
+  t.m_strName = s.m_strName;
+  t.m_strUserLabel = s.m_strUserLabel;
+  t.m_strOwner = s.m_strOwner;
+  t.m_strMemo = s.m_strMemo;
+  t.m_strUniqueID = s.m_strUniqueID;
 }
 
 bool IsStaticFiber(const TELinkweave& fiber) { return fiber.IsStaticFiber(); }
