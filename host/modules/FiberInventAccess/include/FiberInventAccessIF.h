@@ -100,6 +100,14 @@ class FiberInventAccessIF : public ModuleInterface {
   // The FDN of each port found.
   virtual unsigned long GetPortFdnByIndex(const std::vector<ns_utilmib::TNCPPortIndex>& ports,
                                           std::map<ns_utilmib::TNCPPortIndex, std::string>& fdns) = 0;
+  // The ports that script port texts name, for each key whose port text
+  // names a port of its NE (keys that do not have no entry).
+  virtual unsigned long GetPortByScriptPortKey(const std::list<TNScriptPortKey>& keys,
+                                               std::map<TNScriptPortKey, ns_utilmib::TNCPPortIndex>& ports) = 0;
+  // 0 when every key has a port in the map and that port exists;
+  // FIA_ERR_PORT_NOT_FOUND otherwise.
+  virtual unsigned long CheckScriptPortKey(const std::list<TNScriptPortKey>& keys,
+                                           const std::map<TNScriptPortKey, ns_utilmib::TNCPPortIndex>& ports) = 0;
   // Address, mask and description of each port found ("--" for none).
   virtual unsigned long GetPortIpAndDescFromNEMgr(const std::list<ns_utilmib::TNCPPortIndex>& ports,
                                                   std::map<ns_utilmib::TNCPPortIndex, TNPortIpDesc>& info) = 0;

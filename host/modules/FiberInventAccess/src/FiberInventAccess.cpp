@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
 #include "HostModule.h"
+#include "UtilMibIds.h"
 #include "ZetoHostLog.h"
 
 namespace {
@@ -406,7 +408,89 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     return 0;
   }
 
+  unsigned long GetPortByScriptPortKey(const std::list<TNScriptPortKey>& keys,
+                                       std::map<TNScriptPortKey, TNCPPortIndex>& ports) override {
+    std::list<unsigned long> ids;
+    for (const auto& k : keys) ids.push_back(k.m_ulNeID);
+    ids.sort();
+    ids.unique();
+    std::list<HostBoard> boards;
+    std::list<HostPort> all;
+    int rc = ns_hostinv::GetBoards(ids, boards);
+    if (rc == 0) rc = ns_hostinv::GetPorts(ids, all);
+    if (rc != 0) return Fail(rc, "GetPortByScriptPortKey");
+    for (const auto& k : keys) {
+      unsigned long bigSlot = 0, portNo = 0;
+      int subSlot = -1;
+      std::string label;
+      if (!ParseScriptPort(k.m_strPort, bigSlot, label, portNo, subSlot)) continue;
+      int shelf = -1;
+      unsigned long slot = 0;
+      ns_utilmib::SplitBigSlot(bigSlot, shelf, slot);
+      for (const auto& p : all) {
+        const TNCPPortIndex& i = p.port.m_index;
+        if (i.m_ulNeID != k.m_ulNeID || i.m_ulSlotID != slot || (shelf != -1 && i.m_iShelfID != shelf) ||
+            (i.m_ulPortID & 0xFFFFUL) != portNo || (subSlot > 0 ? i.m_iSubSlotID != subSlot : i.m_iSubSlotID > 0))
+          continue;
+        bool labelled = std::any_of(boards.begin(), boards.end(), [&](const HostBoard& b) {
+          return b.info.m_ulNeID == i.m_ulNeID && b.info.m_iShelfID == i.m_iShelfID &&
+                 b.info.m_ulSlotID == i.m_ulSlotID && b.info.m_iSubSlotID == -1 && b.info.m_strLabel == label;
+        });
+        if (!labelled) continue;
+        ports[k] = i;
+        break;
+      }
+    }
+    return 0;
+  }
+
+  unsigned long CheckScriptPortKey(const std::list<TNScriptPortKey>& keys,
+                                   const std::map<TNScriptPortKey, TNCPPortIndex>& ports) override {
+    std::list<TNCPPortIndex> asked;
+    for (const auto& k : keys) {
+      auto it = ports.find(k);
+      if (it == ports.end()) return FIA_ERR_PORT_NOT_FOUND;
+      asked.push_back(it->second);
+    }
+    std::map<TNCPPortIndex, HostPort> found;
+    int rc = ns_hostinv::FindPorts(asked, found);
+    if (rc != 0) return Fail(rc, "CheckScriptPortKey");
+    for (const auto& a : asked)
+      if (found.count(a) == 0) return FIA_ERR_PORT_NOT_FOUND;
+    return 0;
+  }
+
  private:
+  // "<big slot>-<label>-<port>[-<sub-slot>]"; the label may hold '-'.
+  static bool ParseScriptPort(const std::string& text, unsigned long& bigSlot, std::string& label, unsigned long& port,
+                              int& subSlot) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t p; (p = text.find('-', start)) != std::string::npos; start = p + 1)
+      parts.push_back(text.substr(start, p - start));
+    parts.push_back(text.substr(start));
+    auto number = [](const std::string& s, unsigned long& v) {
+      if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+      v = std::stoul(s);
+      return true;
+    };
+    if (parts.size() < 3 || !number(parts.front(), bigSlot)) return false;
+    unsigned long last = 0, beforeLast = 0;
+    if (!number(parts.back(), last)) return false;
+    // With four or more parts and two trailing numbers, the last is the sub-slot.
+    size_t labelEnd = parts.size() - 1;
+    port = last;
+    subSlot = -1;
+    if (parts.size() >= 4 && number(parts[parts.size() - 2], beforeLast)) {
+      port = beforeLast;
+      subSlot = static_cast<int>(last);
+      labelEnd = parts.size() - 2;
+    }
+    label.clear();
+    for (size_t i = 1; i < labelEnd; ++i) label += (i > 1 ? "-" : "") + parts[i];
+    return !label.empty() && port <= 0xFFFF;
+  }
+
   // 0 when every end of every pair is a port of the inventory.
   unsigned long CheckPairs(const std::list<PairPort>& pairs, const char* what) {
     std::list<TNCPPortIndex> ends;

@@ -161,6 +161,21 @@ class LinkStruct {
   int m_iNumber2 = 0;
 };
 
+// An end port as a script names it: the logical NE id, the port text
+// "<big slot>-<board label>-<port>[-<sub-slot>]", the port's FDN text and its
+// domain. Ordered by NE id, port text, FDN text, domain.
+class TNScriptPortKey {
+ public:
+  bool operator<(const TNScriptPortKey& o) const {
+    return std::tie(m_ulNeID, m_strPort, m_strFDN, m_ulDomain) <
+           std::tie(o.m_ulNeID, o.m_strPort, o.m_strFDN, o.m_ulDomain);
+  }
+  unsigned long m_ulNeID = 0;
+  std::string m_strPort;
+  std::string m_strFDN;
+  unsigned long m_ulDomain = 0;
+};
+
 // The outcome of one operation: a code (0 success) and two texts.
 class TESingleReturn {
  public:

@@ -297,6 +297,31 @@ TEST_P(FiberInventTest, TopologyLearnsRenamesAndDropsLinks) {
   EXPECT_TRUE(rows.empty());
 }
 
+TEST_P(FiberInventTest, ScriptPortTextsResolveToPortsAndAreChecked) {
+  auto key = [](unsigned long ne, const std::string& port) {
+    TNScriptPortKey k;
+    k.m_ulNeID = ne;
+    k.m_strPort = port;
+    return k;
+  };
+  std::list<TNScriptPortKey> keys = {key(NE_A, "1-SL16-2"), key(NE_A, "3-EX2-2-1"), key(SHELF, "65537-OAU-1"),
+                                     key(NE_A, "1-SL16-9"), key(NE_A, "1-EX2-1"),   key(NE_UNKNOWN, "1-SL16-1"),
+                                     key(NE_A, "garbage")};
+  std::map<TNScriptPortKey, TNCPPortIndex> ports;
+  ASSERT_EQ(0u, m_if->GetPortByScriptPortKey(keys, ports));
+  ASSERT_EQ(3u, ports.size());
+  EXPECT_EQ(2u, ports[key(NE_A, "1-SL16-2")].m_ulPortID);
+  EXPECT_EQ((1UL << 24) | ETH | 2, ports[key(NE_A, "3-EX2-2-1")].m_ulPortID);
+  EXPECT_EQ(1, ports[key(NE_A, "3-EX2-2-1")].m_iSubSlotID);
+  EXPECT_EQ(1, ports[key(SHELF, "65537-OAU-1")].m_iShelfID);
+
+  std::list<TNScriptPortKey> good = {key(NE_A, "1-SL16-2"), key(SHELF, "65537-OAU-1")};
+  EXPECT_EQ(0u, m_if->CheckScriptPortKey(good, ports));
+  EXPECT_EQ(FIA_ERR_PORT_NOT_FOUND, m_if->CheckScriptPortKey(keys, ports));
+  ports[key(NE_A, "1-SL16-2")].m_ulPortID = 7;
+  EXPECT_EQ(FIA_ERR_PORT_NOT_FOUND, m_if->CheckScriptPortKey(good, ports));
+}
+
 HOSTMODS_BOTH_BACKENDS(FiberInventTest);
 
 }  // namespace
