@@ -249,6 +249,23 @@ TEST_P(NetworkTest, AlarmColoursStatesAndFibreRecords) {
   NSUN_INVCOREMgr::UpdateFiberNameById(7, "f7");
   ASSERT_EQ(0, NSUN_INVCOREMgr::GetFiberNameById(7, text));
   EXPECT_EQ("f7", text);
+
+  // The change event's parameter keeps one record per fibre in id order and
+  // goes away with its last reference.
+  auto* p = new NSUN_INVCOREMgr::TNFiberChangeEventParam(NSUN_INVCOREMgr::TNFiberChangeEventParam::FIBER_DELETED);
+  NSUN_INVCOREMgr::TNFiberChangeRecord r;
+  r.m_iFiberID = 9;
+  r.m_iLevel = 12289;
+  r.m_strName = "f9";
+  p->AddFiber(r);
+  p->AddFiberID(4);
+  p->AddFiberID(9);
+  EXPECT_EQ((std::set<int>{4, 9}), p->m_setFiberID);
+  ASSERT_EQ(2u, p->m_mapRecords.size());
+  EXPECT_EQ(-1, p->m_mapRecords.begin()->second.m_iLinkState);
+  EXPECT_EQ("f9", p->m_mapRecords[9].m_strName) << "a bare id keeps the full record";
+  p->AddRef(1);
+  EXPECT_TRUE(p->Release(1));
 }
 
 TEST_P(NetworkTest, RecordDeletionById) {
