@@ -33,6 +33,7 @@ TNCircuitPack NormaliseKey(const TNCircuitPack& k) {
     n.m_iShelfID = static_cast<int>(n.m_ulSlotID >> 16);
     n.m_ulSlotID &= 0xFFFFUL;
   }
+  if (n.m_iSubSlotID == 0) n.m_iSubSlotID = -1;  // 0 also means "no sub-board"
   return n;
 }
 

@@ -74,7 +74,8 @@ struct HostTrail {
 
 // The lookup form of a port index: a shelf of -1 with a slot above 0x10000
 // becomes the slot's upper half, the slot its lower half; a sub-slot of -1
-// is taken from bits 24 to 27 of the port number when they are set.
+// or 0 (none) is taken from bits 24 to 27 of the port number when they are
+// set.
 ns_utilmib::TNCPPortIndex NormalisePort(const ns_utilmib::TNCPPortIndex& idx);
 // True when the stored port is the port the index names (ONE id and CLI name
 // are not compared; an asked shelf of -1 matches any shelf).

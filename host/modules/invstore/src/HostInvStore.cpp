@@ -112,6 +112,7 @@ ns_utilmib::TNCPPortIndex NormalisePort(const ns_utilmib::TNCPPortIndex& idx) {
     n.m_iShelfID = static_cast<int>(n.m_ulSlotID >> 16);
     n.m_ulSlotID &= 0xFFFFUL;
   }
+  if (n.m_iSubSlotID == 0) n.m_iSubSlotID = -1;  // 0 also means "no sub-board"
   if (n.m_iSubSlotID == -1 && ns_utilmib::GetSubSlotOfPort(n.m_ulPortID) != 0)
     n.m_iSubSlotID = ns_utilmib::GetSubSlotOfPort(n.m_ulPortID);
   return n;

@@ -69,8 +69,10 @@ TEST_P(FiberInventTest, KnownPortAnswersItsStatusNamesFdnAndAddress) {
   EXPECT_EQ("1-SL16-STM-1", names[port].m_strPortName);
 
   std::map<TNCPPortIndex, std::string> fdns;
-  ASSERT_EQ(0u, m_if->GetPortFdnByIndex({port}, fdns));
+  TNCPPortIndex noSub(0, NE_A, -1, 1, 0, 1);  // sub-slot 0: none
+  ASSERT_EQ(0u, m_if->GetPortFdnByIndex({port, noSub}, fdns));
   EXPECT_EQ("NE=3145729,SL=1,PP=1", fdns[port]);
+  EXPECT_EQ("NE=3145729,SL=1,PP=1", fdns[noSub]);
 
   std::map<TNCPPortIndex, TNPortIpDesc> ip;
   ASSERT_EQ(0u, m_if->GetPortIpAndDescFromNEMgr({port}, ip));
@@ -198,6 +200,11 @@ TEST_P(FiberInventTest, BoardsSubBoardsAndOnes) {
   EXPECT_EQ("1-SL16", boards.front().m_strName);
   EXPECT_EQ("SL16", boards.front().m_strLabel);
   EXPECT_EQ(101, boards.front().m_iBoardType);
+
+  boards.clear();
+  ASSERT_EQ(0u, m_if->GetCPInfo({TNCircuitPack(0, NE_A, -1, 3, 0)}, boards));
+  ASSERT_EQ(1u, boards.size());
+  EXPECT_EQ(-1, boards.front().m_iSubSlotID);
 
   std::map<TNCircuitPack, TNCPInfo> byKey;
   TNCircuitPack all(0, NE_A, 0x7FFFFFFF, 0, -1), one(0, NE_B, -1, 3, -1), missing(0, NE_B, -1, 9, -1);
