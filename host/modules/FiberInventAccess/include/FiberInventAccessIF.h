@@ -29,6 +29,8 @@ constexpr unsigned long FIA_ERR_PORT_NOT_FOUND = 0x420050B9;
 constexpr unsigned long FIA_ERR_NE_NOT_FOUND = 0x4F000010;
 // A topology link record without both ends.
 constexpr unsigned long FIA_ERR_BAD_LINK = 0x4F000011;
+// An NE at an end keeps no fibres of its own (fibres on NEs).
+constexpr unsigned long FIA_ERR_NOT_SUPPORTED = 0x4F000012;
 
 class FiberInventAccessIF : public ModuleInterface {
  public:

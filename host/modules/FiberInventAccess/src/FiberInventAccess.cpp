@@ -18,7 +18,6 @@ using ns_hostinv::HostNE;
 using ns_hostinv::HostPort;
 using ns_utilmib::TNCPPortIndex;
 
-constexpr unsigned long FIA_ERR_NOT_SUPPORTED = 0x4F000012;
 const char* const kLog = "FiberInventAccess";
 
 unsigned long Fail(int rc, const char* what) {

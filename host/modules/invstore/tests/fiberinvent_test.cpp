@@ -258,7 +258,7 @@ TEST_P(FiberInventTest, FibresOnNesAndEdgePoints) {
   mw.m_srcPort = TNCPPortIndex(0, NE_M, -1, 1, -1, 1);
   mw.m_snkPort = pair.m_snkPort;
   r = m_if->CreateFiberFromNE({mw}, onNe);
-  EXPECT_NE(0u, r.m_ulResult);
+  EXPECT_EQ(FIA_ERR_NOT_SUPPORTED, r.m_ulResult);
   EXPECT_EQ("MW-M", r.m_strDetail);
   pairs.clear();
   ASSERT_EQ(0u, m_if->QueryFiberOnNe(NE_B, pairs));
