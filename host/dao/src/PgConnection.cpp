@@ -99,7 +99,8 @@ class CPgConnection : public CConnection {
       const auto& v = params[i];
       if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
         out.ok = false;
-        out.message = "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
+        out.message =
+            "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
         out.serverCode = "22021";
         return out;
       }

@@ -62,7 +62,9 @@ std::string QueueDir() {
   if (dir.empty()) dir = "var/events";
   if (dir[0] != '/') {
     const char* root = std::getenv("APP_ROOT");
-    if (root != nullptr && *root != '\0') dir = std::string(root) + (root[std::strlen(root) - 1] == '/' ? "" : "/") + dir;
+    if (root != nullptr && *root != '\0') {
+      dir = std::string(root) + (root[std::strlen(root) - 1] == '/' ? "" : "/") + dir;
+    }
   }
   return dir;
 }
@@ -434,7 +436,8 @@ int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
     return RELIABLE_EVENT_ERR_QUEUE_FULL;
   }
   if (m_spool.IsOpen() && !m_spool.Append({out.eventId, out.msgId, out.body})) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and the queue file %s cannot be written; refused",
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                "Send 0x%lx: server unreachable and the queue file %s cannot be written; refused",
                 out.eventId, m_spool.Path().c_str());
     return RELIABLE_EVENT_ERR_QUEUE_FULL;
   }

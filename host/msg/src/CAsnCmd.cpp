@@ -125,8 +125,9 @@ bool CAsnPhyCmd::Receive(ZetoErrorCode& err, AsnType* rsp) {
     static ZetoWarnLimit limit;
     uint64_t held = 0;
     if (limit.Allow(held)) {
-      ZetoHostLog(ZETO_HLOG_WARN, kLog, "command 0x%x: the answer from %u does not decode (%llu more since the last report)",
-                  m_ulCmdCode, msg->m_usSrcProcId, static_cast<unsigned long long>(held));
+      ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                  "command 0x%x: the answer from %u does not decode (%llu more since the last report)", m_ulCmdCode,
+                  msg->m_usSrcProcId, static_cast<unsigned long long>(held));
     }
     err = ZETO_ERR_DECODE;
   }
