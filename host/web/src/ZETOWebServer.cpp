@@ -57,9 +57,9 @@ constexpr int kDefaultHeaderTimeoutSec = 10;
 constexpr int kDefaultMaxThreads = 32;
 // Requests whose head is in, waiting for a free thread.
 constexpr size_t kMaxQueued = 256;
-// Connections held open at once (waiting for a head, or queued); beyond it a
-// new connection is answered 503 at once.
-constexpr size_t kMaxConnections = 4096;
+// Connections held waiting for their head at once (each holds at most
+// kMaxHead bytes); beyond it a new connection is answered 503 at once.
+constexpr size_t kMaxConnections = 2048;
 // Connections being closed after a refusal: what the client still sends is
 // read and dropped for a while, so that it reads the answer instead of a reset.
 constexpr size_t kMaxClosing = 2048;
@@ -366,12 +366,13 @@ class Engine {
   // Reads what arrived; false when the connection is to be dropped.
   bool ReadSome(Conn& c) {
     char buf[16384];
-    for (;;) {
+    // A few reads per round, so that one fast sender cannot hold the thread.
+    for (int round = 0; round < 4; ++round) {
       ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
       if (n > 0) {
         if (c.phase == Conn::Phase::Head) {
           c.in.append(buf, static_cast<size_t>(n));
-          if (c.in.size() > kMaxHead + sizeof buf) return true;  // the parser refuses it
+          if (c.in.size() > kMaxHead) return true;  // the parser refuses it
         }
         continue;
       }
@@ -382,6 +383,7 @@ class Engine {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
+    return true;
   }
 
   // Looks for a whole head; a request with one goes to the request threads.
