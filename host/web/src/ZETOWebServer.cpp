@@ -67,6 +67,9 @@ constexpr int kClosingSec = 2;
 constexpr int kKeepAliveIdleSec = 10;
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr int kRetryAfterSec = 1;
+// How long a request thread waits for the next request of its connection
+// before handing the connection back to the event thread.
+constexpr int kNextRequestWaitUs = 1000;
 
 struct Limits {
   long long maxBody = kDefaultMaxBody;
@@ -458,11 +461,18 @@ class Engine {
         m_jobs.pop_front();
       }
       bool keep = false;
-      try {
-        keep = Serve(*job.conn, job.head);
-      } catch (const std::exception& e) {
-        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request %s %s failed: %s", job.head.method.c_str(), job.head.target.c_str(),
-                    e.what());
+      for (;;) {
+        try {
+          keep = Serve(*job.conn, job.head);
+        } catch (const std::exception& e) {
+          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request %s %s failed: %s", job.head.method.c_str(),
+                      job.head.target.c_str(), e.what());
+          keep = false;
+        }
+        // A client that sends its next request at once is served on here
+        // while nobody else waits for a thread; anything slower goes back to
+        // the event thread.
+        if (!keep || m_stopping || !NextHeadAtOnce(*job.conn, job.head)) break;
       }
       if (m_stopping) continue;  // the connection closes with the job
       if (keep) {
@@ -477,6 +487,34 @@ class Engine {
         m_returned.push_back(std::move(job.conn));
       }
       Wake();
+    }
+  }
+
+  // The next request head of a kept-alive connection, when it is complete
+  // within a moment and no other request waits for a thread.
+  bool NextHeadAtOnce(Conn& c, RequestHead& head) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_jobs.empty()) return false;
+    }
+    const auto until = Clock::now() + std::chrono::microseconds(kNextRequestWaitUs);
+    char buf[16384];
+    for (;;) {
+      size_t used = 0;
+      std::string why;
+      HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, head, used, why);
+      if (r == HeadResult::Ok) {
+        c.in.erase(0, used);
+        return true;
+      }
+      if (r != HeadResult::Incomplete) return false;  // the event thread refuses it
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd p{c.fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      c.in.append(buf, static_cast<size_t>(n));
+      if (Clock::now() >= until) return false;
     }
   }
 
