@@ -132,7 +132,7 @@ class ReliableEventProxyImpl {
   int EnsureConsumer(unsigned long eventId);
   natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
   int Enqueue(Outgoing&& out);  // with m_outMutex held
-  void OpenSpool();             // with m_outMutex held
+  void OpenSpool(bool create);  // with m_outMutex held
   void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
   void RunFetcher(std::shared_ptr<Subscription> sub);
   void Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg);
@@ -169,6 +169,7 @@ class ReliableEventProxyImpl {
   std::deque<Outgoing> m_outbox;  // mirrors m_spool when it is open
   size_t m_outboxBytes = 0;
   zeto_events::EventSpool m_spool;
+  bool m_spoolFailed = false;  // memory only until the next init
   bool m_flusherStop = false;
   std::thread m_flusher;
   std::atomic<uint64_t> m_msgSeq{0};
@@ -237,7 +238,8 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
     m_flusherStop = false;
-    OpenSpool();
+    m_spoolFailed = false;
+    OpenSpool(false);
   }
   m_flusher = std::thread([this] { RunFlusher(); });
   std::vector<unsigned long> ids;
@@ -430,6 +432,7 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
 }
 
 int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
+  OpenSpool(true);
   if (m_outbox.size() >= kOutboxLimit || m_outboxBytes + out.body.size() > kOutboxByteLimit) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and %zu events (%zu bytes) queued; refused",
                 out.eventId, m_outbox.size(), m_outboxBytes);
@@ -447,20 +450,26 @@ int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
   return RELIABLE_EVENT_QUEUED;
 }
 
-void ReliableEventProxyImpl::OpenSpool() {
+// The queue file is opened at init when there is one (events of an earlier
+// run), else made when the first event has to wait.
+void ReliableEventProxyImpl::OpenSpool(bool create) {
+  if (m_spool.IsOpen() || m_spoolFailed) return;
   const std::string base = QueueDir() + "/" + m_db + "." + zeto_events::ProcessTag();
+  const std::string own = base + ".queue";
+  if (!create && ::access(own.c_str(), F_OK) != 0) return;
   std::vector<zeto_events::SpoolRecord> pending;
   std::string error;
   // A live process of the same identity holds the file: this one queues in
   // a file of its own.
-  if (!m_spool.Open(base + ".queue", pending, error) &&
+  if (!m_spool.Open(own, pending, error) &&
       !m_spool.Open(base + "." + std::to_string(getpid()) + ".queue", pending, error)) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "init(%s): %s; events queued while the server is away are kept in memory only",
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s: %s; events waiting for the server are kept in memory only",
                 m_db.c_str(), error.c_str());
+    m_spoolFailed = true;
     return;
   }
   if (pending.empty()) return;
-  ZetoHostLog(ZETO_HLOG_INFO, kLog, "init(%s): %zu event(s) queued by an earlier run found in %s; storing them",
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "%s: %zu event(s) queued by an earlier run found in %s; storing them",
               m_db.c_str(), pending.size(), m_spool.Path().c_str());
   for (auto& r : pending) {
     m_outboxBytes += r.body.size();
