@@ -60,11 +60,6 @@ void AsnBuf::GetBytes(void* out, size_t n) {
   m_read += n;
 }
 
-void AsnBuf::Skip(size_t n) {
-  Need(n);
-  m_read += n;
-}
-
 const unsigned char* AsnBuf::EnterContent(AsnLen len) {
   if (++m_depth > ASN_MAX_DEPTH) AsnThrow(ASN_ERR_DEPTH, "Nesting too deep");
   const unsigned char* saved = m_limit;
@@ -87,8 +82,7 @@ void AsnBuf::LeaveContent(const unsigned char* savedLimit, AsnLen len) {
   --m_depth;
 }
 
-bool AsnBuf::MoreInContent(AsnLen len) {
-  if (len != ASN_INDEFINITE_LEN) return m_read < m_limit;
+bool AsnBuf::MoreInIndefinite() {
   Need(2);
   return !(m_read[0] == 0 && m_read[1] == 0);
 }
@@ -143,19 +137,19 @@ AsnTag DecodeTagAt(const unsigned char* p, const unsigned char* limit, size_t& u
 }
 }  // namespace
 
-AsnTag PeekTag(const AsnBuf& b) {
+AsnTag asnrt::PeekTagSlow(const AsnBuf& b) {
   size_t used;
   return DecodeTagAt(b.ReadPtr(), b.ReadPtr() + b.Remaining(), used, b);
 }
 
-AsnTag BDecTag(AsnBuf& b) {
+AsnTag asnrt::BDecTagSlow(AsnBuf& b) {
   size_t used;
   AsnTag t = DecodeTagAt(b.ReadPtr(), b.ReadPtr() + b.Remaining(), used, b);
   b.Skip(used);
   return t;
 }
 
-AsnLen BDecLen(AsnBuf& b, bool constructed) {
+AsnLen asnrt::BDecLenSlow(AsnBuf& b, bool constructed) {
   unsigned char first = b.GetByte();
   if (first < 0x80) {
     if (first > b.Remaining()) AsnThrow(ASN_ERR_LENGTH, "Length exceeds the data");
