@@ -106,7 +106,9 @@ class AsnBuf {
   bool MoreInIndefinite();
   void Grow(size_t atLeast);
 
-  // encoding: bytes live in [m_start, m_end) of [m_base, m_end)
+  // encoding: bytes live in [m_start, m_end) of [m_base, m_end), inside the
+  // allocation [m_alloc, m_end)
+  unsigned char* m_alloc = nullptr;
   unsigned char* m_base = nullptr;
   unsigned char* m_start = nullptr;
   unsigned char* m_end = nullptr;

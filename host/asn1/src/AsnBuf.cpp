@@ -9,6 +9,18 @@
 
 void AsnThrow(long code, const char* text) { throw new CSM_Exception(code, text, "asnrt"); }
 
+namespace {
+// One encoding buffer a thread keeps between encodings, so that encoding a
+// large message does not grow (and page in) a fresh buffer every time.
+const size_t kSpareMax = 4u << 20;
+struct SpareBuffer {
+  unsigned char* p = nullptr;
+  size_t cap = 0;
+  ~SpareBuffer() { delete[] p; }
+};
+thread_local SpareBuffer t_spare;
+}  // namespace
+
 AsnBuf::AsnBuf(size_t maxLen) : m_maxLen(maxLen) {}
 
 AsnBuf::AsnBuf(const void* data, size_t len)
@@ -16,20 +28,43 @@ AsnBuf::AsnBuf(const void* data, size_t len)
       m_read(static_cast<const unsigned char*>(data)),
       m_limit(static_cast<const unsigned char*>(data) + (data ? len : 0)) {}
 
-AsnBuf::~AsnBuf() { delete[] m_base; }
+AsnBuf::~AsnBuf() {
+  if (m_alloc == nullptr) return;
+  SpareBuffer& spare = t_spare;
+  const size_t cap = static_cast<size_t>(m_end - m_alloc);
+  if (cap <= kSpareMax && cap > spare.cap) {
+    delete[] spare.p;
+    spare.p = m_alloc;
+    spare.cap = cap;
+  } else {
+    delete[] m_alloc;
+  }
+}
 
 void AsnBuf::Grow(size_t atLeast) {
   size_t used = EncodedLength();
   size_t cap = static_cast<size_t>(m_end - m_base);
   size_t need = used + atLeast;
   if (m_maxLen && need > m_maxLen) AsnThrow(ASN_ERR_LIMIT, "Encoding exceeds the size limit");
+  if (cap == 0 && t_spare.p != nullptr && t_spare.cap >= need) {
+    // The thread's spare buffer, for a fresh encoding; no more of it is used
+    // than the size limit allows.
+    m_alloc = t_spare.p;
+    m_end = m_alloc + t_spare.cap;
+    m_base = (m_maxLen && m_maxLen < t_spare.cap) ? m_end - m_maxLen : m_alloc;
+    m_start = m_end;
+    t_spare.p = nullptr;
+    t_spare.cap = 0;
+    return;
+  }
   size_t newCap = cap ? cap * 2 : 256;
   if (newCap < need) newCap = need;
   if (m_maxLen && newCap > m_maxLen) newCap = m_maxLen;
   unsigned char* p = new unsigned char[newCap];
   unsigned char* newEnd = p + newCap;
   if (used) std::memcpy(newEnd - used, m_start, used);
-  delete[] m_base;
+  delete[] m_alloc;
+  m_alloc = p;
   m_base = p;
   m_end = newEnd;
   m_start = newEnd - used;

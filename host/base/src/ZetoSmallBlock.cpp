@@ -25,9 +25,13 @@ struct FreeBlock {
 struct ThreadCache {
   FreeBlock* heads[kClasses];
   size_t bytes;
+  bool armed;
   bool closed;
 };
-thread_local ThreadCache t_cache;
+// Initial-exec: the cache is reached without a call into the dynamic loader.
+// It is small enough for the static TLS room the loader keeps for libraries
+// loaded later.
+thread_local ThreadCache t_cache __attribute__((tls_model("initial-exec")));
 
 struct ThreadCacheGuard {
   bool armed = false;
@@ -74,8 +78,11 @@ void SmallBlockFree(void* p, size_t n) noexcept {
     const size_t size = (c + 1) * kGranule;
     ThreadCache& cache = t_cache;
     if (!cache.closed && cache.bytes + size <= kSmallBlockCacheBytes) {
-      // Arms the guard, so that this thread's cache is emptied when it ends.
-      t_guard.armed = true;
+      if (!cache.armed) {
+        // Arms the guard, so that this thread's cache is emptied when it ends.
+        cache.armed = true;
+        t_guard.armed = true;
+      }
       FreeBlock* b = static_cast<FreeBlock*>(p);
       b->next = cache.heads[c];
       cache.heads[c] = b;
