@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "CSM_Exception.h"
+
 typedef unsigned long AsnLen;
 
 // A tag: class in bits 30-31, constructed flag in bit 29, number below.
@@ -165,10 +167,12 @@ inline AsnLen BDecLen(AsnBuf& b, bool constructed) {
   }
   return asnrt::BDecLenSlow(b, constructed);
 }
-// Reads the tag and checks it against expected; throws ASN_ERR_UNEXPECTED_TAG.
-void BDecExpectTag(AsnBuf& b, AsnTag expected);
-// Skips one whole element (validating its structure).
-void BSkipElement(AsnBuf& b);
-
 // Throws a new CSM_Exception.
 [[noreturn]] void AsnThrow(long code, const char* text);
+
+// Reads the tag and checks it against expected; throws ASN_ERR_UNEXPECTED_TAG.
+inline void BDecExpectTag(AsnBuf& b, AsnTag expected) {
+  if (BDecTag(b) != expected) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+}
+// Skips one whole element (validating its structure).
+void BSkipElement(AsnBuf& b);

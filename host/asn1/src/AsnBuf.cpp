@@ -202,10 +202,6 @@ AsnLen asnrt::BDecLenSlow(AsnBuf& b, bool constructed) {
   return len;
 }
 
-void BDecExpectTag(AsnBuf& b, AsnTag expected) {
-  if (BDecTag(b) != expected) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
-}
-
 void BSkipElement(AsnBuf& b) {
   AsnTag t = BDecTag(b);
   AsnLen len = BDecLen(b, AsnTagIsConstructed(t));

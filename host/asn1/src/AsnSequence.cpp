@@ -11,6 +11,7 @@
 #include "AsnList.h"
 #include "AsnNull.h"
 #include "AsnOcts.h"
+#include "AsnPrimContent.h"
 #include "AsnReal.h"
 #include "AsnTinyInt.h"
 #include "CSM_Exception.h"
@@ -113,6 +114,7 @@ struct FieldPlan {
   AsnTag tagImplicit;  // the member's wire tag with implicit context tags
   AsnTag tagExplicit;  // ... and with explicit ones
   bool codable;        // the runtime knows the member's type
+  unsigned int basicCode;  // a basic type decoded in line (asnrt::HasBasicContent), else 0
   bool pointer;
   bool optional;  // may be empty and then left out
 };
@@ -136,6 +138,9 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
     f.pointer = f.type->IsPointer();
     f.optional = f.type->MayBeNull() && !f.type->IsRequired();
     f.codable = true;
+    f.basicCode = f.type->GetKind() == TI::Kind_CustomBasic && asnrt::HasBasicContent(f.type->GetTypeCode())
+                      ? f.type->GetTypeCode()
+                      : 0;
     try {
       f.tagImplicit = WireTag(a, false);
       f.tagExplicit = WireTag(a, true);
@@ -335,7 +340,16 @@ void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
       } else {
         f = static_cast<AsnType*>(m);
       }
-      DecField(b, *f, *fp.attr, m_bExplicitTags);
+      // A basic member under a one-byte implicit tag is decoded here; the
+      // rest through the member's own coder.
+      if (fp.basicCode != 0 && (!m_bExplicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
+          !AsnTagIsConstructed(next)) {
+        b.Skip(1);
+        const AsnLen flen = BDecLen(b, false);
+        asnrt::DecBasicContent(*f, fp.basicCode, b, flen);
+      } else {
+        DecField(b, *f, *fp.attr, m_bExplicitTags);
+      }
       more = b.MoreInContent(len);
       next = more ? PeekTag(b) : 0;
     } else if (fp.optional) {
