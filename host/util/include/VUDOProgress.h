@@ -91,6 +91,9 @@ class ProgressMgr {
   int RegisterMission(const ClientMissionID& mission, ZetoTask* task);
   // Forgets the task's mission. 0, or -1 when the task has none.
   int UnRegisterMission(ZetoTask* task);
+  // Forgets a mission and every task registered under it. 0, or -1 when no
+  // task has it.
+  int UnRegisterMission(const ClientMissionID& mission);
   bool IsRegistered(const ZetoTask* task);
   // The mission registered for a task; false when there is none.
   bool GetMission(const ZetoTask* task, ClientMissionID& mission);

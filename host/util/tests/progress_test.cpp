@@ -187,6 +187,14 @@ TEST_F(ProgressTest, UnregisteredTasksAndThreadsWithoutTask) {
     EXPECT_EQ(0, q->GetMissionID());
     q->SendProgress(40, "nobody listens");  // no mission: nothing leaves
     q->UnRegister(task);                    // never registered: harmless
+    // A mission forgotten by its id takes its tasks with it.
+    const ClientMissionID id(5, task->GetCurReqMsg());
+    ProgressMgr::Instance()->RegisterMission(id, task);
+    EXPECT_TRUE(ProgressMgr::Instance()->IsRegistered(task));
+    EXPECT_EQ(0, ProgressMgr::Instance()->UnRegisterMission(id));
+    EXPECT_FALSE(ProgressMgr::Instance()->IsRegistered(task));
+    EXPECT_EQ(-1, ProgressMgr::Instance()->UnRegisterMission(id));
+    SendProgress(41, "unregistered");
     TNProgressRegister reg(1, task);
     q->SendProgress(99, "marker");          // the only report
   }));

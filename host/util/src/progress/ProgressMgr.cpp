@@ -132,6 +132,19 @@ int ProgressMgr::UnRegisterMission(ZetoTask* task) {
   return 0;
 }
 
+int ProgressMgr::UnRegisterMission(const ClientMissionID& mission) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_missions.erase(mission) == 0) return -1;
+  for (auto t = m_tasks.begin(); t != m_tasks.end();) {
+    if (t->second == mission) {
+      t = m_tasks.erase(t);
+    } else {
+      ++t;
+    }
+  }
+  return 0;
+}
+
 bool ProgressMgr::IsRegistered(const ZetoTask* task) {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_tasks.find(task) != m_tasks.end();
