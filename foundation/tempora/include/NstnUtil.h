@@ -27,8 +27,7 @@ void NumListToStr(const std::vector<int>& numbers, std::string& out);
 
 // Splits at the first separator, both parts trimmed; false (outputs
 // untouched) for an empty text or one without the separator.
-bool SplitStrBySeparator(const std::string text, const std::string separator, std::string& left,
-                         std::string& right);
+bool SplitStrBySeparator(const std::string text, const std::string separator, std::string& left, std::string& right);
 // Trims a path and turns backslashes into slashes.
 void ConvertPathSplit(std::string& path);
 // True for a regular file.

@@ -1,7 +1,8 @@
 #include "TemporaTestEnv.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "PlinthLog.h"
 

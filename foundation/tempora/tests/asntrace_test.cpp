@@ -1,7 +1,6 @@
 // The advanced ASN.1 trace: modes, the level from the configuration file and
 // the section dump of the compacted message text.
 #include <gtest/gtest.h>
-
 #include <utime.h>
 
 #include <chrono>
@@ -46,7 +45,9 @@ class AsnTraceTest : public ::testing::Test {
     m_root.Write("etc/oss_cfg/e2e/nml_common/common.cfg", "AdvanceAsnTrace = " + value + "\nbExplicityTrace = 1\n");
     m_clock.Advance(std::chrono::seconds(301));
     ++m_mtime;
-    struct utimbuf t {m_mtime, m_mtime};
+    struct utimbuf t {
+      m_mtime, m_mtime
+    };
     utime(m_path.c_str(), &t);
   }
   std::vector<std::string> Trace(const AsnType& msg, int level) {

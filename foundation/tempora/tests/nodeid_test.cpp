@@ -25,9 +25,9 @@ TEST(NodeID, NodeIdTexts) {
     std::string text;
   };
   const Case cases[] = {
-      {30005, "NE=3,VNO=5"},        {1048575, "NE=104,VNO=8575"}, {1048576, "NE=1048576"},
-      {4063232, "ONE=4063232"},     {0xE000000, "ONE=234881024"}, {-1, "NE=0,VNO=-1"},
-      {0, "NE=0,VNO=0"},            {4161536, "NE=4161536"},  // 0x3F8000: above the lower optical range
+      {30005, "NE=3,VNO=5"},    {1048575, "NE=104,VNO=8575"}, {1048576, "NE=1048576"},
+      {4063232, "ONE=4063232"}, {0xE000000, "ONE=234881024"}, {-1, "NE=0,VNO=-1"},
+      {0, "NE=0,VNO=0"},        {4161536, "NE=4161536"},  // 0x3F8000: above the lower optical range
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.text, GetVirtaulNodeIDByNeID(c.neId)) << c.neId;
@@ -40,8 +40,7 @@ TEST(NodeID, NodeIdTexts) {
     int neId;
   };
   const Back back[] = {
-      {"ONE=4063232", 4063232}, {"NE=17", 17}, {"no id", 0}, {"NE=3VNO=5", 0},
-      {"NE=x", 0},              {"NE=2,VNO=x", 20000},
+      {"ONE=4063232", 4063232}, {"NE=17", 17}, {"no id", 0}, {"NE=3VNO=5", 0}, {"NE=x", 0}, {"NE=2,VNO=x", 20000},
   };
   for (const Back& b : back) EXPECT_EQ(b.neId, GetNeIDByVirtaulNodeID(b.text)) << b.text;
   EXPECT_TRUE(IsVirtualNodeID("NE=3,VNO=5"));
@@ -57,7 +56,8 @@ TEST(NodeID, SubmapIdsAndUuids) {
   for (const Case& c : cases) EXPECT_EQ(c.id, ConvertSubmapIDToObjID(c.text)) << c.text;
 
   const std::string a = GenerateUUID(), b = GenerateUUID();
-  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << a;
+  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-1[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << a;
   EXPECT_NE(a, b);
 }
 
@@ -73,8 +73,8 @@ class CentreTest : public ::testing::Test {
     mc = new mtest::McServer(*dir);
     ASSERT_NE(0, mc->Port());
     CHttpClient::setTrustedCAFile(mc->CertFile());
-    std::ofstream(dir->File("app.json"))
-        << R"({"processes": {"tempora_test": {"IR": {"ip": "127.0.0.1", "port": )" << mc->Port() << "}}}}";
+    std::ofstream(dir->File("app.json")) << R"({"processes": {"tempora_test": {"IR": {"ip": "127.0.0.1", "port": )"
+                                         << mc->Port() << "}}}}";
     setenv("PROCESS_NAME", "tempora_test", 1);
     setenv("APP_CONF_FILE", dir->File("app.json").c_str(), 1);
   }
@@ -123,9 +123,8 @@ TEST_F(CentreTest, OnlyPlainDecimalValuesAreRead) {
     bool ok;
     int result;
   };
-  const Case cases[] = {{"1", true, 1},   {"01", true, 1},  {"2", true, 2},   {"0", true, 0},
-                        {"-1", false, -1}, {"+1", false, -1}, {"1 2", false, -1}, {" ", false, -1},
-                        {"", false, -1}};
+  const Case cases[] = {{"1", true, 1},    {"01", true, 1},    {"2", true, 2},   {"0", true, 0}, {"-1", false, -1},
+                        {"+1", false, -1}, {"1 2", false, -1}, {" ", false, -1}, {"", false, -1}};
   for (const Case& c : cases) {
     mc->Queue({200, Answer("flag", c.value)});
     bool ok = !c.ok;

@@ -1,7 +1,6 @@
 // Request time-outs from the sectioned time-out file, with reloads on the
 // host clock, and the key-value file cache of the same object.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -9,17 +8,19 @@
 #include <string>
 
 #include "TNReqTimeoutIF.h"
-#include "timeout/TNReqTimeoutImpl.h"
 #include "TemporaTestEnv.h"
 #include "TestSupport.h"
 #include "ZetoClock.h"
+#include "timeout/TNReqTimeoutImpl.h"
 
 using VUDO_util::TNReqTimeoutImpl;
 
 namespace {
 
 void SetMtime(const std::string& path, time_t t) {
-  struct utimbuf times {t, t};
+  struct utimbuf times {
+    t, t
+  };
   ASSERT_EQ(0, utime(path.c_str(), &times));
 }
 
@@ -46,8 +47,8 @@ TEST_F(TimeoutTest, CommandTimeoutPlusOffset) {
   TNReqTimeoutImpl t;
   EXPECT_EQ(45, t.GetReqTimeoutByDefault(11534909, 45));  // nothing loaded: the caller's default
   EXPECT_EQ(60, t.GetReqTimeoutByDefault(11534909, 0));
-  EXPECT_TRUE(t.LoadTimeoutCfgFile(Write(
-      "[cmdreq_common_config]\noffset_time = 5\n[cmdreq_command_timeout]\n11534909 = 120\n", 1000)));
+  EXPECT_TRUE(t.LoadTimeoutCfgFile(
+      Write("[cmdreq_common_config]\noffset_time = 5\n[cmdreq_command_timeout]\n11534909 = 120\n", 1000)));
   for (int def : {0, 60, 3000}) EXPECT_EQ(125, t.GetReqTimeoutByDefault(11534909, def));
   EXPECT_EQ(65, t.GetReqTimeoutByDefault(1, 60));
   EXPECT_EQ(60, t.GetReqTimeoutByDefault(2, 2147483647));  // the sum does not wrap negative
@@ -64,7 +65,7 @@ TEST_F(TimeoutTest, TheFileFormat) {
   EXPECT_EQ(90, t.GetDefaultTimeout());
   EXPECT_EQ(5, t.GetOffset());
   EXPECT_FALSE(t.IsAutoRefresh());
-  EXPECT_EQ(125, t.GetReqTimeoutByDefault(11534909, 60));   // the first section of the name counts
+  EXPECT_EQ(125, t.GetReqTimeoutByDefault(11534909, 60));  // the first section of the name counts
   EXPECT_EQ(705, t.GetReqTimeoutByDefault(11536367, 60));
   EXPECT_EQ(905, t.GetReqTimeoutByDefault(11534908, 60));
   EXPECT_EQ((std::map<int, int>{{11534909, 2}}), t.GetTimedualTable());
@@ -110,7 +111,8 @@ TEST_F(TimeoutTest, BrokenFiles) {
 
 TEST_F(TimeoutTest, ReloadsFollowTheAutoRefreshSwitch) {
   TNReqTimeoutImpl off;
-  const std::string path = Write("[cmdreq_common_config]\nneed_auto_refresh = 0\n[cmdreq_command_timeout]\n7 = 10\n", 1000);
+  const std::string path =
+      Write("[cmdreq_common_config]\nneed_auto_refresh = 0\n[cmdreq_command_timeout]\n7 = 10\n", 1000);
   ASSERT_TRUE(off.LoadTimeoutCfgFile(path));
   EXPECT_EQ(10, off.GetReqTimeoutByDefault(7, 60));
   Write("[cmdreq_common_config]\nneed_auto_refresh = 0\n[cmdreq_command_timeout]\n7 = 20\n", 2000);

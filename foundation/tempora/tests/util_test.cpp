@@ -1,6 +1,5 @@
 // Text, number and file helpers, and key-value files with their reload rule.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -20,7 +19,9 @@ using namespace NSTN_util;
 namespace {
 
 void SetMtime(const std::string& path, time_t t) {
-  struct utimbuf times {t, t};
+  struct utimbuf times {
+    t, t
+  };
   ASSERT_EQ(0, utime(path.c_str(), &times));
 }
 
@@ -31,12 +32,12 @@ TEST(NstnText, CsvCells) {
   const Case cases[] = {
       {"", ""},
       {"plain text", "plain text"},
-      {"=SUM(A1)", "\t=SUM(A1)"},              // a formula is defused, not quoted
+      {"=SUM(A1)", "\t=SUM(A1)"},  // a formula is defused, not quoted
       {"@x", "\t@x"},
       {"+1", "\t+1"},
       {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},     // quotes doubled, whole text quoted
-      {"-1,2", "\"\t-1,2\""},                   // the tab inside the quotes
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},  // quotes doubled, whole text quoted
+      {"-1,2", "\"\t-1,2\""},                // the tab inside the quotes
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
       {"  lead", "  lead"},
@@ -51,11 +52,9 @@ TEST(NstnText, NumberTexts) {
     int value;
   };
   const Case cases[] = {
-      {"123", true, 123},         {"0x1F", true, 31},          {"0x10", true, 16},
-      {"0X1f", true, 31},         {"0x1G", false, 0},          {"12a", false, 0},
-      {"-5", false, -5},          {"-123", false, -123},       {"12z", false, 0},
-      {"x", true, 0},             {"0X", true, 0},             {"", false, 0},
-      {"4294967295", true, -1},   {"12-3", false, -3},         {"0", true, 0},
+      {"123", true, 123}, {"0x1F", true, 31}, {"0x10", true, 16},       {"0X1f", true, 31},  {"0x1G", false, 0},
+      {"12a", false, 0},  {"-5", false, -5},  {"-123", false, -123},    {"12z", false, 0},   {"x", true, 0},
+      {"0X", true, 0},    {"", false, 0},     {"4294967295", true, -1}, {"12-3", false, -3}, {"0", true, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.isNumber, isHexDecStr(c.text)) << c.text;

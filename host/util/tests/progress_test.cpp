@@ -128,22 +128,22 @@ TEST_F(ProgressTest, ReportWireFormat) {
 TEST_F(ProgressTest, SectionStepsAndStepsPlaceTheirPercentages) {
   int mission = -2, kept = -2;
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
-    TNProgressRegister reg(7, task);
-    TNProgressIF* p = TNProgressIF::Instance();
-    mission = p->GetMissionID();
-    p->SendProgress(20, "start");
-    p->SetProgressSection(50, 4);
-    for (int i = 0; i < 5; ++i) p->SendSectionStep("section");
-  }));
+              TNProgressRegister reg(7, task);
+              TNProgressIF* p = TNProgressIF::Instance();
+              mission = p->GetMissionID();
+              p->SendProgress(20, "start");
+              p->SetProgressSection(50, 4);
+              for (int i = 0; i < 5; ++i) p->SendSectionStep("section");
+            }));
   EXPECT_EQ(7, mission);
   EXPECT_EQ((std::vector<int>{20, 32, 45, 57, 70}), Percents(5));
 
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
-    TNProgressRegister reg(7, task);
-    TNProgressIF::Instance()->Register(9, task);  // the manager hears of 9, the task keeps 7
-    kept = TNProgressIF::Instance()->GetMissionID();
-    TNProgressIF::Instance()->SendProgress(60, nullptr);
-  }));
+              TNProgressRegister reg(7, task);
+              TNProgressIF::Instance()->Register(9, task);  // the manager hears of 9, the task keeps 7
+              kept = TNProgressIF::Instance()->GetMissionID();
+              TNProgressIF::Instance()->SendProgress(60, nullptr);
+            }));
   EXPECT_EQ(7, kept);
   std::vector<ProgressReport> got = Reports(1);
   ASSERT_EQ(1u, got.size());
@@ -151,24 +151,24 @@ TEST_F(ProgressTest, SectionStepsAndStepsPlaceTheirPercentages) {
   EXPECT_EQ(60, got[0].percent);
 
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
-    TNProgressRegister reg(8, task);
-    TNProgressIF* p = TNProgressIF::Instance();
-    p->SendProgress(20, nullptr);
-    ClientMissionID id;
-    ASSERT_TRUE(ProgressMgr::Instance()->GetMission(task, id));
-    ProgressMgr::Instance()->SetProgressScale(id, 0.5f);
-    p->SendStep(10, "half scale");  // 10 x 0.5 + 20
-    ProgressMgr::Instance()->RestoreProgressScale(id);
-    p->SendStep(10, "full scale");  // 10 x 1 + 25
-    // Ignored sections: no record, so no step is sent.
-    for (auto [range, steps] : {std::pair<int, int>{101, 4}, {50, 0}, {-1, 4}}) {
-      p->SetProgressSection(range, steps);
-      p->SendSectionStep("ignored");
-    }
-    p->SetProgressSection(0, 4);  // the base unchanged
-    p->SendSectionStep("zero range");
-    mission = p->GetCurProgress();
-  }));
+              TNProgressRegister reg(8, task);
+              TNProgressIF* p = TNProgressIF::Instance();
+              p->SendProgress(20, nullptr);
+              ClientMissionID id;
+              ASSERT_TRUE(ProgressMgr::Instance()->GetMission(task, id));
+              ProgressMgr::Instance()->SetProgressScale(id, 0.5f);
+              p->SendStep(10, "half scale");  // 10 x 0.5 + 20
+              ProgressMgr::Instance()->RestoreProgressScale(id);
+              p->SendStep(10, "full scale");  // 10 x 1 + 25
+              // Ignored sections: no record, so no step is sent.
+              for (auto [range, steps] : {std::pair<int, int>{101, 4}, {50, 0}, {-1, 4}}) {
+                p->SetProgressSection(range, steps);
+                p->SendSectionStep("ignored");
+              }
+              p->SetProgressSection(0, 4);  // the base unchanged
+              p->SendSectionStep("zero range");
+              mission = p->GetCurProgress();
+            }));
   EXPECT_EQ((std::vector<int>{20, 25, 35, 35}), Percents(4));
   EXPECT_EQ(35, mission);
 }
@@ -182,22 +182,22 @@ TEST_F(ProgressTest, UnregisteredTasksAndThreadsWithoutTask) {
   p->Register(3, nullptr);  // nothing
   EXPECT_FALSE(IsTaskCanceled());
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
-    TNProgressIF* q = TNProgressIF::Instance();
-    EXPECT_FALSE(q->IsAbort());
-    EXPECT_EQ(0, q->GetMissionID());
-    q->SendProgress(40, "nobody listens");  // no mission: nothing leaves
-    q->UnRegister(task);                    // never registered: harmless
-    // A mission forgotten by its id takes its tasks with it.
-    const ClientMissionID id(5, task->GetCurReqMsg());
-    ProgressMgr::Instance()->RegisterMission(id, task);
-    EXPECT_TRUE(ProgressMgr::Instance()->IsRegistered(task));
-    EXPECT_EQ(0, ProgressMgr::Instance()->UnRegisterMission(id));
-    EXPECT_FALSE(ProgressMgr::Instance()->IsRegistered(task));
-    EXPECT_EQ(-1, ProgressMgr::Instance()->UnRegisterMission(id));
-    SendProgress(41, "unregistered");
-    TNProgressRegister reg(1, task);
-    q->SendProgress(99, "marker");          // the only report
-  }));
+              TNProgressIF* q = TNProgressIF::Instance();
+              EXPECT_FALSE(q->IsAbort());
+              EXPECT_EQ(0, q->GetMissionID());
+              q->SendProgress(40, "nobody listens");  // no mission: nothing leaves
+              q->UnRegister(task);                    // never registered: harmless
+              // A mission forgotten by its id takes its tasks with it.
+              const ClientMissionID id(5, task->GetCurReqMsg());
+              ProgressMgr::Instance()->RegisterMission(id, task);
+              EXPECT_TRUE(ProgressMgr::Instance()->IsRegistered(task));
+              EXPECT_EQ(0, ProgressMgr::Instance()->UnRegisterMission(id));
+              EXPECT_FALSE(ProgressMgr::Instance()->IsRegistered(task));
+              EXPECT_EQ(-1, ProgressMgr::Instance()->UnRegisterMission(id));
+              SendProgress(41, "unregistered");
+              TNProgressRegister reg(1, task);
+              q->SendProgress(99, "marker");  // the only report
+            }));
   EXPECT_EQ((std::vector<int>{99}), Percents(1));
 }
 
@@ -214,25 +214,26 @@ TEST_F(ProgressTest, TheClientCancelsItsMission) {
     EXPECT_EQ(ZETO_SUCCESS, Cancel(42));
   });
   EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
-    TETaskContext ctx(task);
-    ctx.SetMissionID(42);
-    ctx.SetUserID(5);
-    ctx.SetTaskFlag("Nml_Fiber_Task_Flag", "a");
-    ctx.SetTaskFlag("Nml_Fiber_Task_Flag", "b");
-    EXPECT_EQ(&ctx, GetTaskContext());
-    EXPECT_EQ("b", GetTaskContext()->GetTaskFlag("Nml_Fiber_Task_Flag"));
-    EXPECT_EQ(1u, ctx.GetTaskFlagPairVec().size());
-    SendProgress(10, "working");
-    {
-      std::lock_guard<std::mutex> lock(m);
-      started = true;
-    }
-    cv.notify_all();
-    for (int i = 0; i < 1000 && !IsTaskCanceled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    sawCancel = IsTaskCanceled();
-    contextSawCancel = ctx.IsCanceled() && TNProgressIF::Instance()->IsAbort() &&
-                       TNProgressIF::Instance()->SendProgressWithAbort(90, "not sent");
-  }));
+              TETaskContext ctx(task);
+              ctx.SetMissionID(42);
+              ctx.SetUserID(5);
+              ctx.SetTaskFlag("Nml_Fiber_Task_Flag", "a");
+              ctx.SetTaskFlag("Nml_Fiber_Task_Flag", "b");
+              EXPECT_EQ(&ctx, GetTaskContext());
+              EXPECT_EQ("b", GetTaskContext()->GetTaskFlag("Nml_Fiber_Task_Flag"));
+              EXPECT_EQ(1u, ctx.GetTaskFlagPairVec().size());
+              SendProgress(10, "working");
+              {
+                std::lock_guard<std::mutex> lock(m);
+                started = true;
+              }
+              cv.notify_all();
+              for (int i = 0; i < 1000 && !IsTaskCanceled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              sawCancel = IsTaskCanceled();
+              contextSawCancel = ctx.IsCanceled() && TNProgressIF::Instance()->IsAbort() &&
+                                 TNProgressIF::Instance()->SendProgressWithAbort(90, "not sent");
+            }));
   client.join();
   EXPECT_TRUE(sawCancel);
   EXPECT_TRUE(contextSawCancel);

@@ -38,7 +38,8 @@ int ReadInt(const std::string& text, size_t& pos, bool& ok) {
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   long long v = 0;
   const size_t start = pos;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && v < 100000000000LL) v = v * 10 + (text[pos++] - '0');
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && v < 100000000000LL)
+    v = v * 10 + (text[pos++] - '0');
   ok = pos > start;
   if (negative) v = -v;
   return static_cast<int>(v);
@@ -146,8 +147,9 @@ int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const 
 bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
   Sections sections;
   if (LoadCfgFileContent(path, sections) != 0) {
-    std::printf("Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to DEFAULT_TIMEOUT(60s)",
-                path.c_str());
+    std::printf(
+        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to DEFAULT_TIMEOUT(60s)",
+        path.c_str());
     std::fflush(stdout);
     return false;
   }

@@ -1,8 +1,9 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <set>
-#include <sys/stat.h>
 
 #include "NstnUtil.h"
 #include "PlinthTrace.h"
@@ -86,8 +87,7 @@ int HexDecStr2Int(const std::string text) {
 void NumListToStr(const std::list<int>& numbers, std::string& out) { SortedListText(numbers, out); }
 void NumListToStr(const std::vector<int>& numbers, std::string& out) { SortedListText(numbers, out); }
 
-bool SplitStrBySeparator(const std::string text, const std::string separator, std::string& left,
-                         std::string& right) {
+bool SplitStrBySeparator(const std::string text, const std::string separator, std::string& left, std::string& right) {
   if (text.empty()) return false;
   const size_t pos = text.find(separator);
   if (pos == std::string::npos) return false;

@@ -1,5 +1,4 @@
 #include "TNProgressIF.h"
-
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
 
