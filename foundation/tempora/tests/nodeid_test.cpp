@@ -86,26 +86,14 @@ class CentreTest : public ::testing::Test {
   void TearDown() override { zeto::SetClock(nullptr); }
 
   static size_t Asked() { return mc->Requests().size(); }
-  // Waits until the centre has been asked `n` times in all (at most 20 s).
-  static bool WaitAsked(size_t n) {
-    for (int i = 0; i < 2000 && Asked() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Asked() >= n;
-  }
-  // Runs a call while moving the clock 3 s after each read it makes; the
-  // number of reads it made.
+  // Runs a call while the host clock moves on; the number of reads it made
+  // (which does not depend on how fast the clock moves).
   template <typename F>
   size_t ReadsOf(F call, bool& result) {
     const size_t before = Asked();
     auto done = std::async(std::launch::async, call);
-    size_t reads = 0;
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      if (WaitAsked(before + reads + 1) && Asked() > before + reads) {
-        reads = Asked() - before;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        clock.Advance(std::chrono::seconds(3));
-      }
-      if (done.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
-    }
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+      clock.Advance(std::chrono::seconds(1));
     result = done.get();
     return Asked() - before;
   }
