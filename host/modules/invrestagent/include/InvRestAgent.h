@@ -22,15 +22,6 @@ class AsnTopoStatusInfoReq;
 class AsnEmsObjResp;
 class AsnMapIfUpdateLinkPropertyReq;
 
-namespace NsInvRestAgent {
-
-// No base URL is configured.
-constexpr int INVREST_ERR_NO_BASE_URL = 0x4F000050;
-// The answer is not the JSON the request expects.
-constexpr int INVREST_ERR_BAD_ANSWER = 0x4F000051;
-// A node or device the service does not know.
-constexpr int INVREST_ERR_NOT_FOUND = 0x4F000052;
-
 // A node of the topology.
 class NodeStruct {
  public:
@@ -42,6 +33,15 @@ class NodeStruct {
   unsigned long m_ulDevID = 0;
   std::string m_strIP;
 };
+
+namespace NsInvRestAgent {
+
+// No base URL is configured.
+constexpr int INVREST_ERR_NO_BASE_URL = 0x4F000050;
+// The answer is not the JSON the request expects.
+constexpr int INVREST_ERR_BAD_ANSWER = 0x4F000051;
+// A node or device the service does not know.
+constexpr int INVREST_ERR_NOT_FOUND = 0x4F000052;
 
 // Shared by both agents: base URL and one HTTP exchange.
 class InvRestBase {
