@@ -11,7 +11,7 @@ struct FTPAccountInfo {
   std::string serverIP;
   std::string ftpUserName;
   std::string ftpPassword;
-  int authType = 0;          // 0 password, 1 private key
+  int authType = 0;  // 0 password, 1 private key
   std::string keyPassword;
   std::string privateKeyFile;
   int ftpPort = 21;

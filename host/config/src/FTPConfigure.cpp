@@ -108,7 +108,8 @@ int FTPAccountIF::GetAllFTPAccountInfo(std::list<FTPAccountInfo>& accounts, bool
     info.workPath = Text(a, "workPath");
     info.localServer = a["localServer"].isBool() && a["localServer"].asBool();
     info.allowDelete = a["allowDelete"].isBool() && a["allowDelete"].asBool();
-    const std::string ftpPwd = Text(a, "ftpPassword"), sftpPwd = Text(a, "sftpPassword"), keyPwd = Text(a, "keyPassword");
+    const std::string ftpPwd = Text(a, "ftpPassword"), sftpPwd = Text(a, "sftpPassword"),
+                      keyPwd = Text(a, "keyPassword");
     if (encrypted) {
       info.ftpPassword = ftpPwd;
       info.sftpPassword = sftpPwd;

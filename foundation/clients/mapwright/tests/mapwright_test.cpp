@@ -1,5 +1,7 @@
 // The lookups against a stand-in resource/topology service over HTTPS.
 
+#include "MapWright.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "CHttpClient.h"
-#include "MapWright.h"
 #include "RestIntraFuncMgr.h"
 #include "RestPeer.h"
 #include "TestSupport.h"
@@ -37,8 +38,9 @@ class MapWrightTest : public ::testing::Test {
     g_ir = new RestPeer(true, g_dir->Path());
     ASSERT_NE(0, g_ir->Port());
     CHttpClient::setTrustedCAFile(g_ir->CertFile());
-    tolva_test::WriteFile(g_dir->File("app.json"), R"({"processes": {"mapwright_test": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                                       std::to_string(g_ir->Port()) + "}}}}");
+    tolva_test::WriteFile(g_dir->File("app.json"),
+                          R"({"processes": {"mapwright_test": {"IR": {"ip": "127.0.0.1", "port": )" +
+                              std::to_string(g_ir->Port()) + "}}}}");
     setenv("APP_CONF_FILE", g_dir->File("app.json").c_str(), 1);
     setenv("PROCESS_NAME", "mapwright_test", 1);
     setenv("MGMTSIZE", "2000", 1);
@@ -56,18 +58,39 @@ class MapWrightTest : public ::testing::Test {
 };
 
 TEST(MapWrightFdn, PrefixesByIdRangeAndReadingBack) {
-  const std::vector<std::pair<uint32_t, std::string>> fdns = {
-      {0, "NE=0"},           {1, "OS=1"},           {4063231, "NE=4063231"},     {4063232, "ONE=4063232"},
-      {4161535, "ONE=4161535"}, {4161536, "OS=4161536"}, {4194303, "OS=4194303"},   {4194304, "NE=4194304"},
-      {10485759, "NE=10485759"}, {10485760, "EMS=10485760"}, {10551295, "EMS=10551295"},
-      {10551296, "ONE=10551296"}, {11534335, "ONE=11534335"}, {11534336, "NE=11534336"},
-      {234881023, "NE=234881023"}, {234881024, "ONE=234881024"}, {251658224, "ONE=251658224"},
-      {251658225, "NE=251658225"}, {0xEFFFFF1, "NE=251658225"}, {4294967295u, "NE=4294967295"}};
+  const std::vector<std::pair<uint32_t, std::string>> fdns = {{0, "NE=0"},
+                                                              {1, "OS=1"},
+                                                              {4063231, "NE=4063231"},
+                                                              {4063232, "ONE=4063232"},
+                                                              {4161535, "ONE=4161535"},
+                                                              {4161536, "OS=4161536"},
+                                                              {4194303, "OS=4194303"},
+                                                              {4194304, "NE=4194304"},
+                                                              {10485759, "NE=10485759"},
+                                                              {10485760, "EMS=10485760"},
+                                                              {10551295, "EMS=10551295"},
+                                                              {10551296, "ONE=10551296"},
+                                                              {11534335, "ONE=11534335"},
+                                                              {11534336, "NE=11534336"},
+                                                              {234881023, "NE=234881023"},
+                                                              {234881024, "ONE=234881024"},
+                                                              {251658224, "ONE=251658224"},
+                                                              {251658225, "NE=251658225"},
+                                                              {0xEFFFFF1, "NE=251658225"},
+                                                              {4294967295u, "NE=4294967295"}};
   for (const auto& [id, fdn] : fdns) EXPECT_EQ(fdn, MapWright::MakeDevFdn(id)) << id;
-  const std::vector<std::pair<std::string, uint32_t>> ids = {
-      {"NE=100", 100},  {"ONE=4063232", 4063232}, {"OS=1,X=2", 1},       {"NE=12abc", 12},
-      {"NE=2147483647", 2147483647u}, {"NE=", 0}, {"100", 0}, {"NE=abc", 0}, {"NE=-5", 0},
-      {"NE=2147483648", 0}, {"NE=4294967295", 0}, {"NE= 7", 7}};
+  const std::vector<std::pair<std::string, uint32_t>> ids = {{"NE=100", 100},
+                                                             {"ONE=4063232", 4063232},
+                                                             {"OS=1,X=2", 1},
+                                                             {"NE=12abc", 12},
+                                                             {"NE=2147483647", 2147483647u},
+                                                             {"NE=", 0},
+                                                             {"100", 0},
+                                                             {"NE=abc", 0},
+                                                             {"NE=-5", 0},
+                                                             {"NE=2147483648", 0},
+                                                             {"NE=4294967295", 0},
+                                                             {"NE= 7", 7}};
   for (const auto& [fdn, id] : ids) EXPECT_EQ(id, MapWright::MakeDevidByFdn(fdn)) << fdn;
 }
 
@@ -180,8 +203,10 @@ RestPeer::Answer ThreePages(const RestPeer::Request& r) {
   if (marker.empty())
     return {200, R"({"objList": [{"nativeId": "NE=1"}, {"nativeId": ""}, {"nativeId": "NE=abc"}], "isTruncated": true,
                      "marker": "m2"})"};
-  if (marker == "m2") return {200, R"({"objList": [{"nativeId": "NE=2"}, {"nativeId": "NE=1"}], "isTruncated": "true", "marker": "m3"})"};
-  if (marker == "m3") return {200, R"({"objList": [{"nativeId": "ONE=4063232"}], "isTruncated": false, "marker": "m4"})"};
+  if (marker == "m2")
+    return {200, R"({"objList": [{"nativeId": "NE=2"}, {"nativeId": "NE=1"}], "isTruncated": "true", "marker": "m3"})"};
+  if (marker == "m3")
+    return {200, R"({"objList": [{"nativeId": "ONE=4063232"}], "isTruncated": false, "marker": "m4"})"};
   return {404, "{}"};
 }
 
@@ -237,7 +262,16 @@ TEST_F(MapWrightTest, BrokenOrEndlessListingsFailWithinBoundedRequests) {
   EXPECT_EQ(-1, MapWright::RestGetDevIpAddressAll(addrs));
   EXPECT_EQ(static_cast<size_t>(MapWright::detail::MaxPages()), Seen().size());
   EXPECT_EQ(12, MapWright::detail::MaxPages());
-  // Nothing answers at all.
+  // Subnets listed with the same marker again and again: -1, map unchanged.
+  g_ir->ClearRequests();
+  AnswerAlways(200, R"({"dataList": [{"objId": 3}], "hasNext": true, "marker": "again"})");
+  std::list<std::string> all;
+  std::map<std::string, MapWright::SubmapStruct> kept = {{"S1", {}}};
+  EXPECT_EQ(-1, MapWright::RestGetBulkSubmapInfo(all, kept));
+  EXPECT_EQ(2u, Seen().size());
+  EXPECT_EQ(1u, kept.count("S1"));
+  EXPECT_EQ(0u, kept.count("S3"));
+  // No JSON at all.
   g_ir->ClearRequests();
   AnswerAlways(200, "<html>not json</html>");
   EXPECT_EQ(-1, MapWright::RestGetDevIpAddressAll(addrs));
@@ -334,7 +368,8 @@ RestPeer::Answer SubmapPages(const RestPeer::Request& r) {
   if (marker == "a b")
     return {200, R"({"dataList": [{"objId": 3, "parentId": 2, "posX": "bad"}, {"objId": 5, "parentId": 1},
         {"objId": 6, "parentId": 6}], "hasNext": true, "marker": "c"})"};
-  if (marker == "c") return {200, R"({"dataList": [{"objId": 2, "parentId": 1, "label": "two again"}], "hasNext": false})"};
+  if (marker == "c")
+    return {200, R"({"dataList": [{"objId": 2, "parentId": 1, "label": "two again"}], "hasNext": false})"};
   return {404, "{}"};
 }
 

@@ -7,10 +7,10 @@
 
 namespace NEC {
 
-constexpr unsigned int PNP_ERR_TOO_LARGE = 0x4200004B;   // a file is larger than 1 MiB
-constexpr unsigned int PNP_ERR_SIZE = 0x42000042;        // a file is empty or its size unreadable
-constexpr unsigned int PNP_ERR_NO_MEMORY = 0x42000030;   // no memory for a file's content
-constexpr unsigned int PNP_ERR_OPEN = 0x42000004;        // a file cannot be opened (logged only)
+constexpr unsigned int PNP_ERR_TOO_LARGE = 0x4200004B;  // a file is larger than 1 MiB
+constexpr unsigned int PNP_ERR_SIZE = 0x42000042;       // a file is empty or its size unreadable
+constexpr unsigned int PNP_ERR_NO_MEMORY = 0x42000030;  // no memory for a file's content
+constexpr unsigned int PNP_ERR_OPEN = 0x42000004;       // a file cannot be opened (logged only)
 constexpr unsigned long PNP_BROADCAST_CMD = 4193191;
 constexpr unsigned short PNP_CLIENT_PROC = 3003;
 constexpr long PNP_MAX_FILE_SIZE = 1048576;

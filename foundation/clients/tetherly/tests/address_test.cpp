@@ -72,10 +72,10 @@ std::string Cipher(const std::string& plain) {
   return out;
 }
 
-  // Deployment file: south addresses, extra members of the process entry
+// Deployment file: south addresses, extra members of the process entry
 // (load-balancer configuration) and of the root (FTP settings).
 void Deploy(const std::string& south, const std::string& processExtra, const std::string& rootExtra = "",
-                   const std::string& service = "127.0.0.1") {
+            const std::string& service = "127.0.0.1") {
   tetherly_test::LoadDeploy(g_dir->File("deploy.json"),
                             R"({"system": {"serviceIP": ")" + service + R"(", "southIP": ")" + south +
                                 R"("}, "processes": {"ftpnat": {"IR": {"ip": "127.0.0.1", "port": )" +
@@ -296,9 +296,9 @@ class FtpTest : public AddressTest {
   int Lookup(int mode, FTPSvcInfo& info, const char* ne, bool listMode) {
     int rc = -99;
     EXPECT_TRUE(RunOnTask([&] {
-      rc = mode == 1 ? FTPAgent::GetFTPSvcByNEIP(info, ne, listMode)
-                     : mode == 2 ? FTPAgent::GetSFTPSvcByNEIP(info, ne, listMode)
-                                 : FTPAgent::GetCustomSFTPSvcByNEIP(info, ne, listMode);
+      rc = mode == 1   ? FTPAgent::GetFTPSvcByNEIP(info, ne, listMode)
+           : mode == 2 ? FTPAgent::GetSFTPSvcByNEIP(info, ne, listMode)
+                       : FTPAgent::GetCustomSFTPSvcByNEIP(info, ne, listMode);
     }));
     return rc;
   }
@@ -365,8 +365,8 @@ TEST_F(FtpTest, OneCandidateOnASingleAddressHostGoesThroughTheLoadBalancer) {
 
 TEST_F(FtpTest, ListModeReportsTheNatAddresses) {
   Deploy("10.255.0.1;10.255.0.2", "", FtpConf());
-  Nodes("192.168.5.5", {{"10.0.0.1", std::string("172.16.0.1")}, {"10.0.0.2", std::nullopt},
-                        {"10.0.0.3", std::string("172.16.0.3")}});
+  Nodes("192.168.5.5",
+        {{"10.0.0.1", std::string("172.16.0.1")}, {"10.0.0.2", std::nullopt}, {"10.0.0.3", std::string("172.16.0.3")}});
   FTPSvcInfo info;
   ASSERT_EQ(0, Lookup(2, info, "192.168.5.5", true));
   EXPECT_EQ("172.16.0.1,172.16.0.3", info.strIPAddress);

@@ -109,8 +109,9 @@ class NotifyTest : public ::testing::Test {
     setenv("APP_CONF_FILE", g_dir->File("deploy.json").c_str(), 1);
     setenv("PROCESS_NAME", "notify_test", 1);
     tetherly_test::LoadDeploy(g_dir->File("deploy.json"),
-                              R"({"system": {"maintenanceIP": "127.0.0.1"}, "nats": {"url": ")" + g_nats->Url() + R"("}, "processes": {"notify_test": {"IR": )" +
-                                  R"({"ip": "127.0.0.1", "port": )" + std::to_string(g_mc->Port()) + "}}}}");
+                              R"({"system": {"maintenanceIP": "127.0.0.1"}, "nats": {"url": ")" + g_nats->Url() +
+                                  R"("}, "processes": {"notify_test": {"IR": )" + R"({"ip": "127.0.0.1", "port": )" +
+                                  std::to_string(g_mc->Port()) + "}}}}");
     ASSERT_TRUE(tetherly_test::StartProcess(kProc, kHandle));
     ASSERT_EQ(kHandle, ZetoGetProcHandle());
     TEEventMgr::Instance()->SubscibeEvent(&g_plain, NEC::EVENT_NEMGR_STARTUP, 8, 0);
@@ -120,8 +121,8 @@ class NotifyTest : public ::testing::Test {
     ASSERT_EQ(0, ex->Reload());
     ASSERT_EQ(4u, ex->GetSubscriptions().size());
     int id = 1;
-    for (unsigned long ev : {NEC::EVENT_NEMGR_STARTUP, NEC::EVENT_NE_CREATED, NEC::EVENT_NE_TRANSFERRED,
-                             NEC::EVENT_NE_DELETED})
+    for (unsigned long ev :
+         {NEC::EVENT_NEMGR_STARTUP, NEC::EVENT_NE_CREATED, NEC::EVENT_NE_TRANSFERRED, NEC::EVENT_NE_DELETED})
       ASSERT_EQ(0, ex->RegEventHandler(new AsnHandler(static_cast<unsigned int>(id++), ev)));
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
     ASSERT_NE(nullptr, proxy);

@@ -97,7 +97,7 @@ TEST_F(PnpTest, OversizedOrEmptyFilesStopTheBroadcast) {
   tolva_test::WriteFile(tooBig, std::string(1048577, 'b'));
   tolva_test::WriteFile(empty, "");
   for (auto [path, code] : std::vector<std::pair<std::string, int>>{{tooBig, static_cast<int>(PNP_ERR_TOO_LARGE)},
-                                                                     {empty, static_cast<int>(PNP_ERR_SIZE)}}) {
+                                                                    {empty, static_cast<int>(PNP_ERR_SIZE)}}) {
     AsnPnpFileList files;
     Add(files, ok);
     Add(files, path);

@@ -74,7 +74,7 @@ class TrapTest : public ::testing::Test {
       return RestPeer::Answer{g_restStatus, "{}"};
     });
     tetherly_test::LoadDeploy(g_dir->File("deploy.json"), R"({"rest": {"url": ")" + g_rest->BaseUrl() +
-                                                               R"("}, "dataDir": ")" + g_dir->Path() + R"("})");
+                                                              R"("}, "dataDir": ")" + g_dir->Path() + R"("})");
     setenv("APP_CONF_FILE", g_dir->File("deploy.json").c_str(), 1);
     ASSERT_TRUE(tetherly_test::StartProcess(TRAP_DISPATCHER_PROC));
     ZetoTaskCreator::Instance()->RegisterRawCmd(TrapProxy::CMD_NE_BOUND, 200, nullptr, &OnText);
@@ -197,9 +197,9 @@ TEST_F(TrapTest, BindingsGoToTheRestServiceThenToTheDispatcher) {
   EXPECT_EQ("10.0.0.1", body[1]["neIP"].asString());
   EXPECT_EQ(7, body[2]["trapServerID"].asInt());
   EXPECT_NE(std::string::npos, seen[0].body.find('\n')) << "the writer's default, indented form";
-  EXPECT_EQ((std::vector<std::string>{"rest /gatehouse/v1/netrapserver/action/regist",
-                                      "text 4193183 10.0.0.1,3,10.0.0.2,7"}),
-            Order());
+  EXPECT_EQ(
+      (std::vector<std::string>{"rest /gatehouse/v1/netrapserver/action/regist", "text 4193183 10.0.0.1,3,10.0.0.2,7"}),
+      Order());
 }
 
 TEST_F(TrapTest, TransferSendsFourRequestsInOrder) {

@@ -83,8 +83,8 @@ RestPeer::RestPeer(bool tls, const std::string& workDir) : m_impl(new Impl), m_t
       return;
     }
     Poco::Net::initializeSSL();
-    Poco::Net::Context::Ptr ctx = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "",
-                                                         Poco::Net::Context::VERIFY_NONE);
+    Poco::Net::Context::Ptr ctx =
+        new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, m_key, m_cert, "", Poco::Net::Context::VERIFY_NONE);
     Poco::Net::SecureServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), 64, ctx);
     m_impl->server.reset(new Poco::Net::HTTPServer(new Factory(this), m_impl->pool, socket, params));
     m_port = socket.address().port();

@@ -36,7 +36,8 @@ int RestGetDevIDByDevIP(const std::string& ipAddress, uint32_t& devId) {
       }
     }
   }
-  Plinth::Trace("[RestGetDevIDByDevIP] input strIpAddress %s output devId %d", ipAddress.c_str(), static_cast<int>(devId));
+  Plinth::Trace("[RestGetDevIDByDevIP] input strIpAddress %s output devId %d", ipAddress.c_str(),
+                static_cast<int>(devId));
   return devId != 0 ? 0 : -1;
 }
 
@@ -75,7 +76,8 @@ int RestGetDevIpByDevId(int devId, std::string& ipAddress) {
   }
   Json::Value answer;
   if (JsonUtils::ParseToJson(answer, text) != 0) {
-    LogProcess::Error(0xFFFFFFFFu, "RestGetDevIpByDevId ParseToJson failed!", LocationInfo(kFile, "RestGetDevIpByDevId", __LINE__));
+    LogProcess::Error(0xFFFFFFFFu, "RestGetDevIpByDevId ParseToJson failed!",
+                      LocationInfo(kFile, "RestGetDevIpByDevId", __LINE__));
     return -1;
   }
   if (answer.isArray() && !answer.empty() && answer[0].isObject() && answer[0].isMember("ipAddress")) {

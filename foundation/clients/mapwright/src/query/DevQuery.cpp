@@ -70,9 +70,9 @@ int PagedGet(const std::string& firstUrl, const PageTexts& texts, Store store) {
     const std::string marker = COURIER::EncodeParam(JsonText(answer, "marker"));
     if (marker.empty()) return 0;
     if (!markers.insert(marker).second || page + 1 >= MaxPages()) {
-      LogProcess::Error(0xFFFFFFFFu,
-                        format("%s paging does not end: %d pages read, marker %s", texts.func, page + 1, marker.c_str()),
-                        LocationInfo(kFile, texts.func, __LINE__));
+      LogProcess::Error(
+          0xFFFFFFFFu, format("%s paging does not end: %d pages read, marker %s", texts.func, page + 1, marker.c_str()),
+          LocationInfo(kFile, texts.func, __LINE__));
       return -1;
     }
     url = firstUrl + "&marker=" + marker;
@@ -169,17 +169,18 @@ void GetDevIpAddressParseData(const Json::Value& answer, std::map<uint32_t, std:
 
 int RestGetDevIdByTypeId(uint32_t typeId, std::list<uint32_t>& devIds) {
   devIds.clear();
-  const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath + "?content-selector=" +
-                          COURIER::EncodeParam("[\"nativeId\"]") + "&limit=1000" + "&conditions=" +
-                          COURIER::EncodeParam(Conditions("typeId", Json::Value(std::to_string(typeId))));
-  static const PageTexts texts{
-      "RestGetDevIdByTypeId",
-      [](int rc, bool first) {
-        LogProcess::Error(static_cast<unsigned int>(rc),
-                          first ? "RestGetDevIdByTypeId http get msg failed!" : "RestGetDevIdByTypeId get maker msg failed!",
-                          LocationInfo(kFile, "RestGetDevIdByTypeId", __LINE__));
-      },
-      "RestGetDevIdByTypeId ParseToJson failed!", "RestGetDevIdByTypeId get maker ParseToJson failed!"};
+  const std::string url =
+      ns_mantlekit::GetIRBaseURL() + kNeInstancesPath + "?content-selector=" + COURIER::EncodeParam("[\"nativeId\"]") +
+      "&limit=1000" + "&conditions=" + COURIER::EncodeParam(Conditions("typeId", Json::Value(std::to_string(typeId))));
+  static const PageTexts texts{"RestGetDevIdByTypeId",
+                               [](int rc, bool first) {
+                                 LogProcess::Error(static_cast<unsigned int>(rc),
+                                                   first ? "RestGetDevIdByTypeId http get msg failed!"
+                                                         : "RestGetDevIdByTypeId get maker msg failed!",
+                                                   LocationInfo(kFile, "RestGetDevIdByTypeId", __LINE__));
+                               },
+                               "RestGetDevIdByTypeId ParseToJson failed!",
+                               "RestGetDevIdByTypeId get maker ParseToJson failed!"};
   if (PagedGet(url, texts, [&](const Json::Value& a) { GetDevIdByTypeIdDataAndStore(a, devIds); }) != 0) return -1;
   return static_cast<int>(devIds.size());
 }
@@ -202,9 +203,11 @@ int RestGetDevProperty(const std::list<uint32_t>& devIds, std::list<StDevPropert
       one["ownerId"] = 100;
       body["nativeIds"].append(one);
     }
-    for (const char* name : {"nativeId", "ipAddress", "name", "codeset", "typeId"}) body["contentSelector"].append(name);
+    for (const char* name : {"nativeId", "ipAddress", "name", "codeset", "typeId"})
+      body["contentSelector"].append(name);
     if (RestGetDevPropertyData(body, props) != 0) {
-      LogProcess::Error(0xFFFFFFFFu, "RestGetDevPropertyData failed!", LocationInfo(kFile, "RestGetDevProperty", __LINE__));
+      LogProcess::Error(0xFFFFFFFFu, "RestGetDevPropertyData failed!",
+                        LocationInfo(kFile, "RestGetDevProperty", __LINE__));
       failed = true;
     }
     pos = end;
@@ -214,18 +217,18 @@ int RestGetDevProperty(const std::list<uint32_t>& devIds, std::list<StDevPropert
 
 int RestGetDevIpAddressAll(std::map<uint32_t, std::string>& addresses) {
   addresses.clear();
-  const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath + "?content-selector=" +
-                          COURIER::EncodeParam("[\"nativeId\",\"ipAddress\"]") + "&limit=1000" + "&conditions=" +
-                          COURIER::EncodeParam(Conditions("ownerId", Json::Value(100)));
-  static const PageTexts texts{
-      "RestGetDevIpAddressAll",
-      [](int rc, bool first) {
-        if (first)
-          Plinth::Trace("[RestGetDevIpAddressAll] http get msg failed %d", rc);
-        else
-          Plinth::Trace("[RestGetDevIpAddressAll]get maker msg failed. ErrCode = %d", rc);
-      },
-      "RestGetDevIpAddressAll ParseToJson failed!", "RestGetDevIpAddressAll ParseToJson failed!"};
+  const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath +
+                          "?content-selector=" + COURIER::EncodeParam("[\"nativeId\",\"ipAddress\"]") + "&limit=1000" +
+                          "&conditions=" + COURIER::EncodeParam(Conditions("ownerId", Json::Value(100)));
+  static const PageTexts texts{"RestGetDevIpAddressAll",
+                               [](int rc, bool first) {
+                                 if (first)
+                                   Plinth::Trace("[RestGetDevIpAddressAll] http get msg failed %d", rc);
+                                 else
+                                   Plinth::Trace("[RestGetDevIpAddressAll]get maker msg failed. ErrCode = %d", rc);
+                               },
+                               "RestGetDevIpAddressAll ParseToJson failed!",
+                               "RestGetDevIpAddressAll ParseToJson failed!"};
   if (PagedGet(url, texts, [&](const Json::Value& a) { GetDevIpAddressParseData(a, addresses); }) != 0) return -1;
   return static_cast<int>(addresses.size());
 }

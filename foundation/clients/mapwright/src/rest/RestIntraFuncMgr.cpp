@@ -94,8 +94,9 @@ int RestSendHttpGet(const std::string& url, Json::Value& answer) {
   long status = 0;
   SendGet(url, body, status);
   if (status == 200) return JsonUtils::ParseToJson(answer, body);
-  LogProcess::Error(0, format("[RestGetBulkSubmapInfo] fail, rsp:%s, lStatusCode:%d", body.c_str(), static_cast<int>(status)),
-                    LocationInfo(kFile, "RestSendHttpGet", __LINE__));
+  LogProcess::Error(
+      0, format("[RestGetBulkSubmapInfo] fail, rsp:%s, lStatusCode:%d", body.c_str(), static_cast<int>(status)),
+      LocationInfo(kFile, "RestSendHttpGet", __LINE__));
   return -1;
 }
 
@@ -105,9 +106,10 @@ int RestSendHttpPost(const std::string& url, const Json::Value& body, Json::Valu
   int rc = SendPost(url, body, text, status);
   if (rc == 0 && status == 200) return JsonUtils::ParseToJson(answer, text);
   if (text.size() > 4096) text.resize(4096);
-  LogProcess::Error(static_cast<unsigned int>(rc),
-                    format("[GetNameByDevidFromTopo] fail, rsp:%s, lStatusCode:%d", text.c_str(), static_cast<int>(status)),
-                    LocationInfo(kFile, "RestSendHttpPost", __LINE__));
+  LogProcess::Error(
+      static_cast<unsigned int>(rc),
+      format("[GetNameByDevidFromTopo] fail, rsp:%s, lStatusCode:%d", text.c_str(), static_cast<int>(status)),
+      LocationInfo(kFile, "RestSendHttpPost", __LINE__));
   return -1;
 }
 
@@ -135,9 +137,9 @@ int SendRestGetDevIdByDevIPRequest(const std::string& ip, Json::Value& answer) {
   simple["value"] = ip;
   item["simple"] = simple;
   cond.append(item);
-  const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath + "?conditions=" +
-                          COURIER::EncodeParam(WriteJson(cond, true)) + "&limit=1&content-selector=" +
-                          COURIER::EncodeParam("[\"nativeId\"]");
+  const std::string url = ns_mantlekit::GetIRBaseURL() + kNeInstancesPath +
+                          "?conditions=" + COURIER::EncodeParam(WriteJson(cond, true)) +
+                          "&limit=1&content-selector=" + COURIER::EncodeParam("[\"nativeId\"]");
   Plinth::Trace("[SendRestGetDevIdByDevIPRequest] require parameters url %s", url.c_str());
   return RestSendHttpGet(url, answer);
 }

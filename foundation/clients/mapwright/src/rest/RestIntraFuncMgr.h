@@ -17,9 +17,9 @@ namespace detail {
 constexpr long kTimeoutSec = 60;
 constexpr const char* kFile = "rest_intra_func_mgr";
 
-extern const std::string kNeInstancesPath;      // "/rest/resource/v1/networkelements/instances"
-extern const std::string kQueryByNativeIdsPath; // "/rest/resource/v2/nes/action/query-by-native-ids"
-extern const std::string kTopoNodesPath;        // "/topology/v3/nodes"
+extern const std::string kNeInstancesPath;       // "/rest/resource/v1/networkelements/instances"
+extern const std::string kQueryByNativeIdsPath;  // "/rest/resource/v2/nes/action/query-by-native-ids"
+extern const std::string kTopoNodesPath;         // "/topology/v3/nodes"
 
 // Members of JSON answers: the kind's default when the value is no object or
 // lacks the key; a failed conversion is logged and gives the default.

@@ -33,9 +33,10 @@ int RestGetBulkSubmapInfo(std::list<std::string>& keys, std::map<std::string, Su
     const std::string marker = JsonText(answer, "marker");
     if (marker.empty()) break;
     if (!markers.insert(marker).second || pages >= MaxPages()) {
-      LogProcess::Error(0xFFFFFFFFu, format("RestGetBulkSubmapInfo paging does not end: %d pages read, marker %s", pages,
-                                            marker.c_str()),
-                        LocationInfo(kFile, "RestGetBulkSubmapInfo", __LINE__));
+      LogProcess::Error(
+          0xFFFFFFFFu,
+          format("RestGetBulkSubmapInfo paging does not end: %d pages read, marker %s", pages, marker.c_str()),
+          LocationInfo(kFile, "RestGetBulkSubmapInfo", __LINE__));
       return -1;
     }
     answer = Json::Value();

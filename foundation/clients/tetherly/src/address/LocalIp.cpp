@@ -109,7 +109,8 @@ int QueryLvsInfo(bool& found, LvsMap& lvs) {
     return -1;
   }
   if (!root.isObject() || !root.isMember("processes") || !root["processes"].isObject()) {
-    LogProcess::Error(LVS_LOG_CODE, "[QueryLvsInfo]no key [process] in app_version.json", Loc("QueryLvsInfo", __LINE__));
+    LogProcess::Error(LVS_LOG_CODE, "[QueryLvsInfo]no key [process] in app_version.json",
+                      Loc("QueryLvsInfo", __LINE__));
     return -1;
   }
   const std::string procName = proc;
@@ -286,7 +287,8 @@ int GetLocalIpByRemoteIp(const std::string& remoteIp, std::string& localIp) {
   std::vector<NatInfo> table;
   if (root.isObject() && root["NatInfoList"].isArray()) {
     for (const Json::Value& item : root["NatInfoList"]) {
-      NatInfo row{NatField(item, "beginNEIP"), NatField(item, "endNEIP"), NatField(item, "nmsip"), NatField(item, "natip")};
+      NatInfo row{NatField(item, "beginNEIP"), NatField(item, "endNEIP"), NatField(item, "nmsip"),
+                  NatField(item, "natip")};
       Plinth::Trace("[GetLocalIpByRemoteIp][%s, %s, %s, %s]", row.beginNEIP.c_str(), row.endNEIP.c_str(),
                     row.nmsip.c_str(), row.natip.c_str());
       table.push_back(row);

@@ -70,7 +70,8 @@ int GetFTPInfoFromDB(std::list<FTPSvcInfo>& list, int mode, bool listMode) {
   int ftpPort = 0, sftpPort = 0;
   const int rc = conf->getFtpPara(user, password, root, ftpPort, sftpPort);
   if (rc != 0) {
-    Plinth::TraceError(static_cast<uint64_t>(rc), "[GetFTPInfoFromDB]FTPConfigure::instance()->getFtpPara, errcode = %d", rc);
+    Plinth::TraceError(static_cast<uint64_t>(rc),
+                       "[GetFTPInfoFromDB]FTPConfigure::instance()->getFtpPara, errcode = %d", rc);
     return -1;
   }
   FTPSvcInfo tmpl;
@@ -181,7 +182,8 @@ int GetFtpInfoFromFtpWatcher(FTPSvcInfo& info, const char* neIp, int mode, bool 
   int pass = 0;
   for (const FTPSvcInfo& c : kept) {
     if (c.iState != 0) {
-      Plinth::Trace("[GetFtpInfoFromFtpWatcher] State of ftp server(%s) is %d, continue.", c.strIPAddress.c_str(), c.iState);
+      Plinth::Trace("[GetFtpInfoFromFtpWatcher] State of ftp server(%s) is %d, continue.", c.strIPAddress.c_str(),
+                    c.iState);
       continue;
     }
     LogProcess::Info(c.strIPAddress, LocationInfo("api", "GetFtpInfoFromFtpWatcher", __LINE__));

@@ -27,8 +27,8 @@ void SetProc(asn_frame::AsnFrameProcID& asn, const CProcID& proc, bool capHandle
   asn.procHandle = handle;
 }
 
-void PostNotice(unsigned long eventId, const std::vector<unsigned long>& neIds, const CProcID& src,
-                const CProcID& dst, bool capHandle) {
+void PostNotice(unsigned long eventId, const std::vector<unsigned long>& neIds, const CProcID& src, const CProcID& dst,
+                bool capHandle) {
   asn_frame::AsnDevIDListOfNEMgr msg;
   msg.snkProcID.reset(new asn_frame::AsnFrameProcID());
   SetProc(*msg.srcProcID, src, capHandle);
@@ -103,7 +103,9 @@ void NotifyNECreated(unsigned long neId) {
   PostNotice(EVENT_NE_CREATED, {neId}, self, self, true);
 }
 
-void NotifyNECreated(unsigned long neId, const CProcID& owner) { PostNotice(EVENT_NE_CREATED, {neId}, owner, owner, true); }
+void NotifyNECreated(unsigned long neId, const CProcID& owner) {
+  PostNotice(EVENT_NE_CREATED, {neId}, owner, owner, true);
+}
 
 void NotifyNETransfer(const std::vector<unsigned long>& neIds, const CProcID& src, const CProcID& dst) {
   if (neIds.empty()) return;

@@ -15,8 +15,7 @@ namespace NEC {
 
 namespace {
 
-const char kOpenFailedMarker[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CppOpenFailed></CppOpenFailed>\n";
+const char kOpenFailedMarker[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CppOpenFailed></CppOpenFailed>\n";
 
 // 0, or the code that stops the broadcast.
 unsigned int GetPNPFileContent(AsnPnpFile& file) {
@@ -41,14 +40,16 @@ unsigned int GetPNPFileContent(AsnPnpFile& file) {
     return PNP_ERR_TOO_LARGE;
   }
   if (size < 1) {
-    LogProcess::Error(PNP_ERR_SIZE, "[GetPNPFileContent]ifilesize is invalid", LocationInfo("api", "GetPNPFileContent", __LINE__));
+    LogProcess::Error(PNP_ERR_SIZE, "[GetPNPFileContent]ifilesize is invalid",
+                      LocationInfo("api", "GetPNPFileContent", __LINE__));
     return PNP_ERR_SIZE;
   }
   std::vector<char> buf;
   try {
     buf.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
-    LogProcess::Error(PNP_ERR_NO_MEMORY, "The infile point is null!", LocationInfo("api", "GetPNPFileContent", __LINE__));
+    LogProcess::Error(PNP_ERR_NO_MEMORY, "The infile point is null!",
+                      LocationInfo("api", "GetPNPFileContent", __LINE__));
     return PNP_ERR_NO_MEMORY;
   }
   in.read(buf.data(), size);
