@@ -307,7 +307,7 @@ class FtpTest : public AddressTest {
 };
 
 TEST_F(FtpTest, PlatformServiceAddressAmongSouthAddresses) {
-  ASSERT_FALSE(m_hostIps.empty()) << "the test needs one non-loopback address";
+  if (m_hostIps.empty()) GTEST_SKIP() << "needs a non-loopback address";
   const std::string host = m_hostIps.front();
   // Only the second south address is one of this host's: it is the candidate.
   Deploy("10.255.0.1;" + host, "", FtpConf());
