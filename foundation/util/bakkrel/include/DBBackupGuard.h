@@ -12,8 +12,8 @@
 namespace BAKKREL {
 
 enum : int {
-  DBBACKUP_BLOCK_MAX = 2399,        // highest time difference that blocks
-  DBBACKUP_WAIT_LIMIT = 600,        // the clean-environment command stops waiting here
+  DBBACKUP_BLOCK_MAX = 2399,  // highest time difference that blocks
+  DBBACKUP_WAIT_LIMIT = 600,  // the clean-environment command stops waiting here
   DBBACKUP_ERR_APP_TIMEOUT = 0x47FEE94A,
 };
 

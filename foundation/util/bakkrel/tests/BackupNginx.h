@@ -22,12 +22,18 @@ struct Answer {
 
 inline const std::vector<Answer>& Answers() {
   static const std::vector<Answer> a = {
-      {"dm1", 200, R"({"timeDiff": -1})"},        {"d0", 200, R"({"timeDiff": 0})"},
-      {"d100", 200, R"({"timeDiff": 100})"},      {"d600", 200, R"({"timeDiff": 600})"},
-      {"d2399", 200, R"({"timeDiff": 2399})"},    {"d2400", 200, R"({"timeDiff": 2400})"},
-      {"dtext", 200, R"({"timeDiff": "soon"})"},  {"dnull", 200, R"({"other": 1})"},
-      {"dbad", 200, "not json"},                  {"e590", 590, R"({"errorcode": 1234})"},
-      {"e590plain", 590, R"({"message": "busy"})"}, {"e500", 500, R"({"timeDiff": 5})"},
+      {"dm1", 200, R"({"timeDiff": -1})"},
+      {"d0", 200, R"({"timeDiff": 0})"},
+      {"d100", 200, R"({"timeDiff": 100})"},
+      {"d600", 200, R"({"timeDiff": 600})"},
+      {"d2399", 200, R"({"timeDiff": 2399})"},
+      {"d2400", 200, R"({"timeDiff": 2400})"},
+      {"dtext", 200, R"({"timeDiff": "soon"})"},
+      {"dnull", 200, R"({"other": 1})"},
+      {"dbad", 200, "not json"},
+      {"e590", 590, R"({"errorcode": 1234})"},
+      {"e590plain", 590, R"({"message": "busy"})"},
+      {"e500", 500, R"({"timeDiff": 5})"},
   };
   return a;
 }
@@ -39,21 +45,21 @@ class Nginx {
     tolva_test::ChildProcess mk;
     if (!mk.Start({"mkdir", "-p", m_dir + "/logs"}) || mk.Wait(10000) != 0) return false;
     m_port = tolva_test::FreePort();
-    std::string conf = std::string(geteuid() == 0 ? "user root;\n" : "") + "worker_processes 1;\nerror_log " +
-                       m_dir + "/logs/error.log;\npid " + m_dir + "/nginx.pid;\nevents { worker_connections 32; }\n" +
+    std::string conf = std::string(geteuid() == 0 ? "user root;\n" : "") + "worker_processes 1;\nerror_log " + m_dir +
+                       "/logs/error.log;\npid " + m_dir + "/nginx.pid;\nevents { worker_connections 32; }\n" +
                        "http {\n  access_log " + m_dir + "/logs/access.log;\n  default_type application/json;\n" +
                        "  client_body_temp_path " + m_dir + "/body;\n  proxy_temp_path " + m_dir +
                        "/proxy;\n  fastcgi_temp_path " + m_dir + "/fastcgi;\n  uwsgi_temp_path " + m_dir +
-                       "/uwsgi;\n  scgi_temp_path " + m_dir + "/scgi;\n  server {\n    listen 127.0.0.1:" +
-                       std::to_string(m_port) + ";\n";
+                       "/uwsgi;\n  scgi_temp_path " + m_dir +
+                       "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n";
     for (const Answer& a : Answers())
       conf += std::string("    location = /") + a.prefix + "/mc/v1/dbbackuptimediff { return " +
               std::to_string(a.status) + " '" + a.body + "'; }\n";
     conf += "    location / { return 404 'none'; }\n  }\n}\n";
     tolva_test::WriteFile(m_dir + "/nginx.conf", conf);
-    if (!m_proc.Start({"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g",
-                       "daemon off;"},
-                      {}, m_dir + "/logs/stdout.log"))
+    if (!m_proc.Start(
+            {"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g", "daemon off;"},
+            {}, m_dir + "/logs/stdout.log"))
       return false;
     return tolva_test::WaitForPort(m_port, 10000);
   }

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "AsnCodec.h"
-#include "Bakkrel.h"
 #include "BackupNginx.h"
+#include "Bakkrel.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
 #include "SysConfReader.h"
@@ -82,11 +82,11 @@ TEST_F(Backup, ThresholdsFollowTheService) {
     bool blocked;
   };
   const Case cases[] = {
-      {"d0", true, 0, true},         {"d2399", true, 2399, true},  {"d2400", true, 2400, false},
-      {"dm1", true, -1, false},      {"dtext", true, 0, true},     // not an integer: counts as 0
-      {"e590", false, 0, true},      // an error answer with its code: kept
-      {"dm1", true, -1, false},      {"e590plain", true, -1, false},  // 590 without a code: no value, -1
-      {"d100", true, 100, true},     {"dnull", false, 100, true},  {"dbad", false, 100, true},
+      {"d0", true, 0, true},      {"d2399", true, 2399, true},    {"d2400", true, 2400, false},
+      {"dm1", true, -1, false},   {"dtext", true, 0, true},        // not an integer: counts as 0
+      {"e590", false, 0, true},                                    // an error answer with its code: kept
+      {"dm1", true, -1, false},   {"e590plain", true, -1, false},  // 590 without a code: no value, -1
+      {"d100", true, 100, true},  {"dnull", false, 100, true},    {"dbad", false, 100, true},
       {"e500", false, 100, true},
   };
   for (const Case& c : cases) {
@@ -217,7 +217,8 @@ TEST_F(Backup, CleanEnvironmentAndCancel) {
   }
   suspended.join();
   EXPECT_TRUE(resumed);
-  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "[DBBackupGuardFrame::Suspent] resume strAppFuncHandle: suspended_"));
+  EXPECT_TRUE(
+      utiltest::Has(utiltest::Since(mark), "[DBBackupGuardFrame::Suspent] resume strAppFuncHandle: suspended_"));
 }
 
 }  // namespace

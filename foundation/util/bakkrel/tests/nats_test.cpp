@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "AsnCodec.h"
-#include "Bakkrel.h"
 #include "BackupNginx.h"
+#include "Bakkrel.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
 #include "SysConfReader.h"
@@ -52,9 +52,10 @@ struct Server {
     log = dir.File(std::to_string(number) + ".log");
     char self[4096] = {0};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return false;
-    if (!proc.Start({self}, {"BAKKREL_SERVE=" + std::to_string(number), "BAKKREL_READY=" + ready,
-                             std::string("BAKKREL_GUARD=") + (guard ? "1" : "0"), "APP_CONF_FILE=" + deploy,
-                             "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log"},
+    if (!proc.Start({self},
+                    {"BAKKREL_SERVE=" + std::to_string(number), "BAKKREL_READY=" + ready,
+                     std::string("BAKKREL_GUARD=") + (guard ? "1" : "0"), "APP_CONF_FILE=" + deploy,
+                     "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log"},
                     log))
       return false;
     for (int i = 0; i < 400 && !tolva_test::FileExists(ready); ++i)
@@ -78,8 +79,9 @@ bool Ask(uint16_t number, const std::string& token, asn_frame_dbbackup::AsnClean
   if (!token.empty()) ZetoMsgSetToken(m, token);
   CmdMSG* answer = nullptr;
   const bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 20);
-  const bool decoded = ok && answer != nullptr &&
-                       AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
+  const bool decoded =
+      ok && answer != nullptr &&
+      AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
   delete answer;
   return decoded;
 }

@@ -1,7 +1,8 @@
 // The four levels onto the default debug channel, and the length limit.
+#include "SimpleLog.h"
+
 #include <gtest/gtest.h>
 
-#include "SimpleLog.h"
 #include "UtilTestLog.h"
 
 using NS_SIMPLELOG::LOG_LEVEL;

@@ -3,10 +3,11 @@
 // check, a scope timer, the guard record over fibre records under creation
 // and the sending of an answer frame for a task.
 
+#include <sys/time.h>
+
 #include <cstdint>
 #include <list>
 #include <string>
-#include <sys/time.h>
 #include <vector>
 
 class AsnType;

@@ -164,7 +164,8 @@ TEST_F(SatchelMsg, TransportErrorsGiveMinus100) {
   EXPECT_EQ(SECONDARY_AUTH_SEND_FAILED, DoSecondaryAuth("tok", nullptr, nullptr));
   char code[16];
   std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(ZETO_ERR_UNKNOWN_CMD));
-  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), std::string("ErrorCode: ") + code + ", [DoSecondaryAuth]asn send failed"));
+  EXPECT_TRUE(
+      utiltest::Has(utiltest::Since(mark), std::string("ErrorCode: ") + code + ", [DoSecondaryAuth]asn send failed"));
   ZetoTaskCreator::Instance()->RegisterRawCmd(1669, kSecurityTm, nullptr,
                                               &Security<AsnSecondaryAuthReq, AsnSecondaryAuthRsp>);
 }
@@ -224,7 +225,8 @@ TEST_F(SatchelMsg, AnswerFrameIsByteExact) {
   want[38] = head[38];
   want[39] = head[39];
   EXPECT_NE(0, head[38] | (head[39] << 8)) << "the serving task's id";
-  EXPECT_EQ(tolva_test::Hex(std::string(want.begin(), want.end())), tolva_test::Hex(std::string(head.begin(), head.end())));
+  EXPECT_EQ(tolva_test::Hex(std::string(want.begin(), want.end())),
+            tolva_test::Hex(std::string(head.begin(), head.end())));
   EXPECT_EQ(tolva_test::Hex(enc), tolva_test::Hex(BodyOf(got)));
   EXPECT_EQ(kAskTm, r[42]) << "the request came from the asking task manager";
   EXPECT_EQ(requester->GetTaskID(), r[38] | (r[39] << 8));

@@ -35,8 +35,8 @@ TEST_F(ReqTimeout, CommonSectionTable) {
       {"[cmdreq_common_config]\ndefault_timeout = 5000\n", 60, 0, true},
       {"[cmdreq_common_config]\ndefault_timeout = -1\n", 60, 0, true},
       {"[cmdreq_common_config]\ndefault_timeout = 100\noffset_time = 2000\n", 100, 100, true},  // the default
-      {"[cmdreq_common_config]\ndefault_timeout = x\noffset_time = 3\n", 60, 3, true},           // skipped line
-      {"[cmdreq_command_timeout]\n11536367 = 300\n", 60, 0, false},                               // no common section
+      {"[cmdreq_common_config]\ndefault_timeout = x\noffset_time = 3\n", 60, 3, true},          // skipped line
+      {"[cmdreq_command_timeout]\n11536367 = 300\n", 60, 0, false},                             // no common section
   };
   for (const Case& c : cases) {
     t->Init();
@@ -55,18 +55,19 @@ TEST_F(ReqTimeout, LookupTable) {
                                          "[cmdreq_command_timeout]\n"
                                          "11536367 = 300\n"
                                          "11534908 = 30\n"
-                                         "11534908 = 45\n"      // the later line wins
-                                         "7 = 5000\n"           // above 1800: the default
+                                         "11534908 = 45\n"  // the later line wins
+                                         "7 = 5000\n"       // above 1800: the default
                                          "8 = 0\n"
-                                         "garbage = 5\n"        // skipped
-                                         "9 =\n"                // skipped
+                                         "garbage = 5\n"  // skipped
+                                         "9 =\n"          // skipped
                                          "[cmdreq_timedual_do]\n"
                                          "11536367 = 10\n"
                                          "[cmdmml_command_timeout]\n"
                                          "LST-NE = 200\n"
-                                         "SET-NE=300\n")));     // the name read is "SET-NE=300"
+                                         "SET-NE=300\n")));  // the name read is "SET-NE=300"
   const auto lines = utiltest::Since(mark);
-  EXPECT_TRUE(utiltest::Has(lines, "reqtimeout line skipped, not <code> = <seconds>: [cmdreq_command_timeout] garbage = 5"));
+  EXPECT_TRUE(
+      utiltest::Has(lines, "reqtimeout line skipped, not <code> = <seconds>: [cmdreq_command_timeout] garbage = 5"));
   EXPECT_TRUE(utiltest::Has(lines, "reqtimeout line skipped, not <code> = <seconds>: [cmdreq_command_timeout] 9 ="));
   EXPECT_TRUE(utiltest::Has(lines, "cmdcode 7's timeout 5000 is parse failed(owerflow), set to default timeout"));
 
@@ -74,10 +75,10 @@ TEST_F(ReqTimeout, LookupTable) {
     int code, scale, def, lo, hi, want;
   };
   const Case cases[] = {
-      {11536367, 0, 120, 60, 7200, 300},   {11536367, 1, 120, 60, 7200, 300}, {11536367, 3, 120, 60, 7200, 300},
-      {11536367, 4, 120, 60, 7200, 600},   {11534908, 0, 120, 60, 7200, 60},  {11534908, 0, 120, 7200, 60, 45},
-      {11534908, 0, 120, 1, 40, 40},       {7, 0, 120, 1, 9999, 90},          {8, 0, 120, 1, 9999, 90},
-      {424242, 0, 120, 60, 7200, 120},     {424242, 0, 5000, 1, 9999, 90},    {424242, 0, 0, 1, 9999, 90},
+      {11536367, 0, 120, 60, 7200, 300}, {11536367, 1, 120, 60, 7200, 300}, {11536367, 3, 120, 60, 7200, 300},
+      {11536367, 4, 120, 60, 7200, 600}, {11534908, 0, 120, 60, 7200, 60},  {11534908, 0, 120, 7200, 60, 45},
+      {11534908, 0, 120, 1, 40, 40},     {7, 0, 120, 1, 9999, 90},          {8, 0, 120, 1, 9999, 90},
+      {424242, 0, 120, 60, 7200, 120},   {424242, 0, 5000, 1, 9999, 90},    {424242, 0, 0, 1, 9999, 90},
       {424242, 0, 100, -50, -60, 60},
   };
   for (const Case& c : cases)
@@ -88,8 +89,9 @@ TEST_F(ReqTimeout, LookupTable) {
   EXPECT_EQ(300, t->GetReqTimeOutValueByCmdName("SET-NE=300", 0, 120, 1, 9999));
 
   // A second file adds to and overrides the first.
-  ASSERT_TRUE(t->LoadTimeoutCfgFile(File("more.cfg", "[cmdreq_common_config]\noffset_time = 10\n"
-                                                     "[cmdreq_command_timeout]\n11534908 = 100\n")));
+  ASSERT_TRUE(t->LoadTimeoutCfgFile(File("more.cfg",
+                                         "[cmdreq_common_config]\noffset_time = 10\n"
+                                         "[cmdreq_command_timeout]\n11534908 = 100\n")));
   EXPECT_EQ(110, t->GetReqTimeOutValueByCmdCode(11534908, 0, 120, 1, 9999));
   EXPECT_EQ(310, t->GetReqTimeOutValueByCmdCode(11536367, 0, 120, 1, 9999));
 }

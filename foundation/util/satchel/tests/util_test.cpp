@@ -10,8 +10,8 @@
 #include "DaoSession.h"
 #include "ModuleMgr.h"
 #include "SatchelUtil.h"
-#include "TESqlManager.h"
 #include "TEReqTimeoutIF.h"
+#include "TESqlManager.h"
 #include "UtilTestDb.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
@@ -32,7 +32,8 @@ TEST_P(EscapeOnDatabase, ValuesAndPatternsStandForThemselves) {
   const std::string table = "esc_rows_" + std::to_string(getpid());
   sql.ExecSql("drop table if exists " + table);
   ASSERT_EQ(0, sql.ExecSql("create table " + table + " (v varchar(64))"));
-  const std::vector<std::string> rows = {"o'brien", "100%", "1000", "a_b", "axb", "back\\slash", "x'; drop table y; --"};
+  const std::vector<std::string> rows = {
+      "o'brien", "100%", "1000", "a_b", "axb", "back\\slash", "x'; drop table y; --"};
   for (const auto& r : rows)
     ASSERT_EQ(0, sql.ExecSql("insert into " + table + " (v) values ('" + EscapeSqlChar(r) + "')")) << r;
   for (const auto& r : rows) {

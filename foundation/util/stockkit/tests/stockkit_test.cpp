@@ -69,22 +69,21 @@ TEST(LikeEscape, TablesByDatabaseKind) {
     const char* want;
   };
   const Case cases[] = {
-      {0, "a[b]_c%'", "a[[]b][_]c[%]''"},
-      {1, "a[b]_c", "a[[]b[]][_]c"},  // each bracket replaced once
-      {2, "it's_50%", "it''s_50%"},   // quotes only
-      {3, "it's_50%", "it''s\\_50\\%"},
-      {4, "a\\b", "a\\\\b"},          // a backslash stands for itself written twice
+      {0, "a[b]_c%'", "a[[]b][_]c[%]''"}, {1, "a[b]_c", "a[[]b[]][_]c"},  // each bracket replaced once
+      {2, "it's_50%", "it''s_50%"},                                       // quotes only
+      {3, "it's_50%", "it''s\\_50\\%"},   {4, "a\\b", "a\\\\b"},          // a backslash stands for itself written twice
       {5, "trail\\", "trail\\\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, UMINV_util::TransSQLLikeSpecChar(c.in, c.kind)) << c.kind << " " << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.want, UMINV_util::TransSQLLikeSpecChar(c.in, c.kind)) << c.kind << " " << c.in;
 
   struct Bracket {
     int kind;
     const char* in;
     const char* want;
   };
-  for (const Bracket& c : {Bracket{0, "[a]%_^", "[[]a][%][_][^]"}, Bracket{1, "[a]%", "[[]a[]][%]"},
-                           Bracket{3, "[x]_", "[x][_]"}})
+  for (const Bracket& c :
+       {Bracket{0, "[a]%_^", "[[]a][%][_][^]"}, Bracket{1, "[a]%", "[[]a[]][%]"}, Bracket{3, "[x]_", "[x][_]"}})
     EXPECT_EQ(c.want, UMINV_util::ProcessSQLLikeSpecChar(c.in, c.kind)) << c.kind << " " << c.in;
 }
 
@@ -125,8 +124,8 @@ TEST_P(LikeOnDatabase, PatternsMatchTheLiteralText) {
   };
   for (const Case& c : cases) {
     dao::CExecResult result;
-    const std::string text = "select v from " + table + " where v like '%" +
-                             UMINV_util::TransSQLLikeSpecChar(c.needle) + "%' escape '\\'";
+    const std::string text =
+        "select v from " + table + " where v like '%" + UMINV_util::TransSQLLikeSpecChar(c.needle) + "%' escape '\\'";
     ASSERT_EQ(0, sql.ExecSql(text, result)) << text;
     std::set<std::string> got;
     while (result.FetchNextRow()) {

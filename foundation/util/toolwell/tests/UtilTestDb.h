@@ -64,15 +64,15 @@ inline std::string DbEntry(const std::string& backend, std::string& skip) {
 }
 
 // Skips the test (fails it in CI) when the back end cannot be used.
-#define UTILTEST_USE_BACKEND(backend, entryVar)                                                         \
-  std::string entryVar;                                                                                 \
-  {                                                                                                     \
-    std::string skip_;                                                                                  \
-    entryVar = utiltest::DbEntry(backend, skip_);                                                       \
-    if (!skip_.empty()) {                                                                               \
+#define UTILTEST_USE_BACKEND(backend, entryVar)                                                               \
+  std::string entryVar;                                                                                       \
+  {                                                                                                           \
+    std::string skip_;                                                                                        \
+    entryVar = utiltest::DbEntry(backend, skip_);                                                             \
+    if (!skip_.empty()) {                                                                                     \
       if (const char* ci_ = std::getenv("CI"); ci_ != nullptr && std::string(ci_) == "true") FAIL() << skip_; \
-      GTEST_SKIP() << skip_;                                                                            \
-    }                                                                                                   \
+      GTEST_SKIP() << skip_;                                                                                  \
+    }                                                                                                         \
   }
 
 }  // namespace utiltest

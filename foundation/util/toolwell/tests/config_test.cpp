@@ -70,17 +70,16 @@ TEST_F(CfgItems, FixtureTable) {
   };
   const Case cases[] = {
       {"i_500", "10"},  // out of range: the default
-      {"i_100", "100"},  {"i_1", "1"},  {"i_gone", "42"},  {"i_wrong", "10"},
-      {"i_bad", nullptr},    // malformed: skipped
-      {"i_short", nullptr},  // malformed: skipped
-      {"b_missing", "1"}, {"b_seven", "1"}, {"b_zero", "0"},
-      {"b_word", "0"},      // read from its source
-      {"b_nodef", nullptr},  // malformed: skipped
-      {"s_two", "w1"},       // first word only
-      {"s_empty", ""},       {"s_hash", "ab"},  // "#" starts a comment, also inside quotes
-      {"s_def", "fallback"}, {"s_noquote", nullptr},
-      {"dup", "hello"},      // the string section is read after the int section
-      {"o_item", nullptr},   // unknown section
+      {"i_100", "100"},      {"i_1", "1"},           {"i_gone", "42"}, {"i_wrong", "10"},
+      {"i_bad", nullptr},                                                                // malformed: skipped
+      {"i_short", nullptr},                                                              // malformed: skipped
+      {"b_missing", "1"},    {"b_seven", "1"},       {"b_zero", "0"},  {"b_word", "0"},  // read from its source
+      {"b_nodef", nullptr},                                                              // malformed: skipped
+      {"s_two", "w1"},                                                                   // first word only
+      {"s_empty", ""},       {"s_hash", "ab"},                          // "#" starts a comment, also inside quotes
+      {"s_def", "fallback"}, {"s_noquote", nullptr}, {"dup", "hello"},  // the string section is read after the int
+                                                                        // section
+      {"o_item", nullptr},                                              // unknown section
   };
   for (const Case& c : cases) {
     if (c.text == nullptr) {
@@ -92,9 +91,11 @@ TEST_F(CfgItems, FixtureTable) {
     }
   }
   const auto lines = utiltest::Since(mark);
-  EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] "
-                                   "i_bad   conf/a.cfg ten 1 100"));
-  EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] i_short conf/a.cfg"));
+  EXPECT_TRUE(utiltest::Has(lines,
+                            "cfgitem line skipped, default, minimum or maximum is not an integer: [int] "
+                            "i_bad   conf/a.cfg ten 1 100"));
+  EXPECT_TRUE(utiltest::Has(
+      lines, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] i_short conf/a.cfg"));
   EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, no default: [bool] b_nodef"));
   EXPECT_TRUE(utiltest::Has(lines, "cfgitem line skipped, no quoted default: [string] s_noquote"));
   EXPECT_TRUE(utiltest::LineWith(lines, "cfgitem line skipped").find(",Warn ,") != std::string::npos)
@@ -137,8 +138,8 @@ TEST(CfgBetween, Table) {
   struct Case {
     int v, lo, hi, want;
   };
-  for (const Case& c : {Case{50, 100, 10, 50}, Case{100, 1, 100, 100}, Case{0, 1, 100, 1}, Case{101, 1, 100, 100},
-                        Case{-5, -3, 3, -3}})
+  for (const Case& c :
+       {Case{50, 100, 10, 50}, Case{100, 1, 100, 100}, Case{0, 1, 100, 1}, Case{101, 1, 100, 100}, Case{-5, -3, 3, -3}})
     EXPECT_EQ(c.want, TNCfgMgr::GetIntCfgBetween(c.v, c.lo, c.hi)) << c.v << " " << c.lo << " " << c.hi;
 }
 
@@ -157,8 +158,8 @@ TEST(CfgPaths, RootAndUrlFile) {
   EXPECT_EQ("/rest/test/v1/x", NETP::GetUrlByUrlID("urlid_test"));
   EXPECT_EQ(17, NETP::GetTimeOutByUrlID("urlid_test"));
   auto lines = utiltest::Since(mark);
-  EXPECT_TRUE(utiltest::Has(lines, "toolwell LoadUrlJsonFile, url_batis.json path is " + saved +
-                                       "/common/inventory/conf/url_batis.json"));
+  EXPECT_TRUE(utiltest::Has(
+      lines, "toolwell LoadUrlJsonFile, url_batis.json path is " + saved + "/common/inventory/conf/url_batis.json"));
   m->LoadUrlJsonFile("");
   EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "toolwell LoadUrlJsonFile, url_batis.json path is error"));
   TNCfgMgr::Destroy();
@@ -192,12 +193,8 @@ TEST(SectionReader, MapAndListForms) {
   std::vector<std::vector<std::string>> vec;
   ASSERT_EQ(0, TNSectionCfgFileReader::LoadCfgFileContent2Vec(utiltest::Root() + "/sect/a.cfg", vec));
   std::vector<std::vector<std::string>> wantVec = {
-      {"list", "value"},
-      {"cr]\r", "v"},
-      {"a", "second a"},
-      {"b", "item [with] brackets", "next"},
-      {"spaced", "x = 1"},
-      {"a", "line one"},
+      {"list", "value"},   {"cr]\r", "v"},    {"a", "second a"}, {"b", "item [with] brackets", "next"},
+      {"spaced", "x = 1"}, {"a", "line one"},
   };
   EXPECT_EQ(wantVec, vec);
 

@@ -51,14 +51,14 @@ TEST(ToolwellModule, InitJoinsTheServiceAndOnlyTracesItsFailure) {
   tolva_test::TempDir dir;
   // No server behind the address: the service reports its error, the module
   // still initialises.
-  tolva_test::WriteFile(dir.File("down.json"),
-                        "{ \"nats\": { \"url\": \"nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
-                            "\" } }\n");
+  tolva_test::WriteFile(dir.File("down.json"), "{ \"nats\": { \"url\": \"nats://127.0.0.1:" +
+                                                   std::to_string(tolva_test::FreePort()) + "\" } }\n");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("down.json")));
   size_t mark = utiltest::Mark();
   EXPECT_EQ(0, m->Init());
-  EXPECT_TRUE(utiltest::Has(utiltest::Since(mark), "toolwell ReliableEventProxy::Instance()->Init(MCDB) failed,the error is:" +
-                                                       std::to_string(VUDO_util::RELIABLE_EVENT_ERR_CONNECT)));
+  EXPECT_TRUE(
+      utiltest::Has(utiltest::Since(mark), "toolwell ReliableEventProxy::Instance()->Init(MCDB) failed,the error is:" +
+                                               std::to_string(VUDO_util::RELIABLE_EVENT_ERR_CONNECT)));
 
   tolva_test::NatsServer nats(dir.Path(), true);
   ASSERT_TRUE(nats.Start());

@@ -57,8 +57,8 @@ void OnCleanEnv(AsnType*, AsnType* rspType, ZetoGnlTask*) {
   rsp->iResult.Set(result);
   rsp->iProcID.Set(ZetoGetProcId() & 0xFFFF);
   rsp->iProcHandle.Set(ZetoGetProcHandle() & 0xFFFF);
-  Plinth::Trace("[CMD_BEGIN_DBBACKUP] end, ProcID=%d; ProcHandle=%d; Result=%d",
-                static_cast<int>(rsp->iProcID.Value()), static_cast<int>(rsp->iProcHandle.Value()), result);
+  Plinth::Trace("[CMD_BEGIN_DBBACKUP] end, ProcID=%d; ProcHandle=%d; Result=%d", static_cast<int>(rsp->iProcID.Value()),
+                static_cast<int>(rsp->iProcHandle.Value()), result);
 }
 
 void OnCancelCleanEnv(AsnType*, AsnType*, ZetoGnlTask*) {
@@ -67,8 +67,8 @@ void OnCancelCleanEnv(AsnType*, AsnType*, ZetoGnlTask*) {
   CBakkrelProxy::Instance()->RefreshStoreAlways();
 }
 
-CRegisterAsnCmd_WhenLoadModule g_cleanEnv(kCmdCleanEnv, &NewCleanEnvReq, &NewCleanEnvRes, kTaskMgr,
-                                          &CreateZetoGnlTask, &OnCleanEnv, false);
+CRegisterAsnCmd_WhenLoadModule g_cleanEnv(kCmdCleanEnv, &NewCleanEnvReq, &NewCleanEnvRes, kTaskMgr, &CreateZetoGnlTask,
+                                          &OnCleanEnv, false);
 CRegisterAsnCmd_WhenLoadModule g_cancelCleanEnv(kCmdCancelCleanEnv, &NewCancelReq, nullptr, kTaskMgr,
                                                 &CreateZetoGnlTask, &OnCancelCleanEnv, false);
 

@@ -1,10 +1,11 @@
 #include "BakkrelProxy.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <pthread.h>
 #include <thread>
 
 #include "DBBackupGuard.h"
@@ -133,7 +134,8 @@ bool CBakkrelProxy::NoneRunning() {
 void CBakkrelProxy::TraceAppFuncHandle() {
   std::lock_guard<std::mutex> lock(m_listLock);
   Plinth::Trace("[TraceAppFuncHandle.m_vecAppFuncHandle] begin ------------------");
-  for (const auto& h : m_vecAppFuncHandle) Plinth::Trace("[TraceAppFuncHandle.m_vecAppFuncHandle][%s]: %s", "", h.c_str());
+  for (const auto& h : m_vecAppFuncHandle)
+    Plinth::Trace("[TraceAppFuncHandle.m_vecAppFuncHandle][%s]: %s", "", h.c_str());
   Plinth::Trace("[TraceAppFuncHandle.m_vecAppFuncHandle] end ------------------");
   Plinth::Trace("[TraceAppFuncHandle.m_vecSuspentFuncHandle] begin ------------------");
   for (const auto& h : m_vecSuspentFuncHandle)

@@ -1,9 +1,8 @@
-#include "SatchelSecondaryAuth.h"
-
 #include "AsnOcts.h"
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "SatchelAuth.h"
+#include "SatchelSecondaryAuth.h"
 #include "SatchelTrace.h"
 
 namespace ns_satchel {

@@ -98,9 +98,10 @@ bool TEReqTimeoutImpl::LoadTimeoutCfgFile(const std::string& path) {
 bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
   std::map<std::string, std::list<std::string>> sections;
   if (ns_utility::TNSectionCfgFileReader::LoadCfgFileContent2Map(path, sections) != 0) {
-    std::printf("Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to "
-                "TIME_OUT_DEFAULT(60s)\n",
-                path.c_str());
+    std::printf(
+        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to "
+        "TIME_OUT_DEFAULT(60s)\n",
+        path.c_str());
     return false;
   }
   bool result = false;
@@ -136,7 +137,8 @@ bool TEReqTimeoutImpl::LoadCfg(const std::string& path) {
     const char* section;
     std::map<int, int>* codes;
   };
-  for (const Table& t : {Table{"cmdreq_command_timeout", &m_mapCmdTimeout}, Table{"cmdreq_timedual_do", &m_mapTimeDual}}) {
+  for (const Table& t :
+       {Table{"cmdreq_command_timeout", &m_mapCmdTimeout}, Table{"cmdreq_timedual_do", &m_mapTimeDual}}) {
     auto s = sections.find(t.section);
     if (s == sections.end()) continue;
     for (const std::string& line : s->second) {

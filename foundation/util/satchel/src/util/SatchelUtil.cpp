@@ -42,7 +42,8 @@ HighLevelTimeLog::~HighLevelTimeLog() {
   if (m_tvStart.tv_sec >= 0 && gettimeofday(&now, nullptr) == 0) {
     ms = (now.tv_sec - m_tvStart.tv_sec) * 1000L + (now.tv_usec - m_tvStart.tv_usec) / 1000L;
   }
-  LogProcess::Warn(m_strName + SatchelFormat("use time %ld ms", ms), LocationInfo("satchel_unity", "~HighLevelTimeLog", 0));
+  LogProcess::Warn(m_strName + SatchelFormat("use time %ld ms", ms),
+                   LocationInfo("satchel_unity", "~HighLevelTimeLog", 0));
 }
 
 EmIDCalcGuard::EmIDCalcGuard(ns_utilmib::TELinkweave* fiber, bool flag) {

@@ -44,7 +44,9 @@ void PrintStatusError(const dao::CExecStatus& status, const char* sql) {
   VUDO_util::TETrace("%s", second.c_str());
 }
 
-std::string ProcessSQLLikeSpecChar(const std::string& text) { return ProcessSQLLikeSpecChar(text, Plinth::GetDbType()); }
+std::string ProcessSQLLikeSpecChar(const std::string& text) {
+  return ProcessSQLLikeSpecChar(text, Plinth::GetDbType());
+}
 
 std::string ProcessSQLLikeSpecChar(const std::string& text, int dbKind) {
   std::string out = text;
