@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "DaoCursor.h"
@@ -81,7 +81,14 @@ TEST(SatchelUtil, ScopeTimerLine) {
   const size_t mark = utiltest::Mark();
   { HighLevelTimeLog timer("X"); }
   const std::string line = utiltest::LineWith(utiltest::Since(mark), "Xuse time ");
-  EXPECT_TRUE(std::regex_search(line, std::regex(",Warn ,.*Xuse time [0-9]+ ms"))) << line;
+  EXPECT_NE(std::string::npos, line.find(",Warn ,")) << line;
+  const size_t at = line.find("Xuse time ");
+  ASSERT_NE(std::string::npos, at) << line;
+  size_t p = at + 10;
+  const size_t digits = p;
+  while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+  EXPECT_LT(digits, p) << line;
+  EXPECT_EQ(0u, line.compare(p, 3, " ms")) << line;
 }
 
 TEST(SatchelUtil, GuardRecord) {
