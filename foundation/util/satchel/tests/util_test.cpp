@@ -15,6 +15,7 @@
 #include "UtilTestDb.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
+#include "ns_utilmib.h"
 
 using namespace ns_satchel;
 
@@ -92,22 +93,26 @@ TEST(SatchelUtil, ScopeTimerLine) {
 }
 
 TEST(SatchelUtil, GuardRecord) {
-  std::list<ns_utilmib::TELinkweave>* list = reinterpret_cast<std::list<ns_utilmib::TELinkweave>*>(0x10);
-  EmIDCalcGuard fromList(list);
-  EXPECT_EQ(list, fromList.m_pFiberList);
+  std::list<ns_utilmib::TELinkweave> fibers(2);
+  EmIDCalcGuard fromList(&fibers);
+  EXPECT_EQ(&fibers, fromList.m_pFiberList);
   EXPECT_EQ(nullptr, fromList.m_pFiber);
+  EXPECT_EQ(nullptr, fromList.m_pLinkModel);
   EXPECT_TRUE(fromList.m_bFiberFlag);
   EXPECT_TRUE(fromList.m_bLinkModelFlag);
-  ns_utilmib::TELinkweave* one = reinterpret_cast<ns_utilmib::TELinkweave*>(0x20);
-  EmIDCalcGuard single(one, false);
-  EXPECT_EQ(one, single.m_pFiber);
+  ns_utilmib::TELinkweave one;
+  EmIDCalcGuard single(&one, false);
+  EXPECT_EQ(&one, single.m_pFiber);
   EXPECT_FALSE(single.m_bFiberFlag);
   EXPECT_TRUE(single.m_bLinkModelFlag);
-  ns_utilmib::CLinkMgrModel* model = reinterpret_cast<ns_utilmib::CLinkMgrModel*>(0x30);
-  EmIDCalcGuard byModel(model, false);
-  EXPECT_EQ(model, byModel.m_pLinkModel);
+  ns_utilmib::CLinkMgrModel model;
+  EmIDCalcGuard byModel(&model, false);
+  EXPECT_EQ(&model, byModel.m_pLinkModel);
   EXPECT_TRUE(byModel.m_bFiberFlag);
   EXPECT_FALSE(byModel.m_bLinkModelFlag);
+  std::list<VUDO_fiber::CreateFiberInfo> infos;
+  EmIDCalcGuard byInfos(&infos);
+  EXPECT_EQ(&infos, byInfos.m_pCreateInfoList);
 }
 
 TEST(SatchelModule, NameIdAndInitLoadsTheTimeoutFile) {

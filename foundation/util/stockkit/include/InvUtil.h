@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "UtilMibPortIndex.h"
+
 class AsnOcts;
 namespace dao {
 class CExecStatus;
@@ -29,20 +31,8 @@ bool ParseFdnPortFields(const std::string& fdn, FdnPortFields& out);
 // present; shelf (FR, -1 when missing); sub-slot (SS, 65535 = none, else SC,
 // else -1); port from the port text (PP, else LP) "a|b|c[|cli]": c with a in
 // bits 16.. and the sub-slot in bits 24.., or c alone when a CLI name is
-// given. An FDN that does not parse leaves the index untouched. The index
-// type is the host model's ns_utilmib::TNCPPortIndex.
-template <class PortIndex>
-void ParseIndexFromFDN(const std::string& fdn, PortIndex& index) {
-  FdnPortFields f;
-  if (!ParseFdnPortFields(fdn, f)) return;
-  if (f.hasOne) index.m_ulOneID = f.oneId;
-  if (f.hasNe) index.m_ulNeID = f.neId;
-  if (f.hasSlot) index.m_ulSlotID = f.slotId;
-  index.m_iShelfID = f.shelfId;
-  index.m_iSubSlotID = f.subSlotId;
-  index.m_ulPortID = f.portId;
-  index.m_strCliName = f.cliName;
-}
+// given. An FDN that does not parse leaves the index untouched.
+void ParseIndexFromFDN(const std::string& fdn, ns_utilmib::TNCPPortIndex& index);
 
 // The bytes up to the first zero byte; empty for an empty octet string.
 std::string AsnOcts2Str(const AsnOcts& octs);

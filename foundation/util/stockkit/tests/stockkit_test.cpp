@@ -21,12 +21,7 @@
 
 namespace {
 
-// The fields of the host model's port index that an FDN sets.
-struct PortIndex {
-  unsigned long m_ulOneID = 0, m_ulNeID = 0, m_ulSlotID = 0, m_ulPortID = 0;
-  int m_iSubSlotID = -1, m_iShelfID = -1;
-  std::string m_strCliName;
-};
+using PortIndex = ns_utilmib::TNCPPortIndex;
 
 TEST(Fdn, PortIndexTable) {
   struct Case {

@@ -32,4 +32,16 @@ bool ParseFdnPortFields(const std::string& fdn, FdnPortFields& f) {
   return true;
 }
 
+void ParseIndexFromFDN(const std::string& fdn, ns_utilmib::TNCPPortIndex& index) {
+  FdnPortFields f;
+  if (!ParseFdnPortFields(fdn, f)) return;
+  if (f.hasOne) index.m_ulOneID = f.oneId;
+  if (f.hasNe) index.m_ulNeID = f.neId;
+  if (f.hasSlot) index.m_ulSlotID = f.slotId;
+  index.m_iShelfID = f.shelfId;
+  index.m_iSubSlotID = f.subSlotId;
+  index.m_ulPortID = f.portId;
+  index.m_strCliName = f.cliName;
+}
+
 }  // namespace UMINV_util
