@@ -209,6 +209,16 @@ TEST_F(Backup, CleanEnvironmentAndCancel) {
   }));
   ASSERT_TRUE(CleanEnv(rsp));
   EXPECT_EQ(0, rsp.iResult.Value());
+  // A read that fails keeps the block.
+  Use("e500");
+  const int before = nginx->Requests("e500");
+  Cancel();
+  ASSERT_TRUE(WaitFor([&] { return nginx->Requests("e500") > before; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return utiltest::Has(utiltest::Since(mark), "[CBakkrelProxy::Refresh] no time difference (-1), keeping 100");
+  }));
+  EXPECT_EQ(500, DBBackupGuard("probe").TimeToStart());
+  EXPECT_FALSE(resumed);
   Use("dm1");
   Cancel();
   for (int i = 0; i < 400 && !resumed; ++i) {

@@ -36,7 +36,7 @@ void OnCleanEnv(AsnType*, AsnType* rspType, ZetoGnlTask*) {
   if (rsp == nullptr || !FromServer(kCmdCleanEnv)) return;
   CBakkrelProxy* proxy = CBakkrelProxy::Instance();
   Plinth::Trace("[CMD_BEGIN_DBBACKUP] begin");
-  proxy->RefreshStoreAlways();
+  proxy->Refresh();
   int result = 0;
   for (;;) {
     Plinth::Trace("[CMD_BEGIN_DBBACKUP] process, in while");
@@ -64,7 +64,7 @@ void OnCleanEnv(AsnType*, AsnType* rspType, ZetoGnlTask*) {
 void OnCancelCleanEnv(AsnType*, AsnType*, ZetoGnlTask*) {
   OnAsnCmdRecvLog(kCmdCancelCleanEnv);
   if (!FromServer(kCmdCancelCleanEnv)) return;
-  CBakkrelProxy::Instance()->RefreshStoreAlways();
+  CBakkrelProxy::Instance()->Refresh();
 }
 
 CRegisterAsnCmd_WhenLoadModule g_cleanEnv(kCmdCleanEnv, &NewCleanEnvReq, &NewCleanEnvRes, kTaskMgr, &CreateZetoGnlTask,

@@ -78,9 +78,13 @@ void CBakkrelProxy::SetTimeDiff(int value) {
   m_nTimeFromDbBackup = value;
 }
 
-void CBakkrelProxy::RefreshStoreAlways() {
+void CBakkrelProxy::Refresh() {
   int value = -1;
-  if (GetTimeDiffForDbBackup(value) != 0) value = -1;
+  const int rc = GetTimeDiffForDbBackup(value);
+  if (rc != 0) {
+    Plinth::Trace("[CBakkrelProxy::Refresh] no time difference (%d), keeping %d", rc, GetTimeDiff());
+    return;
+  }
   SetTimeDiff(value);
 }
 

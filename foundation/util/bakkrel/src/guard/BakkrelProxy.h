@@ -22,8 +22,10 @@ class CBakkrelProxy {
 
   int GetTimeDiff();
   void SetTimeDiff(int value);
-  // Reads the REST service and stores the value, -1 when no value came.
-  void RefreshStoreAlways();
+  // Reads the REST service and stores the value it gives (-1 for an answer
+  // without one). A failed read keeps the stored value, so that a backup in
+  // progress stays blocked while the service cannot be reached.
+  void Refresh();
 
   void PushAppFuncHandle(const std::string& h);
   void EraseAppFuncHandle(const std::string& h);
