@@ -5,7 +5,7 @@
 #include "NESyncroll.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "QNESyncState.h"
+#include "qnesyncstate.h"
 #include "ZetoCmdLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
