@@ -163,7 +163,9 @@ const std::vector<Case>& Cases() {
          r.iRowNumber = 3;
          EXPECT_EQ(Hex(Enc(r)), "3003020103");
          r.optStrContent->Set("x");
-         EXPECT_EQ(Hex(Enc(r)), "30060201030401" "78");
+         EXPECT_EQ(Hex(Enc(r)),
+                   "30060201030401"
+                   "78");
          EXPECT_STREQ(RoundTrip(r)->optStrContent.get()->c_str(), "x");
          AsnDmfSlideTableResultSet s;
          EXPECT_FALSE(RoundTrip(s)->optStrOtherData.get());
@@ -199,9 +201,15 @@ const std::vector<Case>& Cases() {
        }},
       {"default responses encode their default results",
        [] {
-         EXPECT_EQ(Hex(Enc(AsnInventoryRackNewRsp())), "30043002" "3000");
-         EXPECT_EQ(Hex(Enc(AsnGetSiteInfoRsp())), "3007300301010030" "00");
-         EXPECT_EQ(Hex(Enc(AsnModifyRackPosDesRsp())), "300630023000" "3000");
+         EXPECT_EQ(Hex(Enc(AsnInventoryRackNewRsp())),
+                   "30043002"
+                   "3000");
+         EXPECT_EQ(Hex(Enc(AsnGetSiteInfoRsp())),
+                   "3007300301010030"
+                   "00");
+         EXPECT_EQ(Hex(Enc(AsnModifyRackPosDesRsp())),
+                   "300630023000"
+                   "3000");
          EXPECT_EQ(Hex(Enc(qinventorysubrack::QAsnGetSubRackInfoRsp())), "300430003000");
        }},
       {"AsnInventoryAddShelfReq and AsnInventoryDelShelfReq: equal bytes, different descriptions",
@@ -255,7 +263,9 @@ const std::vector<Case>& Cases() {
          r.reason->Set("no");
          EXPECT_EQ(MemberTags(Enc(r)), (std::vector<int>{0x01, 0x81}));
          AsnErrInfo e;
-         EXPECT_EQ(Hex(Enc(e)), "3007040002010004" "00");
+         EXPECT_EQ(Hex(Enc(e)),
+                   "3007040002010004"
+                   "00");
          AsnErrInfoReturn three;
          for (int i = 0; i < 3; ++i) three.errList.Append()->errCode = i;
          three.result->Set(5);
@@ -274,7 +284,9 @@ const std::vector<Case>& Cases() {
       {"QAsnShelfInfo decoded from [4] alone",
        [] {
          // neID 1, shelfID 2, shelfName "n", shelfType 3, memo [4] "m"
-         std::string in = Bytes("300f02010102010204016e020103840" "16d");
+         std::string in = Bytes(
+             "300f02010102010204016e020103840"
+             "16d");
          qinventoryshelf::QAsnShelfInfo s;
          ASSERT_TRUE(AsnDecode(s, in));
          ASSERT_TRUE(s.memo.get());
@@ -338,7 +350,9 @@ const std::vector<Case>& Cases() {
       {"AsnDmfQueryCommon: explicit tags, decoded from [2] alone",
        [] {
          AsnDmfQueryCommon q;
-         EXPECT_EQ(Hex(Enc(q)), "300b020100020100300001" "0100");
+         EXPECT_EQ(Hex(Enc(q)),
+                   "300b020100020100300001"
+                   "0100");
          // [2] EXPLICIT around an empty condition list
          std::string in = Bytes("300f0201000201003000010100a2023000");
          AsnDmfQueryCommon d;
@@ -408,7 +422,10 @@ const std::vector<Case>& Cases() {
          }
          AsnDmfUnionParaValue v;
          EXPECT_DOUBLE_EQ(static_cast<AsnDmfUnionParaValue*>(&v)->Select_realVal()->Value(), 0);
-         for (const char* bad : {"0500", "0a0101", "3000", "a1030201" "05", ""}) {
+         for (const char* bad : {"0500", "0a0101", "3000",
+                                 "a1030201"
+                                 "05",
+                                 ""}) {
            AsnDmfUnionParaValue w;
            Outcome o = Decode(w, Bytes(bad));
            EXPECT_NE(o.code, 0) << bad;

@@ -274,8 +274,9 @@ TEST_P(EveryList, CloneTypeNameAndCopies) {
 
   schemawalk::Filler f;
   f.FillList(l.get(), row, 0);
-  AsnType* last = row.append(l.get());  // a default element as well
-  if (row.elemKind == 'c') static_cast<AsnChoice*>(last)->Select(0);  // a CHOICE needs an alternative
+  // A default element as well (a CHOICE with its first alternative).
+  AsnType* last = row.append(l.get());
+  if (row.elemKind == 'c') static_cast<AsnChoice*>(last)->Select(0);
   ASSERT_EQ(base->Count(), 3u);
   std::unique_ptr<AsnType> copy(l->Clone());
   if (row.full) {

@@ -114,9 +114,9 @@ struct FieldPlan {
   const refl::CAttribInfor* attr;
   const TI* type;
   size_t offset;
-  AsnTag tagImplicit;  // the member's wire tag with implicit context tags
-  AsnTag tagExplicit;  // ... and with explicit ones
-  bool codable;        // the runtime knows the member's type
+  AsnTag tagImplicit;      // the member's wire tag with implicit context tags
+  AsnTag tagExplicit;      // ... and with explicit ones
+  bool codable;            // the runtime knows the member's type
   unsigned int basicCode;  // a basic type decoded in line (asnrt::HasBasicContent), else 0
   bool pointer;
   bool optional;  // may be empty and then left out
@@ -129,7 +129,6 @@ struct ClassPlan {
 
 const ClassPlan* BuildPlan(const refl::CClassInfor& ci);
 
-
 // The plan of a class, kept in its description. A description still being
 // built (a class reaching itself through its members) gets a fresh plan
 // until it is complete.
@@ -138,7 +137,8 @@ inline const ClassPlan& PlanOf(const refl::CClassInfor& ci) {
   const ClassPlan* plan = static_cast<const ClassPlan*>(cached);
   if (plan && plan->count == ci.GetAttribCount()) return *plan;
   const ClassPlan* fresh = BuildPlan(ci);
-  if (ci.SetCodecCache(cached, const_cast<ClassPlan*>(fresh))) return *fresh;  // a replaced plan stays: readers may hold it
+  if (ci.SetCodecCache(cached, const_cast<ClassPlan*>(fresh)))
+    return *fresh;  // a replaced plan stays: readers may hold it
   ::operator delete(const_cast<ClassPlan*>(fresh));
   return PlanOf(ci);
 }

@@ -1,14 +1,13 @@
 // The generic SEQUENCE coder: every operation walks the class description.
 #include "AsnSequence.h"
 
-#include "AsnFieldPlan.h"
-
 #include <cstring>
 #include <memory>
 #include <ostream>
 
 #include "AsnBool.h"
 #include "AsnEnum.h"
+#include "AsnFieldPlan.h"
 #include "AsnInt.h"
 #include "AsnList.h"
 #include "AsnNull.h"

@@ -22,8 +22,8 @@ const AsnInvSlideWindowCommand* AsnInvSlideWindowCommands(size_t* count) {
 
 const AsnInvSlideWindowCommand* FindAsnInvSlideWindowCommand(unsigned long code) {
   const AsnInvSlideWindowCommand* end = kCommands + kCommandCount;
-  const AsnInvSlideWindowCommand* it =
-      std::lower_bound(kCommands, end, code, [](const AsnInvSlideWindowCommand& c, unsigned long k) { return c.code < k; });
+  const AsnInvSlideWindowCommand* it = std::lower_bound(
+      kCommands, end, code, [](const AsnInvSlideWindowCommand& c, unsigned long k) { return c.code < k; });
   return it != end && it->code == code ? it : nullptr;
 }
 

@@ -22,8 +22,8 @@ const QInventorySubrackCommand* QInventorySubrackCommands(size_t* count) {
 
 const QInventorySubrackCommand* FindQInventorySubrackCommand(unsigned long code) {
   const QInventorySubrackCommand* end = kCommands + kCommandCount;
-  const QInventorySubrackCommand* it =
-      std::lower_bound(kCommands, end, code, [](const QInventorySubrackCommand& c, unsigned long k) { return c.code < k; });
+  const QInventorySubrackCommand* it = std::lower_bound(
+      kCommands, end, code, [](const QInventorySubrackCommand& c, unsigned long k) { return c.code < k; });
   return it != end && it->code == code ? it : nullptr;
 }
 
