@@ -2,7 +2,9 @@
 
 #include <librdkafka/rdkafka.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <shared_mutex>
 
 #include "SysConfReader.h"
@@ -14,7 +16,7 @@ const char* const kLog = "kafka";
 
 // Deployment-file settings a client takes when it is given none.
 const char* const kDeployKeys[] = {"bootstrap.servers", "security.protocol", "session.timeout.ms",
-                                   "heartbeat.interval.ms", "client.id"};
+                                   "heartbeat.interval.ms", "client.id", "debug"};
 
 std::map<std::string, std::string> ParseSettings(const std::string& text) {
   std::map<std::string, std::string> out;
@@ -28,6 +30,14 @@ std::map<std::string, std::string> ParseSettings(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+constexpr int kCommitRetries = 10;
+constexpr int kCommitRetryMs = 500;
+
+bool RejoinError(rd_kafka_resp_err_t err) {
+  return err == RD_KAFKA_RESP_ERR_UNKNOWN_MEMBER_ID || err == RD_KAFKA_RESP_ERR_ILLEGAL_GENERATION ||
+         err == RD_KAFKA_RESP_ERR_REBALANCE_IN_PROGRESS;
 }
 
 void OnLog(const rd_kafka_t*, int level, const char* fac, const char* buf) {
@@ -168,6 +178,14 @@ int CKafkaClient::commit(const std::string& topic, int partition, int64_t offset
   rd_kafka_topic_partition_list_t* list = rd_kafka_topic_partition_list_new(1);
   rd_kafka_topic_partition_list_add(list, topic.c_str(), partition)->offset = offset + 1;
   rd_kafka_resp_err_t err = rd_kafka_commit(m_impl->rk, list, mode != 0 ? 1 : 0);
+  // A member that the group coordinator no longer knows (it was moved on by
+  // a rebalance) rejoins on its own; the commit is repeated for a while.
+  for (int i = 0; i < kCommitRetries && mode == 0 && RejoinError(err); ++i) {
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "group %s: commit %s-%d-%lld: %s, again after the rejoin",
+                m_impl->group.c_str(), topic.c_str(), partition, static_cast<long long>(offset), rd_kafka_err2str(err));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kCommitRetryMs));
+    err = rd_kafka_commit(m_impl->rk, list, 0);
+  }
   rd_kafka_topic_partition_list_destroy(list);
   if (err != RD_KAFKA_RESP_ERR_NO_ERROR) {
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "group %s: commit %s-%d-%lld: %s", m_impl->group.c_str(), topic.c_str(),

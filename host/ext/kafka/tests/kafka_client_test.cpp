@@ -90,7 +90,22 @@ TEST(KafkaClient, RestartAfterCrashResumesAtTheFirstUncommittedEvent) {
   }
   // Nothing lost: e6..e9 (offsets 3 and 4 of both partitions) all came back.
   EXPECT_EQ((std::set<std::string>{"e6", "e7", "e8", "e9"}), seen);
+  for (const Event& e : again) EXPECT_EQ(0, b.commit(e.topic, e.partition, e.offset, 0)) << e.payload;
+  int64_t next = 0;
+  ASSERT_EQ(0, b.committed("inv", 1, next, 5000));
+  EXPECT_EQ(5, next);
   EXPECT_EQ(0, b.closeConsumer());
+
+  // A member that left the group in order is followed by one that commits.
+  ASSERT_TRUE(mock.Produce("inv", 0, "e10"));
+  CKafkaClient c(mock.ClientSettings());
+  ASSERT_EQ(0, c.initConsumer({{"group.id", "grp"}}));
+  ASSERT_EQ(0, c.subscribe({"inv"}));
+  std::vector<Event> last = FetchSome(c, 1, 40);
+  ASSERT_EQ(1u, last.size());
+  EXPECT_EQ("e10", last[0].payload);
+  EXPECT_EQ(0, c.commit(last[0].topic, last[0].partition, last[0].offset, 0));
+  EXPECT_EQ(0, c.closeConsumer());
 }
 
 }  // namespace
