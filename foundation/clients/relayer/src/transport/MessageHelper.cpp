@@ -46,7 +46,7 @@ uint32_t MakePayload(Payload& p, const void* body, bool bufMode, uint32_t bufLen
   const AsnType* asn = static_cast<const AsnType*>(body);
   if (asn == nullptr) return 0;
   try {
-    if (AsnEncode(*asn, p.encoded, kMaxEncoded) != 0) return DFW_ERR_ASN_ENCODE;
+    if (AsnEncode(*asn, p.encoded, kMaxEncoded) == 0) return DFW_ERR_ASN_ENCODE;
   } catch (...) {
     return DFW_ERR_ASN_ENCODE;
   }
@@ -80,7 +80,7 @@ uint32_t Deliver(const CmdMSG* reply, void* response, bool bufMode, uint32_t* rs
   if (obj == nullptr) return 0;
   bool ok = false;
   try {
-    ok = AsnDecode(*obj, data, static_cast<long>(len)) == 0;
+    ok = AsnDecode(*obj, data, static_cast<long>(len)) != 0;
   } catch (CSM_Exception*& e) {
     delete e;
   } catch (...) {
