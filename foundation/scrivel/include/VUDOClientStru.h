@@ -19,8 +19,8 @@ class ZetoGnlTask;
 
 namespace VUDO_util {
 
-constexpr uint32_t TE_ERR_SEND_ARG = 0x4101F000;     // a null task or message
-constexpr long TE_ERR_NO_EVENTMGR = 0xB000009;       // no event manager in the process
+constexpr uint32_t TE_ERR_SEND_ARG = 0x4101F000;  // a null task or message
+constexpr long TE_ERR_NO_EVENTMGR = 0xB000009;    // no event manager in the process
 
 struct TEClientStru {
   uint64_t m_ullClientNo = 0;
@@ -48,8 +48,8 @@ int SendTopoMsg(ZetoGnlTask* task, unsigned long cmdCode, AsnType* msg, unsigned
 int SendTopoMsg(ZetoGnlTask* task, unsigned long cmdCode, AsnType* msg);
 // To the client process of the identifier; a null message sends an ASN.1 NULL.
 int SendClientMsg(TEClientID client, unsigned long cmdCode, AsnType* msg, unsigned char unused, bool trace);
-int SendClientMsg(const TEClientStru& client, unsigned long cmdCode, AsnType* msg, unsigned char unused,
-                  bool withExtra, bool trace);
+int SendClientMsg(const TEClientStru& client, unsigned long cmdCode, AsnType* msg, unsigned char unused, bool withExtra,
+                  bool trace);
 
 // An event parameter with one number and two untyped pointers (not owned).
 class TECommonEvtPrm : public TEEventParam {

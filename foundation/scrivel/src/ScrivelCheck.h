@@ -16,12 +16,11 @@ inline std::string FileStem(const char* path) {
 }
 }  // namespace scrivel_detail
 
-#define TE_RETURN_ERRORCODE_IF_NOT_TRUE(cond, code)                                                        \
-  do {                                                                                                     \
-    if (!(cond)) {                                                                                         \
-      VUDO_util::GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s",                                     \
-                                                   scrivel_detail::FileStem(__FILE__).c_str(), __LINE__,   \
-                                                   "TE_RETURN_ERRORCODE_IF_NOT_TRUE: " #cond);             \
-      return code;                                                                                         \
-    }                                                                                                      \
+#define TE_RETURN_ERRORCODE_IF_NOT_TRUE(cond, code)                                                                \
+  do {                                                                                                             \
+    if (!(cond)) {                                                                                                 \
+      VUDO_util::GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", scrivel_detail::FileStem(__FILE__).c_str(), \
+                                                   __LINE__, "TE_RETURN_ERRORCODE_IF_NOT_TRUE: " #cond);           \
+      return code;                                                                                                 \
+    }                                                                                                              \
   } while (0)

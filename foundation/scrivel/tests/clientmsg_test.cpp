@@ -140,9 +140,14 @@ TEST(AttribValue, EachKindFillsExactlyOneMember) {
     TEValue v;
     int member;  // 0 int, 1 str, 2 float
   };
-  std::vector<Case> cases{{TEValue(2.5), 2},       {TEValue(1.5f), 2},          {TEValue(std::string("s")), 1},
-                          {TEValue(), 1},          {TEValue("cp"), 0},          {TEValue(42), 0},
-                          {TEValue(7ul), 0},       {TEValue(static_cast<long double>(3)), 0}};
+  std::vector<Case> cases{{TEValue(2.5), 2},
+                          {TEValue(1.5f), 2},
+                          {TEValue(std::string("s")), 1},
+                          {TEValue(), 1},
+                          {TEValue("cp"), 0},
+                          {TEValue(42), 0},
+                          {TEValue(7ul), 0},
+                          {TEValue(static_cast<long double>(3)), 0}};
   for (size_t i = 0; i < cases.size(); ++i) {
     AsnAttribValue a;
     a.attribID = 9;

@@ -29,8 +29,7 @@ class ZetoDebugMgr {
   // Writes `text` for `module` at `level`; with `asn`, the message's printed
   // form follows the text. `toStdout` also prints the line on standard
   // output; `toLog` writes it into the process log.
-  void Trace(const char* module, ZetoLogLevel level, const char* text, const AsnType* asn, bool toStdout,
-             bool toLog);
+  void Trace(const char* module, ZetoLogLevel level, const char* text, const AsnType* asn, bool toStdout, bool toLog);
   // Lines of `module` above `level` are dropped (ZETO_LOG_OFF: all).
   void SetModuleLevel(const std::string& module, int level);
   bool IsEnabled(const std::string& module, int level) const;

@@ -1,11 +1,12 @@
 // The NE proxy against the management-centre stand-in (host/sim/mc) over a
 // private NATS server.
+#include "NEP.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "NEP.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"

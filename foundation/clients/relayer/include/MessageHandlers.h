@@ -96,8 +96,8 @@ class IBufMessageHandler {
                                  int timeout) = 0;
   virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const void* buf, uint32_t len, uint16_t procId,
                                   uint8_t taskMgrId, const TaskDeskInfo& td) = 0;
-  virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
-                                  uint16_t procHandle, uint8_t taskMgrId, const TaskDeskInfo& td) = 0;
+  virtual uint32_t SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId, uint16_t procHandle,
+                                  uint8_t taskMgrId, const TaskDeskInfo& td) = 0;
   // Dynamic route.
   virtual uint32_t SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf, uint32_t& rspLen,
                                  uint16_t procId, uint8_t taskMgrId, const TaskDeskInfo& td, int timeout) = 0;
@@ -136,13 +136,13 @@ class IMessageHandler {
 };
 
 // Singleton plumbing shared by the five classes.
-#define DFW_HANDLER_SINGLETON(Class)   \
- public:                               \
-  static Class* getInstance();         \
-  static void finalize();              \
-                                       \
- private:                              \
-  static Class* m_pInstance;           \
+#define DFW_HANDLER_SINGLETON(Class) \
+ public:                             \
+  static Class* getInstance();       \
+  static void finalize();            \
+                                     \
+ private:                            \
+  static Class* m_pInstance;         \
   static ACE_RW_Thread_Mutex m_mtxInstance;
 
 class BasicStaticMessageHandler : public IStaticMessageHandler, public IBindToDataMgr {

@@ -3,6 +3,8 @@
 // handle 7) and two client peers (3003, handles 4 and 5). This process is
 // 9301 with handle 7. The tests run in file order: the data manager is a
 // process singleton, and the first suppressed-id miss triggers its one reload.
+#include "RELAYER.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,6 @@
 #include "CmdMSG.h"
 #include "MessageHandlers.h"
 #include "MessageHelper.h"
-#include "RELAYER.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -182,7 +183,8 @@ std::string RunOnTask(const std::string& body, CmdMSG** raw = nullptr) {
   msg->m_ucKind = ZETO_MSG_SYN_REQ;
   CmdMSG* answer = nullptr;
   ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(msg, answer, 20);
-  std::string out = answer != nullptr ? std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()) : "";
+  std::string out =
+      answer != nullptr ? std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()) : "";
   if (raw != nullptr) {
     *raw = answer;
   } else {
@@ -264,7 +266,8 @@ TEST(Relayer, TheApplicationManagerPathGivesTheHostErrorAndBufferReplies) {
   AsnOcts plain("plain"), err("err:5");
   EXPECT_EQ(0u, MessageHelper::SendDFWSyncMsg(kScenario, Server(), &plain, &slot, 5, false, false, 0, nullptr));
   EXPECT_EQ("ok", Text(reply));
-  EXPECT_EQ(0x3E0002C8u + 5, MessageHelper::SendDFWSyncMsg(kScenario, Server(), &err, &slot, 5, false, false, 0, nullptr));
+  EXPECT_EQ(0x3E0002C8u + 5,
+            MessageHelper::SendDFWSyncMsg(kScenario, Server(), &err, &slot, 5, false, false, 0, nullptr));
 
   void* rsp = nullptr;
   uint32_t rspLen = 0;
@@ -272,7 +275,8 @@ TEST(Relayer, TheApplicationManagerPathGivesTheHostErrorAndBufferReplies) {
   ASSERT_NE(nullptr, rsp);
   EXPECT_EQ("echo:abc", std::string(static_cast<char*>(rsp), rspLen));
   delete[] static_cast<char*>(rsp);
-  EXPECT_EQ(DFW_ERR_ZERO_BUFFER, MessageHelper::SendDFWSyncMsg(kEcho, Server(), "abc", &rsp, 5, false, true, 0, &rspLen));
+  EXPECT_EQ(DFW_ERR_ZERO_BUFFER,
+            MessageHelper::SendDFWSyncMsg(kEcho, Server(), "abc", &rsp, 5, false, true, 0, &rspLen));
 
   // Answers: not outside a task, not to an answer, not to nothing; inside a
   // task a null body gives an answer with data length 2.
@@ -356,7 +360,8 @@ TEST(Relayer, TheDataManagerReloadsOnceOnTheFirstSuppressedMiss) {
 
   // Locate names: cached table, a miss asked for alone, two answers (the
   // second is returned, the first cached), no answer at all.
-  WriteTables(0, "", R"(, {"name": "dup", "procId": 2301, "taskMgrId": 8}, {"name": "dup", "procId": 2302, "taskMgrId": 9})");
+  WriteTables(0, "",
+              R"(, {"name": "dup", "procId": 2301, "taskMgrId": 8}, {"name": "dup", "procId": 2302, "taskMgrId": 9})");
   uint16_t proc = 0;
   uint8_t tm = 0;
   EXPECT_EQ(0u, dm->getProcIDByLocateName(proc, "dup"));
@@ -416,7 +421,8 @@ TEST(Relayer, HandlersRouteByDeviceLocateNameAndDynamicPolicy) {
   // A suppressed process id is sent to without a handle: one client gets it.
   AsnOcts suppressed("suppressed");
   EXPECT_EQ(0u, st->SendDFWAsynMsg(kSink, 9, suppressed, 3003, 0));
-  EXPECT_TRUE(WaitFor([] { return g_c4->CountWith("body=suppressed") + g_c5->CountWith("body=suppressed") == 1; }, 5000));
+  EXPECT_TRUE(
+      WaitFor([] { return g_c4->CountWith("body=suppressed") + g_c5->CountWith("body=suppressed") == 1; }, 5000));
   EXPECT_EQ(1u, g_c4->CountWith("dsth=0 ") + g_c5->CountWith("dsth=0 "));
 
   // Command codes resolve nowhere; a dynamic route goes to this process's handle.
@@ -424,7 +430,8 @@ TEST(Relayer, HandlersRouteByDeviceLocateNameAndDynamicPolicy) {
   EXPECT_TRUE(traces.Has("1|No.1 call getTaskMgrIDByCmdCode() failed in DecisionCenter::getDecision().\n"));
   AsnOcts dyn("dynamic");
   EXPECT_EQ(0u, dy->SendDFWAsynMsg(kSink, dyn, kServer, 8));
-  EXPECT_TRUE(WaitFor([] { return g_srv->CountWith("dsth=7 dsttm=8 dsttask=0 dstdesk=0 srcproc=9301 body=dynamic") == 1; }, 5000));
+  EXPECT_TRUE(WaitFor(
+      [] { return g_srv->CountWith("dsth=7 dsttm=8 dsttask=0 dstdesk=0 srcproc=9301 body=dynamic") == 1; }, 5000));
 
   // Locate names: "zero" resolves to process 0 and is not sent.
   EXPECT_EQ(DFW_ERR_PROCID_ZERO, ln->SendDFWAsynMsg("zero", kSink, req, TaskDeskInfo(1, 2)));

@@ -7,6 +7,7 @@
 // handler and commits its offset. Of a sync topic only the last event of a
 // batch reaches the handler; every event is committed.
 
+#include <ace/RW_Thread_Mutex.h>
 #include <json/value.h>
 
 #include <atomic>
@@ -17,8 +18,6 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <ace/RW_Thread_Mutex.h>
 
 class CKafkaClient;
 

@@ -1,9 +1,8 @@
 // The consumer manager against librdkafka's mock cluster, on a manual clock so
 // that each batch is taken when the test advances time: batches ordered and
 // de-duplicated, sync topics, bad payloads, commits, restart.
-#include <gtest/gtest.h>
-
 #include <ace/Thread_Manager.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
@@ -101,7 +100,7 @@ TNKafkaTopicEvent Ev(const char* topic, int partition, int64_t offset, int mark)
 }
 
 TEST(KafkaConsumerMgr, BatchesAreOrderedByTopicPartitionOffsetAndRepeatsDropped) {
-  std::deque<TNKafkaTopicEvent> in{Ev("b", 0, 7, 1), Ev("b", 0, 5, 2), Ev("a", 1, 0, 3), Ev("ab", 0, 0, 4),
+  std::deque<TNKafkaTopicEvent> in{Ev("b", 0, 7, 1), Ev("b", 0, 5, 2), Ev("a", 1, 0, 3),  Ev("ab", 0, 0, 4),
                                    Ev("a", 0, 9, 5), Ev("b", 0, 5, 6), Ev("b", -1, 2, 7), Ev("a", 0, -3, 8)};
   std::vector<TNKafkaTopicEvent> out = TNKafkaConsumerMgr::OrderBatch(std::move(in));
   std::vector<int> marks;
@@ -167,7 +166,8 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   // Every event is queued before the first batch is taken.
   ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 8; }, 60));
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [inv] partition[0] offset[1]"));
-  ASSERT_TRUE(AdvanceUntil(clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
 
   // Partition 0 before partition 1; the bad payload is skipped; of the sync
   // topic only the last event; a failing handler is traced.
@@ -179,24 +179,27 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
 
   // Stop, add an event while stopped, start again: only the new event comes.
   TNKafkaConsumerMgr::LogoutKafkaConsumer();
-  ASSERT_TRUE(AdvanceUntil(clock, [&] { return lines.Count("cur thread exit") == 1; }, 30));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("cur thread exit") == 1; }, 30));
   ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":4}"));
   TNKafkaConsumerMgr::Start();
   // The stopping fetch thread may still have fetched it; either way it is
   // handled once, by the new pair of threads, and committed.
   ASSERT_TRUE(WaitFor([&] { return lines.Count("offset[3]") >= 1; }, 60));
-  ASSERT_TRUE(AdvanceUntil(clock, [&] { return lines.Count("commit [inv]-[0]-[3]") == 1; }, 60));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("commit [inv]-[0]-[3]") == 1; }, 60));
   EXPECT_EQ((std::vector<int>{0, 2, 1, 3, 4}), inv->Seen());
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[3] ret:0")) << lines.Matching("commit [");
   EXPECT_EQ(9u, lines.Count("RunConsumerLoop] commit ["));
 
   TNKafkaConsumerMgr::LogoutKafkaConsumer();
-  ASSERT_TRUE(AdvanceUntil(clock, [&] { return lines.Count("cur thread exit") == 2; }, 30));
+  ASSERT_TRUE(AdvanceUntil(
+      clock, [&] { return lines.Count("cur thread exit") == 2; }, 30));
   ACE_Thread_Manager::instance()->wait();
   CKafkaClient probe(mock.ClientSettings());
   ASSERT_EQ(0, probe.initConsumer({{"group.id", "tap-group"}}));
-  for (auto [topic, part, next] : std::vector<std::tuple<const char*, int, int64_t>>{
-           {"inv", 0, 4}, {"inv", 1, 2}, {"sync", 0, 3}}) {
+  for (auto [topic, part, next] :
+       std::vector<std::tuple<const char*, int, int64_t>>{{"inv", 0, 4}, {"inv", 1, 2}, {"sync", 0, 3}}) {
     int64_t got = -2;
     ASSERT_EQ(0, probe.committed(topic, part, got, 5000)) << topic << part;
     EXPECT_EQ(next, got) << topic << "-" << part;

@@ -1,8 +1,8 @@
 #include <tuple>
 
+#include "AsnInt.h"
 #include "AsnNull.h"
 #include "AsnOcts.h"
-#include "AsnInt.h"
 #include "CAsnCmd.h"
 #include "ScrivelCheck.h"
 #include "TEEventMgr.h"
@@ -48,8 +48,7 @@ bool TEClientStru::operator==(const TEClientStru& o) const {
 
 bool TEClientStru::operator<(const TEClientStru& o) const {
   return std::tie(m_ullClientNo, m_usWord1, m_usProcInstance, m_usProcNumber, m_usExtraWord, m_ucExtraByte) <
-         std::tie(o.m_ullClientNo, o.m_usWord1, o.m_usProcInstance, o.m_usProcNumber, o.m_usExtraWord,
-                  o.m_ucExtraByte);
+         std::tie(o.m_ullClientNo, o.m_usWord1, o.m_usProcInstance, o.m_usProcNumber, o.m_usExtraWord, o.m_ucExtraByte);
 }
 
 int SendTopoMsg(ZetoGnlTask* pTask, unsigned long cmdCode, AsnType* pTopoMsg, unsigned char procNumber,

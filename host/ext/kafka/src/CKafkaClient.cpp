@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <shared_mutex>
+#include <thread>
 
 #include "SysConfReader.h"
 #include "ZetoHostLog.h"
@@ -15,8 +15,8 @@ namespace {
 const char* const kLog = "kafka";
 
 // Deployment-file settings a client takes when it is given none.
-const char* const kDeployKeys[] = {"bootstrap.servers", "security.protocol", "session.timeout.ms",
-                                   "heartbeat.interval.ms", "client.id", "debug"};
+const char* const kDeployKeys[] = {"bootstrap.servers",     "security.protocol", "session.timeout.ms",
+                                   "heartbeat.interval.ms", "client.id",         "debug"};
 
 std::map<std::string, std::string> ParseSettings(const std::string& text) {
   std::map<std::string, std::string> out;
@@ -181,8 +181,8 @@ int CKafkaClient::commit(const std::string& topic, int partition, int64_t offset
   // A member that the group coordinator no longer knows (it was moved on by
   // a rebalance) rejoins on its own; the commit is repeated for a while.
   for (int i = 0; i < kCommitRetries && mode == 0 && RejoinError(err); ++i) {
-    ZetoHostLog(ZETO_HLOG_INFO, kLog, "group %s: commit %s-%d-%lld: %s, again after the rejoin",
-                m_impl->group.c_str(), topic.c_str(), partition, static_cast<long long>(offset), rd_kafka_err2str(err));
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "group %s: commit %s-%d-%lld: %s, again after the rejoin", m_impl->group.c_str(),
+                topic.c_str(), partition, static_cast<long long>(offset), rd_kafka_err2str(err));
     std::this_thread::sleep_for(std::chrono::milliseconds(kCommitRetryMs));
     err = rd_kafka_commit(m_impl->rk, list, 0);
   }

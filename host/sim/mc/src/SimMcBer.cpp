@@ -13,7 +13,9 @@ std::string Len(size_t n) {
   return std::string(1, static_cast<char>(0x80 | b.size())) + b;
 }
 
-std::string Tlv(uint8_t tag, const std::string& v) { return std::string(1, static_cast<char>(tag)) + Len(v.size()) + v; }
+std::string Tlv(uint8_t tag, const std::string& v) {
+  return std::string(1, static_cast<char>(tag)) + Len(v.size()) + v;
+}
 
 std::string Int(int64_t v) {
   std::string b;

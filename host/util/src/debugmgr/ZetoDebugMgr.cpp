@@ -28,8 +28,8 @@ void ZetoDebugMgr::SetObserver(Observer observer) {
   m_observer = std::move(observer);
 }
 
-void ZetoDebugMgr::Trace(const char* module, ZetoLogLevel level, const char* text, const AsnType* asn,
-                         bool toStdout, bool toLog) {
+void ZetoDebugMgr::Trace(const char* module, ZetoLogLevel level, const char* text, const AsnType* asn, bool toStdout,
+                         bool toLog) {
   std::string name = module != nullptr ? module : "";
   if (!IsEnabled(name, level)) return;
   std::string line = text != nullptr ? text : "";

@@ -92,7 +92,8 @@ uint32_t KLDSynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, AsnType& reque
                        int timeout) {
   BasicLocateNameMessageHandler* h = g_locate.Get();
   if (h == nullptr) return DFW_ERR_API_INIT;
-  if (devId == kNoDevice) return h->SendDFWSynMsg(addr.m_strLocateName, cmdCode, request, response, Desk(addr), timeout);
+  if (devId == kNoDevice)
+    return h->SendDFWSynMsg(addr.m_strLocateName, cmdCode, request, response, Desk(addr), timeout);
   return h->SendDFWSynMsg(addr.m_strLocateName, cmdCode, devId, request, response, Desk(addr), timeout);
 }
 

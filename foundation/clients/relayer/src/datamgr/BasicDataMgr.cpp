@@ -41,7 +41,7 @@ bool BasicDataMgr::isInitialized() { return m_bInitialized; }
 
 // Before a successful InitEnv there is no implementation: the lookups fail
 // with the code of an unprepared proxy instead of reaching a null pointer.
-#define FORWARD(call)                          \
+#define FORWARD(call)                              \
   if (m_pImpl == nullptr) return DFW_ERR_API_INIT; \
   return m_pImpl->call
 
@@ -53,8 +53,12 @@ uint32_t BasicDataMgr::getDevID_VestObjMap(std::map<uint64_t, VestObject>& out) 
 uint32_t BasicDataMgr::getTaskMgrIDByCmdCode(uint8_t& out, uint64_t cmdCode) {
   FORWARD(getTaskMgrIDByCmdCode(out, cmdCode));
 }
-uint32_t BasicDataMgr::getProcIDByCmdCode(uint16_t& out, uint64_t cmdCode) { FORWARD(getProcIDByCmdCode(out, cmdCode)); }
-uint32_t BasicDataMgr::getTaskIDByCmdCode(uint16_t& out, uint64_t cmdCode) { FORWARD(getTaskIDByCmdCode(out, cmdCode)); }
+uint32_t BasicDataMgr::getProcIDByCmdCode(uint16_t& out, uint64_t cmdCode) {
+  FORWARD(getProcIDByCmdCode(out, cmdCode));
+}
+uint32_t BasicDataMgr::getTaskIDByCmdCode(uint16_t& out, uint64_t cmdCode) {
+  FORWARD(getTaskIDByCmdCode(out, cmdCode));
+}
 uint32_t BasicDataMgr::getProcIDByDevID(uint16_t& out, uint64_t devId) { FORWARD(getProcIDByDevID(out, devId)); }
 uint32_t BasicDataMgr::getProcHandlebyDyncPolicy(uint16_t& handle, uint64_t cmdCode, bool& transFlag) {
   FORWARD(getProcHandlebyDyncPolicy(handle, cmdCode, transFlag));

@@ -221,6 +221,4 @@ uint32_t DistributedDataMgr::getProcHandleListByProcID(std::list<uint16_t>& out,
   return 0;
 }
 
-uint32_t DistributedDataMgr::getProcHandleListByLocateName(std::list<uint16_t>&, const std::string&, bool) {
-  return 0;
-}
+uint32_t DistributedDataMgr::getProcHandleListByLocateName(std::list<uint16_t>&, const std::string&, bool) { return 0; }

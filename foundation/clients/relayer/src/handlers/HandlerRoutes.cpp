@@ -43,8 +43,7 @@ uint32_t Dynamic(IDataMgr* dm, uint64_t cmdCode, DFWTarget& t, bool& transFlag) 
   return 0;
 }
 
-uint32_t LocateNameAndDevice(IDataMgr* dm, DecisionCenter& dc, const std::string& name, uint64_t devId,
-                             DFWTarget& t) {
+uint32_t LocateNameAndDevice(IDataMgr* dm, DecisionCenter& dc, const std::string& name, uint64_t devId, DFWTarget& t) {
   DFWTarget d;
   uint32_t rc = dc.getDecision(name, devId, DecisionCenter::DC_PROCID, d);
   if (rc != 0) return rc;

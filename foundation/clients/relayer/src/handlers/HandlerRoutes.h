@@ -27,26 +27,26 @@ uint32_t AsyncBuf(uint64_t cmdCode, const DFWTarget& t, const void* buf, uint32_
 
 }  // namespace dfw_routes
 
-#define DFW_REQUIRE_DATAMGR(prefix, text)      \
-  do {                                         \
-    if (m_pDataMgr == nullptr) {               \
-      DFWTrace(1, "%s%s", prefix, text);       \
-      return DFW_ERR_NO_DATAMGR;               \
-    }                                          \
+#define DFW_REQUIRE_DATAMGR(prefix, text) \
+  do {                                    \
+    if (m_pDataMgr == nullptr) {          \
+      DFWTrace(1, "%s%s", prefix, text);  \
+      return DFW_ERR_NO_DATAMGR;          \
+    }                                     \
   } while (0)
 
-#define DFW_SINGLETON_BODY(Class)                                  \
-  Class* Class::m_pInstance = nullptr;                             \
-  ACE_RW_Thread_Mutex Class::m_mtxInstance;                        \
-  Class* Class::getInstance() {                                    \
-    if (m_pInstance == nullptr) {                                  \
-      ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);   \
-      if (m_pInstance == nullptr) m_pInstance = new Class();       \
-    }                                                              \
-    return m_pInstance;                                            \
-  }                                                                \
-  void Class::finalize() {                                         \
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);     \
-    delete m_pInstance;                                            \
-    m_pInstance = nullptr;                                         \
+#define DFW_SINGLETON_BODY(Class)                                \
+  Class* Class::m_pInstance = nullptr;                           \
+  ACE_RW_Thread_Mutex Class::m_mtxInstance;                      \
+  Class* Class::getInstance() {                                  \
+    if (m_pInstance == nullptr) {                                \
+      ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance); \
+      if (m_pInstance == nullptr) m_pInstance = new Class();     \
+    }                                                            \
+    return m_pInstance;                                          \
+  }                                                              \
+  void Class::finalize() {                                       \
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);   \
+    delete m_pInstance;                                          \
+    m_pInstance = nullptr;                                       \
   }

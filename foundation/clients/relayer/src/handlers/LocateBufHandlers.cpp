@@ -39,8 +39,8 @@ uint32_t BasicLocateNameMessageHandler::SendDFWResp(const CmdMSG* request, AsnTy
 }
 
 uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, uint64_t devId,
-                                                      const AsnType& request, AsnType* response,
-                                                      const TaskDeskInfo& td, int timeout) {
+                                                      const AsnType& request, AsnType* response, const TaskDeskInfo& td,
+                                                      int timeout) {
   DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d, DEV=%d \n", name.c_str(),
            static_cast<int>(cmdCode), static_cast<int>(devId));
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
@@ -50,9 +50,9 @@ uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, u
   return SyncAsn(cmdCode, t, request, response, timeout, false);
 }
 
-uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode,
-                                                      const AsnType& request, AsnType* response, uint16_t procHandle,
-                                                      const TaskDeskInfo& td, int timeout) {
+uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, const AsnType& request,
+                                                      AsnType* response, uint16_t procHandle, const TaskDeskInfo& td,
+                                                      int timeout) {
   DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d, PH=%d \n", name.c_str(),
            static_cast<int>(cmdCode), procHandle);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
@@ -87,11 +87,9 @@ uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, 
   return AsyncAsn(cmdCode, t, request, false);
 }
 
-uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode,
-                                                      const AsnType& request, AsnType* response,
-                                                      const TaskDeskInfo& td, int timeout) {
-  DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(),
-           static_cast<int>(cmdCode));
+uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, const AsnType& request,
+                                                      AsnType* response, const TaskDeskInfo& td, int timeout) {
+  DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
   uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
@@ -118,8 +116,7 @@ uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, 
 
 uint32_t BasicLocateNameMessageHandler::SendDFWBCMsg(const std::string& name, uint64_t cmdCode,
                                                      const AsnType& request) {
-  DFWTrace(3, "call " L_CLS "SendDFWBCMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(),
-           static_cast<int>(cmdCode));
+  DFWTrace(3, "call " L_CLS "SendDFWBCMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWBCMsg().\n");
   DFWTarget t;
   uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
@@ -163,8 +160,8 @@ uint32_t BasicBufMessageHandler::SendDFWResp(const CmdMSG* request, const void* 
 uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const void* buf, uint32_t len,
                                                void** rspBuf, uint32_t& rspLen, uint16_t procId, uint8_t taskMgrId,
                                                const TaskDeskInfo& td, int timeout) {
-  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
-           static_cast<int>(cmdCode), static_cast<int>(devId), procId, taskMgrId);
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
+           static_cast<int>(devId), procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
   t.m_ucTaskMgrID = taskMgrId;
@@ -176,8 +173,8 @@ uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId,
 uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf,
                                                uint32_t& rspLen, uint16_t procId, uint16_t procHandle,
                                                uint8_t taskMgrId, const TaskDeskInfo& td, int timeout) {
-  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
-           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
   t.m_usProcID = procId;
@@ -200,8 +197,8 @@ uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId
 
 uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
                                                 uint16_t procHandle, uint8_t taskMgrId, const TaskDeskInfo& td) {
-  DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
-           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
   DFWTarget t = WithDesk(td);
   t.m_usProcID = procId;
@@ -213,8 +210,8 @@ uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* bu
 uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf,
                                                uint32_t& rspLen, uint16_t procId, uint8_t taskMgrId,
                                                const TaskDeskInfo& td, int timeout) {
-  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, taskMgrId);
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
   DFWTarget t = WithDesk(td);
   t.m_usProcID = procId;
@@ -245,8 +242,8 @@ uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* bu
 
 uint32_t BasicBufMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
                                               uint8_t taskMgrId) {
-  DFWTrace(3, "call " B_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, taskMgrId);
+  DFWTrace(3, "call " B_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWBCMsg().\n");
   DFWTarget t;
   t.m_usProcID = procId;

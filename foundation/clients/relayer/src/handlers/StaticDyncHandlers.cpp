@@ -29,8 +29,8 @@ uint32_t BasicStaticMessageHandler::SendDFWResp(const CmdMSG* request, AsnType* 
 
 uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const AsnType& request,
                                                   AsnType* response, uint16_t procId, uint8_t taskMgrId, int timeout) {
-  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
-           static_cast<int>(cmdCode), static_cast<int>(devId), procId, taskMgrId);
+  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
+           static_cast<int>(devId), procId, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
   DFWTarget t;
   t.m_ucTaskMgrID = taskMgrId;
@@ -53,8 +53,8 @@ uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t dev
 uint32_t BasicStaticMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle,
                                                   const AsnType& request, AsnType* response, uint8_t taskMgrId,
                                                   int timeout) {
-  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
-           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFWTrace(3, "call " S_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " S_CLS "SendDFWSynMsg().\n");
   DFWTarget t;
   t.m_usProcID = procId;
@@ -87,8 +87,8 @@ uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t de
 
 uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint16_t procId, uint16_t procHandle,
                                                    const AsnType& request, uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n",
-           static_cast<int>(cmdCode), procId, procHandle, taskMgrId);
+  DFWTrace(3, "call " S_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
   DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is nullin " S_CLS "SendDFWAsynMsg().\n");
   DFWTarget t;
   t.m_usProcID = procId;
@@ -99,8 +99,8 @@ uint32_t BasicStaticMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint16_t pr
 
 uint32_t BasicStaticMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const AsnType& request, uint16_t procId,
                                                  uint8_t taskMgrId) {
-  DFWTrace(3, "call " S_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, taskMgrId);
+  DFWTrace(3, "call " S_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
   DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " S_CLS "SendDFWBCMsg().\n");
   DFWTarget t;
   t.m_usProcID = procId;
@@ -135,8 +135,8 @@ void BasicDyncMessageHandler::BindToDataMgr(IDataMgr* dataMgr) {
 
 uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType& request, AsnType* response,
                                                 uint16_t procId, uint8_t taskMgrId, int timeout) {
-  DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
-           procId, taskMgrId);
+  DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
   DFWTarget t;
   t.m_usProcID = procId;
@@ -152,8 +152,8 @@ uint32_t BasicDyncMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const AsnType&
   DFWTrace(3, "call " D_CLS "SendDFWSynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " D_CLS "SendDFWSynMsg().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID |
-                                                      DecisionCenter::DC_TASKID, t);
+  uint32_t rc = m_pDecision->getDecision(
+      cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID | DecisionCenter::DC_TASKID, t);
   if (rc != 0) return rc;
   bool trans = false;
   rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
@@ -165,8 +165,8 @@ uint32_t BasicDyncMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const AsnType
   DFWTrace(3, "call " D_CLS "SendDFWAsynMsg, the parameter:CMD=%d \n", static_cast<int>(cmdCode));
   DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " D_CLS "SendDFWAsynMsg().\n");
   DFWTarget t;
-  uint32_t rc = m_pDecision->getDecision(cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID |
-                                                      DecisionCenter::DC_TASKID, t);
+  uint32_t rc = m_pDecision->getDecision(
+      cmdCode, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID | DecisionCenter::DC_TASKID, t);
   if (rc != 0) return rc;
   bool trans = false;
   rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
@@ -236,8 +236,7 @@ uint32_t BasicMessageHandler::SendDFWBCMsg(uint64_t c, const AsnType& q, uint16_
 uint32_t BasicMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t c, const AsnType& q, uint16_t p, uint8_t tm) {
   return m_pStatic->SendDFWBCMsgInLocalMDP(c, q, p, tm);
 }
-uint32_t BasicMessageHandler::SendDFWSynMsg(uint64_t c, const AsnType& q, AsnType* r, uint16_t p, uint8_t tm,
-                                            int to) {
+uint32_t BasicMessageHandler::SendDFWSynMsg(uint64_t c, const AsnType& q, AsnType* r, uint16_t p, uint8_t tm, int to) {
   return m_pDync->SendDFWSynMsg(c, q, r, p, tm, to);
 }
 uint32_t BasicMessageHandler::SendDFWSynMsg(uint64_t c, const AsnType& q, AsnType* r, int to) {

@@ -57,7 +57,8 @@ uint32_t MakePayload(Payload& p, const void* body, bool bufMode, uint32_t bufLen
 
 void CopyPayload(CmdMSG* msg, const Payload& p, int line) {
   if (p.len == 0) return;
-  if (memcpy_s(msg->Body(), p.len, p.data, p.len) != 0) Plinth::Trace("memcpy_s failed at line %d errno: %d", line, errno);
+  if (memcpy_s(msg->Body(), p.len, p.data, p.len) != 0)
+    Plinth::Trace("memcpy_s failed at line %d errno: %d", line, errno);
 }
 
 // Hands the reply's payload to the caller. 0 or DFW_ERR_ASN_DECODE.

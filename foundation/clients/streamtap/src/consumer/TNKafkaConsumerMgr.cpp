@@ -1,9 +1,8 @@
 #include "TNKafkaConsumerMgr.h"
 
-#include <json/reader.h>
-
 #include <ace/Guard_T.h>
 #include <ace/Thread_Manager.h>
+#include <json/reader.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -144,8 +143,8 @@ int TNKafkaConsumerMgr::Subscribe(TNKafkaSubscribeInfoInner& info) {
     }
     int ret = m_objKafkaConsumer.subscribe(info.m_topics);
     if (ret == 0) {
-      Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] group [%s] subscribe %d topics",
-                    info.m_groupName.c_str(), static_cast<int>(info.m_topics.size()));
+      Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] group [%s] subscribe %d topics", info.m_groupName.c_str(),
+                    static_cast<int>(info.m_topics.size()));
       return 0;
     }
     Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] subscribe failed, ret:%d", ret);
@@ -219,8 +218,7 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
   Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] thread start");
   for (;;) {
     if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
-      Plinth::Trace(
-          "[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
+      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
       return nullptr;
     }
     std::deque<TNKafkaTopicEvent> taken;
@@ -233,8 +231,7 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
     for (const TNKafkaTopicEvent& e : batch) ++perTopic[e.m_topic];
     for (const TNKafkaTopicEvent& e : batch) {
       if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
-        Plinth::Trace(
-            "[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
+        Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
         return nullptr;
       }
       Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] curEvent topic [%s]", e.m_topic.c_str());
