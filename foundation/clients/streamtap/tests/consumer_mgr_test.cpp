@@ -50,11 +50,12 @@ class Lines {
 
 class Recorder : public KafkaTopicConsumeHandler {
  public:
-  explicit Recorder(const char* key, int failOn = -1) : m_key(key), m_failOn(failOn) {}
+  Recorder(const char* key, int failOn = -1, int stopOn = -1) : m_key(key), m_failOn(failOn), m_stopOn(stopOn) {}
   int HandleEvent(const std::string&, const Json::Value& body) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     int v = body[m_key].asInt();
     m_seen.push_back(v);
+    if (v == m_stopOn) TNKafkaConsumerMgr::LogoutKafkaConsumer();
     return v == m_failOn ? 7 : 0;
   }
   std::vector<int> Seen() {
@@ -65,6 +66,7 @@ class Recorder : public KafkaTopicConsumeHandler {
  private:
   std::string m_key;
   int m_failOn;
+  int m_stopOn;
   std::mutex m_mutex;
   std::vector<int> m_seen;
 };
@@ -153,7 +155,7 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
   Lines lines;
-  auto inv = std::make_shared<Recorder>("n", 2);
+  auto inv = std::make_shared<Recorder>("n", 2, 5);
   auto sync = std::make_shared<Recorder>("s");
   TNKafkaConsumerMgr::RegisterGroupName("tap-group");
   TNKafkaConsumerMgr::Register("inv", inv);
@@ -192,14 +194,21 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[3] ret:0")) << lines.Matching("commit [");
   EXPECT_EQ(9u, lines.Count("RunConsumerLoop] commit ["));
 
-  TNKafkaConsumerMgr::LogoutKafkaConsumer();
+  // A stop while a batch is handled ends the dispatch before the next event:
+  // the handler of 5 stops the manager, 6 is neither handled nor committed.
+  ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":5}"));
+  ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":6}"));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("partition[0] offset[5]") == 1; }, 60));
   ASSERT_TRUE(AdvanceUntil(
-      clock, [&] { return lines.Count("cur thread exit") == 2; }, 30));
+      clock, [&] { return lines.Count("cur thread exit") == 2; }, 60));
+  EXPECT_EQ((std::vector<int>{0, 2, 1, 3, 4, 5}), inv->Seen());
+  EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[4] ret:0"));
+  EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[5]"));
   ACE_Thread_Manager::instance()->wait();
   CKafkaClient probe(mock.ClientSettings());
   ASSERT_EQ(0, probe.initConsumer({{"group.id", "tap-group"}}));
   for (auto [topic, part, next] :
-       std::vector<std::tuple<const char*, int, int64_t>>{{"inv", 0, 4}, {"inv", 1, 2}, {"sync", 0, 3}}) {
+       std::vector<std::tuple<const char*, int, int64_t>>{{"inv", 0, 5}, {"inv", 1, 2}, {"sync", 0, 3}}) {
     int64_t got = -2;
     ASSERT_EQ(0, probe.committed(topic, part, got, 5000)) << topic << part;
     EXPECT_EQ(next, got) << topic << "-" << part;
