@@ -1,5 +1,6 @@
 #include <ctime>
 #include <atomic>
+#include <cctype>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
