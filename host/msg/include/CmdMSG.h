@@ -137,9 +137,17 @@ int ZetoMsgGetToken(std::string& token, CmdMSG* msg);
 // Attaches a client token (replaces `msg` by a larger copy when needed).
 // 0 on success.
 int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token);
+// Event messages (in-process 0xC001, cross-process 0xC002) keep the event id
+// in bytes 4-7, where other messages keep their client's address.
+constexpr uint32_t ZETO_EVENT_MSG_CMD = 0xC001;
+constexpr uint32_t ZETO_EVENT_EX_MSG_CMD = 0xC002;
+bool ZetoMsgIsEvent(const CmdMSG* msg);
 // Source IPv4 of the message's client as dotted text (bytes 4-7, network
-// order); empty when none is set.
+// order); empty when none is set and for event messages.
 std::string ZetoMsgGetSIP(const CmdMSG* msg);
+// The client address of the message the calling task is handling; empty when
+// there is none or it is an event message.
+std::string ZetoMsgGetUserIP();
 
 // Installed by the task framework: the message the calling thread's task is
 // handling, or null.

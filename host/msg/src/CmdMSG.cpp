@@ -127,13 +127,19 @@ int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token) {
 }
 
 std::string ZetoMsgGetSIP(const CmdMSG* msg) {
-  if (msg == nullptr || msg->m_ulEventId == 0) return "";
+  if (msg == nullptr || msg->m_ulEventId == 0 || ZetoMsgIsEvent(msg)) return "";
   struct in_addr a;
   std::memcpy(&a.s_addr, &msg->m_ulEventId, 4);
   char buf[INET_ADDRSTRLEN] = {0};
   if (inet_ntop(AF_INET, &a, buf, sizeof(buf)) == nullptr) return "";
   return buf;
 }
+
+bool ZetoMsgIsEvent(const CmdMSG* msg) {
+  return msg != nullptr && (msg->m_ulCmdCode == ZETO_EVENT_MSG_CMD || msg->m_ulCmdCode == ZETO_EVENT_EX_MSG_CMD);
+}
+
+std::string ZetoMsgGetUserIP() { return ZetoMsgGetSIP(ZetoMsgCurrent()); }
 
 void ZetoMsgSetCurrentMsgProvider(CmdMSG* (*provider)()) { g_currentProvider.store(provider); }
 
