@@ -23,10 +23,21 @@ namespace Plinth {
 
 unsigned int GetMGMTSize() {
   const char* v = std::getenv("MGMTSIZE");
-  if (v == nullptr) return 80000;
-  unsigned long n = std::strtoul(v, nullptr, 10);
-  if (n < 2000) n = 2000;
-  if (n > 0xFFFFFFFFul) n = 0xFFFFFFFFul;
+  int n = 80000;
+  if (v == nullptr) {
+    Trace("get MGMTSIZE faild, return defualt value");
+  } else {
+    // A signed 32-bit base-10 number; no digits read as 0.
+    long long parsed = std::strtoll(v, nullptr, 10);
+    if (parsed > 2147483647LL) parsed = 2147483647LL;
+    if (parsed < -2147483647LL - 1) parsed = -2147483647LL - 1;
+    n = static_cast<int>(parsed);
+    if (n < 2000) {
+      Trace("MGMTSIZE is too small, return min value");
+      n = 2000;
+    }
+  }
+  Trace("get MGMTSIZE: %d", n);
   return static_cast<unsigned int>(n);
 }
 
@@ -34,10 +45,16 @@ unsigned int GetFrameTaskMgrMaxThreadNum(unsigned short procId) {
   unsigned int proc = procId != 0 ? procId : (ZetoGetProcId() & 0xFFFF);
   bool big = proc == 3001 || proc == 3006;
   unsigned int scale = GetMGMTSize();
-  if (scale >= 300000) return big ? 100 : 50;
-  if (scale >= 150000) return big ? 70 : 30;
-  if (scale >= 80000) return big ? 60 : 20;
-  return 10;
+  unsigned int threads = 10;
+  if (scale >= 300000) {
+    threads = big ? 100 : 50;
+  } else if (scale >= 150000) {
+    threads = big ? 70 : 30;
+  } else if (scale >= 80000) {
+    threads = big ? 60 : 20;
+  }
+  Trace("get max thread num: %d", static_cast<int>(threads));
+  return threads;
 }
 
 size_t GetAllIP(std::list<std::string>& ips) {

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "PlinthLog.h"
 #include "PlinthMemory.h"
 #include "PlinthProcess.h"
 #include "PlinthText.h"
+#include "PlinthTrace.h"
 
 namespace {
 
@@ -38,7 +41,8 @@ TEST(PlinthProcess, ScaleGivesTheFrameThreadCounts) {
   } cases[] = {
       {nullptr, 80000, 20, 60},   {"150000", 150000, 30, 70}, {"300000", 300000, 50, 100},
       {"abc", 2000, 10, 10},      {"79999", 79999, 10, 10},   {"1999", 2000, 10, 10},
-      {"299999", 299999, 30, 70}, {"149999", 149999, 20, 60},
+      {"299999", 299999, 30, 70}, {"149999", 149999, 20, 60}, {"-5", 2000, 10, 10},
+      {"-4294967295", 2000, 10, 10}, {"4294967295", 2147483647, 50, 100},
   };
   for (const auto& c : cases) {
     EnvVar e("MGMTSIZE", c.env);
@@ -48,6 +52,35 @@ TEST(PlinthProcess, ScaleGivesTheFrameThreadCounts) {
     EXPECT_EQ(Plinth::GetFrameTaskMgrMaxThreadNum(3001), c.big) << name;
     EXPECT_EQ(Plinth::GetFrameTaskMgrMaxThreadNum(3006), c.big) << name;
   }
+}
+
+TEST(PlinthProcess, ScaleAndThreadCountAreTraced) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    lines.push_back(text);
+  });
+  auto has = [&](const std::string& part) {
+    std::lock_guard<std::mutex> l(lock);
+    for (const auto& t : lines)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  };
+  {
+    EnvVar e("MGMTSIZE", nullptr);
+    Plinth::GetFrameTaskMgrMaxThreadNum(3001);
+    EXPECT_TRUE(has("get MGMTSIZE faild, return defualt value"));
+    EXPECT_TRUE(has("get MGMTSIZE: 80000"));
+    EXPECT_TRUE(has("get max thread num: 60"));
+  }
+  {
+    EnvVar e("MGMTSIZE", "-5");
+    Plinth::GetMGMTSize();
+    EXPECT_TRUE(has("MGMTSIZE is too small, return min value"));
+    EXPECT_TRUE(has("get MGMTSIZE: 2000"));
+  }
+  Plinth::SetLogTap(nullptr);
 }
 
 TEST(PlinthProcess, NeRangesAndValueHelpers) {

@@ -114,7 +114,8 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   std::string res = dir.File("errors.res");
   std::ofstream(res) << "E1.desc=disk full\nE1.detail=the disk is full\nE1.reason=too many logs\n"
                         "E1.advice=remove logs\nE2.desc=no reason\nE2.detail=x\nE2.advice=y\n"
-                        "E3.desc=port %d down\nE3.detail=d\nE3.reason=r\nE3.advice=a\n";
+                        "E3.desc=port %d down\nE3.detail=d\nE3.reason=r\nE3.advice=a\n"
+                        "E4.desc=d\nE4.detail=d\nE4.reason=user %s said\nE4.advice=a\n";
   Plinth::ErrorManage* em = Plinth::ErrorManage::Instance();
   ASSERT_NE(nullptr, em);
   EXPECT_FALSE(em->InitRes(dir.File("missing.res")));
@@ -141,6 +142,16 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   Json::Value e3;
   EXPECT_EQ(0, em->AppendError("E3", e3));
   EXPECT_EQ("port 7 down", e3["descArgs"][0].asString());
+  // Each call formats the resource text, never an earlier result: a "%" in
+  // one call's argument stays text.
+  EXPECT_EQ(0, em->FormatAttr("E4", Plinth::ATTR_REASON, "100%n%s"));
+  Json::Value first;
+  EXPECT_EQ(0, em->AppendError("E4", first));
+  EXPECT_EQ("user 100%n%s said", first["reasonArgs"][0].asString());
+  EXPECT_EQ(0, em->FormatAttr("E4", Plinth::ATTR_REASON, "bob"));
+  Json::Value again;
+  EXPECT_EQ(0, em->AppendError("E4", again));
+  EXPECT_EQ("user bob said", again["reasonArgs"][0].asString());
   Plinth::ErrorManage::Destroy();
   EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
 }
@@ -235,6 +246,14 @@ TEST_F(RestGroup, EmsFlagIsCachedAfterTheFirstAnswer) {
 
   g_ir->SetDefault({500, "{}"});
   EXPECT_EQ(0x410321C3u, Plinth::SetEMSFlag("EMX"));  // refused: not cached
+
+  // A "value" of the wrong shape is a wrong answer, not an exception.
+  for (const char* body : {R"({"value": {"a": 1}})", R"({"value": [1, 2]})", R"({"value": null})"}) {
+    g_ir->SetDefault({200, body});
+    flag.clear();
+    EXPECT_NO_THROW(Plinth::GetEMSFlag(flag)) << body;
+    EXPECT_EQ("", flag) << body;
+  }
 
   g_ir->SetDefault({200, R"({"value": "EM1"})"});
   Plinth::GetEMSFlag(flag);
