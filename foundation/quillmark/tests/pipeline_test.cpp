@@ -399,6 +399,37 @@ TEST(Pipeline, TracedScopesAndTaskLog) {
   ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
 }
 
+// An inner traced call, its "TaskLog" time line and a change of day leave
+// the outer call's context entries and named values where they were.
+TEST(Pipeline, NestedTracedScopesKeepTheOuterContext) {
+  Touch(std::string(kBaseConfig) + "DevLogLevel=1\nTimeExpand=1\nTimeThreshold=0\n");
+  Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
+  ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 1; }, true));
+  {
+    _TraceFunction outer(LocationInfo("t.src", "void Outer::run()", 10));
+    LogContext::put("OperInfo", "modify link 7");
+    LogContext::pushContext("outer entry");
+    {
+      _TraceFunction inner(LocationInfo("t.src", "void Inner::run()", 20));
+      LogContext::pushContext("inner entry");
+    }
+    EXPECT_EQ("modify link 7", LogContext::get("OperInfo"));
+    g_world->clock->Advance(std::chrono::hours(24));  // the next line writes the date marker
+    LogProcess::Info("next day", LocationInfo("t.src", "f", 11));
+    EXPECT_EQ("modify link 7", LogContext::get("OperInfo"));
+    LogProcess::Error(0x51, "outer failed", LocationInfo("t.src", "f", 12));
+  }
+  EXPECT_FALSE(LogContext::hasContext());
+  Drain();
+  std::string text = CurrentProcessLog();
+  size_t at = text.find("Oper=[modify link 7], ErrorCode: 0x00000051, outer failed");
+  ASSERT_NE(std::string::npos, at) << text;
+  EXPECT_NE(std::string::npos, text.find("\n[Context] outer entry,", at)) << text.substr(at);
+  EXPECT_EQ(std::string::npos, text.find("inner entry", at));
+  Touch(kBaseConfig);
+  ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
+}
+
 namespace {
 // Prints like a value of the ASN.1 runtime.
 struct PrintedValue {
