@@ -353,6 +353,13 @@ TEST(Pipeline, MalformedConfigurationKeepsValuesAndSaysSo) {
   EXPECT_NE(std::string::npos, out.find("line without '=' ignored: this line has no equals sign")) << out;
   EXPECT_NE(std::string::npos, out.find("DevLogLevel has the bad value 'loud'")) << out;
   EXPECT_NE(std::string::npos, out.find("BackDate has the bad value 'x'")) << out;
+  // A file size beyond 32 bits of MiB, then back: the cached value follows.
+  Touch("DevLogLevel=3\nMaxFileSize=3000000000\n");
+  LogGlobal::reload(g_world->config.c_str());
+  EXPECT_EQ(3000000000LL * 1048576, LogGlobal::getInstance()->getMaxFileSize());
+  Touch("DevLogLevel=3\nMaxFileSize=2\n");
+  LogGlobal::reload(g_world->config.c_str());
+  EXPECT_EQ(2 * 1048576, LogGlobal::getInstance()->getMaxFileSize());
   Touch(kBaseConfig);
   LogGlobal::reload(g_world->config.c_str());
 }
