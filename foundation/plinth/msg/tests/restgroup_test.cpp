@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "CHttpClient.h"
 #include "ErrorManage.h"
 #include "McServer.h"
+#include "PlinthLog.h"
 #include "RestGroup.h"
 #include "TestSupport.h"
 #include "UserCfg.h"
@@ -83,6 +86,34 @@ TEST_F(RestGroup, LoadsAndAnswersFromMemory) {
   EXPECT_EQ(0, Plinth::GetRestGroupByMRBProcHandle(0, 0, all));
   EXPECT_EQ(3u, all.size());
   EXPECT_EQ(0u, all.count(8));
+}
+
+// The per-handle lines of a load and of a lookup are debug lines; the
+// summary lines are plain traces.
+TEST_F(RestGroup, PerHandleLinesAreDebugTraces) {
+  std::mutex lock;
+  std::vector<std::pair<int, std::string>> lines;
+  Plinth::SetLogTap([&](int level, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    lines.emplace_back(level, text);
+  });
+  auto levelOf = [&](const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    for (const auto& [level, t] : lines)
+      if (t == "[Duruz]" + text) return level;
+    return -1;
+  };
+  g_ir->SetDefault({200, R"({"groupmap": {"5": {"1": "A", "2": "B"}}})"});
+  ASSERT_EQ(0, Plinth::LoadMRBRestGroup());
+  Groups g;
+  ASSERT_EQ(0, Plinth::GetRestGroupByMRBProcHandle(5, 2, g));
+  ASSERT_EQ(0, Plinth::GetRestGroupByMRBProcHandle(5, 0, g));
+  Plinth::SetLogTap(nullptr);
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("groupname: 5,1,A"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("groupname: 5,2,B"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("Got groupname: 5,2,B"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("Got groupnames(5,0): "));
+  EXPECT_EQ(Plinth::PL_WARN, levelOf("LoadMRBRestGroup OK: new proc size = 1"));
 }
 
 TEST_F(RestGroup, FailedLoadKeepsTheMapInUse) {
