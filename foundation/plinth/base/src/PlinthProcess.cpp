@@ -6,7 +6,12 @@
 #include <netinet/in.h>
 #include <sys/utsname.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -18,6 +23,7 @@
 #include "SysConfReader.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
+#include "ZetoSetting.h"
 
 namespace Plinth {
 
@@ -107,16 +113,41 @@ size_t GetAllIPEx(std::list<std::string>& ips) {
   return ips.size();
 }
 
-bool IsMasterNode() {
-  std::list<std::string> ips;
+namespace {
+
+// This host's addresses: the interfaces first, the host name's addresses
+// when the interfaces give none. `tag` names the caller in the traces.
+bool CollectLocalIPs(std::list<std::string>& ips, const char* tag) {
   if (GetAllIPEx(ips) == 0) {
-    Trace("[IsMasterNode] The count of all ips is %d", 0);
+    Trace("[%s] The count of all ips is %d", tag, 0);
     ips.clear();
     if (GetAllIP(ips) == 0) {
-      Trace("[IsMasterNode2] The count of all ips is %d", 0);
+      Trace("[%s2] The count of all ips is %d", tag, 0);
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool IsLocalIP(const std::string& ip) {
+  Trace("[IsLocalIP] strIP = %s", ip.c_str());
+  std::list<std::string> ips;
+  if (!CollectLocalIPs(ips, "IsLocalIP")) return false;
+  std::string lines;
+  for (const auto& local : ips) {
+    if (local == ip) return true;
+    lines += "[IsLocalIP] localIP is " + local;
+  }
+  Trace("%s", lines.c_str());
+  return false;
+}
+
+bool IsMasterNode() {
+  std::list<std::string> ips;
+  if (!CollectLocalIPs(ips, "IsMasterNode")) return false;
+  ZETOcommon::SysConfigure holder;
   std::string fix = ZETOcommon::SysConfReader::Instance()->getLocalMaintenanceIP();
   Trace("[IsMasterNode] Primary fix ip is %s", fix.c_str());
   std::string lines;
@@ -126,6 +157,123 @@ bool IsMasterNode() {
   }
   Trace("%s", lines.c_str());
   return false;
+}
+
+namespace {
+
+// The executable's path, read when the library is loaded.
+struct FullPath {
+  std::string path;
+  bool known = false;
+};
+FullPath& ProcessPath() {
+  static FullPath p;
+  return p;
+}
+std::mutex g_pathMutex;
+
+[[maybe_unused]] const int g_pathAtLoad = [] {
+  std::string ignored;
+  return GetFullProcessName(ignored);
+}();
+
+std::shared_mutex g_subSysLock;
+std::string g_subSysName;
+
+const char* const kServicesGroup = "/zeto/sac/services/";
+constexpr int kNoServiceInfo = 0x45312D16;
+
+// Step 2 of the lookup: the service tag of the executable `name`.
+int SubSysNameOf(const std::string& name, std::string& tag) {
+  ZETOSetting::Setting* settings = ZETOSetting::Setting::instance();
+  std::list<std::string> groups;
+  int rc = settings->getGroupSubGroups(kServicesGroup, groups);
+  if (rc != 0) {
+    LogError(static_cast<unsigned int>(rc), "ZETOSetting.getGroupSubGroups error",
+             LocationInfo("api", "GetSubSysName", __LINE__));
+    return rc;
+  }
+  for (const std::string& group : groups) {
+    std::string exe;
+    if (settings->getParamValue(group + "msgProcess/executableFile", exe) != 0) {
+      LogDebug("error in getParamValue for " + group, LocationInfo("api", "GetSubSysName", __LINE__));
+      continue;
+    }
+    if (exe != name) continue;
+    rc = settings->getParamValue(group + "svctag", tag);
+    if (rc != 0) {
+      LogError(static_cast<unsigned int>(rc), "error in get svctag for " + group,
+               LocationInfo("api", "GetSubSysName", __LINE__));
+    }
+    return rc;
+  }
+  LogError(kNoServiceInfo, "can not find svcinfo for " + name, LocationInfo("api", "GetSubSysName", __LINE__));
+  return kNoServiceInfo;
+}
+
+}  // namespace
+
+int GetFullProcessName(std::string& path) {
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  FullPath& p = ProcessPath();
+  if (p.known) {
+    path = p.path;
+    return 0;
+  }
+  // Known from here on even when the read fails: later calls give the
+  // (empty) path without trying again.
+  p.known = true;
+  char link[64];
+  if (std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(getpid())) <= 0) {
+    Trace("snprintf_s failed at line 580");
+    return 0;
+  }
+  char buf[4096];
+  ssize_t n = readlink(link, buf, sizeof buf - 1);
+  if (n <= 0) return 0;
+  p.path.assign(buf, static_cast<size_t>(n));
+  path = p.path;
+  return 0;
+}
+
+int GetProcessName(std::string& name) {
+  std::string full;
+  GetFullProcessName(full);
+  size_t slash = full.find_last_of("/\\");
+  name = slash == std::string::npos ? full : full.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return 0;
+}
+
+int GetSubSysName(std::string& text) {
+  if (!text.empty()) {
+    std::string tag;
+    int rc = SubSysNameOf(text, tag);
+    if (rc == 0) text = tag;
+    return rc;
+  }
+  {
+    std::shared_lock<std::shared_mutex> r(g_subSysLock);
+    if (!g_subSysName.empty()) {
+      text = g_subSysName;
+      return 0;
+    }
+  }
+  std::unique_lock<std::shared_mutex> w(g_subSysLock);
+  if (g_subSysName.empty()) {
+    std::string name;
+    GetProcessName(name);
+    std::string tag;
+    int rc = SubSysNameOf(name, tag);
+    if (rc != 0) {
+      LogError(static_cast<unsigned int>(rc), "GetSubSysName error", LocationInfo("api", "GetSubSysName", __LINE__));
+      return rc;
+    }
+    g_subSysName = tag;
+  }
+  text = g_subSysName;
+  return 0;
 }
 
 bool isOpticNE(const unsigned long& id) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +14,8 @@
 #include "PlinthMemory.h"
 #include "PlinthProcess.h"
 #include "PlinthText.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
 #include "PlinthTrace.h"
 
 namespace {
@@ -81,6 +87,69 @@ TEST(PlinthProcess, ScaleAndThreadCountAreTraced) {
     EXPECT_TRUE(has("get MGMTSIZE: 2000"));
   }
   Plinth::SetLogTap(nullptr);
+}
+
+// The first IPv4 address of this host other than loopback, found without the
+// library; empty when there is none.
+std::string OwnAddress() {
+  struct ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (struct ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text) != "127.0.0.1") found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(PlinthProcess, LocalAddressesCountIPv4WithoutLoopback) {
+  const std::string own = OwnAddress();
+  if (!own.empty()) {
+    EXPECT_TRUE(Plinth::IsLocalIP(own));
+  }
+  for (const char* ip : {"127.0.0.1", "192.0.2.10", "", "::1"}) EXPECT_FALSE(Plinth::IsLocalIP(ip)) << ip;
+}
+
+TEST(PlinthProcess, ExecutablePathNameAndSubsystem) {
+  char buf[4096] = {0};
+  ASSERT_GT(readlink("/proc/self/exe", buf, sizeof buf - 1), 0);
+  std::string path = "unchanged";
+  EXPECT_EQ(0, Plinth::GetFullProcessName(path));
+  EXPECT_EQ(std::string(buf), path);
+  std::string name;
+  EXPECT_EQ(0, Plinth::GetProcessName(name));
+  EXPECT_EQ("test_plinth_base", name);
+
+  tolva_test::TempDir dir;
+  auto deploy = [&](const std::string& settings) {
+    tolva_test::WriteFile(dir.File("deploy.json"), R"({"settings": {"zeto": {"sac": {"services": )" + settings + "}}}}");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
+  };
+  deploy(R"({"a": {"msgProcess": {"executableFile": "other"}, "svctag": "OTHER"},
+             "b": {"svctag": "NOEXE"},
+             "c": {"msgProcess": {"executableFile": "test_plinth_base"}, "svctag": "FRAMETEST"},
+             "d": {"msgProcess": {"executableFile": "notag"}}})");
+  std::string text = "other";
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("OTHER", text);
+  text = "notag";
+  EXPECT_NE(0, Plinth::GetSubSysName(text));
+  text = "nobody";
+  EXPECT_EQ(0x45312D16, Plinth::GetSubSysName(text));
+  // The running process: looked up once, then answered from memory.
+  text.clear();
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("FRAMETEST", text);
+  deploy(R"({"c": {"msgProcess": {"executableFile": "test_plinth_base"}, "svctag": "CHANGED"}})");
+  text.clear();
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("FRAMETEST", text);
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  text = "other";
+  EXPECT_NE(0, Plinth::GetSubSysName(text)) << "no settings group";
 }
 
 TEST(PlinthProcess, NeRangesAndValueHelpers) {

@@ -94,7 +94,7 @@ int FaultHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   for (int s = 0; s < 2; ++s) {
     AsnTrapServerState* st = rsp.lstTrapServerState.Append();
     st->sTrapServer->lServerID.Set(s + 1);
-    st->sTrapServer->strServerIP.Set("127.0.0.1");
+    st->sTrapServer->strServerIP.Set(OwnAddress());
     st->sTrapServer->lDefaultFlag.Set(1);
     st->sTrapServer->lServerUdpPort.Set(static_cast<int>(in.iUserID.Value()));
     for (int c = 0; c < 2 + s; ++c) st->lstTrapServerConnState.Append()->sConnID->iRemoteProcID.Set(c);
@@ -157,6 +157,7 @@ TEST_F(Frame, InitCreatesTheFrameTaskManagerAndRaisesTheEvent) {
 }
 
 TEST_F(Frame, SynSendMsgHeaderAndAnswerOutsideATask) {
+  if (OwnAddress().empty()) GTEST_SKIP() << "this host has no IPv4 address besides loopback";
   g_headers.clear();
   std::list<Plinth::TrapServerState> servers;
   ASSERT_EQ(0u, Plinth::GetLocalTrapServer(servers));
@@ -341,7 +342,7 @@ TEST(TrapServerResult, KeepsThisNodesServersOnlyWhenSeveralAreListed) {
   AsnCltToSvrGetTrapServerResp failed;
   failed.errorCode->lError.Set(77);
   EXPECT_EQ(77u, Plinth::DoTrapServerResult(out, failed, true));
-  EXPECT_TRUE(Plinth::IsLocalIP("127.0.0.1"));
+  EXPECT_FALSE(Plinth::IsLocalIP("127.0.0.1")) << "loopback is no address of this node";
   EXPECT_FALSE(Plinth::IsLocalIP("192.0.2.10"));
 }
 
