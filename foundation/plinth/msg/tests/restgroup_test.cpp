@@ -13,6 +13,7 @@
 #include "McServer.h"
 #include "PlinthLog.h"
 #include "RestGroup.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
 #include "UserCfg.h"
 #include "EMSFlag.h"
@@ -237,6 +238,31 @@ TEST_F(RestGroup, UserConfigurationQueriesAndChanges) {
   EXPECT_EQ(0x45312D1A, Plinth::GetUserCfgInfoList("s", {}, values));
   EXPECT_EQ(0x45312D1A, Plinth::ModifyUserCfg("", "", "", "x"));
   EXPECT_EQ(before + 4, Asked());
+
+  // The forms with a file name: the given subsystem, or the process's own.
+  g_ir->SetDefault({200, Answer(items)});
+  EXPECT_EQ(0, Plinth::GetUserCfgInfo(v, "f2", "A", "s"));
+  EXPECT_EQ("other", v);
+  std::list<UserCfgName2Value> fromFile;
+  EXPECT_EQ(0, Plinth::GetUserCfgInfoList(fromFile, "f2", {"A"}, "s"));
+  ASSERT_EQ(1u, fromFile.size());
+  EXPECT_EQ("other", fromFile.front().strItemValue);
+  auto deploy = [](const std::string& exe) {
+    std::ofstream(g_dir->File("app2.json"))
+        << R"({"processes": {"plinth_test": {"IR": {"ip": "127.0.0.1", "port": )" << g_ir->Port()
+        << R"(}}}, "settings": {"zeto": {"sac": {"services": {"t": {"msgProcess": {"executableFile": ")" << exe
+        << R"("}, "svctag": "RESTTEST"}}}}}})";
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_dir->File("app2.json")));
+  };
+  deploy("some_other_service");
+  size_t sent = Asked();
+  EXPECT_EQ(0x45312D16, Plinth::GetUserCfgInfo(v, "f2", "A", "")) << "this executable is no listed service";
+  EXPECT_EQ(sent, Asked()) << "nothing sent";
+  deploy("test_plinth_rest");
+  EXPECT_EQ(0, Plinth::GetUserCfgInfoList(fromFile, "PUBLIC", {"A"}, ""));
+  EXPECT_EQ("second", fromFile.back().strItemValue);
+  EXPECT_NE(std::string::npos, g_ir->Requests().back().body.find("RESTTEST")) << g_ir->Requests().back().body;
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 
   g_ir->SetDefault({200, R"({"UserCfgInfoList": []})"});
   EXPECT_EQ(0, Plinth::GetUserCfgInfo("s", "A", v));
