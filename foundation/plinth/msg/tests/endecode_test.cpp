@@ -105,18 +105,36 @@ Bytes Nest(unsigned char tag, size_t levels, const Bytes& inner, const Bytes& pr
 
 }  // namespace
 
-// Out of line, so that callers never see the malloc and free behind them.
-__attribute__((noinline)) void* operator new(size_t n) {
+// Every plain form of new and delete of the process, on malloc and free, so
+// that the largest request can be seen. Out of line, so that callers never
+// see the malloc and free behind them.
+namespace {
+void* Allocate(size_t n) {
   if (g_track.load(std::memory_order_relaxed)) {
     size_t prev = g_largest.load();
     while (n > prev && !g_largest.compare_exchange_weak(prev, n)) {
     }
   }
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  return std::malloc(n == 0 ? 1 : n);
+}
+}  // namespace
+
+__attribute__((noinline)) void* operator new(size_t n) {
+  if (void* p = Allocate(n)) return p;
   throw std::bad_alloc();
 }
+__attribute__((noinline)) void* operator new[](size_t n) {
+  if (void* p = Allocate(n)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 // A wrapper field is built in the output buffer itself, whatever room the
 // buffer has left, and read back.
