@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +92,26 @@ class CPgConnection : public CConnection {
       return out;
     }
     size_t n = params.size();
+    // Text goes to the server in text form, which ends at a NUL: a value with
+    // one would be stored or compared cut short. PostgreSQL text cannot hold
+    // NUL at all, so such a value is refused.
+    for (size_t i = 0; i < n; ++i) {
+      const auto& v = params[i];
+      if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
+        out.ok = false;
+        out.message =
+            "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
+        out.serverCode = "22021";
+        return out;
+      }
+      if ((v.GetKind() == dao::CDbValue::KIND_TEXT || v.GetKind() == dao::CDbValue::KIND_BLOB) &&
+          v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
+        out.ok = false;
+        out.message = "parameter " + std::to_string(i + 1) + ": value longer than the server accepts";
+        out.serverCode = "54000";
+        return out;
+      }
+    }
     std::vector<unsigned> types(n);
     std::vector<std::string> texts(n);
     std::vector<const char*> values(n);
@@ -135,13 +156,8 @@ class CPgConnection : public CConnection {
           rows->m_columns.push_back(PQfname(res, c));
           oids[c] = PQftype(res, c);
         }
-        rows->m_rows.reserve(rows->m_rows.size() + nrows);
-        for (int r = 0; r < nrows; ++r) {
-          std::vector<dao::CDbValue> row;
-          row.reserve(cols);
-          for (int c = 0; c < cols; ++c) row.push_back(Cell(res, r, c, oids[c]));
-          rows->m_rows.push_back(std::move(row));
-        }
+        for (int r = 0; r < nrows; ++r)
+          for (int c = 0; c < cols; ++c) rows->m_cells.push_back(Cell(res, r, c, oids[c]));
       }
     } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
       const char* t = PQcmdTuples(res);
@@ -149,7 +165,7 @@ class CPgConnection : public CConnection {
     } else {
       out.ok = false;
       const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
-      out.message = Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn));
+      out.message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), params);
       const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
       out.serverCode = code != nullptr ? code : "";
       if (PQstatus(m_conn) != CONNECTION_OK && out.serverCode.empty()) out.serverCode = "08006";
@@ -228,8 +244,8 @@ class CPgConnection : public CConnection {
         "and not a.attisdropped",
         {dao::CDbValue::Text(table)}, &rs);
     if (!o.ok) return o;
-    for (const auto& row : rs.m_rows) {
-      std::string col = row[0].AsText();
+    for (size_t r = 0; r < rs.RowCount(); ++r) {
+      std::string col = rs.Cell(r, 0).AsText();
       std::string quoted = "\"" + col + "\"";
       for (size_t i = 1; i + 1 < quoted.size(); ++i)
         if (quoted[i] == '"') return CExecOutcome();  // a name we would not quote safely
@@ -244,7 +260,7 @@ class CPgConnection : public CConnection {
   CExecOutcome TableExists(const std::string& qualified, bool& exists) override {
     dao::CResultSet rs;
     CExecOutcome o = Execute("select to_regclass($1) is not null", {dao::CDbValue::Text(qualified)}, &rs);
-    exists = o.ok && !rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() != 0;
+    exists = o.ok && rs.RowCount() > 0 && rs.Cell(0, 0).AsInt64() != 0;
     return o;
   }
 
