@@ -1,3 +1,4 @@
+// TALLYSHEET_TAP_ONLY (the fuzz build) leaves the process log out.
 #include <mutex>
 
 #include "LocationInfo.h"
@@ -24,17 +25,23 @@ void SetLogTap(LogTap tap) {
 
 void LogInfo(const std::string& text, const char* function, int line) {
   Tap(TL_INFO, 0, text);
+#ifndef TALLYSHEET_TAP_ONLY
   LogProcess::Info(text, LocationInfo("tallysheet_unity", function, line));
+#endif
 }
 
 void LogWarn(const std::string& text, const char* function, int line) {
   Tap(TL_WARN, 0, text);
+#ifndef TALLYSHEET_TAP_ONLY
   LogProcess::Warn(text, LocationInfo("tallysheet_unity", function, line));
+#endif
 }
 
 void LogError(unsigned int code, const std::string& text, const char* function, int line) {
   Tap(TL_ERROR, code, text);
+#ifndef TALLYSHEET_TAP_ONLY
   LogProcess::Error(code, text, LocationInfo("tallysheet_unity", function, line));
+#endif
 }
 
 }  // namespace ns_tallysheet

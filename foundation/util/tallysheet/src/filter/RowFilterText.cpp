@@ -30,10 +30,6 @@ std::string RemoveBlanks(const std::string& text) {
   return out;
 }
 
-bool MultipleMeaning::match(const std::string& text) const {
-  return text == m_strPositive || trim(toLower(text)) == m_strNegative;
-}
-
 const MultipleMeaning& BetweenPair() {
   static const MultipleMeaning m("between", "not between");
   return m;
@@ -107,3 +103,7 @@ bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front()
 std::string Unquote(const std::string& text) { return IsQuoted(text) ? text.substr(1, text.size() - 2) : text; }
 
 }  // namespace rowfilter
+
+bool MultipleMeaning::match(const std::string& text) const {
+  return text == m_strPositive || trim(toLower(text)) == m_strNegative;
+}
