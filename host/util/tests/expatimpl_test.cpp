@@ -1,10 +1,10 @@
-#include "CExpatImpl.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "CExpatImpl.h"
 
 namespace {
 

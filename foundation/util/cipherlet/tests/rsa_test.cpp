@@ -74,7 +74,7 @@ class Rsa : public ::testing::Test {
     std::string in = h->dir.File("ct.bin"), out = h->dir.File("pt.bin");
     tolva_test::WriteFile(in, FromHex(hex));
     EXPECT_EQ(RunTool({"openssl", "pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in", in,
-                   "-out", out}),
+                       "-out", out}),
               0);
     return tolva_test::ReadFile(out);
   }
@@ -141,7 +141,7 @@ TEST_F(Rsa, BlocksCaseRawCiphertextAndInPlace) {
   std::string in = h->dir.File("p.txt"), ct = h->dir.File("o.bin");
   tolva_test::WriteFile(in, "from-openssl");
   ASSERT_EQ(RunTool({"openssl", "pkeyutl", "-encrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in", in,
-                 "-out", ct}),
+                     "-out", ct}),
             0);
   std::string raw = tolva_test::ReadFile(ct);
   ASSERT_EQ(raw.size(), 256u);

@@ -7,8 +7,7 @@ namespace loomwork_detail {
 VUDO_util::TEDebugInterface* Dbg();
 }  // namespace loomwork_detail
 
-#define LOOM_TRACE(level, ...)                                             \
-  do {                                                                     \
-    if (VUDO_util::TEDebugInterface* dbg_ = loomwork_detail::Dbg()) \
-      dbg_->Trace(level, __VA_ARGS__);                                     \
+#define LOOM_TRACE(level, ...)                                                                       \
+  do {                                                                                               \
+    if (VUDO_util::TEDebugInterface* dbg_ = loomwork_detail::Dbg()) dbg_->Trace(level, __VA_ARGS__); \
   } while (0)

@@ -68,7 +68,8 @@ TEST(LoomManager, IncludesParseUnderTheRootInOrderAndAreRecorded) {
 TEST(LoomManager, PatternsParseEveryMatchSeparately) {
   std::vector<std::string> seen;
   ASSERT_TRUE(Mgr()->RegisterInterpreter("pat_rec", new Recorder(&seen)));
-  for (const char* n : {"p3", "p1", "p2"}) Write(std::string("pat/") + n + ".xml", Doc("pat_rec", "<x id=\"" + std::string(n) + "\"/>"));
+  for (const char* n : {"p3", "p1", "p2"})
+    Write(std::string("pat/") + n + ".xml", Doc("pat_rec", "<x id=\"" + std::string(n) + "\"/>"));
   EXPECT_EQ(Mgr()->ParseXMLFile(Root() + "pat/p*.xml"), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"p1", "p2", "p3"}));
   seen.clear();
@@ -151,8 +152,8 @@ int RunSaxCase(const char* cfgLine) {
   Write("sax/inc.xml", Doc("sax_rec", "<x id=\"dom\"/>"));
   Write("sax/other.xml", Doc("sax_rec", "<x id=\"other\"/>"));
   Mgr()->ParseXMLFile(Write("sax/top.xml", Doc("sd_interpreter",
-                                              "<include path=\"sax/\" file=\"inc.xml\"/>"
-                                              "<include path=\"sax/\" file=\"other.xml\"/>")));
+                                               "<include path=\"sax/\" file=\"inc.xml\"/>"
+                                               "<include path=\"sax/\" file=\"other.xml\"/>")));
   if (calls.size() != 2 || calls[1] != "other") return 11;
   if (calls[0] == "sax:" + Root() + "sax/inc.xml") return 1;
   if (calls[0] == "dom") return 2;

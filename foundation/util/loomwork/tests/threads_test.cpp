@@ -39,8 +39,8 @@ int RunCase(uint32_t proc, const char* cfg, const std::vector<std::string>& expe
   if (!SDXMLInterpreterMgr::Instance()->RegisterInterpreter("thr_rec", rec)) return 99;
   std::vector<std::string> paths;
   for (int i = 0; i < 7; ++i) {
-    paths.push_back(Write("thr/f" + std::to_string(i) + ".xml",
-                          Doc("thr_rec", "<x id=\"" + std::to_string(i) + "\"/>")));
+    paths.push_back(
+        Write("thr/f" + std::to_string(i) + ".xml", Doc("thr_rec", "<x id=\"" + std::to_string(i) + "\"/>")));
   }
   int count = 0;
   {
@@ -77,7 +77,8 @@ int RunPatternCase(bool expand) {
   Write("etc/conf/ems.cfg", "StaticDescXmlParseThreadCount = 2\n");
   std::vector<std::string> seen;
   if (!SDXMLInterpreterMgr::Instance()->RegisterInterpreter("pat_thr", new Recorder(&seen))) return 99;
-  for (const char* n : {"q1", "q2", "q3"}) Write(std::string("thrpat/") + n + ".xml", Doc("pat_thr", "<x id=\"" + std::string(n) + "\"/>"));
+  for (const char* n : {"q1", "q2", "q3"})
+    Write(std::string("thrpat/") + n + ".xml", Doc("pat_thr", "<x id=\"" + std::string(n) + "\"/>"));
   std::list<std::string> paths{Root() + "thrpat/q*.xml", Root() + "thrpat/missing.xml"};
   {
     SDXMLInterpreterThreadMgr mgr;

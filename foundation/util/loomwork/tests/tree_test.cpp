@@ -19,7 +19,8 @@ class Capture : public XMLInterpreter {
     ++calls;
     items.clear();
     if (tag.ppItemList != nullptr) {
-      for (XMLItem** p = tag.ppItemList; *p != nullptr; ++p) items.push_back(std::string((*p)->pName) + "=" + (*p)->pValue);
+      for (XMLItem** p = tag.ppItemList; *p != nullptr; ++p)
+        items.push_back(std::string((*p)->pName) + "=" + (*p)->pValue);
     }
     hadChildren = tag.pChildTagList != nullptr;
     return 7;

@@ -20,8 +20,8 @@ TEST(LoomValues, Integers) {
   struct {
     const char* text;
     int value;
-  } cases[] = {{"0x10", 0}, {" 42abc", 42}, {"-17", -17}, {"+3", 3}, {"abc", 0}, {"VAL_A", 9},
-               {"42", 7},   {"", 0},        {"4294967297", 1}};
+  } cases[] = {{"0x10", 0},  {" 42abc", 42}, {"-17", -17}, {"+3", 3},        {"abc", 0},
+               {"VAL_A", 9}, {"42", 7},      {"", 0},      {"4294967297", 1}};
   for (const auto& c : cases) EXPECT_EQ(Mgr()->ParseInt(c.text), c.value) << c.text;
   EXPECT_EQ(Mgr()->ParseInt(nullptr), 0);
 
@@ -41,8 +41,16 @@ TEST(LoomValues, IntegerListsAndNestedLists) {
     const char* text;
     std::vector<int> values;
   } cases[] = {
-      {"[1,3-5,A]", {1, 3, 4, 5, 9}}, {" 1 , 2 ", {1, 2}}, {"1,,2", {1, 1, 2}}, {",1", {0, 1}},
-      {"5-3", {}},                    {"1,", {1}},  {"1 ", {1}}, {"[1, 2 ]", {1, 2}},         {"[7]", {7}},        {"2-4", {2, 3, 4}},
+      {"[1,3-5,A]", {1, 3, 4, 5, 9}},
+      {" 1 , 2 ", {1, 2}},
+      {"1,,2", {1, 1, 2}},
+      {",1", {0, 1}},
+      {"5-3", {}},
+      {"1,", {1}},
+      {"1 ", {1}},
+      {"[1, 2 ]", {1, 2}},
+      {"[7]", {7}},
+      {"2-4", {2, 3, 4}},
       {"", {}},
   };
   for (const auto& c : cases) {
@@ -66,8 +74,8 @@ TEST(LoomValues, TextLists) {
     const char* text;
     std::vector<std::string> items;
   } cases[] = {
-      {"[a, b]", {"a", " b"}}, {"[]", {""}},           {"[", {}},         {"[a,,b]", {"a", "a", "b"}},
-      {"[a,b,]", {"a", "b", "b"}}, {"a,b]", {}},       {"[a,b", {}},      {"", {}},
+      {"[a, b]", {"a", " b"}},     {"[]", {""}}, {"[", {}},    {"[a,,b]", {"a", "a", "b"}},
+      {"[a,b,]", {"a", "b", "b"}}, {"a,b]", {}}, {"[a,b", {}}, {"", {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got{"old"};

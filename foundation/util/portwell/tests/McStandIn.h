@@ -39,8 +39,7 @@ struct Harness {
   }
   // The requests the stand-in received, one line each.
   std::vector<std::string> Requests() {
-    return tolva_test::FileExists(log) ? tolva_test::SplitLines(tolva_test::ReadFile(log))
-                                       : std::vector<std::string>();
+    return tolva_test::FileExists(log) ? tolva_test::SplitLines(tolva_test::ReadFile(log)) : std::vector<std::string>();
   }
 };
 

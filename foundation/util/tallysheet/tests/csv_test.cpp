@@ -2,7 +2,6 @@
 // export work directory.
 #include <gtest/gtest.h>
 #include <json/json.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -103,9 +103,9 @@ TEST(TallyRowFilter, Evaluation) {
       {"a = 1", "01", false},
       {"a > 9", "10", true},
       {"a > 9", "10x", false},
-      {"a > 1.5", "2", true},   // integers: 2 > 1
+      {"a > 1.5", "2", true},  // integers: 2 > 1
       {"a > 2.5", "2", false},
-      {"a > 1", "2.5", true},   // real numbers
+      {"a > 1", "2.5", true},  // real numbers
       {"a <> 1", "2", true},
       {"a <> 1", "1", false},
       {"not a = 1", "1", false},

@@ -64,7 +64,8 @@ TEST(TallySqlSafety, HostileFilters) {
 TEST(TallySqlSafety, DisallowedByteGives71010) {
   // Without a map attribute names are written as they stand, so each must be
   // a plain identifier; with a map only names it lacks are checked.
-  for (const char* filter : {"a$b = 1", "a = 1 and b#c = 2", "a = 1 and `x` = 2", "a = 1 and b\\c = 2", "a = 1 and x\001 = 2"}) {
+  for (const char* filter :
+       {"a$b = 1", "a = 1 and b#c = 2", "a = 1 and `x` = 2", "a = 1 and b\\c = 2", "a = 1 and x\001 = 2"}) {
     Captured cap;
     CDefaultRowFilter f(filter, {});
     std::string sql = "unchanged";

@@ -1,9 +1,9 @@
 // Sessions on net-snmp's message coder: the session owns its UDP socket and
 // request ids; net-snmp builds and parses the v1/v2c messages.
 #include <arpa/inet.h>
+#include <net-snmp/library/snmp_impl.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
-#include <net-snmp/library/snmp_impl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -317,35 +317,65 @@ int Snmp::request(int type, Pdu& pdu, const SnmpTarget& target, int nonRepeaters
 
 const char* Snmp::error_msg(int status) {
   switch (status) {
-    case SNMP_CLASS_SUCCESS: return "Success";
-    case SNMP_CLASS_ERROR: return "SNMP: General Error";
-    case SNMP_CLASS_RESOURCE_UNAVAIL: return "SNMP: Cannot Allocate Memory";
-    case SNMP_CLASS_INTERNAL_ERROR: return "SNMP: Internal Error";
-    case SNMP_CLASS_TIMEOUT: return "SNMP: Timeout";
-    case SNMP_CLASS_INVALID: return "SNMP: Invalid Value";
-    case SNMP_CLASS_INVALID_PDU: return "SNMP: Invalid Pdu";
-    case SNMP_CLASS_TL_FAILED: return "SNMP: Transport failed";
-    case SNMP_CLASS_TL_IN_USE: return "SNMP: Transport is in use";
-    case SNMP_CLASS_INVALID_TARGET: return "SNMP: Invalid Target";
-    case SNMP_CLASS_INVALID_OID: return "SNMP: Invalid Object Identifier";
-    case 1: return "SNMP: Response PDU Too Big";
-    case 2: return "SNMP: Variable does not exist";
-    case 3: return "SNMP: Cannot modify variable: Bad Value";
-    case 4: return "SNMP: Cannot modify object, Read Only";
-    case 5: return "SNMP: Cannot perform operation, General Error";
-    case 6: return "SNMP: Cannot access variable, No Access";
-    case 7: return "SNMP: Cannot create or modify variable, Wrong Type";
-    case 8: return "SNMP: Cannot create or set variable, Wrong Length";
-    case 9: return "SNMP: Cannot create or set variable, Wrong Encoding";
-    case 10: return "SNMP: Cannot create or set variable, Wrong Value";
-    case 11: return "SNMP: Cannot create variable, Creation Not Allowed";
-    case 12: return "SNMP: Cannot create or set variable, Inconsistent Value";
-    case 13: return "SNMP: Cannot create or set variable, Resource Unavailable";
-    case 14: return "SNMP: Cannot create or set variable, Commit Failed";
-    case 15: return "SNMP: Cannot create or set variable, Undo Failed";
-    case 16: return "SNMP: Cannot perform operation, Authorization Error";
-    case 17: return "SNMP: Cannot create or set variable, Not Writable";
-    case 18: return "SNMP: Cannot create variable, Inconsistent Name";
-    default: return "SNMP: Unknown error code";
+    case SNMP_CLASS_SUCCESS:
+      return "Success";
+    case SNMP_CLASS_ERROR:
+      return "SNMP: General Error";
+    case SNMP_CLASS_RESOURCE_UNAVAIL:
+      return "SNMP: Cannot Allocate Memory";
+    case SNMP_CLASS_INTERNAL_ERROR:
+      return "SNMP: Internal Error";
+    case SNMP_CLASS_TIMEOUT:
+      return "SNMP: Timeout";
+    case SNMP_CLASS_INVALID:
+      return "SNMP: Invalid Value";
+    case SNMP_CLASS_INVALID_PDU:
+      return "SNMP: Invalid Pdu";
+    case SNMP_CLASS_TL_FAILED:
+      return "SNMP: Transport failed";
+    case SNMP_CLASS_TL_IN_USE:
+      return "SNMP: Transport is in use";
+    case SNMP_CLASS_INVALID_TARGET:
+      return "SNMP: Invalid Target";
+    case SNMP_CLASS_INVALID_OID:
+      return "SNMP: Invalid Object Identifier";
+    case 1:
+      return "SNMP: Response PDU Too Big";
+    case 2:
+      return "SNMP: Variable does not exist";
+    case 3:
+      return "SNMP: Cannot modify variable: Bad Value";
+    case 4:
+      return "SNMP: Cannot modify object, Read Only";
+    case 5:
+      return "SNMP: Cannot perform operation, General Error";
+    case 6:
+      return "SNMP: Cannot access variable, No Access";
+    case 7:
+      return "SNMP: Cannot create or modify variable, Wrong Type";
+    case 8:
+      return "SNMP: Cannot create or set variable, Wrong Length";
+    case 9:
+      return "SNMP: Cannot create or set variable, Wrong Encoding";
+    case 10:
+      return "SNMP: Cannot create or set variable, Wrong Value";
+    case 11:
+      return "SNMP: Cannot create variable, Creation Not Allowed";
+    case 12:
+      return "SNMP: Cannot create or set variable, Inconsistent Value";
+    case 13:
+      return "SNMP: Cannot create or set variable, Resource Unavailable";
+    case 14:
+      return "SNMP: Cannot create or set variable, Commit Failed";
+    case 15:
+      return "SNMP: Cannot create or set variable, Undo Failed";
+    case 16:
+      return "SNMP: Cannot perform operation, Authorization Error";
+    case 17:
+      return "SNMP: Cannot create or set variable, Not Writable";
+    case 18:
+      return "SNMP: Cannot create variable, Inconsistent Name";
+    default:
+      return "SNMP: Unknown error code";
   }
 }

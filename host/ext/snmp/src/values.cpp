@@ -1,9 +1,9 @@
 // Values, bindings and pdus.
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "snmp_pp/pdu.h"

@@ -27,8 +27,8 @@ struct Snmpd {
                           "sysLocation tolva-test-lab\n"
                           "sysContact tolva@example.invalid\n"
                           "sysServices 72\n");
-    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-d", "-I", "-smux,mteTrigger,mteTriggerConf",
-                     "udp:127.0.0.1:" + std::to_string(port)},
+    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-d", "-I",
+                     "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.Path(), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {
       return false;
     }
@@ -61,7 +61,8 @@ struct Snmpd {
     int n = 0;
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
       size_t line = text.rfind('\n', at);
-      std::string head = text.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
+      std::string head =
+          text.substr(line == std::string::npos ? 0 : line + 1, at - (line == std::string::npos ? 0 : line + 1));
       if (head.find("Received") != std::string::npos) ++n;
     }
     return n;

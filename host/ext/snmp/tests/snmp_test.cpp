@@ -23,9 +23,7 @@ snmptest::Snmpd* SnmpAgent::agent = nullptr;
 // A session whose request ids start at a chosen value.
 class NumberedSnmp : public Snmp {
  public:
-  NumberedSnmp(int& status, unsigned short port, unsigned long start) : Snmp(status, port) {
-    m_ulCurrentReqId = start;
-  }
+  NumberedSnmp(int& status, unsigned short port, unsigned long start) : Snmp(status, port) { m_ulCurrentReqId = start; }
 };
 
 TEST_F(SnmpAgent, GetFromAChosenLocalPortWithOwnRequestIds) {

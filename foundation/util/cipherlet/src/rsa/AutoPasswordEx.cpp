@@ -89,8 +89,7 @@ bool AutoPasswordEx::fromHex(const char* hex, size_t len) {
   }
   size_t n = source.length();
   if (n > kMaxLength) {
-    ns_cipherlet::LogError(0xFFFFFFFF, "AutoPasswordEx::fromHex m_length invalid", "AutoPasswordEx::fromHex",
-                           __LINE__);
+    ns_cipherlet::LogError(0xFFFFFFFF, "AutoPasswordEx::fromHex m_length invalid", "AutoPasswordEx::fromHex", __LINE__);
     clear();
     return false;
   }

@@ -112,8 +112,8 @@ int TRsaAlgorithm::decrypt(const AutoPassword& in, AutoPassword& out, RsaKey* ke
   const size_t cap = blocks * size;
   unsigned char* plain = new (std::nothrow) unsigned char[cap];
   if (plain == nullptr) {
-    LogError(RSA_ALGORITHM_FAILED, "[RSA_private_decrypt] new failed. " + std::to_string(cap),
-             "TRsaAlgorithm::decrypt", __LINE__);
+    LogError(RSA_ALGORITHM_FAILED, "[RSA_private_decrypt] new failed. " + std::to_string(cap), "TRsaAlgorithm::decrypt",
+             __LINE__);
     return RSA_ALGORITHM_FAILED;
   }
   size_t got = 0;

@@ -72,8 +72,7 @@ TEXMLParseFunc TEXMLParserMgr::GetXMLParseFunc(const std::string& parser, const 
   return GetXMLParseFunc(TEParserKey(parser, parentTag, curTag));
 }
 
-TEXMLParseFunReg::TEXMLParseFunReg(const char* parser, const char* parentTag, const char* curTag,
-                                   TEXMLParseFunc func) {
+TEXMLParseFunReg::TEXMLParseFunReg(const char* parser, const char* parentTag, const char* curTag, TEXMLParseFunc func) {
   if (TEXMLParserMgr* mgr = TEXMLParserMgr::Instance()) {
     mgr->RegisterXMLParseFunc(parser ? parser : "", parentTag ? parentTag : "", curTag ? curTag : "", func);
   }

@@ -97,9 +97,10 @@ void SDXMLInterpreterThreadMgr::runTask() {
   ACE_Thread_Manager* mgr = ZetoGetThrMgr();
   int group = -1;
   for (size_t i = 0; i < n; ++i) {
-    int got = mgr != nullptr ? mgr->spawn(&ThreadBody, m_vecThreadArg[i], THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED,
-                                          nullptr, nullptr, ACE_DEFAULT_THREAD_PRIORITY, group)
-                             : -1;
+    int got = mgr != nullptr
+                  ? mgr->spawn(&ThreadBody, m_vecThreadArg[i], THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, nullptr,
+                               nullptr, ACE_DEFAULT_THREAD_PRIORITY, group)
+                  : -1;
     if (got == -1) {
       ReadBucket(m_vecThreadArg[i]);
     } else if (group == -1) {

@@ -99,8 +99,8 @@ bool StaticDescXMLParser::ParseFile(const char* path) {
   if (ok && !final) ok = ParseBuffer(0, true);
   if (!ok) {
     if (m_pszFileName != nullptr) {
-      std::printf("Parse error in file %s, at line %d:\n%s\n", m_pszFileName,
-                  static_cast<int>(GetCurrentLineNumber()), GetErrorString());
+      std::printf("Parse error in file %s, at line %d:\n%s\n", m_pszFileName, static_cast<int>(GetCurrentLineNumber()),
+                  GetErrorString());
     } else {
       std::printf("Parse error:\n%s\n", GetErrorString());
     }

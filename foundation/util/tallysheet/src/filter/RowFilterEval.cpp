@@ -1,6 +1,6 @@
 // Evaluating a filter against one row, and the item lists of list values.
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>

@@ -96,7 +96,8 @@ CExpressionTreeNode* TreeBuilder::ExpressionNode(const std::string& token) {
   if (t.empty()) return nullptr;
   if (IsLogical(t)) return LogicalNode(t);
   if (IsOperator(t)) return ComparisonNode(t);
-  LogError(5, "The input Row Filter is of wrong format in constructExpressionNode", "constructExpressionNode", __LINE__);
+  LogError(5, "The input Row Filter is of wrong format in constructExpressionNode", "constructExpressionNode",
+           __LINE__);
   LogError(5, token, "constructExpressionNode", __LINE__);
   return nullptr;
 }
@@ -106,8 +107,7 @@ CExpressionTreeNode* TreeBuilder::AttrOrValueNode(const std::string& token) {
   if (t.empty()) return nullptr;
   // A bare word is an attribute; quoted texts, numbers and lists are values,
   // wherever they stand.
-  CExpressionTreeNode* n =
-      Make(t, StartsWithLetter(t) ? CExpressionTreeNode::ATTRIBUTE : CExpressionTreeNode::VALUE);
+  CExpressionTreeNode* n = Make(t, StartsWithLetter(t) ? CExpressionTreeNode::ATTRIBUTE : CExpressionTreeNode::VALUE);
   n->m_pParent = m_cur;
   auto refuse = [&]() -> CExpressionTreeNode* {
     LogError(5, "The input Row Filter is of wrong format in constructAttrOrValueNode", "constructAttrOrValueNode",

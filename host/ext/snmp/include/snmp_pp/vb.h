@@ -17,11 +17,20 @@ class Vb {
   void set_oid(const Oid& oid) { m_oid = oid; }
   void get_oid(Oid& oid) const { oid = m_oid; }
   const Oid& get_oid() const { return m_oid; }
-  void set_value(const SnmpSyntax& value) { m_value.reset(value.clone()); m_syntax = value.get_syntax(); }
-  void set_null() { m_value.reset(); m_syntax = sNMP_SYNTAX_NULL; }
+  void set_value(const SnmpSyntax& value) {
+    m_value.reset(value.clone());
+    m_syntax = value.get_syntax();
+  }
+  void set_null() {
+    m_value.reset();
+    m_syntax = sNMP_SYNTAX_NULL;
+  }
   // An exception answered for the binding (noSuchObject, noSuchInstance,
   // endOfMibView).
-  void set_exception(int syntax) { m_value.reset(); m_syntax = syntax; }
+  void set_exception(int syntax) {
+    m_value.reset();
+    m_syntax = syntax;
+  }
 
   int get_syntax() const { return m_syntax; }
   // The value's syntax when it is an exception (128..130), else 0.
