@@ -1,40 +1,56 @@
-// Encoding and decoding a list of 1,000 messages of 20 fields.
+// Encoding and decoding a list of 1,000 messages of 20 fields, by our runtime
+// and, in the same run, by asn1c's code for the same module.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "AsnCodec.h"
 #include "asnbench.h"
 
-using namespace asnbench;
+#ifdef TOLVA_BENCH_ASN1C
+extern "C" {
+#include "BRecordList.h"
+#include "der_encoder.h"
+}
+#endif
 
 namespace {
 
 const int kMessages = 1000;
 
-void Fill(BRecordList& list) {
+std::string Name(int i) { return "fibre-" + std::to_string(i); }
+std::string NeName(int i) { return "NE-" + std::to_string(i / 10); }
+std::string Fdn(int i) { return "1.2.840.10008.ne=" + std::to_string(i) + ",shelf=1,slot=2,port=3"; }
+std::string Uid(int i) { return "uid-" + std::to_string(i); }
+const char* const kMemo = "created by benchmark";
+const char* const kLength = "   12.5000";
+
+void Fill(asnbench::BRecordList& list) {
   for (int i = 0; i < kMessages; ++i) {
-    BRecord* r = list.Append();
+    asnbench::BRecord* r = list.Append();
     r->id = 100000 + i;
     r->neID = 0x300000 + i;
     r->shelfID = i % 4;
     r->slotID = i % 20;
     r->portID = i % 64;
-    r->name = "fibre-" + std::to_string(i);
-    r->neName = "NE-" + std::to_string(i / 10);
-    r->fdn = "1.2.840.10008.ne=" + std::to_string(i) + ",shelf=1,slot=2,port=3";
-    r->memo = "created by benchmark";
+    r->name = Name(i);
+    r->neName = NeName(i);
+    r->fdn = Fdn(i);
+    r->memo = kMemo;
     r->isActive = (i & 1) != 0;
     r->level = 64;
     r->direction = i % 2;
-    r->length = "   12.5000";
+    r->length = kLength;
     r->buildTime->year = 2024;
     r->buildTime->month = 6;
     r->buildTime->day = 1;
     r->ids.Append()->Set(i);
     r->ids.Append()->Set(i * 2);
     if (i % 2) r->poState->Set(1);
-    if (i % 3) r->poUniqueID->Set("uid-" + std::to_string(i));
+    if (i % 3) r->poUniqueID->Set(Uid(i));
     r->poDelay->Set(250);
   }
 }
@@ -45,7 +61,7 @@ void Report(benchmark::State& state) {
 }
 
 void BM_EncodeList(benchmark::State& state) {
-  BRecordList list;
+  asnbench::BRecordList list;
   Fill(list);
   std::string out;
   for (auto _ : state) {
@@ -58,12 +74,12 @@ void BM_EncodeList(benchmark::State& state) {
 BENCHMARK(BM_EncodeList)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeList(benchmark::State& state) {
-  BRecordList list;
+  asnbench::BRecordList list;
   Fill(list);
   std::string bytes;
   AsnEncode(list, bytes, 1 << 24);
   for (auto _ : state) {
-    BRecordList back;
+    asnbench::BRecordList back;
     if (!AsnDecode(back, bytes)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(back.Count());
   }
@@ -72,18 +88,175 @@ void BM_DecodeList(benchmark::State& state) {
 BENCHMARK(BM_DecodeList)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeDecodeList(benchmark::State& state) {
-  BRecordList list;
+  asnbench::BRecordList list;
   Fill(list);
   std::string bytes;
   for (auto _ : state) {
     if (!AsnEncode(list, bytes, 1 << 24)) state.SkipWithError("encode failed");
-    BRecordList back;
+    asnbench::BRecordList back;
     if (!AsnDecode(back, bytes) || back.Count() != kMessages) state.SkipWithError("decode failed");
   }
   Report(state);
 }
 BENCHMARK(BM_EncodeDecodeList)->Unit(benchmark::kMillisecond);
 
+#ifdef TOLVA_BENCH_ASN1C
+
+// asn1c at its best: one preallocated output buffer, debug traces compiled out.
+struct CList {
+  BRecordList_t* list = nullptr;
+  ~CList() {
+    if (list) ASN_STRUCT_FREE(asn_DEF_BRecordList, list);
+  }
+};
+
+void SetOcts(OCTET_STRING_t& o, const std::string& s) { OCTET_STRING_fromBuf(&o, s.data(), static_cast<int>(s.size())); }
+
+long* NewLong(long v) {
+  long* p = static_cast<long*>(calloc(1, sizeof(long)));
+  *p = v;
+  return p;
+}
+
+void FillC(CList& c) {
+  c.list = static_cast<BRecordList_t*>(calloc(1, sizeof(BRecordList_t)));
+  for (int i = 0; i < kMessages; ++i) {
+    BRecord_t* r = static_cast<BRecord_t*>(calloc(1, sizeof(BRecord_t)));
+    r->id = 100000 + i;
+    r->neID = 0x300000 + i;
+    r->shelfID = i % 4;
+    r->slotID = i % 20;
+    r->portID = i % 64;
+    SetOcts(r->name, Name(i));
+    SetOcts(r->neName, NeName(i));
+    SetOcts(r->fdn, Fdn(i));
+    SetOcts(r->memo, kMemo);
+    r->isActive = (i & 1) ? 0xFF : 0;
+    r->level = 64;
+    r->direction = i % 2;
+    SetOcts(r->length, kLength);
+    r->buildTime.year = 2024;
+    r->buildTime.month = 6;
+    r->buildTime.day = 1;
+    ASN_SEQUENCE_ADD(&r->ids.list, NewLong(i));
+    ASN_SEQUENCE_ADD(&r->ids.list, NewLong(i * 2));
+    if (i % 2) r->poState = NewLong(1);
+    if (i % 3) {
+      r->poUniqueID = static_cast<OCTET_STRING_t*>(calloc(1, sizeof(OCTET_STRING_t)));
+      SetOcts(*r->poUniqueID, Uid(i));
+    }
+    r->poDelay = NewLong(250);
+    ASN_SEQUENCE_ADD(&c.list->list, r);
+  }
+}
+
+bool EncodeC(const BRecordList_t* list, std::vector<char>& buf, size_t& len) {
+  asn_enc_rval_t rv = der_encode_to_buffer(&asn_DEF_BRecordList, const_cast<BRecordList_t*>(list), buf.data(), buf.size());
+  if (rv.encoded < 0) return false;
+  len = static_cast<size_t>(rv.encoded);
+  return true;
+}
+
+bool DecodeC(const char* data, size_t len, CList& out) {
+  asn_dec_rval_t rv = ber_decode(nullptr, &asn_DEF_BRecordList, reinterpret_cast<void**>(&out.list), data, len);
+  return rv.code == RC_OK && rv.consumed == len;
+}
+
+void BM_Asn1cEncodeList(benchmark::State& state) {
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  for (auto _ : state) {
+    if (!EncodeC(c.list, buf, len)) state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.counters["bytes"] = static_cast<double>(len);
+  Report(state);
+}
+BENCHMARK(BM_Asn1cEncodeList)->Unit(benchmark::kMillisecond);
+
+void BM_Asn1cDecodeList(benchmark::State& state) {
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  EncodeC(c.list, buf, len);
+  for (auto _ : state) {
+    CList back;
+    if (!DecodeC(buf.data(), len, back)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(back.list);
+  }
+  Report(state);
+}
+BENCHMARK(BM_Asn1cDecodeList)->Unit(benchmark::kMillisecond);
+
+void BM_Asn1cEncodeDecodeList(benchmark::State& state) {
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  for (auto _ : state) {
+    if (!EncodeC(c.list, buf, len)) state.SkipWithError("encode failed");
+    CList back;
+    if (!DecodeC(buf.data(), len, back) || back.list->list.count != kMessages) state.SkipWithError("decode failed");
+  }
+  Report(state);
+}
+BENCHMARK(BM_Asn1cEncodeDecodeList)->Unit(benchmark::kMillisecond);
+
+// Both sides encode the same list to the same bytes, and each decodes the
+// other's bytes back to an encoding identical to the input.
+int InteropCheck() {
+  asnbench::BRecordList ours;
+  Fill(ours);
+  std::string ourBytes;
+  if (!AsnEncode(ours, ourBytes, 1 << 24)) {
+    std::fprintf(stderr, "our encoding failed\n");
+    return 1;
+  }
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  if (!EncodeC(c.list, buf, len)) {
+    std::fprintf(stderr, "asn1c encoding failed\n");
+    return 1;
+  }
+  const std::string cBytes(buf.data(), len);
+  if (cBytes != ourBytes) {
+    std::fprintf(stderr, "encodings differ: ours %zu bytes, asn1c %zu bytes\n", ourBytes.size(), cBytes.size());
+    return 1;
+  }
+  CList fromOurs;
+  size_t len2 = 0;
+  if (!DecodeC(ourBytes.data(), ourBytes.size(), fromOurs) || !EncodeC(fromOurs.list, buf, len2) ||
+      std::string(buf.data(), len2) != ourBytes) {
+    std::fprintf(stderr, "asn1c does not decode our encoding to the same bytes\n");
+    return 1;
+  }
+  asnbench::BRecordList fromC;
+  std::string again;
+  if (!AsnDecode(fromC, cBytes) || !AsnEncode(fromC, again, 1 << 24) || again != cBytes) {
+    std::fprintf(stderr, "we do not decode asn1c's encoding to the same bytes\n");
+    return 1;
+  }
+  std::printf("interop: %zu bytes identical both ways\n1 passed, 0 failed\n", cBytes.size());
+  return 0;
+}
+
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef TOLVA_BENCH_ASN1C
+  if (argc == 2 && std::strcmp(argv[1], "--interop-check") == 0) return InteropCheck();
+  if (InteropCheck() != 0) return 1;
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "CSM_Exception.h"
+
 typedef unsigned long AsnLen;
 
 // A tag: class in bits 30-31, constructed flag in bit 29, number below.
@@ -75,7 +77,10 @@ class AsnBuf {
   }
   unsigned char PeekByte(size_t at = 0) const;
   void GetBytes(void* out, size_t n);
-  void Skip(size_t n);
+  void Skip(size_t n) {
+    Need(n);
+    m_read += n;
+  }
   bool ReadError() const { return m_readError; }
   void MarkReadError() { m_readError = true; }
   // Bytes consumed since the start.
@@ -89,7 +94,10 @@ class AsnBuf {
   // exactly; for an indefinite one, reads the end-of-contents octets.
   void LeaveContent(const unsigned char* savedLimit, AsnLen len);
   // True while the current content (definite or indefinite) has elements.
-  bool MoreInContent(AsnLen len);
+  bool MoreInContent(AsnLen len) {
+    if (len != ASN_INDEFINITE_LEN) return m_read < m_limit;
+    return MoreInIndefinite();
+  }
 
   void Need(size_t n) const {
     if (static_cast<size_t>(m_limit - m_read) < n) Truncated();
@@ -97,9 +105,12 @@ class AsnBuf {
 
  private:
   [[noreturn]] void Truncated() const;
+  bool MoreInIndefinite();
   void Grow(size_t atLeast);
 
-  // encoding: bytes live in [m_start, m_end) of [m_base, m_end)
+  // encoding: bytes live in [m_start, m_end) of [m_base, m_end), inside the
+  // allocation [m_alloc, m_end)
+  unsigned char* m_alloc = nullptr;
   unsigned char* m_base = nullptr;
   unsigned char* m_start = nullptr;
   unsigned char* m_end = nullptr;
@@ -115,16 +126,53 @@ class AsnBuf {
 // BER building blocks. The encoders write backwards and return the bytes written.
 AsnLen BEncTag(AsnBuf& b, AsnTag tag);
 AsnLen BEncDefLen(AsnBuf& b, AsnLen len);
+namespace asnrt {
+// The general coders behind the in-line forms below.
+AsnTag PeekTagSlow(const AsnBuf& b);
+AsnTag BDecTagSlow(AsnBuf& b);
+AsnLen BDecLenSlow(AsnBuf& b, bool constructed);
+inline AsnTag ShortTag(unsigned char c) {
+  return MakeAsnTag(static_cast<uint32_t>(c >> 6), (c & 0x20) != 0, static_cast<uint32_t>(c & 0x1F));
+}
+}  // namespace asnrt
+
 // Reads a tag / a length. A definite length is checked against the data left;
 // ASN_INDEFINITE_LEN is returned for the indefinite form, allowed only when
-// constructed is true.
-AsnTag BDecTag(AsnBuf& b);
-AsnTag PeekTag(const AsnBuf& b);
-AsnLen BDecLen(AsnBuf& b, bool constructed);
-// Reads the tag and checks it against expected; throws ASN_ERR_UNEXPECTED_TAG.
-void BDecExpectTag(AsnBuf& b, AsnTag expected);
-// Skips one whole element (validating its structure).
-void BSkipElement(AsnBuf& b);
-
+// constructed is true. One-byte tags and short lengths, nearly every
+// element's, are decoded in line; the rest goes to the general coders.
+inline AsnTag PeekTag(const AsnBuf& b) {
+  if (b.Remaining() != 0) {
+    const unsigned char c = *b.ReadPtr();
+    if ((c & 0x1F) != 0x1F) return asnrt::ShortTag(c);
+  }
+  return asnrt::PeekTagSlow(b);
+}
+inline AsnTag BDecTag(AsnBuf& b) {
+  if (b.Remaining() != 0) {
+    const unsigned char c = *b.ReadPtr();
+    if ((c & 0x1F) != 0x1F) {
+      b.Skip(1);
+      return asnrt::ShortTag(c);
+    }
+  }
+  return asnrt::BDecTagSlow(b);
+}
+inline AsnLen BDecLen(AsnBuf& b, bool constructed) {
+  if (b.Remaining() != 0) {
+    const unsigned char c = *b.ReadPtr();
+    if (c < 0x80 && static_cast<size_t>(c) < b.Remaining()) {
+      b.Skip(1);
+      return c;
+    }
+  }
+  return asnrt::BDecLenSlow(b, constructed);
+}
 // Throws a new CSM_Exception.
 [[noreturn]] void AsnThrow(long code, const char* text);
+
+// Reads the tag and checks it against expected; throws ASN_ERR_UNEXPECTED_TAG.
+inline void BDecExpectTag(AsnBuf& b, AsnTag expected) {
+  if (BDecTag(b) != expected) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+}
+// Skips one whole element (validating its structure).
+void BSkipElement(AsnBuf& b);

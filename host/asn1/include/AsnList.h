@@ -14,6 +14,9 @@ struct AsnListNode {
   AsnListNode* next;
   AsnListNode* prev;
   AsnType* data;
+
+  static void* operator new(size_t n) { return zeto::SmallBlockAlloc(n); }
+  static void operator delete(void* p, size_t n) noexcept { zeto::SmallBlockFree(p, n); }
 };
 
 class AsnListBase : public AsnType {

@@ -7,9 +7,11 @@
 // constructed flag stays the type's). Decoding errors are thrown as
 // CSM_Exception pointers.
 
+#include <cstddef>
 #include <iosfwd>
 
 #include "AsnBuf.h"
+#include "ZetoSmallBlock.h"
 
 class AsnType {
  public:
@@ -22,6 +24,11 @@ class AsnType {
   // puts every member on a line of its own.
   virtual void Print(std::ostream& os, unsigned long indent = 0, bool newLine = false) const = 0;
   virtual const char* typeName() const = 0;
+
+  // Values are made and dropped by the thousand while messages are decoded:
+  // they come from the per-thread small-block cache.
+  static void* operator new(size_t n) { return zeto::SmallBlockAlloc(n); }
+  static void operator delete(void* p, size_t n) noexcept { zeto::SmallBlockFree(p, n); }
 };
 
 // Two blanks per level, at most 39 levels.

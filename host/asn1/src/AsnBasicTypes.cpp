@@ -12,6 +12,7 @@
 #include "AsnInt.h"
 #include "AsnNull.h"
 #include "AsnOcts.h"
+#include "AsnPrimContent.h"
 #include "AsnReal.h"
 #include "AsnTinyInt.h"
 #include "CSM_Exception.h"
@@ -26,6 +27,21 @@ AsnLen DecPrimHeader(AsnBuf& b, AsnTag own, AsnTag implicitTag) {
   BDecExpectTag(b, PrimTag(own, implicitTag));
   return BDecLen(b, false);
 }
+
+}  // namespace
+
+int asnrt::DecTinyContent(AsnBuf& b, AsnLen len) {
+  long long v = DecIntContent(b, len);
+  if (v < INT_MIN || v > static_cast<long long>(UINT_MAX)) AsnThrow(ASN_ERR_VALUE, "INTEGER too large for AsnTinyInt");
+  return static_cast<int>(static_cast<unsigned int>(v));
+}
+
+bool asnrt::DecBoolContent(AsnBuf& b, AsnLen len) {
+  if (len != 1) AsnThrow(ASN_ERR_VALUE, "BOOLEAN of wrong length");
+  return b.GetByte() != 0;
+}
+
+namespace {
 
 AsnLen EncPrim(AsnBuf& b, AsnTag tag, AsnLen contentLen) {
   AsnLen l = contentLen + BEncDefLen(b, contentLen);
@@ -79,7 +95,7 @@ AsnLen AsnInt::BEnc(AsnBuf& b, AsnTag implicitTag) const {
 
 void AsnInt::BDec(AsnBuf& b, AsnTag implicitTag) {
   AsnLen len = DecPrimHeader(b, ASN_TAG_INTEGER, implicitTag);
-  m_value = BDecIntContent(b, len);
+  m_value = asnrt::DecIntContent(b, len);
 }
 
 void AsnInt::Print(std::ostream& os, unsigned long, bool) const { os << m_value; }
@@ -96,9 +112,7 @@ AsnLen AsnTinyInt::BEnc(AsnBuf& b, AsnTag implicitTag) const {
 
 void AsnTinyInt::BDec(AsnBuf& b, AsnTag implicitTag) {
   AsnLen len = DecPrimHeader(b, ASN_TAG_INTEGER, implicitTag);
-  long long v = BDecIntContent(b, len);
-  if (v < INT_MIN || v > static_cast<long long>(UINT_MAX)) AsnThrow(ASN_ERR_VALUE, "INTEGER too large for AsnTinyInt");
-  m_value = static_cast<int>(static_cast<unsigned int>(v));
+  m_value = asnrt::DecTinyContent(b, len);
 }
 
 void AsnTinyInt::Print(std::ostream& os, unsigned long, bool) const { os << m_value; }
@@ -116,8 +130,7 @@ AsnLen AsnBool::BEnc(AsnBuf& b, AsnTag implicitTag) const {
 
 void AsnBool::BDec(AsnBuf& b, AsnTag implicitTag) {
   AsnLen len = DecPrimHeader(b, ASN_TAG_BOOLEAN, implicitTag);
-  if (len != 1) AsnThrow(ASN_ERR_VALUE, "BOOLEAN of wrong length");
-  m_value = b.GetByte() != 0;
+  m_value = asnrt::DecBoolContent(b, len);
 }
 
 void AsnBool::Print(std::ostream& os, unsigned long, bool) const { os << (m_value ? "TRUE" : "FALSE"); }
@@ -142,9 +155,7 @@ AsnLen AsnOcts::BEnc(AsnBuf& b, AsnTag implicitTag) const {
 
 void AsnOcts::BDec(AsnBuf& b, AsnTag implicitTag) {
   AsnLen len = DecPrimHeader(b, ASN_TAG_OCTETSTRING, implicitTag);
-  b.Need(len);
-  m_value.assign(b.ReadPtr(), len);
-  b.Skip(len);
+  asnrt::DecOctsContent(*this, b, len);
 }
 
 void AsnOcts::Print(std::ostream& os, unsigned long, bool) const {

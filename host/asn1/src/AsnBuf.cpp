@@ -9,6 +9,18 @@
 
 void AsnThrow(long code, const char* text) { throw new CSM_Exception(code, text, "asnrt"); }
 
+namespace {
+// One encoding buffer a thread keeps between encodings, so that encoding a
+// large message does not grow (and page in) a fresh buffer every time.
+const size_t kSpareMax = 4u << 20;
+struct SpareBuffer {
+  unsigned char* p = nullptr;
+  size_t cap = 0;
+  ~SpareBuffer() { delete[] p; }
+};
+thread_local SpareBuffer t_spare;
+}  // namespace
+
 AsnBuf::AsnBuf(size_t maxLen) : m_maxLen(maxLen) {}
 
 AsnBuf::AsnBuf(const void* data, size_t len)
@@ -16,20 +28,43 @@ AsnBuf::AsnBuf(const void* data, size_t len)
       m_read(static_cast<const unsigned char*>(data)),
       m_limit(static_cast<const unsigned char*>(data) + (data ? len : 0)) {}
 
-AsnBuf::~AsnBuf() { delete[] m_base; }
+AsnBuf::~AsnBuf() {
+  if (m_alloc == nullptr) return;
+  SpareBuffer& spare = t_spare;
+  const size_t cap = static_cast<size_t>(m_end - m_alloc);
+  if (cap <= kSpareMax && cap > spare.cap) {
+    delete[] spare.p;
+    spare.p = m_alloc;
+    spare.cap = cap;
+  } else {
+    delete[] m_alloc;
+  }
+}
 
 void AsnBuf::Grow(size_t atLeast) {
   size_t used = EncodedLength();
   size_t cap = static_cast<size_t>(m_end - m_base);
   size_t need = used + atLeast;
   if (m_maxLen && need > m_maxLen) AsnThrow(ASN_ERR_LIMIT, "Encoding exceeds the size limit");
+  if (cap == 0 && t_spare.p != nullptr && t_spare.cap >= need) {
+    // The thread's spare buffer, for a fresh encoding; no more of it is used
+    // than the size limit allows.
+    m_alloc = t_spare.p;
+    m_end = m_alloc + t_spare.cap;
+    m_base = (m_maxLen && m_maxLen < t_spare.cap) ? m_end - m_maxLen : m_alloc;
+    m_start = m_end;
+    t_spare.p = nullptr;
+    t_spare.cap = 0;
+    return;
+  }
   size_t newCap = cap ? cap * 2 : 256;
   if (newCap < need) newCap = need;
   if (m_maxLen && newCap > m_maxLen) newCap = m_maxLen;
   unsigned char* p = new unsigned char[newCap];
   unsigned char* newEnd = p + newCap;
   if (used) std::memcpy(newEnd - used, m_start, used);
-  delete[] m_base;
+  delete[] m_alloc;
+  m_alloc = p;
   m_base = p;
   m_end = newEnd;
   m_start = newEnd - used;
@@ -60,11 +95,6 @@ void AsnBuf::GetBytes(void* out, size_t n) {
   m_read += n;
 }
 
-void AsnBuf::Skip(size_t n) {
-  Need(n);
-  m_read += n;
-}
-
 const unsigned char* AsnBuf::EnterContent(AsnLen len) {
   if (++m_depth > ASN_MAX_DEPTH) AsnThrow(ASN_ERR_DEPTH, "Nesting too deep");
   const unsigned char* saved = m_limit;
@@ -87,8 +117,7 @@ void AsnBuf::LeaveContent(const unsigned char* savedLimit, AsnLen len) {
   --m_depth;
 }
 
-bool AsnBuf::MoreInContent(AsnLen len) {
-  if (len != ASN_INDEFINITE_LEN) return m_read < m_limit;
+bool AsnBuf::MoreInIndefinite() {
   Need(2);
   return !(m_read[0] == 0 && m_read[1] == 0);
 }
@@ -143,19 +172,19 @@ AsnTag DecodeTagAt(const unsigned char* p, const unsigned char* limit, size_t& u
 }
 }  // namespace
 
-AsnTag PeekTag(const AsnBuf& b) {
+AsnTag asnrt::PeekTagSlow(const AsnBuf& b) {
   size_t used;
   return DecodeTagAt(b.ReadPtr(), b.ReadPtr() + b.Remaining(), used, b);
 }
 
-AsnTag BDecTag(AsnBuf& b) {
+AsnTag asnrt::BDecTagSlow(AsnBuf& b) {
   size_t used;
   AsnTag t = DecodeTagAt(b.ReadPtr(), b.ReadPtr() + b.Remaining(), used, b);
   b.Skip(used);
   return t;
 }
 
-AsnLen BDecLen(AsnBuf& b, bool constructed) {
+AsnLen asnrt::BDecLenSlow(AsnBuf& b, bool constructed) {
   unsigned char first = b.GetByte();
   if (first < 0x80) {
     if (first > b.Remaining()) AsnThrow(ASN_ERR_LENGTH, "Length exceeds the data");
@@ -171,10 +200,6 @@ AsnLen BDecLen(AsnBuf& b, bool constructed) {
   for (unsigned i = 0; i < n; ++i) len = (len << 8) | b.GetByte();
   if (len > b.Remaining()) AsnThrow(ASN_ERR_LENGTH, "Length exceeds the data");
   return len;
-}
-
-void BDecExpectTag(AsnBuf& b, AsnTag expected) {
-  if (BDecTag(b) != expected) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
 }
 
 void BSkipElement(AsnBuf& b) {

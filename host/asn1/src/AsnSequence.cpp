@@ -11,6 +11,7 @@
 #include "AsnList.h"
 #include "AsnNull.h"
 #include "AsnOcts.h"
+#include "AsnPrimContent.h"
 #include "AsnReal.h"
 #include "AsnTinyInt.h"
 #include "CSM_Exception.h"
@@ -103,6 +104,70 @@ Walk Describe(const AsnSequence& s) {
   const refl::CClassInfor* ci = ref.GetClassInfor();
   if (!ci) AsnThrow(ASN_ERR_DESCRIPTION, "Message without a class description");
   return Walk{ci, ref.GetObject()};
+}
+
+// What the coders need of one member, worked out once per class.
+struct FieldPlan {
+  const refl::CAttribInfor* attr;
+  const TI* type;
+  size_t offset;
+  AsnTag tagImplicit;  // the member's wire tag with implicit context tags
+  AsnTag tagExplicit;  // ... and with explicit ones
+  bool codable;        // the runtime knows the member's type
+  unsigned int basicCode;  // a basic type decoded in line (asnrt::HasBasicContent), else 0
+  bool pointer;
+  bool optional;  // may be empty and then left out
+};
+
+struct ClassPlan {
+  size_t count;
+  FieldPlan fields[1];  // count entries
+};
+
+const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
+  const size_t n = ci.GetAttribCount();
+  const size_t bytes = sizeof(ClassPlan) + (n ? n - 1 : 0) * sizeof(FieldPlan);
+  ClassPlan* plan = static_cast<ClassPlan*>(::operator new(bytes));
+  plan->count = n;
+  for (size_t i = 0; i < n; ++i) {
+    const refl::CAttribInfor& a = ci.GetAttrib(i);
+    FieldPlan& f = plan->fields[i];
+    f.attr = &a;
+    f.type = &a.GetType();
+    f.offset = a.GetOffset();
+    f.pointer = f.type->IsPointer();
+    f.optional = f.type->MayBeNull() && !f.type->IsRequired();
+    f.codable = true;
+    f.basicCode = f.type->GetKind() == TI::Kind_CustomBasic && asnrt::HasBasicContent(f.type->GetTypeCode())
+                      ? f.type->GetTypeCode()
+                      : 0;
+    try {
+      f.tagImplicit = WireTag(a, false);
+      f.tagExplicit = WireTag(a, true);
+    } catch (CSM_Exception* e) {
+      delete e;
+      f.codable = false;
+      f.tagImplicit = f.tagExplicit = 0;
+    }
+  }
+  return plan;
+}
+
+// The plan of a class, kept in its description. A description still being
+// built (a class reaching itself through its members) gets a fresh plan
+// until it is complete.
+const ClassPlan& PlanOf(const refl::CClassInfor& ci) {
+  void* cached = ci.GetCodecCache();
+  const ClassPlan* plan = static_cast<const ClassPlan*>(cached);
+  if (plan && plan->count == ci.GetAttribCount()) return *plan;
+  const ClassPlan* fresh = BuildPlan(ci);
+  if (ci.SetCodecCache(cached, const_cast<ClassPlan*>(fresh))) return *fresh;  // a replaced plan stays: readers may hold it
+  ::operator delete(const_cast<ClassPlan*>(fresh));
+  return PlanOf(ci);
+}
+
+inline void CheckCodable(const FieldPlan& f) {
+  if (!f.codable) AsnThrow(ASN_ERR_DESCRIPTION, "Member type the ASN.1 runtime cannot code");
 }
 
 AsnLen EncField(AsnBuf& b, const AsnType& f, const refl::CAttribInfor& a, bool explicitTags) {
@@ -226,21 +291,24 @@ AsnLen AsnSequence::BEnc(AsnBuf& b, AsnTag implicitTag) const {
 
 AsnLen AsnSequence::BEncContent(AsnBuf& b) const {
   Walk w = Describe(*this);
+  const ClassPlan& plan = PlanOf(*w.ci);
   AsnLen total = 0;
-  for (size_t i = w.ci->GetAttribCount(); i-- > 0;) {
-    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
-    const AsnType* f = FieldObject(w.base, a);
+  for (size_t i = plan.count; i-- > 0;) {
+    const FieldPlan& fp = plan.fields[i];
+    const void* m = static_cast<const char*>(w.base) + fp.offset;
+    const AsnType* f = fp.pointer ? static_cast<const AsnType*>(LoadPtr(m)) : static_cast<const AsnType*>(m);
     if (f) {
-      total += EncField(b, *f, a, m_bExplicitTags);
+      CheckCodable(fp);
+      total += EncField(b, *f, *fp.attr, m_bExplicitTags);
       continue;
     }
-    const TI& t = a.GetType();
-    if (t.MayBeNull() && !t.IsRequired()) continue;  // absent
+    if (fp.optional) continue;  // absent
     // A mandatory member that is still empty goes out with its type's defaults.
-    void* tmp = t.CreateObject();
+    CheckCodable(fp);
+    void* tmp = fp.type->CreateObject();
     if (!tmp) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
     std::unique_ptr<AsnType> guard(static_cast<AsnType*>(tmp));
-    total += EncField(b, *guard, a, m_bExplicitTags);
+    total += EncField(b, *guard, *fp.attr, m_bExplicitTags);
   }
   return total;
 }
@@ -256,25 +324,35 @@ void AsnSequence::BDec(AsnBuf& b, AsnTag implicitTag) {
 
 void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
   Walk w = Describe(*this);
-  void* base = const_cast<void*>(w.base);
+  const ClassPlan& plan = PlanOf(*w.ci);
+  char* base = static_cast<char*>(const_cast<void*>(w.base));
   bool more = b.MoreInContent(len);
   AsnTag next = more ? PeekTag(b) : 0;
-  for (size_t i = 0, n = w.ci->GetAttribCount(); i < n; ++i) {
-    const refl::CAttribInfor& a = w.ci->GetAttrib(i);
-    const TI& t = a.GetType();
-    void* m = a.MemberOf(base);
-    if (more && next == WireTag(a, m_bExplicitTags)) {
+  for (size_t i = 0; i < plan.count; ++i) {
+    const FieldPlan& fp = plan.fields[i];
+    void* m = base + fp.offset;
+    if (more) CheckCodable(fp);
+    if (more && next == (m_bExplicitTags ? fp.tagExplicit : fp.tagImplicit)) {
       AsnType* f;
-      if (t.IsPointer()) {
+      if (fp.pointer) {
         f = static_cast<AsnType*>(LoadPtr(m));
-        if (!f) f = CreateInto(m, t);
+        if (!f) f = CreateInto(m, *fp.type);
       } else {
         f = static_cast<AsnType*>(m);
       }
-      DecField(b, *f, a, m_bExplicitTags);
+      // A basic member under a one-byte implicit tag is decoded here; the
+      // rest through the member's own coder.
+      if (fp.basicCode != 0 && (!m_bExplicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
+          !AsnTagIsConstructed(next)) {
+        b.Skip(1);
+        const AsnLen flen = BDecLen(b, false);
+        asnrt::DecBasicContent(*f, fp.basicCode, b, flen);
+      } else {
+        DecField(b, *f, *fp.attr, m_bExplicitTags);
+      }
       more = b.MoreInContent(len);
       next = more ? PeekTag(b) : 0;
-    } else if (t.MayBeNull() && !t.IsRequired()) {
+    } else if (fp.optional) {
       DeleteFrom(m);
     } else if (more) {
       AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");

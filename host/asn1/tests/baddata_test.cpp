@@ -162,3 +162,20 @@ TEST(AsnBadInput, EncodeLimit) {
     delete e;
   }
 }
+
+TEST(AsnBadInput, EncodeLimitHoldsAfterALargeEncoding) {
+  // A large encoding leaves its buffer to the thread for the next one; the
+  // next encoding's limit still holds inside that larger buffer.
+  TStrList big;
+  for (int i = 0; i < 200; ++i) big.Append()->Set(std::string(1000, 'y'));
+  std::string out;
+  ASSERT_EQ(AsnEncode(big, out, 1 << 20), 1);
+  TStrList l;
+  l.Append()->Set(std::string(200, 'x'));
+  EXPECT_EQ(AsnEncode(l, out, 100), 0);
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(AsnEncode(l, out, 206), 1);
+  EXPECT_EQ(out.size(), 206u);
+  ASSERT_EQ(AsnEncode(big, out, 1 << 20), 1);
+  EXPECT_GT(out.size(), 200000u);
+}

@@ -76,6 +76,9 @@ std::string DefaultDbName();
 // The plain password of a database, or an error.
 bool FetchPassword(const std::string& dbName, std::string& password, std::string& user, std::string& error);
 void WipeString(std::string& s);
+// A server's message with every bound value it quotes replaced by "***":
+// values may be secrets, and messages end up in logs.
+std::string MaskBoundValues(const std::string& message, const std::vector<dao::CDbValue>& params);
 
 struct CExecOutcome {
   bool ok = true;

@@ -117,3 +117,35 @@ void OrigFuncTraceGuard::TraceSql(const char* sql, int line) { TraceSql(std::str
 CDAFuncTraceGuard::CDAFuncTraceGuard(const char* file, int line, const char* func, const char* e1, const char* e2)
     : OrigFuncTraceGuard(file, line, func, e1, e2) {}
 CDAFuncTraceGuard::CDAFuncTraceGuard(const char* file, const char* func) : OrigFuncTraceGuard(file, 0, func) {}
+
+namespace impl_dao {
+
+namespace {
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+    text.replace(pos, what.size(), with);
+  }
+}
+}  // namespace
+
+std::string MaskBoundValues(const std::string& message, const std::vector<dao::CDbValue>& params) {
+  std::string out = message;
+  for (const auto& v : params) {
+    if (v.IsNull()) continue;
+    std::string text = v.GetKind() == dao::CDbValue::KIND_BLOB ? v.Bytes() : v.AsText();
+    if (text.empty()) continue;
+    // A value of a few characters is masked where it stands quoted; a longer
+    // one wherever it appears.
+    if (text.size() >= 4) {
+      ReplaceAll(out, text, "***");
+    } else {
+      for (const char* quote : {"\"\"", "''", "()"}) {
+        ReplaceAll(out, std::string(1, quote[0]) + text + quote[1], std::string(1, quote[0]) + "***" + quote[1]);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace impl_dao

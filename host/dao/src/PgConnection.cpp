@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +92,26 @@ class CPgConnection : public CConnection {
       return out;
     }
     size_t n = params.size();
+    // Text goes to the server in text form, which ends at a NUL: a value with
+    // one would be stored or compared cut short. PostgreSQL text cannot hold
+    // NUL at all, so such a value is refused.
+    for (size_t i = 0; i < n; ++i) {
+      const auto& v = params[i];
+      if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
+        out.ok = false;
+        out.message =
+            "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
+        out.serverCode = "22021";
+        return out;
+      }
+      if ((v.GetKind() == dao::CDbValue::KIND_TEXT || v.GetKind() == dao::CDbValue::KIND_BLOB) &&
+          v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
+        out.ok = false;
+        out.message = "parameter " + std::to_string(i + 1) + ": value longer than the server accepts";
+        out.serverCode = "54000";
+        return out;
+      }
+    }
     std::vector<unsigned> types(n);
     std::vector<std::string> texts(n);
     std::vector<const char*> values(n);
@@ -149,7 +170,7 @@ class CPgConnection : public CConnection {
     } else {
       out.ok = false;
       const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
-      out.message = Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn));
+      out.message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), params);
       const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
       out.serverCode = code != nullptr ? code : "";
       if (PQstatus(m_conn) != CONNECTION_OK && out.serverCode.empty()) out.serverCode = "08006";

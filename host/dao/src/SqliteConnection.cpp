@@ -2,6 +2,7 @@
 // "<data folder>/<name>.db"; every other database name is a file of its own
 // in the same folder, attached under its name. WAL journal, busy time-out.
 
+#include <climits>
 #include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -69,6 +70,14 @@ class CSqliteConnection : public CConnection {
     for (size_t i = 0; i < params.size(); ++i) {
       const auto& v = params[i];
       int idx = static_cast<int>(i + 1);
+      if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        out.ok = false;
+        out.message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
+        out.serverCode = std::to_string(SQLITE_TOOBIG);
+        return out;
+      }
       switch (v.GetKind()) {
         case dao::CDbValue::KIND_INT:
           sqlite3_bind_int64(st, idx, v.AsInt64());
@@ -127,7 +136,7 @@ class CSqliteConnection : public CConnection {
     }
     if (rc != SQLITE_DONE) {
       out.ok = false;
-      out.message = sqlite3_errmsg(m_db);
+      out.message = MaskBoundValues(sqlite3_errmsg(m_db), params);
       out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
       if (rows != nullptr) rows->m_rows.clear();
     } else if (cols == 0) {

@@ -394,6 +394,71 @@ TEST_P(DaoTest, ValuesAreBoundLiterally) {
   EXPECT_EQ(id, 8);
 }
 
+TEST_P(DaoTest, TextWithANulByteIsKeptWholeOrRefusedNeverCut) {
+  dao::CSqlSession s;
+  AddNote(s, 1, "abc");
+  const std::string withNul("abc\0def", 7);
+  std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(2)}, {"note", dao::CDbValue::Text(withNul)}};
+  dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", p);
+  dao::CCursorTable found;
+  dao::CExecStatus where = s.Select("TestDAO::FindNote__ExecSql", withNul, found);
+  if (IsPg()) {
+    // PostgreSQL text cannot hold NUL: refused, nothing stored.
+    EXPECT_FALSE(st.IsOK());
+    EXPECT_NE(st.GetErrMsg().find("NUL"), std::string::npos) << st.GetErrMsg();
+    EXPECT_EQ(CountRows(s, "MCDB..tNote"), 1);
+    EXPECT_FALSE(where.IsOK());
+  } else {
+    // SQLite keeps the whole value.
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    ASSERT_TRUE(where.IsOK()) << where.GetErrMsg();
+    ASSERT_TRUE(found.FetchNextRow());
+    int id = 0;
+    std::string note;
+    found >> id >> note;
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(note, withNul);
+  }
+  // Never matched as its prefix.
+  while (where.IsOK() && found.FetchNextRow()) {
+    int id = 0;
+    found >> id;
+    EXPECT_NE(id, 1);
+  }
+  // Bytes with NUL travel whole as binary values on both.
+  dao::CExecResult r;
+  std::map<std::string, dao::CDbValue> bp{{"b", dao::CDbValue::Blob(withNul)}};
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select {b}", bp, r).IsOK());
+  ASSERT_TRUE(r.FetchNextRow());
+  EXPECT_EQ(r.GetValue(0).Bytes(), withNul);
+}
+
+TEST_P(DaoTest, ServerMessagesQuotingABoundValueAreMasked) {
+  {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLines.clear();
+  }
+  ZetoHostLogSetSink(CaptureLog);
+  dao::CSqlSession s;
+  const std::string secret = "Tr0ub4dor-secret";
+  // A text where the server wants a number: PostgreSQL quotes the value in
+  // its message; a value the server does not quote stays as it is.
+  dao::CExecResult r;
+  std::map<std::string, dao::CDbValue> p{{"v", dao::CDbValue::Text(secret)}};
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT,
+                                               IsPg() ? "select 1 + {v}::int" : "select 1 + {v} from no_such_table",
+                                               p, r);
+  ZetoHostLogSetSink(nullptr);
+  EXPECT_FALSE(st.IsOK());
+  EXPECT_EQ(st.GetErrMsg().find(secret), std::string::npos) << st.GetErrMsg();
+  if (IsPg()) {
+    EXPECT_NE(st.GetErrMsg().find("\"***\""), std::string::npos) << st.GetErrMsg();
+  }
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  EXPECT_FALSE(g_logLines.empty());
+  for (const auto& l : g_logLines) EXPECT_EQ(l.find(secret), std::string::npos) << l;
+}
+
 TEST_P(DaoTest, ListsInListsAndRowsPerElement) {
   dao::CSqlSession s;
   for (int i = 1; i <= 6; ++i) AddNote(s, i, "n" + std::to_string(i));

@@ -1,6 +1,7 @@
 #pragma once
 // Reliable events between the processes of the system. Every event is stored
-// in a NATS JetStream stream of its database name before Send reports 0, and
+// in a NATS JetStream stream of its database name before Send reports 0 (or
+// waits in a file-backed queue while the server is away), and
 // is delivered at least once to every process that subscribes to its id,
 // also when that process was down while the event was sent. An event counts
 // as delivered only when every handler of the process returned 0 for it;
@@ -22,7 +23,12 @@ class ReliableEventProxyImpl;
 
 // Result codes of the proxy.
 enum ReliableEventResult {
-  RELIABLE_EVENT_OK = 0,
+  RELIABLE_EVENT_OK = 0,                        // stored in the stream
+  // Accepted but not stored yet: the server is away (or events queued before
+  // are still on their way). Kept in the process's queue file and stored in
+  // order when the server is back, also after a restart of the process.
+  // Not a failure: sending again would store the event twice.
+  RELIABLE_EVENT_QUEUED = 0x0B300009,
   RELIABLE_EVENT_ERR_PARAM = 0x0B300001,        // bad argument (name, id, handler, value)
   RELIABLE_EVENT_ERR_NOT_INIT = 0x0B300002,     // init has not run (or stop has)
   RELIABLE_EVENT_ERR_CONNECT = 0x0B300003,      // the NATS server cannot be reached
@@ -61,9 +67,12 @@ class ReliableEventProxy {
   // Applies to existing and later subscriptions.
   virtual int setting(unsigned int ackWaitSeconds);
 
-  // Stores the event. 0 once the server has stored it, or, while the server is
-  // unreachable, once it is queued in this process to be stored in order as
-  // soon as the server is back (stop waits a bounded time for that queue).
+  // Stores the event. 0 once the server has acknowledged it as stored;
+  // RELIABLE_EVENT_QUEUED once it is written to this process's queue file
+  // (events.queueDir of the deployment file, default var/events, one file per
+  // database and process identity) while the server is unreachable, to be
+  // stored in order as soon as the server is back. stop waits a bounded time
+  // for the queue; what is left stays in the file for the next init.
   virtual int Send(unsigned long eventId, const void* body, size_t length);
   int Send(unsigned long eventId, const std::string& body) { return Send(eventId, body.data(), body.size()); }
   // Sends the BER encoding of `msg` (the receiver reads it with

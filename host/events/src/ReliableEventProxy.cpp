@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -17,6 +19,7 @@
 
 #include "AsnCodec.h"
 #include "AsnType.h"
+#include "EventSpool.h"
 #include "EventWorkers.h"
 #include "NatsLink.h"
 #include "ReliableEventHandler.h"
@@ -50,6 +53,20 @@ std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
   int64_t ms = 100;
   for (uint64_t i = 1; i < deliveries && ms < 10000; ++i) ms *= 2;
   return std::chrono::milliseconds(std::min<int64_t>(ms, 10000));
+}
+
+// The folder of the file-backed send queues: events.queueDir of the
+// deployment file (relative paths under APP_ROOT), default var/events.
+std::string QueueDir() {
+  std::string dir = ZETOcommon::SysConfReader::Instance()->getText("events/queueDir");
+  if (dir.empty()) dir = "var/events";
+  if (dir[0] != '/') {
+    const char* root = std::getenv("APP_ROOT");
+    if (root != nullptr && *root != '\0') {
+      dir = std::string(root) + (root[std::strlen(root) - 1] == '/' ? "" : "/") + dir;
+    }
+  }
+  return dir;
 }
 
 bool ValidDbName(const std::string& name) {
@@ -115,6 +132,7 @@ class ReliableEventProxyImpl {
   int EnsureConsumer(unsigned long eventId);
   natsStatus Publish(const Outgoing& out, jsErrCode* jerr);
   int Enqueue(Outgoing&& out);  // with m_outMutex held
+  void OpenSpool(bool create);  // with m_outMutex held
   void StartFetcher(const std::shared_ptr<Subscription>& sub);  // with m_mutex held
   void RunFetcher(std::shared_ptr<Subscription> sub);
   void Deliver(const std::shared_ptr<Subscription>& sub, natsMsg* msg);
@@ -148,8 +166,10 @@ class ReliableEventProxyImpl {
 
   std::mutex m_outMutex;
   std::condition_variable m_outCv;
-  std::deque<Outgoing> m_outbox;
+  std::deque<Outgoing> m_outbox;  // mirrors m_spool when it is open
   size_t m_outboxBytes = 0;
+  zeto_events::EventSpool m_spool;
+  bool m_spoolFailed = false;  // memory only until the next init
   bool m_flusherStop = false;
   std::thread m_flusher;
   std::atomic<uint64_t> m_msgSeq{0};
@@ -218,6 +238,8 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
     m_flusherStop = false;
+    m_spoolFailed = false;
+    OpenSpool(false);
   }
   m_flusher = std::thread([this] { RunFlusher(); });
   std::vector<unsigned long> ids;
@@ -410,15 +432,49 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
 }
 
 int ReliableEventProxyImpl::Enqueue(Outgoing&& out) {
+  OpenSpool(true);
   if (m_outbox.size() >= kOutboxLimit || m_outboxBytes + out.body.size() > kOutboxByteLimit) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: server unreachable and %zu events (%zu bytes) queued; refused",
                 out.eventId, m_outbox.size(), m_outboxBytes);
     return RELIABLE_EVENT_ERR_QUEUE_FULL;
   }
+  if (m_spool.IsOpen() && !m_spool.Append({out.eventId, out.msgId, out.body})) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                "Send 0x%lx: server unreachable and the queue file %s cannot be written; refused",
+                out.eventId, m_spool.Path().c_str());
+    return RELIABLE_EVENT_ERR_QUEUE_FULL;
+  }
   m_outboxBytes += out.body.size();
   m_outbox.push_back(std::move(out));
   m_outCv.notify_all();
-  return RELIABLE_EVENT_OK;
+  return RELIABLE_EVENT_QUEUED;
+}
+
+// The queue file is opened at init when there is one (events of an earlier
+// run), else made when the first event has to wait.
+void ReliableEventProxyImpl::OpenSpool(bool create) {
+  if (m_spool.IsOpen() || m_spoolFailed) return;
+  const std::string base = QueueDir() + "/" + m_db + "." + zeto_events::ProcessTag();
+  const std::string own = base + ".queue";
+  if (!create && ::access(own.c_str(), F_OK) != 0) return;
+  std::vector<zeto_events::SpoolRecord> pending;
+  std::string error;
+  // A live process of the same identity holds the file: this one queues in
+  // a file of its own.
+  if (!m_spool.Open(own, pending, error) &&
+      !m_spool.Open(base + "." + std::to_string(getpid()) + ".queue", pending, error)) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s: %s; events waiting for the server are kept in memory only",
+                m_db.c_str(), error.c_str());
+    m_spoolFailed = true;
+    return;
+  }
+  if (pending.empty()) return;
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "%s: %zu event(s) queued by an earlier run found in %s; storing them",
+              m_db.c_str(), pending.size(), m_spool.Path().c_str());
+  for (auto& r : pending) {
+    m_outboxBytes += r.body.size();
+    m_outbox.push_back(Outgoing{r.eventId, std::move(r.body), std::move(r.msgId)});
+  }
 }
 
 // The connection stays while the flusher runs: stop joins it first.
@@ -441,6 +497,7 @@ void ReliableEventProxyImpl::RunFlusher() {
     if (s == NATS_OK) {
       m_outboxBytes -= m_outbox.front().body.size();
       m_outbox.pop_front();
+      m_spool.TakeFirst();
       backoff = 100ms;
       if (m_outbox.empty()) ZetoHostLog(ZETO_HLOG_INFO, kLog, "queued events of %s stored", m_db.c_str());
       continue;
@@ -761,12 +818,16 @@ int ReliableEventProxyImpl::Stop() {
   if (m_flusher.joinable()) m_flusher.join();
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
-    if (!m_outbox.empty()) {
+    if (!m_outbox.empty() && m_spool.IsOpen()) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "stop: %zu event(s) of %s kept in %s, stored at the next start",
+                  m_outbox.size(), m_db.c_str(), m_spool.Path().c_str());
+    } else if (!m_outbox.empty()) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "stop: %zu events of %s could not be stored (server unreachable)",
                   m_outbox.size(), m_db.c_str());
-      m_outbox.clear();
-      m_outboxBytes = 0;
     }
+    m_outbox.clear();
+    m_outboxBytes = 0;
+    m_spool.Close();
   }
   std::unique_lock<std::shared_mutex> conn(m_conn);
   if (!m_option.m_bDurable && m_js != nullptr) {

@@ -4,6 +4,10 @@
 //   event_peer send <db> <procId> <handle> <eventId> <count> <bodyPrefix>
 //       sends <count> events with the bodies <bodyPrefix>0 ... and stops;
 //       exit 0 when every Send returned 0.
+//   event_peer sendhold <db> <procId> <handle> <eventId> <count> <bodyPrefix> <outFile>
+//       after init writes <outFile>.ready, waits for <outFile>.go, sends
+//       <count> events, appending "<body> <result>" per Send to <outFile>,
+//       writes <outFile>.done and waits to be killed (a minute at most).
 //   event_peer recv <db> <procId> <handle> <eventId> <outFile> <failDeliveries> <ackWaitSeconds>
 //       subscribes, writes "ready" to <outFile>.ready, then appends one line
 //       per delivery to <outFile>: "<serial> <delivery> <body> ok|fail" (the
@@ -84,6 +88,22 @@ int main(int argc, char** argv) {
     }
     proxy->stop();
     return bad == 0 ? 0 : 4;
+  }
+  if (mode == "sendhold" && argc >= 9) {
+    std::string out = argv[8];
+    if (proxy->init(db, {false, true}, nullptr, 1) != 0) return 3;
+    AppendLine(out + ".ready", "ready");
+    for (int i = 0; i < 1200 && ::access((out + ".go").c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    long count = std::strtol(argv[6], nullptr, 10);
+    for (long i = 0; i < count; ++i) {
+      std::string body = std::string(argv[7]) + std::to_string(i);
+      AppendLine(out, body + " " + std::to_string(proxy->Send(eventId, body)));
+    }
+    AppendLine(out + ".done", "done");
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
   }
   if (mode == "recv" && argc >= 9) {
     signal(SIGTERM, OnTerm);

@@ -88,7 +88,8 @@ class ReliableEventsTest : public ::testing::Test {
     m_nats = std::make_unique<NatsServer>(m_dir.Path(), /*jetStream=*/true);
     ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
     m_conf = m_dir.File("deploy.json");
-    tolva_test::WriteFile(m_conf, "{\"nats\": {\"url\": \"" + m_nats->Url() + "\"}}");
+    tolva_test::WriteFile(m_conf, "{\"nats\": {\"url\": \"" + m_nats->Url() + "\"}, \"events\": {\"queueDir\": \"" +
+                                      m_dir.File("queue") + "\"}}");
   }
 
   void TearDown() override { ReliableEventProxy::Instance()->stop(); }
@@ -203,9 +204,14 @@ TEST_F(ReliableEventsTest, NothingIsLostAcrossAServerRestart) {
   ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 3; }));
 
   m_nats->Kill();
-  for (const std::string& s : Bodies("down-", 3)) EXPECT_EQ(proxy->Send(0x21700f, s), 0);
+  // Not stored while the server is away, and told so.
+  for (const std::string& s : Bodies("down-", 3)) EXPECT_EQ(proxy->Send(0x21700f, s), VUDO_util::RELIABLE_EVENT_QUEUED);
   ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
-  for (const std::string& s : Bodies("up-", 3)) EXPECT_EQ(proxy->Send(0x21700f, s), 0);
+  // Stored, or queued behind the events still on their way.
+  for (const std::string& s : Bodies("up-", 3)) {
+    int rc = proxy->Send(0x21700f, s);
+    EXPECT_TRUE(rc == 0 || rc == VUDO_util::RELIABLE_EVENT_QUEUED) << std::hex << rc;
+  }
   Send(2, "other-");
 
   std::vector<std::string> expected;
@@ -221,6 +227,48 @@ TEST_F(ReliableEventsTest, NothingIsLostAcrossAServerRestart) {
   };
   EXPECT_TRUE(WaitFor(all, 30000ms)) << tolva_test::ReadFile(out);
   EXPECT_EQ(proxy->stop(), 0);
+  StopReceiver(b);
+}
+
+TEST_F(ReliableEventsTest, QueuedEventsSurviveAPublisherKilledWhileTheServerIsDown) {
+  std::string out = m_dir.File("b.txt");
+  ChildProcess b;
+  StartReceiver(b, out, 0, /*ackWait=*/2);
+
+  const std::string sent = m_dir.File("sent.txt");
+  ChildProcess publisher;
+  ASSERT_TRUE(publisher.Start({tolva_test::BinaryPath("event_peer"), "sendhold", "InventoryDB", "3023", "1",
+                               "0x21700f", "5", "kept-", sent},
+                              Env(), m_dir.File("publisher.log")));
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(sent + ".ready") || !publisher.Running(); }));
+  ASSERT_TRUE(publisher.Running()) << tolva_test::ReadFile(m_dir.File("publisher.log"));
+
+  m_nats->Kill();
+  tolva_test::WriteFile(sent + ".go", "go");
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(sent + ".done"); }, 60000ms))
+      << tolva_test::ReadFile(m_dir.File("publisher.log"));
+  publisher.Signal(SIGKILL);
+  publisher.Wait(10000);
+  // Every Send told "queued": accepted, not stored.
+  std::vector<std::string> accepted;
+  {
+    std::ifstream in(sent);
+    std::string body;
+    long rc = -1;
+    while (in >> body >> rc) {
+      EXPECT_EQ(rc, VUDO_util::RELIABLE_EVENT_QUEUED) << body;
+      accepted.push_back(body);
+    }
+  }
+  EXPECT_EQ(accepted, Bodies("kept-", 5));
+
+  ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+  // The publisher starts again under the same identity and stores what its
+  // queue file holds, in order, each once.
+  Send(0, "none-");
+  ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 5; }, 30000ms)) << tolva_test::ReadFile(out);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(OkBodies(out), accepted);
   StopReceiver(b);
 }
 

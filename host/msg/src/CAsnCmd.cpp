@@ -8,6 +8,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
+#include "ZetoWarnLimit.h"
 
 #include <algorithm>
 
@@ -121,8 +122,13 @@ bool CAsnPhyCmd::Receive(ZetoErrorCode& err, AsnType* rsp) {
   if ((msg->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) m_bDone = true;
   err = msg->m_ulErrorCode;
   if (err == 0 && rsp != nullptr && !Decode(rsp, msg)) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "command 0x%x: the answer from %u does not decode", m_ulCmdCode,
-                msg->m_usSrcProcId);
+    static ZetoWarnLimit limit;
+    uint64_t held = 0;
+    if (limit.Allow(held)) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                  "command 0x%x: the answer from %u does not decode (%llu more since the last report)", m_ulCmdCode,
+                  msg->m_usSrcProcId, static_cast<unsigned long long>(held));
+    }
     err = ZETO_ERR_DECODE;
   }
   delete msg;

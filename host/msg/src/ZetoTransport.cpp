@@ -4,6 +4,7 @@
 #include "CmdMSG.h"
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
+#include "ZetoWarnLimit.h"
 
 #include <nats/nats.h>
 
@@ -47,7 +48,12 @@ struct ZetoTransport::Impl {
     CmdMSG* msg = ZetoParseCmdMsg(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
     natsMsg_Destroy(m);
     if (msg == nullptr) {
-      ZetoHostLog(ZETO_HLOG_WARN, kLog, "dropped a malformed message from NATS");
+      static ZetoWarnLimit limit;
+      uint64_t held = 0;
+      if (limit.Allow(held)) {
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "dropped a malformed message from NATS (%llu more since the last report)",
+                    static_cast<unsigned long long>(held));
+      }
       return;
     }
     auto rcv = self->GetReceiver();

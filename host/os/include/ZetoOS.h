@@ -29,6 +29,8 @@ DIR* opendir(const char* dir, const char* encoding);
 int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result);
 int closedir(DIR* dir);
 int access(const char* path, int mode, const char* encoding);
+// Size in bytes of a file; -1 (errno set) when it cannot be examined.
+long long filesize(const char* path, const char* encoding);
 
 // One entry of a folder listing with the kind its stat reports.
 struct DirEntry {

@@ -94,6 +94,12 @@ int access(const char* path, int mode, const char* encoding) {
   return ::access(path, mode);
 }
 
+long long filesize(const char* path, const char* encoding) {
+  struct stat st;
+  if (ZETO_OS::stat(path, &st, encoding) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 bool ListDir(const std::string& dir, std::vector<DirEntry>& entries) {
   DIR* d = ZETO_OS::opendir(dir.c_str(), "UTF-8");
   if (d == nullptr) return false;

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
+#include "ZETOFileUtil.h"
 
 using tolva_test::TempDir;
 using tolva_test::WriteFile;
@@ -98,4 +99,30 @@ TEST(ZetoOS, ListDirGivesEntriesWithTheirKind) {
   for (const auto& e : entries) kinds[e.name] = {e.isDir, e.isFile};
   EXPECT_EQ(kinds, (std::map<std::string, std::pair<bool, bool>>{{"sub", {true, false}}, {"file.txt", {false, true}}}));
   EXPECT_FALSE(ZETO_OS::ListDir(dir.File("missing"), entries));
+}
+
+TEST(ZETOFileUtil, PathKindsSizesAndListings) {
+  tolva_test::TempDir dir;
+  ASSERT_EQ(0, ZETO_OS::mkdir(dir.File("sub").c_str(), 0755, "UTF-8"));
+  tolva_test::WriteFile(dir.File("b.txt"), "12345");
+  tolva_test::WriteFile(dir.File("a.txt"), "");
+  EXPECT_EQ(ZETOFileUtil::PATH_FILE, ZETOFileUtil::isDir(dir.File("b.txt"), "UTF-8"));
+  EXPECT_EQ(ZETOFileUtil::PATH_DIR, ZETOFileUtil::isDir(dir.File("sub"), "UTF-8"));
+  EXPECT_EQ(ZETOFileUtil::PATH_NONE, ZETOFileUtil::isDir(dir.File("missing"), "UTF-8"));
+  EXPECT_EQ(ZETOFileUtil::PATH_NONE, ZETOFileUtil::isDir(dir.File("b.txt"), "GBK"));
+  EXPECT_EQ(5, ZETO_OS::filesize(dir.File("b.txt").c_str(), "UTF-8"));
+  EXPECT_EQ(-1, ZETO_OS::filesize(dir.File("missing").c_str(), "UTF-8"));
+
+  std::list<ZETOFileUtil::FileEntry> entries;
+  ASSERT_EQ(0, ZETOFileUtil::getFileList(dir.Path(), entries, 1, 0, "UTF-8"));
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name + (e.isDir ? "/" : ""));
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt", "sub/"}), names);
+  EXPECT_EQ(dir.File("a.txt"), entries.front().path);
+  ASSERT_EQ(0, ZETOFileUtil::getFileList(dir.Path(), entries, 1, 2, "UTF-8"));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ("sub", entries.front().name);
+  EXPECT_EQ(ENOENT, ZETOFileUtil::getFileList(dir.File("missing"), entries, 0, 0, "UTF-8"));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(ENOTDIR, ZETOFileUtil::getFileList(dir.File("b.txt"), entries, 0, 0, "UTF-8"));
 }

@@ -107,6 +107,14 @@ class CClassInfor {
   // Number of descriptions built in this process so far.
   static unsigned long GetBuiltCount();
 
+  // One slot for a form derived from the description by a coder (the ASN.1
+  // runtime keeps its coding plan there). SetCodecCache stores value when the
+  // slot still holds expected; what is stored is never freed.
+  void* GetCodecCache() const { return __atomic_load_n(&m_pCodecCache, __ATOMIC_ACQUIRE); }
+  bool SetCodecCache(void* expected, void* value) const {
+    return __atomic_compare_exchange_n(&m_pCodecCache, &expected, value, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  }
+
  private:
   CClassInfor() = default;
   std::string m_name;
@@ -114,6 +122,7 @@ class CClassInfor {
   ReflCreateFunc m_create = nullptr;
   ReflDestroyFunc m_destroy = nullptr;
   std::vector<CAttribInfor*> m_attribs;  // owned; descriptions live for the process
+  mutable void* m_pCodecCache = nullptr;
 };
 
 template <class T>

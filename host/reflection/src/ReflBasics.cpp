@@ -9,6 +9,7 @@
 #include "ReflBinary.h"
 #include "ReflDateTime.h"
 #include "ReflEnum.h"
+#include "ZetoSmallBlock.h"
 #include "ReflNumeric.h"
 
 namespace refl {
@@ -92,6 +93,14 @@ const char* DataTypeName(int code) {
 
 // ---- CBinary ----
 
+namespace {
+// The block of len bytes and the terminator, from the small-block cache.
+char* AllocBlock(unsigned long len) { return static_cast<char*>(zeto::SmallBlockAlloc(len + 1)); }
+void FreeBlock(char* p, unsigned long len) {
+  if (p) zeto::SmallBlockFree(p, len + 1);
+}
+}  // namespace
+
 CBinary::CBinary(unsigned long len) : m_p(nullptr), m_len(0) { resize(len); }
 
 CBinary::CBinary(const void* data, unsigned long len) : m_p(nullptr), m_len(0) { assign(data, len); }
@@ -110,7 +119,7 @@ CBinary& CBinary::operator=(const CBinary& other) {
 
 CBinary& CBinary::operator=(CBinary&& other) noexcept {
   if (this != &other) {
-    delete[] m_p;
+    FreeBlock(m_p, m_len);
     m_p = other.m_p;
     m_len = other.m_len;
     other.m_p = nullptr;
@@ -119,7 +128,7 @@ CBinary& CBinary::operator=(CBinary&& other) noexcept {
   return *this;
 }
 
-CBinary::~CBinary() { delete[] m_p; }
+CBinary::~CBinary() { FreeBlock(m_p, m_len); }
 
 const char* CBinary::data() const { return m_p ? m_p : ""; }
 
@@ -135,10 +144,14 @@ void CBinary::assign(const void* data, unsigned long len) {
     clear();
     return;
   }
-  char* p = new char[len + 1];
+  if (len == m_len) {  // same size: the block is reused (data may lie inside it)
+    std::memmove(m_p, data, len);
+    return;
+  }
+  char* p = AllocBlock(len);
   std::memcpy(p, data, len);
   p[len] = 0;
-  delete[] m_p;
+  FreeBlock(m_p, m_len);
   m_p = p;
   m_len = len;
 }
@@ -149,17 +162,17 @@ void CBinary::resize(unsigned long len) {
     clear();
     return;
   }
-  char* p = new char[len + 1];
+  char* p = AllocBlock(len);
   unsigned long keep = len < m_len ? len : m_len;
   if (keep) std::memcpy(p, m_p, keep);
   std::memset(p + keep, 0, len + 1 - keep);
-  delete[] m_p;
+  FreeBlock(m_p, m_len);
   m_p = p;
   m_len = len;
 }
 
 void CBinary::clear() {
-  delete[] m_p;
+  FreeBlock(m_p, m_len);
   m_p = nullptr;
   m_len = 0;
 }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -35,6 +36,14 @@ bool ParseInt(const std::string& s, int64_t& v) {
   return true;
 }
 
+// Hex fields have one text form: lower case, of their exact length.
+bool LowerHex(const std::string& s, size_t len) {
+  if (s.size() != len) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 bool ValidIpv4(const std::string& ip) {
   in_addr a;
   return !ip.empty() && inet_pton(AF_INET, ip.c_str(), &a) == 1;
@@ -64,6 +73,8 @@ int IssueToken(uint32_t userId, const std::string& terminalIp, int64_t lifetimeS
   std::string nonce;
   if (!zeto_sec::RandomBytes(nonce, 8)) return ZETO_SEC_ERR_CRYPTO;
   const int64_t iat = Now(nowSec);
+  // An expiry beyond the largest time would wrap into the past.
+  if (iat < 0 || lifetimeSec > INT64_MAX - iat) return ZETO_SEC_ERR_PARAM;
   std::string body = std::string(kPrefix) + ":" + keyId + ":" + std::to_string(userId) + ":" + terminalIp + ":" +
                      std::to_string(iat) + ":" + std::to_string(iat + lifetimeSec) + ":" + zeto_sec::ToHex(nonce);
   std::string mac = zeto_sec::HmacSha256(key.str(), body);
@@ -75,7 +86,8 @@ int IssueToken(uint32_t userId, const std::string& terminalIp, int64_t lifetimeS
 int VerifyToken(const std::string& token, TokenClaims& claims, bool checkExpiry, int64_t nowSec) {
   if (token.size() > 256) return ZETO_SEC_ERR_TOKEN_FORMAT;
   std::vector<std::string> f = Split(token, ':');
-  if (f.size() != kFields || f[0] != kPrefix || f[7].size() != 64) return ZETO_SEC_ERR_TOKEN_FORMAT;
+  if (f.size() != kFields || f[0] != kPrefix || !LowerHex(f[1], 8) || !LowerHex(f[6], 16) || !LowerHex(f[7], 64))
+    return ZETO_SEC_ERR_TOKEN_FORMAT;
   TokenClaims c;
   int64_t uid = 0;
   c.keyId = f[1];

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -167,6 +169,39 @@ TEST_F(TokenTest, IssueRefusesBadArguments) {
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0", 60, token));
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0.1:1", 60, token));
   EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0.1", 0, token));
+  // Lifetimes whose expiry overflows the time.
+  const int64_t now = 1800000000;
+  for (int64_t lifetime : {INT64_MAX, INT64_MAX - now + 1}) {
+    EXPECT_EQ(ZETO_SEC_ERR_PARAM, ZETOsm::IssueToken(1, "10.0.0.1", lifetime, token, now)) << lifetime;
+  }
+  // The longest lifetime that fits gives a token that verifies.
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "10.0.0.1", INT64_MAX - now, token, now));
+  ZETOsm::TokenClaims claims;
+  EXPECT_EQ(0, ZETOsm::VerifyToken(token, claims, true, now + 1));
+  EXPECT_EQ(INT64_MAX, claims.expiresAt);
+}
+
+TEST_F(TokenTest, HexFieldsHaveOneTextForm) {
+  uint32_t uid = AddUser("alice");
+  std::string token;
+  ASSERT_EQ(0, ZETOsm::IssueToken(uid, "10.0.0.1", 3600, token));
+  ASSERT_EQ(0, ZETOCheckAccess::isValidToken(token, false));
+  const std::vector<std::string> f = Fields(token);
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (size_t field : {1u, 6u, 7u}) {
+    std::vector<std::string> g = f;
+    g[field] = upper(g[field]);
+    if (g[field] == f[field]) g[field][0] = 'A' + (g[field][0] == 'A');  // digits only: force a letter in
+    const std::string other = Join(g);
+    SCOPED_TRACE(field);
+    ZETOsm::TokenClaims claims;
+    EXPECT_EQ(ZETO_SEC_ERR_TOKEN_FORMAT, ZETOsm::VerifyToken(other, claims, false));
+    EXPECT_NE(0, ZETOCheckAccess::isValidToken(other, false));
+    EXPECT_FALSE(ZETOsm::StandSecurityToken(other).isValid());
+  }
 }
 
 TEST_F(TokenTest, ConcurrentChecksSurviveKeyRotation) {

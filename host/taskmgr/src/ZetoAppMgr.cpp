@@ -15,6 +15,7 @@
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
 #include "ZetoTransport.h"
+#include "ZetoWarnLimit.h"
 
 #include <ace/Reactor.h>
 #include <ace/Thread_Manager.h>
@@ -506,8 +507,13 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
       } else {
         req = e.m_pfnCreateReq != nullptr ? e.m_pfnCreateReq() : nullptr;
         if (req != nullptr && codec->decode(req, msg->Body(), msg->BodyLen()) != 0) {
-          ZetoHostLog(ZETO_HLOG_WARN, kLog, "command 0x%x from %u: body of %u bytes does not decode",
-                      msg->m_ulCmdCode, msg->m_usSrcProcId, msg->BodyLen());
+          static ZetoWarnLimit limit;
+          uint64_t held = 0;
+          if (limit.Allow(held)) {
+            ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                        "command 0x%x from %u: body of %u bytes does not decode (%llu more since the last report)",
+                        msg->m_ulCmdCode, msg->m_usSrcProcId, msg->BodyLen(), static_cast<unsigned long long>(held));
+          }
           err = ZETO_ERR_DECODE;
           answer = wantsAnswer;
         } else {

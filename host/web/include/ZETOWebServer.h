@@ -7,8 +7,10 @@
 // processes.<PROCESS_NAME>.web.port else web.port; port 0 takes any free
 // port). Limits, also from the deployment file: web.maxRequestBytes (request
 // body, default 8 MiB; larger bodies are answered 413),
-// web.requestTimeout (seconds to receive a request body, default 30; 408
-// when exceeded) and web.maxThreads (default 32).
+// web.headerTimeout (seconds to receive a request head, default 10) and
+// web.requestTimeout (seconds to receive a request body, default 30), 408
+// when exceeded, and web.maxThreads (default 32). Malformed framing is
+// answered 400, overload 503 with Retry-After; both close the connection.
 
 #include <string>
 

@@ -1,34 +1,42 @@
 #include "ZETOWebServer.h"
 
 #include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/IPAddress.h>
 #include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerRequestImpl.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/NetException.h>
-#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/IPAddress.h>
 #include <Poco/Net/SocketAddress.h>
-#include <Poco/ThreadPool.h>
-#include <Poco/Timespan.h>
+#include <Poco/Timestamp.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
-#include <streambuf>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HandlerFactory.h"
+#include "HttpFraming.h"
 #include "SysConfReader.h"
+#include "WebExchange.h"
 #include "ZETOHttpUtils.h"
 #include "ZetoHostLog.h"
 
@@ -36,18 +44,38 @@ HandlerFactory::~HandlerFactory() = default;
 
 namespace {
 
+using zetoweb::Clock;
+using zetoweb::HeadResult;
+using zetoweb::Link;
+using zetoweb::RequestHead;
+
 const char* const kLog = "web";
 
 constexpr long long kDefaultMaxBody = 8LL * 1024 * 1024;
 constexpr int kDefaultTimeoutSec = 30;
+constexpr int kDefaultHeaderTimeoutSec = 10;
 constexpr int kDefaultMaxThreads = 32;
-// Bytes of a refused body read and dropped before the connection is closed,
-// so that the client reads the refusal instead of a connection reset.
-constexpr long long kDrainLimit = 1024 * 1024;
+// Requests whose head is in, waiting for a free thread.
+constexpr size_t kMaxQueued = 256;
+// Connections held waiting for their head at once (each holds at most
+// kMaxHead bytes); beyond it a new connection is answered 503 at once.
+constexpr size_t kMaxConnections = 2048;
+// Connections being closed after a refusal: what the client still sends is
+// read and dropped for a while, so that it reads the answer instead of a reset.
+constexpr size_t kMaxClosing = 2048;
+constexpr int kClosingSec = 2;
+constexpr int kKeepAliveIdleSec = 10;
+constexpr size_t kMaxHead = 64 * 1024;
+constexpr int kRetryAfterSec = 1;
+// How long a request thread waits for the next request of its connection
+// before handing the connection back to the event thread.
+constexpr int kNextRequestWaitUs = 1000;
 
 struct Limits {
   long long maxBody = kDefaultMaxBody;
   int timeoutSec = kDefaultTimeoutSec;
+  int headerTimeoutSec = kDefaultHeaderTimeoutSec;
+  int maxThreads = kDefaultMaxThreads;
 };
 
 long long ConfNumber(const char* path, long long fallback, long long lo, long long hi) {
@@ -56,8 +84,8 @@ long long ConfNumber(const char* path, long long fallback, long long lo, long lo
   char* end = nullptr;
   long long v = std::strtoll(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != '\0' || v < lo || v > hi) {
-    ZetoHostLog(ZETO_HLOG_WARN, kLog, "deployment member %s=\"%s\" out of range, using %lld", path,
-                text.c_str(), fallback);
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "deployment member %s=\"%s\" out of range, using %lld", path, text.c_str(),
+                fallback);
     return fallback;
   }
   return v;
@@ -93,48 +121,27 @@ std::string TargetPath(const std::string& uri) {
   return end == std::string::npos ? rest : rest.substr(0, end);
 }
 
-// A read-only stream over a string the caller keeps alive.
-class ViewBuf : public std::streambuf {
- public:
-  explicit ViewBuf(const std::string& s) {
-    char* p = const_cast<char*>(s.data());
-    setg(p, p, p + s.size());
-  }
-};
-
-// The request as a handler sees it: the original head, and the body already
-// received in full (within the limits).
-class BufferedRequest : public Poco::Net::HTTPServerRequest {
- public:
-  BufferedRequest(Poco::Net::HTTPServerRequest& orig, std::string body)
-      : m_orig(orig), m_body(std::move(body)), m_buf(m_body), m_stream(&m_buf) {
-    setVersion(orig.getVersion());
-    setMethod(orig.getMethod());
-    setURI(orig.getURI());
-    for (const auto& field : orig) add(field.first, field.second);
-  }
-  std::istream& stream() override { return m_stream; }
-  const Poco::Net::SocketAddress& clientAddress() const override { return m_orig.clientAddress(); }
-  const Poco::Net::SocketAddress& serverAddress() const override { return m_orig.serverAddress(); }
-  const Poco::Net::HTTPServerParams& serverParams() const override { return m_orig.serverParams(); }
-  Poco::Net::HTTPServerResponse& response() const override { return m_orig.response(); }
-  bool secure() const override { return m_orig.secure(); }
-
- private:
-  Poco::Net::HTTPServerRequest& m_orig;
-  std::string m_body;
-  ViewBuf m_buf;
-  std::istream m_stream;
-};
+std::string OwnBody(const char* message) { return std::string("{\"message\":\"") + message + "\"}"; }
 
 void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive) {
-  std::string body = std::string("{\"message\":\"") + message + "\"}";
-  resp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  std::string body = OwnBody(message);
+  resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
   resp.setChunkedTransferEncoding(false);
   resp.setContentType("application/json");
-  resp.setContentLength(static_cast<std::streamsize>(body.size()));
   resp.setKeepAlive(keepAlive && resp.getKeepAlive());
   resp.sendBuffer(body.data(), body.size());
+}
+
+// A whole answer of the server's own, for a connection that is closed after it.
+std::string ClosingAnswer(int status, const char* message) {
+  std::string body = OwnBody(message);
+  std::string head =
+      "HTTP/1.1 " + std::to_string(status) + " " +
+      Poco::Net::HTTPResponse::getReasonForStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status)) +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n";
+  if (status == 503) head += "Retry-After: " + std::to_string(kRetryAfterSec) + "\r\n";
+  return head + "\r\n" + body;
 }
 
 // Routes and limits, shared by the request threads.
@@ -160,121 +167,442 @@ struct ServerCore {
   }
 };
 
-enum class BodyOutcome { Ok, TooLarge, TimedOut, Broken };
-
-// What one receive gives: waits for data once, then takes what is buffered.
-std::streamsize ReceiveSome(std::streambuf* sb, char* buf, std::streamsize size) {
-  if (sb->sgetc() == std::char_traits<char>::eof()) return 0;
-  std::streamsize avail = sb->in_avail();
-  if (avail <= 0) avail = 1;
-  return sb->sgetn(buf, std::min(avail, size));
-}
-
-// Receives the body of a request in full, within the size and time limits.
-BodyOutcome ReadBody(Poco::Net::HTTPServerRequest& req, const Limits& limits, std::string& body) {
-  using Clock = std::chrono::steady_clock;
-  const bool chunked = req.getChunkedTransferEncoding();
-  const long long declared = chunked ? -1 : static_cast<long long>(req.getContentLength64());
-  if (declared > limits.maxBody) return BodyOutcome::TooLarge;
-  if (declared == 0) return BodyOutcome::Ok;
-  // A request with neither a length nor chunks has no body (HTTP/1.1); its
-  // connection is not read up to its end.
-  if (!chunked && declared < 0) return BodyOutcome::Ok;
-
-  auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&req);
-  const auto deadline = Clock::now() + std::chrono::seconds(limits.timeoutSec);
-  std::streambuf* sb = req.stream().rdbuf();
-  char chunk[16384];
-  BodyOutcome outcome = BodyOutcome::Ok;
-  try {
-    for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        outcome = BodyOutcome::TimedOut;
-        break;
-      }
-      // Each receive may wait no longer than the time left for the body.
-      if (impl != nullptr) impl->socket().setReceiveTimeout(Poco::Timespan(left));
-      std::streamsize n = ReceiveSome(sb, chunk, sizeof chunk);
-      if (n <= 0) break;
-      body.append(chunk, static_cast<size_t>(n));
-      if (static_cast<long long>(body.size()) > limits.maxBody) {
-        outcome = BodyOutcome::TooLarge;
-        break;
-      }
-    }
-  } catch (const Poco::TimeoutException&) {
-    outcome = BodyOutcome::TimedOut;
-  } catch (const std::exception& e) {
-    ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "request body of %s broken: %s", req.getURI().c_str(), e.what());
-    outcome = BodyOutcome::Broken;
+// A client connection. The event thread owns it while it waits for a request
+// head or is being closed; a request thread owns it while serving a request.
+struct Conn {
+  enum class Phase { Head, Closing };
+  int fd = -1;
+  Phase phase = Phase::Head;
+  std::string in;  // received, not yet used
+  Clock::time_point deadline;
+  bool idle = false;  // kept alive after an answer, nothing of the next request yet
+  bool eof = false;   // the client has sent all it will send
+  Poco::Net::SocketAddress client;
+  Poco::Net::SocketAddress local;
+  ~Conn() {
+    if (fd >= 0) ::close(fd);
   }
-  if (impl != nullptr) {
-    try {
-      impl->socket().setReceiveTimeout(req.serverParams().getTimeout());
-    } catch (...) {
-    }
-  }
-  if (outcome == BodyOutcome::Ok && declared > 0 && static_cast<long long>(body.size()) < declared) {
-    outcome = BodyOutcome::Broken;
-  }
-  return outcome;
-}
+};
 
-// Reads and drops what is left of a refused body, for a second at most.
-void Drain(Poco::Net::HTTPServerRequest& req, long long already) {
-  using Clock = std::chrono::steady_clock;
-  if (req.getExpectContinue()) return;
-  long long declared = req.getChunkedTransferEncoding() ? -1 : static_cast<long long>(req.getContentLength64());
-  if (declared > kDrainLimit) return;
-  auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&req);
-  const auto deadline = Clock::now() + std::chrono::seconds(1);
-  try {
-    std::streambuf* sb = req.stream().rdbuf();
-    char chunk[16384];
-    long long total = already;
-    while (total < kDrainLimit) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-      if (left <= 0) break;
-      if (impl != nullptr) impl->socket().setReceiveTimeout(Poco::Timespan(left));
-      std::streamsize n = ReceiveSome(sb, chunk, sizeof chunk);
-      if (n <= 0) break;
-      total += n;
-    }
-  } catch (...) {
-  }
-}
+struct Job {
+  std::unique_ptr<Conn> conn;
+  RequestHead head;
+};
 
-class DispatchHandler : public Poco::Net::HTTPRequestHandler {
+enum class BodyOutcome { Ok, TooLarge, TimedOut, Broken, Malformed };
+
+// The listening socket, the event thread that accepts connections and reads
+// request heads (so that slow clients hold no request thread), and the
+// request threads that read bodies and run handlers.
+class Engine {
  public:
-  explicit DispatchHandler(ServerCore& server) : m_server(server) {}
+  Engine(ServerCore& core, int listenFd) : m_core(core), m_listen(listenFd) {
+    m_params = new Poco::Net::HTTPServerParams;
+    m_params->setMaxThreads(core.limits.maxThreads);
+    m_params->setMaxQueued(static_cast<int>(kMaxQueued));
+    m_params->setTimeout(Poco::Timespan(core.limits.timeoutSec, 0));
+    m_params->setKeepAlive(true);
+    m_params->setKeepAliveTimeout(Poco::Timespan(kKeepAliveIdleSec, 0));
+  }
 
-  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+  bool Start() {
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake < 0) return false;
+    m_loop = std::thread([this] { Loop(); });
+    for (int i = 0; i < m_core.limits.maxThreads; ++i) m_workers.emplace_back([this] { Work(); });
+    return true;
+  }
+
+  // Stops accepting, closes waiting connections, lets the requests in
+  // progress finish.
+  ~Engine() {
+    m_stopping = true;
+    Wake();
+    if (m_loop.joinable()) m_loop.join();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_jobs.clear();
+    }
+    m_jobReady.notify_all();
+    for (auto& t : m_workers) t.join();
+    m_returned.clear();
+    if (m_listen >= 0) ::close(m_listen);
+    if (m_wake >= 0) ::close(m_wake);
+  }
+
+ private:
+  void Wake() {
+    if (m_wake < 0) return;
+    uint64_t one = 1;
+    ssize_t r = ::write(m_wake, &one, sizeof one);
+    (void)r;
+  }
+
+  // ---- event thread ----
+
+  void Loop() {
+    std::list<std::unique_ptr<Conn>> conns;
+    size_t closing = 0;
+    std::vector<pollfd> fds;
+    std::vector<std::list<std::unique_ptr<Conn>>::iterator> order;
+    while (!m_stopping) {
+      fds.clear();
+      order.clear();
+      fds.push_back({m_listen, POLLIN, 0});
+      fds.push_back({m_wake, POLLIN, 0});
+      auto now = Clock::now();
+      auto next = now + std::chrono::seconds(1);
+      for (auto it = conns.begin(); it != conns.end(); ++it) {
+        fds.push_back({(*it)->fd, POLLIN, 0});
+        order.push_back(it);
+        next = std::min(next, (*it)->deadline);
+      }
+      int waitMs = static_cast<int>(
+          std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
+      int ready = ::poll(fds.data(), fds.size(), waitMs);
+      if (ready < 0 && errno != EINTR) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "poll failed: %s", std::strerror(errno));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      if (m_stopping) break;
+      now = Clock::now();
+
+      // Connections read so far, before new ones join the list.
+      for (size_t i = 0; i < order.size(); ++i) {
+        auto it = order[i];
+        Conn& c = **it;
+        bool drop = false;
+        if (fds[i + 2].revents != 0) drop = !ReadSome(c);
+        if (!drop && c.phase == Conn::Phase::Head && !c.in.empty()) {
+          if (c.idle) {
+            c.idle = false;
+            c.deadline = now + std::chrono::seconds(m_core.limits.headerTimeoutSec);
+          }
+          drop = TryHead(*it);
+        }
+        // At the end of the stream only a request already in is served.
+        if (!drop && *it && c.eof) drop = true;
+        if (!drop && *it && now >= c.deadline) {
+          if (c.phase == Conn::Phase::Head && !c.idle && !c.in.empty()) {
+            ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "request head from %s not received within %d s",
+                        c.client.toString().c_str(), m_core.limits.headerTimeoutSec);
+            Refuse(c, 408, "request not received in time");
+          } else {
+            drop = true;
+          }
+        }
+        if (drop || !*it) {
+          if (*it && (*it)->phase == Conn::Phase::Closing) --closing;
+          conns.erase(it);
+        }
+      }
+      // Count the closing ones again (refusals above moved some there).
+      closing = 0;
+      for (auto& c : conns) closing += c->phase == Conn::Phase::Closing ? 1 : 0;
+
+      if (fds[1].revents != 0) {
+        uint64_t n = 0;
+        ssize_t r = ::read(m_wake, &n, sizeof n);
+        (void)r;
+        std::vector<std::unique_ptr<Conn>> back;
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          back.swap(m_returned);
+        }
+        for (auto& c : back) {
+          if (c->phase == Conn::Phase::Closing && closing >= kMaxClosing) continue;
+          conns.push_back(std::move(c));
+          auto it = std::prev(conns.end());
+          if ((*it)->phase == Conn::Phase::Closing) {
+            ++closing;
+          } else if (!(*it)->in.empty()) {
+            (*it)->idle = false;
+            (*it)->deadline = now + std::chrono::seconds(m_core.limits.headerTimeoutSec);
+            if (TryHead(*it) || !*it) conns.erase(it);
+          }
+        }
+      }
+      if (fds[0].revents != 0) Accept(conns, closing);
+    }
+    // Stopping: waiting connections end here.
+    conns.clear();
+  }
+
+  void Accept(std::list<std::unique_ptr<Conn>>& conns, size_t& closing) {
+    for (int i = 0; i < 64; ++i) {
+      sockaddr_storage peer{};
+      socklen_t len = sizeof peer;
+      int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          ZetoHostLog(ZETO_HLOG_WARN, kLog, "cannot accept a connection: %s", std::strerror(errno));
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return;
+      }
+      int on = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      auto c = std::make_unique<Conn>();
+      c->fd = fd;
+      c->deadline = Clock::now() + std::chrono::seconds(m_core.limits.headerTimeoutSec);
+      try {
+        c->client = Poco::Net::SocketAddress(reinterpret_cast<sockaddr*>(&peer), len);
+        sockaddr_storage own{};
+        socklen_t ownLen = sizeof own;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLen) == 0) {
+          c->local = Poco::Net::SocketAddress(reinterpret_cast<sockaddr*>(&own), ownLen);
+        }
+      } catch (const std::exception&) {
+      }
+      if (conns.size() - closing >= kMaxConnections) {
+        if (closing >= kMaxClosing) continue;  // closed at once
+        LogRefusal();
+        Refuse(*c, 503, "server busy");
+        ++closing;
+      }
+      conns.push_back(std::move(c));
+    }
+  }
+
+  // Reads what arrived; false when the connection is to be dropped.
+  bool ReadSome(Conn& c) {
+    char buf[16384];
+    // A few reads per round, so that one fast sender cannot hold the thread.
+    for (int round = 0; round < 4; ++round) {
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        if (c.phase == Conn::Phase::Head) {
+          c.in.append(buf, static_cast<size_t>(n));
+          if (c.in.size() > kMaxHead) return true;  // the parser refuses it
+        }
+        continue;
+      }
+      if (n == 0) {
+        c.eof = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    return true;
+  }
+
+  // Looks for a whole head; a request with one goes to the request threads.
+  // True when the connection is to be dropped; the pointer is emptied when it
+  // was handed over.
+  bool TryHead(std::unique_ptr<Conn>& c) {
+    RequestHead head;
+    size_t used = 0;
+    std::string why;
+    switch (zetoweb::ParseRequestHead(c->in, kMaxHead, head, used, why)) {
+      case HeadResult::Incomplete:
+        return false;
+      case HeadResult::Bad:
+        ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "request from %s refused: %s", c->client.toString().c_str(), why.c_str());
+        Refuse(*c, 400, "malformed request");
+        return false;
+      case HeadResult::TooLarge:
+        Refuse(*c, 431, "request head too large");
+        return false;
+      case HeadResult::Ok:
+        break;
+    }
+    c->in.erase(0, used);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_jobs.size() < m_idle + kMaxQueued) {
+        m_jobs.push_back(Job{std::move(c), std::move(head)});
+        m_jobReady.notify_one();
+        return false;
+      }
+    }
+    LogRefusal();
+    Refuse(*c, 503, "server busy");
+    return false;
+  }
+
+  // Answers and starts closing: nothing more is read as a request.
+  void Refuse(Conn& c, int status, const char* message) {
+    std::string answer = ClosingAnswer(status, message);
+    ssize_t r = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    (void)r;
+    StartClosing(c);
+  }
+
+  static void StartClosing(Conn& c) {
+    ::shutdown(c.fd, SHUT_WR);
+    c.phase = Conn::Phase::Closing;
+    c.in.clear();
+    c.deadline = Clock::now() + std::chrono::seconds(kClosingSec);
+  }
+
+  void LogRefusal() {
+    long long n = ++m_refused;
+    // One line for the first refusal of a burst and then one per thousand.
+    if (n == 1 || n % 1000 == 0) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "server busy: %lld connection(s) answered 503 so far", n);
+    }
+  }
+
+  // ---- request threads ----
+
+  void Work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_idle;
+        m_jobReady.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        --m_idle;
+        if (m_jobs.empty()) return;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+      }
+      bool keep = false;
+      for (;;) {
+        try {
+          keep = Serve(*job.conn, job.head);
+        } catch (const std::exception& e) {
+          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "request %s %s failed: %s", job.head.method.c_str(),
+                      job.head.target.c_str(), e.what());
+          keep = false;
+        }
+        // A client that sends its next request at once is served on here
+        // while nobody else waits for a thread; anything slower goes back to
+        // the event thread.
+        if (!keep || m_stopping || !NextHeadAtOnce(*job.conn, job.head)) break;
+      }
+      if (m_stopping) continue;  // the connection closes with the job
+      if (keep) {
+        job.conn->phase = Conn::Phase::Head;
+        job.conn->idle = true;
+        job.conn->deadline = Clock::now() + std::chrono::seconds(kKeepAliveIdleSec);
+      } else {
+        StartClosing(*job.conn);
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_returned.push_back(std::move(job.conn));
+      }
+      Wake();
+    }
+  }
+
+  // The next request head of a kept-alive connection, when it is complete
+  // within a moment and no other request waits for a thread.
+  bool NextHeadAtOnce(Conn& c, RequestHead& head) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_jobs.empty()) return false;
+    }
+    const auto until = Clock::now() + std::chrono::microseconds(kNextRequestWaitUs);
+    char buf[16384];
+    for (;;) {
+      size_t used = 0;
+      std::string why;
+      HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, head, used, why);
+      if (r == HeadResult::Ok) {
+        c.in.erase(0, used);
+        return true;
+      }
+      if (r != HeadResult::Incomplete) return false;  // the event thread refuses it
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd p{c.fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      c.in.append(buf, static_cast<size_t>(n));
+      if (Clock::now() >= until) return false;
+    }
+  }
+
+  // Receives the body in full, within the size limit and the deadline.
+  BodyOutcome ReadBody(Conn& c, Link& link, const RequestHead& head, zetoweb::Response& resp, std::string& body) {
+    const Limits& limits = m_core.limits;
+    if (!head.chunked && head.contentLength <= 0) return BodyOutcome::Ok;
+    if (head.contentLength > limits.maxBody) return BodyOutcome::TooLarge;
+    if (head.expectContinue && head.version == "HTTP/1.1" && c.in.empty()) resp.sendContinue();
+
+    const auto deadline = Clock::now() + std::chrono::seconds(limits.timeoutSec);
+    zetoweb::ChunkedDecoder decoder;
+    std::string data;
+    data.swap(c.in);
+    char buf[16384];
+    for (;;) {
+      if (head.chunked) {
+        size_t used = 0;
+        auto r = decoder.Feed(data.data(), data.size(), used, body);
+        if (r == zetoweb::ChunkedDecoder::Result::Bad) {
+          ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "chunked body of %s refused: %s", head.target.c_str(),
+                      decoder.Why().c_str());
+          return BodyOutcome::Malformed;
+        }
+        if (static_cast<long long>(body.size()) > limits.maxBody) return BodyOutcome::TooLarge;
+        if (r == zetoweb::ChunkedDecoder::Result::Done) {
+          c.in.assign(data, used, std::string::npos);
+          return BodyOutcome::Ok;
+        }
+      } else {
+        size_t want = static_cast<size_t>(head.contentLength) - body.size();
+        size_t take = std::min(want, data.size());
+        body.append(data, 0, take);
+        if (take == want) {
+          c.in.assign(data, take, std::string::npos);
+          return BodyOutcome::Ok;
+        }
+      }
+      data.clear();
+      long n = link.Receive(buf, sizeof buf, deadline);
+      if (n == Link::kTimedOut) return BodyOutcome::TimedOut;
+      if (n <= 0) return BodyOutcome::Broken;
+      data.assign(buf, static_cast<size_t>(n));
+    }
+  }
+
+  // Serves one request; true when the connection may carry the next one.
+  bool Serve(Conn& c, const RequestHead& head) {
+    Link link;
+    link.fd = c.fd;
+    link.sendTimeoutSec = m_core.limits.timeoutSec;
+    link.stopping = &m_stopping;
+    zetoweb::Response resp(link, head.method == "HEAD");
+    resp.setVersion(head.version);
+    resp.setKeepAlive(m_params->getKeepAlive() && head.keepAlive);
+    resp.setDate(Poco::Timestamp());
+
     std::string body;
-    switch (ReadBody(req, m_server.limits, body)) {
+    switch (ReadBody(c, link, head, resp, body)) {
       case BodyOutcome::Ok:
         break;
       case BodyOutcome::TooLarge:
-        ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s refused: body above %lld bytes", req.getMethod().c_str(),
-                    req.getURI().c_str(), m_server.limits.maxBody);
-        Drain(req, static_cast<long long>(body.size()));
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s refused: body above %lld bytes", head.method.c_str(),
+                    head.target.c_str(), m_core.limits.maxBody);
         SendOwnAnswer(resp, 413, "request body too large", false);
-        return;
+        resp.Finish();
+        return false;
       case BodyOutcome::TimedOut:
-        ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s refused: body not received within %d s", req.getMethod().c_str(),
-                    req.getURI().c_str(), m_server.limits.timeoutSec);
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s refused: body not received within %d s", head.method.c_str(),
+                    head.target.c_str(), m_core.limits.timeoutSec);
         SendOwnAnswer(resp, 408, "request not received in time", false);
-        return;
+        resp.Finish();
+        return false;
       case BodyOutcome::Broken:
         SendOwnAnswer(resp, 400, "request body incomplete", false);
-        return;
+        resp.Finish();
+        return false;
+      case BodyOutcome::Malformed:
+        SendOwnAnswer(resp, 400, "malformed request body", false);
+        resp.Finish();
+        return false;
     }
 
-    const std::string uri = req.getURI();
-    HandlerFactory* factory = m_server.Find(TargetPath(uri));
+    const std::string& uri = head.target;
+    HandlerFactory* factory = m_core.Find(TargetPath(uri));
     if (factory == nullptr) {
       SendOwnAnswer(resp, 404, "no resource at this path", true);
-      return;
+      return resp.Finish() && resp.getKeepAlive();
     }
 
     const bool keepAlive = resp.getKeepAlive();
@@ -288,10 +616,10 @@ class DispatchHandler : public Poco::Net::HTTPRequestHandler {
     }
     if (!handler) {
       SendOwnAnswer(resp, 500, "no handler for this request", true);
-      return;
+      return resp.Finish() && resp.getKeepAlive();
     }
 
-    BufferedRequest request(req, std::move(body));
+    zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
     const char* failure = nullptr;
     std::string what;
     try {
@@ -307,18 +635,17 @@ class DispatchHandler : public Poco::Net::HTTPRequestHandler {
       what = "an unknown exception";
     }
     if (failure != nullptr) {
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of %s %s %s: %s", req.getMethod().c_str(), uri.c_str(), failure,
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "handler of %s %s %s: %s", head.method.c_str(), uri.c_str(), failure,
                   what.c_str());
       if (!resp.sent()) {
         // Whatever the handler had set up is dropped; only the failure goes out.
         resp.clear();
         resp.setKeepAlive(keepAlive);
         SendOwnAnswer(resp, 500, "internal error in request handler", true);
-      } else {
-        // Part of an answer is out: end the connection so it is not reused.
-        resp.setKeepAlive(false);
+        return resp.Finish() && resp.getKeepAlive();
       }
-      return;
+      // Part of an answer is out: end the connection so it is not reused.
+      return false;
     }
     if (!resp.sent()) {
       // The handler set a status but sent nothing: send the head alone.
@@ -326,26 +653,22 @@ class DispatchHandler : public Poco::Net::HTTPRequestHandler {
       resp.setContentLength(0);
       resp.send();
     }
+    return resp.Finish() && resp.getKeepAlive();
   }
 
- private:
-  ServerCore& m_server;
-};
-
-class DispatchFactory : public Poco::Net::HTTPRequestHandlerFactory {
- public:
-  explicit DispatchFactory(ServerCore& server) : m_server(server) {}
-  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& req) override {
-    // A declared body above the limit is refused before "100 Continue" is sent.
-    if (!req.getChunkedTransferEncoding() && req.hasContentLength() &&
-        static_cast<long long>(req.getContentLength64()) > m_server.limits.maxBody) {
-      req.response().setStatus(Poco::Net::HTTPResponse::HTTP_REQUESTENTITYTOOLARGE);
-    }
-    return new DispatchHandler(m_server);
-  }
-
- private:
-  ServerCore& m_server;
+  ServerCore& m_core;
+  int m_listen;
+  int m_wake = -1;
+  Poco::Net::HTTPServerParams::Ptr m_params;
+  std::atomic<bool> m_stopping{false};
+  std::atomic<long long> m_refused{0};
+  std::thread m_loop;
+  std::vector<std::thread> m_workers;
+  std::mutex m_mutex;
+  std::condition_variable m_jobReady;
+  std::deque<Job> m_jobs;
+  size_t m_idle = 0;
+  std::vector<std::unique_ptr<Conn>> m_returned;
 };
 
 }  // namespace
@@ -353,18 +676,11 @@ class DispatchFactory : public Poco::Net::HTTPRequestHandlerFactory {
 struct ZETOWebServer::Impl {
   ServerCore core;
   std::mutex startMutex;
-  std::unique_ptr<Poco::ThreadPool> pool;
-  std::unique_ptr<Poco::Net::HTTPServer> server;
+  std::unique_ptr<Engine> engine;
   std::atomic<int> port{0};
 
   ~Impl() {
-    if (server) {
-      // Requests in progress end; idle connections are closed.
-      server->stopAll(false);
-      pool->joinAll();
-      server.reset();
-    }
-    pool.reset();
+    engine.reset();
     for (HandlerFactory* f : core.owned) delete f;
   }
 };
@@ -410,8 +726,7 @@ int ZETOWebServer::regURI(const std::string& path, HandlerFactory* factory) {
   }
   std::string key = RouteKey(path);
   if (!m_impl->core.routes.emplace(key, factory).second) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "regURI %s: path registered already, first registration kept",
-                key.c_str());
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "regURI %s: path registered already, first registration kept", key.c_str());
     return ZETOWEB_ERR_DUPLICATE;
   }
   ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "route %s registered", key.c_str());
@@ -420,7 +735,7 @@ int ZETOWebServer::regURI(const std::string& path, HandlerFactory* factory) {
 
 int ZETOWebServer::start() {
   std::lock_guard<std::mutex> lock(m_impl->startMutex);
-  if (m_impl->server) return ZETOWEB_OK;
+  if (m_impl->engine) return ZETOWEB_OK;
 
   auto* conf = ZETOcommon::SysConfReader::Instance();
   const char* processName = std::getenv("PROCESS_NAME");
@@ -430,9 +745,11 @@ int ZETOWebServer::start() {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "web port %d of the deployment file is not a port", port);
     return ZETOWEB_ERR_CONFIG;
   }
-  m_impl->core.limits.maxBody = ConfNumber("web/maxRequestBytes", kDefaultMaxBody, 0, 1LL << 40);
-  m_impl->core.limits.timeoutSec = static_cast<int>(ConfNumber("web/requestTimeout", kDefaultTimeoutSec, 1, 3600));
-  int maxThreads = static_cast<int>(ConfNumber("web/maxThreads", kDefaultMaxThreads, 1, 1024));
+  Limits& limits = m_impl->core.limits;
+  limits.maxBody = ConfNumber("web/maxRequestBytes", kDefaultMaxBody, 0, 1LL << 40);
+  limits.timeoutSec = static_cast<int>(ConfNumber("web/requestTimeout", kDefaultTimeoutSec, 1, 3600));
+  limits.headerTimeoutSec = static_cast<int>(ConfNumber("web/headerTimeout", kDefaultHeaderTimeoutSec, 1, 3600));
+  limits.maxThreads = static_cast<int>(ConfNumber("web/maxThreads", kDefaultMaxThreads, 1, 1024));
 
   // An address literal only: binding never waits for a name lookup.
   Poco::Net::IPAddress ip;
@@ -442,35 +759,28 @@ int ZETOWebServer::start() {
   }
   Poco::Net::SocketAddress where(ip, static_cast<Poco::UInt16>(port));
 
-  Poco::Net::ServerSocket socket;
-  try {
-    socket.bind(where, true);
-    socket.listen(128);
-  } catch (const Poco::Exception& e) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot listen on %s: %s", where.toString().c_str(),
-                e.displayText().c_str());
+  int fd = ::socket(where.family() == Poco::Net::SocketAddress::IPv6 ? AF_INET6 : AF_INET,
+                    SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int on = 1;
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      ::bind(fd, where.addr(), where.length()) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot listen on %s: %s", where.toString().c_str(), std::strerror(errno));
+    if (fd >= 0) ::close(fd);
     return ZETOWEB_ERR_BIND;
   }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  int boundPort = Poco::Net::SocketAddress(reinterpret_cast<sockaddr*>(&bound), len).port();
 
-  try {
-    auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(maxThreads);
-    params->setMaxQueued(256);
-    params->setTimeout(Poco::Timespan(m_impl->core.limits.timeoutSec, 0));
-    params->setKeepAlive(true);
-    params->setKeepAliveTimeout(Poco::Timespan(10, 0));
-    m_impl->pool.reset(new Poco::ThreadPool(2, maxThreads + 1, 60, 0));
-    m_impl->server.reset(
-        new Poco::Net::HTTPServer(new DispatchFactory(m_impl->core), *m_impl->pool, socket, params));
-    m_impl->server->start();
-  } catch (const Poco::Exception& e) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "web server did not start: %s", e.displayText().c_str());
-    m_impl->server.reset();
-    m_impl->pool.reset();
+  std::unique_ptr<Engine> engine(new Engine(m_impl->core, fd));
+  if (!engine->Start()) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "web server did not start: %s", std::strerror(errno));
     return ZETOWEB_ERR_INTERNAL;
   }
-  m_impl->port = socket.address().port();
-  ZetoHostLog(ZETO_HLOG_INFO, kLog, "web server listening on %s:%d", address.c_str(), m_impl->port.load());
+  m_impl->engine = std::move(engine);
+  m_impl->port = boundPort;
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "web server listening on %s:%d", address.c_str(), boundPort);
   return ZETOWEB_OK;
 }
 

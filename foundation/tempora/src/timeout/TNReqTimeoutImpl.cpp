@@ -1,0 +1,254 @@
+#include "TNReqTimeoutImpl.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "NstnUtil.h"
+#include "PlinthTrace.h"
+#include "TemporaInternal.h"
+
+namespace VUDO_util {
+namespace {
+
+std::mutex g_instanceMutex;
+
+std::string TrimBlanksTabs(const std::string& text) {
+  auto trim = [](std::string s, char c) {
+    const size_t b = s.find_first_not_of(c);
+    if (b == std::string::npos) return std::string();
+    const size_t e = s.find_last_not_of(c);
+    return s.substr(b, e - b + 1);
+  };
+  return trim(trim(trim(text, ' '), '\t'), ' ');
+}
+
+bool IsHeader(const std::string& line) {
+  const size_t open = line.find('[');
+  const size_t close = line.find(']');
+  return open != std::string::npos && close != std::string::npos && open < close;
+}
+
+// Leading blanks, an optional sign, digits; `ok` false when no digit follows.
+int ReadInt(const std::string& text, size_t& pos, bool& ok) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  long long v = 0;
+  const size_t start = pos;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && v < 100000000000LL)
+    v = v * 10 + (text[pos++] - '0');
+  ok = pos > start;
+  if (negative) v = -v;
+  return static_cast<int>(v);
+}
+
+void ReadTable(const std::vector<std::string>& lines, std::map<int, int>& table) {
+  for (const std::string& line : lines) {
+    size_t pos = 0;
+    bool ok = false;
+    const int code = ReadInt(line, pos, ok);
+    const size_t eq = line.find('=');
+    if (!ok || eq == std::string::npos) continue;
+    size_t vpos = eq + 1;
+    const int value = ReadInt(line, vpos, ok);
+    if (!ok) continue;
+    table[code] = value;
+  }
+}
+
+}  // namespace
+
+TNReqTimeoutIF* TNReqTimeoutIF::m_pInstance = nullptr;
+
+TNReqTimeoutIF* TNReqTimeoutIF::Instance() {
+  if (m_pInstance == nullptr) {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (m_pInstance == nullptr) m_pInstance = new TNReqTimeoutImpl();
+  }
+  return m_pInstance;
+}
+
+void TNReqTimeoutIF::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+TNReqTimeoutImpl::TNReqTimeoutImpl() { Init(); }
+
+void TNReqTimeoutImpl::Init() {
+  std::unique_lock<std::shared_mutex> w(m_lock);
+  m_nDefaultTimeout = 60;
+  m_nOffset = 0;
+  m_bAutoRefresh = false;
+  m_mapCmdTimeout.clear();
+  m_mapTimedual.clear();
+  m_strFilePath.clear();
+  m_tFileTime = 0;
+  m_bLoaded = false;
+  m_tCheckTime = 0;
+  m_bChecked = false;
+}
+
+int TNReqTimeoutImpl::LoadCfgFileContent(const std::string& path, Sections& sections) {
+  sections.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return -1;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t hash = text.find('#'); hash != std::string::npos; hash = text.find('#', hash)) {
+    const size_t lf = text.find('\n', hash);
+    text.erase(hash, lf == std::string::npos ? std::string::npos : lf - hash);
+  }
+  text = TrimBlanksTabs(text);
+  std::vector<std::string> lines;
+  std::istringstream split(text);
+  for (std::string line; std::getline(split, line);) {
+    line = TrimBlanksTabs(line);
+    if (!line.empty()) lines.push_back(line);
+  }
+  // From the last line up: the lines gathered below a header are its
+  // section. Going up, a later (upper) section of the same name replaces the
+  // lower one, so the first in the file counts.
+  std::vector<std::string> gathered;
+  for (size_t i = lines.size(); i-- > 0;) {
+    const std::string& line = lines[i];
+    if (!IsHeader(line)) {
+      gathered.insert(gathered.begin(), line);
+      continue;
+    }
+    if (gathered.empty()) continue;
+    std::string name = TrimBlanksTabs(line);
+    const size_t b = name.find_first_not_of('[');
+    name = b == std::string::npos ? std::string() : name.substr(b);
+    const size_t e = name.find_last_not_of(']');
+    name = e == std::string::npos ? std::string() : name.substr(0, e + 1);
+    sections[name] = gathered;
+    gathered.clear();
+  }
+  return 0;
+}
+
+int TNReqTimeoutImpl::getattribute(const std::vector<std::string>& lines, const std::string& key, int defaultValue) {
+  for (const std::string& line : lines) {
+    if (line.find(key) == std::string::npos) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq + 1 >= line.size()) return defaultValue;
+    size_t pos = eq + 1;
+    bool ok = false;
+    const int v = ReadInt(line, pos, ok);
+    return ok ? v : 0;
+  }
+  return defaultValue;
+}
+
+bool TNReqTimeoutImpl::LoadCfg(const std::string& path) {
+  Sections sections;
+  if (LoadCfgFileContent(path, sections) != 0) {
+    std::printf(
+        "Warning:missing cfg file(load failed)\npath : (%s)\nThis will cause reqtimeout to DEFAULT_TIMEOUT(60s)",
+        path.c_str());
+    std::fflush(stdout);
+    return false;
+  }
+  bool ok = false;
+  auto common = sections.find("cmdreq_common_config");
+  if (common == sections.end()) {
+    std::printf("Warning:cfg file (%s) missing section %s, load failed!", path.c_str(), "cmdreq_common_config");
+    std::fflush(stdout);
+  } else {
+    m_nDefaultTimeout = getattribute(common->second, "default_timeout", 60);
+    m_nOffset = getattribute(common->second, "offset_time", 0);
+    m_bAutoRefresh = getattribute(common->second, "need_auto_refresh", 0) != 0;
+    ok = true;
+  }
+  auto table = sections.find("cmdreq_command_timeout");
+  if (table != sections.end()) ReadTable(table->second, m_mapCmdTimeout);
+  auto dual = sections.find("cmdreq_timedual_do");
+  if (dual != sections.end()) ReadTable(dual->second, m_mapTimedual);
+  return ok;
+}
+
+bool TNReqTimeoutImpl::LoadTimeoutCfgFile(const std::string path) {
+  std::unique_lock<std::shared_mutex> w(m_lock);
+  m_strFilePath = path;
+  m_tFileTime = NSTN_util::GetModifyFileUTCTime(path);
+  m_bLoaded = LoadCfg(path);
+  return m_bLoaded;
+}
+
+bool TNReqTimeoutImpl::IscfgLoadSuccess() {
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  return m_bLoaded;
+}
+
+bool TNReqTimeoutImpl::IsNeedReloadCfgFile() {
+  const time_t now = tempora_detail::NowSeconds();
+  const time_t last = m_tCheckTime.load();
+  const time_t diff = now > last ? now - last : last - now;
+  if (m_bChecked.load() && diff <= 300) return false;
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  bool due = m_bAutoRefresh;
+  if (due && m_bLoaded) due = NSTN_util::GetModifyFileUTCTime(m_strFilePath) != m_tFileTime;
+  m_tCheckTime = now;
+  m_bChecked = true;
+  return due;
+}
+
+bool TNReqTimeoutImpl::ReLoadCfgFileIfNeed() {
+  if (!IsNeedReloadCfgFile()) return true;
+  std::string path;
+  {
+    std::shared_lock<std::shared_mutex> r(m_lock);
+    path = m_strFilePath;
+  }
+  LoadTimeoutCfgFile(path);
+  return IscfgLoadSuccess();
+}
+
+int TNReqTimeoutImpl::GetReqTimeoutByDefault(int cmdCode, int defaultTimeout) {
+  ReLoadCfgFileIfNeed();
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  auto it = m_mapCmdTimeout.find(cmdCode);
+  const long long t = it != m_mapCmdTimeout.end() ? it->second : defaultTimeout;
+  const long long sum = t + m_nOffset;
+  return sum > 0 && sum <= 0x7FFFFFFF ? static_cast<int>(sum) : 60;
+}
+
+NSTN_util::TNReadCfg& TNReqTimeoutImpl::GetTNReadcfg_nolock(std::map<std::string, NSTN_util::TNReadCfg>& cache,
+                                                            const std::string& path) {
+  auto it = cache.find(path);
+  if (it != cache.end()) return it->second;
+  NSTN_util::TNReadCfg& cfg = cache[path];
+  if (!cfg.SetFileName(path)) Plinth::Trace("GetTNReadcfg_nolock  InitByFileName failed!");
+  return cfg;
+}
+
+bool TNReqTimeoutImpl::GetItemValue(const std::string path, const std::string key, int& value) {
+  std::unique_lock<std::shared_mutex> w(m_lock);
+  return GetTNReadcfg_nolock(m_mapReadCfg, path).GetItemValue(key, value);
+}
+
+int TNReqTimeoutImpl::GetDefaultTimeout() {
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  return m_nDefaultTimeout;
+}
+
+int TNReqTimeoutImpl::GetOffset() {
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  return m_nOffset;
+}
+
+bool TNReqTimeoutImpl::IsAutoRefresh() {
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  return m_bAutoRefresh;
+}
+
+std::map<int, int> TNReqTimeoutImpl::GetTimedualTable() {
+  std::shared_lock<std::shared_mutex> r(m_lock);
+  return m_mapTimedual;
+}
+
+}  // namespace VUDO_util

@@ -1,0 +1,62 @@
+#include "TemporaTestEnv.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "PlinthLog.h"
+
+namespace ttest {
+
+TraceTap::TraceTap() {
+  Plinth::SetLogTap([this](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.push_back(text.compare(0, 7, "[Duruz]") == 0 ? text.substr(7) : text);
+  });
+}
+
+TraceTap::~TraceTap() { Plinth::SetLogTap(nullptr); }
+
+std::vector<std::string> TraceTap::Lines() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lines;
+}
+
+std::vector<std::string> TraceTap::Matching(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& l : Lines()) {
+    if (l.find(text) != std::string::npos) out.push_back(l);
+  }
+  return out;
+}
+
+void TraceTap::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_lines.clear();
+}
+
+AppRoot::AppRoot() {
+  if (const char* old = std::getenv("APP_ROOT")) {
+    m_old = old;
+    m_hadOld = true;
+  }
+  setenv("APP_ROOT", m_dir.Path().c_str(), 1);
+}
+
+AppRoot::~AppRoot() {
+  if (m_hadOld) {
+    setenv("APP_ROOT", m_old.c_str(), 1);
+  } else {
+    unsetenv("APP_ROOT");
+  }
+}
+
+std::string AppRoot::Write(const std::string& relative, const std::string& content) const {
+  std::string path = m_dir.Path() + "/" + relative;
+  for (size_t p = path.find('/', m_dir.Path().size() + 1); p != std::string::npos; p = path.find('/', p + 1))
+    ::mkdir(path.substr(0, p).c_str(), 0755);
+  tolva_test::WriteFile(path, content);
+  return path;
+}
+
+}  // namespace ttest

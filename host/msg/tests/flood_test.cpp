@@ -1,0 +1,99 @@
+// Warnings about garbage from peers stay bounded: one line per interval with
+// the count of the lines held back.
+#include <gtest/gtest.h>
+#include <nats/nats.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CmdMSG.h"
+#include "PeerHarness.h"
+#include "ZetoClock.h"
+#include "ZetoHostLog.h"
+#include "ZetoTransport.h"
+#include "ZetoWarnLimit.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+void Capture(int, const char*, const char* text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.emplace_back(text);
+}
+std::vector<std::string> Malformed() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<std::string> out;
+  for (const auto& l : g_lines)
+    if (l.find("malformed") != std::string::npos) out.push_back(l);
+  return out;
+}
+
+TEST(WarnLimit, OneLinePerIntervalWithTheCountHeldBack) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoWarnLimit limit(std::chrono::seconds(10));
+  uint64_t held = 99;
+  EXPECT_TRUE(limit.Allow(held));
+  EXPECT_EQ(0u, held);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(limit.Allow(held));
+  clock.Advance(std::chrono::seconds(9));
+  EXPECT_FALSE(limit.Allow(held));
+  clock.Advance(std::chrono::seconds(1));
+  EXPECT_TRUE(limit.Allow(held));
+  EXPECT_EQ(6u, held);
+  EXPECT_FALSE(limit.Allow(held));
+  clock.Advance(std::chrono::seconds(30));
+  EXPECT_TRUE(limit.Allow(held));
+  EXPECT_EQ(1u, held);
+  zeto::SetClock(nullptr);
+}
+
+TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
+  tolva_test::TempDir dir;
+  peer_harness::Nats nats;
+  ASSERT_TRUE(nats.Start(dir));
+  std::atomic<int> received{0};
+  ZetoTransport* t = ZetoTransport::Instance();
+  ASSERT_EQ(0, t->Open(9101, 0, nats.url, false, [&](CmdMSG* m) {
+    delete m;
+    ++received;
+  }));
+  const std::string subject = "tolva.p.9101." + std::to_string(t->Handle());
+
+  natsConnection* peer = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_ConnectTo(&peer, nats.url.c_str()));
+  CmdMSG* marker = ZetoMakeCmdMsg("m", 1);
+  // Garbage, then a sound message: once it is in, all the garbage was seen.
+  auto flood = [&](int count) {
+    int before = received;
+    for (int i = 0; i < count; ++i) natsConnection_PublishString(peer, subject.c_str(), "not a message");
+    natsConnection_Publish(peer, subject.c_str(), marker->Bytes(), static_cast<int>(marker->WireLen()));
+    natsConnection_Flush(peer);
+    for (int i = 0; i < 500 && received == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return received > before;
+  };
+
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoHostLogSetSink(Capture);
+  ASSERT_TRUE(flood(2000));
+  EXPECT_EQ(1u, Malformed().size());
+  clock.Advance(std::chrono::seconds(11));
+  ASSERT_TRUE(flood(1));
+  ZetoHostLogSetSink(nullptr);
+  zeto::SetClock(nullptr);
+
+  std::vector<std::string> lines = Malformed();
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_NE(std::string::npos, lines[1].find("(1999 more since the last report)")) << lines[1];
+  delete marker;
+  natsConnection_Destroy(peer);
+  t->Close();
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "TNProgressIF.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
+
+namespace VUDO_util {
+namespace {
+
+std::mutex g_instanceMutex;
+
+void Assert(int line, const char* what) {
+  GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnprogressimpl", line,
+                                    what);
+}
+
+// The current task, or the assert line and null.
+ZetoTask* CurrentTask(int line) {
+  ZetoTask* task = ZetoGetCurrentTask();
+  if (task == nullptr) Assert(line, "pTask != NULL");
+  return task;
+}
+
+}  // namespace
+
+TNProgressIF* TNProgressIF::m_pInstance = nullptr;
+
+TNProgressIF* TNProgressIF::Instance() {
+  if (m_pInstance == nullptr) {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (m_pInstance == nullptr) m_pInstance = new TNProgressImpl();
+  }
+  return m_pInstance;
+}
+
+void TNProgressIF::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+void TNProgressImpl::Report(ZetoTask* task, int percent, const char* text) {
+  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->SendProgress(percent, TaskProgressInfo(text), task, task);
+}
+
+void TNProgressImpl::Register(long missionNo, ZetoGnlTask* task) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (task == nullptr) return;
+  const CmdMSG* req = task->GetCurReqMsg();
+  if (req == nullptr) Assert(__LINE__, "pReqMsg != NULL");
+  const ClientMissionID mission(static_cast<int32_t>(missionNo), req);
+  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->RegisterMission(mission, task);
+  m_mapMission.emplace(task, mission);  // a kept mission is not replaced
+}
+
+void TNProgressImpl::UnRegister(ZetoGnlTask* task) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->UnRegisterMission(task);
+  m_mapMission.erase(task);
+  m_mapSection.erase(task);
+}
+
+bool TNProgressImpl::IsAbort() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = ZetoGetCurrentTask();
+  if (task == nullptr) return true;
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  return mgr != nullptr && mgr->IsTaskCanceled(task);
+}
+
+void TNProgressImpl::SendProgress(int percent, const char* text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (ZetoTask* task = CurrentTask(__LINE__)) Report(task, percent, text);
+}
+
+bool TNProgressImpl::SendProgressWithAbort(int percent, const char* text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return true;
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (mgr != nullptr && mgr->IsTaskCanceled(task)) return true;
+  Report(task, percent, text);
+  return false;
+}
+
+void TNProgressImpl::SetProgressScale(int scale) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return;
+  auto it = m_mapMission.find(task);
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (it != m_mapMission.end() && mgr != nullptr) mgr->SetProgressScale(it->second, static_cast<float>(scale));
+}
+
+void TNProgressImpl::RestoreProgressScale() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return;
+  auto it = m_mapMission.find(task);
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (it != m_mapMission.end() && mgr != nullptr) mgr->RestoreProgressScale(it->second);
+}
+
+void TNProgressImpl::SetProgressSection(int range, int steps) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (range < 0 || range > 100 || steps <= 0) return;
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return;
+  auto it = m_mapMission.find(task);
+  if (it == m_mapMission.end()) return;
+  Section s;
+  s.range = range;
+  s.steps = steps;
+  s.scale = 1.0f;
+  if (ProgressMgr* mgr = ProgressMgr::Instance()) mgr->GetCurProgress(it->second, s.base, s.scale);
+  m_mapSection[task] = s;
+}
+
+void TNProgressImpl::SendSectionStep(const char* text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return;
+  auto it = m_mapSection.find(task);
+  if (it == m_mapSection.end() || it->second.done >= it->second.steps) return;
+  Section& s = it->second;
+  ++s.done;
+  const float part = static_cast<float>(s.done) * static_cast<float>(s.range) / static_cast<float>(s.steps);
+  Report(task, static_cast<int>(part * s.scale + static_cast<float>(s.base)), text);
+}
+
+void TNProgressImpl::SendStep(int step, const char* text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return;
+  auto it = m_mapMission.find(task);
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (it == m_mapMission.end() || mgr == nullptr) return;
+  int current = 0;
+  float scale = 1.0f;
+  if (mgr->GetCurProgress(it->second, current, scale) != 0) return;
+  Report(task, static_cast<int>(static_cast<float>(step) * scale + static_cast<float>(current)), text);
+}
+
+int TNProgressImpl::GetMissionID() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return 0;
+  auto it = m_mapMission.find(task);
+  return it != m_mapMission.end() ? it->second.m_lMissionID : 0;
+}
+
+int TNProgressImpl::GetCurProgress() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ZetoTask* task = CurrentTask(__LINE__);
+  if (task == nullptr) return 0;
+  auto it = m_mapMission.find(task);
+  ProgressMgr* mgr = ProgressMgr::Instance();
+  if (it == m_mapMission.end() || mgr == nullptr) return 0;
+  int current = 0;
+  float scale = 1.0f;
+  mgr->GetCurProgress(it->second, current, scale);
+  return current;
+}
+
+TNProgressRegister::TNProgressRegister(long missionNo, ZetoGnlTask* task) : m_pTask(task) {
+  if (task == nullptr) {
+    GetDefaultDebugInterface()->Trace(1, "TNProgressRegister pTask is null");
+    return;
+  }
+  if (static_cast<ZetoTask*>(task) != ZetoGetCurrentTask())
+    GetDefaultDebugInterface()->Trace(1, "TNProgressRegister pTask not equal to ZetoGetCurrentTask()");
+  if (TNProgressIF* progress = TNProgressIF::Instance()) {
+    progress->Register(missionNo, task);
+    m_bRegistered = true;
+  }
+}
+
+TNProgressRegister::~TNProgressRegister() { UnRegister(); }
+
+void TNProgressRegister::UnRegister() {
+  if (!m_bRegistered) return;
+  m_bRegistered = false;
+  if (TNProgressIF* progress = TNProgressIF::Instance()) progress->UnRegister(m_pTask);
+}
+
+}  // namespace VUDO_util

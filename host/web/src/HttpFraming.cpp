@@ -1,0 +1,306 @@
+#include "HttpFraming.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zetoweb {
+
+namespace {
+
+constexpr size_t kMaxChunkLine = 4096;
+constexpr size_t kMaxTrailer = 16384;
+
+bool IsTokenChar(unsigned char c) {
+  if (std::isalnum(c)) return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsToken(const std::string& s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return IsTokenChar(c); });
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string TrimWs(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// A header value: visible characters, blanks and bytes above 0x7F; no other
+// control characters (NUL, CR, ...).
+bool ValidValue(const std::string& v) {
+  for (unsigned char c : v) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// One header line "name: value" as the head and the chunked trailer carry it.
+bool SplitField(const std::string& line, std::string& name, std::string& value, std::string& why) {
+  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    why = "folded header line";
+    return false;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) {
+    why = "header line without a colon";
+    return false;
+  }
+  name = line.substr(0, colon);
+  if (!IsToken(name)) {
+    why = "malformed header name";
+    return false;
+  }
+  value = TrimWs(line.substr(colon + 1));
+  if (!ValidValue(value)) {
+    why = "control character in header " + name;
+    return false;
+  }
+  return true;
+}
+
+// The lines of a head, CRLF (or a bare LF) ended, up to its empty line.
+// Returns the offset just after the empty line, or npos when there is none.
+size_t SplitLines(const std::string& buf, size_t start, std::vector<std::string>& lines) {
+  size_t pos = start;
+  for (;;) {
+    size_t nl = buf.find('\n', pos);
+    if (nl == std::string::npos) return std::string::npos;
+    size_t end = nl;
+    if (end > pos && buf[end - 1] == '\r') --end;
+    if (end == pos) return nl + 1;
+    lines.emplace_back(buf, pos, end - pos);
+    pos = nl + 1;
+  }
+}
+
+bool ParseDecimal(const std::string& text, long long& value) {
+  if (text.empty() || text.size() > 18) return false;
+  long long v = 0;
+  for (unsigned char c : text) {
+    if (!std::isdigit(c)) return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+HeadResult ParseRequestHead(const std::string& buf, size_t maxHead, RequestHead& head, size_t& consumed,
+                            std::string& why) {
+  size_t start = 0;
+  while (start < buf.size() && (buf[start] == '\r' || buf[start] == '\n')) ++start;
+  if (start > 8) {
+    why = "empty lines before the request";
+    return HeadResult::Bad;
+  }
+  std::vector<std::string> lines;
+  size_t end = SplitLines(buf, start, lines);
+  if (end == std::string::npos) return buf.size() > maxHead ? HeadResult::TooLarge : HeadResult::Incomplete;
+  if (end > maxHead) return HeadResult::TooLarge;
+  consumed = end;
+  head = RequestHead();
+
+  const std::string& requestLine = lines.front();
+  size_t sp1 = requestLine.find(' ');
+  size_t sp2 = sp1 == std::string::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+  if (sp2 == std::string::npos || requestLine.find(' ', sp2 + 1) != std::string::npos) {
+    why = "malformed request line";
+    return HeadResult::Bad;
+  }
+  head.method = requestLine.substr(0, sp1);
+  head.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+  head.version = requestLine.substr(sp2 + 1);
+  if (!IsToken(head.method)) {
+    why = "malformed method";
+    return HeadResult::Bad;
+  }
+  if (head.target.empty() ||
+      std::any_of(head.target.begin(), head.target.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) {
+    why = "malformed request target";
+    return HeadResult::Bad;
+  }
+  if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
+    why = "unsupported HTTP version";
+    return HeadResult::Bad;
+  }
+
+  bool haveLength = false;
+  bool haveCoding = false;
+  std::vector<std::string> codings;
+  std::string connection;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string name;
+    std::string value;
+    if (!SplitField(lines[i], name, value, why)) return HeadResult::Bad;
+    const std::string key = Lower(name);
+    if (key == "content-length") {
+      long long n = 0;
+      if (haveLength) {
+        why = "repeated Content-Length";
+        return HeadResult::Bad;
+      }
+      if (!ParseDecimal(value, n)) {
+        why = "Content-Length is not a length";
+        return HeadResult::Bad;
+      }
+      haveLength = true;
+      head.contentLength = n;
+    } else if (key == "transfer-encoding") {
+      haveCoding = true;
+      size_t pos = 0;
+      for (;;) {
+        size_t comma = value.find(',', pos);
+        std::string coding = Lower(TrimWs(value.substr(pos, comma == std::string::npos ? comma : comma - pos)));
+        if (!coding.empty()) codings.push_back(coding);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+      }
+    } else if (key == "connection") {
+      connection += "," + Lower(value);
+    } else if (key == "expect") {
+      if (Lower(value) == "100-continue") head.expectContinue = true;
+    }
+    head.fields.emplace_back(std::move(name), std::move(value));
+  }
+
+  if (haveCoding) {
+    // Only chunked is understood, and only alone: any other coding would
+    // leave the end of the body unknown.
+    if (codings.size() != 1 || codings[0] != "chunked") {
+      why = "unsupported Transfer-Encoding";
+      return HeadResult::Bad;
+    }
+    if (haveLength) {
+      why = "both Transfer-Encoding and Content-Length";
+      return HeadResult::Bad;
+    }
+    if (head.version == "HTTP/1.0") {
+      why = "Transfer-Encoding in an HTTP/1.0 request";
+      return HeadResult::Bad;
+    }
+    head.chunked = true;
+  }
+  auto has = [&connection](const char* option) {
+    size_t pos = 0;
+    const std::string want = option;
+    while (pos < connection.size()) {
+      size_t comma = connection.find(',', pos);
+      if (comma == std::string::npos) comma = connection.size();
+      if (TrimWs(connection.substr(pos, comma - pos)) == want) return true;
+      pos = comma + 1;
+    }
+    return false;
+  };
+  head.keepAlive = head.version == "HTTP/1.1" ? !has("close") : has("keep-alive");
+  return HeadResult::Ok;
+}
+
+ChunkedDecoder::Result ChunkedDecoder::Fail(const char* why) {
+  m_why = why;
+  return Result::Bad;
+}
+
+ChunkedDecoder::Result ChunkedDecoder::SizeLine() {
+  // chunk-size [; extensions]
+  size_t i = 0;
+  unsigned long long v = 0;
+  while (i < m_line.size() && std::isxdigit(static_cast<unsigned char>(m_line[i]))) {
+    if (v > (~0ULL >> 8)) return Fail("chunk size overflows");
+    char c = m_line[i];
+    v = v * 16 +
+        static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    ++i;
+  }
+  if (i == 0) return Fail("chunk size is not hexadecimal");
+  std::string rest = TrimWs(m_line.substr(i));
+  if (!rest.empty() && (rest[0] != ';' || !ValidValue(rest))) return Fail("malformed chunk size line");
+  m_line.clear();
+  m_left = v;
+  m_state = v == 0 ? State::Trailer : State::Data;
+  return Result::NeedMore;
+}
+
+ChunkedDecoder::Result ChunkedDecoder::TrailerLine() {
+  if (m_line.empty()) {
+    m_state = State::Done;
+    return Result::Done;
+  }
+  std::string name;
+  std::string value;
+  std::string why;
+  if (!SplitField(m_line, name, value, why)) return Fail("malformed trailer line");
+  m_line.clear();
+  return Result::NeedMore;
+}
+
+ChunkedDecoder::Result ChunkedDecoder::Feed(const char* data, size_t size, size_t& used, std::string& body) {
+  used = 0;
+  while (used < size) {
+    switch (m_state) {
+      case State::Done:
+        return Result::Done;
+      case State::Data: {
+        size_t take = static_cast<size_t>(std::min<unsigned long long>(m_left, size - used));
+        body.append(data + used, take);
+        used += take;
+        m_left -= take;
+        if (m_left == 0) m_state = State::DataEnd;
+        break;
+      }
+      case State::DataEnd:
+      case State::Size:
+      case State::Trailer: {
+        char c = data[used++];
+        if (c != '\n') {
+          m_line.push_back(c);
+          if (m_line.size() > kMaxChunkLine) return Fail("chunk line too long");
+          if (m_state == State::Trailer && ++m_trailerBytes > kMaxTrailer) return Fail("trailer too long");
+          break;
+        }
+        if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
+        if (m_line.find('\r') != std::string::npos) return Fail("stray CR in chunk framing");
+        Result r = Result::NeedMore;
+        if (m_state == State::DataEnd) {
+          if (!m_line.empty()) return Fail("chunk longer than its size");
+          m_state = State::Size;
+        } else if (m_state == State::Size) {
+          r = SizeLine();
+        } else {
+          r = TrailerLine();
+        }
+        if (r != Result::NeedMore) return r;
+        break;
+      }
+    }
+  }
+  return m_state == State::Done ? Result::Done : Result::NeedMore;
+}
+
+}  // namespace zetoweb

@@ -1,0 +1,211 @@
+#include "WebExchange.h"
+
+#include <Poco/Timestamp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zetoweb {
+
+namespace {
+constexpr int kStopCheckMs = 200;
+}
+
+long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, size, 0);
+    if (n > 0) return static_cast<long>(n);
+    if (n == 0) return kClosed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return kFailed;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return kTimedOut;
+    if (stopping != nullptr && stopping->load()) return kFailed;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopCheckMs)));
+  }
+}
+
+bool Link::SendAll(const char* data, size_t size) {
+  if (broken) return false;
+  auto deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+  while (size > 0) {
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || (stopping != nullptr && stopping->load())) break;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopCheckMs)));
+  }
+  if (size > 0) broken = true;
+  return size == 0;
+}
+
+// The body of an answer on its way to the socket.
+class BodyBuf : public std::streambuf {
+ public:
+  enum class Mode { Chunked, Fixed, ToClose, Discard };
+  BodyBuf(Link& link, Mode mode, long long length) : m_link(link), m_mode(mode), m_left(length) {
+    setp(m_space, m_space + sizeof m_space);
+  }
+  // Flushes and ends the body; false when it is incomplete or a send failed.
+  bool Finish() {
+    if (m_finished) return m_complete;
+    bool ok = Flush();
+    m_finished = true;
+    if (ok && m_mode == Mode::Chunked) ok = m_link.SendAll("0\r\n\r\n", 5);
+    if (ok && m_mode == Mode::Fixed && m_left != 0) ok = false;
+    if (m_mode == Mode::ToClose) ok = false;
+    m_complete = ok && !m_link.broken;
+    return m_complete;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Flush() ? 0 : -1; }
+
+ private:
+  bool Flush() {
+    size_t n = static_cast<size_t>(pptr() - pbase());
+    setp(m_space, m_space + sizeof m_space);
+    if (n == 0 || m_mode == Mode::Discard) return !m_link.broken;
+    if (m_finished && m_mode == Mode::Chunked) return false;
+    switch (m_mode) {
+      case Mode::Chunked: {
+        char size[32];
+        int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
+        return m_link.SendAll(size, static_cast<size_t>(len)) && m_link.SendAll(m_space, n) &&
+               m_link.SendAll("\r\n", 2);
+      }
+      case Mode::Fixed: {
+        // More than the declared length would be taken for the next answer.
+        if (static_cast<long long>(n) > m_left) {
+          m_link.broken = true;
+          return false;
+        }
+        m_left -= static_cast<long long>(n);
+        return m_link.SendAll(m_space, n);
+      }
+      default:
+        return m_link.SendAll(m_space, n);
+    }
+  }
+
+  Link& m_link;
+  Mode m_mode;
+  long long m_left;
+  bool m_finished = false;
+  bool m_complete = false;
+  char m_space[8192];
+};
+
+Response::Response(Link& link, bool headRequest) : m_link(link), m_headRequest(headRequest) {}
+
+Response::~Response() = default;
+
+void Response::sendContinue() {
+  static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+  m_link.SendAll(kContinue, sizeof kContinue - 1);
+}
+
+void Response::SendHead() {
+  m_sent = true;
+  std::ostringstream head;
+  write(head);
+  std::string text = head.str();
+  m_link.SendAll(text.data(), text.size());
+}
+
+std::ostream& Response::send() {
+  if (m_sent) throw Poco::IllegalStateException("the answer was sent already");
+  BodyBuf::Mode mode = BodyBuf::Mode::ToClose;
+  if (m_headRequest) {
+    mode = BodyBuf::Mode::Discard;
+  } else if (getChunkedTransferEncoding() && getVersion() == HTTP_1_0) {
+    // An HTTP/1.0 client knows no chunks: the body ends with the connection.
+    setChunkedTransferEncoding(false);
+    setKeepAlive(false);
+  } else if (getChunkedTransferEncoding()) {
+    mode = BodyBuf::Mode::Chunked;
+  } else if (hasContentLength()) {
+    mode = BodyBuf::Mode::Fixed;
+  } else {
+    setKeepAlive(false);
+  }
+  long long length = hasContentLength() ? static_cast<long long>(getContentLength64()) : -1;
+  if (m_headRequest) length = 0;
+  SendHead();
+  m_buf.reset(new BodyBuf(m_link, mode, length));
+  m_stream.reset(new std::ostream(m_buf.get()));
+  return *m_stream;
+}
+
+void Response::sendBuffer(const void* buffer, std::size_t length) {
+  setChunkedTransferEncoding(false);
+  setContentLength64(static_cast<Poco::UInt64>(length));
+  std::ostream& out = send();
+  out.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(length));
+}
+
+void Response::sendFile(const std::string& path, const std::string& mediaType) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Poco::FileNotFoundException(path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  setContentType(mediaType);
+  std::string data = all.str();
+  sendBuffer(data.data(), data.size());
+}
+
+void Response::redirect(const std::string& uri, HTTPStatus status) {
+  setStatusAndReason(status);
+  set("Location", uri);
+  sendBuffer("", 0);
+}
+
+void Response::requireAuthentication(const std::string& realm) {
+  setStatusAndReason(HTTP_UNAUTHORIZED);
+  set("WWW-Authenticate", "Basic realm=\"" + realm + "\"");
+  sendBuffer("", 0);
+}
+
+bool Response::Finish() {
+  if (!m_sent) return false;
+  if (m_stream) m_stream->flush();
+  return m_buf ? m_buf->Finish() : !m_link.broken;
+}
+
+Request::Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,
+                 const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response)
+    : m_body(std::move(body)),
+      m_buf(m_body),
+      m_stream(&m_buf),
+      m_client(client),
+      m_server(server),
+      m_params(params),
+      m_response(response) {
+  setVersion(head.version);
+  setMethod(head.method);
+  setURI(head.target);
+  for (const auto& field : head.fields) add(field.first, field.second);
+}
+
+}  // namespace zetoweb

@@ -1,0 +1,100 @@
+#pragma once
+// One request and its answer on a connection of the web server: the request
+// as handlers see it (head and body received in full) and the answer they
+// write, framed on the socket by its length, in chunks, or up to the close.
+
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/SocketAddress.h>
+
+#include <atomic>
+#include <chrono>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "HttpFraming.h"
+
+namespace zetoweb {
+
+using Clock = std::chrono::steady_clock;
+
+// The socket of a connection (non-blocking) with waits bounded in time and
+// ended early when the server stops.
+struct Link {
+  int fd = -1;
+  int sendTimeoutSec = 30;
+  const std::atomic<bool>* stopping = nullptr;
+  bool broken = false;  // a send failed: the connection cannot be reused
+
+  enum { kTimedOut = -2, kFailed = -1, kClosed = 0 };
+  // Waits until data arrives or the deadline passes; returns the bytes read
+  // (> 0), kClosed at the end of the stream, kFailed or kTimedOut.
+  long Receive(char* buf, size_t size, Clock::time_point deadline);
+  // Sends all bytes, each wait for the peer limited to sendTimeoutSec.
+  bool SendAll(const char* data, size_t size);
+};
+
+class BodyBuf;
+
+class Response : public Poco::Net::HTTPServerResponse {
+ public:
+  Response(Link& link, bool headRequest);
+  ~Response() override;
+
+  void sendContinue() override;
+  std::ostream& send() override;
+  void sendFile(const std::string& path, const std::string& mediaType) override;
+  void sendBuffer(const void* buffer, std::size_t length) override;
+  void redirect(const std::string& uri, HTTPStatus status = HTTP_FOUND) override;
+  void requireAuthentication(const std::string& realm) override;
+  bool sent() const override { return m_sent; }
+
+  // Ends the body. False when the answer is incomplete or the link failed,
+  // so that the connection must be closed.
+  bool Finish();
+
+ private:
+  void SendHead();
+  Link& m_link;
+  bool m_headRequest;
+  bool m_sent = false;
+  std::unique_ptr<BodyBuf> m_buf;
+  std::unique_ptr<std::ostream> m_stream;
+};
+
+// A read-only stream over a string the caller keeps alive.
+class ViewBuf : public std::streambuf {
+ public:
+  explicit ViewBuf(const std::string& s) {
+    char* p = const_cast<char*>(s.data());
+    setg(p, p, p + s.size());
+  }
+};
+
+class Request : public Poco::Net::HTTPServerRequest {
+ public:
+  Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,
+          const Poco::Net::SocketAddress& server, const Poco::Net::HTTPServerParams& params, Response& response);
+
+  std::istream& stream() override { return m_stream; }
+  const Poco::Net::SocketAddress& clientAddress() const override { return m_client; }
+  const Poco::Net::SocketAddress& serverAddress() const override { return m_server; }
+  const Poco::Net::HTTPServerParams& serverParams() const override { return m_params; }
+  Poco::Net::HTTPServerResponse& response() const override { return m_response; }
+  bool secure() const override { return false; }
+
+ private:
+  std::string m_body;
+  ViewBuf m_buf;
+  std::istream m_stream;
+  Poco::Net::SocketAddress m_client;
+  Poco::Net::SocketAddress m_server;
+  const Poco::Net::HTTPServerParams& m_params;
+  Response& m_response;
+};
+
+}  // namespace zetoweb
