@@ -1,9 +1,13 @@
 // Sessions on net-snmp's message coder: the session owns its UDP socket and
 // request ids; net-snmp builds and parses the v1/v2c messages.
-#include <arpa/inet.h>
-#include <net-snmp/library/snmp_impl.h>
+// net-snmp wants its configuration header first.
 #include <net-snmp/net-snmp-config.h>
+// The rest of net-snmp after it.
 #include <net-snmp/net-snmp-includes.h>
+// The message coder's own entry points.
+#include <net-snmp/library/snmp_impl.h>
+// System headers.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
