@@ -1,5 +1,6 @@
 #include <ctime>
 #include <atomic>
+#include <cctype>
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
@@ -47,6 +48,31 @@ std::string MakeRouteId() {
 }
 
 std::string MakeHeaderLine(const std::string& name, const std::string& value) { return name + ": " + value; }
+
+bool IsHeaderName(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    if (std::isalnum(c)) continue;
+    if (std::string("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string::npos) return false;
+  }
+  return true;
+}
+
+bool IsHeaderValue(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+// A header name for a log line: control bytes as "?".
+std::string Printable(const std::string& s) {
+  std::string out = s.substr(0, 64);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
 
 std::string DefaultUserAgent() {
   return std::to_string(static_cast<int>(ZetoGetProcId() & 0xFFFF)) + "_" +
@@ -210,6 +236,16 @@ bool CHttpMsgOperImpl::ParseHttpUrl(const std::string& url, std::string& scheme,
 
 int CHttpMsgOperImpl::Send(int httpType, const char* name, const std::string& url, const s_HttpMsgReq& req,
                            s_HttpMsgRsp& rsp, long timeout) {
+  // A header line is never allowed to end early: a CR, LF or NUL in a value
+  // would start a header (or a request) of the caller's making.
+  for (const s_HttpHeader& h : req.lstHttpHeader) {
+    if (!IsHeaderName(h.strName) || !IsHeaderValue(h.strValue)) {
+      LogError(COURIER::HTTPMSG_INTERNAL,
+               std::string(name) + "refused header \"" + Printable(h.strName) + "\": CR, LF, NUL or a bad name",
+               LOG_LOCATION);
+      return COURIER::HTTPMSG_INTERNAL;
+    }
+  }
   const bool local = IsLocalUrl(url);
   int rc;
   if (IsIRBaseUrl(url)) {

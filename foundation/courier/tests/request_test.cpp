@@ -117,6 +117,38 @@ TEST(CourierRequest, ContentTypeAndUserAgentRules) {
   }
 }
 
+// A header that would end its line early is refused before anything is
+// sent, on the libcurl path and on the platform path alike.
+TEST(CourierRequest, HeadersWithLineBreaksOrNulAreRefused) {
+  CHttpMsgOper oper;
+  TakeEchoLog();
+  const std::vector<s_HttpHeader> bad = {
+      {"X-Test", "a\r\nX-Injected: yes"},
+      {"X-Test", "a\nX-Injected: yes"},
+      {"X-Test", "a\rb"},
+      {"X-Test", std::string("a\0b", 3)},
+      {"X-Test: x\r\nX-Injected", "yes"},
+      {"X Test", "v"},
+      {"", "v"},
+  };
+  const std::string irUrl = Url(Env().irPort, "/rest/any", "https");
+  for (const s_HttpHeader& h : bad) {
+    s_HttpMsgReq req;
+    req.lstHttpHeader = {{"X-Other", "fine"}, h};
+    s_HttpMsgRsp rsp;
+    EXPECT_EQ(HTTPMSG_INTERNAL, oper.SendHttpMsg_Post(Url(Env().httpPort, "/echo"), req, rsp, 10)) << h.strName;
+    EXPECT_EQ(HTTPMSG_INTERNAL, oper.SendHttpMsg_Get(irUrl, {h}, rsp, 10)) << h.strName;
+  }
+  // Nothing of the above reached nginx: the next line is the next request's.
+  s_HttpMsgReq req;
+  req.lstHttpHeader = {{"X-Test", "after"}};
+  s_HttpMsgRsp rsp;
+  ASSERT_EQ(0, oper.SendHttpMsg_Post(Url(Env().httpPort, "/echo"), req, rsp, 10));
+  const auto f = LoggedRequest();
+  ASSERT_EQ(8u, f.size());
+  EXPECT_EQ("after", f[kXTest]);
+}
+
 TEST(CourierRequest, NotFoundIsAnAnswerNotAFailure) {
   CHttpMsgOper oper;
   s_HttpMsgRsp rsp;

@@ -12,6 +12,8 @@
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/ThreadPool.h>
 
+#include <iterator>
+
 namespace mtest {
 
 namespace {
@@ -25,6 +27,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     seen.path = req.getURI();
     seen.requestId = req.get("x-request-id", "");
     seen.contentType = req.getContentType();
+    seen.body.assign(std::istreambuf_iterator<char>(req.stream()), std::istreambuf_iterator<char>());
     McServer::Answer a = m_server->Next(seen);
     rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(a.status));
     rsp.setContentType("application/json");

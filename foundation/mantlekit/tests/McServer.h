@@ -19,7 +19,7 @@ class McServer {
     std::string body;
   };
   struct Seen {
-    std::string method, path, requestId, contentType;
+    std::string method, path, requestId, contentType, body;
   };
 
   // Makes the certificate in dir, starts listening. Check Port() != 0.

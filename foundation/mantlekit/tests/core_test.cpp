@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 
+#include "CmdMSG.h"
 #include "CmdInfoUtil.h"
 #include "ErrcodeInfoLoader.h"
 #include "MantleCheckAccess.h"
@@ -615,6 +616,47 @@ TEST_F(WriteLogTest, Cases) {
   EXPECT_EQ(-1, u->ZetoWriteLog(&refused, 0));
   ZetoLogInfo refusedSys = Record(100, 0);
   EXPECT_EQ(-1, u->ZetoWriteLog(&refusedSys, 0));
+}
+
+// Descriptions in UTF-8 reach the system log whole; bytes that are not UTF-8
+// are replaced, never the whole text lost.
+TEST_F(WriteLogTest, NonAsciiDescriptionsAreWrittenWhole) {
+  for (const auto& [in, want] : std::vector<std::pair<std::string, std::string>>{
+           {"Lien rétabli — 東京 ✓", "Lien rétabli — 東京 ✓"},
+           {"bad \xff byte", "bad \xef\xbf\xbd byte"},
+       }) {
+    env.store.syslog.clear();
+    ZetoLogInfo r = Record(100, 0);
+    r.SetOperateDesc(in);
+    ASSERT_EQ(1, u->ZetoWriteLog(&r, 0));
+    ASSERT_EQ(1u, env.store.syslog.size());
+    EXPECT_EQ(want, env.store.syslog[0].description);
+  }
+}
+
+// The client address comes from bytes 4-7 of the message being handled,
+// except in event messages, where those bytes hold the event id.
+CmdMSG* g_current = nullptr;
+CmdMSG* CurrentForTest() { return g_current; }
+
+TEST_F(WriteLogTest, ClientAddressOfTheCurrentMessage) {
+  ZetoMsgSetCurrentMsgProvider(&CurrentForTest);
+  const uint8_t addr[4] = {192, 168, 1, 9};
+  for (const auto& [cmd, want] : std::vector<std::pair<uint32_t, std::string>>{
+           {0x1234, "192.168.1.9"}, {0xC001, "10.1.2.3"}, {0xC002, "10.1.2.3"}}) {
+    g_current = ZetoAllocCmdMsg(0);
+    g_current->m_ulCmdCode = cmd;
+    std::memcpy(&g_current->m_ulEventId, addr, 4);
+    env.store.audit.clear();
+    ZetoLogInfo r = Record(100, uid);
+    r.m_uiClientIP = 0x0A010203;
+    EXPECT_EQ(1, u->ZetoWriteLog(&r, 0));
+    ASSERT_EQ(1u, env.store.audit.size());
+    EXPECT_EQ(want, env.store.audit[0].clientIp) << std::hex << cmd;
+    delete g_current;
+    g_current = nullptr;
+  }
+  ZetoMsgSetCurrentMsgProvider(nullptr);
 }
 
 TEST_F(WriteLogTest, EmptyCommandNameReloadsAndStillWrites) {

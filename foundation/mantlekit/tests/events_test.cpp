@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -377,6 +378,52 @@ TEST_F(EventsTest, EventMessagesCarryTheTabledHeaderAndBlock) {
   mgr->UnSubscibeEvent(&prio, 0);
 }
 
+// Event messages that this process did not send are dropped without touching
+// the pointers they name, even when they name a live handler and claim to
+// come from this process; real events keep flowing.
+TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
+  Handler h(5);
+  mgr->SubscibeEvent(&h, 3001, 14, 0);
+  // A real delivery first: its block is the template of the forgeries.
+  int result = 0;
+  ASSERT_TRUE(RunOnTask([&] { result = mgr->PostEvent(3001, 1, nullptr); }));
+  ASSERT_TRUE(WaitFor([&] { return h.m_calls.load() == 1; }));
+  std::vector<uint8_t> real = h.SeenAll()[0].msg;
+  TEEventBlock genuine;
+  std::memcpy(&genuine, real.data() + 50, sizeof genuine);
+
+  struct Case {
+    const char* name;
+    std::function<void(CmdMSG*, TEEventBlock&)> change;
+  };
+  const uint64_t junk = 0x4141414141414141ULL;
+  const std::vector<Case> cases = {
+      {"replay of a delivered block", [](CmdMSG*, TEEventBlock&) {}},
+      {"handler pointer of nothing", [&](CmdMSG*, TEEventBlock& b) { b.pHandler = junk; }},
+      {"parameter pointer of nothing", [&](CmdMSG*, TEEventBlock& b) { b.pParam = junk; }},
+      {"other event id", [](CmdMSG*, TEEventBlock& b) { b.ulEventID = 3002; }},
+      {"another process", [](CmdMSG* m, TEEventBlock&) { m->m_usSrcProcId = static_cast<uint16_t>(kProc + 1); }},
+      {"another handle", [](CmdMSG* m, TEEventBlock&) { m->m_usSrcHandle ^= 0x00FF; }},
+  };
+  for (const Case& c : cases) {
+    CmdMSG* m = ZetoParseCmdMsg(real.data(), real.size());
+    ASSERT_NE(nullptr, m);
+    TEEventBlock b = genuine;
+    c.change(m, b);
+    std::memcpy(m->Body(), &b, sizeof b);
+    m->m_usDstTaskId = TE_EVENT_ANY_TASK;
+    mtest::ClearLog();
+    ZetoAppMgr::Instance()->SendMSG(m);
+    EXPECT_TRUE(WaitFor([] { return mtest::Logged("dropped an event message that this process did not send"); }))
+        << c.name;
+    EXPECT_EQ(1, h.m_calls.load()) << c.name;
+  }
+  ASSERT_TRUE(RunOnTask([&] { result = mgr->SendEvent(3001, 2, nullptr); }));
+  EXPECT_EQ(5, result);
+  EXPECT_EQ(2, h.m_calls.load());
+  mgr->UnSubscibeEvent(&h, 0);
+}
+
 TEST_F(EventsTest, SubscriptionsAndDirectDispatch) {
   Handler a(4), b(0);
   int id = mgr->SubscibeEvent(&a, 2001, 8, 0);
@@ -506,6 +553,55 @@ TEST_F(EventsTest, SubscriptionListFromTheManagementCentre) {
   g_mc->Queue({200, R"({"ProcessEvent": []})"});
   EXPECT_EQ(0, ex->Reload());
   EXPECT_TRUE(ex->GetSubscriptions().empty()) << "an empty list is a valid answer";
+}
+
+// A subscription load that waits between retries leaves the subscriptions
+// readable and handlers registrable meanwhile.
+TEST_F(EventsTest, LoadingSubscriptionsDoesNotBlockTheManager) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  TEEventMgrEx::SetQueryRetry(3, 2);
+  size_t before = g_mc->Requests().size();
+  for (int i = 0; i < 3; ++i) g_mc->Queue({503, "busy"});
+  std::future<int> reload = std::async(std::launch::async, [ex] { return ex->Reload(); });
+  ASSERT_TRUE(WaitFor([&] { return g_mc->Requests().size() > before; }));
+  std::atomic<int> calls{0};
+  std::atomic<long long> v{0};
+  ex->GetSubscriptions();
+  EXPECT_EQ(0, ex->RegEventHandler(new HandlerEx(41, 0, &calls, &v)));
+  EXPECT_NE(std::future_status::ready, reload.wait_for(std::chrono::seconds(0)))
+      << "the calls above came back while the load was still waiting";
+  EXPECT_EQ(-1, reload.get());
+  TEEventMgrEx::SetQueryRetry(1, 0);
+}
+
+// An event message that carries a client token is processed like any other.
+TEST_F(EventsTest, EventMessagesWithAClientTokenAreProcessed) {
+  TEEventMgrEx* ex = TEEventMgrEx::Instance();
+  std::atomic<int> calls{0};
+  std::atomic<long long> v{0};
+  ASSERT_EQ(0, ex->RegEventHandler(new HandlerEx(42, 0, &calls, &v)));
+  AsnInt value(777);
+  TEAsnEventParam param(value);
+  char* bytes = nullptr;
+  long n = 0;
+  ASSERT_EQ(0, param.GetBinStream(&bytes, n));
+  CmdMSG* m = ZetoAllocCmdMsg(18 + static_cast<size_t>(n));
+  m->m_ulCmdCode = 0xC002;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  m->m_usDstProcId = kProc;
+  m->m_usDstHandle = ZetoGetProcHandle();
+  m->m_ucDstTmId = 14;
+  uint8_t* b = m->Body();
+  const uint32_t head[4] = {5001, 42, 0, 0};  // event, handler, sub id, no wait
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) b[i * 4 + k] = static_cast<uint8_t>(head[i] >> (24 - 8 * k));
+  std::memcpy(b + 18, bytes, static_cast<size_t>(n));
+  ASSERT_EQ(0, ZetoMsgSetToken(m, "client-token"));
+  std::string token;
+  ASSERT_EQ(1, ZetoMsgGetToken(token, m));
+  ZetoAppMgr::Instance()->SendMSG(m);
+  EXPECT_TRUE(WaitFor([&] { return calls.load() == 1; }));
+  EXPECT_EQ(777, v.load());
 }
 
 TEST_F(EventsTest, AsnEventsReachTheHandlerById) {

@@ -3,7 +3,7 @@ set(PLINTH_BASE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/base/tests)
 tolva_test(test_plinth_base
   SOURCES ${PLINTH_BASE_TEST_DIR}/trace_text_test.cpp ${PLINTH_BASE_TEST_DIR}/process_pool_test.cpp
           ${PLINTH_BASE_TEST_DIR}/table_test.cpp
-  DEPS libplinth)
+  DEPS libplinth libzetoconfig)
 target_include_directories(test_plinth_base PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
 tolva_test(test_plinth_security
   SOURCES ${PLINTH_BASE_TEST_DIR}/security_test.cpp

@@ -9,6 +9,9 @@
 
 class AsnDistinguishedResource;
 class TEValue;
+namespace refl {
+class CValue;
+}
 
 namespace Plinth {
 
@@ -63,6 +66,15 @@ public:
   CParaSet& operator=(std::string strValue);
   CParaSet& operator=(const char* strValue);
   CParaSet& operator=(const AsnDistinguishedResource* res);
+  // A variant value by the kind of its content: integers (short, int,
+  // unsigned short, unsigned int, unsigned long as an unsigned int), doubles
+  // (float, double), texts (long and long long as their decimal text; char,
+  // unsigned char, std::string and numeric as the bytes of their binary
+  // form) or no value (anything else). The node's type must be VT_NULL or the
+  // result's own type, else FR_TYPE_MISMATCH is thrown; "no value" keeps the
+  // type of a scalar node and clears its members.
+  CParaSet& operator=(const TEValue& value);
+  CParaSet& operator=(const refl::CValue& value);
 
   int asInt() const;
   double asDouble() const;

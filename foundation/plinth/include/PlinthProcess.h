@@ -17,8 +17,22 @@ unsigned int GetFrameTaskMgrMaxThreadNum(unsigned short procId);
 // list's size, 0 on failure.
 size_t GetAllIP(std::list<std::string>& ips);
 size_t GetAllIPEx(std::list<std::string>& ips);
+// True when the address is one of this host's IPv4 addresses as GetAllIPEx
+// (then GetAllIP) lists them; loopback is never local.
+bool IsLocalIP(const std::string& ip);
 // True when this host holds the maintenance IP of the deployment.
 bool IsMasterNode();
+
+// The running executable's full path, read once at load ("/proc/<pid>/exe");
+// 0. A path that could not be read leaves `path` as it was.
+int GetFullProcessName(std::string& path);
+// The executable's name without folders and extension; 0.
+int GetProcessName(std::string& name);
+// In: an executable name, or empty for the running process. Out: the service
+// tag of the service whose msgProcess/executableFile is that name, from the
+// settings group "/zeto/sac/services/". 0, or the failure code. The running
+// process's answer is kept once found.
+int GetSubSysName(std::string& text);
 
 bool isOpticNE(const unsigned long& neId);
 bool isNormalNE(const unsigned long& neId);

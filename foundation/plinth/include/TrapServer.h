@@ -1,6 +1,8 @@
 #pragma once
 // Trap servers known to the fault-management service.
 #include <list>
+
+#include "PlinthProcess.h"
 #include <string>
 
 class CProcID;
@@ -45,8 +47,6 @@ unsigned int GetRemoteTrapServer(std::list<TrapServerState>& out, CProcID& proc)
 // Appends the servers of the response (only this node's when `localOnly` and
 // more than one is listed); 0 or the response's error code.
 unsigned int DoTrapServerResult(std::list<TrapServerState>& out, AsnCltToSvrGetTrapServerResp& rsp, bool localOnly);
-// True when an interface of this host carries the address.
-bool IsLocalIP(const std::string& ip);
 
 // Frame start-up: task manager 200, the REST group map, event 0x1000C.
 int Init();

@@ -42,6 +42,13 @@ namespace Plinth {
 int GetUserCfgInfo(const std::string& subSystem, const std::string& item, std::string& value);
 int GetUserCfgInfoList(const std::string& subSystem, const std::list<std::string>& items,
                        std::list<UserCfgName2Value>& values);
+// The same for the items of a given file; an empty subsystem means the
+// running process's own (GetSubSysName), whose failure code is returned
+// before anything is sent.
+int GetUserCfgInfo(std::string& value, const std::string& file, const std::string& item,
+                   const std::string& subSystem);
+int GetUserCfgInfoList(std::list<UserCfgName2Value>& values, const std::string& file,
+                       const std::list<std::string>& items, const std::string& subSystem);
 int GetAllUserCfgInfo(const std::string& subSystem, const std::string& item, const std::string& itemValue,
                       std::list<UserCfgItem>& items);
 int ModifyUserCfg(const std::string& subSystem, const std::string& item, const std::string& file,

@@ -13,7 +13,7 @@ tolva_test(test_plinth_rest
   TIMEOUT 120)
 if(TARGET test_plinth_rest)
   target_include_directories(test_plinth_rest PRIVATE ${CMAKE_SOURCE_DIR}/foundation/mantlekit/tests
-    ${CMAKE_SOURCE_DIR}/host/http/include)
+    ${CMAKE_SOURCE_DIR}/host/http/include ${CMAKE_CURRENT_SOURCE_DIR}/base/src)
 endif()
 
 tolva_test(test_plinth_rhmessage

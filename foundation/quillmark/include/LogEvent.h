@@ -26,9 +26,10 @@ class LogEvent {
   LogEvent& operator=(const LogEvent& other);
 
   const char* getLevelName() const;
-  // Takes the logging thread's Oper/Res/Dev values, context stack (down to the
-  // scope marker) and call stack, consuming the stacks.
-  void captureContext();
+  // Takes the logging thread's Oper/Res/Dev values and, with consumeStacks,
+  // its context stack (down to the scope marker) and call stack, consuming
+  // them.
+  void captureContext(bool consumeStacks = true);
 
   unsigned int m_nLevel;
   struct timeval m_time;  // wall clock; -1 s when it cannot be read

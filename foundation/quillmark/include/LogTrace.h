@@ -10,6 +10,8 @@
 
 #include "LocationInfo.h"
 
+class CmdMSG;
+
 // The tracking record of a request chain.
 class TrackInfo {
  public:
@@ -19,6 +21,9 @@ class TrackInfo {
   // 24-byte trailer ending at byte 48 + L when L >= 34). A message without a
   // tagged trailer starts a new chain here. Null or short input gives zeros.
   TrackInfo(const void* message, size_t size);
+  // The same for a host command message (null gives zeros); its trailer
+  // counts only when the message is flagged as carrying one.
+  explicit TrackInfo(const CmdMSG* message);
 
   static uint32_t GenerateSerailNum();
   static TrackInfo parseTrackInfo(const std::string& text);
@@ -49,6 +54,7 @@ class _TraceFunction {
 class _InterProcTrack {
  public:
   _InterProcTrack(const void* message, size_t size, const LocationInfo& location);
+  _InterProcTrack(const CmdMSG* message, const LocationInfo& location);
   ~_InterProcTrack();
   _InterProcTrack(const _InterProcTrack&) = delete;
   _InterProcTrack& operator=(const _InterProcTrack&) = delete;

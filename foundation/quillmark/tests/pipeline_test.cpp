@@ -398,6 +398,13 @@ TEST(Pipeline, MalformedConfigurationKeepsValuesAndSaysSo) {
   EXPECT_NE(std::string::npos, out.find("line without '=' ignored: this line has no equals sign")) << out;
   EXPECT_NE(std::string::npos, out.find("DevLogLevel has the bad value 'loud'")) << out;
   EXPECT_NE(std::string::npos, out.find("BackDate has the bad value 'x'")) << out;
+  // A file size beyond 32 bits of MiB, then back: the cached value follows.
+  Touch("DevLogLevel=3\nMaxFileSize=3000000000\n");
+  LogGlobal::reload(g_world->config.c_str());
+  EXPECT_EQ(3000000000LL * 1048576, LogGlobal::getInstance()->getMaxFileSize());
+  Touch("DevLogLevel=3\nMaxFileSize=2\n");
+  LogGlobal::reload(g_world->config.c_str());
+  EXPECT_EQ(2 * 1048576, LogGlobal::getInstance()->getMaxFileSize());
   Touch(kBaseConfig);
   LogGlobal::reload(g_world->config.c_str());
 }
@@ -440,6 +447,37 @@ TEST(Pipeline, TracedScopesAndTaskLog) {
   auto task = LogFiles("TaskLog_");
   ASSERT_FALSE(task.empty());
   EXPECT_TRUE(Contains(ReadFile(task.back()), "],Expand[#ms] run [t.src|5]"));
+  Touch(kBaseConfig);
+  ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
+}
+
+// An inner traced call, its "TaskLog" time line and a change of day leave
+// the outer call's context entries and named values where they were.
+TEST(Pipeline, NestedTracedScopesKeepTheOuterContext) {
+  Touch(std::string(kBaseConfig) + "DevLogLevel=1\nTimeExpand=1\nTimeThreshold=0\n");
+  Logger* process = static_cast<Logger*>(LogFactory::getInstance()->getProcessLog());
+  ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 1; }, true));
+  {
+    _TraceFunction outer(LocationInfo("t.src", "void Outer::run()", 10));
+    LogContext::put("OperInfo", "modify link 7");
+    LogContext::pushContext("outer entry");
+    {
+      _TraceFunction inner(LocationInfo("t.src", "void Inner::run()", 20));
+      LogContext::pushContext("inner entry");
+    }
+    EXPECT_EQ("modify link 7", LogContext::get("OperInfo"));
+    g_world->clock->Advance(std::chrono::hours(24));  // the next line writes the date marker
+    LogProcess::Info("next day", LocationInfo("t.src", "f", 11));
+    EXPECT_EQ("modify link 7", LogContext::get("OperInfo"));
+    LogProcess::Error(0x51, "outer failed", LocationInfo("t.src", "f", 12));
+  }
+  EXPECT_FALSE(LogContext::hasContext());
+  Drain();
+  std::string text = CurrentProcessLog();
+  size_t at = text.find("Oper=[modify link 7], ErrorCode: 0x00000051, outer failed");
+  ASSERT_NE(std::string::npos, at) << text;
+  EXPECT_NE(std::string::npos, text.find("\n[Context] outer entry,", at)) << text.substr(at);
+  EXPECT_EQ(std::string::npos, text.find("inner entry", at));
   Touch(kBaseConfig);
   ASSERT_TRUE(WaitFor([&] { return process->getLevel() == 3; }, true));
 }

@@ -372,6 +372,16 @@ TEST(LogGlobal, PerProcessLookupAndReloadRules) {
   Properties early;
   early.SetProperty(".0.MaxFileNum", "6", "");
   EXPECT_EQ(6, LogGlobal::LookupInt(early, "", 0, "MaxFileNum", 1));
+  // Values beyond 32 bits are read whole, at every level.
+  Properties wide;
+  wide.SetProperty("MaxZipFileNum", "5000000000", "");
+  EXPECT_EQ(5000000000LL, LogGlobal::LookupInt(wide, "proc", 3, "MaxZipFileNum", 10));
+  wide.SetProperty("proc.MaxZipFileNum", "-7000000000", "");
+  EXPECT_EQ(-7000000000LL, LogGlobal::LookupInt(wide, "proc", 3, "MaxZipFileNum", 10));
+  wide.SetProperty("proc.3.MaxZipFileNum", "4294967297", "");
+  EXPECT_EQ(4294967297LL, LogGlobal::LookupInt(wide, "proc", 3, "MaxZipFileNum", 10));
+  EXPECT_EQ(4294967296LL, LogGlobal::LookupInt(Properties(), "proc", 3, "MaxZipFileNum", 4294967296LL))
+      << "a default beyond 32 bits is kept";
   Properties sw;
   sw.SetProperty("ServiceTrace", "true", "");
   EXPECT_FALSE(LogGlobal::LookupBool(sw, "proc", 3, "ServiceTrace", false));

@@ -57,6 +57,8 @@ class SysConfReader {
 
   // Any text member by a path of names ("nats/url"); empty when missing.
   std::string getText(const std::string& path) const;
+  // A copy of any member by a path of names; false when missing.
+  bool getValue(const std::string& path, Json::Value& out) const;
 
   SysConfReader(const SysConfReader&) = delete;
   SysConfReader& operator=(const SysConfReader&) = delete;

@@ -113,6 +113,22 @@ std::string SysConfReader::getConfFilePath() const {
   return m_impl->path;
 }
 
+bool SysConfReader::getValue(const std::string& path, Json::Value& out) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Json::Value* v = &m_impl->root;
+  size_t start = 0;
+  while (v != nullptr && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    v = Member(*v, name.c_str());
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  if (v == nullptr) return false;
+  out = *v;
+  return true;
+}
+
 std::string SysConfReader::getText(const std::string& path) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const Json::Value* v = &m_impl->root;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <list>
 #include <json/json.h>
 
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include <string>
 
 #include "SysConfReader.h"
+#include "ZetoSetting.h"
 #include "TestSupport.h"
 #include "ZetoReg.h"
 #include "ZetoRes.h"
@@ -185,6 +188,34 @@ TEST(Deployment, ReaderCases) {
   EXPECT_EQ(r->getDBInfo("AnyDB", info), 0);
   EXPECT_EQ(r->getDBType("AnyDB", 0), "sqlite");
   EXPECT_EQ(ZETOcommon::ZETOMsg::instance()->getLanguage(), "en_US");
+}
+
+TEST(Deployment, SettingsTree) {
+  TempDir dir;
+  WriteFile(dir.File("deploy.json"), R"J({"settings": {"zeto": {"sac": {"services": {
+      "b_svc": {"msgProcess": {"executableFile": "mgrd"}, "svctag": "MGR", "port": 7},
+      "a_svc": {"msgProcess": {}},
+      "note": "not a group"}}}}})J");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
+  ZETOSetting::Setting* s = ZETOSetting::Setting::instance();
+  std::list<std::string> groups;
+  ASSERT_EQ(0, s->getGroupSubGroups("/zeto/sac/services/", groups));
+  EXPECT_EQ((std::list<std::string>{"/zeto/sac/services/a_svc/", "/zeto/sac/services/b_svc/"}), groups);
+  std::string v;
+  EXPECT_EQ(0, s->getParamValue("/zeto/sac/services/b_svc/msgProcess/executableFile", v));
+  EXPECT_EQ("mgrd", v);
+  EXPECT_EQ(0, s->getParamValue("/zeto/sac/services/b_svc/port", v));
+  EXPECT_EQ("7", v);
+  v = "unchanged";
+  EXPECT_NE(0, s->getParamValue("/zeto/sac/services/a_svc/msgProcess/executableFile", v));
+  EXPECT_NE(0, s->getParamValue("/zeto/sac/services/b_svc/msgProcess", v)) << "a group is no parameter";
+  EXPECT_EQ("unchanged", v);
+  std::list<std::string> none;
+  EXPECT_NE(0, s->getGroupSubGroups("/zeto/missing/", none));
+  EXPECT_NE(0, s->getGroupSubGroups("/zeto/sac/services/note/", none));
+  EXPECT_TRUE(none.empty());
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  EXPECT_NE(0, s->getGroupSubGroups("/zeto/sac/services/", none));
 }
 
 TEST(Deployment, PackagedDefaultFileParses) {

@@ -40,7 +40,14 @@ enum : uint8_t {
   ZETO_MSGFLAG_MDPTRANS = 0x01,   // transfer flag (ZetoMsgSetMdpTransFlag)
   ZETO_MSGFLAG_MORE = 0x02,       // an answer package that is not the last
   ZETO_MSGFLAG_BCAST = 0x04,      // to every process of the destination number
+  ZETO_MSGFLAG_TRACK = 0x08,      // the data area ends with a tracking trailer
 };
+
+// Tracking trailer: the last 24 bytes of the data area (ending at byte
+// 48 + L), big-endian: process info, origin command, 0, current command, 0,
+// chain serial number (0xDC in its top byte). The body the handlers see
+// (Body, BodyLen) leaves it out.
+constexpr size_t ZETO_TRACK_LEN = 24;
 
 constexpr size_t ZETO_MSG_HEAD_LEN = 50;
 constexpr uint8_t ZETO_MSG_CLASS = 10;
@@ -57,14 +64,20 @@ class CmdMSG {
 
   // Bytes usable from the start of the message.
   size_t Capacity() const;
-  // Body length from the data length field (0 when L < 2).
-  uint32_t BodyLen() const { return m_ulDataLen >= 2 ? m_ulDataLen - 2 : 0; }
+  // Bytes of the data area: body and tracking trailer (0 when L < 2).
+  uint32_t DataAreaLen() const { return m_ulDataLen >= 2 ? m_ulDataLen - 2 : 0; }
+  // Body length: the data area without its tracking trailer.
+  uint32_t BodyLen() const {
+    uint32_t n = DataAreaLen();
+    return (m_ucFlags & ZETO_MSGFLAG_TRACK) != 0 && n >= ZETO_TRACK_LEN ? n - static_cast<uint32_t>(ZETO_TRACK_LEN)
+                                                                       : n;
+  }
   uint8_t* Body() { return reinterpret_cast<uint8_t*>(this) + ZETO_MSG_HEAD_LEN; }
   const uint8_t* Body() const { return reinterpret_cast<const uint8_t*>(this) + ZETO_MSG_HEAD_LEN; }
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this); }
   const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this); }
-  // Header + body + token: what travels.
-  size_t WireLen() const { return ZETO_MSG_HEAD_LEN + BodyLen() + m_usTokenLen; }
+  // Header + data area + token: what travels.
+  size_t WireLen() const { return ZETO_MSG_HEAD_LEN + DataAreaLen() + m_usTokenLen; }
   // True when the lengths in the header fit the allocation.
   bool LengthsValid() const { return WireLen() <= Capacity(); }
 
@@ -137,14 +150,43 @@ int ZetoMsgGetToken(std::string& token, CmdMSG* msg);
 // Attaches a client token (replaces `msg` by a larger copy when needed).
 // 0 on success.
 int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token);
+// Event messages (in-process 0xC001, cross-process 0xC002) keep the event id
+// in bytes 4-7, where other messages keep their client's address.
+constexpr uint32_t ZETO_EVENT_MSG_CMD = 0xC001;
+constexpr uint32_t ZETO_EVENT_EX_MSG_CMD = 0xC002;
+bool ZetoMsgIsEvent(const CmdMSG* msg);
 // Source IPv4 of the message's client as dotted text (bytes 4-7, network
-// order); empty when none is set.
+// order); empty when none is set and for event messages.
 std::string ZetoMsgGetSIP(const CmdMSG* msg);
+// The client address of the message the calling task is handling; empty when
+// there is none or it is an event message.
+std::string ZetoMsgGetUserIP();
 
 // Installed by the task framework: the message the calling thread's task is
 // handling, or null.
 void ZetoMsgSetCurrentMsgProvider(CmdMSG* (*provider)());
 CmdMSG* ZetoMsgCurrent();
+
+// The tracking record of a request chain as the trailer carries it.
+struct ZetoTrack {
+  uint32_t procInfo = 0;
+  uint32_t originCmd = 0;
+  uint32_t currentCmd = 0;
+  uint32_t validId = 0;
+};
+// Writes the trailer (replaces `msg` by a larger copy when it has none yet);
+// 0 on success.
+int ZetoMsgSetTrack(CmdMSG*& msg, const ZetoTrack& track);
+// The trailer of a message that carries one.
+bool ZetoMsgGetTrack(const CmdMSG* msg, ZetoTrack& track);
+// The chain of the calling thread, given by the logging library when it is
+// loaded; true when the thread is inside one.
+using ZetoTrackProvider = bool (*)(ZetoTrack& track);
+void ZetoMsgSetTrackProvider(ZetoTrackProvider provider);
+// Gives a request that is about to be sent the calling thread's chain (its
+// current command being the request's own). Event messages, answers and
+// messages that already carry a trailer are left as they are.
+void ZetoMsgAttachTrack(CmdMSG*& msg);
 
 // Serial numbers: process-wide, 1..65535, never 0.
 uint16_t ZetoAllocSn();

@@ -108,32 +108,102 @@ int ZetoMsgGetToken(std::string& token, CmdMSG* msg) {
   if (msg == nullptr) return -1;
   if (!msg->LengthsValid()) return -1;
   if (msg->m_usTokenLen == 0) return 0;
-  token.assign(reinterpret_cast<const char*>(msg->Body() + msg->BodyLen()), msg->m_usTokenLen);
+  token.assign(reinterpret_cast<const char*>(msg->Body() + msg->DataAreaLen()), msg->m_usTokenLen);
   return 1;
 }
 
 int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token) {
   if (msg == nullptr || !msg->LengthsValid() || token.size() > 0xFFFF) return -1;
-  size_t need = ZETO_MSG_HEAD_LEN + msg->BodyLen() + token.size();
+  size_t need = ZETO_MSG_HEAD_LEN + msg->DataAreaLen() + token.size();
   if (need > msg->Capacity()) {
     CmdMSG* bigger = new (need) CmdMSG;
-    std::memcpy(bigger->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + msg->BodyLen());
+    std::memcpy(bigger->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + msg->DataAreaLen());
     delete msg;
     msg = bigger;
   }
-  std::memcpy(msg->Body() + msg->BodyLen(), token.data(), token.size());
+  std::memcpy(msg->Body() + msg->DataAreaLen(), token.data(), token.size());
   msg->m_usTokenLen = static_cast<uint16_t>(token.size());
   return 0;
 }
 
 std::string ZetoMsgGetSIP(const CmdMSG* msg) {
-  if (msg == nullptr || msg->m_ulEventId == 0) return "";
+  if (msg == nullptr || msg->m_ulEventId == 0 || ZetoMsgIsEvent(msg)) return "";
   struct in_addr a;
   std::memcpy(&a.s_addr, &msg->m_ulEventId, 4);
   char buf[INET_ADDRSTRLEN] = {0};
   if (inet_ntop(AF_INET, &a, buf, sizeof(buf)) == nullptr) return "";
   return buf;
 }
+
+namespace {
+std::atomic<ZetoTrackProvider> g_trackProvider{nullptr};
+
+void PutBE32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+uint32_t GetBE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+}  // namespace
+
+int ZetoMsgSetTrack(CmdMSG*& msg, const ZetoTrack& track) {
+  if (msg == nullptr || !msg->LengthsValid()) return -1;
+  if ((msg->m_ucFlags & ZETO_MSGFLAG_TRACK) == 0 || msg->DataAreaLen() < ZETO_TRACK_LEN) {
+    const size_t data = msg->DataAreaLen();
+    const size_t need = ZETO_MSG_HEAD_LEN + data + ZETO_TRACK_LEN + msg->m_usTokenLen;
+    if (data + ZETO_TRACK_LEN + 2 > 0xFFFFFFFFu) return -1;
+    CmdMSG* grown = new (need) CmdMSG;
+    std::memcpy(grown->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + data);
+    std::memcpy(grown->Body() + data + ZETO_TRACK_LEN, msg->Body() + data, msg->m_usTokenLen);
+    grown->m_ulDataLen = static_cast<uint32_t>(data + ZETO_TRACK_LEN + 2);
+    grown->m_ucFlags |= ZETO_MSGFLAG_TRACK;
+    delete msg;
+    msg = grown;
+  }
+  uint8_t* t = msg->Body() + msg->DataAreaLen() - ZETO_TRACK_LEN;
+  std::memset(t, 0, ZETO_TRACK_LEN);
+  PutBE32(t, track.procInfo);
+  PutBE32(t + 4, track.originCmd);
+  PutBE32(t + 12, track.currentCmd);
+  PutBE32(t + 20, track.validId);
+  return 0;
+}
+
+bool ZetoMsgGetTrack(const CmdMSG* msg, ZetoTrack& track) {
+  if (msg == nullptr || (msg->m_ucFlags & ZETO_MSGFLAG_TRACK) == 0 || !msg->LengthsValid() ||
+      msg->DataAreaLen() < ZETO_TRACK_LEN)
+    return false;
+  const uint8_t* t = msg->Body() + msg->DataAreaLen() - ZETO_TRACK_LEN;
+  track.procInfo = GetBE32(t);
+  track.originCmd = GetBE32(t + 4);
+  track.currentCmd = GetBE32(t + 12);
+  track.validId = GetBE32(t + 20);
+  return true;
+}
+
+void ZetoMsgSetTrackProvider(ZetoTrackProvider provider) { g_trackProvider.store(provider); }
+
+void ZetoMsgAttachTrack(CmdMSG*& msg) {
+  ZetoTrackProvider provider = g_trackProvider.load();
+  if (provider == nullptr || msg == nullptr || ZetoMsgIsEvent(msg)) return;
+  if ((msg->m_ucFlags & ZETO_MSGFLAG_TRACK) != 0) return;
+  const uint8_t kind = msg->m_ucKind;
+  if (kind != ZETO_MSG_ASYN_REQ && kind != ZETO_MSG_SYN_REQ && kind != ZETO_MSG_EXT_REQ) return;
+  ZetoTrack track;
+  if (!provider(track)) return;
+  track.currentCmd = msg->m_ulCmdCode;
+  ZetoMsgSetTrack(msg, track);
+}
+
+bool ZetoMsgIsEvent(const CmdMSG* msg) {
+  return msg != nullptr && (msg->m_ulCmdCode == ZETO_EVENT_MSG_CMD || msg->m_ulCmdCode == ZETO_EVENT_EX_MSG_CMD);
+}
+
+std::string ZetoMsgGetUserIP() { return ZetoMsgGetSIP(ZetoMsgCurrent()); }
 
 void ZetoMsgSetCurrentMsgProvider(CmdMSG* (*provider)()) { g_currentProvider.store(provider); }
 

@@ -9,8 +9,13 @@
 #include <nats/nats.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <random>
+#include <shared_mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,10 +31,63 @@ std::string BcastSubject(uint16_t proc) { return "tolva.b." + std::to_string(pro
 std::string HandleSubject(uint16_t proc, uint16_t handle) {
   return "tolva.h." + std::to_string(proc) + "." + std::to_string(handle);
 }
+
+// How long a starting process listens for the other claimants of a handle.
+constexpr int kClaimWindowMs = 250;
+
+// One process's claim of one handle, answering on the handle's subject.
+// Every claimant subscribes before it asks, so of two claimants at least the
+// later one hears the other; a claimant that hears a holder ("taken") or a
+// claimant with a smaller number gives up, and a holder answers "taken" to
+// everyone. Two processes therefore never both keep a handle.
+struct HandleClaim {
+  std::mutex mutex;
+  uint64_t nonce = 0;
+  bool held = false;
+  bool lost = false;
+
+  static void OnMessage(natsConnection* conn, natsSubscription*, natsMsg* m, void* closure) {
+    auto* self = static_cast<HandleClaim*>(closure);
+    std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+    const char* reply = natsMsg_GetReply(m);
+    uint64_t other = 0;
+    bool isClaim = text.compare(0, 6, "claim ") == 0;
+    if (isClaim) other = std::strtoull(text.c_str() + 6, nullptr, 10);
+    if (!isClaim || other != self->nonce) {
+      std::string answer;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->held) {
+          answer = "taken";
+        } else {
+          if (isClaim && other <= self->nonce) self->lost = true;
+          answer = "claiming " + std::to_string(self->nonce);
+        }
+      }
+      if (reply != nullptr) natsConnection_PublishString(conn, reply, answer.c_str());
+    }
+    natsMsg_Destroy(m);
+  }
+};
+
+uint64_t ClaimNonce() {
+  static std::mt19937_64 rng(std::random_device{}() ^ (static_cast<uint64_t>(getpid()) << 32));
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  uint64_t n = 0;
+  while (n == 0) n = rng() >> 1;
+  return n;
+}
 }  // namespace
 
 struct ZetoTransport::Impl {
   std::mutex mutex;
+  // Held shared while a message is published and exclusively while Close
+  // takes the connection away: a send never uses a connection being freed.
+  std::shared_mutex connLock;
+  // Claims stay allocated for the life of the process: a NATS delivery
+  // thread may still be inside a callback of an unsubscribed claim.
+  std::vector<std::unique_ptr<HandleClaim>> claims;
   std::atomic<bool> open{false};
   bool localOnly = true;
   uint16_t procId = 0;
@@ -64,13 +122,6 @@ struct ZetoTransport::Impl {
     (*rcv)(msg);
   }
 
-  // Answers the handle probe of another starting process: the handle is taken.
-  static void OnHandleProbe(natsConnection* conn, natsSubscription*, natsMsg* m, void*) {
-    const char* reply = natsMsg_GetReply(m);
-    if (reply != nullptr) natsConnection_PublishString(conn, reply, "taken");
-    natsMsg_Destroy(m);
-  }
-
   bool Subscribe(const std::string& subject, const char* queue, natsMsgHandler cb) {
     natsSubscription* sub = nullptr;
     natsStatus s = queue != nullptr ? natsConnection_QueueSubscribe(&sub, nc, subject.c_str(), queue, cb, this)
@@ -84,12 +135,68 @@ struct ZetoTransport::Impl {
     return true;
   }
 
-  // True when nobody holds the handle (no subscriber on its probe subject).
-  bool HandleFree(uint16_t h) {
-    natsMsg* reply = nullptr;
-    natsStatus s = natsConnection_RequestString(&reply, nc, HandleSubject(procId, h).c_str(), "probe", 500);
-    if (reply != nullptr) natsMsg_Destroy(reply);
-    return s == NATS_NO_RESPONDERS;
+  // Claims handle h (see HandleClaim); true when this process now holds it
+  // and answers for it. `contest` false takes the handle as given.
+  bool ClaimHandle(uint16_t h, bool contest) {
+    auto c = std::make_unique<HandleClaim>();
+    c->nonce = ClaimNonce();
+    c->held = !contest;
+    natsSubscription* sub = nullptr;
+    if (natsConnection_Subscribe(&sub, nc, HandleSubject(procId, h).c_str(), &HandleClaim::OnMessage, c.get()) !=
+            NATS_OK ||
+        natsConnection_FlushTimeout(nc, 3000) != NATS_OK) {
+      if (sub != nullptr) natsSubscription_Destroy(sub);
+      return false;
+    }
+    if (contest) {
+      bool lost = !AskOtherClaimants(h, *c);
+      std::lock_guard<std::mutex> lock(c->mutex);
+      if (lost || c->lost) {
+        c->lost = true;
+      } else {
+        c->held = true;
+      }
+    }
+    bool held = !c->lost;
+    claims.push_back(std::move(c));
+    if (!held) {
+      natsSubscription_Unsubscribe(sub);
+      natsSubscription_Destroy(sub);
+      return false;
+    }
+    subs.push_back(sub);
+    return true;
+  }
+
+  // Asks the handle's subject who else holds or claims it; false when a
+  // holder or a claimant with a smaller number answered.
+  bool AskOtherClaimants(uint16_t h, HandleClaim& c) {
+    natsInbox* inbox = nullptr;
+    natsSubscription* answers = nullptr;
+    bool ok = natsInbox_Create(&inbox) == NATS_OK &&
+              natsConnection_SubscribeSync(&answers, nc, inbox) == NATS_OK &&
+              natsConnection_PublishRequestString(nc, HandleSubject(procId, h).c_str(), inbox,
+                                                  ("claim " + std::to_string(c.nonce)).c_str()) == NATS_OK &&
+              natsConnection_FlushTimeout(nc, 3000) == NATS_OK;
+    bool free = ok;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClaimWindowMs);
+    while (ok) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      natsMsg* m = nullptr;
+      if (natsSubscription_NextMsg(&m, answers, left.count()) != NATS_OK) break;
+      std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+      natsMsg_Destroy(m);
+      if (text == "taken") free = false;
+      if (text.compare(0, 9, "claiming ") == 0 && std::strtoull(text.c_str() + 9, nullptr, 10) <= c.nonce)
+        free = false;
+    }
+    if (answers != nullptr) {
+      natsSubscription_Unsubscribe(answers);
+      natsSubscription_Destroy(answers);
+    }
+    if (inbox != nullptr) natsInbox_Destroy(inbox);
+    return free;
   }
 
   void Disconnect() {
@@ -143,11 +250,20 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     return ZETO_ERR_SEND;
   }
   uint16_t h = handle;
-  if (h == 0) {
+  if (h != 0) {
+    if (!d.ClaimHandle(h, false)) {
+      d.Disconnect();
+      return ZETO_ERR_SEND;
+    }
+  } else {
     uint16_t start = static_cast<uint16_t>(getpid() % 10000 + 1);
+    if (const char* first = std::getenv("TOLVA_HANDLE_START")) {
+      long v = std::strtol(first, nullptr, 10);
+      if (v >= 1 && v <= 10000) start = static_cast<uint16_t>(v);
+    }
     for (int i = 0; i < 64 && h == 0; ++i) {
       uint16_t cand = static_cast<uint16_t>((start - 1 + i) % 10000 + 1);
-      if (d.HandleFree(cand)) h = cand;
+      if (d.ClaimHandle(cand, true)) h = cand;
     }
     if (h == 0) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "no free handle for process %u", procId);
@@ -156,8 +272,7 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     }
   }
   d.handle = h;
-  bool ok = d.Subscribe(HandleSubject(procId, h), nullptr, &Impl::OnHandleProbe) &&
-            d.Subscribe(PointSubject(procId, h), nullptr, &Impl::OnNatsMsg) &&
+  bool ok = d.Subscribe(PointSubject(procId, h), nullptr, &Impl::OnNatsMsg) &&
             d.Subscribe(QueueSubject(procId), ("q" + std::to_string(procId)).c_str(), &Impl::OnNatsMsg) &&
             d.Subscribe(BcastSubject(procId), nullptr, &Impl::OnNatsMsg);
   if (ok) ok = natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
@@ -178,6 +293,7 @@ void ZetoTransport::Close() {
   std::vector<natsSubscription*> subs;
   natsConnection* nc = nullptr;
   {
+    std::unique_lock<std::shared_mutex> conn(d.connLock);  // waits for sends in progress
     std::lock_guard<std::mutex> lock(d.mutex);
     subs.swap(d.subs);
     nc = d.nc;
@@ -219,12 +335,14 @@ int ZetoTransport::Send(CmdMSG* msg) {
   bool bcast = (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) != 0;
   bool self = !bcast && msg->m_usDstProcId == d.procId &&
               (msg->m_usDstHandle == d.handle || !CProcID::IsInstance(msg->m_usDstHandle));
+  std::shared_lock<std::shared_mutex> conn(d.connLock);
   natsConnection* nc = nullptr;
   {
     std::lock_guard<std::mutex> lock(d.mutex);
     nc = d.nc;
   }
   if (self || (nc == nullptr && (bcast ? msg->m_usDstProcId == d.procId : false))) {
+    conn.unlock();
     auto rcv = d.GetReceiver();
     if (!rcv) {
       delete msg;
@@ -241,6 +359,7 @@ int ZetoTransport::Send(CmdMSG* msg) {
                         : CProcID::IsInstance(msg->m_usDstHandle) ? PointSubject(msg->m_usDstProcId, msg->m_usDstHandle)
                                                                    : QueueSubject(msg->m_usDstProcId);
   natsStatus s = natsConnection_Publish(nc, subject.c_str(), msg->Bytes(), static_cast<int>(msg->WireLen()));
+  conn.unlock();
   delete msg;
   if (s != NATS_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject.c_str(), natsStatus_GetText(s));

@@ -172,6 +172,42 @@ TEST_F(TransportTest, ATaskSendsAndWaitsForItsAnswer) {
   EXPECT_NE(std::string::npos, r.find(":from a task|1")) << r;
 }
 
+// Processes of one number started at the same moment, all from the same
+// first handle, each end up with a handle of their own.
+TEST_F(TransportTest, ParallelStartsClaimDistinctHandles) {
+  constexpr int kStarters = 8;
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> procs;
+  std::vector<std::string> ready;
+  for (int i = 0; i < kStarters; ++i) {
+    std::string name = "starter" + std::to_string(i);
+    ready.push_back(dir->File(name + ".ready"));
+    procs.push_back(std::make_unique<tolva_test::ChildProcess>());
+    ASSERT_TRUE(procs.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", name, "testpeer"},
+                                    {"APP_CONF_FILE=" + nats->confFile, "TESTPEER_PROC=9004",
+                                     "TESTPEER_READY=" + ready.back(), "TOLVA_HANDLE_START=700",
+                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                                    dir->File(name + ".log")));
+  }
+  std::set<int> handles;
+  for (int i = 0; i < kStarters; ++i) {
+    ASSERT_TRUE(peer_harness::WaitForFile(ready[i], 30000)) << tolva_test::ReadFile(dir->File("starter0.log"));
+    int h = std::atoi(tolva_test::ReadFile(ready[i]).c_str());
+    EXPECT_GE(h, 700);
+    handles.insert(h);
+  }
+  EXPECT_EQ(static_cast<size_t>(kStarters), handles.size());
+  // Each answers on its own handle.
+  for (int h : handles) {
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7001, "mine", 9004, static_cast<uint16_t>(h)),
+                                                            answer, 5));
+    EXPECT_EQ("8:" + std::to_string(h) + ":mine", BodyOf(answer));
+    delete answer;
+  }
+  for (auto& p : procs) p->Signal(SIGTERM);
+  for (auto& p : procs) EXPECT_EQ(0, p->Wait(10000));
+}
+
 TEST_F(TransportTest, StopServiceEndsTheProcessAfterItsThreadsJoined) {
   Peer extra;
   ASSERT_TRUE(extra.Start(*dir, *nats, 9003, "extra")) << tolva_test::ReadFile(extra.log);

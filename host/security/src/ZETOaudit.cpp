@@ -1,5 +1,7 @@
 #include "ZETOaudit.h"
 
+#include <locale.h>
+
 #include <cstdarg>
 #include <cwchar>
 #include <vector>
@@ -92,17 +94,26 @@ namespace ZETOcommon {
 
 std::wstring ZETO_STRING(const wchar_t* fmt, ...) {
   if (fmt == nullptr) return std::wstring();
+  // Narrow text arguments are UTF-8 whatever the process locale is: format
+  // under a UTF-8 character type on this thread only.
+  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  locale_t previous = utf8 != static_cast<locale_t>(0) ? uselocale(utf8) : static_cast<locale_t>(0);
+  std::wstring out;
   std::vector<wchar_t> buf(256);
   for (int attempt = 0; attempt < 8; ++attempt) {
     va_list ap;
     va_start(ap, fmt);
     int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
     va_end(ap);
-    if (n >= 0) return std::wstring(buf.data(), static_cast<size_t>(n));
+    if (n >= 0) {
+      out.assign(buf.data(), static_cast<size_t>(n));
+      break;
+    }
     // vswprintf does not tell the size needed: grow and retry (bounded).
     buf.resize(buf.size() * 4);
   }
-  return std::wstring();
+  if (previous != static_cast<locale_t>(0)) uselocale(previous);
+  return out;
 }
 
 int ZETO_LOG_EX(int level, const std::wstring& objTypeName, const std::string& cmdName, int result,

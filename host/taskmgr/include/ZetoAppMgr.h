@@ -133,3 +133,7 @@ void ZetoWaitThreadExit();
 // Installs the hook run before every incoming command is dispatched: 1 =
 // handle, 0 = drop. 0 on success.
 int SetPreWorkTaskMsgFunc(int (*fn)(CmdMSG*));
+// Called around the handling of every command message by a task: `begin`
+// with the message before the handler runs, `end` after it (the logging
+// library takes the request chain of the message here). Null: none.
+void ZetoSetDispatchHooks(void (*begin)(const CmdMSG*), void (*end)());

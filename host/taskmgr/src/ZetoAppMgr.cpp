@@ -40,6 +40,24 @@ std::mutex g_instanceMutex;
 ZetoAppMgr* g_instance = nullptr;
 std::atomic<ZetoRestGroupCB> g_restGroupCB{nullptr};
 std::atomic<int (*)(CmdMSG*)> g_preWork{nullptr};
+std::atomic<void (*)(const CmdMSG*)> g_dispatchBegin{nullptr};
+std::atomic<void (*)()> g_dispatchEnd{nullptr};
+
+// The dispatch hooks around one handling.
+class DispatchScope {
+ public:
+  explicit DispatchScope(const CmdMSG* msg) : m_end(g_dispatchEnd.load()) {
+    if (auto begin = g_dispatchBegin.load()) begin(msg);
+  }
+  ~DispatchScope() {
+    if (m_end != nullptr) m_end();
+  }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+
+ private:
+  void (*m_end)();
+};
 
 CmdMSG* CurrentMsgProvider() {
   ZetoTask* t = CurrentTask();
@@ -367,6 +385,7 @@ int ZetoAppMgr::SendMSG(CmdMSG* msg) {
     delete msg;
     return ZETO_ERR_NOT_INIT;
   }
+  ZetoMsgAttachTrack(msg);
   return ZetoTransport::Instance()->Send(msg);
 }
 
@@ -399,6 +418,7 @@ bool ZetoAppMgr::ZetoSendSynMsgToMDP(CmdMSG* msg, CmdMSG*& answer, int timeoutSe
   if (msg->m_aucTimeout[0] == 0 && msg->m_aucTimeout[1] == 0)
     msg->SetTimeoutBE(static_cast<uint16_t>(timeoutSec > 0 ? std::min(timeoutSec, 65535) : 0));
   ZetoAnswerSlot slot(sn, msg->m_ulCmdCode);
+  ZetoMsgAttachTrack(msg);
   int rc = ZetoTransport::Instance()->Send(msg);
   if (rc != ZETO_SUCCESS) {
     answer = MakeErrorMsg(static_cast<uint32_t>(rc));
@@ -455,6 +475,11 @@ bool ZetoAppMgr::DelTimer(long timerId) {
 
 bool ZetoAppMgr::TimerAlive(long timerId) { return m_impl->Alive(timerId); }
 
+void ZetoSetDispatchHooks(void (*begin)(const CmdMSG*), void (*end)()) {
+  g_dispatchEnd.store(end);
+  g_dispatchBegin.store(begin);
+}
+
 int SetPreWorkTaskMsgFunc(int (*fn)(CmdMSG*)) {
   g_preWork.store(fn);
   return 0;
@@ -482,6 +507,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
   {
     CurrentTaskScope scope(task);
     CurrentMsgScope msgScope(msg);
+    DispatchScope dispatch(msg);
     task->SetCurrMsg(msg);
     auto pre = g_preWork.load();
     if (pre != nullptr && pre(msg) == 0) {

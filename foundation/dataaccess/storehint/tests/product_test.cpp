@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DaoProduct.h"
+#include "LogProcess.h"
 #include "ReflValue.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -29,6 +31,15 @@ impl_dao::CProductInterface* OpenPlugin() {
   if (handle == nullptr) return nullptr;
   auto entry = reinterpret_cast<impl_dao::GetProductInterfaceFn>(dlsym(handle, "GetProductInterfaceForUDAO"));
   return entry ? entry() : nullptr;
+}
+
+// The standard output of a command (argument vector, no shell of ours).
+std::string RunAndRead(const std::vector<std::string>& argv) {
+  TempDir out;
+  tolva_test::ChildProcess child;
+  if (!child.Start(argv, {}, out.File("out"))) return "";
+  child.Wait(10000);
+  return tolva_test::ReadFile(out.File("out"));
 }
 
 class ProductPlugin : public ::testing::Test {
@@ -157,11 +168,34 @@ TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
   EXPECT_EQ("select 1.5e999 from t", bad);
 }
 
-TEST_F(ProductPlugin, LoggingEntriesAcceptAnyText) {
+// The plug-in's logging entries write nothing before the process log starts
+// and then reach it at their levels, a null text included.
+TEST_F(ProductPlugin, LoggingEntriesReachTheProcessLog) {
+  TempDir root;
+  const std::string conf = root.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + conf + "' '" + root.Path() + "/log'").c_str()));
+  WriteFile(conf + "/logconfig.cfg", "DevLogLevel=2\nDisableLogThread=1\nLogBufferSize=0\n");
+  setenv("APP_ROOT", root.Path().c_str(), 1);
+  setenv("_APP_LOG_DIR", (root.Path() + "/log").c_str(), 1);
+  product->LogError("before the log starts");
+  LogProcess::Init("storehint_test", 4);
   product->LogError("plug-in error line");
   product->LogWarning("plug-in warning line");
   product->LogDebug("plug-in debug line");
   product->LogError(nullptr);
+  std::string text;
+  const std::string dev = root.Path() + "/log/Develop/storehint_test_4";
+  for (const std::string& line : tolva_test::SplitLines(RunAndRead({"sh", "-c", "cat '" + dev + "'/*.log"})))
+    text += line + "\n";
+  EXPECT_NE(std::string::npos, text.find(",Error,[T")) << text;
+  EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x000A2C2B, plug-in error line [LogError|getproductinterface|"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find(",Warn ,[T")) << text;
+  EXPECT_NE(std::string::npos, text.find("plug-in warning line [LogWarning|getproductinterface|")) << text;
+  EXPECT_NE(std::string::npos, text.find(",Debug,[T")) << text;
+  EXPECT_NE(std::string::npos, text.find("plug-in debug line [LogDebug|getproductinterface|")) << text;
+  EXPECT_NE(std::string::npos, text.find("ErrorCode: 0x000A2C2B,  [LogError|getproductinterface|")) << text;
+  EXPECT_EQ(std::string::npos, text.find("before the log starts")) << text;
 }
 
 }  // namespace

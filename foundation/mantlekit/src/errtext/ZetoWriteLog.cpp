@@ -71,8 +71,7 @@ std::string LocalHostAddress() {
 
 // The client address of a user action; -1 when none can be found.
 int ClientIp(const ZetoLogInfo& info, std::string& ip) {
-  CmdMSG* cur = ZetoMsgCurrent();
-  ip = cur != nullptr ? ZetoMsgGetSIP(cur) : std::string();
+  ip = ZetoMsgGetUserIP();
   if (!ip.empty()) return 0;
   detail::Error(0xFFFFFFFF, "ZetoMsgGetUserIP get ip is empty, try get ip from ZetoLogInfo.");
   uint32_t a = info.m_uiClientIP;
@@ -128,8 +127,14 @@ int ZetoCommonDBUtility::ZetoWriteLog(ZetoLogInfo* info, int /*reserved*/) {
   }
   const std::string desc = info->OperateDesc != nullptr ? info->OperateDesc : "";
   if (info->m_uiUserID == 0) {
-    int rc = ZETOcommon::ZETO_LOG_EX(cmd.iLogLevel, Wide(cmd.strObjTypeName), cmd.strCmdName, info->m_ucResult,
-                                     ZETOcommon::ZETO_STRING(L"%s", desc.c_str()), info->m_tOperateTime);
+    std::wstring text = ZETOcommon::ZETO_STRING(L"%s", desc.c_str());
+    if (text.empty() && !desc.empty()) {
+      // Bytes that are not UTF-8: keep the text, each bad byte replaced.
+      detail::Error(0xFFFFFFFF, "ZetoCommonDBUtilityImpl::ZetoWriteLog description is not UTF-8, bad bytes replaced.");
+      text = Wide(desc);
+    }
+    int rc = ZETOcommon::ZETO_LOG_EX(cmd.iLogLevel, Wide(cmd.strObjTypeName), cmd.strCmdName, info->m_ucResult, text,
+                                     info->m_tOperateTime);
     if (rc != 0) {
       detail::Error(static_cast<unsigned int>(rc),
                     format("ZetoCommonDBUtilityImpl::ZetoWriteLog system log ret %d.", rc));

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "CmdMSG.h"
@@ -54,6 +56,24 @@ TEEventParam* ParamOf(const TEEventBlock& b) {
   return p;
 }
 
+// Every block this process hands to the transport carries a random 48-bit
+// ticket in its padding. The receiving side only touches the handler and the
+// parameter of a block whose ticket it issued, for that very handler and
+// parameter: a message from elsewhere (or a replayed one) names pointers
+// that mean nothing here.
+uint64_t TicketOf(const TEEventBlock& b) {
+  uint64_t t = 0;
+  std::memcpy(&t, b.aucPad, sizeof b.aucPad);
+  return t;
+}
+void SetTicket(TEEventBlock& b, uint64_t t) { std::memcpy(b.aucPad, &t, sizeof b.aucPad); }
+
+struct Ticket {
+  TEEventHandler* handler;
+  TEEventParam* param;
+  uint64_t eventId;
+};
+
 class TEEventMgrImpl : public TEEventMgr {
  public:
   int SubscibeEvent(TEEventHandler* handler, unsigned long eventId, unsigned int module,
@@ -70,7 +90,14 @@ class TEEventMgrImpl : public TEEventMgr {
   int SendEventBlock(const TEEventBlock& block, ZetoTask* task, uint16_t headerSn);
   int WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerSlot& slot);
 
+  uint64_t IssueTicket(const TEEventBlock& block);
+  void RevokeTicket(uint64_t ticket);
+  bool RedeemTicket(const TEEventBlock& block);
+
   ZetoIDMgr m_idMgr;
+  std::mutex m_ticketMutex;
+  std::mt19937_64 m_ticketRng{std::random_device{}()};
+  std::unordered_map<uint64_t, Ticket> m_tickets;
   std::recursive_mutex m_mutex;
   std::map<uint64_t, std::vector<Subscription>> m_subs;
   int m_nextHandlerId = 1;
@@ -240,11 +267,38 @@ bool EnsureEventTask(ZetoTaskMgr* tm, unsigned int module, uint64_t eventId) {
   return true;
 }
 
-int TEEventMgrImpl::SendEventBlock(const TEEventBlock& block, ZetoTask* task, uint16_t headerSn) {
+uint64_t TEEventMgrImpl::IssueTicket(const TEEventBlock& block) {
+  std::lock_guard<std::mutex> l(m_ticketMutex);
+  uint64_t t = 0;
+  while (t == 0 || m_tickets.count(t) != 0) t = m_ticketRng() & 0xFFFFFFFFFFFFull;
+  m_tickets[t] = {HandlerOf(block), ParamOf(block), block.ulEventID};
+  return t;
+}
+
+void TEEventMgrImpl::RevokeTicket(uint64_t ticket) {
+  std::lock_guard<std::mutex> l(m_ticketMutex);
+  m_tickets.erase(ticket);
+}
+
+// True (and the ticket used up) when the block is one this process sent.
+bool TEEventMgrImpl::RedeemTicket(const TEEventBlock& block) {
+  std::lock_guard<std::mutex> l(m_ticketMutex);
+  auto it = m_tickets.find(TicketOf(block));
+  if (it == m_tickets.end()) return false;
+  const Ticket& t = it->second;
+  if (t.handler != HandlerOf(block) || t.param != ParamOf(block) || t.eventId != block.ulEventID) return false;
+  m_tickets.erase(it);
+  return true;
+}
+
+int TEEventMgrImpl::SendEventBlock(const TEEventBlock& issued, ZetoTask* task, uint16_t headerSn) {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
+  TEEventBlock block = issued;
+  SetTicket(block, IssueTicket(block));
   TEEventParam* param = ParamOf(block);
   TEEventHandler* handler = HandlerOf(block);
   auto dropRefs = [&] {
+    RevokeTicket(TicketOf(block));
     if (param != nullptr) param->Release(1);
     handler->Release(1);
   };
@@ -308,6 +362,15 @@ int TEEventMgrImpl::ProcessEventMsg(CmdMSG* msg) {
   }
   TEEventBlock b;
   std::memcpy(&b, msg->Body(), sizeof b);
+  if (msg->m_usSrcProcId != static_cast<uint16_t>(ZetoGetProcId() & 0xFFFF) ||
+      msg->m_usSrcHandle != ZetoGetProcHandle() || !RedeemTicket(b)) {
+    ZetoEmgrTrace(1,
+                  "TEEventMgrImpl::ProcessEventMsg dropped an event message that this process did not send "
+                  "(source %u/%u, event %llu)\n",
+                  static_cast<unsigned>(msg->m_usSrcProcId), static_cast<unsigned>(msg->m_usSrcHandle),
+                  static_cast<unsigned long long>(b.ulEventID));
+    return 0;
+  }
   TEEventHandler* handler = HandlerOf(b);
   TEEventParam* param = ParamOf(b);
   b.iResult =
@@ -396,7 +459,7 @@ TEEventMgr* TEEventMgr::Instance() {
 
 int TEEventMgr::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
-  if (ZetoMsgGetToken(token, nullptr) != 0) {
+  if (ZetoMsgGetToken(token, msg) < 0) {
     ZetoEmgrTrace(1, "TEEventMgr::ProcessEventMsg_i discard msg");
     return -1;
   }

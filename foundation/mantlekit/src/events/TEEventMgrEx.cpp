@@ -174,16 +174,20 @@ class TEEventMgrExImpl : public TEEventMgrEx {
     for (auto& kv : m_handlers) delete kv.second;
     m_handlers.clear();
   }
+  // The subscription list is fetched without the lock senders and receivers
+  // take (the fetch may wait between retries for minutes); a second mutex
+  // keeps two loads from overlapping.
   int Init() override {
-    std::unique_lock<std::shared_mutex> w(m_lock);
-    if (m_bLoaded) return 0;
-    int r = GetDBDataI();
-    if (r == 0) m_bLoaded = true;
-    return r;
+    std::lock_guard<std::mutex> load(m_loadMutex);
+    {
+      std::shared_lock<std::shared_mutex> r(m_lock);
+      if (m_bLoaded) return 0;
+    }
+    return GetDBDataI(true);
   }
   int Reload() override {
-    std::unique_lock<std::shared_mutex> w(m_lock);
-    return GetDBDataI();
+    std::lock_guard<std::mutex> load(m_loadMutex);
+    return GetDBDataI(false);
   }
   int RegEventHandler(TEEventHandlerEx* handler) override;
   int SendEvent(unsigned long eventId, unsigned long subId, TEAsnEventParam* param) override;
@@ -196,15 +200,19 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   }
 
  private:
-  int GetDBDataI() {
+  int GetDBDataI(bool markLoaded) {
     std::vector<EventSubscibe> recs;
     if (!GetEventSubscibeFromMC(recs)) {
       ZetoEmgrTrace(1, "GetEventSubscibeFromMC failed 10 times");
       return -1;
     }
-    m_subs.swap(recs);
-    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]",
-                  static_cast<int>(m_subs.size()));
+    size_t n = recs.size();
+    {
+      std::unique_lock<std::shared_mutex> w(m_lock);
+      m_subs.swap(recs);
+      if (markLoaded) m_bLoaded = true;
+    }
+    ZetoEmgrTrace(3, "TEEventMgrExImpl::GetDBDataI get subsrcibe information success.[%d]", static_cast<int>(n));
     return 0;
   }
   // Sends to every record of the event; the number of messages sent. With
@@ -214,6 +222,7 @@ class TEEventMgrExImpl : public TEEventMgrEx {
   int SendEventRepsI(const CmdMSG* req, uint16_t sn, uint32_t eventId, int32_t result);
   int InvokeReceiveEventI(uint32_t eventId, uint32_t handlerId, unsigned long subId, TEAsnEventParam* param);
 
+  std::mutex m_loadMutex;
   std::shared_mutex m_lock;
   std::map<uint32_t, TEEventHandlerEx*> m_handlers;
   std::vector<EventSubscibe> m_subs;
@@ -444,7 +453,7 @@ void TEEventMgrEx::SetQueryRetry(int attempts, int pauseSeconds) {
 
 int TEEventMgrEx::ProcessEventMsg_i(CmdMSG* msg) {
   std::string token;
-  if (ZetoMsgGetToken(token, nullptr) != 0) {
+  if (ZetoMsgGetToken(token, msg) < 0) {
     ZetoEmgrTrace(1, "TEEventMgrEx::ProcessEventMsg_i discard msg");
     return -1;
   }

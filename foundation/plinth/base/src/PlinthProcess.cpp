@@ -6,7 +6,12 @@
 #include <netinet/in.h>
 #include <sys/utsname.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -18,15 +23,27 @@
 #include "SysConfReader.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
+#include "ZetoSetting.h"
 
 namespace Plinth {
 
 unsigned int GetMGMTSize() {
   const char* v = std::getenv("MGMTSIZE");
-  if (v == nullptr) return 80000;
-  unsigned long n = std::strtoul(v, nullptr, 10);
-  if (n < 2000) n = 2000;
-  if (n > 0xFFFFFFFFul) n = 0xFFFFFFFFul;
+  int n = 80000;
+  if (v == nullptr) {
+    Trace("get MGMTSIZE faild, return defualt value");
+  } else {
+    // A signed 32-bit base-10 number; no digits read as 0.
+    long long parsed = std::strtoll(v, nullptr, 10);
+    if (parsed > 2147483647LL) parsed = 2147483647LL;
+    if (parsed < -2147483647LL - 1) parsed = -2147483647LL - 1;
+    n = static_cast<int>(parsed);
+    if (n < 2000) {
+      Trace("MGMTSIZE is too small, return min value");
+      n = 2000;
+    }
+  }
+  Trace("get MGMTSIZE: %d", n);
   return static_cast<unsigned int>(n);
 }
 
@@ -34,10 +51,16 @@ unsigned int GetFrameTaskMgrMaxThreadNum(unsigned short procId) {
   unsigned int proc = procId != 0 ? procId : (ZetoGetProcId() & 0xFFFF);
   bool big = proc == 3001 || proc == 3006;
   unsigned int scale = GetMGMTSize();
-  if (scale >= 300000) return big ? 100 : 50;
-  if (scale >= 150000) return big ? 70 : 30;
-  if (scale >= 80000) return big ? 60 : 20;
-  return 10;
+  unsigned int threads = 10;
+  if (scale >= 300000) {
+    threads = big ? 100 : 50;
+  } else if (scale >= 150000) {
+    threads = big ? 70 : 30;
+  } else if (scale >= 80000) {
+    threads = big ? 60 : 20;
+  }
+  Trace("get max thread num: %d", static_cast<int>(threads));
+  return threads;
 }
 
 size_t GetAllIP(std::list<std::string>& ips) {
@@ -90,16 +113,41 @@ size_t GetAllIPEx(std::list<std::string>& ips) {
   return ips.size();
 }
 
-bool IsMasterNode() {
-  std::list<std::string> ips;
+namespace {
+
+// This host's addresses: the interfaces first, the host name's addresses
+// when the interfaces give none. `tag` names the caller in the traces.
+bool CollectLocalIPs(std::list<std::string>& ips, const char* tag) {
   if (GetAllIPEx(ips) == 0) {
-    Trace("[IsMasterNode] The count of all ips is %d", 0);
+    Trace("[%s] The count of all ips is %d", tag, 0);
     ips.clear();
     if (GetAllIP(ips) == 0) {
-      Trace("[IsMasterNode2] The count of all ips is %d", 0);
+      Trace("[%s2] The count of all ips is %d", tag, 0);
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool IsLocalIP(const std::string& ip) {
+  Trace("[IsLocalIP] strIP = %s", ip.c_str());
+  std::list<std::string> ips;
+  if (!CollectLocalIPs(ips, "IsLocalIP")) return false;
+  std::string lines;
+  for (const auto& local : ips) {
+    if (local == ip) return true;
+    lines += "[IsLocalIP] localIP is " + local;
+  }
+  Trace("%s", lines.c_str());
+  return false;
+}
+
+bool IsMasterNode() {
+  std::list<std::string> ips;
+  if (!CollectLocalIPs(ips, "IsMasterNode")) return false;
+  ZETOcommon::SysConfigure holder;
   std::string fix = ZETOcommon::SysConfReader::Instance()->getLocalMaintenanceIP();
   Trace("[IsMasterNode] Primary fix ip is %s", fix.c_str());
   std::string lines;
@@ -109,6 +157,123 @@ bool IsMasterNode() {
   }
   Trace("%s", lines.c_str());
   return false;
+}
+
+namespace {
+
+// The executable's path, read when the library is loaded.
+struct FullPath {
+  std::string path;
+  bool known = false;
+};
+FullPath& ProcessPath() {
+  static FullPath p;
+  return p;
+}
+std::mutex g_pathMutex;
+
+[[maybe_unused]] const int g_pathAtLoad = [] {
+  std::string ignored;
+  return GetFullProcessName(ignored);
+}();
+
+std::shared_mutex g_subSysLock;
+std::string g_subSysName;
+
+const char* const kServicesGroup = "/zeto/sac/services/";
+constexpr int kNoServiceInfo = 0x45312D16;
+
+// Step 2 of the lookup: the service tag of the executable `name`.
+int SubSysNameOf(const std::string& name, std::string& tag) {
+  ZETOSetting::Setting* settings = ZETOSetting::Setting::instance();
+  std::list<std::string> groups;
+  int rc = settings->getGroupSubGroups(kServicesGroup, groups);
+  if (rc != 0) {
+    LogError(static_cast<unsigned int>(rc), "ZETOSetting.getGroupSubGroups error",
+             LocationInfo("api", "GetSubSysName", __LINE__));
+    return rc;
+  }
+  for (const std::string& group : groups) {
+    std::string exe;
+    if (settings->getParamValue(group + "msgProcess/executableFile", exe) != 0) {
+      LogDebug("error in getParamValue for " + group, LocationInfo("api", "GetSubSysName", __LINE__));
+      continue;
+    }
+    if (exe != name) continue;
+    rc = settings->getParamValue(group + "svctag", tag);
+    if (rc != 0) {
+      LogError(static_cast<unsigned int>(rc), "error in get svctag for " + group,
+               LocationInfo("api", "GetSubSysName", __LINE__));
+    }
+    return rc;
+  }
+  LogError(kNoServiceInfo, "can not find svcinfo for " + name, LocationInfo("api", "GetSubSysName", __LINE__));
+  return kNoServiceInfo;
+}
+
+}  // namespace
+
+int GetFullProcessName(std::string& path) {
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  FullPath& p = ProcessPath();
+  if (p.known) {
+    path = p.path;
+    return 0;
+  }
+  // Known from here on even when the read fails: later calls give the
+  // (empty) path without trying again.
+  p.known = true;
+  char link[64];
+  if (std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(getpid())) <= 0) {
+    Trace("snprintf_s failed at line 580");
+    return 0;
+  }
+  char buf[4096];
+  ssize_t n = readlink(link, buf, sizeof buf - 1);
+  if (n <= 0) return 0;
+  p.path.assign(buf, static_cast<size_t>(n));
+  path = p.path;
+  return 0;
+}
+
+int GetProcessName(std::string& name) {
+  std::string full;
+  GetFullProcessName(full);
+  size_t slash = full.find_last_of("/\\");
+  name = slash == std::string::npos ? full : full.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return 0;
+}
+
+int GetSubSysName(std::string& text) {
+  if (!text.empty()) {
+    std::string tag;
+    int rc = SubSysNameOf(text, tag);
+    if (rc == 0) text = tag;
+    return rc;
+  }
+  {
+    std::shared_lock<std::shared_mutex> r(g_subSysLock);
+    if (!g_subSysName.empty()) {
+      text = g_subSysName;
+      return 0;
+    }
+  }
+  std::unique_lock<std::shared_mutex> w(g_subSysLock);
+  if (g_subSysName.empty()) {
+    std::string name;
+    GetProcessName(name);
+    std::string tag;
+    int rc = SubSysNameOf(name, tag);
+    if (rc != 0) {
+      LogError(static_cast<unsigned int>(rc), "GetSubSysName error", LocationInfo("api", "GetSubSysName", __LINE__));
+      return rc;
+    }
+    g_subSysName = tag;
+  }
+  text = g_subSysName;
+  return 0;
 }
 
 bool isOpticNE(const unsigned long& id) {

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "PlinthLog.h"
 #include "PlinthMemory.h"
 #include "PlinthProcess.h"
 #include "PlinthText.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "PlinthTrace.h"
 
 namespace {
 
@@ -38,7 +47,8 @@ TEST(PlinthProcess, ScaleGivesTheFrameThreadCounts) {
   } cases[] = {
       {nullptr, 80000, 20, 60},   {"150000", 150000, 30, 70}, {"300000", 300000, 50, 100},
       {"abc", 2000, 10, 10},      {"79999", 79999, 10, 10},   {"1999", 2000, 10, 10},
-      {"299999", 299999, 30, 70}, {"149999", 149999, 20, 60},
+      {"299999", 299999, 30, 70}, {"149999", 149999, 20, 60}, {"-5", 2000, 10, 10},
+      {"-4294967295", 2000, 10, 10}, {"4294967295", 2147483647, 50, 100},
   };
   for (const auto& c : cases) {
     EnvVar e("MGMTSIZE", c.env);
@@ -48,6 +58,98 @@ TEST(PlinthProcess, ScaleGivesTheFrameThreadCounts) {
     EXPECT_EQ(Plinth::GetFrameTaskMgrMaxThreadNum(3001), c.big) << name;
     EXPECT_EQ(Plinth::GetFrameTaskMgrMaxThreadNum(3006), c.big) << name;
   }
+}
+
+TEST(PlinthProcess, ScaleAndThreadCountAreTraced) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  Plinth::SetLogTap([&](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    lines.push_back(text);
+  });
+  auto has = [&](const std::string& part) {
+    std::lock_guard<std::mutex> l(lock);
+    for (const auto& t : lines)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  };
+  {
+    EnvVar e("MGMTSIZE", nullptr);
+    Plinth::GetFrameTaskMgrMaxThreadNum(3001);
+    EXPECT_TRUE(has("get MGMTSIZE faild, return defualt value"));
+    EXPECT_TRUE(has("get MGMTSIZE: 80000"));
+    EXPECT_TRUE(has("get max thread num: 60"));
+  }
+  {
+    EnvVar e("MGMTSIZE", "-5");
+    Plinth::GetMGMTSize();
+    EXPECT_TRUE(has("MGMTSIZE is too small, return min value"));
+    EXPECT_TRUE(has("get MGMTSIZE: 2000"));
+  }
+  Plinth::SetLogTap(nullptr);
+}
+
+// The first IPv4 address of this host other than loopback, found without the
+// library; empty when there is none.
+std::string OwnAddress() {
+  struct ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (struct ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text) != "127.0.0.1") found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(PlinthProcess, LocalAddressesCountIPv4WithoutLoopback) {
+  const std::string own = OwnAddress();
+  if (!own.empty()) {
+    EXPECT_TRUE(Plinth::IsLocalIP(own));
+  }
+  for (const char* ip : {"127.0.0.1", "192.0.2.10", "", "::1"}) EXPECT_FALSE(Plinth::IsLocalIP(ip)) << ip;
+}
+
+TEST(PlinthProcess, ExecutablePathNameAndSubsystem) {
+  char buf[4096] = {0};
+  ASSERT_GT(readlink("/proc/self/exe", buf, sizeof buf - 1), 0);
+  std::string path = "unchanged";
+  EXPECT_EQ(0, Plinth::GetFullProcessName(path));
+  EXPECT_EQ(std::string(buf), path);
+  std::string name;
+  EXPECT_EQ(0, Plinth::GetProcessName(name));
+  EXPECT_EQ("test_plinth_base", name);
+
+  tolva_test::TempDir dir;
+  auto deploy = [&](const std::string& settings) {
+    tolva_test::WriteFile(dir.File("deploy.json"), R"({"settings": {"zeto": {"sac": {"services": )" + settings + "}}}}");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
+  };
+  deploy(R"({"a": {"msgProcess": {"executableFile": "other"}, "svctag": "OTHER"},
+             "b": {"svctag": "NOEXE"},
+             "c": {"msgProcess": {"executableFile": "test_plinth_base"}, "svctag": "FRAMETEST"},
+             "d": {"msgProcess": {"executableFile": "notag"}}})");
+  std::string text = "other";
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("OTHER", text);
+  text = "notag";
+  EXPECT_NE(0, Plinth::GetSubSysName(text));
+  text = "nobody";
+  EXPECT_EQ(0x45312D16, Plinth::GetSubSysName(text));
+  // The running process: looked up once, then answered from memory.
+  text.clear();
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("FRAMETEST", text);
+  deploy(R"({"c": {"msgProcess": {"executableFile": "test_plinth_base"}, "svctag": "CHANGED"}})");
+  text.clear();
+  EXPECT_EQ(0, Plinth::GetSubSysName(text));
+  EXPECT_EQ("FRAMETEST", text);
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  text = "other";
+  EXPECT_NE(0, Plinth::GetSubSysName(text)) << "no settings group";
 }
 
 TEST(PlinthProcess, NeRangesAndValueHelpers) {

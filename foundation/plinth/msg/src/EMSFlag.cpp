@@ -60,7 +60,13 @@ void GetEMSFlag(std::string& flag) {
     return;
   }
   if (v.isObject() && v.isMember("value")) {
-    flag = v["value"].asString();
+    const Json::Value& value = v["value"];
+    if (value.isObject() || value.isArray()) {
+      // asString would throw on these: an answer of the wrong shape.
+      msgdetail::Trace("EMSFlag wrong rsp data");
+      return;
+    }
+    flag = value.asString();
     std::unique_lock<std::shared_mutex> w(g_lock);
     g_flag = flag;
   }

@@ -225,19 +225,30 @@ unsigned char* CEndeCode::Build(CParaSet& node, unsigned char* out, int& remain,
       return CloseConstructed(out, p, tagByte) ? p : nullptr;
     }
     case 256: {
-      std::vector<unsigned char> inner(static_cast<size_t>(remain) + 1);
-      int innerRemain = remain;
+      // The element is built in place behind a two-byte header and moved up
+      // when its length needs the longer form.
+      if (remain < 2) return nullptr;
+      unsigned char* body = out + 2;
+      int innerRemain = remain - 2;
       unsigned char* e;
       if (node.getType() == 5) {
         if (innerRemain < 2) return nullptr;
-        inner[0] = 0x05;
-        inner[1] = 0x00;
-        e = inner.data() + 2;
+        body[0] = 0x05;
+        body[1] = 0x00;
+        e = body + 2;
       } else {
-        e = Build(node, inner.data(), innerRemain, -1, -1, -1, asString);
+        e = Build(node, body, innerRemain, -1, -1, -1, asString);
         if (!e) return nullptr;
       }
-      return WritePrimitive(out, remain, tagByte, inner.data(), static_cast<unsigned long>(e - inner.data()));
+      const unsigned long len = static_cast<unsigned long>(e - body);
+      unsigned char hdr[6];
+      hdr[0] = tagByte;
+      const int h = 1 + EncodeLength(len, hdr + 1);
+      if (static_cast<unsigned long>(remain) < h + len) return nullptr;
+      if (h != 2) std::memmove(out + h, body, len);
+      std::memcpy(out, hdr, static_cast<size_t>(h));
+      remain -= static_cast<int>(h + len);
+      return out + h + len;
     }
     case 257: {
       if (remain < 5) return nullptr;
@@ -275,8 +286,25 @@ unsigned char* CEndeCode::Build(CParaSet& node, unsigned char* out, int& remain,
   }
 }
 
+namespace {
+// Nesting of structures, arrays and explicit tags that parse follows; deeper
+// input is refused instead of running the stack out.
+constexpr int kMaxParseDepth = 200;
+thread_local int t_parseDepth = 0;
+struct DepthGuard {
+  DepthGuard() { ++t_parseDepth; }
+  ~DepthGuard() { --t_parseDepth; }
+  bool TooDeep() const { return t_parseDepth > kMaxParseDepth; }
+};
+}  // namespace
+
 unsigned char* CEndeCode::parse(CParaSet& node, unsigned char* in, int& remain, int type, int param, int tag) {
   if (in == nullptr || remain < 0) return nullptr;
+  DepthGuard depth;
+  if (depth.TooDeep()) {
+    msgdetail::Trace("[CEndeCode::parse] nesting deeper than %d, refused.", kMaxParseDepth);
+    return nullptr;
+  }
   if (param == -1 && tag == -1 && type > 1023) {
     auto d = m_desc.find(type);
     if (d != m_desc.end() && d->second.size() == 1 && d->second[0].type == 257)
@@ -301,8 +329,18 @@ unsigned char* CEndeCode::parse(CParaSet& node, unsigned char* in, int& remain, 
       if (h.tag < 0xA0) {
         expected = h.tag;
       } else {
-        int innerRemain = static_cast<int>(h.len);
-        if (!parse(node, content, innerRemain, 256, param, -1)) return nullptr;
+        // Wrappers inside wrappers are stepped through in place, however
+        // many there are; the first element that is no wrapper is read.
+        unsigned char* p = content;
+        int left = static_cast<int>(h.len);
+        Header ih;
+        for (;;) {
+          if (!ReadHeader(p, left, ih)) return nullptr;
+          if (ih.tag < 0xA0) break;
+          p += ih.hdrLen;
+          left = static_cast<int>(ih.len);
+        }
+        if (!parse(node, p, left, 256, param, -1)) return nullptr;
         remain -= whole;
         return end;
       }

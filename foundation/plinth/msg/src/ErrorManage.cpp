@@ -27,6 +27,9 @@ LocationInfo Loc(const char* fn) { return LocationInfo("errormanage", fn, 0); }
 struct ErrorManage::Impl {
   std::shared_mutex lock;
   std::map<std::string, ErrDetail> cache;
+  // The resource texts as loaded: the formats of FormatAttr, never replaced
+  // by a formatted result (whose "%" would become conversions).
+  std::map<std::string, ErrDetail> formats;
 
   // Reads desc, reason, detail, advice; the first missing text ends the load.
   bool Load(const std::string& id, ErrDetail& out) {
@@ -97,30 +100,32 @@ int ErrorManage::AppendError(const std::string& id, Json::Value& out) {
 
 int ErrorManage::FormatAttr(const std::string& id, enAttrType attr, ...) {
   std::unique_lock<std::shared_mutex> w(m_impl->lock);
-  auto it = m_impl->cache.find(id);
-  if (it == m_impl->cache.end()) {
+  auto fmt = m_impl->formats.find(id);
+  if (fmt == m_impl->formats.end()) {
     ErrDetail d;
     if (!m_impl->Load(id, d)) {
       LogProcess::Warn("not find exception ID=" + id, Loc("FormatAttr"));
       return kNotFound;
     }
-    it = m_impl->cache.emplace(id, d).first;
+    fmt = m_impl->formats.emplace(id, d).first;
   }
-  std::string* field = nullptr;
+  auto it = m_impl->cache.emplace(id, fmt->second).first;
+  std::string ErrDetail::*member = nullptr;
   switch (static_cast<int>(attr)) {
-    case ATTR_DESC: field = &it->second.desc; break;
-    case ATTR_DETAIL: field = &it->second.detail; break;
-    case ATTR_REASON: field = &it->second.reason; break;
-    case ATTR_ADVICE: field = &it->second.advice; break;
+    case ATTR_DESC: member = &ErrDetail::desc; break;
+    case ATTR_DETAIL: member = &ErrDetail::detail; break;
+    case ATTR_REASON: member = &ErrDetail::reason; break;
+    case ATTR_ADVICE: member = &ErrDetail::advice; break;
     default:
       LogProcess::Warn("attrIndex=" + std::to_string(static_cast<int>(attr)) + " is not in range.", Loc("FormatAttr"));
       return kNotFound;
   }
-  // The cached text is the format; the arguments fill its conversions.
+  std::string* field = &(it->second.*member);
+  // The resource text is the format; the arguments fill its conversions.
   char buf[5000];
   va_list ap;
   va_start(ap, attr);
-  int n = vsnprintf(buf, sizeof buf, field->c_str(), ap);
+  int n = vsnprintf(buf, sizeof buf, (fmt->second.*member).c_str(), ap);
   va_end(ap);
   if (n <= 0) return kEmptyText;
   *field = buf;

@@ -88,24 +88,6 @@ TModel_RegisterCmd g_masterNode(kMasterNode, NewInt, NewInt, 200, CreateZetoGnlT
 
 }  // namespace
 
-bool IsLocalIP(const std::string& ip) {
-  if (ip.empty()) return false;
-  struct ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool found = false;
-  for (struct ifaddrs* i = list; i && !found; i = i->ifa_next) {
-    if (!i->ifa_addr) continue;
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (i->ifa_addr->sa_family == AF_INET)
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, buf, sizeof buf);
-    else if (i->ifa_addr->sa_family == AF_INET6)
-      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr, buf, sizeof buf);
-    found = ip == buf;
-  }
-  freeifaddrs(list);
-  return found;
-}
-
 unsigned int DoTrapServerResult(std::list<TrapServerState>& out, AsnCltToSvrGetTrapServerResp& rsp, bool localOnly) {
   if (rsp.errorCode->lError.Value() != 0) {
     msgdetail::Trace("[DoTrapServerResult] Error from FaultDm is %d.", static_cast<int>(rsp.errorCode->lError.Value()));

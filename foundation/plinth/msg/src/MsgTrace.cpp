@@ -18,5 +18,14 @@ void Trace(const char* fmt, ...) {
   Plinth::Trace("%s", buf);
 }
 
+void TraceDebug(const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  Plinth::TraceDebug("%s", buf);
+}
+
 }  // namespace msgdetail
 }  // namespace Plinth

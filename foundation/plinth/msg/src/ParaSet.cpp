@@ -163,6 +163,84 @@ const char* CParaSet::asString() {
   return v.m_strValue.c_str();
 }
 
+CParaSet& CParaSet::operator=(const TEValue& value) {
+  enum { kNone, kInt, kDouble, kText } result = kNone;
+  int i = 0;
+  double d = 0.0;
+  CParaSetImpl& v = *m_pValue;
+  if (!value.IsNull()) {
+    switch (value.Value().GetDataType()) {
+      case refl::Enum::DT_Short:
+        i = static_cast<short>(value);
+        result = kInt;
+        break;
+      case refl::Enum::DT_Int:
+        i = static_cast<int>(value);
+        result = kInt;
+        break;
+      case refl::Enum::DT_UShort:
+        i = static_cast<unsigned short>(value);
+        result = kInt;
+        break;
+      case refl::Enum::DT_UInt:
+        i = static_cast<int>(static_cast<unsigned int>(value));
+        result = kInt;
+        break;
+      case refl::Enum::DT_ULong:
+        i = static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long>(value) & 0xFFFFFFFFul));
+        result = kInt;
+        break;
+      case refl::Enum::DT_Long:
+      case refl::Enum::DT_LongLong:
+        v.m_strValue = value.As_std_string();
+        result = kText;
+        break;
+      case refl::Enum::DT_Float:
+      case refl::Enum::DT_Double:
+        d = static_cast<double>(value);
+        result = kDouble;
+        break;
+      case refl::Enum::DT_Char:
+      case refl::Enum::DT_UChar:
+      case refl::Enum::DT_StdString:
+      case refl::Enum::DT_Numeric: {
+        refl::CBinary bytes = static_cast<refl::CBinary>(value);
+        if (!bytes.empty()) v.m_strValue.assign(bytes.data(), bytes.size());
+        result = kText;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  const int type = v.m_iValType;
+  switch (result) {
+    case kDouble:
+      if (type != VT_NULL && type != VT_DOUBLE) throw FR_TYPE_MISMATCH;
+      v.m_iValType = VT_DOUBLE;
+      v.m_dValue = d;
+      break;
+    case kInt:
+      if (type != VT_NULL && type != VT_INT) throw FR_TYPE_MISMATCH;
+      v.m_iValType = VT_INT;
+      v.m_iValue = i;
+      break;
+    case kText:
+      if (type != VT_NULL && type != VT_STRING) throw FR_TYPE_MISMATCH;
+      v.m_iValType = VT_STRING;
+      break;
+    case kNone:
+      if (type != VT_NULL && type != VT_DOUBLE && type != VT_INT && type != VT_STRING) throw FR_TYPE_MISMATCH;
+      v.m_strValue.clear();
+      v.m_dValue = 0.0;
+      v.m_iValue = -1;
+      break;
+  }
+  return *this;
+}
+
+CParaSet& CParaSet::operator=(const refl::CValue& value) { return *this = TEValue(value); }
+
 TEValue CParaSet::value() const {
   switch (m_pValue->m_iValType) {
     case VT_INT: return TEValue(m_pValue->m_iValue);

@@ -105,7 +105,7 @@ int LoadMRBRestGroup() {
     InUse().swap(fresh);
     msgdetail::Trace("LoadMRBRestGroup OK: new proc size = %d", static_cast<int>(InUse().size()));
     for (const auto& p : InUse())
-      for (const auto& h : p.second) msgdetail::Trace("groupname: %d,%d,%s", p.first, h.first, h.second.c_str());
+      for (const auto& h : p.second) msgdetail::TraceDebug("groupname: %d,%d,%s", p.first, h.first, h.second.c_str());
   }
   return 0;
 }
@@ -124,14 +124,14 @@ int GetRestGroupByMRBProcHandle(int procId, int procHandle, std::map<int, std::m
       if (p != InUse().end()) {
         if (procHandle == 0 && !p->second.empty()) {
           groups[procId] = p->second;
-          msgdetail::Trace("Got groupnames(%d,%d): ", procId, procHandle);
-          for (const auto& h : p->second) msgdetail::Trace("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
+          msgdetail::TraceDebug("Got groupnames(%d,%d): ", procId, procHandle);
+          for (const auto& h : p->second) msgdetail::TraceDebug("groupname: %d,%d,%s", procId, h.first, h.second.c_str());
           return 0;
         }
         auto h = p->second.find(procHandle);
         if (h != p->second.end()) {
           groups[procId][procHandle] = h->second;
-          msgdetail::Trace("Got groupname: %d,%d,%s", procId, procHandle, h->second.c_str());
+          msgdetail::TraceDebug("Got groupname: %d,%d,%s", procId, procHandle, h->second.c_str());
           return 0;
         }
       }

@@ -226,6 +226,33 @@ int GetUserCfgInfoList(const std::string& subSystem, const std::list<std::string
   return UserCfgMgrByRest::GetUserCfgInfoListRest(subSystem, items, values, "PUBLIC");
 }
 
+namespace {
+// The subsystem to ask for: the given one, or the running process's own.
+int SubSystemOrOwn(const std::string& given, std::string& out) {
+  out = given;
+  if (!out.empty()) return 0;
+  int rc = GetSubSysName(out);
+  if (rc != 0) LogProcess::Error(static_cast<unsigned int>(rc), "GetSubSysName error.", Loc("GetUserCfgInfo"));
+  return rc;
+}
+}  // namespace
+
+int GetUserCfgInfo(std::string& value, const std::string& file, const std::string& item,
+                   const std::string& subSystem) {
+  std::string sub;
+  int rc = SubSystemOrOwn(subSystem, sub);
+  if (rc != 0) return rc;
+  return UserCfgMgrByRest::GetUserCfgInfoRest(sub, item, value, file.c_str());
+}
+
+int GetUserCfgInfoList(std::list<UserCfgName2Value>& values, const std::string& file,
+                       const std::list<std::string>& items, const std::string& subSystem) {
+  std::string sub;
+  int rc = SubSystemOrOwn(subSystem, sub);
+  if (rc != 0) return rc;
+  return UserCfgMgrByRest::GetUserCfgInfoListRest(sub, items, values, file.c_str());
+}
+
 int GetAllUserCfgInfo(const std::string& subSystem, const std::string& item, const std::string& itemValue,
                       std::list<UserCfgItem>& items) {
   return UserCfgMgrByRest::GetAllUserCfgInfoRest(subSystem, item, itemValue, items);

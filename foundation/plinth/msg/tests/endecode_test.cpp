@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ using Plinth::CParaSet;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// The largest single allocation while `g_track` is set.
+std::atomic<bool> g_track{false};
+std::atomic<size_t> g_largest{0};
 
 // The descriptor file sits under the installation root the process is given.
 CEndeCode* Codec() {
@@ -43,7 +49,11 @@ CEndeCode* Codec() {
          "1200 0 bad 2 -1\n"
          "1200 0 bad 2 -1 -1 9\n"
          "\n"
-         "1107 0 r 9 -1 -1";
+         "1107 0 r 9 -1 -1\n"
+         "1108 0 w 256 -1 160\n"
+         "1108 0 n 2 -1 -1\n"
+         "1109 0 a 2 -1 -1\n"
+         "1109 0 self 1109 -1 161";
     f.close();
     setenv("APP_ROOT", root->Path().c_str(), 1);
   }
@@ -61,7 +71,143 @@ Bytes Build(CParaSet& p, int type, bool asString = false, size_t room = 4096) {
   return buf;
 }
 
+// BER header of a definite length.
+Bytes Header(unsigned char tag, size_t len) {
+  Bytes h{tag};
+  if (len < 128) {
+    h.push_back(static_cast<unsigned char>(len));
+  } else {
+    int n = len < 256 ? 1 : len < 65536 ? 2 : 3;
+    h.push_back(static_cast<unsigned char>(0x80 + n));
+    for (int i = n - 1; i >= 0; --i) h.push_back(static_cast<unsigned char>(len >> (8 * i)));
+  }
+  return h;
+}
+
+// `levels` elements with the given header tag around `inner`, outermost
+// first; each element's content starts with `prefix`.
+Bytes Nest(unsigned char tag, size_t levels, const Bytes& inner, const Bytes& prefix = {}) {
+  std::vector<size_t> lens{inner.size()};
+  for (size_t i = 0; i < levels; ++i) {
+    size_t content = prefix.size() + lens.back();
+    lens.push_back(Header(tag, content).size() + content);
+  }
+  Bytes out;
+  out.reserve(lens.back());
+  for (size_t i = levels; i > 0; --i) {
+    Bytes h = Header(tag, prefix.size() + lens[i - 1]);
+    out.insert(out.end(), h.begin(), h.end());
+    out.insert(out.end(), prefix.begin(), prefix.end());
+  }
+  out.insert(out.end(), inner.begin(), inner.end());
+  return out;
+}
+
 }  // namespace
+
+// Every plain form of new and delete of the process, on malloc and free, so
+// that the largest request can be seen. Out of line, so that callers never
+// see the malloc and free behind them.
+namespace {
+void* Allocate(size_t n) {
+  if (g_track.load(std::memory_order_relaxed)) {
+    size_t prev = g_largest.load();
+    while (n > prev && !g_largest.compare_exchange_weak(prev, n)) {
+    }
+  }
+  return std::malloc(n == 0 ? 1 : n);
+}
+}  // namespace
+
+__attribute__((noinline)) void* operator new(size_t n) {
+  if (void* p = Allocate(n)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](size_t n) {
+  if (void* p = Allocate(n)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+// A wrapper field is built in the output buffer itself, whatever room the
+// buffer has left, and read back.
+TEST(EndeCode, WrapperFieldsAreBuiltInPlace) {
+  CParaSet p("msg");
+  p["w"] = 5;
+  p["n"] = 7;
+  EXPECT_EQ((Bytes{0x30, 0x83, 0x00, 0x00, 0x08, 0xA0, 0x03, 0x02, 0x01, 0x05, 0x02, 0x01, 0x07}), Build(p, 1108));
+  CParaSet big("msg");
+  big["w"] = std::string(300, 'x');
+  big["n"] = 1;
+  const size_t room = 32u << 20;
+  Bytes buf(room);
+  int remain = static_cast<int>(room);
+  g_largest = 0;
+  g_track = true;
+  unsigned char* e = Codec()->build(big, buf.data(), remain, 1108, -1, -1);
+  g_track = false;
+  ASSERT_NE(nullptr, e);
+  EXPECT_LT(g_largest.load(), size_t{1} << 20) << "no copy of the remaining room";
+  Bytes wire(buf.data(), e);
+  EXPECT_EQ(0xA0, wire[5]);
+  EXPECT_EQ(0x82, wire[6]) << "long length form moved in place";
+  CParaSet back("back");
+  int left = static_cast<int>(wire.size());
+  ASSERT_EQ(wire.data() + wire.size(), Codec()->parse(back, wire.data(), left, 1108, -1, -1));
+  EXPECT_EQ(std::string(300, 'x'), back["w"].asString());
+  EXPECT_EQ(1, back["n"].asInt());
+  // Exactly the room needed, and one byte less.
+  Bytes exact(wire.size());
+  remain = static_cast<int>(exact.size());
+  EXPECT_NE(nullptr, Codec()->build(big, exact.data(), remain, 1108, -1, -1));
+  remain = static_cast<int>(exact.size()) - 1;
+  EXPECT_EQ(nullptr, Codec()->build(big, exact.data(), remain, 1108, -1, -1));
+}
+
+// Wrappers nested a hundred thousand deep are read in place; structures
+// nested deeper than the parser follows are refused, not a stack overflow.
+TEST(EndeCode, DeepNestingIsReadOrRefusedSafely) {
+  Bytes deep = Nest(0xA0, 100000, {0x02, 0x01, 0x05});
+  CParaSet v("v");
+  int remain = static_cast<int>(deep.size());
+  ASSERT_EQ(deep.data() + deep.size(), Codec()->parse(v, deep.data(), remain, 256, -1, -1));
+  EXPECT_EQ(0, remain);
+  EXPECT_EQ(5, v.asInt());
+
+  // 1109 holds an optional 1109 (implicitly tagged 0xA1): chains of them.
+  auto chain = [](size_t levels) {
+    const Bytes a = {0x02, 0x01, 0x01};
+    Bytes inner = Nest(0xA1, levels, a, a);
+    Bytes out = {0x30, 0x83, 0, 0, 0};
+    size_t len = a.size() + inner.size();
+    out[2] = static_cast<unsigned char>(len >> 16);
+    out[3] = static_cast<unsigned char>(len >> 8);
+    out[4] = static_cast<unsigned char>(len);
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), inner.begin(), inner.end());
+    return out;
+  };
+  for (auto [levels, readable] : std::vector<std::pair<size_t, bool>>{{20, true}, {100000, false}}) {
+    Bytes wire = chain(levels);
+    CParaSet q("q");
+    remain = static_cast<int>(wire.size());
+    unsigned char* e = Codec()->parse(q, wire.data(), remain, 1109, -1, -1);
+    EXPECT_EQ(readable ? wire.data() + wire.size() : nullptr, e) << levels;
+    if (readable) {
+      CParaSet* n = &q;
+      size_t depth = 0;
+      while ((n = n->find("self")) != nullptr) ++depth;
+      EXPECT_EQ(levels, depth);
+    }
+  }
+}
 
 TEST(EndeCode, DescriptorFileLoads) {
   const auto& d = Codec()->Descriptors();

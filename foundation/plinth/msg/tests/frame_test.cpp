@@ -2,6 +2,9 @@
 // message transport (in-process delivery): this process plays the
 // fault-management process too, so the frame's own queries reach it.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 #include <unistd.h>
 
@@ -19,6 +22,8 @@
 #include "PlinthProcess.h"
 #include "PlinthTrap.h"
 #include "SynSendMsg.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
 #include "TEEventHandler.h"
 #include "TEEventMgr.h"
 #include "TrapServer.h"
@@ -29,6 +34,35 @@
 #include "ZetoTaskMgr.h"
 
 namespace {
+
+// The first IPv4 address of this host other than loopback, found without the
+// library under test; empty when there is none.
+std::string OwnAddress() {
+  struct ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (struct ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text) != "127.0.0.1") found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+// The node's maintenance address from a deployment file, for one scope.
+class MaintenanceAddress {
+ public:
+  explicit MaintenanceAddress(const std::string& ip) {
+    tolva_test::WriteFile(m_dir.File("deploy.json"), R"({"system": {"localMaintenanceIP": ")" + ip + R"("}})");
+    EXPECT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+  }
+  ~MaintenanceAddress() { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }
+
+ private:
+  tolva_test::TempDir m_dir;
+};
 
 std::mutex g_mutex;
 std::vector<std::vector<uint8_t>> g_headers;  // header bytes of the requests received
@@ -60,7 +94,7 @@ int FaultHandler(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   for (int s = 0; s < 2; ++s) {
     AsnTrapServerState* st = rsp.lstTrapServerState.Append();
     st->sTrapServer->lServerID.Set(s + 1);
-    st->sTrapServer->strServerIP.Set("127.0.0.1");
+    st->sTrapServer->strServerIP.Set(OwnAddress());
     st->sTrapServer->lDefaultFlag.Set(1);
     st->sTrapServer->lServerUdpPort.Set(static_cast<int>(in.iUserID.Value()));
     for (int c = 0; c < 2 + s; ++c) st->lstTrapServerConnState.Append()->sConnID->iRemoteProcID.Set(c);
@@ -123,6 +157,7 @@ TEST_F(Frame, InitCreatesTheFrameTaskManagerAndRaisesTheEvent) {
 }
 
 TEST_F(Frame, SynSendMsgHeaderAndAnswerOutsideATask) {
+  if (OwnAddress().empty()) GTEST_SKIP() << "this host has no IPv4 address besides loopback";
   g_headers.clear();
   std::list<Plinth::TrapServerState> servers;
   ASSERT_EQ(0u, Plinth::GetLocalTrapServer(servers));
@@ -232,13 +267,19 @@ TEST_F(Frame, MessagesSetAsideWhileWaitingComeBackInArrivalOrder) {
 
 TEST_F(Frame, MasterNodeAndForceReleaseCommands) {
   Plinth::Init();
-  AsnInt in(5);
-  CmdMSG* answer = nullptr;
-  ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(4193182, &in, 200), answer, 20));
-  AsnInt out;
-  ASSERT_NE(0, AsnDecode(out, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
-  delete answer;
-  EXPECT_EQ(Plinth::IsMasterNode() ? 0 : 1, out.Value());
+  const std::string own = OwnAddress();
+  if (own.empty()) GTEST_SKIP() << "this host has no IPv4 address besides loopback";
+  // The node holding the maintenance address answers 0, any other node 1.
+  for (const auto& [maintenance, want] : std::vector<std::pair<std::string, int>>{{own, 0}, {"192.0.2.10", 1}}) {
+    MaintenanceAddress m(maintenance);
+    AsnInt in(5);
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(4193182, &in, 200), answer, 20));
+    AsnInt out;
+    ASSERT_NE(0, AsnDecode(out, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
+    delete answer;
+    EXPECT_EQ(want, out.Value()) << maintenance;
+  }
 
   // Force release takes nothing and answers nothing.
   EXPECT_EQ(0, ZetoAppMgr::Instance()->SendMSG(Request(9900001, nullptr, 200)));
@@ -285,16 +326,23 @@ TEST(TrapServerResult, KeepsThisNodesServersOnlyWhenSeveralAreListed) {
   EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, single, true));
   EXPECT_EQ(1u, out.size());  // a single server is kept whatever its address
 
+  // Servers without the default flag belong to the master node only.
   AsnCltToSvrGetTrapServerResp master;
   for (int i = 0; i < 2; ++i) master.lstTrapServerState.Append()->sTrapServer->lDefaultFlag.Set(0);
-  out.clear();
-  EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, master, true));
-  EXPECT_EQ(Plinth::IsMasterNode() ? 2u : 0u, out.size());
+  const std::string own = OwnAddress();
+  for (const auto& [maintenance, want] :
+       std::vector<std::pair<std::string, size_t>>{{own.empty() ? "192.0.2.99" : own, own.empty() ? 0u : 2u},
+                                                   {"192.0.2.10", 0u}}) {
+    MaintenanceAddress m(maintenance);
+    out.clear();
+    EXPECT_EQ(0u, Plinth::DoTrapServerResult(out, master, true));
+    EXPECT_EQ(want, out.size()) << maintenance;
+  }
 
   AsnCltToSvrGetTrapServerResp failed;
   failed.errorCode->lError.Set(77);
   EXPECT_EQ(77u, Plinth::DoTrapServerResult(out, failed, true));
-  EXPECT_TRUE(Plinth::IsLocalIP("127.0.0.1"));
+  EXPECT_FALSE(Plinth::IsLocalIP("127.0.0.1")) << "loopback is no address of this node";
   EXPECT_FALSE(Plinth::IsLocalIP("192.0.2.10"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ParaSet.h"
 #include "TEValue.h"
@@ -174,4 +175,93 @@ TEST(ParaSet, RemoveClearAndDisplay) {
   EXPECT_NE(r.asResID(), rc.asResID());
   r.clear();
   EXPECT_EQ(nullptr, r.asResID());
+}
+
+std::string BinaryText(const TEValue& v) {
+  refl::CBinary b = static_cast<refl::CBinary>(v);
+  return std::string(b.data(), b.size());
+}
+
+// Variant values are classified by their kind and then follow the node's
+// type table; a refl::CValue takes the same road.
+TEST(ParaSet, AssignmentFromVariantValues) {
+  enum Want { kInt, kDouble, kText, kNone };
+  struct Case {
+    const char* name;
+    TEValue value;
+    Want want;
+    int i;
+    double d;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"short", TEValue(static_cast<short>(-7)), kInt, -7, 0, ""},
+      {"int", TEValue(42), kInt, 42, 0, ""},
+      {"unsigned short", TEValue(static_cast<unsigned short>(65535)), kInt, 65535, 0, ""},
+      {"unsigned int", TEValue(4294967295u), kInt, -1, 0, ""},
+      {"unsigned long", TEValue(0x100000005ul), kInt, 5, 0, ""},
+      {"long", TEValue(5000000000L), kText, 0, 0, "5000000000"},
+      {"long long", TEValue(-12LL), kText, 0, 0, "-12"},
+      {"float", TEValue(1.5f), kDouble, 0, 1.5, ""},
+      {"double", TEValue(2.25), kDouble, 0, 2.25, ""},
+      {"std::string", TEValue(std::string("abc")), kText, 0, 0, "abc"},
+      {"char", TEValue('x'), kText, 0, 0, BinaryText(TEValue('x'))},
+      {"bool", TEValue(true), kNone, 0, 0, ""},
+      {"unsigned long long", TEValue(7ULL), kNone, 0, 0, ""},
+      {"long double", TEValue(1.0L), kNone, 0, 0, ""},
+      {"null", TEValue(), kNone, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    // A fresh node takes the result's type.
+    CParaSet fresh("v");
+    fresh = c.value;
+    switch (c.want) {
+      case kInt:
+        EXPECT_EQ(CParaSet::VT_INT, fresh.type()) << c.name;
+        EXPECT_EQ(c.i, fresh.asInt()) << c.name;
+        break;
+      case kDouble:
+        EXPECT_EQ(CParaSet::VT_DOUBLE, fresh.type()) << c.name;
+        EXPECT_DOUBLE_EQ(c.d, fresh.asDouble()) << c.name;
+        break;
+      case kText:
+        EXPECT_EQ(CParaSet::VT_STRING, fresh.type()) << c.name;
+        EXPECT_EQ(c.text, std::string(fresh.asString())) << c.name;
+        break;
+      case kNone:
+        EXPECT_EQ(CParaSet::VT_NULL, fresh.type()) << c.name;
+        break;
+    }
+    // A node of another scalar type refuses a typed result.
+    CParaSet other("o");
+    if (c.want == kInt) other = 1.0; else other = 3;
+    if (c.want == kNone) {
+      EXPECT_NO_THROW(other = c.value) << c.name;
+      EXPECT_EQ(CParaSet::VT_INT, other.type()) << c.name << ": the type stays";
+      EXPECT_EQ(-1, other.asInt()) << c.name;
+    } else {
+      EXPECT_THROW(other = c.value, Plinth::FRexception) << c.name;
+    }
+    // A structure refuses every result.
+    CParaSet tree("t");
+    tree["a"] = 1;
+    EXPECT_THROW(tree = c.value, Plinth::FRexception) << c.name;
+  }
+  // A text result is written before the type check.
+  CParaSet n("n");
+  n = 3;
+  EXPECT_THROW(n = TEValue(std::string("kept")), Plinth::FRexception);
+  EXPECT_EQ(CParaSet::VT_INT, n.type());
+  EXPECT_EQ(3, n.asInt());
+  // From a reflection value.
+  refl::CValue rv;
+  rv.ReadFrom(std::string("from refl"));
+  CParaSet r("r");
+  r = rv;
+  EXPECT_STREQ("from refl", r.asString());
+  refl::CValue ri;
+  ri.ReadFrom(9);
+  CParaSet r2("r2");
+  r2 = ri;
+  EXPECT_EQ(9, r2.asInt());
 }

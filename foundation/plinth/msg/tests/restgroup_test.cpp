@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "CHttpClient.h"
 #include "ErrorManage.h"
 #include "McServer.h"
+#include "PlinthLog.h"
 #include "RestGroup.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
 #include "UserCfg.h"
 #include "EMSFlag.h"
@@ -85,6 +89,34 @@ TEST_F(RestGroup, LoadsAndAnswersFromMemory) {
   EXPECT_EQ(0u, all.count(8));
 }
 
+// The per-handle lines of a load and of a lookup are debug lines; the
+// summary lines are plain traces.
+TEST_F(RestGroup, PerHandleLinesAreDebugTraces) {
+  std::mutex lock;
+  std::vector<std::pair<int, std::string>> lines;
+  Plinth::SetLogTap([&](int level, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    lines.emplace_back(level, text);
+  });
+  auto levelOf = [&](const std::string& text) {
+    std::lock_guard<std::mutex> l(lock);
+    for (const auto& [level, t] : lines)
+      if (t == "[Duruz]" + text) return level;
+    return -1;
+  };
+  g_ir->SetDefault({200, R"({"groupmap": {"5": {"1": "A", "2": "B"}}})"});
+  ASSERT_EQ(0, Plinth::LoadMRBRestGroup());
+  Groups g;
+  ASSERT_EQ(0, Plinth::GetRestGroupByMRBProcHandle(5, 2, g));
+  ASSERT_EQ(0, Plinth::GetRestGroupByMRBProcHandle(5, 0, g));
+  Plinth::SetLogTap(nullptr);
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("groupname: 5,1,A"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("groupname: 5,2,B"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("Got groupname: 5,2,B"));
+  EXPECT_EQ(Plinth::PL_DEBUG, levelOf("Got groupnames(5,0): "));
+  EXPECT_EQ(Plinth::PL_WARN, levelOf("LoadMRBRestGroup OK: new proc size = 1"));
+}
+
 TEST_F(RestGroup, FailedLoadKeepsTheMapInUse) {
   g_ir->SetDefault({200, kMap});
   ASSERT_EQ(0, Plinth::LoadMRBRestGroup());
@@ -114,7 +146,8 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   std::string res = dir.File("errors.res");
   std::ofstream(res) << "E1.desc=disk full\nE1.detail=the disk is full\nE1.reason=too many logs\n"
                         "E1.advice=remove logs\nE2.desc=no reason\nE2.detail=x\nE2.advice=y\n"
-                        "E3.desc=port %d down\nE3.detail=d\nE3.reason=r\nE3.advice=a\n";
+                        "E3.desc=port %d down\nE3.detail=d\nE3.reason=r\nE3.advice=a\n"
+                        "E4.desc=d\nE4.detail=d\nE4.reason=user %s said\nE4.advice=a\n";
   Plinth::ErrorManage* em = Plinth::ErrorManage::Instance();
   ASSERT_NE(nullptr, em);
   EXPECT_FALSE(em->InitRes(dir.File("missing.res")));
@@ -141,6 +174,16 @@ TEST(ErrorManage, ParallelArraysAndCache) {
   Json::Value e3;
   EXPECT_EQ(0, em->AppendError("E3", e3));
   EXPECT_EQ("port 7 down", e3["descArgs"][0].asString());
+  // Each call formats the resource text, never an earlier result: a "%" in
+  // one call's argument stays text.
+  EXPECT_EQ(0, em->FormatAttr("E4", Plinth::ATTR_REASON, "100%n%s"));
+  Json::Value first;
+  EXPECT_EQ(0, em->AppendError("E4", first));
+  EXPECT_EQ("user 100%n%s said", first["reasonArgs"][0].asString());
+  EXPECT_EQ(0, em->FormatAttr("E4", Plinth::ATTR_REASON, "bob"));
+  Json::Value again;
+  EXPECT_EQ(0, em->AppendError("E4", again));
+  EXPECT_EQ("user bob said", again["reasonArgs"][0].asString());
   Plinth::ErrorManage::Destroy();
   EXPECT_EQ(nullptr, Plinth::ErrorManage::m_pInstance);
 }
@@ -196,6 +239,31 @@ TEST_F(RestGroup, UserConfigurationQueriesAndChanges) {
   EXPECT_EQ(0x45312D1A, Plinth::ModifyUserCfg("", "", "", "x"));
   EXPECT_EQ(before + 4, Asked());
 
+  // The forms with a file name: the given subsystem, or the process's own.
+  g_ir->SetDefault({200, Answer(items)});
+  EXPECT_EQ(0, Plinth::GetUserCfgInfo(v, "f2", "A", "s"));
+  EXPECT_EQ("other", v);
+  std::list<UserCfgName2Value> fromFile;
+  EXPECT_EQ(0, Plinth::GetUserCfgInfoList(fromFile, "f2", {"A"}, "s"));
+  ASSERT_EQ(1u, fromFile.size());
+  EXPECT_EQ("other", fromFile.front().strItemValue);
+  auto deploy = [](const std::string& exe) {
+    std::ofstream(g_dir->File("app2.json"))
+        << R"({"processes": {"plinth_test": {"IR": {"ip": "127.0.0.1", "port": )" << g_ir->Port()
+        << R"(}}}, "settings": {"zeto": {"sac": {"services": {"t": {"msgProcess": {"executableFile": ")" << exe
+        << R"("}, "svctag": "RESTTEST"}}}}}})";
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_dir->File("app2.json")));
+  };
+  deploy("some_other_service");
+  size_t sent = Asked();
+  EXPECT_EQ(0x45312D16, Plinth::GetUserCfgInfo(v, "f2", "A", "")) << "this executable is no listed service";
+  EXPECT_EQ(sent, Asked()) << "nothing sent";
+  deploy("test_plinth_rest");
+  EXPECT_EQ(0, Plinth::GetUserCfgInfoList(fromFile, "PUBLIC", {"A"}, ""));
+  EXPECT_EQ("second", fromFile.back().strItemValue);
+  EXPECT_NE(std::string::npos, g_ir->Requests().back().body.find("RESTTEST")) << g_ir->Requests().back().body;
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+
   g_ir->SetDefault({200, R"({"UserCfgInfoList": []})"});
   EXPECT_EQ(0, Plinth::GetUserCfgInfo("s", "A", v));
   EXPECT_EQ("", v);
@@ -235,6 +303,14 @@ TEST_F(RestGroup, EmsFlagIsCachedAfterTheFirstAnswer) {
 
   g_ir->SetDefault({500, "{}"});
   EXPECT_EQ(0x410321C3u, Plinth::SetEMSFlag("EMX"));  // refused: not cached
+
+  // A "value" of the wrong shape is a wrong answer, not an exception.
+  for (const char* body : {R"({"value": {"a": 1}})", R"({"value": [1, 2]})", R"({"value": null})"}) {
+    g_ir->SetDefault({200, body});
+    flag.clear();
+    EXPECT_NO_THROW(Plinth::GetEMSFlag(flag)) << body;
+    EXPECT_EQ("", flag) << body;
+  }
 
   g_ir->SetDefault({200, R"({"value": "EM1"})"});
   Plinth::GetEMSFlag(flag);

@@ -81,6 +81,13 @@ int ReadInt(const Properties& p, const std::string& key, int def, bool report) {
   return def;
 }
 
+// A signed 64-bit value; out-of-range text saturates.
+int64_t ReadInt64(const Properties& p, const std::string& key, int64_t def) {
+  std::string v = p.GetProperty(key, "");
+  if (v.empty() || !isInteger(v)) return def;
+  return static_cast<int64_t>(strtoll(v.c_str(), nullptr, 10));
+}
+
 bool ReadBool(const Properties& p, const std::string& key, bool def, bool report) {
   std::string v = p.GetProperty(key, "");
   if (v == "1") return true;
@@ -242,10 +249,9 @@ bool LogGlobal::isBackDate() const {
 
 int64_t LogGlobal::LookupInt(const Properties& p, const std::string& name, uint16_t handle, const std::string& key,
                              int64_t def) {
-  int64_t v = ReadInt(p, key, static_cast<int>(def), false);
-  v = ReadInt(p, name + "." + key, static_cast<int>(v), false);
-  v = ReadInt(p, name + "." + UShortToString(handle) + "." + key, static_cast<int>(v), false);
-  return v;
+  int64_t v = ReadInt64(p, key, def);
+  v = ReadInt64(p, name + "." + key, v);
+  return ReadInt64(p, name + "." + UShortToString(handle) + "." + key, v);
 }
 
 bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_t handle, const std::string& key,
@@ -258,34 +264,33 @@ bool LogGlobal::LookupBool(const Properties& p, const std::string& name, uint16_
 namespace {
 
 // The keys read for every line, cached until the entries or the process
-// identity change. One 64-bit word holds the stamp and the value together.
+// identity change. The value is stored before its stamp, so a stamp that
+// matches is never seen with an older value.
 class HotKey {
  public:
   explicit HotKey(const char* key) : m_key(key) {}
   const char* key() const { return m_key; }
-  int get(int def) {
-    const uint32_t stamp = Stamp();
-    uint64_t word = m_word.load(std::memory_order_acquire);
-    if ((word >> 32) == stamp && m_valid.load(std::memory_order_acquire))
-      return static_cast<int32_t>(word & 0xFFFFFFFFu);
+  int64_t get(int64_t def) {
+    const uint64_t stamp = Stamp();
+    if (m_stamp.load(std::memory_order_acquire) == stamp) return m_value.load(std::memory_order_acquire);
     std::string name;
     uint16_t h;
     ProcIdentity(name, h);
-    int v = static_cast<int>(LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, m_key, def));
-    m_word.store((uint64_t(stamp) << 32) | uint32_t(v), std::memory_order_release);
-    m_valid.store(true, std::memory_order_release);
+    int64_t v = LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, m_key, def);
+    m_value.store(v, std::memory_order_release);
+    m_stamp.store(stamp, std::memory_order_release);
     return v;
   }
 
  private:
-  static uint32_t Stamp() {
-    uint64_t g = LogGlobalData::instance().m_properties.generation() +
-                 (LogSettings::instance().m_nIdentityGeneration.load(std::memory_order_acquire) << 24);
-    return static_cast<uint32_t>(g ^ (g >> 32));
+  // Never 0, the stamp of a key not read yet.
+  static uint64_t Stamp() {
+    uint64_t g = LogGlobalData::instance().m_properties.generation() * 2 + 1;
+    return g ^ (LogSettings::instance().m_nIdentityGeneration.load(std::memory_order_acquire) << 40);
   }
   const char* m_key;
-  std::atomic<uint64_t> m_word{0};
-  std::atomic<bool> m_valid{false};
+  std::atomic<uint64_t> m_stamp{0};
+  std::atomic<int64_t> m_value{0};
 };
 
 HotKey g_hotKeys[] = {HotKey("LogBufferSize"), HotKey("LogBufferWriteRate"), HotKey("DisableLogThread"),
@@ -297,7 +302,7 @@ int64_t Key(const char* key, int64_t def) {
   uint16_t h;
   ProcIdentity(name, h);
   int64_t v = LogGlobal::LookupInt(LogGlobalData::instance().m_properties, name, h, key, def);
-  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(std::string(key) + ": " + IntToString(static_cast<int>(v)));
+  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(std::string(key) + ": " + ULongToString(static_cast<uint64_t>(v)));
   return v;
 }
 bool BoolKey(const char* key, bool def) {
@@ -318,7 +323,7 @@ int LogGlobal::getOutputMode() const { return static_cast<int>(Key("OutputMode",
 int64_t LogGlobal::getMaxZipFileNum() const { return Key("MaxZipFileNum", 10); }
 int64_t LogGlobal::getMaxFileSize() const {
   if (LogDiagnosis::isEnabled()) return Key("MaxFileSize", 20) * 1048576;
-  return static_cast<int64_t>(g_hotMaxFileSize.get(20)) * 1048576;
+  return g_hotMaxFileSize.get(20) * 1048576;
 }
 
 int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
@@ -326,16 +331,16 @@ int64_t LogGlobal::getMaxModuleDirNum(const std::string& module) const {
   uint16_t h;
   ProcIdentity(name, h);
   const Properties& p = LogGlobalData::instance().m_properties;
-  int64_t v = ReadInt(p, name + "." + module + ".MaxDirNum", 3, false);
-  v = ReadInt(p, name + "." + UShortToString(h) + "." + module + ".MaxDirNum", static_cast<int>(v), false);
-  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(module + "MaxDirNum: " + IntToString(static_cast<int>(v)));
+  int64_t v = ReadInt64(p, name + "." + module + ".MaxDirNum", 3);
+  v = ReadInt64(p, name + "." + UShortToString(h) + "." + module + ".MaxDirNum", v);
+  if (LogDiagnosis::isEnabled()) LogDiagnosis::debug(module + "MaxDirNum: " + ULongToString(static_cast<uint64_t>(v)));
   return v;
 }
 
 int LogGlobal::getIntValue(const char* key) const {
   if (key == nullptr) return 0;
   for (HotKey& hot : g_hotKeys)
-    if (strcmp(hot.key(), key) == 0) return hot.get(0);
+    if (strcmp(hot.key(), key) == 0) return static_cast<int>(hot.get(0));
   std::string name;
   uint16_t h;
   ProcIdentity(name, h);

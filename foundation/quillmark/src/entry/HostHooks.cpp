@@ -2,7 +2,12 @@
 // calling thread's task (its task manager's id, which the per-module log
 // routing maps to module files) and whether the process is registered.
 
+#include "CmdMSG.h"
+#include "LocationInfo.h"
+#include "LogContext.h"
+#include "LogGlobal.h"
 #include "LogProcess.h"
+#include "LogTrace.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTask.h"
 
@@ -16,10 +21,46 @@ int CurrentTaskModule() {
 
 bool AppReady() { return ZetoAppMgr::IsReady(); }
 
+// The request chain of the calling thread, for the trailer of the requests
+// it sends.
+bool ThreadTrack(ZetoTrack& track) {
+  std::string text = LogContext::get("TrackInfo");
+  if (text.empty()) return false;
+  TrackInfo info = TrackInfo::parseTrackInfo(text);
+  if (info.m_nCurrentCmd == 0 || (info.ValidID >> 24) != 0xDC) return false;
+  track.procInfo = info.m_nProcInfo;
+  track.originCmd = static_cast<uint32_t>(info.m_nOriginCmd);
+  track.currentCmd = static_cast<uint32_t>(info.m_nCurrentCmd);
+  track.validId = info.ValidID;
+  return true;
+}
+
+// Every command a task handles is tracked as _InterProcTrack tracks it, when
+// service tracing is on: the message's chain (or a new one) becomes the
+// thread's, and is written to "TaskLog".
+thread_local bool t_tracking = false;
+void BeginDispatch(const CmdMSG* msg) {
+  t_tracking = false;
+  // The first command of a process starts its log (and reads its settings).
+  if (msg == nullptr || !IsInit() || !IsLogInitialised() || !LogGlobal::getInstance()->isEnableServiceTrace()) return;
+  TrackInfo info(msg);
+  LogContext::setTrackInfo(info);
+  LogProcess::ForceLog("TaskLog", LOG_LEVEL_INFO, "[TrackInfo=" + info.toString() + "]",
+                       LocationInfo("taskmgr", "Dispatch", 0));
+  t_tracking = true;
+}
+void EndDispatch() {
+  if (!t_tracking) return;
+  t_tracking = false;
+  LogProcess::Unregister();
+}
+
 struct InstallHooks {
   InstallHooks() {
     LogSetTaskModuleQuery(&CurrentTaskModule);
     LogSetAppReadyQuery(&AppReady);
+    ZetoMsgSetTrackProvider(&ThreadTrack);
+    ZetoSetDispatchHooks(&BeginDispatch, &EndDispatch);
   }
 } g_installHooks;
 

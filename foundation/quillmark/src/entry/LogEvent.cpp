@@ -69,11 +69,15 @@ LogEvent& LogEvent::operator=(const LogEvent& other) {
 
 const char* LogEvent::getLevelName() const { return GetLogLevelName(static_cast<int>(m_nLevel)); }
 
-void LogEvent::captureContext() {
+void LogEvent::captureContext(bool consumeStacks) {
   std::unique_ptr<LogEventContext> c(new LogEventContext);
   c->operInfo = LogContext::get("OperInfo");
   c->resInfo = LogContext::get("ResInfo");
   c->devInfo = LogContext::get("DevInfo");
+  if (!consumeStacks) {
+    m_pContext = std::move(c);
+    return;
+  }
   if (!LogContext::isContextEmpty()) {
     std::string entry;
     while (LogContext::popContext(entry)) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "CmdMSG.h"
 #include "LogContext.h"
 #include "LogDiagnosis.h"
 #include "LogGlobal.h"
@@ -59,6 +60,38 @@ TrackInfo::TrackInfo(const void* message, size_t size) {
     m_nOriginCmd = command;
     m_nProcInfo = (ZetoGetProcId() & 0xFFFFu) | (uint32_t(ZetoGetProcHandle()) << 16);
   }
+}
+
+// A host message says by its flags whether it carries a trailer, so its
+// trailer is read whatever the body's length, and a body that merely ends in
+// trailer-like bytes is never taken for one.
+TrackInfo::TrackInfo(const CmdMSG* message) {
+  if (message == nullptr) return;
+  ZetoTrack t;
+  if (ZetoMsgGetTrack(message, t)) {
+    LogDiagnosis::debug("ValidID: " + ToHexString(t.validId, 8));
+    if ((t.validId >> 24) == 0xDC) {
+      ValidID = t.validId;
+      m_nOriginCmd = t.originCmd;
+      m_nProcInfo = t.procInfo;
+    }
+  }
+  m_nCurrentCmd = message->m_ulCmdCode;
+  if (m_nOriginCmd == 0) {
+    ValidID = GenerateSerailNum();
+    m_nOriginCmd = message->m_ulCmdCode;
+    m_nProcInfo = (ZetoGetProcId() & 0xFFFFu) | (uint32_t(ZetoGetProcHandle()) << 16);
+  }
+}
+
+_InterProcTrack::_InterProcTrack(const CmdMSG* message, const LocationInfo& location) {
+  if (message == nullptr) return;
+  if (LogGlobal::getInstance()->isEnableServiceTrace()) {
+    TrackInfo info(message);
+    LogContext::setTrackInfo(info);
+    LogProcess::ForceLog("TaskLog", LOG_LEVEL_INFO, "[TrackInfo=" + info.toString() + "]", location);
+  }
+  LogProcess::Info("CMD=" + UIntToString(message->m_ulCmdCode), location);
 }
 
 uint32_t TrackInfo::GenerateSerailNum() {

@@ -260,8 +260,12 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
   }
   LogEvent event(m_strLoggerName, level, text, location);
   // Error lines take the logging thread's context with them: the worker
-  // thread that formats them has a context of its own.
-  if (static_cast<int>(level) >= LOG_LEVEL_ERROR) event.captureContext();
+  // thread that formats them has a context of its own. Only Error, Fatal
+  // and Fixme lines consume the context stack; Expand lines (the "TaskLog"
+  // time of a traced call) and the date marker take the named values and
+  // leave the stack to the scopes that own it.
+  if (static_cast<int>(level) >= LOG_LEVEL_ERROR)
+    event.captureContext(static_cast<int>(level) <= LOG_LEVEL_FIXME);
   const int64_t now = static_cast<int64_t>(event.m_time.tv_sec);
   bool sameDay = now >= m_nDayStart.load(std::memory_order_relaxed) && now < m_nDayEnd.load(std::memory_order_relaxed);
   if (!sameDay) {

@@ -1,0 +1,51 @@
+// The transport of this process alone, against a private NATS server: sends
+// from many threads race Close and a new Open, round after round.
+#include "CmdMSG.h"
+#include "TestSupport.h"
+#include "ZetoErrorCode.h"
+#include "ZetoTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(TransportClose, SendsRacingCloseNeverUseAFreedConnection) {
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats(dir.Path());
+  ASSERT_TRUE(nats.Start());
+  ZetoTransport* t = ZetoTransport::Instance();
+  std::atomic<long> ok{0}, refused{0}, onClosed{0};
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_EQ(ZETO_SUCCESS, t->Open(9301, static_cast<uint16_t>(100 + round), nats.Url(), false,
+                                    [](CmdMSG* m) { delete m; }));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i) {
+      senders.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        for (int k = 0; k < 400; ++k) {
+          CmdMSG* m = ZetoMakeCmdMsg("payload", 7);
+          m->m_ulCmdCode = 0x7001;
+          m->m_usDstProcId = 9302;  // nobody: every send publishes
+          int rc = t->Send(m);
+          (rc == ZETO_SUCCESS ? ok : refused)++;
+          if (rc == ZETO_ERR_SEND) ++onClosed;  // published on a connection being closed
+        }
+      });
+    }
+    go.store(true);
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 10)));
+    t->Close();
+    for (auto& s : senders) s.join();
+    EXPECT_FALSE(t->IsOpen());
+  }
+  EXPECT_EQ(30L * 8 * 400, ok.load() + refused.load());
+  EXPECT_GT(refused.load(), 0) << "some sends came after Close";
+  EXPECT_EQ(0, onClosed.load()) << "a send used the connection Close was tearing down";
+}
+
+}  // namespace
