@@ -105,6 +105,8 @@ class ZetoAppMgr {
   long AddTimer(uint8_t taskMgrId, uint16_t taskId, long seconds);
   bool DelTimer(long timerId);
   bool TimerAlive(long timerId);
+  // Points the timers of a task at its new id (a task that became static).
+  void RetargetTimers(uint8_t taskMgrId, uint16_t oldTaskId, uint16_t newTaskId);
 
   // Routes a message that arrived for this process (ownership passes).
   void Deliver(CmdMSG* msg);

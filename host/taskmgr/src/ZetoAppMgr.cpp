@@ -473,6 +473,12 @@ bool ZetoAppMgr::DelTimer(long timerId) {
   return m_impl->timers.erase(timerId) != 0;
 }
 
+void ZetoAppMgr::RetargetTimers(uint8_t taskMgrId, uint16_t oldTaskId, uint16_t newTaskId) {
+  std::lock_guard<std::mutex> lock(m_impl->timerMutex);
+  for (auto& kv : m_impl->timers)
+    if (kv.second.tm == taskMgrId && kv.second.task == oldTaskId) kv.second.task = newTaskId;
+}
+
 bool ZetoAppMgr::TimerAlive(long timerId) { return m_impl->Alive(timerId); }
 
 void ZetoSetDispatchHooks(void (*begin)(const CmdMSG*), void (*end)()) {

@@ -178,10 +178,13 @@ bool ZetoTaskMgr::ReKeyTask(ZetoTask* task, uint16_t newId) {
   std::lock_guard<std::mutex> lock(m_taskMutex);
   auto it = m_tasks.find(newId);
   if (it != m_tasks.end() && it->second != task) return false;
-  auto old = m_tasks.find(task->GetTaskID());
+  const uint16_t oldId = task->GetTaskID();
+  auto old = m_tasks.find(oldId);
   if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
   task->SetTaskID(newId);
   m_tasks[newId] = task;
+  // Timers the task set before it got its number follow it.
+  if (oldId != newId && m_pAppMgr != nullptr) m_pAppMgr->RetargetTimers(m_ucId, oldId, newId);
   return true;
 }
 
