@@ -129,14 +129,14 @@ TEST(PimbleModule, PublicationFileResource) {
   EXPECT_EQ(200, r.status);
   EXPECT_EQ("", r.body);
 
-  WriteUnder(PubRoot() + "/profile", "conf/p.cfg", "v1");
-  WriteUnder(PubRoot() + "/profile", "conf/q.cfg", "q1");
+  WriteUnder(PubRoot(), "profile/conf/p.cfg", "v1");
+  WriteUnder(PubRoot(), "profile/conf/q.cfg", "q1");
   r = Call("PUT", "/rest/profile/v1/deploy/pub-files", R"({"appName": "profile", "files": ["conf/p.cfg"]})");
   EXPECT_EQ(200, r.status);
   ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(AppRoot() + "/conf/p.cfg"); }));
   EXPECT_EQ("v1", tolva_test::ReadFile(AppRoot() + "/conf/p.cfg"));
   EXPECT_FALSE(tolva_test::FileExists(AppRoot() + "/conf/q.cfg"));  // not named
-  WriteUnder(PubRoot() + "/profile", "conf/p.cfg", "v2");
+  WriteUnder(PubRoot(), "profile/conf/p.cfg", "v2");
   r = Call("PUT", "/rest/profile/v1/deploy/pub-files", R"({"appName": "profile", "files": ["conf/p.cfg"]})");
   EXPECT_EQ(200, r.status);
   EXPECT_TRUE(WaitFor([] { return tolva_test::ReadFile(AppRoot() + "/conf/p.cfg") == "v2"; }));
