@@ -59,7 +59,10 @@ class CommonScriptIF : public VUDO_script::ScriptRegeisterIF {
     return Result(tessic::TESSIC_ERR_NOT_SUPPORTED);
   }
   void ExportEnd() override {
-    const int before = m_iExportRefs--;
+    // An end without a begin leaves the count at 0, so that it cannot take
+    // the object from a later export.
+    const int before = m_iExportRefs;
+    if (m_iExportRefs > 0) --m_iExportRefs;
     if (before <= 1 && m_pExport) {
       m_pExport.reset();
       m_iExportRefs = 0;
