@@ -211,6 +211,20 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
   delete none;
 }
 
+TEST_F(FrameworkTest, ATimerSetBeforeTheTaskBecomesStaticStillFires) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
+  auto* task = new Collector(mgr);
+  long id = task->SetTaskTimeInterval(10);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 32));
+  clock.Advance(std::chrono::seconds(10));
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 1u; }));
+  EXPECT_EQ(0, task->DelTaskTimeInterval(id));
+  zeto::SetClock(nullptr);
+}
+
 TEST_F(FrameworkTest, TimersFireOnTheOwningManagerAndStopWhenDeleted) {
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
