@@ -46,8 +46,8 @@ std::list<TNCustomerInfo> Customers() {
   for (int i = 0; i < kRows; ++i) {
     TNCustomerInfo c;
     c.m_name = "customer " + std::to_string(i);
-    c.m_address = c.m_email = c.m_linkman = c.m_memo = c.m_phone = c.m_zipcode = c.m_linkManJob =
-        c.m_abbreviation = "text";
+    c.m_address = c.m_email = c.m_linkman = c.m_memo = c.m_phone = c.m_zipcode = c.m_linkManJob = c.m_abbreviation =
+        "text";
     c.m_iVpnID = c.m_iGroupID = c.m_vcn = 1;
     l.push_back(c);
   }
@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
   if (dao::LoadCatalogueText(kCatalogue, "bench_patron", error) != 0) return 1;
   if (ModuleMgr::Instance()->LoadModuleByName("patron", 0) == nullptr) return 1;
   uint64_t v = 0x2010101;
-  g_db = dynamic_cast<NMLDataBaseAccessIF*>(ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &v));
+  g_db = dynamic_cast<NMLDataBaseAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &v));
   dao::CSqlSession s;
   if (g_db == nullptr || !s.ExecAnySql("PatronTablesDAO::Create__ExecSql", dao::no_param).IsOK()) return 1;
   benchmark::Initialize(&argc, argv);

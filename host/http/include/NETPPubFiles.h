@@ -15,11 +15,11 @@ namespace NETP {
 
 enum {
   PUBFILE_OK = 0,
-  PUBFILE_ERR_NO_ROOT = 0x42000101,    // FILE_PUB_ROOT or APP_ROOT not set
-  PUBFILE_ERR_NO_APP = 0x42000102,     // the application has no publication folder
-  PUBFILE_ERR_FORMAT = 0x42000103,     // the announcement is not of the form below
-  PUBFILE_ERR_BAD_PATH = 0x42000104,   // a path leaves its folder
-  PUBFILE_ERR_COPY = 0x42000105,       // a file could not be installed
+  PUBFILE_ERR_NO_ROOT = 0x42000101,   // FILE_PUB_ROOT or APP_ROOT not set
+  PUBFILE_ERR_NO_APP = 0x42000102,    // the application has no publication folder
+  PUBFILE_ERR_FORMAT = 0x42000103,    // the announcement is not of the form below
+  PUBFILE_ERR_BAD_PATH = 0x42000104,  // a path leaves its folder
+  PUBFILE_ERR_COPY = 0x42000105,      // a file could not be installed
 };
 
 // Every published file of the application (regular files, below its folder).

@@ -70,8 +70,7 @@ bool Sha256(const std::string& path, std::string& digest) {
   std::vector<char> buf(65536);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount())) != 1)
-      return false;
+    if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount())) != 1) return false;
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

@@ -75,8 +75,8 @@ std::string WriteDbDeployFile(const std::string& path, const std::string& backen
     if (!pg.skip.empty()) return pg.skip;
     entry = pg.entry;
   }
-  WriteFile(path, R"({ "dataDir": ")" + dataDir + R"(", "defaultDatabase": "tolva", "databases": { "*": [ )" +
-                      entry + " ] }" + (extra.empty() ? "" : ", " + extra) + " }");
+  WriteFile(path, R"({ "dataDir": ")" + dataDir + R"(", "defaultDatabase": "tolva", "databases": { "*": [ )" + entry +
+                      " ] }" + (extra.empty() ? "" : ", " + extra) + " }");
   return std::string();
 }
 

@@ -83,10 +83,10 @@ class ScriptRegeisterIF {
 
 // Codes of the script file and manager.
 enum {
-  SCRIPT_ERR_OPEN = 0x42008260,     // the file cannot be opened or written
-  SCRIPT_ERR_SYNTAX = 0x42008261,   // a line is not a command of a known section
-  SCRIPT_ERR_NO_IF = 0x42008262,    // no interface registered for a code
-  SCRIPT_ERR_CANCELED = 0x42008271, // the import was cancelled
+  SCRIPT_ERR_OPEN = 0x42008260,      // the file cannot be opened or written
+  SCRIPT_ERR_SYNTAX = 0x42008261,    // a line is not a command of a known section
+  SCRIPT_ERR_NO_IF = 0x42008262,     // no interface registered for a code
+  SCRIPT_ERR_CANCELED = 0x42008271,  // the import was cancelled
 };
 
 // A script file being written (export) or read (import).

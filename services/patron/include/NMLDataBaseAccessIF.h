@@ -51,8 +51,7 @@ class NMLDataBaseAccessIF : public ModuleInterface {
   bool IsMatch(const std::string& name, uint64_t& version) override = 0;
 
   // A new table of one integer column holding the ids; its name comes back.
-  virtual uint32_t CreateTempTable(std::string& tableName, const char* columnName,
-                                   const std::vector<int32_t>& ids) = 0;
+  virtual uint32_t CreateTempTable(std::string& tableName, const char* columnName, const std::vector<int32_t>& ids) = 0;
   // The value in base 8, 10 or 16 (two's complement for negative values in
   // bases 8 and 16); empty for any other base.
   virtual std::string IntToString(int32_t value, uint8_t base) = 0;

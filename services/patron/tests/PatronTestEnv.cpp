@@ -45,8 +45,7 @@ TNCustomerInfo Customer(const std::string& name, int32_t id) {
 }
 
 void PatronDbTest::SetUp() {
-  std::string why =
-      tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
   if (!why.empty()) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
     GTEST_SKIP() << "back end not tested: " << why;
@@ -54,9 +53,10 @@ void PatronDbTest::SetUp() {
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;
-    ASSERT_TRUE(tolva_test::PgTestExec("create schema if not exists inventorydb; drop table if exists "
-                                       "inventorydb.tcustomer, inventorydb.tidcounter",
-                                       e))
+    ASSERT_TRUE(
+        tolva_test::PgTestExec("create schema if not exists inventorydb; drop table if exists "
+                               "inventorydb.tcustomer, inventorydb.tidcounter",
+                               e))
         << e;
   }
   m_db = Interface();

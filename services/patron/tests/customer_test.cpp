@@ -1,11 +1,10 @@
 // Customer writes, reads, import, id allocation and temporary tables through
 // the module's interface, on both back ends.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "PatronTestEnv.h"
 #include "ZetoProcess.h"
-#include <unistd.h>
-
 #include "udao.h"
 
 using patrontest::Customer;
@@ -107,8 +106,8 @@ TEST_P(PatronCustomer, ImportKeepsIdsAndALaterAddGetsAFreshOne) {
   ASSERT_EQ(0u, m_db->GetCustomerByName("later", c));
   EXPECT_GT(c.m_customerId, 501);
   // A row that fails (its id is taken) is reported; the other rows stay.
-  const uint32_t rc = m_db->ImportCustomerInfo({Customer("impc", 502), Customer("dup", 500), Customer("impd", 503)},
-                                               result);
+  const uint32_t rc =
+      m_db->ImportCustomerInfo({Customer("impc", 502), Customer("dup", 500), Customer("impd", 503)}, result);
   EXPECT_NE(0u, rc);
   EXPECT_EQ(0u, m_db->GetCustomerByID(502, c));
   EXPECT_EQ(0u, m_db->GetCustomerByID(503, c));
@@ -172,8 +171,9 @@ TEST_P(PatronCustomer, TemporaryTablesHaveNamesOfTheirOwn) {
   EXPECT_EQ(prefix + std::to_string(na + 1), b);
   dao::CSqlSession s;
   dao::CExecResult r;
-  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select count(*), sum(neid) from " + a, dao::no_param, r)
-                  .IsOK());
+  ASSERT_TRUE(
+      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select count(*), sum(neid) from " + a, dao::no_param, r)
+          .IsOK());
   ASSERT_TRUE(r.FetchNextRow());
   long count = 0, sum = 0;
   r >> count >> sum;

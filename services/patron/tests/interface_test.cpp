@@ -31,8 +31,8 @@ TEST(PatronInterface, IntToString) {
     int32_t value;
     uint8_t base;
     const char* text;
-  } cases[] = {{255, 16, "ff"}, {8, 8, "10"}, {-1, 16, "ffffffff"}, {42, 2, ""},
-               {-42, 10, "-42"}, {-1, 8, "37777777777"}, {0, 10, "0"}, {7, 0, ""}};
+  } cases[] = {{255, 16, "ff"},  {8, 8, "10"},           {-1, 16, "ffffffff"}, {42, 2, ""},
+               {-42, 10, "-42"}, {-1, 8, "37777777777"}, {0, 10, "0"},         {7, 0, ""}};
   for (const auto& c : cases) EXPECT_EQ(c.text, db->IntToString(c.value, c.base)) << c.value << " " << int(c.base);
 }
 

@@ -3,6 +3,7 @@
 // fires after 10 s; then the publication-file resource and the
 // type-description resource (on both back ends) answer over HTTP.
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -19,8 +20,6 @@
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
 #include "udao.h"
-
-#include <json/json.h>
 
 namespace {
 

@@ -41,7 +41,9 @@ void SyncrollDbTest::SetUp() {
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   if (GetParam() == "postgresql") {
     std::string e;
-    ASSERT_TRUE(tolva_test::PgTestExec("create schema if not exists tolva; drop table if exists tolva.tbl_nesyncstate", e)) << e;
+    ASSERT_TRUE(
+        tolva_test::PgTestExec("create schema if not exists tolva; drop table if exists tolva.tbl_nesyncstate", e))
+        << e;
   }
   NESYNCSTATE::CSyncroll::Destroy();
   m_tap.Clear();

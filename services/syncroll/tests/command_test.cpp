@@ -16,12 +16,12 @@
 #include "DbTestEnv.h"
 #include "NESyncroll.h"
 #include "PlinthLog.h"
-#include "qnesyncstate.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "qnesyncstate.h"
 
 namespace {
 
@@ -95,8 +95,9 @@ bool Ask(int handle, const std::vector<int>& ids, std::string& out, const std::s
   CmdMSG* answer = nullptr;
   const bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 20);
   qnesyncstate::QAsnGetNESyncStateRsp rsp;
-  const bool decoded = ok && answer != nullptr &&
-                       AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
+  const bool decoded =
+      ok && answer != nullptr &&
+      AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
   delete answer;
   out = Text(rsp);
   return decoded;
@@ -117,7 +118,9 @@ TEST_P(SyncrollCommand, AnswersFromTheTableAcrossARestart) {
   }
   if (GetParam() == "postgresql") {
     std::string e;
-    ASSERT_TRUE(tolva_test::PgTestExec("create schema if not exists tolva; drop table if exists tolva.tbl_nesyncstate", e)) << e;
+    ASSERT_TRUE(
+        tolva_test::PgTestExec("create schema if not exists tolva; drop table if exists tolva.tbl_nesyncstate", e))
+        << e;
   }
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
   // The state written by this process goes to the table the server loads.

@@ -78,7 +78,7 @@ TEST_P(SyncrollState, AddMergesItemsAndRaisesTheSerial) {
   EXPECT_EQ(0, s->AddUnSyncNE(NE(9, {})));  // new NE without items: nothing stored
   EXPECT_FALSE(s->IsNEUnSync(9));
   EXPECT_EQ(0, s->AddUnSyncNE(NE(9, {{1, 1}, {2, 2}}, 4)));
-  EXPECT_EQ(4, Get(9).m_markSerial);  // a new entry keeps the caller's serial
+  EXPECT_EQ(4, Get(9).m_markSerial);        // a new entry keeps the caller's serial
   EXPECT_EQ(0, s->AddUnSyncNE(NE(9, {})));  // known NE, no items: serial + 1, no write
   EXPECT_EQ(5, Get(9).m_markSerial);
   EXPECT_EQ(0, s->AddUnSyncItem(9, 1, 7));  // known code: reason replaced in place
@@ -112,7 +112,7 @@ TEST_P(SyncrollState, RemovalsAndMarkSerials) {
   CSyncroll* s = CSyncroll::Instance();
   int32_t serial = -1;
   s->AquireMarkSerial(serial, 5);
-  EXPECT_EQ(0, serial);  // unknown NE
+  EXPECT_EQ(0, serial);       // unknown NE
   s->AddUnSyncItem(5, 1, 1);  // new entries start at 0: the serial read before still matches
   EXPECT_EQ(0, s->RemoveUnSyncNE(5, serial));
   EXPECT_FALSE(s->IsNEUnSync(5));

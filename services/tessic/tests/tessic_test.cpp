@@ -57,10 +57,11 @@ class TessicScript : public ::testing::TestWithParam<std::string> {
     dao::CSqlSession s;
     dao::CExecResult r;
     ASSERT_TRUE(s.ExecAnySql("HostClockDAO::CreateTables__ExecSql", dao::no_param).IsOK());
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
-                                       "delete from ClockDB..tbl_HostVirtualClkNe; delete from ClockDB..tbl_HostClockNode",
-                                       dao::no_param, r)
-                    .IsOK());
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
+                               "delete from ClockDB..tbl_HostVirtualClkNe; delete from ClockDB..tbl_HostClockNode",
+                               dao::no_param, r)
+            .IsOK());
   }
   void Add(const Ne& n) {
     TNVirtualClkNe ne;
@@ -84,8 +85,9 @@ class TessicScript : public ::testing::TestWithParam<std::string> {
     std::vector<std::string> out;
     for (const auto& n : nes) {
       const TNClockNodeInfo& i = byID[n.m_strNodeID];
-      out.push_back(n.m_strNeName + "|" + n.m_strIP + "|" + std::string(1, n.m_cPtpClockType ? n.m_cPtpClockType : '-') +
-                    "|" + std::to_string(n.m_iPtpClockDomain) + "|" + std::to_string(i.m_position.m_iX) + "|" +
+      out.push_back(n.m_strNeName + "|" + n.m_strIP + "|" +
+                    std::string(1, n.m_cPtpClockType ? n.m_cPtpClockType : '-') + "|" +
+                    std::to_string(n.m_iPtpClockDomain) + "|" + std::to_string(i.m_position.m_iX) + "|" +
                     std::to_string(i.m_position.m_iY) + "|" + i.m_position.m_strParentSubmapID);
     }
     std::sort(out.begin(), out.end());
@@ -101,10 +103,11 @@ class TessicScript : public ::testing::TestWithParam<std::string> {
   void Clear() {
     dao::CSqlSession s;
     dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
-                                       "delete from ClockDB..tbl_HostVirtualClkNe; delete from ClockDB..tbl_HostClockNode",
-                                       dao::no_param, r)
-                    .IsOK());
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY,
+                               "delete from ClockDB..tbl_HostVirtualClkNe; delete from ClockDB..tbl_HostClockNode",
+                               dao::no_param, r)
+            .IsOK());
   }
   tolva_test::TempDir m_dir;
 };
@@ -149,8 +152,8 @@ TEST_P(TessicScript, ExportWithoutKnownNodesWritesOnlyTheComment) {
   Add({"x", "1.1.1.1", "", 'O', 1, 1, 1});
   dao::CSqlSession s;
   dao::CExecResult r;
-  ASSERT_TRUE(
-      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from ClockDB..tbl_HostClockNode", dao::no_param, r).IsOK());
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from ClockDB..tbl_HostClockNode", dao::no_param, r)
+                  .IsOK());
   const std::string script = m_dir.File("e.txt");
   ASSERT_EQ(0, ScriptManagerIF::Instance()->ExportScript(script));
   EXPECT_EQ("// virtual node List (Total 0)\n", tolva_test::ReadFile(script));

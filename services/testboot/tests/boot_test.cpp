@@ -62,10 +62,10 @@ TEST(ServiceProcesses, StartAndServe) {
   ASSERT_TRUE(nats.Start());
   const int port = tolva_test::FreePort();
   const std::string deploy = dir.File("deploy.json");
-  ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                              "\"nats\": { \"url\": \"" + nats.Url() +
-                                                  "\" }, \"web\": {\"bind\": \"127.0.0.1\", \"port\": " +
-                                                  std::to_string(port) + "}"));
+  ASSERT_EQ("", tolva_test::WriteDbDeployFile(
+                    deploy, "sqlite", dir.Path() + "/db",
+                    "\"nats\": { \"url\": \"" + nats.Url() +
+                        "\" }, \"web\": {\"bind\": \"127.0.0.1\", \"port\": " + std::to_string(port) + "}"));
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
 
   Proc inventory, clock, profile, nemgr;

@@ -280,8 +280,8 @@ int ScriptManagerIF::ImportScript(const std::string& path) {
   int first = 0;
   for (uint32_t code = file.GetNextCmdCode(); code != 0; code = file.GetNextCmdCode()) {
     const long before = file.ReadCount();
-    auto e = std::find_if(entries.begin(), entries.end(),
-                          [code](const Entry& x) { return x.record.m_ulCmdCode == code; });
+    auto e =
+        std::find_if(entries.begin(), entries.end(), [code](const Entry& x) { return x.record.m_ulCmdCode == code; });
     TESingleReturn r;
     if (e != entries.end()) r = e->scriptIF->ImportFunc(code, &file);
     if (r.m_ulRetCode != 0 && first == 0) first = static_cast<int>(r.m_ulRetCode);
@@ -307,10 +307,13 @@ void ScriptManagerIF::GetImportPercent(int& stepPercent, int& increment) const {
 
 void ScriptManagerIF::SendProgress(int percent, const char* text) {
   m_iLastProgress = percent;
-  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, text != nullptr ? text : "");
+  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance())
+    p->SendProgress(percent, text != nullptr ? text : "");
 }
 
-void ImportScriptSendProgress(int percent, const char* text) { ScriptManagerIF::Instance()->SendProgress(percent, text); }
+void ImportScriptSendProgress(int percent, const char* text) {
+  ScriptManagerIF::Instance()->SendProgress(percent, text);
+}
 void GetImportPercent(int& stepPercent, int& increment) {
   ScriptManagerIF::Instance()->GetImportPercent(stepPercent, increment);
 }

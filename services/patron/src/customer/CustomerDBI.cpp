@@ -71,8 +71,8 @@ void StoredValues(const std::string& prefix, const TNCustomerInfo& c, dao::CPara
 }
 
 void ReadRow(dao::CExecResult& r, TNCustomerInfo& c) {
-  r >> c.m_customerId >> c.m_address >> c.m_email >> c.m_linkman >> c.m_memo >> c.m_name >> c.m_phone >>
-      c.m_zipcode >> c.m_linkManJob >> c.m_abbreviation >> c.m_iVpnID >> c.m_iGroupID >> c.m_vcn;
+  r >> c.m_customerId >> c.m_address >> c.m_email >> c.m_linkman >> c.m_memo >> c.m_name >> c.m_phone >> c.m_zipcode >>
+      c.m_linkManJob >> c.m_abbreviation >> c.m_iVpnID >> c.m_iGroupID >> c.m_vcn;
 }
 
 // The thirteen column buffers of a bulk read.
@@ -211,15 +211,15 @@ uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& custom
   std::lock_guard<std::mutex> lock(State().customerLock);
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::ImportCustomerInfo");
   if (ZetoIsExit()) return PATRON_ERR_DB;
-  VUDO_util::TETrace("CustomerDBI::ImportCustomerInfo para listCustomerResult is : %d", static_cast<int>(result.size()));
+  VUDO_util::TETrace("CustomerDBI::ImportCustomerInfo para listCustomerResult is : %d",
+                     static_cast<int>(result.size()));
   const bool dbType2 = Plinth::GetDbType() == 2;
   const std::string onText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer ENABLE"
                                      : "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n";
   const std::string offText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer DISABLE"
                                       : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF";
   const int kind = Plinth::GetDbType();
-  const std::string table =
-      (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
+  const std::string table = (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
   const bool named = IsEnableXDAOCode();
 
   guard.TraceSql(onText);

@@ -62,8 +62,8 @@ uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;  // the allocation changes no row
   dao::CSqlSession session;
   session.BeginTransaction();
-  dao::CExecStatus st = session.Update("CDBIDAO::GetId__WrapSql",
-                                       std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
+  dao::CExecStatus st =
+      session.Update("CDBIDAO::GetId__WrapSql", std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
   if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
     Banner(st);
     session.Rollback();
@@ -104,9 +104,10 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
   const std::string column = columnName != nullptr ? columnName : "";
   dao::CSqlSession session;
   session.ExecAnySql("CDBIDAO::CreateTempTable__DropTableIfExist", tableName);
-  dao::CExecStatus st = session.ExecAnySql(
-      "CDBIDAO::CreateTempTable__CreateTable",
-      std::map<std::string, std::string>{{"tblName", tableName}, {"columnName", column}, {"idxName", "idIndex_" + suffix}});
+  dao::CExecStatus st =
+      session.ExecAnySql("CDBIDAO::CreateTempTable__CreateTable",
+                         std::map<std::string, std::string>{
+                             {"tblName", tableName}, {"columnName", column}, {"idxName", "idIndex_" + suffix}});
   if (Plinth::GetDBErrCode(st, "Create TempTable") != 0) return Banner(st);
   if (!IsEnableXDAOCode()) return 0;
   dao::CParamSet p;

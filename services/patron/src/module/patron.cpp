@@ -114,10 +114,10 @@ class patronModule : public ModuleObject {
 
 patronModule g_patron;
 
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
-    dao::CataloguePathBesideModule(&g_catalogue, "sql/patron.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
+                                                                                                     "sql/patron.xml"));
 // The statement that makes the module's inventory tables, for the installation.
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_tables(
-    dao::CataloguePathBesideModule(&g_tables, "sql/tables.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_tables(dao::CataloguePathBesideModule(&g_tables,
+                                                                                                  "sql/tables.xml"));
 
 }  // namespace

@@ -31,8 +31,7 @@ int InstallChanged(const std::map<std::string, std::string>& files) {
   return NETP::HandlePubFilesByDBups(paths);
 }
 
-void Answer(Poco::Net::HTTPServerResponse& rsp, Poco::Net::HTTPResponse::HTTPStatus status,
-            const std::string& body) {
+void Answer(Poco::Net::HTTPServerResponse& rsp, Poco::Net::HTTPResponse::HTTPStatus status, const std::string& body) {
   rsp.setStatus(status);
   rsp.send() << body;
 }
@@ -41,8 +40,7 @@ class ProfileDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::Trace("[ProfileDelpoyPubHandler] info:%s, %s, %s, %d, %d", req.getMethod().c_str(), req.getURI().c_str(),
-                  req.getVersion().c_str(), static_cast<int>(req.size()),
-                  static_cast<int>(req.getContentLength64()));
+                  req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength64()));
     rsp.setChunkedTransferEncoding(true);
     rsp.setContentType("application/json");
     if (req.getMethod() != "PUT") {

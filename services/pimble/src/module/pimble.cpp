@@ -67,7 +67,7 @@ class pimble : public ModuleObject {
 
 pimble g_pimble;
 
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
-    dao::CataloguePathBesideModule(&g_catalogue, "sql/pimble.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
+                                                                                                     "sql/pimble.xml"));
 
 }  // namespace

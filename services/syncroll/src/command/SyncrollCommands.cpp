@@ -5,10 +5,10 @@
 #include "NESyncroll.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "qnesyncstate.h"
 #include "ZetoCmdLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "qnesyncstate.h"
 
 namespace {
 

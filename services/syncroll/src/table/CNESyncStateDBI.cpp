@@ -43,8 +43,8 @@ bool Off() { return !IsEnableXDAOCode(); }
 
 int CNESyncStateDBI::CheckAndCreateTable() {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CNESyncStateDBI::CheckAndCreateTable");
-  const std::string exists = "select count(*) from sysobjects where id = object_id('" +
-                             Plinth::EscapeQuotation(kTable) + "') and type = 'U'";
+  const std::string exists =
+      "select count(*) from sysobjects where id = object_id('" + Plinth::EscapeQuotation(kTable) + "') and type = 'U'";
   guard.TraceSql(exists);
   const std::string create = std::string("create table ") + kTable + "(" + "neid int NOT NULL," +
                              "unsyncitem int NOT NULL," + "reason int NOT NULL," + "time VARCHAR(24) not NULL," +
@@ -183,9 +183,8 @@ int CNESyncStateDBI::Delete(const std::vector<uint32_t>& neIDs) {
     guard.TraceSql(sql);
     if (Off()) return kSyncStateWriteDisabled;
     dao::CSqlSession session;
-    int rc = Code(session.Delete(Stmt("Delete_2__ExecSql__branch_1"),
-                                 std::map<std::string, uint32_t>{{"neid", neIDs[0]}}),
-                  sql);
+    int rc = Code(
+        session.Delete(Stmt("Delete_2__ExecSql__branch_1"), std::map<std::string, uint32_t>{{"neid", neIDs[0]}}), sql);
     if (rc != 0) Plinth::Trace("CNESyncStateDBI get data failed");
     return rc;
   }

@@ -6,8 +6,8 @@
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "TemporaModule.h"
-#include "VUDOTrace.h"
 #include "VUDOScript.h"
+#include "VUDOTrace.h"
 #include "VirtualClkNeScript.h"
 
 namespace {

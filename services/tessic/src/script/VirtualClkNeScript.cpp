@@ -11,8 +11,8 @@
 #include "PlinthTrace.h"
 #include "TNClockTopoIF.h"
 #include "TemporaModule.h"
-#include "VUDOTrace.h"
 #include "VUDOScript.h"
+#include "VUDOTrace.h"
 
 namespace tessic {
 
