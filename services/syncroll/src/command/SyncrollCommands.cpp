@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "NESyncroll.h"
+#include "OnAsnCmdRecvLog.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "ZetoCmdLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "qnesyncstate.h"
