@@ -1,9 +1,7 @@
 // 8 threads write the same lines through LogProcess to the process log file
 // and through spdlog's asynchronous file logger. The time of an iteration
 // runs until every line is in its file; "caller_lines/s" is what the logging
-// threads see (the time until they have handed all their lines over). The
-// logging library's worker wakes once a second, so its end-to-end figure
-// includes up to a second of waiting per iteration.
+// threads see (the time until they have handed all their lines over).
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -71,7 +69,7 @@ void BM_Quillmark(benchmark::State& state) {
       LogProcess::Info("bench line " + std::to_string(i) + " from thread " + std::to_string(t) + " with payload",
                        LocationInfo(__FILE__, __func__, __LINE__));
     });
-    while (CBloodFactory::queuedCount() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (CBloodFactory::pendingCount() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     FileWriter::flushAll();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }

@@ -11,7 +11,8 @@ namespace schematable {
 enum Holding : unsigned char { kHoldValue = 0, kHoldNonNull = 0x12, kHoldMayNull = 0x19 };
 
 // One declared field. kind: 'b' basic type (code 2 INTEGER, 40 small integer,
-// 1 BOOLEAN, 4 OCTET STRING), 's' message (typeName: its short class name),
+// 1 BOOLEAN, 4 OCTET STRING, 9 REAL, 10 ENUMERATED with typeName its
+// qualified name), 's' message (typeName: its short class name),
 // 'l' list (typeName: its qualified name, code 41).
 struct FieldRow {
   const char* name;
@@ -35,7 +36,8 @@ struct ClassRow {
   void (*selfAssign)(AsnType*);
 };
 
-// One list class. elemKind 'b' (elemCode as above) or 's' (elemName).
+// One list class. elemKind 'b' (elemCode as above), 's' (elemName) or 'c'
+// (a CHOICE, elemName).
 struct ListRow {
   const char* qname;
   const char* name;
@@ -48,9 +50,21 @@ struct ListRow {
   const char* elemName;
 };
 
+// One CHOICE class with its alternatives (held as may-be-empty pointers).
+struct ChoiceRow {
+  const char* qname;
+  const char* name;
+  const char* file;
+  AsnType* (*create)();
+  const FieldRow* alternatives;
+  size_t count;
+};
+
 extern const ClassRow kClasses[];
 extern const size_t kClassCount;
 extern const ListRow kLists[];
 extern const size_t kListCount;
+extern const ChoiceRow kChoices[];
+extern const size_t kChoiceCount;
 
 }  // namespace schematable

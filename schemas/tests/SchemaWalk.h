@@ -7,10 +7,15 @@
 #include <map>
 #include <string>
 
+#include <cstdio>
+
 #include "AsnBool.h"
+#include "AsnChoice.h"
+#include "AsnEnum.h"
 #include "AsnInt.h"
 #include "AsnList.h"
 #include "AsnOcts.h"
+#include "AsnReal.h"
 #include "AsnSequence.h"
 #include "AsnTinyInt.h"
 #include "ReflClassInfor.h"
@@ -55,6 +60,22 @@ struct Filler {
       case 40: static_cast<AsnTinyInt*>(t)->Set(counter % 2 ? static_cast<int>(counter) : -static_cast<int>(counter)); break;
       case 1: static_cast<AsnBool*>(t)->Set(true); break;
       case 4: static_cast<AsnOcts*>(t)->Set("v" + std::to_string(counter)); break;
+      case 9: static_cast<AsnReal*>(t)->Set(static_cast<double>(counter) + 0.5); break;
+      case 10: static_cast<AsnEnum*>(t)->Set(counter % 7); break;
+    }
+  }
+  // Chooses an alternative by the counter and fills it.
+  void FillChoice(AsnChoice& c, int depth) {
+    const refl::CClassInfor& ci = c.ClassInfor();
+    int n = c.AlternativeCount();
+    ++counter;
+    AsnType* v = c.Select(static_cast<int>(counter % n));
+    const TI& t = ci.GetAttrib(c.choiceId).GetType();
+    switch (t.GetKind()) {
+      case TI::Kind_CustomBasic: SetBasic(v, t.GetCustomBasicType()->GetTypeCode()); break;
+      case TI::Kind_Class: Fill(*static_cast<AsnSequence*>(v), depth + 1); break;
+      case TI::Kind_Custom: FillList(v, *FindList(t.GetCustomType()->GetName()), depth); break;
+      default: break;
     }
   }
   void FillList(AsnType* l, const schematable::ListRow& row, int depth) {
@@ -64,6 +85,8 @@ struct Filler {
       AsnType* e = row.append(l);
       if (row.elemKind == 'b')
         SetBasic(e, row.elemCode);
+      else if (row.elemKind == 'c')
+        FillChoice(*static_cast<AsnChoice*>(e), depth + 1);
       else
         Fill(*static_cast<AsnSequence*>(e), depth + 1);
     }
@@ -119,6 +142,8 @@ inline std::string NotDefault(const AsnSequence& m, const std::string& path = ""
           case 40: if (static_cast<int>(*static_cast<AsnTinyInt*>(v)) != 0) return here + " not 0"; break;
           case 1: if (static_cast<bool>(*static_cast<AsnBool*>(v))) return here + " true"; break;
           case 4: if (static_cast<AsnOcts*>(v)->Len() != 0) return here + " not empty"; break;
+          case 9: if (static_cast<AsnReal*>(v)->Value() != 0) return here + " not 0"; break;
+          case 10: if (static_cast<AsnEnum*>(v)->Value() != 0) return here + " not 0"; break;
         }
         break;
       case TI::Kind_Class: {
@@ -157,6 +182,9 @@ inline std::string Shared(const AsnSequence& a, const AsnSequence& b, const std:
       AsnListNode* nb = static_cast<AsnListBase*>(vb)->FirstNode();
       for (; na && nb; na = na->next, nb = nb->next) {
         if (na == nb || na->data == nb->data) return here + " element shared";
+        auto* ca = dynamic_cast<AsnChoice*>(na->data);
+        if (ca && ca->Chosen() && ca->Chosen() == static_cast<AsnChoice*>(nb->data)->Chosen())
+          return here + " alternative shared";
         AsnSequence* sa = dynamic_cast<AsnSequence*>(na->data);
         if (sa) {
           std::string r = Shared(*sa, *static_cast<AsnSequence*>(nb->data), here + "[]");
@@ -192,6 +220,17 @@ inline void JsonSeq(const AsnSequence& m, std::string& out) {
 // Texts are written as they are: the walks fill only letters and digits.
 inline void Json(const AsnType& v, std::string& out) {
   if (auto s = dynamic_cast<const AsnSequence*>(&v)) return JsonSeq(*s, out);
+  if (auto c = dynamic_cast<const AsnChoice*>(&v)) {
+    out += '{';
+    if (c->Chosen()) {
+      out += '"';
+      out += c->ChoiceName();
+      out += "\": ";
+      Json(*c->Chosen(), out);
+    }
+    out += '}';
+    return;
+  }
   if (auto l = dynamic_cast<const AsnListBase*>(&v)) {
     out += '[';
     for (AsnListNode* n = l->FirstNode(); n; n = n->next) {
@@ -205,6 +244,12 @@ inline void Json(const AsnType& v, std::string& out) {
     out += std::to_string(static_cast<long long>(*i));
   } else if (auto t = dynamic_cast<const AsnTinyInt*>(&v)) {
     out += std::to_string(static_cast<int>(*t));
+  } else if (auto e = dynamic_cast<const AsnEnum*>(&v)) {
+    out += std::to_string(e->Value());
+  } else if (auto r = dynamic_cast<const AsnReal*>(&v)) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", r->Value());
+    out += text;
   } else if (auto b = dynamic_cast<const AsnBool*>(&v)) {
     out += static_cast<bool>(*b) ? "true" : "false";
   } else if (auto o = dynamic_cast<const AsnOcts*>(&v)) {

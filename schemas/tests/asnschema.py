@@ -5,16 +5,26 @@ schema text rather than with the generator's own reading of it.
 
 Understood forms (all the schema files use):
     -- @namespace ns              (or '::' for the global namespace)
+    -- @base extag                (EXPLICIT context tags)
+    -- @lists plain               (lists plain unless marked @full)
+    -- @untagged universal        (OPTIONAL fields without [n] keep their
+                                   universal tag)
     Module DEFINITIONS ::= BEGIN
     IMPORTS A, B FROM Other ...;
     Name ::= SEQUENCE OF Elem     -- @plain   (full when not marked)
     Name ::= SEQUENCE { field [n] Type OPTIONAL, ... }
+    Name ::= ENUMERATED { a(0), b(1) }
+    Name ::= CHOICE { alt Type, ... }
     END
+
+Field indices follow the generator's rule: [n] gives n; an untagged OPTIONAL
+field is numbered among the OPTIONAL fields, unless the SEQUENCE tags a field
+or the module keeps untagged fields universal (then -1).
 """
 import os
 import re
 
-BASIC = {'INTEGER': 2, 'TinyInt': 40, 'BOOLEAN': 1, 'OCTET STRING': 4}
+BASIC = {'INTEGER': 2, 'TinyInt': 40, 'BOOLEAN': 1, 'OCTET STRING': 4, 'REAL': 9}
 
 
 class Field:
@@ -28,6 +38,16 @@ class Seq:
         self.module, self.name, self.fields = module, name, fields
 
 
+class Choice:
+    def __init__(self, module, name, fields):
+        self.module, self.name, self.fields = module, name, fields
+
+
+class Enum:
+    def __init__(self, module, name, items):
+        self.module, self.name, self.items = module, name, items
+
+
 class List:
     def __init__(self, module, name, elem, full):
         self.module, self.name, self.elem, self.full = module, name, elem, full
@@ -38,6 +58,9 @@ class Module:
         self.path = path
         self.base = os.path.splitext(os.path.basename(path))[0]
         self.namespace = ''
+        self.explicit = False
+        self.plain_lists = False
+        self.untagged_universal = False
         self.name = None
         self.types = []
 
@@ -57,14 +80,23 @@ def read_module(path):
     if ns and ns.group(1) != '::':
         m.namespace = ns.group(1)
     m.name = re.search(r'^(\w+)\s+DEFINITIONS', text, re.M).group(1)
+    head = text.split('DEFINITIONS', 1)[0]
+    m.explicit = bool(re.search(r'--\s*@base\s+extag', head))
+    m.plain_lists = bool(re.search(r'--\s*@lists\s+plain', head))
+    m.untagged_universal = bool(re.search(r'--\s*@untagged\s+universal', head))
     body = text.split('BEGIN', 1)[1].rsplit('END', 1)[0]
     body = re.sub(r'IMPORTS[^;]*;', '', body, flags=re.S)
     for lm in re.finditer(r'^(\w+)\s*::=\s*SEQUENCE OF\s+(OCTET STRING|\w+)(.*)$', body, re.M):
-        m.types.append(List(m, lm.group(1), lm.group(2), '@plain' not in lm.group(3)))
-    for sm in re.finditer(r'^(\w+)\s*::=\s*SEQUENCE\s*\{(.*?)\}', body, re.M | re.S):
+        marks = lm.group(3)
+        full = '@full' in marks or ('@plain' not in marks and not m.plain_lists)
+        m.types.append(List(m, lm.group(1), lm.group(2), full))
+    for em in re.finditer(r'^(\w+)\s*::=\s*ENUMERATED\s*\{(.*?)\}', body, re.M | re.S):
+        items = [(n, int(v)) for n, v in re.findall(r'(\w+)\((-?\d+)\)', em.group(2))]
+        m.types.append(Enum(m, em.group(1), items))
+    for sm in re.finditer(r'^(\w+)\s*::=\s*(SEQUENCE|CHOICE)\s*\{(.*?)\}', body, re.M | re.S):
         fields = []
-        for fl in sm.group(2).split(','):
-            fl = re.sub(r'--.*', '', fl).strip()
+        for fl in re.sub(r'--[^\n]*', '', sm.group(3)).split(','):
+            fl = ' '.join(fl.split())
             if not fl:
                 continue
             fm = re.match(r'^(\w+)\s+(?:\[(\d+)\]\s+)?(OCTET STRING|\w+)(\s+OPTIONAL)?$', fl)
@@ -72,12 +104,16 @@ def read_module(path):
                 raise ValueError('%s: cannot read field %r' % (path, fl))
             fields.append(Field(fm.group(1), fm.group(3), bool(fm.group(4)),
                                 int(fm.group(2)) if fm.group(2) else None))
+        tagged = any(f.tag is not None for f in fields)
         k = 0
         for f in fields:
+            if f.tag is not None:
+                f.index = f.tag
+            elif f.optional and not tagged and not m.untagged_universal:
+                f.index = k
             if f.optional:
-                f.index = f.tag if f.tag is not None else k
                 k += 1
-        m.types.append(Seq(m, sm.group(1), fields))
+        m.types.append((Seq if sm.group(2) == 'SEQUENCE' else Choice)(m, sm.group(1), fields))
     return m
 
 

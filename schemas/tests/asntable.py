@@ -18,27 +18,38 @@ def main():
     for m in mods:
         lines.append('#include "%s.h"' % m.base)
     lines += ['', 'namespace schematable {', 'namespace {']
-    classes, lists = [], []
+    classes, lists, choices = [], [], []
     for m in mods:
         for t in m.types:
-            (lists if isinstance(t, asnschema.List) else classes).append(t)
+            if isinstance(t, asnschema.List):
+                lists.append(t)
+            elif isinstance(t, asnschema.Choice):
+                choices.append(t)
+            elif isinstance(t, asnschema.Seq):
+                classes.append(t)
+
+    def row_of(f, optional):
+        hold = 'kHoldMayNull' if optional else 'kHoldValue'
+        if f.type in asnschema.BASIC:
+            return '{"%s", %d, \'b\', %d, nullptr, %s}' % (f.name, f.index, asnschema.BASIC[f.type], hold)
+        r = names[f.type]
+        if isinstance(r, asnschema.Enum):
+            return '{"%s", %d, \'b\', 10, "%s", %s}' % (f.name, f.index, asnschema.qualified(r), hold)
+        if isinstance(r, asnschema.Seq):
+            if not optional:
+                hold = 'kHoldNonNull'
+            return '{"%s", %d, \'s\', 0, "%s", %s}' % (f.name, f.index, r.name, hold)
+        if isinstance(r, asnschema.List):
+            return '{"%s", %d, \'l\', 41, "%s", %s}' % (f.name, f.index, asnschema.qualified(r), hold)
+        raise ValueError('%s: field %s of a type the table cannot hold' % (f.type, f.name))
     for t in classes:
         if not t.fields:
             continue
-        rows = []
-        for f in t.fields:
-            hold = 'kHoldMayNull' if f.optional else 'kHoldValue'
-            if f.type in asnschema.BASIC:
-                rows.append('{"%s", %d, \'b\', %d, nullptr, %s}' % (f.name, f.index, asnschema.BASIC[f.type], hold))
-            else:
-                r = names[f.type]
-                if isinstance(r, asnschema.Seq):
-                    if not f.optional:
-                        hold = 'kHoldNonNull'
-                    rows.append('{"%s", %d, \'s\', 0, "%s", %s}' % (f.name, f.index, r.name, hold))
-                else:
-                    rows.append('{"%s", %d, \'l\', 41, "%s", %s}' % (f.name, f.index, asnschema.qualified(r), hold))
+        rows = [row_of(f, f.optional) for f in t.fields]
         lines.append('const FieldRow kF_%s_%s[] = {\n    %s};' % (t.module.base, t.name, ',\n    '.join(rows)))
+    for t in choices:
+        rows = [row_of(f, True) for f in t.fields]
+        lines.append('const FieldRow kA_%s_%s[] = {\n    %s};' % (t.module.base, t.name, ',\n    '.join(rows)))
     lines.append('}  // namespace')
     lines.append('')
     lines.append('const ClassRow kClasses[] = {')
@@ -57,6 +68,8 @@ def main():
         c = asnschema.cxx(t)
         if t.elem in asnschema.BASIC:
             ek, ecode, ename = 'b', asnschema.BASIC[t.elem], 'nullptr'
+        elif isinstance(names[t.elem], asnschema.Choice):
+            ek, ecode, ename = 'c', 0, '"%s"' % names[t.elem].name
         else:
             ek, ecode, ename = 's', 0, '"%s"' % names[t.elem].name
         lines.append('    {"%s", "%s", "%s", %s, [] { return static_cast<AsnType*>(new %s()); },\n'
@@ -65,6 +78,16 @@ def main():
                                             'true' if t.full else 'false', c, c, ek, ecode, ename))
     lines.append('};')
     lines.append('const size_t kListCount = sizeof(kLists) / sizeof(kLists[0]);')
+    lines.append('')
+    lines.append('const ChoiceRow kChoices[] = {')
+    for t in choices:
+        c = asnschema.cxx(t)
+        lines.append('    {"%s", "%s", "%s", &%s::Create, kA_%s_%s, %d},' %
+                     (asnschema.qualified(t), t.name, t.module.base, c, t.module.base, t.name, len(t.fields)))
+    if not choices:
+        lines.append('    {nullptr, nullptr, nullptr, nullptr, nullptr, 0},')
+    lines.append('};')
+    lines.append('const size_t kChoiceCount = %d;' % len(choices))
     lines.append('')
     lines.append('}  // namespace schematable')
     text = '\n'.join(lines) + '\n'

@@ -1,7 +1,8 @@
 """An independent BER decoder for the schema tests, built on pyasn1 with
-type definitions made from the schema files: mandatory fields carry their
-universal tags, an OPTIONAL field the IMPLICIT context tag of its registered
-index (constructed for messages and lists).
+type definitions made from the schema files: a field without an index
+carries its universal tag, a field with index n the context tag [n], IMPLICIT
+(constructed for messages and lists) or, in modules of EXPLICIT tags, around
+the field's own encoding; a CHOICE is its chosen alternative.
 
     pyasn1_schema_peer.py <schemas dir> <samples file>
 
@@ -19,7 +20,8 @@ from pyasn1.type import namedtype, tag, univ
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asnschema  # noqa: E402
 
-PRIMS = {'INTEGER': univ.Integer, 'TinyInt': univ.Integer, 'BOOLEAN': univ.Boolean, 'OCTET STRING': univ.OctetString}
+PRIMS = {'INTEGER': univ.Integer, 'TinyInt': univ.Integer, 'BOOLEAN': univ.Boolean, 'OCTET STRING': univ.OctetString,
+         'REAL': univ.Real}
 
 
 class Specs:
@@ -34,18 +36,25 @@ class Specs:
             t = self.names[tname]
             if isinstance(t, asnschema.List):
                 cls = type(t.name, (univ.SequenceOf,), {'componentType': self.spec(t.elem)})
+            elif isinstance(t, asnschema.Enum):
+                cls = type(t.name, (univ.Enumerated,), {})
             else:
                 nts = []
                 for f in t.fields:
                     s = self.spec(f.type)
+                    if f.index >= 0:
+                        if t.module.explicit:
+                            s = s.subtype(explicitTag=tag.Tag(tag.tagClassContext, tag.tagFormatConstructed, f.index))
+                        else:
+                            constructed = isinstance(s, (univ.Sequence, univ.SequenceOf))
+                            fmt = tag.tagFormatConstructed if constructed else tag.tagFormatSimple
+                            s = s.subtype(implicitTag=tag.Tag(tag.tagClassContext, fmt, f.index))
                     if f.optional:
-                        constructed = isinstance(s, (univ.Sequence, univ.SequenceOf))
-                        fmt = tag.tagFormatConstructed if constructed else tag.tagFormatSimple
-                        s = s.subtype(implicitTag=tag.Tag(tag.tagClassContext, fmt, f.index))
                         nts.append(namedtype.OptionalNamedType(f.name, s))
                     else:
                         nts.append(namedtype.NamedType(f.name, s))
-                cls = type(t.name, (univ.Sequence,), {'componentType': namedtype.NamedTypes(*nts)})
+                base = univ.Choice if isinstance(t, asnschema.Choice) else univ.Sequence
+                cls = type(t.name, (base,), {'componentType': namedtype.NamedTypes(*nts)})
             self.made[tname] = cls
         return self.made[tname]()
 
@@ -55,10 +64,15 @@ def plain(v):
         return bool(v)
     if isinstance(v, univ.Integer):
         return int(v)
+    if isinstance(v, univ.Real):
+        return float(v)
     if isinstance(v, univ.OctetString):
         return bytes(v).decode('latin-1')
     if isinstance(v, univ.SequenceOf):
         return [plain(e) for e in v]
+    if isinstance(v, univ.Choice):
+        name = v.getName()
+        return {name: plain(v.getComponent())} if name else {}
     out = {}
     for name in [nt.name for nt in v.componentType.namedTypes]:
         c = v.getComponentByName(name, instantiate=False)

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "AsnBuf.h"
+#include "AsnChoice.h"
 #include "AsnCodec.h"
 #include "CSM_Exception.h"
 #include "ReflRefrence.h"
@@ -72,7 +73,7 @@ class EveryList : public ::testing::TestWithParam<const ListRow*> {};
 TEST(SchemaTable, CoversEverySchema) {
   std::set<std::string> files;
   for (const ClassRow* r : AllClasses()) files.insert(r->file);
-  EXPECT_EQ(files.size(), 13u);
+  EXPECT_EQ(files.size(), 18u);
   EXPECT_GE(schematable::kClassCount, 170u);
   EXPECT_GE(schematable::kListCount, 70u);
 }
@@ -228,12 +229,13 @@ INSTANTIATE_TEST_SUITE_P(Schemas, EveryClass, ::testing::ValuesIn(AllClasses()),
 // Each basic type is described once per generated schema source: every field
 // of that type there points at the one descriptor.
 TEST(SchemaTable, BasicTypeDescriptorsAreSharedPerSchemaFile) {
-  std::map<std::pair<std::string, unsigned>, const refl::CCustomBasicTypeInfor*> seen;
+  std::map<std::pair<std::string, std::string>, const refl::CCustomBasicTypeInfor*> seen;
   static const std::map<unsigned, std::pair<const char*, int>> kNames = {
       {2, {"AsnInt", refl::Enum::DT_Int}},
       {40, {"AsnTinyInt", refl::Enum::DT_Int}},
       {1, {"AsnBool", refl::Enum::DT_Bool}},
-      {4, {"AsnOcts", refl::Enum::DT_Binary}}};
+      {4, {"AsnOcts", refl::Enum::DT_Binary}},
+      {9, {"AsnReal", refl::Enum::DT_Double}}};
   for (const ClassRow* row : AllClasses()) {
     std::unique_ptr<AsnSequence> m = Make(*row);
     const refl::CClassInfor& ci = m->ClassInfor();
@@ -241,9 +243,15 @@ TEST(SchemaTable, BasicTypeDescriptorsAreSharedPerSchemaFile) {
       const TI& t = ci.GetAttrib(i).GetType();
       if (t.GetKind() != TI::Kind_CustomBasic) continue;
       const refl::CCustomBasicTypeInfor* bt = t.GetCustomBasicType();
-      auto key = std::make_pair(std::string(row->file), bt->GetTypeCode());
+      auto key = std::make_pair(std::string(row->file), std::string(bt->GetName()));
       auto it = seen.emplace(key, bt).first;
       EXPECT_EQ(it->second, bt) << row->qname << "." << ci.GetAttrib(i).GetName();
+      if (bt->GetTypeCode() == 10) {
+        // An enumeration: described under its qualified name.
+        EXPECT_NE(std::string(bt->GetName()).find("::"), std::string::npos) << bt->GetName();
+        EXPECT_EQ(bt->GetBaseDataType(), refl::Enum::DT_Int);
+        continue;
+      }
       EXPECT_STREQ(bt->GetName(), kNames.at(bt->GetTypeCode()).first);
       EXPECT_EQ(bt->GetBaseDataType(), kNames.at(bt->GetTypeCode()).second);
     }
@@ -266,7 +274,9 @@ TEST_P(EveryList, CloneTypeNameAndCopies) {
 
   schemawalk::Filler f;
   f.FillList(l.get(), row, 0);
-  row.append(l.get());  // a default element as well
+  // A default element as well (a CHOICE with its first alternative).
+  AsnType* last = row.append(l.get());
+  if (row.elemKind == 'c') static_cast<AsnChoice*>(last)->Select(0);
   ASSERT_EQ(base->Count(), 3u);
   std::unique_ptr<AsnType> copy(l->Clone());
   if (row.full) {
@@ -305,6 +315,40 @@ TEST_P(EveryList, CloneTypeNameAndCopies) {
     delete e;
   }
   EXPECT_TRUE(thrown);
+
+  // Another outer tag is refused with -54; so is no data at all.
+  for (std::string wrong : {std::string("\x31") + bytes.substr(1), std::string()}) {
+    std::unique_ptr<AsnType> t(row.create());
+    AsnBuf wb(wrong.data(), wrong.size());
+    long code = 0;
+    std::string text;
+    try {
+      t->BDec(wb);
+    } catch (CSM_Exception* e) {
+      code = e->GetCode();
+      text = e->GetText();
+      delete e;
+    }
+    EXPECT_EQ(code, -54);
+    EXPECT_EQ(text, "AsnList::BDec: ERROR tag on SEQUENCE OF is wrong.");
+  }
+  // Indefinite length with an element under a wrong tag: -1 "Unexpected Tag".
+  {
+    std::string indef("\x30\x80\x05\x00\x00\x00", 6);
+    std::unique_ptr<AsnType> t(row.create());
+    AsnBuf ib(indef.data(), indef.size());
+    long code = 0;
+    std::string text;
+    try {
+      t->BDec(ib);
+    } catch (CSM_Exception* e) {
+      code = e->GetCode();
+      text = e->GetText();
+      delete e;
+    }
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(text, "Unexpected Tag");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, EveryList, ::testing::ValuesIn(AllLists()),

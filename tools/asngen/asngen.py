@@ -14,6 +14,8 @@ Input: one ASN.1 module per file.
     -- @lists plain                default list kind: full (default) or plain
     -- @base extag                 default SEQUENCE base: AsnSequence_ExTag
     -- @integers tiny              INTEGER members become AsnTinyInt by default
+    -- @untagged universal         OPTIONAL members without "[n]" keep their
+                                   universal tag (default: numbered, see below)
     QCommon DEFINITIONS ::= BEGIN
     IMPORTS QAsnOther FROM QOther;
     QAsnAddress ::= SEQUENCE {
@@ -28,6 +30,7 @@ Input: one ASN.1 module per file.
     QAsnIdList ::= SEQUENCE OF TinyInt          -- @plain  (or @full)
     QAsnState ::= ENUMERATED { up(0), down(1) }
     QAsnLevel ::= INTEGER { low(1), high(2) }   (a named AsnInt subclass)
+    QAsnValue ::= CHOICE { num INTEGER, text OCTET STRING }   -- @extag
     END
 
 A field with an explicit context tag "[n]" is registered with index n; once a
@@ -36,6 +39,17 @@ SEQUENCE tags any field, its OPTIONAL fields without a tag are registered with
 directly. Annotations are comments beginning with '@': module annotations come
 before the first type definition, type annotations on the line of "Name ::=",
 field annotations on the line where the field starts.
+
+A CHOICE becomes a class of AsnChoice (AsnChoice_ExTag under @extag): the
+index of the chosen alternative in choiceId (-1: none) and one owned pointer
+to it, named after each alternative; a decoder tells the alternatives apart
+by their tags, which must differ. A CHOICE may be the element of a list, not
+a member of a SEQUENCE (a member's tag would depend on the value).
+
+Decoding reads the members of a SEQUENCE in order and takes an OPTIONAL
+member when the next tag is its tag, so a SEQUENCE whose OPTIONAL member
+shares its tag with a member that may follow it (up to the next mandatory
+member) is refused.
 """
 
 import argparse
@@ -140,6 +154,7 @@ class Module:
         self.list_kind = 'full'
         self.seq_base = 'AsnSequence'
         self.default_int = 'INTEGER'
+        self.untagged_universal = False
         self.imports = {}  # type name -> module name
         self.types = []
         self.by_name = {}
@@ -282,6 +297,8 @@ class Parser:
             mod.seq_base = 'AsnSequence_ExTag' if args[0] == 'extag' else 'AsnSequence'
         elif key == 'integers' and args in (['tiny'], ['int']):
             mod.default_int = 'TinyInt' if args[0] == 'tiny' else 'INTEGER'
+        elif key == 'untagged' and args in (['universal'], ['numbered']):
+            mod.untagged_universal = args[0] == 'universal'
         else:
             raise self.err('unknown module annotation @%s' % text, line)
 
@@ -348,7 +365,23 @@ class Parser:
             while self.peek() == '(':
                 self.skip_balanced('(', ')')
             return t
-        if v in ('SET', 'CHOICE', 'ANY', 'BIT', 'OBJECT'):
+        if v == 'CHOICE':
+            self.take()
+            t = TypeDef(name, 'choice', line)
+            self.take('{')
+            while self.peek() != '}':
+                if self.peek() in ('...', ','):
+                    self.take()
+                else:
+                    f = self.parse_field(name)
+                    if f.optional:
+                        raise self.err('alternative %s.%s cannot be OPTIONAL' % (name, f.name), f.line)
+                    t.fields.append(f)
+            self.take('}')
+            if not t.fields:
+                raise self.err('CHOICE %s without alternatives' % name, line)
+            return t
+        if v in ('SET', 'ANY', 'BIT', 'OBJECT'):
             raise self.err('%s types are not supported (%s)' % (v, name))
         t = TypeDef(name, 'alias', line)
         t.target = self.parse_builtin_or_ref()
@@ -420,6 +453,12 @@ def qualified(t):
     return ('%s::%s' % (ns, t.name)) if ns else t.name
 
 
+def enum_type_name(t):
+    """The reflected type name: an ENUMERATED by its qualified name, a named
+    INTEGER by its own."""
+    return qualified(t) if t.asnbase == 'AsnEnum' else t.name
+
+
 def cxx_ref(t, here):
     """C++ name of type t as written inside module here."""
     ns = t.module.namespace
@@ -477,18 +516,57 @@ class Generator:
         if kind == 'enum' and r not in self.enum_used:
             self.enum_used.append(r)
 
+    def wire_tag(self, f):
+        """The tag a member carries: ('ctx', n) or ('univ', n)."""
+        if f.index >= 0:
+            return ('ctx', f.index)
+        if f.kind == 'basic':
+            return ('univ', BUILTINS[f.res][2] if f.res != 'TinyInt' else 2)
+        if f.kind == 'enum':
+            return ('univ', f.res.typecode)
+        return ('univ', 16)
+
+    def check_tags(self, t):
+        """Refuses members a decoder could not tell apart: two alternatives of
+        a CHOICE with one tag, or an OPTIONAL member of a SEQUENCE whose tag a
+        member that may come next (up to the next mandatory one) carries too."""
+        mod = self.mod
+        tags = [self.wire_tag(f) for f in t.fields]
+
+        def show(tag):
+            return '[%d]' % tag[1] if tag[0] == 'ctx' else 'UNIVERSAL %d' % tag[1]
+        if t.kind == 'choice':
+            for i, f in enumerate(t.fields):
+                for j in range(i):
+                    if tags[j] == tags[i]:
+                        raise AsnError('%s:%d: alternatives %s and %s of %s both carry %s' %
+                                       (mod.path, f.line, t.fields[j].name, f.name, t.name, show(tags[i])))
+            return
+        for i, f in enumerate(t.fields):
+            if not f.optional:
+                continue
+            for j in range(i + 1, len(t.fields)):
+                g = t.fields[j]
+                if tags[j] == tags[i]:
+                    raise AsnError('%s:%d: OPTIONAL member %s.%s and the following member %s both carry %s; '
+                                   'a decoder could not tell them apart' %
+                                   (mod.path, f.line, t.name, f.name, g.name, show(tags[i])))
+                if not g.optional:
+                    break
+
     def prepare(self):
         mod = self.mod
         self.seqs = [t for t in mod.types if t.kind == 'seq']
         self.lists = [t for t in mod.types if t.kind == 'list']
         self.enums = [t for t in mod.types if t.kind == 'enum']
         self.aliases = [t for t in mod.types if t.kind == 'alias']
+        self.choices = [t for t in mod.types if t.kind == 'choice']
         for t in mod.types:
             check_ident(t.name, mod.path, t.line)
             for text, line in t.annots:
                 if t.kind == 'list' and text in ('full', 'plain', 'tiny', 'int'):
                     continue
-                if t.kind == 'seq' and text in ('extag', 'plain'):
+                if t.kind in ('seq', 'choice') and text in ('extag', 'plain'):
                     continue
                 raise AsnError('%s:%d: annotation @%s does not apply to %s' % (mod.path, line, text, t.name))
         for t in self.lists:
@@ -496,10 +574,14 @@ class Generator:
             t.variant = 'plain' if 'plain' in annots else 'full' if 'full' in annots else mod.list_kind
             t.ekind, t.eres = self.member_kind(mod, t.elem, annots, t.line)
             t.ecxx = self.cxx_of(t.ekind, t.eres)
-        for t in self.seqs:
+        for t in self.seqs + self.choices:
             annots = [a for a, _ in t.annots]
-            t.base = 'AsnSequence_ExTag' if 'extag' in annots else (
-                'AsnSequence' if 'plain' in annots else mod.seq_base)
+            if t.kind == 'seq':
+                t.base = 'AsnSequence_ExTag' if 'extag' in annots else (
+                    'AsnSequence' if 'plain' in annots else mod.seq_base)
+            else:
+                extag = 'extag' in annots or ('plain' not in annots and mod.seq_base == 'AsnSequence_ExTag')
+                t.base = 'AsnChoice_ExTag' if extag else 'AsnChoice'
             tagged = any(f.tag is not None for f in t.fields)
             nopt = 0
             names = set()
@@ -513,7 +595,7 @@ class Generator:
                         raise AsnError('%s:%d: unknown member annotation @%s' % (mod.path, f.line, a))
                 if f.tag is not None:
                     f.index = f.tag
-                elif f.optional and not tagged:
+                elif f.optional and not tagged and not mod.untagged_universal:
                     f.index = nopt
                 else:
                     f.index = -1
@@ -522,8 +604,16 @@ class Generator:
                 if f.index > 32767:
                     raise AsnError('%s:%d: tag too large' % (mod.path, f.line))
                 f.kind, f.res = self.member_kind(mod, f.type, f.annots, f.line)
+                if f.kind == 'choice':
+                    raise AsnError('%s:%d: member %s.%s: a CHOICE can only be the element of a list' %
+                                   (mod.path, f.line, t.name, f.name))
                 f.cxx = self.cxx_of(f.kind, f.res)
-                if f.optional or 'nullable' in f.annots:
+                if t.kind == 'choice':
+                    if 'nullable' in f.annots:
+                        raise AsnError('%s:%d: alternative %s.%s cannot be @nullable' %
+                                       (mod.path, f.line, t.name, f.name))
+                    f.holding = 'MAYNULL'
+                elif f.optional or 'nullable' in f.annots:
                     f.holding = 'MAYNULL' if f.optional else 'MAYNULL_REQUIRED'
                 elif f.kind == 'seq':
                     f.holding = 'NONNULL'
@@ -532,6 +622,7 @@ class Generator:
                 self.note_basic(f.kind, f.res)
                 if f.kind == 'list' and f.res not in self.list_used:
                     self.list_used.append(f.res)
+            self.check_tags(t)
         for t in self.lists:
             self.note_basic(t.ekind, t.eres)
 
@@ -548,9 +639,12 @@ class Generator:
             incs.add('ReflEnum.h')
         if self.lists:
             incs.add('AsnSeqOf.h')
+        if self.choices:
+            incs.add('AsnChoice.h')
+            incs.add('ReflEnum.h')
         for t in self.enums:
             incs.add(t.asnbase + '.h')
-        for t in self.seqs:
+        for t in self.seqs + self.choices:
             for f in t.fields:
                 if f.kind == 'basic':
                     incs.add(HEADER_OF[f.cxx])
@@ -571,9 +665,9 @@ class Generator:
         out.append('namespace refl {\nclass CClassInfor;\nclass CRefrence;\n}  // namespace refl\n')
         if mod.namespace:
             out.append('namespace %s {\n' % mod.namespace)
-        for t in self.seqs:
+        for t in self.seqs + self.choices:
             out.append('class %s;' % t.name)
-        if self.seqs:
+        if self.seqs or self.choices:
             out.append('')
         for t in self.aliases:
             r = self.res.resolve(mod, t.target, t.line)
@@ -641,9 +735,56 @@ class Generator:
                 else:
                     out.append('  refl::MayNullPointer<%s> %s;' % (f.cxx, f.name))
             out.append('};\n')
+        for t in self.choices:
+            n = t.name
+            out.append('class %s : public %s {' % (n, t.base))
+            out.append(' public:')
+            out.append('  enum ChoiceIdEnum {')
+            for k, f in enumerate(t.fields):
+                out.append('    %sCid = %d,' % (f.name, k))
+            out.append('  };')
+            out.append('  %s();' % n)
+            out.append('  %s(const %s& o);' % (n, n))
+            out.append('  %s& operator=(const %s& o);' % (n, n))
+            out.append('  ~%s() override;' % n)
+            out.append('  %s* Clone() const override;' % n)
+            out.append('  bool MakeReflectRef(refl::CRefrence& ref) const override;')
+            out.append('  static AsnType* Create();')
+            out.append('  static void* ReflCreate();')
+            out.append('  static void ReflDestroy(void* p);')
+            out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
+            out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
+            out.append('  static const refl::CClassInfor& ReflClassInfor();')
+            out.append('  // Each replaces the chosen alternative by a new default one and returns it.')
+            for f in t.fields:
+                out.append('  %s* Select_%s() { return static_cast<%s*>(Select(%sCid)); }' %
+                           (f.cxx, f.name, f.cxx, f.name))
+            out.append('')
+            out.append('  // The chosen alternative (choiceId tells which); the message owns it.')
+            out.append('  union {')
+            for f in t.fields:
+                out.append('    %s* %s;' % (f.cxx, f.name))
+            out.append('  };')
+            out.append('};\n')
         if mod.namespace:
             out.append('}  // namespace %s' % mod.namespace)
         return '\n'.join(out) + '\n'
+
+    def field_rows(self, t):
+        rows = []
+        for f in t.fields:
+            basic = cls = lst = 'nullptr'
+            if f.kind == 'basic':
+                basic = '&' + self.basic_def[f.res]
+            elif f.kind == 'enum':
+                basic = '&' + self.basic_def[id(f.res)]
+            elif f.kind == 'seq':
+                cls = '&%s::ReflClassInfor' % f.cxx
+            else:
+                lst = '&' + self.list_def[id(f.res)]
+            rows.append('    {offsetof(%s, %s), "%s", %d, asnrt::HOLD_%s, %s, %s, %s},' %
+                        (t.name, f.name, f.name, f.index, f.holding, basic, cls, lst))
+        return rows
 
     # ---- source ----
 
@@ -675,7 +816,8 @@ class Generator:
             var = 'kEnum_%s' % qualified(e).replace('::', '_')
             cx = cxx_abs(e)
             out.append('const asnrt::BasicTypeDef %s = {"%s", sizeof(%s), &%s::ReflCreate, &%s::ReflDestroy,'
-                       ' refl::Enum::DT_Int, %d, &s_pBasicTypes[%d]};' % (var, e.name, cx, cx, cx, e.typecode, k))
+                       ' refl::Enum::DT_Int, %d, &s_pBasicTypes[%d]};' % (var, enum_type_name(e), cx, cx, cx,
+                                                                         e.typecode, k))
             self.basic_def[id(e)] = var
             k += 1
         self.list_def = {}
@@ -737,18 +879,7 @@ class Generator:
             if t.fields:
                 out.append('namespace {')
                 out.append('const asnrt::FieldDef kFields_%s[] = {' % n)
-                for f in t.fields:
-                    basic = cls = lst = 'nullptr'
-                    if f.kind == 'basic':
-                        basic = '&' + self.basic_def[f.res]
-                    elif f.kind == 'enum':
-                        basic = '&' + self.basic_def[id(f.res)]
-                    elif f.kind == 'seq':
-                        cls = '&%s::ReflClassInfor' % f.cxx
-                    else:
-                        lst = '&' + self.list_def[id(f.res)]
-                    out.append('    {offsetof(%s, %s), "%s", %d, asnrt::HOLD_%s, %s, %s, %s},' %
-                               (n, f.name, f.name, f.index, f.holding, basic, cls, lst))
+                out += self.field_rows(t)
                 out.append('};')
                 out.append('}  // namespace')
                 out.append('void %s::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access) {' % n)
@@ -756,6 +887,40 @@ class Generator:
                 out.append('}')
             else:
                 out.append('void %s::ReflRegister(refl::CClassInfor&, refl::Enum::AccessSpecifierEnum) {}' % n)
+            out.append('')
+        for t in self.choices:
+            n = t.name
+            first = t.fields[0].name
+            out.append('%s::%s() : %s(nullptr) { AsnChoice::Constructor(*this); }' % (n, n, first))
+            out.append('%s::%s(const %s& o) : %s(), %s(nullptr) { AsnChoice::CopyConstructor(*this, o); }' %
+                       (n, n, n, t.base, first))
+            out.append('%s& %s::operator=(const %s& o) {' % (n, n, n))
+            out.append('  if (this != &o) AsnChoice::Assign(*this, o);')
+            out.append('  return *this;')
+            out.append('}')
+            out.append('%s::~%s() { AsnChoice::Destructor(*this); }' % (n, n))
+            out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
+            out.append('bool %s::MakeReflectRef(refl::CRefrence& ref) const {' % n)
+            out.append('  return refl::helper::ChangeTypeTo_ClassType(ref, ReflClassInfor(), this);')
+            out.append('}')
+            out.append('AsnType* %s::Create() { return new %s(); }' % (n, n))
+            out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
+            out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
+            out.append('refl::CClassInfor* %s::ReflInitClassInfor(refl::CClassInfor*& slot) {' % n)
+            out.append('  return refl::CClassInfor::InitClassInfor(slot, "%s", sizeof(%s), &%s::ReflCreate, '
+                       '&%s::ReflDestroy, &%s::ReflRegister);' % (n, n, n, n, n))
+            out.append('}')
+            out.append('const refl::CClassInfor& %s::ReflClassInfor() {'
+                       ' return refl::CClassInfor::GetClassInforImpl<%s>(); }' % (n, n))
+            out.append('namespace {')
+            out.append('const asnrt::FieldDef kFields_%s[] = {' % n)
+            out += self.field_rows(t)
+            out.append('};')
+            out.append('}  // namespace')
+            out.append('void %s::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access) {' % n)
+            out.append('  asnrt::RegisterAsnChoice(ci, access, kFields_%s, %d, offsetof(%s, choiceId));' %
+                       (n, len(t.fields), n))
+            out.append('}')
             out.append('')
         if mod.namespace:
             out.append('}  // namespace %s' % mod.namespace)

@@ -99,6 +99,47 @@ END
         self.assertIn('"d", 4,', c)
         self.assertIn('const char* GList::typeName() const { return "GList"; }', c)
 
+    def test_choice_and_universal_optionals(self):
+        rc, err, out = run({'c.asn': '''-- @namespace cx
+-- @untagged universal
+C DEFINITIONS ::= BEGIN
+CVal ::= CHOICE { i INTEGER, r REAL, t [3] OCTET STRING }   -- @extag
+CList ::= SEQUENCE OF CVal
+CMsg ::= SEQUENCE {
+  a INTEGER,
+  b OCTET STRING OPTIONAL,
+  c [0] INTEGER OPTIONAL,
+  d BOOLEAN
+}
+CAfter ::= SEQUENCE { a INTEGER OPTIONAL, b OCTET STRING }
+END
+'''})
+        self.assertEqual(rc, 0, err)
+        h = read(out, 'c.h')
+        c = read(out, 'c.cpp')
+        for want in ['#include "AsnChoice.h"', 'class CVal : public AsnChoice_ExTag {', '    iCid = 0,', '    tCid = 2,',
+                     '  AsnReal* Select_r() { return static_cast<AsnReal*>(Select(rCid)); }', '  union {',
+                     '    AsnOcts* t;', 'class CList : public AsnSeqOf<CVal> {']:
+            self.assertIn(want, h)
+        for want in ['CVal::CVal() : i(nullptr) { AsnChoice::Constructor(*this); }', '"t", 3, asnrt::HOLD_MAYNULL',
+                     '"i", -1, asnrt::HOLD_MAYNULL', 'RegisterAsnChoice(ci, access, kFields_CVal, 3, '
+                     'offsetof(CVal, choiceId))', '"b", -1, asnrt::HOLD_MAYNULL', '"c", 0, asnrt::HOLD_MAYNULL',
+                     '"a", -1, asnrt::HOLD_MAYNULL']:
+            self.assertIn(want, c)
+        # Without the module annotation an untagged OPTIONAL of an untagged SEQUENCE is numbered.
+        rc, err, out = run({'n.asn': 'N DEFINITIONS ::= BEGIN\nNMsg ::= SEQUENCE { a INTEGER OPTIONAL, b INTEGER }\n'
+                            'END\n'})
+        self.assertEqual(rc, 0, err)
+        self.assertIn('"a", 0, asnrt::HOLD_MAYNULL', read(out, 'n.cpp'))
+
+    def test_enumerations_are_described_by_qualified_name(self):
+        rc, err, out = run({'e.asn': '-- @namespace ex\nE DEFINITIONS ::= BEGIN\nESort ::= ENUMERATED { up(0), down(1) }\n'
+                            'ELevel ::= INTEGER { low(1) }\nEMsg ::= SEQUENCE { s ESort, l ELevel }\nEND\n'})
+        self.assertEqual(rc, 0, err)
+        c = read(out, 'e.cpp')
+        self.assertIn('{"ex::ESort", sizeof(::ex::ESort)', c)
+        self.assertIn('{"ELevel", sizeof(::ex::ELevel)', c)
+
     def test_imports_across_modules(self):
         other = 'Base DEFINITIONS ::= BEGIN\nBItem ::= SEQUENCE { v INTEGER }\nBList ::= SEQUENCE OF BItem\nEND\n'
         use = ('-- @namespace u\nUse DEFINITIONS ::= BEGIN\nIMPORTS BItem, BList FROM Base;\n'
@@ -128,7 +169,21 @@ class Errors(unittest.TestCase):
     CASES = [
         ('unknown type', 'M ::= SEQUENCE { a Nope }', 'unknown type Nope'),
         ('twice', 'M ::= SEQUENCE { a INTEGER }\nM ::= SEQUENCE { b INTEGER }', 'defined twice'),
-        ('choice', 'M ::= CHOICE { a INTEGER }', 'not supported'),
+        ('set', 'M ::= SET { a INTEGER }', 'not supported'),
+        ('choice member', 'C ::= CHOICE { a INTEGER }\nM ::= SEQUENCE { c C }', 'only be the element of a list'),
+        ('optional alternative', 'C ::= CHOICE { a INTEGER OPTIONAL }', 'cannot be OPTIONAL'),
+        ('alternatives share a tag', 'C ::= CHOICE { a INTEGER, b TinyInt }', 'alternatives a and b of C both carry'),
+        ('empty choice', 'C ::= CHOICE { }', 'without alternatives'),
+        # An OPTIONAL member followed, before the next mandatory one, by a
+        # member of the same tag: the decoder could not tell them apart.
+        ('optional then same', 'M ::= SEQUENCE { a [0] INTEGER OPTIONAL, b OCTET STRING OPTIONAL,'
+         ' c OCTET STRING }', 'OPTIONAL member M.b and the following member c both carry UNIVERSAL 4'),
+        ('optional then optional', 'M ::= SEQUENCE { a [1] INTEGER OPTIONAL, b [1] BOOLEAN OPTIONAL }',
+         'M.a and the following member b both carry [1]'),
+        ('optional then mandatory', 'M ::= SEQUENCE { x [2] BOOLEAN OPTIONAL, a INTEGER OPTIONAL, b INTEGER }',
+         'M.a and the following member b both carry UNIVERSAL 2'),
+        ('optional list then message', 'L ::= SEQUENCE OF INTEGER\nS ::= SEQUENCE { v INTEGER }\n'
+         'M ::= SEQUENCE { t [0] INTEGER OPTIONAL, l L OPTIONAL, s S }', 'carry UNIVERSAL 16'),
         ('default', 'M ::= SEQUENCE { a INTEGER DEFAULT 1 }', 'DEFAULT is not supported'),
         ('inline', 'M ::= SEQUENCE { a SEQUENCE { b INTEGER } }', 'use a named type'),
         ('inline element', 'L ::= SEQUENCE OF SEQUENCE { b INTEGER }', 'must be a named type'),

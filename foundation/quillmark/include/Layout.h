@@ -67,11 +67,12 @@ class CStringFormat {
   CStringFormat& operator<<(const std::string& text);
   CStringFormat& operator<<(const char* text);
   CStringFormat& operator<<(int value);
-  std::string str() const { return std::string(m_pBuffer); }
+  std::string str() const { return m_strBuffer; }
+  // Hands the text over, leaving the formatter empty.
+  std::string take() { return std::move(m_strBuffer); }
 
  private:
-  char* m_pBuffer;
-  unsigned int m_nCapacity;
+  std::string m_strBuffer;
 };
 
 // "Start This Log File: YYYY_MM_DD\n\n"

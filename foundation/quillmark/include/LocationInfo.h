@@ -12,6 +12,8 @@ class LocationInfo {
   // Keeps the file's base name and a copy of the function text; either may be null.
   LocationInfo(const char* file, const char* function, int line);
   LocationInfo(const LocationInfo& other);
+  // Takes the other's texts; the other is left unavailable.
+  LocationInfo(LocationInfo&& other) noexcept;
   LocationInfo& operator=(const LocationInfo& other);
   ~LocationInfo();
 

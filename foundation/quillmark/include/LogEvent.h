@@ -22,6 +22,7 @@ class LogEvent {
  public:
   LogEvent(const std::string& loggerName, EN_LOG_LEVEL level, const std::string& message, const LocationInfo& location);
   LogEvent(const LogEvent& other);
+  LogEvent(LogEvent&& other) noexcept = default;
   LogEvent& operator=(const LogEvent& other);
 
   const char* getLevelName() const;

@@ -4,6 +4,7 @@
 // the host reports that the process is exiting. Pauses are measured on the
 // host clock (ZetoClock.h), so tests can advance them.
 
+#include <atomic>
 #include <string>
 
 #include "LogLevel.h"
@@ -35,6 +36,10 @@ class LogTask {
   int activate();
   // Waits until the thread has ended.
   void wait();
+  // Ends the task's current pause early (the entry function then runs at
+  // once); a wake while the entry runs skips the next pause. Cheap when a
+  // wake is already pending.
+  void wake();
   virtual bool is_exit();
   int svc();
 
@@ -53,4 +58,6 @@ class LogTask {
   int m_nInterval;
   LogThreadManager* m_pMgr;
   void* m_pThread = nullptr;
+  std::atomic<bool> m_bWakeRequested{false};
+  std::atomic<bool> m_bPausing{false};
 };

@@ -115,7 +115,8 @@ class Logger : public Log {
   void addAppender(AppenderSkeleton* appender) override;
 
   void _log(EN_LOG_LEVEL level, const std::string& text, const LocationInfo& location);
-  void DealEvent(const LogEvent& event);
+  // Queues, holds or writes one line; the event is taken over (moved from).
+  void DealEvent(LogEvent& event);
   void OutPutEvent(const LogEvent& event);
   const std::string& getName() const { return m_strLoggerName; }
   // The time whose date was seen last (the date marker compares against it).
@@ -163,6 +164,8 @@ class CBloodFactory {
   static void finalFlush();
   // Queued entries now (for tests and the benchmark).
   static size_t queuedCount();
+  // Entries handed over and not yet written: queued, or being written.
+  static size_t pendingCount();
   // True once the hand-over has closed; lines are then written directly.
   static bool isClosed();
   // Takes the entries of one logger off the queue, in their order.

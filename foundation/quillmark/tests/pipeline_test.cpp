@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -66,7 +67,13 @@ class Env : public ::testing::Environment {
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
-void Drain() { CarryLog(CBloodFactory::getQueue(), true); }
+// Every line handed over is written: the worker drains the queue as lines
+// arrive; this waits until nothing is queued or being written.
+void Drain() {
+  CBloodFactory::getQueue();
+  for (int i = 0; i < 20000 && CBloodFactory::pendingCount() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // True when `pattern` occurs in `text`; "#" in the pattern stands for one or
 // more decimal digits.
@@ -131,6 +138,37 @@ class Capture : public AppenderSkeleton {
   void close() override {}
   void append(const LogEvent* e) override { lines.push_back(e->m_strMessage); }
   std::vector<std::string> lines;
+};
+
+// Holds the thread that delivers the line `text` until Open.
+class Gate : public AppenderSkeleton {
+ public:
+  explicit Gate(std::string text) : m_text(std::move(text)) {}
+  bool requiresLayout() override { return false; }
+  void close() override {}
+  void append(const LogEvent* e) override {
+    if (e->m_strMessage != m_text) return;
+    std::unique_lock<std::mutex> l(m_mutex);
+    m_entered = true;
+    m_cond.notify_all();
+    m_cond.wait(l, [this] { return m_open; });
+  }
+  void WaitEntered() {
+    std::unique_lock<std::mutex> l(m_mutex);
+    m_cond.wait(l, [this] { return m_entered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_open = true;
+    m_cond.notify_all();
+  }
+
+ private:
+  std::string m_text;
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  bool m_entered = false;
+  bool m_open = false;
 };
 
 class Listener : public LogGlobalListener {
@@ -281,9 +319,16 @@ TEST(Pipeline, BackdateRingAndSuppression) {
 
 TEST(Pipeline, OverloadDrainsUnderTheLockBetweenTwoMarkers) {
   Drain();
+  // The worker is held inside the writing of one line while 10001 more are
+  // queued behind it.
+  Gate* gate = new Gate("gate line");
+  LogFactory::getInstance()->getProcessLog()->addAppender(gate);
   const LocationInfo& none = LocationInfo::getLocationUnavailable();
+  LogProcess::Info("gate line", none);
+  gate->WaitEntered();
   for (int i = 0; i < 10001; ++i) LogProcess::Info("o" + std::to_string(i), none);
   ASSERT_EQ(10001u, CBloodFactory::queuedCount());
+  gate->Open();
   ASSERT_TRUE(WaitFor([] { return CurrentProcessLog().find("],o10000\n") != std::string::npos; }, true));
   std::string text = CurrentProcessLog();
   std::vector<std::string> lines;

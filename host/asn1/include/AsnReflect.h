@@ -64,6 +64,12 @@ struct FieldDef {
 void RegisterAsnFields(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access, const FieldDef* fields,
                        size_t count);
 
+// The alternatives of a CHOICE class (each held as may-be-empty pointer at
+// the offset of its one value pointer), then the pseudo-field "NoChoice" at
+// the offset of choiceId, which carries no value and stands for -1.
+void RegisterAsnChoice(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access, const FieldDef* fields,
+                       size_t count, size_t choiceIdOffset);
+
 // Points d at the descriptor of bt, building it into bt.cache on first need.
 void CaptureBasicType(refl::CGnlTypeInfor& d, const BasicTypeDef& bt);
 

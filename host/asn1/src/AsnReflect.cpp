@@ -2,6 +2,7 @@
 #include "AsnReflect.h"
 
 #include "AsnBool.h"
+#include "AsnChoice.h"
 #include "AsnEnum.h"
 #include "AsnInt.h"
 #include "AsnNull.h"
@@ -29,6 +30,12 @@ void RegisterAsnFields(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum ac
       d.SetRequired((f.holding & 0x40) != 0);
     }
   }
+}
+
+void RegisterAsnChoice(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access, const FieldDef* fields,
+                       size_t count, size_t choiceIdOffset) {
+  RegisterAsnFields(ci, access, fields, count);
+  ci.AddAttribInfor(access, static_cast<unsigned short>(choiceIdOffset), AsnChoice::kNoChoiceName, -1);
 }
 
 void* CreateAsnInt() { return new AsnInt(0); }

@@ -1,5 +1,7 @@
-// libFuzzer target: arbitrary bytes into AsnDecode of the test messages.
-// The first byte picks the message class, the rest is the encoding. Whatever
+// libFuzzer target: arbitrary bytes into AsnDecode of the test messages and
+// of messages of the physical-location, slide-window (with its CHOICE),
+// equipment-tree, subrack and shelf-report schemas. The first byte picks the
+// message class, the rest is the encoding. Whatever
 // decodes must encode, decode and encode again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
@@ -7,12 +9,17 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "asninv_slidewindow.h"
+#include "asninventorymgr.h"
 #include "asnother.h"
 #include "asntest.h"
+#include "qinventoryequipmenttree.h"
+#include "qinventoryshelf.h"
+#include "qinventorysubrack.h"
 
 namespace {
 AsnType* Make(uint8_t which) {
-  switch (which % 7) {
+  switch (which % 20) {
     case 0:
       return new asntest::TAddress();
     case 1:
@@ -25,8 +32,34 @@ AsnType* Make(uint8_t which) {
       return new asntest::TRestart();
     case 5:
       return new asntest::TIntList();
-    default:
+    case 6:
       return new ORecord();
+    case 7:
+      return new asninventorymgr::AsnInventorySiteModifyReq();
+    case 8:
+      return new asninventorymgr::AsnInventoryRackModifyReq();
+    case 9:
+      return new asninventorymgr::AsnInvQueryShelfPosRsp();
+    case 10:
+      return new asninventorymgr::AsnQueryRackTypeRsp();
+    case 11:
+      return new asninv_slidewindow::AsnDmfSlideTableQueryReq();
+    case 12:
+      return new asninv_slidewindow::AsnDmfSlideTableQueryResp();
+    case 13:
+      return new asninv_slidewindow::AsnDmfUnionParaValueList();
+    case 14:
+      return new qinventoryequipmenttree::QAsnGetPhysicalLocationInfoRsp();
+    case 15:
+      return new qinventoryequipmenttree::QAsnCreateCabinetReq();
+    case 16:
+      return new qinventoryequipmenttree::QAsnSetSubshelfInfoReq();
+    case 17:
+      return new qinventorysubrack::QAsnGetSubRackInfoRsp();
+    case 18:
+      return new qinventoryshelf::QAsnDelShelfRpt();
+    default:
+      return new qinventoryshelf::QAsnShelfInfo();
   }
 }
 }  // namespace

@@ -103,7 +103,7 @@ TEST(AsnDescription, AttributesInDeclarationOrderWithIndicesAndHolding) {
       {"flag", -1, TI::Kind_CustomBasic, 0, "AsnBool", 1},
       {"name", -1, TI::Kind_CustomBasic, 0, "AsnOcts", 4},
       {"ratio", -1, TI::Kind_CustomBasic, 0, "AsnReal", 9},
-      {"state", -1, TI::Kind_CustomBasic, 0, "TState", 10},
+      {"state", -1, TI::Kind_CustomBasic, 0, "asntest::TState", 10},
       {"nothing", -1, TI::Kind_CustomBasic, 0, "AsnNull", 5},
       {"sub", -1, TI::Kind_Class, 0x12, "TSub", 0},
       {"ints", -1, TI::Kind_Custom, 0, "asntest::TIntList", 41},
@@ -116,7 +116,7 @@ TEST(AsnDescription, AttributesInDeclarationOrderWithIndicesAndHolding) {
       {"poList", 3, TI::Kind_Custom, 0x19, "asntest::TSubList", 41},
       {"poFlag", 4, TI::Kind_CustomBasic, 0x19, "AsnBool", 1},
       {"poReal", 5, TI::Kind_CustomBasic, 0x19, "AsnReal", 9},
-      {"poState", 6, TI::Kind_CustomBasic, 0x19, "TState", 10},
+      {"poState", 6, TI::Kind_CustomBasic, 0x19, "asntest::TState", 10},
       {"kind", -1, TI::Kind_CustomBasic, 0x19, "AsnInt", 2},
   };
   ASSERT_EQ(ci.GetAttribCount(), sizeof want / sizeof want[0]);

@@ -22,6 +22,24 @@ class CDbValue {
   static CDbValue Text(std::string v);
   static CDbValue Blob(std::string bytes);
 
+  // The same in place, for cells filled row by row.
+  void SetInt(int64_t v) {
+    m_kind = KIND_INT;
+    m_int = v;
+  }
+  void SetReal(double v) {
+    m_kind = KIND_REAL;
+    m_real = v;
+  }
+  void SetText(const char* p, size_t n) {
+    m_kind = KIND_TEXT;
+    m_text.assign(p, n);
+  }
+  void SetBlob(const char* p, size_t n) {
+    m_kind = KIND_BLOB;
+    m_text.assign(p, n);
+  }
+
   Kind GetKind() const { return m_kind; }
   bool IsNull() const { return m_kind == KIND_NULL; }
 

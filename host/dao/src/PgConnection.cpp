@@ -156,13 +156,8 @@ class CPgConnection : public CConnection {
           rows->m_columns.push_back(PQfname(res, c));
           oids[c] = PQftype(res, c);
         }
-        rows->m_rows.reserve(rows->m_rows.size() + nrows);
-        for (int r = 0; r < nrows; ++r) {
-          std::vector<dao::CDbValue> row;
-          row.reserve(cols);
-          for (int c = 0; c < cols; ++c) row.push_back(Cell(res, r, c, oids[c]));
-          rows->m_rows.push_back(std::move(row));
-        }
+        for (int r = 0; r < nrows; ++r)
+          for (int c = 0; c < cols; ++c) rows->m_cells.push_back(Cell(res, r, c, oids[c]));
       }
     } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
       const char* t = PQcmdTuples(res);
@@ -249,8 +244,8 @@ class CPgConnection : public CConnection {
         "and not a.attisdropped",
         {dao::CDbValue::Text(table)}, &rs);
     if (!o.ok) return o;
-    for (const auto& row : rs.m_rows) {
-      std::string col = row[0].AsText();
+    for (size_t r = 0; r < rs.RowCount(); ++r) {
+      std::string col = rs.Cell(r, 0).AsText();
       std::string quoted = "\"" + col + "\"";
       for (size_t i = 1; i + 1 < quoted.size(); ++i)
         if (quoted[i] == '"') return CExecOutcome();  // a name we would not quote safely
@@ -265,7 +260,7 @@ class CPgConnection : public CConnection {
   CExecOutcome TableExists(const std::string& qualified, bool& exists) override {
     dao::CResultSet rs;
     CExecOutcome o = Execute("select to_regclass($1) is not null", {dao::CDbValue::Text(qualified)}, &rs);
-    exists = o.ok && !rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() != 0;
+    exists = o.ok && rs.RowCount() > 0 && rs.Cell(0, 0).AsInt64() != 0;
     return o;
   }
 

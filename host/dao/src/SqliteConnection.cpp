@@ -107,38 +107,37 @@ class CSqliteConnection : public CConnection {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       if (rows == nullptr || cols == 0) continue;
-      std::vector<dao::CDbValue> row;
-      row.reserve(cols);
       for (int c = 0; c < cols; ++c) {
+        rows->m_cells.emplace_back();
+        dao::CDbValue& cell = rows->m_cells.back();
         switch (sqlite3_column_type(st, c)) {
           case SQLITE_INTEGER:
-            row.push_back(dao::CDbValue::Int(sqlite3_column_int64(st, c)));
+            cell.SetInt(sqlite3_column_int64(st, c));
             break;
           case SQLITE_FLOAT:
-            row.push_back(dao::CDbValue::Real(sqlite3_column_double(st, c)));
+            cell.SetReal(sqlite3_column_double(st, c));
             break;
           case SQLITE_TEXT: {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            row.push_back(dao::CDbValue::Text(std::string(p, sqlite3_column_bytes(st, c))));
+            cell.SetText(p != nullptr ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c)));
             break;
           }
           case SQLITE_BLOB: {
             const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-            int len = sqlite3_column_bytes(st, c);
-            row.push_back(dao::CDbValue::Blob(p != nullptr ? std::string(p, len) : std::string()));
+            const int len = sqlite3_column_bytes(st, c);
+            cell.SetBlob(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(len) : 0);
             break;
           }
           default:
-            row.push_back(dao::CDbValue());
+            break;  // NULL
         }
       }
-      rows->m_rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
       out.ok = false;
       out.message = MaskBoundValues(sqlite3_errmsg(m_db), params);
       out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
-      if (rows != nullptr) rows->m_rows.clear();
+      if (rows != nullptr) rows->m_cells.clear();
     } else if (cols == 0) {
       out.affected = sqlite3_changes(m_db);
     }
@@ -163,7 +162,10 @@ class CSqliteConnection : public CConnection {
       error = "cannot attach database " + db + ": " + o.message;
       return false;
     }
+    // The same journal and sync settings as the connection's own database:
+    // an attached file would otherwise sync on every commit.
     Execute("pragma " + l + ".journal_mode=wal", {}, nullptr);
+    Execute("pragma " + l + ".synchronous=normal", {}, nullptr);
     m_attached.insert(l);
     return true;
   }
@@ -199,7 +201,7 @@ class CSqliteConnection : public CConnection {
           Execute("select count(*) from " + master + " where type in ('table','view') and name = ?1 collate nocase",
                   {dao::CDbValue::Text(table)}, &rs);
       if (!o.ok) return o;
-      if (!rs.m_rows.empty() && rs.m_rows[0][0].AsInt64() > 0) exists = true;
+      if (rs.RowCount() > 0 && rs.Cell(0, 0).AsInt64() > 0) exists = true;
     }
     return CExecOutcome();
   }

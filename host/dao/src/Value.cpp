@@ -128,7 +128,13 @@ void FromDbValue(const CDbValue& v, long long& out) { out = static_cast<long lon
 void FromDbValue(const CDbValue& v, unsigned long long& out) { out = static_cast<unsigned long long>(v.AsUInt64()); }
 void FromDbValue(const CDbValue& v, float& out) { out = static_cast<float>(v.AsDouble()); }
 void FromDbValue(const CDbValue& v, double& out) { out = v.AsDouble(); }
-void FromDbValue(const CDbValue& v, std::string& out) { out = v.AsText(); }
+void FromDbValue(const CDbValue& v, std::string& out) {
+  if (v.GetKind() == CDbValue::KIND_TEXT || v.GetKind() == CDbValue::KIND_BLOB) {
+    out.assign(v.Bytes());
+  } else {
+    out = v.AsText();
+  }
+}
 void FromDbValue(const CDbValue& v, CDbValue& out) { out = v; }
 
 CDbValue ToDbValue(bool v) { return CDbValue::Int(v ? 1 : 0); }
@@ -163,15 +169,9 @@ void CExecStatus::SetError(int64_t errCode, const std::string& message, const st
   m_strServerCode = serverCode;
 }
 
-bool CExecResult::FetchNextRow() {
-  m_nextCol = 0;
-  if (m_set >= m_sets.size()) return false;
-  if (m_row < m_sets[m_set].m_rows.size()) {
-    ++m_row;
-    return true;
-  }
-  m_row = m_sets[m_set].m_rows.size() + 1;
-  return false;
+const CDbValue& CExecResult::NullValue() {
+  static const CDbValue kNull;
+  return kNull;
 }
 
 bool CExecResult::NextResultSet() {
@@ -185,20 +185,11 @@ bool CExecResult::NextResultSet() {
   return true;
 }
 
-size_t CExecResult::GetRowCount() const { return m_set < m_sets.size() ? m_sets[m_set].m_rows.size() : 0; }
+size_t CExecResult::GetRowCount() const { return m_set < m_sets.size() ? m_sets[m_set].RowCount() : 0; }
 size_t CExecResult::GetColumnCount() const { return m_set < m_sets.size() ? m_sets[m_set].m_columns.size() : 0; }
 std::string CExecResult::GetColumnName(size_t col) const {
   if (m_set >= m_sets.size() || col >= m_sets[m_set].m_columns.size()) return std::string();
   return m_sets[m_set].m_columns[col];
-}
-
-const CDbValue& CExecResult::GetValue(size_t col) const {
-  static const CDbValue kNull;
-  if (m_set >= m_sets.size()) return kNull;
-  const auto& rows = m_sets[m_set].m_rows;
-  if (m_row == 0 || m_row > rows.size()) return kNull;
-  const auto& row = rows[m_row - 1];
-  return col < row.size() ? row[col] : kNull;
 }
 
 void CExecResult::Clear() {
@@ -212,14 +203,12 @@ void CExecResult::Clear() {
 void CExecResult::AppendResultSet(CResultSet set) { m_sets.push_back(std::move(set)); }
 
 void CColumnTable::Fill(const CResultSet& set) {
-  size_t n = set.m_rows.size();
+  size_t n = set.RowCount();
   if (m_limit != 0 && n > m_limit) n = m_limit;
+  const CDbValue none;
   for (size_t c = 0; c < m_columns.size(); ++c) {
     m_columns[c]->Resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      const auto& row = set.m_rows[i];
-      m_columns[c]->Set(i, c < row.size() ? row[c] : CDbValue());
-    }
+    for (size_t i = 0; i < n; ++i) m_columns[c]->Set(i, c < set.m_columns.size() ? set.Cell(i, c) : none);
   }
   m_rows = n;
 }

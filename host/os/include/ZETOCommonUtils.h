@@ -10,4 +10,15 @@ class ZETOCommonUtils {
   static std::string getTracePath();
   // This machine's host name, or "localhost" when it cannot be read.
   static std::string getHostName();
+
+  // SQL text escaping for the databases the data-access layer runs on
+  // (SQLite and PostgreSQL, both with standard string literals):
+  // a value put between single quotes: every "'" doubled.
+  static std::string transDBUpdateString(const std::string& value);
+  // A value (already escaped for its quotes) put into a LIKE pattern: the
+  // escape character, "%" and "_" each preceded by the escape character, so
+  // that they match themselves. Use with " ESCAPE '" + getEscapeString() + "'".
+  static std::string transDBSearchString(const std::string& value);
+  // The escape character of LIKE patterns made by transDBSearchString: "\".
+  static std::string getEscapeString();
 };

@@ -17,3 +17,25 @@ std::string ZETOCommonUtils::getHostName() {
   if (gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0') return "localhost";
   return name;
 }
+
+std::string ZETOCommonUtils::transDBUpdateString(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+std::string ZETOCommonUtils::transDBSearchString(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string ZETOCommonUtils::getEscapeString() { return "\\"; }

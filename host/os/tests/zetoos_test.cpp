@@ -126,3 +126,9 @@ TEST(ZETOFileUtil, PathKindsSizesAndListings) {
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(ENOTDIR, ZETOFileUtil::getFileList(dir.File("b.txt"), entries, 0, 0, "UTF-8"));
 }
+
+TEST(ZETOCommonUtilsSql, EscapingForQuotedValuesAndLikePatterns) {
+  EXPECT_EQ("o''brien ''x''", ZETOCommonUtils::transDBUpdateString("o'brien 'x'"));
+  EXPECT_EQ("100\\%\\_a\\\\b", ZETOCommonUtils::transDBSearchString("100%_a\\b"));
+  EXPECT_EQ("\\", ZETOCommonUtils::getEscapeString());
+}

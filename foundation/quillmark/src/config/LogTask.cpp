@@ -100,6 +100,17 @@ int LogTask::activate() { return m_pMgr->spawn(this); }
 
 void LogTask::wait() { m_pMgr->wait(this); }
 
+void LogTask::wake() {
+  if (m_bWakeRequested.load(std::memory_order_relaxed) || m_bWakeRequested.exchange(true)) return;
+  // Either the pausing thread sees the request before it waits, or it is
+  // waiting and this notifies it under the lock its wait holds.
+  if (m_bPausing.load()) {
+    LogThreadControl& c = control();
+    std::lock_guard<std::mutex> l(c.mutex);
+    c.cond.notify_all();
+  }
+}
+
 LogThreadManager* LogTask::getThrMgr() { return &control().manager; }
 
 bool LogTask::isShuttingDown() {
@@ -129,6 +140,12 @@ bool LogTask::is_exit() {
   LogThreadControl& c = control();
   std::unique_lock<std::mutex> l(c.mutex);
   if (c.state > 0) return true;
+  m_bPausing.store(true);
+  struct PauseEnd {
+    LogTask* task;
+    ~PauseEnd() { task->m_bPausing.store(false); }
+  } pauseEnd{this};
+  if (m_bWakeRequested.exchange(false)) return false;
   zeto::Clock& clock = zeto::GetClock();
   const auto t0 = clock.Now();
   // Slices of one second counted from the start of the pause, so a clock that
@@ -137,6 +154,7 @@ bool LogTask::is_exit() {
     const auto deadline = t0 + std::chrono::seconds(i + 1);
     if (c.state != 0) return true;
     while (c.state < 1) {
+      if (m_bWakeRequested.exchange(false)) return false;
       zeto::Clock& now = zeto::GetClock();
       auto left = deadline - now.Now();
       if (left <= zeto::Clock::duration::zero()) break;

@@ -40,6 +40,13 @@ LocationInfo::LocationInfo(const char* file, const char* function, int line)
 LocationInfo::LocationInfo(const LocationInfo& other)
     : m_nLine(other.m_nLine), m_pFile(CopyText(other.m_pFile)), m_pFunction(CopyText(other.m_pFunction)) {}
 
+LocationInfo::LocationInfo(LocationInfo&& other) noexcept
+    : m_nLine(other.m_nLine), m_pFile(other.m_pFile), m_pFunction(other.m_pFunction) {
+  other.m_nLine = -1;
+  other.m_pFile = nullptr;
+  other.m_pFunction = nullptr;
+}
+
 LocationInfo& LocationInfo::operator=(const LocationInfo& other) {
   if (this == &other) return *this;
   clear();

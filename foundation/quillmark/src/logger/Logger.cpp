@@ -1,8 +1,12 @@
 #include "Logger.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "Appender.h"
 #include "FileWriter.h"
@@ -23,13 +27,39 @@ namespace {
 thread_local int t_inDelivery = 0;
 // Set while this thread holds the hand-over lock in a drain.
 thread_local bool t_holdsHandOver = false;
+// Set on the worker while it writes a batch it took off the queue.
+thread_local bool t_carryingBatch = false;
+
+// The hand-over lock is held for a few instructions by many threads at once:
+// a waiter spins briefly before it sleeps, instead of a sleep and a wake-up
+// per line.
+class HandOverMutex {
+ public:
+  HandOverMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  HandOverMutex(const HandOverMutex&) = delete;
+  HandOverMutex& operator=(const HandOverMutex&) = delete;
+  void lock() { pthread_mutex_lock(&m_mutex); }
+  bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+  void unlock() { pthread_mutex_unlock(&m_mutex); }
+
+ private:
+  pthread_mutex_t m_mutex;
+};
 
 struct HandOver {
-  std::mutex lock;
+  HandOverMutex lock;
   std::atomic<bool> closed{false};
   std::atomic<CBloodFactory::Queue*> queue{nullptr};
   LogTask* worker = nullptr;
   unsigned int limit = 10000;
+  // Entries taken off the queue and still being written.
+  std::atomic<size_t> inFlight{0};
   // Lines logged from inside an appender's delivery (the library's own
   // diagnostics). They must not wait for the hand-over lock while an appender
   // lock is held, so they wait here, under an innermost lock, until the next
@@ -270,10 +300,10 @@ void Logger::_log(EN_LOG_LEVEL level, const std::string& text, const LocationInf
   m_vecPending.push_back(event);
   std::vector<LogEvent> pending;
   pending.swap(m_vecPending);
-  for (const LogEvent& e : pending) DealEvent(e);
+  for (LogEvent& e : pending) DealEvent(e);
 }
 
-void Logger::DealEvent(const LogEvent& event) {
+void Logger::DealEvent(LogEvent& event) {
   if (isBelowLevel(static_cast<int>(event.m_nLevel))) {
     std::lock_guard<std::mutex> l(m_backdateMutex);
     int capacity;
@@ -283,14 +313,14 @@ void Logger::DealEvent(const LogEvent& event) {
     }
     if (!m_listBackdate.empty() && static_cast<size_t>(capacity) <= m_listBackdate.size()) m_listBackdate.pop_front();
     try {
-      m_listBackdate.push_back(event);
+      m_listBackdate.push_back(std::move(event));
     } catch (...) {
       FrameTrace("[DealEvent]: Deal event error.");
     }
     return;
   }
   if (t_inDelivery != 0) {
-    DeferEntry(this, new LogEvent(event));
+    DeferEntry(this, new LogEvent(std::move(event)));
     return;
   }
   bool direct = LogGlobal::getInstance()->getIntValue("DisableLogThread") != 0;
@@ -306,7 +336,7 @@ void Logger::DealEvent(const LogEvent& event) {
     OutPutEvent(event);
     return;
   }
-  CBloodFactory::enqueue(queue, this, new LogEvent(event));
+  CBloodFactory::enqueue(queue, this, new LogEvent(std::move(event)));
 }
 
 void Logger::OutPutEvent(const LogEvent& event) {
@@ -344,7 +374,7 @@ CBloodFactory::Queue* CBloodFactory::getQueue() {
   HandOver& h = HandOver::instance();
   if (h.closed) return nullptr;
   if (h.queue != nullptr) return h.queue;
-  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  std::unique_lock<HandOverMutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   if (h.queue != nullptr || h.closed) return h.closed ? nullptr : h.queue.load();
   LogTask* worker =
@@ -364,7 +394,11 @@ CBloodFactory::Queue* CBloodFactory::getQueue() {
 
 void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
   HandOver& h = HandOver::instance();
-  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  // The list node is made before the lock is taken; under it the node is
+  // only linked in.
+  Queue one;
+  one.push_back(CBloodEntry{logger, event});
+  std::unique_lock<HandOverMutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   if (h.closed || queue == nullptr) {
     // Closed between the caller's look at the queue and now: write it here.
@@ -373,13 +407,23 @@ void CBloodFactory::enqueue(Queue* queue, Logger* logger, LogEvent* event) {
     delete event;
     return;
   }
-  queue->push_back(CBloodEntry{logger, event});
+  queue->splice(queue->end(), one);
+  LogTask* worker = h.worker;
+  if (l.owns_lock()) l.unlock();
+  // The worker writes the line now instead of after its pause.
+  if (worker != nullptr) worker->wake();
 }
 
 size_t CBloodFactory::queuedCount() {
   HandOver& h = HandOver::instance();
-  std::lock_guard<std::mutex> l(h.lock);
+  std::lock_guard<HandOverMutex> l(h.lock);
   return h.queue != nullptr ? h.queue.load()->size() : 0;
+}
+
+size_t CBloodFactory::pendingCount() {
+  HandOver& h = HandOver::instance();
+  std::lock_guard<HandOverMutex> l(h.lock);
+  return (h.queue != nullptr ? h.queue.load()->size() : 0) + h.inFlight.load();
 }
 
 bool CBloodFactory::isClosed() { return HandOver::instance().closed; }
@@ -387,7 +431,7 @@ bool CBloodFactory::isClosed() { return HandOver::instance().closed; }
 std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
   std::vector<LogEvent*> out;
   HandOver& h = HandOver::instance();
-  std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+  std::unique_lock<HandOverMutex> l(h.lock, std::defer_lock);
   if (!t_holdsHandOver) l.lock();
   Queue* q = h.queue.load();
   if (q == nullptr) return out;
@@ -399,6 +443,12 @@ std::vector<LogEvent*> CBloodFactory::takeEntriesOf(Logger* logger) {
     } else {
       ++it;
     }
+  }
+  // Entries the worker has taken in its current batch may belong to the
+  // logger too: they are written before it goes.
+  if (!t_carryingBatch) {
+    if (l.owns_lock()) l.unlock();
+    while (h.inFlight.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return out;
 }
@@ -414,7 +464,7 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
   HandOver& h = HandOver::instance();
   int steps = 0;
   for (;;) {
-    std::unique_lock<std::mutex> l(h.lock, std::defer_lock);
+    std::unique_lock<HandOverMutex> l(h.lock, std::defer_lock);
     if (workerMode) l.lock();
     MergeDeferred(queue);
     if (queue->empty()) return;
@@ -437,18 +487,35 @@ void CarryLog(CBloodFactory::Queue* queue, bool workerMode, bool fullDrain) {
         steps = 1;
       }
     }
+    if (workerMode) {
+      // Everything queued is taken at once, so that the callers meet the lock
+      // once per batch rather than once per line.
+      CBloodFactory::Queue batch;
+      batch.swap(*queue);
+      h.inFlight += batch.size();
+      l.unlock();
+      t_carryingBatch = true;
+      for (const CBloodEntry& entry : batch) {
+        entry.logger->OutPutEvent(*entry.event);
+        delete entry.event;
+        --h.inFlight;
+      }
+      t_carryingBatch = false;
+      continue;
+    }
     CBloodEntry entry = queue->front();
     queue->pop_front();
-    if (workerMode) l.unlock();
+    ++h.inFlight;
     entry.logger->OutPutEvent(*entry.event);
     delete entry.event;
+    --h.inFlight;
   }
 }
 
 void CBloodFactory::shutdown() {
   HandOver& h = HandOver::instance();
   if (h.closed || !ZetoIsExit()) return;
-  std::lock_guard<std::mutex> l(h.lock);
+  std::lock_guard<HandOverMutex> l(h.lock);
   if (h.closed) return;
   if (h.queue == nullptr) {
     h.closed = true;
@@ -468,7 +535,10 @@ void CBloodFactory::finalFlush() {
   Queue* q = h.queue.load();
   if (q == nullptr) h.closed = true;
   if (q != nullptr && !h.closed) {
-    std::lock_guard<std::mutex> l(h.lock);
+    std::lock_guard<HandOverMutex> l(h.lock);
+    // The worker finishes the batch it is writing (it needs no lock for it)
+    // and takes no other while the lock is held; at most 10 s.
+    for (int i = 0; i < 10000 && h.inFlight.load() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HoldScope hold;
     CarryLog(q, false, true);
     // From here on lines are written by the thread that logs them.

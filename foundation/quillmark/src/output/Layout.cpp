@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "LogContext.h"
@@ -20,38 +21,27 @@ bool ErrorLevel(const LogEvent* e) { return static_cast<int>(e->m_nLevel) >= 5; 
 
 std::string LogFileHeader() { return "Start This Log File: " + getFormatUnderlineDate(LogNow()) + "\n\n"; }
 
-CStringFormat::CStringFormat() : m_pBuffer(new char[1024]()), m_nCapacity(1024) {}
-CStringFormat::~CStringFormat() { delete[] m_pBuffer; }
+CStringFormat::CStringFormat() { m_strBuffer.reserve(256); }
+CStringFormat::~CStringFormat() = default;
 
 CStringFormat& CStringFormat::operator<<(const char* text) {
   if (text == nullptr || *text == '\0') return *this;
-  size_t used = strlen(m_pBuffer);
-  size_t piece = strlen(text);
-  if (piece > 4096000) piece = 4096000;
-  if (piece >= m_nCapacity - used - 1) {
-    unsigned int capacity = static_cast<unsigned int>(m_nCapacity + piece + 1024);
-    char* grown = new char[capacity]();
-    memcpy(grown, m_pBuffer, used);
-    delete[] m_pBuffer;
-    m_pBuffer = grown;
-    m_nCapacity = capacity;
-  }
-  if (strlen(text) >= m_nCapacity - used) {
-    LogProcess::Warn("strcpy_s failed", LocationInfo::getLocationUnavailable());
-    return *this;
-  }
-  if (strcpy_s(m_pBuffer + used, m_nCapacity - used, text) != 0)
-    LogProcess::Warn("strcpy_s failed", LocationInfo::getLocationUnavailable());
+  // One piece is cut at 4096000 bytes.
+  m_strBuffer.append(text, strnlen(text, 4096000));
   return *this;
 }
 
-CStringFormat& CStringFormat::operator<<(const std::string& text) { return *this << text.c_str(); }
+CStringFormat& CStringFormat::operator<<(const std::string& text) {
+  // Like the C string form: the text ends at its first NUL.
+  m_strBuffer.append(text.data(), strnlen(text.data(), text.size() < 4096000 ? text.size() : 4096000));
+  return *this;
+}
 
 CStringFormat& CStringFormat::operator<<(int value) {
-  char buf[32] = {0};
-  if (sprintf_s(buf, sizeof(buf), "%d", value) < 0)
-    LogProcess::Warn("sprintf_s failed", LocationInfo::getLocationUnavailable());
-  return *this << buf;
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  m_strBuffer.append(buf, static_cast<size_t>(r.ptr - buf));
+  return *this;
 }
 
 void DevLayout::format(std::string& output, const LogEvent* event) {
@@ -74,10 +64,9 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
   f << event->m_strMessage;
   const LocationInfo& loc = event->m_location;
   if (loc.getFileName() != LocationInfo::NA_FILE) {
-    char cls[1024] = {0};
-    loc.getClassName(cls, sizeof(cls));
+    const std::string cls = loc.getClassName();
     f << " [";
-    if (cls[0] != '\0') f << cls << "::";
+    if (!cls.empty()) f << cls << "::";
     f << loc.getMethodName() << "|" << BaseName(loc) << "|" << loc.getLine() << "]";
   }
   if (error) {
@@ -105,7 +94,7 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
     }
   }
   f << "\n";
-  output = f.str();
+  output = f.take();
 }
 
 void DevLayout::getHeader(std::string& output) { output = LogFileHeader(); }

@@ -47,11 +47,24 @@ std::string getFormatTime(const struct timeval& time) {
     cachedSec = time.tv_sec;
     cachedTm = tm;
   }
-  char buf[40] = {0};
-  if (snprintf_s(buf, sizeof(buf), sizeof(buf) - 1, "%02ld:%02ld:%02ld.%03ld", long(tm.tm_hour), long(tm.tm_min),
-                 long(tm.tm_sec), long(time.tv_usec / 1000)) < 0)
-    LogDiagnosis::warn("snprintf_s failed at line 164");
-  return buf;
+  // hh:mm:ss.mmm, written digit by digit: this runs once per line.
+  const long ms = time.tv_usec >= 0 ? static_cast<long>(time.tv_usec / 1000) % 1000 : 0;
+  auto two = [](char* p, long v) {
+    if (v < 0 || v > 99) v = 0;
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+  };
+  char buf[12];
+  two(buf, tm.tm_hour);
+  buf[2] = ':';
+  two(buf + 3, tm.tm_min);
+  buf[5] = ':';
+  two(buf + 6, tm.tm_sec);
+  buf[8] = '.';
+  buf[9] = static_cast<char>('0' + ms / 100);
+  buf[10] = static_cast<char>('0' + (ms / 10) % 10);
+  buf[11] = static_cast<char>('0' + ms % 10);
+  return std::string(buf, sizeof(buf));
 }
 
 std::string getFormatUnderlineDate(const struct timeval& time) {

@@ -1,0 +1,203 @@
+#include "RELAYER.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "BasicDataMgr.h"
+#include "DFWDefs.h"
+#include "MessageHandlers.h"
+
+namespace RELAYER {
+namespace {
+
+constexpr uint8_t kTaskMgr = 250;
+constexpr int kInitTimeout = 10;
+constexpr uint16_t kClientProc = 3003;
+constexpr unsigned kNoDevice = 0xFFFFFFFFu;
+
+// One lazily prepared handler: set once under its own mutex, then read freely.
+template <typename H>
+class Group {
+ public:
+  H* Get() {
+    if (H* h = m_handler.load()) return h;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (H* h = m_handler.load()) return h;
+    BasicDataMgr* dm = BasicDataMgr::getInstance();
+    if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) return nullptr;
+    H* h = H::getInstance();
+    h->BindToDataMgr(dm);
+    m_handler.store(h);
+    return h;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::atomic<H*> m_handler{nullptr};
+};
+
+Group<BasicMessageHandler> g_facade;
+Group<BasicBufMessageHandler> g_buffer;
+Group<BasicLocateNameMessageHandler> g_locate;
+
+struct OwnedBuffer {
+  explicit OwnedBuffer(void* p) : ptr(static_cast<char*>(p)) {}
+  ~OwnedBuffer() { delete[] ptr; }
+  char* ptr;
+};
+
+TaskDeskInfo Desk(const CKLDMsgAddr& a) {
+  return TaskDeskInfo(static_cast<uint16_t>(a.m_uiTaskID & 0xFFFF), static_cast<uint16_t>(a.m_uiDeskID & 0xFFFF));
+}
+
+// Task manager and process id of the address's locate name; the first error.
+uint32_t Resolve(const CKLDMsgAddr& addr, uint8_t& tm, uint16_t& proc) {
+  tm = 255;
+  proc = 65535;
+  uint32_t rc = KLDgetTaskMgrIDByLocateName(tm, addr.m_strLocateName);
+  if (rc != 0) return rc;
+  return KLDgetProcIDByLocateName(proc, addr.m_strLocateName);
+}
+
+}  // namespace
+
+CKLDMsgAddr::CKLDMsgAddr(const std::string& locateName, const unsigned& taskId, const unsigned& deskId)
+    : m_strLocateName(locateName), m_uiTaskID(taskId), m_uiDeskID(deskId) {}
+CKLDMsgAddr::CKLDMsgAddr(const CKLDMsgAddr& other) = default;
+CKLDMsgAddr& CKLDMsgAddr::operator=(const CKLDMsgAddr& other) {
+  if (this != &other) {
+    m_strLocateName = other.m_strLocateName;
+    m_uiTaskID = other.m_uiTaskID;
+    m_uiDeskID = other.m_uiDeskID;
+  }
+  return *this;
+}
+CKLDMsgAddr::~CKLDMsgAddr() = default;
+
+uint32_t KLDRespMsg(CmdMSG* request, AsnType* response, ZetoTask*) {
+  BasicMessageHandler* h = g_facade.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return h->SendDFWResp(request, response);
+}
+
+uint32_t KLDRespMsg(CmdMSG* request, void* buf, unsigned len) {
+  OwnedBuffer own(buf);
+  BasicBufMessageHandler* h = g_buffer.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return h->SendDFWResp(request, own.ptr, own.ptr != nullptr ? len : 0);
+}
+
+uint32_t KLDSynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, AsnType& request, AsnType* response, unsigned devId,
+                       int timeout) {
+  BasicLocateNameMessageHandler* h = g_locate.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  if (devId == kNoDevice)
+    return h->SendDFWSynMsg(addr.m_strLocateName, cmdCode, request, response, Desk(addr), timeout);
+  return h->SendDFWSynMsg(addr.m_strLocateName, cmdCode, devId, request, response, Desk(addr), timeout);
+}
+
+uint32_t KLDAsynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, AsnType& request, unsigned devId) {
+  BasicLocateNameMessageHandler* h = g_locate.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  if (devId == kNoDevice) return h->SendDFWAsynMsg(addr.m_strLocateName, cmdCode, request, Desk(addr));
+  return h->SendDFWAsynMsg(addr.m_strLocateName, cmdCode, devId, request, Desk(addr));
+}
+
+uint32_t KLDgetProcIDByLocateName(unsigned short& procId, const std::string& locateName) {
+  BasicDataMgr* dm = BasicDataMgr::getInstance();
+  if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) {
+    BasicDataMgr::finalize();
+    return DFW_ERR_API_INIT;
+  }
+  return dm->getProcIDByLocateName(procId, locateName);
+}
+
+uint32_t KLDgetTaskMgrIDByLocateName(unsigned char& taskMgrId, const std::string& locateName) {
+  BasicDataMgr* dm = BasicDataMgr::getInstance();
+  if (dm->InitEnv(kTaskMgr, kInitTimeout) != 0) {
+    BasicDataMgr::finalize();
+    return DFW_ERR_API_INIT;
+  }
+  return dm->getTaskMgrIDByLocateName(taskMgrId, locateName);
+}
+
+uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  BasicMessageHandler* h = g_facade.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return h->SendDFWBCMsg(cmdCode, msg, proc, tm);
+}
+
+uint32_t KLDSendBCMsgInLocalMDP(CKLDMsgAddr& addr, unsigned cmdCode, const AsnType& msg) {
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  BasicMessageHandler* h = g_facade.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return h->SendDFWBCMsgInLocalMDP(cmdCode, msg, proc, tm);
+}
+
+uint32_t KLDSynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len, void*& rspBuf,
+                       unsigned& rspLen, unsigned devId, int timeout) {
+  OwnedBuffer own(buf);
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  BasicBufMessageHandler* h = g_buffer.Get();
+  if (h == nullptr) {
+    DFWTrace(1, "pMsgHandler is NULL");
+    return DFW_ERR_API_INIT;
+  }
+  uint32_t n = own.ptr != nullptr ? len : 0;
+  if (devId < kNoDevice)
+    return h->SendDFWSynMsg(cmdCode, devId, own.ptr, n, &rspBuf, rspLen, proc, tm, Desk(addr), timeout);
+  return h->SendDFWSynMsg(cmdCode, own.ptr, n, &rspBuf, rspLen, proc, tm, Desk(addr), timeout);
+}
+
+uint32_t KLDAsynSendMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len, unsigned devId) {
+  OwnedBuffer own(buf);
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  BasicBufMessageHandler* h = g_buffer.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  uint32_t n = own.ptr != nullptr ? len : 0;
+  if (devId == kNoDevice) return h->SendDFWAsynMsg(cmdCode, own.ptr, n, proc, tm, Desk(addr));
+  return h->SendDFWAsynMsg(cmdCode, devId, own.ptr, n, proc, tm, Desk(addr));
+}
+
+uint32_t KLDSendBCMsg(const CKLDMsgAddr& addr, unsigned cmdCode, void* buf, unsigned len) {
+  OwnedBuffer own(buf);
+  uint8_t tm = 255;
+  uint16_t proc = 65535;
+  uint32_t rc = Resolve(addr, tm, proc);
+  if (rc != 0) return rc;
+  BasicBufMessageHandler* h = g_buffer.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  return h->SendDFWBCMsg(cmdCode, own.ptr, own.ptr != nullptr ? len : 0, proc, tm);
+}
+
+uint32_t KLDSendMsg2Client(unsigned short procHandle, unsigned cmdCode, AsnType& msg) {
+  BasicMessageHandler* h = g_facade.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  if (procHandle != 0) return h->SendDFWAsynMsg(cmdCode, kClientProc, procHandle, msg, 0);
+  return h->SendDFWBCMsgInLocalMDP(cmdCode, msg, kClientProc, 0);
+}
+
+uint32_t KLDSendMsg2Client(unsigned short procHandle, unsigned cmdCode, void* buf, unsigned len) {
+  OwnedBuffer own(buf);
+  BasicBufMessageHandler* h = g_buffer.Get();
+  if (h == nullptr) return DFW_ERR_API_INIT;
+  uint32_t n = own.ptr != nullptr ? len : 0;
+  if (procHandle != 0) return h->SendDFWAsynMsg(cmdCode, own.ptr, n, kClientProc, procHandle, 0, TaskDeskInfo(0, 0));
+  return h->SendDFWBCMsgInLocalMDP(cmdCode, own.ptr, n, kClientProc, 0);
+}
+
+}  // namespace RELAYER

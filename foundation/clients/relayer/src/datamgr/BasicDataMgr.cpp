@@ -1,0 +1,84 @@
+#include "BasicDataMgr.h"
+
+#include <ace/Guard_T.h>
+
+#include "DFWDefs.h"
+
+BasicDataMgr* BasicDataMgr::m_pInstance = nullptr;
+ACE_RW_Thread_Mutex BasicDataMgr::m_mtxInstance;
+
+BasicDataMgr* BasicDataMgr::getInstance() {
+  if (m_pInstance == nullptr) {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
+    if (m_pInstance == nullptr) m_pInstance = new BasicDataMgr();
+  }
+  return m_pInstance;
+}
+
+void BasicDataMgr::finalize() {
+  ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_mtxInstance);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+BasicDataMgr::~BasicDataMgr() {
+  if (m_bInitialized) {
+    DistributedDataMgr::finalize();
+    m_pImpl = nullptr;
+  }
+}
+
+uint32_t BasicDataMgr::InitEnv(uint8_t taskMgrId, int timeout) {
+  if (m_bInitialized) return 0;
+  m_pImpl = DistributedDataMgr::getInstance();
+  DFWTrace(3, "BasicDataMgr::InitEnv: init DistributedDataMgr.");
+  uint32_t rc = m_pImpl->InitEnv(taskMgrId, timeout);
+  if (rc == 0) m_bInitialized = true;
+  return rc;
+}
+
+bool BasicDataMgr::isInitialized() { return m_bInitialized; }
+
+// Before a successful InitEnv there is no implementation: the lookups fail
+// with the code of an unprepared proxy instead of reaching a null pointer.
+#define FORWARD(call)                              \
+  if (m_pImpl == nullptr) return DFW_ERR_API_INIT; \
+  return m_pImpl->call
+
+uint32_t BasicDataMgr::getVestObjByDevID(VestObject& out, uint64_t devId) { FORWARD(getVestObjByDevID(out, devId)); }
+uint32_t BasicDataMgr::getDevIDListbyVestObj(std::list<uint32_t>& out, const VestObject& owner) {
+  FORWARD(getDevIDListbyVestObj(out, owner));
+}
+uint32_t BasicDataMgr::getDevID_VestObjMap(std::map<uint64_t, VestObject>& out) { FORWARD(getDevID_VestObjMap(out)); }
+uint32_t BasicDataMgr::getTaskMgrIDByCmdCode(uint8_t& out, uint64_t cmdCode) {
+  FORWARD(getTaskMgrIDByCmdCode(out, cmdCode));
+}
+uint32_t BasicDataMgr::getProcIDByCmdCode(uint16_t& out, uint64_t cmdCode) {
+  FORWARD(getProcIDByCmdCode(out, cmdCode));
+}
+uint32_t BasicDataMgr::getTaskIDByCmdCode(uint16_t& out, uint64_t cmdCode) {
+  FORWARD(getTaskIDByCmdCode(out, cmdCode));
+}
+uint32_t BasicDataMgr::getProcIDByDevID(uint16_t& out, uint64_t devId) { FORWARD(getProcIDByDevID(out, devId)); }
+uint32_t BasicDataMgr::getProcHandlebyDyncPolicy(uint16_t& handle, uint64_t cmdCode, bool& transFlag) {
+  FORWARD(getProcHandlebyDyncPolicy(handle, cmdCode, transFlag));
+}
+uint32_t BasicDataMgr::getTaskMgrIDByLocateName(uint8_t& out, const std::string& locateName) {
+  FORWARD(getTaskMgrIDByLocateName(out, locateName));
+}
+uint32_t BasicDataMgr::getProcIDByLocateName(uint16_t& out, const std::string& locateName) {
+  FORWARD(getProcIDByLocateName(out, locateName));
+}
+bool BasicDataMgr::isSuppressed(uint16_t procId) { return m_pImpl != nullptr && m_pImpl->isSuppressed(procId); }
+uint32_t BasicDataMgr::getProcHandleListByProcID(std::list<uint16_t>& out, uint16_t procId, bool sameProcOnly) {
+  FORWARD(getProcHandleListByProcID(out, procId, sameProcOnly));
+}
+#undef FORWARD
+
+uint32_t BasicDataMgr::getProcHandleListByLocateName(std::list<uint16_t>& out, const std::string& locateName,
+                                                     bool sameProcOnly) {
+  uint16_t procId = 0;
+  uint32_t rc = getProcIDByLocateName(procId, locateName);
+  if (rc != 0) return rc;
+  return getProcHandleListByProcID(out, procId, sameProcOnly);
+}

@@ -1,0 +1,265 @@
+#include <ace/Guard_T.h>
+
+#include "HandlerRoutes.h"
+#include "MessageHandlers.h"
+#include "MessageHelper.h"
+
+using namespace dfw_routes;
+
+#define L_CLS "BasicLocateNameMessageHandler::"
+#define B_CLS "BasicBufMessageHandler::"
+
+namespace {
+
+DFWTarget WithDesk(const TaskDeskInfo& td) {
+  DFWTarget t;
+  t.m_usTaskID = td.m_usTaskID;
+  t.m_usDeskID = td.m_usDeskID;
+  return t;
+}
+
+}  // namespace
+
+// ---- BasicLocateNameMessageHandler -----------------------------------------
+
+DFW_SINGLETON_BODY(BasicLocateNameMessageHandler)
+
+BasicLocateNameMessageHandler::BasicLocateNameMessageHandler() : m_pDecision(new DecisionCenter()) {}
+BasicLocateNameMessageHandler::~BasicLocateNameMessageHandler() { delete m_pDecision; }
+
+void BasicLocateNameMessageHandler::BindToDataMgr(IDataMgr* dataMgr) {
+  m_pDataMgr = dataMgr;
+  m_pDecision->SetDataMgr(dataMgr);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWResp(const CmdMSG* request, AsnType* response) {
+  DFWTrace(3, "call " L_CLS "SendDFWResp \n");
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWResp().\n");
+  return MessageHelper::SendDFWResp(request, response, false, 0);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, uint64_t devId,
+                                                      const AsnType& request, AsnType* response, const TaskDeskInfo& td,
+                                                      int timeout) {
+  DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d, DEV=%d \n", name.c_str(),
+           static_cast<int>(cmdCode), static_cast<int>(devId));
+  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = LocateNameAndDevice(m_pDataMgr, *m_pDecision, name, devId, t);
+  if (rc != 0) return rc;
+  return SyncAsn(cmdCode, t, request, response, timeout, false);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, const AsnType& request,
+                                                      AsnType* response, uint16_t procHandle, const TaskDeskInfo& td,
+                                                      int timeout) {
+  DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d, PH=%d \n", name.c_str(),
+           static_cast<int>(cmdCode), procHandle);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  t.m_usProcHandle = procHandle;
+  return SyncAsn(cmdCode, t, request, response, timeout, false);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, uint64_t cmdCode, uint64_t devId,
+                                                       const AsnType& request, const TaskDeskInfo& td) {
+  DFWTrace(3, "call " L_CLS "SendDFWAsynMsg, the parameter:NAME=%s, CMD=%d, DEV=%d \n", name.c_str(),
+           static_cast<int>(cmdCode), static_cast<int>(devId));
+  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " L_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = LocateNameAndDevice(m_pDataMgr, *m_pDecision, name, devId, t);
+  if (rc != 0) return rc;
+  return AsyncAsn(cmdCode, t, request, false);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, uint64_t cmdCode,
+                                                       const AsnType& request, uint16_t procHandle,
+                                                       const TaskDeskInfo& td) {
+  DFWTrace(3, "call " L_CLS "SendDFWAsynMsg, the parameter:NAME=%s, CMD=%d, PH=%d \n", name.c_str(),
+           static_cast<int>(cmdCode), procHandle);
+  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " L_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  t.m_usProcHandle = procHandle;
+  return AsyncAsn(cmdCode, t, request, false);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWSynMsg(const std::string& name, uint64_t cmdCode, const AsnType& request,
+                                                      AsnType* response, const TaskDeskInfo& td, int timeout) {
+  DFWTrace(3, "call " L_CLS "SendDFWSynMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("No.3 ", "the m_pDataMgr is null in " L_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  bool trans = false;
+  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  if (rc != 0) return rc;
+  return SyncAsn(cmdCode, t, request, response, timeout, trans);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWAsynMsg(const std::string& name, uint64_t cmdCode,
+                                                       const AsnType& request, const TaskDeskInfo& td) {
+  DFWTrace(3, "call " L_CLS "SendDFWAsynMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(),
+           static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("No.4 ", "the m_pDataMgr is null in " L_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  bool trans = false;
+  rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  if (rc != 0) return rc;
+  return AsyncAsn(cmdCode, t, request, trans);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWBCMsg(const std::string& name, uint64_t cmdCode,
+                                                     const AsnType& request) {
+  DFWTrace(3, "call " L_CLS "SendDFWBCMsg, the parameter:NAME=%s, CMD=%d \n", name.c_str(), static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWBCMsg().\n");
+  DFWTarget t;
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  t.m_usProcHandle = 0;
+  t.m_bBroadcast = true;
+  return AsyncAsn(cmdCode, t, request, false);
+}
+
+uint32_t BasicLocateNameMessageHandler::SendDFWBCMsgInLocalMDP(const std::string& name, uint64_t cmdCode,
+                                                               const AsnType& request) {
+  DFWTrace(3, "call " L_CLS "SendDFWBCMsgInLocalMDP, the parameter:NAME=%s, CMD=%d \n", name.c_str(),
+           static_cast<int>(cmdCode));
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " L_CLS "SendDFWBCMsgInLocalMDP().\n");
+  DFWTarget t;
+  uint32_t rc = m_pDecision->getDecision(name, DecisionCenter::DC_PROCID | DecisionCenter::DC_TASKMGRID, t);
+  if (rc != 0) return rc;
+  t.m_usProcHandle = 0;
+  t.m_bBroadcast = true;
+  return AsyncAsn(cmdCode, t, request, true);
+}
+
+// ---- BasicBufMessageHandler ------------------------------------------------
+
+DFW_SINGLETON_BODY(BasicBufMessageHandler)
+
+BasicBufMessageHandler::BasicBufMessageHandler() : m_pDecision(new DecisionCenter()) {}
+BasicBufMessageHandler::~BasicBufMessageHandler() { delete m_pDecision; }
+
+void BasicBufMessageHandler::BindToDataMgr(IDataMgr* dataMgr) {
+  m_pDataMgr = dataMgr;
+  m_pDecision->SetDataMgr(dataMgr);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWResp(const CmdMSG* request, const void* buf, uint32_t len) {
+  DFWTrace(3, "call " B_CLS "SendDFWResp, the parameter:LEN=%u \n", len);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWResp().\n");
+  return MessageHelper::SendDFWResp(request, buf, true, len);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, uint64_t devId, const void* buf, uint32_t len,
+                                               void** rspBuf, uint32_t& rspLen, uint16_t procId, uint8_t taskMgrId,
+                                               const TaskDeskInfo& td, int timeout) {
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
+           static_cast<int>(devId), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_ucTaskMgrID = taskMgrId;
+  uint32_t rc = Device(m_pDataMgr, devId, procId, t);
+  if (rc != 0) return rc;
+  return SyncBuf(cmdCode, t, buf, len, rspBuf, rspLen, timeout);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf,
+                                               uint32_t& rspLen, uint16_t procId, uint16_t procHandle,
+                                               uint8_t taskMgrId, const TaskDeskInfo& td, int timeout) {
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_usProcID = procId;
+  t.m_usProcHandle = procHandle;
+  t.m_ucTaskMgrID = taskMgrId;
+  return SyncBuf(cmdCode, t, buf, len, rspBuf, rspLen, timeout);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, uint64_t devId, const void* buf, uint32_t len,
+                                                uint16_t procId, uint8_t taskMgrId, const TaskDeskInfo& td) {
+  DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, DEV=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), static_cast<int>(devId), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.1 ", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_ucTaskMgrID = taskMgrId;
+  uint32_t rc = Device(m_pDataMgr, devId, procId, t);
+  if (rc != 0) return rc;
+  return AsyncBuf(cmdCode, t, buf, len, false);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
+                                                uint16_t procHandle, uint8_t taskMgrId, const TaskDeskInfo& td) {
+  DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, PH=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, procHandle, taskMgrId);
+  DFW_REQUIRE_DATAMGR("No.2 ", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_usProcID = procId;
+  t.m_usProcHandle = procHandle;
+  t.m_ucTaskMgrID = taskMgrId;
+  return AsyncBuf(cmdCode, t, buf, len, false);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWSynMsg(uint64_t cmdCode, const void* buf, uint32_t len, void** rspBuf,
+                                               uint32_t& rspLen, uint16_t procId, uint8_t taskMgrId,
+                                               const TaskDeskInfo& td, int timeout) {
+  DFWTrace(3, "call " B_CLS "SendDFWSynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWSynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_usProcID = procId;
+  t.m_ucTaskMgrID = taskMgrId;
+  bool trans = false;
+  uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  if (rc != 0) return rc;
+  void* local = nullptr;
+  rc = MessageHelper::SendDFWSyncMsg(cmdCode, t, buf, rspBuf != nullptr ? rspBuf : &local, timeout, trans, true, len,
+                                     &rspLen);
+  delete[] static_cast<char*>(local);
+  return rc;
+}
+
+uint32_t BasicBufMessageHandler::SendDFWAsynMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
+                                                uint8_t taskMgrId, const TaskDeskInfo& td) {
+  DFWTrace(3, "call " B_CLS "SendDFWAsynMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode),
+           procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWAsynMsg().\n");
+  DFWTarget t = WithDesk(td);
+  t.m_usProcID = procId;
+  t.m_ucTaskMgrID = taskMgrId;
+  bool trans = false;
+  uint32_t rc = Dynamic(m_pDataMgr, cmdCode, t, trans);
+  if (rc != 0) return rc;
+  return AsyncBuf(cmdCode, t, buf, len, trans);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWBCMsg(uint64_t cmdCode, const void* buf, uint32_t len, uint16_t procId,
+                                              uint8_t taskMgrId) {
+  DFWTrace(3, "call " B_CLS "SendDFWBCMsg, the parameter:CMD=%d, PID=%d, TID=%d \n", static_cast<int>(cmdCode), procId,
+           taskMgrId);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWBCMsg().\n");
+  DFWTarget t;
+  t.m_usProcID = procId;
+  t.m_ucTaskMgrID = taskMgrId;
+  t.m_bBroadcast = true;
+  return AsyncBuf(cmdCode, t, buf, len, false);
+}
+
+uint32_t BasicBufMessageHandler::SendDFWBCMsgInLocalMDP(uint64_t cmdCode, const void* buf, uint32_t len,
+                                                        uint16_t procId, uint8_t taskMgrId) {
+  DFWTrace(3, "call " B_CLS "SendDFWBCMsgInLocalMDP, the parameter:CMD=%d, PID=%d, TID=%d \n",
+           static_cast<int>(cmdCode), procId, taskMgrId);
+  DFW_REQUIRE_DATAMGR("", "the m_pDataMgr is null in " B_CLS "SendDFWBCMsgInLocalMDP().\n");
+  DFWTarget t;
+  t.m_usProcID = procId;
+  t.m_ucTaskMgrID = taskMgrId;
+  t.m_bBroadcast = true;
+  return AsyncBuf(cmdCode, t, buf, len, true);
+}

@@ -1,0 +1,259 @@
+#include "TNKafkaConsumerMgr.h"
+
+#include <ace/Guard_T.h>
+#include <ace/Thread_Manager.h>
+#include <json/reader.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+
+#include "CKafkaClient.h"
+#include "PlinthTrace.h"
+#include "ZetoClock.h"
+#include "ZetoProcess.h"
+
+namespace RivudUduraKafkaAdapter {
+
+TNKafkaSubscribeInfo TNKafkaConsumerMgr::m_subscribeInfo;
+std::unordered_set<std::string> TNKafkaConsumerMgr::m_syncTopics;
+std::deque<TNKafkaTopicEvent> TNKafkaConsumerMgr::m_topicEvents;
+ACE_RW_Thread_Mutex TNKafkaConsumerMgr::m_Mutex;
+std::atomic<bool> TNKafkaConsumerMgr::m_KafkaConsumerRunning{false};
+CKafkaClient TNKafkaConsumerMgr::m_objKafkaConsumer("");
+
+namespace {
+
+constexpr int kPauseSeconds = 5;
+constexpr int kFetchWait = 3;
+
+// ACE group of the two threads of the last Start, -1 before the first.
+int g_threadGroup = -1;
+std::mutex g_startMutex;
+
+// Waiters on a manual (test) clock wake when it is advanced.
+std::mutex g_pauseMutex;
+std::condition_variable g_pauseCv;
+std::once_flag g_listenOnce;
+
+// The pause between passes, on the process clock: a real nanosleep (resumed
+// after a signal) on the system clock, a wait for the clock to be advanced on
+// a manual one.
+void Pause(int seconds) {
+  zeto::Clock& clock = zeto::GetClock();
+  if (!clock.IsManual()) {
+    timespec left{seconds, 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  std::call_once(g_listenOnce, [] {
+    zeto::AddClockListener([] {
+      std::lock_guard<std::mutex> lock(g_pauseMutex);
+      g_pauseCv.notify_all();
+    });
+  });
+  auto deadline = clock.Now() + std::chrono::seconds(seconds);
+  std::unique_lock<std::mutex> lock(g_pauseMutex);
+  while (zeto::GetClock().Now() < deadline) g_pauseCv.wait_for(lock, std::chrono::milliseconds(200));
+}
+
+}  // namespace
+
+void TNKafkaConsumerMgr::RegisterGroupName(const std::string& groupName) {
+  Plinth::Trace("[TNKafkaConsumerMgr::RegisterGroupName] regist groupName %s begin", groupName.c_str());
+  m_subscribeInfo.m_groupName = groupName;
+}
+
+void TNKafkaConsumerMgr::Register(const std::string& topic, const std::shared_ptr<KafkaTopicConsumeHandler>& handler) {
+  Plinth::Trace("[TNKafkaConsumerMgr::Register] topic %s regist handler begin", topic.c_str());
+  if (topic.empty() || handler == nullptr) {
+    Plinth::Trace("[TNKafkaConsumerMgr::Register] topic empty or handler nullptr error");
+    return;
+  }
+  m_subscribeInfo.m_handlers[topic] = handler;
+}
+
+void TNKafkaConsumerMgr::PushSyncTopics(const std::vector<std::string>& topics) {
+  for (const std::string& t : topics) m_syncTopics.insert(t);
+}
+
+KafkaTopicConsumeHandler* TNKafkaConsumerMgr::GetHandlerByTopic(const std::string& topic) {
+  auto it = m_subscribeInfo.m_handlers.find(topic);
+  return it == m_subscribeInfo.m_handlers.end() ? nullptr : it->second.get();
+}
+
+void TNKafkaConsumerMgr::Start() {
+  Plinth::Trace("[TNKafkaConsumerMgr::Start] begin");
+  std::lock_guard<std::mutex> lock(g_startMutex);
+  if (m_KafkaConsumerRunning.load()) {
+    Plinth::Trace("[TNKafkaConsumerMgr::Start] already start");
+    return;
+  }
+  if (m_subscribeInfo.m_groupName.empty() || m_subscribeInfo.m_handlers.empty()) {
+    Plinth::Trace("[TNKafkaConsumerMgr::Register] groupName or handler empty error");
+    return;
+  }
+  ACE_Thread_Manager* tm = ACE_Thread_Manager::instance();
+  // Threads of an earlier Start end on their own after LogoutKafkaConsumer;
+  // a new pair must not share the consumer with them.
+  if (g_threadGroup != -1) {
+    tm->wait_grp(g_threadGroup);
+    g_threadGroup = -1;
+  }
+  // Events the closed consumer fetched but nobody handled were not committed:
+  // the next consumer of the group fetches them again, so they are dropped
+  // here instead of being handled twice.
+  {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
+    m_topicEvents.clear();
+  }
+  m_KafkaConsumerRunning.store(true);
+  const long flags = THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED;  // 0x410002
+  int grp = tm->spawn(&TNKafkaConsumerMgr::FetchConsumerEventLoop, nullptr, flags);
+  if (grp == -1) {
+    Plinth::Trace("[TNKafkaConsumerMgr::Start] spawn fetch thread failed");
+    m_KafkaConsumerRunning.store(false);
+    return;
+  }
+  if (tm->spawn(&TNKafkaConsumerMgr::RunConsumerLoop, nullptr, flags, nullptr, nullptr, ACE_DEFAULT_THREAD_PRIORITY,
+                grp) == -1) {
+    Plinth::Trace("[TNKafkaConsumerMgr::Start] spawn dispatch thread failed");
+    m_KafkaConsumerRunning.store(false);
+  }
+  g_threadGroup = grp;
+  Plinth::Trace("[TNKafkaConsumerMgr::Start] end and start thread loop");
+}
+
+void TNKafkaConsumerMgr::LogoutKafkaConsumer() { m_KafkaConsumerRunning.store(false); }
+
+int TNKafkaConsumerMgr::Subscribe(TNKafkaSubscribeInfoInner& info) {
+  bool initialised = false;
+  while (!ZetoIsExit() && m_KafkaConsumerRunning.load()) {
+    std::map<std::string, std::string> conf{{"group.id", info.m_groupName}};
+    if (!initialised) {
+      int ret = m_objKafkaConsumer.initConsumer(conf);
+      if (ret != 0) {
+        Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] initConsumer failed, ret:%d", ret);
+        Pause(kPauseSeconds);
+        continue;
+      }
+    }
+    int ret = m_objKafkaConsumer.subscribe(info.m_topics);
+    if (ret == 0) {
+      Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] group [%s] subscribe %d topics", info.m_groupName.c_str(),
+                    static_cast<int>(info.m_topics.size()));
+      return 0;
+    }
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] subscribe failed, ret:%d", ret);
+    Pause(kPauseSeconds);
+    initialised = true;
+  }
+  return -1;
+}
+
+void TNKafkaConsumerMgr::FetchEventLoop() {
+  Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] start loop");
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  while (m_KafkaConsumerRunning.load()) {
+    if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) break;
+    TNKafkaTopicEvent ev;
+    std::string payload;
+    if (m_objKafkaConsumer.fetchEvent(ev.m_topic, payload, ev.m_partition, ev.m_offset, kFetchWait) != 0) continue;
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] fetchEvent topic [%s] partition[%d] offset[%lld]",
+                  ev.m_topic.c_str(), ev.m_partition, static_cast<long long>(ev.m_offset));
+    std::string errs;
+    if (!reader->parse(payload.data(), payload.data() + payload.size(), &ev.m_body, &errs)) {
+      // Not handed to any handler, but kept in order so that its offset is
+      // committed after the events before it: a bad payload must not stop
+      // the partition or come back after a restart.
+      Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [%s] partition[%d] offset[%lld]: %s",
+                    ev.m_topic.c_str(), ev.m_partition, static_cast<long long>(ev.m_offset), errs.c_str());
+      ev.m_body = Json::Value();
+      ev.m_bValid = false;
+    }
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
+    m_topicEvents.push_back(std::move(ev));
+  }
+}
+
+void* TNKafkaConsumerMgr::FetchConsumerEventLoop(void*) {
+  Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] thread start");
+  TNKafkaSubscribeInfoInner info;
+  info.m_groupName = m_subscribeInfo.m_groupName;
+  for (const auto& kv : m_subscribeInfo.m_handlers) info.m_topics.push_back(kv.first);
+  if (info.m_groupName.empty() || info.m_topics.empty()) {
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] input m_subscribeInfoInner is null");
+    return nullptr;
+  }
+  int ret = Subscribe(info);
+  if (ret != 0) {
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed %d", ret);
+    // A consumer made by a pass that then stopped is released all the same.
+    m_objKafkaConsumer.closeConsumer();
+    return nullptr;
+  }
+  FetchEventLoop();
+  ret = m_objKafkaConsumer.closeConsumer();
+  if (ret != 0) Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] closeConsumer failed, ret:%d", ret);
+  return nullptr;
+}
+
+std::vector<TNKafkaTopicEvent> TNKafkaConsumerMgr::OrderBatch(std::deque<TNKafkaTopicEvent>&& batch) {
+  std::vector<TNKafkaTopicEvent> out(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+  auto key = [](const TNKafkaTopicEvent& e) { return std::tie(e.m_topic, e.m_partition, e.m_offset); };
+  // Stable: of equal events the first received comes first and stays.
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const TNKafkaTopicEvent& a, const TNKafkaTopicEvent& b) { return key(a) < key(b); });
+  out.erase(std::unique(out.begin(), out.end(),
+                        [&](const TNKafkaTopicEvent& a, const TNKafkaTopicEvent& b) { return key(a) == key(b); }),
+            out.end());
+  return out;
+}
+
+void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
+  Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] thread start");
+  for (;;) {
+    if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
+      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
+      return nullptr;
+    }
+    std::deque<TNKafkaTopicEvent> taken;
+    {
+      ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
+      taken.swap(m_topicEvents);
+    }
+    std::vector<TNKafkaTopicEvent> batch = OrderBatch(std::move(taken));
+    std::map<std::string, size_t> perTopic;
+    for (const TNKafkaTopicEvent& e : batch) ++perTopic[e.m_topic];
+    for (const TNKafkaTopicEvent& e : batch) {
+      if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
+        Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
+        return nullptr;
+      }
+      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] curEvent topic [%s]", e.m_topic.c_str());
+      size_t& waiting = perTopic[e.m_topic];
+      if (m_syncTopics.count(e.m_topic) != 0 && waiting > 1) {
+        --waiting;
+      } else if (e.m_bValid) {
+        if (KafkaTopicConsumeHandler* h = GetHandlerByTopic(e.m_topic)) {
+          int ret = h->HandleEvent(e.m_topic, e.m_body);
+          if (ret != 0)
+            Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] HandleEvent [%s] failed, ret:%d", e.m_topic.c_str(),
+                          ret);
+        } else {
+          Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] GetHandlerByTopic [%s] ptr is null", e.m_topic.c_str());
+        }
+      }
+      int ret = m_objKafkaConsumer.commit(e.m_topic, e.m_partition, e.m_offset, 0);
+      Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] commit [%s]-[%d]-[%lld] ret:%d", e.m_topic.c_str(),
+                    e.m_partition, static_cast<long long>(e.m_offset), ret);
+    }
+    Pause(kPauseSeconds);
+  }
+}
+
+}  // namespace RivudUduraKafkaAdapter

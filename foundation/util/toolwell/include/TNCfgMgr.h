@@ -1,0 +1,53 @@
+#pragma once
+// The process-wide table of typed configuration items loaded from
+// "<dir>/cfgitem.cfg". Each item line names the item, the configuration file
+// (relative to the package root) that holds its value under the same key, and
+// a default; sections "bool", "int" (with a range) and "string".
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+namespace ns_utility {
+
+class TNCfgMgr {
+ public:
+  // Created on first use; null only when it cannot be created.
+  static TNCfgMgr* Instance();
+  static void Destroy();
+
+  // Rebuilds the table from dir + "/cfgitem.cfg". True once rebuilt (a
+  // missing file leaves it empty). Lines that cannot be read are skipped
+  // with a warning.
+  bool LoadCfgFile(const std::string& dir);
+  // False for an absent item; otherwise true only when the item reads as 1.
+  bool IsCfgParamEnable(const std::string& name);
+  // minimum for an absent item; otherwise the item as an integer (0 when not
+  // a number) bounded by GetIntCfgBetween.
+  int GetCfgParam(const std::string& name, int minimum, int maximum);
+  // The item's text; empty for an absent item.
+  std::string GetCfgParamAsString(const std::string& name);
+  // value unchanged when minimum > maximum; otherwise raised or cut to the range.
+  static int GetIntCfgBetween(int value, int minimum, int maximum);
+
+  // The installation root without trailing separators.
+  std::string GetAppPackageRootPath();
+  std::string GetZETOServerPath();
+  // Loads APP_ROOT + relPath (e.g. "/common/inventory/conf/url_batis.json")
+  // into the NE proxy's URL table.
+  void LoadUrlJsonFile(const std::string& relPath);
+
+  static TNCfgMgr* m_pInstance;
+
+ private:
+  TNCfgMgr() = default;
+  ~TNCfgMgr() = default;
+  bool Lookup(const std::string& name, std::string& text);
+
+  std::shared_timed_mutex m_lock;
+  std::map<std::string, std::string> m_items;
+};
+
+}  // namespace ns_utility

@@ -1,0 +1,205 @@
+#include "TNCfgMgr.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <locale>
+#include <sstream>
+
+#include "MantlePaths.h"
+#include "NETPUrlTable.h"
+#include "TNSectionCfgFileReader.h"
+#include "ToolwellTrace.h"
+#include "ZetoReg.h"
+
+namespace ns_utility {
+
+TNCfgMgr* TNCfgMgr::m_pInstance = nullptr;
+
+namespace {
+
+std::mutex& StaticLock() {
+  static std::mutex m;
+  return m;
+}
+
+void StripTrailingSeparators(std::string& s) {
+  while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+}
+
+// Reads a decimal integer word (optional minus sign) as a whole.
+bool ReadInt(std::istringstream& in, int& value) {
+  std::string word;
+  if (!(in >> word)) return false;
+  std::istringstream w(word);
+  w.imbue(std::locale::classic());
+  long v = 0;
+  if (!(w >> v) || !w.eof() || v < INT32_MIN || v > INT32_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::string FirstWord(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  std::string word;
+  in >> word;
+  return word;
+}
+
+}  // namespace
+
+TNCfgMgr* TNCfgMgr::Instance() {
+  if (m_pInstance == nullptr) {
+    std::lock_guard<std::mutex> lock(StaticLock());
+    if (m_pInstance == nullptr) m_pInstance = new (std::nothrow) TNCfgMgr();
+  }
+  return m_pInstance;
+}
+
+void TNCfgMgr::Destroy() {
+  if (m_pInstance == nullptr) return;
+  std::lock_guard<std::mutex> lock(StaticLock());
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+bool TNCfgMgr::LoadCfgFile(const std::string& dir) {
+  std::unique_lock<std::shared_timed_mutex> lock(m_lock);
+  m_items.clear();
+  const std::string root = GetAppPackageRootPath();
+  const std::string file = dir + "/cfgitem.cfg";
+  std::map<std::string, std::list<std::string>> sections;
+  TNSectionCfgFileReader::LoadCfgFileContent2Map(file, sections);
+  for (const auto& section : sections) {
+    const std::string& kind = section.first;
+    if (kind != "bool" && kind != "int" && kind != "string") continue;
+    for (const std::string& line : section.second) {
+      std::istringstream in(line);
+      in.imbue(std::locale::classic());
+      std::string name, source;
+      if (!(in >> name >> source)) {
+        TOOLWELL_TRACE(1, "cfgitem line skipped, no name or source file: [%s] %s", kind.c_str(), line.c_str());
+        continue;
+      }
+      const std::string sourcePath = root + "/" + source;
+      std::ostringstream value;
+      value.imbue(std::locale::classic());
+      if (kind == "bool") {
+        std::string word;
+        if (!(in >> word)) {
+          TOOLWELL_TRACE(1, "cfgitem line skipped, no default: [bool] %s", line.c_str());
+          continue;
+        }
+        // A default that is not a number counts as false.
+        std::istringstream w(word);
+        w.imbue(std::locale::classic());
+        long d = 0;
+        const bool def = (w >> d) && d != 0;
+        int v = 0;
+        const bool on = ZetoGetRegInt(name.c_str(), v, sourcePath.c_str()) == 1 ? v != 0 : def;
+        value << (on ? "1" : "0");
+      } else if (kind == "int") {
+        int def = 0, lo = 0, hi = 0;
+        if (!ReadInt(in, def) || !ReadInt(in, lo) || !ReadInt(in, hi)) {
+          TOOLWELL_TRACE(1, "cfgitem line skipped, default, minimum or maximum is not an integer: [int] %s",
+                         line.c_str());
+          continue;
+        }
+        int v = 0;
+        const bool read = ZetoGetRegInt(name.c_str(), v, sourcePath.c_str()) == 1;
+        value << ((read && lo <= v && v <= hi) ? v : def);
+      } else {
+        std::string rest;
+        std::getline(in, rest);
+        const size_t open = rest.find('"');
+        if (open == std::string::npos) {
+          TOOLWELL_TRACE(1, "cfgitem line skipped, no quoted default: [string] %s", line.c_str());
+          continue;
+        }
+        const size_t close = rest.find('"', open + 1);
+        const std::string def =
+            rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        char buf[1024];
+        std::memset(buf, 0, sizeof(buf));
+        int size = 1024;
+        const bool read = ZetoGetRegString(name.c_str(), buf, size, sourcePath.c_str()) == 1;
+        value << FirstWord(read ? std::string(buf) : def);
+      }
+      m_items[name] = value.str();
+    }
+  }
+  return true;
+}
+
+bool TNCfgMgr::Lookup(const std::string& name, std::string& text) {
+  auto it = m_items.find(name);
+  if (it == m_items.end()) return false;
+  text = it->second;
+  return true;
+}
+
+bool TNCfgMgr::IsCfgParamEnable(const std::string& name) {
+  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  std::string text;
+  if (!Lookup(name, text)) return false;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  bool b = false;
+  if (!(in >> b)) return false;
+  return b;
+}
+
+int TNCfgMgr::GetCfgParam(const std::string& name, int minimum, int maximum) {
+  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  std::string text;
+  if (!Lookup(name, text)) return minimum;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  int v = 0;
+  if (!(in >> v)) v = 0;
+  return GetIntCfgBetween(v, minimum, maximum);
+}
+
+std::string TNCfgMgr::GetCfgParamAsString(const std::string& name) {
+  std::shared_lock<std::shared_timed_mutex> lock(m_lock);
+  std::string text;
+  Lookup(name, text);
+  return text;
+}
+
+int TNCfgMgr::GetIntCfgBetween(int value, int minimum, int maximum) {
+  if (minimum > maximum) return value;
+  if (value < minimum) return minimum;
+  if (value > maximum) return maximum;
+  return value;
+}
+
+std::string TNCfgMgr::GetAppPackageRootPath() {
+  std::string root = ns_mantlekit::GetPackageRelativePath("", "");
+  StripTrailingSeparators(root);
+  return root;
+}
+
+std::string TNCfgMgr::GetZETOServerPath() {
+  std::string root = GetAppPackageRootPath();
+  StripTrailingSeparators(root);
+  return root;
+}
+
+void TNCfgMgr::LoadUrlJsonFile(const std::string& relPath) {
+  if (relPath.empty()) {
+    TOOLWELL_TRACE(1, "LoadUrlJsonFile, url_batis.json path is error");
+    return;
+  }
+  const char* env = std::getenv("APP_ROOT");
+  if (env == nullptr) return;
+  std::string path = env;
+  StripTrailingSeparators(path);
+  path += relPath;
+  TOOLWELL_TRACE(1, "LoadUrlJsonFile, url_batis.json path is %s", path.c_str());
+  NETP::LoadUrlJsonCfgFile(path);
+}
+
+}  // namespace ns_utility

@@ -1,0 +1,7 @@
+// The host module "kolnacommon": loaded by name at process start; it offers no
+// interface, so initialising it is all there is to do.
+#include "HostModule.h"
+
+namespace {
+ns_hostinv::HostModuleObject g_module("kolnacommon", 4116, false);
+}

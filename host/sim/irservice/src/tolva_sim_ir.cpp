@@ -1,0 +1,304 @@
+// tolva-sim-ir: a stand-in for the resource and topology services that the
+// inventory REST agents talk to. It serves the NEs, ONE shelves and links of a
+// network description (the sample-network format) and records what it is told
+// (object states, link attributes), which GET /sim/state shows.
+//
+//   tolva-sim-ir --port N --network FILE.json
+//
+// Listens on 127.0.0.1 only; ends on SIGTERM or SIGINT.
+
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/URI.h>
+#include <json/json.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Node {
+  unsigned long devID = 0;
+  std::string label, ip;
+  int type = 0;
+};
+
+struct Link {
+  std::string id, name;
+  int type = 310, direction = 1;
+  Json::Value src, snk;
+  Json::Value topoAttrs{Json::objectValue}, resourceAttrs{Json::objectValue};
+};
+
+std::mutex g_mutex;
+std::map<unsigned long, Node> g_nodes;
+std::map<std::string, Link> g_links;
+Json::Value g_states(Json::objectValue);
+
+std::string Write(const Json::Value& v) {
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  return Json::writeString(w, v);
+}
+
+bool Load(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  Json::CharReaderBuilder b;
+  Json::Value doc;
+  std::string errs;
+  if (!in || !Json::parseFromStream(b, in, &doc, &errs) || !doc.isObject()) {
+    error = "cannot read " + path + " " + errs;
+    return false;
+  }
+  const Json::Value& types = doc["neTypes"];
+  auto addNode = [&](const Json::Value& n) {
+    Node node;
+    node.devID = n["neID"].asUInt64();
+    node.label = n["name"].asString();
+    node.ip = n.get("ip", "").asString();
+    node.type = types[n["type"].asString()].get("neType", 0).asInt();
+    g_nodes[node.devID] = node;
+  };
+  for (const auto& n : doc["nes"]) addNode(n);
+  for (const auto& o : doc["ones"])
+    for (const auto& s : o["shelves"]) addNode(s);
+  for (const auto& l : doc["links"]) {
+    Link link;
+    link.id = l.get("nativeID", "LINK=" + std::to_string(l["linkID"].asUInt64())).asString();
+    link.name = l["name"].asString();
+    link.type = l.get("linkType", 310).asInt();
+    link.direction = l.get("direction", 1).asInt();
+    link.src = l["src"];
+    link.snk = l["snk"];
+    g_links[link.id] = link;
+  }
+  return true;
+}
+
+Json::Value NodeJson(const Node& n) {
+  Json::Value v(Json::objectValue);
+  v["id"] = "S102-" + std::to_string(n.devID);
+  v["parentId"] = "S102";
+  v["nativeId"] = "NE=" + std::to_string(n.devID);
+  v["label"] = n.label;
+  v["type"] = n.type;
+  v["devId"] = static_cast<Json::UInt64>(n.devID);
+  v["ip"] = n.ip;
+  return v;
+}
+
+Json::Value End(const Json::Value& e) {
+  Json::Value v(Json::objectValue);
+  v["oneId"] = e.get("oneID", 0).asUInt64();
+  v["neId"] = e.get("neID", 0).asUInt64();
+  v["slot"] = e.get("slot", 0).asUInt64();
+  v["port"] = e.get("port", 0).asUInt64();
+  return v;
+}
+
+std::set<std::string> SplitList(const std::string& text) {
+  std::set<std::string> out;
+  std::stringstream ss(text);
+  std::string item;
+  while (std::getline(ss, item, ','))
+    if (!item.empty()) out.insert(item);
+  return out;
+}
+
+// Applies link attributes to one side; the answer in the agents' format.
+Json::Value ApplyLinks(const Json::Value& body, bool topology) {
+  Json::Value failed(Json::arrayValue);
+  unsigned done = 0;
+  for (const auto& e : body["links"]) {
+    auto it = g_links.find(e.get("linkId", "").asString());
+    if (it == g_links.end()) {
+      Json::Value f(Json::objectValue);
+      f["linkId"] = e.get("linkId", "").asString();
+      f["reason"] = "no such link";
+      failed.append(f);
+      continue;
+    }
+    Json::Value& attrs = topology ? it->second.topoAttrs : it->second.resourceAttrs;
+    for (const auto& key : e.getMemberNames())
+      if (key != "linkId") attrs[key] = e[key];
+    ++done;
+  }
+  Json::Value answer(Json::objectValue);
+  answer["retCode"] = failed.empty() ? "RET_CODE_SUCCESS" : done > 0 ? "RET_CODE_PART_SUCCESS" : "RET_CODE_FAILED";
+  answer["failed"] = failed;
+  return answer;
+}
+
+class Handler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    Poco::URI uri(req.getURI());
+    std::map<std::string, std::string> query;
+    for (const auto& kv : uri.getQueryParameters()) query[kv.first] = kv.second;
+    std::string text;
+    if (req.getContentLength() != 0 && req.getContentLength() < (1 << 20)) {
+      std::ostringstream all;
+      all << req.stream().rdbuf();
+      text = all.str();
+    }
+    Json::Value body;
+    if (!text.empty()) {
+      Json::CharReaderBuilder b;
+      std::string errs;
+      std::istringstream in(text);
+      if (!Json::parseFromStream(b, in, &body, &errs)) return Send(rsp, 400, Error("body is not JSON"));
+    }
+    const std::string& path = uri.getPath();
+    const std::string& method = req.getMethod();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (method == "GET" && path == "/rest/topology/v3/links") {
+      Json::Value links(Json::arrayValue);
+      if (query["view-id"] == "101")
+        for (const auto& l : g_links) {
+          Json::Value v(Json::objectValue);
+          v["linkId"] = l.second.id;
+          v["name"] = l.second.topoAttrs.get("label", l.second.name).asString();
+          v["type"] = l.second.type;
+          v["direction"] = l.second.direction;
+          v["src"] = End(l.second.src);
+          v["snk"] = End(l.second.snk);
+          links.append(v);
+        }
+      Json::Value a(Json::objectValue);
+      a["links"] = links;
+      return Send(rsp, 200, a);
+    }
+    if (method == "POST" && path == "/rest/topology/v3/tsnodes/query-recursive") {
+      Json::Value nodes(Json::arrayValue);
+      if (body.get("submapId", "").asString() == "S102")
+        for (const auto& n : g_nodes) nodes.append(NodeJson(n.second));
+      Json::Value a(Json::objectValue);
+      a["nodes"] = nodes;
+      return Send(rsp, 200, a);
+    }
+    if (method == "GET" && path == "/rest/resource/v1/networkelements/instances") {
+      std::set<std::string> natives = SplitList(query["native-ids"]), ips = SplitList(query["ips"]),
+                            ids = SplitList(query["dev-ids"]);
+      bool all = natives.empty() && ips.empty() && ids.empty();
+      Json::Value nes(Json::arrayValue);
+      for (const auto& n : g_nodes) {
+        const Node& node = n.second;
+        if (all || natives.count("NE=" + std::to_string(node.devID)) || (!node.ip.empty() && ips.count(node.ip)) ||
+            ids.count(std::to_string(node.devID)))
+          nes.append(NodeJson(node));
+      }
+      Json::Value a(Json::objectValue);
+      a["nes"] = nes;
+      return Send(rsp, 200, a);
+    }
+    if (method == "PUT" && path == "/rest/topology/v3/states") {
+      Json::Value failed(Json::arrayValue);
+      for (const auto& s : body["states"]) {
+        std::string id = s.get("objId", "").asString();
+        if (g_links.count(id) == 0) {
+          Json::Value f(Json::objectValue);
+          f["objId"] = id;
+          f["ret"] = 404;
+          f["errInfo"] = "no such object";
+          failed.append(f);
+          continue;
+        }
+        g_states[id] = s["status"];
+      }
+      Json::Value a(Json::objectValue);
+      a["returnCode"] = failed.empty() ? 0 : 1;
+      a["failed"] = failed;
+      return Send(rsp, 200, a);
+    }
+    if (method == "PUT" && path == "/rest/topology/v3/links") return Send(rsp, 200, ApplyLinks(body, true));
+    if (method == "PUT" && path == "/rest/resource/v2/links") return Send(rsp, 200, ApplyLinks(body, false));
+    if (method == "GET" && path == "/sim/state") {
+      Json::Value a(Json::objectValue), links(Json::objectValue);
+      for (const auto& l : g_links) {
+        Json::Value v(Json::objectValue);
+        v["topology"] = l.second.topoAttrs;
+        v["resource"] = l.second.resourceAttrs;
+        links[l.first] = v;
+      }
+      a["states"] = g_states;
+      a["links"] = links;
+      return Send(rsp, 200, a);
+    }
+    Send(rsp, 404, Error("no resource " + method + " " + path));
+  }
+
+ private:
+  static Json::Value Error(const std::string& text) {
+    Json::Value e(Json::objectValue);
+    e["error"] = text;
+    return e;
+  }
+  static void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body) {
+    std::string out = Write(body);
+    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    rsp.setContentType("application/json");
+    rsp.setContentLength(static_cast<std::streamsize>(out.size()));
+    rsp.send() << out;
+  }
+};
+
+class Factory : public Poco::Net::HTTPRequestHandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+    return new Handler();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  std::string file;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--network") == 0) file = argv[i + 1];
+  }
+  if (port < 1 || port > 65535 || file.empty()) {
+    std::fprintf(stderr, "usage: tolva-sim-ir --port N --network FILE.json\n");
+    return 2;
+  }
+  std::string error;
+  if (!Load(file, error)) {
+    std::fprintf(stderr, "tolva-sim-ir: %s\n", error.c_str());
+    return 1;
+  }
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  try {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(port)));
+    auto* params = new Poco::Net::HTTPServerParams();
+    params->setMaxThreads(4);
+    Poco::Net::HTTPServer server(new Factory(), socket, params);
+    server.start();
+    std::printf("tolva-sim-ir listening on 127.0.0.1:%d with %zu nodes and %zu links\n", port, g_nodes.size(),
+                g_links.size());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.stop();
+  } catch (const Poco::Exception& e) {
+    std::fprintf(stderr, "tolva-sim-ir: %s\n", e.displayText().c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The NE proxy: which process manages an NE. The answers come from the
+// management centre (NEPProtocol.h) on every call; nothing is cached here.
+// Every call returns 0 on success, else a NEP_ERR_* code.
+
+#include <cstdint>
+#include <list>
+
+#include "CProcID.h"
+#include "NEPProtocol.h"
+
+namespace NEP {
+
+struct NEInstInfo {
+  uint64_t m_ulDevID = 0;
+  uint32_t m_ulNEType = 0;
+  CProcID m_owner;
+};
+
+// The owner (process number and handle) of an NE.
+int GetDevOwner(CProcID& owner, uint64_t neId);
+// Every NE instance with its owner, in the centre's order.
+int GetNEInstList(std::list<NEInstInfo>& out);
+// The process of number `procId` that manages the device.
+int GetEMProcAddr(CProcID& addr, uint64_t devId, uint16_t procId);
+// The process that serves `cmdCode` for the device.
+int GetEMProcAddrByNEIDAndCmdCode(CProcID& addr, uint64_t devId, uint64_t cmdCode);
+
+// Seconds a call waits for the centre (default 10).
+void SetQueryTimeout(int seconds);
+
+}  // namespace NEP

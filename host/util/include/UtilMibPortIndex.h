@@ -1,0 +1,72 @@
+#pragma once
+// Port, board and sub-board keys of the host's network model.
+//
+// A port number carries the sub-slot number in bits 24 to 27 and the port's
+// kind code in bits 16 to 31; a slot number above 0x10000 carries the shelf in
+// its upper half (see GetBigSlotByShelfSlot).
+
+#include <string>
+
+namespace ns_utilmib {
+
+class TNCPPortIndex {
+ public:
+  TNCPPortIndex() = default;
+  TNCPPortIndex(unsigned long oneID, unsigned long neID, int shelfID, unsigned long slotID, int subSlotID,
+                unsigned long portID, const std::string& cliName = "")
+      : m_ulOneID(oneID),
+        m_ulNeID(neID),
+        m_ulSlotID(slotID),
+        m_ulPortID(portID),
+        m_iSubSlotID(subSlotID),
+        m_iShelfID(shelfID),
+        m_strCliName(cliName) {}
+
+  // Back to a default index.
+  void Init() { *this = TNCPPortIndex(); }
+
+  // Every field equal.
+  bool operator==(const TNCPPortIndex& o) const;
+  bool operator!=(const TNCPPortIndex& o) const { return !(*this == o); }
+  // Strict order: ONE, NE, shelf, slot, sub-slot, port, CLI name.
+  bool operator<(const TNCPPortIndex& o) const;
+  // The same physical port: NE, shelf, slot, sub-slot and port equal; the ONE
+  // id and the CLI name are not compared.
+  bool isEqualOther(const TNCPPortIndex& o) const;
+
+  // "one/ne/shelf/slot/subslot/port[/cli]" for traces.
+  std::string toString() const;
+
+  unsigned long m_ulOneID = 0;
+  unsigned long m_ulNeID = 0;
+  unsigned long m_ulSlotID = 0;
+  unsigned long m_ulPortID = 0;
+  int m_iSubSlotID = -1;  // -1: not on a sub-board
+  int m_iShelfID = -1;    // -1: the NE has no shelf level
+  std::string m_strCliName;
+};
+
+// The key of a sub-board (and of its name).
+class TNSubSlotIndex {
+ public:
+  TNSubSlotIndex() = default;
+  TNSubSlotIndex(unsigned long oneID, unsigned long neID, int shelfID, unsigned long slotID, int subSlotID)
+      : m_ulOneID(oneID), m_ulNeID(neID), m_iShelfID(shelfID), m_ulSlotID(slotID), m_iSubSlotID(subSlotID) {}
+  bool operator==(const TNSubSlotIndex& o) const;
+  bool operator<(const TNSubSlotIndex& o) const;
+
+  unsigned long m_ulOneID = 0;
+  unsigned long m_ulNeID = 0;
+  int m_iShelfID = -1;
+  unsigned long m_ulSlotID = 0;
+  int m_iSubSlotID = -1;
+};
+
+// Sub-slot number of a port number (bits 24 to 27); 0 when none.
+inline int GetSubSlotOfPort(unsigned long portNo) { return static_cast<int>((portNo >> 24) & 0xF); }
+// Kind code of a port number (bits 16 to 31).
+inline unsigned int GetPortKindOfPort(unsigned long portNo) {
+  return static_cast<unsigned int>((portNo >> 16) & 0xFFFF);
+}
+
+}  // namespace ns_utilmib
