@@ -272,6 +272,40 @@ TEST_P(TemporaDb, PoolTablesAreReusedClearedAndRemadeWhenGone) {
   EXPECT_TRUE(TableExists(c.ReftblName()));
 }
 
+TEST_P(TemporaDb, LargeLoadsAndRequestedOnesGetAKeyIndex) {
+  // The embedded server refuses a database name on the table of a create
+  // index, so only PostgreSQL's pool tables carry one.
+  auto indexes = [&](const std::string& table) {
+    std::string n = "-1";
+    if (Backend().IsPostgres())
+      Backend().AdminExec(
+          "select count(*) from pg_indexes where schemaname = 'tempdb' and tablename = '" + Bare(table) + "'", nullptr,
+          &n);
+    return n;
+  };
+  TNMDBI mdbi;
+  std::string name;
+  struct Case {
+    int keys;
+    bool requested;
+    const char* want;
+  };
+  for (Case c : {Case{5001, false, "1"}, Case{600, false, "0"}, Case{600, true, "1"}, Case{29, true, "0"}}) {
+    TNTempTblKey keys(mdbi);
+    keys.SetIndex(c.requested);
+    keys.SetKey(Range(1, c.keys));
+    ASSERT_EQ(keys.ActiveTempTbl(), 0);
+    EXPECT_EQ(Count(keys.ReftblName()), c.keys);
+    if (Backend().IsPostgres()) {
+      EXPECT_EQ(indexes(keys.ReftblName()), c.want) << c.keys << " keys";
+    }
+    name = keys.ReftblName();
+  }
+  if (Backend().IsPostgres()) {
+    EXPECT_EQ(indexes(name), "0") << "a released table has no index";
+  }
+}
+
 TEST_P(TemporaDb, KeyValueTablesCheckTheirPairsAndFeedUpdatesAndPairReads) {
   FillLinks(5);
   TNMDBI mdbi;
