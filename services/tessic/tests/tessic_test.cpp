@@ -143,9 +143,17 @@ TEST_P(TessicScript, ImportEdgeCases) {
   ASSERT_EQ(0, ScriptManagerIF::Instance()->ImportScript(script));
   EXPECT_EQ((std::vector<std::string>{"dup|2.2.2.2|O|0|0|0|", "dup|2.2.2.3|-|0|0|0|", "old|1.1.1.1|O|1|1|1|"}), All());
 
+  // A map node that cannot be made is answered with its code; the import goes on.
+  dao::CSqlSession s;
+  ASSERT_TRUE(s.DropTable("ClockDB..tbl_HostClockNode").IsOK());
+  tolva_test::WriteFile(m_dir.File("new.txt"),
+                        "[cfg-virtual-clock-ne] nename=\"n1\"\n[cfg-virtual-clock-ne] nename=\"n2\"\n");
+  EXPECT_EQ(static_cast<int>(CLOCKDB_ERR_DB), ScriptManagerIF::Instance()->ImportScript(m_dir.File("new.txt")));
+  ASSERT_TRUE(s.ExecAnySql("HostClockDAO::CreateTables__ExecSql", dao::no_param).IsOK());
+
   ScriptManagerIF::Instance()->CancelImport();
   EXPECT_EQ(static_cast<int>(tessic::TESSIC_ERR_CANCELED), ScriptManagerIF::Instance()->ImportScript(script));
-  EXPECT_EQ(3u, All().size());
+  EXPECT_EQ(3u, All().size());  // nothing was added by the cancelled import
 }
 
 TEST_P(TessicScript, ExportWithoutKnownNodesWritesOnlyTheComment) {
