@@ -248,7 +248,9 @@ TEST(NmIpAllocSchemas, AbsentAndEmptyOptionalMembers) {
 
   // A port's IPv6 configuration carries its address list even when empty.
   qinvipcommonmodel::QAsnIPV6Config v6;
-  EXPECT_EQ(Hex(Enc(v6)), "3008020100300002010" "0");
+  EXPECT_EQ(Hex(Enc(v6)),
+            "3008020100300002010"
+            "0");
 
   // A release or occupation without its kind decodes without it, not as 0.
   qconcordmgripalloc::QAsnReleasePortIpReq rel;
@@ -290,8 +292,7 @@ TEST(NmIpAllocSchemas, ListOperationsAndWireForm) {
   asnverdan::AsnLoadNMAttribRspSeqOf empty;
   AsnBuf b;
   EXPECT_EQ(empty.BEnc(b), 2u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.EncodedData()), b.EncodedLength()),
-            std::string("\x30\x00", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.EncodedData()), b.EncodedLength()), std::string("\x30\x00", 2));
 
   // Content above 127 octets: the long length form, read back whole.
   qcommon::QAsnStrList subnets;
@@ -643,11 +644,21 @@ TEST(NmIpAllocSchemas, Ipv4NumbersTravelSigned) {
     const char* wire;  // portIp and ipMask as encoded
   };
   const Case cases[] = {
-      {"192.168.1.1", "255.255.255.252", -1062731519LL, -4, "0204c0a80101" "0201fc"},
-      {"10.0.0.1", "255.0.0.0", 167772161LL, -16777216LL, "02040a000001" "0204ff000000"},
-      {"128.0.0.0", "0.0.0.0", -2147483648LL, 0, "020480000000" "020100"},
-      {"255.255.255.255", "255.255.255.255", -1, -1, "0201ff" "0201ff"},
-      {"0.0.0.0", "127.255.255.255", 0, 2147483647LL, "020100" "02047fffffff"},
+      {"192.168.1.1", "255.255.255.252", -1062731519LL, -4,
+       "0204c0a80101"
+       "0201fc"},
+      {"10.0.0.1", "255.0.0.0", 167772161LL, -16777216LL,
+       "02040a000001"
+       "0204ff000000"},
+      {"128.0.0.0", "0.0.0.0", -2147483648LL, 0,
+       "020480000000"
+       "020100"},
+      {"255.255.255.255", "255.255.255.255", -1, -1,
+       "0201ff"
+       "0201ff"},
+      {"0.0.0.0", "127.255.255.255", 0, 2147483647LL,
+       "020100"
+       "02047fffffff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.addr);
@@ -735,8 +746,8 @@ TEST(NmIpAllocSchemas, CredentialsArePrintedMasked) {
 // length, a length beyond the buffer, a wrong outer tag and deep nesting all
 // raise CSM_Exception; nothing else escapes and nothing crashes.
 TEST(NmIpAllocSchemas, MalformedInputRaisesCsmException) {
-  const std::set<std::string> files = {"asnemsif", "asnverdan", "asnkolnadalarm", "asncorvel", "qinventorynm",
-                                       "asnkolnacommon", "qinvipcommonmodel", "qconcordmgripalloc"};
+  const std::set<std::string> files = {"asnemsif",     "asnverdan",      "asnkolnadalarm",    "asncorvel",
+                                       "qinventorynm", "asnkolnacommon", "qinvipcommonmodel", "qconcordmgripalloc"};
   std::string deep;
   for (int i = 0; i < 200; ++i) deep += "\x30\x80";
   int classes = 0;

@@ -42,9 +42,9 @@ const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 // (11535935) carry the port messages of the foreign-vendor NE manager's
 // schemas and are not listed here.
 const IpAllocMessage kMessages[] = {
-    {69771, kIpAllocEvent, &NewMplsInfoChangeRpt, nullptr},                                  // 0x1108b
-    {2191369, kIpAllocEvent, &ne::QAsnCreateNERpt::Create, nullptr},                         // 0x217009
-    {2191377, kIpAllocEvent, &ne::QAsnSetNEInfoReq::Create, nullptr},                        // 0x217011
+    {69771, kIpAllocEvent, &NewMplsInfoChangeRpt, nullptr},                                    // 0x1108b
+    {2191369, kIpAllocEvent, &ne::QAsnCreateNERpt::Create, nullptr},                           // 0x217009
+    {2191377, kIpAllocEvent, &ne::QAsnSetNEInfoReq::Create, nullptr},                          // 0x217011
     {2621458, kIpAllocNeQuery, &ne::QAsnGetNEInfoReq::Create, &ne::QAsnGetNEInfoRsp::Create},  // 0x280012
     {2622074, kIpAllocNeQuery, &ne::QAsnGetNeNameReq::Create, &ne::QAsnGetNeNameRsp::Create},  // 0x28027a
 };
