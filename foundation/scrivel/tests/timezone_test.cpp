@@ -53,7 +53,7 @@ class TimeZone : public ::testing::Test {
 TEST_F(TimeZone, ZonesTextsAndConversionsPerServerZone) {
   struct Case {
     const char* tz;
-    long zone;  // seconds west
+    long zone;         // seconds west
     const char* text;  // TEUTC2Text of 2020-01-02 00:00:00 UTC
   };
   const Case cases[] = {

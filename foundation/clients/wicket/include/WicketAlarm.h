@@ -33,8 +33,8 @@ Json::Value GetUnClearedFilter();
 int GetAlarmCsnByFilter(const std::string& dataType, const Json::Value& query, const Json::Value& sort,
                         Json::Value& answer, int size);
 // Appends the CSNs of the answer to `csns`.
-int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::vector<int>& csns,
-                      std::string dataType, int size);
+int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::vector<int>& csns, std::string dataType,
+                      int size);
 // The alarm records of the CSNs, in GETs of at most 200.
 int GetAlarmArrayByCsn(const std::vector<int>& csns, Json::Value& alarms);
 // Appends the records of the CSNs (one GET).

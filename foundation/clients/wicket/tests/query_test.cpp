@@ -31,9 +31,9 @@ struct Package {
 };
 
 std::mutex g_mutex;
-std::vector<size_t> g_requestSizes;                  // lstTopoOID count of each request
-std::vector<std::vector<Package>> g_plan;            // answers, one list per request in turn
-std::vector<std::string> g_firstOids;                // the first OID's FDN of each request
+std::vector<size_t> g_requestSizes;        // lstTopoOID count of each request
+std::vector<std::vector<Package>> g_plan;  // answers, one list per request in turn
+std::vector<std::string> g_firstOids;      // the first OID's FDN of each request
 
 void Fill(AsnSvrToOtherQryResp& rsp, const Package& p) {
   rsp.ulErrorCode = p.error;

@@ -4,6 +4,7 @@
 // not JSON, not arrays or short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -124,9 +125,12 @@ TEST(FaultRest, BadAnswersGiveTheirCodesAndAppendNothing) {
     int code;
   };
   const Case cases[] = {
-      {200, "{\"csn\": 1}", WICKET_ERR_NOT_ARRAY}, {200, "not json", WICKET_ERR_JSON},
-      {200, "", WICKET_ERR_JSON},                  {200, "[1, 2", WICKET_ERR_JSON},
-      {200, "\"text\"", WICKET_ERR_NOT_ARRAY},     {500, "<html>oops</html>", WICKET_ERR_JSON},
+      {200, "{\"csn\": 1}", WICKET_ERR_NOT_ARRAY},
+      {200, "not json", WICKET_ERR_JSON},
+      {200, "", WICKET_ERR_JSON},
+      {200, "[1, 2", WICKET_ERR_JSON},
+      {200, "\"text\"", WICKET_ERR_NOT_ARRAY},
+      {500, "<html>oops</html>", WICKET_ERR_JSON},
   };
   for (const Case& c : cases) {
     Answer([&](const RestPeer::Request&) { return RestPeer::Answer{c.status, c.body}; });
@@ -196,9 +200,13 @@ TEST(FaultRest, CsnQueriesAndTheFilterChain) {
 }
 
 TEST(IdMap, UrlEncodeTable) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"a b", "a%20b"}, {"[\"x\"]", "%5B%22x%22%5D"}, {"\xC3", "%C3"}, {"A-z.0~", "A-z.0~"},
-      {"%:{}\t\n", "%25%3A%7B%7D%09%0A"}, {"@*_-./!();,&=+$?#", "@*_-./!();,&=+$?#"}};
+  const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                       {"a b", "a%20b"},
+                                                       {"[\"x\"]", "%5B%22x%22%5D"},
+                                                       {"\xC3", "%C3"},
+                                                       {"A-z.0~", "A-z.0~"},
+                                                       {"%:{}\t\n", "%25%3A%7B%7D%09%0A"},
+                                                       {"@*_-./!();,&=+$?#", "@*_-./!();,&=+$?#"}};
   for (const auto& c : cases) EXPECT_EQ(c.second, UrlEncode(c.first)) << c.first;
 }
 
@@ -232,6 +240,16 @@ TEST(IdMap, SingleLookupIsCachedAndBadAnswersAreCodes) {
   EXPECT_EQ("in", cond["filter"]["simple"][0]["operator"].asString());
   EXPECT_EQ("N-1", cond["filter"]["simple"][0]["value"][0].asString());
 
+  // An id cannot add parameters to the query or cut it short.
+  g_peer->ClearRequests();
+  EXPECT_EQ(0, GetResIDByNativeID("N&limit=1#x+y", res));
+  const std::string q = g_peer->Requests().back().query;
+  EXPECT_EQ(2, std::count(q.begin(), q.end(), '&')) << q;
+  EXPECT_EQ("5", tolva_sim::QueryParam(q, "limit"));
+  EXPECT_EQ(std::string::npos, q.find('#'));
+  ASSERT_TRUE(ParseJsonText(tolva_sim::QueryParam(q, "condition"), cond));
+  EXPECT_EQ("N&limit=1#x+y", cond["filter"]["simple"][0]["value"][0].asString());
+
   std::string native;
   EXPECT_EQ(0, GetNativeIDByResID("R-2", native));
   EXPECT_EQ("N-2", native);
@@ -241,8 +259,11 @@ TEST(IdMap, SingleLookupIsCachedAndBadAnswersAreCodes) {
     const char* body;
     int code;
   };
-  const Case cases[] = {{404, "{}", 0x0B00001A}, {200, "nope", 0x0B00001A}, {200, "[]", 0},
-                        {200, R"({"objList": 7})", 0}, {200, R"({"objList": [{"other": "N"}]})", 0}};
+  const Case cases[] = {{404, "{}", 0x0B00001A},
+                        {200, "nope", 0x0B00001A},
+                        {200, "[]", 0},
+                        {200, R"({"objList": 7})", 0},
+                        {200, R"({"objList": [{"other": "N"}]})", 0}};
   for (const Case& c : cases) {
     Answer([&](const RestPeer::Request&) { return RestPeer::Answer{c.status, c.body}; });
     std::string out = "untouched";

@@ -16,8 +16,8 @@ namespace {
 void FailureTrace(const char* text, const ZetoTime& t, long seconds) {
   TEDebugInterface* dbg = GetDefaultDebugInterface();
   if (dbg == nullptr) return;
-  dbg->Trace(1, "%s: %d/%d/%d/%d:%d:%d/zone=%d/isdst=%d/longtime=%ld", text, t.year, t.month, t.day, t.hour,
-              t.minute, t.second, t.zone, t.dst, seconds);
+  dbg->Trace(1, "%s: %d/%d/%d/%d:%d:%d/zone=%d/isdst=%d/longtime=%ld", text, t.year, t.month, t.day, t.hour, t.minute,
+             t.second, t.zone, t.dst, seconds);
 }
 
 // Day 1, everything else 0.

@@ -42,8 +42,7 @@ int Convert2MapIDKey2RetCodeByQAsnErrInfoReturn2(const qcommon::QAsnErrInfoRetur
 // Removes entries with code 0 or one of the three ignorable codes; the
 // overall code that remains (0 when it is ignorable, or when removals left
 // the map empty).
-uint64_t IgnoreMapRetCodeErrorCode(uint64_t overall, TERetMap& results, uint64_t code1, uint64_t code2,
-                                   uint64_t code3);
+uint64_t IgnoreMapRetCodeErrorCode(uint64_t overall, TERetMap& results, uint64_t code1, uint64_t code2, uint64_t code3);
 
 std::string GetCombineStrByMapKeyValueAsNewAlarmID(const std::map<std::string, int>& key);
 // Empty for a null record.

@@ -111,8 +111,10 @@ TEST(FiberToMessage, EveryMemberFromItsAttribute) {
   EXPECT_EQ("NE=2,PP=6", Text(&m.poSnkPortFDN.get()->strFDN));
   EXPECT_TRUE(m.poSpeed.IsNull());
   EXPECT_TRUE(m.weight.IsNull());
-  const std::vector<std::pair<std::string, std::string>> want = {{"Memo", "memo text"},   {"Reserve", "1"},
-                                                                 {"MaintenanceState", "9"}, {"BuildTime_t", "1700000000"},
+  const std::vector<std::pair<std::string, std::string>> want = {{"Memo", "memo text"},
+                                                                 {"Reserve", "1"},
+                                                                 {"MaintenanceState", "9"},
+                                                                 {"BuildTime_t", "1700000000"},
                                                                  {"DelayTime", "25"}};
   EXPECT_EQ(want, Items(m));
 }
@@ -150,7 +152,8 @@ TEST(MessageToFiber, DefaultsOfAbsentMembers) {
          EXPECT_EQ(0, f.m_usReserveStatus);
          EXPECT_EQ("", f.m_strMemo);
        }},
-      {"length abc, empty wane", [](qinventoryfiber::QAsnFiberInfo& m) {
+      {"length abc, empty wane",
+       [](qinventoryfiber::QAsnFiberInfo& m) {
          m.length->Set("abc");
          m.wane->Set("");
        },
@@ -162,7 +165,8 @@ TEST(MessageToFiber, DefaultsOfAbsentMembers) {
        [](const TELinkweave& f) { EXPECT_DOUBLE_EQ(12.0, f.m_dLength); }},
       {"unique id only in fiberUniqueID", [](qinventoryfiber::QAsnFiberInfo& m) { m.fiberUniqueID = "x"; },
        [](const TELinkweave& f) { EXPECT_EQ("", f.m_strUniqueID); }},
-      {"two Memo items", [](qinventoryfiber::QAsnFiberInfo& m) {
+      {"two Memo items",
+       [](qinventoryfiber::QAsnFiberInfo& m) {
          for (const char* v : {"first", "second"}) {
            auto* nv = m.exAttribList->Append();
            nv->name = "Memo";
@@ -170,19 +174,22 @@ TEST(MessageToFiber, DefaultsOfAbsentMembers) {
          }
        },
        [](const TELinkweave& f) { EXPECT_EQ("second", f.m_strMemo); }},
-      {"Reserve 70000", [](qinventoryfiber::QAsnFiberInfo& m) {
+      {"Reserve 70000",
+       [](qinventoryfiber::QAsnFiberInfo& m) {
          auto* nv = m.exAttribList->Append();
          nv->name = "Reserve";
          nv->value = "70000";
        },
        [](const TELinkweave& f) { EXPECT_EQ(4464, f.m_usReserveStatus); }},
-      {"Reserve 1", [](qinventoryfiber::QAsnFiberInfo& m) {
+      {"Reserve 1",
+       [](qinventoryfiber::QAsnFiberInfo& m) {
          auto* nv = m.exAttribList->Append();
          nv->name = "Reserve";
          nv->value = "1";
        },
        [](const TELinkweave& f) { EXPECT_EQ(1, f.m_usReserveStatus); }},
-      {"low bits of direction, type, state", [](qinventoryfiber::QAsnFiberInfo& m) {
+      {"low bits of direction, type, state",
+       [](qinventoryfiber::QAsnFiberInfo& m) {
          m.direction = 0x102;
          m.type = 0x10137;
          m.state->Set(0x105);
@@ -267,17 +274,17 @@ TEST(FiberTemplate, TypeAndMembers) {
   Convert2QAsnFiberInfoTemplate(0, t);
   Convert2FiberInfoTemplateType(t, type);
   EXPECT_EQ(0xFFFu, type) << "clear bits remove nothing";
-  const std::pair<uint64_t, refl::MayNullPointer<qcommon::QAsnColumn> qinventoryfiber::QAsnFiberInfoTemplate::*> bits[] =
-      {{0x002, &qinventoryfiber::QAsnFiberInfoTemplate::userLabel},
-       {0x004, &qinventoryfiber::QAsnFiberInfoTemplate::owner},
-       {0x008, &qinventoryfiber::QAsnFiberInfoTemplate::length},
-       {0x010, &qinventoryfiber::QAsnFiberInfoTemplate::wane},
-       {0x020, &qinventoryfiber::QAsnFiberInfoTemplate::name},
-       {0x040, &qinventoryfiber::QAsnFiberInfoTemplate::maintain},
-       {0x080, &qinventoryfiber::QAsnFiberInfoTemplate::memo},
-       {0x100, &qinventoryfiber::QAsnFiberInfoTemplate::type},
-       {0x200, &qinventoryfiber::QAsnFiberInfoTemplate::mediumType},
-       {0x400, &qinventoryfiber::QAsnFiberInfoTemplate::exAttribList}};
+  const std::pair<uint64_t, refl::MayNullPointer<qcommon::QAsnColumn> qinventoryfiber::QAsnFiberInfoTemplate::*>
+      bits[] = {{0x002, &qinventoryfiber::QAsnFiberInfoTemplate::userLabel},
+                {0x004, &qinventoryfiber::QAsnFiberInfoTemplate::owner},
+                {0x008, &qinventoryfiber::QAsnFiberInfoTemplate::length},
+                {0x010, &qinventoryfiber::QAsnFiberInfoTemplate::wane},
+                {0x020, &qinventoryfiber::QAsnFiberInfoTemplate::name},
+                {0x040, &qinventoryfiber::QAsnFiberInfoTemplate::maintain},
+                {0x080, &qinventoryfiber::QAsnFiberInfoTemplate::memo},
+                {0x100, &qinventoryfiber::QAsnFiberInfoTemplate::type},
+                {0x200, &qinventoryfiber::QAsnFiberInfoTemplate::mediumType},
+                {0x400, &qinventoryfiber::QAsnFiberInfoTemplate::exAttribList}};
   for (const auto& b : bits) {
     qinventoryfiber::QAsnFiberInfoTemplate one;
     (one.*b.second).GetOrCreate();

@@ -18,8 +18,8 @@ using ns_utilmib::TNCPPortIndex;
 
 TEST(VirtualPort, Ranges) {
   const std::pair<int, bool> cases[] = {
-      {0x109C41, true},  {0x109FFF, true},  {0x109C40, false}, {0x10A000, false}, {0x10033, true},
-      {0x100FF, true},   {0x10032, false},  {0x10100, false},  {-1, false}, {0, false},
+      {0x109C41, true}, {0x109FFF, true}, {0x109C40, false}, {0x10A000, false}, {0x10033, true},
+      {0x100FF, true},  {0x10032, false}, {0x10100, false},  {-1, false},       {0, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, isVirtualPort(c.first)) << std::hex << c.first;
   EXPECT_FALSE(isVirtualPort(static_cast<int>(0xFFFF0033u)));
@@ -115,7 +115,7 @@ TEST(LinkPortIndex, CompactIdTable) {
     uint64_t id;
   };
   const Case cases[] = {
-      {0x12345, 3, 2, 0x02032345}, {0x12345, 3, -1, 0x32345}, {0x12345, 0, 2, 0x12345},
+      {0x12345, 3, 2, 0x02032345}, {0x12345, 3, -1, 0x32345},           {0x12345, 0, 2, 0x12345},
       {0x12345, -1, 2, 0x12345},   {0x1FFFF, 0x1FF, 0x1FF, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {

@@ -124,7 +124,7 @@ TEST(AlarmKey, BuildAndSplitTables) {
     int fault, group;
   };
   // The group entry starts at 99 so an unchanged one shows.
-  const Case cases[] = {{"12-34", 12, 34}, {"12", 12, 99}, {"12-", 12, 99}, {"-5-3", -5, 3},
+  const Case cases[] = {{"12-34", 12, 34}, {"12", 12, 99}, {"12-", 12, 99},    {"-5-3", -5, 3},
                         {"abc", 0, 99},    {"7-x", 7, 0},  {"1024-7", 1024, 7}};
   for (const Case& c : cases) {
     std::map<std::string, int> m{{"lAlarmGroupID", 99}, {"other", 1}};

@@ -27,13 +27,42 @@ std::string Condition(const char* key, const std::vector<std::string>& ids) {
   return WriteJsonText(cond);
 }
 
+// A query parameter value: UrlEncode, and the characters that would end the
+// value or start another parameter (& = + # ?) encoded too, so that an id
+// cannot add parameters to the request or cut it short.
+std::string QueryValue(const std::string& text) {
+  std::string out;
+  for (char c : UrlEncode(text)) {
+    switch (c) {
+      case '&':
+        out += "%26";
+        break;
+      case '=':
+        out += "%3D";
+        break;
+      case '+':
+        out += "%2B";
+        break;
+      case '#':
+        out += "%23";
+        break;
+      case '?':
+        out += "%3F";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string LinkQueryUrl(int limit, const char* key, const std::vector<std::string>& ids) {
   Json::Value selector(Json::arrayValue);
   selector.append("resId");
   selector.append("nativeId");
-  return ns_mantlekit::GetIRBaseURL() + "/rest/resource/v3/instances/objects/FixedNetworkLink?limit=" +
-         std::to_string(limit) + "&content-selector=" + UrlEncode(WriteJsonText(selector)) +
-         "&condition=" + UrlEncode(Condition(key, ids));
+  return ns_mantlekit::GetIRBaseURL() +
+         "/rest/resource/v3/instances/objects/FixedNetworkLink?limit=" + std::to_string(limit) +
+         "&content-selector=" + QueryValue(WriteJsonText(selector)) + "&condition=" + QueryValue(Condition(key, ids));
 }
 
 // A string member, or null when missing or not a string.
@@ -86,8 +115,7 @@ void BatchLookup(const std::vector<std::string>& ids, std::map<std::string, std:
   WICKET_TRACE(3, "[GetMapNativeID2ResIDByNativeID] response result %s", rsp.strRspBody.c_str());
   const int rc = static_cast<int>(NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
   if (rc != 0) {
-    WICKET_TRACE(1, "[GetMapNativeID2ResIDByNativeID]QCMD_SEND_HTTPMSG failed %d, rsp %s", rc,
-                 rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetMapNativeID2ResIDByNativeID]QCMD_SEND_HTTPMSG failed %d, rsp %s", rc, rsp.strRspBody.c_str());
     return;
   }
   Json::Value answer;
@@ -126,8 +154,7 @@ std::map<std::string, std::string>& Cache() {
 }  // namespace
 
 std::string UrlEncode(const std::string& text) {
-  static const char kPass[] =
-      "@*_-./!();,&=+$,?#~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static const char kPass[] = "@*_-./!();,&=+$,?#~abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);

@@ -18,8 +18,8 @@ int SingleExchange(const AsnOtherToSvrQryAlmEventReq& req, int cmdCode, AsnSvrTo
   AsnSvrToOtherQryResp package;
   long result = 0;
   long received = 0;
-  CAsnPhyCmd* cmd = new CAsnPhyCmd(static_cast<unsigned long>(cmdCode), req, CProcID(kAlarmServiceProc, 0),
-                                   kPackageTimeout, 1, 0);
+  CAsnPhyCmd* cmd =
+      new CAsnPhyCmd(static_cast<unsigned long>(cmdCode), req, CProcID(kAlarmServiceProc, 0), kPackageTimeout, 1, 0);
   cmd->Send(nullptr);
   for (;;) {
     ZetoErrorCode err = 0;

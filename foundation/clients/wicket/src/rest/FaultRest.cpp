@@ -57,8 +57,9 @@ int AlarmsByCsn(const char* tag, const char* urlId, const std::vector<int>& csns
   }
   Json::Value answer;
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, infoTraces ? "[%s]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s"
-                               : "[%s]Parse buffer failed, lStatusCode:%ld, rsp %s",
+    WICKET_TRACE(1,
+                 infoTraces ? "[%s]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s"
+                            : "[%s]Parse buffer failed, lStatusCode:%ld, rsp %s",
                  tag, rsp.lStatusCode, rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
@@ -124,7 +125,8 @@ void JsonIDCopy(const Json::Value& array, char kind, std::vector<int>* vec, std:
                         LocationInfo("wicket_unity", "GetIDValue", __LINE__));
       id = 0;
     } catch (...) {
-      LogProcess::Error(0, "json exception unknow what " + idName, LocationInfo("wicket_unity", "GetIDValue", __LINE__));
+      LogProcess::Error(0, "json exception unknow what " + idName,
+                        LocationInfo("wicket_unity", "GetIDValue", __LINE__));
       id = 0;
     }
     if (kind == 0 && vec != nullptr) {
@@ -164,15 +166,15 @@ int GetAlarmCsnByFilter(const std::string& dataType, const Json::Value& query, c
     return WICKET_ERR_JSON;
   }
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetAlarmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s",
-                 rsp.lStatusCode, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetAlarmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s", rsp.lStatusCode,
+                 rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
   return 0;
 }
 
-int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::vector<int>& csns,
-                      std::string dataType, int size) {
+int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::vector<int>& csns, std::string dataType,
+                      int size) {
   const std::string body = CsnQueryBody(dataType, query, sort, size);
   const char* urlId = "urlid_fault_v1_current_csns_url";
   WICKET_TRACE(1, "[GetAlmCsnByFilter]restReq.strURL=%s, restReq.strReqBody=%s",
@@ -186,8 +188,8 @@ int GetAlmCsnByFilter(const Json::Value& query, const Json::Value& sort, std::ve
   }
   Json::Value answer;
   if (!ParseJsonText(rsp.strRspBody, answer)) {
-    WICKET_TRACE(1, "[GetAlmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s",
-                 rsp.lStatusCode, rsp.strRspBody.c_str());
+    WICKET_TRACE(1, "[GetAlmCsnByFilter]Parse buffer to json_object failed, lStatusCode:%ld, rsp %s", rsp.lStatusCode,
+                 rsp.strRspBody.c_str());
     return WICKET_ERR_JSON;
   }
   // Members of the wrong kind are read as absent, never as a crash.
@@ -218,8 +220,8 @@ int GetAlarmArrayByCsn(const std::vector<int>& csns, Json::Value& alarms) {
   int result = 0;
   for (size_t from = 0; from < csns.size(); from += kAlarmCsnBatch) {
     const size_t to = std::min(csns.size(), from + kAlarmCsnBatch);
-    const int rc = AlarmsByCsn("GetAlarmArrayByCsn_i", "urlid_fault_v1_AlarmsByCsn_url", csns, from, to, alarms,
-                               false, true);
+    const int rc =
+        AlarmsByCsn("GetAlarmArrayByCsn_i", "urlid_fault_v1_AlarmsByCsn_url", csns, from, to, alarms, false, true);
     if (rc != 0 && result == 0) result = rc;
   }
   if (alarms.size() >= csns.size()) return result;

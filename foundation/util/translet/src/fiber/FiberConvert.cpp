@@ -111,16 +111,16 @@ void Convert2Linkweave(const qinventoryfiber::QAsnFiberInfo& info, ns_utilmib::T
 }
 
 void Convert2QAsnFiberInfoTemplate(const uint64_t& type, qinventoryfiber::QAsnFiberInfoTemplate& t) {
-  refl::MayNullPointer<qcommon::QAsnColumn>* members[] = {&t.level, &t.userLabel, &t.owner,      &t.length,
-                                                          &t.wane,  &t.name,      &t.maintain,   &t.memo,
+  refl::MayNullPointer<qcommon::QAsnColumn>* members[] = {&t.level, &t.userLabel,  &t.owner,        &t.length,
+                                                          &t.wane,  &t.name,       &t.maintain,     &t.memo,
                                                           &t.type,  &t.mediumType, &t.exAttribList, &t.weight};
   for (int i = 0; i < 12; ++i)
     if ((type & (uint64_t{1} << i)) != 0 && members[i]->IsNull()) members[i]->GetOrCreate();
 }
 
 void Convert2FiberInfoTemplateType(const qinventoryfiber::QAsnFiberInfoTemplate& t, uint64_t& type) {
-  const refl::MayNullPointer<qcommon::QAsnColumn>* members[] = {&t.level, &t.userLabel, &t.owner,      &t.length,
-                                                                &t.wane,  &t.name,      &t.maintain,   &t.memo,
+  const refl::MayNullPointer<qcommon::QAsnColumn>* members[] = {&t.level, &t.userLabel,  &t.owner,        &t.length,
+                                                                &t.wane,  &t.name,       &t.maintain,     &t.memo,
                                                                 &t.type,  &t.mediumType, &t.exAttribList, &t.weight};
   uint64_t out = 0;
   for (int i = 0; i < 12; ++i)
