@@ -112,7 +112,6 @@ TEST_F(TimeZone, ZoneTexts) {
 }
 
 TEST_F(TimeZone, DateTimeTextTable) {
-  Zone("<-0330>3:30");
   struct Case {
     const char* text;
     bool timeRequired;
@@ -135,11 +134,15 @@ TEST_F(TimeZone, DateTimeTextTable) {
       {"2020-01-02 24:00:00", true, false, "2020-01-02 00:00:00", 0},
       {"", false, false, "1999-01-05 00:00:00", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    tm out = Utc(1999, 1, 5, 7, 7, 7);
-    EXPECT_EQ(c.ok, TEStr2LocalDateTime(c.text, out, c.timeRequired));
-    EXPECT_EQ(c.fields, Text(out));
-    EXPECT_EQ(c.dst, out.tm_isdst);
+  // The fields read are the local ones whatever the server's zone.
+  for (const char* tz : {"<+08>-8", "<-0330>3:30", "UTC0"}) {
+    Zone(tz);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(tz) + " " + c.text);
+      tm out = Utc(1999, 1, 5, 7, 7, 7);
+      EXPECT_EQ(c.ok, TEStr2LocalDateTime(c.text, out, c.timeRequired));
+      EXPECT_EQ(c.fields, Text(out));
+      EXPECT_EQ(c.dst, out.tm_isdst);
+    }
   }
 }
