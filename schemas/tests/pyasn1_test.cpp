@@ -47,7 +47,7 @@ TEST(SchemaPyasn1, EveryClassParsesIntoTheExpectedStructure) {
       }
     }
   }
-  EXPECT_EQ(namespaces.size(), 13u);
+  EXPECT_EQ(namespaces.size(), 15u);
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py",
                        tolva_test::SourceDir() + "/schemas", samples},

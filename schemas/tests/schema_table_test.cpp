@@ -72,7 +72,7 @@ class EveryList : public ::testing::TestWithParam<const ListRow*> {};
 TEST(SchemaTable, CoversEverySchema) {
   std::set<std::string> files;
   for (const ClassRow* r : AllClasses()) files.insert(r->file);
-  EXPECT_EQ(files.size(), 13u);
+  EXPECT_EQ(files.size(), 15u);
   EXPECT_GE(schematable::kClassCount, 170u);
   EXPECT_GE(schematable::kListCount, 70u);
 }

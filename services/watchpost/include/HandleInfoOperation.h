@@ -46,8 +46,11 @@ class HandleInfoOperation {
 
   static int ParseNodeName(const std::string& nodeName, nodeInfo& out);
 
-  // Creates the two tables when missing (done once by Instance).
+  // Creates the tables when missing (done once by Instance).
   static int EnsureTables();
+  // Reads the process-type table again, as at creation (after the database
+  // behind the centre was switched).
+  void Reset();
 
  private:
   HandleInfoOperation();

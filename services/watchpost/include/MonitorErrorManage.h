@@ -40,5 +40,9 @@ class ErrorManage {
   ErrorManage() = default;
   bool LoadLocked(const std::string& id);
   std::shared_mutex m_lock;
-  std::map<std::string, ExceptionRes> m_cache;
+  struct Entry {
+    ExceptionRes templates;  // as the resource file has them
+    ExceptionRes texts;      // what AppendError appends: the last formatted texts
+  };
+  std::map<std::string, Entry> m_cache;
 };

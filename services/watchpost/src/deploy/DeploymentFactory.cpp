@@ -108,7 +108,7 @@ std::string GetAppNameFromPubPath(const std::string& path) {
   if (path.empty() || at == std::string::npos) return "";
   std::string rest = path.substr(at + kMark.size());
   size_t dash = rest.find('-');
-  if (dash == std::string::npos || rest.size() < 3) return "";
+  if (dash == std::string::npos || dash < 3) return "";
   return rest.substr(0, dash);
 }
 

@@ -44,6 +44,13 @@ HandleInfoOperation* HandleInfoOperation::Instance() {
 
 HandleInfoOperation::HandleInfoOperation() { init(); }
 
+void HandleInfoOperation::Reset() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  EnsureTables();
+  m_types.clear();
+  init();
+}
+
 void HandleInfoOperation::init() {
   dao::CSqlSession s("MCDB");
   dao::CExecResult r;

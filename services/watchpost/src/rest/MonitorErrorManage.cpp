@@ -52,7 +52,7 @@ bool ErrorManage::LoadLocked(const std::string& id) {
   if (!LoadExeceptionRes(id, "desc", r.desc) || !LoadExeceptionRes(id, "reason", r.reason) ||
       !LoadExeceptionRes(id, "detail", r.detail) || !LoadExeceptionRes(id, "advice", r.advice))
     return false;
-  m_cache[id] = r;
+  m_cache[id] = Entry{r, r};
   return true;
 }
 
@@ -66,13 +66,15 @@ bool ErrorManage::ReloadExeceptionRes(const std::string& id) {
 void ErrorManage::SetAttr(const std::string& id, int attrIndex, const std::string& text) {
   auto it = m_cache.find(id);
   if (it == m_cache.end()) return;
-  if (std::string* a = AttrOf(it->second, attrIndex)) *a = text;
+  if (std::string* a = AttrOf(it->second.texts, attrIndex)) *a = text;
 }
 
 uint32_t ErrorManage::FormatAttr(const std::string& id, int attrIndex, ...) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   if (!ReloadExeceptionRes(id)) return WP_ERR_RES_NOT_FOUND;
-  std::string* attr = AttrOf(m_cache[id], attrIndex);
+  // Each call formats the file's text, so that every reply carries the
+  // values of its own request.
+  std::string* attr = AttrOf(m_cache[id].templates, attrIndex);
   if (attr == nullptr) {
     LogProcess::Warn("attrIndex=" + std::to_string(attrIndex) + " is not in range.", Loc("FormatAttr", __LINE__));
     return WP_ERR_RES_NOT_FOUND;
@@ -100,10 +102,11 @@ void ErrorManage::AppendError(const std::string& id, Json::Value& json) {
     LogProcess::Error(WP_ERR_RES_NOT_FOUND, "Resource(" + id + ") is not exist", Loc("AppendError", __LINE__));
     return;
   }
-  json["descArgs"].append(it->second.desc);
-  json["detailArgs"].append(it->second.detail);
-  json["reasonArgs"].append(it->second.reason);
-  json["adviceArgs"].append(it->second.advice);
+  const ExceptionRes& t = it->second.texts;
+  json["descArgs"].append(t.desc);
+  json["detailArgs"].append(t.detail);
+  json["reasonArgs"].append(t.reason);
+  json["adviceArgs"].append(t.advice);
 }
 
 void ErrorManage::ClearCache() {
