@@ -49,10 +49,13 @@ void MakeDirs(const std::string& path) {
 }
 
 int g_generation = 0;
+int g_irPort = 0;
 
 }  // namespace
 
 const std::string& Root() { return Dir().Path(); }
+
+void SetIRPort(int port) { g_irPort = port; }
 
 bool UseBackend(const std::string& backend, std::string& why) {
   std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
@@ -81,7 +84,8 @@ bool UseBackend(const std::string& backend, std::string& why) {
   tolva_test::WriteFile(conf, R"({ "dataDir": ")" + data + R"(", "defaultDatabase": "MCDB",
     "databases": { "*": [ )" + entry + R"( ] },
     "nats": { "url": ")" + (nats.empty() ? std::string("nats://127.0.0.1:4222") : nats) + R"(" },
-    "web": { "bind": "127.0.0.1", "port": 0 } })");
+    "web": { "bind": "127.0.0.1", "port": 0 },
+    "processes": { "test_watchpost": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(g_irPort) + R"( } } } })");
   setenv("APP_CONF_FILE", conf.c_str(), 1);
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
     why = "the deployment file does not load";
@@ -124,6 +128,130 @@ void WriteFiles(const std::string& dir, const std::vector<std::pair<std::string,
     MakeDirs(full.substr(0, full.rfind('/')));
     tolva_test::WriteFile(full, text);
   }
+}
+
+}  // namespace wptest
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace wptest {
+
+namespace {
+bool Run(const std::vector<std::string>& argv) {
+  tolva_test::ChildProcess p;
+  return p.Start(argv) && p.Wait(60000) == 0;
+}
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+OwnerService::OwnerService() = default;
+
+OwnerService::~OwnerService() {
+  if (m_nginx.Pid() > 0) {
+    m_nginx.Signal(SIGQUIT);
+    if (m_nginx.Wait(5000) < 0) m_nginx.Kill();
+  }
+  if (m_blackhole >= 0) close(m_blackhole);
+}
+
+bool OwnerService::Start(std::string& why) {
+  const std::string root = m_dir.Path();
+  const std::string pki = root + "/pki";
+  MakeDirs(pki);
+  MakeDirs(root + "/nginx/logs");
+  MakeDirs(root + "/mode");
+  tolva_test::WriteFile(pki + "/srv.ext", "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
+  if (!Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", pki + "/ca.key", "-out", pki + "/ca.pem", "-days", "2", "-subj", "/CN=Watchpost Test CA"}) ||
+      !Run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            pki + "/srv.key", "-out", pki + "/srv.csr", "-subj", "/CN=localhost"}) ||
+      !Run({"openssl", "x509", "-req", "-in", pki + "/srv.csr", "-CA", pki + "/ca.pem", "-CAkey", pki + "/ca.key",
+            "-CAcreateserial", "-out", pki + "/srv.pem", "-days", "2", "-extfile", pki + "/srv.ext"})) {
+    why = "openssl cannot make the test certificates";
+    return false;
+  }
+  m_blackhole = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(m_blackhole, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  listen(m_blackhole, 64);
+  socklen_t len = sizeof(addr);
+  getsockname(m_blackhole, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int blackhole = ntohs(addr.sin_port);
+  m_port = tolva_test::FreePort();
+  const std::string ngx = root + "/nginx";
+  std::ostringstream conf;
+  if (geteuid() == 0) conf << "user root;\n";
+  conf << "worker_processes 1;\nerror_log " << ngx << "/logs/error.log;\npid " << ngx << "/nginx.pid;\n"
+       << "events { worker_connections 128; }\nhttp {\n"
+       << "  client_body_temp_path " << ngx << "/body;\n  proxy_temp_path " << ngx << "/proxy;\n"
+       << "  fastcgi_temp_path " << ngx << "/fastcgi;\n  uwsgi_temp_path " << ngx << "/uwsgi;\n"
+       << "  scgi_temp_path " << ngx << "/scgi;\n"
+       << "  log_format refresh '$msec $status $request_method $uri';\n"
+       << "  server {\n    listen 127.0.0.1:" << m_port << " ssl;\n"
+       << "    ssl_certificate " << pki << "/srv.pem;\n    ssl_certificate_key " << pki << "/srv.key;\n"
+       << "    access_log " << ngx << "/logs/access.log refresh;\n"
+       << "    location = /rest/svc/neam/v2/owner/refresh {\n"
+       // A silent owner: nginx waits 12 s for a peer that never answers, so
+       // that a client with a 10 s time-out gives up first.
+       << "      if (-f " << root << "/mode/silent) { proxy_pass http://127.0.0.1:" << blackhole << "; }\n"
+       << "      if (-f " << root << "/mode/202) { return 202; }\n"
+       << "      if (-f " << root << "/mode/201) { return 201; }\n"
+       << "      proxy_read_timeout 12s;\n"
+       << "      return 204;\n    }\n"
+       << "    location / { return 404; }\n  }\n}\n";
+  tolva_test::WriteFile(ngx + "/nginx.conf", conf.str());
+  if (!m_nginx.Start({"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g",
+                      "daemon off;"},
+                     {}, ngx + "/logs/stdout.log") ||
+      !tolva_test::WaitForPort(m_port, 10000)) {
+    why = "nginx does not start: " + tolva_test::ReadFile(ngx + "/logs/error.log");
+    return false;
+  }
+  return true;
+}
+
+void OwnerService::SetMode(const std::string& mode) {
+  for (const char* m : {"silent", "201", "202"}) ::unlink((m_dir.Path() + "/mode/" + m).c_str());
+  if (!mode.empty() && mode != "204") tolva_test::WriteFile(m_dir.Path() + "/mode/" + mode, "");
+}
+
+std::vector<std::pair<double, int>> OwnerService::Requests() const {
+  std::vector<std::pair<double, int>> out;
+  for (const auto& line : tolva_test::SplitLines(tolva_test::ReadFile(m_dir.Path() + "/nginx/logs/access.log"))) {
+    std::istringstream in(line);
+    double t = 0;
+    int status = 0;
+    std::string method, uri;
+    if (in >> t >> status >> method >> uri && method == "PUT" && uri == "/rest/svc/neam/v2/owner/refresh")
+      out.emplace_back(t, status);
+  }
+  return out;
+}
+
+std::string OwnerService::DeployFile(const std::string& processName, const std::string& natsUrl) const {
+  std::string path = m_dir.Path() + "/deploy-" + processName + ".json";
+  tolva_test::WriteFile(path, R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "MCDB",
+    "nats": { "url": ")" + natsUrl + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 },
+    "processes": { ")" + processName + R"(": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(m_port) +
+                                     R"( } } } })");
+  MakeDirs(m_dir.Path() + "/db");
+  return path;
 }
 
 }  // namespace wptest

@@ -1,10 +1,12 @@
 // A process that records the service monitor's broadcasts. Environment:
-//   WATCHPOSTPEER_PROC   process number (required)
+//   WATCHPOSTPEER_PROC   process number (or the first argument)
 //   TOLVA_PROC_HANDLE    handle to register under (else the first free one)
 //   WATCHPOSTPEER_LOG    file to which each broadcast is appended as a line
 //                        "<command code> <body in hexadecimal>"
 //   WATCHPOSTPEER_READY  file written once the process serves: "<handle>\n"
-//   WATCHPOSTPEER_MODE   "crash" ends the process with status 3 at once
+//   WATCHPOSTPEER_MODE   "crash" (or "crash" as first argument) ends the
+//                        process with status 3 at once
+// A second argument names the log file in place of WATCHPOSTPEER_LOG.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 namespace {
 
 std::mutex g_mutex;
+std::string g_log;
 
 void WriteText(const char* envName, const std::string& text) {
   const char* path = std::getenv(envName);
@@ -43,9 +46,9 @@ int Record(CmdMSG* req, std::string&, ZetoGnlTask*) {
     line += hex[p[i] & 15];
   }
   line += "\n";
-  if (const char* path = std::getenv("WATCHPOSTPEER_LOG")) {
+  if (!g_log.empty()) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (FILE* f = std::fopen(path, "a")) {
+    if (FILE* f = std::fopen(g_log.c_str(), "a")) {
       std::fputs(line.c_str(), f);
       std::fclose(f);
     }
@@ -55,13 +58,19 @@ int Record(CmdMSG* req, std::string&, ZetoGnlTask*) {
 
 }  // namespace
 
-extern "C" int Bootstrap(int, char**) {
-  if (const char* mode = std::getenv("WATCHPOSTPEER_MODE"); mode != nullptr && std::string(mode) == "crash") {
+extern "C" int Bootstrap(int argc, char** argv) {
+  const char* mode = std::getenv("WATCHPOSTPEER_MODE");
+  if (argc > 1 && std::string(argv[1]) == "crash") mode = "crash";
+  if (mode != nullptr && std::string(mode) == "crash") {
     std::fprintf(stderr, "watchpostpeer: failing at start as asked\n");
     _exit(3);
   }
-  const char* procText = std::getenv("WATCHPOSTPEER_PROC");
+  const char* procText = argc > 1 ? argv[1] : std::getenv("WATCHPOSTPEER_PROC");
   if (procText == nullptr) return -1;
+  if (argc > 2)
+    g_log = argv[2];
+  else if (const char* log = std::getenv("WATCHPOSTPEER_LOG"))
+    g_log = log;
   int handle = 0;
   if (const char* h = std::getenv("TOLVA_PROC_HANDLE")) handle = std::atoi(h);
   if (!InitProcessEnv(static_cast<uint16_t>(std::atoi(procText)), nullptr, handle > 0, static_cast<uint16_t>(handle),
