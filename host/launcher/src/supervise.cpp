@@ -9,7 +9,8 @@
 // publication list), in path order. Each element of "ProcessInfo" with a
 // "BootLib" is one process, started as
 //     tolva-launch --name <AppName> <BootLib> <Args...>
-// with TOLVA_PROC_HANDLE set to its "ProcessHandle" (when not 0). "Restart"
+// with PROCESS_NAME set to the application name and TOLVA_PROC_HANDLE to its
+// "ProcessHandle" (when not 0). "Restart"
 // false leaves a process down once it ended. A process that ends is started
 // again after a back-off of 1 s, doubling up to 30 s (back to 1 s once it ran
 // for a minute); after 5 failures within 60 s it is given up. Once a process
@@ -214,7 +215,8 @@ class Supervisor {
         if (p.state == "backoff" && now >= p.nextStart) Start(p);
         if (p.state == "running" && !p.announced) Probe(p, now);
       }
-      if (now >= nextState) {
+      if (now >= nextState || m_dirty) {
+        m_dirty = false;
         WriteState();
         nextState = now + std::chrono::seconds(1);
       }
@@ -244,6 +246,7 @@ class Supervisor {
         dup2(fd, 2);
         close(fd);
       }
+      setenv("PROCESS_NAME", p.app.c_str(), 1);  // the service's own name, not the supervisor's
       if (p.handle > 0)
         setenv("TOLVA_PROC_HANDLE", std::to_string(p.handle).c_str(), 1);
       else
@@ -255,6 +258,7 @@ class Supervisor {
       std::fprintf(stderr, "tolva-supervise: cannot run %s: %s\n", cargv[0], strerror(errno));
       _exit(127);
     }
+    m_dirty = true;
     p.pid = pid;
     p.state = "running";
     p.started = Clock::now();
@@ -267,6 +271,7 @@ class Supervisor {
   }
 
   void Failed(Proc& p, int status) {
+    m_dirty = true;
     auto now = Clock::now();
     p.lastStatus = status;
     p.pid = -1;
@@ -450,6 +455,7 @@ class Supervisor {
   std::string m_stateFile, m_logDir, m_launch;
   natsConnection* m_nc = nullptr;
   Clock::time_point m_nextConnect{};
+  bool m_dirty = false;  // the state file is behind
 };
 
 int Status(const std::string& stateFile) {

@@ -213,7 +213,7 @@ bool OwnerService::Start(std::string& why) {
        << "      if (-f " << root << "/mode/202) { return 202; }\n"
        << "      if (-f " << root << "/mode/201) { return 201; }\n"
        << "      proxy_read_timeout 12s;\n"
-       << "      return 204;\n    }\n"
+       << "      if (!-f " << root << "/mode/silent) { return 204; }\n    }\n"
        << "    location / { return 404; }\n  }\n}\n";
   tolva_test::WriteFile(ngx + "/nginx.conf", conf.str());
   if (!m_nginx.Start({"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g",

@@ -234,8 +234,8 @@ TEST_F(NotifyTest, OwnerRefreshIsCoalescedAndRetried) {
     EXPECT_EQ(std::atoi(mode), r[start].second);
     EXPECT_GE(r[start + 2].first - r[start + 1].first, 0.9);  // one second after the previous attempt
     g_owner->SetMode("204");
-    ASSERT_TRUE(WaitFor([&] { return !task->IsNeedNotify(); }, 5000)) << mode;
-    EXPECT_EQ(204, g_owner->Requests().back().second);
+    ASSERT_TRUE(WaitFor([&] { return g_owner->Requests().back().second == 204 && !task->IsNeedNotify(); }, 5000))
+        << mode;
   }
 
   // A silent service: each attempt waits its 10 seconds; the flag stays up.
