@@ -6,16 +6,16 @@
 // peer (9102). Then handle allocations of the handle centre on SQLite side by
 // side with raw sqlite3 inserts of the same rows.
 #include <benchmark/benchmark.h>
+#include <limits.h>
 #include <nats/nats.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <limits.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 
 #include "AsnCodec.h"
 #include "CAsnCmd.h"
@@ -101,8 +101,9 @@ void BM_RawSqliteInsert(benchmark::State& state) {
   sqlite3_open(g_dbFile.c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
   sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "create table if not exists raw_currenthandle (node_name varchar(255), proc_type varchar(255), "
-                   "handle varchar(32))",
+  sqlite3_exec(db,
+               "create table if not exists raw_currenthandle (node_name varchar(255), proc_type varchar(255), "
+               "handle varchar(32))",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "insert into raw_currenthandle values (?, ?, ?)", -1, &st, nullptr);
@@ -156,8 +157,10 @@ int main(int argc, char** argv) {
   }
   const std::string conf = dir.File("bench.json");
   MakeDirs(dir.File("db"));
-  tolva_test::WriteFile(conf, "{ \"dataDir\": \"" + dir.File("db") + "\", \"defaultDatabase\": \"MCDB\", \"nats\": { "
-                              "\"url\": \"" + nats.url + "\" }, \"web\": { \"bind\": \"127.0.0.1\", \"port\": 0 } }");
+  tolva_test::WriteFile(conf, "{ \"dataDir\": \"" + dir.File("db") +
+                                  "\", \"defaultDatabase\": \"MCDB\", \"nats\": { "
+                                  "\"url\": \"" +
+                                  nats.url + "\" }, \"web\": { \"bind\": \"127.0.0.1\", \"port\": 0 } }");
   g_dbFile = dir.File("db/mcdb.db");
   const std::string pub = dir.File("pub");
   for (int a = 0; a < 50; ++a) {
@@ -167,9 +170,9 @@ int main(int argc, char** argv) {
                std::to_string(5000 + a) + "\", \"ProcessHandle\": \"" + std::to_string(p + 1) + "\"}";
     std::string folder = pub + "/WardtowerService/Wardtower/" + name + "-1";
     MakeDirs(folder);
-    tolva_test::WriteFile(folder + "/app_info.json", "{\"AppName\": \"" + name +
-                                                         "\", \"SubSystem\": \"bench\", \"ProcessInfo\": [" + procs +
-                                                         "]}");
+    tolva_test::WriteFile(
+        folder + "/app_info.json",
+        "{\"AppName\": \"" + name + "\", \"SubSystem\": \"bench\", \"ProcessInfo\": [" + procs + "]}");
   }
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
   setenv("APP_CONF_FILE", conf.c_str(), 1);
@@ -189,7 +192,8 @@ int main(int argc, char** argv) {
                       "TESTWATCHPOST_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                      dir.File("monitor.log")) ||
       !peer_harness::WaitForFile(ready, 30000)) {
-    std::fprintf(stderr, "the service monitor does not start: %s\n", tolva_test::ReadFile(dir.File("monitor.log")).c_str());
+    std::fprintf(stderr, "the service monitor does not start: %s\n",
+                 tolva_test::ReadFile(dir.File("monitor.log")).c_str());
     return 1;
   }
   g_monitorHandle = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(ready).c_str()));

@@ -33,8 +33,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -225,8 +225,8 @@ class Supervisor {
 
  private:
   void Start(Proc& p) {
-    std::string logFile = m_logDir + "/" + p.app + "-" + std::to_string(p.number) + "-" + std::to_string(p.handle) +
-                          ".log";
+    std::string logFile =
+        m_logDir + "/" + p.app + "-" + std::to_string(p.number) + "-" + std::to_string(p.handle) + ".log";
     std::vector<std::string> argv{m_launch, "--name", p.app, p.bootLib};
     argv.insert(argv.end(), p.args.begin(), p.args.end());
     pid_t pid = fork();
@@ -286,8 +286,8 @@ class Supervisor {
     }
     if (static_cast<int>(p.failures.size()) >= kMaxFailures) {
       p.state = "given up";
-      Log("giving up on %s (process %d/%d): %d failures within %d s, last status %d", p.app.c_str(), p.number,
-          p.handle, kMaxFailures, kFailureWindowSec, status);
+      Log("giving up on %s (process %d/%d): %d failures within %d s, last status %d", p.app.c_str(), p.number, p.handle,
+          kMaxFailures, kFailureWindowSec, status);
       return;
     }
     p.state = "backoff";
@@ -479,8 +479,9 @@ int Status(const std::string& stateFile) {
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: tolva-supervise [run] [--state FILE] [--log-dir DIR]\n"
-                       "       tolva-supervise status [--state FILE]\n");
+  std::fprintf(stderr,
+               "usage: tolva-supervise [run] [--state FILE] [--log-dir DIR]\n"
+               "       tolva-supervise status [--state FILE]\n");
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ std::string MonitorOperName(const char* word);
 // Checks method, JSON body and required members (in order); 0 or the error type.
 int CheckRequest(Poco::Net::HTTPServerRequest& req, const std::string& operName, const std::string& method,
                  const std::list<std::string>& required, Json::Value& body);
-void MakeErrRsp(const std::string& operName, const std::string& failName, int errType, int& status,
-                Json::Value& reply);
+void MakeErrRsp(const std::string& operName, const std::string& failName, int errType, int& status, Json::Value& reply);
 std::string JoinStringList(const std::list<std::string>& texts, const std::string& sep);
 // A member read as text, empty when absent; read exceptions logged.
 std::string BodyText(const Json::Value& body, const char* member);
@@ -76,5 +75,4 @@ void RegisterMonitorResources();
 // Change detection of the publication-change resource: 0, or 0x42000042 when
 // the body is not JSON; 0x42000043 when the body or its "files" member has
 // the wrong shape (nothing is to be done then).
-int GetChangedProcesses(const std::string& body, std::list<std::string>& deployed,
-                        std::list<std::string>& undeployed);
+int GetChangedProcesses(const std::string& body, std::list<std::string>& deployed, std::list<std::string>& undeployed);

@@ -82,10 +82,13 @@ bool UseBackend(const std::string& backend, std::string& why) {
   std::string nats = tolva_test::NatsUrl();
   std::string conf = Root() + "/deploy" + std::to_string(g_generation) + ".json";
   tolva_test::WriteFile(conf, R"({ "dataDir": ")" + data + R"(", "defaultDatabase": "MCDB",
-    "databases": { "*": [ )" + entry + R"( ] },
-    "nats": { "url": ")" + (nats.empty() ? std::string("nats://127.0.0.1:4222") : nats) + R"(" },
+    "databases": { "*": [ )" + entry +
+                                  R"( ] },
+    "nats": { "url": ")" + (nats.empty() ? std::string("nats://127.0.0.1:4222") : nats) +
+                                  R"(" },
     "web": { "bind": "127.0.0.1", "port": 0 },
-    "processes": { "test_watchpost": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(g_irPort) + R"( } } } })");
+    "processes": { "test_watchpost": { "IR": { "ip": "127.0.0.1", "port": )" +
+                                  std::to_string(g_irPort) + R"( } } } })");
   setenv("APP_CONF_FILE", conf.c_str(), 1);
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
     why = "the deployment file does not load";
@@ -106,8 +109,17 @@ int WebPort() {
 HttpAnswer Curl(const std::string& method, const std::string& path, const std::string& body, bool withBody) {
   static int n = 0;
   std::string base = Root() + "/curl" + std::to_string(++n);
-  std::vector<std::string> argv{"curl", "-s", "-D", base + ".head", "-o", base + ".body", "-w", "%{http_code}",
-                                "-X", method, "http://127.0.0.1:" + std::to_string(WebPort()) + path};
+  std::vector<std::string> argv{"curl",
+                                "-s",
+                                "-D",
+                                base + ".head",
+                                "-o",
+                                base + ".body",
+                                "-w",
+                                "%{http_code}",
+                                "-X",
+                                method,
+                                "http://127.0.0.1:" + std::to_string(WebPort()) + path};
   if (withBody) {
     tolva_test::WriteFile(base + ".req", body);
     argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + base + ".req"});
@@ -175,8 +187,8 @@ bool OwnerService::Start(std::string& why) {
   MakeDirs(root + "/nginx/logs");
   MakeDirs(root + "/mode");
   tolva_test::WriteFile(pki + "/srv.ext", "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
-  if (!Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", pki + "/ca.key", "-out", pki + "/ca.pem", "-days", "2", "-subj", "/CN=Watchpost Test CA"}) ||
+  if (!Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+            pki + "/ca.key", "-out", pki + "/ca.pem", "-days", "2", "-subj", "/CN=Watchpost Test CA"}) ||
       !Run({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
             pki + "/srv.key", "-out", pki + "/srv.csr", "-subj", "/CN=localhost"}) ||
       !Run({"openssl", "x509", "-req", "-in", pki + "/srv.csr", "-CA", pki + "/ca.pem", "-CAkey", pki + "/ca.key",
@@ -216,9 +228,9 @@ bool OwnerService::Start(std::string& why) {
        << "      if (!-f " << root << "/mode/silent) { return 204; }\n    }\n"
        << "    location / { return 404; }\n  }\n}\n";
   tolva_test::WriteFile(ngx + "/nginx.conf", conf.str());
-  if (!m_nginx.Start({"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g",
-                      "daemon off;"},
-                     {}, ngx + "/logs/stdout.log") ||
+  if (!m_nginx.Start(
+          {"nginx", "-p", ngx, "-e", ngx + "/logs/error.log", "-c", ngx + "/nginx.conf", "-g", "daemon off;"}, {},
+          ngx + "/logs/stdout.log") ||
       !tolva_test::WaitForPort(m_port, 10000)) {
     why = "nginx does not start: " + tolva_test::ReadFile(ngx + "/logs/error.log");
     return false;
@@ -247,9 +259,11 @@ std::vector<std::pair<double, int>> OwnerService::Requests() const {
 std::string OwnerService::DeployFile(const std::string& processName, const std::string& natsUrl) const {
   std::string path = m_dir.Path() + "/deploy-" + processName + ".json";
   tolva_test::WriteFile(path, R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "MCDB",
-    "nats": { "url": ")" + natsUrl + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 },
-    "processes": { ")" + processName + R"(": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(m_port) +
-                                     R"( } } } })");
+    "nats": { "url": ")" + natsUrl +
+                                  R"(" }, "web": { "bind": "127.0.0.1", "port": 0 },
+    "processes": { ")" + processName +
+                                  R"(": { "IR": { "ip": "127.0.0.1", "port": )" + std::to_string(m_port) +
+                                  R"( } } } })");
   MakeDirs(m_dir.Path() + "/db");
   return path;
 }

@@ -33,8 +33,7 @@ struct HttpAnswer {
 };
 // curl against the test web server: method, path, body (not sent when empty
 // and `withBody` is false).
-HttpAnswer Curl(const std::string& method, const std::string& path, const std::string& body,
-                bool withBody = true);
+HttpAnswer Curl(const std::string& method, const std::string& path, const std::string& body, bool withBody = true);
 
 // Writes "app_info.json"-style files: path relative to the folder -> text.
 void WriteFiles(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files);

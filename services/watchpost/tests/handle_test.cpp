@@ -34,12 +34,13 @@ class HandleTest : public ::testing::TestWithParam<std::string> {
                 R"({"process_type": ")" + type + R"(", "node_name": ")" + node + "\"}");
   }
   static HttpAnswer Release(const std::string& node, const std::string& handle, const std::string& type = "svc") {
-    return Curl("DELETE", "/rest/handlecenter/v1/del_handle",
-                R"({"process_type": ")" + type + R"(", "process_handle": ")" + handle + R"(", "node_name": ")" +
-                    node + "\"}");
+    return Curl(
+        "DELETE", "/rest/handlecenter/v1/del_handle",
+        R"({"process_type": ")" + type + R"(", "process_handle": ")" + handle + R"(", "node_name": ")" + node + "\"}");
   }
   static std::string List(const std::string& node, const std::string& type = "svc") {
-    std::string body = R"({"process_type": ")" + type + "\"" + (node.empty() ? "" : R"(, "node_name": ")" + node + "\"") + "}";
+    std::string body =
+        R"({"process_type": ")" + type + "\"" + (node.empty() ? "" : R"(, "node_name": ")" + node + "\"") + "}";
     auto a = Curl("GET", "/rest/handlecenter/v1/all_handle", body);
     EXPECT_EQ(200, a.status) << a.body;
     return a.json["handle_list"].asString();
@@ -137,7 +138,9 @@ TEST_P(HandleTest, ConcurrentAllocationsNeverShareAHandle) {
   std::vector<std::string> handles(20);
   std::vector<std::thread> threads;
   for (int i = 0; i < 20; ++i)
-    threads.emplace_back([i, &handles] { handles[i] = Alloc("node_" + std::to_string(2 * i + 1), "par").json["process_handle"].asString(); });
+    threads.emplace_back([i, &handles] {
+      handles[i] = Alloc("node_" + std::to_string(2 * i + 1), "par").json["process_handle"].asString();
+    });
   for (auto& t : threads) t.join();
   std::set<std::string> distinct(handles.begin(), handles.end());
   EXPECT_EQ(20u, distinct.size());

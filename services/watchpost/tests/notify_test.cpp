@@ -17,6 +17,7 @@
 #include "DeploymentFactory.h"
 #include "EventSupplier.h"
 #include "NotifyTask.h"
+#include "WatchpostModule.h"
 #include "WatchpostTestEnv.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -29,6 +30,7 @@ using namespace wptest;
 namespace {
 
 OwnerService* g_owner = nullptr;
+NotifyTask* g_task = nullptr;  // the module's owner-refresh task, kept by its task manager
 std::string g_skip;
 
 std::string Unhex(const std::string& hex) {
@@ -90,6 +92,14 @@ class NotifyTest : public ::testing::Test {
     ASSERT_NE(0, mgr->InitEnv());
     app->TMInsertTaskMgr(mgr, true);
   }
+  static void TearDownTestSuite() {
+    // The task managers' threads (the owner-refresh timer among them) end
+    // before the process's static objects go.
+    if (ZetoAppMgr::IsReady()) {
+      ZetoAppMgr::Instance()->ExitThreads();
+      ZetoWaitThreadExit();
+    }
+  }
   void SetUp() override {
     if (!g_skip.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << g_skip;
@@ -145,14 +155,14 @@ TEST_F(NotifyTest, BroadcastsReachTheListedProcesses) {
   ASSERT_TRUE(p4100.Start(4100, 3, Conf()));
   Publish({{"Wardtower/App-1/app_info.json",
             R"({"AppName": "App", "SubSystem": "s", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"},
-           {"Wardtower/MCService-1/app_info.json", R"({"AppName": "MCService", "ProcessInfo": )" + Procs({{4100, 3}}) +
-                                                      "}"}});
+           {"Wardtower/MCService-1/app_info.json",
+            R"({"AppName": "MCService", "ProcessInfo": )" + Procs({{4100, 3}}) + "}"}});
 
   // Client notification: static-data reload to the store's processes, then
   // 4193244 to them and to every client process.
   NotifyClient(1, {"App", "Unknown"});
-  ASSERT_TRUE(WaitFor([&] { return p4000.Got().size() == 2 && p4100.Got().size() == 2 && client.Got().size() == 1; },
-                      10000));
+  ASSERT_TRUE(
+      WaitFor([&] { return p4000.Got().size() == 2 && p4100.Got().size() == 2 && client.Got().size() == 1; }, 10000));
   auto got = p4000.Got();
   EXPECT_EQ(FRAMECMDCODE_RELOAD_STATIC_DATA, got[0].first);
   AsnReloadReq reload;
@@ -207,12 +217,86 @@ TEST_F(NotifyTest, BroadcastsReachTheListedProcesses) {
   EXPECT_EQ(0u, client.Got().size());
 }
 
-TEST_F(NotifyTest, OwnerRefreshIsCoalescedAndRetried) {
-  ASSERT_EQ(0, InitNotifyTask(1, 1));
+TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {
+  Publish({{"Wardtower/B-1/app_info.json", R"({"AppName": "B", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"},
+           {"Wardtower/A-1/app_info.json", R"({"AppName": "A"})"}});
+  struct Case {
+    std::string name;
+    long long result;
+    std::vector<std::string> apps;
+  } cases[] = {{"", 0, {"A", "B"}}, {"B", 0, {"B"}}, {"nope", 404, {""}}};
+  for (const auto& c : cases) {
+    asn_serviceinfo::AsnGetServiceInfoReq req;
+    req.iUserID.Set(7);
+    req.appName.Set(c.name);
+    asn_serviceinfo::AsnGetServiceInfoRsp rsp;
+    ASSERT_EQ(0, CAsnPhyCmd::Exec(FRAMECMDCODE_GET_SERVICE_INFO, req, rsp, CProcID(3006, 500), 5, 1, 0)) << c.name;
+    EXPECT_EQ(c.result, static_cast<long long>(rsp.iResult)) << c.name;
+    std::vector<std::string> apps;
+    for (auto* n = rsp.serviceInfoList.FirstNode(); n != nullptr; n = n->next)
+      apps.push_back(static_cast<asn_serviceinfo::AsnServiceInfo*>(n->data)->appName.str());
+    EXPECT_EQ(c.apps, apps) << c.name;
+  }
+  asn_serviceinfo::AsnGetServiceInfoReq req;
+  req.appName.Set("B");
+  asn_serviceinfo::AsnGetServiceInfoRsp rsp;
+  ASSERT_EQ(0, CAsnPhyCmd::Exec(FRAMECMDCODE_GET_SERVICE_INFO, req, rsp, CProcID(3006, 500), 5, 1, 0));
+  ASSERT_EQ(1u, rsp.serviceInfoList[0]->processInfoList.Count());
+  EXPECT_EQ(4000, static_cast<long long>(rsp.serviceInfoList[0]->processInfoList[0]->processID));
+}
+
+TEST_F(NotifyTest, ModuleStartAndStop) {
+  WatchpostModule& m = GetWatchpostModule();
+  EXPECT_EQ("watchpost", m.GetModuleName());
+  uint64_t version = 1;
+  EXPECT_EQ(nullptr, m.QueryInterface("anything", version));
+  // No publication file: Init fails with the store's code and changes nothing.
+  EXPECT_EQ(static_cast<int>(WP_ERR_NO_PUB_FILE), m.Init());
+  EXPECT_EQ(0, m.State());
+  EXPECT_EQ(nullptr, GetNotifyTask());
+  // The REST resources are registered all the same.
+  EXPECT_EQ(200, Curl("GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})").status);
+
+  Receiver p4000;
+  ASSERT_TRUE(p4000.Start(4000, 1, Conf()));
+  Publish({{"Wardtower/Wardtower-1/app_info.json", R"({"AppName": "Wardtower", "ProcessInfo": []})"},
+           {"Wardtower/App-1/app_info.json", R"({"AppName": "App", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
+  DeploymentFactory::Instance()->ClearApps();
+  ASSERT_EQ(0, m.Init());
+  EXPECT_EQ(1, m.State());
+  ASSERT_NE(nullptr, GetNotifyTask());
+  // The start announced the service monitor itself (type 3, "Wardtower") after
+  // the client notification of the first load.
+  ASSERT_TRUE(WaitFor([&] { return p4000.Count(FRAMECMDCODE_RELOAD_SVC_INFO) == 1; }, 10000));
+  for (const auto& [code, body] : p4000.Got()) {
+    if (code != FRAMECMDCODE_RELOAD_SVC_INFO) continue;
+    asn_serviceinfo::AsnNotifyServiceInfoReq n;
+    ASSERT_TRUE(AsnDecode(n, body));
+    EXPECT_EQ(3, static_cast<long long>(n.type));
+    ASSERT_EQ(1u, n.serviceInfoList.Count());
+    EXPECT_EQ("Wardtower", n.serviceInfoList[0]->appName.str());
+  }
+  EXPECT_EQ(1u, p4000.Count(CMD_NOTIFY_CLIENT_SERVICE_INFO));
   NotifyTask* task = GetNotifyTask();
+  m.Stop();
+  EXPECT_EQ(3, m.State());
+  EXPECT_EQ(nullptr, GetNotifyTask());
+  m.Stop();
+  EXPECT_EQ(3, m.State());
+  g_task = task;
+}
+
+TEST_F(NotifyTest, OwnerRefreshIsCoalescedAndRetried) {
+  if (g_task == nullptr) {
+    ASSERT_EQ(0, InitNotifyTask(1, 1));
+    g_task = GetNotifyTask();
+    g_task->InitTaskCmdReqProcess(nullptr);
+  }
+  NotifyTask* task = g_task;
   ASSERT_NE(nullptr, task);
-  task->InitTaskCmdReqProcess(nullptr);
   g_owner->SetMode("204");
+  ASSERT_TRUE(WaitFor([&] { return !task->IsNeedNotify(); }, 5000));  // what the module start raised
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   size_t before = g_owner->Requests().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(before, g_owner->Requests().size());  // no PUT while the flag is down

@@ -23,7 +23,7 @@ class RestTest : public ::testing::Test {
     ASSERT_TRUE(UseBackend("sqlite", why)) << why;
     ZetoInitResMgr();
     ASSERT_TRUE(ErrorManage::Instance()->InitResFile(tolva_test::SourceDir() +
-                                                    "/package/res/en_US/monitor_errorcode.properties"));
+                                                     "/package/res/en_US/monitor_errorcode.properties"));
   }
   void SetUp() override {
     setenv("FILE_PUB_ROOT", m_dir.Path().c_str(), 1);
@@ -97,10 +97,10 @@ TEST_F(RestTest, RequestChecks) {
     int status;
     std::string suffixWord;  // part of the detail text, when checked
   } cases[] = {
-      {"GET", "", false, 400, ""},                              // no body: no JSON
-      {"GET", "[1, 2]", true, 500, "appName"},                  // an array: the member is missing
-      {"GET", R"({"appName": ""})", true, 500, "appName"},      // empty
-      {"GET", R"({"appName": "a.b"})", true, 400, "appName"},   // a character outside the set
+      {"GET", "", false, 400, ""},                             // no body: no JSON
+      {"GET", "[1, 2]", true, 500, "appName"},                 // an array: the member is missing
+      {"GET", R"({"appName": ""})", true, 500, "appName"},     // empty
+      {"GET", R"({"appName": "a.b"})", true, 400, "appName"},  // a character outside the set
       {"GET", R"({"appName": ")" + bad257 + "\"}", true, 400, "appName"},
       {"GET", R"({"appName": ")" + ok256 + "\"}", true, 404, ok256},  // passes the check; unknown
       {"GET", R"({"appName": "node_1-x"})", true, 404, "node_1-x"},

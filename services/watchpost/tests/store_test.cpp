@@ -76,12 +76,11 @@ TEST_F(StoreTest, ApplicationFilesAndTheirEdgeCases) {
   std::list<std::string> names;
   ASSERT_EQ(0u, DeploymentFactory::Instance()->InitDeployProcessInfo(names));
   auto apps = Snapshot();
-  ASSERT_EQ((std::vector<std::string>{"AppA", "AppC", "AppD", "AppE"}),
-            [&] {
-              std::vector<std::string> v;
-              for (auto& [n, a] : apps) v.push_back(n);
-              return v;
-            }());
+  ASSERT_EQ((std::vector<std::string>{"AppA", "AppC", "AppD", "AppE"}), [&] {
+    std::vector<std::string> v;
+    for (auto& [n, a] : apps) v.push_back(n);
+    return v;
+  }());
   const auto& a = apps["AppA"];
   EXPECT_EQ("sys", a.SubSystem);
   ASSERT_EQ(3u, a.Processes.size());
@@ -127,9 +126,12 @@ TEST_F(StoreTest, AppNameFromPublicationPath) {
   struct Case {
     std::string path, name;
   } cases[] = {
-      {"/p/Wardtower/abc-1/app_info.json", "abc"}, {"/p/Wardtower/ab-1/app_info.json", ""},
-      {"/p/Wardtower/abc/app_info.json", ""},      {"/p/other/abc-1/app_info.json", ""},
-      {"", ""},                                    {"/x/Wardtower/Mon-2.1-3/app_info.json", "Mon"},
+      {"/p/Wardtower/abc-1/app_info.json", "abc"},
+      {"/p/Wardtower/ab-1/app_info.json", ""},
+      {"/p/Wardtower/abc/app_info.json", ""},
+      {"/p/other/abc-1/app_info.json", ""},
+      {"", ""},
+      {"/x/Wardtower/Mon-2.1-3/app_info.json", "Mon"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.name, GetAppNameFromPubPath(c.path)) << c.path;
 }
@@ -145,8 +147,8 @@ TEST_F(StoreTest, HostListLayoutAndReload) {
   EXPECT_EQ(std::list<std::string>{"Mon"}, names);
   EXPECT_EQ(1u, Snapshot().count("Mon"));
   // A reload forgets what is gone and reads what is new.
-  WriteFiles(m_dir.Path() + "/var/pub", {{"Mon/Wardtower/Mon-1/app_info.json", "{}"},
-                                         {"New/Wardtower/New-1/app_info.json", App("New", "[]")}});
+  WriteFiles(m_dir.Path() + "/var/pub",
+             {{"Mon/Wardtower/Mon-1/app_info.json", "{}"}, {"New/Wardtower/New-1/app_info.json", App("New", "[]")}});
   DeploymentFactory::Instance()->ReloadJsonFiles();
   auto apps = Snapshot();
   EXPECT_EQ(0u, apps.count("Mon"));
@@ -206,7 +208,8 @@ TEST_F(StoreTest, ServiceInformationQueryOfTheCommand) {
   setenv("FILE_PUB_ROOT", m_dir.Path().c_str(), 1);
   WriteFiles(m_dir.Path() + "/WardtowerService",
              {{"Wardtower/B-1/app_info.json", App("B", R"([{"ProcessType": "t", "ProcessID": "4000",
-                                                            "ProcessHandle": "2"}])", "sb")},
+                                                            "ProcessHandle": "2"}])",
+                                                  "sb")},
               {"Wardtower/A-1/app_info.json", App("A", "[]", "sa")}});
   DeploymentFactory::Instance()->ReloadJsonFiles();
   asn_serviceinfo::AsnGetServiceInfoRsp all;

@@ -2,7 +2,6 @@
 // from their app_info.json files; one killed comes back and is announced; one
 // that keeps failing is given up; SIGTERM ends everything.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdlib>
@@ -81,15 +80,17 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
     return R"({"ProcessType": "t", "ProcessID": ")" + std::to_string(number) + R"(", "ProcessHandle": ")" +
            std::to_string(handle) + R"(", "BootLib": ")" + boot + R"(", "Args": )" + args + "}";
   };
-  WriteFiles(pub + "/WardtowerService",
-             {{"Wardtower/Alpha-1/app_info.json",
-               R"({"AppName": "Alpha", "ProcessInfo": [)" + proc(4000, 1, "watchpostpeer", R"(["4000", ")" + alphaLog + "\"]") + "]}"},
-              {"Wardtower/Beta-1/app_info.json",
-               R"({"AppName": "Beta", "ProcessInfo": [)" + proc(4100, 1, "watchpostpeer", R"(["4100", ")" + betaLog + "\"]") + "]}"},
-              {"Wardtower/Flaky-1/app_info.json",
-               R"({"AppName": "Flaky", "ProcessInfo": [)" + proc(4200, 1, "watchpostpeer", R"(["crash"])") + "]}"},
-              {"Wardtower/Wardtower-1/app_info.json",
-               R"({"AppName": "Wardtower", "ProcessInfo": [)" + proc(3006, 0, "testwatchpost", "[]") + "]}"}});
+  WriteFiles(
+      pub + "/WardtowerService",
+      {{"Wardtower/Alpha-1/app_info.json", R"({"AppName": "Alpha", "ProcessInfo": [)" +
+                                               proc(4000, 1, "watchpostpeer", R"(["4000", ")" + alphaLog + "\"]") +
+                                               "]}"},
+       {"Wardtower/Beta-1/app_info.json", R"({"AppName": "Beta", "ProcessInfo": [)" +
+                                              proc(4100, 1, "watchpostpeer", R"(["4100", ")" + betaLog + "\"]") + "]}"},
+       {"Wardtower/Flaky-1/app_info.json",
+        R"({"AppName": "Flaky", "ProcessInfo": [)" + proc(4200, 1, "watchpostpeer", R"(["crash"])") + "]}"},
+       {"Wardtower/Wardtower-1/app_info.json",
+        R"({"AppName": "Wardtower", "ProcessInfo": [)" + proc(3006, 0, "testwatchpost", "[]") + "]}"}});
   const std::string conf = owner.DeployFile("Wardtower", tolva_test::NatsUrl());
   const std::string state = dir.File("state"), out = dir.File("supervise.log");
   tolva_test::ChildProcess sup;
@@ -100,12 +101,16 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
   auto log = [&] { return tolva_test::ReadFile(out); };
 
   // All three come up; the service monitor announces itself and raises an owner refresh.
-  ASSERT_TRUE(WaitFor([&] {
-    auto rows = Status(state);
-    return rows["Alpha"].state == "running" && rows["Beta"].state == "running" &&
-           rows["Wardtower"].state == "running" &&
-           tolva_test::ReadFile(dir.File("logs/Wardtower-3006-0.log")).find("serving as 3006/") != std::string::npos;
-  }, 30000)) << log();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto rows = Status(state);
+        return rows["Alpha"].state == "running" && rows["Beta"].state == "running" &&
+               rows["Wardtower"].state == "running" &&
+               tolva_test::ReadFile(dir.File("logs/Wardtower-3006-0.log")).find("serving as 3006/") !=
+                   std::string::npos;
+      },
+      30000))
+      << log();
   auto monitorLog = [&] { return tolva_test::ReadFile(dir.File("logs/Wardtower-3006-0.log")); };
   ASSERT_TRUE(WaitFor([&] { return !owner.Requests().empty(); }, 15000)) << log() << monitorLog();
 
@@ -124,15 +129,21 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
   int oldPid = rows["Alpha"].pid;
   ASSERT_GT(oldPid, 0);
   ASSERT_EQ(0, kill(oldPid, SIGKILL));
-  ASSERT_TRUE(WaitFor([&] {
-    auto r = Status(state);
-    return r["Alpha"].state == "running" && r["Alpha"].pid != oldPid && r["Alpha"].restarts == 1;
-  }, 20000)) << log();
-  ASSERT_TRUE(WaitFor([&] {
-    for (const auto& [type, names] : Reloads(betaLog))
-      if (type == 3 && names == "Alpha;") return true;
-    return false;
-  }, 20000)) << log();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto r = Status(state);
+        return r["Alpha"].state == "running" && r["Alpha"].pid != oldPid && r["Alpha"].restarts == 1;
+      },
+      20000))
+      << log();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& [type, names] : Reloads(betaLog))
+          if (type == 3 && names == "Alpha;") return true;
+        return false;
+      },
+      20000))
+      << log();
   ASSERT_TRUE(WaitFor([&] { return owner.Requests().size() >= puts + 1; }, 10000));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_EQ(puts + 1, owner.Requests().size());

@@ -163,7 +163,8 @@ void DeploymentFactory::LoadFileList(const std::map<std::string, std::string>& f
     (void)unused;
     uint32_t r = PareseAppFile(path);
     if (r != 0)
-      LogProcess::Error(r, std::string(kCallError) + "PareseAppFile(strFilePath)" + ": " + "Error to parse file:" + path,
+      LogProcess::Error(r,
+                        std::string(kCallError) + "PareseAppFile(strFilePath)" + ": " + "Error to parse file:" + path,
                         Loc(function, __LINE__));
   }
   if (names != nullptr) {

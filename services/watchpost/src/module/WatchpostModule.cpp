@@ -15,12 +15,14 @@
 #include "PlinthTrace.h"
 #include "RestGroup.h"
 #include "SysConfReader.h"
+#include "TAO_POA_Initializer.h"
 #include "ZETOWebServer.h"
 #include "ZetoRes.h"
 
 namespace {
+const int g_poa = TAO_POA_Initializer::init();
 WatchpostModule g_module;
-}
+}  // namespace
 
 WatchpostModule& GetWatchpostModule() { return g_module; }
 

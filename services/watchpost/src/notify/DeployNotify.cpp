@@ -73,7 +73,8 @@ void CollectNotifyTargets(const std::set<std::string>& filtered, std::list<CProc
       }
     }
   }
-  if (!targets.empty()) Plinth::Trace("%s.", ("notifing client info:" + notifying + "filtering client info:" + filtering).c_str());
+  if (!targets.empty())
+    Plinth::Trace("%s.", ("notifing client info:" + notifying + "filtering client info:" + filtering).c_str());
 }
 
 void DumpNotifyServiceInfo(const std::string& prefix, const asn_serviceinfo::AsnNotifyServiceInfoReq& req) {

@@ -33,8 +33,7 @@ class QueryDeployHandler : public Poco::Net::HTTPRequestHandler {
     if (result == 0) {
       std::string name = BodyText(body, "appName");
       result = DeploymentFactory::Instance()->QueryDeploy(name, reply);
-      if (result == WP_ET_NOT_FOUND)
-        ErrorManage::Instance()->FormatAttr(oper + ".NotFound_failed", 1, name.c_str());
+      if (result == WP_ET_NOT_FOUND) ErrorManage::Instance()->FormatAttr(oper + ".NotFound_failed", 1, name.c_str());
     }
     if (result != 0) MakeErrRsp(oper, "QueryServices_failed", result, status, reply);
     WriteJsonReply(rsp, status, reply);
@@ -101,8 +100,7 @@ class ProcDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
 
 }  // namespace
 
-int GetChangedProcesses(const std::string& body, std::list<std::string>& deployed,
-                        std::list<std::string>& undeployed) {
+int GetChangedProcesses(const std::string& body, std::list<std::string>& deployed, std::list<std::string>& undeployed) {
   Json::Value root;
   if (JsonUtils::ParseToJson(root, body) != 0) {
     Plinth::TraceError(WP_ERR_BODY_JSON, "GetFileList failed, input: %s.", body.c_str());

@@ -16,11 +16,16 @@ LocationInfo Loc(const char* function, int line) { return LocationInfo("error_ma
 
 std::string* AttrOf(ExceptionRes& r, int index) {
   switch (index) {
-    case 0: return &r.desc;
-    case 1: return &r.detail;
-    case 2: return &r.reason;
-    case 3: return &r.advice;
-    default: return nullptr;
+    case 0:
+      return &r.desc;
+    case 1:
+      return &r.detail;
+    case 2:
+      return &r.reason;
+    case 3:
+      return &r.advice;
+    default:
+      return nullptr;
   }
 }
 }  // namespace

@@ -23,24 +23,36 @@ bool AllowedChars(const std::string& v) {
 
 const char* Suffix(int type) {
   switch (type) {
-    case WP_ET_METHOD: return ".RequestMethod_failed";
-    case WP_ET_PARAM: return ".InvalidParamter_failed";
-    case WP_ET_JSON: return ".ParseJson_failed";
-    case WP_ET_INCOMPLETE: return ".ParamsIncomplete_failed";
-    case WP_ET_NOT_FOUND: return ".NotFound_failed";
-    case WP_ET_DATABASE: return ".DatabaseOperation_failed";
-    default: return "";
+    case WP_ET_METHOD:
+      return ".RequestMethod_failed";
+    case WP_ET_PARAM:
+      return ".InvalidParamter_failed";
+    case WP_ET_JSON:
+      return ".ParseJson_failed";
+    case WP_ET_INCOMPLETE:
+      return ".ParamsIncomplete_failed";
+    case WP_ET_NOT_FOUND:
+      return ".NotFound_failed";
+    case WP_ET_DATABASE:
+      return ".DatabaseOperation_failed";
+    default:
+      return "";
   }
 }
 
 int StatusOf(int type) {
   switch (type) {
-    case WP_ET_OK: return 200;
-    case WP_ET_METHOD: return 405;
+    case WP_ET_OK:
+      return 200;
+    case WP_ET_METHOD:
+      return 405;
     case WP_ET_PARAM:
-    case WP_ET_JSON: return 400;
-    case WP_ET_NOT_FOUND: return 404;
-    default: return 500;
+    case WP_ET_JSON:
+      return 400;
+    case WP_ET_NOT_FOUND:
+      return 404;
+    default:
+      return 500;
   }
 }
 }  // namespace

@@ -59,8 +59,8 @@ extern "C" int Bootstrap(int, char**) {
     return -1;
   }
   ZETOWebServer* web = ZETOWebServer::Instance();
-  WriteText("TESTWATCHPOST_READY", std::to_string(ZetoGetProcHandle()) + " " +
-                                       std::to_string(web != nullptr ? web->GetPort() : 0) + "\n");
+  WriteText("TESTWATCHPOST_READY",
+            std::to_string(ZetoGetProcHandle()) + " " + std::to_string(web != nullptr ? web->GetPort() : 0) + "\n");
   std::fprintf(stderr, "testwatchpost: serving as 3006/%u\n", ZetoGetProcHandle());
   app->Run();
   ModuleMgr::Instance()->FiniAllModules();

@@ -82,7 +82,8 @@ extern "C" int Bootstrap(int argc, char** argv) {
   auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 2);
   if (mgr->InitEnv() == 0) return -1;
   app->TMInsertTaskMgr(mgr, false);
-  for (uint32_t code : {4193244u, 4193245u, 2256896u}) ZetoTaskCreator::Instance()->RegisterRawCmd(code, 1, nullptr, &Record);
+  for (uint32_t code : {4193244u, 4193245u, 2256896u})
+    ZetoTaskCreator::Instance()->RegisterRawCmd(code, 1, nullptr, &Record);
   WriteText("WATCHPOSTPEER_READY", std::to_string(ZetoGetProcHandle()) + "\n");
   app->Run();
   app->ExitThreads();
