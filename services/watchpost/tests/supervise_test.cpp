@@ -90,7 +90,7 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
        {"Wardtower/Flaky-1/app_info.json",
         R"({"AppName": "Flaky", "ProcessInfo": [)" + proc(4200, 1, "watchpostpeer", R"(["crash"])") + "]}"},
        {"Wardtower/Wardtower-1/app_info.json",
-        R"({"AppName": "Wardtower", "ProcessInfo": [)" + proc(3006, 0, "testwatchpost", "[]") + "]}"}});
+        R"({"AppName": "Wardtower", "ProcessInfo": [)" + proc(3006, 1, "testwatchpost", "[]") + "]}"}});
   const std::string conf = owner.DeployFile("Wardtower", tolva_test::NatsUrl());
   const std::string state = dir.File("state"), out = dir.File("supervise.log");
   tolva_test::ChildProcess sup;
@@ -106,14 +106,15 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
         auto rows = Status(state);
         return rows["Alpha"].state == "running" && rows["Beta"].state == "running" &&
                rows["Wardtower"].state == "running" &&
-               tolva_test::ReadFile(dir.File("logs/Wardtower-3006-0.log")).find("serving as 3006/") !=
+               tolva_test::ReadFile(dir.File("logs/Wardtower-3006-1.log")).find("serving as 3006/") !=
                    std::string::npos;
       },
       30000))
       << log();
-  auto monitorLog = [&] { return tolva_test::ReadFile(dir.File("logs/Wardtower-3006-0.log")); };
+  auto monitorLog = [&] { return tolva_test::ReadFile(dir.File("logs/Wardtower-3006-1.log")); };
   ASSERT_TRUE(WaitFor([&] { return !owner.Requests().empty(); }, 15000)) << log() << monitorLog();
 
+  ASSERT_TRUE(WaitFor([&] { return log().find("Wardtower (process 3006/1) is online") != std::string::npos; }, 10000));
   // A process that keeps failing is given up with a log line.
   ASSERT_TRUE(WaitFor([&] { return log().find("giving up on Flaky") != std::string::npos; }, 60000)) << log();
   ASSERT_TRUE(WaitFor([&] { return Status(state)["Flaky"].state == "given up"; }, 5000));
