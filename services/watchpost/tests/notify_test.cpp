@@ -2,6 +2,7 @@
 // command 11546191, the "App_Online_Broadcast" consumer and the owner refresh
 // against nginx.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -215,6 +216,33 @@ TEST_F(NotifyTest, BroadcastsReachTheListedProcesses) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(0u, p4100.Got().size());
   EXPECT_EQ(0u, client.Got().size());
+}
+
+TEST_F(NotifyTest, PublicationChangeAnnouncesUndeployedBeforeAndDeployedAfterTheReload) {
+  Receiver p4000;
+  ASSERT_TRUE(p4000.Start(4000, 1, Conf()));
+  Publish({{"Wardtower/Old-1/app_info.json",
+            R"({"AppName": "Old", "SubSystem": "before", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
+  // The deployment system removed Old and published New.
+  ::unlink((m_dir.Path() + "/WardtowerService/Wardtower/Old-1/app_info.json").c_str());
+  WriteFiles(m_dir.Path() + "/WardtowerService",
+             {{"Wardtower/New-1/app_info.json",
+               R"({"AppName": "New", "SubSystem": "after", "ProcessInfo": )" + Procs({{4000, 1}}) + "}"}});
+  auto a = Curl("PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"Old-1": "", "New-1": "sha"}})");
+  ASSERT_EQ(200, a.status);
+  // Undeployed Old reaches Old's own process while the store still describes
+  // it; deployed New reaches New's process from the reloaded store.
+  ASSERT_TRUE(WaitFor([&] { return p4000.Count(CMD_NOTIFY_CLIENT_SERVICE_INFO) == 2; }, 10000));
+  std::vector<std::pair<long long, std::string>> seen;
+  for (const auto& [code, body] : p4000.Got()) {
+    if (code != CMD_NOTIFY_CLIENT_SERVICE_INFO) continue;
+    asn_serviceinfo::AsnNotifyServiceInfoReq n;
+    ASSERT_TRUE(AsnDecode(n, body));
+    ASSERT_EQ(1u, n.serviceInfoList.Count());
+    seen.emplace_back(static_cast<long long>(n.type),
+                      n.serviceInfoList[0]->appName.str() + "/" + n.serviceInfoList[0]->subSystem.str());
+  }
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{2, "Old/before"}, {1, "New/after"}}), seen);
 }
 
 TEST_F(NotifyTest, ServiceInformationCommandOverTheTransport) {

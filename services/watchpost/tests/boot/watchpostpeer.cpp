@@ -79,7 +79,7 @@ extern "C" int Bootstrap(int argc, char** argv) {
     return -1;
   }
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 2);
+  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);  // one thread: recorded in arrival order
   if (mgr->InitEnv() == 0) return -1;
   app->TMInsertTaskMgr(mgr, false);
   for (uint32_t code : {4193244u, 4193245u, 2256896u})
