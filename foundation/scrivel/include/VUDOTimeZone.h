@@ -38,7 +38,7 @@ long GetTimeZone(const std::string& zoneText);
 // a value out of range (year 1900-3000, month 1-12, day 1-31, hour 0-23,
 // minute and second 0-59) or a seventh field; fields read before the failure
 // stay in `local`.
-bool TEStr2LocalDateTime(const char* text, tm& local, bool timeRequired);
+bool TEStr2DateTime(const char* text, tm& local, bool timeRequired);
 // A text with a zone ("2020-01-02 08:00:00+08:00") or without one (the
 // server's zone) as a UTC broken-down time; "+0800" (no ':') reads as UTC.
 void TEText2UTC(std::string text, tm& utc);

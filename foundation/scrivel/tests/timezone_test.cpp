@@ -140,7 +140,7 @@ TEST_F(TimeZone, DateTimeTextTable) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(tz) + " " + c.text);
       tm out = Utc(1999, 1, 5, 7, 7, 7);
-      EXPECT_EQ(c.ok, TEStr2LocalDateTime(c.text, out, c.timeRequired));
+      EXPECT_EQ(c.ok, TEStr2DateTime(c.text, out, c.timeRequired));
       EXPECT_EQ(c.fields, Text(out));
       EXPECT_EQ(c.dst, out.tm_isdst);
     }

@@ -30,6 +30,19 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+}  // namespace
+
+std::string GetPubRoot() {
+  std::string root = Trimmed(Env("FILE_PUB_ROOT"));
+  if (root.empty()) {
+    const std::string app = Env("APP_ROOT");
+    if (!app.empty()) root = Trimmed(Trimmed(app) + "/var/pub");
+  }
+  return root;
+}
+
+namespace {
+
 // A relative path that stays below its folder.
 bool SafeRelative(const std::string& rel) {
   if (rel.empty() || rel[0] == '/') return false;
@@ -79,9 +92,9 @@ bool Sha256(const std::string& path, std::string& digest) {
   return true;
 }
 
-// The relative path of a published file: FILE_PUB_ROOT/<app>/<rel>.
+// The relative path of a published file: <publication root>/<app>/<rel>.
 bool RelativeOf(const std::string& path, std::string& rel) {
-  const std::string root = Trimmed(Env("FILE_PUB_ROOT"));
+  const std::string root = GetPubRoot();
   if (root.empty() || path.compare(0, root.size() + 1, root + "/") != 0) return false;
   std::string rest = path.substr(root.size() + 1);
   size_t slash = rest.find('/');
@@ -121,7 +134,7 @@ bool Copy(const std::string& from, const std::string& to) {
 
 int AddNamed(const Json::Value& entry, std::map<std::string, std::string>& files) {
   if (!entry.isObject() || !entry["appName"].isString() || !entry["files"].isArray()) return PUBFILE_ERR_FORMAT;
-  const std::string root = Trimmed(Env("FILE_PUB_ROOT"));
+  const std::string root = GetPubRoot();
   if (root.empty()) return PUBFILE_ERR_NO_ROOT;
   const std::string app = entry["appName"].asString();
   if (!SafeRelative(app) || app.find('/') != std::string::npos) return PUBFILE_ERR_BAD_PATH;
@@ -137,8 +150,23 @@ int AddNamed(const Json::Value& entry, std::map<std::string, std::string>& files
 
 }  // namespace
 
+int getFullPubFileList(std::map<std::string, std::string>& files) {
+  files.clear();
+  const std::string root = GetPubRoot();
+  struct stat st {};
+  if (root.empty() || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PUBFILE_ERR_NO_ROOT;
+  std::map<std::string, std::string> all;
+  Walk(root, "", all);
+  for (const auto& kv : all) {
+    const size_t slash = kv.first.rfind('/');
+    if (kv.first.find("app_info.json", slash == std::string::npos ? 0 : slash + 1) != std::string::npos)
+      files.emplace(kv.first, "");
+  }
+  return PUBFILE_OK;
+}
+
 int GetAllPubFilesByAppName(std::map<std::string, std::string>& files, const std::string& appName) {
-  const std::string root = Trimmed(Env("FILE_PUB_ROOT"));
+  const std::string root = GetPubRoot();
   if (root.empty()) return PUBFILE_ERR_NO_ROOT;
   if (!SafeRelative(appName) || appName.find('/') != std::string::npos) return PUBFILE_ERR_BAD_PATH;
   const std::string dir = root + "/" + appName;

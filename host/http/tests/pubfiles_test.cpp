@@ -80,7 +80,10 @@ TEST_F(PubFiles, AnnouncementsAndTheirFaults) {
   EXPECT_TRUE(outside.empty());
   EXPECT_EQ(NETP::PUBFILE_ERR_BAD_PATH, NETP::HandlePubFilesByDBups({"/etc/hostname"}));
   unsetenv("FILE_PUB_ROOT");
+  const std::string appRoot = getenv("APP_ROOT") != nullptr ? getenv("APP_ROOT") : "";
+  unsetenv("APP_ROOT");
   EXPECT_EQ(NETP::PUBFILE_ERR_NO_ROOT, NETP::GetAllPubFilesByAppName(files, "profile"));
+  if (!appRoot.empty()) setenv("APP_ROOT", appRoot.c_str(), 1);
 }
 
 }  // namespace

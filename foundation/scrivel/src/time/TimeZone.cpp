@@ -141,7 +141,7 @@ long GetTimeZone(const std::string& zoneText) {
   return zoneText[3] == '+' ? -60 * total : 60 * total;
 }
 
-bool TEStr2LocalDateTime(const char* text, tm& out, bool timeRequired) {
+bool TEStr2DateTime(const char* text, tm& out, bool timeRequired) {
   out.tm_sec = out.tm_min = out.tm_hour = out.tm_wday = out.tm_yday = 0;
   out.tm_isdst = std::strstr(text, "DST") != nullptr ? 1 : 0;
   static const char kSeps[] = {'-', '-', ' ', ':', ':', '-'};
@@ -200,11 +200,11 @@ void TEText2UTC(std::string text, tm& utc) {
   long zone = 0;
   const size_t plus = text.find('+');
   if (plus != std::string::npos) {
-    (void)TEStr2LocalDateTime(text.substr(0, plus).c_str(), local, false);
+    (void)TEStr2DateTime(text.substr(0, plus).c_str(), local, false);
     if (text.find(':', plus) != std::string::npos) zone = GetTimeZone("GMT+" + text.substr(plus + 1, 5));
     local.tm_isdst = text.find("DST") != std::string::npos ? 1 : 0;
   } else {
-    (void)TEStr2LocalDateTime(text.c_str(), local, false);
+    (void)TEStr2DateTime(text.c_str(), local, false);
     zone = GetNMTimeZone();
   }
   TELocalTimeAndZoneToUTC(zone, local, utc);
