@@ -35,6 +35,13 @@ bool MakeDirs(const std::string& path, std::string& error) {
   return true;
 }
 
+// version(): the server's version text, as PostgreSQL's version() gives it,
+// so that statements asking for it serve both back ends.
+void SqlVersion(sqlite3_context* ctx, int, sqlite3_value**) {
+  std::string text = std::string("SQLite ") + sqlite3_libversion();
+  sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 class CSqliteConnection : public CConnection {
  public:
   explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds) {}
@@ -52,6 +59,8 @@ class CSqliteConnection : public CConnection {
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_create_function(m_db, "version", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlVersion, nullptr,
+                            nullptr);
     for (const char* p : {"pragma journal_mode=wal", "pragma synchronous=normal", "pragma temp_store=memory"}) {
       CExecOutcome o = Execute(p, {}, nullptr);
       if (!o.ok) {

@@ -90,6 +90,9 @@ class ZetoAppMgr {
   int SendMSG(CmdMSG* msg);
   // The same with the opposite result: non-zero when the message was accepted.
   int ZetoOutSendMsg(CmdMSG* msg, int module);
+  // Sends a message without waiting; ownership passes whatever the outcome.
+  // 0 on success, else a ZETO_ERR_* code.
+  int ZetoSendAsynMsgToMDP(CmdMSG* msg);
   // Sends a request from outside any task and waits for its answer, matched by
   // serial number (one is given to the message). True with the answer in
   // `answer` (owned by the caller); false with `answer` set to a message that

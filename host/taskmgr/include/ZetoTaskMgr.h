@@ -20,6 +20,11 @@ class CmdMSG;
 class ZetoTaskMgr {
  public:
   ZetoTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t id, int threadCount);
+  // The form of managers that make their own command tasks: `threadCount`
+  // workers, never more than `maxThreads`; `frameMgr` marks a manager of the
+  // framework (kept for callers that ask).
+  ZetoTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t id, int threadCount, int maxThreads,
+              bool frameMgr);
   virtual ~ZetoTaskMgr();
   ZetoTaskMgr(const ZetoTaskMgr&) = delete;
   ZetoTaskMgr& operator=(const ZetoTaskMgr&) = delete;
@@ -43,6 +48,12 @@ class ZetoTaskMgr {
   // event task factory of its event code, else the task factory of its
   // command registration. Null when neither exists. The caller owns it.
   ZetoGnlTask* CreateTask(CmdMSG* msg);
+  // The manager's own task factory for a command addressed to it that no
+  // registration serves: a new task (owned by the framework from then on,
+  // which runs InitTaskCmdReqProcess and ZetoTaskCmdRecv with the message on
+  // a worker and destroys it afterwards), or null to refuse the command.
+  virtual ZetoTask* ZetoCreateTask(CmdMSG* msg);
+  bool IsFrameMgr() const { return m_bFrameMgr; }
 
   // Queues work for the workers. False once the manager is stopping.
   bool Post(std::function<void()> fn);
@@ -69,6 +80,7 @@ class ZetoTaskMgr {
   ACE_Thread_Manager* m_pThrMgr;
   uint8_t m_ucId;
   int m_nThreads;
+  bool m_bFrameMgr = false;
   int m_nGroup = -1;
   bool m_bStarted = false;
 

@@ -389,6 +389,8 @@ int ZetoAppMgr::SendMSG(CmdMSG* msg) {
   return ZetoTransport::Instance()->Send(msg);
 }
 
+int ZetoAppMgr::ZetoSendAsynMsgToMDP(CmdMSG* msg) { return SendMSG(msg); }
+
 int ZetoAppMgr::ZetoOutSendMsg(CmdMSG* msg, int) { return SendMSG(msg) == ZETO_SUCCESS ? 1 : 0; }
 
 bool ZetoAppMgr::ZetoSendSynMsgToMDP(CmdMSG* msg, CmdMSG** answer, int timeoutSec) {
@@ -585,6 +587,29 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
   delete msg;
 }
 
+// Runs a command on a task its manager made for it (ZetoTaskMgr::ZetoCreateTask).
+void RunOwnTask(ZetoTaskMgr* mgr, CmdMSG* msg, ZetoTask* task) {
+  {
+    CurrentTaskScope scope(task);
+    CurrentMsgScope msgScope(msg);
+    DispatchScope dispatch(msg);
+    task->SetCurrMsg(msg);
+    auto pre = g_preWork.load();
+    if (pre == nullptr || pre(msg) != 0) {
+      try {
+        task->InitTaskCmdReqProcess(msg);
+        task->ZetoTaskCmdRecv(msg);
+      } catch (...) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "command 0x%x: the task %s threw", msg->m_ulCmdCode,
+                    task->GetTaskName().c_str());
+      }
+    }
+    task->SetCurrMsg(nullptr);
+  }
+  mgr->DestroyTask(task);
+  delete msg;
+}
+
 void RunEvent(ZetoTaskMgr* mgr, CmdMSG* msg, ZetoEventMsgHandler fn, ZetoGnlTaskFactory factory) {
   ZetoGnlTask* task = factory != nullptr ? factory(mgr) : CreateZetoGnlTask(mgr);
   if (task != nullptr) {
@@ -642,7 +667,17 @@ void ZetoAppMgr::Deliver(CmdMSG* msg) {
     if (!mgr->Post([mgr, msg, rec] { RunCommand(mgr, msg, rec); })) delete msg;
     return;
   }
-  // 4. Event messages.
+  // 4. Commands for a task manager that makes its own tasks.
+  if (ZetoTaskMgr* mgr = d.mgrs[msg->m_ucDstTmId].load()) {
+    if (ZetoTask* task = mgr->ZetoCreateTask(msg)) {
+      if (!mgr->Post([mgr, msg, task] { RunOwnTask(mgr, msg, task); })) {
+        mgr->DestroyTask(task);
+        delete msg;
+      }
+      return;
+    }
+  }
+  // 5. Event messages.
   if (msg->m_ulCmdCode >= ZETO_EVENT_CMD_BASE && msg->m_ulCmdCode < ZETO_EVENT_CMD_BASE + ZETO_EVENT_SLOTS) {
     int index = static_cast<int>(msg->m_ulCmdCode - ZETO_EVENT_CMD_BASE);
     ZetoEventMsgHandler fn;

@@ -28,6 +28,14 @@ ZetoTaskMgr::ZetoTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t
       m_ucId(id),
       m_nThreads(std::max(1, std::min(threadCount, g_maxThreads.load()))) {}
 
+ZetoTaskMgr::ZetoTaskMgr(ZetoAppMgr* appMgr, ACE_Thread_Manager* thrMgr, uint8_t id, int threadCount, int maxThreads,
+                         bool frameMgr)
+    : ZetoTaskMgr(appMgr, thrMgr, id, maxThreads > 0 ? std::min(threadCount, maxThreads) : threadCount) {
+  m_bFrameMgr = frameMgr;
+}
+
+ZetoTask* ZetoTaskMgr::ZetoCreateTask(CmdMSG*) { return nullptr; }
+
 ZetoTaskMgr::~ZetoTaskMgr() {
   ExitThreads();
   std::vector<ZetoTask*> owned;

@@ -487,3 +487,65 @@ TEST_F(FrameworkTest, AnAnswerThatComesBeforeTheWaitIsKeptForIt) {
   std::lock_guard<std::mutex> lock(task->mutex);
   EXPECT_EQ(std::vector<std::string>{"unasked"}, task->received);
 }
+
+namespace {
+
+// A manager that makes its own task for code 0x7010 and refuses the rest.
+struct OwnTaskLog {
+  std::mutex mutex;
+  std::vector<std::string> steps;
+  std::atomic<int> destroyed{0};
+};
+OwnTaskLog g_ownLog;
+
+class OwnTask : public ZetoTask {
+ public:
+  explicit OwnTask(ZetoTaskMgr* mgr) : ZetoTask(mgr, "OwnTask") {}
+  ~OwnTask() override { ++g_ownLog.destroyed; }
+  int InitTaskCmdReqProcess(CmdMSG* msg) override { return Note("init", msg); }
+  int ZetoTaskCmdRecv(CmdMSG* msg) override { return Note("recv", msg); }
+
+ private:
+  int Note(const char* step, CmdMSG* msg) {
+    std::lock_guard<std::mutex> lock(g_ownLog.mutex);
+    g_ownLog.steps.push_back(std::string(step) + ":" + BodyOf(msg) + (ZetoGetCurrentTask() == this ? "" : "!"));
+    return 0;
+  }
+};
+
+class OwnTaskMgr : public ZetoTaskMgr {
+ public:
+  OwnTaskMgr(ZetoAppMgr* app, uint8_t id) : ZetoTaskMgr(app, ZetoGetThrMgr(), id, 3, 20, true) {}
+  ZetoTask* ZetoCreateTask(CmdMSG* msg) override {
+    return msg != nullptr && msg->m_ulCmdCode == 0x7010 ? new OwnTask(this) : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(FrameworkTest, AManagerMakesItsOwnTasksForCommandsAddressedToIt) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* mgr = new OwnTaskMgr(app, static_cast<uint8_t>(999));
+  EXPECT_EQ(231, mgr->TaskMgrID());
+  EXPECT_EQ(3, mgr->GetThreadCount());
+  EXPECT_TRUE(mgr->IsFrameMgr());
+  ASSERT_EQ(1, mgr->InitEnv());
+  ASSERT_EQ(0, app->TMInsertTaskMgr(mgr, true));
+
+  CmdMSG* msg = Request(0x7010, "notice", 231);
+  msg->m_ucKind = ZETO_MSG_ASYN_REQ;
+  EXPECT_EQ(ZETO_SUCCESS, app->ZetoSendAsynMsgToMDP(msg));
+  ASSERT_TRUE(WaitFor([] { return g_ownLog.destroyed.load() == 1; }));
+  {
+    std::lock_guard<std::mutex> lock(g_ownLog.mutex);
+    EXPECT_EQ((std::vector<std::string>{"init:notice", "recv:notice"}), g_ownLog.steps);
+  }
+  // A code the manager refuses is not served.
+  CmdMSG* answer = nullptr;
+  EXPECT_FALSE(app->ZetoSendSynMsgToMDP(Request(0x7011, "x", 231), answer, 5));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(ZETO_ERR_UNKNOWN_CMD, ZetoMsgGetErrorCode(answer));
+  delete answer;
+  EXPECT_EQ(1, g_ownLog.destroyed.load());
+  EXPECT_EQ(ZETO_ERR_NULL_MSG, app->ZetoSendAsynMsgToMDP(nullptr));
+}

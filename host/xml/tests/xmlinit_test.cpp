@@ -1,0 +1,35 @@
+// The XML platform comes up once for the process, from any number of threads,
+// and parsers made afterwards read documents.
+#include "XMLPlatformInit.h"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+TEST(XMLPlatformInit, ComesUpOnceFromManyThreadsAndParsersWork) {
+  std::atomic<int> up{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      if (ZETOcommon::XMLPlatformInit()) ++up;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(8, up.load());
+  EXPECT_TRUE(ZETOcommon::XMLPlatformInit());
+
+  const std::string doc = "<questor><query name=\"x\"/></questor>";
+  xercesc::MemBufInputSource src(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "doc");
+  xercesc::XercesDOMParser parser;
+  parser.parse(src);
+  ASSERT_NE(nullptr, parser.getDocument());
+  char* name = xercesc::XMLString::transcode(parser.getDocument()->getDocumentElement()->getTagName());
+  EXPECT_STREQ("questor", name);
+  xercesc::XMLString::release(&name);
+}
