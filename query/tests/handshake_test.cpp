@@ -116,7 +116,9 @@ TEST(QuestorHandshake, GarbageThresholds) {
     int rc = mgr.ClearGarbage(c.threshold);
     EXPECT_EQ(c.garbage ? 101 : 0, rc) << c.threshold << "/" << c.shakes;
     EXPECT_EQ(c.garbage ? 0u : 1u, mgr.Size()) << c.threshold << "/" << c.shakes;
-    if (!c.garbage) EXPECT_EQ(0, mgr.GetHandshakeCount(W(1, 1, 1, 1)));
+    if (!c.garbage) {
+      EXPECT_EQ(0, mgr.GetHandshakeCount(W(1, 1, 1, 1)));
+    }
   }
   // A new window survives its first pass up to 118.
   CKLDHandshakeMgr mgr;

@@ -47,7 +47,8 @@ int GetRowDataFromTableObject(Plinth::CKLDTableObject& target, Plinth::CKLDTable
   if (startRow < 0) startRow = 0;
   target.RemoveAll();
   // The target takes the source's columns alone (RemoveAll keeps columns).
-  while (target.GetColCount() > 0) target.DeleteCol(target.GetColName(target.GetColCount() - 1));
+  for (int n = target.GetColCount(); n > 0; --n)
+    if (target.DeleteCol(target.GetColName(n - 1)) != 0) break;
   int cols = source.GetColCount();
   for (int c = 0; c < cols; ++c) target.AddCol(source.GetColName(c));
   int total = source.GetRowCount();
