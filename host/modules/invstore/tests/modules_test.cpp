@@ -8,6 +8,7 @@
 #include "HostModule.h"
 #include "LinkInventAccessIF.h"
 #include "TNInvtDataLayerIF.h"
+#include "ZetoAppMgr.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ TEST_F(ModulesTest, EveryBootListModuleLoadsByNameAndInitialises) {
     ASSERT_NE(nullptr, host) << name;
     EXPECT_EQ(1, host->GetState()) << name;
   }
+  // InventoryQuery hosts the query engine: its task manager 231 runs.
+  EXPECT_NE(nullptr, ZetoAppMgr::Instance()->FindTaskMgrByID(231));
   // Loading a loaded module again gives the same library.
   void* h = ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0);
   EXPECT_EQ(h, ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0));
