@@ -117,7 +117,9 @@ class CKLDTableObjectEx : public CKLDTableBaseObject {
   }
   int GetCellValue(int col, int row, int** out) override;
   int GetCellValue(int col, int row, TEValue** out) override;
-  int GetCellValue(int col, int row, uint64_t** out) override { return CKLDTableBaseObject::GetCellValue(col, row, out); }
+  int GetCellValue(int col, int row, uint64_t** out) override {
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
+  }
   int GetCellValue(const std::string& col, int row, int** out) override;
   int GetCellValue(const std::string& col, int row, TEValue** out) override;
   int GetCellValue(const std::string& col, int row, uint64_t** out) override {
@@ -139,8 +141,8 @@ class CKLDTableObjectEx : public CKLDTableBaseObject {
 
  private:
   bool InRange(int col, int row) const {
-    return row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() && col >= 0 &&
-           col < m_iColCount && static_cast<size_t>(col) < m_rows[static_cast<size_t>(row)].size();
+    return row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() && col >= 0 && col < m_iColCount &&
+           static_cast<size_t>(col) < m_rows[static_cast<size_t>(row)].size();
   }
   template <typename C>
   int AddRowOf(const C& values);

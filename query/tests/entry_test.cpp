@@ -95,8 +95,7 @@ TEST_F(EntryTest, TasksPerCommandCode) {
   msg->m_ucDstTmId = 231;
   msg->m_ucKind = ZETO_MSG_ASYN_REQ;
   EXPECT_EQ(0, ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(msg));
-  for (int i = 0; i < 500 && tap.Starting("[CKLDUQDataUpateTask::ZetoTaskCmdRecv]").empty(); ++i)
-    usleep(10000);
+  for (int i = 0; i < 500 && tap.Starting("[CKLDUQDataUpateTask::ZetoTaskCmdRecv]").empty(); ++i) usleep(10000);
   EXPECT_EQ(1u, tap.Starting("[CKLDUQDataUpateTask::ZetoTaskCmdRecv]").size());
 }
 

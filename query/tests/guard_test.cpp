@@ -51,12 +51,12 @@ TEST_F(GuardTest, NamedGuardTracesWaitHoldAndRelease) {
     EXPECT_EQ(2, g.Raise());
     EXPECT_FALSE(FreeForReader(&lock));
   }
-  EXPECT_EQ((std::vector<std::string>{"CKLDFrameGuard lock wait----q2----LockType=Read",
-                                      "CKLDFrameGuard lock wait ok----q2----LockType=Read",
-                                      "CKLDFrameGuard Raise wait----q2----LockType=Read",
-                                      "CKLDFrameGuard Raise wait ok----q2----LockType=Write",
-                                      "CKLDFrameGuard lock release ok----q2----LockType=Write"}),
-            tap.Lines());
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "CKLDFrameGuard lock wait----q2----LockType=Read", "CKLDFrameGuard lock wait ok----q2----LockType=Read",
+          "CKLDFrameGuard Raise wait----q2----LockType=Read", "CKLDFrameGuard Raise wait ok----q2----LockType=Write",
+          "CKLDFrameGuard lock release ok----q2----LockType=Write"}),
+      tap.Lines());
 }
 
 TEST_F(GuardTest, QuietGuardsHoldsAndStateChanges) {

@@ -76,8 +76,9 @@ TEST(QuestorHandshake, RegistrationKeepsTheFirstHandlerAndCountsPerProcess) {
   mgr.Register(W(5, 7, 1, 10), &h1);
   mgr.Register(W(5, 7, 1, 10), &h2);
   EXPECT_TRUE(tap.Has("client handle is exist!"));
-  EXPECT_TRUE(tap.Has("[CHandshakeMgr::Register] Begin, ClientHandle: Procid = 5, ControlHandle = 10, DeskID = 1, "
-                      "ProcHandle = 7"));
+  EXPECT_TRUE(
+      tap.Has("[CHandshakeMgr::Register] Begin, ClientHandle: Procid = 5, ControlHandle = 10, DeskID = 1, "
+              "ProcHandle = 7"));
   mgr.Register(W(5, 7, 2, 11), &h1);
   mgr.Register(W(5, 8, 1, 10), &h1);
   mgr.Register(W(6, 7, 1, 12), &bad);
@@ -105,8 +106,14 @@ TEST(QuestorHandshake, GarbageThresholds) {
     int threshold, shakes;
     bool garbage;
   };
-  for (const Case& c : std::vector<Case>{{50, 4, true}, {50, 5, true}, {50, 6, false}, {45, 5, false}, {45, 4, true},
-                                         {118, 13, false}, {119, 13, true}, {118, 14, false}}) {
+  for (const Case& c : std::vector<Case>{{50, 4, true},
+                                         {50, 5, true},
+                                         {50, 6, false},
+                                         {45, 5, false},
+                                         {45, 4, true},
+                                         {118, 13, false},
+                                         {119, 13, true},
+                                         {118, 14, false}}) {
     CKLDHandshakeMgr mgr;
     Log log;
     Handler h(&mgr, &log, 1);
@@ -138,14 +145,16 @@ TEST(QuestorHandshake, UnknownWindowsChangeNothing) {
   Handler h(&mgr, &log, 1);
   mgr.Register(W(1, 2, 3, 4), &h);
   mgr.UnRegister(W(1, 2, 3, 5));
-  EXPECT_TRUE(tap.Has("[CKLDHandshakeMgr::UnRegister], not find ClientHandle: Procid = 1, ControlHandle = 5, DeskID = "
-                      "3, ProcHandle = 2"));
+  EXPECT_TRUE(
+      tap.Has("[CKLDHandshakeMgr::UnRegister], not find ClientHandle: Procid = 1, ControlHandle = 5, DeskID = "
+              "3, ProcHandle = 2"));
   EXPECT_EQ(1u, mgr.Size());
   Shake(mgr, 9, 9, 3);
   EXPECT_EQ(13, mgr.GetHandshakeCount(W(1, 2, 3, 4)));
   mgr.UnRegister(W(1, 2, 3, 4));
-  EXPECT_TRUE(tap.Has("[CKLDHandshakeMgr::UnRegister],erase KLDQueryClientHandle: Procid = 1, ControlHandle = 4, "
-                      "DeskID = 3, ProcHandle = 2"));
+  EXPECT_TRUE(
+      tap.Has("[CKLDHandshakeMgr::UnRegister],erase KLDQueryClientHandle: Procid = 1, ControlHandle = 4, "
+              "DeskID = 3, ProcHandle = 2"));
   EXPECT_EQ(0u, mgr.Size());
   EXPECT_EQ(-1, mgr.GetHandshakeCount(W(1, 2, 3, 4)));
 }

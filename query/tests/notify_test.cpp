@@ -78,15 +78,17 @@ class NotifyEnv : public ::testing::Environment {
     auto* keep = new KeepMgr();
     ASSERT_EQ(1, keep->InitEnv());
     ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(keep, false));
-    tolva_test::WriteFile(g_dir->File("tables.json"),
-                          R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
+    tolva_test::WriteFile(
+        g_dir->File("tables.json"),
+        R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
     std::string ready = g_dir->File("mc.ready");
     g_mc = new tolva_test::ChildProcess();
     ASSERT_TRUE(g_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                             {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + g_dir->File("tables.json"),
                              "SIMMC_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                             g_dir->File("mc.out")));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 10000)) << tolva_test::ReadFile(g_dir->File("mc.out"));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 10000))
+        << tolva_test::ReadFile(g_dir->File("mc.out"));
   }
   void TearDown() override {
     delete g_mc;
@@ -104,24 +106,30 @@ class NotifyEnv : public ::testing::Environment {
 TEST(QuestorNotify, NoticesReachTheProcessOrEveryProcessOfItsId) {
   ASSERT_NE(nullptr, getMessageHandler());
   PrivateSendNotifyMsgToClient("to one", kSelf, 0x10000u | kHandle, 0x42000030u);
-  ASSERT_TRUE(WaitFor([] {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_got.size() == 1;
-  }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return g_got.size() == 1;
+      },
+      10000));
   PrivateSendNotifyMsgToClient("to all", kSelf, 0, 7);
-  ASSERT_TRUE(WaitFor([] {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_got.size() == 2;
-  }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return g_got.size() == 2;
+      },
+      10000));
   PrivateSendNotifyMsgToClient("to nobody", kSelf, 0xFFFFFFFFu, 7);
   AsnKLDQueryClientHandle h;
   h.iProcID = kSelf;
   h.iProcHandle = kHandle;
   SendNotifyMsgToClient("by handle", 9, &h);
-  ASSERT_TRUE(WaitFor([] {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_got.size() == 3;
-  }, 10000));
+  ASSERT_TRUE(WaitFor(
+      [] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return g_got.size() == 3;
+      },
+      10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::lock_guard<std::mutex> lock(g_mutex);
   ASSERT_EQ(3u, g_got.size());

@@ -159,10 +159,10 @@ TEST_F(TimerTest, SendTaskHeaderFields) {
   CKLDQuestorSendTask send(Work(), "sendtask");
   const std::string payload("\x30\x03\x02\x01\x07", 5);
   uint16_t handle = ZetoGetProcHandle();
-  ASSERT_EQ(0, send.SendAsynMsg(payload.data(), static_cast<uint32_t>(payload.size()), 12636, kProc, handle, 6, 7,
-                                4321, 41));
-  ASSERT_EQ(0, send.SendAsynMsg(payload.data(), static_cast<uint32_t>(payload.size()), 12636, kProc, handle, 6, 7,
-                                4322, -1));
+  ASSERT_EQ(
+      0, send.SendAsynMsg(payload.data(), static_cast<uint32_t>(payload.size()), 12636, kProc, handle, 6, 7, 4321, 41));
+  ASSERT_EQ(
+      0, send.SendAsynMsg(payload.data(), static_cast<uint32_t>(payload.size()), 12636, kProc, handle, 6, 7, 4322, -1));
   ASSERT_TRUE(WaitFor([] {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_captured.size() == 2;

@@ -58,8 +58,8 @@ TEST(QuestorValues, GetRowDataCopiesAWindowOfRows) {
     int start, count;
     int wantStart, wantCount, firstA;
   };
-  for (const Case& c : std::vector<Case>{{8, 5, 8, 2, 8}, {-3, 4, 0, 4, 0}, {4, -1, 4, 6, 4}, {10, 3, 10, 0, -1},
-                                         {0, 0, 0, 0, -1}}) {
+  for (const Case& c :
+       std::vector<Case>{{8, 5, 8, 2, 8}, {-3, 4, 0, 4, 0}, {4, -1, 4, 6, 4}, {10, 3, 10, 0, -1}, {0, 0, 0, 0, -1}}) {
     Plinth::CKLDTableObject src = Numbered(10);
     Plinth::CKLDTableObject dst(std::vector<std::string>{"old"});
     dst.AddRow(1);
@@ -111,7 +111,7 @@ TEST(QuestorValues, ValueKindsAndComparison) {
   EXPECT_EQ(1, FrameTEValueType(TEValue(5)));
   EXPECT_EQ(1, FrameTEValueType(TEValue(2.5)));
   EXPECT_EQ(2, FrameTEValueType(TEValue("x")));
-  EXPECT_EQ(-1, CompareTEValue(TEValue(9), TEValue(10)));  // numbers, not texts
+  EXPECT_EQ(-1, CompareTEValue(TEValue(9), TEValue(10)));     // numbers, not texts
   EXPECT_EQ(1, CompareTEValue(TEValue("9"), TEValue("10")));  // texts
   EXPECT_EQ(0, CompareTEValue(TEValue(7), TEValue(7)));
 }

@@ -1,11 +1,10 @@
 #include "XMLPlatformInit.h"
 
+#include <mutex>
+#include <string>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-#include <mutex>
-#include <string>
 
 #include "ZetoHostLog.h"
 

@@ -1,17 +1,17 @@
 // The XML platform comes up once for the process, from any number of threads,
 // and parsers made afterwards read documents.
-#include "XMLPlatformInit.h"
-
 #include <gtest/gtest.h>
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "XMLPlatformInit.h"
 
 TEST(XMLPlatformInit, ComesUpOnceFromManyThreadsAndParsersWork) {
   std::atomic<int> up{0};

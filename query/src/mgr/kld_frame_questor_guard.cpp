@@ -7,7 +7,9 @@
 namespace Questor {
 
 namespace {
-const char* Suffix(int lockType) { return lockType == CKLDFrameGuard::LOCK_READ ? "----LockType=Read" : "----LockType=Write"; }
+const char* Suffix(int lockType) {
+  return lockType == CKLDFrameGuard::LOCK_READ ? "----LockType=Read" : "----LockType=Write";
+}
 }  // namespace
 
 CKLDFrameGuard::CKLDFrameGuard(pthread_rwlock_t* lock, int lockType) : m_pLock(lock) {

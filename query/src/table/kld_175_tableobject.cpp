@@ -48,7 +48,8 @@ int CompareCell(const TEValue& a, const TEValue& b) { return CompareTEValue(a, b
 
 template <typename T>
 int CKLDTableObjectEx<T>::Initialize(int fill, int rows) {
-  if constexpr (!std::is_same<T, int>::value) return CKLDTableBaseObject::Initialize(fill, rows);
+  if constexpr (!std::is_same<T, int>::value)
+    return CKLDTableBaseObject::Initialize(fill, rows);
   else {
     RemoveAll();
     SetRowCount(rows);
@@ -60,7 +61,8 @@ int CKLDTableObjectEx<T>::Initialize(int fill, int rows) {
 
 template <typename T>
 int CKLDTableObjectEx<T>::Initialize(const TEValue& fill, int rows) {
-  if constexpr (!std::is_same<T, TEValue>::value) return CKLDTableBaseObject::Initialize(fill, rows);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    return CKLDTableBaseObject::Initialize(fill, rows);
   else {
     RemoveAll();
     SetRowCount(rows);
@@ -133,23 +135,31 @@ int CKLDTableObjectEx<T>::AddRowOf(const C& values) {
 
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::list<int>& v) {
-  if constexpr (std::is_same<T, int>::value) return AddRowOf(v);
-  else return CKLDTableBaseObject::AddRow(v);
+  if constexpr (std::is_same<T, int>::value)
+    return AddRowOf(v);
+  else
+    return CKLDTableBaseObject::AddRow(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::list<TEValue>& v) {
-  if constexpr (std::is_same<T, TEValue>::value) return AddRowOf(v);
-  else return CKLDTableBaseObject::AddRow(v);
+  if constexpr (std::is_same<T, TEValue>::value)
+    return AddRowOf(v);
+  else
+    return CKLDTableBaseObject::AddRow(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::vector<int>& v) {
-  if constexpr (std::is_same<T, int>::value) return AddRowOf(v);
-  else return CKLDTableBaseObject::AddRow(v);
+  if constexpr (std::is_same<T, int>::value)
+    return AddRowOf(v);
+  else
+    return CKLDTableBaseObject::AddRow(v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::AddRow(const std::vector<TEValue>& v) {
-  if constexpr (std::is_same<T, TEValue>::value) return AddRowOf(v);
-  else return CKLDTableBaseObject::AddRow(v);
+  if constexpr (std::is_same<T, TEValue>::value)
+    return AddRowOf(v);
+  else
+    return CKLDTableBaseObject::AddRow(v);
 }
 
 template <typename T>
@@ -167,7 +177,8 @@ int CKLDTableObjectEx<T>::DeleteRow(int start, int count) {
 
 template <typename T>
 int CKLDTableObjectEx<T>::SetCellValue(int col, int row, int v) {
-  if constexpr (!std::is_same<T, int>::value) return CKLDTableBaseObject::SetCellValue(col, row, v);
+  if constexpr (!std::is_same<T, int>::value)
+    return CKLDTableBaseObject::SetCellValue(col, row, v);
   else {
     if (!InRange(col, row)) return -1;
     m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = v;
@@ -176,7 +187,8 @@ int CKLDTableObjectEx<T>::SetCellValue(int col, int row, int v) {
 }
 template <typename T>
 int CKLDTableObjectEx<T>::SetCellValue(int col, int row, const TEValue& v) {
-  if constexpr (!std::is_same<T, TEValue>::value) return CKLDTableBaseObject::SetCellValue(col, row, v);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    return CKLDTableBaseObject::SetCellValue(col, row, v);
   else {
     if (!InRange(col, row)) return -1;
     m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] = v;
@@ -185,18 +197,23 @@ int CKLDTableObjectEx<T>::SetCellValue(int col, int row, const TEValue& v) {
 }
 template <typename T>
 int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, int v) {
-  if constexpr (!std::is_same<T, int>::value) return CKLDTableBaseObject::SetCellValue(col, row, v);
-  else return SetCellValue(FindCol(col), row, v);
+  if constexpr (!std::is_same<T, int>::value)
+    return CKLDTableBaseObject::SetCellValue(col, row, v);
+  else
+    return SetCellValue(FindCol(col), row, v);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::SetCellValue(const std::string& col, int row, const TEValue& v) {
-  if constexpr (!std::is_same<T, TEValue>::value) return CKLDTableBaseObject::SetCellValue(col, row, v);
-  else return SetCellValue(FindCol(col), row, v);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    return CKLDTableBaseObject::SetCellValue(col, row, v);
+  else
+    return SetCellValue(FindCol(col), row, v);
 }
 
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(int col, int row, int** out) {
-  if constexpr (!std::is_same<T, int>::value) return CKLDTableBaseObject::GetCellValue(col, row, out);
+  if constexpr (!std::is_same<T, int>::value)
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
   else {
     if (out != nullptr)
       *out = InRange(col, row) ? &m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] : &SharedZero();
@@ -205,7 +222,8 @@ int CKLDTableObjectEx<T>::GetCellValue(int col, int row, int** out) {
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(int col, int row, TEValue** out) {
-  if constexpr (!std::is_same<T, TEValue>::value) return CKLDTableBaseObject::GetCellValue(col, row, out);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
   else {
     if (out != nullptr)
       *out = InRange(col, row) ? &m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)] : &SharedEmptyValue();
@@ -214,13 +232,17 @@ int CKLDTableObjectEx<T>::GetCellValue(int col, int row, TEValue** out) {
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(const std::string& col, int row, int** out) {
-  if constexpr (!std::is_same<T, int>::value) return CKLDTableBaseObject::GetCellValue(col, row, out);
-  else return GetCellValue(FindCol(col), row, out);
+  if constexpr (!std::is_same<T, int>::value)
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
+  else
+    return GetCellValue(FindCol(col), row, out);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::GetCellValue(const std::string& col, int row, TEValue** out) {
-  if constexpr (!std::is_same<T, TEValue>::value) return CKLDTableBaseObject::GetCellValue(col, row, out);
-  else return GetCellValue(FindCol(col), row, out);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    return CKLDTableBaseObject::GetCellValue(col, row, out);
+  else
+    return GetCellValue(FindCol(col), row, out);
 }
 
 template <typename T>
@@ -248,25 +270,31 @@ int CKLDTableObjectEx<T>::FindRowOf(const std::vector<K>& key, int start, int en
 
 template <typename T>
 int CKLDTableObjectEx<T>::FindRow(const std::vector<int>& key, int start, int end, int& row) {
-  if constexpr (std::is_same<T, int>::value) return FindRowOf(key, start, end, row);
-  else return CKLDTableBaseObject::FindRow(key, start, end, row);
+  if constexpr (std::is_same<T, int>::value)
+    return FindRowOf(key, start, end, row);
+  else
+    return CKLDTableBaseObject::FindRow(key, start, end, row);
 }
 template <typename T>
 int CKLDTableObjectEx<T>::FindRow(const std::vector<TEValue>& key, int start, int end, int& row) {
-  if constexpr (std::is_same<T, TEValue>::value) return FindRowOf(key, start, end, row);
-  else return CKLDTableBaseObject::FindRow(key, start, end, row);
+  if constexpr (std::is_same<T, TEValue>::value)
+    return FindRowOf(key, start, end, row);
+  else
+    return CKLDTableBaseObject::FindRow(key, start, end, row);
 }
 
 template <typename T>
 void CKLDTableObjectEx<T>::GetRow(int row, std::vector<int>** out) {
-  if constexpr (!std::is_same<T, int>::value) CKLDTableBaseObject::GetRow(row, out);
+  if constexpr (!std::is_same<T, int>::value)
+    CKLDTableBaseObject::GetRow(row, out);
   else if (out != nullptr)
     *out = row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() ? &m_rows[static_cast<size_t>(row)]
                                                                                      : nullptr;
 }
 template <typename T>
 void CKLDTableObjectEx<T>::GetRow(int row, std::vector<TEValue>** out) {
-  if constexpr (!std::is_same<T, TEValue>::value) CKLDTableBaseObject::GetRow(row, out);
+  if constexpr (!std::is_same<T, TEValue>::value)
+    CKLDTableBaseObject::GetRow(row, out);
   else if (out != nullptr)
     *out = row >= 0 && row < m_iRowCount && static_cast<size_t>(row) < m_rows.size() ? &m_rows[static_cast<size_t>(row)]
                                                                                      : nullptr;
@@ -512,9 +540,12 @@ std::string CKLD175TableObjectEx::GetTableName() {
 
 int CKLD175TableObjectEx::Initialize(int rows) {
   QUESTOR_NEED_TABLE(0);
-  if (m_uiKind == 0) m_pTable->Initialize(1, rows);
-  else if (m_uiKind == 1) m_pTable->Initialize(static_cast<uint64_t>(0), rows);
-  else m_pTable->Initialize(TEValue(), rows);
+  if (m_uiKind == 0)
+    m_pTable->Initialize(1, rows);
+  else if (m_uiKind == 1)
+    m_pTable->Initialize(static_cast<uint64_t>(0), rows);
+  else
+    m_pTable->Initialize(TEValue(), rows);
   return 0;
 }
 
@@ -548,9 +579,12 @@ void CKLD175TableObjectEx::LoadCell(int col, int row, dao::CCursorTable& cursor,
 
 void CKLD175TableObjectEx::SetCellValue(int col, int row, const TEValue& value) {
   QUESTOR_NEED_TABLE();
-  if (m_uiKind == 0) m_pTable->SetCellValue(col, row, static_cast<int>(value));
-  else if (m_uiKind == 1) m_pTable->SetCellValue(col, row, TEValueToU64(value));
-  else m_pTable->SetCellValue(col, row, value);
+  if (m_uiKind == 0)
+    m_pTable->SetCellValue(col, row, static_cast<int>(value));
+  else if (m_uiKind == 1)
+    m_pTable->SetCellValue(col, row, TEValueToU64(value));
+  else
+    m_pTable->SetCellValue(col, row, value);
 }
 
 void CKLD175TableObjectEx::SetCellValue(const std::string& col, int row, const TEValue& value) {
@@ -579,18 +613,24 @@ TEValue CKLD175TableObjectEx::GetCellValue(const std::string& col, int row) { re
 void CKLD175TableObjectEx::AddRow(const std::vector<TEValue>& values) {
   QUESTOR_NEED_TABLE();
   if (values.empty()) return;
-  if (m_uiKind == 0) m_pTable->AddRow(TEValueVecToIntVec(values));
-  else if (m_uiKind == 1) m_pTable->AddRow(TEValueToU64(values.front()));
-  else m_pTable->AddRow(values);
+  if (m_uiKind == 0)
+    m_pTable->AddRow(TEValueVecToIntVec(values));
+  else if (m_uiKind == 1)
+    m_pTable->AddRow(TEValueToU64(values.front()));
+  else
+    m_pTable->AddRow(values);
 }
 
 int CKLD175TableObjectEx::FindRow(const std::vector<TEValue>& key, int start, int end) {
   if (key.empty()) return -1;
   QUESTOR_NEED_TABLE(-2);
   int row = -2;
-  if (m_uiKind == 0) m_pTable->FindRow(TEValueVecToIntVec(key), start, end, row);
-  else if (m_uiKind == 1) m_pTable->FindRow(TEValueToU64(key.front()), start, end, row);
-  else m_pTable->FindRow(key, start, end, row);
+  if (m_uiKind == 0)
+    m_pTable->FindRow(TEValueVecToIntVec(key), start, end, row);
+  else if (m_uiKind == 1)
+    m_pTable->FindRow(TEValueToU64(key.front()), start, end, row);
+  else
+    m_pTable->FindRow(key, start, end, row);
   return row;
 }
 

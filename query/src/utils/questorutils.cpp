@@ -1,12 +1,11 @@
 #include "questorutils.h"
 
+#include <memory>
+#include <mutex>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-#include <memory>
-#include <mutex>
 
 #include "BasicDataMgr.h"
 #include "DaoSession.h"
@@ -39,7 +38,8 @@ int KLDExecReadSQL(Plinth::TESqlManager& mgr, dao::CExecResult& result, const st
   _TraceFunction trace(LocationInfo("questorutils", "KLDExecReadSQL", 119));
   std::string text = sql;
   int64_t rc = mgr.ExecSql(text, result);
-  if (rc != 0) Plinth::TraceError(static_cast<uint64_t>(rc), "[KLDExecReadSQL] failed. iret = %ul", static_cast<unsigned>(rc));
+  if (rc != 0)
+    Plinth::TraceError(static_cast<uint64_t>(rc), "[KLDExecReadSQL] failed. iret = %ul", static_cast<unsigned>(rc));
   return static_cast<int>(rc);
 }
 
@@ -51,7 +51,8 @@ int KLDExecWriteSQL(const std::string& sql) {
     Plinth::TESqlManager mgr(new dao::CSqlSession());
     rc = mgr.ExecSql(text);
   }
-  if (rc != 0) Plinth::TraceError(static_cast<uint64_t>(rc), "[KLDExecWriteSQL] failed. iret = %ul.", static_cast<unsigned>(rc));
+  if (rc != 0)
+    Plinth::TraceError(static_cast<uint64_t>(rc), "[KLDExecWriteSQL] failed. iret = %ul.", static_cast<unsigned>(rc));
   return static_cast<int>(rc);
 }
 
