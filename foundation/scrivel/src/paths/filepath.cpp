@@ -1,0 +1,181 @@
+#include <ace/Process.h>
+#include <ace/RW_Thread_Mutex.h>
+#include <ace/Guard_T.h>
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "LogProcess.h"
+#include "MantlePaths.h"
+#include "VUDOFilePath.h"
+#include "VUDOPath.h"
+#include "VUDOTrace.h"
+#include "ZetoReg.h"
+
+namespace VUDO_util {
+
+namespace {
+std::string Root(const std::string& package) { return ns_mantlekit::GetPackageRelativePath("", package); }
+}  // namespace
+
+bool GetOptionalCfgFile(std::string& path) {
+  if (GetProcessPath(path) != 0) return false;
+  path += "../conf/";
+  ConvertAbsolutePath(path);
+  path += g_strFileParam;
+  return true;
+}
+
+std::string GetZETOEnvironment() { return Root("") + "rtsp/Zeto_Common/conf"; }
+std::string GetZETOPath() { return GetZETOEnvironment(); }
+
+bool GetCoreResFilePath(std::string& path) {
+  std::string base;
+  if (GetResBasePath(base) != 0) return false;
+  path = Root("rtsp/ZODTrans/zod/trans/core/") + base;
+  return true;
+}
+
+std::string GetCoreFile(const std::string& name) {
+  if (name.empty()) return std::string();
+  if (name == "trans_ems.cfg") return Root("rtsp/ZODTrans/etc/oss_cfg/trans/core/conf") + name;
+  return Root("rtsp/ZODTrans/zod/trans/core/conf") + name;
+}
+
+int GetFullPath(std::string& path) {
+  if (path.empty()) return 1141;
+  const bool dot = path.compare(0, 2, "./") == 0;
+  const bool dotdot = path.compare(0, 3, "../") == 0;
+  if (!dot && !dotdot) return 0;
+  const std::string root = GetZETORootPath();
+  if (root.empty()) {
+    path.clear();
+    return 1141;
+  }
+  path = dot ? root + path.substr(2) : root + path;
+  return 0;
+}
+
+std::string GetTransZodNemgrPath4AppRoot() { return Root("") + "rtsp/ZODTransNemgr/"; }
+
+std::string GetNeMgrFile(const std::string& name) {
+  if (name.empty()) return std::string();
+  std::string d;
+  if (GetProcessPath(d) != 0) {
+    TETrace("Get NeMgr Path fail. Load xml file fail: %s\n", name.c_str());
+    GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", "_filepath", __LINE__, "TE_LOG_IF_NOT_TRUE: false");
+    return d;
+  }
+  return d + ((name[0] == '\\' || name[0] == '/') ? "../conf" : "../conf/") + name;
+}
+
+bool IsFileExist(const std::string& path) {
+  FILE* fp = std::fopen(path.c_str(), "r");
+  if (fp != nullptr) {
+    std::fclose(fp);
+    return true;
+  }
+  TETrace("\nFail to open the file: %s ,reason code is %d \n", path.c_str(), errno);
+  return false;
+}
+
+int execCMD(const std::string& dir, const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  ACE_Process_Options opts(true, 1024, 16384, 512, 128);
+  if (!dir.empty()) opts.working_directory(dir.c_str());
+  std::vector<const char*> args;
+  for (const std::string& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  std::string line;
+  for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+  if (opts.command_line(args.data()) != 0) {
+    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:command line too long", line.c_str());
+    return -1;
+  }
+  ACE_Process proc;
+  if (proc.spawn(opts) == -1) {
+    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:spawn process failed,errno:%d", line.c_str(), errno);
+    return -1;
+  }
+  ACE_exitcode status = 0;
+  const ACE_Time_Value limit(60);
+  const pid_t r = proc.wait(limit, &status);
+  if (r == 0 || r == -1) {
+    GetDefaultDebugInterface()->Trace(
+        1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d",
+        static_cast<long>(r), static_cast<int>(status));
+    if (r == 0) {
+      proc.kill(SIGKILL);
+      proc.wait(&status);
+    }
+    return -1;
+  }
+  if (WIFSIGNALED(status)) {
+    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:ended by signal %d", line.c_str(), WTERMSIG(status));
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+int execCMD(const std::string& dir, const std::string& cmdLine) {
+  std::istringstream in(cmdLine);
+  std::vector<std::string> argv;
+  for (std::string w; in >> w;) argv.push_back(w);
+  return execCMD(dir, argv);
+}
+
+std::string GetArchiveProgram() {
+  std::string cfg;
+  std::string prog;
+  if (GetEmsCfgFile(cfg) == 0 && ZetoGetRegString("archive_program", prog, cfg) == 1 && !prog.empty()) return prog;
+  return "7za";
+}
+
+int extractFile(std::string dir, std::string archive) {
+  // The archive goes after "--", so a name beginning with "-" stays a name.
+  const int ret = execCMD(dir, std::vector<std::string>{GetArchiveProgram(), "x", "-y", "--", archive});
+  if (ret != 0)
+    GetDefaultDebugInterface()->Trace(1, "extractFile %s into %s failed: %d", archive.c_str(), dir.c_str(), ret);
+  return ret;
+}
+
+}  // namespace VUDO_util
+
+namespace ns_mantlekit {
+
+namespace {
+ACE_RW_Thread_Mutex g_deployLock;
+std::string g_deployType;
+bool IsSet(const std::string& t) { return !t.empty() && t != "unknow"; }
+}  // namespace
+
+std::string GetDeployType() {
+  bool set = false;
+  {
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(g_deployLock);
+    set = IsSet(g_deployType);
+  }
+  if (!set) {
+    const std::string file = GetSysDescCfgFilePath();
+    LogProcess::Info("[Duruz srtEmsFilePath]" + file, LocationInfo::getLocationUnavailable());
+    char buf[1024] = {0};
+    int len = sizeof(buf);
+    if (ZetoGetRegString("system_type", buf, len, file.c_str()) == 1) {
+      std::string value(buf);
+      {
+        ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(g_deployLock);
+        g_deployType = value;
+      }
+      LogProcess::Info("[Duruz] GetDeployType succeed by sysdesc.cfg value is " + value,
+                       LocationInfo::getLocationUnavailable());
+      LogProcess::Debug("[Duruz type]" + value, LocationInfo::getLocationUnavailable());
+    }
+  }
+  ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(g_deployLock);
+  return g_deployType;
+}
+
+}  // namespace ns_mantlekit
