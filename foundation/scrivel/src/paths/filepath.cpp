@@ -1,9 +1,12 @@
-#include <ace/Process.h>
-#include <ace/RW_Thread_Mutex.h>
 #include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -84,33 +87,55 @@ bool IsFileExist(const std::string& path) {
 
 int execCMD(const std::string& dir, const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return -1;
-  ACE_Process_Options opts(true, 1024, 16384, 512, 128);
-  if (!dir.empty()) opts.working_directory(dir.c_str());
-  std::vector<const char*> args;
-  for (const std::string& a : argv) args.push_back(a.c_str());
-  args.push_back(nullptr);
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
-  if (opts.command_line(args.data()) != 0) {
-    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:command line too long", line.c_str());
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:spawn process failed,errno:%d", line.c_str(), rc);
     return -1;
   }
-  ACE_Process proc;
-  if (proc.spawn(opts) == -1) {
-    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:spawn process failed,errno:%d", line.c_str(), errno);
+  // Wait at most 60 s for the end (a pid descriptor becomes readable then).
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  bool ended = false;
+  if (pidfd >= 0) {
+    pollfd pfd{pidfd, POLLIN, 0};
+    int r = 0;
+    do {
+      r = ::poll(&pfd, 1, 60000);
+    } while (r < 0 && errno == EINTR);
+    ended = r > 0;
+    ::close(pidfd);
+  } else {
+    for (int i = 0; i < 600 && !ended; ++i) {
+      siginfo_t info{};
+      ended = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+      if (!ended) ::usleep(100000);
+    }
+  }
+  int status = 0;
+  if (!ended) {
+    GetDefaultDebugInterface()->Trace(
+        1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d", 0L, 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
     return -1;
   }
-  ACE_exitcode status = 0;
-  const ACE_Time_Value limit(60);
-  const pid_t r = proc.wait(limit, &status);
-  if (r == 0 || r == -1) {
+  pid_t w = -1;
+  do {
+    w = ::waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w != pid) {
     GetDefaultDebugInterface()->Trace(
         1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d",
-        static_cast<long>(r), static_cast<int>(status));
-    if (r == 0) {
-      proc.kill(SIGKILL);
-      proc.wait(&status);
-    }
+        static_cast<long>(w), status);
     return -1;
   }
   if (WIFSIGNALED(status)) {
