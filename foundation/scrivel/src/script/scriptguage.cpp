@@ -106,9 +106,17 @@ void TESCGuageMgr::SendMutiGuageToC(ZetoGnlTask* task, const char* text) {
   Report(task, text);
 }
 
+namespace {
+// The whole part of the total (0 for a negative one), kept to its lowest 8 bits.
+int LowByte(double total) {
+  if (!(total > 0)) return 0;
+  const uint64_t whole = total < 1.8e19 ? static_cast<uint64_t>(total) : 0;
+  return static_cast<int>(whole & 0xFF);
+}
+}  // namespace
+
 int TESCGuageMgr::ReportedPercent(double total) {
-  const uint32_t whole = total > 0 ? static_cast<uint32_t>(total) : 0;
-  const int pct = static_cast<uint8_t>(whole & 0xFF);
+  const int pct = LowByte(total);
   return pct > 99 ? 99 : pct;
 }
 
@@ -125,9 +133,9 @@ void TESCGuageMgr::Report(ZetoGnlTask* given, const char* text) {
   }
   m_lastTime = now;
 
-  const uint32_t whole = m_TotalGuage > 0 ? static_cast<uint32_t>(m_TotalGuage) : 0;
-  int pct = static_cast<uint8_t>(whole & 0xFF);
-  if (pct > 99) {
+  const int raw = LowByte(m_TotalGuage);
+  int pct = raw;
+  if (raw > 99) {
     VUDO_util::TETrace(">>Script Guage is 100 but report 99\n");
     pct = 99;
   } else {
