@@ -336,7 +336,9 @@ TEST(GbUnicode, RealGb2312Text) {
   EXPECT_EQ(std::vector<unsigned char>(gb, gb + 10), std::vector<unsigned char>(back, back + 10));
 
   // iconv agrees, and FromUTF gives the same bytes.
-  const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87\xe7\xbd\x91\xe7\xbb\x9c" "ok";
+  const std::string utf8 =
+      "\xe4\xb8\xad\xe6\x96\x87\xe7\xbd\x91\xe7\xbb\x9c"
+      "ok";
   std::string viaIconv;
   ASSERT_TRUE(ZETOGlobalUtils::ZETOCodeSetConvert("UTF-8", "GB2312", utf8, viaIconv));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(gb), 10), viaIconv);

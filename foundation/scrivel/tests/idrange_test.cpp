@@ -56,8 +56,8 @@ TEST(IDRangeRef, AssignmentFromVectors) {
     NSloomwork::_IDRangeType form;
   };
   const Case cases[] = {
-      {{}, {5}, NSloomwork::IDRANGE_SINGLE},      {{1}, {}, NSloomwork::IDRANGE_INVALID},
-      {{}, {}, NSloomwork::IDRANGE_INVALID},      {{1, 2}, {3, 4, 5}, NSloomwork::IDRANGE_MULTI},
+      {{}, {5}, NSloomwork::IDRANGE_SINGLE},     {{1}, {}, NSloomwork::IDRANGE_INVALID},
+      {{}, {}, NSloomwork::IDRANGE_INVALID},     {{1, 2}, {3, 4, 5}, NSloomwork::IDRANGE_MULTI},
       {{1, 2}, {6}, NSloomwork::IDRANGE_SINGLE},
   };
   for (const Case& c : cases) {
@@ -80,9 +80,9 @@ TEST(IDRangeRef, Equality) {
     bool equal;
   };
   const Case cases[] = {
-      {{}, {}, true},           {{}, {5}, false},          {{5}, {5}, true},        {{5}, {6}, false},
-      {{5}, {5, 5}, false},     {{5, 5}, {5}, false},      {{1, 2}, {1, 2}, true},  {{1, 2}, {2, 1}, false},
-      {{1, 2}, {1, 2, 3}, false},
+      {{}, {}, true},         {{}, {5}, false},        {{5}, {5}, true},
+      {{5}, {6}, false},      {{5}, {5, 5}, false},    {{5, 5}, {5}, false},
+      {{1, 2}, {1, 2}, true}, {{1, 2}, {2, 1}, false}, {{1, 2}, {1, 2, 3}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.equal, make(c.a) == make(c.b));

@@ -15,9 +15,9 @@ class Registry : public ::testing::Test {
     dir = new tolva_test::TempDir();
     server = new tolva_test::ChildProcess();
     port = tolva_test::FreePort();
-    ASSERT_TRUE(server->Start({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
-                               "--directory", dir->Path()},
-                              {}, dir->File("http.log")));
+    ASSERT_TRUE(server->Start(
+        {"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", dir->Path()}, {},
+        dir->File("http.log")));
     ASSERT_TRUE(tolva_test::WaitForPort(port, 10000));
   }
   static void TearDownTestSuite() {

@@ -65,10 +65,13 @@ TEST(CodeSet, Utf8ToUnits) {
   const Case cases[] = {
       {"ab", {'a', 'b'}, 2},
       {"\xc3\xa9\xe4\xb8\xad", {0xE9, 0x4E2D}, 5},
-      {"\xf0\x9f\x98\x80", {0xD83D, 0xDE00}, 4},      // a surrogate pair
-      {"\xff" "a", {0xFFFD, 'a'}, 2},                 // a stray byte
-      {"\xc0\x80", {0xFFFD, 0xFFFD}, 2},              // an overlong form
-      {"\xe4\xb8", {0xFFFD, 0xFFFD}, 2},              // cut short
+      {"\xf0\x9f\x98\x80", {0xD83D, 0xDE00}, 4},  // a surrogate pair
+      {"\xff"
+       "a",
+       {0xFFFD, 'a'},
+       2},                                // a stray byte
+      {"\xc0\x80", {0xFFFD, 0xFFFD}, 2},  // an overlong form
+      {"\xe4\xb8", {0xFFFD, 0xFFFD}, 2},  // cut short
   };
   for (const Case& c : cases) {
     unsigned short out[8] = {0};

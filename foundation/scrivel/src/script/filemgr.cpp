@@ -127,11 +127,10 @@ void WriteErrInfo(const char* fileName, const TScriptManagementResult& result, c
     out << VUDO_util::TEFormat("ErrList for export:(Total count %d)\n",
                                static_cast<int>(result.m_vecPortExportErr.size()));
     for (const TPortExportErr& e : result.m_vecPortExportErr) {
-      out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ShelfID: %d, SlotID:%d, PortID:%" PRIu64
-                                 ", ConfigItem(%d)\n",
-                                 e.ulErrCode, e.ulErrCode, NeIdText(e.ulNEID).c_str(),
-                                 static_cast<int>(e.ulShelfSlot >> 16), static_cast<int>(e.ulShelfSlot & 0xFFFF),
-                                 e.ulPortID, e.iConfigItem);
+      out << VUDO_util::TEFormat(
+          "ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ShelfID: %d, SlotID:%d, PortID:%" PRIu64 ", ConfigItem(%d)\n",
+          e.ulErrCode, e.ulErrCode, NeIdText(e.ulNEID).c_str(), static_cast<int>(e.ulShelfSlot >> 16),
+          static_cast<int>(e.ulShelfSlot & 0xFFFF), e.ulPortID, e.iConfigItem);
     }
   }
   if (!result.m_vecImportErr.empty()) {

@@ -1,10 +1,10 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
-
-#include <unistd.h>
 
 #include "DBBackupGuard.h"
 #include "SecureSetting.h"

@@ -137,8 +137,7 @@ bool TFileName::GenerateFileName() {
   if (m_eFileNameStyle == 1 && (m_ulScriptType == ST_NECFG || m_ulScriptType == ST_PORTNAME)) {
     m_strFileName = VUDO_util::TEFormat(tpl.c_str(), static_cast<unsigned int>(m_ulNEId), m_strNEName.c_str());
   } else {
-    m_strFileName =
-        VUDO_util::TEFormat(tpl.c_str(), VUDO_util::TENEID2Str(m_ulNEId).c_str(), m_strNEName.c_str());
+    m_strFileName = VUDO_util::TEFormat(tpl.c_str(), VUDO_util::TENEID2Str(m_ulNEId).c_str(), m_strNEName.c_str());
   }
   return true;
 }
@@ -188,8 +187,9 @@ bool TFileName::AnalyseFileName() {
     int style;
   };
   static const NetWord netWords[] = {
-      {"nwcfg", ST_NWCFG, 2},         {"netcfg", ST_NWCFG, 1},         {"nwnelist", ST_NWNELIST, 2},
-      {"nelist", ST_NWNELIST, 1},     {"nwsvccmd", ST_NWSVCDATA, 2},   {"nminfo", ST_NMINFO, 2},
+      {"nwcfg", ST_NWCFG, 2},           {"netcfg", ST_NWCFG, 1},
+      {"nwnelist", ST_NWNELIST, 2},     {"nelist", ST_NWNELIST, 1},
+      {"nwsvccmd", ST_NWSVCDATA, 2},    {"nminfo", ST_NMINFO, 2},
       {"nwtemplate", ST_NWTEMPLATE, 2}, {"UserCfgParam", ST_USERCFGPARAM, 2},
   };
   for (const NetWord& w : netWords) {

@@ -21,9 +21,9 @@ ScriptItemXMLParser::~ScriptItemXMLParser() {
 void ScriptItemXMLParser::OnPostCreate() { EnableStartElementHandler(true); }
 
 void ScriptItemXMLParser::OnStartElement(const XML_Char* name, const XML_Char** attrs) {
-  const bool wanted =
-      (std::strcmp(name, "ScriptOperation") == 0 && (m_ulOpCode == SCRIPT_OP_EXPORT || m_ulOpCode == SCRIPT_OP_IMPORT)) ||
-      (std::strcmp(name, "UpgradeOperation") == 0 && m_ulOpCode == SCRIPT_OP_UPGRADE);
+  const bool wanted = (std::strcmp(name, "ScriptOperation") == 0 &&
+                       (m_ulOpCode == SCRIPT_OP_EXPORT || m_ulOpCode == SCRIPT_OP_IMPORT)) ||
+                      (std::strcmp(name, "UpgradeOperation") == 0 && m_ulOpCode == SCRIPT_OP_UPGRADE);
   if (!wanted || m_pOut == nullptr) return;
   const char* value = "";
   for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {

@@ -97,9 +97,7 @@ void TESCGuageMgr::SendMutiPortIncGuage(ZetoGnlTask* task, double inc, const cha
   AddAndReport(task, inc / static_cast<double>(m_ulPortFileCount) * m_dPortPercent, text);
 }
 
-void TESCGuageMgr::SendGuageToC(const char* text) {
-  Report(static_cast<ZetoGnlTask*>(nullptr), text);
-}
+void TESCGuageMgr::SendGuageToC(const char* text) { Report(static_cast<ZetoGnlTask*>(nullptr), text); }
 
 void TESCGuageMgr::SendMutiGuageToC(ZetoGnlTask* task, const char* text) {
   if (task == nullptr) return;

@@ -73,7 +73,7 @@ bool xml_parse(const char* fileName, XMLTag& root) {
   g_current = nullptr;
   g_stack.clear();
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> parser(XML_ParserCreate("ISO-8859-1"),
-                                                                                 &XML_ParserFree);
+                                                                                  &XML_ParserFree);
   if (!parser) {
     std::fprintf(stderr, "%s: out of memory\n", fileName);
     return false;
