@@ -1,0 +1,99 @@
+// The engines over the sample network, read through the host NE manager's views.
+#include <gtest/gtest.h>
+
+#include "GarnerSql.h"
+#include "GarnerTestEnv.h"
+#include "HostInvStore.h"
+#include "InventoryDbEngineImpl.h"
+#include "InventoryEngines.h"
+#include "TNInvViews.h"
+
+using namespace VUDO_invda;
+
+namespace {
+
+class GarnerSample : public GarnerTest {
+ protected:
+  void SetUp() override {
+    GarnerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, ns_hostinv::EnsureTables());
+    long nes = 0;
+    std::string error;
+    ASSERT_EQ(
+        0, ns_hostinv::LoadNetworkFile(tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", nes, error))
+        << error;
+    ASSERT_EQ(0, ns_invtdatalayer::RefreshInventoryViews());
+  }
+  long Rows(CInventoryDbEngine& e) {
+    dao::CExecResult r;
+    EXPECT_EQ(0u, e.GetData(r, CQueryCondition()));
+    long n = 0;
+    do
+      while (r.FetchNextRow()) ++n;
+    while (r.NextResultSet());
+    return n;
+  }
+};
+
+TEST_P(GarnerSample, EveryKindCopiesTheRowsTheUserMayReadAndNoMore) {
+  long ne1 = Count("select min(neID) from InventoryDB..tbl_HostNE");
+  long ne2 = Count("select min(neID) from InventoryDB..tbl_HostBoard where subSlotID > 0");
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne1)));
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne2)));
+  const std::string mine = " where neID in (" + std::to_string(ne1) + "," + std::to_string(ne2) + ")";
+  struct Case {
+    int32_t kind;
+    std::vector<std::string> key;
+    std::string all, managed;
+  } cases[] = {
+      {INV_RES_NE,
+       {"iDevId"},
+       "select count(*) from InventoryDB..tbl_HostNE",
+       "select count(*) from InventoryDB..tbl_HostNE" + mine},
+      {INV_RES_SHELF,
+       {"iDevId", "iShelfNo"},
+       "select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard) s",
+       "select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard" + mine + ") s"},
+      {INV_RES_BOARD,
+       {"iDevId", "iShelfNo", "iSlotNo"},
+       "select count(*) from InventoryDB..tbl_HostBoard where subSlotID < 0",
+       "select count(*) from InventoryDB..tbl_HostBoard" + mine + " and subSlotID < 0"},
+      {INV_RES_SUBBOARD,
+       {"iDevId", "iShelfNo", "iSlotNo", "iSubSlotNo"},
+       "select count(*) from InventoryDB..tbl_HostBoard where subSlotID > 0",
+       "select count(*) from InventoryDB..tbl_HostBoard" + mine + " and subSlotID > 0"},
+      {INV_RES_PORT,
+       {"iDevId", "iShelfNo", "iSlotNo", "iSubSlotNo", "iPortNo"},
+       "select count(*) from InventoryDB..tbl_HostPort",
+       "select count(*) from InventoryDB..tbl_HostPort" + mine},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t user : {1u, 5u}) {
+      std::unique_ptr<CInventoryDbEngine> e(CInventoryDbEngineFactory::Instance()->CreateDbEngine(
+          user, c.kind, *m_session, INV::SlideViewID(INV::ClientHandle(21, 0, 0), c.kind)));
+      ASSERT_EQ(0u, e->WriteTempTable(CQueryCondition(), c.key, {}, 1)) << c.kind << "/" << user;
+      long expect = Count(user == 1 ? c.all : c.managed);
+      EXPECT_GT(expect, 0) << c.kind << "/" << user;
+      EXPECT_EQ(expect, Rows(*e)) << "kind " << c.kind << ", user " << user;
+      EXPECT_EQ(0u, e->DropTempTable());
+    }
+  }
+}
+
+TEST_P(GarnerSample, ShelfEngineListsItsViewsAndReadsWithTexts) {
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID());
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, shelf.GetRegViews(views));
+  ASSERT_EQ(1u, views.size());
+  EXPECT_EQ("view_inv_subrack", views.front().m_viewName);
+  dao::CExecResult r;
+  ASSERT_EQ(0u, shelf.GetData(r, "iDevId,strDevName,iShelfNo,iShelfType,VW_PHY.strPhyRackNm", "", ""));
+  long n = 0;
+  while (r.FetchNextRow()) ++n;
+  EXPECT_EQ(Count("select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard) s"), n);
+}
+
+GARNER_BOTH_BACKENDS(GarnerSample);
+
+}  // namespace
