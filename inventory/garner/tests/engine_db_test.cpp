@@ -9,6 +9,8 @@
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "ManagerDevTempTableGuard.h"
+#include "ZetoProcess.h"
+#include "asninv_slidewindow.h"
 
 using namespace VUDO_invda;
 
@@ -171,6 +173,67 @@ TEST_P(GarnerDb, AdministratorsGetNoDeviceTable) {
   bool exists = true;
   ASSERT_TRUE(m_session->IsTableExists(name, exists).IsOK());
   EXPECT_FALSE(exists) << "dropped by the destructor";
+}
+
+TEST_P(GarnerDb, StopsAndFailuresAreReported) {
+  PortView("InventoryDB", "view_a", 1, 2);
+  PortView("InventoryDB", "view_b", 1, 2, 2);
+  CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(6, 0, 0), 1));
+  // The process begins to stop after the first view: the table goes, and the
+  // run says why.
+  struct StopAfterFirst : CInventoryObserver {
+    void OnProgress(const CInventoryProgressInfo& i) override {
+      if (i.m_iDone == 1) ZetoSetExitFlag();
+    }
+  } stop;
+  e.AddObserver(stop);
+  Recorder r;
+  EXPECT_EQ(INVDA_ERR_EXITING, e.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  ZetoResetExitFlag();
+  bool exists = true;
+  ASSERT_TRUE(m_session->IsTableExists(e.GetTempTableName(), exists).IsOK());
+  EXPECT_FALSE(exists);
+  for (const auto& t : r.texts) EXPECT_EQ(std::string::npos, t.find("dump transaction")) << t;
+  // A view whose rows cannot be copied fails the run; the other view's rows stay.
+  Exec("create view InventoryDB..view_broken as select iDevId from InventoryDB..view_a_src");
+  Exec("insert into InventoryDB..tbl_RegInventoryView values (7, 2010, 1, 'InventoryDB', 'view_broken', 1, 1, 0)");
+  CInventoryPortDBEngine f(1, *m_session, INV::SlideViewID(INV::ClientHandle(7, 0, 0), 1));
+  EXPECT_NE(0u, f.WriteTempTable(CQueryCondition(), {}, {}, 1));
+  EXPECT_EQ(4, Count("select count(*) from " + f.GetTempTableName()));
+  // A table that cannot be made is a failure.
+  EXPECT_NE(0, f.CreateTmpTable(f.GetTempTableName()));
+}
+
+TEST_P(GarnerDb, AggregationTakesTheNeIdsOfItsDeviceConditions) {
+  PortView("InventoryDB", "view_inv_port", 4, 2);
+  asninv_slidewindow::AsnDmfCommonFilterConditionList filters;
+  auto* c = filters.Append();
+  c->strField = "iDevId";
+  *c->plstValue.Append()->Select_intVal() = 3;
+  *c->plstValue.Append()->Select_intVal() = 1;
+  auto* other = filters.Append();
+  other->strField = "iShelfNo";
+  *other->plstValue.Append()->Select_intVal() = 2;
+  CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(8, 0, 0), 1));
+  ASSERT_EQ(0u, e.AggregationData(filters));
+  EXPECT_EQ(4, Count("select count(*) from " + e.GetTempTableName()));
+  EXPECT_EQ(0, Count("select count(*) from " + e.GetTempTableName() + " where iDevId not in (1, 3)"));
+}
+
+TEST_P(GarnerDb, CustomFieldNames) {
+  CInventoryBoardDBEngine e(5, *m_session, INV::SlideViewID());
+  ASSERT_EQ(0u, e.SetUserMarkerDisplayName("strUserMarker", "Note"));
+  ASSERT_EQ(0u, e.SetUserMarkerDisplayName("strUserMarker", "Remark"));
+  std::list<CustomFieldPair> names;
+  ASSERT_EQ(0u, e.GetUserMarkerDisplayName(names));
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ("Remark", names.front().m_strDisplayName);
+}
+
+TEST_P(GarnerDb, StatementsWithoutTextOfTheirOwnFail) {
+  CInventorySiteDBEngine site(1, *m_session, INV::SlideViewID());
+  dao::CExecResult r;
+  EXPECT_NE(0u, site.GetData(r, CQueryCondition())) << "the site statements belong to the physical-location inventory";
 }
 
 GARNER_BOTH_BACKENDS(GarnerDb);
