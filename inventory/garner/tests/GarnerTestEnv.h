@@ -14,6 +14,9 @@
 // The application root of the test process (APP_ROOT).
 std::string GarnerAppRoot();
 
+// Members added to every test's deployment file (e.g. "\"nats\": {...},").
+extern std::string g_garnerExtraDeploy;
+
 class GarnerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override;
