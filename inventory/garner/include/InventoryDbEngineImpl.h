@@ -59,6 +59,8 @@ class CInventoryDbEngineImpl : public CInventoryDbEngine {
   bool VerifyIsHasUserMark(const std::string& markerTable);
   uint64_t VerifyRecordLimit(int32_t limit);
   void CleanupDBLog(const std::string& dbName);
+  // The subnet columns of an NE or shelf table from the topology's nodes.
+  uint64_t SubnetFill();
 
   // Reading.
   uint64_t CheckTempTableState();

@@ -56,7 +56,8 @@ void GarnerTest::SetUp() {
   }
   const char* texts = std::getenv("GARNER_TEST_TEXTS");
   std::string udao = texts != nullptr && *texts == '1' ? R"("udao": {"IsEnableXDAOCode": "0"},)" : "";
-  tolva_test::WriteFile(m_dir.File("deploy.json"), "{ " + udao + g_garnerExtraDeploy + R"( "dataDir": ")" + m_dir.Path() +
+  tolva_test::WriteFile(m_dir.File("deploy.json"), "{ " + udao + g_garnerExtraDeploy + R"( "dataDir": ")" +
+                                                       m_dir.Path() +
                                                        R"(/db", "defaultDatabase": "InventoryDB",
     "databases": { "*": [ )" + entry + R"( ] } })");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));

@@ -29,7 +29,8 @@ struct Centre {
     std::string conf = nats.WriteDeployFile();
     std::string devices;
     for (int i = 1; i <= 60; ++i)
-      devices += R"({"devId": )" + std::to_string(i) + R"(, "neType": 1, "managers": [{"procId": 2010, "handle": 1}]},)";
+      devices +=
+          R"({"devId": )" + std::to_string(i) + R"(, "neType": 1, "managers": [{"procId": 2010, "handle": 1}]},)";
     devices += R"({"devId": 70, "neType": 1, "managers": [{"procId": 2020, "handle": 1}]},)";
     devices += R"({"devId": 1000, "neType": 9, "managers": [{"procId": 4025, "handle": 2}]})";
     tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)" + devices + "]}");
@@ -103,7 +104,8 @@ TEST_P(GarnerNep, ShelfViewsOfTheOwnerOfOneNE) {
 
 TEST_P(GarnerNep, DwdmShelvesJoinTheDevicesOfTheirNE) {
   Exec("create table MCDB..vOneControlShelf (cDWDMNEID int, cShelfID int)");
-  Exec("insert into MCDB..vOneControlShelf values (1000, 1001); insert into MCDB..vOneControlShelf values (1000, 1000)");
+  Exec(
+      "insert into MCDB..vOneControlShelf values (1000, 1001); insert into MCDB..vOneControlShelf values (1000, 1000)");
   ASSERT_EQ(0, m_store->AddDevice(5, 1000));
   CManagerDevTempTableGuard g(5, *m_session, {});
   ASSERT_EQ(0, g.Result());

@@ -4,6 +4,7 @@
 #include "GarnerSql.h"
 #include "GarnerTestEnv.h"
 #include "HostInvStore.h"
+#include "InvRestAgent.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "TNInvViews.h"
@@ -11,6 +12,18 @@
 using namespace VUDO_invda;
 
 namespace {
+
+// The stand-in topology service, serving the sample network.
+struct Topology {
+  tolva_test::ChildProcess sim;
+  int port = tolva_test::FreePort();
+  bool ok = false;
+  Topology() {
+    ok = sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
+                    tolva_test::SourceDir() + "/package/etc/sample/sample-network.json"}) &&
+         tolva_test::WaitForPort(port, 10000);
+  }
+};
 
 class GarnerSample : public GarnerTest {
  protected:
@@ -92,6 +105,35 @@ TEST_P(GarnerSample, ShelfEngineListsItsViewsAndReadsWithTexts) {
   long n = 0;
   while (r.FetchNextRow()) ++n;
   EXPECT_EQ(Count("select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard) s"), n);
+}
+
+TEST_P(GarnerSample, SubnetColumnsComeFromTheTopology) {
+  static Topology topo;
+  ASSERT_TRUE(topo.ok);
+  NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("http://127.0.0.1:" + std::to_string(topo.port));
+  CInventoryNEDBEngine ne(1, *m_session, INV::SlideViewID(INV::ClientHandle(30, 0, 0), 1));
+  ASSERT_EQ(0u, ne.WriteTempTable(CQueryCondition(), {"iDevId"}, {}, 1));
+  const std::string t = ne.GetTempTableName();
+  const std::string join = " t join InventoryDB..tbl_HostNE n on n.neID = t.iDevId";
+  long underOne = Count("select count(*) from InventoryDB..tbl_HostNE where oneID <> 0");
+  EXPECT_GT(underOne, 0);
+  EXPECT_EQ(underOne, Count("select count(*) from " + t + join +
+                            " join InventoryDB..tbl_HostONE o on o.oneID = n.oneID where t.strSubNet = o.name and "
+                            "t.strSubnetID = '102'"))
+      << "NEs of a ONE take the ONE's node";
+  EXPECT_EQ(Count("select count(*) from InventoryDB..tbl_HostNE") - underOne,
+            Count("select count(*) from " + t + join + " where t.strSubNet = n.name and t.strSubnetID = '102'"))
+      << "the other NEs take their own node";
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID(INV::ClientHandle(30, 0, 0), 1));
+  ASSERT_EQ(0u, shelf.WriteTempTable(CQueryCondition(), {"iDevId", "iShelfNo"}, {}, 1));
+  const std::string st = shelf.GetTempTableName();
+  EXPECT_EQ(0, Count("select count(*) from " + st + " where strSubnet is null"));
+  EXPECT_GT(Count("select count(*) from " + st +
+                  " t join InventoryDB..tbl_HostONE o on o.oneID = t.iRelevantOneId "
+                  "where t.strSubnet = o.name and t.strSubnetPath = '102'"),
+            0)
+      << "the ONE's node wins over the shelf's own";
+  NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("");
 }
 
 GARNER_BOTH_BACKENDS(GarnerSample);

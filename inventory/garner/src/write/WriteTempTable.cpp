@@ -329,6 +329,11 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     DropTempTable();
     return INVDA_ERR_EXITING;
   }
+  if (m_iResourceType == INV_RES_NE || m_iResourceType == INV_RES_SHELF) {
+    uint64_t frc = SubnetFill();
+    if (frc != 0) return frc;
+    if (!(kind == 2 && m_iResourceType == INV_RES_SHELF)) result = 0;
+  }
   // A view whose rows could not be copied makes the table incomplete.
   if (copyFailure != 0) return copyFailure;
   return result;
