@@ -139,6 +139,44 @@ TEST_P(GarnerDb, ProgressLimitAndMarkers) {
   std::remove(cfg.c_str());
 }
 
+TEST_P(GarnerDb, IndexAndMarkerUpdateOnlyWhenAsked) {
+  PortView("InventoryDB", "view_inv_port", 2, 2);
+  CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(12, 0, 0), 1));
+  {
+    Recorder r;
+    ASSERT_EQ(0u, e.WriteTempTable(CQueryCondition(), {"iDevId", "iPortNo"}, {}, 0));
+    std::string index;
+    for (const auto& t : r.texts)
+      if (t.find("create UNIQUE index idx_tidx_t") == 0) index = t;
+    EXPECT_NE(std::string::npos, index.find(" on " + e.GetTempTableName() + "(iDevId,iPortNo)")) << index;
+    EXPECT_FALSE(r.HasId("VUDO_invda::CInventoryDbEngineImplDAO::WriteTempTable__ExecSql")) << "no marker at all";
+  }
+  // A marker of another user runs the update, which changes none of this user's rows.
+  Exec("insert into InventoryDB..tbl_PortUserMarker values (5, 1, 1, 1, 0, 1, 0, 'theirs')");
+  Recorder r;
+  ASSERT_EQ(0u, e.WriteTempTable(CQueryCondition(), {}, {}, 0));
+  EXPECT_TRUE(r.HasId("VUDO_invda::CInventoryDbEngineImplDAO::WriteTempTable__ExecSql"));
+  EXPECT_EQ(0, Count("select count(*) from " + e.GetTempTableName() + " where strUserMarker is not null"));
+  // A duplicate key fails the index, and with a marker present the port run still gives 0.
+  EXPECT_EQ(0u, e.WriteTempTable(CQueryCondition(), {"iDevId"}, {}, 0));
+  Exec("delete from InventoryDB..tbl_PortUserMarker");
+  EXPECT_NE(0u, e.WriteTempTable(CQueryCondition(), {"iDevId"}, {}, 0));
+}
+
+TEST_P(GarnerDb, NeEquipmentReadsTheNeViewsToo) {
+  Exec("create table InventoryDB..view_eq (equivalentNum float, strDevHardVersion varchar(48))");
+  Exec("create table InventoryDB..view_ne31 (equivalentNum float, strDevHardVersion varchar(48))");
+  Exec("insert into InventoryDB..tbl_RegInventoryView values (31, 2010, 1, 'InventoryDB', 'view_eq', 0, 1, 0)");
+  Exec("insert into InventoryDB..tbl_RegInventoryView values (3, 2010, 1, 'InventoryDB', 'view_ne31', 0, 1, 0)");
+  CInventoryNEEUQDBEngine e(1, *m_session, INV::SlideViewID());
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, e.GetImpl()->_QueryResourceViewInfo(views, 31));
+  EXPECT_EQ(2u, views.size());
+  views.clear();
+  ASSERT_EQ(0u, e.GetImpl()->_QueryResourceViewInfo(views, 0));
+  EXPECT_EQ(1u, views.size());
+}
+
 TEST_P(GarnerDb, DefaultViewsOfTwoUsersNeverShareATable) {
   CInventoryPortDBEngine a(1, *m_session, INV::SlideViewID()), b(5, *m_session, INV::SlideViewID());
   EXPECT_NE(a.GetTempTableName(), b.GetTempTableName());

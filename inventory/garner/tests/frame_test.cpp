@@ -123,3 +123,25 @@ TEST(GarnerFrame, FactoryAndVocabulary) {
   EXPECT_EQ((std::vector<std::string>{"iDevType", "strDevVersion"}), groups[2]);
   CInventoryDbEngineFactory::Destroy();
 }
+
+TEST(GarnerFrame, DebugChannelAndEnginesWithoutImplementation) {
+  ASSERT_NE(nullptr, GetInvDADebugInterface());
+  EXPECT_EQ("te_invda", GetInvDADebugInterface()->GetName());
+  EXPECT_EQ(GetInvDADebugInterface(), GetInvDADebugInterface());
+  struct Bare : CInventoryDbEngine {
+    int CreateTmpTable(std::string) const override { return 0; }
+    const char* GetFieldString() const override { return nullptr; }
+    const char* GetUserMarkerTable() const override { return ""; }
+    std::vector<std::string> GetUserMarkerIndexFields() const override { return {}; }
+    void GetDefaultStatisArray(const char* const*&, uint64_t&) const override {}
+    const char* GetStatisFilterFieldString() const override { return ""; }
+  } bare;
+  dao::CExecResult r;
+  EXPECT_EQ(INVDA_ERR_NO_IMPL, bare.GetData(r, CQueryCondition()));
+  EXPECT_EQ(INVDA_ERR_NO_IMPL, bare.DropTempTable());
+  EXPECT_EQ("", bare.GetTempTableName());
+  EXPECT_EQ(nullptr, bare.GetDBConn());
+  EXPECT_EQ(0u, bare.GetUserID());
+  std::vector<std::string> fields;
+  EXPECT_EQ(-1, bare.GetAvailableStatisField(fields)) << "a missing field list";
+}
