@@ -24,6 +24,9 @@ void SetSqlObserver(SqlObserver observer);
 // Creates the tables the engines own (view registry, custom field names,
 // marker tables, shelf serial numbers) when missing; 0 or the database code.
 uint64_t EnsureGarnerTables();
+// Drops the engines' temporary tables ("InvTmp_...") an earlier run left in
+// the inventory database; the module's start runs it.
+uint64_t DropExistAllTempTable();
 
 // "db..obj" on kinds 0, 1 and 5, "db.obj" on 2, 3 and 4, "obj" without db.
 std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj);

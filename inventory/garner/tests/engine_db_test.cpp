@@ -9,6 +9,7 @@
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "ManagerDevTempTableGuard.h"
+#include "ModuleMgr.h"
 #include "ZetoProcess.h"
 #include "asninv_slidewindow.h"
 
@@ -175,6 +176,20 @@ TEST_P(GarnerDb, NeEquipmentReadsTheNeViewsToo) {
   views.clear();
   ASSERT_EQ(0u, e.GetImpl()->_QueryResourceViewInfo(views, 0));
   EXPECT_EQ(1u, views.size());
+}
+
+TEST_P(GarnerDb, ModuleStartDropsTablesOfAnEarlierRun) {
+  Exec("create table InvTmp_7_1_3 (iDevId int)");
+  Exec("create table tbl_Keep (iDevId int)");
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("garner");
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(2760, m->GetModuleID());
+  EXPECT_EQ(0, m->Init());
+  bool exists = true;
+  ASSERT_TRUE(m_session->IsTableExists("InvTmp_7_1_3", exists).IsOK());
+  EXPECT_FALSE(exists);
+  ASSERT_TRUE(m_session->IsTableExists("tbl_Keep", exists).IsOK());
+  EXPECT_TRUE(exists);
 }
 
 TEST_P(GarnerDb, DefaultViewsOfTwoUsersNeverShareATable) {
