@@ -74,6 +74,32 @@ TEST(GarnerTexts, InsertSelectPerKindAndDialect) {
   EXPECT_EQ("insert into T select F from KLDDB..view_x where  1=1  and 0 = 0 ", BuildWriteOneText(p, 0));
 }
 
+TEST(GarnerTexts, BoardAndPortCopies) {
+  CopyPieces p;
+  p.kind = INV_RES_BOARD;
+  p.view = {"nemgr_x", "view_b", 1, 0, 0};
+  p.tempTable = "T";
+  p.fields = "F";
+  p.markerTable = "M";
+  p.markerJoin = " iUserID=3";
+  p.condition = " 1=1 ";
+  p.mngTable = "D";
+  EXPECT_EQ(
+      "insert into T select F,strUserMarker,1,0 from nemgr_x.view_b inner join D on nemgr_x.view_b.iDevId = D.ID1 "
+      " left outer join M on  iUserID=3 where  1=1 ",
+      BuildWriteOneText(p, 3));
+  p.kind = INV_RES_PORT;
+  p.mngTable.clear();
+  p.filterTable = "flt";
+  EXPECT_EQ(
+      "insert into T select F ,null,1,0 from nemgr_x..view_b inner join  tempdb..flt on nemgr_x..view_b.iDevId =  "
+      "tempdb..flt.iNeFilterId  where  1=1 ",
+      BuildWritePortText(p, 0));
+  EXPECT_EQ(0u, BuildPortMarkerUpdateText("T", 9, 2).find("MERGE INTO T USING ( SELECT T.ROWID AS ROW_ID"));
+  EXPECT_NE(std::string::npos, BuildPortMarkerUpdateText("T", 9, 2).find("ON(T.ROWID = src.ROW_ID)when matched"));
+  EXPECT_EQ(0u, BuildPortMarkerUpdateText("T", 9, 0).find("Update T set strUserMarker = b.strUserMarker  from T as a"));
+}
+
 TEST(GarnerTexts, MarkerJoinSkipsUnsafeColumns) {
   EXPECT_EQ(" iUserID=12 and iDevIdMarker=V.iDevId and iShelfNoMarker=V.iShelfNo",
             GenerateUserMarkerIndexSql(12, "V", {"iDevIdMarker", "iShelfNoMarker", "a'bMarker", "x.yMarker"}));
