@@ -138,16 +138,19 @@ int CreateTable(const CInventoryDbEngine& e, int32_t kind, const std::string& na
   const Vocab& v = Of(kind);
   const int db = detail::DbKind();
   std::string text = BuildCreateTmpTableSql(kind, db, name);
+  uint64_t rc;
   if (db == 2) {
-    detail::TraceSql("", text);
-    return 0;
+    // Kind 2 has no catalogue statement for the layouts: its own text runs,
+    // so that the table the copies fill exists.
+    rc = detail::Run(e.GetDBConn(), "", dao::CParamSet(), text, nullptr);
+  } else {
+    dao::CParamSet p;
+    p.Set("tableName", Txt(name));
+    size_t open = text.find(" (");
+    p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
+    std::string id = std::string(v.stmt) + (db == 0 ? "__branch_1" : "__branch_0");
+    rc = detail::Run(e.GetDBConn(), id, p, text, nullptr);
   }
-  dao::CParamSet p;
-  p.Set("tableName", Txt(name));
-  size_t open = text.find(" (");
-  p.Set("columns", Txt(open == std::string::npos ? std::string() : text.substr(open + 2, text.size() - open - 3)));
-  std::string id = std::string(v.stmt) + (db == 0 ? "__branch_1" : "__branch_0");
-  uint64_t rc = detail::Run(e.GetDBConn(), id, p, text, nullptr);
   if (rc != 0) {
     if (v.context != nullptr) detail::Dbg(1, "%s", v.context);
     detail::ImplError(1, v.failure != nullptr ? v.failure : "Create temp table", static_cast<int64_t>(rc), __LINE__);
