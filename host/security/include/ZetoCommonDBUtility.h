@@ -26,6 +26,11 @@ class ZetoCommonDBUtility {
   }
   static int ZetoGetUserName(unsigned int userId, std::string& name);
 
+  // The administrator's user id: the setting "security.adminUserID" of the
+  // deployment file, 1 when it has none. The administrator sees every device.
+  static unsigned int GetAdminID();
+  static bool isAdmin(unsigned int userId) { return userId == GetAdminID(); }
+
   static int ZetoGetUserIDByName(const std::string& name, unsigned int& userId);
 
   // The NEs the user manages, ascending, appended to out: those of filter

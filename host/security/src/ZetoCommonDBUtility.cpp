@@ -1,8 +1,10 @@
 #include "ZetoCommonDBUtility.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "SysConfReader.h"
 #include "ZetoHostLog.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
@@ -38,6 +40,19 @@ int ZetoCommonDBUtility::ZetoGetUserName(unsigned int userId, char* out, size_t 
   }
   std::memcpy(out, name.c_str(), name.size() + 1);
   return 1;
+}
+
+unsigned int ZetoCommonDBUtility::GetAdminID() {
+  std::string text = ZETOcommon::SysConfReader::Instance()->getText("security/adminUserID");
+  if (text.empty()) return 1;
+  char* end = nullptr;
+  unsigned long id = std::strtoul(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || id == 0 || id > 0xFFFFFFFFul) {
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "security.adminUserID \"%s\" is not a user id; the administrator is user 1",
+                text.c_str());
+    return 1;
+  }
+  return static_cast<unsigned int>(id);
 }
 
 int ZetoCommonDBUtility::ZetoGetUserIDByName(const std::string& name, unsigned int& userId) {
