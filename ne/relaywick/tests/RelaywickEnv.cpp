@@ -99,7 +99,7 @@ void WriteScript(const std::string& json) {
   std::rename(tmp.c_str(), PeerScript().c_str());
 }
 
-void Start() {
+void Start(const std::vector<std::string>& peerEnv) {
   Env& e = E();
   if (e.started) return;
   e.started = true;
@@ -112,12 +112,17 @@ void Start() {
   WriteScript("{}");
   const std::string ready = e.dir->File("peer.ready");
   e.peer.reset(new tolva_test::ChildProcess());
-  e.peer->Start(
-      {tolva_test::BinaryPath("tolva-launch"), "--name", "relaypeer", "relaypeer"},
-      {"APP_CONF_FILE=" + conf, "APP_ROOT=" + e.dir->Path(), "RELAYPEER_PROC=" + std::to_string(kPeer),
-       "RELAYPEER_TM=" + std::to_string(kPeerTm), "RELAYPEER_SCRIPT=" + PeerScript(), "RELAYPEER_LOG=" + PeerLog(),
-       "RELAYPEER_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-      e.dir->File("peer.out"));
+  std::vector<std::string> env = {"APP_CONF_FILE=" + conf,
+                                  "APP_ROOT=" + e.dir->Path(),
+                                  "RELAYPEER_PROC=" + std::to_string(kPeer),
+                                  "RELAYPEER_TM=" + std::to_string(kPeerTm),
+                                  "RELAYPEER_SCRIPT=" + PeerScript(),
+                                  "RELAYPEER_LOG=" + PeerLog(),
+                                  "RELAYPEER_READY=" + ready,
+                                  "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+  env.insert(env.end(), peerEnv.begin(), peerEnv.end());
+  e.peer->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "relaypeer", "relaypeer"}, env,
+                e.dir->File("peer.out"));
   WaitForFile(ready, 15000);
 }
 

@@ -21,8 +21,9 @@ constexpr uint16_t kSelf = 9201;
 constexpr uint16_t kPeer = 9301;
 constexpr uint8_t kPeerTm = 7;
 
-// Starts NATS, relaypeer and this process's registration once.
-void Start();
+// Starts NATS, relaypeer (with the extra environment entries given) and this
+// process's registration once.
+void Start(const std::vector<std::string>& peerEnv = {});
 void Stop();
 tolva_test::TempDir& Dir();
 std::string PeerScript();  // the script file relaypeer reads

@@ -1,5 +1,6 @@
 // Serving process behind the dispatcher (see README.md).
 #include <json/json.h>
+#include <nats/nats.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
 
 namespace {
 
@@ -126,6 +128,15 @@ void WriteReady() {
   }
 }
 
+// Raw request/reply beside the framework, for benchmarks: a request on
+// "relaypeer.raw.<number>" is answered with RELAYPEER_RAW_REPLY bytes.
+void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
+  static const std::string reply(static_cast<size_t>(std::atoi(std::getenv("RELAYPEER_RAW_REPLY"))), 'r');
+  if (natsMsg_GetReply(msg) != nullptr)
+    natsConnection_Publish(nc, natsMsg_GetReply(msg), reply.data(), static_cast<int>(reply.size()));
+  natsMsg_Destroy(msg);
+}
+
 int EnvInt(const char* name, int def) {
   const char* v = std::getenv(name);
   return v != nullptr ? std::atoi(v) : def;
@@ -150,8 +161,18 @@ extern "C" int Bootstrap(int, char**) {
     CmdTableEntry e{tm, cmds[i].code, &CreateTETask, cmds[i].req, cmds[i].rsp, 0, &OnForwarded};
     ZetoTaskCreator::Instance()->RegisterCmd(e);
   }
+  natsSubscription* raw = nullptr;
+  auto* nc = static_cast<natsConnection*>(ZetoTransport::Instance()->NatsConnection());
+  if (std::getenv("RELAYPEER_RAW_REPLY") != nullptr && nc != nullptr) {
+    natsConnection_Subscribe(&raw, nc, ("relaypeer.raw." + std::to_string(proc)).c_str(), &OnRaw, nullptr);
+    natsConnection_Flush(nc);
+  }
   WriteReady();
   app->Run();
+  if (raw != nullptr) {
+    natsSubscription_Unsubscribe(raw);
+    natsSubscription_Destroy(raw);
+  }
   app->ExitThreads();
   ZetoWaitThreadExit();
   ZetoAppMgr::Destroy();
