@@ -38,4 +38,9 @@ class ZetoCommonDBUtility {
   // arguments are accepted for the callers' sake and not used.
   static int ZetoGetMngDevice(unsigned int userId, const std::set<uint32_t>* filter, std::list<uint32_t>* out,
                               int reserved = 0, bool reservedFlag = false);
+
+  // True when the user exists, is enabled and belongs to the administrators
+  // group of the user directory (tolva-token add-admin). False otherwise,
+  // also when the directory cannot be read.
+  static bool isInAdmins(unsigned int userId);
 };

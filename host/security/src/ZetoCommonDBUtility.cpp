@@ -77,3 +77,17 @@ int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<ui
     if (filter == nullptr || filter->empty() || filter->count(ne) != 0) out->push_back(ne);
   return 1;
 }
+
+bool ZetoCommonDBUtility::isInAdmins(unsigned int userId) {
+  ZetoSecUser user;
+  int rc = ZetoGetSecStore().GetUser(userId, user);
+  if (rc != 0 || !user.enabled) return false;
+  bool member = false;
+  rc = ZetoGetSecStore().IsAdministrator(userId, member);
+  if (rc != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "isInAdmins: user %u: the administrators group cannot be read (0x%X)", userId,
+                rc);
+    return false;
+  }
+  return member;
+}
