@@ -473,6 +473,14 @@ bool ZetoAppMgr::DelTimer(long timerId) {
   return m_impl->timers.erase(timerId) != 0;
 }
 
+bool ZetoAppMgr::RetargetTimer(long timerId, uint16_t taskId) {
+  std::lock_guard<std::mutex> lock(m_impl->timerMutex);
+  auto it = m_impl->timers.find(timerId);
+  if (it == m_impl->timers.end()) return false;
+  it->second.task = taskId;
+  return true;
+}
+
 bool ZetoAppMgr::TimerAlive(long timerId) { return m_impl->Alive(timerId); }
 
 void ZetoSetDispatchHooks(void (*begin)(const CmdMSG*), void (*end)()) {
@@ -550,6 +558,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
             ZetoHostLog(ZETO_HLOG_ERROR, kLog, "command 0x%x: the handler threw", msg->m_ulCmdCode);
             err = ZETO_ERR_HANDLER;
           }
+          if (err == ZETO_SUCCESS) err = task->m_ulCmdError.load();
           if (rsp != nullptr) {
             answer = true;
             if (err == ZETO_SUCCESS && codec->encode(rsp, body) != 0) {

@@ -175,13 +175,17 @@ void ZetoTaskMgr::RemoveTask(ZetoTask* task) {
 }
 
 bool ZetoTaskMgr::ReKeyTask(ZetoTask* task, uint16_t newId) {
-  std::lock_guard<std::mutex> lock(m_taskMutex);
-  auto it = m_tasks.find(newId);
-  if (it != m_tasks.end() && it->second != task) return false;
-  auto old = m_tasks.find(task->GetTaskID());
-  if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
-  task->SetTaskID(newId);
-  m_tasks[newId] = task;
+  {
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    auto it = m_tasks.find(newId);
+    if (it != m_tasks.end() && it->second != task) return false;
+    auto old = m_tasks.find(task->GetTaskID());
+    if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
+    task->SetTaskID(newId);
+    m_tasks[newId] = task;
+  }
+  // Timers armed before the task got its number (by its constructor) follow it.
+  task->RetargetTimers();
   return true;
 }
 

@@ -473,3 +473,50 @@ TEST_F(FrameworkTest, AnAnswerThatComesBeforeTheWaitIsKeptForIt) {
   std::lock_guard<std::mutex> lock(task->mutex);
   EXPECT_EQ(std::vector<std::string>{"unasked"}, task->received);
 }
+
+namespace {
+
+// Arms its timer in the constructor, before it gets its static number.
+class EarlyTimerTask : public Collector {
+ public:
+  explicit EarlyTimerTask(ZetoTaskMgr* mgr) : Collector(mgr) { timer = SetTaskTimeInterval(5); }
+  long timer;
+};
+
+TEST_F(FrameworkTest, TimersArmedBeforeTheStaticNumberFollowTheTask) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
+  auto* task = new EarlyTimerTask(mgr);
+  ASSERT_GT(task->timer, 0);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 77));
+  clock.Advance(std::chrono::seconds(5));
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 1; }));
+  EXPECT_EQ(0, task->DelTaskTimeInterval(task->timer));
+  zeto::SetClock(nullptr);
+}
+
+// A handler that ends its command with an error code.
+int g_errorHandlerRuns = 0;
+void ErrorHandler(AsnType*, AsnType*, ZetoGnlTask*) {
+  ++g_errorHandlerRuns;
+  ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED);
+}
+
+TEST_F(FrameworkTest, AHandlerCanEndItsCommandWithAnErrorCode) {
+  EXPECT_EQ(ZETO_ERR_NULL_MSG, ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED));  // outside a command
+  CmdTableEntry e{};
+  e.m_ulTaskMgrId = 14;
+  e.m_ulCmdCode = 0x7A01;
+  e.m_pfnHandler = &ErrorHandler;
+  ASSERT_EQ(0, ZetoTaskCreator::Instance()->RegisterCmd(e));
+  CmdMSG* answer = nullptr;
+  ASSERT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7A01, ""), answer, 5));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer));
+  EXPECT_EQ(1, g_errorHandlerRuns);
+  delete answer;
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x7A01);
+}
+
+}  // namespace
