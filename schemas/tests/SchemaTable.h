@@ -19,8 +19,10 @@ struct FieldRow {
   short index;
   char kind;
   unsigned code;
-  const char* typeName;
+  const char* typeName;  // for 'b': the registered name of an enumeration or subtype, else null
   unsigned char holding;
+  bool required = false;  // held may-be-empty but mandatory on the wire
+  bool secret = false;    // a credential, printed masked
 };
 
 struct ClassRow {

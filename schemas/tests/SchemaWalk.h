@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <cstdio>
@@ -206,6 +207,12 @@ inline void JsonSeq(const AsnSequence& m, std::string& out) {
   for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
     const refl::CAttribInfor& a = ci.GetAttrib(i);
     AsnType* v = ValueOf(m, a);
+    // A mandatory member held may-be-empty travels as its type's default.
+    std::unique_ptr<AsnType> dflt;
+    if (!v && a.GetType().IsRequired()) {
+      dflt.reset(static_cast<AsnType*>(a.GetType().CreateObject()));
+      v = dflt.get();
+    }
     if (!v) continue;
     if (!first) out += ", ";
     first = false;

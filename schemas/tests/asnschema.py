@@ -14,6 +14,8 @@ Understood forms (all the schema files use):
     Name ::= SEQUENCE OF Elem     -- @plain   (full when not marked)
     Name ::= SEQUENCE { field [n] Type OPTIONAL, ... }
     Name ::= ENUMERATED { a(0), b(1) }
+    Name ::= INTEGER              -- @subtype   (or ENUMERATED)
+    field Type,                   -- @nullable  or @secret on the field's line
     Name ::= CHOICE { alt Type, ... }
     END
 
@@ -31,6 +33,8 @@ class Field:
     def __init__(self, name, type_, optional, tag):
         self.name, self.type, self.optional, self.tag = name, type_, optional, tag
         self.index = -1
+        self.nullable = False  # -- @nullable: mandatory, held may-be-empty
+        self.secret = False    # -- @secret: printed masked
 
 
 class Seq:
@@ -44,8 +48,11 @@ class Choice:
 
 
 class Enum:
-    def __init__(self, module, name, items):
+    """An ENUMERATED (code 10) or an INTEGER or ENUMERATED @subtype (code 2
+    or 10, whose copies are of the base class)."""
+    def __init__(self, module, name, items, code=10, subtype=False):
         self.module, self.name, self.items = module, name, items
+        self.code, self.subtype = code, subtype
 
 
 class List:
@@ -93,7 +100,14 @@ def read_module(path):
     for em in re.finditer(r'^(\w+)\s*::=\s*ENUMERATED\s*\{(.*?)\}', body, re.M | re.S):
         items = [(n, int(v)) for n, v in re.findall(r'(\w+)\((-?\d+)\)', em.group(2))]
         m.types.append(Enum(m, em.group(1), items))
+    for em in re.finditer(r'^(\w+)\s*::=\s*(INTEGER|ENUMERATED)\s*--\s*@subtype', body, re.M):
+        m.types.append(Enum(m, em.group(1), [], 2 if em.group(2) == 'INTEGER' else 10, True))
     for sm in re.finditer(r'^(\w+)\s*::=\s*(SEQUENCE|CHOICE)\s*\{(.*?)\}', body, re.M | re.S):
+        marks = {}
+        for line in sm.group(3).split('\n'):
+            lm = re.match(r'^\s*(\w+)\s[^-]*--(.*)$', line)
+            if lm:
+                marks[lm.group(1)] = lm.group(2)
         fields = []
         for fl in re.sub(r'--[^\n]*', '', sm.group(3)).split(','):
             fl = ' '.join(fl.split())
@@ -104,6 +118,8 @@ def read_module(path):
                 raise ValueError('%s: cannot read field %r' % (path, fl))
             fields.append(Field(fm.group(1), fm.group(3), bool(fm.group(4)),
                                 int(fm.group(2)) if fm.group(2) else None))
+            fields[-1].nullable = '@nullable' in marks.get(fm.group(1), '')
+            fields[-1].secret = '@secret' in marks.get(fm.group(1), '')
         tagged = any(f.tag is not None for f in fields)
         k = 0
         for f in fields:

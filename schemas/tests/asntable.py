@@ -29,12 +29,15 @@ def main():
                 classes.append(t)
 
     def row_of(f, optional):
-        hold = 'kHoldMayNull' if optional else 'kHoldValue'
+        nullable = getattr(f, 'nullable', False)
+        hold = 'kHoldMayNull' if optional or nullable else 'kHoldValue'
+        extra = ', %s, %s' % ('true' if nullable else 'false', 'true' if getattr(f, 'secret', False) else 'false')
         if f.type in asnschema.BASIC:
-            return '{"%s", %d, \'b\', %d, nullptr, %s}' % (f.name, f.index, asnschema.BASIC[f.type], hold)
+            return '{"%s", %d, \'b\', %d, nullptr, %s%s}' % (f.name, f.index, asnschema.BASIC[f.type], hold, extra)
         r = names[f.type]
         if isinstance(r, asnschema.Enum):
-            return '{"%s", %d, \'b\', 10, "%s", %s}' % (f.name, f.index, asnschema.qualified(r), hold)
+            name = asnschema.qualified(r) if r.code == 10 else r.name
+            return '{"%s", %d, \'b\', %d, "%s", %s%s}' % (f.name, f.index, r.code, name, hold, extra)
         if isinstance(r, asnschema.Seq):
             if not optional:
                 hold = 'kHoldNonNull'

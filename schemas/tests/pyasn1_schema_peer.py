@@ -37,7 +37,7 @@ class Specs:
             if isinstance(t, asnschema.List):
                 cls = type(t.name, (univ.SequenceOf,), {'componentType': self.spec(t.elem)})
             elif isinstance(t, asnschema.Enum):
-                cls = type(t.name, (univ.Enumerated,), {})
+                cls = type(t.name, (univ.Integer if t.code == 2 else univ.Enumerated,), {})
             else:
                 nts = []
                 for f in t.fields:

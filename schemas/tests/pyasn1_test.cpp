@@ -46,8 +46,24 @@ TEST(SchemaPyasn1, EveryClassParsesIntoTheExpectedStructure) {
         names.push_back(std::string(row.qname) + (optionals ? " (all OPTIONAL)" : " (no OPTIONAL)"));
       }
     }
+    // Every list class too, so that a schema of lists alone is sampled.
+    for (size_t i = 0; i < schematable::kListCount; ++i) {
+      const schematable::ListRow& row = schematable::kLists[i];
+      namespaces.insert(row.file);
+      std::unique_ptr<AsnType> l(row.create());
+      schemawalk::Filler fill;
+      fill.maxDepth = 3;
+      fill.FillList(l.get(), row, 0);
+      std::string bytes;
+      ASSERT_TRUE(AsnEncode(*l, bytes, 1 << 24)) << row.qname;
+      std::string json;
+      schemawalk::Json(*l, json);
+      f << row.name << ' ' << Hex(bytes) << '\n';
+      expected.push_back(json);
+      names.push_back(row.qname);
+    }
   }
-  EXPECT_EQ(namespaces.size(), 18u);
+  EXPECT_EQ(namespaces.size(), 28u);
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py",
                        tolva_test::SourceDir() + "/schemas", samples},

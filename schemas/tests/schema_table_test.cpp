@@ -73,9 +73,9 @@ class EveryList : public ::testing::TestWithParam<const ListRow*> {};
 TEST(SchemaTable, CoversEverySchema) {
   std::set<std::string> files;
   for (const ClassRow* r : AllClasses()) files.insert(r->file);
-  EXPECT_EQ(files.size(), 18u);
-  EXPECT_GE(schematable::kClassCount, 170u);
-  EXPECT_GE(schematable::kListCount, 70u);
+  EXPECT_EQ(files.size(), 27u);  // and qinvipcommonop, which holds a list only
+  EXPECT_GE(schematable::kClassCount, 340u);
+  EXPECT_GE(schematable::kListCount, 115u);
 }
 
 // The description: short name, fields in declaration order with their
@@ -95,6 +95,8 @@ TEST_P(EveryClass, DescriptionMatchesTheSchema) {
     EXPECT_STREQ(a.GetName(), f.name);
     EXPECT_EQ(a.GetIndex(), f.index);
     EXPECT_EQ(a.GetType().GetHolding(), f.holding);
+    EXPECT_EQ(a.GetType().IsRequired(), f.required);
+    EXPECT_EQ(a.GetType().IsSecret(), f.secret);
     switch (f.kind) {
       case 'b':
         ASSERT_EQ(a.GetType().GetKind(), TI::Kind_CustomBasic);
@@ -185,12 +187,14 @@ TEST_P(EveryClass, RoundTripIsByteIdentical) {
     EXPECT_TRUE(back->IsEqual(*s));
     EXPECT_EQ(Enc(*back), once);
   }
-  // Without OPTIONAL members the encoding carries the mandatory fields only.
+  // Without OPTIONAL members the encoding carries the mandatory fields only
+  // (a mandatory member held may-be-empty goes out, and comes back, as its
+  // type's default).
   std::unique_ptr<AsnSequence> none = Dec(row, Enc(*samples[1]));
   ASSERT_TRUE(none);
   const refl::CClassInfor& ci = none->ClassInfor();
   for (size_t i = 0; i < ci.GetAttribCount(); ++i) {
-    if (ci.GetAttrib(i).GetType().MayBeNull()) {
+    if (ci.GetAttrib(i).GetType().MayBeNull() && !ci.GetAttrib(i).GetType().IsRequired()) {
       EXPECT_EQ(schemawalk::ValueOf(*none, ci.GetAttrib(i)), nullptr) << ci.GetAttrib(i).GetName();
     }
   }
@@ -246,9 +250,10 @@ TEST(SchemaTable, BasicTypeDescriptorsAreSharedPerSchemaFile) {
       auto key = std::make_pair(std::string(row->file), std::string(bt->GetName()));
       auto it = seen.emplace(key, bt).first;
       EXPECT_EQ(it->second, bt) << row->qname << "." << ci.GetAttrib(i).GetName();
-      if (bt->GetTypeCode() == 10) {
-        // An enumeration: described under its qualified name.
-        EXPECT_NE(std::string(bt->GetName()).find("::"), std::string::npos) << bt->GetName();
+      if (row->fields[i].typeName) {
+        // An enumeration (under its qualified name) or an INTEGER or
+        // ENUMERATED subtype (under its own).
+        EXPECT_STREQ(bt->GetName(), row->fields[i].typeName);
         EXPECT_EQ(bt->GetBaseDataType(), refl::Enum::DT_Int);
         continue;
       }

@@ -24,12 +24,20 @@ Input: one ASN.1 module per file.
         name      OCTET STRING,
         next      QAsnOther,          (a mandatory nested message)
         link      QAsnOther OPTIONAL, (OPTIONAL: numbered 0, 1, 2 ... in order)
-        kind      INTEGER,            -- @nullable  (mandatory, held as may-be-empty)
+        kind      INTEGER,            -- @nullable  (mandatory, held as may-be-empty;
+                                                 encoded with its type's default
+                                                 while empty)
+        pass      OCTET STRING,       -- @secret  (a credential: printed masked)
         ids       QAsnIdList
     }
     QAsnIdList ::= SEQUENCE OF TinyInt          -- @plain  (or @full)
     QAsnState ::= ENUMERATED { up(0), down(1) }
     QAsnLevel ::= INTEGER { low(1), high(2) }   (a named AsnInt subclass)
+    QAsnKind ::= INTEGER                  -- @subtype
+    QAsnDay ::= ENUMERATED                -- @subtype
+                 (a class of its own, registered under its name, whose Clone
+                  and typeName are the base's: a copy is a plain AsnInt or
+                  AsnEnum; named values are allowed as with the others)
     QAsnValue ::= CHOICE { num INTEGER, text OCTET STRING }   -- @extag
     END
 
@@ -284,6 +292,17 @@ class Parser:
                 owner.annots.append((text, line))
             else:
                 owner.annots.append(text)
+        # A @subtype is a class of its own of INTEGER or ENUMERATED that keeps
+        # the base class's Clone and typeName (a copy is a plain AsnInt or
+        # AsnEnum); resolved here so that importing modules see it too.
+        for t in mod.types:
+            t.subtype = any(a == 'subtype' for a, _ in t.annots)
+            if t.subtype and t.kind == 'alias' and t.target == 'INTEGER':
+                t.kind, t.asnbase, t.typecode = 'enum', 'AsnInt', 2
+            elif t.subtype and t.kind != 'enum':
+                raise self.err('@subtype applies to INTEGER and ENUMERATED types only (%s)' % t.name, t.line)
+            elif getattr(t, 'bare', False) and not t.subtype:
+                raise self.err('ENUMERATED %s without named values must be a @subtype' % t.name, t.line)
         return mod
 
     def module_annot(self, mod, text, line):
@@ -342,6 +361,14 @@ class Parser:
                 else:
                     t.fields.append(self.parse_field(name))
             self.take('}')
+            return t
+        if v == 'ENUMERATED' and self.peek(1) != '{':
+            # ENUMERATED without named values: only as a @subtype
+            self.take()
+            t = TypeDef(name, 'enum', line)
+            t.asnbase, t.typecode, t.bare = 'AsnEnum', 10, True
+            while self.peek() == '(':
+                self.skip_balanced('(', ')')
             return t
         if v == 'ENUMERATED' or (v == 'INTEGER' and self.peek(1) == '{'):
             self.take()
@@ -568,6 +595,8 @@ class Generator:
                     continue
                 if t.kind in ('seq', 'choice') and text in ('extag', 'plain'):
                     continue
+                if t.kind == 'enum' and text == 'subtype':
+                    continue
                 raise AsnError('%s:%d: annotation @%s does not apply to %s' % (mod.path, line, text, t.name))
         for t in self.lists:
             annots = [a for a, _ in t.annots]
@@ -591,7 +620,7 @@ class Generator:
                     raise AsnError('%s:%d: member %s twice in %s' % (mod.path, f.line, f.name, t.name))
                 names.add(f.name)
                 for a in f.annots:
-                    if a not in ('tiny', 'int', 'nullable'):
+                    if a not in ('tiny', 'int', 'nullable', 'secret'):
                         raise AsnError('%s:%d: unknown member annotation @%s' % (mod.path, f.line, a))
                 if f.tag is not None:
                     f.index = f.tag
@@ -686,8 +715,9 @@ class Generator:
             out.append('  %s() {}' % t.name)
             out.append('  %s(long long v) : %s(v) {}  // NOLINT' % (t.name, t.asnbase))
             out.append('  ~%s() override;' % t.name)
-            out.append('  %s* Clone() const override;' % t.name)
-            out.append('  const char* typeName() const override;')
+            if not t.subtype:
+                out.append('  %s* Clone() const override;' % t.name)
+                out.append('  const char* typeName() const override;')
             out.append('  static void* ReflCreate();')
             out.append('  static void ReflDestroy(void* p);')
             out.append('};\n')
@@ -782,8 +812,11 @@ class Generator:
                 cls = '&%s::ReflClassInfor' % f.cxx
             else:
                 lst = '&' + self.list_def[id(f.res)]
-            rows.append('    {offsetof(%s, %s), "%s", %d, asnrt::HOLD_%s, %s, %s, %s},' %
-                        (t.name, f.name, f.name, f.index, f.holding, basic, cls, lst))
+            hold = 'asnrt::HOLD_%s' % f.holding
+            if 'secret' in f.annots:
+                hold = '(%s | asnrt::HOLD_SECRET)' % hold
+            rows.append('    {offsetof(%s, %s), "%s", %d, %s, %s, %s, %s},' %
+                        (t.name, f.name, f.name, f.index, hold, basic, cls, lst))
         return rows
 
     # ---- source ----
@@ -834,8 +867,9 @@ class Generator:
         for t in self.enums:
             n = t.name
             out.append('%s::~%s() {}' % (n, n))
-            out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
-            out.append('const char* %s::typeName() const { return "%s"; }' % (n, n))
+            if not t.subtype:
+                out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
+                out.append('const char* %s::typeName() const { return "%s"; }' % (n, n))
             out.append('void* %s::ReflCreate() { return new %s(); }' % (n, n))
             out.append('void %s::ReflDestroy(void* p) { delete static_cast<%s*>(p); }' % (n, n))
             out.append('')

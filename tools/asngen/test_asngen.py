@@ -140,6 +140,41 @@ END
         self.assertIn('{"ex::ESort", sizeof(::ex::ESort)', c)
         self.assertIn('{"ELevel", sizeof(::ex::ELevel)', c)
 
+    def test_subtypes_keep_the_base_clone_and_type_name(self):
+        rc, err, out = run({'s.asn': 'S DEFINITIONS ::= BEGIN\nSKind ::= INTEGER  -- @subtype\n'
+                            'SDay ::= ENUMERATED  -- @subtype\nSLevel ::= INTEGER { low(1) }  -- @subtype\n'
+                            'SMsg ::= SEQUENCE { k SKind, d SDay, l SLevel }\nEND\n'})
+        self.assertEqual(rc, 0, err)
+        h = read(out, 's.h')
+        c = read(out, 's.cpp')
+        for n, base in (('SKind', 'AsnInt'), ('SDay', 'AsnEnum'), ('SLevel', 'AsnInt')):
+            cls = h[h.index('class %s ' % n):]
+            cls = cls[:cls.index('};')]
+            self.assertIn('class %s : public %s {' % (n, base), cls)
+            self.assertNotIn('Clone', cls)
+            self.assertNotIn('typeName', cls)
+            self.assertNotIn('%s::Clone' % n, c)
+        self.assertIn('    low = 1,', h)
+        for want in ['{"SKind", sizeof(::SKind), &::SKind::ReflCreate, &::SKind::ReflDestroy, refl::Enum::DT_Int, 2,',
+                     '{"SDay", sizeof(::SDay), &::SDay::ReflCreate, &::SDay::ReflDestroy, refl::Enum::DT_Int, 10,']:
+            self.assertIn(want, c)
+        # Without @subtype an ENUMERATED needs its named values.
+        rc, err, _ = run({'b.asn': 'B DEFINITIONS ::= BEGIN\nBDay ::= ENUMERATED\nEND\n'})
+        self.assertEqual(rc, 1)
+        self.assertIn('must be a @subtype', err)
+        rc, err, _ = run({'b.asn': 'B DEFINITIONS ::= BEGIN\nBS ::= OCTET STRING  -- @subtype\nEND\n'})
+        self.assertEqual(rc, 1)
+        self.assertIn('@subtype applies to INTEGER and ENUMERATED', err)
+
+    def test_secret_members_are_flagged(self):
+        rc, err, out = run({'p.asn': 'P DEFINITIONS ::= BEGIN\nPMsg ::= SEQUENCE {\n  name OCTET STRING,\n'
+                            '  pass OCTET STRING OPTIONAL,  -- @secret\n  pin INTEGER  -- @secret\n}\nEND\n'})
+        self.assertEqual(rc, 0, err)
+        c = read(out, 'p.cpp')
+        self.assertIn('"name", -1, asnrt::HOLD_VALUE,', c)
+        self.assertIn('"pass", 0, (asnrt::HOLD_MAYNULL | asnrt::HOLD_SECRET),', c)
+        self.assertIn('"pin", -1, (asnrt::HOLD_VALUE | asnrt::HOLD_SECRET),', c)
+
     def test_imports_across_modules(self):
         other = 'Base DEFINITIONS ::= BEGIN\nBItem ::= SEQUENCE { v INTEGER }\nBList ::= SEQUENCE OF BItem\nEND\n'
         use = ('-- @namespace u\nUse DEFINITIONS ::= BEGIN\nIMPORTS BItem, BList FROM Base;\n'

@@ -8,7 +8,8 @@
 // descriptor: a basic type points at the module's one cached descriptor of
 // that type (built on first need), a message class at its description, a list
 // becomes the custom type (qualified name, size, create, destroy, 41); then
-// the holding bits are set (0x12 owning pointer, 0x19 may be empty).
+// the holding bits are set (0x12 owning pointer, 0x19 may be empty, 0x40
+// mandatory although may be empty, 0x80 a credential).
 
 #include <cstddef>
 
@@ -47,7 +48,8 @@ enum FieldHolding : unsigned char {
   HOLD_VALUE = 0,
   HOLD_NONNULL = 0x12,
   HOLD_MAYNULL = 0x19,
-  HOLD_MAYNULL_REQUIRED = 0x19 | 0x40  // may be empty but mandatory on the wire
+  HOLD_MAYNULL_REQUIRED = 0x19 | 0x40,  // may be empty but mandatory on the wire
+  HOLD_SECRET = 0x80                    // added to any of the above: a credential, printed masked
 };
 
 // One field: exactly one of basic, cls and list is set.

@@ -24,6 +24,9 @@ class CRefrence;
 class CClassInfor;
 }  // namespace refl
 
+// What Print writes in place of a member marked as a credential.
+extern const char kAsnMaskedValue[];
+
 class AsnSequence : public AsnType {
  public:
   AsnSequence() = default;

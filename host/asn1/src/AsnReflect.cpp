@@ -28,6 +28,7 @@ void RegisterAsnFields(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum ac
     if (f.holding != HOLD_VALUE) {
       d.SetHolding(f.holding & 0x3F);
       d.SetRequired((f.holding & 0x40) != 0);
+      d.SetSecret((f.holding & HOLD_SECRET) != 0);
     }
   }
 }

@@ -96,6 +96,8 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
 }  // namespace plan
 }  // namespace asnrt
 
+const char kAsnMaskedValue[] = "\"******\"";
+
 AsnSequence::~AsnSequence() = default;
 AsnSequence_ExTag::~AsnSequence_ExTag() = default;
 
@@ -199,7 +201,10 @@ void AsnSequence::Print(std::ostream& os, unsigned long indent, bool newLine) co
     }
     first = false;
     os << a.GetName() << ' ';
-    f->Print(os, indent + 1, newLine);
+    if (a.GetType().IsSecret())
+      os << kAsnMaskedValue;  // a credential never reaches a print or a trace
+    else
+      f->Print(os, indent + 1, newLine);
   }
   if (newLine) {
     os << '\n';

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes into AsnDecode of the test messages and
 // of messages of the physical-location, slide-window (with its CHOICE),
-// equipment-tree, subrack and shelf-report schemas. The first byte picks the
+// equipment-tree, subrack and shelf-report schemas, of the EMS interface and
+// local NM schemas and of the IP allocation schemas. The first byte picks the
 // message class, the rest is the encoding. Whatever
 // decodes must encode, decode and encode again to the same bytes.
 #include <cstdint>
@@ -9,17 +10,27 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "asncorvel.h"
+#include "asnemsif.h"
 #include "asninv_slidewindow.h"
 #include "asninventorymgr.h"
+#include "asnkolnacommon.h"
+#include "asnkolnadalarm.h"
 #include "asnother.h"
 #include "asntest.h"
+#include "asnverdan.h"
+#include "qconcordmgripalloc.h"
 #include "qinventoryequipmenttree.h"
+#include "qinventoryne.h"
+#include "qinventorynm.h"
 #include "qinventoryshelf.h"
 #include "qinventorysubrack.h"
+#include "qinvipcommonmodel.h"
+#include "qinvipcommonop.h"
 
 namespace {
 AsnType* Make(uint8_t which) {
-  switch (which % 20) {
+  switch (which % 32) {
     case 0:
       return new asntest::TAddress();
     case 1:
@@ -58,8 +69,32 @@ AsnType* Make(uint8_t which) {
       return new qinventorysubrack::QAsnGetSubRackInfoRsp();
     case 18:
       return new qinventoryshelf::QAsnDelShelfRpt();
-    default:
+    case 19:
       return new qinventoryshelf::QAsnShelfInfo();
+    case 20:
+      return new AsnEmsIfCreateDevReq();
+    case 21:
+      return new AsnMmlPara();
+    case 22:
+      return new asnverdan::AsnLoadNMAttribRsp();
+    case 23:
+      return new qinventorynm::QGetAsnNMInfoListRsp();
+    case 24:
+      return new asnkolnadalarm::AsnSynNEAlmRetList();
+    case 25:
+      return new asncorvel::AsnGetResultFileListReq();
+    case 26:
+      return new asnkolnacommon::AsnCfgIPRangeReq();
+    case 27:
+      return new qconcordmgripalloc::QAsnGetPortIpRsp();
+    case 28:
+      return new qinvipcommonop::QAsnMplsInfoChangeRpt();
+    case 29:
+      return new qconcordmgripalloc::QAsnSynUsedIPRsp();
+    case 30:
+      return new qinventoryne::QAsnCreateNERpt();
+    default:
+      return new qinvipcommonmodel::QAsnIPV6Config();
   }
 }
 }  // namespace

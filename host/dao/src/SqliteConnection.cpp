@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
 constexpr size_t kStatementCacheSize = 256;
+// Bound values up to this size stay with a cached statement between runs.
+constexpr size_t kKeepBoundBytes = 64 * 1024;
 constexpr int kMaxAttachedAtOpen = 8;
 
 bool MakeDirs(const std::string& path, std::string& error) {
@@ -67,6 +69,10 @@ class CSqliteConnection : public CConnection {
     CExecOutcome out;
     sqlite3_stmt* st = Prepare(sql, out);
     if (st == nullptr) return out;
+    // A placeholder this call gives no value reads as NULL, never as a value
+    // left from an earlier run of the cached statement.
+    if (static_cast<int>(params.size()) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
+    size_t boundBytes = 0;
     for (size_t i = 0; i < params.size(); ++i) {
       const auto& v = params[i];
       int idx = static_cast<int>(i + 1);
@@ -87,9 +93,11 @@ class CSqliteConnection : public CConnection {
           break;
         case dao::CDbValue::KIND_TEXT:
           sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          boundBytes += v.Bytes().size();
           break;
         case dao::CDbValue::KIND_BLOB:
           sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          boundBytes += v.Bytes().size();
           break;
         default:
           sqlite3_bind_null(st, idx);
@@ -142,7 +150,9 @@ class CSqliteConnection : public CConnection {
       out.affected = sqlite3_changes(m_db);
     }
     sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    // The statement keeps its bound values for the next run, which then
+    // reuses their memory; large ones are let go at once.
+    if (boundBytes > kKeepBoundBytes) sqlite3_clear_bindings(st);
     return out;
   }
 

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZETOFileUtil.h"
+#include "ZetoTZone.h"
 
 using tolva_test::TempDir;
 using tolva_test::WriteFile;
@@ -131,4 +132,40 @@ TEST(ZETOCommonUtilsSql, EscapingForQuotedValuesAndLikePatterns) {
   EXPECT_EQ("o''brien ''x''", ZETOCommonUtils::transDBUpdateString("o'brien 'x'"));
   EXPECT_EQ("100\\%\\_a\\\\b", ZETOCommonUtils::transDBSearchString("100%_a\\b"));
   EXPECT_EQ("\\", ZETOCommonUtils::getEscapeString());
+}
+
+namespace {
+time_t FixedTZoneNow() { return 1593561600; }  // 2020-07-01 00:00:00 UTC
+}  // namespace
+
+TEST(ZetoTZone, ServerTimesAndConversions) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  ZetoTZone::SetNowSource(&FixedTZoneNow);
+  ZetoTime local, utc;
+  ASSERT_EQ(0, ZetoTZone::getServerLocalTime(local));
+  EXPECT_EQ(7200, local.zone);
+  EXPECT_EQ(1, local.dst);
+  EXPECT_EQ(2, local.hour);
+  ASSERT_EQ(0, ZetoTZone::getServerUTCTime(utc));
+  EXPECT_EQ(0, utc.hour);
+  EXPECT_EQ(0, utc.zone);
+  EXPECT_EQ(1593561600, ZetoTZone::toLongTime(utc));
+  ZetoTime back = ZetoTZone::toZetoTime(1593561600);
+  EXPECT_EQ(2020, back.year);
+  EXPECT_EQ(7, back.month);
+  utc.zone = -12600;  // 03:30 west
+  utc.dst = 0;
+  ZetoTime moved;
+  ASSERT_EQ(0, ZetoTZone::instance()->getLocalTime(utc, moved));
+  EXPECT_EQ(30, moved.day);
+  EXPECT_EQ(20, moved.hour);
+  EXPECT_EQ(30, moved.minute);
+  ZetoTime bad;
+  bad.month = 13;
+  EXPECT_EQ(-1, ZetoTZone::toLongTime(bad));
+  EXPECT_EQ(-1, ZetoTZone::instance()->getLocalTime(bad, moved));
+  ZetoTZone::SetNowSource(nullptr);
+  setenv("TZ", "UTC0", 1);
+  tzset();
 }

@@ -102,6 +102,10 @@ class CGnlTypeInfor {
   // upper bits of the holding byte; SetHolding keeps it).
   void SetRequired(bool on) { m_holding = static_cast<unsigned char>(on ? (m_holding | 0x40) : (m_holding & ~0x40)); }
   bool IsRequired() const { return (m_holding & 0x40) != 0; }
+  // Marks a member that holds a credential: printed and traced masked (the
+  // other upper bit of the holding byte; SetHolding keeps it).
+  void SetSecret(bool on) { m_holding = static_cast<unsigned char>(on ? (m_holding | 0x80) : (m_holding & ~0x80)); }
+  bool IsSecret() const { return (m_holding & 0x80) != 0; }
 
   // Data-type code of a basic type, or the base data type of a custom basic type.
   Enum::DataTypeEnum GetDataType() const { return static_cast<Enum::DataTypeEnum>(m_dataType); }

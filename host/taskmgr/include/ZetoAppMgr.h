@@ -104,10 +104,9 @@ class ZetoAppMgr {
   // Timers (used by ZetoTask): periodic, on the process clock.
   long AddTimer(uint8_t taskMgrId, uint16_t taskId, long seconds);
   bool DelTimer(long timerId);
-  // Makes a timer fire for another task id of its manager (a task that got a
-  // new id keeps its timers).
-  bool RetargetTimer(long timerId, uint16_t taskId);
   bool TimerAlive(long timerId);
+  // Points the timers of a task at its new id (a task that became static).
+  void RetargetTimers(uint8_t taskMgrId, uint16_t oldTaskId, uint16_t newTaskId);
 
   // Routes a message that arrived for this process (ownership passes).
   void Deliver(CmdMSG* msg);

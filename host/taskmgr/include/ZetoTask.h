@@ -94,8 +94,6 @@ class ZetoTask {
   void DrainOne();
   void SetCurrMsg(CmdMSG* msg) { m_pCurMsg = msg; }
   void SetTaskID(uint16_t id) { m_usTaskId = id; }
-  // Points the task's armed timers at its current id.
-  void RetargetTimers();
   uint16_t NextRspNum() { return ++m_usRspCount; }
   // Framework threads working on the task right now.
   std::atomic<int> m_nRefs{0};

@@ -473,12 +473,10 @@ bool ZetoAppMgr::DelTimer(long timerId) {
   return m_impl->timers.erase(timerId) != 0;
 }
 
-bool ZetoAppMgr::RetargetTimer(long timerId, uint16_t taskId) {
+void ZetoAppMgr::RetargetTimers(uint8_t taskMgrId, uint16_t oldTaskId, uint16_t newTaskId) {
   std::lock_guard<std::mutex> lock(m_impl->timerMutex);
-  auto it = m_impl->timers.find(timerId);
-  if (it == m_impl->timers.end()) return false;
-  it->second.task = taskId;
-  return true;
+  for (auto& kv : m_impl->timers)
+    if (kv.second.tm == taskMgrId && kv.second.task == oldTaskId) kv.second.task = newTaskId;
 }
 
 bool ZetoAppMgr::TimerAlive(long timerId) { return m_impl->Alive(timerId); }

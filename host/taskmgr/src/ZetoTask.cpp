@@ -319,11 +319,6 @@ int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode) {
   return ZetoAppMgr::Instance()->SendMSG(ans);
 }
 
-void ZetoTask::RetargetTimers() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (long id : m_timers) ZetoAppMgr::Instance()->RetargetTimer(id, m_usTaskId);
-}
-
 int ZetoSetCmdErrorCode(uint32_t errorCode) {
   ZetoTask* task = CurrentTask();
   if (task == nullptr || task->GetCurrMsg() == nullptr) return ZETO_ERR_NULL_MSG;

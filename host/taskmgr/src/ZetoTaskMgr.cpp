@@ -175,17 +175,16 @@ void ZetoTaskMgr::RemoveTask(ZetoTask* task) {
 }
 
 bool ZetoTaskMgr::ReKeyTask(ZetoTask* task, uint16_t newId) {
-  {
-    std::lock_guard<std::mutex> lock(m_taskMutex);
-    auto it = m_tasks.find(newId);
-    if (it != m_tasks.end() && it->second != task) return false;
-    auto old = m_tasks.find(task->GetTaskID());
-    if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
-    task->SetTaskID(newId);
-    m_tasks[newId] = task;
-  }
-  // Timers armed before the task got its number (by its constructor) follow it.
-  task->RetargetTimers();
+  std::lock_guard<std::mutex> lock(m_taskMutex);
+  auto it = m_tasks.find(newId);
+  if (it != m_tasks.end() && it->second != task) return false;
+  const uint16_t oldId = task->GetTaskID();
+  auto old = m_tasks.find(oldId);
+  if (old != m_tasks.end() && old->second == task) m_tasks.erase(old);
+  task->SetTaskID(newId);
+  m_tasks[newId] = task;
+  // Timers the task set before it got its number follow it.
+  if (oldId != newId && m_pAppMgr != nullptr) m_pAppMgr->RetargetTimers(m_ucId, oldId, newId);
   return true;
 }
 

@@ -211,6 +211,20 @@ TEST_F(FrameworkTest, MessagesForAStaticTaskReachItAndItsSynchronousReceive) {
   delete none;
 }
 
+TEST_F(FrameworkTest, ATimerSetBeforeTheTaskBecomesStaticStillFires) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
+  auto* task = new Collector(mgr);
+  long id = task->SetTaskTimeInterval(10);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 32));
+  clock.Advance(std::chrono::seconds(10));
+  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 1u; }));
+  EXPECT_EQ(0, task->DelTaskTimeInterval(id));
+  zeto::SetClock(nullptr);
+}
+
 TEST_F(FrameworkTest, TimersFireOnTheOwningManagerAndStopWhenDeleted) {
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
@@ -475,26 +489,6 @@ TEST_F(FrameworkTest, AnAnswerThatComesBeforeTheWaitIsKeptForIt) {
 }
 
 namespace {
-
-// Arms its timer in the constructor, before it gets its static number.
-class EarlyTimerTask : public Collector {
- public:
-  explicit EarlyTimerTask(ZetoTaskMgr* mgr) : Collector(mgr) { timer = SetTaskTimeInterval(5); }
-  long timer;
-};
-
-TEST_F(FrameworkTest, TimersArmedBeforeTheStaticNumberFollowTheTask) {
-  zeto::ManualClock clock;
-  zeto::SetClock(&clock);
-  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(14);
-  auto* task = new EarlyTimerTask(mgr);
-  ASSERT_GT(task->timer, 0);
-  ASSERT_TRUE(mgr->TMInsertStaticTask(task, 77));
-  clock.Advance(std::chrono::seconds(5));
-  ASSERT_TRUE(WaitFor([&] { return task->Fired() == 1; }));
-  EXPECT_EQ(0, task->DelTaskTimeInterval(task->timer));
-  zeto::SetClock(nullptr);
-}
 
 // A handler that ends its command with an error code.
 int g_errorHandlerRuns = 0;

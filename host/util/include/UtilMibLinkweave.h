@@ -64,9 +64,10 @@ class TELinkweave {
   std::vector<long> GetVecKeyID() const;
   // Seconds since 1970-01-01 00:00:00 UTC.
   static long GetCurrUTCTime() { return static_cast<long>(std::time(nullptr)); }
-  // Repairs values no fibre may carry (unknown direction, negative length or
-  // attenuation, unknown type, shelf or sub-slot below -1); true when it
-  // changed anything.
+  // Repairs values no fibre may carry (unknown direction, negative or
+  // non-finite length, non-finite attenuation, unknown type, shelf or
+  // sub-slot below -1); a negative attenuation means "not set" and is kept.
+  // True when it changed anything.
   bool FixInvalidFiberParam();
   // Static fibres are typed 314.
   bool IsStaticFiber() const { return m_usType == FIBER_TYPE_STATIC; }

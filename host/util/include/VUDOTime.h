@@ -1,5 +1,5 @@
 #pragma once
-// Date and time texts and conversions between the server's local time and UTC.
+// Date-time texts and conversions between the server's local time and UTC.
 // The text layout is "YYYY-MM-DD hh:mm:ss".
 
 #include <cstdint>
@@ -10,11 +10,8 @@ namespace VUDO_util {
 
 // "YYYY-MM-DD hh:mm:ss" of a broken-down time.
 std::string DateTime2TEStr(const tm& t);
-// Reads "YYYY-MM-DD hh:mm:ss" (with `needTime` false the date alone is
-// accepted too; a trailing " DST" marks daylight saving time) as the server's
-// local time and gives it as UTC in `utc`. False, with `utc` unchanged, when
-// the text is no valid date and time.
-bool TEStr2DateTime(const char* text, tm& utc, bool needTime);
+// Date-time texts are read by TEStr2DateTime of the script base library
+// (VUDOTimeZone.h), whose callers need its field rules.
 // The seconds since 1970 of a broken-down UTC time; 0 (and a log line
 // "TEUTC2UTC::toLongTime is fail!") when the fields are out of range or
 // before 1970.

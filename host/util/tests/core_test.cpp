@@ -121,27 +121,26 @@ TEST(VudoText, AddressesAndNeIds) {
 
 class VudoTime : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(VudoTime, LocalTextToUtc) {
+TEST_P(VudoTime, LocalAndUtcFields) {
   setenv("TZ", GetParam(), 1);
   tzset();
-  tm utc{};
-  ASSERT_TRUE(TEStr2DateTime("2024-03-01 12:30:15", utc, true));
-  // Reading the UTC fields back through the local zone gives the text again.
-  const time_t secs = timegm(&utc);
   tm local{};
-  localtime_r(&secs, &local);
+  local.tm_year = 124;
+  local.tm_mon = 2;
+  local.tm_mday = 1;
+  local.tm_hour = 12;
+  local.tm_min = 30;
+  local.tm_sec = 15;
+  local.tm_isdst = -1;
   EXPECT_EQ(DateTime2TEStr(local), "2024-03-01 12:30:15");
+  tm utc{};
+  ASSERT_TRUE(TELOCAL2UTC(local, utc));
+  // Reading the UTC fields back through the local zone gives the same time.
+  const time_t secs = timegm(&utc);
+  tm back{};
+  localtime_r(&secs, &back);
+  EXPECT_EQ(DateTime2TEStr(back), "2024-03-01 12:30:15");
   EXPECT_EQ(TEUTC2UTC(utc), static_cast<int64_t>(secs));
-
-  tm dateOnly{};
-  EXPECT_FALSE(TEStr2DateTime("2024-03-01", dateOnly, true));
-  ASSERT_TRUE(TEStr2DateTime("2024-03-01", dateOnly, false));
-  for (const char* bad : {"2024-02-30 00:00:00", "2024-13-01 00:00:00", "x", "2024-03-01 12:30:15 junk", "1969-12-31 23:59:59"}) {
-    tm out{};
-    out.tm_year = 123;
-    EXPECT_FALSE(TEStr2DateTime(bad, out, true)) << bad;
-    EXPECT_EQ(out.tm_year, 123) << bad;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, VudoTime, ::testing::Values("UTC0", "<+08>-8", "<-0330>3:30"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -98,6 +99,14 @@ TEST(UtilMibLinkweave, EndsRepairsAndUniqueId) {
   EXPECT_EQ(0, f.m_dLength);
   EXPECT_EQ(FIBER_TYPE_FIBER, f.m_usType);
   EXPECT_EQ(-1, f.m_iSnkShelfID);
+  // A negative attenuation marks "not set" and stays; one that is no number
+  // is repaired.
+  f.m_fWane = -0.1f;
+  EXPECT_FALSE(f.FixInvalidFiberParam());
+  EXPECT_FLOAT_EQ(-0.1f, f.m_fWane);
+  f.m_fWane = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(f.FixInvalidFiberParam());
+  EXPECT_EQ(0, f.m_fWane);
 
   TELinkweave g = f;
   g.m_iFiberID = 99;

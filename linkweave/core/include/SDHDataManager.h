@@ -105,6 +105,10 @@ class SDHDataManager {
   uint32_t GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out);
   uint32_t GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts);
   uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, std::vector<int>& ids);
+  // Resource ids of cached fibres from the resource service (by native id);
+  // an empty text where it has none. One service call per fibre.
+  uint32_t GetResIDByFiberID(int id, std::string& resId);
+  uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds);
 
   // The NE index.
   // The ids of the cached fibres with an end on the NE, ascending, each once.

@@ -14,8 +14,9 @@
 #include "LinkweaveModule.h"
 #include "LinkweaveTestEnv.h"
 #include "ReliableEventHandler.h"
-#include "ScriptManagerIF.h"
 #include "TEFiberIF.h"
+#include "TestSupport.h"
+#include "VUDOScript.h"
 
 namespace {
 
@@ -108,9 +109,14 @@ TEST(Module, LifeFromLoadToRelease) {
   };
   ASSERT_EQ(0, obj->Init());
   EXPECT_EQ(1, mod.m_iState);
+  // Both script interfaces take part in an export (and say they cannot yet).
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
-  EXPECT_NE(nullptr, scripts->FindScriptIF("cfg-fiber"));
-  EXPECT_NE(nullptr, scripts->FindScriptIF("cfg-fiberpipe"));
+  tolva_test::TempDir dir;
+  size_t mark = utiltest::Mark();
+  EXPECT_NE(0, scripts->ExportScript(dir.File("before.txt")));
+  std::vector<std::string> lines = utiltest::Since(mark);
+  EXPECT_TRUE(utiltest::Has(lines, "[ScriptFiberparaIF::Export] not supported by this build"));
+  EXPECT_TRUE(utiltest::Has(lines, "[ScriptFiberPipeparaIF::Export] not supported by this build"));
   ZetoTaskMgr* tm8 = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
   for (auto [no, name] :
        std::vector<std::pair<uint16_t, std::string>>{{12, "FiberInitTimerTask"}, {14, "FiberInitTimerTask2"}}) {
@@ -127,8 +133,9 @@ TEST(Module, LifeFromLoadToRelease) {
   EXPECT_EQ(3, mod.m_iState);
   EXPECT_TRUE(g_handlerDestroyed);
   EXPECT_EQ(nullptr, mod.GetEventHandler());
-  EXPECT_EQ(nullptr, scripts->FindScriptIF("cfg-fiber"));
-  EXPECT_EQ(nullptr, scripts->FindScriptIF("cfg-fiberpipe"));
+  mark = utiltest::Mark();
+  EXPECT_EQ(0, scripts->ExportScript(dir.File("after.txt")));
+  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark), "not supported by this build"));
   ZetoTaskCreator::Record rec;
   for (const CmdTableEntry* e = FiberCmdTable; e->m_ulCmdCode != 0; ++e)
     EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(e->m_ulCmdCode), rec)) << e->m_ulCmdCode;

@@ -31,38 +31,6 @@ std::string DateTime2TEStr(const tm& t) {
   return buf;
 }
 
-bool TEStr2DateTime(const char* text, tm& utc, bool needTime) {
-  if (text == nullptr) return false;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
-  tm local{};
-  const int n = std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used);
-  if (n == 6) {
-    // full date and time
-  } else if (!needTime && std::sscanf(text, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3) {
-    h = mi = s = 0;
-  } else {
-    return false;
-  }
-  const char* rest = text + used;
-  local.tm_isdst = -1;
-  if (std::strcmp(rest, " DST") == 0) {
-    local.tm_isdst = 1;
-  } else if (*rest != '\0') {
-    return false;
-  }
-  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo - 1) || h > 23 || mi > 59 || s > 59 ||
-      h < 0 || mi < 0 || s < 0) {
-    return false;
-  }
-  local.tm_year = y - 1900;
-  local.tm_mon = mo - 1;
-  local.tm_mday = d;
-  local.tm_hour = h;
-  local.tm_min = mi;
-  local.tm_sec = s;
-  return TELOCAL2UTC(local, utc);
-}
-
 void TEUTC2UTC(const tm& utc, int64_t& seconds) {
   if (!FieldsValid(utc) || utc.tm_mday > DaysInMonth(utc.tm_year + 1900, utc.tm_mon)) {
     LogProcess::Warn("TEUTC2UTC::toLongTime is fail!", LocationInfo("TEUTC2UTC", "TEUTC2UTC", 0));

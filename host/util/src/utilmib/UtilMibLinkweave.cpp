@@ -1,5 +1,6 @@
 #include "UtilMibLinkweave.h"
 
+#include <cmath>
 #include <tuple>
 
 #include "UtilMibIds.h"
@@ -69,11 +70,14 @@ bool TELinkweave::FixInvalidFiberParam() {
     m_ucDirection = FIBER_DIR_BIDIRECTIONAL;
     changed = true;
   }
-  if (m_dLength < 0) {
+  // A length below 0 or not finite becomes 0. A negative attenuation is the
+  // mark "no designed loss set" (the message conversions read an absent one
+  // as -0.1) and is kept; only a value that is not finite becomes 0.
+  if (m_dLength < 0 || !std::isfinite(m_dLength)) {
     m_dLength = 0;
     changed = true;
   }
-  if (m_fWane < 0) {
+  if (!std::isfinite(m_fWane)) {
     m_fWane = 0;
     changed = true;
   }

@@ -7,6 +7,7 @@
 #include "FiberErrors.h"
 #include "PlinthMemory.h"
 #include "VUDOTrace.h"
+#include "WicketIdMap.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -400,6 +401,23 @@ uint32_t SDHDataManager::GetFiberIDByPort(const TNCPPortIndex& port, std::vector
   for (const TELinkweave* f : m_fiberVec) {
     const TNCPPortIndex src = f->GetSrcPort(), snk = f->GetSnkPort();
     if (src.isEqualOther(port) || src == port || snk.isEqualOther(port) || snk == port) ids.push_back(f->m_iFiberID);
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetResIDByFiberID(int id, std::string& resId) {
+  TELinkweave f;
+  if (GetFiberbyID(id, f) == 0) ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
+  TELinkweave f;
+  for (int id : ids) {
+    if (GetFiberbyID(id, f) != 0) continue;
+    std::string resId;
+    ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+    resIds.push_back(resId);
   }
   return 0;
 }

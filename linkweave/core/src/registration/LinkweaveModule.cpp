@@ -5,8 +5,8 @@
 #include "FiberInitTimerTask.h"
 #include "ReliableEventHandler.h"
 #include "ScriptFiberparaIF.h"
-#include "ScriptManagerIF.h"
 #include "TEFiberIF.h"
+#include "VUDOScript.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -40,10 +40,10 @@ int linkweave::Init() {
     return -1;
   }
   if (g_pScriptFiber == nullptr) g_pScriptFiber = new ScriptFiberparaIF();
-  if (scripts->RegisterScriptIF(ScriptFiberparaIF::RegInfo(), g_pScriptFiber) != 0)
+  if (scripts->Register(ScriptFiberparaIF::RegInfo(), g_pScriptFiber) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiber failed");
   if (g_pScriptFiberPipe == nullptr) g_pScriptFiberPipe = new ScriptFiberPipeparaIF();
-  if (scripts->RegisterScriptIF(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
+  if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
@@ -77,8 +77,8 @@ int linkweave::Fini() {
   creator->UnregisterCmdTable(FiberCmdTable);
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
   if (scripts == nullptr) return 0;
-  if (g_pScriptFiber != nullptr) scripts->UnRegisterScriptIF(ScriptFiberparaIF::RegInfo(), g_pScriptFiber);
-  if (g_pScriptFiberPipe != nullptr) scripts->UnRegisterScriptIF(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe);
+  if (g_pScriptFiber != nullptr) scripts->Unregister(ScriptFiberparaIF::RegInfo(), g_pScriptFiber);
+  if (g_pScriptFiberPipe != nullptr) scripts->Unregister(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe);
   m_iState = 3;
   if (m_pEventHandler != nullptr) {
     delete m_pEventHandler;

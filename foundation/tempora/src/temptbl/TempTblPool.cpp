@@ -1,0 +1,129 @@
+#include "temptbl/TempTblPool.h"
+
+#include <ace/Guard_T.h>
+
+#include <cctype>
+#include <climits>
+
+#include "PlinthTrace.h"
+#include "TNMDBI.h"
+#include "TNTempTbl.h"
+#include "db/DbInternal.h"
+#include "udao.h"
+
+namespace tempora_detail {
+
+TempTblPool::TempTblPool(int count, const char* prefix)
+    : m_tblmutex(static_cast<unsigned int>(count), nullptr, nullptr, 0x7FFFFFFF), m_prefix(prefix) {}
+
+TempTblPool& KeyPool() {
+  static TempTblPool p(20, "temp_key");
+  return p;
+}
+TempTblPool& KeyValuePool() {
+  static TempTblPool p(20, "temp_keyvalue");
+  return p;
+}
+TempTblPool& KeyStringPool() {
+  static TempTblPool p(10, "temp_keystring");
+  return p;
+}
+TempTblPool& MulitIntPool() {
+  static TempTblPool p(10, "temp_mulitint");
+  return p;
+}
+TempTblPool& MulitStrPool() {
+  static TempTblPool p(10, "temp_mulitstr");
+  return p;
+}
+
+namespace {
+// Table names take letters, digits and '_' only.
+std::string PlainPart(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (!(isalnum(static_cast<unsigned char>(c)) || c == '_')) c = '_';
+  return out;
+}
+
+std::string Bare(const std::string& table) {
+  size_t dot = table.find_last_of('.');
+  return dot == std::string::npos ? table : table.substr(dot + 1);
+}
+}  // namespace
+
+int PoolGetTblName(TempTblPool& pool, TNMDBI& mdbi, std::string& name, const std::vector<const char*>& creates,
+                   const char* noSessionTrace) {
+  ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
+  dao::CSqlSession* s = mdbi.GetSqlSession();
+  if (s == nullptr) {
+    if (noSessionTrace != nullptr) Plinth::Trace("%s", noSessionTrace);
+    return TNMDBI_ERR_DB;
+  }
+  if (!pool.m_tblNameList.empty()) {
+    name = pool.m_tblNameList.back();
+    pool.m_tblNameList.pop_back();
+    bool exists = false;
+    s->IsTableExists(name, exists);
+    if (exists) return 0;
+  }
+  ++pool.m_seq;
+  name =
+      TNMDBI::CoverTNIPDBName(pool.m_prefix + PlainPart(mdbi.GetProcessName()) + std::to_string(pool.m_seq), "tempdb");
+  s->DropTable(name);
+  dao::CParamSet p;
+  p.SetUnnamed(dao::CParamValue(dao::CDbValue::Text(name)));
+  dao::CExecStatus st;
+  for (const char* stmt : creates) {
+    dao::CExecResult r;
+    st = RunJoined(*s, stmt, p, dao::AutoAssembleSqlID("temptablemgr", "GetTblName", __LINE__), r);
+  }
+  return st.IsOK() ? 0 : TNMDBI_ERR_DB;
+}
+
+void PoolRelease(TempTblPool& pool, const std::string& name) {
+  try {
+    if (!name.empty()) {
+      ACE_Guard<ACE_Thread_Mutex> guard(pool.m_tblNameMutex);
+      pool.m_tblNameList.push_back(name);
+    }
+  } catch (...) {
+  }
+  pool.m_tblmutex.release();
+}
+
+std::string IndexName(const std::string& table, const char* tag) { return std::string("ix") + tag + "_" + Bare(table); }
+
+std::string IndexNameFull(const std::string& table, const char* tag) {
+  return TNMDBI::CoverTNIPDBName(IndexName(table, tag), "tempdb");
+}
+
+std::string PrepareText(const std::string& v) {
+  if (v.empty()) return " ";
+  // Characters, not bytes: a UTF-8 sequence is never split.
+  size_t chars = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if ((static_cast<unsigned char>(v[i]) & 0xC0) == 0x80) continue;
+    if (++chars > NSTN_TempTbl::kMaxTextLen) return v.substr(0, i);
+  }
+  return v;
+}
+
+void TraceLargeSet(const char* tag, size_t n, int first) {
+  if (n >= 510) Plinth::Trace("TNTempTable: %s: vector size = %d, first MOID = %d! ", tag, static_cast<int>(n), first);
+}
+
+std::vector<int> NarrowKeys(const std::vector<unsigned long>& keys, const char* tag) {
+  std::vector<int> out;
+  out.reserve(keys.size());
+  for (unsigned long k : keys) {
+    if (k > static_cast<unsigned long>(INT_MAX)) {
+      Plinth::Trace("%s: key %lu does not fit a 32-bit key column, left out", tag, k);
+      continue;
+    }
+    out.push_back(static_cast<int>(k));
+  }
+  return out;
+}
+
+}  // namespace tempora_detail

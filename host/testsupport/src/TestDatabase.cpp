@@ -1,0 +1,149 @@
+#include "TestDatabase.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "TestSupport.h"
+
+namespace tolva_test {
+
+namespace {
+
+bool Exec(const std::string& conninfo, const std::string& sql, std::string* error, std::string* firstValue) {
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  bool ok = PQstatus(c) == CONNECTION_OK;
+  if (!ok) {
+    if (error != nullptr) *error = PQerrorMessage(c);
+  } else {
+    PGresult* r = PQexec(c, sql.c_str());
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok && error != nullptr) *error = PQresultErrorMessage(r);
+    if (ok && firstValue != nullptr) *firstValue = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+  }
+  PQfinish(c);
+  return ok;
+}
+
+}  // namespace
+
+DbBackend& DbBackend::Get(const std::string& name, const std::string& defaultDatabase) {
+  static std::mutex m;
+  static std::map<std::string, std::unique_ptr<DbBackend>> all;
+  std::lock_guard<std::mutex> lock(m);
+  auto& slot = all[name];
+  if (slot) return *slot;
+  slot.reset(new DbBackend());
+  DbBackend& b = *slot;
+  b.m_name = name;
+  b.m_dir = std::make_unique<TempDir>();
+  std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
+  if (name == "postgresql") {
+    const char* ci = std::getenv("TOLVA_TEST_PG_CONNINFO");
+    if (ci == nullptr || *ci == '\0') {
+      b.m_skip = "TOLVA_TEST_PG_CONNINFO is not set";
+      return b;
+    }
+    b.m_adminConnInfo = ci;
+    b.m_pgName = "tolva_t" + std::to_string(getpid());
+    std::string e;
+    Exec(ci, "drop database if exists " + b.m_pgName, nullptr, nullptr);
+    if (!Exec(ci, "create database " + b.m_pgName, &e, nullptr)) {
+      b.m_skip = "cannot create a database: " + e;
+      b.m_pgName.clear();
+      return b;
+    }
+    auto kv = ParseConnInfo(ci);
+    std::string host = kv.count("host") ? kv["host"] : "127.0.0.1";
+    std::string port = kv.count("port") ? kv["port"] : "5432";
+    b.m_connInfo = "host=" + host + " port=" + port + " user=" + kv["user"] + " dbname=" + b.m_pgName;
+    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" + host +
+            R"(", "accessPort": )" + port + R"(, "serviceName": ")" + b.m_pgName + R"(" })";
+  } else if (name != "sqlite") {
+    b.m_skip = "no back end named " + name;
+    return b;
+  }
+  b.m_deploy = b.m_dir->File("deploy.json");
+  WriteFile(b.m_deploy, R"({ "dataDir": ")" + b.m_dir->Path() + R"(/db", "defaultDatabase": ")" + defaultDatabase +
+                            R"(", "databases": { "*": [ )" + entry + R"( ] } })");
+  return b;
+}
+
+DbBackend::~DbBackend() {
+  if (!m_pgName.empty())
+    Exec(m_adminConnInfo, "drop database if exists " + m_pgName + " with (force)", nullptr, nullptr);
+}
+
+bool DbBackend::MustRun() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+bool DbBackend::AdminExec(const std::string& sql, std::string* error, std::string* firstValue) const {
+  if (m_connInfo.empty()) {
+    if (error != nullptr) *error = "not a PostgreSQL back end";
+    return false;
+  }
+  return Exec(m_connInfo, sql, error, firstValue);
+}
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+bool SqliteExec(const std::string& file, const std::string& sql, std::string* error) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
+  if (ok) {
+    sqlite3_busy_timeout(db, 30000);
+    char* msg = nullptr;
+    ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK;
+    if (!ok && error != nullptr) *error = msg != nullptr ? msg : "failed";
+    sqlite3_free(msg);
+  } else if (error != nullptr) {
+    *error = sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+std::string TriggerName(const std::string& table, const std::string& op) {
+  return "tolva_fail_" + Lower(table) + "_" + Lower(op);
+}
+}  // namespace
+
+std::string DbBackend::SqliteFile(const std::string& db) const { return m_dir->Path() + "/db/" + Lower(db) + ".db"; }
+
+bool DbBackend::AddFailTrigger(const std::string& db, const std::string& table, const std::string& op,
+                               const std::string& when, std::string* error) const {
+  std::string name = TriggerName(table, op);
+  if (IsPostgres()) {
+    std::string schema = Lower(db);
+    return AdminExec("create or replace function " + schema + "." + name +
+                         "() returns trigger language plpgsql as $$ begin raise exception 'refused by " + name +
+                         "'; end $$",
+                     error) &&
+           AdminExec("create trigger " + name + " before " + op + " on " + schema + "." + table +
+                         " for each row when (" + when + ") execute function " + schema + "." + name + "()",
+                     error);
+  }
+  return SqliteExec(SqliteFile(db),
+                    "create trigger " + name + " before " + op + " on " + table + " when " + when +
+                        " begin select raise(abort, 'refused by " + name + "'); end",
+                    error);
+}
+
+bool DbBackend::DropFailTrigger(const std::string& db, const std::string& table, const std::string& op) const {
+  std::string name = TriggerName(table, op);
+  if (IsPostgres()) return AdminExec("drop trigger if exists " + name + " on " + Lower(db) + "." + table);
+  return SqliteExec(SqliteFile(db), "drop trigger if exists " + name, nullptr);
+}
+
+std::vector<std::string> DbBackendNames() { return {"sqlite", "postgresql"}; }
+
+}  // namespace tolva_test

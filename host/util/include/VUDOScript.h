@@ -1,0 +1,174 @@
+#pragma once
+// NE script export and import. Modules register script interfaces for the
+// command codes they own (ScriptManagerIF::Register); an export asks every
+// registered interface to write its commands into one script file, an import
+// hands each command read back to the interface of its code.
+//
+// Script file: UTF-8 text, one command a line,
+//   [<section>] name=value,name="text",...
+// where the section names the command (from its registration) and texts are
+// quoted with \" and \\ escaped; lines starting with "//" are comments.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace VUDO_script {
+
+// Result of one export or import call.
+struct TESingleReturn {
+  uint32_t m_ulRetCode = 0;
+  std::string m_strText1;
+  std::string m_strText2;
+};
+
+// One script command: its code and named parameters in order.
+class TScriptCmdRef {
+ public:
+  explicit TScriptCmdRef(uint32_t cmdCode = 0) : m_ulCmdCode(cmdCode) {}
+  uint32_t GetCmdCode() const { return m_ulCmdCode; }
+  void SetCmdCode(uint32_t code) { m_ulCmdCode = code; }
+  // An integer; with asChar the value is written as the character of that
+  // code (read back as a one-character text). The other flags are kept.
+  void AddPara(const std::string& name, int32_t value, bool asChar, bool mandatory, bool hex);
+  // A text; quoted unless `quoted` is false (then it must hold no ',').
+  void AddPara(const std::string& name, const std::string& value, bool quoted, bool mandatory);
+  // The parameter's value: true when present. A missing integer reads as 0,
+  // a missing text as empty; a value that is no integer reads as 0 (false).
+  bool GetPara(const std::string& name, int32_t& value, bool last) const;
+  bool GetPara(const std::string& name, std::string& value, bool last) const;
+  const std::vector<std::pair<std::string, std::string>>& Params() const { return m_params; }
+  void SetParam(const std::string& name, const std::string& text) { m_params.emplace_back(name, text); }
+
+ private:
+  uint32_t m_ulCmdCode;
+  std::vector<std::pair<std::string, std::string>> m_params;  // name, text as written
+};
+
+// What an interface registers for: one command code and its section.
+struct TScriptRegRecord {
+  uint32_t m_ulCmdCode = 0;
+  int m_iOrder = 0;  // export order among interfaces (lower first)
+  int m_iKind = 0;   // kept for the registering module
+  std::string m_strSection;
+};
+
+class TScriptFile;
+
+// Base of a module's script interface.
+class ScriptRegeisterIF {
+ public:
+  virtual ~ScriptRegeisterIF() = default;
+  // 1 for a command with data, 2 for one the interface accepts without work.
+  virtual int GetCmdClass(uint32_t cmdCode) = 0;
+  virtual void ExportBegin() {}
+  virtual TESingleReturn Export(uint32_t cmdCode, TScriptFile* file) = 0;
+  virtual TESingleReturn ExportFunc(uint32_t cmdCode, TScriptFile* file) { return Export(cmdCode, file); }
+  virtual void ExportEnd() {}
+  virtual void PreImport() {}
+  virtual TESingleReturn Import(uint32_t cmdCode, TScriptFile* file) = 0;
+  virtual TESingleReturn ImportFunc(uint32_t cmdCode, TScriptFile* file) { return Import(cmdCode, file); }
+  virtual void PostImport() {}
+  virtual bool IsIFSupportUnconfigedState() { return false; }
+  virtual void setScriptType(int type) { m_iScriptType = type; }
+  virtual int getScriptType() { return m_iScriptType; }
+
+ private:
+  int m_iScriptType = 0;
+};
+
+// Codes of the script file and manager.
+enum {
+  SCRIPT_ERR_OPEN = 0x42008260,      // the file cannot be opened or written
+  SCRIPT_ERR_SYNTAX = 0x42008261,    // a line is not a command of a known section
+  SCRIPT_ERR_NO_IF = 0x42008262,     // no interface registered for a code
+  SCRIPT_ERR_CANCELED = 0x42008271,  // the import was cancelled
+};
+
+// A script file being written (export) or read (import).
+class TScriptFile {
+ public:
+  // Sections by command code, from the manager's registrations.
+  explicit TScriptFile(std::map<uint32_t, std::string> sections);
+  int OpenForWrite(const std::string& path);
+  int OpenForRead(const std::string& path);
+  // 0 once every line has been written; the first failure otherwise.
+  int Close();
+  int WriteText(const std::string& text);
+  int WriteCmd(const TScriptCmdRef& cmd);
+  // The code of the next command (0 at the end of the file, or at a line that
+  // is not a command: ReadError() tells).
+  uint32_t GetNextCmdCode();
+  // Reads the next command; false at the end.
+  bool ReadCmd(TScriptCmdRef& cmd);
+  int ReadError() const { return m_iReadError; }
+  // Commands read so far.
+  long ReadCount() const { return m_lRead; }
+
+ private:
+  bool Peek();
+  std::map<uint32_t, std::string> m_sections;
+  std::map<std::string, uint32_t> m_codes;
+  FILE* m_fp = nullptr;
+  bool m_bWrite = false;
+  int m_iWriteError = 0;
+  int m_iReadError = 0;
+  bool m_bHave = false;
+  long m_lRead = 0;
+  TScriptCmdRef m_next;
+};
+
+class ScriptManagerIF {
+ public:
+  // The process's manager, made on first use.
+  static ScriptManagerIF* Instance();
+
+  // 0; registering the same code again replaces the interface.
+  int Register(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
+  // 0 when that interface was registered for the code.
+  int Unregister(const TScriptRegRecord& record, ScriptRegeisterIF* scriptIF);
+
+  // Writes every registered command code, interface by interface in order,
+  // into a new file. 0 or the first failure (the export goes on).
+  int ExportScript(const std::string& path);
+  // Reads the file back; each command goes to the interface of its code.
+  // 0, SCRIPT_ERR_CANCELED, or the first failure.
+  int ImportScript(const std::string& path);
+  // Cancels the running import (polled by the interfaces).
+  void CancelImport() { m_bCancel = true; }
+  bool IsCancel() const { return m_bCancel; }
+
+  // Progress of the running import: the percentage of commands read, and the
+  // last percentage reported with ImportScriptSendProgress.
+  void GetImportPercent(int& stepPercent, int& increment) const;
+  void SendProgress(int percent, const char* text);
+  int GetLastProgress() const { return m_iLastProgress; }
+
+ private:
+  ScriptManagerIF() = default;
+  struct Entry {
+    TScriptRegRecord record;
+    ScriptRegeisterIF* scriptIF;
+  };
+  std::vector<Entry> Entries();
+  std::mutex m_mutex;
+  std::vector<Entry> m_entries;
+  std::atomic<bool> m_bCancel{false};
+  std::atomic<int> m_iLastProgress{0};
+  std::atomic<long> m_lRead{0};
+  std::atomic<long> m_lTotal{0};
+};
+
+// Reports import progress to the user (the running task's progress mission
+// when there is one).
+void ImportScriptSendProgress(int percent, const char* text);
+// The running import's progress.
+void GetImportPercent(int& stepPercent, int& increment);
+// True when the running import was cancelled.
+bool IsImportCancel();
+
+}  // namespace VUDO_script

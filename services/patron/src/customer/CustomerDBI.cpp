@@ -1,0 +1,387 @@
+#include "CustomerDBI.h"
+
+#include <cstring>
+#include <map>
+
+#include "DaoTrace.h"
+#include "PlinthDb.h"
+#include "PlinthProcess.h"
+#include "SatchelUtil.h"
+#include "TESqlManager.h"
+#include "VUDOTrace.h"
+#include "ZetoProcess.h"
+#include "quillet.h"
+#include "udao.h"
+
+template <>
+struct dao::CRecordTraits<TNCustomerInfo> {
+  static const dao::CRecordLayout<TNCustomerInfo>& Layout() {
+    using R = TNCustomerInfo;
+    static const auto l = dao::CRecordLayout<R>("TNCustomerInfo")
+                              .Field("m_customerId", &R::m_customerId)
+                              .Field("m_name", &R::m_name)
+                              .Field("m_abbreviation", &R::m_abbreviation)
+                              .Field("m_linkman", &R::m_linkman)
+                              .Field("m_phone", &R::m_phone)
+                              .Field("m_email", &R::m_email)
+                              .Field("m_address", &R::m_address)
+                              .Field("m_memo", &R::m_memo)
+                              .Field("m_zipcode", &R::m_zipcode)
+                              .Field("m_linkManJob", &R::m_linkManJob)
+                              .Field("m_iVpnID", &R::m_iVpnID)
+                              .Field("m_iGroupID", &R::m_iGroupID)
+                              .Field("m_groupName", &R::m_groupName)
+                              .Field("m_vcn", &R::m_vcn);
+    return l;
+  }
+};
+
+namespace patron {
+
+namespace {
+
+const char* const kDao = "CustomerDBIDAO::";
+std::string Stmt(const char* name) { return std::string(kDao) + name; }
+
+uint32_t Banner(const dao::CExecStatus& st) {
+  NoteError(st);
+  PrintLastError("Database error messages");
+  return PATRON_ERR_DB;
+}
+
+// A text up to its first zero byte.
+std::string Cut(const std::string& s) { return std::string(s.c_str(), std::strlen(s.c_str())); }
+
+dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
+dao::CParamValue V(int32_t i) { return dao::CParamValue(dao::ToDbValue(i)); }
+
+void StoredValues(const std::string& prefix, const TNCustomerInfo& c, dao::CParamSet& p) {
+  p.Set(prefix + "abbreviation", V(c.m_abbreviation));
+  p.Set(prefix + "address", V(c.m_address));
+  p.Set(prefix + "email", V(c.m_email));
+  p.Set(prefix + "iGroupID", V(c.m_iGroupID));
+  p.Set(prefix + "iVpnID", V(c.m_iVpnID));
+  p.Set(prefix + "linkManJob", V(c.m_linkManJob));
+  p.Set(prefix + "linkman", V(c.m_linkman));
+  p.Set(prefix + "memo", V(c.m_memo));
+  p.Set(prefix + "name", V(c.m_name));
+  p.Set(prefix + "phone", V(c.m_phone));
+  p.Set(prefix + "vcn", V(c.m_vcn));
+  p.Set(prefix + "zipcode", V(c.m_zipcode));
+}
+
+void ReadRow(dao::CExecResult& r, TNCustomerInfo& c) {
+  r >> c.m_customerId >> c.m_address >> c.m_email >> c.m_linkman >> c.m_memo >> c.m_name >> c.m_phone >> c.m_zipcode >>
+      c.m_linkManJob >> c.m_abbreviation >> c.m_iVpnID >> c.m_iGroupID >> c.m_vcn;
+}
+
+// The thirteen column buffers of a bulk read.
+struct Columns {
+  std::vector<int32_t> id, vpn, group, vcn;
+  std::vector<std::string> address, email, linkman, memo, name, phone, zipcode, job, abbreviation;
+  void Bind(dao::CColumnTable& t) {
+    t.BindColumn(id, 100);
+    for (auto* v : {&address, &email, &linkman, &memo, &name, &phone, &zipcode, &job, &abbreviation})
+      t.BindColumn(*v, 100);
+    t.BindColumn(vpn, 100);
+    t.BindColumn(group, 100);
+    t.BindColumn(vcn, 100);
+  }
+  void Append(size_t rows, std::list<TNCustomerInfo>& out) const {
+    for (size_t i = 0; i < rows; ++i) {
+      TNCustomerInfo c;
+      c.m_customerId = id[i];
+      c.m_address = address[i];
+      c.m_email = email[i];
+      c.m_linkman = linkman[i];
+      c.m_memo = memo[i];
+      c.m_name = name[i];
+      c.m_phone = phone[i];
+      c.m_zipcode = zipcode[i];
+      c.m_linkManJob = job[i];
+      c.m_abbreviation = abbreviation[i];
+      c.m_iVpnID = vpn[i];
+      c.m_iGroupID = group[i];
+      c.m_vcn = vcn[i];
+      out.push_back(c);
+    }
+  }
+};
+
+template <class P>
+uint32_t ReadPairs(const char* stmt, const P& param, std::list<TNCustomerIDAndName>& pairs) {
+  if (!IsEnableXDAOCode()) {
+    pairs.clear();
+    return 0;
+  }
+  dao::CSqlSession session;
+  std::vector<int32_t> ids;
+  std::vector<std::string> names;
+  dao::CColumnTable t;
+  t.BindColumn(ids, 100);
+  t.BindColumn(names, 100);
+  dao::CExecStatus st = session.Select(Stmt(stmt), param, t);
+  if (st.GetErrCode() != 0) return Banner(st);
+  pairs.clear();
+  for (size_t i = 0; i < t.GetRowNum(); ++i) {
+    TNCustomerIDAndName p;
+    p.m_customerId = ids[i];
+    p.m_name = names[i];
+    pairs.push_back(p);
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t CustomerDBI::AddCustomer(const TNCustomerInfo& customer) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::AddCustomer");
+  if (ZetoIsExit()) return PATRON_ERR_DB;
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  dao::CSqlSession session;
+  dao::CParamSet p;
+  StoredValues("in_customerInfo_m_", customer, p);
+  dao::CExecStatus st = session.Insert(Stmt("AddCustomer__WrapSql"), p);
+  return st.GetErrCode() != 0 ? Banner(st) : 0;
+}
+
+uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customers) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::BatchAddCustomer");
+  if (ZetoIsExit()) return PATRON_ERR_DB;
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  std::vector<std::string> abbreviation, address, email, linkman, job, memo, name, phone, zipcode;
+  std::vector<int32_t> group, vcn, vpn;
+  for (const TNCustomerInfo& c : customers) {
+    abbreviation.push_back(Cut(c.m_abbreviation));
+    address.push_back(Cut(c.m_address));
+    email.push_back(Cut(c.m_email));
+    linkman.push_back(Cut(c.m_linkman));
+    job.push_back(Cut(c.m_linkManJob));
+    memo.push_back(Cut(c.m_memo));
+    name.push_back(Cut(c.m_name));
+    phone.push_back(Cut(c.m_phone));
+    zipcode.push_back(Cut(c.m_zipcode));
+    group.push_back(c.m_iGroupID);
+    vcn.push_back(c.m_vcn);
+    vpn.push_back(c.m_iVpnID);
+  }
+  dao::CParamSet p;
+  using dao::detail::ToParamValue;
+  p.Set("varveccAbbreviation", ToParamValue(abbreviation));
+  p.Set("varveccAddress", ToParamValue(address));
+  p.Set("varveccEmail", ToParamValue(email));
+  p.Set("varveccLinkMan", ToParamValue(linkman));
+  p.Set("varveccLinkManJob", ToParamValue(job));
+  p.Set("varveccMemo", ToParamValue(memo));
+  p.Set("varveccName", ToParamValue(name));
+  p.Set("varveccPhone", ToParamValue(phone));
+  p.Set("varveccZipCode", ToParamValue(zipcode));
+  p.Set("varvecGroupID", ToParamValue(group));
+  p.Set("varvecVcn", ToParamValue(vcn));
+  p.Set("varvecVpnID", ToParamValue(vpn));
+  dao::CSqlSession session;
+  // The rows of one batch stand or fall together.
+  session.BeginTransaction();
+  dao::CExecStatus st = session.Insert(Stmt("BatchAddCustomer__WrapSql"), p);
+  if (st.GetErrCode() == 0) {
+    dao::CExecStatus c = session.Commit();
+    if (c.GetErrCode() != 0) st = c;
+  } else {
+    session.Rollback();
+  }
+  return static_cast<uint32_t>(Plinth::GetDBErrCode(st, "Execute Batch insert CustomerInfos to tCustomer table"));
+}
+
+std::string CustomerDBI::ImportInsertText(const std::string& table, const TNCustomerInfo& c) {
+  std::string sql = "insert into " + table +
+                    "(cCustomerID,cAddress,cEmail,cLinkMan,cMemo,cName,cPhone,cZipCode,cLinkManJob,cAbbreviation,"
+                    "iVpnID,iGroupID,iVcn)values(" +
+                    std::to_string(c.m_customerId);
+  for (const std::string* t : {&c.m_address, &c.m_email, &c.m_linkman, &c.m_memo, &c.m_name, &c.m_phone, &c.m_zipcode,
+                               &c.m_linkManJob, &c.m_abbreviation})
+    sql += ",'" + ns_satchel::EscapeSqlChar(*t) + "'";
+  for (int32_t n : {c.m_iVpnID, c.m_iGroupID, c.m_vcn}) sql += "," + std::to_string(n);
+  return sql + ")";
+}
+
+uint32_t CustomerDBI::ImportCustomerInfo(const std::list<TNCustomerInfo>& customers,
+                                         std::list<TNCustomerInfo>& result) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::ImportCustomerInfo");
+  if (ZetoIsExit()) return PATRON_ERR_DB;
+  VUDO_util::TETrace("CustomerDBI::ImportCustomerInfo para listCustomerResult is : %d",
+                     static_cast<int>(result.size()));
+  const bool dbType2 = Plinth::GetDbType() == 2;
+  const std::string onText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer ENABLE"
+                                     : "SET IDENTITY_INSERT InventoryDB..tCustomer ON \n";
+  const std::string offText = dbType2 ? "ALTER TRIGGER InventoryDB.identity_tCustomer DISABLE"
+                                      : "SET IDENTITY_INSERT InventoryDB..tCustomer OFF";
+  const int kind = Plinth::GetDbType();
+  const std::string table = (kind == 2 || kind == 3 || kind == 4) ? "InventoryDB.tCustomer" : "InventoryDB..tCustomer";
+  const bool named = IsEnableXDAOCode();
+
+  guard.TraceSql(onText);
+  int64_t rc = 0;
+  {
+    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql");
+    if (named) {
+      dao::CSqlSession session;
+      rc = Plinth::GetDBErrCode(session.ExecAnySql(Stmt("ImportCustomerInfo__ExecSql"), dao::no_param), nullptr);
+    } else {
+      Plinth::TESqlManager m(nullptr);
+      rc = m.ExecSql(std::string("SET IDENTITY_INSERT InventoryDB..tCustomer ON \n"));
+    }
+  }
+  if (rc != 0) {
+    VUDO_util::TETrace("alter identity off error,the sql is:%s", onText.c_str());
+    return static_cast<uint32_t>(rc);
+  }
+  uint32_t firstRowError = 0;
+  for (const TNCustomerInfo& c : customers) {
+    const std::string sql = ImportInsertText(table, c);
+    guard.TraceSql(sql);
+    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_2");
+    int64_t rowRc = 0;
+    if (named) {
+      dao::CSqlSession session;
+      dao::CExecStatus st = session.Insert(Stmt("ImportCustomerInfo__ExecSql_2"), c);
+      rowRc = Plinth::GetDBErrCode(st, nullptr);
+      if (rowRc != 0) NoteError(st);
+    } else {
+      Plinth::TESqlManager m(nullptr);
+      rowRc = m.ExecSql(sql);
+    }
+    if (rowRc != 0) {
+      VUDO_util::TETrace("insert into InventoryDB..tCustomer error");
+      VUDO_util::TETrace("customer %d not imported, code 0x%llx", c.m_customerId,
+                         static_cast<unsigned long long>(rowRc));
+      if (firstRowError == 0) firstRowError = static_cast<uint32_t>(rowRc);
+    }
+  }
+  guard.TraceSql(offText);
+  {
+    CDAFuncTraceGuard g(__FILE__, __LINE__, "ImportCustomerInfo__ExecSql_3");
+    if (named) {
+      dao::CSqlSession session;
+      rc = Plinth::GetDBErrCode(session.ExecAnySql(Stmt("ImportCustomerInfo__ExecSql_3"), dao::no_param), nullptr);
+    } else {
+      Plinth::TESqlManager m(nullptr);
+      rc = m.ExecSql(std::string("SET IDENTITY_INSERT InventoryDB..tCustomer OFF"));
+    }
+  }
+  if (rc != 0) {
+    VUDO_util::TETrace("alter identity on error,the sql is:%s", offText.c_str());
+    return static_cast<uint32_t>(rc);
+  }
+  VUDO_util::TETrace("listCustomerResult para is unused");
+  return firstRowError;
+}
+
+uint32_t CustomerDBI::DeleteCustomer(int32_t customerId) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::DeleteCustomer");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  dao::CSqlSession session;
+  dao::CExecStatus st = session.Delete(Stmt("DeleteCustomer__WrapSql"), customerId);
+  return st.GetErrCode() != 0 ? Banner(st) : 0;
+}
+
+uint32_t CustomerDBI::UpdateCustomer(const TNCustomerInfo& customer) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::UpdateCustomer");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_DB;
+  dao::CSqlSession session;
+  dao::CParamSet p;
+  StoredValues("in_customer_m_", customer, p);
+  p.Set("in_customer_m_customerId", V(customer.m_customerId));
+  dao::CExecStatus st = session.Update(Stmt("UpdateCustomer__WrapSql"), p);
+  return st.GetErrCode() != 0 ? Banner(st) : 0;
+}
+
+uint32_t CustomerDBI::GetCustomerByID(int32_t customerId, TNCustomerInfo& customer) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerByID");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_NO_ROW;
+  dao::CSqlSession session;
+  dao::CExecResult r;
+  dao::CExecStatus st = session.Select(Stmt("GetCustomerByID__WrapSql"), customerId, r);
+  if (st.GetErrCode() != 0) return Banner(st);
+  if (!r.FetchNextRow()) return PATRON_ERR_NO_ROW;
+  ReadRow(r, customer);
+  return 0;
+}
+
+uint32_t CustomerDBI::GetCustomerByName(const std::string& name, TNCustomerInfo& customer) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerByName");
+  if (!IsEnableXDAOCode()) return PATRON_ERR_NO_ROW;
+  dao::CSqlSession session;
+  dao::CExecResult r;
+  dao::CExecStatus st = session.Select(Stmt("GetCustomerByName__WrapSql"), name, r);
+  if (st.GetErrCode() != 0) return Banner(st);
+  if (!r.FetchNextRow()) return PATRON_ERR_NO_ROW;
+  ReadRow(r, customer);
+  return 0;
+}
+
+uint32_t CustomerDBI::GetAllCustomer(std::list<TNCustomerInfo>& customers) {
+  customers.clear();
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetAllCustomer");
+  if (!IsEnableXDAOCode()) return 0;
+  dao::CSqlSession session;
+  Columns cols;
+  dao::CColumnTable t;
+  cols.Bind(t);
+  dao::CExecStatus st = session.Select(Stmt("GetAllCustomer__WrapSql"), dao::no_param, t);
+  if (st.GetErrCode() != 0) {
+    Banner(st);
+    return 0;
+  }
+  cols.Append(t.GetRowNum(), customers);
+  return 0;
+}
+
+uint32_t CustomerDBI::GetCustomerByID(const std::vector<int32_t>& ids, std::list<TNCustomerInfo>& customers) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  if (!IsEnableXDAOCode() || ids.empty()) return 0;
+  dao::CSqlSession session;
+  Columns cols;
+  dao::CColumnTable t;
+  cols.Bind(t);
+  dao::CExecStatus st = session.Select(Stmt("GetCustomerByID__WrapSql_1"), ids, t);
+  if (st.GetErrCode() != 0) {
+    Banner(st);
+    return 0;
+  }
+  cols.Append(t.GetRowNum(), customers);
+  return 0;
+}
+
+uint32_t CustomerDBI::GetAllCustomerName(std::list<TNCustomerIDAndName>& pairs) {
+  std::lock_guard<std::mutex> lock(State().customerLock);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetAllCustomerName");
+  return ReadPairs("GetAllCustomerName__WrapSql", dao::no_param, pairs);
+}
+
+uint32_t CustomerDBI::GetCustomerNameByID(std::list<TNCustomerIDAndName>& pairs, const std::list<int32_t>& ids) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerNameByID");
+  if (ids.empty()) {
+    pairs.clear();
+    return 0;
+  }
+  return ReadPairs("GetCustomerNameByID__WrapSql", std::vector<int32_t>(ids.begin(), ids.end()), pairs);
+}
+
+uint32_t CustomerDBI::GetCustomerIDByName(std::list<TNCustomerIDAndName>& pairs, const std::list<std::string>& names) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "CustomerDBI::GetCustomerIDByName");
+  if (names.empty()) {
+    pairs.clear();
+    return 0;
+  }
+  return ReadPairs("GetCustomerIDByName__WrapSql", std::vector<std::string>(names.begin(), names.end()), pairs);
+}
+
+}  // namespace patron

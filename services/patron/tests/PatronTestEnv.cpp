@@ -1,0 +1,96 @@
+#include "PatronTestEnv.h"
+
+#include <cstdlib>
+
+#include "DbTestEnv.h"
+#include "PlinthLog.h"
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+#include "udao.h"
+
+namespace patrontest {
+
+namespace {
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+void Sink(int, const char*, const char* text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.push_back(text);
+}
+}  // namespace
+
+NMLDataBaseAccessIF* Interface() {
+  if (ModuleMgr::Instance()->LoadModuleByName("patron", 0) == nullptr) return nullptr;
+  uint64_t v = 0x2010101;
+  return dynamic_cast<NMLDataBaseAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &v));
+}
+
+TNCustomerInfo Customer(const std::string& name, int32_t id) {
+  TNCustomerInfo c;
+  c.m_customerId = id;
+  c.m_name = name;
+  c.m_abbreviation = name.substr(0, 2);
+  c.m_linkman = "lm " + name;
+  c.m_phone = "555";
+  c.m_email = name + "@example.org";
+  c.m_address = "addr " + name;
+  c.m_memo = "memo";
+  c.m_zipcode = "12345";
+  c.m_linkManJob = "job";
+  c.m_iVpnID = 3;
+  c.m_iGroupID = 4;
+  c.m_vcn = 5;
+  return c;
+}
+
+void PatronDbTest::SetUp() {
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
+  if (!why.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+    GTEST_SKIP() << "back end not tested: " << why;
+  }
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+  if (GetParam() == "postgresql") {
+    std::string e;
+    ASSERT_TRUE(
+        tolva_test::PgTestExec("create schema if not exists inventorydb; drop table if exists "
+                               "inventorydb.tcustomer, inventorydb.tidcounter",
+                               e))
+        << e;
+  }
+  m_db = Interface();
+  ASSERT_NE(nullptr, m_db);
+  dao::CSqlSession s;
+  dao::CExecStatus st = s.ExecAnySql("PatronTablesDAO::Create__ExecSql", dao::no_param);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.clear();
+  }
+  ZetoHostLogSetSink(&Sink);
+  Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
+}
+
+void PatronDbTest::TearDown() {
+  ZetoHostLogSetSink(nullptr);
+  Plinth::SetLogTap(nullptr);
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+void PatronDbTest::Sql(const std::string& sql) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+}
+
+std::vector<std::string> PatronDbTest::Traced(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<std::string> out;
+  for (const std::string& l : g_lines)
+    if (l.find(text) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+}  // namespace patrontest

@@ -1,0 +1,90 @@
+#include <atomic>
+#include <mutex>
+
+#include "CSyncrollImpl.h"
+#include "NESyncroll.h"
+
+namespace NESYNCSTATE {
+
+CSyncroll* CSyncroll::m_pInstance = nullptr;
+CSyncrollImpl* CSyncroll::m_impl = nullptr;
+
+namespace {
+std::mutex& StaticLock() {
+  static std::mutex m;
+  return m;
+}
+std::atomic<CSyncroll*> g_published{nullptr};
+}  // namespace
+
+CSyncroll* CSyncroll::Instance() {
+  if (CSyncroll* p = g_published.load(std::memory_order_acquire)) return p;
+  std::lock_guard<std::mutex> lock(StaticLock());
+  if (m_pInstance == nullptr) {
+    m_pInstance = new CSyncroll();
+    g_published.store(m_pInstance, std::memory_order_release);
+  }
+  return m_pInstance;
+}
+
+void CSyncroll::Destroy() {
+  if (g_published.load(std::memory_order_acquire) == nullptr) return;
+  std::lock_guard<std::mutex> lock(StaticLock());
+  g_published.store(nullptr, std::memory_order_release);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+CSyncroll::CSyncroll() { m_impl = new CSyncrollImpl(); }
+
+CSyncroll::~CSyncroll() {
+  delete m_impl;
+  m_impl = nullptr;
+}
+
+void CSyncroll::GetUnSyncNEs(std::set<CUnSyncNE>& unSyncNEs) { m_impl->GetUnSyncNEs(unSyncNEs); }
+void CSyncroll::GetUnSyncNeByNeId(uint32_t neID, CUnSyncNE& unSyncNE) { m_impl->GetUnSyncNeByNeId(neID, unSyncNE); }
+void CSyncroll::GetUnSyncNeByNeId(const std::vector<uint32_t>& neIDs, std::vector<CUnSyncNE>& unSyncNEs) {
+  m_impl->GetUnSyncNeByNeId(neIDs, unSyncNEs);
+}
+bool CSyncroll::IsNEUnSync(uint32_t neID) { return m_impl->IsNEUnSync(neID); }
+bool CSyncroll::HasAnyNEUnSync(const std::vector<uint32_t>& neIDs) { return m_impl->HasAnyNEUnSync(neIDs); }
+
+int CSyncroll::AddUnSyncItem(uint32_t neID, int32_t itemCode, int32_t reasonCode) {
+  CUnSyncNE ne;
+  ne.m_neID = neID;
+  ne.m_vecUnSyncItem.emplace_back(itemCode, reasonCode);
+  return m_impl->AddUnSyncNE({ne});
+}
+int CSyncroll::AddUnSyncNE(const CUnSyncNE& unSyncNE) { return m_impl->AddUnSyncNE({unSyncNE}); }
+int CSyncroll::AddUnSyncNE(const std::vector<CUnSyncNE>& unSyncNEs) { return m_impl->AddUnSyncNE(unSyncNEs); }
+
+void CSyncroll::AquireMarkSerial(int32_t& markSerial, uint32_t neID) { m_impl->AquireMarkSerial(markSerial, neID); }
+void CSyncroll::AquireMarkSerial(std::map<uint32_t, int32_t>& markSerials) { m_impl->AquireMarkSerial(markSerials); }
+int CSyncroll::RemoveUnSyncNE(uint32_t neID, int32_t markSerial) {
+  return m_impl->RemoveUnSyncNE({{neID, markSerial}});
+}
+int CSyncroll::RemoveUnSyncNE(const std::map<uint32_t, int32_t>& markSerials) {
+  return m_impl->RemoveUnSyncNE(markSerials);
+}
+
+int CSyncroll::RemoveUnSyncItem(uint32_t neID, int32_t itemCode) {
+  CUnSyncNE ne;
+  ne.m_neID = neID;
+  ne.m_vecUnSyncItem.emplace_back(itemCode, 0);
+  return m_impl->RemoveUnSyncItem(ne);
+}
+int CSyncroll::RemoveUnSyncItem(const CUnSyncNE& unSyncNE) { return m_impl->RemoveUnSyncItem(unSyncNE); }
+int CSyncroll::RemoveItemFromNEs(const std::vector<uint32_t>& neIDs, int32_t itemCode) {
+  int first = 0;
+  for (uint32_t id : neIDs) {
+    int rc = RemoveUnSyncItem(id, itemCode);
+    if (rc != 0 && first == 0) first = rc;
+  }
+  return first;
+}
+
+int CSyncroll::SetUnSyncItem(const CUnSyncNE& unSyncNE) { return m_impl->SetUnSyncItem({unSyncNE}); }
+int CSyncroll::SetUnSyncItem(const std::vector<CUnSyncNE>& unSyncNEs) { return m_impl->SetUnSyncItem(unSyncNEs); }
+
+}  // namespace NESYNCSTATE

@@ -1,0 +1,29 @@
+#pragma once
+// The module object "watchpost" of the service-monitor process.
+#include <cstdint>
+
+#include "ModuleMgr.h"
+
+class WatchpostModule : public ModuleObject {
+ public:
+  WatchpostModule();
+  ~WatchpostModule() override;
+  std::string GetModuleName() override { return "watchpost"; }
+  int GetModuleID() override { return 1; }
+  int Init() override;
+  void Stop() override;
+  // The reload of the module: the REST group map again, and an owner refresh.
+  int Fini() override { return 0; }
+  int Reload();
+  int32_t State() const { return m_state; }
+
+ private:
+  int32_t m_state = 0;
+};
+
+WatchpostModule& GetWatchpostModule();
+// The rights records of command 4193246: 0 or the data-access error code.
+namespace asn_serviceinfo {
+class AsnGetRightInfoRsp;
+}
+int GetRightinfoFromDB(asn_serviceinfo::AsnGetRightInfoRsp& rsp);

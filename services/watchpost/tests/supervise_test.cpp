@@ -1,0 +1,164 @@
+// The host supervisor with the real service monitor: three processes start
+// from their app_info.json files; one killed comes back and is announced; one
+// that keeps failing is given up; SIGTERM ends everything.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "WatchpostTestEnv.h"
+#include "serviceinfo.h"
+
+using namespace wptest;
+
+namespace {
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// The 4193245 notifications of a receiver's log: (type, application names).
+std::vector<std::pair<int, std::string>> Reloads(const std::string& log) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const auto& line : tolva_test::SplitLines(tolva_test::ReadFile(log))) {
+    if (line.compare(0, 8, "4193245 ") != 0) continue;
+    asn_serviceinfo::AsnNotifyServiceInfoReq n;
+    if (!AsnDecode(n, Unhex(line.substr(8)))) continue;
+    std::string names;
+    for (auto* e = n.serviceInfoList.FirstNode(); e != nullptr; e = e->next)
+      names += static_cast<asn_serviceinfo::AsnServiceInfo*>(e->data)->appName.str() + ";";
+    out.emplace_back(static_cast<int>(static_cast<long long>(n.type)), names);
+  }
+  return out;
+}
+
+struct Row {
+  std::string app, state;
+  int pid = -1, restarts = 0;
+};
+
+std::map<std::string, Row> Status(const std::string& stateFile, std::string* text = nullptr) {
+  tolva_test::TempDir d;
+  tolva_test::ChildProcess p;
+  std::map<std::string, Row> rows;
+  if (!p.Start({tolva_test::BinaryPath("tolva-supervise"), "status", "--state", stateFile}, {}, d.File("out")) ||
+      p.Wait(10000) != 0)
+    return rows;
+  std::string all = tolva_test::ReadFile(d.File("out"));
+  if (text != nullptr) *text = all;
+  for (const auto& line : tolva_test::SplitLines(all)) {
+    std::istringstream in(line);
+    Row r;
+    int number = 0, handle = 0;
+    std::string state;
+    if (!(in >> r.app >> number >> handle >> r.pid >> state)) continue;
+    if (state == "given") state = "given up";
+    r.state = state;
+    if (state != "given up") {
+      std::string started;
+      in >> started >> r.restarts;
+    }
+    rows[r.app] = r;
+  }
+  return rows;
+}
+
+TEST(Supervise, StartsWatchesRestartsAndStops) {
+  if (tolva_test::NatsUrl().empty()) GTEST_SKIP() << "no test NATS server";
+  OwnerService owner;
+  std::string why;
+  ASSERT_TRUE(owner.Start(why)) << why;
+  tolva_test::TempDir dir;
+  const std::string pub = dir.Path() + "/pub";
+  const std::string alphaLog = dir.File("alpha.rec"), betaLog = dir.File("beta.rec");
+  auto proc = [](int number, int handle, const std::string& boot, const std::string& args) {
+    return R"({"ProcessType": "t", "ProcessID": ")" + std::to_string(number) + R"(", "ProcessHandle": ")" +
+           std::to_string(handle) + R"(", "BootLib": ")" + boot + R"(", "Args": )" + args + "}";
+  };
+  WriteFiles(
+      pub + "/WardtowerService",
+      {{"Wardtower/Alpha-1/app_info.json", R"({"AppName": "Alpha", "ProcessInfo": [)" +
+                                               proc(4000, 1, "watchpostpeer", R"(["4000", ")" + alphaLog + "\"]") +
+                                               "]}"},
+       {"Wardtower/Beta-1/app_info.json", R"({"AppName": "Beta", "ProcessInfo": [)" +
+                                              proc(4100, 1, "watchpostpeer", R"(["4100", ")" + betaLog + "\"]") + "]}"},
+       {"Wardtower/Flaky-1/app_info.json",
+        R"({"AppName": "Flaky", "ProcessInfo": [)" + proc(4200, 1, "watchpostpeer", R"(["crash"])") + "]}"},
+       {"Wardtower/Wardtower-1/app_info.json",
+        R"({"AppName": "Wardtower", "ProcessInfo": [)" + proc(3006, 1, "testwatchpost", "[]") + "]}"}});
+  const std::string conf = owner.DeployFile("Wardtower", tolva_test::NatsUrl());
+  const std::string state = dir.File("state"), out = dir.File("supervise.log");
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
+                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+                         "TESTWATCHPOST_CA=" + owner.CaFile(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                        out));
+  auto log = [&] { return tolva_test::ReadFile(out); };
+
+  // All three come up; the service monitor announces itself and raises an owner refresh.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto rows = Status(state);
+        return rows["Alpha"].state == "running" && rows["Beta"].state == "running" &&
+               rows["Wardtower"].state == "running" &&
+               tolva_test::ReadFile(dir.File("logs/Wardtower-3006-1.log")).find("serving as 3006/") !=
+                   std::string::npos;
+      },
+      30000))
+      << log();
+  auto monitorLog = [&] { return tolva_test::ReadFile(dir.File("logs/Wardtower-3006-1.log")); };
+  ASSERT_TRUE(WaitFor([&] { return !owner.Requests().empty(); }, 15000)) << log() << monitorLog();
+
+  ASSERT_TRUE(WaitFor([&] { return log().find("Wardtower (process 3006/1) is online") != std::string::npos; }, 10000));
+  // A process that keeps failing is given up with a log line.
+  ASSERT_TRUE(WaitFor([&] { return log().find("giving up on Flaky") != std::string::npos; }, 60000)) << log();
+  ASSERT_TRUE(WaitFor([&] { return Status(state)["Flaky"].state == "given up"; }, 5000));
+  std::string table;
+  auto rows = Status(state, &table);
+  EXPECT_EQ("given up", rows["Flaky"].state) << table;
+  EXPECT_NE(std::string::npos, table.find("RSS_KB")) << table;
+
+  // kill -9 of Alpha: it comes back; Beta hears of Alpha online (type 3); one owner refresh.
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // earlier refreshes settle
+  tolva_test::WriteFile(betaLog, "");
+  size_t puts = owner.Requests().size();
+  int oldPid = rows["Alpha"].pid;
+  ASSERT_GT(oldPid, 0);
+  ASSERT_EQ(0, kill(oldPid, SIGKILL));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto r = Status(state);
+        return r["Alpha"].state == "running" && r["Alpha"].pid != oldPid && r["Alpha"].restarts == 1;
+      },
+      20000))
+      << log();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& [type, names] : Reloads(betaLog))
+          if (type == 3 && names == "Alpha;") return true;
+        return false;
+      },
+      20000))
+      << log();
+  ASSERT_TRUE(WaitFor([&] { return owner.Requests().size() >= puts + 1; }, 10000));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(puts + 1, owner.Requests().size());
+  EXPECT_EQ(204, owner.Requests().back().second);
+
+  // SIGTERM: everything ends within 10 s, status 0.
+  rows = Status(state);
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << log();
+  for (const char* app : {"Alpha", "Beta", "Wardtower"}) {
+    ASSERT_GT(rows[app].pid, 0) << app;
+    EXPECT_NE(0, kill(rows[app].pid, 0)) << app << " still runs";
+  }
+  EXPECT_NE(std::string::npos, log().find("stopping every process"));
+}
+
+}  // namespace
