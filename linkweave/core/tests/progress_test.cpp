@@ -67,7 +67,12 @@ std::vector<int> RunCommand(const std::string& body) {
 TEST(FiberProgress, PercentagesAndCancellation) {
   lwtest::StartProcess();
   ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
-  ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 246, nullptr, &OnReport);
+  // Reports are taken in order by a task manager of one thread.
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);
+  ASSERT_NE(0, reports->InitEnv());
+  app->TMInsertTaskMgr(reports, false);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr, &OnReport);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A21, 8, nullptr, &OnCommand);
 
   // 150/4 sends 100 and then 170 (the manager keeps it within 100); 10/0
