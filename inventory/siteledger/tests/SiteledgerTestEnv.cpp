@@ -35,7 +35,7 @@ void SiteDbTest::SetUp() {
   Copy("common/inventory/res/en_US/inventory_phy.res", root);
   Copy("rtsp/siteledger/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", root);
   Copy("rtsp/siteledger/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", root);
-  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
   if (!why.empty()) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
     GTEST_SKIP() << "back end not tested: " << why;

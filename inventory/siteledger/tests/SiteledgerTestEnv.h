@@ -20,6 +20,8 @@ class SiteDbTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The deployment file's extra top-level members.
+  virtual std::string Extra() const { return ""; }
   void Sql(const std::string& sql);
   // Rows of a select, each row its cells joined with "|".
   std::vector<std::string> Rows(const std::string& sql);

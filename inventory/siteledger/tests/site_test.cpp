@@ -1,6 +1,7 @@
 // The site, room, rack-lookup and relation commands run through their
 // registrations on SQLite and PostgreSQL, with the operation log read back
 // from the audit store.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "Siteledger.h"
@@ -61,6 +62,10 @@ TEST_P(Sites, RegistrationsOfAllCommands) {
   AsnType* req = rec.entry.m_pfnCreateReq();
   EXPECT_NE(nullptr, dynamic_cast<AsnInventorySiteModifyReq*>(req));
   delete req;
+  // Initialised with the shipped texts: state 1.
+  auto state = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "SiteledgerModuleState"));
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(1, state());
   // A command of a later part answers its code.
   AsnInventoryRackNewReq rq;
   AsnInventoryRackNewRsp rs;
