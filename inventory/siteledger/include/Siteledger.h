@@ -104,6 +104,33 @@ class CInventorySiteInfo {
   uint32_t iErrCode = 0;
 };
 
+// The rack record.
+class CInventoryRackInfo {
+ public:
+  virtual ~CInventoryRackInfo() = default;
+  int32_t iInnerAccumulator = -1;
+  int32_t iInnerMDF = -1;
+  int32_t iInnerTransport = -1;
+  int32_t iAccumulator = -1;
+  int32_t iDepth = 0;
+  int32_t iInnerPower = -1;
+  std::string strParentSubMap;
+  int32_t iRackId = 0;
+  int32_t iShelfNumber = 3;
+  int32_t iSiteId = 0;
+  std::string strSiteName;
+  int32_t iVoltage = -65535;
+  int32_t iWidth = 0;
+  std::string strMemo;
+  std::string strName;
+  std::string strUserMarker;
+  int32_t iHeight = 0;
+  std::string strPowerType;
+  std::string strType;
+  int32_t iRoomId = 0;
+  int64_t iErrCode = 0;
+};
+
 // Which site columns a modify touches.
 struct SiteColumns {
   bool parent = false, country = false, province = false, city = false, location = false, room = false, cable = false,
@@ -156,6 +183,10 @@ class CInventoryRackDB {
 void FillErrInfoReturn(AsnErrInfoReturn* ret, const std::list<stErrInfo>& errors, uint32_t code);
 // One operation-log record of the task's current command.
 void InvWriteLog(uint32_t errCode, ZetoGnlTask* task, const std::string& desc, uint32_t userId);
+// One operation-log record per rack: the first template for a rack with a
+// voltage, the second ("--" for the voltage) for voltage 1000.
+void InvWriteRackLog(const std::list<CInventoryRackInfo>& racks, const char* keyWithVoltage, const char* keyWithout,
+                     ZetoGnlTask* task, uint32_t userId);
 // The resource text of a key formatted with the arguments (empty without the key).
 std::string InvFormatRes(const char* key, ...);
 

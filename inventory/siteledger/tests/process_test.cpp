@@ -29,11 +29,11 @@ struct Proc {
   bool Start(const tolva_test::TempDir& dir, const std::string& deploy) {
     const std::string ready = dir.File("3023.ready");
     log = dir.File("3023.log");
-    if (!child.Start(
-            {tolva_test::BinaryPath("tolva-launch"), "--name", "svc3023", "svctestboot"},
-            {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3023", "SVCBOOT_MODULES=siteledger",
-             "SVCBOOT_TMS=1:2,243:1", "SVCBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-            log))
+    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3023", "svctestboot"},
+                     {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3023",
+                      "SVCBOOT_MODULES=invcore,siteledger", "SVCBOOT_TMS=1:2,243:1", "SVCBOOT_READY=" + ready,
+                      "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                     log))
       return false;
     for (int i = 0; i < 600 && !tolva_test::FileExists(ready); ++i) {
       if (!child.Running()) return false;
@@ -95,6 +95,21 @@ TEST(InventoryProcess, ServesSitesOverTheTransport) {
   EXPECT_EQ(1, created.oAsnInventorySiteList.First()->iSiteID.Value());
   ASSERT_EQ(1u, created.erroResult->errList.Count());
   EXPECT_EQ(0x42008151, created.erroResult->errList.First()->errCode.Value());
+
+  // A body that does not decode is answered with an error; the process serves on.
+  {
+    const std::string garbage = "\x30\x85\xff\x01";
+    CmdMSG* m = ZetoMakeCmdMsg(garbage.data(), garbage.size());
+    m->m_ulCmdCode = 11534643;
+    m->m_usDstProcId = 3023;
+    m->m_usDstHandle = static_cast<uint16_t>(inventory.handle);
+    m->m_ucDstTmId = 1;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    CmdMSG* answer = nullptr;
+    const bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 20);
+    EXPECT_TRUE(!ok || answer == nullptr || answer->m_ulErrorCode != 0);
+    delete answer;
+  }
 
   asninventorymgr::AsnInventorySiteQueryReq query;
   asninventorymgr::AsnInventorySiteQueryRsp found;

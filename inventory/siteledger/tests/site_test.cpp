@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "CmdMSG.h"
 #include "Siteledger.h"
 #include "SiteledgerTestEnv.h"
+#include "UtilTestSecurity.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "asninventorymgr.h"
 #include "qinventoryequipmenttree.h"
@@ -388,6 +391,64 @@ TEST_P(Sites, ScriptCreateModifiesAnExistingSite) {
   EXPECT_EQ(0, r.result->retCode.get()->Value());
   EXPECT_EQ((std::vector<std::string>{"1|Room|c2"}),
             Rows("select iSiteId, strSiteName, strCity from tbl_inventory_site"));
+}
+
+TEST_P(Sites, FailedDeleteLeavesTheSite) {
+  Create({"A"});
+  Sql("insert into tbl_relation_siterack values (1, 'A', 5, 'r5', 1)");
+  // The marker table is gone: the third statement fails, all three roll back.
+  Sql("drop table tbl_inventory_siteUserMarker");
+  AsnInventorySiteDelReq d;
+  AsnInventorySiteNmAndId* e = d.lstSiteIdAndNm.Append();
+  e->iSiteId = 1;
+  e->strSiteNm = "A";
+  AsnInventorySiteDelRsp dr;
+  Run(11534644, d, dr, token);
+  EXPECT_EQ(INV_ERR_DEL_NONE, Result(*dr.result));
+  ASSERT_EQ(1u, dr.result->errList.Count());
+  EXPECT_EQ("A", dr.result->errList.First()->strObjName.str());
+  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select iSiteId from tbl_inventory_site"));
+  EXPECT_EQ(1u, Rows("select iSiteId from tbl_relation_siterack").size());
+  // A site id that names no site is deleted all the same.
+  Sql("create table tbl_inventory_siteUserMarker (iUserId int, iSiteId int, strUserMarker varchar(1024))");
+  e->iSiteId = 42;
+  AsnInventorySiteDelRsp gone;
+  Run(11534644, d, gone, token);
+  EXPECT_EQ(0, Result(*gone.result));
+  EXPECT_EQ(1u, gone.lstSiteIdAndNm.Count());
+}
+
+TEST_P(Sites, RackLogTexts) {
+  CInventoryRackInfo a, b;
+  a.strName = "ra";
+  a.strType = "T";
+  a.iHeight = -1;
+  a.iWidth = 600;
+  a.iDepth = 300;
+  a.strPowerType = "DC";
+  a.iVoltage = 1000;
+  b = a;
+  b.strName = "rb";
+  b.iHeight = 2000;
+  b.iVoltage = 48;
+  b.iErrCode = 0x42008154;
+  CmdMSG* m = utiltest::MakeClientMsg(11534652, token);
+  delete utiltest::CurrentSlot();
+  utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+  {
+    ZetoGnlTask task(nullptr, "ZetoGnlTask");
+    task.SetCurrMsg(m);
+    InvWriteRackLog({a, b}, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", &task, uid);
+    task.SetCurrMsg(nullptr);
+  }
+  delete m;
+  std::vector<ZetoAuditRecord> log = Audit();
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ("Create rack ra (type T, height --, width 600, depth 300, power DC, voltage --, shelves 3)", log[0].detail);
+  EXPECT_NE(std::string::npos,
+            log[1].detail.find("Create rack rb (type T, height 2000, width 600, depth 300, power DC, voltage 48, "
+                               "shelves 3)"));
+  EXPECT_NE(0, log[1].result);
 }
 
 SITELEDGER_BOTH_BACKENDS(Sites);

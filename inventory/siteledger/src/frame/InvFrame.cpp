@@ -98,3 +98,17 @@ void InvWriteLog(uint32_t errCode, ZetoGnlTask* task, const std::string& desc, u
   if (rc != 1)
     SiteLog(2, "InvWriteLog, Call Function[Plinth::WriteOperationLog] failed! iRc[%d]", static_cast<int>(rc));
 }
+
+void InvWriteRackLog(const std::list<CInventoryRackInfo>& racks, const char* keyWithVoltage, const char* keyWithout,
+                     ZetoGnlTask* task, uint32_t userId) {
+  auto dim = [](int32_t v) { return v == -1 ? std::string("--") : std::to_string(v); };
+  for (const CInventoryRackInfo& r : racks) {
+    const std::string h = dim(r.iHeight), w = dim(r.iWidth), d = dim(r.iDepth);
+    const std::string desc =
+        r.iVoltage != 1000 ? InvFormatRes(keyWithVoltage, r.strName.c_str(), r.strType.c_str(), h.c_str(), w.c_str(),
+                                          d.c_str(), r.strPowerType.c_str(), r.iVoltage, r.iShelfNumber)
+                           : InvFormatRes(keyWithout, r.strName.c_str(), r.strType.c_str(), h.c_str(), w.c_str(),
+                                          d.c_str(), r.strPowerType.c_str(), "--", r.iShelfNumber);
+    InvWriteLog(static_cast<uint32_t>(r.iErrCode), task, desc, userId);
+  }
+}
