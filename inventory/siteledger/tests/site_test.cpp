@@ -4,10 +4,16 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "CmdMSG.h"
+#include "ModuleMgr.h"
+#include "SiteCommands.h"
 #include "Siteledger.h"
 #include "SiteledgerTestEnv.h"
 #include "UtilTestSecurity.h"
+#include "ZetoRes.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -68,6 +74,12 @@ TEST_P(Sites, RegistrationsOfAllCommands) {
   // Initialised with the shipped texts: state 1.
   auto state = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "SiteledgerModuleState"));
   ASSERT_NE(nullptr, state);
+  EXPECT_EQ(1, state());
+  // Without the resource file Init still succeeds.
+  std::remove((std::string(std::getenv("APP_ROOT")) + "/common/inventory/res/en_US/inventory_phy.res").c_str());
+  ZetoResetResMgr();
+  ASSERT_NE(nullptr, ModuleMgr::Instance()->FindModule("siteledger"));
+  EXPECT_EQ(0, ModuleMgr::Instance()->FindModule("siteledger")->Init());
   EXPECT_EQ(1, state());
   // A command of a later part answers its code.
   AsnInventoryRackNewReq rq;
@@ -416,6 +428,16 @@ TEST_P(Sites, FailedDeleteLeavesTheSite) {
   Run(11534644, d, gone, token);
   EXPECT_EQ(0, Result(*gone.result));
   EXPECT_EQ(1u, gone.lstSiteIdAndNm.Count());
+}
+
+TEST_P(Sites, ALockNotTakenFailsTheCommand) {
+  // This thread holds the site lock already: taking it again is refused by
+  // the lock, and the command answers instead of running unlocked.
+  siteledger::ModuleLocks().site.lock();
+  AsnInventorySiteNewRsp rsp = Create({"A"});
+  siteledger::ModuleLocks().site.unlock();
+  EXPECT_EQ(INV_ERR_LOCK, Result(*rsp.erroResult));
+  EXPECT_TRUE(Rows("select iSiteId from tbl_inventory_site").empty());
 }
 
 TEST_P(Sites, RackLogTexts) {
