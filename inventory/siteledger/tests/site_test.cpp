@@ -405,6 +405,22 @@ TEST_P(Sites, ScriptCreateModifiesAnExistingSite) {
             Rows("select iSiteId, strSiteName, strCity from tbl_inventory_site"));
 }
 
+TEST_P(Sites, RoomImportReplacesTogetherOrNotAtAll) {
+  Create({"R1", "R2"});
+  Sql("insert into tbl_relation_siterack values (1, 'R1', 5, 'nm5', 2), (2, 'R2', 6, 'nm6', 2)");
+  // One network manager per room here: the new row of nm5 cannot be stored.
+  Sql("create unique index ux_siteledger_test on tbl_relation_siterack (iSiteId, iResType)");
+  QAsnImportRoomNameReq imp;
+  imp.nmID = 5;
+  imp.nmName = "nm5";
+  imp.roomName = "R2";
+  QAsnImportRoomNameRsp ir;
+  Run(11534696, imp, ir, token);
+  EXPECT_NE(0, ir.result->retCode.get()->Value());
+  EXPECT_EQ((std::vector<std::string>{"1|5", "2|6"}),
+            Rows("select iSiteId, iRackId from tbl_relation_siterack order by iSiteId"));
+}
+
 TEST_P(Sites, FailedDeleteLeavesTheSite) {
   Create({"A"});
   Sql("insert into tbl_relation_siterack values (1, 'A', 5, 'r5', 1)");
