@@ -135,9 +135,16 @@ def read_module(path):
 
 def read_all(root):
     """Every module under root (not asnfiber), in path order, and a map of
-    short type name to type."""
+    short type name to type. root may also be a list of schema files, or
+    their paths joined by ':'."""
     mods = []
-    for d in sorted(os.listdir(root)):
+    if isinstance(root, str) and not os.path.isdir(root):
+        root = root.split(':')
+    if not isinstance(root, str):
+        for f in root:
+            mods.append(read_module(f))
+        root = None
+    for d in (sorted(os.listdir(root)) if root else []):
         full = os.path.join(root, d)
         if d in ('tests', 'asnfiber') or not os.path.isdir(full):
             continue

@@ -3,6 +3,11 @@
 the schema text declares them, for the table tests.
 
     asntable.py <schemas dir> <out.cpp>
+    asntable.py --files a.asn... --with imported.asn... -- <out.cpp>
+
+The second form tables the classes of the given files only; the types of the
+imported files are known to them, and their lists are tabled too (a fill of a
+message needs the lists its fields hold).
 """
 import os
 import sys
@@ -12,17 +17,32 @@ import asnschema  # noqa: E402
 
 
 def main():
-    root, out = sys.argv[1], sys.argv[2]
-    mods, names = asnschema.read_all(root)
+    only = None
+    if sys.argv[1] == '--files':
+        args = sys.argv[2:]
+        sep = args.index('--')
+        out = args[sep + 1]
+        files, refs = args[:sep], []
+        if '--with' in files:
+            k = files.index('--with')
+            files, refs = files[:k], files[k + 1:]
+        mods, names = asnschema.read_all(files + refs)
+        only = set(files)
+    else:
+        root, out = sys.argv[1], sys.argv[2]
+        mods, names = asnschema.read_all(root)
     lines = ['// Written by asntable.py from the schema files. Do not edit.', '#include "SchemaTable.h"', '']
     for m in mods:
         lines.append('#include "%s.h"' % m.base)
     lines += ['', 'namespace schematable {', 'namespace {']
     classes, lists, choices = [], [], []
     for m in mods:
+        mine = only is None or m.path in only
         for t in m.types:
             if isinstance(t, asnschema.List):
                 lists.append(t)
+            elif not mine:
+                continue
             elif isinstance(t, asnschema.Choice):
                 choices.append(t)
             elif isinstance(t, asnschema.Seq):

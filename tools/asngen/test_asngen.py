@@ -132,6 +132,39 @@ END
         self.assertEqual(rc, 0, err)
         self.assertIn('"a", 0, asnrt::HOLD_MAYNULL', read(out, 'n.cpp'))
 
+    def test_tag_numbers_that_restart_fall_or_stay_universal(self):
+        # A number may come again after a mandatory member, numbers need not
+        # rise, an untagged OPTIONAL member keeps its universal tag when the
+        # next members differ, and a bare SEQUENCE OF is a message of its own.
+        rc, err, out = run({'r.asn': '''-- @untagged universal
+R DEFINITIONS ::= BEGIN
+RIds ::= SEQUENCE OF INTEGER
+RRes ::= SEQUENCE { dn OCTET STRING }
+RLoc ::= SEQUENCE {
+  kind INTEGER,
+  dev  [0] INTEGER OPTIONAL,
+  ids  [1] RIds OPTIONAL,
+  res  RRes,
+  text [1] OCTET STRING OPTIONAL
+}
+RFall ::= SEQUENCE { ack [0] OCTET STRING OPTIONAL, fin [5] OCTET STRING OPTIONAL, t INTEGER }
+RRule ::= SEQUENCE { id INTEGER, filter RIds, code INTEGER OPTIONAL }
+RReq ::= SEQUENCE OF RRule
+END
+'''})
+        self.assertEqual(rc, 0, err)
+        c = read(out, 'r.cpp')
+        for want in ['"ids", 1, asnrt::HOLD_MAYNULL', '"text", 1, asnrt::HOLD_MAYNULL', '"ack", 0, asnrt::HOLD_MAYNULL',
+                     '"fin", 5, asnrt::HOLD_MAYNULL', '"code", -1, asnrt::HOLD_MAYNULL']:
+            self.assertIn(want, c)
+        self.assertIn('class RReq : public AsnSeqOf<RRule> {', read(out, 'r.h'))
+        # Within one run of OPTIONAL members a number may not come twice.
+        rc, err, _ = run({'d.asn': '-- @untagged universal\nD DEFINITIONS ::= BEGIN\nL ::= SEQUENCE OF INTEGER\n'
+                          'DLoc ::= SEQUENCE { k INTEGER, a [1] L OPTIONAL, b [1] OCTET STRING OPTIONAL, c INTEGER }\n'
+                          'END\n'})
+        self.assertEqual(rc, 1)
+        self.assertIn('DLoc.a and the following member b both carry [1]', err)
+
     def test_enumerations_are_described_by_qualified_name(self):
         rc, err, out = run({'e.asn': '-- @namespace ex\nE DEFINITIONS ::= BEGIN\nESort ::= ENUMERATED { up(0), down(1) }\n'
                             'ELevel ::= INTEGER { low(1) }\nEMsg ::= SEQUENCE { s ESort, l ELevel }\nEND\n'})

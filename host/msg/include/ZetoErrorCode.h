@@ -23,6 +23,7 @@ enum : uint32_t {
   ZETO_ERR_NO_CODEC = 12,       // no ASN.1 coding available in this process
   ZETO_ERR_HANDLER = 13,        // the handler failed (threw)
   ZETO_ERR_REFUSED = 14,        // the pre-work hook refused the message
+  ZETO_ERR_NOT_SUPPORTED = 15,  // the command is registered but this build does not serve it
 };
 
 // A short text for a code (for logs).

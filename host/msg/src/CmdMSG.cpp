@@ -240,6 +240,7 @@ const char* ZetoErrorText(uint32_t code) {
     case ZETO_ERR_NO_CODEC: return "no ASN.1 coding";
     case ZETO_ERR_HANDLER: return "handler failed";
     case ZETO_ERR_REFUSED: return "refused by the pre-work hook";
+    case ZETO_ERR_NOT_SUPPORTED: return "command not supported by this build";
     default: return "unknown error";
   }
 }

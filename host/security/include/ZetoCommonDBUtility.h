@@ -26,6 +26,11 @@ class ZetoCommonDBUtility {
   }
   static int ZetoGetUserName(unsigned int userId, std::string& name);
 
+  // The administrator's user id: the setting "security.adminUserID" of the
+  // deployment file, 1 when it has none. The administrator sees every device.
+  static unsigned int GetAdminID();
+  static bool isAdmin(unsigned int userId) { return userId == GetAdminID(); }
+
   static int ZetoGetUserIDByName(const std::string& name, unsigned int& userId);
 
   // The NEs the user manages, ascending, appended to out: those of filter
@@ -33,4 +38,9 @@ class ZetoCommonDBUtility {
   // arguments are accepted for the callers' sake and not used.
   static int ZetoGetMngDevice(unsigned int userId, const std::set<uint32_t>* filter, std::list<uint32_t>* out,
                               int reserved = 0, bool reservedFlag = false);
+
+  // True when the user exists, is enabled and belongs to the administrators
+  // group of the user directory (tolva-token add-admin). False otherwise,
+  // also when the directory cannot be read.
+  static bool isInAdmins(unsigned int userId);
 };

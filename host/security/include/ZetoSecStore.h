@@ -71,6 +71,22 @@ class ZetoSecStore {
   virtual int AddDevice(uint32_t userId, uint32_t neId) = 0;
   virtual int RemoveDevice(uint32_t userId, uint32_t neId) = 0;
 
+  // Membership of the administrators group. A store that keeps no such
+  // group answers ZETO_SEC_ERR_STORE.
+  virtual int IsAdministrator(uint32_t userId, bool& member) {
+    (void)userId;
+    member = false;
+    return 0x48FE0023;
+  }
+  virtual int AddAdministrator(uint32_t userId) {
+    (void)userId;
+    return 0x48FE0023;
+  }
+  virtual int RemoveAdministrator(uint32_t userId) {
+    (void)userId;
+    return 0x48FE0023;
+  }
+
   virtual int WriteAudit(const ZetoAuditRecord& rec) = 0;
   virtual int WriteSysLog(const ZetoSysLogRecord& rec) = 0;
   // The newest `limit` records, oldest first.

@@ -112,6 +112,26 @@ class DaoSecStore : public ZetoSecStore {
                   "remove device", true);
   }
 
+  int IsAdministrator(uint32_t userId, bool& member) override {
+    member = false;
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    int64_t n = 0;
+    rc = Count(s, "ZetoSecDAO::CountAdmin__ExecSql", Params{{"userID", I(userId)}}, n);
+    if (rc == 0) member = n > 0;
+    return rc;
+  }
+
+  int AddAdministrator(uint32_t userId) override {
+    return AddOnce("ZetoSecDAO::CountAdmin__ExecSql", "ZetoSecDAO::AddAdmin__ExecSql", Params{{"userID", I(userId)}},
+                   "add administrator");
+  }
+
+  int RemoveAdministrator(uint32_t userId) override {
+    return Change("ZetoSecDAO::RemoveAdmin__ExecSql", Params{{"userID", I(userId)}}, "remove administrator", true);
+  }
+
   int WriteAudit(const ZetoAuditRecord& r) override {
     Params p{{"userName", T(r.userName)},
              {"userType", I(r.userType)},

@@ -1,8 +1,10 @@
 #include "ZetoCommonDBUtility.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "SysConfReader.h"
 #include "ZetoHostLog.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
@@ -40,6 +42,19 @@ int ZetoCommonDBUtility::ZetoGetUserName(unsigned int userId, char* out, size_t 
   return 1;
 }
 
+unsigned int ZetoCommonDBUtility::GetAdminID() {
+  std::string text = ZETOcommon::SysConfReader::Instance()->getText("security/adminUserID");
+  if (text.empty()) return 1;
+  char* end = nullptr;
+  unsigned long id = std::strtoul(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || id == 0 || id > 0xFFFFFFFFul) {
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "security.adminUserID \"%s\" is not a user id; the administrator is user 1",
+                text.c_str());
+    return 1;
+  }
+  return static_cast<unsigned int>(id);
+}
+
 int ZetoCommonDBUtility::ZetoGetUserIDByName(const std::string& name, unsigned int& userId) {
   ZetoSecUser user;
   if (ZetoGetSecStore().FindUser(name, user) != 0) return 0;
@@ -61,4 +76,18 @@ int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<ui
   for (uint32_t ne : managed)
     if (filter == nullptr || filter->empty() || filter->count(ne) != 0) out->push_back(ne);
   return 1;
+}
+
+bool ZetoCommonDBUtility::isInAdmins(unsigned int userId) {
+  ZetoSecUser user;
+  int rc = ZetoGetSecStore().GetUser(userId, user);
+  if (rc != 0 || !user.enabled) return false;
+  bool member = false;
+  rc = ZetoGetSecStore().IsAdministrator(userId, member);
+  if (rc != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, kComp, "isInAdmins: user %u: the administrators group cannot be read (0x%X)", userId,
+                rc);
+    return false;
+  }
+  return member;
 }

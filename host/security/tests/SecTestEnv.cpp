@@ -107,6 +107,7 @@ void SecTest::SetUp() {
     dao::CExecStatus st = s.ExecSql_OnlyForFrame(
         "SecTest::Clear", dao::SQL_TYPE_ANY,
         "delete from MCDB..tbl_SecUser; delete from MCDB..tbl_SecUserRight; delete from MCDB..tbl_SecUserDevice; "
+        "delete from MCDB..tbl_SecAdmin; "
         "delete from MCDB..tbl_AuditLog; delete from MCDB..tbl_SysLog",
         dao::no_param, r);
     ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();

@@ -7,8 +7,10 @@
 #include "SMInfoCheckMgr.h"
 #include "SecTestEnv.h"
 #include "SecureSetting.h"
+#include "SysConfReader.h"
 #include "ZETOAESCipher.h"
 #include "ZETOCheckAccess.h"
+#include "ZetoCommonDBUtility.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecurityToken.h"
@@ -102,4 +104,21 @@ TEST_F(SettingsTest, NoKeyTokenOrPlainTextReachesTheLog) {
   ASSERT_FALSE(log.empty()) << "the failures above are logged";
   for (const std::string& f : forbidden) EXPECT_EQ(std::string::npos, log.find(f)) << f << "\n" << log;
   for (const std::string& t : texts) EXPECT_EQ(std::string::npos, log.find(t)) << t;
+}
+
+TEST(AdminUser, TheSettingNamesTheAdministrator) {
+  tolva_test::TempDir dir;
+  struct Case {
+    const char* setting;
+    unsigned int admin;
+  } cases[] = {{"", 1}, {R"("security": {"adminUserID": "7"},)", 7}, {R"("security": {"adminUserID": "x7"},)", 1}};
+  for (const Case& c : cases) {
+    tolva_test::WriteFile(dir.File("deploy.json"),
+                          std::string("{ ") + c.setting + R"( "dataDir": ")" + dir.Path() + R"(" })");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("deploy.json")));
+    EXPECT_EQ(c.admin, ZetoCommonDBUtility::GetAdminID()) << c.setting;
+    EXPECT_TRUE(ZetoCommonDBUtility::isAdmin(c.admin));
+    EXPECT_FALSE(ZetoCommonDBUtility::isAdmin(c.admin + 1));
+  }
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }

@@ -8,7 +8,9 @@
 #include "SecureSetting.h"
 #include "TestSupport.h"
 #include "ZETOCheckAccess.h"
+#include "ZetoCommonDBUtility.h"
 #include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 
 namespace {
@@ -82,8 +84,9 @@ TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {
   const std::string settings = m_dir.File("keys/secure-settings.conf");
   tolva_test::ChildProcess p;
   // The value travels on a pipe, never on a command line.
-  ASSERT_TRUE(p.Start({"/bin/sh", "-c", "printf '%s\\n' 'pem-pass-XYZ' | \"$0\" --key-file \"$1\" "
-                                        "--secure-settings \"$2\" set-secure /zeto/common/rsakey/keypass",
+  ASSERT_TRUE(p.Start({"/bin/sh", "-c",
+                       "printf '%s\\n' 'pem-pass-XYZ' | \"$0\" --key-file \"$1\" "
+                       "--secure-settings \"$2\" set-secure /zeto/common/rsakey/keypass",
                        tolva_test::BinaryPath("tolva-token"), KeyFile(), settings},
                       {}, m_dir.File("set.out")));
   ASSERT_EQ(0, p.Wait(30000)) << tolva_test::ReadFile(m_dir.File("set.out"));
@@ -91,6 +94,28 @@ TEST_P(ToolTest, StoresASecureSettingReadFromStandardInput) {
   std::string value;
   ASSERT_EQ(0, ZETOSetting::SecureSetting::Instance()->GetParam("/zeto/common/rsakey/keypass", value));
   EXPECT_EQ("pem-pass-XYZ", value);
+}
+
+TEST_P(ToolTest, PutsUsersAmongTheAdministrators) {
+  ASSERT_EQ(0, Tool({"add-user", "ann", "--id", "21"}).status);
+  ASSERT_EQ(0, Tool({"add-user", "bob", "--id", "22"}).status);
+  ToolRun r = Tool({"add-admin", "ann"});
+  ASSERT_EQ(0, r.status) << r.output;
+  // Adding again (by id) changes nothing, as for rights and devices.
+  EXPECT_EQ(0, Tool({"add-admin", "21"}).status);
+  EXPECT_TRUE(ZetoCommonDBUtility::isInAdmins(21));
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(22));
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(0));
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(99));
+  // A disabled administrator is no administrator.
+  ASSERT_EQ(0, ZetoGetSecStore().SetUserEnabled(21, false));
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(21));
+  ASSERT_EQ(0, ZetoGetSecStore().SetUserEnabled(21, true));
+  ASSERT_EQ(0, Tool({"remove-admin", "ann"}).status);
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(21));
+  EXPECT_NE(0, Tool({"remove-admin", "ann"}).status);
+  EXPECT_NE(0, Tool({"add-admin", "nobody"}).status);
+  EXPECT_NE(0, Tool({"add-admin"}).status);
 }
 
 TEST_P(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {

@@ -6,6 +6,8 @@
 //   tolva-token add-user NAME [--id N]          add a user
 //   tolva-token grant USER OTID OSTID OID CMD   give a right (-1 = any value)
 //   tolva-token add-device USER NE              let a user manage an NE
+//   tolva-token add-admin USER                  put a user among the administrators
+//   tolva-token remove-admin USER               take a user out of the administrators
 //   tolva-token issue USER [--ip A] [--ttl S]   print a token for the user
 //   tolva-token set-secure NAME                 store a secure setting read from stdin
 //
@@ -37,6 +39,7 @@ int Usage() {
                "usage: tolva-token [--key-file PATH] [--conf FILE] [--secure-settings PATH] COMMAND ...\n"
                "  init-keys | rotate-key | import-keys FILE\n"
                "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
+               "  add-admin USER | remove-admin USER\n"
                "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
   return 2;
 }
@@ -136,6 +139,13 @@ int main(int argc, char** argv) {
     if (ResolveUser(rest[0], uid) != 0) return 1;
     if (!ParseNumber(rest[1], 0, 0xFFFFFFFFLL, ne)) return Usage();
     if ((rc = ZetoGetSecStore().AddDevice(uid, static_cast<uint32_t>(ne))) != 0) return Fail("add-device", rc);
+    return 0;
+  }
+  if ((cmd == "add-admin" || cmd == "remove-admin") && rest.size() == 1) {
+    uint32_t uid = 0;
+    if (ResolveUser(rest[0], uid) != 0) return 1;
+    rc = cmd == "add-admin" ? ZetoGetSecStore().AddAdministrator(uid) : ZetoGetSecStore().RemoveAdministrator(uid);
+    if (rc != 0) return Fail(cmd.c_str(), rc);
     return 0;
   }
   if (cmd == "issue" && !rest.empty()) {

@@ -97,6 +97,9 @@ class ZetoTask {
   uint16_t NextRspNum() { return ++m_usRspCount; }
   // Framework threads working on the task right now.
   std::atomic<int> m_nRefs{0};
+  // Error code the command being handled ends with (0: none); see
+  // ZetoSetCmdErrorCode.
+  std::atomic<uint32_t> m_ulCmdError{0};
 
  private:
   bool WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_t sn);
@@ -136,3 +139,8 @@ ZetoGnlTask* CreateZetoGnlTask(ZetoTaskMgr* mgr);
 // without ending the command (the framework's answer after the handler is the
 // last package). 0 on success, else a ZETO_ERR_* code.
 int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode = 0);
+
+// Ends the command the calling task handles with an error: its answer carries
+// the code and no body (the response object is not sent). 0 on success,
+// ZETO_ERR_NULL_MSG outside a command.
+int ZetoSetCmdErrorCode(uint32_t errorCode);

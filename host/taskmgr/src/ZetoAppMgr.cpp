@@ -558,6 +558,7 @@ void RunCommand(ZetoTaskMgr* mgr, CmdMSG* msg, const ZetoTaskCreator::Record& re
             ZetoHostLog(ZETO_HLOG_ERROR, kLog, "command 0x%x: the handler threw", msg->m_ulCmdCode);
             err = ZETO_ERR_HANDLER;
           }
+          if (err == ZETO_SUCCESS) err = task->m_ulCmdError.load();
           if (rsp != nullptr) {
             answer = true;
             if (err == ZETO_SUCCESS && codec->encode(rsp, body) != 0) {

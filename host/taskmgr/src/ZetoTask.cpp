@@ -318,3 +318,10 @@ int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode) {
   ans->m_usRspNum = task->NextRspNum();
   return ZetoAppMgr::Instance()->SendMSG(ans);
 }
+
+int ZetoSetCmdErrorCode(uint32_t errorCode) {
+  ZetoTask* task = CurrentTask();
+  if (task == nullptr || task->GetCurrMsg() == nullptr) return ZETO_ERR_NULL_MSG;
+  task->m_ulCmdError.store(errorCode);
+  return ZETO_SUCCESS;
+}

@@ -11,11 +11,33 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
 std::atomic<int> g_maxThreads{1000};
 const char* kLog = "taskmgr";
+
+// Workers spawned and not yet running their loop. A thread the scheduler
+// starts late would meet the thread library's state already torn down if the
+// process ended meanwhile, so the end of the process waits for them (a few
+// seconds at most) and no worker is spawned from then on.
+std::atomic<int> g_startingWorkers{0};
+std::atomic<bool> g_processEnding{false};
+
+void AwaitStartingWorkers() {
+  g_processEnding.store(true);
+  for (int i = 0; i < 5000 && g_startingWorkers.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void WatchProcessEnd() {
+  // Registered after the thread library's own start-up, so it runs before
+  // that library's state is torn down at exit.
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(AwaitStartingWorkers); });
+}
 }  // namespace
 
 void setTaskmgrMaxThreadNum(int count) {
@@ -52,9 +74,16 @@ int ZetoTaskMgr::InitEnv() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_bStarted) return 1;
   if (m_bStopping) return 0;
+  if (g_processEnding.load()) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "task manager %u: not started, the process is ending", m_ucId);
+    return 0;
+  }
+  WatchProcessEnd();
+  g_startingWorkers.fetch_add(m_nThreads);
   int grp = m_pThrMgr->spawn_n(static_cast<size_t>(m_nThreads), reinterpret_cast<ACE_THR_FUNC>(&WorkerEntry), this,
                                THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED);
   if (grp == -1) {
+    g_startingWorkers.fetch_sub(m_nThreads);
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: cannot start %d workers", m_ucId, m_nThreads);
     return 0;
   }
@@ -64,6 +93,7 @@ int ZetoTaskMgr::InitEnv() {
 }
 
 void* ZetoTaskMgr::WorkerEntry(void* arg) {
+  g_startingWorkers.fetch_sub(1);
   static_cast<ZetoTaskMgr*>(arg)->WorkerLoop();
   return nullptr;
 }

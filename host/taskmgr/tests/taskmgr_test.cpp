@@ -490,6 +490,33 @@ TEST_F(FrameworkTest, AnAnswerThatComesBeforeTheWaitIsKeptForIt) {
 
 namespace {
 
+// A handler that ends its command with an error code.
+int g_errorHandlerRuns = 0;
+void ErrorHandler(AsnType*, AsnType*, ZetoGnlTask*) {
+  ++g_errorHandlerRuns;
+  ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED);
+}
+
+TEST_F(FrameworkTest, AHandlerCanEndItsCommandWithAnErrorCode) {
+  EXPECT_EQ(ZETO_ERR_NULL_MSG, ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED));  // outside a command
+  CmdTableEntry e{};
+  e.m_ulTaskMgrId = 14;
+  e.m_ulCmdCode = 0x7A01;
+  e.m_pfnHandler = &ErrorHandler;
+  ASSERT_EQ(0, ZetoTaskCreator::Instance()->RegisterCmd(e));
+  CmdMSG* answer = nullptr;
+  ASSERT_FALSE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7A01, ""), answer, 5));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer));
+  EXPECT_EQ(1, g_errorHandlerRuns);
+  delete answer;
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x7A01);
+}
+
+}  // namespace
+
+namespace {
+
 // A manager that makes its own task for code 0x7010 and refuses the rest.
 struct OwnTaskLog {
   std::mutex mutex;

@@ -21,6 +21,9 @@ struct NEInstInfo {
 int GetDevOwner(CProcID& owner, uint64_t neId);
 // Every NE instance with its owner, in the centre's order.
 int GetNEInstList(std::list<NEInstInfo>& out);
+// Every element-manager (NE manager) process the centre knows, each once, in
+// the centre's order.
+int GetAllEMProcList(std::list<CProcID>& out);
 // The process of number `procId` that manages the device.
 int GetEMProcAddr(CProcID& addr, uint64_t devId, uint16_t procId);
 // The process that serves `cmdCode` for the device.

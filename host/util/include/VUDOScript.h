@@ -166,9 +166,8 @@ class ScriptManagerIF {
 // Reports import progress to the user (the running task's progress mission
 // when there is one).
 void ImportScriptSendProgress(int percent, const char* text);
-// The running import's progress.
-void GetImportPercent(int& stepPercent, int& increment);
-// True when the running import was cancelled.
-bool IsImportCancel();
+// The progress and cancel of the running import are asked of the manager
+// (ScriptManagerIF::GetImportPercent, IsCancel); the script base library's
+// VUDO_script::GetImportPercent and IsImportCancel are the gauge's.
 
 }  // namespace VUDO_script

@@ -49,6 +49,12 @@ TEST(NEP, AnswersComeFromTheCentreAndUnknownDevicesFail) {
   EXPECT_EQ(5u, list.front().m_ulDevID);
   EXPECT_EQ(7u, list.front().m_ulNEType);
   EXPECT_EQ(2, list.back().m_owner.GetHandle());
+  std::list<CProcID> procs;
+  ASSERT_EQ(0, NEP::GetAllEMProcList(procs));
+  ASSERT_EQ(3u, procs.size()) << "each manager once, in table order";
+  EXPECT_EQ(2010, procs.front().GetProcType());
+  EXPECT_EQ(3, procs.front().GetHandle());
+  EXPECT_EQ(2, procs.back().GetHandle());
 
   EXPECT_EQ(static_cast<int>(NEP_ERR_NOT_FOUND), NEP::GetDevOwner(owner, 99));
   EXPECT_EQ(static_cast<int>(NEP_ERR_NOT_FOUND), NEP::GetEMProcAddr(owner, 4, 2301));

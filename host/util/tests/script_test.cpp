@@ -30,7 +30,7 @@ class Recorder : public ScriptRegeisterIF {
   TESingleReturn Import(uint32_t code, TScriptFile* f) override {
     TESingleReturn r;
     while (f->GetNextCmdCode() == code) {
-      if (IsImportCancel()) {
+      if (ScriptManagerIF::Instance()->IsCancel()) {
         r.m_ulRetCode = SCRIPT_ERR_CANCELED;
         return r;
       }
@@ -74,7 +74,7 @@ TEST(Script, ExportThenImportThroughTheManager) {
   rec.seen.clear();
   EXPECT_EQ(SCRIPT_ERR_CANCELED, m->ImportScript(dir.File("s.txt")));
   EXPECT_TRUE(rec.seen.empty());
-  EXPECT_FALSE(IsImportCancel());  // a cancel ends with its import
+  EXPECT_FALSE(ScriptManagerIF::Instance()->IsCancel());  // a cancel ends with its import
 
   EXPECT_EQ(SCRIPT_ERR_OPEN, m->ImportScript(dir.File("missing.txt")));
   EXPECT_EQ(0, m->Unregister(reg, &rec));

@@ -134,7 +134,9 @@ TEST_F(SecurityTest, HookDropsWhiteListedTokenCommandsInvalidTokensAndUnreadable
   Current(MakeMsg(42, m_token));
   EXPECT_EQ(Plinth::PreworkMessage(g_current), 1);
   EXPECT_EQ(Plinth::PreworkMessage(nullptr), 0);
-  Current(MakeMsg(42, m_token.substr(0, m_token.size() - 2) + "00"));
+  std::string forged = m_token;
+  forged.back() = forged.back() == '0' ? '1' : '0';  // a MAC that cannot verify
+  Current(MakeMsg(42, forged));
   EXPECT_EQ(Plinth::PreworkMessage(g_current), 0);
   EXPECT_TRUE(Logged("[PreworkMessage] Message's token is invalid, cmdcode=42"));
 

@@ -57,7 +57,11 @@ class Rights : public ::testing::Test {
   CmdMSG* Msg(uint32_t cmd, const std::string& kind) {
     std::string t;
     if (kind == "valid") t = token;
-    if (kind == "forged") t = token.substr(0, token.size() - 2) + "00";
+    if (kind == "forged") {
+      // The MAC's last digit changed, whatever it was.
+      t = token;
+      t.back() = t.back() == '0' ? '1' : '0';
+    }
     CmdMSG* m = utiltest::MakeClientMsg(cmd, t);
     if (kind == "unreadable") m->m_usTokenLen = 0xFFFF;  // longer than the message
     return m;

@@ -191,7 +191,9 @@ TEST(InvSecurity, CurrentUserAndManagedNEs) {
   std::string name = "unchanged";
   EXPECT_EQ(-1, UMINV_util::GetCurrentUserName(name));
   EXPECT_EQ("unchanged", name);
-  fx.SetCurrent(utiltest::MakeClientMsg(100, token.substr(0, token.size() - 2) + "00"));
+  std::string forged = token;
+  forged.back() = forged.back() == '0' ? '1' : '0';  // a MAC that cannot verify
+  fx.SetCurrent(utiltest::MakeClientMsg(100, forged));
   EXPECT_NE(0, UMINV_util::GetCurrentUserID(got)) << "forged token";
   fx.SetCurrent(utiltest::MakeClientMsg(100, token));
   EXPECT_EQ(0, UMINV_util::GetCurrentUserID(got));

@@ -32,6 +32,7 @@ class NodeStruct {
   int m_iType = 0;
   unsigned long m_ulDevID = 0;
   std::string m_strIP;
+  std::map<std::string, std::string> m_mapProperty;  // "PLABEL": the label shown on the map
 };
 
 namespace NsInvRestAgent {
@@ -73,6 +74,15 @@ class InvEmfRestAgent : public InvRestBase {
   // nodes, states. The default constructor uses the standard paths.
   InvEmfRestAgent();
   explicit InvEmfRestAgent(const std::vector<std::string>& paths);
+
+  // The one agent of the process, made on first use.
+  static InvEmfRestAgent& Instance();
+
+  // The topology nodes matching every condition: a map from a node field
+  // ("topoId", "origin", "nativeId") to a JSON array of condition objects
+  // {"operator": n, "condVal": [..]} (1 equal to one of the values, 3 begins
+  // with, 4 does not contain). Appends the matches.
+  int GetQueryNodes(const std::map<std::string, std::string>& condMap, std::list<NodeStruct>& nodes);
 
   // The physical links of a topology view.
   int GetPhyLinksByViewID(int viewID, std::list<LinkStruct>& links);

@@ -61,6 +61,9 @@ NodeStruct ReadNode(const Json::Value& n) {
   s.m_iType = n.get("type", 0).asInt();
   s.m_ulDevID = n.get("devId", 0).asUInt64();
   s.m_strIP = n.get("ip", "").asString();
+  const Json::Value& props = n["properties"];
+  if (props.isObject())
+    for (const auto& key : props.getMemberNames()) s.m_mapProperty[key] = props[key].asString();
   return s;
 }
 
@@ -188,6 +191,32 @@ int InvEmfRestAgent::GetPhyLinksByViewID(int viewID, std::list<LinkStruct>& link
     s.m_strSnkText = z.get("text", "").asString();
     links.push_back(s);
   }
+  return 0;
+}
+
+InvEmfRestAgent& InvEmfRestAgent::Instance() {
+  static InvEmfRestAgent agent;
+  return agent;
+}
+
+int InvEmfRestAgent::GetQueryNodes(const std::map<std::string, std::string>& condMap, std::list<NodeStruct>& nodes) {
+  Json::Value conds(Json::objectValue);
+  for (const auto& c : condMap) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(c.second);
+    if (!Json::parseFromStream(b, in, &v, &errs) || !v.isArray()) return INVREST_ERR_BAD_ANSWER;
+    conds[c.first] = v;
+  }
+  Json::Value body(Json::objectValue);
+  body["conditions"] = conds;
+  std::string answer;
+  int rc = Exchange(HTTP_OPERATION_POST, m_paths[5] + "/query", Write(body), answer);
+  if (rc != 0) return rc;
+  Json::Value list;
+  if (!AnswerList(answer, "nodes", list)) return INVREST_ERR_BAD_ANSWER;
+  for (const auto& n : list) nodes.push_back(ReadNode(n));
   return 0;
 }
 

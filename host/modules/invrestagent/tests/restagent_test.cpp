@@ -84,6 +84,24 @@ TEST_F(RestAgentTest, TopologyLinksAndNodes) {
   EXPECT_TRUE(nodes.empty());
 }
 
+TEST_F(RestAgentTest, QueriedNodesCarryTheirLabelAndSubmap) {
+  auto cond = [](const char* prefix) {
+    return std::map<std::string, std::string>{{"topoId", R"([{"operator": 1, "condVal": [101]}])"},
+                                              {"origin", R"([{"operator": 1, "condVal": [1]}])"},
+                                              {"nativeId", std::string(R"([{"operator": 3, "condVal": [")") + prefix +
+                                                               R"("]}, {"operator": 4, "condVal": [","]}])"}};
+  };
+  std::list<NodeStruct> ones, nes;
+  ASSERT_EQ(0, m_emf.GetQueryNodes(cond("ONE="), ones));
+  ASSERT_EQ(2u, ones.size());
+  EXPECT_EQ(0u, ones.front().m_strNativeID.find("ONE="));
+  EXPECT_EQ(ones.front().m_strLabel, ones.front().m_mapProperty["PLABEL"]);
+  ASSERT_EQ(0, m_emf.GetQueryNodes(cond("NE="), nes));
+  EXPECT_EQ(28u, nes.size());
+  std::map<std::string, std::string> bad{{"nativeId", "not json"}};
+  EXPECT_EQ(INVREST_ERR_BAD_ANSWER, m_emf.GetQueryNodes(bad, nes));
+}
+
 TEST_F(RestAgentTest, NodesNamesAndAddressesOfDevices) {
   std::map<std::string, NodeStruct> byNative;
   ASSERT_EQ(0, m_emf.GetNodesByNativeID({"NE=3145729", "NE=1"}, byNative));

@@ -4,6 +4,7 @@
 
 #include "HostInvStore.h"
 #include "HostModule.h"
+#include "TNInvViews.h"
 #include "TNInvtDataLayerIF.h"
 #include "TNMDBI.h"
 #include "UtilMibIds.h"
@@ -83,6 +84,14 @@ class TNInvtDataLayerModule : public ns_hostinv::HostModuleObject {
  public:
   TNInvtDataLayerModule() : HostModuleObject("tn_invtdatalayer", 4104, true) {
     AddInterface(new TNInvtDataLayerImpl());
+  }
+  int Init() override {
+    int rc = HostModuleObject::Init();
+    if (rc != 0) return rc;
+    // The views are read by the inventory engines; without them the module
+    // still serves its interfaces.
+    ns_invtdatalayer::RefreshInventoryViews();
+    return 0;
   }
 };
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,12 @@ struct Node {
   std::string label, ip;
   int type = 0;
 };
+
+// A node of the topology query: NEs and ONEs with their sub-map and label.
+struct TopoNode {
+  std::string nativeID, parentID, label;
+};
+std::vector<TopoNode> g_topo;
 
 struct Link {
   std::string id, name;
@@ -71,9 +78,19 @@ bool Load(const std::string& path, std::string& error) {
     node.type = types[n["type"].asString()].get("neType", 0).asInt();
     g_nodes[node.devID] = node;
   };
-  for (const auto& n : doc["nes"]) addNode(n);
-  for (const auto& o : doc["ones"])
-    for (const auto& s : o["shelves"]) addNode(s);
+  g_topo.clear();
+  for (const auto& n : doc["nes"]) {
+    addNode(n);
+    g_topo.push_back({"NE=" + std::to_string(n["neID"].asUInt64()), "S102", n["name"].asString()});
+  }
+  for (const auto& o : doc["ones"]) {
+    g_topo.push_back({"ONE=" + std::to_string(o["oneID"].asUInt64()), "S102", o["name"].asString()});
+    for (const auto& s : o["shelves"]) {
+      addNode(s);
+      g_topo.push_back({"NE=" + std::to_string(s["neID"].asUInt64()), "S" + std::to_string(o["oneID"].asUInt64()),
+                        s["name"].asString()});
+    }
+  }
   for (const auto& l : doc["links"]) {
     Link link;
     link.id = l.get("nativeID", "LINK=" + std::to_string(l["linkID"].asUInt64())).asString();
@@ -178,6 +195,38 @@ class Handler : public Poco::Net::HTTPRequestHandler {
         }
       Json::Value a(Json::objectValue);
       a["links"] = links;
+      return Send(rsp, 200, a);
+    }
+    if (method == "POST" && path == "/rest/topology/v3/tsnodes/query") {
+      // Conditions on "nativeId": operator 3 begins with, 4 does not contain;
+      // "topoId" and "origin" must name view 101 and origin 1 when given.
+      const Json::Value& conds = body["conditions"];
+      auto accepted = [&](const char* field, const Json::Value& value) {
+        for (const auto& c : conds[field]) {
+          int op = c.get("operator", 0).asInt();
+          for (const auto& want : c["condVal"]) {
+            if (op == 1 && want != value) return false;
+            if (op == 3 && value.asString().compare(0, want.asString().size(), want.asString()) != 0) return false;
+            if (op == 4 && value.asString().find(want.asString()) != std::string::npos) return false;
+          }
+        }
+        return true;
+      };
+      Json::Value nodes(Json::arrayValue);
+      for (const auto& t : g_topo) {
+        if (!accepted("topoId", Json::Value(101)) || !accepted("origin", Json::Value(1)) ||
+            !accepted("nativeId", Json::Value(t.nativeID)))
+          continue;
+        Json::Value v(Json::objectValue);
+        v["id"] = t.parentID + "-" + t.nativeID;
+        v["parentId"] = t.parentID;
+        v["nativeId"] = t.nativeID;
+        v["label"] = t.label;
+        v["properties"]["PLABEL"] = t.label;
+        nodes.append(v);
+      }
+      Json::Value a(Json::objectValue);
+      a["nodes"] = nodes;
       return Send(rsp, 200, a);
     }
     if (method == "POST" && path == "/rest/topology/v3/tsnodes/query-recursive") {

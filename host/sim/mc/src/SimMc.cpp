@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,20 @@ int OnNep(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
         ++count;
       }
       break;
+    case NEP_OP_EM_LIST: {
+      // The managers of every device, each process once, in table order.
+      std::set<std::pair<uint32_t, uint32_t>> seen;
+      for (const Json::Value& d : t["devices"])
+        for (const Json::Value& m : d["managers"]) {
+          if (!seen.insert({m["procId"].asUInt(), m["handle"].asUInt()}).second) continue;
+          Json::Value none;
+          none["devId"] = 0;
+          none["neType"] = 0;
+          Put(records, Record(none, m));
+          ++count;
+        }
+      break;
+    }
     case NEP_OP_OWNER:
       if (dev != nullptr && !(*dev)["managers"].empty()) {
         Put(records, Record(*dev, (*dev)["managers"][0]));

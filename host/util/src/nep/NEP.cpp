@@ -87,6 +87,13 @@ int GetNEInstList(std::list<NEInstInfo>& out) {
   return rc;
 }
 
+int GetAllEMProcList(std::list<CProcID>& out) {
+  std::vector<NEPQueryRecord> r;
+  int rc = Query(NEP_OP_EM_LIST, 0, 0, 0, r);
+  for (const NEPQueryRecord& rec : r) out.push_back(CProcID(rec.m_usProcId, rec.m_usHandle));
+  return rc;
+}
+
 int GetEMProcAddr(CProcID& addr, uint64_t devId, uint16_t procId) {
   return One(NEP_OP_EM_BY_PROC, devId, procId, 0, addr);
 }

@@ -314,9 +314,5 @@ void ScriptManagerIF::SendProgress(int percent, const char* text) {
 void ImportScriptSendProgress(int percent, const char* text) {
   ScriptManagerIF::Instance()->SendProgress(percent, text);
 }
-void GetImportPercent(int& stepPercent, int& increment) {
-  ScriptManagerIF::Instance()->GetImportPercent(stepPercent, increment);
-}
-bool IsImportCancel() { return ScriptManagerIF::Instance()->IsCancel(); }
 
 }  // namespace VUDO_script

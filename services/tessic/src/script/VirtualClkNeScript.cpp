@@ -101,10 +101,10 @@ uint32_t VirtualClkNeImport::Import(VUDO_script::TScriptFile* file) {
   long n = 0;
   while (file->GetNextCmdCode() == kVirtualClkNeCmd) {
     ++n;
-    if (VUDO_script::IsImportCancel()) return TESSIC_ERR_CANCELED;
+    if (VUDO_script::ScriptManagerIF::Instance()->IsCancel()) return TESSIC_ERR_CANCELED;
     if (n % 300 == 0) {
       int step = 0, increment = 0;
-      VUDO_script::GetImportPercent(step, increment);
+      VUDO_script::ScriptManagerIF::Instance()->GetImportPercent(step, increment);
       if (VUDO_util::TEDebugInterface* d = GetClockDebugInterface())
         d->Trace(1, "import trail info progress for script import\n");
       VUDO_script::ImportScriptSendProgress(step, nullptr);

@@ -1,0 +1,152 @@
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "MantlePaths.h"
+#include "VUDOScriptBase.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+
+namespace VUDO_script {
+
+ProcessFileMgr* ProcessFileMgr::m_pInstance = nullptr;
+
+ProcessFileMgr* ProcessFileMgr::Instance() {
+  if (m_pInstance != nullptr) return m_pInstance;
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr || lock->acquire() != 0) return nullptr;
+  if (m_pInstance == nullptr) m_pInstance = new ProcessFileMgr();
+  lock->release();
+  return m_pInstance;
+}
+
+void ProcessFileMgr::Destroy() {
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr || lock->acquire() != 0) return;
+  delete m_pInstance;
+  m_pInstance = nullptr;
+  lock->release();
+}
+
+std::string GetProcVoteDir() { return ns_mantlekit::GetEnvValue("SSL_ROOT", false, true) + "procvote"; }
+
+std::string GetProcVoteFileName(uint16_t a, uint16_t b) {
+  if (a == 0 || b == 0) return "error";
+  return VUDO_util::IntToStr(a) + "_" + VUDO_util::IntToStr(b) + ".text";
+}
+
+int WriteProcFile(uint16_t a, uint16_t b) {
+  const std::string name = GetProcVoteFileName(a, b);
+  if (name == "error") return -1;
+  const std::string dir = GetProcVoteDir();
+  if (ProcessFileMgr* mgr = ProcessFileMgr::Instance()) mgr->CreateADir(dir.c_str());
+  std::ofstream out(dir + "/" + name, std::ios::out | std::ios::trunc);
+  if (!out.is_open()) return -1;
+  out.close();
+  return 0;
+}
+
+bool ProcessFileMgr::CheckIfCurrentProcVoted(uint16_t a, uint16_t b) {
+  const std::string dir = GetProcVoteDir();
+  const std::string name = GetProcVoteFileName(a, b);
+  struct stat st {};
+  if (::stat((dir + "/" + name).c_str(), &st) == 0) WriteProcFile(a, b);
+  std::vector<std::string> names;
+  GetFilesInDir(names, dir);
+  if (names.empty()) return false;
+  std::sort(names.begin(), names.end());
+  return names.front() == name;
+}
+
+int ProcessFileMgr::GetFilesInDir(std::vector<std::string>& names, const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    VUDO_util::TETrace("Open Dir failed! Check the Dir name is correct or Operation right. %s, %d", dir.c_str(),
+                       PROCVOTE_ERR_OPENDIR);
+    return PROCVOTE_ERR_OPENDIR;
+  }
+  while (dirent* e = ::readdir(d)) {
+    struct stat st {};
+    const std::string path = dir + "/" + e->d_name;
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return 0;
+}
+
+int ProcessFileMgr::CreateADir(const char* dir) {
+  if (dir == nullptr) return -1;
+  return ::mkdir(dir, 0755) == 0 ? 0 : -1;
+}
+
+namespace {
+std::string NeIdText(uint64_t id) {
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), "%" PRIu64 "-%" PRIu64, id >> 16, id & 0xFFFF);
+  return buf;
+}
+}  // namespace
+
+void WriteErrInfo(const char* fileName, const TScriptManagementResult& result, const char* author,
+                  uint64_t importVersion) {
+  if (fileName == nullptr || author == nullptr) {
+    VUDO_util::TETrace("ERROR: %s:%d, %s, %s", "filemgr", 141, fileName != nullptr ? fileName : "null",
+                       author != nullptr ? author : "null");
+    return;
+  }
+  if (result.m_vecNEExportErr.empty() && result.m_vecPortExportErr.empty() && result.m_vecImportErr.empty()) return;
+  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+  if (!out.is_open()) {
+    VUDO_util::TETrace("open ErrFile:%s fail!errCode:%d!", fileName, errno);
+    return;
+  }
+  WriteNMVersion(out);
+  out << VUDO_util::TEFormat("//{{script_version=%d.%d.%d.%d}}\n", 2, 1, 3, 2);
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char when[64] = {0};
+  asctime_r(&local, when);
+  out << VUDO_util::TEFormat("\n// Error List file\n// %s by %s\n", when, author);
+  if (!result.m_vecNEExportErr.empty()) {
+    out << VUDO_util::TEFormat("ErrList for export:(Total count %d)\n",
+                               static_cast<int>(result.m_vecNEExportErr.size()));
+    for (const TNEExportErr& e : result.m_vecNEExportErr) {
+      out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ConfigItem(%d)\n", e.ulErrCode,
+                                 e.ulErrCode, NeIdText(e.ulNEID).c_str(), e.iConfigItem);
+    }
+  }
+  if (!result.m_vecPortExportErr.empty()) {
+    out << VUDO_util::TEFormat("ErrList for export:(Total count %d)\n",
+                               static_cast<int>(result.m_vecPortExportErr.size()));
+    for (const TPortExportErr& e : result.m_vecPortExportErr) {
+      out << VUDO_util::TEFormat(
+          "ErrorCode:%" PRIu64 " (%#" PRIX64 "), NEId:%s, ShelfID: %d, SlotID:%d, PortID:%" PRIu64 ", ConfigItem(%d)\n",
+          e.ulErrCode, e.ulErrCode, NeIdText(e.ulNEID).c_str(), static_cast<int>(e.ulShelfSlot >> 16),
+          static_cast<int>(e.ulShelfSlot & 0xFFFF), e.ulPortID, e.iConfigItem);
+    }
+  }
+  if (!result.m_vecImportErr.empty()) {
+    out << VUDO_util::TEFormat("// Imported file version:%#" PRIx64 "\n\n", importVersion);
+    out << VUDO_util::TEFormat("ErrList for import:(Total count %d)\n", static_cast<int>(result.m_vecImportErr.size()));
+    for (const TImportErr& e : result.m_vecImportErr) {
+      if (e.strDesc.empty()) {
+        out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 "(%" PRIx64 "), Filename:%s, Line(%d)\n", e.ulErrCode,
+                                   e.ulErrCode, e.strFileName.c_str(), e.iLine);
+      } else {
+        out << VUDO_util::TEFormat("ErrorCode:%" PRIu64 "(%" PRIx64 "), Filename:%s, Line(%d), %s\n", e.ulErrCode,
+                                   e.ulErrCode, e.strFileName.c_str(), e.iLine, e.strDesc.c_str());
+      }
+    }
+  }
+  out << "\n//End\n";
+}
+
+}  // namespace VUDO_script

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the sources of the engines.
+
+#include <cstdarg>
+#include <string>
+
+#include "DaoParam.h"
+#include "DaoSession.h"
+#include "GarnerSql.h"
+
+namespace VUDO_invda {
+namespace detail {
+
+int DbKind();
+// Named statements (true) or code-built texts.
+bool Named();
+void TraceSql(const std::string& id, const std::string& text);
+void Dbg(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// "IMPLEMENT ERROR: '<text>', errCode(<code>) at line: <line>, in file: garner_unity."
+void ImplError(int level, const char* text, int64_t code, int line);
+void ImplAssert(const char* text, const char* cond, int line);
+
+// Runs a statement: by its id when `byId` (or the switch is on) — the layer
+// joins it with the parameters and the joined text runs — else `text`. Rows
+// go to `result` when given. Returns the data-access code (0 = success); an id
+// the catalogue does not hold is an error, never a success.
+uint64_t Run(dao::CSqlSession* session, const std::string& id, const dao::CParamSet& params, const std::string& text,
+             dao::CExecResult* result, bool byId = false);
+
+inline dao::CParamValue Txt(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
+inline dao::CParamValue Num(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
+std::string Hex32(int32_t v);
+bool IsAdminUser(uint64_t userId);
+
+}  // namespace detail
+}  // namespace VUDO_invda

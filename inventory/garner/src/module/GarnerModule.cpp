@@ -1,0 +1,61 @@
+// The module object "garner" (id 2760) of the inventory process: it offers no
+// interface and registers no command; its start prepares the engines' tables
+// and removes the temporary tables an earlier run left behind.
+#include <list>
+#include <string>
+
+#include "GarnerInternal.h"
+#include "InventoryDbEngineImpl.h"
+#include "ModuleMgr.h"
+#include "TESqlManager.h"
+
+namespace VUDO_invda {
+
+uint64_t DropExistAllTempTable() {
+  const int kind = detail::DbKind();
+  // Our servers keep their own catalogues; the engines' tables are the
+  // session database's tables named "InvTmp_...".
+  std::string list;
+  if (kind == 3)
+    list = "select name from sqlite_master where type = 'table' and name like 'InvTmp\\_%' escape '\\'";
+  else if (kind == 4)
+    list =
+        "select table_name from information_schema.tables where table_schema = current_schema() and "
+        "table_type = 'BASE TABLE' and table_name like 'invtmp\\_%' escape '\\'";
+  else
+    return INVDA_ERR_GENERAL;  // other servers: the catalogue's statement (not held here)
+  dao::CSqlSession session("InventoryDB");
+  dao::CExecResult r;
+  uint64_t rc = detail::Run(&session, "", dao::CParamSet(), list, &r);
+  if (rc != 0) return rc;
+  std::list<std::string> names;
+  while (r.FetchNextRow()) names.push_back(r.GetValue(0).AsText());
+  for (const std::string& n : names) {
+    dao::CExecStatus st = session.DropTable(n);
+    if (!st.IsOK()) detail::Dbg(1, "DropExistAllTempTable: %s stays: %s", n.c_str(), st.GetErrMsg().c_str());
+  }
+  detail::Dbg(2, "DropExistAllTempTable: %zu tables of an earlier run dropped", names.size());
+  return 0;
+}
+
+class garner : public ModuleObject {
+ public:
+  garner() { ModuleMgr::Instance()->RegisterModule(this); }
+  ~garner() override { ModuleMgr::Instance()->UnregisterModule(this); }
+  std::string GetModuleName() override { return "garner"; }
+  int GetModuleID() override { return 2760; }
+  int Init() override {
+    GetInvDADebugInterface();
+    uint64_t rc = EnsureGarnerTables();
+    if (rc != 0) detail::ImplError(1, "Create the tables of the inventory engines", static_cast<int64_t>(rc), __LINE__);
+    // The clean-up cannot fail the start.
+    DropExistAllTempTable();
+    return 0;
+  }
+};
+
+namespace {
+garner g_module;
+}
+
+}  // namespace VUDO_invda

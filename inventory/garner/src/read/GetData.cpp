@@ -1,0 +1,171 @@
+// Reading an engine's rows: from its temporary table, or from the views.
+#include "DaoHelpers.h"
+#include "GarnerInternal.h"
+#include "InventoryDbEngineImpl.h"
+#include "InventoryEngines.h"
+#include "ManagerDevTempTableGuard.h"
+#include "TESqlManager.h"
+#include "ZetoCommonDBUtility.h"
+
+namespace VUDO_invda {
+
+using detail::Num;
+using detail::Txt;
+
+uint64_t CInventoryDbEngineImpl::CheckTempTableState() {
+  const std::string t = GetTempTableName();
+  detail::TraceSql("VUDO_invda::CInventoryDbEngineImpl_DAO::GenerateCheckTempTableSqlStr__JoinSql",
+                   "select count(*) from sysobjects where type='U' and name='" + t + "'");
+  // Our servers keep no sysobjects: the data-access layer answers.
+  Plinth::TESqlManager mgr(m_pSession);
+  bool exists = false;
+  dao::CExecStatus st = mgr.Session()->IsTableExists(t, exists);
+  if (!st.IsOK()) {
+    int64_t code = st.GetErrCode() != 0 ? st.GetErrCode() : static_cast<int64_t>(INVDA_ERR_GENERAL);
+    detail::Dbg(1, "Check temp table state error: %d", static_cast<int>(code));
+    return static_cast<uint64_t>(code);
+  }
+  m_iTempTableState = exists ? 2 : 1;
+  return 0;
+}
+
+uint64_t CInventoryDbEngineImpl::GetData(dao::CExecResult& result, const CQueryCondition& cond) {
+  if (m_iTempTableState == 0) {
+    uint64_t rc = CheckTempTableState();
+    if (rc != 0) return rc;
+  }
+  if (m_iTempTableState == 2) return _GetDataFromTempTable(result);
+  return _GetDataFromOrigTable(result, cond);
+}
+
+uint64_t CInventoryDbEngineImpl::_GetDataFromTempTable(dao::CExecResult& result) {
+  const char* f = m_pExtObj->GetFieldString();
+  if (f == nullptr) return INVDA_ERR_MISSING;
+  const std::string t = GetTempTableName();
+  dao::CParamSet p;
+  p.Set("in_GetTempTableName", Txt(t));
+  p.Set("in_m_pExtObj_GetFieldString", Txt(f));
+  uint64_t rc = detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImpl_DAO::GetDataFromTempTable__JoinSql", p,
+                            "select " + std::string(f) + ",strUserMarker from " + t, &result);
+  if (rc != 0) detail::ImplError(1, "Get temp table data", static_cast<int64_t>(rc), __LINE__);
+  return rc;
+}
+
+uint64_t CInventoryDbEngineImpl::_GetDataFromOrigTable(dao::CExecResult& result, const CQueryCondition& cond) {
+  std::list<RegViewInfo> views;
+  uint64_t rc = _QueryResourceViewInfo(views, 0);
+  if (rc != 0) {
+    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  if (views.empty()) {
+    detail::ImplAssert("Nothing register", "!regviewlist.empty()", __LINE__);
+    return 0;
+  }
+  CManagerDevTempTableGuard guard(m_ullUserID, *m_pSession, std::set<int>());
+  const int kind = detail::DbKind();
+  const char* f = m_pExtObj->GetFieldString();
+  const char* m = m_pExtObj->GetUserMarkerTable();
+  std::string k = cond.GenerateConditionStr();
+  dao::Del_where_FromHead(k, " 1=1 ");
+  std::string batch;
+  for (const RegViewInfo& view : views) {
+    if (m == nullptr || f == nullptr) return INVDA_ERR_MISSING;
+    if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+    const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
+    const std::string u = GenerateUserMarkerIndexSql(m_pExtObj->GetUserID(), v, m_pExtObj->GetUserMarkerIndexFields());
+    std::string sel = "select " + std::string(f) + ",(select strUserMarker from " + m + " where " + u +
+                      ") as strUserMarker" + " from " + v + " \n where " + k;
+    const bool admin = detail::IsAdminUser(m_ullUserID);
+    if (!admin) sel += " and " + v + "." + "iDevId" + "  in (select ID1 from " + guard.GetTableName() + ")";
+    dao::CParamSet p;
+    p.Set("in_GenerateUserMarkerIndexSql_m_pExtObj_GetUserID_strViewName_m_pExtObj_GetUserMarkerIndexFields", Txt(u));
+    p.Set("in_m_pExtObj_GetFieldString", Txt(f));
+    p.Set("in_m_pExtObj_GetUserMarkerTable", Txt(m));
+    p.Set("itRegView", Txt(v));
+    p.Set("strCondition", Txt(k));
+    if (!admin) p.Set("in_tmpGuard_GetTableName", Txt(guard.GetTableName()));
+    std::string text = sel;
+    detail::TraceSql("", sel);
+    if (detail::Named()) {
+      Plinth::TESqlManager mgr(m_pSession);
+      dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
+          *mgr.Session(),
+          admin ? "VUDO_invda::CInventoryDbEngineImpl_DAO::GetDataFromOrigTable__JoinSql__branch_0"
+                : "VUDO_invda::CInventoryDbEngineImpl_DAO::GetDataFromOrigTable__JoinSql__branch_1",
+          p, text);
+      if (!st.IsOK()) return st.GetErrCode() != 0 ? static_cast<uint64_t>(st.GetErrCode()) : INVDA_ERR_GENERAL;
+    }
+    batch += text + ";\n";
+  }
+  if (guard.Result() != 0) {
+    detail::ImplError(1, "Create temp table of manager dev", guard.Result(), __LINE__);
+    return static_cast<uint64_t>(guard.Result());
+  }
+  rc = detail::Run(m_pSession, "", dao::CParamSet(), batch, &result);
+  if (rc != 0) detail::ImplError(1, "Get data from original table", static_cast<int64_t>(rc), __LINE__);
+  return rc;
+}
+
+uint64_t CInventoryDbEngineImpl::GetData(dao::CExecResult& result, const std::string& fields,
+                                         const std::string& condition, const std::string& mngDevTable) {
+  std::list<RegViewInfo> views;
+  uint64_t rc = _QueryResourceViewInfo(views, 0);
+  if (rc != 0) {
+    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  if (views.empty()) {
+    detail::ImplAssert("Nothing register", "!regviewlist.empty()", __LINE__);
+    return 0;
+  }
+  const int kind = detail::DbKind();
+  std::string j;
+  {
+    Plinth::TESqlManager mgr(m_pSession);
+    impl_dao::CSqlSession_Impl::JoinAnySql(*mgr.Session(), "VUDO_invda::GlobalDAO::GetData__JoinSql", dao::no_param, j);
+    size_t lf = j.find('\n');
+    if (lf != std::string::npos) j.erase(lf);
+  }
+  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+  const bool admin = detail::IsAdminUser(m_ullUserID);
+  std::string k = condition;
+  dao::Del_where_FromHead(k, " 1=1 ");
+  std::string batch;
+  size_t i = 0;
+  for (const RegViewInfo& view : views) {
+    ++i;
+    const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
+    std::string sel =
+        "select " + fields + " from " + v + (kind == 2 ? " tbl_DataSource_T" : " as tbl_DataSource_T") + "\n";
+    if (m_iResourceType == INV_RES_SHELF)
+      sel +=
+          " left outer join view_phyRelation  VW_PHY on VW_PHY.iPhyDevId = tbl_DataSource_T.iDevId and "
+          "VW_PHY.iPhyShelfNo = tbl_DataSource_T.iShelfNo";
+    sel += " where " + k;
+    if (!admin) sel += " and tbl_DataSource_T.iDevId in (select ID1 from " + mngDevTable + ")";
+    detail::TraceSql("", sel);
+    std::string text = sel;
+    if (detail::Named()) {
+      int n = (admin ? 0 : 2) + (m_iResourceType == INV_RES_SHELF ? 1 : 0);
+      dao::CParamSet p;
+      p.Set("cond", Txt(k));
+      p.Set("strField", Txt(fields));
+      p.Set("view", Txt(v));
+      if (!admin) p.Set("strTableName", Txt(mngDevTable));
+      Plinth::TESqlManager mgr(m_pSession);
+      dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
+          *mgr.Session(), "VUDO_invda::GlobalDAO::GetDataOneView__JoinSql__branch_" + std::to_string(n), p, text);
+      if (!st.IsOK()) return st.GetErrCode() != 0 ? static_cast<uint64_t>(st.GetErrCode()) : INVDA_ERR_GENERAL;
+    }
+    batch += text;
+    if (!j.empty() && i != views.size()) batch += " " + j + " ";
+    batch += "\n";
+  }
+  detail::Dbg(1, "%s", batch.c_str());
+  rc = detail::Run(m_pSession, "", dao::CParamSet(), batch, &result);
+  if (rc != 0) detail::ImplError(1, "Get data from original table", static_cast<int64_t>(rc), __LINE__);
+  return rc;
+}
+
+}  // namespace VUDO_invda

@@ -1,0 +1,135 @@
+// The registry of inventory views that the NE managers register per kind.
+#include <algorithm>
+#include <set>
+
+#include "GarnerInternal.h"
+#include "InventoryDbEngineImpl.h"
+#include "InventoryEngines.h"
+#include "NEP.h"
+
+namespace VUDO_invda {
+
+using detail::Num;
+using detail::Txt;
+
+namespace {
+const char* const kS =
+    "select DbName, ViewName, viewUpdatable , iSupportQuery, iSupportAliasSet from tbl_RegInventoryView where "
+    "ResourceType=";
+}
+
+uint64_t CInventoryDbEngineImpl::QueryViews(std::list<RegViewInfo>& out, const std::string& id,
+                                            const dao::CParamSet& params, const std::string& text) {
+  dao::CExecResult r;
+  uint64_t rc = detail::Run(m_pSession, id, params, text, &r);
+  if (rc != 0) return rc;
+  do {
+    while (r.FetchNextRow()) {
+      RegViewInfo v;
+      v.m_dbName = r.GetValue(0).AsText();
+      v.m_viewName = r.GetValue(1).AsText();
+      v.m_iviewUpdatable = static_cast<int32_t>(r.GetValue(2).AsInt64());
+      v.m_iSupportQuery = static_cast<int32_t>(r.GetValue(3).AsInt64());
+      v.m_iSupprttAliasSet = static_cast<int32_t>(r.GetValue(4).AsInt64());
+      out.push_back(v);
+    }
+  } while (r.NextResultSet());
+  return 0;
+}
+
+void CInventoryDbEngineImpl::CheckViewsExist(std::list<RegViewInfo>& views) {
+  dao::CSqlSession walk;
+  const int kind = detail::DbKind();
+  for (auto it = views.begin(); it != views.end();) {
+    dao::CParamSet p;
+    p.Set("dbName", Txt(it->m_dbName));
+    p.Set("viewName", Txt(it->m_viewName));
+    p.Set("qualifiedView", Txt(CombineDbNameObject(kind, it->m_dbName, it->m_viewName)));
+    uint64_t rc = detail::Run(&walk, "VUDO_invda::CInventoryDbEngineImpl_DAO::checkViewExists", p, "", nullptr, true);
+    if (rc != 0)
+      it = views.erase(it);
+    else
+      ++it;
+  }
+}
+
+uint64_t CInventoryDbEngineImpl::_QueryResourceViewInfo(std::list<RegViewInfo>& out, int32_t kindArg) {
+  const std::string k = std::to_string(m_iResourceType);
+  std::string text = kS + k;
+  if (kindArg == INV_RES_NEEUQ) text += " or ResourceType=3";
+  dao::CParamSet p;
+  p.SetUnnamed(Num(m_iResourceType));
+  uint64_t rc = QueryViews(out,
+                           kindArg == INV_RES_NEEUQ
+                               ? "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo_2__JoinSql__branch_1"
+                               : "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo_2__JoinSql__branch_0",
+                           p, text);
+  if (rc == 0) CheckViewsExist(out);
+  return rc;
+}
+
+uint64_t CInventoryDbEngineImpl::_QueryResourceViewInfo(std::list<RegViewInfo>& out, const std::list<int32_t>& neIds,
+                                                        int32_t kindArg) {
+  const std::string k = std::to_string(m_iResourceType);
+  const std::string x = kindArg == INV_RES_PORT ? " and ViewName <> 'view_inv_accport'" : "";
+  bool oneManager = false;
+  uint16_t procType = 0;
+  if (!neIds.empty() && neIds.size() <= 49) {
+    std::set<uint16_t> types;
+    bool ok = true;
+    for (int32_t id : neIds) {
+      CProcID owner;
+      if (NEP::GetDevOwner(owner, static_cast<uint64_t>(static_cast<uint32_t>(id))) != 0) {
+        ok = false;
+        break;
+      }
+      types.insert(owner.GetProcType());
+    }
+    if (ok && types.size() == 1) {
+      oneManager = true;
+      procType = *types.begin();
+    }
+  }
+  if (oneManager) {
+    std::string text = kS + k + " and NeMgrSvrProcType=" + std::to_string(procType) + x;
+    dao::CParamSet p;
+    p.Set("iProID", Num(procType));
+    p.Set("m_iResourceType", Num(m_iResourceType));
+    uint64_t rc = QueryViews(out,
+                             kindArg == INV_RES_PORT
+                                 ? "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo__JoinSql__branch_1"
+                                 : "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo__JoinSql__branch_0",
+                             p, text);
+    if (rc == 0) CheckViewsExist(out);
+    return rc;
+  }
+  std::string text = kS + k + x;
+  if (kindArg == INV_RES_NEEUQ) text += " or ResourceType=3";
+  dao::CParamSet p;
+  p.SetUnnamed(Num(m_iResourceType));
+  const char* id =
+      kindArg == INV_RES_PORT    ? "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo__JoinSql_2__branch_1"
+      : kindArg == INV_RES_NEEUQ ? "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo__JoinSql_2__branch_2"
+                                 : "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryResourceViewInfo__JoinSql_2__branch_0";
+  return QueryViews(out, id, p, text);
+}
+
+uint64_t CInventoryDbEngineImpl::_QueryOneResourceViewInfo(std::list<RegViewInfo>& out, int32_t neId) {
+  CProcID owner;
+  int rc = NEP::GetDevOwner(owner, static_cast<uint64_t>(static_cast<uint32_t>(neId)));
+  if (rc != 0) {
+    detail::ImplError(1, "CInventoryShelfDBEngine get dev owner failed.", rc, __LINE__);
+    return static_cast<uint64_t>(static_cast<uint32_t>(rc));
+  }
+  std::string text = kS + std::to_string(m_iResourceType) +
+                     " and NeMgrSvrProcType=" + std::to_string(owner.GetProcType()) +
+                     " and NeMgrSvrProcHandle=" + std::to_string(owner.GetHandle());
+  detail::Dbg(1, "CInventoryDbEngineImpl::_QueryOneResourceViewInfo:%s", text.c_str());
+  dao::CParamSet p;
+  p.Set("m_iResourceType", Num(m_iResourceType));
+  p.Set("neMgrOwnerProcID_m_Type", Num(owner.GetProcType()));
+  p.Set("neMgrOwnerProcID_m_Handle", Num(owner.GetHandle()));
+  return QueryViews(out, "VUDO_invda::CInventoryDbEngineImpl_DAO::QueryOneResourceViewInfo__JoinSql", p, text);
+}
+
+}  // namespace VUDO_invda

@@ -1,0 +1,342 @@
+// Filling an engine's temporary table: one insert-select per registered view.
+#include <set>
+
+#include "DaoHelpers.h"
+#include "GarnerInternal.h"
+#include "InventoryDbEngineImpl.h"
+#include "InventoryEngines.h"
+#include "ManagerDevTempTableGuard.h"
+#include "MantlePaths.h"
+#include "VUDOTaskContext.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoProcess.h"
+#include "ZetoReg.h"
+
+namespace VUDO_invda {
+
+using detail::Num;
+using detail::Txt;
+
+int32_t GetRecordLimitNumFromCfg() {
+  std::string path;
+  if (!ns_mantlekit::EmfGetServerPath(path, "", "")) {
+    VUDO_util::TETrace("GetRecordLimitNumFromCfg() call EmfGetServerPath get config file path failed !\n");
+    return 200000;
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += "common/inventory/conf/inventory.cfg";
+  int value = 0;
+  if (ZetoGetRegInt(path.c_str(), "RECORD_LIMIT_NUM", value) != 1) {
+    detail::Dbg(1, "GetRecordLimitNumFromCfg() Get RECORD_LIMIT_NUM Error");
+    return 200000;
+  }
+  return value;
+}
+
+uint64_t CInventoryDbEngineImpl::VerifyRecordLimit(int32_t limit) {
+  std::string t = GetTempTableName();
+  dao::CParamSet p;
+  p.SetUnnamed(Txt(t));
+  dao::CExecResult r;
+  uint64_t rc = detail::Run(nullptr, "VUDO_invda::CInventoryDbEngineImplDAO::VerifyRecordLimit__ExecSql", p,
+                            "select count(*) from " + t, &r);
+  if (rc != 0) return INVDA_ERR_COUNT_FAILED;
+  int64_t count = 0;
+  while (r.FetchNextRow()) count = r.GetValue(0).AsInt64();
+  return static_cast<int32_t>(count) > limit ? INVDA_ERR_OVER_LIMIT : 0;
+}
+
+void CInventoryDbEngineImpl::CleanupDBLog(const std::string& dbName) {
+  // Truncating the transaction log discards what log-based recovery needs;
+  // the engines never do it.
+  detail::Dbg(2, "transaction log of %s left alone (truncation is disabled)", dbName.c_str());
+}
+
+uint64_t _CreatePrimaryKeyIdx(dao::CSqlSession* session, const std::string& table,
+                              const std::vector<std::string>& fields) {
+  if (fields.empty()) return 0;
+  std::string n = getRandTmpName("idx_t", 0, 1);
+  std::string f;
+  for (const std::string& x : fields) f += (f.empty() ? "" : ",") + x;
+  detail::TraceSql("", "create UNIQUE index idx_t" + n + " on " + table + "(" + f + ")");
+  dao::CorrectGrammar_ForColumnDefinitions_WhenCreateTable(f);
+  dao::CParamSet p;
+  p.Set("in_getRandTmpName_idx_t_0_1", Txt(n));
+  p.Set("strIdxField_1951_AppendByLoop", Txt(f));
+  p.Set("tmptableName", Txt(table));
+  return detail::Run(session, "VUDO_invda::GlobalDAO::_CreatePrimaryKeyIdx__ExecSql", p,
+                     "create UNIQUE index idx_t" + n + " on " + table + "(" + f + ")", nullptr);
+}
+
+namespace {
+std::string KindStatementId(int32_t kind, const RegViewInfo& v, bool mng, bool filter) {
+  const std::string base = "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTable__ExecSql";
+  int n = filter ? 2 : mng ? 1 : 0;
+  switch (kind) {
+    case INV_RES_NE:
+      return base + "__branch_" + std::to_string(n);
+    case INV_RES_SHELF:
+      return base + "_2__branch_" + std::to_string(n);
+    case INV_RES_NEEUQ: {
+      std::string up = v.m_dbName;
+      for (char& c : up) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+      int col = v.m_viewName == "view_inv_subrack" ? 1 : up == "KLDDB" ? 2 : 0;
+      static const int table[3][3] = {{0, 1, 8}, {2, 3, 9}, {4, 5, 10}};
+      return base + "_4__branch_" + std::to_string(table[n][col]);
+    }
+    default:
+      return base + "_5__branch_" + std::to_string(n);
+  }
+}
+}  // namespace
+
+uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTable(const RegViewInfo& view, const CQueryCondition& cond,
+                                                        const std::string& mngTable, bool hasFilter) {
+  if (m_iResourceType == INV_RES_NEEUQ && view.m_viewName == "view_inv_ne") {
+    std::string up = view.m_dbName;
+    for (char& c : up) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+    for (const char* db : {"NEMGR_WDMDB", "NEMGR_OTNDB", "NEMGR_NAOTNDB", "NEMGR_TRANSDB", "NEMGR_V8TRANSDB"})
+      if (up.find(db) != std::string::npos) return 0;
+  }
+  const int kind = detail::DbKind();
+  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+  const bool mng = !hasFilter && !detail::IsAdminUser(m_ullUserID);
+  const char* m = m_pExtObj->GetUserMarkerTable();
+  const char* f = m_pExtObj->GetFieldString();
+  if (m == nullptr || f == nullptr) return INVDA_ERR_MISSING;
+  CopyPieces p;
+  p.kind = m_iResourceType;
+  p.view = view;
+  p.tempTable = GetTempTableName();
+  p.fields = f;
+  p.markerTable = m;
+  const std::string v = CombineDbNameObject(kind, view.m_dbName, view.m_viewName);
+  if (m_iResourceType != INV_RES_NEEUQ)
+    p.markerJoin = GenerateUserMarkerIndexSql(m_pExtObj->GetUserID(), v, m_pExtObj->GetUserMarkerIndexFields());
+  std::string k = cond.GenerateConditionStr();
+  dao::Del_where_FromHead(k, " 1=1 ");
+  p.condition = k;
+  if (mng) p.mngTable = mngTable;
+  if (hasFilter) p.filterTable = m_strFilterTalName;
+  std::string text = BuildWriteOneText(p, kind);
+  dao::CParamSet ps;
+  const std::string sfx = m_iResourceType == INV_RES_NE ? "" : m_iResourceType == INV_RES_SHELF ? "_2" : "_4";
+  if (m_iResourceType != INV_RES_NEEUQ) {
+    ps.Set("in_GenerateUserMarkerIndexSql_m_pExtObj_GetUserID_strViewName_m_pExtObj_GetUserMarkerIndexFields" + sfx,
+           Txt(p.markerJoin));
+    ps.Set("in_m_pExtObj_GetUserMarkerTable" + sfx, Txt(p.markerTable));
+  }
+  ps.Set("in_GetTempTableName", Txt(p.tempTable));
+  ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
+  ps.Set("strCondition", Txt(p.condition));
+  ps.Set("viewinfo", Txt(v));
+  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
+  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
+  ps.Set("iSupportAliasSet", Num(view.m_iSupprttAliasSet));
+  if (mng) ps.Set("strTableName", Txt(p.mngTable));
+  if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
+  uint64_t rc = detail::Run(m_pSession, KindStatementId(m_iResourceType, view, mng, hasFilter), ps, text, nullptr);
+  detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
+  if (ZetoIsExit()) return 0;
+  return rc;
+}
+
+uint64_t CInventoryDbEngineImpl::_WriteOneDBToTempTablePort(const RegViewInfo& view, const CQueryCondition& cond,
+                                                            const std::string& mngTable, bool hasFilter) {
+  const int kind = detail::DbKind();
+  const char* f = m_pExtObj->GetFieldString();
+  if (f == nullptr) {
+    detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable m_pExtObj->GetFieldString() return null");
+    return INVDA_ERR_MISSING;
+  }
+  if (ZetoCommonDBUtility::Instance() == nullptr) return INVDA_ERR_MISSING;
+  const bool mng = !hasFilter && !detail::IsAdminUser(m_ullUserID);
+  if (m_pExtObj->GetUserMarkerTable() == nullptr) {
+    detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable m_pExtObj->GetUserMarkerTable() return null");
+    return INVDA_ERR_MISSING;
+  }
+  CopyPieces p;
+  p.kind = INV_RES_PORT;
+  p.view = view;
+  p.tempTable = GetTempTableName();
+  p.fields = f;
+  std::string k = cond.GenerateConditionStr();
+  dao::Del_where_FromHead(k, " 1=1 ");
+  p.condition = k;
+  if (mng) p.mngTable = mngTable;
+  if (hasFilter) p.filterTable = m_strFilterTalName;
+  std::string text = BuildWritePortText(p, kind);
+  detail::Dbg(1, "CInventoryDbEngineImpl::_WriteOneDBToTempTable:%s", text.c_str());
+  if (ZetoIsExit()) return 0;
+  dao::CParamSet ps;
+  ps.Set("in_GetTempTableName", Txt(p.tempTable));
+  ps.Set("in_m_pExtObj_GetFieldString", Txt(p.fields));
+  ps.Set("strCondition", Txt(p.condition));
+  ps.Set("viewinfo", Txt(CombineDbNameObject(kind, view.m_dbName, view.m_viewName)));
+  ps.Set("viewUpdatable", Num(view.m_iviewUpdatable));
+  ps.Set("iSupportQuery", Num(view.m_iSupportQuery));
+  if (mng) ps.Set("strTableName", Txt(p.mngTable));
+  if (hasFilter) ps.Set("m_strFilterTalName", Txt(CombineDbNameObject(kind, "tempdb", m_strFilterTalName)));
+  const int n = hasFilter ? 2 : mng ? 1 : 0;
+  uint64_t rc = detail::Run(
+      m_pSession,
+      "VUDO_invda::CInventoryDbEngineImpl_DAO::WriteOneDBToTempTablePort__ExecSql__branch_" + std::to_string(n), ps,
+      text, nullptr);
+  if (rc != 0) detail::Dbg(1, "port copy failed (%d): %s", static_cast<int>(rc), text.c_str());
+  return rc;
+}
+
+bool CInventoryDbEngineImpl::VerifyIsHasUserMark(const std::string& table) {
+  const int kind = detail::DbKind();
+  std::string text = kind == 2 ? "select strUserMarker from " + table
+                               : "select top 1 strUserMarker from " + CombineDbNameObject(kind, "InventoryDB", table);
+  dao::CParamSet p;
+  p.SetUnnamed(Txt(CombineDbNameObject(kind, "InventoryDB", table)));
+  dao::CExecResult r;
+  uint64_t rc =
+      detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::VerifyIsHasUserMark__ExecSql", p, text, &r);
+  if (rc != 0) {
+    detail::Dbg(1, "CInventoryDbEngineImpl::VerifyIsHasUserMark error, the code is:%d, the sql is:%s",
+                static_cast<int>(rc), text.c_str());
+    return false;
+  }
+  return r.FetchNextRow();
+}
+
+uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, const std::vector<std::string>& fields,
+                                                const std::list<int32_t>& neIdsIn, int32_t limitExempt) {
+  CInventoryProgressInfo progress(0, 1, "");
+  if (m_pNotifier != nullptr) m_pNotifier->notifyprogress(progress);
+  std::list<RegViewInfo> views;
+  uint64_t rc = _QueryResourceViewInfo(views, neIdsIn, m_iResourceType);
+  if (rc != 0) {
+    detail::ImplError(1, "Get register data from database", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  if (views.empty()) {
+    rc = DropTempTable();
+    if (rc != 0) {
+      detail::ImplError(1, "Drop temp table error", static_cast<int64_t>(rc), __LINE__);
+      DropFilterTempTable();
+      return rc;
+    }
+    int c = m_pExtObj->CreateTmpTable(GetTempTableName());
+    if (c != 0) detail::ImplError(1, "Create temp table error", c, __LINE__);
+    return static_cast<uint64_t>(static_cast<int64_t>(c));
+  }
+  progress.m_iTotal = static_cast<int32_t>(views.size());
+  const int kind = detail::DbKind();
+  // A non-administrator's NE filter keeps only the NEs the user manages.
+  std::list<int32_t> neIds = neIdsIn;
+  const bool admin = detail::IsAdminUser(m_ullUserID);
+  if (!neIds.empty() && !admin) {
+    std::set<uint32_t> want;
+    for (int32_t id : neIds) want.insert(static_cast<uint32_t>(id));
+    std::list<uint32_t> managed;
+    if (ZetoCommonDBUtility::ZetoGetMngDevice(static_cast<uint32_t>(m_ullUserID), &want, &managed, 0, false) != 1)
+      managed.clear();
+    std::set<uint32_t> allowed(managed.begin(), managed.end());
+    std::list<int32_t> kept;
+    for (int32_t id : neIds)
+      if (allowed.count(static_cast<uint32_t>(id)) != 0) kept.push_back(id);
+    neIds.swap(kept);
+  }
+  const bool hasFilter = !neIdsIn.empty();
+  if (hasFilter) {
+    if (kind == 2) {
+      rc = InsertLstNeIdToTempTable(m_pSession, neIds);
+      if (rc != 0) {
+        detail::ImplError(2, "Call Function[InsertLstNeIdToTempTable] Failed!", static_cast<int64_t>(rc), __LINE__);
+        DropFilterTempTable();
+        return rc;
+      }
+    } else {
+      int c = CreateFilterTmpTable(static_cast<uint32_t>(m_ullUserID), m_iResourceType, neIds);
+      if (c != 0) {
+        detail::ImplError(2, "Call Function[CreateFilterTmpTable] Failed!", c, __LINE__);
+        return static_cast<uint64_t>(static_cast<int64_t>(c));
+      }
+    }
+  }
+  CManagerDevTempTableGuard guard(m_ullUserID, *m_pSession, std::set<int>());
+  if (guard.Result() != 0) {
+    detail::ImplError(1, "Create temp table of manager dev", guard.Result(), __LINE__);
+    return static_cast<uint64_t>(guard.Result());
+  }
+  rc = DropTempTable();
+  if (rc != 0) {
+    detail::ImplError(1, "Drop temp table error", static_cast<int64_t>(rc), __LINE__);
+    DropFilterTempTable();
+    return rc;
+  }
+  int c = m_pExtObj->CreateTmpTable(GetTempTableName());
+  if (c != 0) {
+    detail::ImplError(1, "Create temp table error", c, __LINE__);
+    DropFilterTempTable();
+    return static_cast<uint64_t>(static_cast<int64_t>(c));
+  }
+  const int32_t limit = GetRecordLimitNumFromCfg();
+  uint64_t copyFailure = 0;
+  int32_t n = 0;
+  for (const RegViewInfo& v : views) {
+    ++n;
+    if (ZetoIsExit()) {
+      DropTempTable();
+      DropFilterTempTable();
+      return INVDA_ERR_EXITING;
+    }
+    const std::string mngTable = guard.GetTableName();
+    uint64_t one = m_iResourceType == INV_RES_PORT ? _WriteOneDBToTempTablePort(v, cond, mngTable, hasFilter)
+                                                   : _WriteOneDBToTempTable(v, cond, mngTable, hasFilter);
+    if (one != 0 && copyFailure == 0) copyFailure = one;
+    if (limitExempt == 0 && VerifyRecordLimit(limit) == INVDA_ERR_OVER_LIMIT) {
+      detail::Dbg(1, "Write data Over 200000, in %s.%s to temp table error: %d", v.m_dbName.c_str(),
+                  v.m_viewName.c_str(), static_cast<int>(INVDA_ERR_OVER_LIMIT));
+      DropTempTable();
+      return INVDA_ERR_OVER_LIMIT;
+    }
+    if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext(); ctx != nullptr && ctx->IsCanceled())
+      return INVDA_ERR_CANCELED;
+    if (m_pNotifier != nullptr) {
+      progress.m_iDone = n;
+      progress.m_strText = v.m_dbName;
+      m_pNotifier->notifyprogress(progress);
+    }
+  }
+  m_iTempTableState = 2;
+  if (hasFilter) DropFilterTempTable();
+  uint64_t result = 0;
+  if (m_iStatisResourceType == 0) {
+    result = _CreatePrimaryKeyIdx(m_pSession, GetTempTableName(), fields);
+    if (result != 0) detail::ImplError(1, "Create index of primary key", static_cast<int64_t>(result), __LINE__);
+  }
+  if (ZetoIsExit()) {
+    DropTempTable();
+    return INVDA_ERR_EXITING;
+  }
+  if (m_iResourceType == INV_RES_PORT && VerifyIsHasUserMark("tbl_PortUserMarker")) {
+    std::string text = BuildPortMarkerUpdateText(GetTempTableName(), m_ullUserID, kind);
+    dao::CParamSet p;
+    p.Set("in_GetTempTableName", Txt(GetTempTableName()));
+    p.Set("m_userID", Num(static_cast<int64_t>(m_ullUserID)));
+    uint64_t mrc =
+        detail::Run(m_pSession, "VUDO_invda::CInventoryDbEngineImplDAO::WriteTempTable__ExecSql", p, text, nullptr);
+    if (mrc != 0)
+      detail::Dbg(1, "Update temp table error, the code is:%d, the sql is:%s", static_cast<int>(mrc), text.c_str());
+    result = 0;
+  }
+  if (ZetoIsExit()) {
+    DropTempTable();
+    return INVDA_ERR_EXITING;
+  }
+  if (m_iResourceType == INV_RES_NE || m_iResourceType == INV_RES_SHELF) {
+    uint64_t frc = SubnetFill();
+    if (frc != 0) return frc;
+    if (!(kind == 2 && m_iResourceType == INV_RES_SHELF)) result = 0;
+  }
+  // A view whose rows could not be copied makes the table incomplete.
+  if (copyFailure != 0) return copyFailure;
+  return result;
+}
+
+}  // namespace VUDO_invda

@@ -1,0 +1,93 @@
+#include "GarnerTestEnv.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "GarnerSql.h"
+#include "SysConfReader.h"
+
+namespace {
+bool AdminExec(const std::string& ci, const std::string& sql) {
+  PGconn* c = PQconnectdb(ci.c_str());
+  bool ok = PQstatus(c) == CONNECTION_OK;
+  if (ok) {
+    PGresult* r = PQexec(c, sql.c_str());
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
+  PQfinish(c);
+  return ok;
+}
+int g_pgSeq = 0;
+
+// The application root is read once per process: set it before main.
+struct Root {
+  tolva_test::TempDir dir;
+  Root() { setenv("APP_ROOT", dir.Path().c_str(), 1); }
+};
+Root& TheRoot() {
+  static Root r;
+  return r;
+}
+const bool g_early = (TheRoot(), true);
+}  // namespace
+
+std::string g_garnerExtraDeploy;
+
+std::string GarnerAppRoot() { return TheRoot().dir.Path(); }
+
+void GarnerTest::SetUp() {
+  std::string entry = R"({ "type": "sqlite", "user": "", "password": "" })";
+  if (GetParam() == "postgresql") {
+    std::string ci = tolva_test::PostgresConnInfo();
+    if (ci.empty()) {
+      if (const char* c = std::getenv("CI"); c != nullptr && std::string(c) == "true") FAIL() << "no PostgreSQL";
+      GTEST_SKIP() << "PostgreSQL back end not tested: no test cluster";
+    }
+    std::string name = "tolva_garner_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgSeq);
+    AdminExec(ci, "drop database if exists " + name);
+    ASSERT_TRUE(AdminExec(ci, "create database " + name));
+    auto kv = tolva_test::ParseConnInfo(ci);
+    entry = R"({ "type": "postgresql", "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
+            (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
+            (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + name + R"(" })";
+  }
+  const char* texts = std::getenv("GARNER_TEST_TEXTS");
+  std::string udao = texts != nullptr && *texts == '1' ? R"("udao": {"IsEnableXDAOCode": "0"},)" : "";
+  tolva_test::WriteFile(m_dir.File("deploy.json"), "{ " + udao + g_garnerExtraDeploy + R"( "dataDir": ")" +
+                                                       m_dir.Path() +
+                                                       R"(/db", "defaultDatabase": "InventoryDB",
+    "databases": { "*": [ )" + entry + R"( ] } })");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+  m_store = ZetoOpenMcdbSecStore();
+  ZetoSetSecStore(m_store.get());
+  uint32_t id = 1;
+  ASSERT_EQ(0, m_store->AddUser("admin", id));
+  id = 5;
+  ASSERT_EQ(0, m_store->AddUser("operator", id));
+  ASSERT_EQ(0u, VUDO_invda::EnsureGarnerTables());
+  m_session.reset(new dao::CSqlSession("InventoryDB"));
+}
+
+void GarnerTest::TearDown() {
+  m_session.reset();
+  ZetoSetSecStore(nullptr);
+  m_store.reset();
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+void GarnerTest::Exec(const std::string& sql) {
+  dao::CExecResult r;
+  dao::CExecStatus st = m_session->ExecSql_OnlyForFrame("GarnerTest::Exec", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+}
+
+long Count(dao::CSqlSession& s, const std::string& sql);
+long GarnerTest::Count(const std::string& sql) {
+  dao::CExecResult r;
+  dao::CExecStatus st = m_session->ExecSql_OnlyForFrame("GarnerTest::Count", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  return r.FetchNextRow() ? static_cast<long>(r.GetValue(0).AsInt64()) : -1;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A fresh inventory database per test on SQLite or on the PostgreSQL test
+// cluster, the engines' tables, and a user directory with an administrator
+// (user 1) and a user 5.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DaoSession.h"
+#include "TestSupport.h"
+#include "ZetoSecStore.h"
+
+// The application root of the test process (APP_ROOT).
+std::string GarnerAppRoot();
+
+// Members added to every test's deployment file (e.g. "\"nats\": {...},").
+extern std::string g_garnerExtraDeploy;
+
+class GarnerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Exec(const std::string& sql);
+  long Count(const std::string& sql);
+  tolva_test::TempDir m_dir;
+  std::unique_ptr<ZetoSecStore> m_store;
+  std::unique_ptr<dao::CSqlSession> m_session;
+};
+
+#define GARNER_BOTH_BACKENDS(suite)                                                    \
+  INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgresql"), \
+                           [](const ::testing::TestParamInfo<std::string>& i) { return i.param; })

@@ -1,0 +1,141 @@
+// The engines over the sample network, read through the host NE manager's views.
+#include <gtest/gtest.h>
+
+#include "GarnerSql.h"
+#include "GarnerTestEnv.h"
+#include "HostInvStore.h"
+#include "InvRestAgent.h"
+#include "InventoryDbEngineImpl.h"
+#include "InventoryEngines.h"
+#include "TNInvViews.h"
+
+using namespace VUDO_invda;
+
+namespace {
+
+// The stand-in topology service, serving the sample network.
+struct Topology {
+  tolva_test::ChildProcess sim;
+  int port = tolva_test::FreePort();
+  bool ok = false;
+  Topology() {
+    ok = sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
+                    tolva_test::SourceDir() + "/package/etc/sample/sample-network.json"}) &&
+         tolva_test::WaitForPort(port, 10000);
+  }
+};
+
+class GarnerSample : public GarnerTest {
+ protected:
+  void SetUp() override {
+    GarnerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, ns_hostinv::EnsureTables());
+    long nes = 0;
+    std::string error;
+    ASSERT_EQ(
+        0, ns_hostinv::LoadNetworkFile(tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", nes, error))
+        << error;
+    ASSERT_EQ(0, ns_invtdatalayer::RefreshInventoryViews());
+  }
+  long Rows(CInventoryDbEngine& e) {
+    dao::CExecResult r;
+    EXPECT_EQ(0u, e.GetData(r, CQueryCondition()));
+    long n = 0;
+    do
+      while (r.FetchNextRow()) ++n;
+    while (r.NextResultSet());
+    return n;
+  }
+};
+
+TEST_P(GarnerSample, EveryKindCopiesTheRowsTheUserMayReadAndNoMore) {
+  long ne1 = Count("select min(neID) from InventoryDB..tbl_HostNE");
+  long ne2 = Count("select min(neID) from InventoryDB..tbl_HostBoard where subSlotID > 0");
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne1)));
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne2)));
+  const std::string mine = " where neID in (" + std::to_string(ne1) + "," + std::to_string(ne2) + ")";
+  struct Case {
+    int32_t kind;
+    std::vector<std::string> key;
+    std::string all, managed;
+  } cases[] = {
+      {INV_RES_NE,
+       {"iDevId"},
+       "select count(*) from InventoryDB..tbl_HostNE",
+       "select count(*) from InventoryDB..tbl_HostNE" + mine},
+      {INV_RES_SHELF,
+       {"iDevId", "iShelfNo"},
+       "select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard) s",
+       "select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard" + mine + ") s"},
+      {INV_RES_BOARD,
+       {"iDevId", "iShelfNo", "iSlotNo"},
+       "select count(*) from InventoryDB..tbl_HostBoard where subSlotID < 0",
+       "select count(*) from InventoryDB..tbl_HostBoard" + mine + " and subSlotID < 0"},
+      {INV_RES_SUBBOARD,
+       {"iDevId", "iShelfNo", "iSlotNo", "iSubSlotNo"},
+       "select count(*) from InventoryDB..tbl_HostBoard where subSlotID > 0",
+       "select count(*) from InventoryDB..tbl_HostBoard" + mine + " and subSlotID > 0"},
+      {INV_RES_PORT,
+       {"iDevId", "iShelfNo", "iSlotNo", "iSubSlotNo", "iPortNo"},
+       "select count(*) from InventoryDB..tbl_HostPort",
+       "select count(*) from InventoryDB..tbl_HostPort" + mine},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t user : {1u, 5u}) {
+      std::unique_ptr<CInventoryDbEngine> e(CInventoryDbEngineFactory::Instance()->CreateDbEngine(
+          user, c.kind, *m_session, INV::SlideViewID(INV::ClientHandle(21, 0, 0), c.kind)));
+      ASSERT_EQ(0u, e->WriteTempTable(CQueryCondition(), c.key, {}, 1)) << c.kind << "/" << user;
+      long expect = Count(user == 1 ? c.all : c.managed);
+      EXPECT_GT(expect, 0) << c.kind << "/" << user;
+      EXPECT_EQ(expect, Rows(*e)) << "kind " << c.kind << ", user " << user;
+      EXPECT_EQ(0u, e->DropTempTable());
+    }
+  }
+}
+
+TEST_P(GarnerSample, ShelfEngineListsItsViewsAndReadsWithTexts) {
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID());
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, shelf.GetRegViews(views));
+  ASSERT_EQ(1u, views.size());
+  EXPECT_EQ("view_inv_subrack", views.front().m_viewName);
+  dao::CExecResult r;
+  ASSERT_EQ(0u, shelf.GetData(r, "iDevId,strDevName,iShelfNo,iShelfType,VW_PHY.strPhyRackNm", "", ""));
+  long n = 0;
+  while (r.FetchNextRow()) ++n;
+  EXPECT_EQ(Count("select count(*) from (select distinct neID, shelfID from InventoryDB..tbl_HostBoard) s"), n);
+}
+
+TEST_P(GarnerSample, SubnetColumnsComeFromTheTopology) {
+  static Topology topo;
+  ASSERT_TRUE(topo.ok);
+  NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("http://127.0.0.1:" + std::to_string(topo.port));
+  CInventoryNEDBEngine ne(1, *m_session, INV::SlideViewID(INV::ClientHandle(30, 0, 0), 1));
+  ASSERT_EQ(0u, ne.WriteTempTable(CQueryCondition(), {"iDevId"}, {}, 1));
+  const std::string t = ne.GetTempTableName();
+  const std::string join = " t join InventoryDB..tbl_HostNE n on n.neID = t.iDevId";
+  long underOne = Count("select count(*) from InventoryDB..tbl_HostNE where oneID <> 0");
+  EXPECT_GT(underOne, 0);
+  EXPECT_EQ(underOne, Count("select count(*) from " + t + join +
+                            " join InventoryDB..tbl_HostONE o on o.oneID = n.oneID where t.strSubNet = o.name and "
+                            "t.strSubnetID = '102'"))
+      << "NEs of a ONE take the ONE's node";
+  EXPECT_EQ(Count("select count(*) from InventoryDB..tbl_HostNE") - underOne,
+            Count("select count(*) from " + t + join + " where t.strSubNet = n.name and t.strSubnetID = '102'"))
+      << "the other NEs take their own node";
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID(INV::ClientHandle(30, 0, 0), 1));
+  ASSERT_EQ(0u, shelf.WriteTempTable(CQueryCondition(), {"iDevId", "iShelfNo"}, {}, 1));
+  const std::string st = shelf.GetTempTableName();
+  EXPECT_EQ(0, Count("select count(*) from " + st + " where strSubnet is null"));
+  EXPECT_GT(Count("select count(*) from " + st +
+                  " t join InventoryDB..tbl_HostONE o on o.oneID = t.iRelevantOneId "
+                  "where t.strSubnet = o.name and t.strSubnetPath = '102'"),
+            0)
+      << "the ONE's node wins over the shelf's own";
+  NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("");
+}
+
+GARNER_BOTH_BACKENDS(GarnerSample);
+
+}  // namespace

@@ -1,0 +1,577 @@
+// The site commands, the rooms of network managers, the rack lookups and the
+// site-rack relation commands.
+#include "SiteCommands.h"
+
+#include <vector>
+
+#include "SatchelRight.h"
+#include "VUDOTaskContext.h"
+#include "ZetoTask.h"
+#include "asninventorymgr.h"
+#include "qinventoryequipmenttree.h"
+
+namespace siteledger {
+
+namespace {
+
+using namespace asninventorymgr;
+
+CInventorySiteInfo FromAsn(const AsnInventorySite& a) {
+  CInventorySiteInfo s;
+  s.iSiteId = static_cast<int32_t>(a.iSiteID.Value());
+  s.strSiteName = a.strSiteName.str();
+  s.strParentSiteNm = a.strParentSiteNm.str();
+  s.strCountry = a.strCountry.str();
+  s.strProvince = a.strProvince.str();
+  s.strCity = a.strCity.str();
+  s.strLocation = a.strLocation.str();
+  s.strRoomId = a.strRoom.str();
+  s.iCableArrage = static_cast<int32_t>(a.iCableArrage.Value());
+  s.iHaveFloor = static_cast<int32_t>(a.iHaveFloor.Value());
+  s.iFoorHeight = static_cast<int32_t>(a.iFoorHeight.Value());
+  s.strMemo = a.strMemo.str();
+  s.strUserMarker = a.strUserMarker.str();
+  return s;
+}
+
+void ToAsn(const CInventorySiteInfo& s, AsnInventorySite& a) {
+  a.iSiteID = s.iSiteId;
+  a.strSiteName = s.strSiteName;
+  a.strParentSiteNm = s.strParentSiteNm;
+  a.strCountry = s.strCountry;
+  a.strProvince = s.strProvince;
+  a.strCity = s.strCity;
+  a.strLocation = s.strLocation;
+  a.strRoom = s.strRoomId;
+  a.iCableArrage = s.iCableArrage;
+  a.iHaveFloor = s.iHaveFloor;
+  a.iFoorHeight = s.iFoorHeight;
+  a.strMemo = s.strMemo;
+  a.strUserMarker = s.strUserMarker;
+}
+
+std::vector<CInventorySiteInfo> Sites(const AsnInventorySiteList& l) {
+  std::vector<CInventorySiteInfo> v;
+  for (unsigned long i = 0; i < l.Count(); ++i)
+    if (const AsnInventorySite* a = l.At(i)) v.push_back(FromAsn(*a));
+  return v;
+}
+
+SiteColumns Columns(const AsnInventorySiteTemplate& t) {
+  SiteColumns c;
+  c.parent = !t.strParentSiteNm.IsNull();
+  c.country = !t.strCountry.IsNull();
+  c.province = !t.strProvince.IsNull();
+  c.city = !t.strCity.IsNull();
+  c.location = !t.strLocation.IsNull();
+  c.room = !t.strRoom.IsNull();
+  c.cable = !t.iCableArrage.IsNull();
+  c.haveFloor = !t.iHaveFloor.IsNull();
+  c.floorHeight = !t.iFoorHeight.IsNull();
+  c.memo = !t.strMemo.IsNull();
+  return c;
+}
+
+// Texts longer than the table holds are refused before anything is stored.
+bool FitsColumns(const CInventorySiteInfo& s) {
+  for (const std::string* t :
+       {&s.strSiteName, &s.strParentSiteNm, &s.strCountry, &s.strProvince, &s.strCity, &s.strLocation, &s.strRoomId})
+    if (t->size() > 255) return false;
+  return s.strMemo.size() <= 1024 && s.strUserMarker.size() <= 1024;
+}
+
+// The per-item loop: items run in order while the task goes on; the result
+// is 0 when one item succeeded, else the nothing-done code.
+template <class Item, class Op, class NameOf>
+uint32_t ItemLoop(std::vector<Item>& items, std::vector<uint32_t>& codes, uint32_t noneCode, Op op, NameOf name,
+                  std::list<stErrInfo>& errors, std::vector<Item>& done) {
+  uint32_t result = noneCode;
+  codes.assign(items.size(), 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!TaskGoesOn()) return result;
+    const uint32_t rc = op(items[i]);
+    codes[i] = rc;
+    if (rc != 0) {
+      errors.push_back(stErrInfo{name(items[i]), rc});
+      ItemProgress(i + 1, items.size());
+    } else {
+      ItemProgress(i + 1, items.size());
+      done.push_back(items[i]);
+      result = 0;
+    }
+  }
+  return result;
+}
+
+// The shared opening of the writing commands: result present, rights, lock.
+// False when the command ends here (the result then holds the reason).
+bool Open(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
+  *er->result.GetOrCreate() = 0;
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) {
+    *er->result = right;
+    return false;
+  }
+  if (!lock.Held()) {
+    *er->result = INV_ERR_LOCK;
+    return false;
+  }
+  return true;
+}
+
+void Finish(VUDO_util::TETaskContext& ctx) {
+  if (!ctx.IsCanceled()) ctx.SendProgress(100);
+}
+
+}  // namespace
+
+void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<AsnInventorySiteNewReq*>(req);
+  auto* a = dynamic_cast<AsnInventorySiteNewRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().site);
+  if (!Open(a->erroResult.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  std::vector<CInventorySiteInfo> in = Sites(q->oInventorySiteLst), done;
+  std::vector<uint32_t> codes;
+  std::list<stErrInfo> errors;
+  uint32_t rc = INV_ERR_CREATE_NONE;
+  if (!in.empty()) {
+    rc = ItemLoop(
+        in, codes, INV_ERR_CREATE_NONE,
+        [](CInventorySiteInfo& s) {
+          if (!FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+          return CInventorySiteDB().CreateSiteData(s, false);
+        },
+        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
+  }
+  if (rc != 0) SiteLog(2, "Call Funciton[CInventorySiteMgr::CreateSite] Failed!");
+  FillErrInfoReturn(a->erroResult.get(), errors, rc);
+  for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
+  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  for (size_t i = 0; i < in.size(); ++i)
+    InvWriteLog(i < codes.size() ? codes[i] : 0, task,
+                InvFormatRes("INVCMDCODE_CREATE_SITE", in[i].strSiteName.c_str()), user);
+  Finish(ctx);
+}
+
+void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<AsnInventorySiteDelReq*>(req);
+  auto* a = dynamic_cast<AsnInventorySiteDelRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().site);
+  if (!Open(a->result.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionID.Value()), false);
+  struct Item {
+    std::string name;
+    int32_t id;
+  };
+  std::vector<Item> in, done;
+  for (unsigned long i = 0; i < q->lstSiteIdAndNm.Count(); ++i)
+    if (const AsnInventorySiteNmAndId* e = q->lstSiteIdAndNm.At(i))
+      in.push_back(Item{e->strSiteNm.str(), static_cast<int32_t>(e->iSiteId.Value())});
+  std::vector<uint32_t> codes;
+  std::list<stErrInfo> errors;
+  uint32_t rc = INV_ERR_DEL_NONE;
+  if (!in.empty()) {
+    rc = ItemLoop(
+        in, codes, INV_ERR_DEL_NONE,
+        [](Item& e) {
+          const uint32_t c = CInventorySiteDB().DelSiteData(e.id);
+          if (c != 0) SiteLog(2, "Call Function[CInventorySiteDB::DelSiteData] Failed! iSiteID[%d]", e.id);
+          return c;
+        },
+        [](const Item& e) { return e.name; }, errors, done);
+  }
+  if (rc != 0) SiteLog(2, "Call Function[DelSite] Failed! errCode[%d]", static_cast<int>(rc));
+  FillErrInfoReturn(a->result.get(), errors, rc);
+  for (const Item& e : done) {
+    AsnInventorySiteNmAndId* o = a->lstSiteIdAndNm.Append();
+    o->iSiteId = e.id;
+    o->strSiteNm = e.name;
+  }
+  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  for (size_t i = 0; i < in.size(); ++i)
+    InvWriteLog(i < codes.size() ? codes[i] : 0, task, InvFormatRes("INVCMDCODE_DEL_SITE", in[i].name.c_str()), user);
+  Finish(ctx);
+}
+
+void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534645);
+  auto* q = dynamic_cast<AsnInventorySiteModifyReq*>(req);
+  auto* a = dynamic_cast<AsnInventorySiteModifyRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().site);
+  if (!Open(a->result.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  std::vector<CInventorySiteInfo> in = Sites(q->oAsnInventorySiteList), done;
+  std::vector<SiteColumns> cols;
+  for (unsigned long i = 0; i < q->oSiteTemplateList.Count(); ++i)
+    if (const AsnInventorySiteTemplate* t = q->oSiteTemplateList.At(i)) cols.push_back(Columns(*t));
+  std::vector<uint32_t> codes(in.size(), 0);
+  std::list<stErrInfo> errors;
+  uint32_t rc = INV_ERR_MODIFY_NONE;
+  if (!cols.empty()) {
+    std::vector<CInventorySiteInfo> pairs(in.begin(), in.begin() + static_cast<long>(std::min(in.size(), cols.size())));
+    size_t n = 0;
+    std::vector<uint32_t> pairCodes;
+    rc = ItemLoop(
+        pairs, pairCodes, INV_ERR_MODIFY_NONE,
+        [&](CInventorySiteInfo& s) {
+          const SiteColumns& c = cols[n++];
+          CInventorySiteDB db;
+          if (!FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
+          if (!db.IsSiteExsit(s.iSiteId, s.strSiteName)) return static_cast<uint32_t>(INV_ERR_NO_SITE);
+          return db.ModifySiteData(c, s, false);
+        },
+        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
+    for (size_t i = 0; i < pairCodes.size(); ++i) codes[i] = pairCodes[i];
+  }
+  if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
+  FillErrInfoReturn(a->result.get(), errors, rc);
+  for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
+  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  for (size_t i = 0; i < in.size(); ++i)
+    InvWriteLog(codes[i], task, InvFormatRes("INVCMDCODE_MODIFY_SITE", in[i].strSiteName.c_str()), user);
+  Finish(ctx);
+}
+
+void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<AsnInventorySiteModifyReq*>(req);
+  auto* a = dynamic_cast<AsnInventorySiteModifyRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().site);
+  if (!Open(a->result.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  std::vector<CInventorySiteInfo> in = Sites(q->oAsnInventorySiteList), done;
+  // A marker belongs to the user behind the token, not to the id a request names.
+  const int32_t owner = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
+  std::vector<uint32_t> codes(in.size(), 0);
+  std::list<stErrInfo> errors;
+  uint32_t rc = 0;
+  if (!in.empty()) {
+    rc = ItemLoop(
+        in, codes, INV_ERR_MODIFY_NONE,
+        [owner](CInventorySiteInfo& s) {
+          if (s.strUserMarker.size() > 1024) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
+          return CInventorySiteDB().SetSiteData(owner, s);
+        },
+        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
+  }
+  if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
+  FillErrInfoReturn(a->result.get(), errors, rc);
+  for (const CInventorySiteInfo& s : done) {
+    AsnInventorySite* o = a->oAsnInventorySiteList.Append();
+    o->iSiteID = s.iSiteId;
+    o->strUserMarker = s.strUserMarker;
+  }
+  const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
+  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  for (size_t i = 0; i < in.size(); ++i)
+    InvWriteLog(codes[i], task,
+                InvFormatRes("INVCMDCODE_SET_SITE_MARKER", in[i].strSiteName.c_str(), label.c_str(),
+                             in[i].strUserMarker.c_str()),
+                user);
+  Finish(ctx);
+}
+
+void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11534646);
+  auto* q = dynamic_cast<AsnInventorySiteQueryReq*>(req);
+  auto* a = dynamic_cast<AsnInventorySiteQueryRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  std::list<CInventorySiteInfo> sites;
+  const int32_t user = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
+  uint32_t rc = CInventorySiteDB().QuerySiteData(&q->oAsnFilterCondlst, user, sites);
+  if (rc != 0) {
+    SiteLog(2, "Call Function[QuerySiteData] failed! errCode[%d]", static_cast<int>(rc));
+    SiteLog(2, "Call Function[QuerySite] failed! errCode[%d]", static_cast<int>(rc));
+    sites.clear();
+  }
+  *a->erroResult->result.GetOrCreate() = rc;
+  for (const CInventorySiteInfo& s : sites) ToAsn(s, *a->oAsnInventorySiteList.Append());
+}
+
+void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnCreateEqRoomReq*>(req);
+  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnCreateEqRoomRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  // A script writer is checked like a client writer; server processes pass.
+  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  if (rc == 0) {
+    const qinventoryequipmenttree::QAsnEquipmentRoomInfo& r = *q->equipmentRoomInfo;
+    CInventorySiteInfo s;
+    s.strSiteName = r.name.str();
+    if (r.country.get() != nullptr) s.strCountry = r.country.get()->str();
+    if (r.province.get() != nullptr) s.strProvince = r.province.get()->str();
+    if (r.city.get() != nullptr) s.strCity = r.city.get()->str();
+    if (r.location.get() != nullptr) s.strLocation = r.location.get()->str();
+    if (r.cableArrange.get() != nullptr) s.iCableArrage = r.cableArrange.get()->Value();
+    if (r.haveFloor.get() != nullptr) s.iHaveFloor = r.haveFloor.get()->Value();
+    if (r.floorHeight.get() != nullptr) s.iFoorHeight = r.floorHeight.get()->Value();
+    if (r.memo.get() != nullptr) s.strMemo = r.memo.get()->str();
+    rc = FitsColumns(s) ? CInventorySiteDB().CreateSiteData(s, true) : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+    if (rc != 0) {
+      SiteLog(2, "Call Function[CreateSiteData] Failed! errCode[%d]", static_cast<int>(rc));
+      SiteLog(2, "Call Function[CreateSite] For script failed! errCode[%d]", static_cast<int>(rc));
+    }
+  }
+  SetCode(a->result.get(), rc);
+}
+
+void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11534695);
+  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnGetRoomNameReq*>(req);
+  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnGetRoomNameRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  int32_t roomId = 0;
+  std::string roomName;
+  stNMInfo nm{q->nmID.Value(), q->nmName.str()};
+  uint32_t rc = CInventorySiteDB().GetRoomNmOfNMData(nm, roomId, roomName);
+  if (rc != 0) {
+    SiteLog(2, " CInventorySiteMgr::GetRoomNmOfNM call Function[GetRoomNmOfNMData] failed! %s", nm.strNMNm.c_str());
+    SiteLog(2, "Call Function[GetRoomNmOfNM] failed!");
+  }
+  SetCode(a->result.get(), rc);
+  if (rc == 0) {
+    a->roomName = roomName;
+    a->roomID = roomId;
+  }
+}
+
+void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534696);
+  auto* q = dynamic_cast<qinventoryequipmenttree::QAsnImportRoomNameReq*>(req);
+  auto* a = dynamic_cast<qinventoryequipmenttree::QAsnImportRoomNameRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  if (rc == 0) {
+    stNMInfo nm{q->nmID.Value(), q->nmName.str()};
+    const std::string room = q->roomName.str();
+    rc = CInventorySiteDB().ImpotRoomAndNMData(nm, room);
+    if (rc != 0) {
+      SiteLog(2, " CInventorySiteMgr::SetRoomNmAndNM call Function[ImpotRoomAndNMData] failed! %s, %s",
+              nm.strNMNm.c_str(), room.c_str());
+      SiteLog(2, "Call Function[SetRoomNmAndNM] failed! errCode[%d]", static_cast<int>(rc));
+    }
+  }
+  SetCode(a->result.get(), rc);
+}
+
+void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11534649);
+  auto* q = dynamic_cast<AsnInventoryQueryRackListReq*>(req);
+  auto* a = dynamic_cast<AsnInventoryQueryRackListRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  std::list<stRackIDAndName> racks;
+  const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
+  uint32_t rc = CInventorySiteDB().QueryRackData(site, racks, static_cast<int32_t>(q->iResType.Value()));
+  if (rc != 0) {
+    SiteLog(2, "Call Function[QueryRackData] Failed!");
+    SiteLog(2, "Call Fucntion[QueryRackInfo] Failed! pReq->iSiteID[%d], errCode[%d]", site, static_cast<int>(rc));
+  }
+  SetCode(a->erroResult.get(), rc);
+  for (const stRackIDAndName& e : racks) {
+    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
+    o->iRackId = e.iRackId;
+    o->strRackName = e.strRackName;
+    o->iResType = e.iResType;
+  }
+}
+
+void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11534650);
+  auto* a = dynamic_cast<AsnQueryRackListNotInSiteRsp*>(rsp);
+  if (a == nullptr) return;
+  if (dynamic_cast<AsnQueryRackListNotInSiteReq*>(req) == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  std::list<stRackIDAndName> racks;
+  uint32_t rc = CInventorySiteDB().QueryNotAddRackData(racks);
+  if (rc != 0) {
+    SiteLog(2, "Call Function[QueryNotAddRackData] Failed!");
+    SiteLog(2, "Call Function[QueryNotAddRack] failed!errCode[%d]", static_cast<int>(rc));
+  }
+  SetCode(a->erroResult.get(), rc);
+  for (const stRackIDAndName& e : racks) {
+    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
+    o->iRackId = e.iRackId;
+    o->strRackName = e.strRackName;
+    o->iResType = e.iResType;
+  }
+}
+
+void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11534657);
+  auto* a = dynamic_cast<AsnQueryRackTypeRsp*>(rsp);
+  if (a == nullptr) return;
+  if (dynamic_cast<AsnQueryRackTypeReq*>(req) == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  std::list<std::string> types;
+  uint32_t rc = CInventoryRackDB().QueryRakTypeData(types);
+  if (rc != 0) {
+    SiteLog(2, "Call Function[QueryRakTypeData] failed! errCode[%d]", static_cast<int>(rc));
+    SiteLog(2, "Call Function[CInventoryRackMgr::QueryRakType] failed! errCode[%d]", static_cast<int>(rc));
+  }
+  SetCode(a->erroResult.get(), rc);
+  for (const std::string& t : types) *a->oAsnRackTypeList.Append() = t;
+}
+
+void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<AsnInventoryAddRackReq*>(req);
+  auto* a = dynamic_cast<AsnInventoryAddRackRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().rackList);
+  if (!Open(a->erroResult.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  std::vector<stRackPosInfo> in, done;
+  for (unsigned long i = 0; i < q->oAsnRackIDAndNmList.Count(); ++i) {
+    const AsnRackIDAndName* e = q->oAsnRackIDAndNmList.At(i);
+    if (e == nullptr) break;
+    stRackPosInfo r;
+    r.iSiteId = static_cast<int32_t>(q->iSiteID.Value());
+    r.strSiteNm = q->strSiteName.str();
+    r.iRackId = static_cast<int32_t>(e->iRackId.Value());
+    r.strRackNm = e->strRackName.str();
+    r.iResType = static_cast<int32_t>(e->iResType.Value());
+    in.push_back(r);
+  }
+  std::list<stErrInfo> errors;
+  size_t failed = 0;
+  bool stopped = false;
+  for (size_t k = 0; k < in.size(); ++k) {
+    if (!TaskGoesOn()) {
+      stopped = true;
+      break;
+    }
+    const uint32_t rc = CInventorySiteDB().AddRackData(in[k]);
+    ItemProgress(k + 1, in.size());
+    if (rc == 0) {
+      done.push_back(in[k]);
+    } else {
+      ++failed;
+      errors.push_back(stErrInfo{in[k].strRackNm, rc});
+    }
+  }
+  uint32_t rc = 0;
+  if (!in.empty() && failed == in.size()) {
+    rc = INV_ERR_PLACE_ALL_FAILED;
+  } else if (failed != 0 || stopped) {
+    rc = INV_ERR_PLACE_SOME_FAILED;
+  }
+  if (rc != 0) SiteLog(2, "Call Function[AddRack] Failed!");
+  FillErrInfoReturn(a->erroResult.get(), errors, rc);
+  std::string names;
+  for (const stRackPosInfo& r : done) {
+    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
+    o->iRackId = r.iRackId;
+    o->strRackName = r.strRackNm;
+    o->iResType = r.iResType;
+    names += (names.empty() ? "" : ",") + r.strRackNm;
+  }
+  InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_ADD_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
+              static_cast<uint32_t>(q->iUserID.Value()));
+  ctx.SendProgress(100);
+}
+
+void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* q = dynamic_cast<AsnInventoryDelRackReq*>(req);
+  auto* a = dynamic_cast<AsnInventoryDelRackRsp*>(rsp);
+  if (a == nullptr) return;
+  if (q == nullptr) {
+    SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
+    return;
+  }
+  WriteLock lock(ModuleLocks().rackList);
+  if (!Open(a->erroResult.get(), task, lock)) return;
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
+  std::vector<stRackIDAndName> in, done;
+  for (unsigned long i = 0; i < q->oAsnRackIDAndNmList.Count(); ++i) {
+    const AsnRackIDAndName* e = q->oAsnRackIDAndNmList.At(i);
+    if (e == nullptr) break;
+    stRackIDAndName r;
+    r.iRackId = static_cast<int32_t>(e->iRackId.Value());
+    r.strRackName = e->strRackName.str();
+    r.iResType = static_cast<int32_t>(e->iResType.Value());
+    in.push_back(r);
+  }
+  std::list<stErrInfo> errors;
+  uint32_t rc = INV_ERR_REMOVE_NONE;
+  const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
+  for (size_t k = 0; k < in.size(); ++k) {
+    const uint32_t c = CInventorySiteDB().DelRackData(site, in[k], in[k].iResType);
+    if (c == 0) {
+      if (!TaskGoesOn()) break;
+      ItemProgress(k + 1, in.size());
+      done.push_back(in[k]);
+      rc = 0;
+    } else {
+      errors.push_back(stErrInfo{in[k].strRackName, c});
+      if (!TaskGoesOn()) break;
+      ItemProgress(k + 1, in.size());
+    }
+  }
+  if (rc != 0) SiteLog(2, "Call Function[DelRack] failed!errCode[%d]", static_cast<int>(rc));
+  FillErrInfoReturn(a->erroResult.get(), errors, rc);
+  std::string names;
+  for (const stRackIDAndName& r : done) {
+    AsnRackIDAndName* o = a->oAsnRackIDAndNmList.Append();
+    o->iRackId = r.iRackId;
+    o->strRackName = r.strRackName;
+    names += (names.empty() ? "" : ",") + r.strRackName;
+  }
+  InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_DEL_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
+              static_cast<uint32_t>(q->iUserID.Value()));
+  ctx.SendProgress(100);
+}
+
+}  // namespace siteledger

@@ -1,0 +1,72 @@
+#pragma once
+// Command handlers of the module and the frame they share.
+#include <shared_mutex>
+
+#include "OnAsnCmdRecvLog.h"
+#include "Siteledger.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+
+class AsnType;
+class ZetoGnlTask;
+
+namespace siteledger {
+
+typedef void (*Handler)(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+// The module-wide writer locks.
+struct Locks {
+  std::shared_mutex site, rackList, rack, id;
+};
+Locks& ModuleLocks();
+
+// Holds a lock for writing; Held() is false when it could not be taken.
+class WriteLock {
+ public:
+  explicit WriteLock(std::shared_mutex& m);
+  ~WriteLock();
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool Held() const { return m_held; }
+
+ private:
+  std::shared_mutex& m_m;
+  bool m_held = false;
+};
+
+// The user a record of the caller belongs to: the token's user when the
+// request carries a token, else the request's user id.
+int32_t CallerUserId(int32_t requestUserId);
+
+// Progress of item i (from 1) of n through the current task context.
+void ItemProgress(size_t i, size_t n);
+// True when there is a current task context and it is not cancelled.
+bool TaskGoesOn();
+
+void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+// Answers of the commands not served yet: their result carries
+// INV_ERR_NOT_SUPPORTED.
+inline void SetCode(AsnErrInfoReturn* r, uint32_t code) {
+  if (r != nullptr) *r->result.GetOrCreate() = code;
+}
+inline void SetCode(qcommon::QAsnSingleReturn* r, uint32_t code) {
+  if (r != nullptr) *r->retCode.GetOrCreate() = static_cast<int>(code);
+}
+inline void SetCode(AsnSingleReturn* r, uint32_t code) {
+  if (r != nullptr) *r->retCode.GetOrCreate() = code;
+}
+
+}  // namespace siteledger

@@ -1,0 +1,149 @@
+#include "SiteledgerTestEnv.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "DbTestEnv.h"
+#include "ModuleMgr.h"
+#include "SysConfReader.h"
+#include "UtilTestSecurity.h"
+#include "ZetoKeyStore.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "udao.h"
+
+namespace sltest {
+
+namespace {
+void Copy(const std::string& rel, const std::string& root) {
+  const char* src = std::getenv("TOLVA_SOURCE_DIR");
+  ASSERT_NE(nullptr, src);
+  std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());
+  tolva_test::WriteFile(root + "/" + rel, tolva_test::ReadFile(std::string(src) + "/package/" + rel));
+}
+}  // namespace
+
+void SiteDbTest::SetUp() {
+  // The install root (APP_ROOT, fixed for the process) gets the shipped files.
+  const char* root = std::getenv("APP_ROOT");
+  ASSERT_NE(nullptr, root);
+  Copy("common/inventory/res/en_US/inventory_phy.res", root);
+  Copy("rtsp/siteledger/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", root);
+  Copy("rtsp/siteledger/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", root);
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
+  if (!why.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+    GTEST_SKIP() << "back end not tested: " << why;
+  }
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  m_store = ZetoOpenMcdbSecStore();
+  ASSERT_NE(nullptr, m_store);
+  ZetoSetSecStore(m_store.get());
+  ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
+  ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+  ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("siteledger", 0));
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("siteledger");
+  ASSERT_NE(nullptr, m);
+  ZetoResetResMgr();
+  ASSERT_EQ(0, m->Init());
+  Sql("drop table if exists tbl_inventory_site");
+  Sql("drop table if exists tbl_inventory_siteUserMarker");
+  Sql("drop table if exists tbl_inventory_rack");
+  Sql("drop table if exists tbl_inventory_rackUserMarker");
+  Sql("drop table if exists tbl_relation_siterack");
+  Sql("create table if not exists MCDB..tbl_Verdan (iNMID int, strNMName varchar(255))");
+  Sql("delete from MCDB..tbl_Verdan");
+  Audit();
+  SysLog();
+  Sql("delete from MCDB..tbl_AuditLog");
+  Sql("delete from MCDB..tbl_SysLog");
+  dao::CSqlSession s;
+  dao::CExecStatus st = s.ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+}
+
+void SiteDbTest::TearDown() {
+  delete utiltest::CurrentSlot();
+  utiltest::CurrentSlot() = nullptr;
+  ZetoMsgSetCurrentMsgProvider(nullptr);
+  ZetoSetSecStore(nullptr);
+  ZetoKeyStore::Instance().SetPath("");
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+void SiteDbTest::Sql(const std::string& sql) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+}
+
+std::vector<std::string> SiteDbTest::Rows(const std::string& sql) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  std::vector<std::string> out;
+  while (r.FetchNextRow()) {
+    std::string row;
+    for (size_t c = 0; c < r.GetColumnCount(); ++c) {
+      std::string v;
+      if (!r.IsNull(c))
+        r >> v;
+      else {
+        std::string skip;
+        r >> skip;
+        v = "NULL";
+      }
+      row += (c ? "|" : "") + v;
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+void SiteDbTest::Run(unsigned long code, AsnType& req, AsnType& rsp, const std::string& token) {
+  ZetoTaskCreator::Record rec;
+  ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(code), rec)) << code;
+  CmdMSG* m = utiltest::MakeClientMsg(static_cast<uint32_t>(code), token);
+  delete utiltest::CurrentSlot();
+  utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+  {
+    ZetoGnlTask task(nullptr, "ZetoGnlTask");
+    task.SetCurrMsg(m);
+    rec.entry.m_pfnHandler(&req, &rsp, &task);
+    task.SetCurrMsg(nullptr);
+  }
+  delete m;
+}
+
+std::string SiteDbTest::Operator(const std::string& name, uint32_t& id) {
+  // The management-centre tables outlive one test on PostgreSQL: fresh names.
+  static int serial = 0;
+  id = 0;
+  EXPECT_EQ(0, m_store->AddUser(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
+  m_store->AddRight(id, ZetoRight{201, 16, 0, -1});
+  std::string token;
+  ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
+  return token;
+}
+
+std::vector<ZetoAuditRecord> SiteDbTest::Audit() {
+  std::vector<ZetoAuditRecord> a;
+  m_store->ReadAudit(10000, a);
+  return a;
+}
+
+std::vector<ZetoSysLogRecord> SiteDbTest::SysLog() {
+  std::vector<ZetoSysLogRecord> a;
+  m_store->ReadSysLog(10000, a);
+  return a;
+}
+
+}  // namespace sltest

@@ -1,0 +1,176 @@
+#pragma once
+// The fibre cache: every fibre and jumper of the inventory database in memory,
+// with indexes by fibre id, native id, port and NE, and the id sequences of new
+// fibres and jumpers. One instance per process (Instance).
+//
+// The cache guards its containers against torn updates only; the consistency
+// of scans and multi-step reads rests on the lock manager's root and object
+// locks that its callers hold (TNLockMgr.h). Inside the cache the NE-index
+// lock and the port mutex come before the fibre lock.
+//
+// The port-use map records, per port, the non-virtual fibre leaving it (the
+// port is its source end) and the one entering it (its sink end): state 1
+// both, 2 only leaving, 3 only entering, 0 (no entry) unused. A port shared by
+// several fibres keeps one entry for as long as any of them is cached.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TEJumper.h"
+#include "UtilMibLinkweave.h"
+
+struct PortUseInfo {
+  uint8_t m_state = 0;
+  int32_t m_outFiberId = -1;
+  int32_t m_inFiberId = -1;
+  ns_utilmib::TELinkweave* m_pOutFiber = nullptr;
+  ns_utilmib::TELinkweave* m_pInFiber = nullptr;
+};
+
+class IDSequence {
+ public:
+  uint32_t Next();
+  // Appends count consecutive ids to the emptied list.
+  void Alloc(int count, std::list<int>& ids);
+  void Set(uint32_t next);
+  void Reset();
+  uint32_t Peek();
+
+ private:
+  std::mutex m_mutex;
+  uint32_t m_next = 1;
+};
+
+class SDHDataManager {
+ public:
+  typedef std::pair<ns_utilmib::TNCPPortIndex, ns_utilmib::TNCPPortIndex> PortPair;
+  static constexpr uint8_t TYPE_FIBER = 1;
+  static constexpr uint8_t TYPE_JUMPER = 2;
+
+  static SDHDataManager* Instance();
+  static void Destroy();
+
+  SDHDataManager();
+  ~SDHDataManager();
+  SDHDataManager(const SDHDataManager&) = delete;
+  SDHDataManager& operator=(const SDHDataManager&) = delete;
+
+  // Ids: type 1 fibre, 2 jumper; 0 (logged) for another type.
+  uint32_t AllocateID(uint8_t type);
+  // count consecutive ids into the emptied list; count when it got them, else 0.
+  uint32_t AllocateID(uint8_t type, int count, std::list<int>& ids);
+  IDSequence& FiberIdSequence() { return m_fiberIdSeq; }
+  IDSequence& JumperIdSequence() { return m_jumperIdSeq; }
+
+  // Replaces the whole content (the in-memory part of the full reload):
+  // empties the port-use map, the fibres, the native ids and the jumpers,
+  // enters the records, sets the fibre sequence to the highest fibre id + 1
+  // (1 without fibres) and, when there are jumpers, the jumper sequence to the
+  // highest jumper id + 1, and rebuilds the NE index.
+  uint32_t LoadRecords(const std::vector<ns_utilmib::TELinkweave>& fibers, const std::vector<TEJumper>& jumpers);
+
+  // Fibres. AddFiber: 0, or 0x42008101 when out of memory.
+  uint32_t AddFiber(const ns_utilmib::TELinkweave& fiber);
+  uint32_t UpdateFiber(const ns_utilmib::TELinkweave& fiber);
+  // The cached record or null (no copy).
+  ns_utilmib::TELinkweave* FindFiber(int id);
+  void EraseFiber(int id);
+  size_t GetFiberCount();
+
+  // Lookups by id (copies).
+  uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& out);
+  uint32_t GetFiberbyID(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  uint32_t GetFiberbyID(const std::vector<int>& ids, std::vector<ns_utilmib::TELinkweave>& out);
+  uint32_t GetFiberbyID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  uint32_t GetFiberbyID(const std::vector<unsigned int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+
+  // -1 (logged, list empty) when more than `maxCount` fibres are cached.
+  uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out, uint64_t maxCount);
+  uint32_t GetAllVirtualFiber(std::list<ns_utilmib::TELinkweave>& out);
+  uint32_t GetFiberbyUniqueID(const std::string& uniqueId, ns_utilmib::TELinkweave& out);
+  uint32_t GetFiberbyUniqueID(const std::set<std::string>& uniqueIds, std::list<ns_utilmib::TELinkweave>& out,
+                              std::map<std::string, uint64_t>& errors);
+  uint32_t GetFiberbyNativeID(const std::string& nativeId, ns_utilmib::TELinkweave& out);
+  uint32_t GetFiberbyNativeID(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
+                              std::map<std::string, uint64_t>& errors);
+  uint32_t GetFiberIdByNativeID(const std::string& nativeId, int& id);
+  uint32_t GetAllUniqueID(std::list<std::string>& out);
+  uint32_t GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out);
+  uint32_t GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts);
+  uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, std::vector<int>& ids);
+  // Resource ids of cached fibres from the resource service (by native id);
+  // an empty text where it has none. One service call per fibre.
+  uint32_t GetResIDByFiberID(int id, std::string& resId);
+  uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds);
+
+  // The NE index.
+  // The ids of the cached fibres with an end on the NE, ascending, each once.
+  uint32_t GetFiberIDByNE(uint64_t neId, std::vector<int>& ids);
+  uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds);
+  void RebuildNEIndex(bool force);
+  // Entries of an NE in the index as they stand (removed fibres included
+  // until the next rebuild).
+  size_t GetNEIndexSize(uint64_t neId);
+  // One non-virtual removal: every 100 of them the NE index is rebuilt.
+  void CountNEIndexChange();
+
+  // The port-use map.
+  uint8_t GetPortUseState(const ns_utilmib::TNCPPortIndex& port);
+  uint32_t GetFiberInfoByPortIndex(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& outFiber,
+                                   ns_utilmib::TELinkweave& inFiber);
+  // The ids of the fibre leaving and the fibre entering a port (-1: none).
+  uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId);
+  uint32_t GetFiberIDByPortIndex(const std::list<PortPair>& pairs, std::vector<int>& ids,
+                                 std::list<PortPair>& notFound);
+  uint32_t GetAllPortIndex(std::list<ns_utilmib::TNCPPortIndex>& out);
+  void AddFiberPorts(ns_utilmib::TELinkweave* fiber);
+  void RemoveFiberPorts(const ns_utilmib::TELinkweave& fiber);
+  void ClearFiberPortRef(const ns_utilmib::TELinkweave& fiber);
+  void ClearPortIndex();
+
+  // Jumpers.
+  uint32_t AddJumper(const TEJumper& jumper);
+  uint32_t GetJumperbyID(int id, TEJumper& out);
+  uint32_t UpdateJumper(const TEJumper& jumper);
+
+  // Removes a fibre (type 1) or a jumper (type 2).
+  void RemoveNode(int id, uint8_t type);
+
+ private:
+  typedef std::vector<ns_utilmib::TELinkweave*> FiberVec;
+  FiberVec::iterator LowerFiber(int id);
+  ns_utilmib::TELinkweave* FindFiberLocked(int id);
+  std::vector<TEJumper*>::iterator LowerJumper(int id);
+  void AddNEIndex(const ns_utilmib::TELinkweave& fiber);
+  // Enters one end of a fibre into the map (the port mutex is held).
+  void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
+  void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);
+  // Removes the record and its native id (m_fiberLock held exclusively).
+  void EraseLocked(int id, const ns_utilmib::TELinkweave* copy);
+  static void FreeFiber(ns_utilmib::TELinkweave* fiber);
+  static void FreeJumper(TEJumper* jumper);
+  void ClearAll();
+
+  FiberVec m_fiberVec;
+  std::shared_mutex m_fiberLock;
+  std::vector<TEJumper*> m_jumperVec;
+  std::shared_mutex m_jumperLock;
+  std::map<std::string, ns_utilmib::TELinkweave*> m_nativeIdMap;
+  std::mutex m_portMutex;
+  std::map<ns_utilmib::TNCPPortIndex, PortUseInfo> m_portUseMap;
+  std::shared_mutex m_neLock;
+  std::map<uint64_t, std::vector<int32_t>> m_neFiberMap;
+  IDSequence m_fiberIdSeq;
+  IDSequence m_jumperIdSeq;
+  std::mutex m_removeCountMutex;
+  uint32_t m_uiNEIndexChangeCount = 0;
+};
+
+extern SDHDataManager* pSDHDataManager;

@@ -1,0 +1,730 @@
+#include "SDHDataManager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "PlinthMemory.h"
+#include "VUDOTrace.h"
+#include "WicketIdMap.h"
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+SDHDataManager* pSDHDataManager = SDHDataManager::Instance();
+
+namespace {
+
+std::mutex g_instanceMutex;
+SDHDataManager* g_instance = nullptr;
+
+constexpr unsigned short kVirtual = ns_utilmib::FIBER_TYPE_VIRTUAL;
+constexpr uint32_t kNEIndexRebuildEvery = 100;
+
+bool IsBidirectional(const TELinkweave& f) { return f.m_ucDirection == 1 || f.m_ucDirection == 3; }
+bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) && !(b < a); }
+
+}  // namespace
+
+// ---- IDSequence --------------------------------------------------------------
+
+uint32_t IDSequence::Next() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_next++;
+}
+
+void IDSequence::Alloc(int count, std::list<int>& ids) {
+  ids.clear();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (int i = 0; i < count; ++i) ids.push_back(static_cast<int>(m_next++));
+}
+
+void IDSequence::Set(uint32_t next) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_next = next;
+}
+
+void IDSequence::Reset() { Set(1); }
+
+uint32_t IDSequence::Peek() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_next;
+}
+
+// ---- life ----------------------------------------------------------------------
+
+SDHDataManager* SDHDataManager::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_instance == nullptr) g_instance = new SDHDataManager();
+  return g_instance;
+}
+
+void SDHDataManager::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_instance;
+  g_instance = nullptr;
+  pSDHDataManager = nullptr;
+}
+
+SDHDataManager::SDHDataManager() {
+  m_fiberVec.reserve(512);
+  m_jumperVec.reserve(512);
+}
+
+SDHDataManager::~SDHDataManager() { ClearAll(); }
+
+void SDHDataManager::FreeFiber(TELinkweave* fiber) {
+  fiber->~TELinkweave();
+  Plinth::Free(fiber, sizeof(TELinkweave));
+}
+
+void SDHDataManager::FreeJumper(TEJumper* jumper) {
+  jumper->~TEJumper();
+  Plinth::Free(jumper, sizeof(TEJumper));
+}
+
+void SDHDataManager::ClearAll() {
+  ClearPortIndex();
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
+    m_fiberVec.clear();
+    m_nativeIdMap.clear();
+  }
+  {
+    std::unique_lock<std::shared_mutex> lock(m_jumperLock);
+    for (TEJumper* j : m_jumperVec) FreeJumper(j);
+    m_jumperVec.clear();
+  }
+}
+
+// ---- ids -----------------------------------------------------------------------
+
+uint32_t SDHDataManager::AllocateID(uint8_t type) {
+  if (type == TYPE_FIBER) return m_fiberIdSeq.Next();
+  if (type == TYPE_JUMPER) return m_jumperIdSeq.Next();
+  FiberTrace(1, "SDHDataManager::AllocateID cType fail to default case");
+  return 0;
+}
+
+uint32_t SDHDataManager::AllocateID(uint8_t type, int count, std::list<int>& ids) {
+  ids.clear();
+  if (type == TYPE_FIBER) {
+    m_fiberIdSeq.Alloc(count, ids);
+  } else if (type == TYPE_JUMPER) {
+    m_jumperIdSeq.Alloc(count, ids);
+  } else {
+    FiberTrace(1, "SDHDataManager::AllocateID cType fail to default case");
+    return 0;
+  }
+  return count > 0 && ids.size() == static_cast<size_t>(count) ? static_cast<uint32_t>(count) : 0;
+}
+
+// ---- loading and single fibres ---------------------------------------------------
+
+uint32_t SDHDataManager::LoadRecords(const std::vector<TELinkweave>& fibers, const std::vector<TEJumper>& jumpers) {
+  ClearAll();
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    for (const TELinkweave& f : fibers) {
+      void* mem = Plinth::Malloc(sizeof(TELinkweave));
+      if (mem == nullptr) {
+        FiberTrace(1, "Alloc Mem failed for fiber ID %d.", f.m_iFiberID);
+        return FIBER_ERR_NO_INVENT_ACCESS;
+      }
+      m_fiberVec.push_back(new (mem) TELinkweave(f));
+    }
+    std::stable_sort(m_fiberVec.begin(), m_fiberVec.end(),
+                     [](const TELinkweave* a, const TELinkweave* b) { return a->m_iFiberID < b->m_iFiberID; });
+    // One record per id: a later duplicate replaces the earlier one.
+    FiberVec unique;
+    unique.reserve(m_fiberVec.size());
+    for (TELinkweave* f : m_fiberVec) {
+      if (!unique.empty() && unique.back()->m_iFiberID == f->m_iFiberID) {
+        FreeFiber(unique.back());
+        unique.back() = f;
+      } else {
+        unique.push_back(f);
+      }
+    }
+    m_fiberVec.swap(unique);
+    for (TELinkweave* f : m_fiberVec) m_nativeIdMap[f->GetNativeID()] = f;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_portMutex);
+    for (TELinkweave* f : m_fiberVec) {
+      if (f->m_usType == kVirtual) continue;
+      EnterPort(f->GetSrcPort(), f, true);
+      EnterPort(f->GetSnkPort(), f, false);
+    }
+  }
+  m_fiberIdSeq.Set(m_fiberVec.empty() ? 1 : static_cast<uint32_t>(m_fiberVec.back()->m_iFiberID) + 1);
+  {
+    std::unique_lock<std::shared_mutex> lock(m_jumperLock);
+    for (const TEJumper& j : jumpers) {
+      void* mem = Plinth::Malloc(sizeof(TEJumper));
+      if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+      m_jumperVec.push_back(new (mem) TEJumper(j));
+    }
+    std::stable_sort(m_jumperVec.begin(), m_jumperVec.end(),
+                     [](const TEJumper* a, const TEJumper* b) { return a->m_iJumperID < b->m_iJumperID; });
+    if (!m_jumperVec.empty()) m_jumperIdSeq.Set(static_cast<uint32_t>(m_jumperVec.back()->m_iJumperID) + 1);
+  }
+  RebuildNEIndex(true);
+  return 0;
+}
+
+SDHDataManager::FiberVec::iterator SDHDataManager::LowerFiber(int id) {
+  return std::lower_bound(m_fiberVec.begin(), m_fiberVec.end(), id,
+                          [](const TELinkweave* f, int v) { return f->m_iFiberID < v; });
+}
+
+TELinkweave* SDHDataManager::FindFiberLocked(int id) {
+  auto it = LowerFiber(id);
+  return it != m_fiberVec.end() && (*it)->m_iFiberID == id ? *it : nullptr;
+}
+
+TELinkweave* SDHDataManager::FindFiber(int id) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  return FindFiberLocked(id);
+}
+
+void SDHDataManager::EraseFiber(int id) {
+  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+  auto it = LowerFiber(id);
+  if (it == m_fiberVec.end() || (*it)->m_iFiberID != id) return;
+  FreeFiber(*it);
+  m_fiberVec.erase(it);
+}
+
+size_t SDHDataManager::GetFiberCount() {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  return m_fiberVec.size();
+}
+
+void SDHDataManager::AddNEIndex(const TELinkweave& fiber) {
+  std::unique_lock<std::shared_mutex> lock(m_neLock);
+  for (uint64_t ne : {static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID)}) {
+    std::vector<int32_t>& ids = m_neFiberMap[ne];
+    ids.push_back(fiber.m_iFiberID);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+}
+
+uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
+  if (TELinkweave* old = FindFiber(fiber.m_iFiberID)) {
+    // A fibre of that id is replaced, so that ids stay unique.
+    const TELinkweave copy = *old;
+    if (copy.m_usType == kVirtual) ClearFiberPortRef(copy);
+    std::lock_guard<std::mutex> portLock(m_portMutex);
+    if (copy.m_usType != kVirtual) RemoveFiberPortsLocked(copy);
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    EraseLocked(copy.m_iFiberID, &copy);
+  }
+  void* mem = Plinth::Malloc(sizeof(TELinkweave));
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  TELinkweave* rec = new (mem) TELinkweave(fiber);
+  AddNEIndex(fiber);
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    m_fiberVec.insert(LowerFiber(fiber.m_iFiberID), rec);
+    m_nativeIdMap[rec->GetNativeID()] = rec;
+  }
+  if (rec->m_usType != kVirtual) AddFiberPorts(rec);
+  return 0;
+}
+
+uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
+  TELinkweave* rec = FindFiber(fiber.m_iFiberID);
+  if (rec == nullptr) return 0;
+  AddNEIndex(fiber);
+  {
+    // Exclusive, so that no reader of another record meets a half-copied one.
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    *rec = fiber;
+  }
+  FiberTrace(3, "Update fiber ID is %d\n.", fiber.m_iFiberID);
+  return 0;
+}
+
+// ---- lookups -----------------------------------------------------------------------
+
+uint32_t SDHDataManager::GetFiberbyID(int id, TELinkweave& out) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  TELinkweave* f = FindFiberLocked(id);
+  if (f == nullptr) return FIBER_ERR_NOT_CACHED;
+  out = *f;
+  return 0;
+}
+
+template <typename Ids, typename Out>
+static void CopyByIds(SDHDataManager& cache, const Ids& ids, Out& out) {
+  TELinkweave f;
+  for (auto id : ids)
+    if (cache.GetFiberbyID(static_cast<int>(id), f) == 0) out.push_back(f);
+}
+
+uint32_t SDHDataManager::GetFiberbyID(const std::vector<int>& ids, std::list<TELinkweave>& out) {
+  CopyByIds(*this, ids, out);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyID(const std::vector<int>& ids, std::vector<TELinkweave>& out) {
+  CopyByIds(*this, ids, out);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyID(const std::list<int>& ids, std::list<TELinkweave>& out) {
+  out.clear();
+  CopyByIds(*this, ids, out);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyID(const std::vector<unsigned int>& ids, std::list<TELinkweave>& out) {
+  out.clear();
+  CopyByIds(*this, ids, out);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetAllFiber(std::list<TELinkweave>& out, uint64_t maxCount) {
+  out.clear();
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  if (m_fiberVec.size() > maxCount) {
+    FiberTrace(1, "Max Count Size is %u, Current Size is %u", static_cast<unsigned>(maxCount),
+               static_cast<unsigned>(m_fiberVec.size()));
+    return static_cast<uint32_t>(-1);
+  }
+  for (const TELinkweave* f : m_fiberVec) out.push_back(*f);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetAllVirtualFiber(std::list<TELinkweave>& out) {
+  out.clear();
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec)
+    if (f->m_usType == kVirtual) out.push_back(*f);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyUniqueID(const std::string& uniqueId, TELinkweave& out) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec)
+    if (f->m_strUniqueID == uniqueId) out = *f;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyUniqueID(const std::set<std::string>& uniqueIds, std::list<TELinkweave>& out,
+                                            std::map<std::string, uint64_t>& errors) {
+  std::set<std::string> matched;
+  {
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    for (const TELinkweave* f : m_fiberVec) {
+      if (uniqueIds.count(f->m_strUniqueID) == 0) continue;
+      out.push_back(*f);
+      matched.insert(f->m_strUniqueID);
+    }
+  }
+  for (const std::string& k : uniqueIds)
+    if (matched.count(k) == 0) errors[k] = FIBER_ERR_NO_NATIVE_ID;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyNativeID(const std::string& nativeId, TELinkweave& out) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  auto it = m_nativeIdMap.find(nativeId);
+  if (it == m_nativeIdMap.end()) return FIBER_ERR_NO_NATIVE_ID;
+  out = *it->second;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberbyNativeID(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
+                                            std::map<std::string, uint64_t>& errors) {
+  std::set<std::string> matched;
+  {
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    for (const TELinkweave* f : m_fiberVec) {
+      const std::string id = f->GetNativeID();
+      if (nativeIds.count(id) == 0) continue;
+      out.push_back(*f);
+      matched.insert(id);
+    }
+  }
+  for (const std::string& k : nativeIds)
+    if (matched.count(k) == 0) errors[k] = FIBER_ERR_NO_NATIVE_ID;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberIdByNativeID(const std::string& nativeId, int& id) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  auto it = m_nativeIdMap.find(nativeId);
+  if (it == m_nativeIdMap.end()) return FIBER_ERR_NO_NATIVE_ID;
+  id = it->second->m_iFiberID;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetAllUniqueID(std::list<std::string>& out) {
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec) out.push_back(f->m_strUniqueID);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetUniqueIDByNE(const std::vector<uint64_t>& neIds, std::list<std::string>& out) {
+  const std::set<uint64_t> nes(neIds.begin(), neIds.end());
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec)
+    if (nes.count(static_cast<uint64_t>(f->m_llSrcNeID)) != 0 && nes.count(static_cast<uint64_t>(f->m_llSnkNeID)) != 0)
+      out.push_back(f->m_strUniqueID);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberCountOfNE(const std::list<uint64_t>& neIds, std::map<uint64_t, int>& counts) {
+  counts.clear();
+  for (uint64_t ne : neIds) counts[ne] = 0;
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec) {
+    for (uint64_t ne : {static_cast<uint64_t>(f->m_llSrcNeID), static_cast<uint64_t>(f->m_llSnkNeID)}) {
+      auto it = counts.find(ne);
+      if (it != counts.end()) ++it->second;
+    }
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberIDByPort(const TNCPPortIndex& port, std::vector<int>& ids) {
+  ids.clear();
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec) {
+    const TNCPPortIndex src = f->GetSrcPort(), snk = f->GetSnkPort();
+    if (src.isEqualOther(port) || src == port || snk.isEqualOther(port) || snk == port) ids.push_back(f->m_iFiberID);
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetResIDByFiberID(int id, std::string& resId) {
+  TELinkweave f;
+  if (GetFiberbyID(id, f) == 0) ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
+  TELinkweave f;
+  for (int id : ids) {
+    if (GetFiberbyID(id, f) != 0) continue;
+    std::string resId;
+    ns_wicket::GetResIDByNativeID(f.GetNativeID(), resId);
+    resIds.push_back(resId);
+  }
+  return 0;
+}
+
+// ---- NE index -------------------------------------------------------------------------
+
+uint32_t SDHDataManager::GetFiberIDByNE(uint64_t neId, std::vector<int>& ids) {
+  ids.clear();
+  std::shared_lock<std::shared_mutex> neLock(m_neLock);
+  auto it = m_neFiberMap.find(neId);
+  if (it == m_neFiberMap.end()) return 0;
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (int32_t id : it->second)
+    if ((ids.empty() || ids.back() != id) && FindFiberLocked(id) != nullptr) ids.push_back(id);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetAllFiberNEID(std::vector<uint64_t>& neIds) {
+  std::shared_lock<std::shared_mutex> neLock(m_neLock);
+  for (const auto& kv : m_neFiberMap) neIds.push_back(kv.first);
+  return 0;
+}
+
+size_t SDHDataManager::GetNEIndexSize(uint64_t neId) {
+  std::shared_lock<std::shared_mutex> neLock(m_neLock);
+  auto it = m_neFiberMap.find(neId);
+  return it == m_neFiberMap.end() ? 0 : it->second.size();
+}
+
+void SDHDataManager::RebuildNEIndex(bool force) {
+  std::unique_lock<std::shared_mutex> neLock(m_neLock);
+  if (force) {
+    m_neFiberMap.clear();
+  } else if (!m_neFiberMap.empty()) {
+    return;
+  }
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec) {
+    m_neFiberMap[static_cast<uint64_t>(f->m_llSrcNeID)].push_back(f->m_iFiberID);
+    m_neFiberMap[static_cast<uint64_t>(f->m_llSnkNeID)].push_back(f->m_iFiberID);
+  }
+}
+
+void SDHDataManager::CountNEIndexChange() {
+  bool rebuild = false;
+  {
+    std::lock_guard<std::mutex> lock(m_removeCountMutex);
+    if (++m_uiNEIndexChangeCount > kNEIndexRebuildEvery) {
+      m_uiNEIndexChangeCount -= kNEIndexRebuildEvery;
+      rebuild = true;
+    }
+  }
+  if (rebuild) RebuildNEIndex(true);
+}
+
+// ---- port-use map ------------------------------------------------------------------------
+
+void SDHDataManager::EnterPort(const TNCPPortIndex& port, TELinkweave* fiber, bool source) {
+  auto it = m_portUseMap.find(port);
+  if (IsBidirectional(*fiber)) {
+    if (it == m_portUseMap.end())
+      m_portUseMap.emplace(port, PortUseInfo{1, fiber->m_iFiberID, fiber->m_iFiberID, fiber, fiber});
+    return;
+  }
+  if (source) {
+    if (it == m_portUseMap.end()) {
+      m_portUseMap.emplace(port, PortUseInfo{2, fiber->m_iFiberID, -1, fiber, nullptr});
+    } else {
+      it->second.m_state = 1;
+      it->second.m_outFiberId = fiber->m_iFiberID;
+      it->second.m_pOutFiber = fiber;
+    }
+  } else {
+    if (it == m_portUseMap.end()) {
+      m_portUseMap.emplace(port, PortUseInfo{3, -1, fiber->m_iFiberID, nullptr, fiber});
+    } else {
+      it->second.m_state = 1;
+      it->second.m_inFiberId = fiber->m_iFiberID;
+      it->second.m_pInFiber = fiber;
+    }
+  }
+}
+
+void SDHDataManager::AddFiberPorts(TELinkweave* fiber) {
+  if (fiber == nullptr) return;
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  EnterPort(fiber->GetSrcPort(), fiber, true);
+  EnterPort(fiber->GetSnkPort(), fiber, false);
+}
+
+void SDHDataManager::RemoveFiberPorts(const TELinkweave& fiber) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  RemoveFiberPortsLocked(fiber);
+}
+
+// Each end port of the fibre is entered again from the other cached fibres
+// that still use it (found through the NE index, in id order), so that a port
+// another fibre holds stays occupied; a port no other fibre uses is erased.
+// The port mutex is held; the NE index is read under it, so that a fibre
+// whose ports were entered before is among the candidates.
+void SDHDataManager::RemoveFiberPortsLocked(const TELinkweave& fiber) {
+  std::set<int32_t> candidates;
+  {
+    std::shared_lock<std::shared_mutex> neLock(m_neLock);
+    for (uint64_t ne : {static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID)}) {
+      auto it = m_neFiberMap.find(ne);
+      if (it != m_neFiberMap.end()) candidates.insert(it->second.begin(), it->second.end());
+    }
+  }
+  candidates.erase(fiber.m_iFiberID);
+  std::vector<TNCPPortIndex> ports{fiber.GetSrcPort()};
+  if (!SamePort(ports[0], fiber.GetSnkPort())) ports.push_back(fiber.GetSnkPort());
+  std::shared_lock<std::shared_mutex> fiberLock(m_fiberLock);
+  for (const TNCPPortIndex& port : ports) {
+    m_portUseMap.erase(port);
+    for (int32_t id : candidates) {
+      TELinkweave* other = FindFiberLocked(id);
+      if (other == nullptr || other->m_usType == kVirtual) continue;
+      if (SamePort(other->GetSrcPort(), port)) EnterPort(port, other, true);
+      if (SamePort(other->GetSnkPort(), port)) EnterPort(port, other, false);
+    }
+  }
+}
+
+void SDHDataManager::ClearFiberPortRef(const TELinkweave& fiber) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  for (const TNCPPortIndex& port : {fiber.GetSrcPort(), fiber.GetSnkPort()}) {
+    auto it = m_portUseMap.find(port);
+    if (it == m_portUseMap.end()) continue;
+    PortUseInfo& u = it->second;
+    if (u.m_outFiberId == fiber.m_iFiberID) {
+      u.m_pOutFiber = nullptr;
+      if (u.m_inFiberId == fiber.m_iFiberID) u.m_pInFiber = nullptr;
+    } else if (u.m_inFiberId == fiber.m_iFiberID) {
+      u.m_pInFiber = nullptr;
+    }
+  }
+}
+
+void SDHDataManager::ClearPortIndex() {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  m_portUseMap.clear();
+}
+
+uint8_t SDHDataManager::GetPortUseState(const TNCPPortIndex& port) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  auto it = m_portUseMap.find(port);
+  return it == m_portUseMap.end() ? 0 : it->second.m_state;
+}
+
+uint32_t SDHDataManager::GetFiberInfoByPortIndex(const TNCPPortIndex& port, TELinkweave& outFiber,
+                                                 TELinkweave& inFiber) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  auto it = m_portUseMap.find(port);
+  if (it == m_portUseMap.end()) {
+    outFiber.m_iFiberID = -1;
+    inFiber.m_iFiberID = -1;
+    return 0;
+  }
+  const PortUseInfo& u = it->second;
+  std::shared_lock<std::shared_mutex> fiberLock(m_fiberLock);
+  const TELinkweave* out = u.m_pOutFiber != nullptr ? u.m_pOutFiber : FindFiberLocked(u.m_outFiberId);
+  const TELinkweave* in = u.m_pInFiber != nullptr ? u.m_pInFiber : FindFiberLocked(u.m_inFiberId);
+  if (out == nullptr) {
+    outFiber.m_iFiberID = -1;
+  } else {
+    outFiber = *out;
+  }
+  if (in == nullptr) {
+    inFiber.m_iFiberID = -1;
+  } else {
+    inFiber = *in;
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberIDByPortIndex(const TNCPPortIndex& port, int& outId, int& inId) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  auto it = m_portUseMap.find(port);
+  outId = it == m_portUseMap.end() ? -1 : it->second.m_outFiberId;
+  inId = it == m_portUseMap.end() ? -1 : it->second.m_inFiberId;
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberIDByPortIndex(const std::list<PortPair>& pairs, std::vector<int>& ids,
+                                               std::list<PortPair>& notFound) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  for (const PortPair& p : pairs) {
+    auto src = m_portUseMap.find(p.first);
+    auto snk = m_portUseMap.find(p.second);
+    if (src != m_portUseMap.end() && src->second.m_outFiberId != -1 && snk != m_portUseMap.end() &&
+        snk->second.m_inFiberId == src->second.m_outFiberId) {
+      ids.push_back(src->second.m_outFiberId);
+    } else {
+      notFound.push_back(p);
+    }
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetAllPortIndex(std::list<TNCPPortIndex>& out) {
+  std::lock_guard<std::mutex> lock(m_portMutex);
+  for (const auto& kv : m_portUseMap) out.push_back(kv.first);
+  return 0;
+}
+
+// ---- jumpers ---------------------------------------------------------------------------------
+
+std::vector<TEJumper*>::iterator SDHDataManager::LowerJumper(int id) {
+  return std::lower_bound(m_jumperVec.begin(), m_jumperVec.end(), id,
+                          [](const TEJumper* j, int v) { return j->m_iJumperID < v; });
+}
+
+uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
+  void* mem = Plinth::Malloc(sizeof(TEJumper));
+  if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  TEJumper* rec = new (mem) TEJumper(jumper);
+  std::unique_lock<std::shared_mutex> lock(m_jumperLock);
+  auto it = LowerJumper(jumper.m_iJumperID);
+  if (it != m_jumperVec.end() && (*it)->m_iJumperID == jumper.m_iJumperID) {
+    FreeJumper(*it);
+    *it = rec;
+  } else {
+    m_jumperVec.insert(it, rec);
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::GetJumperbyID(int id, TEJumper& out) {
+  std::shared_lock<std::shared_mutex> lock(m_jumperLock);
+  auto it = LowerJumper(id);
+  if (it == m_jumperVec.end() || (*it)->m_iJumperID != id) return FIBER_ERR_NOT_CACHED;
+  if (*it != &out) out = **it;
+  return 0;
+}
+
+uint32_t SDHDataManager::UpdateJumper(const TEJumper& jumper) {
+  TEJumper* rec = nullptr;
+  {
+    std::shared_lock<std::shared_mutex> lock(m_jumperLock);
+    auto it = LowerJumper(jumper.m_iJumperID);
+    if (it != m_jumperVec.end() && (*it)->m_iJumperID == jumper.m_iJumperID) rec = *it;
+  }
+  if (rec != nullptr && rec != &jumper) {
+    rec->m_iFiberID = jumper.m_iFiberID;
+    rec->m_ulInIndex = jumper.m_ulInIndex;
+    rec->m_ulOutIndex = jumper.m_ulOutIndex;
+    rec->m_strName = jumper.m_strName;
+    rec->m_strAddress = jumper.m_strAddress;
+    rec->m_strMemo = jumper.m_strMemo;
+    VUDO_util::TETrace("Update jumper ID is %d\n.", jumper.m_iJumperID);
+  }
+  return 0;
+}
+
+// ---- removal ------------------------------------------------------------------------------
+
+void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
+  if (copy != nullptr) {
+    auto n = m_nativeIdMap.find(copy->GetNativeID());
+    if (n != m_nativeIdMap.end() && n->second->m_iFiberID == id) m_nativeIdMap.erase(n);
+  }
+  auto it = LowerFiber(id);
+  if (it != m_fiberVec.end() && (*it)->m_iFiberID == id) {
+    FreeFiber(*it);
+    m_fiberVec.erase(it);
+  }
+}
+
+void SDHDataManager::RemoveNode(int id, uint8_t type) {
+  if (type == TYPE_FIBER) {
+    TELinkweave copy;
+    uint32_t ret = FIBER_ERR_NOT_CACHED;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+      if (TELinkweave* f = FindFiberLocked(id)) {
+        copy = *f;
+        ret = 0;
+      }
+    }
+    FiberTrace(1, "[SDHDataManager::RemoveNode]Delete Fiber ID is %d,ret=%u.", id, ret);
+    if (copy.m_usType == kVirtual) {
+      ClearFiberPortRef(copy);
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      EraseLocked(id, &copy);
+      return;
+    }
+    {
+      // The ports and the record go together, so that a concurrent removal
+      // never enters a fibre that is about to be freed.
+      std::lock_guard<std::mutex> portLock(m_portMutex);
+      if (ret == 0) RemoveFiberPortsLocked(copy);
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      EraseLocked(id, ret == 0 ? &copy : nullptr);
+    }
+    CountNEIndexChange();
+    return;
+  }
+  if (type == TYPE_JUMPER) {
+    FiberTrace(1, "Delete Jumper ID is %d\n.", id);
+    std::unique_lock<std::shared_mutex> lock(m_jumperLock);
+    auto it = LowerJumper(id);
+    if (it != m_jumperVec.end() && (*it)->m_iJumperID == id) {
+      FreeJumper(*it);
+      m_jumperVec.erase(it);
+    }
+    return;
+  }
+  FiberTrace(1, "SDHDataManager::RemoveNode cType fail to default case");
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Shared set-up of the module's in-process tests: the process registered on
+// the process-local transport with task managers 8 and 246, as a process that
+// loads the module has them, and helpers to send a command to it.
+
+#include <cstdlib>
+#include <string>
+
+#include "AsnCodec.h"
+#include "AsnType.h"
+#include "CmdMSG.h"
+#include "UtilTestLog.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+namespace lwtest {
+
+constexpr uint16_t kProc = 4600;
+
+inline void StartProcess() {
+  static const bool started = [] {
+    setenv("TOLVA_TRANSPORT", "local", 1);
+    if (!InitProcessEnv(kProc, nullptr, false, 0, nullptr, true)) return false;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    for (auto [id, threads] : {std::pair<int, int>{8, 3}, {246, 2}}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+      if (mgr->InitEnv() == 0) return false;
+      app->TMInsertTaskMgr(mgr, false);
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+// The body of a default request of a registered command ("" for none).
+inline std::string DefaultRequestBody(unsigned long code) {
+  ZetoTaskCreator::Record rec;
+  if (!ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(code), rec) || rec.entry.m_pfnCreateReq == nullptr)
+    return std::string();
+  AsnType* req = rec.entry.m_pfnCreateReq();
+  std::string body;
+  AsnEncode(*req, body);
+  delete req;
+  return body;
+}
+
+// Sends a command to this process and waits for the answer (owned by the
+// caller; a message with the error code on failure).
+inline CmdMSG* Send(unsigned long code, const std::string& body, uint16_t proc = kProc, uint16_t handle = 0,
+                    int timeoutSec = 10) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = static_cast<uint32_t>(code);
+  m->m_usDstProcId = proc;
+  m->m_usDstHandle = handle;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeoutSec);
+  return answer;
+}
+
+}  // namespace lwtest

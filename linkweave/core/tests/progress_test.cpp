@@ -1,0 +1,90 @@
+// Progress of the fibre commands: a command task registered under its
+// client's mission reports SendFiberProgress percentages to the client (this
+// process, over the process-local transport); a cancelled mission ends with
+// 0x4200811F after 100; outside a task it counts as cancelled.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FiberErrors.h"
+#include "FiberProgress.h"
+#include "LinkweaveTestEnv.h"
+#include "TNProgressIF.h"
+#include "VUDOProgress.h"
+#include "ZetoTask.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<int> g_percents;
+std::vector<uint32_t> g_results;
+
+int OnReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  VUDO_util::ProgressReport r;
+  if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_percents.push_back(r.percent);
+  }
+  return -1;
+}
+
+// Body "<mission> <cancel>": reports (150, 4), (10, 0) and (40, 2).
+int OnCommand(CmdMSG* req, std::string&, ZetoGnlTask* task) {
+  int mission = 0, cancel = 0;
+  std::sscanf(std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()).c_str(), "%d %d", &mission,
+              &cancel);
+  VUDO_util::TNProgressRegister reg(mission, task);
+  if (cancel != 0) {
+    VUDO_util::ClientMissionID id;
+    VUDO_util::ProgressMgr::Instance()->GetMission(task, id);
+    VUDO_util::ProgressMgr::Instance()->CancelMission(id);
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_results.push_back(SendFiberProgress(150, 4));
+  g_results.push_back(SendFiberProgress(10, 0));
+  g_results.push_back(SendFiberProgressIf(false, 40, 2));
+  g_results.push_back(SendFiberProgressIf(true, 40, 2));
+  return 0;
+}
+
+std::vector<int> RunCommand(const std::string& body) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_percents.clear();
+    g_results.clear();
+  }
+  CmdMSG* answer = lwtest::Send(0x7A21, body);
+  EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
+  delete answer;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // one-way reports come after the answer
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_percents;
+}
+
+TEST(FiberProgress, PercentagesAndCancellation) {
+  lwtest::StartProcess();
+  ASSERT_EQ(0, VUDO_util::InitProgressTask(246));
+  // Reports are taken in order by a task manager of one thread.
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);
+  ASSERT_NE(0, reports->InitEnv());
+  app->TMInsertTaskMgr(reports, false);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr, &OnReport);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7A21, 8, nullptr, &OnCommand);
+
+  // 150/4 sends 100 and then 170 (the manager keeps it within 100); 10/0
+  // sends 10; 40/2 sends 80.
+  EXPECT_EQ((std::vector<int>{100, 100, 10, 80}), RunCommand("31 0"));
+  EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), g_results);
+  // Cancelled: 100 before each refusal.
+  RunCommand("32 1");
+  EXPECT_EQ((std::vector<uint32_t>{FIBER_ERR_TASK_CANCELED, FIBER_ERR_TASK_CANCELED, 0, FIBER_ERR_TASK_CANCELED}),
+            g_results);
+  // Outside a task nothing is sent and the mission counts as cancelled.
+  EXPECT_EQ(FIBER_ERR_TASK_CANCELED, SendFiberProgress(10, 1));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Resource ids of cached fibres, asked from a stand-in resource service by
+// the fibres' native ids: one call per fibre, an empty text where the
+// service knows none, fibres not cached skipped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CHttpClient.h"
+#include "RestPeer.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "UtilTestLog.h"
+
+namespace {
+
+TEST(FibreResourceIds, AskedByNativeId) {
+  tolva_sim::RestPeer peer(true, utiltest::Root());
+  ASSERT_NE(0, peer.Port());
+  CHttpClient::setTrustedCAFile(peer.CertFile());
+  peer.SetHandler([](const tolva_sim::RestPeer::Request& r) {
+    if (r.query.find("N-1") != std::string::npos)
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"resId": "R-1", "nativeId": "N-1"}]})"};
+    return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
+  });
+  const std::string deploy = utiltest::Root() + "/deploy.json";
+  tolva_test::WriteFile(
+      deploy, R"({"processes": {"lwtest": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(peer.Port()) + "}}}}");
+  setenv("APP_CONF_FILE", deploy.c_str(), 1);
+  setenv("PROCESS_NAME", "lwtest", 1);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+
+  SDHDataManager cache;
+  std::vector<ns_utilmib::TELinkweave> fibers(2);
+  fibers[0].m_iFiberID = 1;
+  fibers[0].m_strDN = "N-1";
+  fibers[1].m_iFiberID = 2;
+  fibers[1].m_strDN = "N-2";
+  ASSERT_EQ(0u, cache.LoadRecords(fibers, {}));
+
+  std::string res;
+  EXPECT_EQ(0u, cache.GetResIDByFiberID(1, res));
+  EXPECT_EQ("R-1", res);
+  res.clear();
+  EXPECT_EQ(0u, cache.GetResIDByFiberID(99, res));
+  EXPECT_EQ("", res);
+  std::vector<std::string> ids{"kept"};
+  EXPECT_EQ(0u, cache.GetResIDByFiberIDs({2, 99, 1}, ids));
+  EXPECT_EQ((std::vector<std::string>{"kept", "", "R-1"}), ids);
+  const auto seen = peer.Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ("/rest/resource/v3/instances/objects/FixedNetworkLink", seen[0].path);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// A service process started with tolva-launch that loaded the module by name,
+// reached over a private NATS server: every one of the 94 codes reaches its
+// handler on the task manager it was registered for; the two device-parameter
+// commands answer their default response, the others answer
+// ZETO_ERR_NOT_SUPPORTED until they are served.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "FiberCmdTable.h"
+#include "LinkweaveTestEnv.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoErrorCode.h"
+
+namespace {
+
+constexpr uint16_t kSelf = 9461;
+constexpr uint16_t kPeer = 9462;
+
+bool WaitForFile(const std::string& path, int ms) {
+  for (int i = 0; i < ms / 10 && !tolva_test::FileExists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return tolva_test::FileExists(path);
+}
+
+TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats(dir.Path());
+  ASSERT_TRUE(nats.Start());
+  const std::string conf = nats.WriteDeployFile();
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+  ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
+
+  const std::string ready = dir.File("peer.ready");
+  tolva_test::ChildProcess peer;
+  ASSERT_TRUE(
+      peer.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "linkweavepeer", "linkweavepeer"},
+                 {"APP_CONF_FILE=" + conf, "APP_ROOT=" + dir.Path(), "LINKWEAVEPEER_PROC=" + std::to_string(kPeer),
+                  "LINKWEAVEPEER_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                 dir.File("peer.log")));
+  ASSERT_TRUE(WaitForFile(ready, 20000)) << tolva_test::ReadFile(dir.File("peer.log"));
+  const uint16_t handle = static_cast<uint16_t>(std::stoi(tolva_test::ReadFile(ready)));
+
+  size_t n = 0;
+  const FiberCmdInfo* info = GetFiberCmdInfo(&n);
+  ASSERT_EQ(94u, n);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned long code = info[i].code;
+    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
+    ASSERT_NE(nullptr, answer) << code;
+    const bool served = code == 11537120 || code == 11537322;
+    EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
+    EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
+    EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;
+    if (served) {
+      EXPECT_GT(answer->BodyLen(), 0u) << code;
+    }
+    delete answer;
+  }
+  // A code the module does not serve is not routed to it.
+  CmdMSG* answer = lwtest::Send(11534918, std::string(), kPeer, handle);
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(ZETO_ERR_UNKNOWN_CMD, ZetoMsgGetErrorCode(answer));
+  delete answer;
+
+  peer.Signal(SIGTERM);
+  EXPECT_EQ(0, peer.Wait(10000)) << tolva_test::ReadFile(dir.File("peer.log"));
+  ZetoAppMgr::Destroy();
+}
+
+}  // namespace

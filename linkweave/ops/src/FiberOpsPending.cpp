@@ -1,0 +1,66 @@
+// Handlers of the fibre operations commands that this build registers but does not
+// serve yet: each answers ZETO_ERR_NOT_SUPPORTED (never a success). A handler
+// leaves this file when its implementation arrives.
+
+#include "FiberCmdHandlers.h"
+#include "FiberCmdPending.h"
+
+void OnCreateFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberPipe"); }
+void OnModifyFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberPipe"); }
+void OnDeleteFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberPipe"); }
+void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiberPipe"); }
+void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
+void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
+void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
+void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("QCmd_GetPortFDNByFiberID"); }
+void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
+void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
+void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
+void OnGetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetDefaultLinkStyle"); }
+void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
+void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
+void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
+void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
+void OnCreateFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiber"); }
+void OnDeleteFiberOptimize(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOptimize"); }
+void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
+void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
+void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
+void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
+void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
+void OnCreateJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateJumper"); }
+void OnDeleteJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteJumper"); }
+void OnGetJumperByFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetJumperByFiber"); }
+void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
+void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
+void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
+void OnGetFilterFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFilterFiberPort"); }
+void OnGetFiberAttr(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAttr"); }
+void OnFiberRename(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberRename"); }
+void OnSaveFiberRename(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSaveFiberRename"); }
+void OnDelRenameTempFile(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDelRenameTempFile"); }
+void OnGetFiberAlarmInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAlarmInfo"); }
+void OnQueryFiberByPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPort"); }
+void OnQueryFiberBetweenNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberBetweenNe"); }
+void OnCreateSingleFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateSingleFiber"); }
+void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
+void OnGetCreateFibersRes(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetCreateFibersRes"); }
+void OnCreateFibersBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFibersBatch"); }
+void OnLockObj(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnLockObj"); }
+void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
+void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }
+void OnGetFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberByPortIndex"); }
+void OnGetFiberInfoByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberInfoByID"); }
+void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSyncFiberData"); }
+void OnCheckFiberCanDelete(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCheckFiberCanDelete"); }
+void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
+void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }
+
+#include "FiberDebug.h"
+#include "FiberStartupFuncs.h"
+#include "ZetoErrorCode.h"
+
+int RefreshPortFDN() {
+  FiberTrace(1, "[RefreshPortFDN] not supported by this build");
+  return ZETO_ERR_NOT_SUPPORTED;
+}

@@ -1,0 +1,161 @@
+// The five security questions the dispatcher answers itself: user ids by
+// name, per-right checks, managed devices, the rights of a token's holder
+// and administrator membership.
+#include <cstring>
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "MantleCheckAccess.h"
+#include "PlinthTrace.h"
+#include "RelaywickCommands.h"
+#include "RelaywickModule.h"
+#include "VUDOTrace.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRight.h"
+#include "ZetoSecurityToken.h"
+
+namespace VUDO_relaywick {
+
+namespace {
+
+constexpr int kEmptyNameList = 97;
+constexpr int kNotAdministrator = 1;
+constexpr int kEmptyToken = 0x048FF000;
+
+// The octets up to the first NUL byte.
+std::string UpToNul(const AsnOcts& o) { return std::string(o.data(), strnlen(o.data(), o.Len())); }
+
+}  // namespace
+
+void OnGetUserIdByName(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
+  auto* req = dynamic_cast<AsnGetUserIDByNameReq*>(ptr1);
+  auto* rsp = dynamic_cast<AsnGetUserIDByNameRsp*>(ptr2);
+  if (req == nullptr || rsp == nullptr || pTask == nullptr) {
+    Plinth::Trace("OnGetUserIdByName << NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
+    return;
+  }
+  if (req->strUserNameList.IsEmpty()) {
+    Plinth::Trace("OnGetUserIdByName << AsnRequest userList is Empty.");
+    rsp->result = kEmptyNameList;
+    return;
+  }
+  for (AsnListNode* n = req->strUserNameList.FirstNode(); n != nullptr; n = n->next) {
+    const std::string name = UpToNul(*static_cast<AsnOcts*>(n->data));
+    unsigned int userId = 0;
+    if (::ZetoCommonDBUtility::ZetoGetUserIDByName(name, userId) == 1) {
+      SMUser* u = rsp->userList.Append();
+      u->userID = userId;
+      u->strUserName = name;
+    }
+  }
+  rsp->result = 0;
+}
+
+void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
+  auto* req = dynamic_cast<AsnSMRightCheckReq*>(ptr1);
+  auto* rsp = dynamic_cast<ASNULList*>(ptr2);
+  if (req == nullptr || rsp == nullptr) {
+    Plinth::Trace("AsnSMRightCheckReq is NULL");
+    return;
+  }
+  VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
+  // The rights of other users are told only to server processes: a request
+  // that carries a client token is refused.
+  std::string token;
+  if (ZetoMsgGetToken(token, nullptr) != 0 && !token.empty()) {
+    Plinth::Trace("OnSSEachRightCheck failed! token is not NULL");
+    return;
+  }
+  for (AsnListNode* n = req->rightList.FirstNode(); n != nullptr; n = n->next) {
+    const auto* r = static_cast<AsnSMRightInfo*>(n->data);
+    ns_mantlekit::ZetoRightInfo info;
+    info.uiUserID = static_cast<uint32_t>(static_cast<long long>(r->userid));
+    info.ucObjTypeID = static_cast<uint8_t>(static_cast<long long>(r->otid) & 0xFF);
+    info.iObjSubTypeID = static_cast<int32_t>(static_cast<long long>(r->ostid));
+    info.iObjID = static_cast<int32_t>(static_cast<long long>(r->oid));
+    info.iCmdID = static_cast<int32_t>(static_cast<long long>(r->cmdid));
+    AsnInt* v = rsp->Append();
+    *v = ns_mantlekit::ZetoCommonDBUtility::Instance()->ZetoRightCheck(&info);
+  }
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
+}
+
+void OnGetUserMngDevice(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
+  auto* req = dynamic_cast<AsnTopoIfRefreshDevSnmpParaReq*>(ptr1);
+  auto* rsp = dynamic_cast<AsnTopoIfRefreshDevSnmpParaReq*>(ptr2);
+  if (req == nullptr || rsp == nullptr || pTask == nullptr) {
+    Plinth::Trace("OnGetUserMngDevice NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
+    return;
+  }
+  unsigned int userId = 0;
+  if (req->FirstNode() != nullptr)
+    userId = static_cast<unsigned int>(static_cast<long long>(*static_cast<AsnInt*>(req->FirstNode()->data)));
+  std::set<uint32_t> devices;
+  std::list<uint32_t> result;
+  if (::ZetoCommonDBUtility::ZetoGetMngDevice(userId, &devices, &result, 0, false) != 1) {
+    Plinth::Trace("OnGetUserMngDevice get manage device failed.");
+    return;
+  }
+  for (uint32_t id : result) *rsp->Append() = id;
+}
+
+void OnSSCheckAccess(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
+  auto* req = dynamic_cast<AsnZetoRightCheckReq*>(ptr1);
+  auto* rsp = dynamic_cast<AsnZetoRightCheckRsp*>(ptr2);
+  if (req == nullptr || rsp == nullptr || req->rightList.IsNull()) {
+    Plinth::Trace("OnSSCheckAccess AsnZetoRightCheckReq is NULL");
+    return;
+  }
+  VUDO_util::AsnTrace(req->rightList.get(), VUDO_util::GetDefaultDebugInterface());
+  const std::string token = UpToNul(req->token);
+  if (token.empty()) Plinth::Trace("token lenth is 0");
+  std::vector<ZetoRight> rights;
+  for (AsnListNode* n = req->rightList->FirstNode(); n != nullptr; n = n->next) {
+    const auto* r = static_cast<AsnZetoRight*>(n->data);
+    rights.push_back(ZetoRight{
+        static_cast<int32_t>(static_cast<long long>(r->otid)), static_cast<int32_t>(static_cast<long long>(r->ostid)),
+        static_cast<int32_t>(static_cast<long long>(r->oid)), static_cast<int32_t>(static_cast<long long>(r->cmdid))});
+  }
+  std::vector<int> results;
+  const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
+  if (rc != 0) {
+    Plinth::Trace("checkAccess failed!");
+    rsp->result = rc;
+    return;
+  }
+  if (results.size() != rights.size()) {
+    Plinth::Trace("cresult from sm is not complate! ");
+    return;
+  }
+  rsp->result = 0;
+  for (int v : results) *rsp->rightList.Append() = v;
+  VUDO_util::AsnTrace(rsp, VUDO_util::GetDefaultDebugInterface());
+}
+
+void OnIsInAdministrator(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
+  auto* req = dynamic_cast<AsnInAdminsReq*>(ptr1);
+  auto* rsp = dynamic_cast<SMResultRsp*>(ptr2);
+  if (req == nullptr || rsp == nullptr || pTask == nullptr) {
+    Plinth::Trace("OnIsInAdministrator << NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
+    return;
+  }
+  const std::string token = UpToNul(req->strToken);
+  if (token.empty()) {
+    rsp->result = kEmptyToken;
+    Plinth::Trace("OnIsInAdministrator << Token is NULL.");
+    return;
+  }
+  uint32_t userId = 0;
+  {
+    ZETOsm::SecurityToken raw(reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    ZETOsm::StandSecurityToken parsed(raw);
+    userId = parsed.getUserID();
+  }
+  rsp->result = ::ZetoCommonDBUtility::isInAdmins(userId) ? 0 : kNotAdministrator;
+}
+
+}  // namespace VUDO_relaywick
