@@ -4,7 +4,14 @@
 #include <atomic>
 #include <thread>
 
+#include "TEAsyncIOMgr.h"
 #include "ZetoAdapter.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -105,6 +112,36 @@ TEST(AdapterTrace, CallbackReceivesDumps) {
   TraceHexData("ab", 2, QX_RECV_DATA, 5);
   EXPECT_EQ("ab/2/5", g_seen);
   RegisterTraceHexDataCBFunc(nullptr);
+}
+
+TEST(AsyncIO, QueuesHandOverToWorkers) {
+  auto* io = TEAsyncIOMgr::Instance();
+  std::mutex m;
+  std::condition_variable cv;
+  std::set<TEMessage*> handled;
+  std::vector<TEMessage*> msgs;
+  for (int i = 0; i < 20; ++i) msgs.push_back(new TEMessage(nullptr, i % 2 ? TEMessage::REPORT : TEMessage::RESPONSE));
+  for (TEMessage* msg : msgs) {
+    auto h = [&](TEMessage* x) {
+      std::lock_guard<std::mutex> l(m);
+      handled.insert(x);
+      delete x;
+      cv.notify_all();
+    };
+    EXPECT_EQ(0, msg->GetType() == TEMessage::REPORT ? io->AddTERptMessageData(msg, h) : io->AddTERspMessageData(msg, h));
+  }
+  {
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return handled.size() == 20; }));
+  }
+  TEMessage keep(nullptr);
+  EXPECT_NE(0, io->AddTERspMessageData(&keep, nullptr));  // not taken over: the caller keeps it
+  const unsigned char b[1] = {0};
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, io->Send(12345, b, 1));
+  io->CleanBuffer(0, true);
+  EXPECT_TRUE(io->IsCleanBufferOn());
+  TEAsyncIOMgr::Destroy();
+  ZetoConnectorMgr::Destroy();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CHttpClient.h"
 #include "McServer.h"
 #include "ModuleMgr.h"
+#include "TEAsyncIOMgr.h"
 #include "TestSupport.h"
 #include "ZetoAdapter.h"
 #include "ZetoProcess.h"
@@ -90,6 +91,7 @@ TEST_F(Settings, ModuleObject) {
   EXPECT_EQ(2u, list.size());
   EXPECT_EQ(0, m->Init());
   EXPECT_EQ(1, GetKestrelgateModule()->GetInitFlag());
+  EXPECT_TRUE(TEAsyncIOMgr::Instance()->IsCleanBufferOn());
   m->Stop();
   EXPECT_EQ(0, GetKestrelgateModule()->GetInitFlag());
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
 #include "VUDOModuleFile.h"
 #include "VUDOPath.h"
@@ -192,7 +193,7 @@ void ReadSettings() {
 void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
-  (void)withAsyncIO;  // the asynchronous I/O manager's buffer cleaning joins here
+  if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
   if (initFlag != nullptr) *initFlag = 1;
   LoadNeVersionRules();
