@@ -1,5 +1,6 @@
 // The NE-manager host process over a private NATS server: it loads the NE
-// protocol adapter, runs its start-up (settings traced to the process log)
+// protocol adapter and the NE-manager module (tables on SQLite), runs their
+// start-up (settings traced to the process log)
 // and stops cleanly on SIGTERM.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "DbTestEnv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -39,7 +41,7 @@ struct Proc {
     argv.insert(argv.end(), args.begin(), args.end());
     return child.Start(argv,
                        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                        "NEMGR_MODULES=kestrelgate", "NEMGR_READY=" + ready,
+                        "NEMGR_READY=" + ready,
                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                        log);
   }
@@ -57,7 +59,8 @@ class NemgrProcess : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
-    std::ofstream(deploy) << "{\"nats\": {\"url\": \"" << nats.Url() << "\"}}";
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
+                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
     const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
     ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
     std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
@@ -76,6 +79,7 @@ TEST_F(NemgrProcess, LoadsTheAdapterAndStops) {
   EXPECT_EQ(0, p.child.Wait(20000)) << tolva_test::ReadFile(p.log);
   const std::string out = tolva_test::ReadFile(p.log);
   EXPECT_NE(std::string::npos, out.find("nemgrboot: process 4025 module kestrelgate number 800 initialised")) << out;
+  EXPECT_NE(std::string::npos, out.find("nemgrboot: process 4025 module nemgr number 4025 initialised")) << out;
   EXPECT_NE(std::string::npos, out.find("nemgrboot: process 4025 stopped")) << out;
   std::string logs;
   ReadAll(dir.Path() + "/log", logs);
