@@ -92,8 +92,20 @@ TEST_F(Settings, ModuleObject) {
   EXPECT_EQ(0, m->Init());
   EXPECT_EQ(1, GetKestrelgateModule()->GetInitFlag());
   EXPECT_TRUE(TEAsyncIOMgr::Instance()->IsCleanBufferOn());
+  // The framework's dump callback is the adapter's, and the built-in
+  // sensitive names are in place: a log-in is not dumped, an alarm query is.
+  g_lines.clear();
+  const std::string login = std::string(4, '\x03') + "ACT-USER:NE1:root:1::pw;";
+  const std::string alarm = std::string(4, '\x03') + "RTRV-ALM-ALL:NE1::2;";
+  TraceHexData(login.data(), static_cast<int>(login.size()), 5, 0);
+  TraceHexData(alarm.data(), static_cast<int>(alarm.size()), 5, 0);
+  ASSERT_EQ(1u, g_lines.size());
+  EXPECT_NE(std::string::npos, g_lines[0].find("RTRV-ALM-ALL"));
   m->Stop();
   EXPECT_EQ(0, GetKestrelgateModule()->GetInitFlag());
+  g_lines.clear();
+  TraceHexData(alarm.data(), static_cast<int>(alarm.size()), 5, 0);
+  EXPECT_TRUE(g_lines.empty());  // stopped: the callback is withdrawn
 }
 
 TEST_F(Settings, EmsAndNemgrFiles) {
