@@ -1,0 +1,165 @@
+#pragma once
+// The adapter framework: protocol adapters registered by id, the maps that
+// pair the messages sent for a request (sinks) with the request (source),
+// and the callback that dumps protocol data.
+//
+// Lock order: the message-map lock (re-entrant, outermost), then a
+// message's own lock.
+
+#include <ace/RW_Thread_Mutex.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class TEMessage;
+class TEMessageAdapter;
+
+// Identity of one message within the framework.
+struct TEMessageUnit {
+  unsigned long m_ulSerial = 0;
+  unsigned long m_ulProtocolID = 0;
+  unsigned long m_ulThird = 0;
+  bool operator<(const TEMessageUnit& o) const {
+    if (m_ulSerial != o.m_ulSerial) return m_ulSerial < o.m_ulSerial;
+    if (m_ulProtocolID != o.m_ulProtocolID) return m_ulProtocolID < o.m_ulProtocolID;
+    return m_ulThird < o.m_ulThird;
+  }
+  bool operator==(const TEMessageUnit& o) const {
+    return m_ulSerial == o.m_ulSerial && m_ulProtocolID == o.m_ulProtocolID && m_ulThird == o.m_ulThird;
+  }
+};
+
+// What the framework keeps for a source message while its sinks are awaited.
+struct TEMessageInfo {
+  TEMessage* m_pSourceMessage = nullptr;
+  TEMessage* m_pSinkMessage = nullptr;
+  unsigned long m_ulSinkCount = 0;
+  void* m_pUserParam = nullptr;
+  TEMessageAdapter* m_pMessageAdapter = nullptr;
+  void AddSinkMessage(const TEMessageUnit&) { ++m_ulSinkCount; }
+  void DeleteSinkMessage(const TEMessageUnit&) {
+    if (m_ulSinkCount > 0) --m_ulSinkCount;
+  }
+};
+
+// Base of the protocol adapters; hands out message serials.
+class ZetoProtocolAdapter {
+ public:
+  explicit ZetoProtocolAdapter(unsigned long protocolId) : m_ulProtocolID(protocolId) {}
+  virtual ~ZetoProtocolAdapter() = default;
+  unsigned long GetProtocolID() const { return m_ulProtocolID; }
+  // The next serial of this adapter (1, 2, ...; 0 is skipped on wrap).
+  virtual unsigned long RequireMessageSerial();
+
+ protected:
+  std::mutex m_serialMutex;
+  unsigned long m_ulSerialNO = 0;
+  unsigned long m_ulProtocolID;
+};
+
+// Base of the message adapters that translate a source message into sinks.
+class TEMessageAdapter {
+ public:
+  TEMessageAdapter(unsigned long srcAdapter = 0, unsigned long sinkAdapter = 0)
+      : m_ulSrcAdapter(srcAdapter), m_ulSinkAdapter(sinkAdapter) {}
+  virtual ~TEMessageAdapter() = default;
+  unsigned long GetSrcAdapter() const { return m_ulSrcAdapter; }
+  unsigned long GetSinkAdapter() const { return m_ulSinkAdapter; }
+  // A response of a sink for a source; `last` when no further one follows.
+  virtual int HandleResponse(TEMessage* response, TEMessage* source, void* userParam, bool last) {
+    (void)response, (void)source, (void)userParam, (void)last;
+    return 0;
+  }
+  virtual int HandleReport(TEMessage* report) {
+    (void)report;
+    return 0;
+  }
+
+ private:
+  unsigned long m_ulSrcAdapter;
+  unsigned long m_ulSinkAdapter;
+};
+
+class TEAdapterManager {
+ public:
+  static TEAdapterManager* Instance();
+  static void Destroy();
+
+  // 0 on success; non-zero when the id is taken or the adapter is null.
+  int RegisterProtocolAdapter(unsigned long id, ZetoProtocolAdapter* adapter, bool owned);
+  int UnRegisterProtocolAdapter(unsigned long id);
+  ZetoProtocolAdapter* GetProtocolAdapter(unsigned long id);
+
+  // Sink unit -> source unit.
+  bool InsertToUnitMap(const TEMessageUnit& sink, const TEMessageUnit& source);
+  TEMessageUnit FindSrcMsgUnit(const TEMessageUnit& sink, bool& found);
+  bool EraseFromUnitMap(const TEMessageUnit& sink);
+  // Source unit -> info.
+  bool InsertToInfoMap(const TEMessageUnit& source, const TEMessageInfo& info);
+  TEMessageInfo* FindSrcMsgInfo(const TEMessageUnit& source, bool& found);
+  bool EraseFromInfoMap(const TEMessageUnit& source);
+  // Drops the info of a source and every sink entry that points at it.
+  void UnRegisterSourceMessage(const TEMessageUnit& source);
+  void UnRegisterSinkMessage(const TEMessageUnit& sink);
+  size_t UnitMapSize();
+  size_t InfoMapSize();
+
+  // The one process-wide, re-entrant lock over both maps. A lookup and the
+  // change it leads to are done under one hold, also across a message
+  // adapter's HandleResponse, which may take it again on the same thread.
+  int AcquireMsgMapMtx() { return m_msgMapMtx.acquire(); }
+  int ReleaseMsgMapMtx() { return m_msgMapMtx.release(); }
+
+  TEAdapterManager(const TEAdapterManager&) = delete;
+  TEAdapterManager& operator=(const TEAdapterManager&) = delete;
+
+ private:
+  TEAdapterManager() = default;
+  ~TEAdapterManager();
+
+  ACE_Recursive_Thread_Mutex m_msgMapMtx;
+  std::map<TEMessageUnit, TEMessageUnit> m_unitMap;
+  std::map<TEMessageUnit, TEMessageInfo> m_infoMap;
+  std::mutex m_adapterMutex;
+  struct AdapterEntry {
+    ZetoProtocolAdapter* adapter;
+    bool owned;
+  };
+  std::map<unsigned long, AdapterEntry> m_adapters;
+};
+
+// Holds the message-map lock for a scope.
+class TEMsgMapGuard {
+ public:
+  TEMsgMapGuard() { TEAdapterManager::Instance()->AcquireMsgMapMtx(); }
+  ~TEMsgMapGuard() { TEAdapterManager::Instance()->ReleaseMsgMapMtx(); }
+  TEMsgMapGuard(const TEMsgMapGuard&) = delete;
+  TEMsgMapGuard& operator=(const TEMsgMapGuard&) = delete;
+};
+
+// Dump types of protocol data (the first argument of the callback's type).
+enum EZetoAdpterTraceType {
+  QX_SEND_DATA = 1,
+  QX_RECV_DATA = 2,
+  MML_SEND_DATA = 3,
+  TL1_RECV_DATA = 4,
+  TL1_SEND_DATA = 5,
+  MML_RECV_DATA = 6,
+  SBI_SEND_DATA = 7,
+  SBI_RECV_DATA = 8,
+  CMDANDFDC_SEND_DATA = 9,
+  CMDANDFDC_RECV_DATA = 10,
+  TL1_SBI_SEND_DATA = 11,
+  TL1_SBI_RECV_DATA = 12,
+  SMP_SEND_DATA = 13,
+  SMP_RECV_DATA = 14,
+};
+
+typedef void (*TraceHexDataCBFunc)(const char* data, int length, int type, unsigned long arg);
+// Installs the dump callback (null removes it); the last one installed wins.
+void RegisterTraceHexDataCBFunc(TraceHexDataCBFunc func);
+// Hands protocol data to the installed callback; nothing without one.
+void TraceHexData(const char* data, int length, int type, unsigned long arg);

@@ -1,0 +1,125 @@
+#pragma once
+// TCP client connections of an NE-manager process to its GNEs, one per
+// (group, target), with addresses from the hosting module. A fixed pool of
+// reader threads serves every connection (no thread per connection); the
+// hosting side cuts the received byte stream into messages with
+// CheckMessageValid. A dropped connection is reported and reopened with
+// back-off; a negative CheckMessageValid result resets that connection only.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Result codes of the adapter framework.
+enum : int {
+  ZETO_ADAPTER_NO_CONNECTION = 0x10000010,  // no usable connection or handle
+  ZETO_ADAPTER_WRONG_TYPE = 0x10000011,     // wrong message type
+  ZETO_ADAPTER_TIMEOUT = 0x10000012,        // a request went unanswered within its time-out
+  ZETO_ADAPTER_CANCELLED = 0x10000013,      // a request was cancelled
+  ZETO_ADAPTER_BAD_ARGUMENT = 0x10000014,
+};
+
+class ZetoConnector;
+
+// What the hosting module supplies for the connections of a protocol.
+class ZetoConnectionHandler {
+ public:
+  virtual ~ZetoConnectionHandler() = default;
+  // Bytes of a message at the start of `data` when a whole one is there, 0
+  // when more bytes are needed, negative when the stream is broken.
+  virtual int CheckMessageValid(int handle, const std::vector<unsigned char>& data) = 0;
+  // One whole message as cut by CheckMessageValid.
+  virtual void HandleRecvData(ZetoConnector& connector, const unsigned char* data, size_t length) = 0;
+  virtual void OnConnected(ZetoConnector& connector) { (void)connector; }
+  virtual void OnDisconnected(ZetoConnector& connector) { (void)connector; }
+};
+
+class ZetoConnector {
+ public:
+  int GetHandle() const { return m_nHandle.load(); }
+  unsigned long GetGroupID() const { return m_ulGroup; }
+  unsigned long GetTargetID() const { return m_ulTarget; }
+  int GetCommuProtType() const { return m_nCommuProtType; }
+  // Control bits: 2 link test, 4 recycle test.
+  bool IsControlParaTrue(unsigned long bit) const { return (m_ulControlPara & bit) != 0; }
+  bool IsConnected() const { return m_nHandle.load() >= 0; }
+  const std::string& GetAddress() const { return m_strAddress; }
+  uint16_t GetPort() const { return m_usPort; }
+
+ private:
+  friend class ZetoConnectorMgr;
+  ZetoConnector() = default;
+  unsigned long m_ulGroup = 0, m_ulTarget = 0;
+  int m_nCommuProtType = 0;
+  unsigned long m_ulControlPara = 0;
+  std::string m_strAddress;
+  uint16_t m_usPort = 0;
+  ZetoConnectionHandler* m_pHandler = nullptr;
+  std::atomic<int> m_nHandle{-1};
+  std::vector<unsigned char> m_vecRecv;
+  std::recursive_mutex m_ioMutex;  // reading, writing and dropping
+  std::atomic<int> m_nRefs{0};
+  bool m_bClosed = false;
+  int m_nBackoffMs = 0;
+  int64_t m_nextDialNs = 0;
+};
+
+class ZetoConnectorMgr {
+ public:
+  static ZetoConnectorMgr* Instance();
+  // Closes every connection and stops the threads.
+  static void Destroy();
+
+  // Opens (and keeps open) the connection of (group, target) to the address.
+  // 0 when it is known afterwards; the first connect runs in the background.
+  int Open(unsigned long group, unsigned long target, const std::string& address, uint16_t port,
+           int commuProtType, unsigned long controlPara, ZetoConnectionHandler* handler);
+  // Closes and forgets the connection of (group, GNE).
+  int Close(unsigned long group, unsigned long gne);
+  // The connection of (group, target) — target 0xFFFFFFFF: any of the group
+  // — or of a handle; null when none. Each find takes a reference that
+  // Release gives back.
+  ZetoConnector* Find(unsigned long group, unsigned long target);
+  ZetoConnector* Find(int handle);
+  void Release(ZetoConnector* connector);
+  // Writes all bytes on the connection of the handle: 0, or
+  // ZETO_ADAPTER_NO_CONNECTION.
+  int Send(int handle, const unsigned char* data, size_t length);
+  // Drops the connection now; it is reopened after the back-off.
+  void Reset(ZetoConnector* connector);
+
+  // Back-off between connect attempts: first, then doubled up to the most.
+  void SetBackoff(int firstMs, int maxMs);
+  int ReaderThreadCount() const { return static_cast<int>(m_readers.size()); }
+
+  ZetoConnectorMgr(const ZetoConnectorMgr&) = delete;
+  ZetoConnectorMgr& operator=(const ZetoConnectorMgr&) = delete;
+
+ private:
+  explicit ZetoConnectorMgr(int readers);
+  ~ZetoConnectorMgr();
+  void ReaderLoop();
+  void DialerLoop();
+  void Dial(const std::shared_ptr<ZetoConnector>& c);
+  void Drop(const std::shared_ptr<ZetoConnector>& c, bool report);
+  void ReadReady(const std::shared_ptr<ZetoConnector>& c);
+  std::shared_ptr<ZetoConnector> ByHandle(int handle);
+
+  int m_epoll = -1;
+  int m_wake = -1;  // eventfd that ends the readers
+  std::atomic<bool> m_bStop{false};
+  std::mutex m_mutex;
+  std::condition_variable m_dialCv;
+  std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<ZetoConnector>> m_conns;
+  std::map<int, std::shared_ptr<ZetoConnector>> m_byHandle;
+  int m_nFirstBackoffMs = 1000, m_nMaxBackoffMs = 30000;
+  std::vector<std::thread> m_readers;
+  std::thread m_dialer;
+  int m_clockListener = -1;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// Messages of the adapter framework and their enforced time-outs.
+//
+// A task sends a TaskAsn1Message synchronously: the message is registered as
+// a source, handed on (HandleMessage, which sends its sinks and registers
+// them), and the task waits. Answers arrive through DeliverResponse; the
+// last one wakes the task. An unanswered request is cancelled when its
+// time-out passes: its entries are erased from both maps and the task wakes
+// with ZETO_ADAPTER_TIMEOUT.
+
+#include <ace/RW_Thread_Mutex.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "ZetoAdapter.h"
+#include "ZetoConnector.h"
+
+class TEMessage {
+ public:
+  enum { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
+  TEMessage(ZetoProtocolAdapter* adapter, int type = REQUEST, int timeoutSec = 60);
+  virtual ~TEMessage() = default;
+  int GetType() const { return m_nType; }
+  void SetType(int type) { m_nType = type; }
+  int GetTimeOut() const { return m_nTimeOut; }
+  void SetTimeOut(int seconds) { m_nTimeOut = seconds; }
+  // Takes a serial from the owning protocol adapter (0 without one).
+  unsigned long RequireSerial();
+  unsigned long GetMessageSerial() const { return m_ulSerial; }
+  void SetMessageSerial(unsigned long serial) { m_ulSerial = serial; }
+  ZetoProtocolAdapter* ProtocolInstance() const { return m_pAdapter; }
+  // The unit naming this message in the maps.
+  TEMessageUnit GetUnit() const;
+  // Hands the message on; 0 on success.
+  virtual int HandleMessage() { return 0; }
+  // Drops the message's entries from the maps.
+  virtual void CancelMessage();
+  ACE_RW_Thread_Mutex& Lock() { return m_lock; }
+
+ private:
+  ZetoProtocolAdapter* m_pAdapter;
+  int m_nType;
+  int m_nTimeOut;
+  unsigned long m_ulSerial = 0;
+  ACE_RW_Thread_Mutex m_lock;
+};
+
+class ZetoAsn1Message : public TEMessage {
+ public:
+  using TEMessage::TEMessage;
+  int GetResult() const { return m_nResult; }
+  void SetResult(int result) { m_nResult = result; }
+  bool IsSync() const { return m_bSync; }
+  // Wakes a synchronous sender with ZETO_ADAPTER_CANCELLED.
+  void CancelSyncHandle();
+
+ protected:
+  friend class TEAdapterManager;
+  friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
+  void Finish(int result);
+  bool m_bSync = false;
+  int m_nResult = 0;
+  bool m_bDone = false;
+  std::mutex m_waitMutex;
+  std::condition_variable m_waitCv;
+};
+
+class TaskAsn1Message : public ZetoAsn1Message {
+ public:
+  using ZetoAsn1Message::ZetoAsn1Message;
+  // Registers, hands on and waits: the result of the answer, the
+  // HandleMessage error, ZETO_ADAPTER_TIMEOUT or ZETO_ADAPTER_CANCELLED.
+  int SyncHandleMessage(TEMessageAdapter* adapter, void* userParam = nullptr);
+};
+
+// Registers a sink sent for a source (both maps).
+void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink);
+// An answer to a sink: the source's adapter handles it under the map lock;
+// on the last one the entries go and the waiting task wakes. 0, or
+// ZETO_ADAPTER_NO_CONNECTION when no source waits for that sink.
+int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);

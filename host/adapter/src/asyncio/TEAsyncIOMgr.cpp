@@ -1,0 +1,81 @@
+#include "TEAsyncIOMgr.h"
+
+#include "ZetoConnector.h"
+
+namespace {
+std::mutex g_instanceMutex;
+TEAsyncIOMgr* g_instance = nullptr;
+}  // namespace
+
+TEAsyncIOMgr* TEAsyncIOMgr::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_instance == nullptr) g_instance = new TEAsyncIOMgr(4);
+  return g_instance;
+}
+
+void TEAsyncIOMgr::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+TEAsyncIOMgr::TEAsyncIOMgr(int workers) {
+  for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+TEAsyncIOMgr::~TEAsyncIOMgr() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+  }
+  m_cv.notify_all();
+  for (auto& t : m_workers) t.join();
+}
+
+int TEAsyncIOMgr::Send(int handle, const unsigned char* data, size_t length) {
+  if (data == nullptr || length == 0) return ZETO_ADAPTER_BAD_ARGUMENT;
+  return ZetoConnectorMgr::Instance()->Send(handle, data, length);
+}
+
+void TEAsyncIOMgr::CleanBuffer(int handle, bool on) {
+  (void)handle;  // the connector manager zeroes the buffers of every connection it drops
+  m_bCleanBuffer = on;
+}
+
+void TEAsyncIOMgr::SetQueueLimit(size_t limit) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nLimit = limit;
+}
+
+int TEAsyncIOMgr::Queue(std::deque<Item>& q, TEMessage* m, Handler h) {
+  if (m == nullptr || !h) return ZETO_ADAPTER_BAD_ARGUMENT;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bStop || q.size() >= m_nLimit) return ZETO_ADAPTER_NO_CONNECTION;
+    q.push_back({m, std::move(h)});
+  }
+  m_cv.notify_one();
+  return 0;
+}
+
+int TEAsyncIOMgr::AddTERspMessageData(TEMessage* response, Handler handler) {
+  return Queue(m_rsp, response, std::move(handler));
+}
+
+int TEAsyncIOMgr::AddTERptMessageData(TEMessage* report, Handler handler) {
+  return Queue(m_rpt, report, std::move(handler));
+}
+
+void TEAsyncIOMgr::Work() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_cv.wait(lock, [this] { return m_bStop || !m_rsp.empty() || !m_rpt.empty(); });
+    if (m_rsp.empty() && m_rpt.empty()) return;  // stopping, nothing left
+    std::deque<Item>& q = !m_rsp.empty() ? m_rsp : m_rpt;  // responses before reports
+    Item item = std::move(q.front());
+    q.pop_front();
+    lock.unlock();
+    item.handler(item.message);
+    lock.lock();
+  }
+}

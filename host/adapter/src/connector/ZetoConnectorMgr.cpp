@@ -1,0 +1,334 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "LogProcess.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+
+namespace {
+
+std::mutex g_instanceMutex;
+ZetoConnectorMgr* g_instance = nullptr;
+constexpr int kReaders = 4;
+constexpr int kConnectTimeoutMs = 3000;
+
+int64_t NowNs() { return zeto::GetClock().Now().time_since_epoch().count(); }
+
+void Log(bool error, const std::string& text) {
+  const LocationInfo loc("ZetoConnectorMgr", "ZetoConnectorMgr", 0);
+  if (error)
+    LogProcess::Warn(text, loc);
+  else
+    LogProcess::Info(text, loc);
+}
+
+std::string Peer(const ZetoConnector& c) { return c.GetAddress() + ":" + std::to_string(c.GetPort()); }
+
+// A blocking connect bounded in time; the socket is returned blocking.
+int ConnectTo(const std::string& address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return -1;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    rc = poll(&p, 1, kConnectTimeoutMs) == 1 ? 0 : -1;
+    int err = 0;
+    socklen_t len = sizeof(err);
+    if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) rc = -1;
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, flags);
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  return fd;
+}
+
+}  // namespace
+
+ZetoConnectorMgr* ZetoConnectorMgr::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_instance == nullptr) g_instance = new ZetoConnectorMgr(kReaders);
+  return g_instance;
+}
+
+void ZetoConnectorMgr::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+ZetoConnectorMgr::ZetoConnectorMgr(int readers) {
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  epoll_event ev{};
+  ev.events = EPOLLIN;  // level-triggered: wakes every reader once set
+  ev.data.fd = m_wake;
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+  for (int i = 0; i < readers; ++i) m_readers.emplace_back([this] { ReaderLoop(); });
+  m_dialer = std::thread([this] { DialerLoop(); });
+  m_clockListener = zeto::AddClockListener([this] { m_dialCv.notify_all(); });
+}
+
+ZetoConnectorMgr::~ZetoConnectorMgr() {
+  zeto::RemoveClockListener(m_clockListener);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+  }
+  m_dialCv.notify_all();
+  const uint64_t one = 1;
+  if (write(m_wake, &one, sizeof(one)) < 0) Log(true, "connector manager: wake-up failed");
+  for (auto& t : m_readers) t.join();
+  m_dialer.join();
+  for (auto& e : m_conns) {
+    std::lock_guard<std::recursive_mutex> io(e.second->m_ioMutex);
+    const int fd = e.second->m_nHandle.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+  close(m_wake);
+  close(m_epoll);
+}
+
+void ZetoConnectorMgr::SetBackoff(int firstMs, int maxMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nFirstBackoffMs = std::max(1, firstMs);
+  m_nMaxBackoffMs = std::max(m_nFirstBackoffMs, maxMs);
+}
+
+int ZetoConnectorMgr::Open(unsigned long group, unsigned long target, const std::string& address, uint16_t port,
+                           int commuProtType, unsigned long controlPara, ZetoConnectionHandler* handler) {
+  if (handler == nullptr || address.empty() || port == 0) return ZETO_ADAPTER_BAD_ARGUMENT;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto& slot = m_conns[{group, target}];
+  if (slot) return 0;  // already kept
+  std::shared_ptr<ZetoConnector> c(new ZetoConnector());
+  c->m_ulGroup = group;
+  c->m_ulTarget = target;
+  c->m_nCommuProtType = commuProtType;
+  c->m_ulControlPara = controlPara;
+  c->m_strAddress = address;
+  c->m_usPort = port;
+  c->m_pHandler = handler;
+  c->m_nextDialNs = NowNs();
+  slot = c;
+  m_dialCv.notify_all();
+  return 0;
+}
+
+int ZetoConnectorMgr::Close(unsigned long group, unsigned long gne) {
+  std::shared_ptr<ZetoConnector> c;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_conns.find({group, gne});
+    if (it == m_conns.end()) return ZETO_ADAPTER_NO_CONNECTION;
+    c = it->second;
+    c->m_bClosed = true;
+    m_conns.erase(it);
+  }
+  Drop(c, true);
+  return 0;
+}
+
+ZetoConnector* ZetoConnectorMgr::Find(unsigned long group, unsigned long target) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& e : m_conns) {
+    if (e.first.first != group) continue;
+    if (target != 0xFFFFFFFFul && e.first.second != target) continue;
+    ++e.second->m_nRefs;
+    return e.second.get();
+  }
+  return nullptr;
+}
+
+ZetoConnector* ZetoConnectorMgr::Find(int handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_byHandle.find(handle);
+  if (it == m_byHandle.end()) return nullptr;
+  ++it->second->m_nRefs;
+  return it->second.get();
+}
+
+void ZetoConnectorMgr::Release(ZetoConnector* c) {
+  if (c != nullptr) --c->m_nRefs;
+}
+
+std::shared_ptr<ZetoConnector> ZetoConnectorMgr::ByHandle(int handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_byHandle.find(handle);
+  return it == m_byHandle.end() ? nullptr : it->second;
+}
+
+int ZetoConnectorMgr::Send(int handle, const unsigned char* data, size_t length) {
+  std::shared_ptr<ZetoConnector> c = ByHandle(handle);
+  if (!c) return ZETO_ADAPTER_NO_CONNECTION;
+  std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+  if (c->m_nHandle.load() != handle) return ZETO_ADAPTER_NO_CONNECTION;
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = send(handle, data + done, length - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Log(true, "send failed on handle " + std::to_string(handle) + " to " + Peer(*c) + ": " + std::strerror(errno));
+      Drop(c, true);
+      return ZETO_ADAPTER_NO_CONNECTION;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+void ZetoConnectorMgr::Reset(ZetoConnector* connector) {
+  if (connector == nullptr) return;
+  std::shared_ptr<ZetoConnector> c = ByHandle(connector->GetHandle());
+  if (c) Drop(c, true);
+}
+
+void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report) {
+  int fd;
+  {
+    std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+    fd = c->m_nHandle.exchange(-1);
+    if (fd < 0) return;
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    std::fill(c->m_vecRecv.begin(), c->m_vecRecv.end(), 0);
+    c->m_vecRecv.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_byHandle.erase(fd);
+    c->m_nBackoffMs = c->m_nBackoffMs == 0 ? m_nFirstBackoffMs : std::min(c->m_nBackoffMs * 2, m_nMaxBackoffMs);
+    c->m_nextDialNs = NowNs() + int64_t(c->m_nBackoffMs) * 1000000;
+  }
+  m_dialCv.notify_all();
+  Log(false, "connection of group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) +
+                 " to " + Peer(*c) + " closed (handle " + std::to_string(fd) + ")");
+  if (report) c->m_pHandler->OnDisconnected(*c);
+}
+
+void ZetoConnectorMgr::Dial(const std::shared_ptr<ZetoConnector>& c) {
+  const int fd = ConnectTo(c->m_strAddress, c->m_usPort);
+  if (fd < 0) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    c->m_nBackoffMs = c->m_nBackoffMs == 0 ? m_nFirstBackoffMs : std::min(c->m_nBackoffMs * 2, m_nMaxBackoffMs);
+    c->m_nextDialNs = NowNs() + int64_t(c->m_nBackoffMs) * 1000000;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (c->m_bClosed || m_bStop) {
+      close(fd);
+      return;
+    }
+    c->m_nHandle = fd;
+    c->m_nBackoffMs = 0;
+    m_byHandle[fd] = c;
+  }
+  Log(false, "connected group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) +
+                 " to " + Peer(*c) + " (handle " + std::to_string(fd) + ")");
+  c->m_pHandler->OnConnected(*c);
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+  ev.data.fd = fd;
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void ZetoConnectorMgr::DialerLoop() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!m_bStop) {
+    std::shared_ptr<ZetoConnector> due;
+    int64_t next = INT64_MAX;
+    const int64_t now = NowNs();
+    for (auto& e : m_conns) {
+      auto& c = e.second;
+      if (c->m_bClosed || c->m_nHandle.load() >= 0) continue;
+      if (c->m_nextDialNs <= now) {
+        due = c;
+        break;
+      }
+      next = std::min(next, c->m_nextDialNs);
+    }
+    if (due) {
+      lock.unlock();
+      Dial(due);
+      lock.lock();
+      continue;
+    }
+    // Waits in short slices so that a manual clock's time is seen too.
+    auto slice = std::chrono::milliseconds(100);
+    if (next != INT64_MAX && next - now < 100000000) slice = std::chrono::milliseconds((next - now) / 1000000 + 1);
+    m_dialCv.wait_for(lock, slice);
+  }
+}
+
+void ZetoConnectorMgr::ReaderLoop() {
+  epoll_event ev[8];
+  while (!m_bStop) {
+    const int n = epoll_wait(m_epoll, ev, 8, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (ev[i].data.fd == m_wake) return;
+      std::shared_ptr<ZetoConnector> c = ByHandle(ev[i].data.fd);
+      if (c) ReadReady(c);
+    }
+  }
+}
+
+void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
+  std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+  const int fd = c->m_nHandle.load();
+  if (fd < 0) return;
+  unsigned char buf[16384];
+  const ssize_t got = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+    Log(true, "peer " + Peer(*c) + " dropped the connection (handle " + std::to_string(fd) + ")");
+    Drop(c, true);
+    return;
+  }
+  if (got > 0) c->m_vecRecv.insert(c->m_vecRecv.end(), buf, buf + got);
+  std::fill(buf, buf + (got > 0 ? got : 0), 0);
+  while (!c->m_vecRecv.empty() && c->m_nHandle.load() == fd) {
+    const int used = c->m_pHandler->CheckMessageValid(fd, c->m_vecRecv);
+    if (used < 0) {
+      Log(true, "CheckMessageValid gave " + std::to_string(used) + " on handle " + std::to_string(fd) + " from " +
+                    Peer(*c) + "; the connection is reset");
+      Drop(c, true);
+      return;
+    }
+    if (used == 0) break;
+    const size_t n = std::min(static_cast<size_t>(used), c->m_vecRecv.size());
+    c->m_pHandler->HandleRecvData(*c, c->m_vecRecv.data(), n);
+    if (c->m_nHandle.load() != fd) return;  // dropped by the handler
+    std::fill(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n), 0);
+    c->m_vecRecv.erase(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n));
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+  ev.data.fd = fd;
+  epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &ev);
+}

@@ -1,0 +1,129 @@
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+
+#include <atomic>
+
+#include "ZetoAdapter.h"
+
+namespace {
+std::atomic<TEAdapterManager*> g_manager{nullptr};
+std::mutex g_managerMutex;
+}  // namespace
+
+unsigned long ZetoProtocolAdapter::RequireMessageSerial() {
+  std::lock_guard<std::mutex> lock(m_serialMutex);
+  if (++m_ulSerialNO == 0) ++m_ulSerialNO;
+  return m_ulSerialNO;
+}
+
+TEAdapterManager* TEAdapterManager::Instance() {
+  TEAdapterManager* m = g_manager.load(std::memory_order_acquire);
+  if (m != nullptr) return m;
+  std::lock_guard<std::mutex> lock(g_managerMutex);
+  m = g_manager.load(std::memory_order_relaxed);
+  if (m == nullptr) {
+    m = new TEAdapterManager();
+    g_manager.store(m, std::memory_order_release);
+  }
+  return m;
+}
+
+void TEAdapterManager::Destroy() {
+  std::lock_guard<std::mutex> lock(g_managerMutex);
+  delete g_manager.exchange(nullptr);
+}
+
+TEAdapterManager::~TEAdapterManager() {
+  for (auto& e : m_adapters)
+    if (e.second.owned) delete e.second.adapter;
+}
+
+int TEAdapterManager::RegisterProtocolAdapter(unsigned long id, ZetoProtocolAdapter* adapter, bool owned) {
+  if (adapter == nullptr) return -1;
+  std::lock_guard<std::mutex> lock(m_adapterMutex);
+  if (!m_adapters.emplace(id, AdapterEntry{adapter, owned}).second) return -1;
+  return 0;
+}
+
+int TEAdapterManager::UnRegisterProtocolAdapter(unsigned long id) {
+  AdapterEntry e{nullptr, false};
+  {
+    std::lock_guard<std::mutex> lock(m_adapterMutex);
+    auto it = m_adapters.find(id);
+    if (it == m_adapters.end()) return -1;
+    e = it->second;
+    m_adapters.erase(it);
+  }
+  if (e.owned) delete e.adapter;
+  return 0;
+}
+
+ZetoProtocolAdapter* TEAdapterManager::GetProtocolAdapter(unsigned long id) {
+  std::lock_guard<std::mutex> lock(m_adapterMutex);
+  auto it = m_adapters.find(id);
+  return it == m_adapters.end() ? nullptr : it->second.adapter;
+}
+
+bool TEAdapterManager::InsertToUnitMap(const TEMessageUnit& sink, const TEMessageUnit& source) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_unitMap.emplace(sink, source).second;
+}
+
+TEMessageUnit TEAdapterManager::FindSrcMsgUnit(const TEMessageUnit& sink, bool& found) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  auto it = m_unitMap.find(sink);
+  found = it != m_unitMap.end();
+  return found ? it->second : TEMessageUnit();
+}
+
+bool TEAdapterManager::EraseFromUnitMap(const TEMessageUnit& sink) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_unitMap.erase(sink) != 0;
+}
+
+bool TEAdapterManager::InsertToInfoMap(const TEMessageUnit& source, const TEMessageInfo& info) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_infoMap.emplace(source, info).second;
+}
+
+TEMessageInfo* TEAdapterManager::FindSrcMsgInfo(const TEMessageUnit& source, bool& found) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  auto it = m_infoMap.find(source);
+  found = it != m_infoMap.end();
+  return found ? &it->second : nullptr;
+}
+
+bool TEAdapterManager::EraseFromInfoMap(const TEMessageUnit& source) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_infoMap.erase(source) != 0;
+}
+
+void TEAdapterManager::UnRegisterSourceMessage(const TEMessageUnit& source) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  m_infoMap.erase(source);
+  for (auto it = m_unitMap.begin(); it != m_unitMap.end();) {
+    if (it->second == source)
+      it = m_unitMap.erase(it);
+    else
+      ++it;
+  }
+}
+
+void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  auto it = m_unitMap.find(sink);
+  if (it == m_unitMap.end()) return;
+  auto info = m_infoMap.find(it->second);
+  if (info != m_infoMap.end()) info->second.DeleteSinkMessage(sink);
+  m_unitMap.erase(it);
+}
+
+size_t TEAdapterManager::UnitMapSize() {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_unitMap.size();
+}
+
+size_t TEAdapterManager::InfoMapSize() {
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
+  return m_infoMap.size();
+}

@@ -1,0 +1,147 @@
+// The framework's maps, the re-entrant map lock and the adapter registry.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "TEAsyncIOMgr.h"
+#include "ZetoAdapter.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace {
+
+TEMessageUnit Unit(unsigned long s, unsigned long p) {
+  TEMessageUnit u;
+  u.m_ulSerial = s;
+  u.m_ulProtocolID = p;
+  return u;
+}
+
+// An adapter whose response handling looks up the maps again on the same
+// thread while the caller holds the lock.
+class ReenteringAdapter : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage*, TEMessage*, void*, bool last) override {
+    TEMsgMapGuard g;
+    bool found = false;
+    TEAdapterManager::Instance()->FindSrcMsgUnit(Unit(7, 3), found);
+    if (found && last) TEAdapterManager::Instance()->UnRegisterSourceMessage(Unit(1, 1));
+    return found ? 0 : -1;
+  }
+};
+
+TEST(AdapterMaps, PairingAndRelease) {
+  auto* m = TEAdapterManager::Instance();
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(7, 3), Unit(1, 1)));
+  ASSERT_TRUE(m->InsertToUnitMap(Unit(8, 3), Unit(1, 1)));
+  EXPECT_FALSE(m->InsertToUnitMap(Unit(7, 3), Unit(2, 1)));  // first pairing stays
+  TEMessageInfo info;
+  ReenteringAdapter adapter;
+  info.m_pMessageAdapter = &adapter;
+  info.AddSinkMessage(Unit(7, 3));
+  info.AddSinkMessage(Unit(8, 3));
+  ASSERT_TRUE(m->InsertToInfoMap(Unit(1, 1), info));
+
+  bool found = false;
+  EXPECT_TRUE(m->FindSrcMsgUnit(Unit(7, 3), found) == Unit(1, 1));
+  EXPECT_TRUE(found);
+  m->FindSrcMsgUnit(Unit(7, 4), found);
+  EXPECT_FALSE(found);
+
+  m->UnRegisterSinkMessage(Unit(8, 3));
+  TEMessageInfo* p = m->FindSrcMsgInfo(Unit(1, 1), found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(1u, p->m_ulSinkCount);
+
+  // The lock is held across the response and taken again inside it; another
+  // thread waits meanwhile.
+  std::atomic<bool> otherDone{false};
+  m->AcquireMsgMapMtx();
+  std::thread other([&] {
+    bool f = false;
+    TEAdapterManager::Instance()->FindSrcMsgUnit(Unit(7, 3), f);
+    otherDone = true;
+  });
+  EXPECT_EQ(0, p->m_pMessageAdapter->HandleResponse(nullptr, nullptr, nullptr, true));
+  EXPECT_FALSE(otherDone.load());
+  m->ReleaseMsgMapMtx();
+  other.join();
+  EXPECT_TRUE(otherDone.load());
+  EXPECT_EQ(0u, m->UnitMapSize());
+  EXPECT_EQ(0u, m->InfoMapSize());
+}
+
+class TestAdapter : public ZetoProtocolAdapter {
+ public:
+  explicit TestAdapter(std::atomic<int>* deleted) : ZetoProtocolAdapter(99), m_deleted(deleted) {}
+  ~TestAdapter() override { ++*m_deleted; }
+  std::atomic<int>* m_deleted;
+};
+
+TEST(AdapterRegistry, RegisterByIdOnce) {
+  std::atomic<int> deleted{0};
+  auto* m = TEAdapterManager::Instance();
+  auto* a = new TestAdapter(&deleted);
+  TestAdapter b(&deleted);
+  EXPECT_EQ(0, m->RegisterProtocolAdapter(99, a, true));
+  EXPECT_NE(0, m->RegisterProtocolAdapter(99, &b, false));
+  EXPECT_NE(0, m->RegisterProtocolAdapter(98, nullptr, false));
+  EXPECT_EQ(a, m->GetProtocolAdapter(99));
+  EXPECT_EQ(nullptr, m->GetProtocolAdapter(98));
+  EXPECT_EQ(1u, a->RequireMessageSerial());
+  EXPECT_EQ(2u, a->RequireMessageSerial());
+  EXPECT_EQ(0, m->UnRegisterProtocolAdapter(99));
+  EXPECT_EQ(1, deleted.load());
+  EXPECT_NE(0, m->UnRegisterProtocolAdapter(99));
+}
+
+std::string g_seen;
+void Seen(const char* data, int length, int type, unsigned long arg) {
+  g_seen = std::string(data, static_cast<size_t>(length)) + "/" + std::to_string(type) + "/" + std::to_string(arg);
+}
+
+TEST(AdapterTrace, CallbackReceivesDumps) {
+  TraceHexData("ab", 2, 1, 0);  // no callback yet: nothing happens
+  EXPECT_EQ("", g_seen);
+  RegisterTraceHexDataCBFunc(&Seen);
+  TraceHexData("ab", 2, QX_RECV_DATA, 5);
+  EXPECT_EQ("ab/2/5", g_seen);
+  RegisterTraceHexDataCBFunc(nullptr);
+}
+
+TEST(AsyncIO, QueuesHandOverToWorkers) {
+  auto* io = TEAsyncIOMgr::Instance();
+  std::mutex m;
+  std::condition_variable cv;
+  std::set<TEMessage*> handled;
+  std::vector<TEMessage*> msgs;
+  for (int i = 0; i < 20; ++i) msgs.push_back(new TEMessage(nullptr, i % 2 ? TEMessage::REPORT : TEMessage::RESPONSE));
+  for (TEMessage* msg : msgs) {
+    auto h = [&](TEMessage* x) {
+      std::lock_guard<std::mutex> l(m);
+      handled.insert(x);
+      delete x;
+      cv.notify_all();
+    };
+    EXPECT_EQ(0, msg->GetType() == TEMessage::REPORT ? io->AddTERptMessageData(msg, h) : io->AddTERspMessageData(msg, h));
+  }
+  {
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return handled.size() == 20; }));
+  }
+  TEMessage keep(nullptr);
+  EXPECT_NE(0, io->AddTERspMessageData(&keep, nullptr));  // not taken over: the caller keeps it
+  const unsigned char b[1] = {0};
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, io->Send(12345, b, 1));
+  io->CleanBuffer(0, true);
+  EXPECT_TRUE(io->IsCleanBufferOn());
+  TEAsyncIOMgr::Destroy();
+  ZetoConnectorMgr::Destroy();
+}
+
+}  // namespace

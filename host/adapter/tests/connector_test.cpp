@@ -1,0 +1,293 @@
+// Connections to loopback TCP peers: cutting of split and merged reads, a
+// broken stream resets only its own connection, a drop is reopened, and
+// requests are answered through the maps or time out leaving them empty.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A GNE stand-in: accepts connections one after another on a loopback port.
+class Peer {
+ public:
+  Peer() {
+    m_listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+    socklen_t len = sizeof(sa);
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
+    m_port = ntohs(sa.sin_port);
+    listen(m_listen, 4);
+  }
+  ~Peer() {
+    Hangup();
+    close(m_listen);
+  }
+  uint16_t Port() const { return m_port; }
+  // Waits for the next connection.
+  bool Accept() {
+    Hangup();
+    timeval tv{5, 0};
+    setsockopt(m_listen, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    m_conn = accept(m_listen, nullptr, nullptr);
+    if (m_conn >= 0) setsockopt(m_conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    return m_conn >= 0;
+  }
+  void Write(const std::string& bytes) { ASSERT_EQ(ssize_t(bytes.size()), send(m_conn, bytes.data(), bytes.size(), MSG_NOSIGNAL)); }
+  std::string Read(size_t n) {
+    std::string out(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = recv(m_conn, &out[got], n - got, 0);
+      if (r <= 0) break;
+      got += size_t(r);
+    }
+    out.resize(got);
+    return out;
+  }
+  // True when the connection was closed from the other side.
+  bool SeesClose() {
+    char c;
+    return recv(m_conn, &c, 1, 0) == 0;
+  }
+  void Hangup() {
+    if (m_conn >= 0) close(m_conn);
+    m_conn = -1;
+  }
+
+ private:
+  int m_listen = -1, m_conn = -1;
+  uint16_t m_port = 0;
+};
+
+// Messages are one length byte and that many bytes; a length byte of 0xFF
+// is a broken stream.
+class Handler : public ZetoConnectionHandler {
+ public:
+  int CheckMessageValid(int, const std::vector<unsigned char>& d) override {
+    if (d.empty()) return 0;
+    if (d[0] == 0xFF) return -3;
+    return d.size() >= size_t(d[0]) + 1 ? d[0] + 1 : 0;
+  }
+  void HandleRecvData(ZetoConnector& c, const unsigned char* data, size_t len) override {
+    std::string text(reinterpret_cast<const char*>(data) + 1, len - 1);
+    if (!text.empty() && text[0] == 'R') {  // an answer: "R<serial>"
+      TEMessageUnit u;
+      u.m_ulSerial = std::stoul(text.substr(1));
+      u.m_ulProtocolID = 77;
+      DeliverResponse(u, nullptr, true);
+    }
+    std::lock_guard<std::mutex> l(m);
+    got.push_back(std::to_string(c.GetTargetID()) + ":" + text);
+    cv.notify_all();
+  }
+  void OnConnected(ZetoConnector& c) override { Event("up" + std::to_string(c.GetTargetID())); }
+  void OnDisconnected(ZetoConnector& c) override { Event("down" + std::to_string(c.GetTargetID())); }
+  void Event(const std::string& e) {
+    std::lock_guard<std::mutex> l(m);
+    events.push_back(e);
+    cv.notify_all();
+  }
+  bool WaitFor(const std::vector<std::string>& list, const std::string& what) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, 5s, [&] {
+      for (const auto& s : list)
+        if (s == what) return true;
+      return false;
+    });
+  }
+  bool WaitMsg(const std::string& what) { return WaitFor(got, what); }
+  bool WaitEvent(const std::string& what) { return WaitFor(events, what); }
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> got, events;
+};
+
+std::string Msg(const std::string& s) { return std::string(1, char(s.size())) + s; }
+
+class Connectors : public ::testing::Test {
+ protected:
+  void SetUp() override { ZetoConnectorMgr::Instance()->SetBackoff(20, 200); }
+  void TearDown() override { ZetoConnectorMgr::Destroy(); }
+  Handler h;
+};
+
+TEST_F(Connectors, SplitAndMergedReads) {
+  Peer p;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  ASSERT_EQ(0, mgr->Open(1, 5, "127.0.0.1", p.Port(), 3, 2, &h));
+  ASSERT_TRUE(p.Accept());
+  ASSERT_TRUE(h.WaitEvent("up5"));
+  p.Write(std::string("\x03" "a", 2));
+  std::this_thread::sleep_for(20ms);
+  p.Write("bc");
+  p.Write(Msg("de") + Msg("fgh") + std::string("\x02" "x", 2));
+  p.Write("y");
+  ASSERT_TRUE(h.WaitMsg("5:xy"));
+  EXPECT_EQ((std::vector<std::string>{"5:abc", "5:de", "5:fgh", "5:xy"}), h.got);
+
+  ZetoConnector* c = mgr->Find(1, 0xFFFFFFFF);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(5u, c->GetTargetID());
+  EXPECT_TRUE(c->IsControlParaTrue(2));
+  EXPECT_FALSE(c->IsControlParaTrue(4));
+  EXPECT_EQ(c, mgr->Find(c->GetHandle()));
+  mgr->Release(c);
+  mgr->Release(c);
+  EXPECT_EQ(nullptr, mgr->Find(2, 5));
+  EXPECT_EQ(4, mgr->ReaderThreadCount());
+}
+
+TEST_F(Connectors, BrokenStreamResetsOnlyItsConnection) {
+  Peer p1, p2;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(1, 1, "127.0.0.1", p1.Port(), 3, 0, &h);
+  mgr->Open(1, 2, "127.0.0.1", p2.Port(), 3, 0, &h);
+  ASSERT_TRUE(p1.Accept());
+  ASSERT_TRUE(p2.Accept());
+  ASSERT_TRUE(h.WaitEvent("up1"));
+  ASSERT_TRUE(h.WaitEvent("up2"));
+  p1.Write("\xFF\x01\x02");
+  ASSERT_TRUE(h.WaitEvent("down1"));
+  EXPECT_TRUE(p1.SeesClose());
+  p2.Write(Msg("still"));
+  ASSERT_TRUE(h.WaitMsg("2:still"));
+  // Reopened after the back-off.
+  ASSERT_TRUE(p1.Accept());
+  p1.Write(Msg("again"));
+  ASSERT_TRUE(h.WaitMsg("1:again"));
+  for (const auto& e : h.events) EXPECT_NE("down2", e);
+}
+
+TEST_F(Connectors, DropIsReopenedAndCloseIsFinal) {
+  Peer p;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(4, 9, "127.0.0.1", p.Port(), 10, 0, &h);
+  ASSERT_TRUE(p.Accept());
+  ASSERT_TRUE(h.WaitEvent("up9"));
+  p.Hangup();
+  ASSERT_TRUE(h.WaitEvent("down9"));
+  ASSERT_TRUE(p.Accept());
+  p.Write(Msg("back"));
+  ASSERT_TRUE(h.WaitMsg("9:back"));
+
+  ZetoConnector* c = mgr->Find(4, 9);
+  ASSERT_NE(nullptr, c);
+  const int handle = c->GetHandle();
+  mgr->Release(c);
+  const unsigned char out[] = {2, 'h', 'i'};
+  EXPECT_EQ(0, mgr->Send(handle, out, 3));
+  EXPECT_EQ(std::string("\x02hi"), p.Read(3));
+  EXPECT_EQ(0, mgr->Close(4, 9));
+  EXPECT_TRUE(p.SeesClose());
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, mgr->Send(handle, out, 3));
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, mgr->Close(4, 9));
+  EXPECT_EQ(ZETO_ADAPTER_BAD_ARGUMENT, mgr->Open(4, 9, "", 1, 0, 0, &h));
+}
+
+class Proto : public ZetoProtocolAdapter {
+ public:
+  Proto() : ZetoProtocolAdapter(77) {}
+};
+
+// A request that sends one sink, carrying its serial, on the connection.
+class Request : public TaskAsn1Message {
+ public:
+  Request(Proto* p, int handle, int timeout) : TaskAsn1Message(p, TEMessage::REQUEST, timeout), m_handle(handle) {}
+  int HandleMessage() override {
+    TEMessageUnit sink;
+    sink.m_ulSerial = GetMessageSerial();
+    sink.m_ulProtocolID = 77;
+    RegisterSinkMessage(GetUnit(), sink);
+    const std::string m = Msg("Q" + std::to_string(GetMessageSerial()));
+    return ZetoConnectorMgr::Instance()->Send(m_handle, reinterpret_cast<const unsigned char*>(m.data()), m.size());
+  }
+  int m_handle;
+};
+
+class Counting : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage*, TEMessage*, void*, bool last) override {
+    TEMsgMapGuard again;  // re-entered on the receiving thread
+    calls += last ? 1 : 0;
+    return 0;
+  }
+  std::atomic<int> calls{0};
+};
+
+TEST_F(Connectors, RequestsAnsweredOrTimedOut) {
+  Peer p;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->Open(1, 3, "127.0.0.1", p.Port(), 3, 0, &h);
+  ASSERT_TRUE(p.Accept());
+  ASSERT_TRUE(h.WaitEvent("up3"));
+  ZetoConnector* c = mgr->Find(1, 3);
+  const int handle = c->GetHandle();
+  mgr->Release(c);
+  Proto proto;
+  Counting adapter;
+  auto* maps = TEAdapterManager::Instance();
+
+  // Answered.
+  Request answered(&proto, handle, 60);
+  std::thread peer([&] {
+    const std::string q = p.Read(3);  // length byte, 'Q', serial 1
+    p.Write(Msg("R" + q.substr(2)));
+  });
+  EXPECT_EQ(0, answered.SyncHandleMessage(&adapter));
+  peer.join();
+  EXPECT_EQ(1, adapter.calls.load());
+  EXPECT_EQ(0u, maps->UnitMapSize());
+  EXPECT_EQ(0u, maps->InfoMapSize());
+
+  // Unanswered: cancelled when its time-out passes on the host clock.
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Request silent(&proto, handle, 60);
+  int result = 0;
+  std::thread task([&] { result = silent.SyncHandleMessage(&adapter); });
+  EXPECT_EQ("Q2", p.Read(3).substr(1));
+  EXPECT_EQ(1u, maps->InfoMapSize());
+  clock.Advance(59s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(1u, maps->UnitMapSize());
+  clock.Advance(2s);
+  task.join();
+  zeto::SetClock(nullptr);
+  EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, result);
+  EXPECT_EQ(0u, maps->UnitMapSize());
+  EXPECT_EQ(0u, maps->InfoMapSize());
+  // A late answer finds nothing and is dropped.
+  p.Write(Msg("R2"));
+  ASSERT_TRUE(h.WaitMsg("3:R2"));
+  EXPECT_EQ(1, adapter.calls.load());
+
+  // No connection: the send error comes back at once.
+  Request lost(&proto, 99999, 60);
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, lost.SyncHandleMessage(&adapter));
+  EXPECT_EQ(0u, maps->InfoMapSize());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The NE-manager module "nemgr": what the NE protocol adapter asks about NEs
+// it answers from an NE table of its own; the GNE table gives the addresses
+// the connections to the GNEs are opened to.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NemgrNe {
+  uint32_t neId = 0;
+  std::string tid;
+  uint32_t logicId = 0;
+  uint32_t devType = 0;
+  int protocolType = 0;
+  uint64_t version = 0;
+  bool preconfig = false;
+  uint32_t gneId = 0;
+  bool login = false;
+  bool compress = false;
+};
+
+struct NemgrGne {
+  uint32_t groupId = 0;
+  uint32_t gneId = 0;
+  std::string address;
+  int port = 0;
+  int commuProtType = 0;
+  bool linkTest = false;
+  bool recycleTest = false;
+  // Control bits of the connection: 2 link test, 4 recycle test.
+  unsigned long ControlPara() const { return (linkTest ? 2ul : 0ul) | (recycleTest ? 4ul : 0ul); }
+};
+
+namespace nemgr {
+
+// Makes the tables when missing and reads both into memory: 0, or the
+// database's error code.
+int Load();
+std::vector<NemgrGne> GetGneList();
+// Stores a row (the tables must exist: Load first); 0 or the database's
+// error code. The memory copy is refreshed by the next Load.
+int AddNe(const NemgrNe& ne);
+int AddGne(const NemgrGne& gne);
+
+}  // namespace nemgr

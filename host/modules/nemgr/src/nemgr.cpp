@@ -1,0 +1,278 @@
+// The host module "nemgr": installs the NE application proxy and the
+// communication manager proxy of the NE protocol adapter, answering from the
+// tables NemgrDB..tbl_NemgrNe and NemgrDB..tbl_NemgrGne.
+#include "NemgrModule.h"
+
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "DaoCatalogue.h"
+#include "LyrexAppProxy4Zeto.h"
+#include "ModuleMgr.h"
+#include "ZetoHostLog.h"
+#include "ZetoProcess.h"
+#include "lyrexadapterpublic.h"
+#include "udao.h"
+
+namespace {
+
+constexpr int kErrDb = 0x45400001;
+
+std::shared_mutex g_lock;
+std::map<uint32_t, NemgrNe> g_nes;
+std::vector<NemgrGne> g_gnes;
+
+int Code(const dao::CExecStatus& st, const char* what) {
+  if (st.GetErrCode() == 0) return 0;
+  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s failed: %s", what, st.GetErrMsg().c_str());
+  return kErrDb;
+}
+
+bool FindNe(unsigned long neId, NemgrNe& out) {
+  std::shared_lock<std::shared_mutex> l(g_lock);
+  auto it = g_nes.find(static_cast<uint32_t>(neId));
+  if (it == g_nes.end()) return false;
+  out = it->second;
+  return true;
+}
+
+bool FindLogicNe(unsigned long logicId, NemgrNe& out) {
+  std::shared_lock<std::shared_mutex> l(g_lock);
+  for (const auto& e : g_nes)
+    if (e.second.logicId == logicId) {
+      out = e.second;
+      return true;
+    }
+  return false;
+}
+
+void StoreLogin(unsigned long neId, bool login) {
+  {
+    std::unique_lock<std::shared_mutex> l(g_lock);
+    auto it = g_nes.find(static_cast<uint32_t>(neId));
+    if (it == g_nes.end()) return;
+    it->second.login = login;
+  }
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("login", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(login ? 1 : 0))));
+  p.Set("neID", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(neId))));
+  Code(s.Update("NemgrDAO::SetNeLogin__ExecSql", p), "storing an NE's login state");
+}
+
+class NemgrAppProxy : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return static_cast<uint16_t>(ZetoGetProcId() & 0xFFFFu); }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+
+  bool IsTENEExist(unsigned long neId) override {
+    NemgrNe ne;
+    return FindNe(neId, ne);
+  }
+  bool GetNEType(unsigned long& devType, unsigned long neId) override {
+    NemgrNe ne;
+    if (!FindNe(neId, ne)) return false;
+    devType = ne.devType;
+    return true;
+  }
+  bool GetLogicNEType(unsigned long& devType, unsigned long logicId) override {
+    NemgrNe ne;
+    if (!FindLogicNe(logicId, ne)) return false;
+    devType = ne.devType;
+    return true;
+  }
+  bool GetNEName(unsigned long neId, std::string& name) override {
+    NemgrNe ne;
+    if (!FindNe(neId, ne)) return false;
+    name = ne.tid;
+    return true;
+  }
+  bool GetNENeid(const char* name, unsigned long& neId) override {
+    if (name == nullptr) return false;
+    std::shared_lock<std::shared_mutex> l(g_lock);
+    for (const auto& e : g_nes)
+      if (e.second.tid == name) {
+        neId = e.first;
+        return true;
+      }
+    return false;
+  }
+  bool GetNeProtocolType(unsigned long neId, int& type) override {
+    NemgrNe ne;
+    if (!FindNe(neId, ne)) return false;
+    type = ne.protocolType;
+    return true;
+  }
+  bool GetLogicNeProtocolType(unsigned long logicId, int& type) override {
+    NemgrNe ne;
+    if (!FindLogicNe(logicId, ne)) return false;
+    type = ne.protocolType;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& version, unsigned long neId) override {
+    NemgrNe ne;
+    if (!FindNe(neId, ne)) return false;
+    version = static_cast<unsigned long>(ne.version);
+    return true;
+  }
+  bool GetLogicNEVersion(unsigned long& version, unsigned long logicId) override {
+    NemgrNe ne;
+    if (!FindLogicNe(logicId, ne)) return false;
+    version = static_cast<unsigned long>(ne.version);
+    return true;
+  }
+  void SetNEVersion(unsigned long neId, unsigned long version) override {
+    {
+      std::unique_lock<std::shared_mutex> l(g_lock);
+      auto it = g_nes.find(static_cast<uint32_t>(neId));
+      if (it == g_nes.end()) return;
+      it->second.version = version;
+    }
+    dao::CSqlSession s;
+    dao::CParamSet p;
+    p.Set("version", dao::CParamValue(dao::ToDbValue(static_cast<int64_t>(version))));
+    p.Set("neID", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(neId))));
+    Code(s.Update("NemgrDAO::SetNeVersion__ExecSql", p), "storing an NE's version");
+  }
+  bool IsPreconfigNE(unsigned long neId) override {
+    NemgrNe ne;
+    return FindNe(neId, ne) && ne.preconfig;
+  }
+  bool IsPreconfigLogicNE(unsigned long logicId) override {
+    NemgrNe ne;
+    return FindLogicNe(logicId, ne) && ne.preconfig;
+  }
+};
+
+class NemgrCommuProxy : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long neId) override { (void)neId; }
+  void NotifyNeNotLogin(unsigned long neId) override { StoreLogin(neId, false); }
+  bool IsNeLogin(unsigned long neId) override {
+    NemgrNe ne;
+    return FindNe(neId, ne) && ne.login;
+  }
+  bool IsNeSupportCompress(unsigned long neId) override {
+    NemgrNe ne;
+    return FindNe(neId, ne) && ne.compress;
+  }
+};
+
+class NemgrModule : public ModuleObject {
+ public:
+  NemgrModule() { ModuleMgr::Instance()->RegisterModule(this); }
+  ~NemgrModule() override { ModuleMgr::Instance()->UnregisterModule(this); }
+  std::string GetModuleName() override { return "nemgr"; }
+  int GetModuleID() override { return 4025; }
+  int Init() override {
+    const int rc = nemgr::Load();
+    if (rc != 0) return rc;
+    if (!m_app) m_app.reset(new NemgrAppProxy());
+    if (!m_commu) m_commu.reset(new NemgrCommuProxy());
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<NemgrAppProxy> m_app;
+  std::unique_ptr<NemgrCommuProxy> m_commu;
+};
+
+NemgrModule g_module;
+
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/nemgr.xml"));
+
+}  // namespace
+
+namespace nemgr {
+
+int Load() {
+  dao::CSqlSession s;
+  int rc = Code(s.ExecAnySql("NemgrDAO::CreateTables__ExecSql", dao::no_param), "making the NE tables");
+  if (rc != 0) return rc;
+  std::map<uint32_t, NemgrNe> nes;
+  std::vector<NemgrGne> gnes;
+  dao::CExecResult r;
+  rc = Code(s.Select("NemgrDAO::GetAllNe__ExecSql", dao::no_param, r), "reading the NE table");
+  if (rc != 0) return rc;
+  while (r.FetchNextRow()) {
+    NemgrNe ne;
+    int32_t id = 0, logic = 0, dev = 0, proto = 0, pre = 0, gne = 0, login = 0, comp = 0;
+    int64_t ver = 0;
+    r >> id >> ne.tid >> logic >> dev >> proto >> ver >> pre >> gne >> login >> comp;
+    ne.neId = static_cast<uint32_t>(id);
+    ne.logicId = static_cast<uint32_t>(logic);
+    ne.devType = static_cast<uint32_t>(dev);
+    ne.protocolType = proto;
+    ne.version = static_cast<uint64_t>(ver);
+    ne.preconfig = pre != 0;
+    ne.gneId = static_cast<uint32_t>(gne);
+    ne.login = login != 0;
+    ne.compress = comp != 0;
+    nes[ne.neId] = ne;
+  }
+  dao::CExecResult g;
+  rc = Code(s.Select("NemgrDAO::GetAllGne__ExecSql", dao::no_param, g), "reading the GNE table");
+  if (rc != 0) return rc;
+  while (g.FetchNextRow()) {
+    NemgrGne e;
+    int32_t group = 0, id = 0, port = 0, type = 0, link = 0, recycle = 0;
+    g >> group >> id >> e.address >> port >> type >> link >> recycle;
+    e.groupId = static_cast<uint32_t>(group);
+    e.gneId = static_cast<uint32_t>(id);
+    e.port = port;
+    e.commuProtType = type;
+    e.linkTest = link != 0;
+    e.recycleTest = recycle != 0;
+    gnes.push_back(e);
+  }
+  std::unique_lock<std::shared_mutex> l(g_lock);
+  g_nes.swap(nes);
+  g_gnes.swap(gnes);
+  return 0;
+}
+
+namespace {
+dao::CParamValue I(int64_t v, bool wide = false) {
+  return wide ? dao::CParamValue(dao::ToDbValue(v)) : dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(v)));
+}
+}  // namespace
+
+int AddNe(const NemgrNe& ne) {
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("neID", I(ne.neId));
+  p.Set("tid", dao::CParamValue(dao::ToDbValue(ne.tid)));
+  p.Set("logicID", I(ne.logicId));
+  p.Set("devType", I(ne.devType));
+  p.Set("protocolType", I(ne.protocolType));
+  p.Set("version", I(static_cast<int64_t>(ne.version), true));
+  p.Set("preconfig", I(ne.preconfig));
+  p.Set("gneID", I(ne.gneId));
+  p.Set("login", I(ne.login));
+  p.Set("compress", I(ne.compress));
+  return Code(s.Insert("NemgrDAO::AddNe__ExecSql", p), "storing an NE");
+}
+
+int AddGne(const NemgrGne& gne) {
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("groupID", I(gne.groupId));
+  p.Set("gneID", I(gne.gneId));
+  p.Set("address", dao::CParamValue(dao::ToDbValue(gne.address)));
+  p.Set("port", I(gne.port));
+  p.Set("commuProtType", I(gne.commuProtType));
+  p.Set("linkTest", I(gne.linkTest));
+  p.Set("recycleTest", I(gne.recycleTest));
+  return Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+}
+
+std::vector<NemgrGne> GetGneList() {
+  std::shared_lock<std::shared_mutex> l(g_lock);
+  return g_gnes;
+}
+
+}  // namespace nemgr

@@ -1,0 +1,119 @@
+#include "TELyrexAdapterFuncMgr.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SDXMLInterpreterMgr.h"
+#include "VUDOTrace.h"
+#include "XMLTag.h"
+
+namespace {
+std::mutex g_instanceMutex;
+TELyrexAdapterFuncMgr* g_instance = nullptr;
+}  // namespace
+
+TELyrexAdapterFuncMgr* TELyrexAdapterFuncMgr::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_instance == nullptr) g_instance = new TELyrexAdapterFuncMgr();
+  return g_instance;
+}
+
+void TELyrexAdapterFuncMgr::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+TELyrexAdapterFuncMgr::~TELyrexAdapterFuncMgr() { delete m_pLoading; }
+
+bool TELyrexAdapterFuncMgr::IsFunctionSupport(unsigned long featureId, unsigned long version) {
+  const bool locked = VUDO_util::GetStaticdataMutexFlag();
+  if (locked) VUDO_util::GetReadMute4ProcStart();
+  std::shared_ptr<TELyrexAdapterFuncMgrImpl> held;
+  const TELyrexAdapterFuncMgrImpl* data = nullptr;
+  if (m_pLoading != nullptr && VUDO_util::IsLoadDataThID()) {
+    data = m_pLoading;
+  } else {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    held = m_current;
+    data = held.get();
+  }
+  bool found = false;
+  if (data != nullptr) {
+    auto it = data->m_mapFunc.find(featureId);
+    if (it != data->m_mapFunc.end())
+      for (const auto& r : it->second)
+        if (r.low <= version && version <= r.high) found = true;
+  }
+  if (locked) VUDO_util::ReleaseMute4ProcStart();
+  return found;
+}
+
+void TELyrexAdapterFuncMgr::AddSupportVersion(unsigned long featureId, unsigned long low, unsigned long high) {
+  if (m_pLoading == nullptr) m_pLoading = new TELyrexAdapterFuncMgrImpl();
+  m_pLoading->m_mapFunc[featureId].push_back({low, high});
+}
+
+int TELyrexAdapterFuncMgr::SwapInst() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_pLoading != nullptr) {
+    m_current.reset(m_pLoading);  // the old data lives until its last reader lets go
+    m_pLoading = nullptr;
+    return 0;
+  }
+  if (!m_current) m_current = std::make_shared<TELyrexAdapterFuncMgrImpl>();
+  return -1;
+}
+
+namespace {
+
+bool HasAttributes(const XMLTag& t) { return t.ppItemList != nullptr && t.ppItemList[0] != nullptr; }
+bool HasChildren(const XMLTag& t) { return t.pChildTagList != nullptr && !t.pChildTagList->empty(); }
+const char* FirstValue(const XMLTag& t) {
+  const char* v = t.ppItemList[0]->pValue;
+  return v != nullptr ? v : "";
+}
+
+}  // namespace
+
+int LyrexAdapterInterpreter::InterpretXMLTag(const XMLTag& root) {
+  if (!HasChildren(root)) return 0;
+  SDXMLInterpreterMgr* sd = SDXMLInterpreterMgr::Instance();
+  for (const XMLTag* f : *root.pChildTagList) {
+    if (f->strTagName != "support_function") continue;
+    if (!HasChildren(*f) || !HasAttributes(*f)) continue;
+    const int32_t id = sd->ParseInt(FirstValue(*f));
+    uint64_t low = 0xFFFFFFFFull, high = 0xFFFFFFFFull;
+    for (const XMLTag* c : *f->pChildTagList) {
+      if (c->strTagName != "support_vercfg" || !HasAttributes(*c)) continue;
+      std::string text = FirstValue(*c);
+      std::vector<char> buf(text.begin(), text.end());
+      buf.push_back('\0');
+      std::vector<uint64_t> versions;
+      sd->ParseNEVerList(buf.data(), versions);
+      if (versions.size() >= 2) {
+        low = versions[0];
+        high = versions[1];
+      }
+    }
+    TELyrexAdapterFuncMgr::Instance()->AddSupportVersion(static_cast<unsigned long>(static_cast<int64_t>(id)),
+                                                         low, high);
+  }
+  return 0;
+}
+
+void RegisterLyrexAdapterFeatureTable() {
+  VUDO_util::InsertSDMgr("te_lyrexadapter", TELyrexAdapterFuncMgr::Instance());
+  auto* interpreter = new (std::nothrow) LyrexAdapterInterpreter();
+  if (interpreter == nullptr) {
+    VUDO_util::TETrace("Creare iterpreter failed");
+    return;
+  }
+  if (!SDXMLInterpreterMgr::Instance()->RegisterInterpreter("lyrexadapter_interpreter", interpreter))
+    delete interpreter;
+}
+
+namespace {
+const bool g_featureTableRegistered = (RegisterLyrexAdapterFeatureTable(), true);
+}

@@ -1,0 +1,95 @@
+#include "TESensitiveCmdList.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_instanceMutex;
+TESensitiveCmdList* g_instance = nullptr;
+
+const char* const kTL1Names[] = {
+    "ENT-NTP-AUTHPARA",   "ED-PID",         "ED-USER-SECU",       "ACT-USER",
+    "CT-USER",            "CANC-USER",      "ENT-USER-SECU",      "ED-SSL-ENCRYPTION",
+    "ED-USER-SSHAUTHTYPE", "RTRV-USER-SSH", "ED-NTP-AUTHPARA",    "RTRV-NTP-AUTHPARA",
+    "RTRV-DBBKUP",        "SCHED-DBBKUP",   "COPY-RFILE",         "REPT EVT SECU",
+    "RTRV-SSH-HOSTKEY",   "ENT-SSH-HOSTKEY", "ED-SSH-PASSPHRASE", "ENT-SSH-PEERPUBKEY",
+    "ED-SSH-PEERPUBKEY"};
+
+const char* const kMmlNames[] = {
+    ":sm-get-user",           ":cfg-dot1x-add-radiuserver", ":cfg-dot1x-del-radiuserver",
+    ":cfg-dot1x-set-radiuserver", ":cfg-dot1x-get-radiuserver", ":sm-edit-pass",
+    ":sm-edit-pass-encrypt",  ":sm-edit-curpass",           ":sm-edit-curpass-encrypt",
+    ":sm-add-user",           ":sm-add-radiuserver",        ":sm-set-radiuserver",
+    ":sm-get-radiuserver",    ":lognew:",                   ":login:",
+    ":mpls-rsvp-get-authinfo", ":mpls-rsvp-set-authinfo",   ":ip-isis-set-area-autheninfo",
+    ":ip-isis-get-area-autheninfo", ":ip-bgp-set-md5",      ":ip-bgp-get-peer",
+    ":mpls-ldp-set-md5pwd",   ":mpls-ldp-get-md5pwd",       ":vrrp-get-vrinfo",
+    ":ip-isis-set-autheninfo", ":ip-isis-get-autheninfo",   ":ip-ospf-get-ifauth",
+    ":ip-ospf-set-ifauth",    ":ip-ospf-get-areainfo",      ":ip-ospf-set-areaauth",
+    ":vrrp-set-vrrp-authentication"};
+
+// Releases a held lock; a failure is left in errno.
+void Unlock(ACE_RW_Thread_Mutex& lock) {
+  if (lock.release() != 0 && errno == 0) errno = EPERM;
+}
+
+}  // namespace
+
+TESensitiveCmdList* TESensitiveCmdList::Instance() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  if (g_instance == nullptr) g_instance = new TESensitiveCmdList();
+  return g_instance;
+}
+
+void TESensitiveCmdList::Destroy() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+void TESensitiveCmdList::InitDefaultList() {
+  if (m_lock.acquire_write() != 0) return;
+  m_vecTL1.insert(m_vecTL1.end(), std::begin(kTL1Names), std::end(kTL1Names));
+  m_vecMml.insert(m_vecMml.end(), std::begin(kMmlNames), std::end(kMmlNames));
+  Unlock(m_lock);
+}
+
+void TESensitiveCmdList::SetNotPrintTL1CmdList(const std::vector<std::string>& names) {
+  if (m_lock.acquire_write() != 0) return;
+  m_vecConfigTL1 = names;
+  Unlock(m_lock);
+}
+
+bool TESensitiveCmdList::IsSensitiveTL1Cmd(const std::string& text) {
+  if (m_lock.acquire_read() != 0) return true;  // nothing is dumped when unsure
+  bool found = false;
+  for (const auto* list : {&m_vecConfigTL1, &m_vecTL1}) {
+    for (const std::string& name : *list) {
+      if (!name.empty() && text.find(name) != std::string::npos) {
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  Unlock(m_lock);
+  return found;
+}
+
+bool TESensitiveCmdList::IsSensitiveMmlCmd(const char* data, unsigned long length) {
+  if (m_lock.acquire_read() != 0) return true;
+  bool found = false;
+  if (data != nullptr && length >= 17) {
+    const unsigned long avail = length - 16;
+    for (const std::string& name : m_vecMml) {
+      if (name.size() <= avail && std::memcmp(data + 16, name.data(), name.size()) == 0) {
+        found = true;
+        break;
+      }
+    }
+  }
+  Unlock(m_lock);
+  return found;
+}

@@ -1,0 +1,236 @@
+#include "lyrexadapter_module.h"
+
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+
+#include "TEAsyncIOMgr.h"
+#include "TESensitiveCmdList.h"
+#include "VUDOModuleFile.h"
+#include "VUDOPath.h"
+#include "VUDOTrace.h"
+#include "ZetoAdapter.h"
+#include "ZetoCfgFileName.h"
+#include "ZetoProcess.h"
+#include "ZetoReg.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+
+namespace LyrexAdapter {
+
+bool g_bEnableLyrexadapterTest = false;
+bool g_bEnableHandleMessageThrd = true;
+bool g_bEnableSMP = false;
+bool g_bEnableHandleRptMsgThrd = true;
+bool g_bNoNeLogin = false;
+bool g_bDisconnectCleanBuffer = true;
+bool g_bNoLoopback = false;
+bool g_bNoApplyNMID = false;
+int g_nQxDataCompressLimitLen = 4096;
+int g_nMsgHandleMode = 1;
+int g_nTL1HandleRptMsgThrd = -1;
+int g_nNmRecycleTestTimeInterval = 36;
+int g_nNmRecycleTimeoutCount = 5;
+int g_nMaxQxRspMsgSize = 3000;
+bool g_bEnableAdapterLog = true;
+bool g_bEnableAdapterPrint = false;
+int g_nTraceQxDataMaxLength = 500;
+int g_nOnSocketDelayFlagWithReason = 0;
+bool g_bEnableFastDCNDetectFlag = true;
+std::atomic<uint32_t> g_ulPrintNEQxAck{0};
+
+void ResetSettings() {
+  g_bEnableLyrexadapterTest = false;
+  g_bEnableHandleMessageThrd = true;
+  g_bEnableSMP = false;
+  g_bEnableHandleRptMsgThrd = true;
+  g_bNoNeLogin = false;
+  g_bDisconnectCleanBuffer = true;
+  g_bNoLoopback = false;
+  g_bNoApplyNMID = false;
+  g_nQxDataCompressLimitLen = 4096;
+  g_nMsgHandleMode = 1;
+  g_nTL1HandleRptMsgThrd = -1;
+  g_nNmRecycleTestTimeInterval = 36;
+  g_nNmRecycleTimeoutCount = 5;
+  g_nMaxQxRspMsgSize = 3000;
+  g_bEnableAdapterLog = true;
+  g_bEnableAdapterPrint = false;
+  g_nTraceQxDataMaxLength = 500;
+  g_nOnSocketDelayFlagWithReason = 0;
+  g_bEnableFastDCNDetectFlag = true;
+  g_ulPrintNEQxAck = 0;
+}
+
+uint32_t ParsePrintNEQxAck(const std::string& text) {
+  if (text.empty()) return 0;
+  unsigned int a = 0, b = 0;
+  if (std::sscanf(text.c_str(), "%u-%u", &a, &b) < 1) {
+    VUDO_util::GetDefaultDebugInterface()->Trace(3, "file:%s:%d,%s", "lyrexadapter_module", __LINE__,
+                                                 "sscanf PrintNEQxAck");
+    a = b = 0;
+  }
+  if (a > 65535u || b > 65535u) a = b = 0;
+  LyrexAdapterTrace(2, "PrintNEQxAck:%s, get NEID:%u-%u", text.c_str(), a, b);
+  return (a != 0 && b != 0) ? a * 65536u + b : 0;
+}
+
+TEStrTokenizer::TEStrTokenizer(char* text, const std::string& delimiters, const std::string& overwrite)
+    : m_pText(text), m_nLen(text ? std::strlen(text) : 0), m_strDelim(delimiters), m_strOverwrite(overwrite) {}
+
+char* TEStrTokenizer::Next() {
+  if (m_pText == nullptr) return nullptr;
+  while (m_nPos < m_nLen && m_strDelim.find(m_pText[m_nPos]) != std::string::npos) ++m_nPos;
+  if (m_nPos >= m_nLen) {
+    m_nPos = 0;
+    return nullptr;
+  }
+  char* start = m_pText + m_nPos;
+  while (m_nPos < m_nLen && m_strDelim.find(m_pText[m_nPos]) == std::string::npos) ++m_nPos;
+  if (m_nPos < m_nLen) {
+    const size_t d = m_strDelim.find(m_pText[m_nPos]);
+    if (d < m_strOverwrite.size() && m_strOverwrite[d] == '1') m_pText[m_nPos] = '\0';
+    ++m_nPos;
+  }
+  return start;
+}
+
+namespace {
+
+std::mutex& ModuleMutex() {
+  static std::mutex m;
+  return m;
+}
+
+bool ReadInt(const char* key, int& value, const std::string& file) {
+  return ZetoGetRegInt(key, value, file.c_str()) == 1;
+}
+
+void ReadEmsSettings(const std::string& ems) {
+  int v = 0;
+  if (ReadInt("bEnableHandleMessageThrd", v, ems)) g_bEnableHandleMessageThrd = v != 0;
+  if (ReadInt("bEnableSMP", v, ems)) g_bEnableSMP = v != 0;
+  if (ReadInt("bEnableHandleRptMsgThrd", v, ems)) g_bEnableHandleRptMsgThrd = v != 0;
+  if (ReadInt("bNoNeLogin", v, ems)) g_bNoNeLogin = v != 0;
+  if (ReadInt("bDisconnectCleanBuffer", v, ems)) g_bDisconnectCleanBuffer = v != 0;
+  LyrexAdapterTrace(3, "g_bDisconnectCleanBuffer=%d", g_bDisconnectCleanBuffer ? 1 : 0);
+  if (ReadInt("bNoLoopback", v, ems)) g_bNoLoopback = v != 0;
+  if (ReadInt("bNoApplyNMID", v, ems)) g_bNoApplyNMID = v != 0;
+  if (ReadInt("nQxDataCompressLimitLen", v, ems)) g_nQxDataCompressLimitLen = v > 0 ? v * 1024 : 0;
+  if (ReadInt("MsgHandleMode", v, ems)) g_nMsgHandleMode = v;
+  LyrexAdapterTrace(3, "g_nMsgHandleMode=%d", g_nMsgHandleMode);
+}
+
+void ReadTransSection() {
+  static const std::list<std::string> kNames = {"MaxQxRspMsgSize",        "bEnableAdapterLog",
+                                                "bEnableAdapterPrint",    "nTraceQxDataMaxLength",
+                                                "nGNESocketDelayFlag",    "Qx5MsgRegMode"};
+  std::map<std::string, std::string> values;
+  const int rc = TransGetCfgParam("TRANS", kNames, values);
+  if (rc != 0) LyrexAdapterTrace(3, "TransGetCfgParam TRANS failed, ret=%d", rc);
+  int v = 0;
+  if (TransGetCfgParamInt(values, "MaxQxRspMsgSize", v)) g_nMaxQxRspMsgSize = v > 2000 ? v : 2000;
+  if (TransGetCfgParamInt(values, "bEnableAdapterLog", v)) g_bEnableAdapterLog = v != 0;
+  if (TransGetCfgParamInt(values, "bEnableAdapterPrint", v)) g_bEnableAdapterPrint = v != 0;
+  if (TransGetCfgParamInt(values, "nTraceQxDataMaxLength", v)) g_nTraceQxDataMaxLength = v;
+  if (TransGetCfgParamInt(values, "nGNESocketDelayFlag", v) && v == 1) {
+    g_nOnSocketDelayFlagWithReason = 1;
+    LyrexAdapterTrace(2, "Check MODE g_nOnSocketDelayFlagWithReason: %d\n", g_nOnSocketDelayFlagWithReason);
+  }
+  const unsigned proc = ZetoGetProcId() & 0xFFFFu;
+  if (proc == 4025 || proc == 4041 || proc == 164 || proc == 165) {
+    if (!TransGetCfgParamInt(values, "Qx5MsgRegMode", v) || v > 0)
+      SetQx5MsgRegExMode();
+    else
+      SetQx5MsgRegNormal();
+  }
+}
+
+void ReadProcessTransFile() {
+  std::string dir;
+  const unsigned long rc = VUDO_util::GetProcessPath(dir);
+  if (rc != 0) {
+    LyrexAdapterTrace(3, "VUDO_util::GetProcessPath failed!%lu", rc);
+    return;
+  }
+  std::string path = dir + "../../../etc/oss_cfg/trans/conf/";
+  VUDO_util::ConvertAbsolutePath(path);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += VUDO_util::g_ProcName + ".cfg";
+  int v = 0;
+  if (ReadInt("bEnableFastDCNDetectFlag", v, path)) g_bEnableFastDCNDetectFlag = v > 0;
+}
+
+void ReadSettings() {
+  std::string ems;
+  if (VUDO_util::GetEmsCfgFile(ems) != 0) return;  // every setting keeps its default
+  {
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    int v = 0;
+    if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
+  }
+  ReadEmsSettings(ems);
+  int v = 0;
+  const char* procFile = ZetoGetCfgFileName();
+  if (ReadInt("bEnableHandleRptMsgThrd", v, procFile)) g_nTL1HandleRptMsgThrd = v != 0 ? 1 : 0;
+  std::string nemgr;
+  if (VUDO_util::GetNemgrCfgFile(nemgr) != 0) {
+    LyrexAdapterTrace(3, "ZetoLyrexadapInitFuncOption, VUDO_util::GetNemgrCfgFile failed.");
+    return;
+  }
+  if (ReadInt("nNmRecycleTestTimeInterval", v, nemgr) && v > 0) g_nNmRecycleTestTimeInterval = v;
+  if (ReadInt("nNmRecycleTimeoutCount", v, nemgr) && v > 0) g_nNmRecycleTimeoutCount = v;
+  ReadTransSection();
+  ReadProcessTransFile();
+}
+
+// Steps of start-up shared by the module object and LyrexAdapter::Init. The
+// Qx link layer (with the Qx print settings, the no-print tables and the
+// Qx5 assembly) and the TL1 protocol manager are started here once they are
+// part of the adapter; until then their steps are empty.
+void StartUp(bool withAsyncIO, int* initFlag) {
+  ReadSettings();
+  TESensitiveCmdList::Instance()->InitDefaultList();
+  if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
+  RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
+  if (initFlag != nullptr) *initFlag = 1;
+  LoadNeVersionRules();
+}
+
+}  // namespace
+
+int Init() {
+  StartUp(false, nullptr);
+  return 0;
+}
+
+}  // namespace LyrexAdapter
+
+uint32_t LyrexGetPrintNEQxAckCfg() { return LyrexAdapter::g_ulPrintNEQxAck.load(); }
+
+int KestrelgateModule::Init() {
+  LyrexAdapter::StartUp(true, &m_nInitFlag);
+  return 0;
+}
+
+void KestrelgateModule::Stop() {
+  RegisterTraceHexDataCBFunc(nullptr);
+  m_nInitFlag = 0;
+}
+
+namespace {
+struct ModuleRegistrar {
+  KestrelgateModule module;
+  ModuleRegistrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~ModuleRegistrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
+};
+ModuleRegistrar& Registrar() {
+  static ModuleRegistrar r;
+  return r;
+}
+const bool g_registered = (Registrar(), true);
+}  // namespace
+
+KestrelgateModule* GetKestrelgateModule() { return &Registrar().module; }
