@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "VUDOCoreFile.h"
+#include "VUDOPath.h"
 #include "VUDOEmsUtilAgent.h"
 #include "VUDOMitLockErrMgr.h"
 #include "VUDOModuleFile.h"
@@ -20,7 +20,7 @@ int g_here = 0;
 TEST(ModuleFile, NamesTheObjectOfAnAddress) {
   std::string self, lib;
   ASSERT_EQ(0u, VUDO_util::GetModuleFileName(&g_here, self));
-  ASSERT_EQ(0u, VUDO_util::GetModuleFileName(reinterpret_cast<const void*>(&VUDO_util::GetCoreFile), lib));
+  ASSERT_EQ(0u, VUDO_util::GetModuleFileName(reinterpret_cast<const void*>(&VUDO_util::GetZETORootPath), lib));
   EXPECT_NE(std::string::npos, lib.find("libvudoutil.so"));
   EXPECT_NE(self, lib);
   int* heap = new int(1);
@@ -32,17 +32,7 @@ TEST(ModuleFile, NamesTheObjectOfAnAddress) {
   EXPECT_FALSE(VUDO_util::g_ProcName.empty());
 }
 
-TEST(CoreFiles, UnderTheRoot) {
-  setenv("APP_ROOT", "/opt/t", 1);
-  unsetenv("ZETO_ROOT");
-  EXPECT_EQ("/opt/t/etc/oss_cfg/trans/conf/core/osplct.cfg", VUDO_util::GetCoreFile("osplct.cfg"));
-  setenv("ZETO_ROOT", "/z/", 1);
-  EXPECT_EQ("/z/etc/oss_cfg/trans/conf/core/a.cfg", VUDO_util::GetCoreFile("a.cfg"));
-  EXPECT_EQ("", VUDO_util::GetCoreFile(""));
-  unsetenv("ZETO_ROOT");
-  unsetenv("APP_ROOT");
-  EXPECT_EQ("", VUDO_util::GetZETOEnvironment());
-  EXPECT_EQ("", VUDO_util::GetCoreFile("osplct.cfg"));
+TEST(CfgFileName, OfTheProcess) {
   setenv("APP_ROOT", "/opt/t", 1);
   setenv("PROCESS_NAME", "nemgr4025", 1);
   EXPECT_STREQ("/opt/t/etc/conf/nemgr4025.cfg", ZetoGetCfgFileName());

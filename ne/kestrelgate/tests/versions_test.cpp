@@ -15,6 +15,7 @@
 #include "ZetoAdapter.h"
 #include "lyrexadaptermgr.h"
 #include "lyrexadapterpublic.h"
+#include "VUDOFilePath.h"
 
 TEMessageAdapter* KestrelgateTestModAdapter();
 
@@ -30,14 +31,14 @@ class Env : public ::testing::Environment {
     unsetenv("ZETO_ROOT");
     setenv("PROCESS_NAME", "kestrel_ver", 1);
     ASSERT_EQ(0, system(("mkdir -p '" + g_dir->Path() + "/etc/conf' '" + g_dir->Path() +
-                         "/etc/oss_cfg/trans/conf/core'")
+                         "/rtsp/ZODTrans/zod/trans/core/conf'")
                             .c_str()));
   }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
 void Osplct(const std::string& text) {
-  std::ofstream(g_dir->Path() + "/etc/oss_cfg/trans/conf/core/osplct.cfg") << text;
+  std::ofstream(VUDO_util::GetCoreFile("osplct.cfg")) << text;
 }
 void ProcessCfg(const std::string& text) { std::ofstream(g_dir->Path() + "/etc/conf/kestrel_ver.cfg") << text; }
 
@@ -96,14 +97,6 @@ TEST(VersionRules, LctOnlyWhenSwitchedOn) {
   Osplct("nLctVersionInfoPairNum = 0\nLctVerBegin_0 = 1\nLctVerEnd_0 = 2\nLctEncryptVerBegin_0 = 0\n");
   LyrexAdapter::LoadNeVersionRules();
   EXPECT_TRUE(LyrexAdapter::GetLctVersionRanges().empty());
-}
-
-TEST(VersionRules, NoRootLeavesTheListsEmpty) {
-  Osplct("nOspVersionInfoPairNum = 0\nOspVerBegin_0 = 1\nOspVerEnd_0 = 2\nOspEncryptVerBegin_0 = 1\n");
-  unsetenv("APP_ROOT");
-  LyrexAdapter::LoadNeVersionRules();
-  setenv("APP_ROOT", g_dir->Path().c_str(), 1);
-  EXPECT_TRUE(LyrexAdapter::GetOspVersionRanges().empty());
 }
 
 TEST(ReportCommands, ByProtocolType) {

@@ -9,7 +9,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "UserCfg.h"
-#include "VUDOCoreFile.h"
+#include "VUDOFilePath.h"
 #include "ZetoCfgFileName.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
