@@ -1,12 +1,12 @@
 #include "UfSnmpConfigurationMgr.h"
 
 #include <dirent.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <boost/regex.hpp>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <vector>
 
 #include "ConfigFileParser.h"
@@ -17,7 +17,28 @@ namespace UFSNMP {
 
 namespace {
 
-std::shared_timed_mutex g_lock;
+// Writers are preferred: a load is not starved by a steady stream of
+// lookups from request threads.
+class RwLock {
+ public:
+  RwLock() {
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&m_lock, &attr);
+    pthread_rwlockattr_destroy(&attr);
+  }
+  ~RwLock() { pthread_rwlock_destroy(&m_lock); }
+  void lock_shared() { pthread_rwlock_rdlock(&m_lock); }
+  void unlock_shared() { pthread_rwlock_unlock(&m_lock); }
+  void lock() { pthread_rwlock_wrlock(&m_lock); }
+  void unlock() { pthread_rwlock_unlock(&m_lock); }
+
+ private:
+  pthread_rwlock_t m_lock;
+};
+
+RwLock g_lock;
 std::atomic<bool> g_destroyed{false};
 std::string g_neMgrConfPath;
 // Set while this thread holds the write lock for a load, so the table
