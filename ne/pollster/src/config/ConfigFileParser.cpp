@@ -62,6 +62,10 @@ LString Transcode(const XMLCh* text) {
   return out;
 }
 
+// The length of a list once: a deep node list walks its whole subtree to
+// count and starts again from the top when an earlier item is asked for.
+XMLSize_t Len(DOMNodeList* list) { return list != nullptr ? list->getLength() : 0; }
+
 DOMNodeList* Elements(DOMElement* parent, const char* tag) {
   XName name(tag);
   return parent->getElementsByTagName(name.x());
@@ -79,7 +83,7 @@ bool FirstText(DOMNode* node, LString& out) {
 // The text of the first element named tag below parent; false when missing.
 bool GetChileByTag(DOMElement* parent, const char* tag, LString& out) {
   DOMNodeList* list = Elements(parent, tag);
-  if (list == nullptr || list->getLength() == 0) return false;
+  if (list == nullptr || list->item(0) == nullptr) return false;
   return FirstText(list->item(0), out);
 }
 
@@ -94,7 +98,7 @@ bool GetAttr(DOMElement* e, const char* name, LString& out) {
 bool GetSyntaxNode(DOMElement* parent, LString& syntax, LString& baseType, bool& hasBase) {
   hasBase = false;
   DOMNodeList* list = Elements(parent, "syntax");
-  if (list == nullptr || list->getLength() == 0) return false;
+  if (list == nullptr || list->item(0) == nullptr) return false;
   DOMNode* first = list->item(0);
   if (first != nullptr && first->getNodeType() == DOMNode::ELEMENT_NODE)
     hasBase = GetAttr(static_cast<DOMElement*>(first), "basetype", baseType);
@@ -105,7 +109,7 @@ int GetChildNodeListByName(DOMElement* parent, const char* tag, std::vector<LStr
   try {
     DOMNodeList* list = Elements(parent, tag);
     if (list == nullptr) return 1115;
-    for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
       LString text;
       if (FirstText(list->item(i), text)) out.push_back(text);
     }
@@ -196,11 +200,11 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
   std::unique_ptr<MibTable> table(new MibTable(name));
 
   DOMNodeList* leaves = Elements(node, "leaf");
-  if (leaves == nullptr || leaves->getLength() == 0) {
+  if (leaves == nullptr || leaves->item(0) == nullptr) {
     if (leaves == nullptr) Plinth::Trace("pLstLeaf is NULL.");
     return 1111;
   }
-  for (XMLSize_t i = 0; i < leaves->getLength(); ++i) {
+  for (XMLSize_t i = 0, n = Len(leaves); i < n; ++i) {
     DOMElement* e = AsElement(leaves->item(i));
     if (e == nullptr) {
       Plinth::Trace("pLeafNode is NULL.");
@@ -213,11 +217,11 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
   }
 
   DOMNodeList* indexes = Elements(node, "index");
-  if (indexes == nullptr || indexes->getLength() == 0) {
+  if (indexes == nullptr || indexes->item(0) == nullptr) {
     if (indexes == nullptr) Plinth::Trace("pLstIndex is NULL.");
     return 1112;
   }
-  for (XMLSize_t i = 0; i < indexes->getLength(); ++i) {
+  for (XMLSize_t i = 0, n = Len(indexes); i < n; ++i) {
     DOMElement* e = AsElement(indexes->item(i));
     if (e == nullptr) return 1112;
     MibIndex* index = nullptr;
@@ -227,7 +231,7 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
 
   DOMNodeList* rows = Elements(node, "rowstatus");
   if (rows == nullptr) Plinth::Trace("!pLstRowstatus");
-  for (XMLSize_t i = 0; rows != nullptr && i < rows->getLength(); ++i) {
+  for (XMLSize_t i = 0, n = Len(rows); i < n; ++i) {
     DOMElement* e = AsElement(rows->item(i));
     if (e == nullptr) {
       Plinth::Trace("!pRowstatusNode");
@@ -240,9 +244,9 @@ int ProcessMibTableNode(DOMElement* node, std::list<MibTableID>& devices, MibTab
 
   if (flow == NEMGR_FLOW) {
     DOMNodeList* devs = Elements(node, "devinfo");
-    if (devs == nullptr || devs->getLength() == 0) return 1114;
+    if (devs == nullptr || devs->item(0) == nullptr) return 1114;
     std::list<MibTableID> found;
-    for (XMLSize_t i = 0; i < devs->getLength(); ++i) {
+    for (XMLSize_t i = 0, n = Len(devs); i < n; ++i) {
       DOMElement* e = AsElement(devs->item(i));
       if (e == nullptr) continue;
       LString type, version;
@@ -281,8 +285,8 @@ int ConfigFileParser::GetFileList(const std::string& path, std::vector<LString>&
     } sets[] = {{"MibDescSet", &descFiles, 1101}, {"OperDescSet", &operFiles, 1102}};
     for (const Set& s : sets) {
       DOMNodeList* list = Elements(root, s.tag);
-      if (list == nullptr || list->getLength() == 0) return s.missing;
-      for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+      if (list == nullptr || list->item(0) == nullptr) return s.missing;
+      for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
         DOMElement* e = AsElement(list->item(i));
         if (e == nullptr) {
           Plinth::Trace("!pMibDescSet (ConfigFileParser, GetFileList)");
@@ -320,12 +324,12 @@ int ConfigFileParser::LoadDescFile(const std::string& path, MibTableMap& tables,
     DOMElement* root = doc->getDocumentElement();
     if (root == nullptr) return -1;
     DOMNodeList* list = Elements(root, "MibTable");
-    if (list == nullptr || list->getLength() == 0) return 1106;
+    if (list == nullptr || list->item(0) == nullptr) return 1106;
 
     // Every table's failure is traced; the result is the first failing
     // table's code, so a bad table is never hidden by a good one after it.
     int result = 0;
-    for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
       DOMElement* e = AsElement(list->item(i));
       if (e == nullptr) continue;
       std::list<MibTableID> devices;
@@ -410,8 +414,8 @@ int ConfigFileParser::LoadOperFile(const std::string& path, OperVerRangeMap& ran
     DOMElement* root = doc->getDocumentElement();
     if (root == nullptr) return 1132;
     DOMNodeList* list = Elements(root, "ConfigDesc");
-    if (list == nullptr || list->getLength() == 0) return 1132;
-    for (XMLSize_t i = 0; i < list->getLength(); ++i) {
+    if (list == nullptr || list->item(0) == nullptr) return 1132;
+    for (XMLSize_t i = 0, n = Len(list); i < n; ++i) {
       DOMElement* e = AsElement(list->item(i));
       if (e == nullptr) {
         Plinth::TraceInfo("!pConfigNode (ConfigFileParser, LoadOperFile)");
@@ -454,13 +458,13 @@ int ConfigFileParser::LoadOperConfig(void* node, OperVerRangeMap& ranges, std::l
 
   if (flow == SERVICE_FLOW) {
     DOMNodeList* vers = Elements(config, "verinfo");
-    if (vers == nullptr || vers->getLength() == 0) return 1135;
+    if (vers == nullptr || vers->item(0) == nullptr) return 1135;
     // Owned here until the first range points at it; from then on the
     // version-range map owns it, whatever ends this element.
     std::unique_ptr<MibOperation> op(new MibOperation(type, in, out, tableName, SERVICE_FLOW));
     MibOperation* shared = op.get();
     LString range;
-    for (XMLSize_t i = 0; i < vers->getLength(); ++i) {
+    for (XMLSize_t i = 0, n = Len(vers); i < n; ++i) {
       DOMElement* v = AsElement(vers->item(i));
       if (v == nullptr) continue;
       LString devType;
@@ -477,8 +481,8 @@ int ConfigFileParser::LoadOperConfig(void* node, OperVerRangeMap& ranges, std::l
   }
 
   DOMNodeList* vers = Elements(config, "versioninfo");
-  if (vers == nullptr || vers->getLength() == 0) return 1135;
-  for (XMLSize_t i = 0; i < vers->getLength(); ++i) {
+  if (vers == nullptr || vers->item(0) == nullptr) return 1135;
+  for (XMLSize_t i = 0, n = Len(vers); i < n; ++i) {
     DOMElement* v = AsElement(vers->item(i));
     if (v == nullptr) continue;
     LString tbl, devType, devVersion;
