@@ -377,6 +377,21 @@ TEST(UfSnmpConfigurationMgr, DigestLoadAndLookups) {
   mgr->GetMibTableInfoByName("ifTable", ids);
   EXPECT_EQ(ids.size(), 2u);
 
+  // DEFAULT stands in only for both fields at once.
+  Write(conf, "half.xml", Table(std::string(kLeaf) + kIndex +
+                                "<devinfo><devtype>DT5</devtype><devversion>DEFAULT</devversion></devinfo>", "half"));
+  // "$(NEMGR)" drops what stands before it; other entries hang off the server root.
+  Write(conf, "d2.xml", "<r><MibDescSet><DescFile>abc$(NEMGR)/half.xml</DescFile></MibDescSet><OperDescSet/></r>");
+  tolva_test::TempDir second;
+  Write(second, "x_miblist.xml",
+        "<r><MibDescSet><DescFile>abc$(NEMGR)/half.xml</DescFile><DescFile>/srvtable.xml</DescFile></MibDescSet>"
+        "<OperDescSet/></r>");
+  Write(Root(), "srvtable.xml", Table(std::string(kLeaf) + kIndex + kDev, "srv"));
+  ASSERT_EQ(mgr->LoadConfByDigestFileWithSuffix(second.Path(), "miblist.xml", NEMGR_FLOW), 0);
+  EXPECT_EQ(mgr->GetMibTable(MibTableID(L("half"), L("DT5"), L("V1"))), nullptr);
+  EXPECT_NE(mgr->GetMibTable(MibTableID(L("half"), L("DT5"), L("DEFAULT"))), nullptr);
+  EXPECT_NE(mgr->GetMibTable(MibTableID(L("srv"), L("D"), L("V1"))), nullptr);
+
   // Loading again keeps the registered tables.
   EXPECT_EQ(mgr->LoadMibDescFile(conf.File("if_desc.xml"), NEMGR_FLOW), 0);
   EXPECT_EQ(mgr->GetMibTable(MibTableID(L("ifTable"), L("DT1"), L("V1"))), ifv);

@@ -1,13 +1,33 @@
 // SNMPv3 user registration in both flows against the layer's user tables.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+
 #include "ConfigFileParser.h"
+#include "PlinthLog.h"
 #include "SnmpV3User.h"
 #include "TestSupport.h"
 
 using namespace UFSNMP;
 
 namespace {
+
+// Every line the library traces, taken from the toolkit's log tap.
+std::mutex g_logMutex;
+std::string g_log;
+const bool g_tapSet = [] {
+  Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log += text + "\n";
+  });
+  return true;
+}();
+
+std::string AllLogText() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  return g_log;
+}
 
 OctetStr Hex(const char* hex) {
   std::string b;
@@ -72,17 +92,26 @@ TEST(SnmpV3User, BothFlows) {
   ASSERT_NE(u1, nullptr);
   ASSERT_NE(u2, nullptr);
   EXPECT_NE(u1->authKey.bytes(), u2->authKey.bytes());
-  const std::string before = u1->privKey.bytes();
+  const std::string oldKey = u1->privKey.bytes();
   usm->free_user(u1);
   usm->free_user(u2);
   EXPECT_EQ(addSnmpv3User(e1, "ne", SNMP_AUTHPROTOCOL_HMACSHA, "authpass1", SNMP_PRIVPROTOCOL_AES128, "privpassX"),
             SNMPv3_USM_OK);
   u1 = usm->get_user(e1, "ne");
-  EXPECT_NE(u1->privKey.bytes(), before);
+  EXPECT_NE(u1->privKey.bytes(), oldKey);
   usm->free_user(u1);
 
   // A failing add returns the security model's code.
+  auto failLines = [] {
+    const std::string log = AllLogText();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("add usm user fail"); at != std::string::npos; at = log.find("add usm user fail", at + 1))
+      ++n;
+    return n;
+  };
+  const std::size_t before = failLines();
   EXPECT_EQ(addSnmpv3User(e1, "bad", 99, "authpass1", SNMP_PRIVPROTOCOL_NONE, ""), SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL);
+  EXPECT_EQ(failLines(), before + 1);
   EXPECT_EQ(usm->remove_engine_id(e1), SNMPv3_USM_OK);
   EXPECT_EQ(usm->get_user(e1, "ne"), nullptr);
 }
@@ -103,4 +132,15 @@ TEST(SnmpV3User, BootCounterFile) {
   EXPECT_EQ(getBootCounter(f.c_str(), b, n), 0);
   EXPECT_EQ(n, 5u);
   EXPECT_EQ(getBootCounter(f.c_str(), Hex("0102030405"), n), -2);
+}
+
+// Runs after the others: their log lines carry flows and codes, never a
+// pass phrase, a security name's keys or an engine id.
+TEST(SnmpV3User, ZZNoSecretInTheLog) {
+  const std::string log = AllLogText();
+  ASSERT_NE(log.find("[addSnmpv3User] m_servicFlow"), std::string::npos) << "no log lines found";
+  for (const char* secret : {"authpass1", "privpass1", "privpass2", "privpassX", "maplesyrup", "80001f8880",
+                             "\x80\x00\x1f"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
 }
