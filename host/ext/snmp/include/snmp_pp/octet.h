@@ -17,6 +17,9 @@ class OctetStr : public SnmpSyntax {
   unsigned long len() const { return static_cast<unsigned long>(m_data.size()); }
   const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(m_data.data()); }
   unsigned char operator[](unsigned long i) const { return static_cast<unsigned char>(m_data[i]); }
+  // Writable byte i, for values such as pass phrases that are wiped in place.
+  unsigned char& operator[](unsigned long i) { return reinterpret_cast<unsigned char&>(m_data[i]); }
+  void set_data(const unsigned char* data, unsigned long len) { m_data.assign(reinterpret_cast<const char*>(data), len); }
   const std::string& bytes() const { return m_data; }
   bool operator==(const OctetStr& o) const { return m_data == o.m_data; }
 

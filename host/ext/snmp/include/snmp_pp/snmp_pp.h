@@ -7,5 +7,6 @@
 #include "snmp_pp/pdu.h"
 #include "snmp_pp/smi.h"
 #include "snmp_pp/target.h"
+#include "snmp_pp/usm_v3.h"
 #include "snmp_pp/uxsnmp.h"
 #include "snmp_pp/vb.h"

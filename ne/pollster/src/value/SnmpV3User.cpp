@@ -1,0 +1,81 @@
+#include "SnmpV3User.h"
+
+#include "ConfigFileParser.h"
+#include "PlinthTrace.h"
+
+namespace UFSNMP {
+
+namespace {
+
+// Byte-wise equal without leaving early, so timing tells nothing of where
+// two secrets differ.
+bool SameSecret(const OctetStr& a, const OctetStr& b) {
+  if (a.len() != b.len()) return false;
+  unsigned char diff = 0;
+  for (unsigned long i = 0; i < a.len(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// Copies of derived keys made for a comparison; wiped on every way out.
+struct KeyCopies {
+  OctetStr auth, priv;
+  ~KeyCopies() {
+    for (unsigned long i = 0; i < auth.len(); ++i) auth[i] = 0xCC;
+    for (unsigned long i = 0; i < priv.len(); ++i) priv[i] = 0xCC;
+  }
+};
+
+int AddLocalized(USM* usm, const OctetStr& engineID, const OctetStr& securityName, long authProtocol,
+                 const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword, const char* tag) {
+  const int rc =
+      usm->add_usm_user(securityName, securityName, authProtocol, privProtocol, authPassword, privPassword, engineID);
+  if (rc != SNMPv3_USM_OK) Plinth::Trace("[%s] add usm user fail, ret = %d", tag, rc);
+  return rc;
+}
+
+}  // namespace
+
+int addSnmpv3User(const OctetStr& engineID, const OctetStr& securityName, long authProtocol,
+                  const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword) {
+  const int flow = m_servicFlow.load();
+  Plinth::Trace("[addSnmpv3User] m_servicFlow: %d", flow);
+  v3MP* mp = v3MP::instance();
+  if (mp == nullptr) {
+    Plinth::Trace("v3MP::instance is NULL");
+    return -1;
+  }
+  USM* usm = mp->get_usm();
+  if (usm == nullptr) return SNMPv3_USM_OK;
+
+  if (flow != 0) {
+    const UsmUserNameTableEntry* entry = usm->get_user(securityName);
+    if (entry == nullptr) {
+      const int rc = usm->add_usm_user(securityName, authProtocol, privProtocol, authPassword, privPassword);
+      if (rc != SNMPv3_USM_OK) Plinth::Trace("[addSnmpv3User] add usm user fail, ret = %d", rc);
+      return rc;
+    }
+    if (entry->authPassword.len() != 0 && entry->privPassword.len() != 0 &&
+        SameSecret(entry->authPassword, authPassword) && SameSecret(entry->privPassword, privPassword) &&
+        entry->usmUserAuthProtocol == authProtocol && entry->usmUserPrivProtocol == privProtocol)
+      return SNMPv3_USM_OK;
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
+                        "addSnmpv3User_3");
+  }
+
+  UsmUser* user = usm->get_user(engineID, securityName);
+  if (user == nullptr)
+    return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
+                        "addSnmpv3User");
+  // Compare the keys the given pass phrases give for this engine.
+  KeyCopies keys;
+  const bool derived =
+      USM::localize(authProtocol, privProtocol, authPassword, privPassword, engineID, keys.auth, keys.priv);
+  const bool same = derived && user->authProtocol == authProtocol && user->privProtocol == privProtocol &&
+                    SameSecret(user->authKey, keys.auth) && SameSecret(user->privKey, keys.priv);
+  usm->free_user(user);
+  if (same) return SNMPv3_USM_OK;
+  return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
+                      "addSnmpv3User_3");
+}
+
+}  // namespace UFSNMP
