@@ -5,6 +5,7 @@
 // fails with EINVAL. A failed call returns non-zero (scandir: negative) and
 // sets errno.
 
+#include <cstdio>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -24,6 +25,8 @@ int scandir(const char* dir, struct dirent*** entries, int (*filter)(const struc
 int stat(const char* path, struct stat* status, const char* encoding);
 int mkdir(const char* path, mode_t mode, const char* encoding);
 int rmdir(const char* path, const char* encoding);
+// fopen(3) with the path in `encoding`; null (errno set) on failure.
+FILE* fopen(const char* path, const char* mode, const char* encoding);
 DIR* opendir(const char* dir, const char* encoding);
 // Reads the next entry into `entry`; *result is null at the end. 0 on success.
 int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result);
