@@ -30,6 +30,8 @@ struct Env {
     };
     script("hostname", "[ -e \"$F/no-ip\" ] && exit 1\necho '10.1.1.1 192.168.0.9 '\n");
     script("free",
+           "n=$(/bin/cat \"$F/free.count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$F/free.count\"\n"
+           "if [ -e \"$F/free-late\" ] && [ $n -le 2 ]; then exit 0; fi\n"
            "if [ -e \"$F/free.txt\" ]; then /bin/cat \"$F/free.txt\"; else\n"
            "printf '              total        used\\n'\nprintf 'Mem:\\t   15885   1024\\n'\nfi\n");
     script("uname", "if [ -e \"$F/uname.txt\" ]; then /bin/cat \"$F/uname.txt\"; else\n"
@@ -38,8 +40,6 @@ struct Env {
                      "printf '[1:0:0:0]    cd/dvd  QEMU     DVD-ROM  2.5+  /dev/sr0 \\n'\n");
     script("dmidecode", "printf '\\tProduct Name:   PowerEdge  R740\\n\\tProduct Name: other\\n'\n");
     script("hwinfo",
-           "n=$(/bin/cat \"$F/hwinfo.count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$F/hwinfo.count\"\n"
-           "if [ -e \"$F/hwinfo-late\" ] && [ $n -le 2 ]; then exit 0; fi\n"
            "printf '  Hardware Class: cpu\\n  Hardware Class: cpu\\n'\n");
     script("rpm", "echo 'VRTSvcs-7.4.2.0000-RHEL8.x86_64'\n");
     script("cat", "if [ \"$1\" = /proc/cpuinfo ]; then\n"

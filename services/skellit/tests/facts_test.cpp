@@ -15,7 +15,7 @@ class Facts : public ::testing::Test {
   void SetUp() override {
     sktest::Root();
     sktest::WriteSettings("");
-    for (const char* s : {"no-ip", "dual", "free.txt", "uname.txt", "hwinfo-late", "hwinfo.count"})
+    for (const char* s : {"no-ip", "dual", "free.txt", "uname.txt", "free-late", "free.count"})
       sktest::SetSwitch(s, nullptr);
   }
   CCAES c;
