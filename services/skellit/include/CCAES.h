@@ -107,6 +107,9 @@ std::string SkellitExportRoot();
 // taken below the root, an absolute one must lie inside it; symbolic links are
 // followed. False (with a reason) when the folder does not exist or leads out.
 bool ResolveExportDir(const std::string& requested, std::string& resolved, std::string& why);
+// Makes the view DV_VERSION on the configured back end; false (logged) when
+// it cannot be made.
+bool EnsureVersionView();
 // The number of client files written for each domain: the setting
 // "CLIENT_COUNT" of the same file, at least 1 (default 1).
 int SkellitClientCount();

@@ -2,6 +2,7 @@
 // command 10003 to the message dispatcher with a 24-byte registration frame.
 #include <cstring>
 
+#include "CCAES.h"
 #include "ModuleMgr.h"
 #include "SkellitModule.h"
 #include "VUDOTrace.h"
@@ -66,6 +67,8 @@ int skellit::Init() {
   timer->ZetoSetTaskState(kIdleState);
   mgr->TMInsertStaticTask(timer, kTimerTaskNo);
   timer->InitTaskCmdReqProcess(nullptr);
+  // The database version of the data packets is read from this view.
+  EnsureVersionView();
   m_state = 1;
   return 0;
 }
