@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "CCAES.h"
+#include "CInfoObjImp.h"
+#include "ZetoOS.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
 
@@ -142,6 +144,27 @@ TEST(ExportRoot, FoldersOutsideTheRootAreRefused) {
   EXPECT_FALSE(ResolveExportDir(root, resolved, why));
   EXPECT_TRUE(ResolveExportDir(std::string(real) + "/a", resolved, why)) << why;
   sktest::WriteSettings("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoObj, PreconditionsAndNoDeployedDomain) {
+  sktest::Root();
+  sktest::SetSwitch("no-ip", nullptr);
+  tolva_test::TempDir out;
+  CInfoObjImp imp;
+  EXPECT_EQ(1, imp.ExportVerdanInfo({}, {"only-one"}));
+  EXPECT_EQ(1, imp.ExportVerdanInfo({}, {"a", out.Path(), "c"}));
+  // No service monitor answers: nothing is deployed, nothing written, success.
+  EXPECT_EQ(0, imp.ExportVerdanInfo({1, 2}, {"f.xml", out.Path()}));
+  sktest::SetSwitch("no-ip", "");
+  EXPECT_EQ(1, imp.ExportVerdanInfo({}, {"f.xml", out.Path()}));
+  sktest::SetSwitch("no-ip", nullptr);
+  std::vector<ZETO_OS::DirEntry> entries;
+  ASSERT_TRUE(ZETO_OS::ListDir(out.Path(), entries));
+  EXPECT_TRUE(entries.empty());
 }
 
 }  // namespace
