@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CAsnCmd.h"
+#include "DbTestEnv.h"
 #include "CmdMSG.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
@@ -56,8 +57,7 @@ std::string App(const std::string& name) {
 class SkellitProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string nats = tolva_test::NatsUrl();
-    if (nats.empty()) {
+    if (tolva_test::NatsUrl().empty()) {
       s_skip = "no test NATS server";
       return;
     }
@@ -66,12 +66,23 @@ class SkellitProcess : public ::testing::Test {
       return;
     }
     s_dir = new tolva_test::TempDir();
+    // A NATS server of this suite's own: the processes here answer to any
+    // handle of their numbers, so no other suite's processes may hear them.
+    std::system(("mkdir -p '" + s_dir->Path() + "/nats'").c_str());
+    s_nats = new tolva_test::NatsServer(s_dir->Path() + "/nats");
+    ASSERT_TRUE(s_nats->Start());
+    const std::string nats = s_nats->Url();
     const std::string root = sktest::Root();
     std::system(("mkdir -p '" + s_dir->Path() + "/db' '" + root + "var/export/out'").c_str());
     s_conf = s_dir->File("deploy.json");
-    tolva_test::WriteFile(s_conf, R"({ "dataDir": ")" + s_dir->Path() + R"(/db", "defaultDatabase": "MCDB",
-      "databases": { "*": [ { "type": "sqlite", "user": "", "password": "" } ] },
-      "nats": { "url": ")" + nats + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 } })");
+    const char* backend = std::getenv("SKELLIT_BACKEND");
+    std::string why = tolva_test::WriteDbDeployFile(
+        s_conf, backend != nullptr ? backend : "sqlite", s_dir->Path() + "/db",
+        R"("nats": { "url": ")" + nats + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    if (!why.empty()) {
+      s_skip = why;
+      return;
+    }
     ::setenv("APP_CONF_FILE", s_conf.c_str(), 1);
     // This process: number 48 with task manager 1, recording registrations.
     ASSERT_TRUE(InitProcessEnv(48, nullptr, false, 0, nullptr, true));
@@ -113,10 +124,14 @@ class SkellitProcess : public ::testing::Test {
       ZetoAppMgr::Instance()->ExitThreads();
       ZetoWaitThreadExit();
     }
+    delete s_nats;
     delete s_dir;
   }
   void SetUp() override {
-    if (!s_skip.empty()) GTEST_SKIP() << s_skip;
+    if (!s_skip.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << s_skip;
+      GTEST_SKIP() << s_skip;
+    }
     sktest::WriteSettings("");
   }
 
@@ -136,6 +151,7 @@ class SkellitProcess : public ::testing::Test {
   static std::string s_conf;
   static tolva_test::ChildProcess* s_monitor;
   static tolva_test::ChildProcess* s_skellit;
+  static tolva_test::NatsServer* s_nats;
 };
 
 std::string SkellitProcess::s_skip;
@@ -143,6 +159,7 @@ tolva_test::TempDir* SkellitProcess::s_dir = nullptr;
 std::string SkellitProcess::s_conf;
 tolva_test::ChildProcess* SkellitProcess::s_monitor = nullptr;
 tolva_test::ChildProcess* SkellitProcess::s_skellit = nullptr;
+tolva_test::NatsServer* SkellitProcess::s_nats = nullptr;
 
 const char* kFiles[] = {"W_10.1.1.1_ZpvServer_Zpv-B_host1.xml", "W_10.1.1.1.1_ZpvClient_Zpv-B_host1.xml",
                         "W_10.1.1.1_ZpvServer_Tolva-IP_host1.xml", "W_10.1.1.1.1_ZpvClient_Tolva-IP_host1.xml"};
