@@ -5,8 +5,8 @@
 // fails with EINVAL. A failed call returns non-zero (scandir: negative) and
 // sets errno.
 
-#include <cstdio>
 #include <dirent.h>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>

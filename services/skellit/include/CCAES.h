@@ -79,8 +79,8 @@ class CCAES {
 
   // Gathers the facts and writes the server file and `clientCount` client
   // files of one domain into `dir` (the file name is not used).
-  void ExportSingleDomainVerdanInfo(const std::string& domainType, const std::string& fileName,
-                                    const std::string& dir, int clientCount);
+  void ExportSingleDomainVerdanInfo(const std::string& domainType, const std::string& fileName, const std::string& dir,
+                                    int clientCount);
   bool exportSingleServer(StructNMInfo& info, const std::string& deviceName, const std::string& dir);
   bool exportSingleClient(StructNMInfo& info, const std::string& deviceName, const std::string& dir, int n);
   bool exportToXml(const StructNMInfo& info, const std::string& path, int kind);

@@ -14,7 +14,7 @@ namespace CCEASXml {
 class light_basic_string {
  public:
   light_basic_string() = default;
-  light_basic_string(const char* text);  // NOLINT: converts like a text
+  light_basic_string(const char* text);         // NOLINT: converts like a text
   light_basic_string(const std::string& text);  // NOLINT
   light_basic_string(const light_basic_string& other);
   light_basic_string& operator=(const light_basic_string& other);

@@ -34,21 +34,24 @@ struct Env {
            "if [ -e \"$F/free-late\" ] && [ $n -le 2 ]; then exit 0; fi\n"
            "if [ -e \"$F/free.txt\" ]; then /bin/cat \"$F/free.txt\"; else\n"
            "printf '              total        used\\n'\nprintf 'Mem:\\t   15885   1024\\n'\nfi\n");
-    script("uname", "if [ -e \"$F/uname.txt\" ]; then /bin/cat \"$F/uname.txt\"; else\n"
-                    "echo 'Linux host1 6.1.0-9-amd64 #1 SMP Debian 6.1.27-1 x86_64 GNU/Linux'\nfi\n");
-    script("lsscsi", "printf '[0:0:0:0]    disk    ATA      SSD 860  RVT0  /dev/sda \\n'\n"
-                     "printf '[1:0:0:0]    cd/dvd  QEMU     DVD-ROM  2.5+  /dev/sr0 \\n'\n");
+    script("uname",
+           "if [ -e \"$F/uname.txt\" ]; then /bin/cat \"$F/uname.txt\"; else\n"
+           "echo 'Linux host1 6.1.0-9-amd64 #1 SMP Debian 6.1.27-1 x86_64 GNU/Linux'\nfi\n");
+    script("lsscsi",
+           "printf '[0:0:0:0]    disk    ATA      SSD 860  RVT0  /dev/sda \\n'\n"
+           "printf '[1:0:0:0]    cd/dvd  QEMU     DVD-ROM  2.5+  /dev/sr0 \\n'\n");
     script("dmidecode", "printf '\\tProduct Name:   PowerEdge  R740\\n\\tProduct Name: other\\n'\n");
-    script("hwinfo",
-           "printf '  Hardware Class: cpu\\n  Hardware Class: cpu\\n'\n");
+    script("hwinfo", "printf '  Hardware Class: cpu\\n  Hardware Class: cpu\\n'\n");
     script("rpm", "echo 'VRTSvcs-7.4.2.0000-RHEL8.x86_64'\n");
-    script("cat", "if [ \"$1\" = /proc/cpuinfo ]; then\n"
-                  "printf 'processor\\t: 0\\nmodel name\\t: Intel(R) Xeon(R) Gold 6230 CPU @ 2.10GHz\\n'\n"
-                  "else exec /bin/cat \"$@\"; fi\n");
-    script("ls", "if [ \"$1\" = /etc/VRTSvcs/conf/ ]; then\n"
-                 "[ -e \"$F/dual\" ] && { echo 'config'; echo 'types.cf'; exit 0; }\n"
-                 "echo \"ls: cannot access '$1'\" >&2; exit 2\n"
-                 "else exec /bin/ls \"$@\"; fi\n");
+    script("cat",
+           "if [ \"$1\" = /proc/cpuinfo ]; then\n"
+           "printf 'processor\\t: 0\\nmodel name\\t: Intel(R) Xeon(R) Gold 6230 CPU @ 2.10GHz\\n'\n"
+           "else exec /bin/cat \"$@\"; fi\n");
+    script("ls",
+           "if [ \"$1\" = /etc/VRTSvcs/conf/ ]; then\n"
+           "[ -e \"$F/dual\" ] && { echo 'config'; echo 'types.cf'; exit 0; }\n"
+           "echo \"ls: cannot access '$1'\" >&2; exit 2\n"
+           "else exec /bin/ls \"$@\"; fi\n");
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
     ::setenv("APP_ROOT", root.c_str(), 1);

@@ -27,8 +27,8 @@ TEST_F(Facts, MaskingTable) {
     bool full;
     std::string out;
   } cases[] = {
-      {"abcdefg", true, "abc****"}, {"abcdefg", false, "abcd***g"}, {"ab", true, "a*"},  {"ab", false, "ab"},
-      {"abc", false, "a*c"},        {"abc", true, "a**"},           {"a", true, "a"},    {"", true, ""},
+      {"abcdefg", true, "abc****"}, {"abcdefg", false, "abcd***g"}, {"ab", true, "a*"}, {"ab", false, "ab"},
+      {"abc", false, "a*c"},        {"abc", true, "a**"},           {"a", true, "a"},   {"", true, ""},
       {"abcd", false, "a**d"},      {"abcde", true, "a****"},
   };
   for (const Case& k : cases) {
@@ -51,8 +51,10 @@ TEST_F(Facts, MaskingSwitch) {
   struct Case {
     std::string settings;
     bool need;
-  } cases[] = {{"", true}, {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 1\n", true},
-               {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 0\n", false}, {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 2\n", false},
+  } cases[] = {{"", true},
+               {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 1\n", true},
+               {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 0\n", false},
+               {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 2\n", false},
                {"DEFAULT_NEED_FUZZY_MAC_DEVICENAME = x\n", true}};
   for (const Case& k : cases) {
     sktest::WriteSettings(k.settings);

@@ -49,7 +49,8 @@ TEST(SkellitModule, InitTimerAndFrame) {
   RegReqFrame frame;
   std::memset(&frame, 0xAB, sizeof frame);
   skellit_impl::FillRegFrame(frame);
-  EXPECT_EQ(std::string("\x01\x00\x33\x00\x00\x00\x00\x00\x30\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x13\x27\x00\x00", 24),
+  EXPECT_EQ(std::string(
+                "\x01\x00\x33\x00\x00\x00\x00\x00\x30\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x13\x27\x00\x00", 24),
             std::string(reinterpret_cast<const char*>(&frame), sizeof frame));
 
   sk->Stop();

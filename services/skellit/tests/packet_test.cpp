@@ -9,9 +9,9 @@
 
 #include "CCAES.h"
 #include "CInfoObjImp.h"
-#include "ZetoOS.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
+#include "ZetoOS.h"
 
 namespace {
 
@@ -56,12 +56,14 @@ TEST_F(Packet, ServerAndClientFilesMatchGolden) {
     ASSERT_TRUE(tolva_test::FileExists(server)) << clients;
     if (const char* g = std::getenv("SKELLIT_WRITE_GOLDEN")) {
       std::string text = tolva_test::ReadFile(server).substr(3);
-      for (size_t p = text.find(m_masked); p != std::string::npos; p = text.find(m_masked)) text.replace(p, m_masked.size(), "{MAC}");
+      for (size_t p = text.find(m_masked); p != std::string::npos; p = text.find(m_masked))
+        text.replace(p, m_masked.size(), "{MAC}");
       tolva_test::WriteFile(std::string(g) + "/server.xml", text);
       std::string client = tolva_test::ReadFile(out.File("W_10.1.1.1.1_ZpvClient_Zpv-B_host1.xml"));
       if (!client.empty()) {
         client = client.substr(3);
-        for (size_t p = client.find(m_masked); p != std::string::npos; p = client.find(m_masked)) client.replace(p, m_masked.size(), "{MAC}");
+        for (size_t p = client.find(m_masked); p != std::string::npos; p = client.find(m_masked))
+          client.replace(p, m_masked.size(), "{MAC}");
         tolva_test::WriteFile(std::string(g) + "/client.xml", client);
       }
     }
@@ -82,8 +84,8 @@ TEST_F(Packet, MaskingOffShowsTheRealValues) {
   sktest::WriteSettings("DEFAULT_NEED_FUZZY_MAC_DEVICENAME = 0\n");
   CCAES().ExportSingleDomainVerdanInfo("Tolva-IP", "", m_out.Path(), 0);
   std::string doc = tolva_test::ReadFile(m_out.File("W_10.1.1.1_ZpvServer_Tolva-IP_host1.xml"));
-  EXPECT_NE(std::string::npos,
-            doc.find("<ROW DeviceNo=\"" + m_mac + "\" DeviceType=\"Tolva-IP server\" DeviceName=\"host1\" DeviceSPN=\"\"/>"))
+  EXPECT_NE(std::string::npos, doc.find("<ROW DeviceNo=\"" + m_mac +
+                                        "\" DeviceType=\"Tolva-IP server\" DeviceName=\"host1\" DeviceSPN=\"\"/>"))
       << doc;
 }
 

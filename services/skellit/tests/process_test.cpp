@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "CAsnCmd.h"
-#include "DbTestEnv.h"
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "SkellitTestEnv.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -99,21 +99,21 @@ class SkellitProcess : public ::testing::Test {
       tolva_test::WriteFile(pub + "/" + a + "-1/app_info.json", App(a));
     }
     s_monitor = new tolva_test::ChildProcess();
-    ASSERT_TRUE(s_monitor->Start({tolva_test::BinaryPath("tolva-launch"), "testwatchpost"},
-                                 {"APP_CONF_FILE=" + s_conf, "FILE_PUB_ROOT=" + s_dir->Path() + "/pub",
-                                  "APP_ROOT=" + root, "PROCESS_NAME=Wardtower",
-                                  "TESTWATCHPOST_READY=" + s_dir->File("monitor.ready")},
-                                 s_dir->File("monitor.log")));
+    ASSERT_TRUE(
+        s_monitor->Start({tolva_test::BinaryPath("tolva-launch"), "testwatchpost"},
+                         {"APP_CONF_FILE=" + s_conf, "FILE_PUB_ROOT=" + s_dir->Path() + "/pub", "APP_ROOT=" + root,
+                          "PROCESS_NAME=Wardtower", "TESTWATCHPOST_READY=" + s_dir->File("monitor.ready")},
+                         s_dir->File("monitor.log")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("monitor.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("monitor.log"));
 
     // The skellit process, with the fixture commands and the node name host1.
     s_skellit = new tolva_test::ChildProcess();
-    ASSERT_TRUE(s_skellit->Start({"unshare", "--uts", "sh", "-c", "/bin/hostname host1 && exec \"$0\" testskellit",
-                                  tolva_test::BinaryPath("tolva-launch")},
-                                 {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root,
-                                  "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
-                                 s_dir->File("skellit.log")));
+    ASSERT_TRUE(s_skellit->Start(
+        {"unshare", "--uts", "sh", "-c", "/bin/hostname host1 && exec \"$0\" testskellit",
+         tolva_test::BinaryPath("tolva-launch")},
+        {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root, "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
+        s_dir->File("skellit.log")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("skellit.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("skellit.log"));
   }
@@ -169,7 +169,8 @@ TEST_F(SkellitProcess, RegistersOnceWithTheDispatcher) {
   std::this_thread::sleep_for(std::chrono::seconds(3));
   auto frames = Frames();
   ASSERT_EQ(1u, frames.size());
-  EXPECT_EQ(std::string("\x01\x00\x33\x00\x00\x00\x00\x00\x30\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x13\x27\x00\x00", 24),
+  EXPECT_EQ(std::string(
+                "\x01\x00\x33\x00\x00\x00\x00\x00\x30\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x13\x27\x00\x00", 24),
             frames[0]);
 }
 
@@ -195,7 +196,8 @@ TEST_F(SkellitProcess, ExportsAccessAndIPDomains) {
     EXPECT_FALSE(tolva_test::FileExists(Out(sub + "/W_10.1.1.1_ZpvServer_Tolva-T_host1.xml")));
     EXPECT_FALSE(tolva_test::FileExists(Out(sub + "/client-name.xml")));
   }
-  for (const char* f : kFiles) EXPECT_EQ(tolva_test::ReadFile(Out("empty/") + f), tolva_test::ReadFile(Out("ids/") + f));
+  for (const char* f : kFiles)
+    EXPECT_EQ(tolva_test::ReadFile(Out("empty/") + f), tolva_test::ReadFile(Out("ids/") + f));
 }
 
 TEST_F(SkellitProcess, TwoCommandsGiveTwoCompleteExports) {

@@ -90,8 +90,7 @@ void OnProjdocExport(AsnType* req, AsnType*, ZetoGnlTask*) {
                      LocationInfo(kSource, "OnProjdocExport", 0));
 }
 
-CRegisterAsnCmd_WhenLoadModule g_projdocCmd(kProjdocCmd, &CreateReq, nullptr, 1, &CreateTask, &OnProjdocExport,
-                                            false);
+CRegisterAsnCmd_WhenLoadModule g_projdocCmd(kProjdocCmd, &CreateReq, nullptr, 1, &CreateTask, &OnProjdocExport, false);
 
 }  // namespace
 

@@ -144,23 +144,24 @@ std::string ListText(const std::list<std::string>& items) {
 std::vector<std::string> Rows(const Table& t, const StructNMInfo& r) {
   const std::string name = t.name;
   if (name == "Device")
-    return {Row({{"DeviceNo", r.DeviceNo}, {"DeviceType", r.DeviceType}, {"DeviceName", r.DeviceName},
-                 {"DeviceSPN", ""}}),
-            Row({{"PatchVerInfo", ListText(r.PatchVerInfo)}}),
-            Row({{"VeritasVersion", r.VeritasVersion.empty() ? "--" : r.VeritasVersion}}),
-            Row({{"DeployType", r.DeployType}}),
-            Row({{"DiskArrayInfo", ListText(r.DiskArrayInfo)}}),
-            Row({{"VerdanVersion", "Zpv " + r.VerdanVersion}}),
-            Row({{"ServerType", r.ServerType}}),
-            Row({{"CpuCount", r.CpuCount},
-                 {"CpuType", r.CpuType},
-                 {"CpuConfigure", r.CpuConfigure},
-                 {"MemorySize", r.MemorySize}}),
-            Row({{"DBVersion", r.DBVersion}}),
-            Row({{"OSVersion", r.OSVersion}})};
+    return {
+        Row({{"DeviceNo", r.DeviceNo}, {"DeviceType", r.DeviceType}, {"DeviceName", r.DeviceName}, {"DeviceSPN", ""}}),
+        Row({{"PatchVerInfo", ListText(r.PatchVerInfo)}}),
+        Row({{"VeritasVersion", r.VeritasVersion.empty() ? "--" : r.VeritasVersion}}),
+        Row({{"DeployType", r.DeployType}}),
+        Row({{"DiskArrayInfo", ListText(r.DiskArrayInfo)}}),
+        Row({{"VerdanVersion", "Zpv " + r.VerdanVersion}}),
+        Row({{"ServerType", r.ServerType}}),
+        Row({{"CpuCount", r.CpuCount},
+             {"CpuType", r.CpuType},
+             {"CpuConfigure", r.CpuConfigure},
+             {"MemorySize", r.MemorySize}}),
+        Row({{"DBVersion", r.DBVersion}}),
+        Row({{"OSVersion", r.OSVersion}})};
   if (name == "Config") return {Row({{"ServerIP", r.ServerIP}, {"Memo", r.Memo}})};
   if (name == "HostVer")
-    return {Row({{"DeviceNo", r.DeviceNo}, {"HostVerType", r.HostVerType}, {"HostVer", r.VerdanVersion}, {"sDesc", ""}})};
+    return {
+        Row({{"DeviceNo", r.DeviceNo}, {"HostVerType", r.HostVerType}, {"HostVer", r.VerdanVersion}, {"sDesc", ""}})};
   return {};
 }
 
@@ -171,12 +172,23 @@ std::string XmlEscape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -213,11 +225,12 @@ std::string BuildDataPacket(const StructNMInfo& info) {
 }
 
 bool CCAES::exportSingleServer(StructNMInfo& info, const std::string& deviceName, const std::string& dir) {
-  const std::string path = dir + "/" + "W_" + info.ServerIP + "_ZpvServer" + "_" + info.DeviceType + "_" +
-                           deviceName + ".xml";
+  const std::string path =
+      dir + "/" + "W_" + info.ServerIP + "_ZpvServer" + "_" + info.DeviceType + "_" + deviceName + ".xml";
   info.DeviceType += " server";
   bool ok = exportToXml(info, path, 1);
-  if (!ok) LogProcess::Warn("LocalInfoProcess:exportToXml server faild.\n", LocationInfo(kSource, "exportSingleServer", 0));
+  if (!ok)
+    LogProcess::Warn("LocalInfoProcess:exportToXml server faild.\n", LocationInfo(kSource, "exportSingleServer", 0));
   return ok;
 }
 
@@ -226,7 +239,8 @@ bool CCAES::exportSingleClient(StructNMInfo& info, const std::string& deviceName
                            info.DeviceType + "_" + deviceName + ".xml";
   info.DeviceType += " client";
   bool ok = exportToXml(info, path, 0);
-  if (!ok) LogProcess::Warn("LocalInfoProcess:ExportToXml client faild.", LocationInfo(kSource, "exportSingleClient", 0));
+  if (!ok)
+    LogProcess::Warn("LocalInfoProcess:ExportToXml client faild.", LocationInfo(kSource, "exportSingleClient", 0));
   return ok;
 }
 

@@ -23,9 +23,7 @@ constexpr const char* kSettingsFile = "common/concordmgr/conf/verdan_init.cfg";
 
 void Out(const char* text) { ZetoOutputString(text, 0, 1); }
 
-void Warn(const char* text) {
-  LogProcess::Warn(text, LocationInfo(kSource, "ExportSingleDomainVerdanInfo", 0));
-}
+void Warn(const char* text) { LogProcess::Warn(text, LocationInfo(kSource, "ExportSingleDomainVerdanInfo", 0)); }
 
 std::string SettingsPath() {
   std::string root;

@@ -28,6 +28,6 @@ bool EnsureVersionView() {
 }
 
 namespace {
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
-                                                                                                     "sql/skellit.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/skellit.xml"));
 }  // namespace

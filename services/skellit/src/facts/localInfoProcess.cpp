@@ -135,7 +135,9 @@ bool IsDeployService(const std::string& appName) {
   CAsnPhyCmd cmd(kGetServiceInfo, req, CProcID(kServiceMonitor, 0), 30);
   int rc = cmd.Send(nullptr);
   if (rc != 0) {
-    Out("[IsDeployService]asn send failed\xA3\xAC" "errCode=" + std::to_string(rc));
+    Out("[IsDeployService]asn send failed\xA3\xAC"
+        "errCode=" +
+        std::to_string(rc));
     return false;
   }
   asn_serviceinfo::AsnGetServiceInfoRsp rsp;
@@ -144,7 +146,9 @@ bool IsDeployService(const std::string& appName) {
   while (cmd.Receive(err, rsp)) {
     any = true;
     if (err != ZETO_SUCCESS) {
-      Out("[IsDeployService]asn send failed\xA3\xAC" "errCode=" + std::to_string(static_cast<int>(err)));
+      Out("[IsDeployService]asn send failed\xA3\xAC"
+          "errCode=" +
+          std::to_string(static_cast<int>(err)));
       return false;
     }
     if (static_cast<int>(rsp.iResult) != 0) {
@@ -155,7 +159,9 @@ bool IsDeployService(const std::string& appName) {
   }
   if (!any) {
     // No answer at all: the monitor is not reachable.
-    Out("[IsDeployService]asn send failed\xA3\xAC" "errCode=" + std::to_string(static_cast<int>(err)));
+    Out("[IsDeployService]asn send failed\xA3\xAC"
+        "errCode=" +
+        std::to_string(static_cast<int>(err)));
     return false;
   }
   Out(VUDO_util::toString(rsp));
@@ -345,7 +351,8 @@ void CCAES::MakeFuzzyVerdanInfo(StructNMInfo& info) {
 std::string CCAES::itoa(int n) {
   char buffer[30] = {0};
   int len = std::snprintf(buffer, sizeof buffer, "%d", n);
-  if (len < 0) VUDO_util::GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", kSource, 1608, "TE_LOG_IF_TRUE: irlen < 0");
+  if (len < 0)
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "file:%s:%d,%s", kSource, 1608, "TE_LOG_IF_TRUE: irlen < 0");
   return buffer;
 }
 
