@@ -6,6 +6,7 @@
 // sets errno.
 
 #include <dirent.h>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,6 +25,8 @@ int scandir(const char* dir, struct dirent*** entries, int (*filter)(const struc
 int stat(const char* path, struct stat* status, const char* encoding);
 int mkdir(const char* path, mode_t mode, const char* encoding);
 int rmdir(const char* path, const char* encoding);
+// fopen(3) with the path in `encoding`; null (errno set) on failure.
+FILE* fopen(const char* path, const char* mode, const char* encoding);
 DIR* opendir(const char* dir, const char* encoding);
 // Reads the next entry into `entry`; *result is null at the end. 0 on success.
 int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result);

@@ -65,6 +65,11 @@ int rmdir(const char* path, const char* encoding) {
   return ::rmdir(path);
 }
 
+FILE* fopen(const char* path, const char* mode, const char* encoding) {
+  if (path == nullptr || mode == nullptr || !EncodingOk(encoding)) return errno = EINVAL, nullptr;
+  return std::fopen(path, mode);
+}
+
 DIR* opendir(const char* dir, const char* encoding) {
   if (!EncodingOk(encoding)) return errno = EINVAL, nullptr;
   if (!PathOk(dir)) return nullptr;

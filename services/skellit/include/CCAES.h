@@ -1,0 +1,115 @@
+#pragma once
+// The management server's own facts and their export as data-packet files.
+// Facts come from shell commands, configuration values and the service
+// monitor (command 4193243); each getter returns true when its fact is
+// available and leaves its text unchanged otherwise.
+#include <list>
+#include <sstream>
+#include <string>
+
+// Which management domains are deployed (a tag of 1 marks one).
+struct struDomainNum {
+  int iAccessTag = 0;
+  int iAccessNum = 0;
+  int iIPTag = 0;
+  int iIPNum = 0;
+  int iTransTag = 0;
+  int iTransNum = 0;
+};
+
+// One server's facts as one data packet shows them.
+struct StructNMInfo {
+  std::string DeviceNo;
+  std::string DeviceType;
+  std::string DeviceName;
+  std::string DeviceSPN;
+  std::string ServerIP;
+  std::string Memo;
+  std::string HostVerType;
+  std::string HostVer;
+  std::string sDesc;
+  std::list<std::string> PatchVerInfo;
+  std::list<std::string> DiskArrayInfo;
+  std::string DeployType;
+  std::string VeritasVersion;
+  std::string VerdanVersion;
+  std::string ServerType;
+  std::string CpuCount;
+  std::string CpuType;
+  std::string CpuConfigure;
+  std::string MemorySize;
+  std::string DBVersion;
+  std::string OSVersion;
+};
+
+class CCAES {
+ public:
+  CCAES() = default;
+  virtual ~CCAES() = default;
+
+  bool getDeviceName(std::string& name);
+  bool getServerIP(std::string& ip, bool standby);
+  bool GetNmsServerIP(std::string& ip);
+  bool GetVerdanVersion(std::string& version);
+  bool getHostVersion(std::string& version);
+  // Appends the first interface's address ("00-11-22-33-44-55").
+  bool getMacAddress(std::string& mac);
+  bool GetDeployDomainNum(struDomainNum& domains);
+  bool getMemo(std::string& memo);
+  bool getVeritasVersion(std::string& version);
+  bool getDeployType(std::string& type);
+  bool getServerTypeInfo(std::string& type);
+  bool getCpuCount(std::string& count);
+  bool getCpuType(std::string& type);
+  bool getCpuConfigure(std::string& clock);
+  bool getOSVersion(std::string& version);
+  bool getPatchVersionlst(std::list<std::string>& patches);
+  bool getDiskArrayInfo(std::list<std::string>& disks);
+  bool getMemoryMB(std::string& size);
+  bool getDBVersion(std::string& version);
+
+  // Masking of identifying values, on unless the installation switches it off.
+  bool getNeedFuzzy();
+  void MakeFuzzyMacAddress(std::string& mac);
+  void MakeFuzzyDeviceName(std::string& name, bool full);
+  void MakeFuzzyVerdanInfo(StructNMInfo& info);
+
+  std::string itoa(int n);
+  std::string number2Hex(int n);
+
+  // Gathers the facts and writes the server file and `clientCount` client
+  // files of one domain into `dir` (the file name is not used).
+  void ExportSingleDomainVerdanInfo(const std::string& domainType, const std::string& fileName, const std::string& dir,
+                                    int clientCount);
+  bool exportSingleServer(StructNMInfo& info, const std::string& deviceName, const std::string& dir);
+  bool exportSingleClient(StructNMInfo& info, const std::string& deviceName, const std::string& dir, int n);
+  bool exportToXml(const StructNMInfo& info, const std::string& path, int kind);
+  bool savetoUTF8File(const std::string& path, const std::stringstream& document);
+};
+
+// Runs a shell command and collects its whole standard output; false when the
+// command cannot be started or prints nothing.
+bool GetExecCmdResult(const std::string& command, std::string& output);
+// Whether the service monitor reports the application as deployed.
+bool IsDeployService(const std::string& appName);
+// Normalises one line of command output and keeps its column (1-based).
+void getColumnText(std::string& text, unsigned column);
+// The document text of a data packet (without the byte-order mark).
+std::string BuildDataPacket(const StructNMInfo& info);
+// The text with &, <, >, " and ' written as entity references.
+std::string XmlEscape(const std::string& text);
+
+// Where exports may be written: the folder of the setting "EXPORT_ROOT_PATH"
+// of "common/concordmgr/conf/verdan_init.cfg" (default "var/export"; relative
+// paths are under the installation root).
+std::string SkellitExportRoot();
+// Resolves a requested folder inside the export root: a relative folder is
+// taken below the root, an absolute one must lie inside it; symbolic links are
+// followed. False (with a reason) when the folder does not exist or leads out.
+bool ResolveExportDir(const std::string& requested, std::string& resolved, std::string& why);
+// Makes the view DV_VERSION on the configured back end; false (logged) when
+// it cannot be made.
+bool EnsureVersionView();
+// The number of client files written for each domain: the setting
+// "CLIENT_COUNT" of the same file, at least 1 (default 1).
+int SkellitClientCount();
