@@ -4,6 +4,7 @@
 // group-field lists the statistics paste into their selects.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,8 @@ class CStatisticCondition {
 // character, the database's own wildcards literal. On kinds 3 and 4 the
 // pattern is written with backslash escapes and needs " escape '\'" behind it.
 std::string EscapeLikeText(int dbKind, const std::string& text);
+
+// Sees every progress percentage the statistics report (tests, monitors).
+void SetStatisticProgressObserver(std::function<void(int)> observer);
 
 }  // namespace VUDO_invda
