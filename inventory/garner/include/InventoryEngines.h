@@ -48,6 +48,8 @@ class CInventoryNEDBEngine : public CInventoryDbEngine {
   // Markers of every user on the NE; its shelves' serial numbers.
   virtual uint64_t EraseUsermark(int32_t devId);
   virtual uint64_t EraseNeSeriNo(int32_t devId);
+  // Texts not given (null) stay as they are; a marker is also stored for the user.
+  virtual uint64_t UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo);
 
  private:
   CInventoryNotifier m_notifier;
@@ -66,6 +68,8 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
   uint64_t GetOneRegViews(std::list<RegViewInfo>& out, int32_t neId);
   // Scope "ne" (exactly): every shelf marker of the NE; else the one shelf's.
   virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope);
+  virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker, const std::string* memo,
+                                  const std::string* alias);
 
  private:
   CInventoryNotifier m_notifier;
@@ -88,13 +92,21 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
 // resource's markers.
 VUDO_INVDA_PLAIN_ENGINE(CInventoryBoardDBEngine,
                         virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
-                                                       const std::string& scope);)
+                                                       const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        const std::string* marker, const std::string* memo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventorySubBoardDBEngine,
                         virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
-                                                       int32_t subSlotId, const std::string& scope);)
+                                                       int32_t subSlotId, const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        int32_t subSlotId, const std::string* marker,
+                                                        const std::string* memo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventoryPortDBEngine,
                         virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
-                                                       int32_t subSlotId, int32_t portId, const std::string& scope);)
+                                                       int32_t subSlotId, int32_t portId, const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        int32_t subSlotId, int32_t portId, const std::string* marker,
+                                                        const std::string* memo, int32_t portDomainNo);)
 VUDO_INVDA_PLAIN_ENGINE(CInventoryNEEUQDBEngine, )
 
 #undef VUDO_INVDA_PLAIN_ENGINE

@@ -2,7 +2,10 @@
 // statements live only in the catalogue, so they run by id in both modes.
 #include "GarnerInternal.h"
 #include "InventoryEngines.h"
+#include <vector>
+
 #include "PlinthDb.h"
+#include "TESqlManager.h"
 
 namespace VUDO_invda {
 
@@ -21,7 +24,76 @@ dao::CParamSet Keys(std::initializer_list<std::pair<const char*, int32_t>> keys)
   return p;
 }
 
+using KeyList = std::vector<std::pair<const char*, int32_t>>;
+
+// Updates the texts given in the user's temporary table, then stores a given
+// marker for the user through the engine's procedure.
+uint64_t UpdateMark(CInventoryDbEngine* e, const std::string& stmtBase, const KeyList& keys, const std::string* marker,
+                    const std::string* memo, const std::string* alias, const char* proc, int procLevel) {
+  const int branch = (marker ? 1 : 0) + (memo ? 2 : 0) + (alias ? 4 : 0);
+  dao::CParamSet p;
+  for (const auto& k : keys) p.Set(k.first, detail::Num(k.second));
+  p.Set("in_GetTempTableName", detail::Txt(e->GetTempTableName()));
+  if (marker) p.Set("pstrUserMark", detail::Txt(*marker));
+  if (memo) p.Set("pstrMemo", detail::Txt(*memo));
+  if (alias) p.Set("pstrAlias", detail::Txt(*alias));
+  uint64_t rc = detail::Run(e->GetDBConn(), stmtBase + std::to_string(branch), p, "", nullptr, true);
+  if (rc != 0) {
+    detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
+    return rc;
+  }
+  if (marker == nullptr) return 0;
+  dao::CParamSet pp;
+  pp.Set("iUserID", detail::Num(static_cast<int32_t>(e->GetUserID())));
+  for (const auto& k : keys) pp.Set(k.first, detail::Num(k.second));
+  pp.Set("pstrUserMark", detail::Txt(*marker));
+  Plinth::TESqlManager mgr(e->GetDBConn());
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecStoredProc(*mgr.Session(), proc, pp);
+  int64_t code = Plinth::GetDBErrCode(st, "Execute update usermarker");
+  if (code == 0 && !st.IsOK()) code = static_cast<int64_t>(INVDA_ERR_GENERAL);
+  if (code != 0) detail::ImplError(procLevel, "Update usermarker", code, __LINE__);
+  return static_cast<uint64_t>(code);
+}
+
 }  // namespace
+
+uint64_t CInventoryNEDBEngine::UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo) {
+  return UpdateMark(this, "VUDO_invda::CInventoryNEDBEngineDAO::UpdateUsermark_2__WrapSql__branch_", {{"iDevID", devId}},
+                    marker, memo, nullptr, "p_UpdateNEUserMarker", 1);
+}
+
+uint64_t CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker,
+                                                 const std::string* memo, const std::string* alias) {
+  return UpdateMark(this, "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateUsermark_4__WrapSql__branch_",
+                    {{"iDevID", devId}, {"iShelfID", shelfId}}, marker, memo, alias, "p_UpdateShelfUserMarker", 3);
+}
+
+uint64_t CInventoryBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                 const std::string* marker, const std::string* memo) {
+  return UpdateMark(this, "VUDO_invda::CInventoryBoardDBEngineDAO::UpdateUsermark__WrapSql__branch_",
+                    {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}}, marker, memo, nullptr,
+                    "p_UpdateBoardUserMarker", 1);
+}
+
+uint64_t CInventorySubBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+                                                    const std::string* marker, const std::string* memo) {
+  return UpdateMark(this, "VUDO_invda::CInventorySubBoardDBEngineDAO::UpdateUsermark_5__WrapSql__branch_",
+                    {{"iDevID", devId}, {"iShelfID", shelfId}, {"iSlotID", slotId}, {"iSubSlotID", subSlotId}}, marker,
+                    memo, nullptr, "p_UpdateSubBoardUserMarker", 3);
+}
+
+uint64_t CInventoryPortDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId, int32_t subSlotId,
+                                                int32_t portId, const std::string* marker, const std::string* memo,
+                                                int32_t portDomainNo) {
+  return UpdateMark(this, "VUDO_invda::CInventoryPortDBEngineDAO::UpdateUsermark_3__WrapSql__branch_",
+                    {{"iDevID", devId},
+                     {"iShelfID", shelfId},
+                     {"iSlotID", slotId},
+                     {"iSubSlotID", subSlotId},
+                     {"iPortID", portId},
+                     {"iPortDomainNo", portDomainNo}},
+                    marker, memo, nullptr, "p_UpdateInvPortUserMarker", 1);
+}
 
 uint64_t CInventoryRackDBEngine::DelNEInRack(int32_t devId) {
   return RunDelete(this, "VUDO_invda::CInventoryRackDBEngineDAO::DelNEInRack__WrapSql", Keys({{"iDevID", devId}}),
