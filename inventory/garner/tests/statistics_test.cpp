@@ -98,6 +98,35 @@ TEST_P(GarnerStats, PortRatesOfOtherProductLinesLeaveADashMark) {
   EXPECT_NE(0u, e.GetPortRateList(3, levels));
 }
 
+TEST_P(GarnerStats, SiteCountsSumTheGroupedSelectsOfEveryView) {
+  Exec("create table InventoryDB..site_a (iSiteId int, strCity varchar(16));"
+       "insert into InventoryDB..site_a values (1, 'x'); insert into InventoryDB..site_a values (2, 'x');"
+       "insert into InventoryDB..site_a values (3, 'y');"
+       "create table InventoryDB..site_b (iSiteId int, strCity varchar(16));"
+       "insert into InventoryDB..site_b values (4, 'x');"
+       "insert into InventoryDB..tbl_RegInventoryView values (1, 2010, 1, 'InventoryDB', 'site_a', 0, 1, 0);"
+       "insert into InventoryDB..tbl_RegInventoryView values (1, 2010, 1, 'InventoryDB', 'site_b', 0, 1, 0)");
+  std::vector<std::string> texts;
+  SetSqlObserver([&](const std::string&, const std::string& t) { texts.push_back(t); });
+  asninv_slidewindow::AsnDmfCommonFilterConditionList l;
+  CInventorySiteDBEngine site(1, *m_session, INV::SlideViewID());
+  dao::CExecResult rows;
+  uint64_t rc = site.StatisticData(1, CStatisticCondition(l, std::vector<std::string>{"strCity"}), rows);
+  SetSqlObserver(nullptr);
+  ASSERT_EQ(0u, rc) << ::testing::PrintToString(texts);
+  std::map<std::string, long> got;
+  while (rows.FetchNextRow()) got[rows.GetValue(0).AsText()] = rows.GetValue(1).AsInt64();
+  EXPECT_EQ((std::map<std::string, long>{{"x", 3}, {"y", 1}}), got);
+  dao::CExecResult two;
+  ASSERT_EQ(0u, site.StatisticData(1, CStatisticCondition(l, std::vector<std::string>{"strCity", "iSiteId"}), two));
+  long n = 0;
+  while (two.FetchNextRow()) ++n;
+  EXPECT_EQ(4, n) << "two group fields";
+  bool unionAll = false;
+  for (const auto& t : texts) unionAll = unionAll || t.find(" union all ") != std::string::npos;
+  EXPECT_TRUE(unionAll);
+}
+
 TEST_P(GarnerStats, PortMarkersUpdateTheTableAndAreStoredForTheUser) {
   PortView("InventoryDB", "view_inv_port", 1, 2, 1);
   asninv_slidewindow::AsnDmfCommonFilterConditionList none;

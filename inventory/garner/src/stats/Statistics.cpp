@@ -104,12 +104,15 @@ uint64_t CInventoryDbEngineImpl::StatisticRows(int32_t resourceType, const CStat
         p.Set("dbname", detail::Txt(v.m_dbName));
         p.Set("strGroup", detail::Txt(g));
         p.Set("vname", detail::Txt(v.m_viewName));
+        p.Set("qualifiedView", detail::Txt(CombineDbNameObject(kind, v.m_dbName, v.m_viewName)));
+        p.Set("rackTable", detail::Txt(CombineDbNameObject(kind, "InventoryDB", "tbl_inventory_rack")));
         Plinth::TESqlManager mgr(m_pSession);
         std::string joined;
         dao::CExecStatus st = impl_dao::CSqlSession_Impl::JoinAnySql(
             *mgr.Session(),
             std::string("VUDO_invda::GlobalDAO::SelectView__JoinSql__branch_") + (rack ? "1" : "0"), p, joined);
         if (!st.IsOK()) {
+          detail::Dbg(1, "SelectView cannot be joined: %s", st.GetErrMsg().c_str());
           detail::ImplError(1, "Get statistic data from database", st.GetErrCode(), __LINE__);
           return st.GetErrCode() != 0 ? static_cast<uint64_t>(st.GetErrCode()) : INVDA_ERR_GENERAL;
         }
