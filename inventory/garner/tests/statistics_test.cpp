@@ -8,6 +8,7 @@
 #include "GarnerTestEnv.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
+#include "InventoryVersionInfoDBEngine.h"
 #include "StatisticCondition.h"
 #include "asninv_slidewindow.h"
 
@@ -125,6 +126,26 @@ TEST_P(GarnerStats, SiteCountsSumTheGroupedSelectsOfEveryView) {
   bool unionAll = false;
   for (const auto& t : texts) unionAll = unionAll || t.find(" union all ") != std::string::npos;
   EXPECT_TRUE(unionAll);
+}
+
+TEST_P(GarnerStats, StatisticCountsOnlyTheDevicesOfTheIdTable) {
+  PortView("InventoryDB", "view_inv_port", 3, 2, 1);
+  asninv_slidewindow::AsnDmfCommonFilterConditionList none;
+  CInventoryPortDBEngine e(1, *m_session, INV::SlideViewID(INV::ClientHandle(7, 0, 0), 1));
+  ASSERT_EQ(0u, e.AggregationData(none));
+  CInventoryVersionInfoDBEngine ids(1, *m_session);
+  std::string table;
+  ASSERT_EQ(0u, ids.CreateTempTable({2, 3}, table));
+  CStatisticCondition cond(none, std::vector<std::string>{"iPortType"});
+  dao::CExecResult rows;
+  e.Statistic(cond, table, &rows);
+  ASSERT_TRUE(rows.FetchNextRow());
+  EXPECT_EQ(4, rows.GetValue(1).AsInt64());
+  dao::CExecResult refused;
+  e.Statistic(cond, table + " b, InventoryDB..tbl_RegInventoryView", &refused);
+  EXPECT_FALSE(refused.FetchNextRow());
+  ids.DelTempTable(table);
+  e.DropTempTable();
 }
 
 TEST_P(GarnerStats, PortMarkersUpdateTheTableAndAreStoredForTheUser) {

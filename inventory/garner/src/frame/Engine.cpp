@@ -86,8 +86,17 @@ void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, const std::s
   if (m_pImpl == nullptr) return;
   const std::string g = cond.GenerateGroupFieldStr();
   const std::string t = m_pImpl->GetTempTableName();
-  if (g.empty() || !IsSafeColumnName(g.substr(0, g.find(','))) || idTable.empty()) {
+  if (g.empty()) {
     detail::ImplAssert("Check condition field", "!condition.m_groupfield.empty()", __LINE__);
+    return;
+  }
+  // The ID table's name is pasted into the text: a plain, possibly qualified name only.
+  bool plain = !idTable.empty();
+  for (char ch : idTable)
+    plain = plain && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                      ch == '.');
+  if (!plain) {
+    detail::ImplError(1, "Fail to exec sql", static_cast<int64_t>(INVDA_ERR_BAD_CONDITION), __LINE__);
     return;
   }
   const std::string text = "select " + g + ", count(*) as recordcount from " + t + " a, " + idTable +
