@@ -125,6 +125,8 @@ class CInventoryDbEngine {
   virtual uint64_t GetData(dao::CExecResult& result, const std::string& fields, const std::string& condition,
                            const std::string& mngDevTable);
   virtual uint64_t StatisticData(int32_t resourceType, const CStatisticCondition& cond);
+  // The same, handing the grouped rows back.
+  uint64_t StatisticData(int32_t resourceType, const CStatisticCondition& cond, dao::CExecResult& rows);
   virtual int GetAvailableStatisField(std::vector<std::string>& out);
   virtual int GetDefaultStatisGroup(std::vector<std::vector<std::string>>& out);
   virtual uint64_t SetUserMarkerDisplayName(const std::string& field, const std::string& display);
@@ -132,7 +134,10 @@ class CInventoryDbEngine {
   virtual int CreateTmpTable(std::string tableName) const = 0;
   virtual int CreateTmpTable() const { return 0; }
   virtual uint64_t AggregationData(const asninv_slidewindow::AsnDmfCommonFilterConditionList& filters);
-  virtual uint64_t Statistic(const CStatisticCondition& cond, std::string text);
+  // Counts per group of the rows whose device is in `idTable` (column ID1);
+  // failures are traced only. The rows go to `rows` when given.
+  virtual uint64_t Statistic(const CStatisticCondition& cond, std::string idTable);
+  void Statistic(const CStatisticCondition& cond, const std::string& idTable, dao::CExecResult* rows);
   virtual uint64_t _StatisticPortData(int32_t kind, std::map<int32_t, int32_t>& out, const CStatisticCondition& cond);
   virtual uint64_t GetPortRateList(int32_t kind, std::list<std::string>& out);
   virtual dao::CSqlSession* GetDBConn() const;

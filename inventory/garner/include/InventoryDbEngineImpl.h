@@ -26,6 +26,8 @@ class CInventoryDbEngineImpl : public CInventoryDbEngine {
   uint64_t GetData(dao::CExecResult& result, const std::string& fields, const std::string& condition,
                    const std::string& mngDevTable) override;
   uint64_t StatisticData(int32_t resourceType, const CStatisticCondition& cond) override;
+  // StatisticData with the grouped rows in `rows` when given.
+  uint64_t StatisticRows(int32_t resourceType, const CStatisticCondition& cond, dao::CExecResult* rows);
   uint64_t SetUserMarkerDisplayName(const std::string& field, const std::string& display) override;
   uint64_t GetUserMarkerDisplayName(std::list<CustomFieldPair>& out) override;
   int CreateTmpTable(std::string) const override { return 0; }

@@ -32,6 +32,10 @@ class CInventoryRackDBEngine : public CInventoryDbEngine {
   using CInventoryDbEngine::GetData;
   using CInventoryDbEngine::WriteTempTable;
   virtual int WriteTempTable(const CQueryCondition& cond, const std::vector<std::string>& fields);
+  // Shelf placements of an NE, of one shelf, and the site relations of an NM.
+  virtual uint64_t DelNEInRack(int32_t devId);
+  virtual uint64_t DelShlefInRack(int32_t devId, int32_t shelfId);
+  virtual uint64_t DelNM(int32_t nmId);
 };
 
 class CInventoryNEDBEngine : public CInventoryDbEngine {
@@ -41,6 +45,11 @@ class CInventoryNEDBEngine : public CInventoryDbEngine {
   VUDO_INVDA_ENGINE_VOCABULARY
   int CreateTmpTable() const override;
   int GetAvailableStatisField(std::vector<std::string>& out) override;
+  // Markers of every user on the NE; its shelves' serial numbers.
+  virtual uint64_t EraseUsermark(int32_t devId);
+  virtual uint64_t EraseNeSeriNo(int32_t devId);
+  // Texts not given (null) stay as they are; a marker is also stored for the user.
+  virtual uint64_t UpdateUsermark(int32_t devId, const std::string* marker, const std::string* memo);
 
  private:
   CInventoryNotifier m_notifier;
@@ -57,27 +66,48 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
   uint64_t GetRegViews(std::list<RegViewInfo>& out);
   // The shelf views of the NE manager that owns the NE.
   uint64_t GetOneRegViews(std::list<RegViewInfo>& out, int32_t neId);
+  // Scope "ne" (exactly): every shelf marker of the NE; else the one shelf's.
+  virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope);
+  virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker, const std::string* memo,
+                                  const std::string* alias);
 
  private:
   CInventoryNotifier m_notifier;
 };
 
-#define VUDO_INVDA_PLAIN_ENGINE(cls)                                               \
+#define VUDO_INVDA_PLAIN_ENGINE(cls, extra)                                             \
   class cls : public CInventoryDbEngine {                                          \
    public:                                                                         \
     cls(uint64_t userId, dao::CSqlSession& session, const INV::SlideViewID& view); \
     ~cls() override;                                                               \
     VUDO_INVDA_ENGINE_VOCABULARY                                                   \
     using CInventoryDbEngine::CreateTmpTable;                                      \
+    extra                                                                          \
                                                                                    \
    private:                                                                        \
     CInventoryNotifier m_notifier;                                                 \
   };
 
-VUDO_INVDA_PLAIN_ENGINE(CInventoryBoardDBEngine)
-VUDO_INVDA_PLAIN_ENGINE(CInventorySubBoardDBEngine)
-VUDO_INVDA_PLAIN_ENGINE(CInventoryPortDBEngine)
-VUDO_INVDA_PLAIN_ENGINE(CInventoryNEEUQDBEngine)
+// Scope "ne" (exactly): every marker of the kind on the NE; else the one
+// resource's markers.
+VUDO_INVDA_PLAIN_ENGINE(CInventoryBoardDBEngine,
+                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                       const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        const std::string* marker, const std::string* memo);)
+VUDO_INVDA_PLAIN_ENGINE(CInventorySubBoardDBEngine,
+                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                       int32_t subSlotId, const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        int32_t subSlotId, const std::string* marker,
+                                                        const std::string* memo);)
+VUDO_INVDA_PLAIN_ENGINE(CInventoryPortDBEngine,
+                        virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                       int32_t subSlotId, int32_t portId, const std::string& scope);
+                        virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
+                                                        int32_t subSlotId, int32_t portId, const std::string* marker,
+                                                        const std::string* memo, int32_t portDomainNo);)
+VUDO_INVDA_PLAIN_ENGINE(CInventoryNEEUQDBEngine, )
 
 #undef VUDO_INVDA_PLAIN_ENGINE
 

@@ -6,6 +6,7 @@
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
 #include "PlinthDb.h"
+#include "StatisticCondition.h"
 #include "TESqlManager.h"
 #include "asninv_slidewindow.h"
 
@@ -73,9 +74,42 @@ uint64_t CInventoryDbEngine::_StatisticPortData(int32_t k, std::map<int32_t, int
 uint64_t CInventoryDbEngine::GetPortRateList(int32_t k, std::list<std::string>& out) {
   FORWARD(GetPortRateList(k, out));
 }
-uint64_t CInventoryDbEngine::Statistic(const CStatisticCondition&, std::string) {
-  detail::Dbg(1, "Statistic: engine statistics are not part of this module build");
-  return INVDA_ERR_GENERAL;
+uint64_t CInventoryDbEngine::StatisticData(int32_t t, const CStatisticCondition& c, dao::CExecResult& rows) {
+  FORWARD(StatisticRows(t, c, &rows));
+}
+uint64_t CInventoryDbEngine::Statistic(const CStatisticCondition& cond, std::string idTable) {
+  Statistic(cond, idTable, nullptr);
+  return 0;
+}
+void CInventoryDbEngine::Statistic(const CStatisticCondition& cond, const std::string& idTable,
+                                   dao::CExecResult* rows) {
+  if (m_pImpl == nullptr) return;
+  const std::string g = cond.GenerateGroupFieldStr();
+  const std::string t = m_pImpl->GetTempTableName();
+  if (g.empty()) {
+    detail::ImplAssert("Check condition field", "!condition.m_groupfield.empty()", __LINE__);
+    return;
+  }
+  // The ID table's name is pasted into the text: a plain, possibly qualified name only.
+  bool plain = !idTable.empty();
+  for (char ch : idTable)
+    plain = plain && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                      ch == '.');
+  if (!plain) {
+    detail::ImplError(1, "Fail to exec sql", static_cast<int64_t>(INVDA_ERR_BAD_CONDITION), __LINE__);
+    return;
+  }
+  const std::string text = "select " + g + ", count(*) as recordcount from " + t + " a, " + idTable +
+                           " b where a.iDevId = b.ID1" + " group by " + g;
+  detail::Dbg(1, "Statistic SQL:%s", text.c_str());
+  dao::CParamSet p;
+  p.Set("in_m_pImpl_GetTempTableName", detail::Txt(t));
+  p.Set("strGroup", detail::Txt(g));
+  p.Set("strTableName", detail::Txt(idTable));
+  dao::CExecResult own;
+  uint64_t rc = detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineDAO::Statistic__JoinSql", p, text,
+                            rows != nullptr ? rows : &own);
+  if (rc != 0) detail::ImplError(1, "Fail to exec sql", static_cast<int64_t>(rc), __LINE__);
 }
 dao::CSqlSession* CInventoryDbEngine::GetDBConn() const { return m_pImpl != nullptr ? m_pImpl->GetDBConn() : nullptr; }
 uint64_t CInventoryDbEngine::GetUserID() const { return m_pImpl != nullptr ? m_pImpl->GetUserID() : 0; }
@@ -174,18 +208,6 @@ void CInventoryDbEngineImpl::AddObserver(const CInventoryObserver& o) {
   m_pNotifier->AddObserver(o);
 }
 
-uint64_t CInventoryDbEngineImpl::StatisticData(int32_t, const CStatisticCondition&) {
-  detail::Dbg(1, "StatisticData: engine statistics are not part of this module build");
-  return INVDA_ERR_GENERAL;
-}
-uint64_t CInventoryDbEngineImpl::_StatisticPortData(int32_t, std::map<int32_t, int32_t>&, const CStatisticCondition&) {
-  detail::Dbg(1, "_StatisticPortData: engine statistics are not part of this module build");
-  return INVDA_ERR_GENERAL;
-}
-uint64_t CInventoryDbEngineImpl::GetPortRateList(int32_t, std::list<std::string>&) {
-  detail::Dbg(1, "GetPortRateList: engine statistics are not part of this module build");
-  return INVDA_ERR_GENERAL;
-}
 
 uint64_t CInventoryDbEngineImpl::SetUserMarkerDisplayName(const std::string& field, const std::string& display) {
   dao::CParamSet p;

@@ -4,9 +4,11 @@
 #include <list>
 #include <string>
 
+#include "GarnerEvents.h"
 #include "GarnerInternal.h"
 #include "InventoryDbEngineImpl.h"
 #include "ModuleMgr.h"
+#include "TEEventMgr.h"
 #include "TESqlManager.h"
 
 namespace VUDO_invda {
@@ -46,12 +48,46 @@ class garner : public ModuleObject {
   int GetModuleID() override { return 2760; }
   int Init() override {
     GetInvDADebugInterface();
+    Stop();  // a second start replaces the handler of the first
+    m_pHandler = new CDAEventHandler();
+    if (TEEventMgr* mgr = TEEventMgr::Instance()) {
+      struct Entry {
+        unsigned long id;
+        CDAEventHandler::MemberHandler handler;
+      };
+      // The shelf report has no event of its own: its handler stays unmapped.
+      const Entry entries[] = {{INVDA_EVT_NM_DELETED, &CDAEventHandler::OnNMDeleted},
+                               {INVDA_EVT_NE_DELETED, &CDAEventHandler::OnNEDeleted},
+                               {INVDA_EVT_CP_DELETED, &CDAEventHandler::OnCPDeleted},
+                               {INVDA_EVT_PORT_DELETED, &CDAEventHandler::OnPortDeleted}};
+      for (const Entry& e : entries) {
+        int rc = mgr->SubscibeEvent(m_pHandler, e.id, 1, 0);
+        if (rc != 0) detail::Dbg(1, "garner: subscription to event 0x%lx failed: %d", e.id, rc);
+        m_pHandler->Map(e.id, e.handler);
+      }
+    }
     uint64_t rc = EnsureGarnerTables();
     if (rc != 0) detail::ImplError(1, "Create the tables of the inventory engines", static_cast<int64_t>(rc), __LINE__);
     // The clean-up cannot fail the start.
     DropExistAllTempTable();
+    m_iState = 1;
     return 0;
   }
+  // Finalisation: the handler leaves every subscription and goes.
+  void Stop() override {
+    if (m_pHandler != nullptr) {
+      if (TEEventMgr* mgr = TEEventMgr::Instance()) mgr->UnSubscibeEvent(m_pHandler, 0);
+      delete m_pHandler;
+      m_pHandler = nullptr;
+    }
+    m_iState = 3;
+  }
+  int State() const { return m_iState; }
+  CDAEventHandler* Handler() const { return m_pHandler; }
+
+ private:
+  int m_iState = 0;
+  CDAEventHandler* m_pHandler = nullptr;
 };
 
 namespace {

@@ -1,0 +1,233 @@
+// A port engine's statistics over one registered view of 100,000 rows (the
+// administrator): StatisticData by port type (temporary table written, then
+// grouped) and _StatisticPortData (grouped select of the view), next to the
+// raw grouped select of the view through sqlite3 and libpq in the same run.
+//
+//   build/bench/garner_statistics                  SQLite only
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/garner_statistics
+//
+// Source rows counted per second are printed, with the engine / raw ratios.
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "GarnerSql.h"
+#include "InventoryEngines.h"
+#include "StatisticCondition.h"
+#include "asninv_slidewindow.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoHostLog.h"
+
+namespace {
+
+constexpr int kRowsPerView = 100000;
+constexpr int kViews = 1;
+std::map<std::string, double> g_rates;
+std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
+
+// The data: one source table, three views of a third of the devices each.
+std::string SetupSql(bool pg) {
+  std::string s = "create table tbl_BenchPort (iDevId int, iPortNo int);";
+  if (pg)
+    s += "insert into tbl_BenchPort select g / 100, g % 100 from generate_series(0, " +
+         std::to_string(kRowsPerView * kViews - 1) + ") g;";
+  else
+    s += "with recursive n(g) as (select 0 union all select g + 1 from n where g < " +
+         std::to_string(kRowsPerView * kViews - 1) + ") insert into tbl_BenchPort select g / 100, g % 100 from n;";
+  s += "create table if not exists tbl_RegInventoryView (ResourceType int not null, NeMgrSvrProcType int not null, "
+       "NeMgrSvrProcHandle int not null, DbName varchar(64) not null, ViewName varchar(128) not null, viewUpdatable "
+       "int not null default 0, iSupportQuery int not null default 0, iSupportAliasSet int not null default 0);";
+  for (int v = 0; v < kViews; ++v) {
+    std::string name = "view_bench_" + std::to_string(v);
+    s += "create view " + name +
+         " as select iDevId, 1 as iDevType, 1 as iShelfNo, 1 as iSlotNo, 0 as iSubSlotNo, iPortNo, iPortNo % 7 as iPortType, "
+         "'ne' as strDevName, 'port' as strPortName, 1 as iPortAdminStatus, '10G' as strPortRate, 'alias' as "
+         "strAlias, 'memo' as strMemo, 'L1' as strPortLevel, 0 as iPortDomainNo from tbl_BenchPort where iDevId >= " +
+         std::to_string(v * kRowsPerView / 100) + " and iDevId < " + std::to_string((v + 1) * kRowsPerView / 100) + ";";
+    s += "insert into tbl_RegInventoryView values (7, 2010, 1, 'InventoryDB', '" + name + "', 1, 1, 0);";
+  }
+  return s;
+}
+
+const char* const kRawGroup = "select iPortType, count(iPortType) counter from view_bench_0 group by iPortType";
+
+bool Setup() {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_garner_stat.XXXXXX";
+  if (mkdtemp(&base[0]) == nullptr) return false;
+  g_dir = base;
+  g_sqliteConf = g_dir + "/sqlite.json";
+  tolva_test::WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "InventoryDB",
+     "databases": { "*": [ { "type": "sqlite" } ] } })");
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_sqliteConf) != 0) return false;
+  {
+    dao::CSqlSession s("InventoryDB");  // makes the database file
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, "create table if not exists tbl_BenchProbe (x int)",
+                           dao::no_param, r);
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open((g_dir + "/db/inventorydb.db").c_str(), &db) != SQLITE_OK) return false;
+  char* err = nullptr;
+  if (sqlite3_exec(db, SetupSql(false).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    fprintf(stderr, "sqlite setup: %s\n", err);
+    return false;
+  }
+  sqlite3_close(db);
+  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
+    g_pgConnInfo = ci;
+    g_pgDatabase = "bench_garner_stat_" + std::to_string(getpid());
+    PGconn* c = PQconnectdb(ci);
+    if (PQstatus(c) != CONNECTION_OK) return false;
+    PQclear(PQexec(c, ("create database " + g_pgDatabase).c_str()));
+    PQfinish(c);
+    auto kv = tolva_test::ParseConnInfo(ci);
+    g_pgConf = g_dir + "/pg.json";
+    tolva_test::WriteFile(g_pgConf, R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql",
+      "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
+                                        (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
+                                        (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
+                                        g_pgDatabase + R"(" } ] } })");
+    PGconn* d = PQconnectdb((std::string(ci) + " dbname=" + g_pgDatabase).c_str());
+    std::string setup = "create schema if not exists inventorydb; set search_path to inventorydb;" + SetupSql(true);
+    PGresult* r = PQexec(d, setup.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) fprintf(stderr, "pg setup: %s\n", PQerrorMessage(d));
+    PQclear(r);
+    PQfinish(d);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void Engine(benchmark::State& state, const std::string& conf, const char* label, bool portData) {
+  if (conf.empty()) {
+    state.SkipWithError("no PostgreSQL (TOLVA_TEST_PG_CONNINFO)");
+    return;
+  }
+  ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+  dao::CSqlSession session("InventoryDB");
+  VUDO_invda::CInventoryPortDBEngine e(1, session, INV::SlideViewID(INV::ClientHandle(1, 0, 0), 1));
+  asninv_slidewindow::AsnDmfCommonFilterConditionList none;
+  VUDO_invda::CStatisticCondition cond(none, std::vector<std::string>{"iPortType"});
+  int64_t rows = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    int64_t counted = 0;
+    if (portData) {
+      std::map<int32_t, int32_t> counts;
+      if (e._StatisticPortData(7, counts, cond) != 0) {
+        state.SkipWithError("_StatisticPortData failed");
+        return;
+      }
+      for (const auto& c : counts) counted += c.second;
+    } else {
+      dao::CExecResult r;
+      if (e.StatisticData(7, cond, r) != 0) {
+        state.SkipWithError("StatisticData failed");
+        return;
+      }
+      while (r.FetchNextRow()) counted += r.GetValue(1).AsInt64();
+    }
+    if (counted != kRowsPerView) {
+      state.SkipWithError("wrong count");
+      return;
+    }
+    rows += counted;
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  g_rates[label] = rows / secs;
+  state.SetItemsProcessed(rows);
+  e.DropTempTable();
+}
+
+void BM_StatisticDataSqlite(benchmark::State& state) { Engine(state, g_sqliteConf, "StatisticData sqlite", false); }
+void BM_StatisticDataPostgres(benchmark::State& state) {
+  Engine(state, g_pgConf, "StatisticData postgresql", false);
+}
+void BM_PortDataSqlite(benchmark::State& state) { Engine(state, g_sqliteConf, "_StatisticPortData sqlite", true); }
+void BM_PortDataPostgres(benchmark::State& state) {
+  Engine(state, g_pgConf, "_StatisticPortData postgresql", true);
+}
+
+void BM_RawSqlite(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open((g_dir + "/db/inventorydb.db").c_str(), &db);
+  sqlite3_busy_timeout(db, 30000);
+  int64_t rows = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kRawGroup, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) rows += sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  g_rates["raw sqlite"] = rows / secs;
+  state.SetItemsProcessed(rows);
+  sqlite3_close(db);
+}
+
+void BM_RawPostgres(benchmark::State& state) {
+  if (g_pgConf.empty()) {
+    state.SkipWithError("no PostgreSQL (TOLVA_TEST_PG_CONNINFO)");
+    return;
+  }
+  PGconn* c = PQconnectdb((g_pgConnInfo + " dbname=" + g_pgDatabase).c_str());
+  PQclear(PQexec(c, "set search_path to inventorydb"));
+  int64_t rows = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    PGresult* r = PQexec(c, kRawGroup);
+    for (int i = 0; i < PQntuples(r); ++i) rows += std::atoll(PQgetvalue(r, i, 1));
+    PQclear(r);
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  g_rates["raw postgresql"] = rows / secs;
+  state.SetItemsProcessed(rows);
+  PQfinish(c);
+}
+
+BENCHMARK(BM_StatisticDataSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PortDataSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatisticDataPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PortDataPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
+  if (!Setup()) {
+    fprintf(stderr, "setup failed\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  for (const char* op : {"StatisticData", "_StatisticPortData"})
+    for (const char* b : {"sqlite", "postgresql"}) {
+      auto e = g_rates.find(std::string(op) + " " + b), r = g_rates.find(std::string("raw ") + b);
+      if (e != g_rates.end() && r != g_rates.end())
+        printf("%s %s: engine %.0f rows/s, raw %.0f rows/s, engine/raw %.2f\n", op, b, e->second, r->second,
+               e->second / r->second);
+    }
+  if (!g_pgDatabase.empty()) {
+    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
+    PQclear(PQexec(c, ("drop database if exists " + g_pgDatabase + " with (force)").c_str()));
+    PQfinish(c);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+  return 0;
+}

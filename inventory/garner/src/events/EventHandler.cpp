@@ -1,0 +1,179 @@
+// Deletion reports: each builds its own session and engines, cleans up what
+// the inventory kept of the deleted resources and never fails the sender.
+#include <memory>
+#include <mutex>
+
+#include "GarnerEvents.h"
+#include "GarnerInternal.h"
+#include "InventoryEngines.h"
+#include "ReliableEventParam.h"
+#include "VUDOTrace.h"
+#include "qinventorycp.h"
+#include "qinventoryne.h"
+#include "qinventorynm.h"
+#include "qinventoryport.h"
+#include "qinventoryshelf.h"
+
+namespace VUDO_invda {
+
+namespace {
+
+constexpr uint64_t kEventUser = 10;
+
+void EventError(int level, const char* text, int code, int line) {
+  detail::Dbg(level, "IMPLEMENT ERROR: '%s', errCode(%d)->new error code(%d) at line: %d, in file: %s.\n", text, code,
+              0, line, "garner_unity");
+}
+
+// Decodes the report; false (with the debug line) when it does not decode.
+template <class Rpt>
+bool Decode(TEEventParam* param, Rpt& rpt, int line) {
+  auto* p = dynamic_cast<VUDO_util::ReliableEventParam*>(param);
+  int rc = p != nullptr ? p->GetAsnEvent(rpt) : -1;
+  if (rc != 0) {
+    EventError(1, "Get asn req fail", rc, line);
+    return false;
+  }
+  VUDO_util::AsnTrace(&rpt, VUDO_util::GetDefaultDebugInterface(), 3);
+  return true;
+}
+
+void Check(uint64_t rc, const char* text, int line) {
+  if (rc != 0) EventError(2, text, static_cast<int>(rc), line);
+}
+
+int32_t Opt(const refl::MayNullPointer<AsnTinyInt>& v) { return v ? v.get()->Value() : 0; }
+
+}  // namespace
+
+int CDAEventHandler::ReceiveEvent(unsigned long eventId, unsigned long subId, TEEventParam* param) {
+  auto it = m_handlers.find(eventId);
+  if (it == m_handlers.end()) return -1;
+  return (this->*(it->second))(subId, param);
+}
+
+int CDAEventHandler::OnNMDeleted(uint64_t, TEEventParam* param) {
+  if (param == nullptr) return 0;
+  qinventorynm::QAsnDelNMRpt rpt;
+  if (!Decode(param, rpt, __LINE__)) return 0;
+  dao::CSqlSession session("InventoryDB");
+  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  if (rpt.nmInfo.get() == nullptr) return 0;
+  Check(rack.DelNM(rpt.nmInfo->nmID.Value()), "DelNM failed!", __LINE__);
+  return 0;
+}
+
+int CDAEventHandler::OnNEDeleted(uint64_t, TEEventParam* param) {
+  if (param == nullptr) return 0;
+  qinventoryne::QAsnDelNERpt rpt;
+  if (!Decode(param, rpt, __LINE__)) return 0;
+  const int32_t ne = rpt.neID.Value();
+  dao::CSqlSession session("InventoryDB");
+  CInventoryNEDBEngine neEngine(kEventUser, session, INV::SlideViewID());
+  Check(neEngine.EraseUsermark(ne), "EraseUsermark failed!", __LINE__);
+  // The NE's shelves, boards, subboards and ports went with it.
+  Check(CInventoryShelfDBEngine(kEventUser, session, INV::SlideViewID()).EraseUsermark(ne, 0, "ne"),
+        "EraseUsermark failed!", __LINE__);
+  Check(CInventoryBoardDBEngine(kEventUser, session, INV::SlideViewID()).EraseUsermark(ne, 0, 0, "ne"),
+        "EraseUsermark failed!", __LINE__);
+  Check(CInventorySubBoardDBEngine(kEventUser, session, INV::SlideViewID()).EraseUsermark(ne, 0, 0, 0, "ne"),
+        "EraseUsermark failed!", __LINE__);
+  Check(CInventoryPortDBEngine(kEventUser, session, INV::SlideViewID()).EraseUsermark(ne, 0, 0, 0, 0, "ne"),
+        "EraseUsermark failed!", __LINE__);
+  Check(neEngine.EraseNeSeriNo(ne), "EraseNeSerioNo failed!", __LINE__);
+  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  Check(rack.DelNEInRack(ne), "DelNEInRack failed!", __LINE__);
+  return 0;
+}
+
+int CDAEventHandler::OnShelfDeleted(uint64_t, TEEventParam* param) {
+  if (param == nullptr) return 0;
+  qinventoryshelf::QAsnDelShelfRpt rpt;
+  if (!Decode(param, rpt, __LINE__)) return 0;
+  dao::CSqlSession session("InventoryDB");
+  CInventoryShelfDBEngine shelf(kEventUser, session, INV::SlideViewID());
+  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  for (auto it = rpt.shelfInfoList.begin(); it != rpt.shelfInfoList.end(); ++it) {
+    Check(shelf.EraseUsermark(it->neID.Value(), it->shelfID.Value(), ""), "EraseUsermark failed!", __LINE__);
+    Check(rack.DelShlefInRack(it->neID.Value(), it->shelfID.Value()), "DelShelfInRack failed!", __LINE__);
+  }
+  return 0;
+}
+
+int CDAEventHandler::OnPortDeleted(uint64_t, TEEventParam* param) {
+  if (param == nullptr) return 0;
+  qinventoryport::QAsnDelPortRpt rpt;
+  if (!Decode(param, rpt, __LINE__)) return 0;
+  dao::CSqlSession session("InventoryDB");
+  CInventoryPortDBEngine port(kEventUser, session, INV::SlideViewID());
+  for (auto it = rpt.portIndexList.begin(); it != rpt.portIndexList.end(); ++it)
+    Check(port.EraseUsermark(it->neID.Value(), Opt(it->shelfID), it->slotID.Value(), Opt(it->subSlotID),
+                             it->portID.Value(), ""),
+          "EraseUsermark failed!", __LINE__);
+  return 0;
+}
+
+int CDAEventHandler::OnCPDeleted(uint64_t, TEEventParam* param) {
+  if (param == nullptr) return 0;
+  qinventorycp::QAsnBatchDelCPRpt rpt;
+  if (!Decode(param, rpt, __LINE__)) return 0;
+  dao::CSqlSession session("InventoryDB");
+  CInventoryBoardDBEngine board(kEventUser, session, INV::SlideViewID());
+  CInventorySubBoardDBEngine sub(kEventUser, session, INV::SlideViewID());
+  for (auto it = rpt.cpIndexList.begin(); it != rpt.cpIndexList.end(); ++it) {
+    if (it->subSlotID)
+      Check(sub.EraseUsermark(it->neID.Value(), Opt(it->shelfID), it->slotID.Value(), Opt(it->subSlotID), ""),
+            "EraseUsermark failed!", __LINE__);
+    else
+      Check(board.EraseUsermark(it->neID.Value(), Opt(it->shelfID), it->slotID.Value(), ""), "EraseUsermark failed!",
+            __LINE__);
+  }
+  return 0;
+}
+
+// --- domain inventory interfaces ---
+
+namespace {
+
+class CDomainInvIfMgrIMPL : public CDomainInvIfMgr {
+ public:
+  void RegisterInterface(CDomainInvIf* itf) override {
+    if (itf == nullptr) return;
+    for (CDomainInvIf* i : m_list)
+      if (i == itf) return;
+    m_list.push_back(itf);
+  }
+  void UnregisterInterface(CDomainInvIf* itf) override { m_list.remove(itf); }
+  int GetDomainNeExpandInfo(const std::list<int32_t>& neIds, std::map<uint64_t, std::string>& out) override {
+    for (CDomainInvIf* i : m_list) {
+      std::map<uint64_t, std::string> one;
+      int rc = i->GetNeExpandInfo(neIds, one);
+      out.insert(one.begin(), one.end());  // keeps what an earlier interface gave
+      if (rc != 0) return rc;
+    }
+    return 0;
+  }
+
+ private:
+  std::list<CDomainInvIf*> m_list;
+};
+
+std::mutex g_domainMutex;
+
+}  // namespace
+
+CDomainInvIfMgr* CDomainInvIfMgr::m_pInstance = nullptr;
+
+CDomainInvIfMgr* CDomainInvIfMgr::Instance() {
+  std::lock_guard<std::mutex> lock(g_domainMutex);
+  if (m_pInstance == nullptr) m_pInstance = new CDomainInvIfMgrIMPL();
+  return m_pInstance;
+}
+
+void CDomainInvIfMgr::Destroy() {
+  std::lock_guard<std::mutex> lock(g_domainMutex);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+}  // namespace VUDO_invda

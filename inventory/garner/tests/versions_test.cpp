@@ -1,0 +1,102 @@
+// Type and version lists and their filter tables on both back ends.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GarnerTestEnv.h"
+#include "InventoryDbEngine.h"
+#include "InventoryVersionInfoDBEngine.h"
+
+using namespace VUDO_invda;
+
+namespace {
+
+class GarnerVersions : public GarnerTest {
+ protected:
+  void SetUp() override {
+    GarnerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Two NE managers' NE views: NE 1 and 2 of type 10, NE 3 of type 20.
+    Exec("create table InventoryDB..ne_a (iDevId int, iDevType int, strDevTypeName varchar(32), strDevVersion "
+         "varchar(32));"
+         "insert into InventoryDB..ne_a values (1, 10, 'T10', 'v1');"
+         "insert into InventoryDB..ne_a values (2, 10, 'T10', 'v2');"
+         "create table InventoryDB..ne_b (iDevId int, iDevType int, strDevTypeName varchar(32), strDevVersion "
+         "varchar(32));"
+         "insert into InventoryDB..ne_b values (3, 20, 'T20', 'v1');"
+         "insert into InventoryDB..tbl_RegInvTypeVersionView values (3, 'InventoryDB', 'ne_a');"
+         "insert into InventoryDB..tbl_RegInvTypeVersionView values (3, 'InventoryDB', 'ne_b');"
+         "create table KLDDB..porttypes (iDevTypeID int, strDevTypeName varchar(32), iPortServiceTypeID int, "
+         "strPortServiceTypeName varchar(32), iDevId int);"
+         "insert into KLDDB..porttypes values (10, 'T10', 5, 'eth', 1);"
+         "insert into KLDDB..porttypes values (20, 'T20', 5, 'eth', 3);"
+         "insert into KLDDB..porttypes values (20, 'T20', 6, 'sdh', 3);"
+         "insert into InventoryDB..tbl_RegInvTypeVersionView values (7, 'KLDDB', 'porttypes')");
+  }
+  static std::set<std::string> Rows(dao::CExecResult& r) {
+    std::set<std::string> out;
+    while (r.FetchNextRow()) {
+      std::string row;
+      for (size_t i = 0; i < r.GetColumnCount(); ++i) row += (i ? "|" : "") + r.GetValue(i).AsText();
+      out.insert(row);
+    }
+    return out;
+  }
+};
+
+TEST_P(GarnerVersions, FilterTablesHoldEachIdOnceAndDropOnlyWhatExists) {
+  CInventoryVersionInfoDBEngine e(5, *m_session);
+  std::string name;
+  ASSERT_EQ(0u, e.CreateTempTable({5, 3, 5}, name));
+  EXPECT_EQ(2, Count("select count(*) from " + name));
+  EXPECT_EQ(1, Count("select count(*) from " + name + " where ID1 = 3"));
+  EXPECT_EQ(0u, e.DelTempTable(name));
+  EXPECT_NE(0u, e.DelTempTable(name)) << "Drop temp table failed";
+  std::string quoted = "t'x; drop table InventoryDB..ne_a";
+  EXPECT_NE(0u, e.DelTempTable(quoted));
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..ne_a"));
+  EXPECT_EQ(INVDA_ERR_NO_IMPL, CInventoryVersionInfoDBEngine().DelTempTable(name));
+}
+
+TEST_P(GarnerVersions, TypeListsOfTheAdministratorIgnoreTheFilterAndUsersSeeTheirDevices) {
+  CInventoryVersionInfoDBEngine admin(1, *m_session), user(5, *m_session);
+  std::string filter;
+  ASSERT_EQ(0u, user.CreateTempTable({3}, filter));
+  dao::CExecResult r;
+  ASSERT_EQ(0u, admin.GetNETypeList(filter, r, 0));
+  EXPECT_EQ((std::set<std::string>{"10|T10", "20|T20"}), Rows(r));
+  dao::CExecResult u;
+  ASSERT_EQ(0u, user.GetNETypeList(filter, u, 0));
+  EXPECT_EQ((std::set<std::string>{"20|T20"}), Rows(u));
+  std::string none;
+  dao::CExecResult refused;
+  EXPECT_NE(0u, user.GetNETypeList(none, refused, 0)) << "a user's list needs the table of his devices";
+  dao::CExecResult ports;
+  ASSERT_EQ(0u, admin.GetPortTypeList(1, none, ports));
+  EXPECT_EQ((std::set<std::string>{"5|eth", "6|sdh"}), Rows(ports));
+  dao::CExecResult shelves;
+  ASSERT_EQ(0u, admin.GetShelfTypeList(none, shelves));
+  EXPECT_TRUE(Rows(shelves).empty()) << "nothing registered";
+  user.DelTempTable(filter);
+}
+
+TEST_P(GarnerVersions, VersionListsOptionallyByTypeAndNeTypesPerPortType) {
+  CInventoryVersionInfoDBEngine e(5, *m_session);
+  std::string none;
+  dao::CExecResult all;
+  ASSERT_EQ(0u, e.GetNETypeVersionList(none, all));
+  EXPECT_EQ((std::set<std::string>{"v1", "v2"}), Rows(all));
+  std::string types;
+  ASSERT_EQ(0u, e.CreateTempTable({20}, types));
+  dao::CExecResult t20;
+  ASSERT_EQ(0u, e.GetNETypeVersionList(types, t20));
+  EXPECT_EQ((std::set<std::string>{"v1"}), Rows(t20));
+  e.DelTempTable(types);
+  dao::CExecResult nes;
+  ASSERT_EQ(0u, e.GetPortVersionList(5, nes));
+  EXPECT_EQ((std::set<std::string>{"10|T10", "20|T20"}), Rows(nes));
+}
+
+GARNER_BOTH_BACKENDS(GarnerVersions);
+
+}  // namespace
