@@ -31,6 +31,17 @@ class ZetoCommonDBUtility {
   // The NEs the user manages, ascending, appended to out: those of filter
   // when filter is given and not empty, else all of them. The last two
   // arguments are accepted for the callers' sake and not used.
+  // Administrators. An administrator is an enabled user holding the
+  // all-covering right (every field ZETO_RIGHT_ANY); a security administrator
+  // is an administrator or an enabled user holding every right of the
+  // security object type (ZETO_RIGHT_OT_SECURITY). The built-in administrator
+  // is the enabled user named "admin" (GetAdminID: its id, 0 when there is
+  // none). A database failure counts as "no".
+  static bool isInAdmins(unsigned int userId);
+  static bool isAdmin(unsigned int userId);
+  static bool isInSMAdmins(unsigned int userId);
+  static unsigned int GetAdminID();
+
   static int ZetoGetMngDevice(unsigned int userId, const std::set<uint32_t>* filter, std::list<uint32_t>* out,
                               int reserved = 0, bool reservedFlag = false);
 };

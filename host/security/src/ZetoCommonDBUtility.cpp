@@ -62,3 +62,37 @@ int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<ui
     if (filter == nullptr || filter->empty() || filter->count(ne) != 0) out->push_back(ne);
   return 1;
 }
+
+namespace {
+
+// Whether the enabled user holds a right with the given object type (ANY:
+// the all-covering right) whose other fields are all ZETO_RIGHT_ANY.
+bool HoldsWholeRight(unsigned int userId, int32_t objectType) {
+  ZetoSecUser user;
+  if (ZetoGetSecStore().GetUser(userId, user) != 0 || !user.enabled) return false;
+  std::vector<ZetoRight> rights;
+  if (ZetoGetSecStore().GetRights(userId, rights) != 0) return false;
+  for (const ZetoRight& r : rights)
+    if (r.OTID == objectType && r.OSTID == ZETO_RIGHT_ANY && r.OID == ZETO_RIGHT_ANY && r.cmdID == ZETO_RIGHT_ANY)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool ZetoCommonDBUtility::isInAdmins(unsigned int userId) { return HoldsWholeRight(userId, ZETO_RIGHT_ANY); }
+
+bool ZetoCommonDBUtility::isAdmin(unsigned int userId) {
+  unsigned int admin = GetAdminID();
+  return admin != 0 && admin == userId;
+}
+
+bool ZetoCommonDBUtility::isInSMAdmins(unsigned int userId) {
+  return HoldsWholeRight(userId, ZETO_RIGHT_ANY) || HoldsWholeRight(userId, ZETO_RIGHT_OT_SECURITY);
+}
+
+unsigned int ZetoCommonDBUtility::GetAdminID() {
+  ZetoSecUser user;
+  if (ZetoGetSecStore().FindUser("admin", user) != 0 || !user.enabled) return 0;
+  return user.userId;
+}
