@@ -119,7 +119,9 @@ std::vector<int> OrvaneDbTest::AddCustomers(const std::vector<std::string>& name
 uint32_t OrvaneDbTest::AddUser(const std::string& name, bool admin) {
   uint32_t id = 0;
   EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id)) << name;
-  if (admin) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, {-1, -1, -1, -1}));
+  if (admin) {
+    EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, {-1, -1, -1, -1}));
+  }
   return id;
 }
 

@@ -1,6 +1,10 @@
 // The customer store through the database module, on both back ends.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
@@ -273,3 +277,41 @@ TEST_P(CustomerStore, VcnStatusAndGroupsOfCustomers) {
 }
 
 ORVANE_BOTH_BACKENDS(CustomerStore);
+
+// Two processes adding customers that ask for a new VPN id each get
+// distinct values: the choice and the insert share one database lock.
+TEST_P(CustomerStore, ConcurrentProcessesGetDistinctVpnIds) {
+  constexpr int kEach = 500;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      // A thread of its own: a fresh database connection for this process.
+      std::thread t([&] {
+        for (int i = 0; i < kEach; ++i) {
+          asncustomer::AsnCustomer asn;
+          *asn.ovpnID = -1;
+          TNCustomerInfo c = Customer("p" + std::to_string(p) + "-" + std::to_string(i));
+          if (TNCustomerMgr::SetVpnAndGroupFromAsn(asn, c) != 0) ++failures;
+          std::list<TNCustomerInfo> in = {c}, stored;
+          std::list<unsigned long> results;
+          TNCustomerMgr::AddCustomer(in, stored, results);
+          if (results.size() != 1 || results.front() != 0) ++failures;
+        }
+      });
+      t.join();
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomer"), 2 * kEach);
+  EXPECT_EQ(Scalar("select count(distinct iVpnID) from InventoryDB..tCustomer where iVpnID > 0"), 2 * kEach);
+  EXPECT_EQ(Scalar("select max(iVpnID) from InventoryDB..tCustomer"), 2 * kEach);
+}

@@ -29,6 +29,27 @@ void Wipe(std::string& s) {
   for (char& c : s) c = static_cast<char>(0xCC);
 }
 
+// Chooses the lowest free VPN id and stores the customer in one transaction
+// that holds the database's VPN-id lock row, so that no other process picks
+// the same value before this insert is committed.
+uint32_t AddWithNewVpnId(NMLDataBaseAccessIF* db, TNCustomerInfo& c) {
+  dao::CSqlSession s;
+  if (int rc = Code(s.BeginTransaction())) return static_cast<uint32_t>(rc);
+  int rc = Code(s.Update(G("LockVpnIds__ExecSql"), dao::no_param));
+  int vpn = -1;
+  if (rc == 0) rc = TNCustomerMgr::GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", vpn);
+  if (rc == 0) {
+    c.m_iVpnID = vpn;
+    rc = static_cast<int>(db->AddCustomer(c));
+  }
+  if (rc != 0) {
+    s.Rollback();
+    c.m_iVpnID = -1;
+    return static_cast<uint32_t>(rc);
+  }
+  return static_cast<uint32_t>(Code(s.Commit()));
+}
+
 }  // namespace
 
 TEWaveQryCondition::~TEWaveQryCondition() {
@@ -74,9 +95,10 @@ uint32_t TNCustomerMgr::SetVpnAndGroupFromAsn(const asncustomer::AsnCustomer& as
   if (asn.ovpnID) {
     int v = static_cast<int>(*asn.ovpnID.get());
     if (v == -1) {
+      // A free value must exist now; the one stored is chosen at the insert.
       int found = -1;
       if (int rc = GetAssignedOVpnId("iVpnID", "InventoryDB..tCustomer", found)) return static_cast<uint32_t>(rc);
-      c.m_iVpnID = found;
+      c.m_iVpnID = kAssignVpnId;
     } else {
       c.m_iVpnID = v;
     }
@@ -189,7 +211,7 @@ void TNCustomerMgr::AddCustomer(std::list<TNCustomerInfo>& customers, std::list<
       Trace("[VerifyVPNID] failed.");
       continue;
     }
-    if (uint32_t a = db->AddCustomer(c)) {
+    if (uint32_t a = c.m_iVpnID == kAssignVpnId ? AddWithNewVpnId(db, c) : db->AddCustomer(c)) {
       c.m_customerId = 0;
       Trace("[AddCustomer] failed. error=%d", static_cast<int>(a));
       results.push_back(ORVANE_ERR_ADD_REFUSED);
