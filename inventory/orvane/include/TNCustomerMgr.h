@@ -156,8 +156,13 @@ class TNCustomerMgr {
   static int InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
   static int UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
 
-  // The user groups of a user, from the user-management service.
+  // The user-access management service: every role (user group), read
+  // page by page, and the roles of one user (appended to the list).
+  static int GetAllUserGroupIdAndName(std::map<int, std::string>& idToName, std::map<std::string, int>& nameToId);
+  static int GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& idToName,
+                                             std::map<std::string, int>& nameToId, int pageNo, int& totalPages);
   static int GetAllUsergroupIdAndUser(int userId, std::list<int>& groups);
+  static int GetAllUsergroupIdAndUserFromRest(int userId, std::list<int>& groups);
 
   // Column look-ups. The names are the caller's constants (letters, digits,
   // '_' and '.' only; anything else is refused).

@@ -23,7 +23,7 @@ void Sink(int, const char*, const char* text) {
 }  // namespace
 
 void OrvaneDbTest::SetUp() {
-  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
   if (!why.empty()) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
     GTEST_SKIP() << "back end not tested: " << why;

@@ -15,6 +15,8 @@ class OrvaneDbTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The deployment file's extra top-level members.
+  virtual std::string Extra() const { return ""; }
   void Sql(const std::string& sql);
   int64_t Scalar(const std::string& sql);
   std::vector<std::string> Traced(const std::string& text);
