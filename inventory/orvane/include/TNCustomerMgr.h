@@ -170,6 +170,19 @@ class TNCustomerMgr {
   static int GetAssignedOVpnId(const std::string& column, const std::string& table, int& value);
 };
 
+// Name indexes over lists the caller keeps (the index owns nothing). A key
+// met again points to the later element: the last one in list order wins.
+using TNCustomerNameIndex = std::map<std::string, TNCustomerInfo*>;
+using TNGroupNameIndex = std::map<std::string, TNCustomerGroupInfo*>;
+using TNAuthorisationIndex = std::map<std::string, strCustomAndUser*>;
+void IndexCustomersByName(TNCustomerNameIndex& index, std::list<TNCustomerInfo>& customers);
+void IndexGroupsByName(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups);
+// Keys "<customer name>|||<user id>".
+void IndexAuthorisationsByKey(TNAuthorisationIndex& index, std::list<strCustomAndUser>& rows);
+// Empties both, reads every group into the list and indexes it by name; the
+// read's code (the index stays empty on failure).
+int loadCustomData(TNGroupNameIndex& index, std::list<TNCustomerGroupInfo>& groups);
+
 // The group update of the rename and move commands: branch 2 * changeName +
 // changeParent. A move below the group itself or one of its descendants is
 // refused with ORVANE_ERR_GROUP_CYCLE and changes nothing.

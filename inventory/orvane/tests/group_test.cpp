@@ -126,3 +126,40 @@ TEST_P(GroupStore, MaxIdAndFreeVpnIds) {
 }
 
 ORVANE_BOTH_BACKENDS(GroupStore);
+
+// The script import's indexes: the last element with a key wins.
+TEST_P(GroupStore, NameIndexesKeepTheLastElement) {
+  Add("g1", -1);
+  Add("g2", -1);
+  TNGroupNameIndex groups;
+  std::list<TNCustomerGroupInfo> list;
+  ASSERT_EQ(loadCustomData(groups, list), 0);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups["g2"]->m_strGroupName, "g2");
+  std::list<TNCustomerGroupInfo> dup(2);
+  dup.front().m_strGroupName = dup.back().m_strGroupName = "same";
+  dup.back().m_iGroupID = 9;
+  TNGroupNameIndex gi;
+  IndexGroupsByName(gi, dup);
+  EXPECT_EQ(gi["same"]->m_iGroupID, 9);
+
+  std::list<TNCustomerInfo> cs(2);
+  cs.front().m_name = cs.back().m_name = "c";
+  cs.back().m_customerId = 4;
+  TNCustomerNameIndex ci;
+  IndexCustomersByName(ci, cs);
+  EXPECT_EQ(ci["c"]->m_customerId, 4);
+
+  std::list<strCustomAndUser> rows(3);
+  for (strCustomAndUser& r : rows) {
+    r.strCustomName = "abc";
+    r.iuserID = 7;
+  }
+  rows.back().iuserID = 8;
+  std::next(rows.begin())->iCustomID = 2;
+  TNAuthorisationIndex ai;
+  IndexAuthorisationsByKey(ai, rows);
+  ASSERT_EQ(ai.size(), 2u);
+  EXPECT_EQ(ai["abc|||7"]->iCustomID, 2);
+  EXPECT_EQ(ai.count("abc|||8"), 1u);
+}
