@@ -116,6 +116,48 @@ TEST_P(AuthStore, UserGroupsAutoFlagsAndRegistrations) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 0);
 }
 
+TEST_P(AuthStore, CleanUpsAndWhoSeesWhat) {
+  for (auto [c, u] : std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {2, 6}, {3, 6}})
+    ASSERT_EQ(TNCustomerMgr::InsertUserInfo(c, u), 0);
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (2, 40), (3, 41)");
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (5, 1), (6, 1)");
+  Sql("insert into InventoryDB..tCustomer (cName) values ('x')");
+  uint32_t admin = AddUser("root", true);
+  std::list<int> seen;
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(6, seen), 0);
+  seen.sort();
+  EXPECT_EQ(seen, (std::list<int>{2, 3}));
+  seen.clear();
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(static_cast<int>(admin), seen), 0);
+  EXPECT_EQ(seen.size(), 1u);  // every stored customer
+
+  qcustomer::QAsnDeleteCustomerRpt deleted;
+  deleted.customerIDList.Append()->Set(2);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 2);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 1);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUserByUserId({5}), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId({41}), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId({6}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 0);
+  std::list<int> autos;
+  EXPECT_EQ(TNCustomerMgr::GetAllUserIsAutoAuthorize(autos), 0);
+  EXPECT_EQ(autos, (std::list<int>{5}));
+
+  // One failing pair among three: the other two are written, the last
+  // pair's code is answered.
+  Sql(GetParam() == "postgresql"
+          ? "create unique index ux_g on inventorydb.tcustomerandnmsusergroup (cCustomerID, iUserGroupID)"
+          : "create unique index inventorydb.ux_g on tcustomerandnmsusergroup (cCustomerID, iUserGroupID)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (8, 50)");
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerUserGroup({{50, {7, 8, 9}}}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 3);
+  EXPECT_NE(TNCustomerMgr::InsertCustomerUserGroup({{50, {10, 11, 8}}}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 5);
+}
+
 TEST(AuthRecords, OrderIgnoresTheHandle) {
   strCustomAndUser a, b, c;
   a.iCustomID = b.iCustomID = c.iCustomID = 1;

@@ -127,6 +127,20 @@ TEST_P(GroupStore, MaxIdAndFreeVpnIds) {
 
 ORVANE_BOTH_BACKENDS(GroupStore);
 
+// The import forms: new names at the top, then parents by name.
+TEST_P(GroupStore, ImportFormsCreateThenSetParents) {
+  int old = Add("old", -1);
+  std::vector<TNCustomerGroupInfo> in(2);
+  in[0].m_strGroupName = "old";
+  in[1].m_strGroupName = "new";
+  in[1].m_iUserID = 3;
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerGroup(in), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup"), 2);
+  in[1].m_iParentID = old;
+  EXPECT_EQ(TNCustomerMgr::UpdateCustomerGroup(in), 0);
+  EXPECT_EQ(Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'new'"), old);
+}
+
 // The script import's indexes: the last element with a key wins.
 TEST_P(GroupStore, NameIndexesKeepTheLastElement) {
   Add("g1", -1);
