@@ -13,6 +13,7 @@
 
 #include "NMLDataBaseAccessIF.h"
 #include "OrvaneCodes.h"
+#include "ReflClassInfor.h"
 
 class AsnInt;
 class AsnOcts;
@@ -46,6 +47,18 @@ struct strCustomAndUser {
     if (iuserID != o.iuserID) return iuserID < o.iuserID;
     return iProcID < o.iProcID;
   }
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "strCustomAndUser", sizeof(strCustomAndUser),
+                                             refl::ReflCreateOf<strCustomAndUser>,
+                                             refl::ReflDestroyOf<strCustomAndUser>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, strCustomAndUser, iCustomID);
+    REFL_FIELD(ci, a, strCustomAndUser, strCustomName);
+    REFL_FIELD(ci, a, strCustomAndUser, iuserID);
+    REFL_FIELD(ci, a, strCustomAndUser, iProcID);
+    REFL_FIELD(ci, a, strCustomAndUser, iProcHandle);
+  }
 };
 
 // One node of the customer-group tree.
@@ -55,6 +68,18 @@ struct TNCustomerGroupInfo {
   int m_iParentID = -1;
   std::string m_parentName;
   int m_iUserID = -1;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "TNCustomerGroupInfo", sizeof(TNCustomerGroupInfo),
+                                             refl::ReflCreateOf<TNCustomerGroupInfo>,
+                                             refl::ReflDestroyOf<TNCustomerGroupInfo>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, TNCustomerGroupInfo, m_iGroupID);
+    REFL_FIELD(ci, a, TNCustomerGroupInfo, m_strGroupName);
+    REFL_FIELD(ci, a, TNCustomerGroupInfo, m_iParentID);
+    REFL_FIELD(ci, a, TNCustomerGroupInfo, m_parentName);
+    REFL_FIELD(ci, a, TNCustomerGroupInfo, m_iUserID);
+  }
 };
 
 // The filter of the get-all-customers command; its texts are wiped when it

@@ -158,6 +158,31 @@ TEST_P(AuthStore, CleanUpsAndWhoSeesWhat) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 5);
 }
 
+TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {
+  struct Expect {
+    const refl::CClassInfor& ci;
+    const char* name;
+    std::vector<std::string> members;
+  };
+  const std::vector<Expect> all = {
+      {refl::CClassInfor::GetClassInforImpl<strCustomAndUser>(), "strCustomAndUser",
+       {"iCustomID", "strCustomName", "iuserID", "iProcID", "iProcHandle"}},
+      {refl::CClassInfor::GetClassInforImpl<TNCustomerGroupInfo>(), "TNCustomerGroupInfo",
+       {"m_iGroupID", "m_strGroupName", "m_iParentID", "m_parentName", "m_iUserID"}}};
+  for (const Expect& e : all) {
+    EXPECT_STREQ(e.ci.GetName(), e.name);
+    ASSERT_EQ(e.ci.GetAttribCount(), e.members.size());
+    for (size_t i = 0; i < e.members.size(); ++i) {
+      EXPECT_EQ(e.ci.GetAttrib(i).GetName(), e.members[i]);
+      EXPECT_EQ(e.ci.GetAttrib(i).GetIndex(), -1);
+    }
+  }
+  TNCustomerGroupInfo g;
+  EXPECT_EQ(g.m_iGroupID, -1);
+  EXPECT_EQ(g.m_iParentID, -1);
+  EXPECT_EQ(g.m_iUserID, -1);
+}
+
 TEST(AuthRecords, OrderIgnoresTheHandle) {
   strCustomAndUser a, b, c;
   a.iCustomID = b.iCustomID = c.iCustomID = 1;
