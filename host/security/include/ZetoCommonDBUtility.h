@@ -27,9 +27,14 @@ class ZetoCommonDBUtility {
   static int ZetoGetUserName(unsigned int userId, std::string& name);
 
   // The administrator's user id: the setting "security.adminUserID" of the
-  // deployment file, 1 when it has none. The administrator sees every device.
+  // deployment file (user 1 when it is not a user id); without the setting,
+  // the user named "admin" (0, none, while it is disabled), and user 1 when
+  // the directory has no such user. The administrator sees every device.
   static unsigned int GetAdminID();
-  static bool isAdmin(unsigned int userId) { return userId == GetAdminID(); }
+  static bool isAdmin(unsigned int userId) {
+    const unsigned int admin = GetAdminID();
+    return admin != 0 && userId == admin;
+  }
 
   static int ZetoGetUserIDByName(const std::string& name, unsigned int& userId);
 
@@ -40,7 +45,11 @@ class ZetoCommonDBUtility {
                               int reserved = 0, bool reservedFlag = false);
 
   // True when the user exists, is enabled and belongs to the administrators
-  // group of the user directory (tolva-token add-admin). False otherwise,
-  // also when the directory cannot be read.
+  // group of the user directory (tolva-token add-admin) or holds the
+  // all-covering right (every field ZETO_RIGHT_ANY). False otherwise, also
+  // when the directory cannot be read.
   static bool isInAdmins(unsigned int userId);
+  // A security administrator: an administrator, or an enabled user holding
+  // every right of the security object type (ZETO_RIGHT_OT_SECURITY).
+  static bool isInSMAdmins(unsigned int userId);
 };

@@ -13,6 +13,10 @@ struct ZetoRight {
 // A stored right field of -1 stands for every value of that field.
 enum { ZETO_RIGHT_ANY = -1 };
 
+// The object type of the security service's own objects (users, groups,
+// rights).
+enum { ZETO_RIGHT_OT_SECURITY = 52 };
+
 // True when the stored right covers the asked one.
 inline bool ZetoRightCovers(const ZetoRight& stored, const ZetoRight& asked) {
   auto f = [](int32_t s, int32_t a) { return s == ZETO_RIGHT_ANY || s == a; };

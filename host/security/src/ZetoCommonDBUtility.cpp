@@ -44,15 +44,21 @@ int ZetoCommonDBUtility::ZetoGetUserName(unsigned int userId, char* out, size_t 
 
 unsigned int ZetoCommonDBUtility::GetAdminID() {
   std::string text = ZETOcommon::SysConfReader::Instance()->getText("security/adminUserID");
-  if (text.empty()) return 1;
-  char* end = nullptr;
-  unsigned long id = std::strtoul(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || id == 0 || id > 0xFFFFFFFFul) {
-    ZetoHostLog(ZETO_HLOG_WARN, kComp, "security.adminUserID \"%s\" is not a user id; the administrator is user 1",
-                text.c_str());
-    return 1;
+  if (!text.empty()) {
+    char* end = nullptr;
+    unsigned long id = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || id == 0 || id > 0xFFFFFFFFul) {
+      ZetoHostLog(ZETO_HLOG_WARN, kComp, "security.adminUserID \"%s\" is not a user id; the administrator is user 1",
+                  text.c_str());
+      return 1;
+    }
+    return static_cast<unsigned int>(id);
   }
-  return static_cast<unsigned int>(id);
+  // Without the setting: the user named "admin" (none while it is disabled);
+  // a directory without such a user has user 1 as its administrator.
+  ZetoSecUser user;
+  if (ZetoGetSecStore().FindUser("admin", user) != 0) return 1;
+  return user.enabled ? user.userId : 0;
 }
 
 int ZetoCommonDBUtility::ZetoGetUserIDByName(const std::string& name, unsigned int& userId) {
@@ -78,6 +84,22 @@ int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<ui
   return 1;
 }
 
+namespace {
+
+// Whether the enabled user holds every right of an object type.
+bool HoldsWholeRight(unsigned int userId, int32_t objectType) {
+  ZetoSecUser user;
+  if (ZetoGetSecStore().GetUser(userId, user) != 0 || !user.enabled) return false;
+  std::vector<ZetoRight> rights;
+  if (ZetoGetSecStore().GetRights(userId, rights) != 0) return false;
+  for (const ZetoRight& r : rights)
+    if (r.OTID == objectType && r.OSTID == ZETO_RIGHT_ANY && r.OID == ZETO_RIGHT_ANY && r.cmdID == ZETO_RIGHT_ANY)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 bool ZetoCommonDBUtility::isInAdmins(unsigned int userId) {
   ZetoSecUser user;
   int rc = ZetoGetSecStore().GetUser(userId, user);
@@ -87,7 +109,12 @@ bool ZetoCommonDBUtility::isInAdmins(unsigned int userId) {
   if (rc != 0) {
     ZetoHostLog(ZETO_HLOG_WARN, kComp, "isInAdmins: user %u: the administrators group cannot be read (0x%X)", userId,
                 rc);
-    return false;
   }
-  return member;
+  // A user holding the all-covering right may do everything anyway: it counts
+  // as an administrator too.
+  return member || HoldsWholeRight(userId, ZETO_RIGHT_ANY);
+}
+
+bool ZetoCommonDBUtility::isInSMAdmins(unsigned int userId) {
+  return isInAdmins(userId) || HoldsWholeRight(userId, ZETO_RIGHT_OT_SECURITY);
 }

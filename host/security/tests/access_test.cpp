@@ -191,3 +191,34 @@ TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
 }
 
 SEC_BOTH_BACKENDS(AccessTest);
+
+// Administrators come from the stored users and their rights.
+TEST_P(AccessTest, AdministratorsFollowTheirRights) {
+  uint32_t admin = AddUser("admin");
+  uint32_t carol = AddUser("carol");
+  uint32_t sm = AddUser("sm");
+  ASSERT_EQ(0, Store().AddRight(admin, {-1, -1, -1, -1}));
+  ASSERT_EQ(0, Store().AddRight(carol, {-1, -1, -1, -1}));
+  ASSERT_EQ(0, Store().AddRight(sm, {ZETO_RIGHT_OT_SECURITY, -1, -1, -1}));
+  struct Case {
+    uint32_t user;
+    bool inAdmins, isAdmin, inSM;
+  };
+  // bob holds every object but one command only: no administrator.
+  const std::vector<Case> cases = {{admin, true, true, true}, {carol, true, false, true}, {sm, false, false, true},
+                                   {alice, false, false, false}, {bob, false, false, false},
+                                   {4242, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    EXPECT_EQ(ZetoCommonDBUtility::isInAdmins(c.user), c.inAdmins);
+    EXPECT_EQ(ZetoCommonDBUtility::isAdmin(c.user), c.isAdmin);
+    EXPECT_EQ(ZetoCommonDBUtility::isInSMAdmins(c.user), c.inSM);
+  }
+  EXPECT_EQ(ZetoCommonDBUtility::GetAdminID(), admin);
+  // A disabled administrator is none.
+  ASSERT_EQ(0, Store().SetUserEnabled(carol, false));
+  EXPECT_FALSE(ZetoCommonDBUtility::isInAdmins(carol));
+  ASSERT_EQ(0, Store().SetUserEnabled(admin, false));
+  EXPECT_EQ(ZetoCommonDBUtility::GetAdminID(), 0u);
+  EXPECT_FALSE(ZetoCommonDBUtility::isAdmin(admin));
+}

@@ -14,9 +14,18 @@
 
 #include "ModuleMgr.h"
 
-// One customer.
+// One customer. Its descriptive texts are overwritten with 0xCC before
+// they are released.
 class TNCustomerInfo {
  public:
+  TNCustomerInfo() = default;
+  TNCustomerInfo(const TNCustomerInfo&) = default;
+  TNCustomerInfo& operator=(const TNCustomerInfo&) = default;
+  ~TNCustomerInfo() {
+    for (std::string* s : {&m_name, &m_abbreviation, &m_linkman, &m_phone, &m_email, &m_address, &m_memo, &m_zipcode,
+                           &m_linkManJob})
+      for (char& c : *s) c = static_cast<char>(0xCC);
+  }
   int32_t m_customerId = 0;
   std::string m_name;
   std::string m_abbreviation;

@@ -1,0 +1,192 @@
+// The customer-group tree.
+#include <map>
+
+#include "AsnInt.h"
+#include "DaoTrace.h"
+#include "PlinthDb.h"
+#include "SatchelUtil.h"
+#include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+#include "asncustomer.h"
+#include "quillet.h"
+
+using namespace orvane_store;
+
+namespace {
+
+int ReadGroups(dao::CSqlSession& s, std::list<TNCustomerGroupInfo>& out) {
+  dao::CExecResult r;
+  int rc = Code(s.Select(G("GetAllGroupInfo__WrapSql"), dao::no_param, r));
+  if (rc != 0) return rc;
+  while (r.FetchNextRow()) {
+    TNCustomerGroupInfo g;
+    r >> g.m_iGroupID >> g.m_strGroupName >> g.m_iParentID >> g.m_iUserID;
+    out.push_back(g);
+  }
+  return 0;
+}
+
+bool NameTaken(const std::list<TNCustomerGroupInfo>& groups, const std::string& name) {
+  for (const TNCustomerGroupInfo& g : groups)
+    if (g.m_strGroupName == name) return true;
+  return false;
+}
+
+void Result(asncustomer::AsnCustomerOperationRetList& results, const std::string& name, int id, int code,
+            bool setSuccess) {
+  asncustomer::AsnCustomerOperationRet* r = results.Append();
+  r->objName = name;
+  r->objID = id;
+  *r->result->retCode = code;
+  if (setSuccess) r->result->isSuccess = code == 0;
+}
+
+}  // namespace
+
+int TNCustomerMgr::GetAllGroupInfo(std::list<TNCustomerGroupInfo>& out) {
+  out.clear();
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::GetAllGroupInfo");
+  if (!IsEnableXDAOCode()) return 0;
+  dao::CSqlSession s;
+  return ReadGroups(s, out);
+}
+
+std::string TNCustomerMgr::GetCustomerGroupNameByID(std::list<TNCustomerGroupInfo> groups, int groupId) {
+  for (const TNCustomerGroupInfo& g : groups)
+    if (g.m_iGroupID == groupId) return g.m_strGroupName;
+  return std::string();
+}
+
+int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::AsnCustomerGroupList& groups,
+                                       asncustomer::AsnCustomerOperationRetList& results) {
+  std::list<TNCustomerGroupInfo> existing;
+  GetAllGroupInfo(existing);
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "TNCustomerMgr::InsertCustomerGroup");
+  dao::CSqlSession s;
+  for (auto it = groups.begin(); it != groups.end(); ++it) {
+    const asncustomer::AsnCustomerGroup& g = *it;
+    const std::string name = g.customerGroupName.str();
+    const int parent = static_cast<int>(g.parentId);
+    if (NameTaken(existing, name)) {
+      Result(results, name, 0, static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS), true);
+      continue;
+    }
+    int rc = 0, id = 0;
+    if (IsEnableXDAOCode()) {
+      dao::CParamSet p;
+      p.Set("in__std_string_asnGrp_customerGroupName", V(name));
+      p.Set("in__int_asnGrp_parentId", V(parent));
+      p.Set("in__int_userId", V(static_cast<int32_t>(userId)));
+      guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
+                     ns_satchel::EscapeSqlChar(name) + "'," + std::to_string(parent) + "," +
+                     std::to_string(static_cast<long long>(userId)) + ")");
+      rc = Code(s.Insert(G("InsertCustomerGroup__JoinSql"), p));
+      if (rc != 0) {
+        Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
+      } else {
+        // The id the database gave the new row, found with bound values.
+        dao::CParamSet q;
+        q.Set("name", V(name));
+        q.Set("parentId", V(parent));
+        dao::CExecResult r;
+        if (Code(s.Select(G("GetGroupIdByNameAndParent__ExecSql"), q, r)) == 0 && r.FetchNextRow()) r >> id;
+        if (id == 0) id = 1;
+      }
+    }
+    Result(results, name, rc == 0 ? id : 0, rc, true);
+  }
+  return 0;
+}
+
+int UpdateParentID(dao::CSqlSession& s, int groupId) {
+  if (int rc = Code(s.Update(G("UpdateParentID__ExecSql"), groupId))) {
+    Trace("[UpdateParentID]update Group %d an error %d occurred.", groupId, rc);
+    return rc;
+  }
+  if (int rc = Code(s.Update(G("UpdateParentID__ExecSql_2"), groupId))) {
+    Trace("[UpdateParentID]update tCustomer %d an error %d occurred.", groupId, rc);
+    return rc;
+  }
+  return 0;
+}
+
+int TNCustomerMgr::DeleteCustomerGroup(const AsnInt&, const asncustomer::AsnCustomerGroupList& groups,
+                                       asncustomer::AsnCustomerOperationRetList& results) {
+  if (!IsEnableXDAOCode()) return 0;
+  dao::CSqlSession s;
+  for (auto it = groups.begin(); it != groups.end(); ++it) {
+    const int id = static_cast<int>((*it).customerGroupId);
+    asncustomer::AsnCustomerOperationRet* r = results.Append();
+    r->objID = id;
+    int rc = UpdateParentID(s, id);
+    if (rc != 0)
+      Trace("[TNCustomerMgr::DeleteCustomerGroup] UpdateParentID return %d where process %d", rc, id);
+    else
+      rc = Code(s.Delete(G("DeleteCustomerGroup__WrapSql"), id));
+    *r->result->retCode = rc;
+    if (rc != 0) {
+      Trace("[TNCustomerMgr::DeleteCustomerGroup]del: %d, an error occurred: %d.", id, rc);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changeParent, const std::string& name,
+                           int groupId, int parentId, int userId) {
+  if (changeParent) {
+    // Walk up from the new parent: meeting the group itself means the move
+    // would cut the branch off the tree and make it a cycle.
+    std::list<TNCustomerGroupInfo> groups;
+    if (int rc = ReadGroups(s, groups)) return rc;
+    std::map<int, int> parentOf;
+    for (const TNCustomerGroupInfo& g : groups) parentOf[g.m_iGroupID] = g.m_iParentID;
+    int at = parentId;
+    for (size_t steps = 0; at != -1 && steps <= parentOf.size(); ++steps) {
+      if (at == groupId) return static_cast<int>(ORVANE_ERR_GROUP_CYCLE);
+      auto f = parentOf.find(at);
+      if (f == parentOf.end()) break;
+      at = f->second;
+    }
+  }
+  dao::CParamSet p;
+  p.Set("in__int_asnUpdt_customerGroupId", V(groupId));
+  p.Set("in__int_iUserId", V(userId));
+  if (changeParent) p.Set("in__int_asnUpdt_parentId", V(parentId));
+  if (changeName) p.Set("in__char_asnUpdt_customerGroupName", V(name));
+  static const char* const kBranch[] = {"UpdateCustomerGroup__WrapSql__branch_0", "UpdateCustomerGroup__WrapSql__branch_1",
+                                        "UpdateCustomerGroup__WrapSql__branch_2",
+                                        "UpdateCustomerGroup__WrapSql__branch_3"};
+  return Code(s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p));
+}
+
+int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {
+  std::list<TNCustomerGroupInfo> existing;
+  if (int rc = GetAllGroupInfo(existing)) return rc;
+  if (!IsEnableXDAOCode()) return 0;
+  dao::CSqlSession s;
+  for (const TNCustomerGroupInfo& g : groups) {
+    if (NameTaken(existing, g.m_strGroupName)) continue;
+    dao::CParamSet p;
+    p.Set("m_strGroupName", V(g.m_strGroupName));
+    p.Set("m_iUserID", V(g.m_iUserID));
+    if (int rc = Code(s.Insert(G("InsertCustomerGroup_2__JoinSql"), p)))
+      Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
+  }
+  return 0;
+}
+
+int TNCustomerMgr::UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {
+  std::list<TNCustomerGroupInfo> existing;
+  if (int rc = GetAllGroupInfo(existing)) return rc;
+  if (!IsEnableXDAOCode()) return 0;
+  dao::CSqlSession s;
+  for (const TNCustomerGroupInfo& g : groups) {
+    if (!NameTaken(existing, g.m_strGroupName)) continue;
+    dao::CParamSet p;
+    p.Set("in_beginIt_m_iParentID", V(g.m_iParentID));
+    p.Set("in_beginIt_m_strGroupName", V(g.m_strGroupName));
+    Plinth::GetDBErrCode(s.Update(G("UpdateCustomerGroup_2__WrapSql"), p), "TNCustomerMgr::UpdateCustomerGroup");
+  }
+  return 0;
+}

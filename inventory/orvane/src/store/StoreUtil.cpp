@@ -1,0 +1,46 @@
+#include "StoreUtil.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "DaoCatalogue.h"
+#include "ModuleMgr.h"
+#include "PlinthDb.h"
+#include "VUDOTrace.h"
+
+namespace orvane_store {
+
+namespace {
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/orvane.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_tables(
+    dao::CataloguePathBesideModule(&g_tables, "sql/orvane_tables.xml"));
+}  // namespace
+
+NMLDataBaseAccessIF* DbInterface() {
+  uint64_t version = 0x02010101;
+  return dynamic_cast<NMLDataBaseAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &version));
+}
+
+void Trace(const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  VUDO_util::TEDebugInterface* dbg = VUDO_util::GetDebugInterface("customer");
+  if (dbg == nullptr) dbg = VUDO_util::GetDefaultDebugInterface();
+  if (dbg != nullptr)
+    dbg->Trace(1, "%s", buf);
+  else
+    VUDO_util::TETrace("%s", buf);
+}
+
+void ImplementError(const std::string& what, int64_t code) {
+  Trace("orvane [IMPLEMENT ERROR]%s, errCode(%d).\n", what.c_str(), static_cast<int>(code));
+}
+
+int Code(const dao::CExecStatus& st) { return static_cast<int>(Plinth::GetDBErrCode(st, nullptr)); }
+
+}  // namespace orvane_store

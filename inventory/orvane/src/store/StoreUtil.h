@@ -1,0 +1,29 @@
+#pragma once
+// Shared pieces of the stores: the database interface, traces, bound
+// parameters and the transactional run of a statement sequence.
+#include <cstdint>
+#include <string>
+
+#include "NMLDataBaseAccessIF.h"
+#include "udao.h"
+
+namespace orvane_store {
+
+// The interface of the module "patron", looked up anew at every call; null
+// when the module or the interface is not there.
+NMLDataBaseAccessIF* DbInterface();
+
+// A line of the module's debug trace ("customer", else the default one).
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// "orvane [IMPLEMENT ERROR]<what>, errCode(<code>)."
+void ImplementError(const std::string& what, int64_t code);
+
+inline dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
+inline dao::CParamValue V(int32_t i) { return dao::CParamValue(dao::ToDbValue(i)); }
+
+// The statement's name with the common prefix.
+inline std::string G(const char* name) { return std::string("GlobalDAO::") + name; }
+
+int Code(const dao::CExecStatus& st);
+
+}  // namespace orvane_store

@@ -1,0 +1,122 @@
+// Users and user groups of the user-access management service: the role
+// directory (paged) and the roles of one user.
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+
+#include "HttpMsgOper.h"
+#include "MantlePaths.h"
+#include "NETPHttpMsg.h"
+#include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+
+using namespace orvane_store;
+
+namespace {
+
+bool ParseJson(const std::string& text, Json::Value& out) {
+  Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  std::string errs;
+  return r && r->parse(text.data(), text.data() + text.size(), &out, &errs) && errs.empty();
+}
+
+}  // namespace
+
+int TNCustomerMgr::GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& idToName,
+                                                   std::map<std::string, int>& nameToId, int pageNo, int& totalPages) {
+  NETP::SendHttpMsgReqStruct req("GET", "use this url to get user group info from Pelmora", 60);
+  req.strURL = ns_mantlekit::GetIRBaseURL() + "/rest/plat/uam/v1/roles/page/page?pageSize=100&pageNo=" +
+               std::to_string(pageNo) + "&includePriv=false&excludeUsers=true";
+  Trace("[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson] require parameters url %s", req.strURL.c_str());
+  NETP::SendHttpMsgRspStruct rsp;
+  int result = NETP::DirectSendTheHttpMsg(req, rsp);
+  int rc = static_cast<int>(NETP::GetRetCodeByHttpRspResult(result, 0x41032196));
+  if (rc != 0) {
+    Trace("[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson]QCMD_SEND_HTTPMSG failed %d, rsp %s", rc,
+          rsp.strRspBody.c_str());
+    return rc;
+  }
+  Json::Value v;
+  if (rsp.lStatusCode != 200 || !ParseJson(rsp.strRspBody, v)) {
+    Trace("[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson]Parse buffer to json_object failed, lStatusCode:%d, rsp %s",
+          static_cast<int>(rsp.lStatusCode), rsp.strRspBody.c_str());
+    return static_cast<int>(ORVANE_ERR_NO_MESSAGE);
+  }
+  if (!v.isObject() || v.empty()) return 0;
+  const Json::Value& data = v["data"];
+  if (data.isArray())
+    for (const Json::Value& role : data) {
+      if (!role.isObject() || !role.isMember("id") || !role.isMember("name")) continue;
+      if (!role["id"].isUInt() || !role["name"].isString()) continue;
+      int id = static_cast<int>(role["id"].asUInt());
+      std::string name = role["name"].asString();
+      idToName[id] = name;
+      nameToId[name] = id;
+    }
+  if (pageNo == 1 && v.isMember("totalPageNo") && v["totalPageNo"].isUInt())
+    totalPages = static_cast<int>(v["totalPageNo"].asUInt());
+  return 0;
+}
+
+int TNCustomerMgr::GetAllUserGroupIdAndName(std::map<int, std::string>& idToName,
+                                            std::map<std::string, int>& nameToId) {
+  int total = 0;
+  int rc = GetAllUserGroupIdAndName_ByJson(idToName, nameToId, 1, total);
+  if (rc != 0) {
+    Trace("[TNCustomerMgr::GetAllUserGroupIdAndName] get user group info failed: %d, and pageNO is 1", rc);
+    return rc;
+  }
+  if (total >= 2 && total <= 2147483646) {
+    for (int page = 2; page <= total; ++page) {
+      int ignored = 0;
+      rc = GetAllUserGroupIdAndName_ByJson(idToName, nameToId, page, ignored);
+      if (rc != 0)
+        Trace("[TNCustomerMgr::GetAllUserGroupIdAndName] get user group info failed: %d, and pageNO is: %d", rc, page);
+    }
+  }
+  return rc;
+}
+
+int TNCustomerMgr::GetAllUsergroupIdAndUserFromRest(int userId, std::list<int>& groups) {
+  std::string url = NETP::GetHttpReqIPAddr() + "/plat/uam/v1/users/" + std::to_string(userId) + "/roles";
+  COURIER::CHttpMsgOper http;
+  COURIER::s_HttpMsgRsp rsp;
+  int rc = http.SendHttpMsg_Get(url, rsp, 60);
+  if (rc != 0 || rsp.lStatusCode != 200) {
+    Trace("[GetAllUsergroupIdAndUser] SendHttpMsg_Get failed. iErrCode: %d, lStatusCode: %d", rc,
+          static_cast<int>(rsp.lStatusCode));
+    return rc;
+  }
+  Json::Value v;
+  if (!ParseJson(rsp.strRspBody, v)) {
+    Trace("[GetAllUsergroupIdAndUser] jRsp parse failed! oHttpMsgRsp:strRspBody = %s", rsp.strRspBody.c_str());
+    return 0x4101F011;
+  }
+  if (v.size() == 0) {
+    Trace("[GetAllUsergroupIdAndUser] the jRsp is empty!");
+    return 0;
+  }
+  for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+    int id = 0;
+    if (v.isArray() && v[i].isObject() && v[i].isMember("id")) {
+      try {
+        id = v[i]["id"].asInt();
+      } catch (const std::exception& e) {
+        Trace("json exception:%s id", e.what());
+        id = 0;
+      }
+    }
+    groups.push_back(id);
+  }
+  return 0;
+}
+
+int TNCustomerMgr::GetAllUsergroupIdAndUser(int userId, std::list<int>& groups) {
+  // Every node counts as cloud-deployed: the roles come from the service.
+  if (ns_mantlekit::IsCloudNode()) return GetAllUsergroupIdAndUserFromRest(userId, groups);
+  groups.clear();
+  Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] no security-management path on this node");
+  return static_cast<int>(ORVANE_ERR_NO_USER_SERVICE);
+}

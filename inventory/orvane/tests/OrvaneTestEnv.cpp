@@ -1,0 +1,128 @@
+#include "OrvaneTestEnv.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "DbTestEnv.h"
+#include "ModuleMgr.h"
+#include "PlinthLog.h"
+#include "SysConfReader.h"
+#include "ZetoHostLog.h"
+#include "ZetoSecStore.h"
+#include "udao.h"
+
+namespace orvanetest {
+
+namespace {
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+void Sink(int, const char*, const char* text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.push_back(text);
+}
+}  // namespace
+
+void OrvaneDbTest::SetUp() {
+  std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db", Extra());
+  if (!why.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+    GTEST_SKIP() << "back end not tested: " << why;
+  }
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+  if (GetParam() == "postgresql") {
+    std::string e;
+    ASSERT_TRUE(tolva_test::PgTestExec(
+        "create schema if not exists inventorydb; drop table if exists inventorydb.tcustomer, "
+        "inventorydb.tidcounter, inventorydb.tcustomerandnmsuser, inventorydb.tcustomerandnmsusergroup, "
+        "inventorydb.tcustomerisautoauthorize, inventorydb.tcustomergroup; create schema if not exists mcdb; "
+        "drop table if exists mcdb.tbl_secuser, mcdb.tbl_secuserright, mcdb.tbl_secuserdevice",
+        e))
+        << e;
+  }
+  ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("patron", 0));
+  uint64_t v = 0x2010101;
+  m_db = dynamic_cast<NMLDataBaseAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("patron", "NMLDataBaseAccessIF", &v));
+  ASSERT_NE(nullptr, m_db);
+  dao::CSqlSession s;
+  for (const char* stmt : {"PatronTablesDAO::Create__ExecSql", "OrvaneTablesDAO::Create__ExecSql"}) {
+    dao::CExecStatus st = s.ExecAnySql(stmt, dao::no_param);
+    ASSERT_TRUE(st.IsOK()) << stmt << ": " << st.GetErrMsg();
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.clear();
+  }
+  ZetoHostLogSetSink(&Sink);
+  Plinth::SetLogTap([](int, unsigned int, const std::string& text) { Sink(0, "", text.c_str()); });
+}
+
+void OrvaneDbTest::TearDown() {
+  ZetoHostLogSetSink(nullptr);
+  Plinth::SetLogTap(nullptr);
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+void OrvaneDbTest::Sql(const std::string& sql) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+}
+
+int64_t OrvaneDbTest::Scalar(const std::string& sql) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, sql, dao::no_param, r);
+  EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  int64_t v = -1;
+  if (r.FetchNextRow()) r >> v;
+  return v;
+}
+
+std::vector<std::string> OrvaneDbTest::Traced(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<std::string> out;
+  for (const std::string& l : g_lines)
+    if (l.find(text) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+TNCustomerInfo OrvaneDbTest::Customer(const std::string& name) {
+  TNCustomerInfo c;
+  c.m_name = name;
+  c.m_abbreviation = "ab";
+  c.m_linkman = "lm";
+  c.m_phone = "+49 (30) 123-4#*";
+  c.m_email = "x@example.org";
+  c.m_address = "street";
+  c.m_memo = "memo";
+  c.m_zipcode = "10115";
+  c.m_linkManJob = "ops";
+  c.m_vcn = 2;
+  return c;
+}
+
+std::vector<int> OrvaneDbTest::AddCustomers(const std::vector<std::string>& names, int vpn) {
+  std::vector<int> ids;
+  for (const std::string& n : names) {
+    TNCustomerInfo c = Customer(n);
+    c.m_iVpnID = vpn;
+    EXPECT_EQ(0u, m_db->AddCustomer(c)) << n;
+    TNCustomerInfo back;
+    EXPECT_EQ(0u, m_db->GetCustomerByName(n, back)) << n;
+    ids.push_back(back.m_customerId);
+  }
+  return ids;
+}
+
+uint32_t OrvaneDbTest::AddUser(const std::string& name, bool admin) {
+  uint32_t id = 0;
+  EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id)) << name;
+  if (admin) {
+    EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, {-1, -1, -1, -1}));
+  }
+  return id;
+}
+
+}  // namespace orvanetest

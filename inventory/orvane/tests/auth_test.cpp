@@ -1,0 +1,196 @@
+// The authorisation store on both back ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CmdMSG.h"
+#include "OrvaneTestEnv.h"
+#include "asncustomer.h"
+#include "qcustomer.h"
+
+using orvanetest::OrvaneDbTest;
+
+namespace {
+
+class AuthStore : public OrvaneDbTest {};
+
+std::vector<int> Ints(const qcustomer::QAsnCustomerIDList& l) {
+  std::vector<int> v;
+  for (auto it = l.begin(); it != l.end(); ++it) v.push_back(static_cast<int>(*it));
+  return v;
+}
+
+}  // namespace
+
+TEST_P(AuthStore, PairsGoInBatchesAndAFailingBatchRollsBackTheFirst) {
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(7);
+  for (int c = 1; c <= 1001; ++c) req.customerList.Append()->Set(c);
+  {
+    qcustomer::QAsnCustomerAuthorizeRpt rpt;
+    ASSERT_EQ(TNCustomerMgr::InsertCustomerAndUser(req, rpt), 0);
+    EXPECT_EQ(rpt.customerIDList.Count(), 1001u);
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where iUserID = 7"), 1001);
+  }
+  // A pair stored with a process id does not count as stored: it is
+  // written again, in the second batch, which collides with it.
+  Sql("delete from InventoryDB..tCustomerAndNmsUser");
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID, iProcID, iProcHandle) "
+      "values (1001, 7, 3023, 1)");
+  // The second batch (customer 1001 alone) collides with a unique index.
+  Sql(GetParam() == "postgresql"
+          ? "create unique index ux_pair on inventorydb.tcustomerandnmsuser (cCustomerID, iUserID)"
+          : "create unique index inventorydb.ux_pair on tcustomerandnmsuser (cCustomerID, iUserID)");
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  EXPECT_NE(TNCustomerMgr::InsertCustomerAndUser(req, rpt), 0);
+  EXPECT_EQ(rpt.customerIDList.Count(), 1000u);  // the first batch was reported before the failure
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+}
+
+TEST_P(AuthStore, LastCustomersAlreadyAuthorisedStillWriteTheNewOnes) {
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID) values (3, 8)");
+  asncustomer::AsnCustomerAuthorizeReq req;
+  req.userList.Append()->Set(8);
+  for (int c : {1, 2, 3}) req.customerList.Append()->Set(c);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  ASSERT_EQ(TNCustomerMgr::InsertCustomerAndUser(req, rpt), 0);
+  EXPECT_EQ(Ints(rpt.customerIDList), (std::vector<int>{1, 2}));
+  std::list<int> ids;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUser(ids, 8), 0);
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_TRUE(TNCustomerMgr::isCustomerAndUserExist(2, 8));
+  EXPECT_FALSE(TNCustomerMgr::isCustomerAndUserExist(4, 8));
+  EXPECT_TRUE(TNCustomerMgr::isCustomerAndUserExist(8));
+
+  // Withdrawing reports every customer of the user once.
+  qcustomer::QAsnCustomerAuthorizeRpt del;
+  ASSERT_EQ(TNCustomerMgr::DeleteCustomerAndUser(req, del), 0);
+  EXPECT_EQ(del.customerIDList.Count(), 3u);
+  EXPECT_FALSE(TNCustomerMgr::isCustomerAndUserExist(8));
+}
+
+TEST_P(AuthStore, UserGroupsAutoFlagsAndRegistrations) {
+  asncustomer::AsnCustomerAuthorizeReq req;
+  for (int c : {1, 2}) req.customerList.Append()->Set(c);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  // Without user groups nothing is written.
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 0);
+  for (int g : {40, 40}) req.userGroupList->Append()->customerId = g;
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerAndUserGroup(req, rpt), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 2);
+  std::list<int> g = {99};
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerIDByUsergroup(g, 40), 0);
+  EXPECT_EQ(g, (std::list<int>{1, 2}));  // emptied first
+
+  req.userList.Append()->Set(5);
+  *req.autoAuthorize = 1;
+  EXPECT_EQ(TNCustomerMgr::InsertisAutoAuthorizeAndUser(req), 0);
+  EXPECT_EQ(TNCustomerMgr::InsertisAutoAuthorizeAndUser(req), 0);
+  std::list<int> autos;
+  EXPECT_EQ(TNCustomerMgr::GetAllUserIsAutoAuthorize(autos), 0);
+  EXPECT_EQ(autos, (std::list<int>{5}));
+
+  CmdMSG msg;
+  msg.m_usSrcProcId = 3003;
+  msg.m_usSrcHandle = 2;
+  std::list<int> done;
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(2, {1}, &msg, done), static_cast<int>(ORVANE_ERR_BAD_ACTION));
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(0, {11, 12}, &msg, done), 0);
+  EXPECT_EQ(done, (std::list<int>{11, 12}));
+  EXPECT_EQ(TNCustomerMgr::InsertUserInfo(11, nullptr), static_cast<int>(ORVANE_ERR_NO_MESSAGE));
+  std::list<strCustomAndUser> rows;
+  EXPECT_EQ(TNCustomerMgr::GetAllCustomerAndUser(rows), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.front().iProcID, 3003);
+  EXPECT_EQ(rows.front().iProcHandle, 2);
+  done.clear();
+  EXPECT_EQ(TNCustomerMgr::CheckUserAuthorize(1, {11}, &msg, done), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+
+  qcustomer::QAsnCustomerAuthorizeRpt wd;
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndUserGroup(req, wd), 0);
+  std::vector<int> withdrawn = Ints(wd.customerIDList);
+  std::sort(withdrawn.begin(), withdrawn.end());
+  EXPECT_EQ(withdrawn, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 0);
+}
+
+TEST_P(AuthStore, CleanUpsAndWhoSeesWhat) {
+  for (auto [c, u] : std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {2, 6}, {3, 6}})
+    ASSERT_EQ(TNCustomerMgr::InsertUserInfo(c, u), 0);
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (2, 40), (3, 41)");
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (5, 1), (6, 1)");
+  Sql("insert into InventoryDB..tCustomer (cName) values ('x')");
+  uint32_t admin = AddUser("root", true);
+  std::list<int> seen;
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(6, seen), 0);
+  seen.sort();
+  EXPECT_EQ(seen, (std::list<int>{2, 3}));
+  seen.clear();
+  EXPECT_EQ(TNCustomerMgr::GetCustomerAuthorize(static_cast<int>(admin), seen), 0);
+  EXPECT_EQ(seen.size(), 1u);  // every stored customer
+
+  qcustomer::QAsnDeleteCustomerRpt deleted;
+  deleted.customerIDList.Append()->Set(2);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(deleted), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(deleted), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 2);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 1);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUserByUserId({5}), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId({41}), 0);
+  EXPECT_EQ(TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId({6}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"), 1);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"), 0);
+  std::list<int> autos;
+  EXPECT_EQ(TNCustomerMgr::GetAllUserIsAutoAuthorize(autos), 0);
+  EXPECT_EQ(autos, (std::list<int>{5}));
+
+  // One failing pair among three: the other two are written, the last
+  // pair's code is answered.
+  Sql(GetParam() == "postgresql"
+          ? "create unique index ux_g on inventorydb.tcustomerandnmsusergroup (cCustomerID, iUserGroupID)"
+          : "create unique index inventorydb.ux_g on tcustomerandnmsusergroup (cCustomerID, iUserGroupID)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (8, 50)");
+  EXPECT_EQ(TNCustomerMgr::InsertCustomerUserGroup({{50, {7, 8, 9}}}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 3);
+  EXPECT_NE(TNCustomerMgr::InsertCustomerUserGroup({{50, {10, 11, 8}}}), 0);
+  EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup where iUserGroupID = 50"), 5);
+}
+
+TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {
+  struct Expect {
+    const refl::CClassInfor& ci;
+    const char* name;
+    std::vector<std::string> members;
+  };
+  const std::vector<Expect> all = {
+      {refl::CClassInfor::GetClassInforImpl<strCustomAndUser>(), "strCustomAndUser",
+       {"iCustomID", "strCustomName", "iuserID", "iProcID", "iProcHandle"}},
+      {refl::CClassInfor::GetClassInforImpl<TNCustomerGroupInfo>(), "TNCustomerGroupInfo",
+       {"m_iGroupID", "m_strGroupName", "m_iParentID", "m_parentName", "m_iUserID"}}};
+  for (const Expect& e : all) {
+    EXPECT_STREQ(e.ci.GetName(), e.name);
+    ASSERT_EQ(e.ci.GetAttribCount(), e.members.size());
+    for (size_t i = 0; i < e.members.size(); ++i) {
+      EXPECT_EQ(e.ci.GetAttrib(i).GetName(), e.members[i]);
+      EXPECT_EQ(e.ci.GetAttrib(i).GetIndex(), -1);
+    }
+  }
+  TNCustomerGroupInfo g;
+  EXPECT_EQ(g.m_iGroupID, -1);
+  EXPECT_EQ(g.m_iParentID, -1);
+  EXPECT_EQ(g.m_iUserID, -1);
+}
+
+TEST(AuthRecords, OrderIgnoresTheHandle) {
+  strCustomAndUser a, b, c;
+  a.iCustomID = b.iCustomID = c.iCustomID = 1;
+  a.iuserID = b.iuserID = c.iuserID = 2;
+  b.iProcHandle = 9;
+  c.iProcID = 5;
+  std::set<strCustomAndUser> s = {a, b, c};
+  EXPECT_EQ(s.size(), 2u);
+}
+
+ORVANE_BOTH_BACKENDS(AuthStore);
