@@ -1,7 +1,6 @@
 #include "VUDOTime.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "LogProcess.h"
 
