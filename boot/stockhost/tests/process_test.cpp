@@ -70,6 +70,14 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
+  // The installation's tables first, as scripts/run makes them.
+  {
+    tolva_test::ChildProcess init;
+    ASSERT_TRUE(init.Start({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
+                            tolva_test::LibraryDir() + "/sql"},
+                           Env(), m_dir.File("dbinit.out")));
+    ASSERT_EQ(0, init.Wait(60000)) << Contents(m_dir.File("dbinit.out"));
+  }
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
@@ -85,6 +93,49 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
                           "245:20", "246:20", "23:2", "247:10", "222:10", "9:5", "17:2", "223:5"})
     EXPECT_NE(std::string::npos, ("\n" + probe).find("\n" + std::string(row) + "\n")) << row << "\n" << probe;
   EXPECT_NE(std::string::npos, probe.find("cwd " + std::string(cwd) + "\n")) << probe;
+
+  // A user with a token creates a site through tolva-call and reads it back.
+  const std::string keys = m_dir.File("keys/tolva.key");
+  auto tool = [&](const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& output) {
+    static int runs = 0;
+    const std::string file = m_dir.File("tool-" + std::to_string(++runs) + ".out");
+    tolva_test::ChildProcess t;
+    if (!t.Start(args, env, file)) return -1;
+    const int st = t.Wait(60000);
+    output = Contents(file);
+    return st;
+  };
+  std::string o;
+  const std::string token = tolva_test::BinaryPath("tolva-token");
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"init-keys"}, {"add-user", "planner"}, {"grant", "planner", "-1", "-1", "-1", "-1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, tool(argv, {}, o)) << o;
+  }
+  ASSERT_EQ(0, tool({token, "--key-file", keys, "--conf", m_conf, "issue", "planner", "--ip", "127.0.0.1"}, {}, o))
+      << o;
+  tolva_test::WriteFile(m_dir.File("token"), o.substr(0, o.find('\n')));
+  const std::string call = tolva_test::BinaryPath("tolva-call");
+  const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534643", "AsnInventorySiteNewReq",
+                     R"({"iUserID": 1, "oInventorySiteLst": [{"strSiteName": "Hall 7", "strCity": "Lyon"}]})",
+                     "AsnInventorySiteNewRsp"},
+                    callEnv, o))
+      << o << Contents(out);
+  EXPECT_NE(std::string::npos, o.find("\"errorCode\" : 0")) << o;
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
+                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
+                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
+                     "AsnInventorySiteQueryRsp"},
+                    callEnv, o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("\"strSiteName\" : \"Hall 7\"")) << o << Contents(out);
+  // A class the schemas do not have, and a request that does not fit its class.
+  EXPECT_EQ(2, tool({call, "3023", "11534646", "NoSuchReq", "{}"}, callEnv, o));
+  EXPECT_NE(std::string::npos, o.find("no message class NoSuchReq")) << o;
+  EXPECT_EQ(2, tool({call, "3023", "11534646", "AsnInventorySiteQueryReq", R"({"iUserID": "x"})"}, callEnv, o));
+  EXPECT_NE(std::string::npos, o.find("iUserID: an integer expected")) << o;
 
   const auto t0 = std::chrono::steady_clock::now();
   p.Signal(SIGTERM);
