@@ -109,8 +109,15 @@ class CountingInventAccess : public FiberInventAccessIF {
     std::lock_guard<std::mutex> l(m_mutex);
     m_faults[op] = Fault{code, afterCall};
   }
+  // The one-board port read answers every port of the board, whatever CLI
+  // name it is given.
+  void ListWholeBoard(bool all) {
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_bWholeBoard = all;
+  }
   void Reset() {
     std::lock_guard<std::mutex> l(m_mutex);
+    m_bWholeBoard = false;
     m_calls.clear();
     m_faults.clear();
     neInfoAsks.clear();
@@ -141,11 +148,14 @@ class CountingInventAccess : public FiberInventAccessIF {
 
   unsigned long GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                             std::list<TNCPPort>& ports, const std::string& cliName) override {
+    bool whole = false;
     Record([&] {
       portListBoards.push_back(board);
       portListClis.push_back(cliName);
+      whole = m_bWholeBoard;
     });
-    return Run("GetPortList", [&] { return m_real->GetPortList(board, portTypes, ports, cliName); });
+    return Run("GetPortList",
+               [&] { return m_real->GetPortList(board, portTypes, ports, whole ? std::string() : cliName); });
   }
   unsigned long GetPortList(const std::list<TNCircuitPack>& boards, std::list<TNCPPort>& ports) override {
     return Run("GetPortList(boards)", [&] { return m_real->GetPortList(boards, ports); });
@@ -304,6 +314,7 @@ class CountingInventAccess : public FiberInventAccessIF {
   std::mutex m_mutex;
   std::map<std::string, int> m_calls;
   std::map<std::string, Fault> m_faults;
+  bool m_bWholeBoard = false;
 };
 
 // The wrapper under the module's name.

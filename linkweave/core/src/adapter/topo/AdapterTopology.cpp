@@ -11,6 +11,7 @@
 #include "InvUtil.h"
 #include "NSUN_INVCOREMgr.h"
 #include "TNFiberAdapter.h"
+#include "TopoNodeText.h"
 #include "VUDOTrace.h"
 #include "WicketAlarm.h"
 #include "asnalarm.h"
@@ -38,6 +39,18 @@ long LeadingNumber(const std::string& s) {
 bool HasDate(const AsnYkalDateTimeStrc& t) { return static_cast<long long>(t.sYear) != 0; }
 
 }  // namespace
+
+void ParseTopoNodeText(const std::string& text, long& number, std::string& rest) {
+  const size_t first = text.find(':');
+  if (first == std::string::npos) return;
+  const std::string tail = text.substr(first + 1);
+  const size_t second = tail.find(':');
+  if (second == std::string::npos) return;
+  number = LeadingNumber(tail.substr(0, second));
+  const std::string after = tail.substr(second + 1);
+  const size_t third = after.find(':');
+  if (third != std::string::npos) rest = after.substr(third + 1);
+}
 
 void TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source) {
   std::lock_guard<std::mutex> lock(g_styleMutex);
@@ -150,17 +163,7 @@ unsigned int TNFiberAdapter::GetNodeFromTopo(std::list<stTopoNode>& nodes) {
     t.m_strNativeID = n.m_strNativeID;
     t.m_ulDevID = n.m_ulDevID;
     t.m_strLabel = n.m_strLabel;
-    const size_t first = t.m_strNativeID.find(':');
-    if (first != std::string::npos) {
-      const std::string tail = t.m_strNativeID.substr(first + 1);
-      const size_t second = tail.find(':');
-      if (second != std::string::npos) {
-        t.m_lParsedID = LeadingNumber(tail.substr(0, second));
-        const std::string rest = tail.substr(second + 1);
-        const size_t third = rest.find(':');
-        if (third != std::string::npos) t.m_strParsedText = rest.substr(third + 1);
-      }
-    }
+    ParseTopoNodeText(t.m_strNativeID, t.m_lParsedID, t.m_strParsedText);
     nodes.push_back(t);
   }
   return 0;
