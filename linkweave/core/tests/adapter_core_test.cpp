@@ -1,5 +1,8 @@
 // The adapter's user count and guards, predicates, board, sub-board and name
 // queries, fibres on NEs and default edge points, against the host module.
+#include <atomic>
+#include <thread>
+
 #include "AdapterTestEnv.h"
 #include "FiberErrors.h"
 #include "UtilMibIds.h"
@@ -357,6 +360,30 @@ TEST_P(AdapterCore, OnesAndCapabilityLists) {
   EXPECT_EQ(0u, TNFiberAdapter::TranceWaveFByPortInfo({OauPort(SHELF3, 3, 1)}, waves));
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::GetONEName(ONE, name));
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::IsNeSupportFiberSync(std::list<unsigned long>{NE_A}, sync));
+}
+
+TEST_P(AdapterCore, ConcurrentUsersSeeConsistentAnswers) {
+  // Workers start and end guards while others read through the caches.
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 6; ++t) {
+    workers.emplace_back([t, &wrong] {
+      for (int i = 0; i < 60; ++i) {
+        TNAdapterGuard guard;
+        TNNEInfo ne;
+        if (TNFiberAdapter::GetNE(t % 2 ? NE_A : NE_B, ne) != 0 || ne.m_strName != (t % 2 ? "ADM-A" : "ADM-B")) ++wrong;
+        TNCPPort port;
+        const unsigned long n = static_cast<unsigned long>(i % 3 + 1);
+        if (TNFiberAdapter::GetPort(AdmPort(NE_A, n), port, false) != 0 || port.m_index.m_ulPortID != n) ++wrong;
+        std::list<std::string> names;
+        if (TNFiberAdapter::BatchGetNeName({NE_A, NE_B}, names) != 0 || names.size() != 2) ++wrong;
+        if (!TNFiberAdapter::IsSupportCSFiber(NE_A)) ++wrong;
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(0, wrong.load());
+  EXPECT_EQ(0, TNFiberAdapter::UserCount());
 }
 
 ADAPTER_BOTH_BACKENDS(AdapterCore);
