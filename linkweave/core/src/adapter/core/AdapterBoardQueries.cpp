@@ -38,7 +38,8 @@ unsigned int TNFiberAdapter::GetCPInfo(const std::list<unsigned long>& neIDs,
   keys.reserve(neIDs.size());
   for (unsigned long ne : neIDs) keys.emplace_back(0, ne, kAllShelves, 0, -1);
   const unsigned long rc = itf->GetCPInfo(keys, boards);
-  if (rc != 0) FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Call fiberInvtIf->GetCPInfo failed! error %d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Call fiberInvtIf->GetCPInfo failed! error %d", static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 
@@ -57,7 +58,7 @@ unsigned int TNFiberAdapter::GetCPInfo(unsigned long neID, int shelf, unsigned l
   std::list<TNCPInfo> found;
   const unsigned long rc = itf->GetCPInfo(keys, found);
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Call fiberInvtIf->GetCPInfo failed! error %d", (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Call fiberInvtIf->GetCPInfo failed! error %d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   for (const TNCPInfo& b : found) {
@@ -67,7 +68,7 @@ unsigned int TNFiberAdapter::GetCPInfo(unsigned long neID, int shelf, unsigned l
     }
   }
   FiberTrace(1, "[TNFiberAdapter::GetCPInfo]Failed to get the information of slot! slot:ne %d shelf %d slot %d !",
-             (int)neID, shelf, (int)slot);
+             static_cast<int>(neID), shelf, static_cast<int>(slot));
   return FIBER_ERR_BOARD_NOT_FOUND;
 }
 
@@ -77,11 +78,12 @@ unsigned int TNFiberAdapter::IsWDMSlot(unsigned long neID, int shelf, unsigned l
   const unsigned int rc = GetCPInfo(neID, shelf, slot, board);
   if (rc != 0) {
     FiberTrace(1, "In TNFiberAdapter::IsWDMSlot: Failed to get the information of slot! slot:ne %d slot %d !",
-               (int)neID, (int)slot);
+               static_cast<int>(neID), static_cast<int>(slot));
     return rc;
   }
   if (IsWDMSlot(board)) {
-    FiberTrace(1, "In TNFiberAdapter::IsWDMSlot: The slot: ne %d slot %d is in DOMAIN_WDM !", (int)neID, (int)slot);
+    FiberTrace(1, "In TNFiberAdapter::IsWDMSlot: The slot: ne %d slot %d is in DOMAIN_WDM !", static_cast<int>(neID),
+               static_cast<int>(slot));
     isWDM = true;
   }
   return 0;
@@ -95,7 +97,7 @@ unsigned int TNFiberAdapter::GetSubSlotName(std::map<TNSubSlotIndex, std::string
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   const unsigned long rc = itf->GetSubSlotName(names);
-  if (rc != 0) FiberTrace(1, "TNFiberAdapter::GetSubSlotName error = %d!", (int)rc);
+  if (rc != 0) FiberTrace(1, "TNFiberAdapter::GetSubSlotName error = %d!", static_cast<int>(rc));
   for (auto& n : names) n.second = AfterFirstDash(n.second);
   return static_cast<unsigned int>(rc);
 }
@@ -117,7 +119,7 @@ unsigned int TNFiberAdapter::GetSubSlotName(std::list<ns_utilmib::TELinkweave>& 
     if (z.m_iSubSlotID != 0) names.emplace(z, std::string());
   }
   const unsigned int rc = GetSubSlotName(names);
-  if (rc != 0) FiberTrace(1, "GetSubSlotName error = %d!", (int)rc);
+  if (rc != 0) FiberTrace(1, "GetSubSlotName error = %d!", static_cast<int>(rc));
   auto fill = [&](const TNSubSlotIndex& key, std::string& target) {
     if (key.m_iSubSlotID == 0) return;
     auto it = names.find(key);
@@ -149,7 +151,7 @@ unsigned int TNFiberAdapter::GetNEListbyONE(unsigned long oneID, std::list<unsig
     FiberTrace(1,
                "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. Failed to get the "
                "information of one: %d !",
-               (int)rc, (int)oneID);
+               static_cast<int>(rc), static_cast<int>(oneID));
   return static_cast<unsigned int>(rc);
 }
 
@@ -190,10 +192,12 @@ unsigned int TNFiberAdapter::GetNeNameList(const std::list<unsigned long>& neIDs
   }
   std::list<TNNEInfo> nes;
   const unsigned long rc = itf->GetNeInfo(neIDs, nes);
-  if (rc != 0) FiberTrace(1, "in TNFiberAdapter::GetNeNameList call fiberInvtIf->GetNeInfo failed! error:%d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "in TNFiberAdapter::GetNeNameList call fiberInvtIf->GetNeInfo failed! error:%d",
+               static_cast<int>(rc));
   if (nes.size() != neIDs.size())
-    FiberTrace(1, "Failed to Batch Get the Ne information lstNeID.size=%d, neInfoList.size=%d", (int)neIDs.size(),
-               (int)nes.size());
+    FiberTrace(1, "Failed to Batch Get the Ne information lstNeID.size=%d, neInfoList.size=%d",
+               static_cast<int>(neIDs.size()), static_cast<int>(nes.size()));
   for (const TNNEInfo& ne : nes) {
     ID2NameIndex row;
     row.m_neID = static_cast<int64_t>(ne.m_ulNeID);
@@ -215,7 +219,8 @@ unsigned int TNFiberAdapter::GetCpNameList(const std::vector<int>& ids, std::lis
   std::list<TNCPInfo> boards;
   const unsigned long rc = itf->GetCircuitPackInfo(asked, boards);
   if (rc != 0)
-    FiberTrace(1, "in TNFiberAdapter::GetCpNameList call fiberInvtIf->GetCircuitPackInfo Failed! error:%d", (int)rc);
+    FiberTrace(1, "in TNFiberAdapter::GetCpNameList call fiberInvtIf->GetCircuitPackInfo Failed! error:%d",
+               static_cast<int>(rc));
   for (const TNCPInfo& b : boards) {
     ID2NameIndex row;
     row.m_neID = static_cast<int64_t>(b.m_ulNeID);
@@ -232,12 +237,13 @@ unsigned int TNFiberAdapter::GetPortNameList(const std::list<TNCPPortIndex>& por
   FiberInventAccessIF* itf = GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "In TNFiberAdapter::GetPortNameList: Failed to get the pointer of fiberInvtIf! return %d",
-               (int)FIBER_ERR_NO_INVENT_ACCESS);
+               static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   std::map<TNCPPortIndex, TNPortName> names;
   const unsigned long rc = itf->GetPortName(ports, names);
-  if (rc != 0) FiberTrace(1, "In TNFiberAdapter::GetPortNameList: Called GetPortName, result: %d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "In TNFiberAdapter::GetPortNameList: Called GetPortName, result: %d", static_cast<int>(rc));
   for (const TNCPPortIndex& p : ports) {
     auto it = names.find(p);
     if (it == names.end()) {
@@ -272,7 +278,8 @@ unsigned int TNFiberAdapter::GetPortType(TNCPPortIndex port, int& type) {
   TNCircuitPack board(port.m_ulOneID, port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, port.m_iSubSlotID);
   std::list<TNCPPort> ports;
   const unsigned long rc = itf->GetPortList(board, std::list<unsigned long>(), ports, std::string());
-  if (rc != 0) FiberTrace(1, "[TNFiberAdapter::GetPortType]Call fiberInvtIf->GetPortList failed! error %d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "[TNFiberAdapter::GetPortType]Call fiberInvtIf->GetPortList failed! error %d", static_cast<int>(rc));
   for (const TNCPPort& p : ports) {
     if (p.m_index.m_ulPortID == port.m_ulPortID && p.m_index.m_ulSlotID == port.m_ulSlotID) {
       type = p.m_iPortType;

@@ -23,9 +23,10 @@ PairPort CombinedPair(const TNCPPortIndex& src, const TNCPPortIndex& snk) {
 bool InExemptRange(unsigned long neID) { return neID >= FIBER_SYNC_EXEMPT_FIRST && neID <= FIBER_SYNC_EXEMPT_LAST; }
 
 void TraceEnds(const char* what, unsigned long rc, const TELinkweave& f) {
-  FiberTrace(1, "%s: result %d. srcne %d srcslot %d srcport %d ; snkne %d snkslot %d snkport %d", what, (int)rc,
-             (int)f.m_llSrcNeID, (int)f.m_llSrcSlotID, (int)f.m_llSrcPortID, (int)f.m_llSnkNeID, (int)f.m_llSnkSlotID,
-             (int)f.m_llSnkPortID);
+  FiberTrace(1, "%s: result %d. srcne %d srcslot %d srcport %d ; snkne %d snkslot %d snkport %d", what,
+             static_cast<int>(rc), static_cast<int>(f.m_llSrcNeID), static_cast<int>(f.m_llSrcSlotID),
+             static_cast<int>(f.m_llSrcPortID), static_cast<int>(f.m_llSnkNeID), static_cast<int>(f.m_llSnkSlotID),
+             static_cast<int>(f.m_llSnkPortID));
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ TESingleReturn TNFiberAdapter::CreateFiberFromNE(const TNCPPortIndex& src, const
     FiberTrace(1,
                "In TNFiberAdapter::CreateFiberFromNE: Fail to create the fiber on ne : result: %d. srcne %d srcslot %d "
                "srcport %d ; snkne %d snkslot %d snkport %d",
-               (int)ret.m_ulResult, (int)src.m_ulNeID, (int)src.m_ulSlotID, (int)src.m_ulPortID, (int)snk.m_ulNeID,
-               (int)snk.m_ulSlotID, (int)snk.m_ulPortID);
+               static_cast<int>(ret.m_ulResult), static_cast<int>(src.m_ulNeID), static_cast<int>(src.m_ulSlotID),
+               static_cast<int>(src.m_ulPortID), static_cast<int>(snk.m_ulNeID), static_cast<int>(snk.m_ulSlotID),
+               static_cast<int>(snk.m_ulPortID));
   return ret;
 }
 
@@ -61,8 +63,9 @@ TESingleReturn TNFiberAdapter::DeleteFiberFromNE(const TNCPPortIndex& src, const
     FiberTrace(1,
                "In TNFiberAdapter::DeleteFiberFromNE: Fail to delete the fiber on ne : result: %d. srcne %d srcslot %d "
                "srcport %d ; snkne %d snkslot %d snkport %d",
-               (int)ret.m_ulResult, (int)src.m_ulNeID, (int)src.m_ulSlotID, (int)src.m_ulPortID, (int)snk.m_ulNeID,
-               (int)snk.m_ulSlotID, (int)snk.m_ulPortID);
+               static_cast<int>(ret.m_ulResult), static_cast<int>(src.m_ulNeID), static_cast<int>(src.m_ulSlotID),
+               static_cast<int>(src.m_ulPortID), static_cast<int>(snk.m_ulNeID), static_cast<int>(snk.m_ulSlotID),
+               static_cast<int>(snk.m_ulPortID));
     if (InExemptRange(src.m_ulNeID) || InExemptRange(snk.m_ulNeID)) return TESingleReturn(0);
   }
   return ret;
@@ -76,7 +79,8 @@ unsigned int TNFiberAdapter::QueryFiberOnNe(unsigned long neID, std::list<PairPo
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   const unsigned long rc = itf->QueryFiberOnNe(neID, pairs);
-  if (rc != 0) FiberTrace(1, "In TNFiberAdapter::QueryFiberOnNe: Called QueryFiberOnNe. result: %d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "In TNFiberAdapter::QueryFiberOnNe: Called QueryFiberOnNe. result: %d", static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 
@@ -108,7 +112,8 @@ unsigned int TNFiberAdapter::BacthDefaultCreateEdgePoint(const std::list<TELinkw
   }
   const unsigned long rc = itf->CreateEdgePoint(pairs);
   if (rc != 0)
-    FiberTrace(1, "In TNFiberAdapter::BacthDefaultCreateEdgePoint: Fail to create edgepoint,err=%d", (int)rc);
+    FiberTrace(1, "In TNFiberAdapter::BacthDefaultCreateEdgePoint: Fail to create edgepoint,err=%d",
+               static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 

@@ -17,7 +17,7 @@ unsigned int TNFiberAdapter::GetNeName(unsigned long neID, std::string& name) {
     std::lock_guard<std::mutex> lock(m_mutexresource);
     auto it = m_neNameMap.find(neID);
     if (it != m_neNameMap.end()) {
-      FiberTrace(1, "[TNFiberAdapter::GetNeName]find ne name %d", (int)neID);
+      FiberTrace(1, "[TNFiberAdapter::GetNeName]find ne name %d", static_cast<int>(neID));
       name = it->second;
       return 0;
     }
@@ -25,7 +25,7 @@ unsigned int TNFiberAdapter::GetNeName(unsigned long neID, std::string& name) {
   TNNEInfo ne;
   const unsigned int rc = GetNE(neID, ne);
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::GetNeName]get ne err=%d", (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::GetNeName]get ne err=%d", static_cast<int>(rc));
     return rc;
   }
   name = ne.m_strName;
@@ -44,7 +44,8 @@ unsigned int TNFiberAdapter::BuildNeName(const std::list<unsigned long>& neIDs) 
     VUDO_util::TESimpleTimeGuard timer("efficiency analysis: total fiberInvtIf->GetNeInfo");
     rc = itf->GetNeInfo(neIDs, found);
   }
-  if (rc != 0) FiberTrace(1, "[TNFiberAdapter::BuildNeName]fiberInvtIf->GetNeInfo is failed. result %d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "[TNFiberAdapter::BuildNeName]fiberInvtIf->GetNeInfo is failed. result %d", static_cast<int>(rc));
   if (found.empty()) return static_cast<unsigned int>(rc);
   std::lock_guard<std::mutex> lock(m_mutexresource);
   m_neNameMap.clear();
@@ -86,10 +87,11 @@ unsigned int TNFiberAdapter::GetNeNameMap(const std::list<unsigned long>& neIDs,
   }
   std::list<TNNEInfo> found;
   const unsigned long rc = itf->GetNeInfo(neIDs, found);
-  if (rc != 0) FiberTrace(1, "in TNFiberAdapter::GetNeNameMap call fiberInvtIf->GetNeInfo failed! error:%d", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "in TNFiberAdapter::GetNeNameMap call fiberInvtIf->GetNeInfo failed! error:%d", static_cast<int>(rc));
   if (found.size() != neIDs.size())
-    FiberTrace(1, "Failed to Batch Get the Ne information lstNeID.size=%d, neInfoList.size=%d", (int)neIDs.size(),
-               (int)found.size());
+    FiberTrace(1, "Failed to Batch Get the Ne information lstNeID.size=%d, neInfoList.size=%d",
+               static_cast<int>(neIDs.size()), static_cast<int>(found.size()));
   for (const TNNEInfo& ne : found) names[ne.m_ulNeID] = ne.m_strName;
   return 0;
 }
@@ -103,10 +105,11 @@ unsigned int TNFiberAdapter::GetONENameList(const std::list<unsigned long>& oneI
   }
   std::list<TNONEInfo> ones;
   const unsigned long rc = itf->GetONEAttribList(oneIDs, ones);
-  if (rc != 0) FiberTrace(1, "In TNFiberAdapter::GetONENameList: Called GetONEAttribList. result: %d.", (int)rc);
+  if (rc != 0)
+    FiberTrace(1, "In TNFiberAdapter::GetONENameList: Called GetONEAttribList. result: %d.", static_cast<int>(rc));
   for (const TNONEInfo& one : ones) names[one.m_ulOneID] = one.m_strName;
-  FiberTrace(1, "GetONENameList: oneIDList: %d, oneInfoList: %d, oneNameMap: %d", (int)oneIDs.size(), (int)ones.size(),
-             (int)names.size());
+  FiberTrace(1, "GetONENameList: oneIDList: %d, oneInfoList: %d, oneNameMap: %d", static_cast<int>(oneIDs.size()),
+             static_cast<int>(ones.size()), static_cast<int>(names.size()));
   return static_cast<unsigned int>(rc);
 }
 
@@ -117,9 +120,10 @@ unsigned int TNFiberAdapter::GetONENameList(const std::list<unsigned long>& oneI
   }
   std::map<unsigned long, std::string> names;
   const unsigned int rc = GetONENameList(oneIDs, names);
-  if (rc != 0) FiberTrace(1, "in TNFiberAdapter::GetONENameList call GetONENameList failed! error:%d", (int)rc);
-  FiberTrace(1, "Batch Get the ONe information lstNeID.size=%d, oneNameMap.size=%d", (int)oneIDs.size(),
-             (int)names.size());
+  if (rc != 0)
+    FiberTrace(1, "in TNFiberAdapter::GetONENameList call GetONENameList failed! error:%d", static_cast<int>(rc));
+  FiberTrace(1, "Batch Get the ONe information lstNeID.size=%d, oneNameMap.size=%d", static_cast<int>(oneIDs.size()),
+             static_cast<int>(names.size()));
   for (const auto& n : names) {
     ID2NameIndex row;
     row.m_oneID = static_cast<int64_t>(n.first);
@@ -144,7 +148,7 @@ unsigned int TNFiberAdapter::GetNEListbyONE(const std::list<unsigned long>& oneI
     FiberTrace(1,
                "In TNFiberAdapter::GetNEListbyONE: Called GetShelfIDListByDWDMNEID. result: %d. Failed to get the "
                "information of one: %d !",
-               (int)rc, (int)oneIDs.size());
+               static_cast<int>(rc), static_cast<int>(oneIDs.size()));
   }
   return static_cast<unsigned int>(rc);
 }
@@ -161,7 +165,7 @@ void OnNeModifyEvent(const VUDO_util::ReliableEventParam* param, const FiberNeNa
   for (const qinventoryne::QAsnNEInfo& info : req.neInfoList) {
     const unsigned long neID = static_cast<unsigned long>(static_cast<long long>(info.neID));
     const std::string name(info.name.c_str(), info.name.Len());
-    FiberTrace(1, "The notification of modify NE. neID=%d, newname:%s", (int)neID, name.c_str());
+    FiberTrace(1, "The notification of modify NE. neID=%d, newname:%s", static_cast<int>(neID), name.c_str());
     // An entry without a name changes nothing; the later entries of the
     // event still carry renames.
     if (name.empty()) continue;

@@ -32,11 +32,12 @@ unsigned int TNFiberAdapter::GetNE(unsigned long neID, TNNEInfo& ne) {
   std::list<TNNEInfo> found;
   const unsigned long rc = itf->GetNeInfo(std::list<unsigned long>{neID}, found);
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::GetNE]Failed to Get the information of ne: %d,err=%d", (int)neID, (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::GetNE]Failed to Get the information of ne: %d,err=%d", static_cast<int>(neID),
+               static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   if (found.empty()) {
-    FiberTrace(1, "Failed to Get the information of ne: %d !", (int)neID);
+    FiberTrace(1, "Failed to Get the information of ne: %d !", static_cast<int>(neID));
     return FIBER_ERR_NE_NOT_EXIST;
   }
   std::lock_guard<std::mutex> lock(m_mutexresource);
@@ -68,7 +69,7 @@ unsigned int TNFiberAdapter::GetNE_Batch(const std::list<unsigned long>& neIDs, 
   std::list<TNNEInfo> found;
   const unsigned long rc = itf->GetNeInfo(pending, found);
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::GetNE]Failed to Get the information of ne,err=%d", (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::GetNE]Failed to Get the information of ne,err=%d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   if (found.empty()) {
@@ -102,7 +103,8 @@ unsigned int TNFiberAdapter::BatchGetNE(const std::list<unsigned long>& neIDs, s
     const std::list<unsigned long> asked(missing.begin(), missing.end());
     result = static_cast<unsigned int>(itf->GetNeInfo(asked, found));
     if (result != 0)
-      FiberTrace(1, "[TNFiberAdapter::BatchGetNE]Failed to Batch Get the Ne information,err=%d", (int)result);
+      FiberTrace(1, "[TNFiberAdapter::BatchGetNE]Failed to Batch Get the Ne information,err=%d",
+                 static_cast<int>(result));
     if (found.size() != asked.size())
       FiberTrace(1, "[TNFiberAdapter::BatchGetNE]Failed to Batch Get the Ne information");
     if (!found.empty()) {
@@ -116,7 +118,7 @@ unsigned int TNFiberAdapter::BatchGetNE(const std::list<unsigned long>& neIDs, s
     if (it != m_neMap.end())
       nes.push_back(it->second);
     else
-      FiberTrace(1, "[TNFiberAdapter::BatchGetNE]ne is not exist, neid =  %d !", (int)id);
+      FiberTrace(1, "[TNFiberAdapter::BatchGetNE]ne is not exist, neid =  %d !", static_cast<int>(id));
   }
   return result;
 }
@@ -136,7 +138,8 @@ unsigned int TNFiberAdapter::UpdateNeMap(unsigned long neID) {
   std::list<TNNEInfo> found;
   const unsigned long rc = itf->GetNeInfo(std::list<unsigned long>{neID}, found);
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::UpdateNeMap]Failed to Get the information of ne: %d,err=%d", (int)neID, (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::UpdateNeMap]Failed to Get the information of ne: %d,err=%d", static_cast<int>(neID),
+               static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   if (found.empty()) return 0;
@@ -148,32 +151,32 @@ unsigned int TNFiberAdapter::UpdateNeMap(unsigned long neID) {
 bool TNFiberAdapter::IsSDHNe(unsigned long neID) {
   TNNEInfo ne;
   if (GetNE(neID, ne) != 0) {
-    FiberTrace(1, "[TNFiberAdapter::IsSDHNe]Failed to get the infomation of ne %d", (int)neID);
+    FiberTrace(1, "[TNFiberAdapter::IsSDHNe]Failed to get the infomation of ne %d", static_cast<int>(neID));
     return false;
   }
   if (!HasDomain(ne, DOMAIN_SDH)) return false;
-  FiberTrace(1, "[TNFiberAdapter::IsSDHNe]neiD=%d is DOMAIN_SDH", (int)neID);
+  FiberTrace(1, "[TNFiberAdapter::IsSDHNe]neiD=%d is DOMAIN_SDH", static_cast<int>(neID));
   return true;
 }
 
 bool TNFiberAdapter::IsSonetNe(unsigned long neID) {
   TNNEInfo ne;
   if (GetNE(neID, ne) != 0) {
-    FiberTrace(1, "[TNFiberAdapter::IsSonetNe]Failed to get the infomation of ne %d", (int)neID);
+    FiberTrace(1, "[TNFiberAdapter::IsSonetNe]Failed to get the infomation of ne %d", static_cast<int>(neID));
     return false;
   }
   if (!HasDomain(ne, DOMAIN_SONET)) return false;
-  FiberTrace(1, "[TNFiberAdapter::IsSonetNe]neID=%d is DOMAIN_SONET", (int)neID);
+  FiberTrace(1, "[TNFiberAdapter::IsSonetNe]neID=%d is DOMAIN_SONET", static_cast<int>(neID));
   return true;
 }
 
 bool TNFiberAdapter::IsPTNNe(unsigned long neID) {
   TNNEInfo ne;
   if (GetNE(neID, ne) != 0) {
-    FiberTrace(1, "[TNFiberAdapter::IsPTNNe]Failed to get the infomation of ne %d", (int)neID);
+    FiberTrace(1, "[TNFiberAdapter::IsPTNNe]Failed to get the infomation of ne %d", static_cast<int>(neID));
     return false;
   }
   if (!HasDomain(ne, DOMAIN_PTN)) return false;
-  FiberTrace(1, "[TNFiberAdapter::IsPTNNe]ne %d is DOMAIN_PTN", (int)neID);
+  FiberTrace(1, "[TNFiberAdapter::IsPTNNe]ne %d is DOMAIN_PTN", static_cast<int>(neID));
   return true;
 }

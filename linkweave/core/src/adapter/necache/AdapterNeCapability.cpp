@@ -16,8 +16,8 @@ unsigned int TNFiberAdapter::IsNeSupportFiberSync(unsigned long neID, bool& supp
   std::map<unsigned long, bool> flags;
   const unsigned long rc = itf->IsNeSupportFiberSync(std::list<unsigned long>{neID}, flags);
   if (rc != 0) {
-    FiberTrace(3, "[TNFiberAdapter::IsNeSupportFiberSync]]Call IsNeSupportFiberSync,neID:%d,result:%d", (int)neID,
-               (int)rc);
+    FiberTrace(3, "[TNFiberAdapter::IsNeSupportFiberSync]]Call IsNeSupportFiberSync,neID:%d,result:%d",
+               static_cast<int>(neID), static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   auto it = flags.find(neID);
@@ -41,7 +41,7 @@ bool TNFiberAdapter::IsSupportCSFiber(unsigned long neID) {
   if (rc != 0) {
     FiberTrace(1,
                "In TNFiberAdapter::IsSupportCSFiber: Failed to get the information of ne %d. result: %d, return false",
-               (int)neID, (int)rc);
+               static_cast<int>(neID), static_cast<int>(rc));
     return false;
   }
   const bool answer = flags.emplace(neID, false).first->second;

@@ -55,7 +55,7 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
     rc = itf->GetPortList(board, std::list<unsigned long>(), ports, cliName);
   }
   if (rc != 0) {
-    FiberTrace(1, "[TNFiberAdapter::GetPort]Failed to Get the information of ports,err=%d", (int)rc);
+    FiberTrace(1, "[TNFiberAdapter::GetPort]Failed to Get the information of ports,err=%d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   FiberTrace(3, "[TNFiberAdapter::GetPort]end!");
@@ -71,8 +71,8 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
   }
   FiberTrace(1,
              "Failed to get the information of port! port:ne %d, shelf %d, slot %d, subslot %d, port %d, cliname %s!",
-             (int)port.m_ulNeID, port.m_iShelfID, (int)port.m_ulSlotID, port.m_iSubSlotID, (int)port.m_ulPortID,
-             port.m_strCliName.c_str());
+             static_cast<int>(port.m_ulNeID), port.m_iShelfID, static_cast<int>(port.m_ulSlotID), port.m_iSubSlotID,
+             static_cast<int>(port.m_ulPortID), port.m_strCliName.c_str());
   return FIBER_ERR_PORT_NOT_FOUND;
 }
 
@@ -87,7 +87,7 @@ unsigned int TNFiberAdapter::GetPortList(const TNCircuitPack& board, const std::
   if (rc != 0)
     FiberTrace(1,
                "In TNFiberAdapter::GetPortList: Called GetPortList. result %d. Failed to Get the information of ports!",
-               (int)rc);
+               static_cast<int>(rc));
   else
     BuildPortIndex(ports);
   return static_cast<unsigned int>(rc);
@@ -104,7 +104,7 @@ unsigned int TNFiberAdapter::GetPortList(const std::list<TNCircuitPack>& boards,
   if (rc != 0) {
     FiberTrace(1,
                "In TNFiberAdapter::GetPortList: Called GetPortList. result %d. Failed to Get the information of ports!",
-               (int)rc);
+               static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   if (!portTypes.empty()) {
@@ -118,7 +118,7 @@ unsigned int TNFiberAdapter::GetPortList(const std::list<TNCircuitPack>& boards,
 }
 
 void TNFiberAdapter::BuildPortIndex(const std::list<TNCPPort>& ports) {
-  FiberTrace(3, "In TNFiberAdapter::BuildPortIndex portList size %d", (int)ports.size());
+  FiberTrace(3, "In TNFiberAdapter::BuildPortIndex portList size %d", static_cast<int>(ports.size()));
   std::lock_guard<std::mutex> lock(m_mutexresource);
   for (const TNCPPort& p : ports) m_portMap[p.m_index] = p;
 }
@@ -137,7 +137,8 @@ unsigned int TNFiberAdapter::GetPortUseState(const TNCPPortIndex& port, unsigned
   if (rc != 0) {
     FiberTrace(
         1, "[TNFiberAdapter::GetPortUseState]Failed to get the information of port! port:ne %d slot %d port %d,err=%d",
-        (int)port.m_ulNeID, (int)port.m_ulSlotID, (int)port.m_ulPortID, (int)rc);
+        static_cast<int>(port.m_ulNeID), static_cast<int>(port.m_ulSlotID), static_cast<int>(port.m_ulPortID),
+        static_cast<int>(rc));
     return rc;
   }
   state = record.m_usUseState;
@@ -165,7 +166,7 @@ unsigned int TNFiberAdapter::GetPortName(const std::list<TNCPPortIndex>& ports,
   }
   std::map<TNCPPortIndex, TNPortName> fetched;
   const unsigned long rc = itf->GetPortName(missing, fetched);
-  if (rc != 0) FiberTrace(1, "In TNFiberAdapter::GetPortName: Called GetPortName, result: %d", (int)rc);
+  if (rc != 0) FiberTrace(1, "In TNFiberAdapter::GetPortName: Called GetPortName, result: %d", static_cast<int>(rc));
   for (const auto& f : fetched) names.emplace(f.first, f.second);
   std::lock_guard<std::mutex> lock(m_mutexresource);
   for (const auto& f : fetched) m_portNameMap.emplace(f.first, f.second);
@@ -181,13 +182,13 @@ unsigned int TNFiberAdapter::IsSDHPortReg(const TNCPPortIndex& port, bool& isReg
   std::map<TNCPPortIndex, bool> flags;
   const unsigned long rc = itf->IsPortReg(std::list<TNCPPortIndex>{port}, flags);
   if (rc != 0) {
-    FiberTrace(1, "In TNFiberAdapter::IsSDHPortReg: Called IsPortReg! result %d", (int)rc);
+    FiberTrace(1, "In TNFiberAdapter::IsSDHPortReg: Called IsPortReg! result %d", static_cast<int>(rc));
     return static_cast<unsigned int>(rc);
   }
   auto it = flags.find(port);
   isReg = it != flags.end() && it->second;
   if (isReg)
     FiberTrace(1, "In TNFiberAdapter::IsSDHPortReg: The port: ne %d slot %d port %d is reg enabled !",
-               (int)port.m_ulNeID, (int)port.m_ulSlotID, (int)port.m_ulPortID);
+               static_cast<int>(port.m_ulNeID), static_cast<int>(port.m_ulSlotID), static_cast<int>(port.m_ulPortID));
   return 0;
 }

@@ -23,7 +23,8 @@ unsigned int QueryWaveLevel(const TNCPPortIndex& port, unsigned int& level, cons
         1,
         "%sIn TNFiberAdapter::GetPortLevel: Called GetWavePortLevel. result: %d. Failed to get the level of ports "
         ": ne %d slot %d port %d",
-        prefix, (int)rc, (int)port.m_ulNeID, (int)port.m_ulSlotID, (int)port.m_ulPortID);
+        prefix, static_cast<int>(rc), static_cast<int>(port.m_ulNeID), static_cast<int>(port.m_ulSlotID),
+        static_cast<int>(port.m_ulPortID));
     return static_cast<unsigned int>(rc);
   }
   auto it = levels.find(port);

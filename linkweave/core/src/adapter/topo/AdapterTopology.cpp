@@ -96,7 +96,8 @@ unsigned int TNFiberAdapter::SendCreateFiberToTopo(const std::list<TELinkweave>&
   }
   const unsigned long rc = itf->SendCreateFiberToTopo(links, mode);
   if (rc != 0)
-    FiberTrace(1, "In TNFiberAdapter::SendCreateFiberToTopo: Called SendCreateFiberToTopo, result = %d", (int)rc);
+    FiberTrace(1, "In TNFiberAdapter::SendCreateFiberToTopo: Called SendCreateFiberToTopo, result = %d",
+               static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 
@@ -112,7 +113,8 @@ unsigned int TNFiberAdapter::SendDeleteFiberToTopo(const std::list<TELinkweave>&
   }
   const unsigned long rc = itf->SendDeleteFiberToTopo(dns);
   if (rc != 0)
-    FiberTrace(1, "In TNFiberAdapter::SendDeleteFiberToTopo: Called SendDeleteFiberToTopo, result = %d", (int)rc);
+    FiberTrace(1, "In TNFiberAdapter::SendDeleteFiberToTopo: Called SendDeleteFiberToTopo, result = %d",
+               static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 
@@ -147,7 +149,8 @@ unsigned int TNFiberAdapter::SendChangeFiberToTopo(const std::list<TELinkweave>&
   }
   const unsigned long rc = itf->SendChangeFiberToTopo(links, attrs);
   if (rc != 0)
-    FiberTrace(1, "In TNFiberAdapter::SendChangeFiberToTopo: Called SendChangeFiberToTopo, result = %d", (int)rc);
+    FiberTrace(1, "In TNFiberAdapter::SendChangeFiberToTopo: Called SendChangeFiberToTopo, result = %d",
+               static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
 }
 
@@ -155,7 +158,7 @@ unsigned int TNFiberAdapter::GetNodeFromTopo(std::list<stTopoNode>& nodes) {
   std::list<NodeStruct> found;
   const int rc = GetInvEmfRestAgent().GetNodesBySubmapIDRecursive("S102", found);
   if (rc != 0) FiberTrace(1, "call GetNodesBySubmapIDRecursive() failed!");
-  FiberTrace(1, "GetNodesBySubmapIDRecursive() size=%d", (int)found.size());
+  FiberTrace(1, "GetNodesBySubmapIDRecursive() size=%d", static_cast<int>(found.size()));
   for (const NodeStruct& n : found) {
     stTopoNode t;
     t.m_iType = n.m_iType;
