@@ -223,8 +223,7 @@ unsigned long GetNEMgrEquNENumFromIS(const uint16_t* procType, const uint16_t* p
 
 unsigned long GetDevTypeSupportByNEMgrFromIS(uint16_t procType, uint16_t procHandle, std::vector<uint64_t>& devTypes) {
   Json::Value v;
-  unsigned long code =
-      Ask(kNemgrDevTypes, "GET", Q("ownertype", procType) + "&" + Q("ownerhandle", procHandle), "", v);
+  unsigned long code = Ask(kNemgrDevTypes, "GET", Q("ownertype", procType) + "&" + Q("ownerhandle", procHandle), "", v);
   if (code != 0) return code;
   std::vector<uint64_t> got;
   if (!v.isObject() || !Ids(v["devtype_list"], got)) return Bad("nemgr/devtypes");

@@ -34,7 +34,8 @@ void HubkeepDbTest::SetUp() {
   const std::string extra = Extra().empty() ? "" : ", " + Extra();
   g_deploy = m_dir.File("deploy.json");
   g_broken = m_dir.File("deploy-broken.json");
-  std::string why = tolva_test::WriteDbDeployFile(g_deploy, GetParam(), m_dir.Path() + "/db", web + ", " + rest + extra);
+  std::string why =
+      tolva_test::WriteDbDeployFile(g_deploy, GetParam(), m_dir.Path() + "/db", web + ", " + rest + extra);
   tolva_test::WriteDbDeployFile(g_broken, GetParam(), m_dir.Path() + "/db", web + ", " + dead + extra);
   if (!why.empty()) {
     if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
@@ -47,9 +48,9 @@ void HubkeepDbTest::SetUp() {
   ZetoSetSecStore(g_store.get());
 
   ASSERT_EQ(0, Hubkeep::CreateTables());
-  for (const char* t : {"tbl_NEPartitionRule", "tbl_NEMgrCapacity", "tbl_RegPublicEMProcTable",
-                        "tbl_RegMemberEMProcTable", "tbl_MoniNEMgrProc", "tbl_HubkeepClient", "NETypeEquNE",
-                        "tbl_DbBackupFlag"})
+  for (const char* t :
+       {"tbl_NEPartitionRule", "tbl_NEMgrCapacity", "tbl_RegPublicEMProcTable", "tbl_RegMemberEMProcTable",
+        "tbl_MoniNEMgrProc", "tbl_HubkeepClient", "NETypeEquNE", "tbl_DbBackupFlag"})
     Sql(std::string("delete from MCDB..") + t);
   ModuleObject* neamModule = ModuleMgr::Instance()->FindModule("neam");
   ASSERT_NE(nullptr, neamModule);

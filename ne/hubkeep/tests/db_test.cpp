@@ -25,7 +25,8 @@ std::string Text(const std::vector<PI>& v) {
 
 std::string Text(const std::vector<CProcID>& v) {
   std::string s;
-  for (const CProcID& p : v) s += (s.empty() ? "" : " ") + std::to_string(p.GetProcType()) + "/" + std::to_string(p.GetHandle());
+  for (const CProcID& p : v)
+    s += (s.empty() ? "" : " ") + std::to_string(p.GetProcType()) + "/" + std::to_string(p.GetHandle());
   return s;
 }
 
@@ -135,11 +136,11 @@ TEST_P(Clients, AddClientRules) {
     uint16_t type, handle;
     const char* listAfter;
   } steps[] = {
-      {3001, 1, ""},                          // the centre itself is never a client
-      {4005, 12000, "4005/0"},                // a handle above 10000 stands for all
-      {4005, 8, "4005/0"},                    // covered by (4005, 0)
-      {3003, 7, "4005/0 3003/0"},             // type 3003 always takes handle 0
-      {255, 7, "4005/0 3003/0 255/0"},        // so does 255
+      {3001, 1, ""},                    // the centre itself is never a client
+      {4005, 12000, "4005/0"},          // a handle above 10000 stands for all
+      {4005, 8, "4005/0"},              // covered by (4005, 0)
+      {3003, 7, "4005/0 3003/0"},       // type 3003 always takes handle 0
+      {255, 7, "4005/0 3003/0 255/0"},  // so does 255
       {4006, 8, "4005/0 3003/0 255/0 4006/8"},
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // another instance
       {4006, 9, "4005/0 3003/0 255/0 4006/8 4006/9"},  // twice: once

@@ -169,8 +169,8 @@ std::vector<WireCase> Cases() {
             return m.procState.get() != nullptr && m.snkProcID.get() != nullptr && m.server.get() != nullptr;
           }),
       Case<AsnGetEquipTypeEquNEReq>(
-          "AsnGetEquipTypeEquNEReq: absent equipTypeList is an empty SEQUENCE", [](AsnGetEquipTypeEquNEReq&) {},
-          "3000", [](const AsnGetEquipTypeEquNEReq& m) { return m.equipTypeList.get() == nullptr; }),
+          "AsnGetEquipTypeEquNEReq: absent equipTypeList is an empty SEQUENCE", [](AsnGetEquipTypeEquNEReq&) {}, "3000",
+          [](const AsnGetEquipTypeEquNEReq& m) { return m.equipTypeList.get() == nullptr; }),
       Case<AsnGetEquipTypeEquNEReq>(
           "AsnGetEquipTypeEquNEReq: empty equipTypeList is [0] with no element",
           [](AsnGetEquipTypeEquNEReq& m) { m.equipTypeList = new AsnDevIDList(); }, "3002a000",
@@ -181,7 +181,8 @@ std::vector<WireCase> Cases() {
           "AsnGetNemgrEquNEReq: without neMgrProcID", [](AsnGetNemgrEquNEReq&) {}, "3000",
           [](const AsnGetNemgrEquNEReq& m) { return m.neMgrProcID.get() == nullptr; }),
       Case<AsnGetEquNEByNERsp>(
-          "AsnGetEquNEByNERsp: empty equNE is an OCTET STRING of length 0", [](AsnGetEquNEByNERsp&) {}, "30050201000400"),
+          "AsnGetEquNEByNERsp: empty equNE is an OCTET STRING of length 0", [](AsnGetEquNEByNERsp&) {},
+          "30050201000400"),
       Case<AsnGetNEMgrSupportDevTypeReq>(
           "AsnGetNEMgrSupportDevTypeReq: devType alone", [](AsnGetNEMgrSupportDevTypeReq& m) { m.devType = 61; },
           "300302013d",
@@ -196,7 +197,8 @@ std::vector<WireCase> Cases() {
           }),
       Case<AsnGetNEMgrListRsp>(
           "AsnGetNEMgrListRsp: no NE manager", [](AsnGetNEMgrListRsp&) {}, "30050201003000"),
-      Case<AsnDeployed>("AsnDeployed: no module", [](AsnDeployed&) {}, "30023000"),
+      Case<AsnDeployed>(
+          "AsnDeployed: no module", [](AsnDeployed&) {}, "30023000"),
       Case<AsnGetDevOwnerReq>(
           "AsnGetDevOwnerReq: userID alone", [](AsnGetDevOwnerReq& m) { m.userID = 3; }, "3003020103",
           [](const AsnGetDevOwnerReq& m) { return m.devIDList.get() == nullptr && m.neMgrProcID.get() == nullptr; }),
@@ -206,7 +208,9 @@ std::vector<WireCase> Cases() {
           [](const AsnGetDevOwnerReq& m) { return m.devIDList.get() == nullptr && m.neMgrProcID.get() != nullptr; }),
       Case<AsnGetDevOwnerRsp>(
           "AsnGetDevOwnerRsp: without package counts", [](AsnGetDevOwnerRsp&) {}, "30050201003000",
-          [](const AsnGetDevOwnerRsp& m) { return m.currentPkgCnt.get() == nullptr && m.totalPkgCnt.get() == nullptr; }),
+          [](const AsnGetDevOwnerRsp& m) {
+            return m.currentPkgCnt.get() == nullptr && m.totalPkgCnt.get() == nullptr;
+          }),
       Case<AsnGetAllNeIDReq>(
           "AsnGetAllNeIDReq: without devTypeList", [](AsnGetAllNeIDReq&) {}, "3003020100",
           [](const AsnGetAllNeIDReq& m) { return m.devTypeList.get() == nullptr; }),
@@ -218,8 +222,9 @@ std::vector<WireCase> Cases() {
           },
           "3008020100300302013d",
           [](const AsnGetDevInstReq& m) { return m.devTypeList.get() != nullptr && m.devTypeList->Count() == 1; }),
-      Case<AsnResID>("AsnResID: four fields without reserve", [](AsnResID&) {}, "3009040004000a01000400",
-                     [](const AsnResID& m) { return m.reserve.get() == nullptr; }),
+      Case<AsnResID>(
+          "AsnResID: four fields without reserve", [](AsnResID&) {}, "3009040004000a01000400",
+          [](const AsnResID& m) { return m.reserve.get() == nullptr; }),
       Case<AsnResID>(
           "AsnResID: reserve last under [0]", [](AsnResID& m) { m.reserve = new AsnOcts("r"); },
           "300c040004000a01000400800172", [](const AsnResID& m) { return m.reserve.get() != nullptr; }),

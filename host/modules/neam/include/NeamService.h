@@ -15,7 +15,8 @@
 //   /svc/neam/v2/devinst[?devtype=N]   [{"devid", "devtype", "ownertype", "ownerhandle"}]
 //   POST /svc/neam/v2/equalnum/bynes {"devid_list": [...]}  {"equalnum": "%f"}
 //
-// A missing or malformed query value is answered 400, an unknown resource
+// A member whose stored value is NULL (an NE manager's handle, an owner's
+// weight not known yet) is left out. A missing or malformed query value is answered 400, an unknown resource
 // 404, another method 405, a database failure 500.
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct NeRecord {
   uint16_t ownerHandle = 0;
   int32_t ownerKind = 0;
   double equWeight = 0;
+  bool weightKnown = true;  // false: stored as NULL
 };
 
 // 0 on success, the data-access error code otherwise.

@@ -50,6 +50,7 @@ bool ReadNes(std::vector<NeRecord>& out) {
     NeRecord n;
     int64_t id = 0, type = 0, ot = 0, oh = 0, kind = 0;
     double w = 0;
+    n.weightKnown = !r.IsNull(5);
     r >> id >> type >> ot >> oh >> kind >> w;
     n.neID = static_cast<uint64_t>(id);
     n.devType = static_cast<uint64_t>(type);
@@ -62,7 +63,8 @@ bool ReadNes(std::vector<NeRecord>& out) {
   return true;
 }
 
-using Owner = std::pair<uint16_t, uint16_t>;
+// An owner; a handle of -1 is not known.
+using Owner = std::pair<int32_t, int32_t>;
 
 bool ReadMgrTypes(std::map<Owner, std::vector<uint64_t>>& out) {
   dao::CSqlSession s;
@@ -70,8 +72,10 @@ bool ReadMgrTypes(std::map<Owner, std::vector<uint64_t>>& out) {
   if (!s.Select("NeamDAO::GetMgrDevTypes__ExecSql", dao::no_param, r).IsOK()) return false;
   while (r.FetchNextRow()) {
     int64_t ot = 0, oh = 0, type = 0;
+    const bool handleKnown = !r.IsNull(1);
     r >> ot >> oh >> type;
-    out[Owner(static_cast<uint16_t>(ot), static_cast<uint16_t>(oh))].push_back(static_cast<uint64_t>(type));
+    out[Owner(static_cast<int32_t>(ot), handleKnown ? static_cast<int32_t>(oh) : -1)].push_back(
+        static_cast<uint64_t>(type));
   }
   return true;
 }
@@ -79,7 +83,7 @@ bool ReadMgrTypes(std::map<Owner, std::vector<uint64_t>>& out) {
 Json::Value OwnerJson(const Owner& o) {
   Json::Value v(Json::objectValue);
   v["ownertype"] = std::to_string(o.first);
-  v["ownerhandle"] = std::to_string(o.second);
+  if (o.second >= 0) v["ownerhandle"] = std::to_string(o.second);
   return v;
 }
 
@@ -123,9 +127,9 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
  private:
   int Serve(const std::string& method, const std::string& res, const std::map<std::string, std::string>& q,
             const std::string& body, Json::Value& out) {
-    static const std::set<std::string> kKnown = {"owner",       "equalnum/all",   "equalnum/total", "devowner",
+    static const std::set<std::string> kKnown = {"owner",        "equalnum/all",  "equalnum/total", "devowner",
                                                  "devowner/all", "nemgr/devids",  "nemgr/devtypes", "nemgr/bydevtype",
-                                                 "devinst",     "equalnum/bynes"};
+                                                 "devinst",      "equalnum/bynes"};
     if (kKnown.count(res) == 0) return 404;
     if (method != (res == "equalnum/bynes" ? "POST" : "GET")) return 405;
     std::vector<NeRecord> nes;
@@ -145,15 +149,18 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
     } else if (res == "equalnum/all") {
       uint64_t t = 0, h = 0;
       const bool one = QueryNum(q, "ownertype", t) && QueryNum(q, "ownerhandle", h) && (t != 0 || h != 0);
-      std::map<Owner, double> sums;
+      // An owner with an NE of unknown weight has no number yet.
+      std::map<Owner, std::pair<double, bool>> sums;
       for (const NeRecord& n : nes) {
         if (n.ownerType == 0) continue;
         if (one && (n.ownerType != t || n.ownerHandle != h)) continue;
-        sums[Owner(n.ownerType, n.ownerHandle)] += n.equWeight;
+        auto& s = sums.emplace(Owner(n.ownerType, n.ownerHandle), std::make_pair(0.0, true)).first->second;
+        s.first += n.equWeight;
+        s.second = s.second && n.weightKnown;
       }
       for (const auto& s : sums) {
         Json::Value e = OwnerJson(s.first);
-        e["equalnum"] = Fixed(s.second);
+        if (s.second.second) e["equalnum"] = Fixed(s.second.first);
         out.append(e);
       }
     } else if (res == "equalnum/total") {
@@ -198,7 +205,7 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
       if (!QueryNum(q, "ownertype", t) || !QueryNum(q, "ownerhandle", h)) return Bad(out);
       out = Json::Value(Json::objectValue);
       out["devtype_list"] = Json::Value(Json::arrayValue);
-      auto it = types.find(Owner(static_cast<uint16_t>(t), static_cast<uint16_t>(h)));
+      auto it = types.find(Owner(static_cast<int32_t>(t), static_cast<int32_t>(h)));
       if (it != types.end())
         for (uint64_t d : it->second) out["devtype_list"].append(Json::UInt64(d));
     } else if (res == "nemgr/bydevtype") {
@@ -206,7 +213,7 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
       if (!QueryNum(q, "devtype", d)) return Bad(out);
       for (const auto& t : types)
         for (uint64_t x : t.second)
-          if (x == d) out.append(OwnerJson(t.first));
+          if (x == d && t.first.second >= 0) out.append(OwnerJson(t.first));
     } else if (res == "devinst") {
       uint64_t d = 0;
       const bool oneType = q.count("devtype") != 0;
@@ -287,7 +294,7 @@ int64_t PutNe(const NeRecord& ne) {
   p.Set("ownerType", I(ne.ownerType));
   p.Set("ownerHandle", I(ne.ownerHandle));
   p.Set("ownerKind", I(ne.ownerKind));
-  p.Set("equWeight", dao::CParamValue(dao::CDbValue::Real(ne.equWeight)));
+  p.Set("equWeight", dao::CParamValue(ne.weightKnown ? dao::CDbValue::Real(ne.equWeight) : dao::CDbValue::Null()));
   dao::CSqlSession s;
   return s.ExecAnySql("NeamDAO::PutNe__ExecSql", p).GetErrCode();
 }

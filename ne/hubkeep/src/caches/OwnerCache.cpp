@@ -145,8 +145,7 @@ void TNEOwnerMissTime::ExpireMiss(uint64_t devId) {
 
 // ---- CDevOwnerCatcheTimerTask ----
 
-CDevOwnerCatcheTimerTask::CDevOwnerCatcheTimerTask(ZetoTaskMgr* mgr)
-    : ZetoGnlTask(mgr, "CDevOwnerCatcheTimerTask") {}
+CDevOwnerCatcheTimerTask::CDevOwnerCatcheTimerTask(ZetoTaskMgr* mgr) : ZetoGnlTask(mgr, "CDevOwnerCatcheTimerTask") {}
 
 void CDevOwnerCatcheTimerTask::Start(long firstSeconds) { m_lTimerID = SetTaskTimeInterval(firstSeconds); }
 

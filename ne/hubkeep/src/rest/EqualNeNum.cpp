@@ -52,9 +52,10 @@ void StartJson(Poco::Net::HTTPServerResponse& rsp) {
 bool Authorised(Poco::Net::HTTPServerRequest& req, const char* op) {
   const std::string token = req.get(kHdrToken, "");
   if (!token.empty() && ZETOCheckAccess::isValidToken(token, true) == 0) return true;
-  LogProcess::Warn(std::string("[") + op + "] refused: " +
-                       (token.empty() ? std::string("no user token") : "invalid token " + ZETOsm::TokenFingerprint(token)),
-                   LocationInfo(kFile, op, __LINE__));
+  LogProcess::Warn(
+      std::string("[") + op + "] refused: " +
+          (token.empty() ? std::string("no user token") : "invalid token " + ZETOsm::TokenFingerprint(token)),
+      LocationInfo(kFile, op, __LINE__));
   return false;
 }
 
@@ -81,9 +82,8 @@ auto Convert(const Json::Value& v, const char* name, F f) -> decltype(f(v)) {
 
 void RegistEualNeNumHandler(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
   char line[512];
-  snprintf(line, sizeof(line), "[RegistEualNeNumHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(),
-           req.getURI().c_str(), req.getVersion().c_str(), static_cast<int>(req.size()),
-           static_cast<int>(req.getContentLength()));
+  snprintf(line, sizeof(line), "[RegistEualNeNumHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
+           req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
   LogProcess::Info(line, LocationInfo(kFile, "RegistEualNeNumHandler", __LINE__));
   StartJson(rsp);
   Json::Value result;
@@ -143,7 +143,8 @@ void DeleteEualNeNumHandler(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPSe
   const int32_t type = static_cast<int32_t>(std::strtol(typeText.c_str(), nullptr, 10));
   Plinth::Trace("[DeleteEualNeNumHandler] delete EquipmentType is %d", type);
   if (typeText.empty() || type < 1) {
-    LogProcess::Info("The value of EquipmentType is incorrect.", LocationInfo(kFile, "DeleteEualNeNumHandler", __LINE__));
+    LogProcess::Info("The value of EquipmentType is incorrect.",
+                     LocationInfo(kFile, "DeleteEualNeNumHandler", __LINE__));
     return Send(rsp, 400, nullptr);
   }
   const uint32_t code = GlobalDAO::DeleteEquipTypeEquNeNum_ExecSql(type);
