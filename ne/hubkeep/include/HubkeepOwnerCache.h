@@ -8,6 +8,7 @@
 
 #include <ace/RW_Thread_Mutex.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -84,10 +85,10 @@ class CDevOwnerCatcheTimerTask : public ZetoGnlTask {
   // Arms the first timer.
   void Start(long firstSeconds = 300);
   int ZetoTaskTimeInterval(long timerId) override;
-  long GetTimerID() const { return m_lTimerID; }
+  long GetTimerID() const { return m_lTimerID.load(); }
 
  private:
-  long m_lTimerID = -1;
+  std::atomic<long> m_lTimerID{-1};  // -1 until armed
 };
 
 }  // namespace Hubkeep

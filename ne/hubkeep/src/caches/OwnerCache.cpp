@@ -153,7 +153,7 @@ int CDevOwnerCatcheTimerTask::ZetoTaskTimeInterval(long timerId) {
   Plinth::Trace("[CDevOwnerCatcheTimerTask] RefreshAllDevOwnerFromDB begin.");
   if (timerId == m_lTimerID) {
     try {
-      DelTaskTimeInterval(m_lTimerID);
+      DelTaskTimeInterval(m_lTimerID.load());
       DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB();
       m_lTimerID = SetTaskTimeInterval(kReloadSeconds);
       ZetoSetTaskState(5);

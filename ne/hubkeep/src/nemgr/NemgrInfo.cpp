@@ -1,5 +1,6 @@
 #include <json/json.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <locale>

@@ -162,7 +162,10 @@ class EualNeNumHandler : public Poco::Net::HTTPRequestHandler {
     const std::string& method = req.getMethod();
     if (method == "POST" || method == "DELETE") {
       const char* op = method == "POST" ? "RegistEualNeNumHandler" : "DeleteEualNeNumHandler";
-      if (!Authorised(req, op)) return Send(rsp, 401, nullptr);
+      if (!Authorised(req, op)) {
+        StartJson(rsp);
+        return Send(rsp, 401, nullptr);
+      }
       if (method == "POST") return RegistEualNeNumHandler(req, rsp);
       return DeleteEualNeNumHandler(req, rsp);
     }
