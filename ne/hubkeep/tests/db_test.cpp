@@ -96,6 +96,11 @@ TEST_P(StoreProc, GroupsTakeTheirMembersAndPublics) {
     EXPECT_TRUE(g.publicProcs.empty());
     EXPECT_TRUE(g.memberProcs.empty());
   }
+  // A failing public query: the groups stay with empty lists.
+  Sql("drop table MCDB..tbl_RegPublicEMProcTable");
+  std::vector<CMCStoreProc::s_AllEMGroup> bare;
+  EXPECT_NE(0u, CMCStoreProc::GetAllEMGroup(bare));
+  EXPECT_EQ(2u, bare.size());
   Sql("drop table MCDB..tbl_NEMgrCapacity");
   std::vector<CMCStoreProc::s_AllEMGroup> nothing;
   EXPECT_NE(0u, CMCStoreProc::GetAllEMGroup(nothing));

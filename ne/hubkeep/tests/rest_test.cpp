@@ -78,6 +78,7 @@ TEST_P(EqualNeNum, PostWritesOneOrSeveralRowsAndRefusesWhatItCannotTake) {
     int status;
     std::vector<std::string> table;  // after the request
   } cases[] = {
+      {"empty body", "/rest/mc/v1/equalnenum", "", 400, {}},
       {"empty array", "/rest/mc/v1/equalnenum", "[]", 200, {}},
       {"one row",
        "/rest/mc/v1/equalnenum",
