@@ -143,6 +143,23 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   EXPECT_EQ(0, status) << Contents(out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
+
+  // Started again, the process reads back what was created before.
+  const std::string out2 = m_dir.File("stockhost2.out");
+  tolva_test::ChildProcess again;
+  ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out2));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out2).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out2);
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
+                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
+                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
+                     "AsnInventorySiteQueryRsp"},
+                    callEnv, o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("\"strCity\" : \"Lyon\"")) << o;
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
 }
 
 TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {

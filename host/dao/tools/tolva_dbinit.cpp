@@ -23,6 +23,7 @@
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
 #include "SysConfReader.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::string Root() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ZetoDefaultAppRootFromExe();
   std::string conf, list, sqlDir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--conf") == 0 && i + 1 < argc) {

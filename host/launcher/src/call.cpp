@@ -104,6 +104,7 @@ std::unique_ptr<AsnType> MakeClass(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ZetoDefaultAppRootFromExe();
   std::string conf, tokenFile, ip = "127.0.0.1";
   int timeout = 30, tm = 1, handle = 0, from = 5000;
   int i = 1;
