@@ -270,6 +270,26 @@ TEST_P(Store, SetTelnetParaChecksTheTopologyService) {
   TelnetParaRecord back;
   ASSERT_EQ(0, DB::GetTelnetParaOfNE(12, back));
   EXPECT_EQ("-----KEY " + std::string(kMarker) + "-----", back.UserPrivateKey.str());
+  // The message forms: masked listing ("-" for every non-empty credential of
+  // an NE), and the device properties in clear.
+  dmf_res_asn::AsnResIDLst ids;
+  *ids.Append() = 12;
+  *ids.Append() = 99;
+  *ids.Append() = 12;
+  dmf_res_asn::AsnResTelnetParaLst listed;
+  std::list<uint32_t> missing;
+  ASSERT_EQ(0, DB::GetTelnetPara(ids, listed, missing, true, true));
+  ASSERT_EQ(1u, listed.Count());
+  EXPECT_EQ(12, listed.First()->iDevID.get()->Value());
+  EXPECT_EQ("-", listed.First()->strLoginPwd.str());
+  EXPECT_EQ("-", listed.First()->strUsePrivateKey.str());
+  EXPECT_EQ("ops", listed.First()->strLoginUser.str());
+  EXPECT_EQ(std::list<uint32_t>{99}, missing);
+  asndevproperties::AsnDevPropertiesLst props;
+  ASSERT_EQ(0, DB::GetDevPropertiesList({11, 12}, props));
+  ASSERT_EQ(2u, props.Count());
+  EXPECT_EQ(std::string(kMarker) + "-priv", props.Last()->iPrivilegePwd.str());
+  EXPECT_EQ(22, props.Last()->iPort.Value());
   // Second time: an update.
   DB::SetTelnetPara(req, rsp = dmf_res_private_asn::AsnUMSetTelnetResp());
   EXPECT_EQ(db->Rows("select count(*) from MCDB..tbl_TelnetPara"), (std::vector<std::string>{"2"}));
@@ -337,6 +357,11 @@ TEST_P(Store, CredentialLengthsAndFailures) {
   o.decrypt = true;
   ASSERT_EQ(0, DB::GetTelnetTmpl(list, o));
   EXPECT_EQ(longest, list.First()->oResTelnetPara->strUsePrivateKey.str());
+  // A port the cursor does not deliver reads as 23.
+  ASSERT_EQ("", db->Sql("update MCDB..tbl_TelnetTemplate set Port = null"));
+  list.Clear();
+  ASSERT_EQ(0, DB::GetTelnetTmpl(list, o));
+  EXPECT_EQ(23, list.First()->oResTelnetPara->iPort.Value());
   // A row whose stored value deciphers under neither algorithm: that field is
   // empty and the read says so; the others are read.
   ASSERT_EQ("", db->Sql("update MCDB..tbl_TelnetTemplate set LoginPwd = 'Z19$bogus$00'"));
