@@ -398,6 +398,9 @@ TEST_P(Store, NoClearCredentialInAnyLogOrRow) {
   TelnetParaRecord back;
   ASSERT_EQ(0, DB::GetTelnetParaOfNE(21, back));
   EXPECT_EQ(kMarker, back.LoginPwd.str());
+  const auto stored = db->Rows("select LoginPwd from MCDB..tbl_TelnetTemplate");
+  ASSERT_EQ(1u, stored.size());
+  EXPECT_EQ(kMarker, Dec19(stored[0]));
   for (const char* table : {"tbl_TelnetTemplate", "tbl_TelnetPara"})
     for (const std::string& row : db->Rows(std::string("select * from MCDB..") + table))
       EXPECT_EQ(std::string::npos, row.find(kMarker)) << table;
