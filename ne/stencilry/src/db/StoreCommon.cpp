@@ -49,10 +49,9 @@ dao::CParamValue IdListParam(const std::vector<int64_t>& ids) {
 
 int DmfResChunnelParaDBOper::CreateTables() {
   dao::CSqlSession s;
-  const std::string suffix = s.GetDBServerType() == dao::DB_SERVER_POSTGRESQL ? "__postgresql" : "__sqlite";
-  for (const std::string& name : {"StencilryTablesDAO::CreateTelnetTemplate__ExecSql" + suffix,
-                                 "StencilryTablesDAO::CreateTelnetPara__ExecSql" + suffix,
-                                 std::string("StencilryTablesDAO::CreateLinkIPInfo__ExecSql")}) {
+  for (const char* name : {"StencilryTablesDAO::CreateTelnetTemplate__ExecSql",
+                           "StencilryTablesDAO::CreateTelnetPara__ExecSql",
+                           "StencilryTablesDAO::CreateLinkIPInfo__ExecSql"}) {
     if (Plinth::GetDBErrCode(s.ExecAnySql(name, dao::no_param), "DmfResChunnelParaDBOper::CreateTables") != 0)
       return ERR_DB_OPERATION;
   }
