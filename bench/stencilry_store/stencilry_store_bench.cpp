@@ -22,10 +22,10 @@
 
 #include "CHttpClient.h"
 #include "DbTestEnv.h"
-#include "TestDatabase.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "ResourceService.h"
 #include "SysConfReader.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "ZETOAESCipher.h"
 #include "ZetoKeyStore.h"
@@ -112,8 +112,8 @@ void BM_RawInsert(benchmark::State& state) {
       sqlite3_stmt* st = nullptr;
       sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
       for (int i = 1; i <= kNes; ++i) {
-        const std::string a = Enc("login-" + std::to_string(i)), b = Enc("enable-" + std::to_string(i)),
-                          c = Enc(key), d = Enc("kp");
+        const std::string a = Enc("login-" + std::to_string(i)), b = Enc("enable-" + std::to_string(i)), c = Enc(key),
+                          d = Enc("kp");
         sqlite3_bind_int(st, 1, i);
         sqlite3_bind_text(st, 2, "ops", -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 3, a.c_str(), -1, SQLITE_TRANSIENT);
@@ -131,8 +131,7 @@ void BM_RawInsert(benchmark::State& state) {
     } else {
       PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
       char sql[1024];
-      std::snprintf(sql, sizeof sql, kInsert, "mcdb.tbl_TelnetPara",
-                    "$1::int,0,$2,$3,0,0,0,$4,0,0,22,0,$5::bytea,$6");
+      std::snprintf(sql, sizeof sql, kInsert, "mcdb.tbl_TelnetPara", "$1::int,0,$2,$3,0,0,0,$4,0,0,22,0,$5::bytea,$6");
       PGresult* prep = PQprepare(c, "ins", sql, 6, nullptr);
       if (PQresultStatus(prep) != PGRES_COMMAND_OK) std::fprintf(stderr, "raw prepare: %s\n", PQerrorMessage(c));
       PQclear(prep);
@@ -222,8 +221,9 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir) {
   g_rs = new tolva_sim::ResourceService(dir.Path());
   for (int i = 1; i <= kNes; ++i) g_rs->AddNe(static_cast<uint32_t>(i));
   CHttpClient::setTrustedCAFile(g_rs->CertFile());
-  tolva_test::WriteFile(dir.File("app.json"), R"({"processes": {"bench_stencilry": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                                  std::to_string(g_rs->Port()) + "}}}}");
+  tolva_test::WriteFile(dir.File("app.json"),
+                        R"({"processes": {"bench_stencilry": {"IR": {"ip": "127.0.0.1", "port": )" +
+                            std::to_string(g_rs->Port()) + "}}}}");
   setenv("APP_CONF_FILE", dir.File("app.json").c_str(), 1);
   setenv("PROCESS_NAME", "bench_stencilry", 1);
   return true;
@@ -261,11 +261,10 @@ int main(int argc, char** argv) {
   tolva_test::TempDir dir;
   if (!Prepare(backend, dir)) return backend == "postgresql" ? 0 : 1;
   benchmark::Initialize(&argc, argv);
-  for (auto& b : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
-           {"/SetTelnetPara", BM_SetTelnetPara},
-           {"/GetTelnetPara", BM_GetTelnetPara},
-           {"/RawInsert", BM_RawInsert},
-           {"/RawSelect", BM_RawSelect}})
+  for (auto& b : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{{"/SetTelnetPara", BM_SetTelnetPara},
+                                                                                  {"/GetTelnetPara", BM_GetTelnetPara},
+                                                                                  {"/RawInsert", BM_RawInsert},
+                                                                                  {"/RawSelect", BM_RawSelect}})
     benchmark::RegisterBenchmark((backend + b.first).c_str(), b.second)->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -53,11 +53,11 @@ using ColumnValueMap = std::map<std::string, ColumnRef>;
 
 // Options of GetTelnetTmpl.
 struct TmplReadOptions {
-  bool decrypt = false;   // credentials in clear
-  bool exportSel = false; // the export selections
-  bool mask = false;      // listing placeholders instead of credentials
-  bool internal = false;  // the module reads for itself: no user, every template
-  int templateId = 0;     // > 0: that template only
+  bool decrypt = false;    // credentials in clear
+  bool exportSel = false;  // the export selections
+  bool mask = false;       // listing placeholders instead of credentials
+  bool internal = false;   // the module reads for itself: no user, every template
+  int templateId = 0;      // > 0: that template only
 };
 
 class DmfResChunnelParaDBOper {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "CmdMSG.h"
 #include "CHttpClient.h"
+#include "CmdMSG.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "LogProcess.h"
 #include "ResourceService.h"
@@ -82,8 +82,9 @@ World& World::Get() {
     ZetoKeyStore::Instance().Init();
     x->resource = std::make_unique<tolva_sim::ResourceService>(root);
     CHttpClient::setTrustedCAFile(x->resource->CertFile());
-    tolva_test::WriteFile(x->root.File("app.json"), R"({"processes": {"stencilry_test": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                                        std::to_string(x->resource->Port()) + "}}}}");
+    tolva_test::WriteFile(x->root.File("app.json"),
+                          R"({"processes": {"stencilry_test": {"IR": {"ip": "127.0.0.1", "port": )" +
+                              std::to_string(x->resource->Port()) + "}}}}");
     setenv("APP_CONF_FILE", x->root.File("app.json").c_str(), 1);
     setenv("PROCESS_NAME", "stencilry_test", 1);
     ZetoMsgSetCurrentMsgProvider(&CurrentMsg);
@@ -132,8 +133,8 @@ Db::Db(const std::string& name) : m_impl(new Impl()) {
   }
   m_impl->store = ZetoOpenMcdbSecStore();
   ZetoSetSecStore(m_impl->store.get());
-  for (const char* t : {"tbl_TelnetTemplate", "tbl_TelnetPara", "nw_linkIPInfo", "tbl_TelnetPara_tmp",
-                        "tbl_TelnetTemplate_tmp"})
+  for (const char* t :
+       {"tbl_TelnetTemplate", "tbl_TelnetPara", "nw_linkIPInfo", "tbl_TelnetPara_tmp", "tbl_TelnetTemplate_tmp"})
     Sql(std::string("drop table if exists MCDB..") + t);
   if (stencilry::DmfResChunnelParaDBOper::CreateTables() != 0) skip = "tables not created";
 }

@@ -51,13 +51,13 @@ TEST_F(Crypto, LengthsPlaceholdersAndAlgorithms) {
   };
   std::string old;
   ASSERT_EQ(0, ZETOAESCipher::encryptEx("legacy", old, ZETOAESCipher::ALGID_AES128_ECB));
-  for (const Case& c : std::vector<Case>{{"placeholder", " ", 0, ""},
-                                         {"empty", "", 0, ""},
-                                         {"algorithm 18", old, 0, "legacy"},
-                                         {"not a cipher text", "hello", ERR_READ_OR_INSERT, ""},
-                                         {"unknown key", "Z19$00000000$00ff", ERR_READ_OR_INSERT, ""},
-                                         {"too long to be stored", std::string(kMaxStoredCredentialLen + 1, 'a'),
-                                          ERR_READ_OR_INSERT, ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {"placeholder", " ", 0, ""},
+           {"empty", "", 0, ""},
+           {"algorithm 18", old, 0, "legacy"},
+           {"not a cipher text", "hello", ERR_READ_OR_INSERT, ""},
+           {"unknown key", "Z19$00000000$00ff", ERR_READ_OR_INSERT, ""},
+           {"too long to be stored", std::string(kMaxStoredCredentialLen + 1, 'a'), ERR_READ_OR_INSERT, ""}}) {
     SecretText f(c.stored);
     EXPECT_EQ(c.rc, ZetoDecrypt(f, 7, "LoginPwd")) << c.what;
     EXPECT_EQ(c.clear, f.str()) << c.what;

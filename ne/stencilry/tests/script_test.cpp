@@ -120,10 +120,10 @@ TEST_P(Script, ExportWritesEveryTemplateInStoredForm) {
   const auto lines = tolva_test::SplitLines(text);
   ASSERT_EQ(4u, lines.size()) << text;
   EXPECT_EQ("// TelnetTempl List (Total 3)", lines[0]);
-  const std::vector<std::string> keys = {"templatename", "authmode",     "loginuser",      "loginpwd",
-                                         "protocolversion", "isenable", "protocoltype",   "privilegelevel",
-                                         "privilegepwd", "logintimeout", "responsetimeout", "port",
-                                         "userprivatekey", "useprivatekeypwd"};
+  const std::vector<std::string> keys = {"templatename",    "authmode",        "loginuser",       "loginpwd",
+                                         "protocolversion", "isenable",        "protocoltype",    "privilegelevel",
+                                         "privilegepwd",    "logintimeout",    "responsetimeout", "port",
+                                         "userprivatekey",  "useprivatekeypwd"};
   std::vector<std::string> withOwner = keys;
   withOwner.push_back("templatetype");
   EXPECT_EQ(keys, Keys(lines[1]));

@@ -73,7 +73,7 @@ TEST_P(Store, TemplateIdsNamesAndOwners) {
   db->ActAs(alice);
   ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("default", 0), 0, false));
   EXPECT_EQ(Templates(), (std::vector<std::string>{"1|default|0"}));  // the first id is 1
-  ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("alice-1", 1), 0, false));   // type 1: the caller's own
+  ASSERT_EQ(0, DB::AddTelnetTmpl(Tmpl("alice-1", 1), 0, false));      // type 1: the caller's own
   // A taken name (any owner) is refused and uses no id.
   db->ActAs(bob);
   EXPECT_EQ(ERR_TEMPLATE_NAME_EXISTS, DB::AddTelnetTmpl(Tmpl("alice-1", 1), 0, false));
@@ -151,8 +151,7 @@ TEST_P(Store, DeletesInBatchesOfFiftyInOneTransaction) {
   for (int i = 1; i <= 120; ++i) ids.push_back(i);
   // A failing third batch (ids 101..120) rolls the first two back too.
   std::string err;
-  ASSERT_TRUE(db->backend->AddFailTrigger("MCDB", "tbl_TelnetTemplate", "delete", "old.TemplateID = 110", &err))
-      << err;
+  ASSERT_TRUE(db->backend->AddFailTrigger("MCDB", "tbl_TelnetTemplate", "delete", "old.TemplateID = 110", &err)) << err;
   EXPECT_EQ(ERR_DB_OPERATION, DB::DelTelnetTmpl(ids));
   EXPECT_EQ(db->Rows("select count(*) from MCDB..tbl_TelnetTemplate"), (std::vector<std::string>{"120"}));
   ASSERT_TRUE(db->backend->DropFailTrigger("MCDB", "tbl_TelnetTemplate", "delete"));
@@ -213,7 +212,7 @@ TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   EXPECT_EQ(even, notFound);
   auto five = std::find_if(rows.begin(), rows.end(), [](const TelnetParaRecord& r) { return r.DevID == 5; });
   ASSERT_NE(rows.end(), five);
-  EXPECT_EQ(23, five->Port);  // not delivered: the preset
+  EXPECT_EQ(23, five->Port);             // not delivered: the preset
   EXPECT_EQ("", five->LoginUser.str());  // " " reads empty from the NE table
   EXPECT_EQ(2323, rows.front().Port);
   TelnetParaRecord one;
@@ -259,7 +258,8 @@ TEST_P(Store, SetTelnetParaChecksTheTopologyService) {
   EXPECT_EQ(99, rsp.setResult.get()->First()->neID.Value());
   EXPECT_EQ(ERR_NE_UNKNOWN, rsp.setResult.get()->First()->result->retCode.get()->Value());
   // Every stored credential deciphers in mode 19 to what was sent.
-  const auto rows = db->Rows("select LoginPwd, PrivilegePwd, UserPrivateKeyPwd from MCDB..tbl_TelnetPara order by DevID");
+  const auto rows =
+      db->Rows("select LoginPwd, PrivilegePwd, UserPrivateKeyPwd from MCDB..tbl_TelnetPara order by DevID");
   ASSERT_EQ(2u, rows.size());
   for (const std::string& row : rows) {
     const size_t a = row.find('|'), b = row.rfind('|');
@@ -331,11 +331,12 @@ TEST_P(Store, BuildersBindEveryValue) {
             DB::UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetPara"), {"LoginUser", "Port"}, "DevID", v));
   EXPECT_EQ(db->Rows("select LoginUser, Port from MCDB..tbl_TelnetPara"), (std::vector<std::string>{"|1"}));
   // The key column first: no comma before the first item.
-  EXPECT_EQ(0, DB::UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetPara"), {"DevID", "LoginUser", "Port",
-                                                                           "UserPrivateKey"}, "DevID", v));
+  EXPECT_EQ(0, DB::UpdateOneTelnetRecord(s, McdbTable("tbl_TelnetPara"),
+                                         {"DevID", "LoginUser", "Port", "UserPrivateKey"}, "DevID", v));
   EXPECT_EQ(db->Rows("select LoginUser, Port from MCDB..tbl_TelnetPara"), (std::vector<std::string>{user + "|0"}));
   dao::CExecResult r;
-  s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select UserPrivateKey from MCDB..tbl_TelnetPara", dao::no_param, r);
+  s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, "select UserPrivateKey from MCDB..tbl_TelnetPara", dao::no_param,
+                         r);
   ASSERT_TRUE(r.FetchNextRow());
   EXPECT_EQ(key, r.GetValue(0).Bytes());
   // An insert with a failing statement reports the insert failure.

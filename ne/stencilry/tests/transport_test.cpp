@@ -55,15 +55,15 @@ class Transport : public ::testing::Test {
   static std::string OpensslDecrypt(const std::string& hex) {
     std::string in = h->dir.File("ct.bin"), out = h->dir.File("pt.bin");
     tolva_test::WriteFile(in, FromHex(hex));
-    EXPECT_EQ(0, RunTool({"openssl", "pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep",
-                          "-in", in, "-out", out}));
+    EXPECT_EQ(0, RunTool({"openssl", "pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in",
+                          in, "-out", out}));
     return tolva_test::ReadFile(out);
   }
   static std::string OpensslEncrypt(const std::string& plain) {
     std::string in = h->dir.File("pt2.bin"), out = h->dir.File("ct2.bin");
     tolva_test::WriteFile(in, plain);
-    EXPECT_EQ(0, RunTool({"openssl", "pkeyutl", "-encrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep",
-                          "-in", in, "-out", out}));
+    EXPECT_EQ(0, RunTool({"openssl", "pkeyutl", "-encrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in",
+                          in, "-out", out}));
     return ToHex(tolva_test::ReadFile(out));
   }
   static mcstandin::Harness* h;
@@ -80,7 +80,7 @@ TEST_F(Transport, FieldsRoundTripAndOpensslReadsThem) {
   p.strUsePrivateKey = std::string("key\0with\0zeros", 14);
   p.strUsePrivateKeyPwd = "";
   ASSERT_EQ(0, TelnetRSA::EncryptFields(p));
-  EXPECT_EQ("ops", p.strLoginUser.str());  // never enciphered
+  EXPECT_EQ("ops", p.strLoginUser.str());      // never enciphered
   EXPECT_EQ("", p.strUsePrivateKeyPwd.str());  // empty stays empty
   EXPECT_EQ("login-pw", OpensslDecrypt(p.strLoginPwd.str()));
   EXPECT_EQ(std::string("key\0with\0zeros", 14), OpensslDecrypt(p.strUsePrivateKey.str()));

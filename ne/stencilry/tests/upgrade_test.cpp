@@ -34,7 +34,8 @@ class Upgrade : public ::testing::TestWithParam<std::string> {
       ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetPara (DevID, LoginPwd, UserPrivateKey) values (" +
                             std::to_string(id) + ", ' ', '" + Enc("old-key") + "')"));
     ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, UserPrivateKey, "
-                          "TemplateType) values (4, 't4', '" + Enc("old-key") + "', 0)"));
+                          "TemplateType) values (4, 't4', '" +
+                          Enc("old-key") + "', 0)"));
   }
   // The per-NE temporary table with rows (id, stored key text).
   void NeTmp(const std::vector<std::pair<int, std::string>>& rows) {

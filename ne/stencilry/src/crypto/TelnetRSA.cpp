@@ -80,12 +80,12 @@ int TelnetRSA::EncryptFields(DmfPara& m) {
                 &DmfPara::strUsePrivateKeyPwd, "AsnResTelnetPara", "log", false);
 }
 int TelnetRSA::DecryptFields(QPara& m) {
-  return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey,
-                &QPara::strUsePrivateKeyPwd, "QAsnResTelnetPara", "log", true);
+  return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey, &QPara::strUsePrivateKeyPwd,
+                "QAsnResTelnetPara", "log", true);
 }
 int TelnetRSA::EncryptFields(QPara& m) {
-  return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey,
-                &QPara::strUsePrivateKeyPwd, "QAsnResTelnetPara", "log", false);
+  return Fields(m, &QPara::strLoginPwd, &QPara::strPrivilegePwd, &QPara::strUsePrivateKey, &QPara::strUsePrivateKeyPwd,
+                "QAsnResTelnetPara", "log", false);
 }
 int TelnetRSA::DecryptFields(DevProp& m) {
   return Fields(m, &DevProp::strPassword, &DevProp::iPrivilegePwd, &DevProp::strUserPrivateKey,

@@ -25,10 +25,10 @@ namespace stencilry {
 namespace {
 
 const size_t kChunk = 50;
-const char* const kParaColumns[] = {"DevID",          "AuthMode",     "LoginUser",    "LoginPwd",
-                                    "ProtocolVersion", "IsEnable",    "PrivilegeLevel", "PrivilegePwd",
-                                    "LoginTimeout",   "ResponseTimeout", "Port",      "ProtocolType",
-                                    "UserPrivateKey", "UserPrivateKeyPwd"};
+const char* const kParaColumns[] = {"DevID",           "AuthMode",         "LoginUser",      "LoginPwd",
+                                    "ProtocolVersion", "IsEnable",         "PrivilegeLevel", "PrivilegePwd",
+                                    "LoginTimeout",    "ResponseTimeout",  "Port",           "ProtocolType",
+                                    "UserPrivateKey",  "UserPrivateKeyPwd"};
 
 std::string TrimBlank(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
@@ -40,8 +40,8 @@ std::string TrimBlank(const std::string& s) {
 bool ReadParaRow(dao::CCursorTable& cur, std::list<uint32_t>& notFound, TelnetParaRecord& r) {
   int32_t dev = 0;
   std::string user, key;
-  cur >> dev >> r.AuthMode >> user >> r.LoginPwd.mutable_str() >> r.ProtocolVersion >> r.IsEnable >>
-      r.PrivilegeLevel >> r.PrivilegePwd.mutable_str() >> r.LoginTimeout >> r.ResponseTimeout;
+  cur >> dev >> r.AuthMode >> user >> r.LoginPwd.mutable_str() >> r.ProtocolVersion >> r.IsEnable >> r.PrivilegeLevel >>
+      r.PrivilegePwd.mutable_str() >> r.LoginTimeout >> r.ResponseTimeout;
   r.Port = 23;
   if (!cur.IsNull(10)) {
     cur >> r.Port;
@@ -70,8 +70,8 @@ bool ReadParaRow(dao::CCursorTable& cur, std::list<uint32_t>& notFound, TelnetPa
 }  // namespace
 
 void DmfResChunnelParaDBOper::GenLoopConditionForGetTelPara(const std::list<uint32_t>& nes,
-                                                          std::list<uint32_t>& notFound, std::string& condition,
-                                                          bool& useCondition) {
+                                                            std::list<uint32_t>& notFound, std::string& condition,
+                                                            bool& useCondition) {
   useCondition = !nes.empty() && nes.size() <= kChunk;
   notFound.insert(notFound.end(), nes.begin(), nes.end());
   notFound.sort();

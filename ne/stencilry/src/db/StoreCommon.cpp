@@ -49,9 +49,9 @@ dao::CParamValue IdListParam(const std::vector<int64_t>& ids) {
 
 int DmfResChunnelParaDBOper::CreateTables() {
   dao::CSqlSession s;
-  for (const char* name : {"StencilryTablesDAO::CreateTelnetTemplate__ExecSql",
-                           "StencilryTablesDAO::CreateTelnetPara__ExecSql",
-                           "StencilryTablesDAO::CreateLinkIPInfo__ExecSql"}) {
+  for (const char* name :
+       {"StencilryTablesDAO::CreateTelnetTemplate__ExecSql", "StencilryTablesDAO::CreateTelnetPara__ExecSql",
+        "StencilryTablesDAO::CreateLinkIPInfo__ExecSql"}) {
     if (Plinth::GetDBErrCode(s.ExecAnySql(name, dao::no_param), "DmfResChunnelParaDBOper::CreateTables") != 0)
       return ERR_DB_OPERATION;
   }
@@ -157,8 +157,7 @@ int DmfResChunnelParaDBOper::UpdateOneTelnetRecord(dao::CSqlSession& session, co
     if (!ok) return ERR_DB_OPERATION;
     const std::string id = dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "UpdateOneTelnetRecord", 1299);
     dao::CExecResult r;
-    return session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_UPDATE, sql, p, r).GetErrCode() == 0 ? 0
-                                                                                              : ERR_DB_OPERATION;
+    return session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_UPDATE, sql, p, r).GetErrCode() == 0 ? 0 : ERR_DB_OPERATION;
   } catch (const std::exception&) {
     return ERR_DB_OPERATION;
   }

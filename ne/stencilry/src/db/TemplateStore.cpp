@@ -16,10 +16,10 @@ namespace stencilry {
 
 namespace {
 
-const char* const kTmplColumns[] = {"TemplateID", "TemplateName",    "AuthMode",     "LoginUser",
-                                    "LoginPwd",   "ProtocolVersion", "IsEnable",     "PrivilegeLevel",
-                                    "PrivilegePwd", "LoginTimeout",  "ResponseTimeout", "Port",
-                                    "ProtocolType", "UserPrivateKey", "UserPrivateKeyPwd", "TemplateType"};
+const char* const kTmplColumns[] = {"TemplateID",   "TemplateName",    "AuthMode",          "LoginUser",
+                                    "LoginPwd",     "ProtocolVersion", "IsEnable",          "PrivilegeLevel",
+                                    "PrivilegePwd", "LoginTimeout",    "ResponseTimeout",   "Port",
+                                    "ProtocolType", "UserPrivateKey",  "UserPrivateKeyPwd", "TemplateType"};
 
 std::string Str(const AsnOcts& o) { return o.str(); }
 
@@ -94,7 +94,8 @@ bool ReadTemplateRow(dao::CCursorTable& cur, bool decrypt, bool mask, dmf_res_as
   TelnetParaRecord r;
   cur >> id >> name >> auth >> user >> r.LoginPwd.mutable_str() >> ver >> en >> lvl >> r.PrivilegePwd.mutable_str() >>
       lto >> rto;
-  if (!cur.IsNull(11)) cur >> port;
+  if (!cur.IsNull(11))
+    cur >> port;
   else {
     int32_t skip = 0;
     cur >> skip;
@@ -188,8 +189,8 @@ int DmfResChunnelParaDBOper::ModifyTelnetTmpl(const dmf_res_asn::AsnResTelnetTmp
   FillRecord(*tmpl.oResTelnetPara, r);
   r.TemplateID = row.id;
   const int found = IsExistTemplateID(row.id);
-  Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateID,tmpName=%s,tmpid=%d,err=%d\n",
-      row.name.c_str(), row.id, found);
+  Log(1, "[DmfResChunnelParaDBOper::ModifyTelnetTmpl]IsExistTemplateID,tmpName=%s,tmpid=%d,err=%d\n", row.name.c_str(),
+      row.id, found);
   if (found == ERR_NO_USER || found == ERR_DB_OPERATION) return found;
   if (found == 0) return ERR_TEMPLATE_NOT_EXIST;
   // A listing placeholder sent back stands for the stored value.
@@ -449,8 +450,8 @@ int DmfResChunnelParaDBOper::GetDefaultTmpltByUser(int32_t userId, int32_t& temp
   dao::CParamSet p;
   p.Set("userid", dao::CParamValue(dao::CDbValue::Int(userId)));
   const std::string context = "GlobalDAO::GetDefaultTmpltByUser__ExecSql userid=" + std::to_string(userId);
-  const int64_t code = Plinth::GetDBErrCode(s.Select("GlobalDAO::GetDefaultTmpltByUser__ExecSql", p, cur),
-                                            context.c_str());
+  const int64_t code =
+      Plinth::GetDBErrCode(s.Select("GlobalDAO::GetDefaultTmpltByUser__ExecSql", p, cur), context.c_str());
   if (code != 0) return static_cast<int>(code);
   if (cur.FetchNextRow()) {
     cur >> templateId >> name;

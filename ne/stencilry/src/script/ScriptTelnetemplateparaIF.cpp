@@ -87,8 +87,8 @@ int ReEncryptTelnetPwd(const std::string& text, std::string& field, const std::s
   // texts are left for the add to refuse.
   if (text.empty() || text == kEmptyPlaceholder || text.size() > kMaxStoredCredentialLen) return 0;
   SecretText out;
-  const int rc = ZETOAESCipher::TransformCipher(text, cryptoInfoPath, out.mutable_str(),
-                                                ZETOAESCipher::ALGID_AES256_GCM);
+  const int rc =
+      ZETOAESCipher::TransformCipher(text, cryptoInfoPath, out.mutable_str(), ZETOAESCipher::ALGID_AES256_GCM);
   if (rc != 0) {
     Log(1, "[ReEncryptTelnetPwd]ReEncrypt3.err=%d\n", rc);
     WipeText(field);

@@ -11,7 +11,9 @@
 namespace stencilry {
 
 namespace {
-std::string Qualified(const std::string& db, const std::string& table) { return Plinth::CombineDbNameObject(db, table); }
+std::string Qualified(const std::string& db, const std::string& table) {
+  return Plinth::CombineDbNameObject(db, table);
+}
 
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
@@ -45,8 +47,10 @@ int PriKeyUpgrader::Upgrade() {
   if (GetTmpKeyData(rows) != 0) return -1;
   for (const PriKeyRecord& r : rows) {
     const int rc = UpgradeOneRecord(r);
-    if (rc == 0) ++m_taken;
-    else if (rc != 1) ++m_failed;
+    if (rc == 0)
+      ++m_taken;
+    else if (rc != 1)
+      ++m_failed;
   }
   for (PriKeyRecord& r : rows) WipeText(r.m_strKey);
   if (m_failed == 0) {
@@ -76,8 +80,8 @@ int PriKeyUpgrader::GetTmpKeyData(std::vector<PriKeyRecord>& out) {
   p.Set("tmpTable", dao::CParamValue(dao::CDbValue::Text(Qualified(mDbName, mTmpTbName))));
   dao::CSqlSession s;
   dao::CCursorTable cur;
-  const int64_t code =
-      Plinth::GetDBErrCode(s.Select("PriKeyUpgraderDAO::GetTmpKeyData__ExecSql", p, cur), "PriKeyUpgrader::GetTmpKeyData");
+  const int64_t code = Plinth::GetDBErrCode(s.Select("PriKeyUpgraderDAO::GetTmpKeyData__ExecSql", p, cur),
+                                            "PriKeyUpgrader::GetTmpKeyData");
   if (code != 0) return static_cast<int>(code);
   while (cur.FetchNextRow()) {
     PriKeyRecord r;
@@ -128,8 +132,8 @@ void PriKeyUpgrader::DropTmpTable() {
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("tmpTable", dao::CParamValue(dao::CDbValue::Text(Qualified(mDbName, mTmpTbName))));
-  if (Plinth::GetDBErrCode(s.ExecAnySql("PriKeyUpgraderDAO::DropTmpTable__ExecSql", p), "PriKeyUpgrader::DropTmpTable") ==
-      0)
+  if (Plinth::GetDBErrCode(s.ExecAnySql("PriKeyUpgraderDAO::DropTmpTable__ExecSql", p),
+                           "PriKeyUpgrader::DropTmpTable") == 0)
     Log(1, "[PriKeyUpgrader::DropTmpTable]%s dropped\n", mTmpTbName.c_str());
 }
 

@@ -57,9 +57,9 @@ std::vector<WireCase> Cases() {
   using dmf_res_asn::AsnResTelnetPara;
   using qconcordmgrtelnet::QAsnResTelnetPara;
   return {
-      Case<AsnResTelnetPara>("AsnResTelnetPara without iDevID: 13 fields", [](AsnResTelnetPara&) {},
-                             "3022" PARA_BODY,
-                             [](const AsnResTelnetPara& m) { return m.iDevID.get() == nullptr; }),
+      Case<AsnResTelnetPara>(
+          "AsnResTelnetPara without iDevID: 13 fields", [](AsnResTelnetPara&) {}, "3022" PARA_BODY,
+          [](const AsnResTelnetPara& m) { return m.iDevID.get() == nullptr; }),
       Case<AsnResTelnetPara>(
           "AsnResTelnetPara: iDevID under explicit [1]", [](AsnResTelnetPara& m) { m.iDevID.reset(new AsnInt(5)); },
           "3027 a103020105" PARA_BODY,
@@ -77,19 +77,20 @@ std::vector<WireCase> Cases() {
           [](dmf_res_asn::AsnResTelnetTmpl& m) { m.iTemplType.reset(new AsnInt(0)); },
           "302c 020100 0400 3022" PARA_BODY " 020100",
           [](const dmf_res_asn::AsnResTelnetTmpl& m) { return m.iTemplType.get() != nullptr; }),
-      Case<dmf_res_private_asn::AsnUMSetTelnetResp>("AsnUMSetTelnetResp without results: iCode alone",
-                                                    [](dmf_res_private_asn::AsnUMSetTelnetResp&) {}, "3003020100"),
+      Case<dmf_res_private_asn::AsnUMSetTelnetResp>(
+          "AsnUMSetTelnetResp without results: iCode alone", [](dmf_res_private_asn::AsnUMSetTelnetResp&) {},
+          "3003020100"),
       Case<dmf_res_private_asn::AsnUMSetTelnetResp>(
           "AsnUMSetTelnetResp after one AppendSetTelnetResult: [0] holds one element",
-          [](dmf_res_private_asn::AsnUMSetTelnetResp& m) { stencilry::AppendSetTelnetResult(m, 9, 0x2120E33F); },
-          "",
+          [](dmf_res_private_asn::AsnUMSetTelnetResp& m) { stencilry::AppendSetTelnetResult(m, 9, 0x2120E33F); }, "",
           [](const dmf_res_private_asn::AsnUMSetTelnetResp& m) {
             return m.setResult.get() != nullptr && m.setResult.get()->Count() == 1 &&
                    m.setResult.get()->First()->neID.Value() == 9 && !m.setResult.get()->First()->result->isSuccess &&
                    m.setResult.get()->First()->result->retCode.get()->Value() == 0x2120E33F;
           }),
-      Case<asndevproperties::AsnDevPropertiesLstReq>("AsnDevPropertiesLstReq default: filter 0 alone",
-                                                     [](asndevproperties::AsnDevPropertiesLstReq&) {}, "3003020100"),
+      Case<asndevproperties::AsnDevPropertiesLstReq>(
+          "AsnDevPropertiesLstReq default: filter 0 alone", [](asndevproperties::AsnDevPropertiesLstReq&) {},
+          "3003020100"),
       Case<asndevproperties::AsnDevPropertiesLstReq>(
           "AsnDevPropertiesLstReq: filter 2 and iDevID under [2]",
           [](asndevproperties::AsnDevPropertiesLstReq& m) {
@@ -100,13 +101,14 @@ std::vector<WireCase> Cases() {
           [](const asndevproperties::AsnDevPropertiesLstReq& m) {
             return m.iDevTypeId.get() == nullptr && m.iDevID.get() != nullptr;
           }),
-      Case<AsnDeleteTelnetParaReq>("AsnDeleteTelnetParaReq without secondary authentication",
-                                   [](AsnDeleteTelnetParaReq&) {}, "3008020100020100 3000"),
-      Case<qcommon::QAsnBatchRsp>("QAsnBatchRsp for no NE: the empty list is encoded", [](qcommon::QAsnBatchRsp&) {},
-                                  "3005020100 3000"),
-      Case<qconcordmgrtelnet::QAsnSetDevTelnetParaRsp>("QAsnSetDevTelnetParaRsp: oFailLst always encoded",
-                                                       [](qconcordmgrtelnet::QAsnSetDevTelnetParaRsp&) {},
-                                                       "3005020100 3000"),
+      Case<AsnDeleteTelnetParaReq>(
+          "AsnDeleteTelnetParaReq without secondary authentication", [](AsnDeleteTelnetParaReq&) {},
+          "3008020100020100 3000"),
+      Case<qcommon::QAsnBatchRsp>(
+          "QAsnBatchRsp for no NE: the empty list is encoded", [](qcommon::QAsnBatchRsp&) {}, "3005020100 3000"),
+      Case<qconcordmgrtelnet::QAsnSetDevTelnetParaRsp>(
+          "QAsnSetDevTelnetParaRsp: oFailLst always encoded", [](qconcordmgrtelnet::QAsnSetDevTelnetParaRsp&) {},
+          "3005020100 3000"),
   };
 }
 
