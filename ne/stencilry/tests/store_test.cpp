@@ -187,6 +187,22 @@ TEST_P(Store, DefaultTemplateOfAUser) {
   std::list<TemplateNameEntry> names;
   EXPECT_EQ(ERR_DB_OPERATION, DB::GetTelnetTmplNameByID2("1) or (1=1", names));  // ids are digits only
   EXPECT_TRUE(names.empty());
+  // 51 ids go in two lookups of 50 and 1; every template found is named once.
+  for (int i = 3; i <= 60; ++i)
+    ASSERT_EQ("", db->Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, TemplateName, TemplateType) values (" +
+                          std::to_string(i) + ", 'n" + std::to_string(i) + "', 7)"));
+  AsnSeqOf<AsnInt> ids;
+  for (int i = 1; i <= 51; ++i) *ids.Append() = i == 51 ? 60 : i;
+  ASSERT_EQ(0, DB::GetTelnetTmplNameByIDList(ids, names));
+  ASSERT_EQ(50u, names.size());  // id 2 was deleted
+  EXPECT_EQ("builtin", names.front().TemplateName);
+  EXPECT_EQ(60, names.back().TemplateID);
+  EXPECT_EQ(7, names.back().TemplateType);
+  // Name checks: mode 1 any template, mode 2 another one, other modes none.
+  EXPECT_EQ(1, DB::IsExistTemplateName(0, "n3", 1));
+  EXPECT_EQ(0, DB::IsExistTemplateName(3, "n3", 2));
+  EXPECT_EQ(1, DB::IsExistTemplateName(4, "n3", 2));
+  EXPECT_EQ(0, DB::IsExistTemplateName(0, "n3", 3));
 }
 
 TEST_P(Store, NeParametersInChunksWithNotFoundList) {
@@ -215,6 +231,10 @@ TEST_P(Store, NeParametersInChunksWithNotFoundList) {
   EXPECT_EQ(23, five->Port);             // not delivered: the preset
   EXPECT_EQ("", five->LoginUser.str());  // " " reads empty from the NE table
   EXPECT_EQ(2323, rows.front().Port);
+  std::list<uint32_t> none;
+  TelnetParaRecordList nothing;
+  EXPECT_EQ(0, DB::GetTelnetPara({}, none, nothing, true));
+  EXPECT_TRUE(nothing.empty() && none.empty());
   TelnetParaRecord one;
   EXPECT_EQ(ERR_NO_DATA, DB::GetTelnetParaOfNE(2, one));
   EXPECT_EQ(0, DB::GetTelnetParaOfNE(3, one));
