@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 class AsnErrInfoReturn;
 class ZetoGnlTask;
@@ -33,6 +35,17 @@ enum : uint32_t {
   INV_ERR_NO_ROOM = 0x42008161,            // the room named in a room import does not exist
   INV_ERR_NO_RESOURCE = 0x42008162,        // the resource is not stored with that id and name
   INV_ERR_NO_SITE = 0x42008163,            // the site to modify does not exist
+  INV_ERR_RACK_INSERT = 0x42008150,        // inserting a rack or shelf row failed
+  INV_ERR_RACK_EXISTS = 0x42008151,        // a rack of that name, or that shelf at that rack, is stored
+  INV_ERR_READ = 0x42008153,               // a name check or a read of the shelf positions failed
+  INV_ERR_RACK_CREATE_NONE = 0x42008154,   // allocating a rack id failed; no rack of a request was created
+  INV_ERR_RACK_DEL_NONE = 0x42008155,      // deleting a rack row failed; no rack was deleted
+  INV_ERR_RACK_MODIFY_NONE = 0x42008156,   // no rack of a change or marker request was changed
+  INV_ERR_RACK_UPDATE = 0x42008157,        // updating a rack row failed
+  INV_ERR_BAD_INPUT = 0x42008161,          // missing input, a bad sort column, a name too long, a transaction
+  INV_ERR_NO_RACK = 0x42008163,            // the rack (by name) is not stored; a shelf that is nowhere
+  INV_ERR_SHELF_INSTALLED = 0x42008164,    // the shelf stands in a rack already
+  INV_ERR_INSTALL_STOPPED = 0x42008165,    // installation stopped at a refused or failed shelf
   INV_ERR_NOT_SUPPORTED = 0x420081f0,      // the command is not served yet
   INV_ERR_STATEMENTS_OFF = 0x420081f1,     // the data-access statements are switched off
   INV_ERR_LOCK = 0x420081f2,               // the module lock of the command cannot be taken
@@ -104,10 +117,23 @@ class CInventorySiteInfo {
   uint32_t iErrCode = 0;
 };
 
+// A shelf of a rack as the resource-service readers list it.
+class CRackAndShelfRelation {
+ public:
+  virtual ~CRackAndShelfRelation() = default;
+  int32_t m_iRackId = -1;
+  int32_t m_iDevId = -1;
+  int32_t m_iShelfNo = -1;
+  std::string m_strDevName;
+};
+
 // The rack record.
 class CInventoryRackInfo {
  public:
+  CInventoryRackInfo() { Reset(); }
   virtual ~CInventoryRackInfo() = default;
+  // Every default back except the room id.
+  virtual void Reset();
   int32_t iInnerAccumulator = -1;
   int32_t iInnerMDF = -1;
   int32_t iInnerTransport = -1;
@@ -128,8 +154,41 @@ class CInventoryRackInfo {
   std::string strPowerType;
   std::string strType;
   int32_t iRoomId = 0;
+  std::list<CRackAndShelfRelation> m_lstRackAndShelfRelation;
   int64_t iErrCode = 0;
 };
+
+namespace INV_COMMON {
+// A shelf position row as the script import carries it.
+struct stShelfInfo {
+  int32_t iDevId = 0;
+  std::string strDevName;
+  int32_t iSiteRoomId = 0;
+  std::string strSiteName;
+  int32_t iRackId = 0;
+  std::string strRackName;
+  int32_t iShelfPosNo = 0;
+  int32_t iShelfNo = 0;
+  std::string strShelfMemo;
+  std::string strPhyLocDes;  // a description code as decimal text; empty: none given
+};
+// A shelf of a device (uninstalled-shelf lists, removal).
+struct stShelfPosInfo {
+  int32_t iShelfPosNo = 0;
+  int32_t iDevId = 0;
+  int32_t iShelfID = 0;
+  int32_t iShelfNo = 0;
+  int32_t iShelfType = 0;
+  std::string strDevName;
+};
+// The description of one position (iShelfNo is the position number).
+struct stRackShelfPos {
+  int32_t iRackId = 0;
+  std::string strRackNm;
+  int32_t iShelfNo = 0;
+  int32_t iShelfPosDes = 0;
+};
+}  // namespace INV_COMMON
 
 // Which site columns a modify touches.
 struct SiteColumns {
@@ -172,12 +231,59 @@ class CInventorySiteDB {
   bool IsRackExist(int32_t rackId, const std::string& rackName);
 };
 
+namespace asninventorymgr {
+class AsnInventoryRackTemplateList;
+class AsnInvQueryShelfPosRsp;
+class AsnShelfName;
+class AsnInventoryAddShelfReq;
+class AsnInventoryDelShelfReq;
+class AsnInventoryDelShelfRsp;
+}  // namespace asninventorymgr
+namespace qinventorysubrack {
+class AsnSubRackInfo;
+}
+class CInventoryRackIro;
+
 class CInventoryRackDB {
  public:
   virtual ~CInventoryRackDB() = default;
   uint32_t QueryRakTypeData(std::list<std::string>& types);
   uint32_t InsertRelationRackAndSite(const stRackPosInfo& r);
+
+  // Racks.
+  uint32_t CreateRackData(std::list<CInventoryRackInfo>& racks, std::list<CInventoryRackIro*>& created,
+                          std::list<stErrInfo>& errors);
+  uint32_t CreateRackData(CInventoryRackInfo& rack, int32_t& rackId);
+  uint32_t ModifyRackData(const asninventorymgr::AsnInventoryRackTemplateList& templates,
+                          std::list<CInventoryRackInfo>& racks, std::list<stErrInfo>& errors);
+  uint32_t ModifyRackData(const CInventoryRackInfo& rack);
+  uint32_t DelRackData(std::list<stRackIDAndName>& racks, std::list<int32_t>& rowNumbers);
+  uint32_t SetRackData(int32_t userId, const CInventoryRackInfo& rack);
+  bool IsRackExist(const std::string& name);
+  // The statement text of a template change (for traces and tests).
+  static std::string ModifyTemplateText(const std::string& assignments);
+
+  // Shelf positions.
+  uint32_t QueryShelfPosData(int32_t rackId, asninventorymgr::AsnInvQueryShelfPosRsp& rsp);
+  uint32_t QueryShelfInRack(int32_t rackId, int32_t posNo, std::vector<std::pair<int32_t, int32_t>>& shelves);
+  bool IsShelfInRackExist(int32_t devId, int32_t shelfNo);
+  uint32_t InstallShelfData(int32_t rackId, const std::string& rackName, int32_t posNo,
+                            const asninventorymgr::AsnShelfName& shelf);
+  uint32_t UnInstallShelfData(int32_t rackId, int32_t posNo, const INV_COMMON::stShelfPosInfo& shelf);
+  uint32_t GetSubShelf(int32_t rackId, int32_t devId, int32_t shelfNo, INV_COMMON::stShelfInfo& out);
+  uint32_t InsertSubShelf(const INV_COMMON::stShelfInfo& shelf);
+  uint32_t UpdateSubShelf(const INV_COMMON::stShelfInfo& shelf);
+  uint32_t ModifyShelfPosDesData(const INV_COMMON::stRackShelfPos& pos);
+  uint32_t GetRackIDByName(const std::string& name, int32_t& rackId);
+  uint32_t GetSiteIDByName(const std::string& name, int32_t& siteId);
+  uint32_t GetRelationRackAndSite(int32_t rackId, int32_t siteId);
+  uint32_t QueryUnInstallShelfData(int32_t userId, std::list<INV_COMMON::stShelfPosInfo>& shelves);
+  // 0, -1 without an entry, or the database code.
+  int GetRackInfo(int32_t devId, int32_t shelfNo, qinventorysubrack::AsnSubRackInfo* rack);
 };
+
+// The texts of the shelves of a rack ("NE-1/shelf3"; "--" for an unknown shelf).
+void ShelfRelationsToText(const std::list<CRackAndShelfRelation>& relations, std::list<std::string>& texts);
 
 // Per-item error list into an error return: result set to code, one entry per item.
 void FillErrInfoReturn(AsnErrInfoReturn* ret, const std::list<stErrInfo>& errors, uint32_t code);
@@ -193,6 +299,8 @@ std::string InvFormatRes(const char* key, ...);
 // Query conditions.
 int InvGenerateQuerySQL(const asninv_slidewindow::AsnDmfCommonFilterConditionList* conditions, std::string& sql);
 bool InvGetConditionString(const asninv_slidewindow::AsnDmfCommonFilterCondition* condition, std::string& text);
+// A column name a client may name: letters, digits and underscore.
+bool InvIsValidColName(const std::string& name);
 void InvEscapeLikeValue(std::string& result, const std::string* value);
 bool InvReplaceAll(std::string& text, const std::string& pattern, const std::string& replacement);
 bool InvReplace2All(std::string& text, const std::string& a, const std::string& ra, const std::string& b,
