@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "DaoParam.h"
+#include "ReflClassInfor.h"
+
 class AsnErrInfoReturn;
 class ZetoGnlTask;
 namespace VUDO_util {
@@ -79,11 +82,30 @@ struct stRackPosInfo {
   int32_t iRackId = 0;
   std::string strRackNm;
   int32_t iResType = 1;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "stRackPosInfo", sizeof(stRackPosInfo), refl::ReflCreateOf<stRackPosInfo>,
+                                             refl::ReflDestroyOf<stRackPosInfo>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, stRackPosInfo, iSiteId);
+    REFL_FIELD(ci, a, stRackPosInfo, strSiteNm);
+    REFL_FIELD(ci, a, stRackPosInfo, iRackId);
+    REFL_FIELD(ci, a, stRackPosInfo, strRackNm);
+    REFL_FIELD(ci, a, stRackPosInfo, iResType);
+  }
 };
 
 struct stNMInfo {
   int32_t iNMId = 0;
   std::string strNMNm;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "stNMInfo", sizeof(stNMInfo), refl::ReflCreateOf<stNMInfo>,
+                                             refl::ReflDestroyOf<stNMInfo>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, stNMInfo, iNMId);
+    REFL_FIELD(ci, a, stNMInfo, strNMNm);
+  }
 };
 
 class CSiteAndRackRelation {
@@ -115,6 +137,39 @@ class CInventorySiteInfo {
   std::string strRoomId;
   std::list<CSiteAndRackRelation> m_lstSiteAndRackRelation;
   uint32_t iErrCode = 0;
+};
+
+template <>
+struct dao::CRecordTraits<CSiteAndRackRelation> {
+  static const dao::CRecordLayout<CSiteAndRackRelation>& Layout() {
+    static const auto l = dao::CRecordLayout<CSiteAndRackRelation>("CSiteAndRackRelation")
+                              .Field("m_iSiteId", &CSiteAndRackRelation::m_iSiteId)
+                              .Field("m_iRackId", &CSiteAndRackRelation::m_iRackId)
+                              .Field("m_iResType", &CSiteAndRackRelation::m_iResType)
+                              .Field("m_strRackName", &CSiteAndRackRelation::m_strRackName);
+    return l;
+  }
+};
+template <>
+struct dao::CRecordTraits<CInventorySiteInfo> {
+  static const dao::CRecordLayout<CInventorySiteInfo>& Layout() {
+    static const auto l = dao::CRecordLayout<CInventorySiteInfo>("CInventorySiteInfo")
+                              .Field("iHaveFloor", &CInventorySiteInfo::iHaveFloor)
+                              .Field("iCableArrage", &CInventorySiteInfo::iCableArrage)
+                              .Field("iFoorHeight", &CInventorySiteInfo::iFoorHeight)
+                              .Field("iSiteId", &CInventorySiteInfo::iSiteId)
+                              .Field("strCountry", &CInventorySiteInfo::strCountry)
+                              .Field("strMemo", &CInventorySiteInfo::strMemo)
+                              .Field("strProvince", &CInventorySiteInfo::strProvince)
+                              .Field("strSiteName", &CInventorySiteInfo::strSiteName)
+                              .Field("strUserMarker", &CInventorySiteInfo::strUserMarker)
+                              .Field("strCity", &CInventorySiteInfo::strCity)
+                              .Field("strLocation", &CInventorySiteInfo::strLocation)
+                              .Field("strParentSiteNm", &CInventorySiteInfo::strParentSiteNm)
+                              .Field("strRoomId", &CInventorySiteInfo::strRoomId)
+                              .Field("iErrCode", &CInventorySiteInfo::iErrCode);
+    return l;
+  }
 };
 
 // A shelf of a rack as the resource-service readers list it.
@@ -171,6 +226,22 @@ struct stShelfInfo {
   int32_t iShelfNo = 0;
   std::string strShelfMemo;
   std::string strPhyLocDes;  // a description code as decimal text; empty: none given
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "stShelfInfo", sizeof(stShelfInfo), refl::ReflCreateOf<stShelfInfo>,
+                                             refl::ReflDestroyOf<stShelfInfo>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, stShelfInfo, iDevId);
+    REFL_FIELD(ci, a, stShelfInfo, strDevName);
+    REFL_FIELD(ci, a, stShelfInfo, iSiteRoomId);
+    REFL_FIELD(ci, a, stShelfInfo, strSiteName);
+    REFL_FIELD(ci, a, stShelfInfo, iRackId);
+    REFL_FIELD(ci, a, stShelfInfo, strRackName);
+    REFL_FIELD(ci, a, stShelfInfo, iShelfPosNo);
+    REFL_FIELD(ci, a, stShelfInfo, iShelfNo);
+    REFL_FIELD(ci, a, stShelfInfo, strShelfMemo);
+    REFL_FIELD(ci, a, stShelfInfo, strPhyLocDes);
+  }
 };
 // A shelf of a device (uninstalled-shelf lists, removal).
 struct stShelfPosInfo {
@@ -180,6 +251,18 @@ struct stShelfPosInfo {
   int32_t iShelfNo = 0;
   int32_t iShelfType = 0;
   std::string strDevName;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "stShelfPosInfo", sizeof(stShelfPosInfo), refl::ReflCreateOf<stShelfPosInfo>,
+                                             refl::ReflDestroyOf<stShelfPosInfo>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, stShelfPosInfo, iShelfPosNo);
+    REFL_FIELD(ci, a, stShelfPosInfo, iDevId);
+    REFL_FIELD(ci, a, stShelfPosInfo, iShelfID);
+    REFL_FIELD(ci, a, stShelfPosInfo, iShelfNo);
+    REFL_FIELD(ci, a, stShelfPosInfo, iShelfType);
+    REFL_FIELD(ci, a, stShelfPosInfo, strDevName);
+  }
 };
 // The description of one position (iShelfNo is the position number).
 struct stRackShelfPos {
@@ -187,8 +270,60 @@ struct stRackShelfPos {
   std::string strRackNm;
   int32_t iShelfNo = 0;
   int32_t iShelfPosDes = 0;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "stRackShelfPos", sizeof(stRackShelfPos), refl::ReflCreateOf<stRackShelfPos>,
+                                             refl::ReflDestroyOf<stRackShelfPos>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, stRackShelfPos, iRackId);
+    REFL_FIELD(ci, a, stRackShelfPos, strRackNm);
+    REFL_FIELD(ci, a, stRackShelfPos, iShelfNo);
+    REFL_FIELD(ci, a, stRackShelfPos, iShelfPosDes);
+  }
 };
 }  // namespace INV_COMMON
+
+// Layouts of the polymorphic records for statement parameters (their lists
+// of relations are not parameters).
+template <>
+struct dao::CRecordTraits<CInventoryRackInfo> {
+  static const dao::CRecordLayout<CInventoryRackInfo>& Layout() {
+    static const auto l = dao::CRecordLayout<CInventoryRackInfo>("CInventoryRackInfo")
+                              .Field("iInnerAccumulator", &CInventoryRackInfo::iInnerAccumulator)
+                              .Field("iInnerMDF", &CInventoryRackInfo::iInnerMDF)
+                              .Field("iInnerTransport", &CInventoryRackInfo::iInnerTransport)
+                              .Field("iAccumulator", &CInventoryRackInfo::iAccumulator)
+                              .Field("iDepth", &CInventoryRackInfo::iDepth)
+                              .Field("iInnerPower", &CInventoryRackInfo::iInnerPower)
+                              .Field("strParentSubMap", &CInventoryRackInfo::strParentSubMap)
+                              .Field("iRackId", &CInventoryRackInfo::iRackId)
+                              .Field("iShelfNumber", &CInventoryRackInfo::iShelfNumber)
+                              .Field("iSiteId", &CInventoryRackInfo::iSiteId)
+                              .Field("strSiteName", &CInventoryRackInfo::strSiteName)
+                              .Field("iVoltage", &CInventoryRackInfo::iVoltage)
+                              .Field("iWidth", &CInventoryRackInfo::iWidth)
+                              .Field("strMemo", &CInventoryRackInfo::strMemo)
+                              .Field("strName", &CInventoryRackInfo::strName)
+                              .Field("strUserMarker", &CInventoryRackInfo::strUserMarker)
+                              .Field("iHeight", &CInventoryRackInfo::iHeight)
+                              .Field("strPowerType", &CInventoryRackInfo::strPowerType)
+                              .Field("strType", &CInventoryRackInfo::strType)
+                              .Field("iRoomId", &CInventoryRackInfo::iRoomId)
+                              .Field("iErrCode", &CInventoryRackInfo::iErrCode);
+    return l;
+  }
+};
+template <>
+struct dao::CRecordTraits<CRackAndShelfRelation> {
+  static const dao::CRecordLayout<CRackAndShelfRelation>& Layout() {
+    static const auto l = dao::CRecordLayout<CRackAndShelfRelation>("CRackAndShelfRelation")
+                              .Field("m_iRackId", &CRackAndShelfRelation::m_iRackId)
+                              .Field("m_iDevId", &CRackAndShelfRelation::m_iDevId)
+                              .Field("m_iShelfNo", &CRackAndShelfRelation::m_iShelfNo)
+                              .Field("m_strDevName", &CRackAndShelfRelation::m_strDevName);
+    return l;
+  }
+};
 
 // Which site columns a modify touches.
 struct SiteColumns {

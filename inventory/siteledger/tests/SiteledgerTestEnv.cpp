@@ -60,7 +60,11 @@ void SiteDbTest::SetUp() {
   Sql("drop table if exists tbl_inventory_rackUserMarker");
   Sql("drop table if exists tbl_relation_siterack");
   Sql("drop table if exists tbl_inventory_PostionofShelf");
-  Sql("create table if not exists MCDB..tbl_Verdan (iNMID int, strNMName varchar(255))");
+  {
+    dao::CSqlSession v;
+    dao::CExecStatus vs = v.ExecAnySql("SiteledgerTablesDAO::CreateVerdan__ExecSql", dao::no_param);
+    ASSERT_TRUE(vs.IsOK()) << vs.GetErrMsg();
+  }
   Sql("delete from MCDB..tbl_Verdan");
   Audit();
   SysLog();

@@ -26,7 +26,8 @@ uint32_t Select(const char* stmt, const dao::CParamSet& p, dao::CExecResult& r, 
   return Code(s.Select(std::string("CInventoryRackDBDAO::") + stmt, p, r), r, context != nullptr ? context : "");
 }
 
-uint32_t Write(const char* stmt, const dao::CParamSet& p, const std::string& sql, const char* context) {
+template <class P>
+uint32_t Write(const char* stmt, const P& p, const std::string& sql, const char* context) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, stmt, "", "");
   guard.TraceSql(sql);
   if (!IsEnableXDAOCode()) return INV_ERR_STATEMENTS_OFF;
@@ -216,8 +217,9 @@ uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
   p.Set("strRackName", V(sh.strRackName));
   if (!none) p.Set("in_shelfInfo_iShelfPosNo_1", V(sh.iShelfPosNo + 1));
   if (sh.strDevName.size() > 255 || sh.strRackName.size() > 255) return INV_ERR_RACK_INSERT;
-  uint32_t rc = Write(none ? "InsertSubShelf__ExecSql__branch_1" : "InsertSubShelf__ExecSql__branch_0", p, sql,
-                      "CInventoryRackDB::InsertSubShelf");
+  // Without a description the record is the statement's one parameter.
+  uint32_t rc = none ? Write("InsertSubShelf__ExecSql__branch_1", sh, sql, "CInventoryRackDB::InsertSubShelf")
+                     : Write("InsertSubShelf__ExecSql__branch_0", p, sql, "CInventoryRackDB::InsertSubShelf");
   if (rc != 0) SiteLog(1, "CInventoryRackDB::InsertSubShelf failed! sql[%s]", sql.c_str());
   return rc;
 }
@@ -253,11 +255,7 @@ uint32_t CInventoryRackDB::ModifyShelfPosDesData(const INV_COMMON::stRackShelfPo
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::ModifyShelfPosDesData");
   const std::string sql = "update  tbl_inventory_PostionofShelf set iShelfPhyLocDes = " + N(pos.iShelfPosDes) +
                           " where iRackId =" + N(pos.iRackId) + " and iShelfPosNo = " + N(pos.iShelfNo);
-  dao::CParamSet p;
-  p.Set("iShelfPosDes", V(pos.iShelfPosDes));
-  p.Set("iRackId", V(pos.iRackId));
-  p.Set("iShelfNo", V(pos.iShelfNo));
-  uint32_t rc = Write("ModifyShelfPosDesData__ExecSql", p, sql, "CInventoryRackDB::ModifyShelfPosDesData");
+  uint32_t rc = Write("ModifyShelfPosDesData__ExecSql", pos, sql, "CInventoryRackDB::ModifyShelfPosDesData");
   if (rc != 0) SiteLog(1, "CInventoryRackDB::ModifyShelfPosDesData failed! sql[%s]", sql.c_str());
   return rc;
 }
