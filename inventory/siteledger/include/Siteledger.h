@@ -343,6 +343,38 @@ struct SiteColumns {
 // Next id of a table column (max + 1, 1 for an empty table) under the id lock.
 uint32_t GetAssignedId(const std::string& column, const std::string& table, int32_t& id);
 
+// A site of a delete request.
+struct stSiteNmAndId {
+  std::string strSiteNm;
+  int32_t iSiteId = 0;
+  uint32_t iErrCode = 0;
+};
+
+// The item loops of the site and relation commands; each item's code ends
+// in its record's iErrCode.
+class CInventorySiteMgr {
+ public:
+  virtual ~CInventorySiteMgr() = default;
+  uint32_t CreateSite(std::vector<CInventorySiteInfo>& sites, std::vector<CInventorySiteInfo>& created,
+                      std::list<stErrInfo>& errors);
+  // The script form: creates the site or overwrites the one of that name.
+  uint32_t CreateSite(CInventorySiteInfo& site);
+  uint32_t DelSite(std::vector<stSiteNmAndId>& sites, std::vector<stSiteNmAndId>& deleted, std::list<stErrInfo>& errors);
+  uint32_t ModifySite(const std::vector<SiteColumns>& templates, std::vector<CInventorySiteInfo>& sites,
+                      std::vector<CInventorySiteInfo>& changed, std::list<stErrInfo>& errors);
+  uint32_t SetSite(std::vector<CInventorySiteInfo>& sites, int32_t userId, std::vector<CInventorySiteInfo>& stored,
+                   std::list<stErrInfo>& errors);
+  uint32_t QuerySite(const asninv_slidewindow::AsnDmfCommonFilterConditionList* conditions, int32_t userId,
+                     std::list<CInventorySiteInfo>& sites);
+  uint32_t GetRoomNmOfNM(const std::string& nmName, int32_t nmId, int32_t& roomId, std::string& roomName);
+  uint32_t SetRoomNmAndNM(const stNMInfo& nm, const std::string& roomName);
+  uint32_t QueryRackInfo(int32_t siteId, int32_t kind, std::list<stRackIDAndName>& racks);
+  uint32_t QueryNotAddRack(std::list<stRackIDAndName>& racks);
+  uint32_t AddRack(std::vector<stRackPosInfo>& racks, std::vector<stRackPosInfo>& placed, std::list<stErrInfo>& errors);
+  uint32_t DelRack(int32_t siteId, std::vector<stRackIDAndName>& racks, std::vector<stRackIDAndName>& removed,
+                   std::list<stErrInfo>& errors);
+};
+
 class CInventorySiteDB {
  public:
   virtual ~CInventorySiteDB() = default;

@@ -81,4 +81,5 @@ class CInventoryRackMgr {
   uint32_t ModifyShelfPosDes(const std::list<INV_COMMON::stRackShelfPos>& list, int32_t userId, ZetoGnlTask* task);
   static std::string GetShelfPosDesText(int32_t code);
   uint32_t ImporSubShelf(INV_COMMON::stShelfInfo& shelf);
+  uint32_t QueryRakType(std::list<std::string>& types);
 };
