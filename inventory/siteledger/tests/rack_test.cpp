@@ -5,6 +5,7 @@
 #include "AsnCodec.h"
 #include "DataSource.h"
 #include "RackManager.h"
+#include "SiteCommands.h"
 #include "Siteledger.h"
 #include "SiteledgerTestEnv.h"
 #include "ZetoClock.h"
@@ -367,6 +368,28 @@ TEST_P(Racks, ScriptCreateOverwritesAndRelatesToItsRoom) {
   EXPECT_EQ(0x42005079, refused.result->retCode.get()->Value());
   EXPECT_FALSE(refused.result->isSuccess.Value());
   EXPECT_EQ(1u, Rows("select iRackId from tbl_inventory_rack").size());
+}
+
+TEST_P(Racks, ScriptPathsRunUnderTheRackLock) {
+  // This thread holds the rack lock already: the script commands answer
+  // instead of checking names and inserting unlocked.
+  siteledger::ModuleLocks().rack.lock();
+  qinventoryequipmenttree::QAsnCreateCabinetReq c;
+  c.cabinetInfo->name = "cab";
+  qinventoryequipmenttree::QAsnCreateCabinetRsp cr;
+  Run(11535627, c, cr, token);
+  qinventoryequipmenttree::QAsnSetSubshelfInfoReq i;
+  i.subshelfInfo->cabinetName = "cab";
+  qinventoryequipmenttree::QAsnSetSubshelfInfoRsp ir;
+  Run(11535626, i, ir, token);
+  AsnDmfSlideTableQueryReq q;
+  AsnDmfSlideTableQueryResp qr;
+  Run(11534655, q, qr, token);
+  siteledger::ModuleLocks().rack.unlock();
+  EXPECT_EQ(static_cast<int>(INV_ERR_LOCK), cr.result->retCode.get()->Value());
+  EXPECT_EQ(static_cast<int>(INV_ERR_LOCK), ir.result->retCode.get()->Value());
+  EXPECT_EQ(INV_ERR_LOCK, qr.pResult->iResult.Value());
+  EXPECT_TRUE(Rows("select iRackId from tbl_inventory_rack").empty());
 }
 
 SITELEDGER_BOTH_BACKENDS(Racks);
