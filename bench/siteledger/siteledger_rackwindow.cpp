@@ -46,9 +46,12 @@ const char* const kRackJoin =
     "tbl_relation_siterack t5 on t5.iRackId = t1.iRackId and t5.iResType = 1 left outer join "
     "tbl_inventory_rackUserMarker t2 on t1.iRackId = t2.iRackId and t2.iUserId = 1";
 
-std::string IndexSql() { return std::string("select iRackId, strRackName from (") + kRackJoin + ") t3 where 1=1 order by iRackId"; }
+std::string IndexSql() {
+  return std::string("select iRackId, strRackName from (") + kRackJoin + ") t3 where 1=1 order by iRackId";
+}
 std::string PageSql() {
-  return std::string("select t3.* from (") + kRackJoin + ") t3, tbl_bench_page t4 where t3.iRackId = t4.iRackId order by t4.iRowNum";
+  return std::string("select t3.* from (") + kRackJoin +
+         ") t3, tbl_bench_page t4 where t3.iRackId = t4.iRackId order by t4.iRowNum";
 }
 
 struct Backend {
@@ -84,8 +87,8 @@ bool Prepare(Backend& b) {
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.deploy) != 0) return false;
   if (ModuleMgr::Instance()->LoadModuleByName("siteledger", 0) == nullptr) return false;
   for (const char* t : {"drop view if exists view_phyRelation", "drop table if exists tbl_inventory_rack",
-                        "drop table if exists tbl_inventory_rackUserMarker", "drop table if exists tbl_relation_siterack",
-                        "drop table if exists tbl_bench_page"})
+                        "drop table if exists tbl_inventory_rackUserMarker",
+                        "drop table if exists tbl_relation_siterack", "drop table if exists tbl_bench_page"})
     if (!Exec(t)) return false;
   {
     dao::CSqlSession s;
@@ -94,8 +97,10 @@ bool Prepare(Backend& b) {
   const std::string n = std::to_string(kRacks);
   const std::string fill =
       b.name == "postgresql"
-          ? "insert into tbl_inventory_rack (iRackId, strRackName, strType, iHeight) select g, 'rack-' || g, 'T', g % 300 "
-            "from generate_series(1, " + n + ") g"
+          ? "insert into tbl_inventory_rack (iRackId, strRackName, strType, iHeight) select g, 'rack-' || g, 'T', g % "
+            "300 "
+            "from generate_series(1, " +
+                n + ") g"
           : "with recursive n(g) as (select 1 union all select g + 1 from n where g < " + n +
                 ") insert into tbl_inventory_rack (iRackId, strRackName, strType, iHeight) select g, 'rack-' || g, "
                 "'T', g % 300 from n";
@@ -278,13 +283,25 @@ void RawPg(benchmark::State& state, bool first) {
 }
 
 BENCHMARK_CAPTURE(RawSqlite, first_page, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK_CAPTURE(Transport, sqlite_first_page, "sqlite", true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(Transport, sqlite_first_page, "sqlite", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(RawSqlite, later_pages, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK_CAPTURE(Transport, sqlite_later_pages, "sqlite", false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK_CAPTURE(Transport, sqlite_later_pages, "sqlite", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
 BENCHMARK_CAPTURE(RawPg, first_page, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK_CAPTURE(Transport, postgresql_first_page, "postgresql", true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(Transport, postgresql_first_page, "postgresql", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(RawPg, later_pages, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK_CAPTURE(Transport, postgresql_later_pages, "postgresql", false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK_CAPTURE(Transport, postgresql_later_pages, "postgresql", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
 
 }  // namespace
 
@@ -296,7 +313,8 @@ int main(int argc, char** argv) {
     for (const char* p : {"first", "later"}) {
       const std::string key = std::string(b) + " " + p;
       const double t = g_rates[key + " transport"], r = g_rates[key + " raw"];
-      if (t > 0 && r > 0) printf("%s pages: %.1f queries/s through 0xb0013f, %.1f raw, ratio %.2f\n", key.c_str(), t, r, t / r);
+      if (t > 0 && r > 0)
+        printf("%s pages: %.1f queries/s through 0xb0013f, %.1f raw, ratio %.2f\n", key.c_str(), t, r, t / r);
     }
   for (auto& kv : g_backends) Stop(*kv.second);
   if (g_envUp) ZetoAppMgr::Destroy();

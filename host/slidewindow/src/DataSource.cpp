@@ -128,8 +128,8 @@ int AbstractBufferIndexDataSource::EnsureTable(dao::CSqlSession& s) {
   int rc = GenerateTempTableSQL(name, sql);
   if (rc != 0) return rc;
   dao::CExecResult r;
-  dao::CExecStatus st =
-      s.ExecSql_OnlyForFrame("INV::AbstractBufferIndexDataSource::EnsureTable", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("INV::AbstractBufferIndexDataSource::EnsureTable", dao::SQL_TYPE_ANY,
+                                               sql, dao::no_param, r);
   if (!st.IsOK()) return Fail(st, "window table");
   m_tempTable = name;
   return 0;
@@ -289,7 +289,8 @@ void CDataSourceMgr::EnforceLimits(const ClientHandle& client) {
     for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
       if (match(it->first)) mine.push_back(it);
     if (mine.size() < limit) return;
-    std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a->second->lastUse < b->second->lastUse; });
+    std::sort(mine.begin(), mine.end(),
+              [](const auto& a, const auto& b) { return a->second->lastUse < b->second->lastUse; });
     size_t over = mine.size() - limit + 1;
     for (auto& it : mine) {
       if (over == 0) break;

@@ -1,13 +1,14 @@
 // The data-source manager (one source per view, locking handles, idle and
 // count limits on an injected clock) and the row numbering of the index.
 // Paging over a database is tested with the rack window of the inventory.
+#include "DataSource.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "DataSource.h"
 #include "ZetoClock.h"
 #include "asninv_slidewindow.h"
 

@@ -83,8 +83,9 @@ struct stRackPosInfo {
   std::string strRackNm;
   int32_t iResType = 1;
   static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
-    return refl::CClassInfor::InitClassInfor(slot, "stRackPosInfo", sizeof(stRackPosInfo), refl::ReflCreateOf<stRackPosInfo>,
-                                             refl::ReflDestroyOf<stRackPosInfo>, &Register);
+    return refl::CClassInfor::InitClassInfor(slot, "stRackPosInfo", sizeof(stRackPosInfo),
+                                             refl::ReflCreateOf<stRackPosInfo>, refl::ReflDestroyOf<stRackPosInfo>,
+                                             &Register);
   }
   static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
     REFL_FIELD(ci, a, stRackPosInfo, iSiteId);
@@ -252,8 +253,9 @@ struct stShelfPosInfo {
   int32_t iShelfType = 0;
   std::string strDevName;
   static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
-    return refl::CClassInfor::InitClassInfor(slot, "stShelfPosInfo", sizeof(stShelfPosInfo), refl::ReflCreateOf<stShelfPosInfo>,
-                                             refl::ReflDestroyOf<stShelfPosInfo>, &Register);
+    return refl::CClassInfor::InitClassInfor(slot, "stShelfPosInfo", sizeof(stShelfPosInfo),
+                                             refl::ReflCreateOf<stShelfPosInfo>, refl::ReflDestroyOf<stShelfPosInfo>,
+                                             &Register);
   }
   static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
     REFL_FIELD(ci, a, stShelfPosInfo, iShelfPosNo);
@@ -271,8 +273,9 @@ struct stRackShelfPos {
   int32_t iShelfNo = 0;
   int32_t iShelfPosDes = 0;
   static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
-    return refl::CClassInfor::InitClassInfor(slot, "stRackShelfPos", sizeof(stRackShelfPos), refl::ReflCreateOf<stRackShelfPos>,
-                                             refl::ReflDestroyOf<stRackShelfPos>, &Register);
+    return refl::CClassInfor::InitClassInfor(slot, "stRackShelfPos", sizeof(stRackShelfPos),
+                                             refl::ReflCreateOf<stRackShelfPos>, refl::ReflDestroyOf<stRackShelfPos>,
+                                             &Register);
   }
   static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
     REFL_FIELD(ci, a, stRackShelfPos, iRackId);
@@ -359,7 +362,8 @@ class CInventorySiteMgr {
                       std::list<stErrInfo>& errors);
   // The script form: creates the site or overwrites the one of that name.
   uint32_t CreateSite(CInventorySiteInfo& site);
-  uint32_t DelSite(std::vector<stSiteNmAndId>& sites, std::vector<stSiteNmAndId>& deleted, std::list<stErrInfo>& errors);
+  uint32_t DelSite(std::vector<stSiteNmAndId>& sites, std::vector<stSiteNmAndId>& deleted,
+                   std::list<stErrInfo>& errors);
   uint32_t ModifySite(const std::vector<SiteColumns>& templates, std::vector<CInventorySiteInfo>& sites,
                       std::vector<CInventorySiteInfo>& changed, std::list<stErrInfo>& errors);
   uint32_t SetSite(std::vector<CInventorySiteInfo>& sites, int32_t userId, std::vector<CInventorySiteInfo>& stored,

@@ -84,11 +84,11 @@ class InventoryProcess : public ::testing::TestWithParam<std::string> {
     // whose catalogue the module registers when it loads.
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("siteledger", 0));
     dao::CSqlSession s;
-    for (const char* t : {"drop view if exists view_phyRelation", "drop table if exists tbl_inventory_site",
-                          "drop table if exists tbl_inventory_siteUserMarker", "drop table if exists tbl_inventory_rack",
-                          "drop table if exists tbl_inventory_rackUserMarker",
-                          "drop table if exists tbl_relation_siterack",
-                          "drop table if exists tbl_inventory_PostionofShelf"}) {
+    for (const char* t :
+         {"drop view if exists view_phyRelation", "drop table if exists tbl_inventory_site",
+          "drop table if exists tbl_inventory_siteUserMarker", "drop table if exists tbl_inventory_rack",
+          "drop table if exists tbl_inventory_rackUserMarker", "drop table if exists tbl_relation_siterack",
+          "drop table if exists tbl_inventory_PostionofShelf"}) {
       dao::CExecResult r;
       ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, t, dao::no_param, r).IsOK()) << t;
     }

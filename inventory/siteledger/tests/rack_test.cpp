@@ -95,7 +95,8 @@ class Racks : public sltest::SiteDbTest {
       q.pQueryCommon->optSortCondition.get()->sortType = sortType;
     }
     if (field != nullptr) {
-      asninv_slidewindow::AsnDmfCommonFilterCondition* f = q.pQueryCommon->optLstFilterCondition.GetOrCreate()->Append();
+      asninv_slidewindow::AsnDmfCommonFilterCondition* f =
+          q.pQueryCommon->optLstFilterCondition.GetOrCreate()->Append();
       f->strField = field;
       f->iOper = op;
       *f->plstValue.Append()->Select_strIVal() = value;
@@ -125,7 +126,8 @@ TEST_P(Racks, CreateNamesIdsAndWindowRows) {
   ASSERT_EQ(1u, r.erroResult->errList.Count());
   EXPECT_EQ("r1", r.erroResult->errList.First()->strObjName.str());
   EXPECT_EQ(INV_ERR_RACK_EXISTS, r.erroResult->errList.First()->errCode.Value());
-  EXPECT_EQ((std::vector<std::string>{"1|r1", "2|r2"}), Rows("select iRackId, strRackName from tbl_inventory_rack order by 1"));
+  EXPECT_EQ((std::vector<std::string>{"1|r1", "2|r2"}),
+            Rows("select iRackId, strRackName from tbl_inventory_rack order by 1"));
   // One log record per rack, the failed one with its code.
   std::vector<ZetoAuditRecord> log = Audit();
   ASSERT_EQ(3u, log.size());

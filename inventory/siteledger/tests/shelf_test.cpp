@@ -253,7 +253,8 @@ TEST_P(Shelves, ScriptImports) {
 
 TEST_P(Shelves, RackOfEachListedShelf) {
   Sql("update tbl_inventory_rack set strType = 'T', iHeight = 2000, iShelfNumber = 4 where iRackId = 1");
-  Sql("insert into tbl_inventory_PostionofShelf values (1, 1, 5, 'NE-5', 1, 'ra', 2), (1, 2, 5, 'NE-5', 2, 'ra', NULL)");
+  Sql("insert into tbl_inventory_PostionofShelf values (1, 1, 5, 'NE-5', 1, 'ra', 2), (1, 2, 5, 'NE-5', 2, 'ra', "
+      "NULL)");
   qinventorysubrack::QAsnGetSubRackInfoReq q;
   for (auto s : {std::make_pair(5, 1), std::make_pair(5, 2), std::make_pair(8, 1)}) {
     qinventorysubrack::AsnShelfInfo* e = q.shelfList.Append();

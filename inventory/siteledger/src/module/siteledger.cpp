@@ -18,10 +18,10 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "asninv_slidewindow.h"
-#include "udao.h"
 #include "asninventorymgr.h"
 #include "qinventoryequipmenttree.h"
 #include "qinventorysubrack.h"
+#include "udao.h"
 
 namespace {
 VUDO_util::TEDebugInterface* g_debug = nullptr;
@@ -162,20 +162,15 @@ SL_ROW(2621541, 243, QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfo
        (&NotSupported<2621541, QAsnGetPhysicalLocationInfoRsp>));
 SL_ROW(11534652, 1, AsnInventoryRackNewReq, AsnInventoryRackNewRsp, (&Logged<11534652, OnCreateRack>));
 SL_ROW(11534653, 1, AsnInventoryRackDelReq, AsnInventoryRackDelRsp, (&Logged<11534653, OnDelRack>));
-SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp,
-       (&Logged<11534654, OnModifyRack>));
+SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534654, OnModifyRack>));
 SL_ROW(11534655, 1, asninv_slidewindow::AsnDmfSlideTableQueryReq, asninv_slidewindow::AsnDmfSlideTableQueryResp,
        (&Logged<11534655, OnQueryRackWindow>));
 SL_ROW(11534657, 1, AsnQueryRackTypeReq, AsnQueryRackTypeRsp, &OnQueryRackType);
-SL_ROW(11534658, 1, AsnInventoryAddShelfReq, AsnInventoryAddShelfRsp,
-       (&Logged<11534658, OnAddShelf>));
-SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp,
-       (&Logged<11534659, OnDelShelf>));
+SL_ROW(11534658, 1, AsnInventoryAddShelfReq, AsnInventoryAddShelfRsp, (&Logged<11534658, OnAddShelf>));
+SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp, (&Logged<11534659, OnDelShelf>));
 SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, (&Logged<11534660, OnQueryShelfPos>));
-SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp,
-       (&Logged<11534661, OnQueryUninstallShelf>));
-SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp,
-       (&Logged<11534662, OnSetRackMarker>));
+SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp, (&Logged<11534661, OnQueryUninstallShelf>));
+SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534662, OnSetRackMarker>));
 SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, (&NotSupported<11535628, QAsnGetAllCabinetRsp>));
 SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&Logged<11535627, OnCreateRackForScript>));
 SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, (&NotSupported<11535625, QAsnGetSubshelfInfoRsp>));

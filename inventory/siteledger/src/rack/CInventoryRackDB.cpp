@@ -222,7 +222,8 @@ uint32_t CInventoryRackDB::ModifyRackData(const asninventorymgr::AsnInventoryRac
                 "CInventoryRackDB::ModifyRackData");
     }
     if (rc != 0) {
-      SiteLog(1, "CInventoryRackDB::ModifyRackData, DB Oper Failed! errCode[%d]", static_cast<int>(INV_ERR_RACK_UPDATE));
+      SiteLog(1, "CInventoryRackDB::ModifyRackData, DB Oper Failed! errCode[%d]",
+              static_cast<int>(INV_ERR_RACK_UPDATE));
       ItemProgress(++m, n);
       errors.push_back(stErrInfo{r.strName, INV_ERR_RACK_UPDATE});
       r.iErrCode = INV_ERR_RACK_UPDATE;

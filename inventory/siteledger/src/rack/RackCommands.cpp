@@ -100,8 +100,8 @@ void OnCreateRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
   std::list<CInventoryRackInfo> racks = Racks(q->oAsnRackList, false);
   std::list<stErrInfo> errors;
-  uint32_t rc = CInventoryRackMgr().CreateRack(ViewOf(task, q->iSessionID.Value(), q->iWindowPhysicalID.Value()), racks,
-                                               errors);
+  uint32_t rc =
+      CInventoryRackMgr().CreateRack(ViewOf(task, q->iSessionID.Value(), q->iWindowPhysicalID.Value()), racks, errors);
   if (rc != 0) SiteLog(2, "Call Funciton CreateRack() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteRackLog(racks, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", task,
@@ -170,8 +170,8 @@ void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   std::list<CInventoryRackInfo> racks = Racks(q->oAsnRackList, true), stored;
   std::list<stErrInfo> errors;
   // A marker belongs to the user behind the token.
-  uint32_t rc = CInventoryRackMgr().SetRackMarker(racks, CallerUserId(static_cast<int32_t>(q->iUserID.Value())), stored,
-                                                  errors);
+  uint32_t rc =
+      CInventoryRackMgr().SetRackMarker(racks, CallerUserId(static_cast<int32_t>(q->iUserID.Value())), stored, errors);
   if (rc != 0) SiteLog(2, "Call Function[SetRackMarker] failed! errCode[%d]", static_cast<int>(rc));
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
@@ -311,8 +311,7 @@ uint32_t CInventoryRackMgr::DelRack(std::list<stRackIDAndName>& racks, const INV
   std::list<int32_t> rows;
   uint32_t rc = CInventoryRackDB().DelRackData(racks, rows);
   if (rows.empty()) {
-    if (rc != 0)
-      SiteLog(2, "Call Function[oCInventoryRackDB.DelRackData] failed! errCode[%d]", static_cast<int>(rc));
+    if (rc != 0) SiteLog(2, "Call Function[oCInventoryRackDB.DelRackData] failed! errCode[%d]", static_cast<int>(rc));
     return rc;
   }
   INV::CDataSourceSPTemplate<CInventoryRackSldWnd> sp;
@@ -370,6 +369,7 @@ int CInventoryRackMgr::QueryRack(const INV::SlideViewID& view, const asninv_slid
     return rc;
   }
   rc = sp->DoQuery(req, rsp);
-  if (rc != 0) SiteLog(2, "CInventoryRackMgr::QueryRack, Call Function[oInvRackSldSP->DoQuery] failed! errCode[%d]", rc);
+  if (rc != 0)
+    SiteLog(2, "CInventoryRackMgr::QueryRack, Call Function[oInvRackSldSP->DoQuery] failed! errCode[%d]", rc);
   return rc;
 }

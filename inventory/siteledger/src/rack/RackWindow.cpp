@@ -17,7 +17,8 @@ std::string RackSelect(const char* siteAlias, int32_t user) {
   return std::string("select t5.strSiteName as ") + siteAlias +
          ",t1.iRackId,t1.strRackName, strType, iHeight, iWidth, iDepth, strPowerType, iVoltage, "
          "iAccumulatorCount,iInnerAccumulator, iInnerPower, iInnerMDF, iInnerTransport, iShelfNumber, strParentSubMap, "
-         "strMemo, strUserMarker from tbl_inventory_rack  t1 left outer join tbl_relation_siterack  t5 on  t5.iRackId = "
+         "strMemo, strUserMarker from tbl_inventory_rack  t1 left outer join tbl_relation_siterack  t5 on  t5.iRackId "
+         "= "
          "t1.iRackId and t5.iResType = 1 left outer join  tbl_inventory_rackUserMarker  t2 on t1.iRackId = t2.iRackId "
          "and t2.iUserId =" +
          std::to_string(user);
@@ -91,9 +92,9 @@ int CInventoryRackSldWnd::GenerateIndexSQL(const asninv_slidewindow::AsnDmfQuery
   if (!sortField.empty()) p.Set("strSortField", V(sortField));
   dao::CSqlSession s;
   std::string joined;
-  uint32_t rc =
-      Code(s.JoinAnySql("CInventoryRackSldWndDAO::GenerateIndexSQL__JoinSql__branch_" + std::to_string(branch), p, joined),
-           "CInventoryRackSldWnd::GenerateIndexSQL");
+  uint32_t rc = Code(
+      s.JoinAnySql("CInventoryRackSldWndDAO::GenerateIndexSQL__JoinSql__branch_" + std::to_string(branch), p, joined),
+      "CInventoryRackSldWnd::GenerateIndexSQL");
   if (rc != 0) return static_cast<int>(rc);
   sql = joined;
   return 0;
@@ -162,11 +163,12 @@ int CInventoryRackSldWnd::InsertIndexRowObjectToTempTable(dao::CSqlSession& sess
 }
 
 int CInventoryRackSldWnd::GenerateResultSetSQL(const std::string& tableName, std::string& sql) {
-  sql = "select strStieNmOfRack,t3.iRackId, t3.strRackName, strType, iHeight, iWidth, iDepth, strPowerType, iVoltage, "
-        "iAccumulatorCount, iInnerAccumulator, iInnerPower, iInnerMDF, iInnerTransport, iShelfNumber, strParentSubMap, "
-        "strMemo, strUserMarker from (" +
-        RackSelect("strStieNmOfRack", m_iUserId) + ")  t3," + tableName +
-        "  t4  where t3.iRackId = t4.iRackId  order by t4.iRowNum";
+  sql =
+      "select strStieNmOfRack,t3.iRackId, t3.strRackName, strType, iHeight, iWidth, iDepth, strPowerType, iVoltage, "
+      "iAccumulatorCount, iInnerAccumulator, iInnerPower, iInnerMDF, iInnerTransport, iShelfNumber, strParentSubMap, "
+      "strMemo, strUserMarker from (" +
+      RackSelect("strStieNmOfRack", m_iUserId) + ")  t3," + tableName +
+      "  t4  where t3.iRackId = t4.iRackId  order by t4.iRowNum";
   if (!IsEnableXDAOCode()) return 0;
   dao::CParamSet p;
   p.Set("m_iUserId", V(m_iUserId));

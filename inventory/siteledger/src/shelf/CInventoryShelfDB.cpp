@@ -45,9 +45,10 @@ dao::CParamValue DerivedDescription(int32_t pos) { return pos == 3 ? VNull() : V
 
 uint32_t CInventoryRackDB::QueryShelfPosData(int32_t rackId, asninventorymgr::AsnInvQueryShelfPosRsp& rsp) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::QueryShelfPosData");
-  const std::string sql = "select iShelfPosNo, iDevId, strDevName, iShelfNo,iShelfPhyLocDes from "
-                          "tbl_inventory_PostionofShelf where iRackId = " +
-                          N(rackId) + " order by iShelfPosNo";
+  const std::string sql =
+      "select iShelfPosNo, iDevId, strDevName, iShelfNo,iShelfPhyLocDes from "
+      "tbl_inventory_PostionofShelf where iRackId = " +
+      N(rackId) + " order by iShelfPosNo";
   SiteLog(1, "CInventoryRackDB::QueryShelfPosData sql:%s", sql.c_str());
   dao::CParamSet p;
   p.Set("iRackId", V(rackId));
@@ -145,7 +146,8 @@ uint32_t CInventoryRackDB::InstallShelfData(int32_t rackId, const std::string& r
   }
   const std::string devName = shelf.strDevName.str();
   const std::string ins =
-      "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,strRackName) values (" +
+      "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,strRackName) values "
+      "(" +
       N(rackId) + "," + N(posNo) + "," + N(dev) + ",'" + Esc(devName) + "'," + N(no) + ",'" + Esc(rackName) + "')";
   SiteLog(1, "InstallShelfData insert sql: %s", ins.c_str());
   guard.TraceSql(ins);
@@ -183,8 +185,9 @@ uint32_t CInventoryRackDB::UnInstallShelfData(int32_t rackId, int32_t posNo, con
 
 uint32_t CInventoryRackDB::GetSubShelf(int32_t rackId, int32_t devId, int32_t shelfNo, INV_COMMON::stShelfInfo& out) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::GetSubShelf");
-  const std::string sql = "select iRackId,iDevId,iShelfNo from tbl_inventory_PostionofShelf where iRackId = " +
-                          N(rackId) + " and iDevId=" + N(devId) + " and iShelfNo=" + N(shelfNo);
+  const std::string sql =
+      "select iRackId,iDevId,iShelfNo from tbl_inventory_PostionofShelf where iRackId = " + N(rackId) +
+      " and iDevId=" + N(devId) + " and iShelfNo=" + N(shelfNo);
   dao::CParamSet p;
   p.Set("iDevId", V(devId));
   p.Set("iRackID", V(rackId));
@@ -203,11 +206,11 @@ uint32_t CInventoryRackDB::GetSubShelf(int32_t rackId, int32_t devId, int32_t sh
 uint32_t CInventoryRackDB::InsertSubShelf(const INV_COMMON::stShelfInfo& sh) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::InsertSubShelf");
   const bool none = sh.iShelfPosNo == 3;
-  const std::string sql = "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,"
-                          "strRackName,iShelfPhyLocDes) values (" +
-                          N(sh.iRackId) + "," + N(sh.iShelfPosNo) + "," + N(sh.iDevId) + ",'" + Esc(sh.strDevName) +
-                          "'," + N(sh.iShelfNo) + ",'" + Esc(sh.strRackName) + "'," +
-                          (none ? std::string("NULL") : N(sh.iShelfPosNo + 1)) + ")";
+  const std::string sql =
+      "insert into tbl_inventory_PostionofShelf(iRackId, iShelfPosNo, iDevId, strDevName,iShelfNo,"
+      "strRackName,iShelfPhyLocDes) values (" +
+      N(sh.iRackId) + "," + N(sh.iShelfPosNo) + "," + N(sh.iDevId) + ",'" + Esc(sh.strDevName) + "'," + N(sh.iShelfNo) +
+      ",'" + Esc(sh.strRackName) + "'," + (none ? std::string("NULL") : N(sh.iShelfPosNo + 1)) + ")";
   dao::CParamSet p;
   p.Set("iRackId", V(sh.iRackId));
   p.Set("iShelfPosNo", V(sh.iShelfPosNo));
@@ -294,9 +297,10 @@ uint32_t CInventoryRackDB::GetSiteIDByName(const std::string& name, int32_t& sit
 
 uint32_t CInventoryRackDB::GetRelationRackAndSite(int32_t rackId, int32_t siteId) {
   OrigFuncTraceGuard guard(kSrc, "CInventoryRackDB::GetRelationRackAndSite");
-  const std::string sql = "select iSiteId,strSiteName,iRackId,strRackName,iResType from tbl_relation_siterack where "
-                          "iRackId = " +
-                          N(rackId) + " and iSiteId= " + N(siteId) + " and iResType = 1";
+  const std::string sql =
+      "select iSiteId,strSiteName,iRackId,strRackName,iResType from tbl_relation_siterack where "
+      "iRackId = " +
+      N(rackId) + " and iSiteId= " + N(siteId) + " and iResType = 1";
   dao::CParamSet p;
   p.Set("iRackId", V(rackId));
   p.Set("iSiteId", V(siteId));

@@ -18,7 +18,9 @@ using namespace asninventorymgr;
 
 namespace {
 
-std::string ObjName(const AsnShelfName& s) { return s.strShelfObjNm.get() != nullptr ? s.strShelfObjNm.get()->str() : ""; }
+std::string ObjName(const AsnShelfName& s) {
+  return s.strShelfObjNm.get() != nullptr ? s.strShelfObjNm.get()->str() : "";
+}
 
 // "A/shelf3,B/shelf5" of the shelves of a request.
 std::string ShelfText(const AsnShelfNameList& l) {
@@ -53,8 +55,8 @@ void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(1, "Call Funciton InstallShelf() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteLog(rc, task,
-              InvFormatRes("INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(), static_cast<int>(q->iShelfPosNo.Value()),
-                           ShelfText(q->oAsnShelfNameList).c_str()),
+              InvFormatRes("INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(),
+                           static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameList).c_str()),
               static_cast<uint32_t>(q->iUserID.Value()));
 }
 
@@ -70,8 +72,8 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(1, "Call Funciton UnInstallShelf() failed!");
   SetCode(a->erroResult.get(), rc);
   InvWriteLog(rc, task,
-              InvFormatRes("INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(), static_cast<int>(q->iShelfPosNo.Value()),
-                           ShelfText(q->oAsnShelfNameLst).c_str()),
+              InvFormatRes("INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(),
+                           static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameLst).c_str()),
               static_cast<uint32_t>(q->iUserID.Value()));
 }
 

@@ -236,9 +236,10 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
   const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
   for (const CInventorySiteInfo& s : in)
-    InvWriteLog(s.iErrCode, task,
-                InvFormatRes("INVCMDCODE_SET_SITE_MARKER", s.strSiteName.c_str(), label.c_str(), s.strUserMarker.c_str()),
-                user);
+    InvWriteLog(
+        s.iErrCode, task,
+        InvFormatRes("INVCMDCODE_SET_SITE_MARKER", s.strSiteName.c_str(), label.c_str(), s.strUserMarker.c_str()),
+        user);
   Finish(ctx);
 }
 
@@ -496,8 +497,8 @@ uint32_t CInventorySiteMgr::CreateSite(std::vector<CInventorySiteInfo>& sites, s
 }
 
 uint32_t CInventorySiteMgr::CreateSite(CInventorySiteInfo& site) {
-  const uint32_t rc =
-      siteledger::FitsColumns(site) ? CInventorySiteDB().CreateSiteData(site, true) : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+  const uint32_t rc = siteledger::FitsColumns(site) ? CInventorySiteDB().CreateSiteData(site, true)
+                                                    : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
   if (rc != 0) SiteLog(2, "Call Function[CreateSiteData] Failed! errCode[%d]", static_cast<int>(rc));
   return rc;
 }
@@ -518,8 +519,9 @@ uint32_t CInventorySiteMgr::DelSite(std::vector<stSiteNmAndId>& sites, std::vect
   return rc;
 }
 
-uint32_t CInventorySiteMgr::ModifySite(const std::vector<SiteColumns>& templates, std::vector<CInventorySiteInfo>& sites,
-                                       std::vector<CInventorySiteInfo>& changed, std::list<stErrInfo>& errors) {
+uint32_t CInventorySiteMgr::ModifySite(const std::vector<SiteColumns>& templates,
+                                       std::vector<CInventorySiteInfo>& sites, std::vector<CInventorySiteInfo>& changed,
+                                       std::list<stErrInfo>& errors) {
   if (templates.empty()) return INV_ERR_MODIFY_NONE;
   std::vector<CInventorySiteInfo> pairs(sites.begin(),
                                         sites.begin() + static_cast<long>(std::min(sites.size(), templates.size())));
@@ -573,8 +575,8 @@ uint32_t CInventorySiteMgr::GetRoomNmOfNM(const std::string& nmName, int32_t nmI
 uint32_t CInventorySiteMgr::SetRoomNmAndNM(const stNMInfo& nm, const std::string& roomName) {
   uint32_t rc = CInventorySiteDB().ImpotRoomAndNMData(nm, roomName);
   if (rc != 0)
-    SiteLog(2, " CInventorySiteMgr::SetRoomNmAndNM call Function[ImpotRoomAndNMData] failed! %s, %s", nm.strNMNm.c_str(),
-            roomName.c_str());
+    SiteLog(2, " CInventorySiteMgr::SetRoomNmAndNM call Function[ImpotRoomAndNMData] failed! %s, %s",
+            nm.strNMNm.c_str(), roomName.c_str());
   return rc;
 }
 
