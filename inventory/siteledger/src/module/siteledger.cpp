@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DaoCatalogue.h"
+#include "DataSource.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "OnAsnCmdRecvLog.h"
@@ -95,7 +96,11 @@ class siteledger : public ModuleObject {
     m_state = 1;
     return 0;
   }
-  void Stop() override { m_state = 3; }
+  void Stop() override {
+    // The windows of the clients go with their tables.
+    INV::CDataSourceMgr::GetInstance()->Clear();
+    m_state = 3;
+  }
   ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
   void GetInterfaceList(std::list<ModuleInterface*>&) override {}
   void ReleaseInterfaces() override {}
