@@ -294,6 +294,35 @@ TEST_P(Shelves, RackOfEachListedShelf) {
   EXPECT_EQ(0u, nr.result.Count());
 }
 
+TEST_P(Shelves, DescriptionsStopAtTheFirstFailure) {
+  // Descriptions above 3 are refused by this table: the second entry fails.
+  Sql("drop view view_phyRelation");
+  Sql("drop table tbl_inventory_PostionofShelf");
+  Sql("create table tbl_inventory_PostionofShelf (iRackId int not null, iShelfPosNo int not null, iDevId int not null, "
+      "strDevName varchar(255) not null default '', iShelfNo int not null, strRackName varchar(255) not null default "
+      "'', iShelfPhyLocDes int check (iShelfPhyLocDes is null or iShelfPhyLocDes <= 3))");
+  Sql("insert into tbl_inventory_PostionofShelf values (1, 2, 5, 'NE-5', 1, 'ra', NULL), (1, 5, 5, 'NE-5', 2, 'ra', "
+      "NULL), (1, 6, 6, 'NE-6', 1, 'ra', NULL)");
+  AsnModifyRackPosDesReq m;
+  m.iUserId = uid;
+  for (auto [pos, des] : {std::make_pair(2, 1), std::make_pair(5, 9), std::make_pair(6, 2)}) {
+    AsnShelfPosIndexAndDes* e = m.oAsnShelfPosIndexAndDesList.Append();
+    e->iRackId = 1;
+    e->strRackNm = "ra";
+    e->iShelfNo = pos;
+    e->iShelfPosDes = des;
+  }
+  AsnModifyRackPosDesRsp r;
+  Run(11534703, m, r, token);
+  EXPECT_NE(0, Result(*r.erroResult));
+  EXPECT_EQ((std::vector<std::string>{"2|1", "5|NULL", "6|NULL"}),
+            Rows("select iShelfPosNo, iShelfPhyLocDes from tbl_inventory_PostionofShelf order by iShelfPosNo"));
+  size_t records = 0;
+  for (const ZetoAuditRecord& a : Audit())
+    if (a.detail.find("Rack ra, position") != std::string::npos) ++records;
+  EXPECT_EQ(2u, records);
+}
+
 SITELEDGER_BOTH_BACKENDS(Shelves);
 
 }  // namespace
