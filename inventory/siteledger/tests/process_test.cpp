@@ -20,6 +20,8 @@
 #include "ZetoAppMgr.h"
 #include "asninv_slidewindow.h"
 #include "asninventorymgr.h"
+#include "qinventoryequipmenttree.h"
+#include "qinventorysubrack.h"
 #include "udao.h"
 
 namespace {
@@ -191,6 +193,63 @@ TEST_P(InventoryProcess, RackWindowsOverTheTransport) {
   ASSERT_TRUE(Send(inventory, 11534653, 1, del, dr));
   EXPECT_EQ(0, dr.erroResult->result.get()->Value());
   EXPECT_EQ((std::vector<std::string>{"a", "c", "total 2"}), query(1, false, 1, 10));
+}
+
+// The rack, shelf and script commands of one rack through the transport.
+TEST_P(InventoryProcess, RacksAndShelvesOverTheTransport) {
+  qinventoryequipmenttree::QAsnCreateCabinetReq cab;
+  cab.cabinetInfo->name = "cab";
+  qinventoryequipmenttree::QAsnCreateCabinetRsp cabRsp;
+  ASSERT_TRUE(Send(inventory, 11535627, 243, cab, cabRsp));
+  EXPECT_TRUE(cabRsp.result->isSuccess.Value());
+  qinventoryequipmenttree::QAsnSetSubshelfInfoReq imp;
+  imp.subshelfInfo->neID = 5;
+  imp.subshelfInfo->neName = "NE-5";
+  imp.subshelfInfo->cabinetName = "cab";
+  imp.subshelfInfo->subshelfNO = "2";
+  imp.subshelfInfo->subshelfPosition.GetOrCreate()->Set("1");
+  qinventoryequipmenttree::QAsnSetSubshelfInfoRsp impRsp;
+  ASSERT_TRUE(Send(inventory, 11535626, 1, imp, impRsp));
+  EXPECT_TRUE(impRsp.result->isSuccess.Value());
+
+  asninventorymgr::AsnInvQueryShelfPosReq pos;
+  pos.iRackID = 1;
+  asninventorymgr::AsnInvQueryShelfPosRsp posRsp;
+  ASSERT_TRUE(Send(inventory, 11534660, 1, pos, posRsp));
+  ASSERT_EQ(1u, posRsp.oAsnShelfPosList.Count());
+  EXPECT_EQ(2, posRsp.oAsnShelfPosList.First()->iShelfPhyLocDes.Value());
+
+  qinventorysubrack::QAsnGetSubRackInfoReq info;
+  qinventorysubrack::AsnShelfInfo* s = info.shelfList.Append();
+  s->devID = 5;
+  s->shelfNo = 2;
+  qinventorysubrack::QAsnGetSubRackInfoRsp infoRsp;
+  ASSERT_TRUE(Send(inventory, 11538423, 1, info, infoRsp));
+  ASSERT_EQ(1u, infoRsp.subRackInfoList.Count());
+  EXPECT_EQ("cab", infoRsp.subRackInfoList.First()->rackName.str());
+  EXPECT_EQ(1u, infoRsp.subRackInfoList.First()->shelfList.Count());
+
+  asninventorymgr::AsnInventoryRackModifyReq mod;
+  asninventorymgr::AsnInventoryRack* r = mod.oAsnRackList.Append();
+  r->strRackName = "cab";
+  r->strType = "T7";
+  mod.oAsnRackTemplateList.Append()->strType.GetOrCreate();
+  asninventorymgr::AsnInventoryRackModifyRsp modRsp;
+  ASSERT_TRUE(Send(inventory, 11534654, 1, mod, modRsp));
+  EXPECT_EQ(0, modRsp.erroResult->result.get()->Value());
+
+  asninventorymgr::AsnInventoryDelShelfReq del;
+  del.iRackID = 1;
+  del.iShelfPosNo = 1;
+  asninventorymgr::AsnShelfName* n = del.oAsnShelfNameLst.Append();
+  n->iDevId = 5;
+  n->iShelfNo = 2;
+  asninventorymgr::AsnInventoryDelShelfRsp delRsp;
+  ASSERT_TRUE(Send(inventory, 11534659, 1, del, delRsp));
+  EXPECT_EQ(0, delRsp.erroResult->result.get()->Value());
+  asninventorymgr::AsnInvQueryShelfPosRsp after;
+  ASSERT_TRUE(Send(inventory, 11534660, 1, pos, after));
+  EXPECT_EQ(0u, after.oAsnShelfPosList.Count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InventoryProcess, ::testing::Values("sqlite", "postgresql"),
