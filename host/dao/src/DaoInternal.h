@@ -132,6 +132,7 @@ struct CStatementDef {
   std::string sql;
   std::string wrap;  // insert, update, delete, select; empty: text statement
   std::string table, key, identity, columns, where;
+  std::string join;  // "caller": joining gives back the caller's own text
   std::string origin;
 };
 

@@ -466,6 +466,11 @@ const std::string* StatementText(const std::string& name, const dao::CParamSet& 
     LogWarn(st.GetErrMsg());
     return nullptr;
   }
+  if (!def->join.empty()) {
+    CSessionCore::Fail(st, "statement " + name + " is composed by its caller and only joined, never run", "42601");
+    LogWarn(st.GetErrMsg());
+    return nullptr;
+  }
   if (def->wrap.empty()) return &def->sql;
   std::string error;
   if (!WrapText(*def, p, sql, error)) {
@@ -568,7 +573,8 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
                                std::string& out) {
   dao::CExecStatus st;
   std::string generated;
-  std::shared_ptr<const CStatementDef> def;
+  std::shared_ptr<const CStatementDef> def = FindStatement(name);
+  if (def && def->join == "caller") return st;  // the caller's text stands
   const std::string* sql = StatementText(name, p, generated, def, st);
   if (sql == nullptr) return st;
   Dialect d = s.Core().Source().dialect;
