@@ -5,6 +5,7 @@
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "ZetoProcess.h"
 #include "dbbulkoper.h"
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_mgr.h"
@@ -16,8 +17,8 @@ namespace {
 
 class TestQuestor : public CKLDQuestor {
  public:
-  int32_t DoQuery(const _KLDQueryCondition&, const _KLDQueryBasicParas&, Plinth::CKLDTableObject&,
-                  AsnKLDUnifyQueryRet&, tagKLDIndexType, int) override {
+  int32_t DoQuery(const _KLDQueryCondition&, const _KLDQueryBasicParas&, Plinth::CKLDTableObject&, AsnKLDUnifyQueryRet&,
+                  tagKLDIndexType, int) override {
     return 0;
   }
   void SetIds(std::initializer_list<std::pair<const char*, int>> ids) {
@@ -213,8 +214,8 @@ class QueryDbTest : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQbNe (NEID int primary key, Name varchar(64), Kind int)"));
     std::string rows;
     for (int i = 1; i <= 25; ++i)
-      rows += (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'ne" + std::to_string(i) + "', " +
-              std::to_string(i % 3) + ")";
+      rows +=
+          (i > 1 ? ", (" : "(") + std::to_string(i) + ", 'ne" + std::to_string(i) + "', " + std::to_string(i % 3) + ")";
     ASSERT_EQ(0, KLDExecWriteSQL("insert into MCDB..tQbNe values " + rows));
   }
 };
@@ -324,3 +325,75 @@ TEST_P(QueryDbTest, PageFetchThroughTheTemporaryIdTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// One process's page fetches: its own IDs through temporary ID tables whose
+// names it shares with the other process. 0 when every page held exactly
+// the process's rows.
+int FetchPagesAsProcess(int first) {
+  int failures = 0;
+  std::thread worker([&] {
+    ZetoSetProcIdentity(70000, 1, 0);
+    CKLD175QuestorMgr names;
+    TestQuestor q;
+    q.SetIds({{"NEID", 0}});
+    q.InitIDParas();
+    for (int round = 0; round < 40; ++round) {
+      std::string table;
+      names.GetTmpTableName(table);
+      q.DropTmpTable(table);
+      if (q.CreateTmpTable(table) != 0) {
+        ++failures;
+        continue;
+      }
+      std::vector<int32_t> rowNo{0, 1, 2}, ids{first, first + 2, first + 4};
+      refl::CGnlClass rec;
+      rec.AddMember("col00", rowNo);
+      rec.AddMember("col01", ids);
+      CUQSelect src("select NEID from MCDB..tQbNe"), page;
+      Plinth::CKLDTableObject out(std::vector<std::string>{"NEID"});
+      bool ok = Plinth::ExcBulkInsert(table, rec, 3) == 0 && q.CreateQuerySQL(src, page, table) == 0 &&
+                (out << page.AsString()) && out.GetRowCount() == 3;
+      for (int r = 0; ok && r < 3; ++r) ok = static_cast<int>(out.GetCellValue(0, r)) == ids[static_cast<size_t>(r)];
+      if (!ok) ++failures;
+      q.DropTmpTable(table);
+    }
+  });
+  worker.join();
+  return failures;
+}
+
+}  // namespace
+
+// Two instances of one process type on one database take the same table
+// names; each fetch's table belongs to its own connection.
+TEST_P(QueryDbTest, ProcessesOfOneIdNeverShareAnIdTable) {
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  pid_t children[2];
+  for (int i = 0; i < 2; ++i) {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      char c;
+      close(go[1]);
+      if (read(go[0], &c, 1) != 1) _exit(99);
+      _exit(FetchPagesAsProcess(i == 0 ? 1 : 2) == 0 ? 0 : 1);
+    }
+  }
+  close(go[0]);
+  ASSERT_EQ(2, write(go[1], "gg", 2));
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+  }
+}

@@ -85,10 +85,18 @@ TEST(SqlParser, StatementsAreCutIntoTheirClauses) {
 
 TEST(SqlParser, TextsThatAreNoStatementStayEmpty) {
   const char* texts[] = {
-      "selectx a from t", "update t set a = 1", "select a", "select", "", "   ",
+      "selectx a from t",
+      "update t set a = 1",
+      "select a",
+      "select",
+      "",
+      "   ",
       // More than one statement, unterminated literals and comments.
-      "select a from t; drop table t", "select a from t where x = 'open", "select a from t /* open",
-      "select a from t where \"x = 1", "select a from t order by",
+      "select a from t; drop table t",
+      "select a from t where x = 'open",
+      "select a from t /* open",
+      "select a from t where \"x = 1",
+      "select a from t order by",
   };
   for (const char* t : texts) {
     SCOPED_TRACE(t);
@@ -302,8 +310,8 @@ TEST_P(SqlModelDbTest, ComposedStatementsRun) {
     const char* first;
   } cases[] = {
       {"SELECT n.NEID, n.Name AS nm FROM MCDB..tQsNe n WHERE n.NEID > 1 ORDER BY n.NEID DESC", 2, "3"},
-      {"select n.Name, p.PortID from MCDB..tQsNe n inner join MCDB..tQsPort p on n.NEID = p.NEID order by p.PortID",
-       3, "alpha"},
+      {"select n.Name, p.PortID from MCDB..tQsNe n inner join MCDB..tQsPort p on n.NEID = p.NEID order by p.PortID", 3,
+       "alpha"},
       {"select Name from MCDB..tQsNe where Name = 'it''s'", 1, "it's"},
       {"select NEID, count(*) as c from MCDB..tQsPort group by NEID order by NEID", 2, "1"},
       {"select Name from MCDB..tQsNe where Name = 'a from b; order by x' ", 0, ""},

@@ -182,7 +182,8 @@ TEST_P(TempTableDbTest, ManagerCreatesFillsEmptiesAndDrops) {
   EXPECT_NE(std::string::npos, name.find("tmp_kld_"));
   // Values are bound: quotes and SQL in them are plain text.
   ASSERT_EQ(0, mgr->InsertData(name, std::list<std::string>{"O'Hara", "x'); drop table t; --"}));
-  EXPECT_EQ((std::vector<std::string>{"O'Hara", "x'); drop table t; --"}), Rows("select s from " + name + " order by s"));
+  EXPECT_EQ((std::vector<std::string>{"O'Hara", "x'); drop table t; --"}),
+            Rows("select s from " + name + " order by s"));
   EXPECT_EQ(0, mgr->DropTable(name));
 
   mgr->DropTable("tempdb.tmp_qt_multi");
@@ -203,7 +204,8 @@ TEST_P(TempTableDbTest, OwningTableCreatesOnceAndDropsWhenItGoes) {
     name = t.GetName();
     ASSERT_EQ(0, t.Create(rec, 3));
     EXPECT_EQ(0, t.Create(rec, 3));  // created already: nothing runs again
-    EXPECT_EQ((std::vector<std::string>{"1|10", "2|20", "3|30"}), Rows("select ID0, ID1 from " + name + " order by ID0"));
+    EXPECT_EQ((std::vector<std::string>{"1|10", "2|20", "3|30"}),
+              Rows("select ID0, ID1 from " + name + " order by ID0"));
   }
   EXPECT_FALSE(Exists(name));
 

@@ -34,7 +34,7 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
       slot.reset();
       return nullptr;
     }
-    slot->m_parseCache.clear();
+    slot->ForgetConnectionState();
     reconnected = true;
     return slot;
   }
@@ -91,7 +91,7 @@ class CSessionCore {
         Fail(st, error, "08001");
         return false;
       }
-      m_conn->m_parseCache.clear();
+      m_conn->ForgetConnectionState();
       m_reconnected = true;
     }
     return true;
@@ -101,7 +101,7 @@ class CSessionCore {
     auto& cache = m_conn->m_parseCache;
     auto it = cache.find(text);
     if (it != cache.end()) return it->second;
-    auto p = ParseSql(text, m_ds.dialect, true, m_ds.dbName);
+    auto p = ParseSql(text, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
     if (cache.size() >= kParseCacheSize) cache.clear();
     cache.emplace(text, p);
     return p;
@@ -147,7 +147,26 @@ class CSessionCore {
       }
     }
     m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
+    NotePrivateTables(*parsed);
     return st;
+  }
+
+  // The connection's own tables after a text ran: texts parsed before that
+  // name changed its meaning are parsed again.
+  void NotePrivateTables(const CParsedText& parsed) {
+    if (parsed.createdPrivate.empty() && parsed.droppedPrivate.empty()) return;
+    std::set<std::string> changed;
+    for (const auto& k : parsed.createdPrivate)
+      if (m_conn->m_privateTables.insert(k).second) changed.insert(k);
+    for (const auto& k : parsed.droppedPrivate)
+      if (m_conn->m_privateTables.erase(k) > 0) changed.insert(k);
+    if (changed.empty()) return;
+    auto& cache = m_conn->m_parseCache;
+    for (auto it = cache.begin(); it != cache.end();) {
+      bool stale = false;
+      for (const auto& k : changed) stale = stale || it->second->qualifiedRefs.count(k) > 0;
+      it = stale ? cache.erase(it) : std::next(it);
+    }
   }
 
   dao::CExecStatus Begin() {
@@ -210,7 +229,7 @@ class CSessionCore {
     dao::CExecStatus st;
     exists = false;
     if (!Ready(st)) return st;
-    auto parsed = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+    auto parsed = ParseSql(name, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
     std::string q;
     if (!parsed->statements.empty())
       for (const auto& s : parsed->statements[0].segments) q += s.text;
@@ -337,7 +356,7 @@ class CSessionCore {
         const dao::CParamValue* v = params.Find(seg.text);
         if (seg.kind == CSegment::IDENT) {
           std::string name = v->Scalar().AsText();
-          auto sub = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+          auto sub = ParseSql(name, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
           for (const auto& db : sub->databases) {
             std::string error;
             if (!m_conn->EnsureDatabase(db, error)) {

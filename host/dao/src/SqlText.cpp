@@ -1,7 +1,9 @@
 // Statement splitting and the dialect rewrite. The text is tokenised once
 // (strings, quoted names and comments are never touched), then:
 //   db..t and db.t       -> the database's attached file or schema
-//   tempdb..#t, #t       -> a temporary table of the connection
+//   tempdb..#t, #t       -> a temporary table of the session
+//   create temporary table db..t -> a table of the connection (db..t on
+//                           this connection refers to it until it is dropped)
 //   select top n ...     -> select ... limit n
 //   <int> identity       -> the server's identity column
 //   isnull( / getdate() / len(  -> the server's functions
@@ -150,8 +152,9 @@ bool Significant(const Tok& t) { return t.kind != Tok::WS && t.kind != Tok::COMM
 
 class Rewriter {
  public:
-  Rewriter(Dialect d, bool rewrite, const std::string& defaultDb, CParsedText& out)
-      : m_d(d), m_rewrite(rewrite), m_defaultDb(Lower(defaultDb)), m_out(out) {}
+  Rewriter(Dialect d, bool rewrite, const std::string& defaultDb, CParsedText& out,
+           const std::set<std::string>* privateNames = nullptr)
+      : m_d(d), m_rewrite(rewrite), m_defaultDb(Lower(defaultDb)), m_out(out), m_private(privateNames) {}
 
   void Run(const std::vector<Tok>& toks) {
     m_toks = &toks;
@@ -223,6 +226,18 @@ class Rewriter {
       return q;
     }
     std::string l = Lower(db);
+    const std::string key = l + "." + Lower(table);
+    const bool creating =
+        LastSig(0) == "table" && (LastSig(1) == "temporary" || LastSig(1) == "temp") && LastSig(2) == "create";
+    const bool known = m_private != nullptr && m_private->count(key) > 0;
+    m_out.qualifiedRefs.insert(key);
+    if (creating || known) {
+      if (creating) m_out.createdPrivate.push_back(key);
+      bool dropping = (LastSig(0) == "table" && LastSig(1) == "drop") ||
+                      (LastSig(0) == "exists" && LastSig(1) == "if" && LastSig(2) == "table" && LastSig(3) == "drop");
+      if (known && dropping) m_out.droppedPrivate.push_back(key);
+      return (m_d == Dialect::Postgres ? "pg_temp." : "temp.") + table;
+    }
     if (m_d == Dialect::Sqlite) {
       if (l == m_defaultDb) return "main." + table;
       m_out.databases.insert(l);
@@ -414,6 +429,7 @@ class Rewriter {
   bool m_rewrite;
   std::string m_defaultDb;
   CParsedText& m_out;
+  const std::set<std::string>* m_private;
   const std::vector<Tok>* m_toks = nullptr;
   size_t m_i = 0;
   CParsedStatement m_stmt;
@@ -426,9 +442,9 @@ class Rewriter {
 }  // namespace
 
 std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dialect, bool rewrite,
-                                            const std::string& defaultDb) {
+                                            const std::string& defaultDb, const std::set<std::string>* privateNames) {
   auto out = std::make_shared<CParsedText>();
-  Rewriter r(dialect, rewrite, defaultDb, *out);
+  Rewriter r(dialect, rewrite, defaultDb, *out, privateNames);
   r.Run(Tokenise(text));
   for (auto& st : out->statements) {
     st.fixed = true;

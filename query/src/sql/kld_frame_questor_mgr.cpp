@@ -92,7 +92,7 @@ void CKLDQuestor::InitIndexColType() {
     TraceText("[CKLDQuestor::InitIndexColType] : Index Type=" + std::to_string(id.iType));
     if (m_eIndexType == KLD_INDEX_MIX)
       m_vctIndexColType.push_back(id.iType >= 0 && id.iType <= 2 ? static_cast<tagKLDIndexType>(id.iType)
-                                                                  : KLD_INDEX_MIX);
+                                                                 : KLD_INDEX_MIX);
     else
       m_vctIndexColType.push_back(m_eIndexType);
   }
@@ -220,8 +220,8 @@ std::string CKLDQuestor::CreateTmpTableText(int dbKind, std::string& error) cons
 
 int32_t CKLDQuestor::CreateTmpTable(const std::string& name) {
   int kind = Plinth::GetDbType();
-  std::string head = std::string(kind == 2 ? "CREATE table " : "create table ") + name + "( " + "row_no" +
-                     TmpIdRowNoType(kind);
+  std::string head =
+      std::string(kind == 2 ? "CREATE table " : "create table ") + name + "( " + "row_no" + TmpIdRowNoType(kind);
   std::string error;
   std::string defs = CreateTmpTableText(kind, error);
   if (!error.empty()) {
@@ -376,7 +376,8 @@ bool operator>>(const Plinth::CKLDTableObject& table, const std::string& name) {
     std::string values = TableObjectFirstRowValues(kind, table);
     std::string insert = "insert into " + name + " values( " + values + " )";
     TraceText("Insert one row, sql = " + insert + ".");
-    ret = RunJoinedStatement("Questor::GlobalDAO::operator___ExecSql_2", {{"strDBTblName", name}, {"strTmpSQL", values}});
+    ret =
+        RunJoinedStatement("Questor::GlobalDAO::operator___ExecSql_2", {{"strDBTblName", name}, {"strTmpSQL", values}});
     if (ret != 0) {
       TraceText("[operator >>] : Insert one row failed. sql = " + insert + ".");
       return false;

@@ -203,8 +203,8 @@ CKLDTempTable::~CKLDTempTable() {
   if (!m_bCreated) return;
   try {
     int32_t ret = CKLDTempTableMgr::Instance()->DropTable(m_strTableName);
-    if (ret != 0) LogError(static_cast<uint32_t>(ret), "drap temp table fail,table name := " + m_strTableName,
-                           "~CKLDTempTable");
+    if (ret != 0)
+      LogError(static_cast<uint32_t>(ret), "drap temp table fail,table name := " + m_strTableName, "~CKLDTempTable");
   } catch (...) {
   }
 }
@@ -227,8 +227,8 @@ int32_t CKLDTempTable::Create(refl::CGnlClass& vBuffer, int32_t iRowCount, const
                                                         {{"m_strTableName", m_strTableName}, {"strTmpSql", defs}}));
   if (ret != 0) {
     LogError(static_cast<uint32_t>(ret),
-             std::string("Call Function return Error:") + "CKLDTempTableDAO::Create__ExecSql(m_strTableName, strTmpSql)" +
-                 ": " + "create temp table fail",
+             std::string("Call Function return Error:") +
+                 "CKLDTempTableDAO::Create__ExecSql(m_strTableName, strTmpSql)" + ": " + "create temp table fail",
              "Create");
     return ret;
   }

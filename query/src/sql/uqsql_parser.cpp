@@ -113,8 +113,8 @@ bool StatementText(const std::string& text, std::string& out) {
 }
 
 bool IsJoinKeyword(const std::string& lower) {
-  static const char* const kWords[] = {"inner", "left", "right", "full", "outer", "loop", "hash", "merge", "remote",
-                                       "cross"};
+  static const char* const kWords[] = {"inner", "left", "right", "full",   "outer",
+                                       "loop",  "hash", "merge", "remote", "cross"};
   for (const char* w : kWords)
     if (lower == w) return true;
   return false;
