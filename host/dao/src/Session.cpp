@@ -1,6 +1,7 @@
 // Sessions: the calling thread's connection, named statements and texts,
 // binding, transactions and result sets.
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -344,6 +345,8 @@ class CSessionCore {
       if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(rows));
       return true;
     }
+    if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt))
+      return InsertRowsInBatches(stmt, params, runs, st, label);
     for (size_t r = 0; r < runs; ++r) {
       std::string sql;
       std::vector<dao::CDbValue> values;
@@ -393,6 +396,68 @@ class CSessionCore {
       gotRows = gotRows || o.hasRows;
     }
     if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
+    return true;
+  }
+
+  // "insert ... values (<bound values>)" with nothing after the tuple and
+  // nothing bound before it: one statement can carry many rows.
+  static bool RowsInsert(const CParsedStatement& stmt) {
+    if (stmt.segments.size() < 2 || stmt.segments.front().kind != CSegment::TEXT) return false;
+    std::string head = Lower(stmt.segments.front().text);
+    size_t a = head.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos || head.compare(a, 6, "insert") != 0) return false;
+    size_t v = head.rfind("values");
+    if (v == std::string::npos || head.find_first_not_of(" \t\r\n(", v + 6) != std::string::npos) return false;
+    if (head.find('(', v) == std::string::npos) return false;
+    for (size_t i = 1; i < stmt.segments.size(); ++i) {
+      const CSegment& seg = stmt.segments[i];
+      if (seg.kind == CSegment::TEXT) {
+        if (seg.text.find_first_not_of(" \t\r\n,()") != std::string::npos) return false;
+      } else if (seg.kind != CSegment::PARAM || seg.inList) {
+        return false;
+      }
+    }
+    const std::string& tail = stmt.segments.back().text;
+    return stmt.segments.back().kind == CSegment::TEXT && tail.find(')') != std::string::npos;
+  }
+
+  // The rows of a list-bound insert in multi-row statements (each within the
+  // server's limit of bound values), inside the caller's unit of work.
+  bool InsertRowsInBatches(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs,
+                           dao::CExecStatus& st, const std::string& label) {
+    const std::string& head = stmt.segments.front().text;
+    size_t open = head.find('(', Lower(head).rfind("values"));
+    const std::string prefix = head.substr(0, open);
+    size_t perRow = 0;
+    for (const auto& seg : stmt.segments)
+      if (seg.kind == CSegment::PARAM) ++perRow;
+    const size_t batch = std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, perRow)));
+    for (size_t first = 0; first < runs; first += batch) {
+      size_t last = std::min(runs, first + batch);
+      std::string sql = prefix;
+      std::vector<dao::CDbValue> values;
+      values.reserve((last - first) * perRow);
+      for (size_t r = first; r < last; ++r) {
+        if (r > first) sql += ',';
+        sql += head.substr(open);
+        for (size_t i = 1; i < stmt.segments.size(); ++i) {
+          const CSegment& seg = stmt.segments[i];
+          if (seg.kind == CSegment::TEXT) {
+            sql += seg.text;
+            continue;
+          }
+          const dao::CParamValue* v = params.Find(seg.text);
+          values.push_back(v->IsList() ? v->Items()[r] : v->Scalar());
+          sql += Marker(values.size());
+        }
+      }
+      CExecOutcome o = m_conn->Execute(sql, values, nullptr);
+      if (!o.ok) {
+        Failed(st, o, label, sql.size() > 512 ? sql.substr(0, 512) + "..." : sql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+    }
     return true;
   }
 

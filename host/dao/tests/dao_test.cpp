@@ -970,6 +970,38 @@ TEST_P(DaoTest, FrameFormsAndConnectionTables) {
   EXPECT_EQ(b, got);
   s.DropTable("tempdb..frame_rows");
 
+  // Many rows in one call (several multi-row statements on PostgreSQL): all
+  // of them, or none when one is refused.
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 4, "create table tempdb..frame_many (k int primary key, t varchar(20))",
+                                     dao::no_param, r)
+                  .IsOK());
+  std::vector<int> keys;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2500; ++i) {
+    keys.push_back(i);
+    texts.push_back("t" + std::to_string(i));
+  }
+  refl::CGnlClass many;
+  many.AddMember("k", keys);
+  many.AddMember("t", texts);
+  const std::string insertMany = "insert into tempdb..frame_many values ( {k.node}, {t.node} )";
+  st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
+                                                            static_cast<const refl::CGnlClass&>(many));
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(2500, st.GetAffectedRows());
+  keys[1800] = 5;  // a duplicate key late in the list
+  for (int& k : keys) k += k == 5 ? 0 : 10000;
+  st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
+                                                            static_cast<const refl::CGnlClass&>(many));
+  EXPECT_FALSE(st.IsOK());
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 0, "select count(*), max(t) from tempdb..frame_many where k >= 0",
+                                     dao::no_param, r)
+                  .IsOK());
+  ASSERT_TRUE(r.FetchNextRow());
+  EXPECT_EQ(2500, r.GetValue(0).AsInt64());
+  EXPECT_EQ("t999", r.GetValue(1).AsText());
+  s.DropTable("tempdb..frame_many");
+
   // A connection table: every session of the thread sees it, other threads
   // and the shared name do not; dropping it gives the shared name back.
   ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 4, "create table tempdb..frame_priv (v int)", dao::no_param, r).IsOK());
