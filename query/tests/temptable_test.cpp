@@ -186,6 +186,14 @@ TEST_P(TempTableDbTest, ManagerCreatesFillsEmptiesAndDrops) {
             Rows("select s from " + name + " order by s"));
   EXPECT_EQ(0, mgr->DropTable(name));
 
+  // Refusals run nothing.
+  EXPECT_EQ(kTmpTblRefused, mgr->CreateTable("tempdb.tmp_qt_refused", {"a"}, 3));
+  EXPECT_EQ(kTmpTblRefused, mgr->CreateTableMutiColsDiffType("tempdb.tmp_qt_refused", {{"a", 1}, {"b", 3}}));
+  EXPECT_FALSE(Exists("tempdb.tmp_qt_refused"));
+  Plinth::CKLDTableObject empty(std::vector<std::string>{"a"});
+  EXPECT_TRUE(empty >> "tempdb.tmp_qt_refused");
+  EXPECT_FALSE(Exists("tempdb.tmp_qt_refused"));
+
   mgr->DropTable("tempdb.tmp_qt_multi");
   ASSERT_EQ(0, mgr->CreateTableMutiColsDiffType("tempdb.tmp_qt_multi", {{"a", 1}, {"b", 2}}));
   EXPECT_TRUE(Exists("tempdb.tmp_qt_multi"));
