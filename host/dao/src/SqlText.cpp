@@ -188,6 +188,9 @@ class Rewriter {
     segs.back().text += text;
     if (significant) {
       m_stmt.empty = false;
+      ++m_sigCount;
+      if (m_sigCount == 1) m_createStmt = Lower(text) == "create";
+      if (m_createStmt && m_sigCount <= 5 && (Lower(text) == "view" || Lower(text) == "trigger")) m_viewStmt = true;
       m_lastSig.push_back(text);
       if (m_lastSig.size() > 4) m_lastSig.erase(m_lastSig.begin());
     }
@@ -203,6 +206,9 @@ class Rewriter {
     m_depth = 0;
     m_pending.clear();
     m_lastSig.clear();
+    m_sigCount = 0;
+    m_createStmt = false;
+    m_viewStmt = false;
     m_first = true;
   }
 
@@ -218,6 +224,9 @@ class Rewriter {
     if (!m_stmt.empty || m_stmt.identityInsert) m_out.statements.push_back(std::move(m_stmt));
     StartStatement();
   }
+
+  // True inside "create [temp] view|trigger ..." (and "create or replace ...").
+  bool InCreateViewOrTrigger() const { return m_viewStmt; }
 
   std::string Qualify(const std::string& db, const std::string& table, bool temp) {
     if (temp) {
@@ -239,7 +248,10 @@ class Rewriter {
       return (m_d == Dialect::Postgres ? "pg_temp." : "temp.") + table;
     }
     if (m_d == Dialect::Sqlite) {
-      if (l == m_defaultDb) return "main." + table;
+      // A view or trigger keeps its text in the schema of its own file, where
+      // "main." would name whatever database that file is opened under (and
+      // makes the file unattachable): names of its own database go bare.
+      if (l == m_defaultDb) return InCreateViewOrTrigger() ? table : "main." + table;
       m_out.databases.insert(l);
       return db + "." + table;
     }
@@ -436,6 +448,10 @@ class Rewriter {
   int m_depth = 0;
   std::vector<Pending> m_pending;
   std::vector<std::string> m_lastSig;
+  // Significant words of the statement so far, and what its first ones said.
+  size_t m_sigCount = 0;
+  bool m_createStmt = false;
+  bool m_viewStmt = false;
   bool m_first = true;
 };
 
