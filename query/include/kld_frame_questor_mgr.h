@@ -15,6 +15,8 @@
 #include "kld_frame_questor_dbctrl.h"
 #include "kld_uqsql.h"
 
+class ZetoTask;
+
 namespace Questor {
 
 constexpr int32_t kTableObjectInsertFailed = 0x42000043;
@@ -65,6 +67,11 @@ class CKLDQuestor {
   void InitOutTable(const CUQColumns& columns, Plinth::CKLDTableObject& table) const;
   // Runs a statement and appends its rows; 0 or the execution's code.
   int32_t Select(const CUQSelect& select, Plinth::CKLDTableObject& table);
+  // A raw command message sent through a task (destination process,
+  // handle and desk, message kind, destination task, destination task
+  // manager unless -1): 0, or -1 when the message cannot be made.
+  int32_t SendAsynMsg(ZetoTask* task, const void* payload, uint32_t len, uint32_t cmdCode, uint16_t dstProcId,
+                      uint16_t dstHandle, uint16_t dstDeskId, uint8_t kind, uint16_t dstTaskId, int32_t dstTaskMgrId);
 
   // Temporary ID table of this query: 0, -1 (ID description inconsistent)
   // or the data-access code.

@@ -4,7 +4,10 @@
 #include "kld_frame_questor_mgr.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
+#include "CmdMSG.h"
 #include "DaoCursor.h"
 #include "DaoHelpers.h"
 #include "DaoSession.h"
@@ -13,6 +16,8 @@
 #include "ReflGnlClass.h"
 #include "ReflNumeric.h"
 #include "TESqlManager.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
 #include "kld_frame_temptablemgr.h"
 #include "questorutils.h"
 
@@ -178,6 +183,40 @@ int32_t CKLDQuestor::Select(const CUQSelect& select, Plinth::CKLDTableObject& ta
     ++fetched;
   }
   TraceText("select end, total rowcount = " + std::to_string(fetched));
+  return 0;
+}
+
+int32_t CKLDQuestor::SendAsynMsg(ZetoTask* task, const void* payload, uint32_t len, uint32_t cmdCode,
+                                 uint16_t dstProcId, uint16_t dstHandle, uint16_t dstDeskId, uint8_t kind,
+                                 uint16_t dstTaskId, int32_t dstTaskMgrId) {
+  if (payload == nullptr) len = 0;
+  ZetoCmdMSG* msg = nullptr;
+  if (task != nullptr) {
+    try {
+      msg = new (static_cast<size_t>(len) + ZETO_MSG_HEAD_LEN) ZetoCmdMSG();
+    } catch (const std::bad_alloc&) {
+      msg = nullptr;
+    }
+  }
+  if (msg == nullptr) {
+    TraceText("[CKLDQuestor::SendAsynMsg]: new ZetoCmdMSG Failed!");
+    return -1;
+  }
+  msg->m_ucMsgClass = ZETO_MSG_CLASS;
+  msg->m_ulDataLen = len + 2;
+  msg->m_ulCmdCode = cmdCode;
+  if (len != 0) std::memcpy(msg->Body(), payload, len);
+  msg->m_usDstProcId = dstProcId;
+  msg->m_usDstHandle = dstHandle;
+  msg->m_usDstDeskId = dstDeskId;
+  msg->m_ucKind = kind;
+  msg->m_usDstTaskId = dstTaskId;
+  if (dstTaskMgrId != -1) msg->m_ucDstTmId = static_cast<uint8_t>(dstTaskMgrId);
+  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+  msg->m_usSrcHandle = ZetoGetProcHandle();
+  msg->m_usSrcTaskId = task->GetTaskID();
+  msg->m_ucSrcTmId = task->GetTaskMgrID();
+  task->ZetoCmdSendAnsFrameCB(msg);
   return 0;
 }
 
