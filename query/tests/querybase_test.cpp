@@ -307,6 +307,32 @@ TEST_P(QueryDbTest, PageFetchThroughTheTemporaryIdTable) {
   EXPECT_EQ(3, static_cast<int>(out.GetCellValue(0, 1)));
   EXPECT_EQ(20, static_cast<int>(out.GetCellValue(0, 2)));
 
+  // Mixed index type: the text ID is compared through a conversion, which
+  // both servers run.
+  TestQuestor mixed;
+  mixed.SetIds({{"NEID", 0}, {"Name", 3}});
+  mixed.m_eIndexType = KLD_INDEX_MIX;
+  mixed.InitIDParas();
+  std::string mixedTable;
+  names.GetTmpTableName(mixedTable);
+  ASSERT_EQ(0, mixed.CreateTmpTable(mixedTable));
+  std::vector<int32_t> mRowNo{0, 1}, mIds{4, 2};
+  std::vector<std::string> mNames{"ne4", "ne2"};
+  refl::CGnlClass mRec;
+  mRec.AddMember("col00", mRowNo);
+  mRec.AddMember("col01", mIds);
+  mRec.AddMember("col02", mNames);
+  ASSERT_EQ(0, Plinth::ExcBulkInsert(mixedTable, mRec, 2));
+  CUQSelect mPage;
+  ASSERT_EQ(0, mixed.CreateQuerySQL(src, mPage, mixedTable));
+  EXPECT_NE(std::string::npos, mPage.m_oWhere.m_strWhere.find("CONVERT(varchar(383),Name)"));
+  Plinth::CKLDTableObject mOut(std::vector<std::string>{"NEID", "Name"});
+  ASSERT_TRUE(mOut << mPage.AsString()) << mPage.AsString();
+  ASSERT_EQ(2, mOut.GetRowCount());
+  EXPECT_EQ(4, static_cast<int>(mOut.GetCellValue(0, 0)));
+  EXPECT_EQ("ne2", mOut.GetCellValue(1, 1).As_std_string());
+  mixed.DropTmpTable(mixedTable);
+
   // operator<< refuses a column-count mismatch and keeps the table.
   qtest::TraceTap tap;
   Plinth::CKLDTableObject three(std::vector<std::string>{"a", "b", "c"});

@@ -7,6 +7,7 @@
 //   select top n ...     -> select ... limit n
 //   <int> identity       -> the server's identity column
 //   isnull( / getdate() / len(  -> the server's functions
+//   convert(type, expr[, style]) -> cast(expr as type) (nvarchar as varchar)
 //   {name}, {$name}, {&name} -> placeholders (bound, checked name, joined text)
 
 #include <cctype>
@@ -168,6 +169,10 @@ class Rewriter {
     int depth;
     std::string limit;
   };
+  struct Cast {
+    int depth;
+    std::string type;
+  };
 
   const Tok* Peek(size_t from, int nth) const {  // nth significant token at or after from
     for (size_t k = from; k < m_toks->size(); ++k) {
@@ -205,6 +210,7 @@ class Rewriter {
     m_stmt = CParsedStatement();
     m_depth = 0;
     m_pending.clear();
+    m_casts.clear();
     m_lastSig.clear();
     m_sigCount = 0;
     m_createStmt = false;
@@ -286,9 +292,17 @@ class Rewriter {
           FinishStatement();
           return;
         }
+        if (t.text == "," && !m_casts.empty() && m_casts.back().depth == m_depth) {
+          SkipToClose();  // a style argument: the cast has none
+          return;
+        }
         if (t.text == "(") ++m_depth;
         if (t.text == ")") {
           FlushLimits(m_depth);
+          if (!m_casts.empty() && m_casts.back().depth == m_depth) {
+            Emit(" as " + m_casts.back().type);
+            m_casts.pop_back();
+          }
           if (m_depth > 0) --m_depth;
         }
         Emit(t.text);
@@ -387,6 +401,7 @@ class Rewriter {
       Emit("coalesce");
       return true;
     }
+    if (call && Is(t, "convert")) return Convert();
     if (call && Is(t, "len")) {
       Emit("length");
       return true;
@@ -400,6 +415,50 @@ class Rewriter {
       }
     }
     return false;
+  }
+
+  // convert(type, expr ...): "cast(" now, " as type" at the closing ")".
+  bool Convert() {
+    const auto& toks = *m_toks;
+    size_t open = PeekIndex(m_i + 1, 0), n = toks.size();
+    int depth = 0;
+    std::string type;
+    size_t k = open + 1;
+    for (; k < n; ++k) {
+      const Tok& x = toks[k];
+      if (x.kind == Tok::PLACE) return false;
+      if (Is(x, "(")) ++depth;
+      if (Is(x, ")")) {
+        if (depth == 0) return false;
+        --depth;
+      }
+      if (depth == 0 && Is(x, ",")) break;
+      if (Significant(x)) type += Is(x, "nvarchar") ? std::string("varchar") : x.text;
+    }
+    if (k >= n || type.empty()) return false;
+    Emit("cast");
+    Emit("(");
+    ++m_depth;
+    m_casts.push_back({m_depth, type});
+    m_i = k;  // the "," after the type
+    return true;
+  }
+
+  // Skips to (not past) the ")" that closes the current depth.
+  void SkipToClose() {
+    const auto& toks = *m_toks;
+    int depth = 0;
+    for (size_t k = m_i + 1; k < toks.size(); ++k) {
+      if (Is(toks[k], "(")) ++depth;
+      if (Is(toks[k], ")")) {
+        if (depth == 0) {
+          m_i = k - 1;
+          return;
+        }
+        --depth;
+      }
+    }
+    m_i = toks.size() - 1;
   }
 
   void ReplaceLastType(const std::string& type) {
@@ -447,6 +506,7 @@ class Rewriter {
   CParsedStatement m_stmt;
   int m_depth = 0;
   std::vector<Pending> m_pending;
+  std::vector<Cast> m_casts;
   std::vector<std::string> m_lastSig;
   // Significant words of the statement so far, and what its first ones said.
   size_t m_sigCount = 0;
