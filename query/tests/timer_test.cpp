@@ -136,6 +136,8 @@ TEST_F(TimerTest, ProgressTimerFiresOnceAndUnknownTimersGo) {
   long stray = task->SetTaskTimeInterval(5);
   clock.Advance(std::chrono::seconds(5));
   ASSERT_TRUE(WaitFor([&] { return tap.Has("[CKLDReportProgressTimerTask::ZetoTaskTimeInterval] : unkonwn timer."); }));
+  // The handler traces before it deletes the timer.
+  ASSERT_TRUE(WaitFor([&] { return !ZetoAppMgr::Instance()->TimerAlive(stray); }));
   EXPECT_EQ(-1, task->DelTaskTimeInterval(stray));  // already deleted
   clock.Advance(std::chrono::seconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
