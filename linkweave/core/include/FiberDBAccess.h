@@ -1,0 +1,208 @@
+#pragma once
+// Data access of the fibre module: the fibre table "tFiber", the id-to-name
+// table "tbl_FiberID2Names", the NE, ONE and resource-name tables. Every
+// operation is static, opens its own session on "InventoryDB" (unless it is
+// given one) and returns 0 or a result code of FiberErrors.h. The SQL lives in
+// the module's catalogue, sql/linkweave.xml.
+//
+// The statement switch (IsEnableXDAOCode): on, the named statements run; off,
+// the operations that build their SQL text run that text instead, and those
+// without a text of their own refuse with FIBER_ERR_DB (nothing is reported as
+// written when nothing ran). Record statements always run.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DaoCursor.h"
+#include "DaoParam.h"
+#include "DaoSession.h"
+#include "UtilMibLinkweave.h"
+
+// One row of "tFiber" (55 columns, in this order).
+struct TEFiberPO {
+  int cID = 0;
+  int cEmsFiberID = 0;
+  int cANE = 0;
+  int cAONE = 0;
+  int cAShelf = 0;
+  int cASlot = 0;
+  int cASubSlot = 0;
+  int cAPort = 0;
+  std::string cACliName;
+  int cZNE = 0;
+  int cZONE = 0;
+  int cZShelf = 0;
+  int cZSlot = 0;
+  int cZSubSlot = 0;
+  int cZPort = 0;
+  std::string cZCliName;
+  int cLevel = 0;
+  int cEms = 0;
+  int cDirection = 0;
+  double cLength = 0;
+  float cWane = 0;
+  int cType = 0;
+  int cMediumType = 0;
+  std::string cName;
+  std::string cBuildUser;
+  std::string cMaintainUser;
+  int cBuildtime = 0;
+  int cState = 0;
+  std::string cMemo;
+  std::string cUserLabel;
+  std::string cUserMarker;
+  std::string cOwner;
+  std::string cUniqueID;
+  int cPortState = 0;
+  int cReserveStatus = 0;
+  std::string cAFDN;
+  std::string cZFDN;
+  std::string cSpeed;
+  int cWeight = 0;
+  std::string cRatio;
+  int cMaintainState = 0;
+  long long cDelayTime = 0;
+  std::string cDN;
+  float cFailureRate = 0;
+  int cMttr = 0;
+  std::string srcOneName;
+  std::string srcNeName;
+  std::string srcSlotName;
+  std::string srcSubSlotName;
+  std::string srcPortName;
+  std::string dstOneName;
+  std::string dstNeName;
+  std::string dstSlotName;
+  std::string dstSubSlotName;
+  std::string dstPortName;
+};
+
+template <>
+struct dao::CRecordTraits<TEFiberPO> {
+  static const dao::CRecordLayout<TEFiberPO>& Layout();
+};
+
+// Record to row: every column from the member of the same meaning, "cEms"
+// from GetEmID().
+void Linkweave2FiberPO(const ns_utilmib::TELinkweave& fiber, TEFiberPO& po);
+// Row to record: "cEms" and the sub-slot names are not copied; an end on an
+// NE below 0x300000 takes its NE name from the REST agent.
+void FiberPO2Linkweave(const TEFiberPO& po, ns_utilmib::TELinkweave& fiber);
+
+// One resource (ONE, NE, board or port; -1 for the parts that do not apply)
+// and its display name.
+struct ID2NameIndex {
+  int64_t m_oneID = -1;
+  int64_t m_neID = -1;
+  int64_t m_shelfID = -1;
+  int64_t m_slotID = -1;
+  int64_t m_subSlotID = -1;
+  int64_t m_portID = -1;
+  std::string m_cliName;
+  std::string m_name;
+};
+
+template <>
+struct dao::CRecordTraits<ID2NameIndex> {
+  static const dao::CRecordLayout<ID2NameIndex>& Layout();
+};
+
+// A registered resource view (type 41: port FDNs).
+struct RegViewInfo {
+  int m_resourceType = 0;
+  std::string m_dbName;
+  std::string m_viewName;
+  int m_iviewUpdatable = 0;
+};
+
+// One ONE of the management-centre database.
+struct OneInfo {
+  uint64_t m_oneID = 0;
+  std::string m_name;
+  int m_type = 0;
+};
+
+class TNFiberDBAccess {
+ public:
+  // The module's tables (and the centre's objects it reads, when missing).
+  static uint32_t EnsureTables();
+
+  static uint32_t CreateFiber(const ns_utilmib::TELinkweave& fiber);
+  static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
+  static uint32_t DeleteFiberRecord(int id);
+  static uint32_t DeleteFiberRecords(const std::list<int>& ids);
+  // One record per remaining row, columns in the 53-column reading order.
+  static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
+
+  static uint32_t DeleteIDName(const ID2NameIndex& index, int kind);
+  static uint32_t GetFiberIDBySQL(dao::CSqlSession& session, const std::string& sql, std::vector<int>& ids);
+  static uint32_t GetFiberIDBySQL(const std::string& sql, std::vector<int>& ids);
+  static uint32_t GetVirtualNeType(std::vector<int>& types);
+
+  // Reads.
+  static int GetTotalFiberNum();
+  static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
+                                       std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t GetFiberInfoByCondition(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out,
+                                          dao::CSqlSession& session);
+  // No row: 0 and the record unchanged.
+  static uint32_t GetFiberByID(int id, ns_utilmib::TELinkweave& fiber);
+  static uint32_t GetFiberByID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // The fibres of the ids (emptied first): inline ids below 100, a temporary
+  // id table from 100 on.
+  static uint32_t GetFiberByIDs(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
+
+  // Id-to-name rows and renames.
+  static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);
+  static uint32_t CheckIDExists(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name,
+                                bool& found);
+  static uint32_t InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name);
+  static uint32_t ModifyIDName(const ID2NameIndex& index, const std::string& name);
+  static uint32_t ModifyNeName(int neId, const std::string& name);
+  static uint32_t ModifyONEName(int oneId, const std::string& name);
+  static uint32_t ModifyPortName(const ID2NameIndex& port, const std::string& name);
+  static uint32_t ModifyCpName(const ID2NameIndex& board, const std::string& name);
+};
+
+class TNFiberDBAccessDAO {
+ public:
+  static dao::CExecStatus CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index,
+                                       dao::CExecResult& cursor);
+  // Refreshes the ONE, NE, slot and port name columns of both ends from the
+  // id-to-name table; failures are logged only.
+  static void ModifyFiberNames(dao::CSqlSession& session);
+  // The number of uses of the address by ports other than portFdn.
+  static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress,
+                                            const std::string& portFdn);
+};
+
+// The id-to-name records of a fibre's end resources (ONE, NE, board, port of
+// each end that has them), each with its display name.
+void BuildFiberID2Names(const ns_utilmib::TELinkweave& fiber, std::list<ID2NameIndex>& out);
+uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
+
+class NeDBaccess {
+ public:
+  // The NE types of every NE of the NE proxy (entries are set, not cleared).
+  static uint32_t GetNeTypeMap(std::map<uint64_t, int>& neTypes);
+  static uint32_t GetOneInfoMap(std::map<uint64_t, OneInfo>& ones);
+  static uint32_t UpdateFiberFdn(const std::list<RegViewInfo>& views);
+  static uint32_t CreateResourceTmpTable();
+  static uint32_t InitResourceTable();
+  static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
+  static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
+};
+
+class NeDBaccessDAO {
+ public:
+  // Deletes the id-to-name rows without a name (runs its text with the switch
+  // off).
+  static uint32_t InsertID2Names__ExecSql();
+};
+
+// Empties the map, then NeDBaccess::GetNeTypeMap.
+uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);

@@ -1,0 +1,209 @@
+// NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
+// the resource work table and the id-to-name clean-up, FDN back-fill.
+#include <cctype>
+
+#include "DaoTrace.h"
+#include "FiberDBAccess.h"
+#include "FiberDbCommon.h"
+#include "FiberDebug.h"
+#include "NEP.h"
+#include "PlinthDb.h"
+#include "VUDOTrace.h"
+
+using fiberdb::kInventoryDB;
+using fiberdb::Params;
+
+namespace {
+
+bool PlainName(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string CombineDbNameObject(const std::string& db, const std::string& obj) {
+  int kind = Plinth::GetDbType();
+  return db + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + obj;
+}
+
+}  // namespace
+
+uint32_t NeDBaccess::GetNeTypeMap(std::map<uint64_t, int>& neTypes) {
+  std::list<NEP::NEInstInfo> list;
+  int rc = NEP::GetNEInstList(list);
+  FiberTrace(1, "GetNeTypeMap NEP::GetNEInstList ,the nesize is:%d, the errorcode is:%d", static_cast<int>(list.size()),
+             rc);
+  for (const auto& ne : list) neTypes[ne.m_ulDevID] = static_cast<int>(ne.m_ulNEType);
+  return 0;
+}
+
+uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes) {
+  neTypes.clear();
+  return NeDBaccess::GetNeTypeMap(neTypes);
+}
+
+uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneInfoMap");
+  try {
+    std::string text = Plinth::GetDbType() == 2 ? "select cDWDMNEID, cName, cType from MCDB.tTEDWDMNE "
+                                                : "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
+    guard.TraceSql(text, __LINE__);
+    dao::CSqlSession s(kInventoryDB);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text, cursor);
+    int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
+    if (code != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
+      FiberTrace(1, "NeDBaccess::GetOneInfoMap");
+      return FIBER_ERR_DB;
+    }
+    while (cursor.FetchNextRow()) {
+      OneInfo one;
+      cursor >> one.m_oneID >> one.m_name >> one.m_type;
+      ones[one.m_oneID] = one;
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t NeDBaccessDAO::InsertID2Names__ExecSql() {
+  const std::string text = "delete from tbl_FiberID2Names  where cName='' or cName is null";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::InsertID2Names__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::InsertID2Names__ExecSql", dao::CParamSet(), text, cursor);
+  return fiberdb::Eval(cursor, "NeDBaccessDAO::InsertID2Names__ExecSql");
+}
+
+uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
+  for (const RegViewInfo& v : views) {
+    if (v.m_resourceType != 41) continue;
+    if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
+      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
+                 v.m_viewName.c_str());
+      continue;
+    }
+    const std::string view = CombineDbNameObject(v.m_dbName, v.m_viewName);
+    for (int end = 0; end < 2; ++end) {
+      const std::string p = end == 0 ? "cA" : "cZ";
+      const std::string text = "update tFiber set " + p + "FDN=(select max(fdn.cFdn) from " + view + " fdn where " + p +
+                               "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p +
+                               "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo) where (" + p +
+                               "FDN = '' or " + p + "FDN is null) and exists (select 1 from " + view + " fdn where " +
+                               p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " +
+                               p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo)";
+      const char* name =
+          end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2";
+      CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+      guard.TraceSql(text, __LINE__);
+      dao::CSqlSession s(kInventoryDB);
+      dao::CCursorTable cursor;
+      if (fiberdb::NamedOn())
+        fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
+      else
+        impl_dao::CSqlSession_Impl::RunText(s, name, dao::SQL_TYPE_ANY, text, dao::CParamSet(), &cursor);
+      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(),
+                 static_cast<int>(Plinth::GetDBErrCode(cursor, nullptr)));
+    }
+  }
+  return 0;
+}
+
+// The work table of every ONE, NE, board and port a fibre or link refers to.
+// The servers behind the data-access layer keep and recycle their own
+// transaction logs, so the rebuild truncates no log between its inserts.
+uint32_t NeDBaccess::CreateResourceTmpTable() {
+  FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(),
+                   "delete from tbl_FiberResTmpTable", cursor);
+  if (!cursor.GetExecStatus().IsOK()) {
+    FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
+    return FIBER_ERR_DB;
+  }
+  static const struct {
+    const char* name;
+    const char* failText;
+  } kInserts[] = {
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
+  };
+  for (const auto& step : kInserts) {
+    // These inserts have no text of their own in the module: they run by
+    // name whatever the switch says.
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecAnySql(s, step.name, dao::no_param);
+    if (!st.IsOK()) {
+      FiberTraceStep(step.failText, FIBER_ERR_DB);
+      return FIBER_ERR_DB;
+    }
+  }
+  return 0;
+}
+
+uint32_t NeDBaccess::InitResourceTable() {
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]CreateResourceTmpTable begin");
+  uint32_t rc = CreateResourceTmpTable();
+  if (rc != 0) FiberTraceStep("InitResourceTable call CreateResourceTmpTable() failed", rc);
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]CreateResourceTmpTable end");
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]InsertID2Names begin");
+  rc = NeDBaccessDAO::InsertID2Names__ExecSql();
+  if (rc != 0) {
+    FiberTraceStep("InitResourceTable call InsertID2Names() failed", rc);
+    return rc;
+  }
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]InsertID2Names end");
+  return 0;
+}
+
+uint32_t NeDBaccess::QueryResourceViewInfo(std::list<RegViewInfo>& views) {
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  if (fiberdb::NamedOn())
+    impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::QueryResourceViewInfo__WrapSql", dao::no_param, cursor);
+  else
+    cursor.SetExecStatus(fiberdb::SwitchOffRefusal("NeDBaccessDAO::QueryResourceViewInfo__WrapSql"));
+  int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::QueryResourceViewInfo failed.");
+  if (code != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
+                            static_cast<int>(code));
+  if (!cursor.GetExecStatus().IsOK()) {
+    FiberTrace(1, "NeDBaccess::QueryResourceViewInfo failed.");
+    return FIBER_ERR_DB;
+  }
+  while (cursor.FetchNextRow()) {
+    RegViewInfo v;
+    cursor >> v.m_resourceType >> v.m_dbName >> v.m_viewName >> v.m_iviewUpdatable;
+    views.push_back(v);
+  }
+  return 0;
+}
+
+uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
+  try {
+    dao::CSqlSession s(kInventoryDB);
+    dao::CCursorTable cursor;
+    impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::GetResNotInIDNameTable__ExecSql", dao::no_param, cursor);
+    int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetResNotInIDNameTable");
+    if (code != 0) {
+      FiberTraceStep("NeDBaccess::GetResNotInIDNameTable failed.", static_cast<long>(code));
+      return FIBER_ERR_DB;
+    }
+    while (cursor.FetchNextRow()) {
+      ID2NameIndex i;
+      cursor >> i.m_oneID >> i.m_neID >> i.m_shelfID >> i.m_slotID >> i.m_subSlotID >> i.m_portID >> i.m_cliName;
+      out.push_back(i);
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
