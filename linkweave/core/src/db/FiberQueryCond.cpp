@@ -232,8 +232,9 @@ std::string StripInPrefix(const std::string& text) { return text.rfind(" in ", 0
 
 void CollectSubSlotFibres(std::list<ns_utilmib::TELinkweave>& fibers, std::list<int>& ids) {
   for (auto& f : fibers) {
-    const long a = (f.m_llSrcPortID >> 24) & 0xF;
-    const long z = (f.m_llSnkPortID >> 24) & 0xF;
+    // A negative port number is no port.
+    const long a = f.m_llSrcPortID < 0 ? 0 : (f.m_llSrcPortID >> 24) & 0xF;
+    const long z = f.m_llSnkPortID < 0 ? 0 : (f.m_llSnkPortID >> 24) & 0xF;
     if (a == 0 && z == 0) continue;
     ids.push_back(f.m_iFiberID);
     if (a != 0) f.m_iSrcSubSlotID = static_cast<int>(a);
