@@ -206,3 +206,30 @@ class NeDBaccessDAO {
 
 // Empties the map, then NeDBaccess::GetNeTypeMap.
 uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);
+
+// The temporary view "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
+// each NE shelf and big slot) for the scope of the guard. The constructor
+// drops a leftover view and creates it; the destructor drops it.
+class TmpvOneShelfCPGuard {
+ public:
+  explicit TmpvOneShelfCPGuard(dao::CSqlSession* session);
+  ~TmpvOneShelfCPGuard();
+  TmpvOneShelfCPGuard(const TmpvOneShelfCPGuard&) = delete;
+  TmpvOneShelfCPGuard& operator=(const TmpvOneShelfCPGuard&) = delete;
+  // Reads the view into the three vectors.
+  uint32_t ReadRows();
+
+  dao::CSqlSession* m_pSession = nullptr;
+  bool m_bExists = false;
+  std::vector<uint64_t> m_oneIds;
+  std::vector<uint64_t> m_shelfIds;  // the NE of the shelf
+  std::vector<uint64_t> m_cpSlotIds;  // shelf * 65536 + slot, or the slot alone
+};
+
+// Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
+// board. 0, or the first failing step's code.
+uint32_t SyncIdleOne();
+
+// The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0
+// when none.
+uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int shelf, unsigned long slot);

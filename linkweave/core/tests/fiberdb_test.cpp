@@ -103,7 +103,7 @@ class FiberDbTest : public ::testing::TestWithParam<std::string> {
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names",
                           "tbl_FiberResTmpTable", "tbl_Reg_TypeInfo", "tbl_Link", "tbl_RegResourceView"})
       Exec(std::string("delete from InventoryDB..") + t);
-    for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo"}) Exec(std::string("delete from MCDB..") + t);
+    for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo", "tOneShelfCP"}) Exec(std::string("delete from MCDB..") + t);
     pSDHDataManager->LoadRecords({}, {});
   }
 
@@ -828,6 +828,45 @@ TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
   EXPECT_EQ(5, neTypes[9]);
   EXPECT_EQ(0u, LoadNeTypeMap(neTypes));
   EXPECT_EQ(0u, neTypes.count(9));
+}
+
+TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
+  Exec("delete from MCDB..tOneShelfCP");
+  Exec("insert into MCDB..tOneShelfCP (ONEID, SHELFID, CPSLOTID) values (4, 3145729, 131077)");  // shelf 2, slot 5
+  Exec("insert into MCDB..tOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");       // no shelf, slot 7
+  TELinkweave a = Fiber(1, 0x300001, 0x300002);
+  a.m_llSrcOneID = 4063232;
+  a.m_iSrcShelfID = 2;
+  a.m_llSrcSlotID = 5;
+  a.m_llSnkOneID = 4063232;
+  a.m_iSnkShelfID = -1;
+  a.m_llSnkSlotID = 7;
+  TELinkweave b = Fiber(2, 0x300001, 0x300002);
+  b.m_llSrcOneID = 4063232;  // no board of the view: stays idle
+  b.m_iSrcShelfID = 1;
+  b.m_llSrcSlotID = 5;
+  b.m_llSnkOneID = 9;  // not idle: kept
+  b.m_llSnkSlotID = 7;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(a));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(b));
+  ASSERT_EQ(0u, SyncIdleOne());
+  EXPECT_EQ(4, Count("select cAONE from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(4063232, Count("select cAONE from InventoryDB..tFiber where cID = 2"));
+  EXPECT_EQ(9, Count("select cZONE from InventoryDB..tFiber where cID = 2"));
+
+  dao::CSqlSession s("InventoryDB");
+  {
+    TmpvOneShelfCPGuard guard(&s);
+    ASSERT_TRUE(guard.m_bExists);
+    ASSERT_EQ(0u, guard.ReadRows());
+    EXPECT_EQ(4u, FindOneByShelfSlot(guard, 0x300001, 2, 5));
+    EXPECT_EQ(6u, FindOneByShelfSlot(guard, 0x300002, -1, 7));
+    EXPECT_EQ(0u, FindOneByShelfSlot(guard, 0x300002, 1, 7));
+  }
+  dao::CExecResult r;
+  EXPECT_FALSE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r)
+                   .IsOK());
 }
 
 TEST(FiberListUtil, VirtualFibresFirstOrLast) {

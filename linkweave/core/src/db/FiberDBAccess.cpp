@@ -2,6 +2,8 @@
 #include "FiberDBAccess.h"
 
 #include <map>
+#include <type_traits>
+#include <utility>
 
 #include "DaoHelpers.h"
 #include "DaoTrace.h"
@@ -42,7 +44,12 @@ std::string AgentNeName(long ne, NeNameMemo* memo) {
   return name;
 }
 
-void PoToRecord(const TEFiberPO& po, TELinkweave& f, NeNameMemo* memo) {
+template <class PO>
+void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
+  constexpr bool kMove = !std::is_lvalue_reference<PO>::value;
+  auto take = [](auto& from) -> decltype(auto) {
+    if constexpr (kMove) return std::move(from); else return static_cast<const std::string&>(from);
+  };
   f.m_iFiberID = po.cID;
   f.m_iEmsFiberID = po.cEmsFiberID;
   f.m_llSrcNeID = po.cANE;
@@ -51,50 +58,50 @@ void PoToRecord(const TEFiberPO& po, TELinkweave& f, NeNameMemo* memo) {
   f.m_llSrcSlotID = po.cASlot;
   f.m_iSrcSubSlotID = po.cASubSlot;
   f.m_llSrcPortID = po.cAPort;
-  f.m_strSrcCliName = po.cACliName;
+  f.m_strSrcCliName = take(po.cACliName);
   f.m_llSnkNeID = po.cZNE;
   f.m_llSnkOneID = po.cZONE;
   f.m_iSnkShelfID = po.cZShelf;
   f.m_llSnkSlotID = po.cZSlot;
   f.m_iSnkSubSlotID = po.cZSubSlot;
   f.m_llSnkPortID = po.cZPort;
-  f.m_strSnkCliName = po.cZCliName;
+  f.m_strSnkCliName = take(po.cZCliName);
   f.m_iLevel = po.cLevel;
   f.m_ucDirection = static_cast<unsigned char>(po.cDirection);
   f.m_dLength = po.cLength;
   f.m_fWane = po.cWane;
   f.m_usType = static_cast<unsigned short>(po.cType);
   f.m_ucMediumType = static_cast<unsigned char>(po.cMediumType);
-  f.m_strName = po.cName;
-  f.m_strBuildUser = po.cBuildUser;
-  f.m_strMaintainUser = po.cMaintainUser;
+  f.m_strName = take(po.cName);
+  f.m_strBuildUser = take(po.cBuildUser);
+  f.m_strMaintainUser = take(po.cMaintainUser);
   f.m_llBuildTime = po.cBuildtime;
   f.m_ucState = static_cast<unsigned char>(po.cState);
-  f.m_strMemo = po.cMemo;
-  f.m_strUserLabel = po.cUserLabel;
-  f.m_strUserMarker = po.cUserMarker;
-  f.m_strOwner = po.cOwner;
-  f.m_strUniqueID = po.cUniqueID;
+  f.m_strMemo = take(po.cMemo);
+  f.m_strUserLabel = take(po.cUserLabel);
+  f.m_strUserMarker = take(po.cUserMarker);
+  f.m_strOwner = take(po.cOwner);
+  f.m_strUniqueID = take(po.cUniqueID);
   f.m_iPortState = po.cPortState;
   f.m_usReserveStatus = static_cast<unsigned short>(po.cReserveStatus);
-  f.m_strSrcFDN = po.cAFDN;
-  f.m_strSnkFDN = po.cZFDN;
-  f.m_strSpeed = po.cSpeed;
+  f.m_strSrcFDN = take(po.cAFDN);
+  f.m_strSnkFDN = take(po.cZFDN);
+  f.m_strSpeed = take(po.cSpeed);
   f.m_iWeight = po.cWeight;
-  f.m_strRatio = po.cRatio;
+  f.m_strRatio = take(po.cRatio);
   f.m_iMaintainState = po.cMaintainState;
   f.m_llDelayTime = po.cDelayTime;
-  f.m_strDN = po.cDN;
+  f.m_strDN = take(po.cDN);
   f.m_fFailureRate = po.cFailureRate;
   f.m_iMttr = po.cMttr;
-  f.m_strSrcOneName = po.srcOneName;
-  f.m_strSrcNeName = po.srcNeName;
-  f.m_strSrcSlotName = po.srcSlotName;
-  f.m_strSrcPortName = po.srcPortName;
-  f.m_strSnkOneName = po.dstOneName;
-  f.m_strSnkNeName = po.dstNeName;
-  f.m_strSnkSlotName = po.dstSlotName;
-  f.m_strSnkPortName = po.dstPortName;
+  f.m_strSrcOneName = take(po.srcOneName);
+  f.m_strSrcNeName = take(po.srcNeName);
+  f.m_strSrcSlotName = take(po.srcSlotName);
+  f.m_strSrcPortName = take(po.srcPortName);
+  f.m_strSnkOneName = take(po.dstOneName);
+  f.m_strSnkNeName = take(po.dstNeName);
+  f.m_strSnkSlotName = take(po.dstSlotName);
+  f.m_strSnkPortName = take(po.dstPortName);
   f.m_iEms = 0;
   f.m_strTaskFlag.clear();
   if (po.cANE >= 0 && po.cANE < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(po.cANE, memo);
@@ -113,7 +120,7 @@ void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo*
         po.dstSlotName >> po.dstPortName >> po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >>
         po.cZFDN >> po.cDelayTime >> po.cDN >> po.cFailureRate >> po.cMttr;
     out.emplace_back();
-    PoToRecord(po, out.back(), memo);
+    PoToRecord(std::move(po), out.back(), memo);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "NEP.h"
+#include "UtilMibIds.h"
 #include "PlinthDb.h"
 #include "VUDOTrace.h"
 
@@ -206,4 +207,75 @@ uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
   } catch (...) {
     return FIBER_ERR_DB;
   }
+}
+
+// ---- the ONE of a board --------------------------------------------------------------
+
+TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession(session) {
+  if (m_pSession == nullptr) return;
+  dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+  m_bExists = st.IsOK();
+  if (!m_bExists) return;
+  st = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
+                                              dao::no_param);
+  m_bExists = st.IsOK();
+  if (!m_bExists) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+}
+
+TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
+  if (m_pSession != nullptr && m_bExists)
+    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+}
+
+uint32_t TmpvOneShelfCPGuard::ReadRows() {
+  if (m_pSession == nullptr || !m_bExists) return FIBER_ERR_DB;
+  dao::CCursorTable cursor;
+  impl_dao::CSqlSession_Impl::Select(*m_pSession, "NeDBaccessDAO::ReadTmpvOneShelfCP__ExecSql", dao::no_param, cursor);
+  if (Plinth::GetDBErrCode(cursor, "TmpvOneShelfCPGuard::ReadRows") != 0) return FIBER_ERR_DB;
+  while (cursor.FetchNextRow()) {
+    uint64_t one = 0, shelf = 0, slot = 0;
+    cursor >> one >> shelf >> slot;
+    m_oneIds.push_back(one);
+    m_shelfIds.push_back(shelf);
+    m_cpSlotIds.push_back(slot);
+  }
+  return 0;
+}
+
+uint32_t SyncIdleOne() {
+  dao::CSqlSession s(kInventoryDB);
+  TmpvOneShelfCPGuard guard(&s);
+  if (!guard.m_bExists) {
+    FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
+    return FIBER_ERR_DB;
+  }
+  // The view names each board by its big slot: shelf * 65536 + slot, or the
+  // slot alone without a shelf.
+  for (int end = 0; end < 2; ++end) {
+    const std::string p = end == 0 ? "cA" : "cZ";
+    const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
+                              "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
+    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from TmpvOneShelfCP one where " +
+                             match + ") where " + p + "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " +
+                             match + ")";
+    const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
+    CDAFuncTraceGuard trace(__FILE__, __LINE__, name);
+    trace.TraceSql(text, __LINE__);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+    if (!cursor.GetExecStatus().IsOK()) {
+      FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
+      return FIBER_ERR_DB;
+    }
+    FiberTrace(1, "NeDBaccess::SyncIdleOne() success! sql=%s", text.c_str());
+  }
+  return 0;
+}
+
+uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int shelf, unsigned long slot) {
+  const uint64_t big = ns_utilmib::GetBigSlotByShelfSlot(shelf, slot);
+  for (size_t i = 0; i < rows.m_oneIds.size(); ++i)
+    if (rows.m_shelfIds[i] == neId && rows.m_cpSlotIds[i] == big) return rows.m_oneIds[i];
+  return 0;
 }
