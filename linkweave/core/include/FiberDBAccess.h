@@ -233,3 +233,13 @@ uint32_t SyncIdleOne();
 // The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0
 // when none.
 uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int shelf, unsigned long slot);
+
+namespace VUDO_util {
+class ReliableEventParam;
+}
+// A changed ONE (event 0x217015): its new name, when the attribute template
+// carries the name, into the fibre and link rows.
+void OnOneModify(const VUDO_util::ReliableEventParam* event);
+// Changed boards (event 0x21700e): every listed board's name into the fibre
+// and link rows; a failed board does not stop the others.
+void OnCpModify(const VUDO_util::ReliableEventParam* event);

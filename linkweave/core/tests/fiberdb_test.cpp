@@ -29,7 +29,11 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "AsnCodec.h"
+#include "ReliableEventParam.h"
 #include "asnglobal.h"
+#include "qinventorycp.h"
+#include "qinvinventoryone.h"
 
 namespace {
 
@@ -867,6 +871,57 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
   dao::CExecResult r;
   EXPECT_FALSE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r)
                    .IsOK());
+}
+
+TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_llSrcOneID = 7;
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  f.m_iSnkShelfID = -1;
+  f.m_llSnkSlotID = 3;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  auto event = [](unsigned long id, const AsnType& msg) {
+    std::string body;
+    AsnEncode(msg, body);
+    return VUDO_util::ReliableEventParam(id, body, 1, 1);
+  };
+
+  qinvinventoryone::QAsnSetONEAttribReq one;
+  one.oneInfo.get()->oneID.Set(7);
+  one.oneInfo.get()->name.Set("ONE seven");
+  OnOneModify(nullptr);
+  auto noTemplate = event(0x217015, one);
+  OnOneModify(&noTemplate);
+  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  one.attrTemplate.GetOrCreate();
+  auto noName = event(0x217015, one);
+  OnOneModify(&noName);
+  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  one.attrTemplate.get()->name.GetOrCreate();
+  auto named = event(0x217015, one);
+  OnOneModify(&named);
+  EXPECT_EQ("ONE seven", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  VUDO_util::ReliableEventParam garbage(0x217015, "not ber", 2, 1);
+  OnOneModify(&garbage);
+
+  // Two boards; the first rename fails, the second is still written.
+  qinventorycp::QAsnCPInfoChgRpt boards;
+  qinventorycp::QAsnCPInfo* first = boards.cpInfoList.Append();
+  first->cpIndex.get()->neID.Set(0x300001);
+  first->cpIndex.get()->shelfID.GetOrCreate()->Set(1);
+  first->cpIndex.get()->slotID.Set(2);
+  first->name.Set("bad");
+  qinventorycp::QAsnCPInfo* second = boards.cpInfoList.Append();
+  second->cpIndex.get()->neID.Set(0x300002);
+  second->cpIndex.get()->slotID.Set(3);
+  second->name.Set("B3");
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "update", "new.srcSlotName = 'bad'"));
+  auto cp = event(0x21700e, boards);
+  OnCpModify(&cp);
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
+  EXPECT_EQ("", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("B3", Value("select dstSlotName from InventoryDB..tFiber where cID = 1"));
 }
 
 TEST(FiberListUtil, VirtualFibresFirstOrLast) {
