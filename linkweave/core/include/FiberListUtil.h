@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers on fibre lists shared by the fibre operations.
 
+#include <cstdint>
 #include <list>
 #include <map>
 #include <utility>
@@ -25,3 +26,18 @@ void AppendPairIfKeyMissing(const std::map<int, V>& map, int key, std::vector<st
 
 // Gives the record a new unique id from its ends. 0.
 int RenewFiberUniqueID(ns_utilmib::TELinkweave& fiber);
+
+namespace tnfiberutil {
+// Reads the fibre's row and converts it into the message with `convert`
+// (the record-to-message conversion, e.g. Linkweave2AsnFiber). An id without
+// a row is left out: FIBER_ERR_NOT_CACHED, the message untouched and nothing
+// converted. A failed read: its code, logged.
+uint32_t ReadFiberForMessage(int id, ns_utilmib::TELinkweave& fiber);
+template <class Msg, class Convert>
+uint32_t FiberInfo2AsnFiber(int& id, Msg& msg, Convert convert) {
+  ns_utilmib::TELinkweave fiber;
+  uint32_t rc = ReadFiberForMessage(id, fiber);
+  if (rc == 0) convert(fiber, msg);
+  return rc;
+}
+}  // namespace tnfiberutil

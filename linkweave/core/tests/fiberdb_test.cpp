@@ -873,6 +873,24 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
                    .IsOK());
 }
 
+TEST_P(FiberDbTest, AFibreWithoutARowIsLeftOutOfMessages) {
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(3, 0x300001, 0x300002)));
+  int converted = 0;
+  auto convert = [&converted](const TELinkweave& f, std::string& msg) {
+    ++converted;
+    msg = f.m_strName;
+  };
+  std::string msg = "untouched";
+  int id = 4;
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, tnfiberutil::FiberInfo2AsnFiber(id, msg, convert));
+  EXPECT_EQ("untouched", msg);
+  EXPECT_EQ(0, converted);
+  id = 3;
+  EXPECT_EQ(0u, tnfiberutil::FiberInfo2AsnFiber(id, msg, convert));
+  EXPECT_EQ("f3", msg);
+  EXPECT_EQ(1, converted);
+}
+
 TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
   TELinkweave f = Fiber(1, 0x300001, 0x300002);
   f.m_llSrcOneID = 7;

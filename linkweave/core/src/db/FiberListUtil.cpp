@@ -1,5 +1,11 @@
 #include "FiberListUtil.h"
 
+#include <utility>
+
+#include "FiberDBAccess.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+
 namespace VUDO_fiber {
 
 int AdjustFiberSequence(std::list<ns_utilmib::TELinkweave>& fibers, int order) {
@@ -28,3 +34,24 @@ int RenewFiberUniqueID(ns_utilmib::TELinkweave& fiber) {
   fiber.CreateUniqueID();
   return 0;
 }
+
+namespace tnfiberutil {
+
+uint32_t ReadFiberForMessage(int id, ns_utilmib::TELinkweave& fiber) {
+  ns_utilmib::TELinkweave read;
+  uint32_t rc = TNFiberDBAccess::GetFiberByID(id, read);
+  if (rc != 0) {
+    FiberTraceStep("in tnfiberutil::FiberInfo2AsnFiber call TNFiberDBAccess::GetFiberByID failed!", static_cast<long>(rc));
+    return rc;
+  }
+  // The read leaves a fresh record as it was when the id has no row: such a
+  // fibre is left out instead of being sent as a default record.
+  if (id == 0 || read.m_iFiberID != id) {
+    FiberTrace(1, "[tnfiberutil::FiberInfo2AsnFiber] fiber %d has no row, left out", id);
+    return FIBER_ERR_NOT_CACHED;
+  }
+  fiber = std::move(read);
+  return 0;
+}
+
+}  // namespace tnfiberutil
