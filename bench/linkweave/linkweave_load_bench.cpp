@@ -90,10 +90,11 @@ bool Setup() {
       PQclear(PQexec(c, ("create database " + g_pgDatabase).c_str()));
       auto kv = tolva_test::ParseConnInfo(ci);
       g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf, R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
-                              kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
-                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
+      WriteFile(g_pgConf,
+                R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
+                    kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                    R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
+                    g_pgDatabase + R"(" } ] } })");
       if (!Fill(g_pgConf)) {
         fprintf(stderr, "cannot fill the PostgreSQL table\n");
         g_pgConf.clear();
@@ -113,8 +114,8 @@ void Teardown() {
   }
   if (!g_dir.empty()) {
     std::string db = g_dir + "/db";
-    for (const char* f : {"/inventorydb.db", "/inventorydb.db-wal", "/inventorydb.db-shm", "/mcdb.db", "/mcdb.db-wal",
-                          "/mcdb.db-shm"})
+    for (const char* f :
+         {"/inventorydb.db", "/inventorydb.db-wal", "/inventorydb.db-shm", "/mcdb.db", "/mcdb.db-wal", "/mcdb.db-shm"})
       unlink((db + f).c_str());
     rmdir(db.c_str());
     unlink(g_sqliteConf.c_str());
@@ -195,8 +196,9 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
     return;
   }
   auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
-  std::string ci = "host=" + (kv.count("host") ? kv["host"] : "127.0.0.1") + " port=" +
-                   (kv.count("port") ? kv["port"] : "5432") + " user=" + kv["user"] + " dbname=" + g_pgDatabase;
+  std::string ci = "host=" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                   " port=" + (kv.count("port") ? kv["port"] : "5432") + " user=" + kv["user"] +
+                   " dbname=" + g_pgDatabase;
   PGconn* c = PQconnectdb(ci.c_str());
   int64_t rows = 0, sum = 0;
   double secs = 0;

@@ -170,14 +170,12 @@ class TNFiberDBAccess {
 
 class TNFiberDBAccessDAO {
  public:
-  static dao::CExecStatus CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index,
-                                       dao::CExecResult& cursor);
+  static dao::CExecStatus CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index, dao::CExecResult& cursor);
   // Refreshes the ONE, NE, slot and port name columns of both ends from the
   // id-to-name table; failures are logged only.
   static void ModifyFiberNames(dao::CSqlSession& session);
   // The number of uses of the address by ports other than portFdn.
-  static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress,
-                                            const std::string& portFdn);
+  static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress, const std::string& portFdn);
 };
 
 // The id-to-name records of a fibre's end resources (ONE, NE, board, port of
@@ -222,7 +220,7 @@ class TmpvOneShelfCPGuard {
   dao::CSqlSession* m_pSession = nullptr;
   bool m_bExists = false;
   std::vector<uint64_t> m_oneIds;
-  std::vector<uint64_t> m_shelfIds;  // the NE of the shelf
+  std::vector<uint64_t> m_shelfIds;   // the NE of the shelf
   std::vector<uint64_t> m_cpSlotIds;  // shelf * 65536 + slot, or the slot alone
 };
 

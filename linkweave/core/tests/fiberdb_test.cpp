@@ -3,17 +3,18 @@
 // REST agent, the id condition (inline / temporary table), literal name
 // matching, pipes, relations, jumpers, id-to-name rows and renames, the
 // cache load, the facade's deletion and the pipe/fibre check.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "AsnCodec.h"
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
@@ -22,6 +23,7 @@
 #include "FiberPipeDBAccess.h"
 #include "FiberQueryCond.h"
 #include "InvRestAgent.h"
+#include "ReliableEventParam.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -29,8 +31,6 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
-#include "AsnCodec.h"
-#include "ReliableEventParam.h"
 #include "asnglobal.h"
 #include "qinventorycp.h"
 #include "qinvinventoryone.h"
@@ -47,7 +47,9 @@ TEST(FiberDbCatalogue, EveryStatementNameResolves) {
   DIR* d = opendir(dir.c_str());
   ASSERT_NE(nullptr, d) << dir;
   std::set<std::string> names;
-  const std::regex re("\"((TNFiber|TNJumper|NeDBaccess|IDTempTableGuard|TNFiberRelPipe|TNFiberPipe)[A-Za-z]*DAO::[A-Za-z0-9]+_[A-Za-z0-9_]+)\"");
+  const std::regex re(
+      "\"((TNFiber|TNJumper|NeDBaccess|IDTempTableGuard|TNFiberRelPipe|TNFiberPipe)[A-Za-z]*DAO::[A-Za-z0-9]+_[A-Za-z0-"
+      "9_]+)\"");
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n.size() < 5 || n.substr(n.size() - 4) != ".cpp") continue;
@@ -262,12 +264,14 @@ TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
   dao::CExecResult r;
   ASSERT_TRUE(s.Select("TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0", dao::no_param, r).IsOK());
   const char* const order[] = {
-      "cID", "cEmsFiberID", "cANE", "cAONE", "cAShelf", "cASlot", "cASubSlot", "cAPort", "cACliName", "cZNE", "cZONE",
-      "cZShelf", "cZSlot", "cZSubSlot", "cZPort", "cZCliName", "cLevel", "cEms", "cDirection", "cLength", "cWane",
-      "cType", "cMediumType", "cName", "cBuildUser", "cMaintainUser", "cBuildtime", "cState", "cMemo", "cUserLabel",
-      "cUserMarker", "cOwner", "cUniqueID", "cPortState", "cReserveStatus", "srcOneName", "srcNeName", "srcSlotName",
-      "srcPortName", "dstOneName", "dstNeName", "dstSlotName", "dstPortName", "cSpeed", "cWeight", "cRatio",
-      "cMaintainState", "cAFDN", "cZFDN", "cDelayTime", "cDN", "cFailureRate", "cMttr"};
+      "cID",         "cEmsFiberID", "cANE",         "cAONE",       "cAShelf",        "cASlot",     "cASubSlot",
+      "cAPort",      "cACliName",   "cZNE",         "cZONE",       "cZShelf",        "cZSlot",     "cZSubSlot",
+      "cZPort",      "cZCliName",   "cLevel",       "cEms",        "cDirection",     "cLength",    "cWane",
+      "cType",       "cMediumType", "cName",        "cBuildUser",  "cMaintainUser",  "cBuildtime", "cState",
+      "cMemo",       "cUserLabel",  "cUserMarker",  "cOwner",      "cUniqueID",      "cPortState", "cReserveStatus",
+      "srcOneName",  "srcNeName",   "srcSlotName",  "srcPortName", "dstOneName",     "dstNeName",  "dstSlotName",
+      "dstPortName", "cSpeed",      "cWeight",      "cRatio",      "cMaintainState", "cAFDN",      "cZFDN",
+      "cDelayTime",  "cDN",         "cFailureRate", "cMttr"};
   ASSERT_EQ(53u, r.GetColumnCount());
   for (size_t i = 0; i < 53; ++i) {
     std::string got = r.GetColumnName(i), want = order[i];
@@ -383,7 +387,8 @@ TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuiltAsSpecified) {
   EXPECT_EQ((3L << 24) | 5, fibers.front().m_llSrcPortID);
 
   EXPECT_EQ(" cpipeId = 4 and    cfiberId = 7", BuildPipeRelCondition(4, {7}));
-  EXPECT_EQ(" cpipeId = 4 and (   cfiberId = 1  or cfiberId = 2  or cfiberId = 3 ) ", BuildPipeRelCondition(4, {1, 2, 3}));
+  EXPECT_EQ(" cpipeId = 4 and (   cfiberId = 1  or cfiberId = 2  or cfiberId = 3 ) ",
+            BuildPipeRelCondition(4, {1, 2, 3}));
   EXPECT_EQ(" cpipeId = 4", BuildPipeRelCondition(4, {}));
 }
 
@@ -591,8 +596,9 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   f.m_strSrcPortName = "port";
   ASSERT_EQ(0u, CreateFiberIDNames(f));
   EXPECT_EQ(5, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
-  Exec("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
-       "values (-1, 5, -1, -1, -1, -1, '', '')");
+  Exec(
+      "insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
+      "values (-1, 5, -1, -1, -1, -1, '', '')");
   ASSERT_EQ(0u, NeDBaccessDAO::InsertID2Names__ExecSql());
   EXPECT_EQ(5, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
 
@@ -610,7 +616,9 @@ TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   f.m_iSrcShelfID = 1;
   f.m_llSrcSlotID = 2;
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
-  Exec("insert into InventoryDB..tbl_Link (cID, cANE, cZNE, cAShelfID, cASlot, cAPort) values (1, 3145730, 3145729, 1, 2, 1)");
+  Exec(
+      "insert into InventoryDB..tbl_Link (cID, cANE, cZNE, cAShelfID, cASlot, cAPort) values (1, 3145730, 3145729, 1, "
+      "2, 1)");
 
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyNeName(0x300001, "NE o'one"));
   EXPECT_EQ("NE o'one", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
@@ -812,8 +820,9 @@ TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
   EXPECT_EQ(1, cursor.GetValue(0).AsInt64());
 
   // FDN back-fill from a registered port view; a set FDN stays.
-  Exec("create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
-       "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
   Exec("delete from InventoryDB..tPortFdnView");
   Exec("insert into InventoryDB..tPortFdnView values ('NE=1,P=1', 3145729, 1, 2, -1, 1)");
   Exec("insert into InventoryDB..tPortFdnView values ('NE=2,P=1', 3145730, -1, 1, -1, 1)");
@@ -869,8 +878,8 @@ TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
     EXPECT_EQ(0u, FindOneByShelfSlot(guard, 0x300002, 1, 7));
   }
   dao::CExecResult r;
-  EXPECT_FALSE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r)
-                   .IsOK());
+  EXPECT_FALSE(
+      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
 }
 
 TEST_P(FiberDbTest, AFibreWithoutARowIsLeftOutOfMessages) {

@@ -48,7 +48,10 @@ template <class PO>
 void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
   constexpr bool kMove = !std::is_lvalue_reference<PO>::value;
   auto take = [](auto& from) -> decltype(auto) {
-    if constexpr (kMove) return std::move(from); else return static_cast<const std::string&>(from);
+    if constexpr (kMove)
+      return std::move(from);
+    else
+      return static_cast<const std::string&>(from);
   };
   f.m_iFiberID = po.cID;
   f.m_iEmsFiberID = po.cEmsFiberID;
@@ -111,14 +114,14 @@ void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
 void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo) {
   while (cursor.FetchNextRow()) {
     TEFiberPO po;
-    cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >>
-        po.cAPort >> po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >>
-        po.cZCliName >> po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >>
-        po.cMediumType >> po.cName >> po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >>
-        po.cUserLabel >> po.cUserMarker >> po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >>
-        po.srcOneName >> po.srcNeName >> po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >>
-        po.dstSlotName >> po.dstPortName >> po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >>
-        po.cZFDN >> po.cDelayTime >> po.cDN >> po.cFailureRate >> po.cMttr;
+    cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
+        po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
+        po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >> po.cMediumType >> po.cName >>
+        po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >> po.cUserLabel >>
+        po.cUserMarker >> po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >> po.srcOneName >>
+        po.srcNeName >> po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >> po.dstSlotName >>
+        po.dstPortName >> po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >> po.cZFDN >>
+        po.cDelayTime >> po.cDN >> po.cFailureRate >> po.cMttr;
     out.emplace_back();
     PoToRecord(std::move(po), out.back(), memo);
   }
@@ -382,10 +385,10 @@ uint32_t TNFiberDBAccess::GetFiberIDBySQL(const std::string& sql, std::vector<in
 
 uint32_t TNFiberDBAccess::GetVirtualNeType(std::vector<int>& types) {
   try {
-    std::string text = "select type from " +
-                       std::string(Plinth::GetDbType() == 2 ? "InventoryDB.tbl_Reg_TypeInfo"
-                                                            : "InventoryDB..tbl_Reg_TypeInfo") +
-                       " where id = 3";
+    std::string text =
+        "select type from " +
+        std::string(Plinth::GetDbType() == 2 ? "InventoryDB.tbl_Reg_TypeInfo" : "InventoryDB..tbl_Reg_TypeInfo") +
+        " where id = 3";
     CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::GetVirtualNeType__ExecSql");
     guard.TraceSql(text, __LINE__);
     dao::CSqlSession s(kInventoryDB);
@@ -409,8 +412,8 @@ uint32_t TNFiberDBAccess::GetVirtualNeType(std::vector<int>& types) {
 int TNFiberDBAccess::GetTotalFiberNum() {
   dao::CSqlSession s(kInventoryDB);
   dao::CCursorTable cursor;
-  dao::CExecStatus st = impl_dao::CSqlSession_Impl::Select(s, "TNFiberDBAccessDAO::GetTotalFiberNum_WrapSql",
-                                                           dao::no_param, cursor);
+  dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::Select(s, "TNFiberDBAccessDAO::GetTotalFiberNum_WrapSql", dao::no_param, cursor);
   if (!st.IsOK()) {
     FiberTrace(1, "TNFiberDBAccess::GetTotalFiberNum failed: %d", static_cast<int>(st.GetErrCode()));
     return -1;
@@ -556,9 +559,9 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
       impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
                                                   IndexParams(index, "strUpdateName", name), sql);
       dao::CCursorTable second;
-      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
-          session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
-          second);
+      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
+                                                       dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__),
+                                                       dao::SQL_TYPE_ANY, sql, dao::no_param, second);
       if (Plinth::GetDBErrCode(second, sql.c_str()) != 0) {
         FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
         return FIBER_ERR_DB;
@@ -577,7 +580,8 @@ uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameI
     impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
                                                 IndexParams(index, "name", name), sql);
     dao::CCursorTable cursor;
-    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__),
+    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
+                                                     dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__),
                                                      dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
     if (Plinth::GetDBErrCode(cursor, sql.c_str()) != 0) {
       FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
@@ -595,9 +599,8 @@ uint32_t TNFiberDBAccess::ModifyIDName(const ID2NameIndex& index, const std::str
     uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyIDName!", 3);
     if (rc != 0) return rc;
     dao::CSqlSession s(kInventoryDB);
-    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_UPDATE,
-                                                               "TNFiberDBAccessDAO::ModifyIDName__ExecSql",
-                                                               IndexParams(index, "name", name), nullptr);
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+        s, impl_dao::OP_UPDATE, "TNFiberDBAccessDAO::ModifyIDName__ExecSql", IndexParams(index, "name", name), nullptr);
     return Plinth::GetDBErrCode(st, "ModifyIDName__ExecSql") != 0 ? FIBER_ERR_DB : 0;
   } catch (...) {
     VUDO_util::TETrace("Failed to update TBL_FIBER_ID2NAMES, catch exceptions!");

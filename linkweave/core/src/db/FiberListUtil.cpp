@@ -41,7 +41,8 @@ uint32_t ReadFiberForMessage(int id, ns_utilmib::TELinkweave& fiber) {
   ns_utilmib::TELinkweave read;
   uint32_t rc = TNFiberDBAccess::GetFiberByID(id, read);
   if (rc != 0) {
-    FiberTraceStep("in tnfiberutil::FiberInfo2AsnFiber call TNFiberDBAccess::GetFiberByID failed!", static_cast<long>(rc));
+    FiberTraceStep("in tnfiberutil::FiberInfo2AsnFiber call TNFiberDBAccess::GetFiberByID failed!",
+                   static_cast<long>(rc));
     return rc;
   }
   // The read leaves a fresh record as it was when the id has no row: such a

@@ -20,7 +20,8 @@ void OnOneModify(const VUDO_util::ReliableEventParam* event) {
   const qinvinventoryone::QAsnONEInfoTemplate* tmpl = msg.attrTemplate.get();
   const qinvinventoryone::QAsnONEInfo* one = msg.oneInfo.get();
   if (tmpl == nullptr || one == nullptr || tmpl->name.get() == nullptr) return;
-  uint32_t rc = TNFiberDBAccess::ModifyONEName(static_cast<int>(one->oneID.Value()), UMINV_util::AsnOcts2Str(one->name));
+  uint32_t rc =
+      TNFiberDBAccess::ModifyONEName(static_cast<int>(one->oneID.Value()), UMINV_util::AsnOcts2Str(one->name));
   if (rc != 0) FiberTraceStep("OnOneModify ModifyIDName failed.", static_cast<long>(rc));
 }
 

@@ -349,11 +349,9 @@ std::string BuildPipeFilterCondition(const TEFiberPipeFilter& f) {
 
 dao::CExecStatus TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql(dao::CSqlSession& session, int fiberId,
                                                                         int pipeId, const std::string& table) {
-  return RunWrap(session, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql",
-                 Params()
-                     .Set("in_pipeinfo_m_iFiberId", fiberId)
-                     .Set("in_pipeinfo_m_iPipeId", pipeId)
-                     .Set("m_strTable", table));
+  return RunWrap(
+      session, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql",
+      Params().Set("in_pipeinfo_m_iFiberId", fiberId).Set("in_pipeinfo_m_iPipeId", pipeId).Set("m_strTable", table));
 }
 
 uint32_t TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(int fiberId, int pipeId) {

@@ -85,8 +85,7 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
       impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTable", table.Get());
   if (fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build table") != 0) return FIBER_ERR_DB;
   m_strTableName = name;
-  st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTableIndex",
-                                              table.Get());
+  st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTableIndex", table.Get());
   uint32_t rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build index");
   if (rc == 0) {
     dao::CParamSet fill = table.Get();
@@ -117,7 +116,8 @@ std::string IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(IDTempTableGuar
   if (ids.size() >= IDTempTableGuard::kTableFrom) {
     std::string sql;
     if (guard.m_pSession != nullptr)
-      impl_dao::CSqlSession_Impl::JoinAnySql_Impl(*guard.m_pSession, "IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql",
+      impl_dao::CSqlSession_Impl::JoinAnySql_Impl(*guard.m_pSession,
+                                                  "IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql",
                                                   Params().Set("tblName", guard.m_strTableName).Get(), sql);
     return sql + " ";
   }

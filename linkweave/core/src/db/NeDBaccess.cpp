@@ -7,8 +7,8 @@
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "NEP.h"
-#include "UtilMibIds.h"
 #include "PlinthDb.h"
+#include "UtilMibIds.h"
 #include "VUDOTrace.h"
 
 using fiberdb::kInventoryDB;
@@ -131,13 +131,20 @@ uint32_t NeDBaccess::CreateResourceTmpTable() {
     const char* name;
     const char* failText;
   } kInserts[] = {
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
-      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15", "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
   };
   for (const auto& step : kInserts) {
     // These inserts have no text of their own in the module: they run by
@@ -174,8 +181,9 @@ uint32_t NeDBaccess::QueryResourceViewInfo(std::list<RegViewInfo>& views) {
   else
     cursor.SetExecStatus(fiberdb::SwitchOffRefusal("NeDBaccessDAO::QueryResourceViewInfo__WrapSql"));
   int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::QueryResourceViewInfo failed.");
-  if (code != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
-                            static_cast<int>(code));
+  if (code != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
+               static_cast<int>(code));
   if (!cursor.GetExecStatus().IsOK()) {
     FiberTrace(1, "NeDBaccess::QueryResourceViewInfo failed.");
     return FIBER_ERR_DB;
@@ -257,8 +265,8 @@ uint32_t SyncIdleOne() {
     const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
                               "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
     const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from TmpvOneShelfCP one where " +
-                             match + ") where " + p + "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " +
-                             match + ")";
+                             match + ") where " + p +
+                             "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " + match + ")";
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
     CDAFuncTraceGuard trace(__FILE__, __LINE__, name);
     trace.TraceSql(text, __LINE__);

@@ -151,8 +151,7 @@ uint32_t TNSDHDataMgrIF::DeleteTEFiber(int id) {
   if (id == 0) return 0;
   TNGuard guard(kFiberType, static_cast<uint32_t>(id), kObjDelete);
   if (guard.m_iResult != 0) {
-    FiberTrace(1, "[TNSDHDataMgrIF::DeleteTEFiber] lock of fiber %d refused: %d, nothing deleted", id,
-               guard.m_iResult);
+    FiberTrace(1, "[TNSDHDataMgrIF::DeleteTEFiber] lock of fiber %d refused: %d, nothing deleted", id, guard.m_iResult);
     return static_cast<uint32_t>(guard.m_iResult);
   }
   uint32_t rc = TNFiberDBAccess::DeleteFiberRecord(id);
