@@ -109,7 +109,7 @@ class FiberDbTest : public ::testing::TestWithParam<std::string> {
     for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names",
                           "tbl_FiberResTmpTable", "tbl_Reg_TypeInfo", "tbl_Link", "tbl_RegResourceView"})
       Exec(std::string("delete from InventoryDB..") + t);
-    for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo", "tOneShelfCP"}) Exec(std::string("delete from MCDB..") + t);
+    for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo", "vOneShelfCP"}) Exec(std::string("delete from MCDB..") + t);
     pSDHDataManager->LoadRecords({}, {});
   }
 
@@ -844,9 +844,9 @@ TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
 }
 
 TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
-  Exec("delete from MCDB..tOneShelfCP");
-  Exec("insert into MCDB..tOneShelfCP (ONEID, SHELFID, CPSLOTID) values (4, 3145729, 131077)");  // shelf 2, slot 5
-  Exec("insert into MCDB..tOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");       // no shelf, slot 7
+  Exec("delete from MCDB..vOneShelfCP");
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (4, 3145729, 131077)");  // shelf 2, slot 5
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");       // no shelf, slot 7
   TELinkweave a = Fiber(1, 0x300001, 0x300002);
   a.m_llSrcOneID = 4063232;
   a.m_iSrcShelfID = 2;
