@@ -19,6 +19,7 @@
 #include "DaoCursor.h"
 #include "DaoParam.h"
 #include "DaoSession.h"
+#include "FiberQueryCond.h"
 #include "UtilMibLinkweave.h"
 
 // One row of "tFiber" (55 columns, in this order).
@@ -155,6 +156,13 @@ class TNFiberDBAccess {
   // id table from 100 on.
   static uint32_t GetFiberByIDs(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
   static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
+  // The ids of the fibres meeting `condition` (SQL after "where", built by the
+  // condition builders) in the order of the sort attribute: its columns from
+  // `columns` (the filter's column expressions by attribute code), else
+  // cBuildtime in the given direction. Appended to ids.
+  static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
+                                        bool ascending, const std::map<int, FiberSqlColumnList>& columns,
+                                        const std::string& condition);
 
   // Id-to-name rows and renames.
   static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);

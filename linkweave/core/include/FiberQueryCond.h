@@ -80,6 +80,17 @@ void AppendIntEqualCondition(std::string& cond, const std::string& column, int v
 void BuildFiberAttrCondition(std::string& cond, const FiberFilterCondition& filter);
 
 typedef std::pair<std::string, bool> FiberSortKey;  // column expression, ascending
+
+// The select expressions and sort keys of one sort attribute of the filtered
+// id query.
+struct FiberSqlColumnList {
+  std::vector<std::string> m_columns;
+  std::vector<FiberSortKey> m_sortKeys;
+  FiberSqlColumnList& AddColumn(const std::string& expression, bool ascending) {
+    m_sortKeys.emplace_back(expression, ascending);
+    return *this;
+  }
+};
 std::string JoinColumnList(const std::vector<std::string>& columns);
 std::string BuildOrderByList(const std::vector<FiberSortKey>& keys);
 std::string StripInPrefix(const std::string& text);

@@ -292,6 +292,36 @@ TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
   EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ExcuteSQLByCondition(s, " where noSuchColumn = 1", out));
 }
 
+TEST_P(FiberDbTest, FilteredIdsInTheSortAttributesOrder) {
+  const int times[] = {30, 10, 20};
+  for (int id = 1; id <= 3; ++id) {
+    TELinkweave f = Fiber(id, 0x300001, 0x300002);
+    f.m_llBuildTime = times[id - 1];
+    f.m_strName = id == 2 ? "b" : "a";
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  }
+  std::map<int, FiberSqlColumnList> columns;
+  columns[7].m_columns = {"cName"};
+  columns[7].AddColumn("cName", false).AddColumn("cID", true);
+  dao::CSqlSession s("InventoryDB");
+  std::vector<int> ids{99};
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 7, true, columns, " 1 = 1 "));
+  EXPECT_EQ((std::vector<int>{99, 2, 1, 3}), ids);
+  ids.clear();
+  // An attribute without columns: by build time in the filter's direction.
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 8, false, columns, " where cID > 0"));
+  EXPECT_EQ((std::vector<int>{1, 3, 2}), ids);
+  ids.clear();
+  FiberFilterCondition filter;
+  filter.m_strName = "a";
+  filter.m_bExactMatch = true;
+  filter.m_bCaseSensitive = true;
+  std::string cond;
+  BuildFiberAttrCondition(cond, filter);
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 8, true, columns, cond));
+  EXPECT_EQ((std::vector<int>{3, 1}), ids);
+}
+
 TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {
   for (int id = 1; id <= 150; ++id) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300001, 0x300002)));
   std::vector<int> ids99, ids100;

@@ -514,6 +514,40 @@ uint32_t TNFiberDBAccess::ExcuteSQLQuerySubSlotName(const std::string& condition
   }
 }
 
+uint32_t TNFiberDBAccess::GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
+                                                bool ascending, const std::map<int, FiberSqlColumnList>& columns,
+                                                const std::string& condition) {
+  std::string field, order;
+  auto it = columns.find(sortAttribute);
+  if (it != columns.end()) {
+    field = JoinColumnList(it->second.m_columns);
+    order = BuildOrderByList(it->second.m_sortKeys);
+  } else {
+    FiberSqlColumnList byTime;
+    byTime.AddColumn("cBuildtime", ascending);
+    order = BuildOrderByList(byTime.m_sortKeys);
+  }
+  field += " 0 ";
+  std::string table = kFiberTable;
+  dao::CorrectGrammar_ForTableName(table);
+  std::string sql;
+  {
+    dao::CSqlSession s(kInventoryDB);
+    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(
+        s, "TNFiberDBAccessDAO::GetAllFiberIDByCondition__JoinSql",
+        Params()
+            .Set("strField", field)
+            .Set("strSqlOrder", order)
+            .Set("strTblName", table)
+            .Set("strFilter", condition.empty() ? std::string(" 1 = 1 ") : dao::Del_where_FromHead(condition))
+            .Get(),
+        sql);
+  }
+  uint32_t rc = GetFiberIDBySQL(session, sql, ids);
+  if (rc != 0) VUDO_util::TETrace("GetAllFiberID filter failed.%d,sql:%s", static_cast<int>(rc), sql.c_str());
+  return rc;
+}
+
 // ---- id-to-name rows --------------------------------------------------------------
 
 dao::CExecStatus TNFiberDBAccessDAO::CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index,
