@@ -241,6 +241,20 @@ TEST_P(FiberDbTest, FibreRowsCreateModifyDeleteAndReadBack) {
   EXPECT_EQ("sub-z", subs.front().m_strSnkSubSlotName);
   EXPECT_EQ("", subs.front().m_strName);
 
+  // The end names by DN, as the end-name builder reads them.
+  for (auto [name, want] :
+       std::vector<std::pair<std::string, std::string>>{{"TEFiberIFImplDAO::getSrcBoardNameFromDB_WrapSql", "slot-a"},
+                                                        {"TEFiberIFImplDAO::getDstBoardNameFromDB_WrapSql", "slot-z"},
+                                                        {"TEFiberIFImplDAO::getSrcPortNameFromDB_WrapSql", "port-a"},
+                                                        {"TEFiberIFImplDAO::getDstPortNameFromDB_WrapSql", "port-z"}}) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    std::map<std::string, std::string> dn{{"dn", "dn-7"}};
+    ASSERT_TRUE(s.Select(name, dn, r).IsOK()) << name;
+    ASSERT_TRUE(r.FetchNextRow()) << name;
+    EXPECT_EQ(want, r.GetValue(0).AsText()) << name;
+  }
+
   f.m_strName = "renamed";
   ASSERT_EQ(0u, TNFiberDBAccess::ModifyFiber(f));
   EXPECT_EQ("renamed", Value("select cName from InventoryDB..tFiber where cID = 7"));
@@ -979,6 +993,23 @@ TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
   EXPECT_EQ("", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
   EXPECT_EQ("B3", Value("select dstSlotName from InventoryDB..tFiber where cID = 1"));
+}
+
+TEST(FiberFacade, FibresByPortPairsIncludeVirtualFibres) {
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, 0x300001, 0x300002), Fiber(2, 0x300003, 0x300004, 311)}, {}));
+  std::list<TNSDHDataMgrIF::PortPair> pairs{{Port(0x300001, 1), Port(0x300002, 1)},
+                                            {Port(0x300003, 2), Port(0x300004, 2)},
+                                            {Port(0x300005, 9), Port(0x300006, 9)}};
+  std::list<TELinkweave> out;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberInfoByPortIndex(pairs, out));
+  std::vector<int> ids;
+  for (const auto& f : out) ids.push_back(f.m_iFiberID);
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+  std::vector<int> none;
+  std::list<TELinkweave> empty;
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(none, empty));
+  EXPECT_TRUE(empty.empty());
+  pSDHDataManager->LoadRecords({}, {});
 }
 
 TEST(FiberListUtil, VirtualFibresFirstOrLast) {
