@@ -377,7 +377,7 @@ TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {
   EXPECT_EQ(99u, out.size());
 }
 
-TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuiltAsSpecified) {
+TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuilt) {
   IDTempTableGuard::SetNextTempTableNumber(524287);
   EXPECT_EQ("tmp_fiberId_524287", IDTempTableGuard::NextTempTableName());
   EXPECT_EQ("tmp_fiberId_0", IDTempTableGuard::NextTempTableName());
