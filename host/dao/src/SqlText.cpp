@@ -185,6 +185,9 @@ class Rewriter {
     segs.back().text += text;
     if (significant) {
       m_stmt.empty = false;
+      ++m_sigCount;
+      if (m_sigCount == 1) m_createStmt = Lower(text) == "create";
+      if (m_createStmt && m_sigCount <= 5 && (Lower(text) == "view" || Lower(text) == "trigger")) m_viewStmt = true;
       m_lastSig.push_back(text);
       if (m_lastSig.size() > 4) m_lastSig.erase(m_lastSig.begin());
     }
@@ -200,6 +203,9 @@ class Rewriter {
     m_depth = 0;
     m_pending.clear();
     m_lastSig.clear();
+    m_sigCount = 0;
+    m_createStmt = false;
+    m_viewStmt = false;
     m_first = true;
   }
 
@@ -216,6 +222,9 @@ class Rewriter {
     StartStatement();
   }
 
+  // True inside "create [temp] view|trigger ..." (and "create or replace ...").
+  bool InCreateViewOrTrigger() const { return m_viewStmt; }
+
   std::string Qualify(const std::string& db, const std::string& table, bool temp) {
     if (temp) {
       std::string q = (m_d == Dialect::Postgres ? "pg_temp." : "temp.") + table;
@@ -224,7 +233,10 @@ class Rewriter {
     }
     std::string l = Lower(db);
     if (m_d == Dialect::Sqlite) {
-      if (l == m_defaultDb) return "main." + table;
+      // A view or trigger keeps its text in the schema of its own file, where
+      // "main." would name whatever database that file is opened under (and
+      // makes the file unattachable): names of its own database go bare.
+      if (l == m_defaultDb) return InCreateViewOrTrigger() ? table : "main." + table;
       m_out.databases.insert(l);
       return db + "." + table;
     }
@@ -420,6 +432,10 @@ class Rewriter {
   int m_depth = 0;
   std::vector<Pending> m_pending;
   std::vector<std::string> m_lastSig;
+  // Significant words of the statement so far, and what its first ones said.
+  size_t m_sigCount = 0;
+  bool m_createStmt = false;
+  bool m_viewStmt = false;
   bool m_first = true;
 };
 
