@@ -20,6 +20,7 @@
 #include "DaoParam.h"
 #include "DaoSession.h"
 #include "FiberQueryCond.h"
+#include "ID2NameIndex.h"
 #include "UtilMibLinkweave.h"
 
 // One row of "tFiber" (55 columns, in this order).
@@ -92,19 +93,6 @@ void Linkweave2FiberPO(const ns_utilmib::TELinkweave& fiber, TEFiberPO& po);
 // Row to record: "cEms" and the sub-slot names are not copied; an end on an
 // NE below 0x300000 takes its NE name from the REST agent.
 void FiberPO2Linkweave(const TEFiberPO& po, ns_utilmib::TELinkweave& fiber);
-
-// One resource (ONE, NE, board or port; -1 for the parts that do not apply)
-// and its display name.
-struct ID2NameIndex {
-  int64_t m_oneID = -1;
-  int64_t m_neID = -1;
-  int64_t m_shelfID = -1;
-  int64_t m_slotID = -1;
-  int64_t m_subSlotID = -1;
-  int64_t m_portID = -1;
-  std::string m_cliName;
-  std::string m_name;
-};
 
 template <>
 struct dao::CRecordTraits<ID2NameIndex> {

@@ -40,6 +40,11 @@ class TNSDHDataMgrIF {
   static uint32_t DeleteTEFiber(int id);
 };
 
+// The fibres an NE's synchronisation considers: both ends on the NE, or one
+// end when both end NEs keep fibres themselves (TNFiberAdapter::
+// IsSupportCSFiber); type 6 left out. 0, or the code of the cache read.
+uint32_t GetFiberOnNMForSYN(uint64_t neId, std::list<ns_utilmib::TELinkweave>& fibers);
+
 void GetFiberInManagedDomain(const std::vector<int>& ids, int unused, std::vector<ns_utilmib::TELinkweave>& out);
 
 // The check of the pipe add/remove command: the lists become the ids found;

@@ -1005,6 +1005,17 @@ TEST(FiberFacade, FibresByPortPairsIncludeVirtualFibres) {
   std::vector<int> ids;
   for (const auto& f : out) ids.push_back(f.m_iFiberID);
   EXPECT_EQ((std::vector<int>{1, 2}), ids);
+  // Synchronisation of NE 0x300001: both ends on it stay; one end only needs
+  // both NEs to keep fibres themselves (no inventory interface here: they
+  // do not); other NEs' fibres and type 6 go.
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, 0x300001, 0x300001), Fiber(2, 0x300001, 0x300002),
+                                              Fiber(3, 0x300003, 0x300004), Fiber(4, 0x300001, 0x300001, 6)},
+                                             {}));
+  std::list<TELinkweave> syn;
+  ASSERT_EQ(0u, GetFiberOnNMForSYN(0x300001, syn));
+  ASSERT_EQ(1u, syn.size());
+  EXPECT_EQ(1, syn.front().m_iFiberID);
+
   std::vector<int> none;
   std::list<TELinkweave> empty;
   EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(none, empty));

@@ -6,6 +6,7 @@
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberPipeDBAccess.h"
+#include "TNFiberAdapter.h"
 #include "TNLockMgr.h"
 #include "VUDOTrace.h"
 #include "asnglobal.h"
@@ -165,6 +166,25 @@ uint32_t TNSDHDataMgrIF::DeleteTEFiber(int id) {
     return rc;
   }
   pSDHDataManager->RemoveNode(id, SDHDataManager::TYPE_FIBER);
+  return 0;
+}
+
+uint32_t GetFiberOnNMForSYN(uint64_t neId, std::list<TELinkweave>& fibers) {
+  uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, 0xFFFFFFFF);
+  if (rc != 0) {
+    FiberTraceStep("GetFiberOnNMForSYN GetAllFiber error.", static_cast<long>(rc));
+    fibers.clear();
+    return rc;
+  }
+  const long ne = static_cast<long>(neId);
+  for (auto it = fibers.begin(); it != fibers.end();) {
+    const bool src = it->m_llSrcNeID == ne, snk = it->m_llSnkNeID == ne;
+    bool keep = it->m_usType != 6 && (src || snk);
+    if (keep && src != snk)
+      keep = TNFiberAdapter::IsSupportCSFiber(static_cast<unsigned long>(it->m_llSrcNeID)) &&
+             TNFiberAdapter::IsSupportCSFiber(static_cast<unsigned long>(it->m_llSnkNeID));
+    it = keep ? std::next(it) : fibers.erase(it);
+  }
   return 0;
 }
 
