@@ -1,9 +1,8 @@
 // The four TL1 parsers through the parse entry, the input writer and its
 // round trip, the exported escaping and compound-parameter functions, the
 // NE-message base, and no password of a refused command in the process log.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -318,7 +317,8 @@ TEST_F(Parse, ResponseTable) {
       {"M  1 DELAY", true, 1, ZetoTL1_DELAY, ""},
       {"M  1 RTRV", true, 1, ZetoTL1_RTRV, ""},
       {"M  12a COMPLD", true, 12, ZetoTL1_COMPLD, ""},
-      {"M  1234567 COMPLD", false, 0, ZetoTL1_COMPLETE_NONE, "The length of ctag in Response Identificationis too long"},
+      {"M  1234567 COMPLD", false, 0, ZetoTL1_COMPLETE_NONE,
+       "The length of ctag in Response Identificationis too long"},
       {"M  abc COMPLD", false, 0, ZetoTL1_COMPLETE_NONE, "The ctag is invalid in Response Identification"},
       {"M  1 compld", false, 0, ZetoTL1_COMPLETE_NONE, "The complete code is invalid"},
       {"M  1 COMPLD ", false, 0, ZetoTL1_COMPLETE_NONE, "The complete code is invalid"},
@@ -363,7 +363,7 @@ TEST_F(Parse, TextBlocks) {
       // Separators inside quotes, escaped quotes and comments do not split.
       {"\r\n   \"A:\"x:y\":\\\"p:q\\\"\"", "[P:A|P:\"x:y\"|P:\\\"p:q\\\"|]"},
       {"\r\n   \"\\\"K=V\\\",w\"", "[P:\\\"K=V\\\",w|]"},  // escaped: not a name block
-      {"\r\n   \"\"K=V\"\"", "[N:\"K=V\"|]"},               // plain quotes: a name block
+      {"\r\n   \"\"K=V\"\"", "[N:\"K=V\"|]"},              // plain quotes: a name block
       {"\r\n   \"L1\"\r\n   \"L2=2\"", "[P:L1|][N:L2=2|]"},
       {"\r\n   \"\\\"one value\\\"\"", "[P:\\\"one value\\\"|]"},
   };
@@ -626,19 +626,20 @@ void ReadAll(const std::string& dir, std::string& out) {
 TEST(ZLog, RefusedCommandsShowNoPassword) {
   LyrexSetTraceSink(nullptr);
   const char* const refused[] = {
-      "ACT-USER:NE1:root:7::Pw-7c1e9a",              // no semicolon
-      "ACT-USER:Pw-7c1e9a;",                          // too few fields
-      "ACT-USER-A-B:NE1:root:7::Pw-7c1e9a;",          // four-part code
+      "ACT-USER:NE1:root:7::Pw-7c1e9a",                   // no semicolon
+      "ACT-USER:Pw-7c1e9a;",                              // too few fields
+      "ACT-USER-A-B:NE1:root:7::Pw-7c1e9a;",              // four-part code
       "ED-PID:NE1NE1NE1NE1NE1NE1NE1:root:7::Pw-7c1e9a;",  // TID too long
-      "ED-PID:NE1:root:1234567::Pw-7c1e9a;",          // CTAG too long
-      "ED-PID:NE1:root:x::OldPw,Pw-7c1e9a;",          // CTAG invalid
+      "ED-PID:NE1:root:1234567::Pw-7c1e9a;",              // CTAG too long
+      "ED-PID:NE1:root:x::OldPw,Pw-7c1e9a;",              // CTAG invalid
   };
   for (const char* t : refused) {
     ZetoTL1Data d;
     EXPECT_FALSE(ParseText(t, d, ZetoTL1_INPUT)) << t;
   }
   ZetoTL1Data d;
-  EXPECT_FALSE(ParseText(std::string("ACT-USER:NE1:root:7::Pw-7c1e9a") + std::string(10300, ' ') + ";", d, ZetoTL1_INPUT));
+  EXPECT_FALSE(
+      ParseText(std::string("ACT-USER:NE1:root:7::Pw-7c1e9a") + std::string(10300, ' ') + ";", d, ZetoTL1_INPUT));
   d.reset();
   d.m_msgType = ZetoTL1_INPUT;
   d.addData(100, "ACT");

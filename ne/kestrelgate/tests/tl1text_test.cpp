@@ -91,11 +91,7 @@ TEST_F(Tl1, TrimAndExcludeTransfer) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"\\\"a\\\"b\\\"", "a\"b"},
-      {"plain", "plain"},
-      {"\\\\\"", "\""},
-      {"\\\"\\\"", ""},
-      {"x\\\"y", "x\"y"},
+      {"\\\"a\\\"b\\\"", "a\"b"}, {"plain", "plain"}, {"\\\\\"", "\""}, {"\\\"\\\"", ""}, {"x\\\"y", "x\"y"},
   };
   for (const Case& k : cases) {
     std::string s = k.in;
@@ -109,8 +105,8 @@ TEST_F(Tl1, Conversions) {
     std::string text;
     bool ok;
     int value;
-  } ints[] = {{"12abc", true, 12}, {" 7", true, 7}, {"abc", false, -1}, {"", false, -1}, {"-3", true, -3},
-              {"99999999999", false, -1}};
+  } ints[] = {{"12abc", true, 12}, {" 7", true, 7},  {"abc", false, -1},
+              {"", false, -1},     {"-3", true, -3}, {"99999999999", false, -1}};
   for (const Case& c : ints) {
     int v = -1;
     EXPECT_EQ(c.ok, ZetoTool::stringToType(c.text, v)) << c.text;
@@ -169,11 +165,10 @@ TEST_F(Tl1, FindUnprotected) {
     std::vector<size_t> positions;
     size_t all;
   } cases[] = {
-      {"A=1", {1}, 1},
-      {"\\\"A=1\\\"", {}, 1},           // inside an escaped quote
-      {"\"A=1\"", {2}, 1},              // plain quotes do not protect here
-      {"/*A=1*/B=2", {8}, 2},           // the comment's one is passed over
-      {"\\\"x\\\"=y", {5}, 1},          // behind the region
+      {"A=1", {1}, 1},         {"\\\"A=1\\\"", {}, 1},  // inside an escaped quote
+      {"\"A=1\"", {2}, 1},                              // plain quotes do not protect here
+      {"/*A=1*/B=2", {8}, 2},                           // the comment's one is passed over
+      {"\\\"x\\\"=y", {5}, 1},                          // behind the region
       {"none", {}, 0},
   };
   for (const Case& c : cases) {

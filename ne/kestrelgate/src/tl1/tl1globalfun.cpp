@@ -12,7 +12,8 @@ namespace {
 const long kMaxRangeValues = 65536;
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 void SplitInto(const std::string& p, const char* sep, std::list<std::string>& out) {

@@ -147,9 +147,8 @@ bool ZetoTL1PosParamBlock::deleteParam(const std::string&) {
 
 bool ZetoTL1PosParamBlock::setNull(uint32_t index) {
   if (index >= count()) {
-    ZetoTool::ZetoTl1Print(
-        "Invalid index of parameter when setNull in ZetoTL1PosParamBlockindex=%d,vector size=%lu \n", index,
-        static_cast<unsigned long>(m_values.size()));
+    ZetoTool::ZetoTl1Print("Invalid index of parameter when setNull in ZetoTL1PosParamBlockindex=%d,vector size=%lu \n",
+                           index, static_cast<unsigned long>(m_values.size()));
     return false;
   }
   m_values[index].clear();

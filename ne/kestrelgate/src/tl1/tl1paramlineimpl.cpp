@@ -186,8 +186,7 @@ float ZetoTL1ParamLineImpl::getFloatValue(const std::string& name, float def) co
   }
   auto it = m_nameIndex.find(name);
   if (it == m_nameIndex.end()) {
-    ZetoTool::ZetoTl1Print("Can't get parameter by name %s when getFloatValue in ZetoTL1ParamLineImpl\n",
-                           name.c_str());
+    ZetoTool::ZetoTl1Print("Can't get parameter by name %s when getFloatValue in ZetoTL1ParamLineImpl\n", name.c_str());
     return def;
   }
   const std::string& v = *it->second;
