@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the TL1 parse entry, as received NE text and as
 // an input command; an input command that parses is written again and must
 // parse back. Anything else than false or true (crash, sanitizer report,
-// hang, a written command that does not read back) is a bug.
+// hang, a written command that does not read back, a refused text that
+// leaves a filled record) is a bug.
 //
 // Built alone with clang: the TL1 sources, the sensitive-command list and
 // the trace entry points below, which format every message into a buffer so
@@ -53,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');
     ZetoTL1Data record;
-    ZetoTL1Parser::Instance()->parse(buf.data(), record);
+    // A text that does not parse leaves nothing to go on with.
+    if (!ZetoTL1Parser::Instance()->parse(buf.data(), record) &&
+        (!record.dataMap().empty() || !record.paramLines().empty() || !record.errVct().empty() ||
+         !record.commentVct().empty() || !record.ATAGVct().empty() || record.m_pRawText != nullptr))
+      __builtin_trap();
   }
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back('\0');
