@@ -32,5 +32,3 @@ constexpr uint32_t ORVANE_ERR_GROUP_CYCLE = 0x4200500D;
 // A column or table name holding characters other than letters, digits,
 // '_' and '.'.
 constexpr uint32_t ORVANE_ERR_BAD_NAME = 0x42008274;
-// The user-management service that knows the users' groups is not reachable.
-constexpr uint32_t ORVANE_ERR_NO_USER_SERVICE = 0x42008275;
