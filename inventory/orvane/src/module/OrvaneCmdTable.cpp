@@ -1,0 +1,60 @@
+#include "OrvaneCmds.h"
+#include "OrvaneModule.h"
+#include "ZetoTaskCreator.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcustomer.h"
+
+namespace {
+
+template <class T>
+AsnType* Make() {
+  return new T();
+}
+
+ZetoGnlTask* CreateZetoGnlTask(ZetoTaskMgr* mgr) { return CreateTETask(mgr); }
+
+using namespace asncustomer;
+using namespace qcustomer;
+
+#define ROW(code, req, rsp, handler) \
+  { ORVANE_TASK_MGR, code, &CreateZetoGnlTask, &Make<req>, &Make<rsp>, 0, &handler }
+
+const CmdTableEntry g_table[ORVANE_CMD_COUNT + 1] = {
+    ROW(11535170, AsnGetAllCustomerReq, AsnGetAllCustomerRsp, OnGetAllCustomer),
+    ROW(11535168, AsnAddCustomerReq, AsnAddCustomerRsp, OnNotServed),
+    ROW(11535169, AsnDeleteCustomerReq, AsnDeleteCustomerRsp, OnNotServed),
+    ROW(11535172, AsnAddCustomerReq, AsnDeleteCustomerRsp, OnNotServed),
+    ROW(11535171, AsnNullReq, AsnGetAllCustomerNameRsp, OnGetAllCustomerName),
+    ROW(11535176, AsnGetCustomerReq, AsnGetCustomerRsp, OnNotServed),
+    ROW(11535184, AsnGetCustomerNameReq, AsnGetCustomerNameRsp, OnNotServed),
+    ROW(2115129, QAsnAddCustomersReq, QAsnAddCustomersReq, OnNotServed),
+    ROW(2113934, QAsnGetCustomersInfoReq, QAsnGetCustomersInfoRsp, OnNotServed),
+    ROW(2113935, QAsnGetCustomersNameReq, QAsnGetCustomersNameRsp, OnNotServed),
+    ROW(11535674, QAsnUserAuthorizeReq, QAsnUserAuthorizeRsp, OnNotServed),
+    ROW(11535675, QAsnGetCustomerAuthorizeReq, QAsnGetCustomerAuthorizeRsp, OnNotServed),
+    ROW(11534723, AsnCustomerQueryReq, AsnCustomerQueryRsp, OnNotServed),
+    ROW(11535436, AsnCustomerGroupOperationReq, AsnCustomerGroupOperationRsp, OnNotServed),
+    ROW(11535438, AsnCustomerGroupOperationReq, AsnCustomerGroupOperationRsp, OnNotServed),
+    ROW(11535437, AsnCustomerGroupOperationReq, AsnCustomerGroupOperationRsp, OnNotServed),
+    ROW(11534724, AsnCustomerGroupOperationReq, AsnCustomerGroupOperationRsp, OnNotServed),
+    ROW(11534725, AsnCustomerAuthorizeReq, AsnCustomerAuthorizeRsp, OnNotServed),
+    ROW(11534726, AsnUsersForCustomerQueryReq, AsnUsersForCustomerQueryRsp, OnNotServed),
+    ROW(11534727, AsnCustomersForUsersQueryReq, AsnCustomersForUsersQueryRsp, OnNotServed),
+    ROW(11535439, AsnCustomerOperLogReq, AsnSingleReturn, OnNotServed),
+    ROW(11535451, AsnCustomerOperLogReq, AsnSingleReturn, OnNotServed),
+    ROW(11537128, QAsnGetCustomersIDReq, QAsnGetCustomersIDRsp, OnNotServed),
+    ROW(11537190, QAsnCustomerQueryReq, QAsnCustomerQueryRsp, OnNotServed),
+    ROW(11535498, AsnCustomerAuthorizeReq, AsnCustomerAuthorizeRsp, OnNotServed),
+    ROW(11535499, AsnUsersForCustomerQueryReq, AsnUsersForCustomerQueryRsp, OnNotServed),
+    ROW(11535497, AsnCustomersForUsersQueryReq, AsnCustomersForUsersQueryRsp, OnNotServed),
+    ROW(11535537, AsnSaveAsOperLogReq, AsnSingleReturn, OnNotServed),
+    ROW(11535545, AsnSaveAsOperLogReq, AsnSingleReturn, OnNotServed),
+    {0, 0, nullptr, nullptr, nullptr, 0, nullptr},
+};
+
+#undef ROW
+
+}  // namespace
+
+const CmdTableEntry* GetOrvaneCmdTable() { return g_table; }

@@ -1,0 +1,242 @@
+// The module object's life (load, Init, finalisation) and the customer
+// reads run through their command-table rows with a client message as the
+// current one: token, rights and the token's user decide what is answered.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "OrvaneModule.h"
+#include "OrvaneTestEnv.h"
+#include "UtilTestSecurity.h"
+#include "VUDOScript.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcustomer.h"
+
+using orvanetest::OrvaneDbTest;
+
+namespace {
+
+std::vector<const CmdTableEntry*> Rows() {
+  std::vector<const CmdTableEntry*> rows;
+  for (const CmdTableEntry* e = GetOrvaneCmdTable(); e->m_ulCmdCode != 0; ++e) rows.push_back(e);
+  return rows;
+}
+
+TEST(OrvaneModule, LoadInitFinalise) {
+  ModuleObject* obj = ModuleMgr::Instance()->FindModule("orvane");
+  ASSERT_EQ(&GetOrvaneModule(), obj);
+  EXPECT_EQ("orvane", obj->GetModuleName());
+  EXPECT_EQ(4000, obj->GetModuleID());
+  EXPECT_EQ(0u, GetOrvaneModule().m_uiState);
+  uint64_t v = 0x2010101;
+  EXPECT_EQ(nullptr, obj->QueryInterface("NMLDataBaseAccessIF", v));
+  std::list<ModuleInterface*> list;
+  obj->GetInterfaceList(list);
+  EXPECT_TRUE(list.empty());
+
+  // Loaded, not initialised: all 29 codes are the module's, on task manager 14.
+  const std::vector<const CmdTableEntry*> rows = Rows();
+  ASSERT_EQ(ORVANE_CMD_COUNT, rows.size());
+  std::set<uint64_t> codes;
+  for (const CmdTableEntry* e : rows) {
+    codes.insert(e->m_ulCmdCode);
+    ZetoTaskCreator::Record rec;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(e->m_ulCmdCode), rec)) << e->m_ulCmdCode;
+    EXPECT_EQ(14u, rec.entry.m_ulTaskMgrId) << e->m_ulCmdCode;
+    EXPECT_EQ(e->m_pfnHandler, rec.entry.m_pfnHandler) << e->m_ulCmdCode;
+    EXPECT_NE(nullptr, rec.entry.m_pfnCreateReq) << e->m_ulCmdCode;
+    EXPECT_NE(nullptr, rec.entry.m_pfnCreateRsp) << e->m_ulCmdCode;
+  }
+  EXPECT_EQ(ORVANE_CMD_COUNT, codes.size()) << "each code once";
+  ZetoTaskCreator::Record rec;
+  EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(11535173, rec)) << "a notice code is not a command";
+  // The bulk addition answers in an object of its request's class.
+  ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(2115129, rec));
+  std::unique_ptr<AsnType> rsp(rec.entry.m_pfnCreateRsp());
+  EXPECT_NE(nullptr, dynamic_cast<qcustomer::QAsnAddCustomersReq*>(rsp.get()));
+  ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(11535545, rec));
+  rsp.reset(rec.entry.m_pfnCreateRsp());
+  EXPECT_NE(nullptr, dynamic_cast<AsnSingleReturn*>(rsp.get()));
+
+  // Init without a resource file: 0 and state 1, the script interface held.
+  EXPECT_EQ(0, obj->Init());
+  EXPECT_EQ(1u, GetOrvaneModule().m_uiState);
+  VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
+  ASSERT_NE(nullptr, OrvaneScriptIF());
+  EXPECT_EQ(0, scripts->Unregister(OrvaneScriptRecord(), OrvaneScriptIF())) << "registered by Init";
+  ASSERT_EQ(0, scripts->Register(OrvaneScriptRecord(), OrvaneScriptIF()));
+  EXPECT_EQ(0x650001u, OrvaneScriptRecord().m_ulCmdCode);
+  EXPECT_EQ("cfg-customer", OrvaneScriptRecord().m_strSection);
+
+  // Finalisation withdraws both.
+  EXPECT_EQ(3, obj->Fini());
+  EXPECT_EQ(3u, GetOrvaneModule().m_uiState);
+  EXPECT_NE(0, scripts->Unregister(OrvaneScriptRecord(), OrvaneScriptIF()));
+  for (const CmdTableEntry* e : rows)
+    EXPECT_FALSE(ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(e->m_ulCmdCode), rec)) << e->m_ulCmdCode;
+  ZetoTaskCreator::Instance()->RegisterCmdTable(GetOrvaneCmdTable());
+}
+
+void Copy(const std::string& rel) {
+  const char* src = std::getenv("TOLVA_SOURCE_DIR");
+  const char* root = std::getenv("APP_ROOT");
+  ASSERT_NE(nullptr, src);
+  ASSERT_NE(nullptr, root);
+  std::filesystem::create_directories(std::filesystem::path(std::string(root) + "/" + rel).parent_path());
+  tolva_test::WriteFile(std::string(root) + "/" + rel, tolva_test::ReadFile(std::string(src) + "/package/" + rel));
+}
+
+class Reads : public OrvaneDbTest {
+ protected:
+  void SetUp() override {
+    Copy("rtsp/orvane/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp");
+    Copy("rtsp/orvane/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp");
+    OrvaneDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
+    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+  }
+  void TearDown() override {
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = nullptr;
+    ZetoMsgSetCurrentMsgProvider(nullptr);
+    ZetoKeyStore::Instance().SetPath("");
+    OrvaneDbTest::TearDown();
+  }
+  // A user with a token; `right`: the customer commands' right (or every
+  // right with `admin`).
+  std::string Token(const std::string& name, bool right, bool admin, uint32_t& id) {
+    static int serial = 0;
+    id = AddUser(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial), admin);
+    if (right) ZetoGetSecStore().AddRight(id, ZetoRight{201, 17, 0, -1});
+    std::string token;
+    ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
+    return token;
+  }
+  void Run(unsigned long code, AsnType& req, AsnType& rsp, const std::string& token) {
+    const CmdTableEntry* row = nullptr;
+    for (const CmdTableEntry* e : Rows())
+      if (e->m_ulCmdCode == code) row = e;
+    ASSERT_NE(nullptr, row) << code;
+    CmdMSG* m = utiltest::MakeClientMsg(static_cast<uint32_t>(code), token);
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+    {
+      ZetoGnlTask task(nullptr, "ZetoGnlTask");
+      task.SetCurrMsg(m);
+      row->m_pfnHandler(&req, &rsp, &task);
+      task.SetCurrMsg(nullptr);
+    }
+    delete m;
+  }
+  static std::vector<std::string> Names(const asncustomer::AsnGetAllCustomerRsp& r) {
+    std::vector<std::string> out;
+    for (AsnListNode* n = r.customerList.FirstNode(); n != nullptr; n = n->next)
+      out.push_back(static_cast<asncustomer::AsnCustomer*>(n->data)->name.str());
+    return out;
+  }
+  static long long Code(const AsnSingleReturn& r) { return r.retCode ? static_cast<long long>(*r.retCode.get()) : -1; }
+};
+
+TEST_P(Reads, TokenRightsAndTheTokensUser) {
+  std::vector<int> ids = AddCustomers({"abc", "b", "other"});
+  uint32_t op = 0, plain = 0, admin = 0;
+  std::string opToken = Token("op", true, false, op);
+  std::string plainToken = Token("plain", false, false, plain);
+  std::string adminToken = Token("admin", false, true, admin);
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(op)));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[1], static_cast<int>(op)));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[2], static_cast<int>(plain)));
+
+  struct Case {
+    const char* what;
+    std::string token;
+    long long code;  // -1: the reply untouched
+    std::vector<std::string> names;
+  };
+  const std::string forged = opToken.substr(0, opToken.size() - 2) + "00";
+  const std::vector<Case> cases = {
+      {"forged token: untouched", forged, -1, {}},
+      {"no right: the rights code", plainToken, 0x42005079, {}},
+      {"operator: own customers", opToken, 0, {"abc", "b"}},
+      {"administrator: every customer", adminToken, 0, {"abc", "b", "other"}},
+      // A server process sends no token: no user to read for.
+      {"no token: no user", "", ORVANE_ERR_NO_TOKEN_USER, {}},
+  };
+  for (const Case& c : cases) {
+    asncustomer::AsnGetAllCustomerReq req;
+    req.userId = 0;  // the request's user is never used
+    asncustomer::AsnGetAllCustomerRsp rsp;
+    Run(11535170, req, rsp, c.token);
+    EXPECT_EQ(c.code, Code(*rsp.result)) << c.what;
+    EXPECT_EQ(c.names, Names(rsp)) << c.what;
+  }
+
+  // The names command checks the token and the user, no rights.
+  AsnNullReq nreq;
+  asncustomer::AsnGetAllCustomerNameRsp nrsp;
+  Run(11535171, nreq, nrsp, plainToken);
+  EXPECT_EQ(0, Code(*nrsp.result));
+  ASSERT_EQ(1u, nrsp.customerIdAndNameList.Count());
+  EXPECT_EQ("other", nrsp.customerIdAndNameList.First()->name.str());
+  EXPECT_EQ(ids[2], static_cast<long long>(nrsp.customerIdAndNameList.First()->customerId));
+  asncustomer::AsnGetAllCustomerNameRsp untouched;
+  Run(11535171, nreq, untouched, forged);
+  EXPECT_EQ(-1, Code(*untouched.result));
+  EXPECT_EQ(0u, untouched.customerIdAndNameList.Count());
+}
+
+TEST_P(Reads, FilterWithWildcardsVpnAndVcn) {
+  AddCustomers({"abc", "b"});
+  AddCustomers({"vpn nine"}, 9);
+  uint32_t admin = 0;
+  std::string token = Token("admin", false, true, admin);
+  struct Case {
+    const char* what;
+    std::string name;
+    int vpn;  // -1: absent
+    int vcn;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"a plain text matches inside", "b", -1, -1, {"abc", "b"}},
+      {"a wildcard text as it stands", "b*", -1, -1, {"b"}},
+      {"question mark", "?bc", -1, -1, {"abc"}},
+      {"VPN id", "", 9, -1, {"vpn nine"}},
+      {"VCN status", "", -1, 1, {}},
+      {"no condition", "", -1, -1, {"abc", "b", "vpn nine"}},
+  };
+  for (const Case& c : cases) {
+    asncustomer::AsnGetAllCustomerReq req;
+    asncustomer::AsnCustomer* f = asncustomer::AsnCustomer::GetOrCreate(&req.customerInfo);
+    f->name = c.name;
+    f->vcnStatus = c.vcn;
+    if (c.vpn != -1) *f->ovpnID = c.vpn;
+    asncustomer::AsnGetAllCustomerRsp rsp;
+    Run(11535170, req, rsp, token);
+    EXPECT_EQ(0, Code(*rsp.result)) << c.what;
+    EXPECT_EQ(c.names, Names(rsp)) << c.what;
+  }
+  // Optional ids of the reply: VPN id above 0 only.
+  asncustomer::AsnGetAllCustomerReq req;
+  asncustomer::AsnGetAllCustomerRsp rsp;
+  Run(11535170, req, rsp, token);
+  ASSERT_EQ(3u, rsp.customerList.Count());
+  EXPECT_FALSE(rsp.customerList.First()->ovpnID);
+  ASSERT_TRUE(rsp.customerList.Last()->ovpnID);
+  EXPECT_EQ(9, static_cast<long long>(*rsp.customerList.Last()->ovpnID.get()));
+}
+
+ORVANE_BOTH_BACKENDS(Reads);
+
+}  // namespace
