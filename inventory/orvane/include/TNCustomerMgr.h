@@ -181,6 +181,11 @@ class TNCustomerMgr {
                                  asncustomer::AsnCustomerOperationRetList& results);
   static int InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
   static int UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
+  // The rename (operation 2) and move (3) commands: one result per group
+  // (0x42008126 unknown group, 0x4200500C name taken, or the update's code);
+  // the code of the group read.
+  static int UpdateCustomerGroup(const AsnInt& userId, int operation, const asncustomer::AsnCustomerGroupList& groups,
+                                 asncustomer::AsnCustomerOperationRetList& results);
 
   // The user-access management service: every role (user group), read
   // page by page, and the roles of one user (appended to the list).

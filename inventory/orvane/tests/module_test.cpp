@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
@@ -238,5 +240,143 @@ TEST_P(Reads, FilterWithWildcardsVpnAndVcn) {
 }
 
 ORVANE_BOTH_BACKENDS(Reads);
+
+TEST_P(Reads, NameAndIdLookups) {
+  std::vector<int> ids = AddCustomers({"a", "b"});
+  uint32_t op = 0, plain = 0;
+  std::string opToken = Token("op", true, false, op);
+  std::string plainToken = Token("plain", false, false, plain);
+  asncustomer::AsnGetCustomerNameReq req;
+  req.customerIdList.Append()->Set(ids[1]);
+  req.customerIdList.Append()->Set(999);
+  asncustomer::AsnGetCustomerNameRsp rsp;
+  Run(11535184, req, rsp, opToken);
+  EXPECT_EQ(0, Code(*rsp.result));
+  ASSERT_EQ(1u, rsp.customerIdAndNameList.Count()) << "an unknown id is left out";
+  EXPECT_EQ("b", rsp.customerIdAndNameList.First()->name.str());
+  asncustomer::AsnGetCustomerNameRsp refused;
+  Run(11535184, req, refused, plainToken);
+  EXPECT_EQ(0x42005079, Code(*refused.result));
+  EXPECT_EQ(0u, refused.customerIdAndNameList.Count());
+
+  qcustomer::QAsnGetCustomersIDReq q;
+  q.customerNameList.Append()->Set("a");
+  q.customerNameList.Append()->Set("nobody");
+  qcustomer::QAsnGetCustomersIDRsp qr;
+  Run(11537128, q, qr, "");
+  ASSERT_EQ(1u, qr.customerIdAndNameList.Count());
+  EXPECT_EQ(ids[0], static_cast<long long>(qr.customerIdAndNameList.First()->customerId));
+  qcustomer::QAsnGetCustomersIDRsp untouched;
+  Run(11537128, q, untouched, opToken.substr(0, opToken.size() - 2) + "00");
+  EXPECT_EQ(0u, untouched.customerIdAndNameList.Count());
+  EXPECT_FALSE(untouched.result->retCode);
+}
+
+class Groups : public Reads {
+ protected:
+  std::vector<long long> Op(unsigned long code, const std::vector<std::tuple<int, std::string, int>>& groups,
+                            int operation, const std::string& token) {
+    asncustomer::AsnCustomerGroupOperationReq req;
+    req.operationId = operation;
+    for (const auto& [id, name, parent] : groups) {
+      asncustomer::AsnCustomerGroup* g = req.customerGroupList.Append();
+      g->customerGroupId = id;
+      g->customerGroupName = name;
+      g->parentId = parent;
+    }
+    asncustomer::AsnCustomerGroupOperationRsp rsp;
+    Run(code, req, rsp, token);
+    std::vector<long long> codes;
+    for (auto it = rsp.resultList.begin(); it != rsp.resultList.end(); ++it) codes.push_back(Code(*it->result));
+    return codes;
+  }
+  int IdOf(const std::string& name) {
+    return static_cast<int>(
+        Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = '" + name + "'"));
+  }
+};
+
+TEST_P(Groups, AddRenameMoveDelete) {
+  uint32_t op = 0, plain = 0;
+  std::string token = Token("op", true, false, op);
+  std::string plainToken = Token("plain", false, false, plain);
+  EXPECT_EQ((std::vector<long long>{0, 0, ORVANE_ERR_GROUP_NAME_EXISTS}),
+            Op(11535436, {{0, "top", -1}, {0, "child", -1}, {0, "top", -1}}, 0, token));
+  const int top = IdOf("top"), child = IdOf("child");
+  EXPECT_EQ(static_cast<long long>(op),
+            Scalar("select iUserID from InventoryDB..tCustomerGroup where cGroupName = 'top'"))
+      << "the creator is the token's user";
+  // Move child below top, then top below child: the cycle is refused.
+  EXPECT_EQ((std::vector<long long>{0}), Op(11534724, {{child, "", top}}, 3, token));
+  EXPECT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_CYCLE}), Op(11534724, {{top, "", child}}, 3, token));
+  // Renames: the own current name is taken; an unknown id; a fresh name.
+  EXPECT_EQ((std::vector<long long>{ORVANE_ERR_GROUP_NAME_EXISTS, ORVANE_ERR_NO_INTERFACE, 0}),
+            Op(11535437, {{top, "top", 0}, {9999, "x", 0}, {child, "renamed", 0}}, 2, token));
+  EXPECT_EQ(child, IdOf("renamed"));
+  // No right: one entry with the rights code, nothing changed.
+  EXPECT_EQ((std::vector<long long>{0x42005079}), Op(11535438, {{top, "top", -1}}, 0, plainToken));
+  EXPECT_EQ(2, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
+  // Deleting top moves its child to the top level.
+  EXPECT_EQ((std::vector<long long>{0}), Op(11535438, {{top, "top", -1}}, 0, token));
+  EXPECT_EQ(-1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'renamed'"));
+}
+
+TEST_P(Groups, CustomersWithTheGroupsAUserMaySee) {
+  uint32_t op = 0, other = 0, admin = 0;
+  std::string token = Token("op", true, false, op);
+  std::string otherToken = Token("other", true, false, other);
+  std::string adminToken = Token("admin", false, true, admin);
+  // other creates root > mid > leaf and "unused"; op creates "mine".
+  ASSERT_EQ((std::vector<long long>{0, 0, 0, 0}),
+            Op(11535436, {{0, "root", -1}, {0, "mid", -1}, {0, "leaf", -1}, {0, "unused", -1}}, 0, otherToken));
+  ASSERT_EQ((std::vector<long long>{0}), Op(11535436, {{0, "mine", -1}}, 0, token));
+  ASSERT_EQ((std::vector<long long>{0, 0}),
+            Op(11534724, {{IdOf("mid"), "", IdOf("root")}, {IdOf("leaf"), "", IdOf("mid")}}, 3, otherToken));
+  std::vector<int> ids = AddCustomers({"in leaf", "hidden"});
+  Sql("update InventoryDB..tCustomer set iGroupID = " + std::to_string(IdOf("leaf")) +
+      " where cCustomerID = " + std::to_string(ids[0]));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(op)));
+
+  auto groupsSeen = [&](const std::string& t, std::vector<std::string>& customers) {
+    asncustomer::AsnCustomerQueryReq req;
+    asncustomer::AsnCustomerQueryRsp rsp;
+    Run(11534723, req, rsp, t);
+    EXPECT_EQ(0, Code(*rsp.result));
+    std::set<std::string> names;
+    for (auto it = rsp.customerGroupList.begin(); it != rsp.customerGroupList.end(); ++it)
+      names.insert(it->customerGroupName.str());
+    customers.clear();
+    for (auto it = rsp.customerList.begin(); it != rsp.customerList.end(); ++it) {
+      customers.push_back(it->name.str());
+      EXPECT_TRUE(it->ovpnID && it->customerGroupID) << "both ids always set";
+    }
+    return names;
+  };
+  std::vector<std::string> customers;
+  EXPECT_EQ((std::set<std::string>{"root", "mid", "leaf", "mine"}), groupsSeen(token, customers));
+  EXPECT_EQ((std::vector<std::string>{"in leaf"}), customers);
+  EXPECT_EQ((std::set<std::string>{"root", "mid", "leaf", "unused", "mine"}), groupsSeen(adminToken, customers));
+  EXPECT_EQ(2u, customers.size());
+
+  // The process form answers every customer; a client's token and rights
+  // are checked.
+  qcustomer::QAsnCustomerQueryReq q;
+  qcustomer::QAsnCustomerQueryRsp all;
+  Run(11537190, q, all, "");
+  EXPECT_EQ(5u, all.customerGroupList.Count());
+  EXPECT_EQ(2u, all.customerList.Count());
+  uint32_t plain = 0;
+  qcustomer::QAsnCustomerQueryRsp refused;
+  Run(11537190, q, refused, Token("plain", false, false, plain));
+  EXPECT_EQ(0u, refused.customerList.Count());
+  ASSERT_TRUE(refused.result->retCode);
+  EXPECT_EQ(0x42005079, static_cast<long long>(*refused.result->retCode.get()));
+  qcustomer::QAsnCustomerQueryRsp forged;
+  Run(11537190, q, forged, token.substr(0, token.size() - 2) + "00");
+  EXPECT_EQ(0u, forged.customerList.Count());
+  EXPECT_FALSE(forged.result->retCode);
+}
+
+ORVANE_BOTH_BACKENDS(Groups);
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The inventory process set up for real: tolva-launch with the boot library
 // that loads "patron" and "orvane" by name, over a private NATS server, on
 // both databases. Every code of the command table reaches task manager 14
-// there; the reads answer, the commands this build does not serve answer
+// there; the served commands answer, the commands this build does not serve answer
 // ZETO_ERR_NOT_SUPPORTED; a code outside the table is not the module's.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <thread>
 
 #include "CmdMSG.h"
@@ -88,7 +89,9 @@ TEST_P(InventoryProcess, EveryCodeReachesTaskManager14) {
     ASSERT_EQ(0, codec->encode(req.get(), body)) << e->m_ulCmdCode;
     CmdMSG* answer = Send(e->m_ulCmdCode, body);
     ASSERT_NE(nullptr, answer) << e->m_ulCmdCode;
-    const bool served = e->m_ulCmdCode == 11535170 || e->m_ulCmdCode == 11535171;
+    static const std::set<uint64_t> kServed = {11535170, 11535171, 11535184, 2113935,  11537128, 11534723,
+                                               11535436, 11535438, 11535437, 11534724, 11537190};
+    const bool served = kServed.count(e->m_ulCmdCode) != 0;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << e->m_ulCmdCode;
     EXPECT_EQ(14, answer->m_ucSrcTmId) << e->m_ulCmdCode;
     EXPECT_EQ(3023, answer->m_usSrcProcId) << e->m_ulCmdCode;

@@ -5,5 +5,14 @@ class ZetoGnlTask;
 
 void OnGetAllCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetAllCustomerName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetCustomerName(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetCustomerNameEx(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void QOnGetCustomerID(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAddGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDelGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnModifyGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetCustomerAndGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void QOnGetCustomerAndGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The commands this build does not serve: ZETO_ERR_NOT_SUPPORTED.
 void OnNotServed(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

@@ -2,6 +2,7 @@
 // user sees (with an optional filter), and their ids and names.
 #include <string>
 
+#include "CmdUtil.h"
 #include "OrvaneCmds.h"
 #include "PlinthSecurity.h"
 #include "SatchelRight.h"
@@ -10,50 +11,13 @@
 #include "ZetoTask.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
 
 using orvane_store::Trace;
+using namespace orvane_cmd;
 
 namespace {
-
-// The result member of a reply: success flag and code.
-void FillResult(AsnSingleReturn& r, uint32_t code) {
-  r.isSuccess = code == 0;
-  *r.retCode = static_cast<long long>(code);
-}
-
-// False (traced) when the current message's token is refused.
-bool TokenOk(const char* handler) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
-  Trace("[%s] CheckTokenUserValid failed.", handler);
-  return false;
-}
-
-// The user behind the token; false when the message carries no user.
-bool TokenUser(int& user) {
-  uint32_t id = 0;
-  if (ns_satchel::getUserIDFromToken(id, nullptr) != 1) return false;
-  user = static_cast<int>(id);
-  return true;
-}
-
-void FillCustomer(const TNCustomerInfo& c, asncustomer::AsnCustomer& a) {
-  a.customerId = c.m_customerId;
-  a.name = c.m_name;
-  a.abbreviation = c.m_abbreviation;
-  a.linkman = c.m_linkman;
-  a.phone = c.m_phone;
-  a.email = c.m_email;
-  a.address = c.m_address;
-  a.zipcode = c.m_zipcode;
-  a.memo = c.m_memo;
-  a.linkManJob = c.m_linkManJob;
-  a.vcnStatus = c.m_vcn;
-  a.ovpnID.reset();
-  a.customerGroupID.reset();
-  if (c.m_iVpnID > 0) *a.ovpnID = c.m_iVpnID;
-  if (c.m_iGroupID >= 1) *a.customerGroupID = c.m_iGroupID;
-}
 
 bool Matches(const TNCustomerInfo& c, const TEWaveQryCondition& q) {
   using M = TNCustomerMgr;
@@ -123,6 +87,80 @@ void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task)
     e->name = c.m_name;
   }
   Trace("[OnGetAllCustomerName]rsp.result=%d", rc);
+}
+
+namespace {
+
+// The pattern of the id/name look-ups: the store's code (0x42008126 as 0)
+// and every (id, name) pair.
+template <class Rsp, class Pair>
+void AnswerPairs(Rsp& rsp, int rc, const std::list<TNCustomerIDAndName>& out, const char* what) {
+  Trace("[%s]err=%d", what, rc);
+  if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
+  FillResult(*rsp.result, static_cast<uint32_t>(rc));
+  for (const TNCustomerIDAndName& p : out) {
+    Pair* e = rsp.customerIdAndNameList.Append();
+    e->customerId = p.m_customerId;
+    e->name = p.m_name;
+  }
+}
+
+template <class List>
+std::list<int> Ids(const List& l) {
+  std::list<int> ids;
+  for (auto it = l.begin(); it != l.end(); ++it) ids.push_back(static_cast<int>(static_cast<long long>(*it)));
+  return ids;
+}
+
+}  // namespace
+
+void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetCustomerNameReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerNameRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetCustomerName")) return;
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
+  AnswerPairs<asncustomer::AsnGetCustomerNameRsp, asncustomer::AsnCustomerIdAndName>(*rsp, rc, out,
+                                                                                     "OnGetCustomerName");
+}
+
+void OnGetCustomerNameEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersNameReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersNameRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[OnGetCustomerNameEx] CheckTokenValid failed.");
+    return;
+  }
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
+  AnswerPairs<qcustomer::QAsnGetCustomersNameRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out,
+                                                                                    "OnGetCustomerNameEx");
+}
+
+void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersIDReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersIDRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnGetCustomerID] CheckTokenValid failed.");
+    return;
+  }
+  std::list<std::string> names;
+  for (auto it = req->customerNameList.begin(); it != req->customerNameList.end(); ++it) names.push_back(it->str());
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerIDByName(out, names);
+  AnswerPairs<qcustomer::QAsnGetCustomersIDRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out, "QOnGetCustomerID");
 }
 
 void OnNotServed(AsnType*, AsnType*, ZetoGnlTask* task) {

@@ -93,6 +93,14 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
         if (id == 0) id = 1;
       }
     }
+    if (rc == 0) {
+      // A later group of the same request with this name is refused too.
+      TNCustomerGroupInfo added;
+      added.m_iGroupID = id;
+      added.m_strGroupName = name;
+      added.m_iParentID = parent;
+      existing.push_back(added);
+    }
     Result(results, name, rc == 0 ? id : 0, rc, true);
   }
   return 0;
