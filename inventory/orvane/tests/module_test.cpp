@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -107,6 +108,9 @@ class Reads : public OrvaneDbTest {
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    // User 1 is the built-in administrator when no other is named: taken
+    // here so that no user of a test is one by accident.
+    AddUser("first", true);
   }
   void TearDown() override {
     delete utiltest::CurrentSlot();
@@ -120,7 +124,7 @@ class Reads : public OrvaneDbTest {
   std::string Token(const std::string& name, bool right, bool admin, uint32_t& id) {
     static int serial = 0;
     id = AddUser(name + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial), admin);
-    if (right) ZetoGetSecStore().AddRight(id, ZetoRight{201, 17, 0, -1});
+    if (right) ZetoGetSecStore().AddRight(id, ZetoRight{201, 16, 0, -1});
     std::string token;
     ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
     return token;
@@ -378,5 +382,191 @@ TEST_P(Groups, CustomersWithTheGroupsAUserMaySee) {
 }
 
 ORVANE_BOTH_BACKENDS(Groups);
+
+class Changes : public Reads {
+ protected:
+  std::vector<long long> Authorised(uint32_t user) {
+    std::vector<long long> out;
+    std::list<int> ids;
+    TNCustomerMgr::GetAllCustomerIDByUser(ids, static_cast<int>(user));
+    for (int i : ids) out.push_back(i);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  size_t Audits() {
+    std::vector<ZetoAuditRecord> a;
+    ZetoGetSecStore().ReadAudit(100000, a);
+    return a.size();
+  }
+  static void Put(asncustomer::AsnAddCustomerReq& req, const std::string& name, int id = 0, int vpn = -3) {
+    asncustomer::AsnCustomer* c = req.customerList.Append();
+    c->customerId = id;
+    c->name = name;
+    c->phone = "123";
+    c->vcnStatus = 2;
+    if (vpn != -3) *c->ovpnID = vpn;
+  }
+};
+
+TEST_P(Changes, AddAuthorisesOnlyWhatItStored) {
+  std::vector<int> old = AddCustomers({"old"}, 7);
+  uint32_t op = 0, autoUser = 0, plain = 0;
+  std::string token = Token("op", true, false, op);
+  Token("auto", false, false, autoUser);
+  std::string plainToken = Token("plain", false, false, plain);
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (" +
+      std::to_string(autoUser) + ", 1)");
+  {
+    asncustomer::AsnAddCustomerReq first;
+    Put(first, "n0");
+    asncustomer::AsnAddCustomerRsp refused;
+    Run(11535168, first, refused, plainToken);
+    EXPECT_EQ(0x42005079, Code(*refused.result));
+    EXPECT_FALSE(refused.result->isSuccess);
+    TNCustomerInfo none;
+    EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("n0", none));
+  }
+  const size_t audits = Audits();
+  asncustomer::AsnAddCustomerReq req;
+  req.userId = 12345;  // never used: the token's user creates
+  Put(req, "n1");
+  Put(req, "n1");
+  Put(req, "old", old[0]);    // an existing customer the client names
+  Put(req, "vpn", 0, 7);      // a VPN id in use: refused, its id as sent
+  Put(req, "", 0);
+  asncustomer::AsnAddCustomerRsp rsp;
+  Run(11535168, req, rsp, token);
+  EXPECT_TRUE(rsp.result->isSuccess);
+  std::vector<long long> codes, ids;
+  for (auto it = rsp.resultList.begin(); it != rsp.resultList.end(); ++it) codes.push_back(*it);
+  for (auto it = rsp.customerIdList.begin(); it != rsp.customerIdList.end(); ++it) ids.push_back(*it);
+  EXPECT_EQ((std::vector<long long>{0, ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_VPN_USED,
+                                    ORVANE_ERR_NAME_EMPTY}),
+            codes);
+  ASSERT_EQ(5u, ids.size());
+  TNCustomerInfo n1;
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerByName("n1", n1));
+  EXPECT_EQ(n1.m_customerId, ids[0]);
+  // The creator and the automatic user hold the new customer only; never
+  // customer 0 nor the existing one the client named.
+  EXPECT_EQ((std::vector<long long>{n1.m_customerId}), Authorised(op));
+  EXPECT_EQ((std::vector<long long>{n1.m_customerId}), Authorised(autoUser));
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
+  EXPECT_EQ(audits + 5, Audits()) << "one record per answered customer";
+
+  // A refused token leaves the reply untouched.
+  asncustomer::AsnAddCustomerReq again;
+  Put(again, "n2");
+  asncustomer::AsnAddCustomerRsp untouched;
+  Run(11535168, again, untouched, token.substr(0, token.size() - 2) + "00");
+  EXPECT_FALSE(untouched.result->retCode);
+  EXPECT_EQ(0u, untouched.resultList.Count());
+  TNCustomerInfo none;
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("n2", none));
+}
+
+TEST_P(Changes, ModifyDeleteAndTheProcessForm) {
+  std::vector<int> ids = AddCustomers({"a", "b", "c"});
+  uint32_t op = 0, admin = 0, stranger = 0;
+  std::string token = Token("op", true, false, op);
+  std::string adminToken = Token("admin", false, true, admin);
+  std::string strangerToken = Token("stranger", true, false, stranger);
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(op)));
+
+  asncustomer::AsnAddCustomerReq mod;
+  Put(mod, "a renamed", ids[0]);
+  asncustomer::AsnDeleteCustomerRsp modRsp;
+  Run(11535172, mod, modRsp, token);
+  ASSERT_EQ(1u, modRsp.resultList.Count());
+  EXPECT_EQ(0, static_cast<long long>(*modRsp.resultList.First()));
+  TNCustomerInfo back;
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(ids[0], back));
+  EXPECT_EQ("a renamed", back.m_name);
+
+  auto del = [&](const std::vector<int>& which, const std::string& t, asncustomer::AsnDeleteCustomerRsp& r) {
+    asncustomer::AsnDeleteCustomerReq req;
+    for (int i : which) req.customerIdList.Append()->Set(i);
+    Run(11535169, req, r, t);
+  };
+  // A user with no customer at all; an empty request of the built-in
+  // administrator (user 1); a holder of every right is not that one.
+  std::string builtIn;
+  ZETOsm::IssueToken(1, "10.1.2.3", 3600, builtIn);
+  asncustomer::AsnDeleteCustomerRsp r1, r2, r3, r4, r5;
+  del({ids[1]}, strangerToken, r1);
+  EXPECT_EQ(ORVANE_ERR_READ_ONE, Code(*r1.result));
+  del({}, builtIn, r2);
+  EXPECT_EQ(0x42005079, Code(*r2.result));
+  del({ids[1]}, adminToken, r5);
+  EXPECT_EQ(ORVANE_ERR_READ_ONE, Code(*r5.result));
+  // Only the customers authorised to the user directly are deleted.
+  del({ids[0], ids[1]}, token, r3);
+  EXPECT_EQ(0, Code(*r3.result));
+  EXPECT_EQ(1u, r3.resultList.Count());
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerById(ids[0], back));
+  EXPECT_EQ(0, TNCustomerMgr::GetCustomerById(ids[1], back));
+  EXPECT_TRUE(Authorised(op).empty()) << "its authorisations go with it";
+  // The administrator deletes any id, an unknown one included.
+  del({ids[1], 99999}, builtIn, r4);
+  EXPECT_EQ(2u, r4.resultList.Count());
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerById(ids[1], back));
+
+  // The process form: a client without the right is refused; a server
+  // process (no token) adds, and an existing name answers the stored record.
+  qcustomer::QAsnAddCustomersReq q;
+  qcustomer::QAsnCustomerInfo* e = q.customerList.Append();
+  e->name = "c";
+  e->phone = "1";
+  e = q.customerList.Append();
+  e->name = "d";
+  e->phone = "1";
+  uint32_t plain = 0;
+  qcustomer::QAsnAddCustomersReq refused;
+  Run(2115129, q, refused, Token("plain", false, false, plain));
+  EXPECT_EQ(0u, refused.customerList.Count());
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("d", back));
+  qcustomer::QAsnAddCustomersReq added;
+  Run(2115129, q, added, "");
+  ASSERT_EQ(2u, added.customerList.Count());
+  EXPECT_EQ(ids[2], static_cast<long long>(added.customerList.First()->customerId));
+  EXPECT_EQ(0, TNCustomerMgr::GetCustomerByName("d", back));
+}
+
+TEST_P(Changes, OperationLogsOfClients) {
+  uint32_t op = 0;
+  std::string token = Token("op", true, false, op);
+  const size_t audits = Audits();
+  asncustomer::AsnCustomerOperLogReq req;
+  req.errorCode = 1;
+  AsnSingleReturn rsp;
+  Run(11535439, req, rsp, token);
+  EXPECT_EQ(0, Code(rsp));
+  EXPECT_EQ(audits, Audits()) << "error code 1: nothing logged";
+  req.errorCode = 0;
+  for (unsigned long code : {11535439ul, 11535451ul}) {
+    AsnSingleReturn r;
+    Run(code, req, r, token);
+    EXPECT_EQ(0, Code(r)) << code;
+  }
+  EXPECT_EQ(audits + 2, Audits());
+  asncustomer::AsnSaveAsOperLogReq as;
+  as.userId = static_cast<long long>(op);
+  as.errorCode = 5;
+  as.operateObject = "customers.csv";
+  as.operateDesc = "saved";
+  AsnSingleReturn asr;
+  Run(11535537, as, asr, token);
+  EXPECT_EQ(0, Code(asr));
+  std::vector<ZetoAuditRecord> a;
+  ZetoGetSecStore().ReadAudit(1, a);
+  ASSERT_EQ(1u, a.size());
+  EXPECT_EQ("customers.csv", a[0].operateObject);
+  EXPECT_EQ(5, a[0].errCode);
+  AsnSingleReturn untouched;
+  Run(11535545, as, untouched, token.substr(0, token.size() - 2) + "00");
+  EXPECT_EQ(-1, Code(untouched));
+}
+
+ORVANE_BOTH_BACKENDS(Changes);
 
 }  // namespace

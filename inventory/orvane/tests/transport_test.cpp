@@ -89,9 +89,9 @@ TEST_P(InventoryProcess, EveryCodeReachesTaskManager14) {
     ASSERT_EQ(0, codec->encode(req.get(), body)) << e->m_ulCmdCode;
     CmdMSG* answer = Send(e->m_ulCmdCode, body);
     ASSERT_NE(nullptr, answer) << e->m_ulCmdCode;
-    static const std::set<uint64_t> kServed = {11535170, 11535171, 11535184, 2113935,  11537128, 11534723,
-                                               11535436, 11535438, 11535437, 11534724, 11537190};
-    const bool served = kServed.count(e->m_ulCmdCode) != 0;
+    static const std::set<uint64_t> kNotServed = {11535176, 2113934,  11535674, 11535675, 11534725,
+                                                  11534726, 11534727, 11535498, 11535499, 11535497};
+    const bool served = kNotServed.count(e->m_ulCmdCode) == 0;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << e->m_ulCmdCode;
     EXPECT_EQ(14, answer->m_ucSrcTmId) << e->m_ulCmdCode;
     EXPECT_EQ(3023, answer->m_usSrcProcId) << e->m_ulCmdCode;

@@ -14,5 +14,12 @@ void OnModifyGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomerAndGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void QOnGetCustomerAndGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAddCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void QOnAddCustomers(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnModifyCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDeleteCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnSaveAsOperLog(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The commands this build does not serve: ZETO_ERR_NOT_SUPPORTED.
 void OnNotServed(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
