@@ -431,8 +431,8 @@ TEST_P(Changes, AddAuthorisesOnlyWhatItStored) {
   req.userId = 12345;  // never used: the token's user creates
   Put(req, "n1");
   Put(req, "n1");
-  Put(req, "old", old[0]);    // an existing customer the client names
-  Put(req, "vpn", 0, 7);      // a VPN id in use: refused, its id as sent
+  Put(req, "old", old[0]);  // an existing customer the client names
+  Put(req, "vpn", 0, 7);    // a VPN id in use: refused, its id as sent
   Put(req, "", 0);
   asncustomer::AsnAddCustomerRsp rsp;
   Run(11535168, req, rsp, token);
