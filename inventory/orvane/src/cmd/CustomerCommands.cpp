@@ -5,6 +5,7 @@
 
 #include "CmdMSG.h"
 #include "CmdUtil.h"
+#include "CustomerReport.h"
 #include "Notify.h"
 #include "OrvaneCmds.h"
 #include "PlinthOperLog.h"
@@ -170,6 +171,10 @@ void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   users.unique();
   NotifyAddCustomer(notice, users);
   FillResult(*rsp->result, 0);
+  std::list<TNCustomerInfo> reported;
+  for (const TNCustomerInfo& c : customers)
+    if (std::find(added.begin(), added.end(), c.m_customerId) != added.end()) reported.push_back(c);
+  CustomerReport().SendCustomerAddEvent(reported);
 }
 
 void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
@@ -250,6 +255,7 @@ void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   NotifyModifyCustomer(notice);
   Trace("[OnModifyCustomer]NotifyModifyCustomer %d customers", static_cast<int>(notice.size()));
   FillResult(*rsp->result, 0);
+  CustomerReport().SendCustomerUpdateEvent(customers);
 }
 
 void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
@@ -307,6 +313,7 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(rpt);
   }
   FillResult(*rsp->result, 0);
+  CustomerReport().SendCustomerDeleteEvent(ids);
 }
 
 namespace {
