@@ -567,6 +567,69 @@ TEST_P(Changes, OperationLogsOfClients) {
   EXPECT_EQ(-1, Code(untouched));
 }
 
+TEST_P(Changes, WhoSeesWhat) {
+  std::vector<int> ids = AddCustomers({"A", "B"});
+  uint32_t op = 0, other = 0, admin = 0;
+  std::string opToken = Token("op", true, false, op);
+  std::string otherToken = Token("other", true, false, other);
+  std::string adminToken = Token("admin", false, true, admin);
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(op)));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[1], static_cast<int>(other)));
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (" +
+      std::to_string(ids[1]) + ", 40)");
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (" + std::to_string(op) +
+      ", 1)");
+  auto ints = [](const asncustomer::AsnUserIDList& l) {
+    std::vector<long long> v;
+    for (auto it = l.begin(); it != l.end(); ++it) v.push_back(*it);
+    return v;
+  };
+
+  asncustomer::AsnUsersForCustomerQueryReq uq;
+  uq.customerId = ids[1];
+  asncustomer::AsnGroupAndUserInfo* g = uq.groupanduserList.GetOrCreate()->Append();
+  g->userGroupID = 40;
+  g->userIDList.Append()->Set(8);
+  g->userIDList.Append()->Set(7);
+  asncustomer::AsnUsersForCustomerQueryRsp ur;
+  Run(11534726, uq, ur, opToken);
+  EXPECT_EQ(0, Code(*ur.result));
+  std::vector<long long> expectUsers = {7, 8, static_cast<long long>(other)};
+  std::sort(expectUsers.begin(), expectUsers.end());
+  EXPECT_EQ(expectUsers, ints(ur.userIDList)) << "direct users and the named members of its groups, ascending";
+  asncustomer::AsnUsersForCustomerQueryRsp gr;
+  Run(11535499, uq, gr, opToken);
+  EXPECT_EQ((std::vector<long long>{40}), ints(gr.userIDList));
+
+  auto customersOf = [&](unsigned long code, const std::vector<int>& who, const std::string& token,
+                         asncustomer::AsnCustomersForUsersQueryRsp& rsp) {
+    asncustomer::AsnCustomersForUsersQueryReq req;
+    for (int w : who) req.userIDList.Append()->Set(w);
+    Run(code, req, rsp, token);
+  };
+  asncustomer::AsnCustomersForUsersQueryRsp own, refused, both, groups, notMember;
+  customersOf(11534727, {static_cast<int>(op)}, opToken, own);
+  EXPECT_EQ(0, Code(*own.result));
+  ASSERT_EQ(1u, own.customersForUserList.Count());
+  ASSERT_EQ(1u, own.customersForUserList.First()->customerList.Count());
+  EXPECT_EQ("A", own.customersForUserList.First()->customerList.First()->name.str());
+  ASSERT_TRUE(own.autoAuthorize);
+  EXPECT_EQ(1, static_cast<long long>(*own.autoAuthorize.get()));
+  customersOf(11534727, {static_cast<int>(other)}, opToken, refused);
+  EXPECT_EQ(0x42005079, Code(*refused.result)) << "another user's customers: administrators only";
+  customersOf(11534727, {static_cast<int>(op), static_cast<int>(other)}, adminToken, both);
+  ASSERT_EQ(2u, both.customersForUserList.Count()) << "one entry per asked user, each its own";
+  EXPECT_EQ(static_cast<long long>(op), static_cast<long long>(both.customersForUserList.First()->userId));
+  EXPECT_EQ("A", both.customersForUserList.First()->customerList.First()->name.str());
+  EXPECT_EQ(static_cast<long long>(other), static_cast<long long>(both.customersForUserList.Last()->userId));
+  EXPECT_EQ("B", both.customersForUserList.Last()->customerList.First()->name.str());
+  customersOf(11535497, {40}, adminToken, groups);
+  ASSERT_EQ(1u, groups.customersForUserList.Count());
+  EXPECT_EQ("B", groups.customersForUserList.First()->customerList.First()->name.str());
+  customersOf(11535497, {40}, opToken, notMember);
+  EXPECT_EQ(0x42005079, Code(*notMember.result));
+}
+
 ORVANE_BOTH_BACKENDS(Changes);
 
 }  // namespace

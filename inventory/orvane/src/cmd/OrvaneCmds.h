@@ -21,5 +21,9 @@ void OnDeleteCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnSaveAsOperLog(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetUserByCustom(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetUsergroupByCustom(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetCustomByUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetCustomByUsergroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The commands this build does not serve: ZETO_ERR_NOT_SUPPORTED.
 void OnNotServed(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
