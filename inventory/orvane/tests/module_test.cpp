@@ -243,6 +243,42 @@ TEST_P(Reads, FilterWithWildcardsVpnAndVcn) {
   EXPECT_EQ(9, static_cast<long long>(*rsp.customerList.Last()->ovpnID.get()));
 }
 
+TEST_P(Reads, CustomersByIdForTheTokensUser) {
+  std::vector<int> ids = AddCustomers({"mine", "not mine"});
+  AddCustomers({"vpn"}, 5);
+  uint32_t op = 0, plain = 0;
+  std::string token = Token("op", true, false, op);
+  std::string plainToken = Token("plain", false, false, plain);
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(op)));
+  asncustomer::AsnGetCustomerReq req;
+  req.userId = 1;  // the built-in administrator: never taken from the request
+  for (int id : {ids[0], ids[1], ids[0]}) req.customerIdList.Append()->Set(id);
+  asncustomer::AsnGetCustomerRsp rsp;
+  Run(11535176, req, rsp, token);
+  EXPECT_EQ(0, Code(*rsp.result));
+  ASSERT_EQ(2u, rsp.customerList.Count()) << "an id asked twice answers twice, an invisible one not at all";
+  EXPECT_EQ("mine", rsp.customerList.First()->name.str());
+  EXPECT_EQ("mine", rsp.customerList.Last()->name.str());
+
+  // The process form: without ids every customer; the VPN column keeps the
+  // customers with a VPN id; a client without the right is refused.
+  qcustomer::QAsnGetCustomersInfoReq q;
+  q.ovpn.GetOrCreate();
+  qcustomer::QAsnGetCustomersInfoRsp qr;
+  Run(2113934, q, qr, "");
+  ASSERT_EQ(1u, qr.customerList.Count());
+  EXPECT_EQ("vpn", qr.customerList.First()->name.str());
+  EXPECT_EQ(5, static_cast<long long>(*qr.customerList.First()->ovpnID.get()));
+  qcustomer::QAsnGetCustomersInfoReq all;
+  qcustomer::QAsnGetCustomersInfoRsp ar, refused;
+  Run(2113934, all, ar, "");
+  EXPECT_EQ(3u, ar.customerList.Count());
+  Run(2113934, all, refused, plainToken);
+  EXPECT_EQ(0u, refused.customerList.Count());
+  ASSERT_TRUE(refused.result->retCode);
+  EXPECT_EQ(0x42005079, static_cast<long long>(*refused.result->retCode.get()));
+}
+
 ORVANE_BOTH_BACKENDS(Reads);
 
 TEST_P(Reads, NameAndIdLookups) {

@@ -1,5 +1,7 @@
 // The customer reads of the client commands: every customer the token's
 // user sees (with an optional filter), and their ids and names.
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "CmdUtil.h"
@@ -8,6 +10,7 @@
 #include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
@@ -166,4 +169,100 @@ void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void OnNotServed(AsnType*, AsnType*, ZetoGnlTask* task) {
   Trace("[orvane] command of task %u is not served by this build", task != nullptr ? task->GetTaskID() : 0u);
   ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED);
+}
+
+namespace {
+
+// Customers of the visible list, per requested id in request order (an id
+// asked twice answers twice; an id not visible is left out).
+std::list<TNCustomerInfo> Pick(const std::list<TNCustomerInfo>& visible, const std::list<int>& ids) {
+  std::map<int, const TNCustomerInfo*> byId;
+  for (const TNCustomerInfo& c : visible) byId.emplace(c.m_customerId, &c);
+  std::list<TNCustomerInfo> out;
+  for (int id : ids) {
+    auto f = byId.find(id);
+    if (f != byId.end()) out.push_back(*f->second);
+  }
+  return out;
+}
+
+}  // namespace
+
+void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetCustomer")) return;
+  Trace("[OnGetCustomer]begin");
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  // The customers are those the token's user sees; the request's userId
+  // is the client's word only and is not used.
+  int user = 0;
+  if (!TokenUser(user)) {
+    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  std::list<TNCustomerInfo> visible;
+  int rc = TNCustomerMgr::GetAllCustomer(visible, user);
+  if (rc != 0) Trace("[OnGetCustomer]GetAllCustomer failed ,error(%d)", rc);
+  for (const TNCustomerInfo& c : Pick(visible, Ids(req->customerIdList))) FillCustomer(c, *rsp->customerList.Append());
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  Trace("[OnGetCustomer]end");
+}
+
+void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersInfoReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersInfoRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  // Server processes send no token and name the user in the request; a
+  // client's token and rights are checked and its token's user reads.
+  if (!TokenOk("OnGetCustomerEx")) return;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  int user = static_cast<int>(static_cast<long long>(req->userId));
+  TokenUser(user);
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerInfo> customers;
+  int rc = 0;
+  if (ids.empty()) {
+    if (ZetoCommonDBUtility::Instance() == nullptr) return;
+    rc = TNCustomerMgr::GetAllCustomer(customers, static_cast<int>(ZetoCommonDBUtility::GetAdminID()));
+    if (rc != 0) {
+      Trace("[OnGetCustomerEx]IDList GetAllCustomer failed,error=%d", rc);
+      customers.clear();
+    }
+  } else {
+    std::list<TNCustomerInfo> visible;
+    rc = TNCustomerMgr::GetAllCustomer(visible, user);
+    if (rc != 0) Trace("[OnGetCustomerEx]GetAllCustomer failed,error=%d", rc);
+    std::list<int> unique;
+    for (int id : ids)
+      if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+    customers = Pick(visible, unique);
+  }
+  if (req->ovpn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_iVpnID == -1; });
+  if (req->vcn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_vcn != 2; });
+  for (const TNCustomerInfo& c : customers) {
+    qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+    e->abbreviation = c.m_abbreviation;
+    e->linkman = c.m_linkman;
+    e->phone = c.m_phone;
+    e->email = c.m_email;
+    e->address = c.m_address;
+    e->zipcode = c.m_zipcode;
+    e->memo = c.m_memo;
+    e->linkManJob = c.m_linkManJob;
+    if (c.m_iVpnID >= 1) *e->ovpnID = c.m_iVpnID;
+    if (c.m_vcn >= 1) *e->vcn = c.m_vcn;
+  }
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  Trace("[OnGetCustomerEx]rsp.result=%d", rc);
 }
