@@ -666,6 +666,59 @@ TEST_P(Changes, WhoSeesWhat) {
   EXPECT_EQ(0x42005079, Code(*notMember.result));
 }
 
+TEST_P(Changes, AuthoriseAddAndReplace) {
+  std::vector<int> ids = AddCustomers({"A", "B", "C"});
+  uint32_t admin = 0, op = 0, target = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  std::string opToken = Token("op", true, false, op);
+  Token("target", false, false, target);
+  auto authorise = [&](unsigned long code, const std::vector<int>& customers, int replace, const std::string& token,
+                       bool toGroup, int autoFlag = -1) {
+    asncustomer::AsnCustomerAuthorizeReq req;
+    req.isCancelExistedCustomer = replace;
+    if (toGroup) {
+      asncustomer::AsnCustomerIdAndName* g =
+          asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&req.userGroupList)->Append();
+      g->customerId = 40;
+      g->name = "g40";
+    } else {
+      req.userList.Append()->Set(target);
+    }
+    for (int c : customers) req.customerList.Append()->Set(c);
+    if (autoFlag != -1) *req.autoAuthorize = autoFlag;
+    asncustomer::AsnCustomerAuthorizeRsp rsp;
+    Run(code, req, rsp, token);
+    return Code(*rsp.result);
+  };
+  auto groupRows = [&]() {
+    std::list<int> l;
+    TNCustomerMgr::GetAllCustomerIDByUsergroup(l, 40);
+    std::vector<long long> v(l.begin(), l.end());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // Only security administrators change authorisations.
+  EXPECT_EQ(0x42005079, authorise(11534725, {ids[0]}, 0, opToken, false));
+  EXPECT_TRUE(Authorised(target).empty());
+  EXPECT_EQ(0, authorise(11534725, {ids[0], ids[1]}, 0, adminToken, false));
+  EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), Authorised(target));
+  // Adding again keeps the rows once; replacing removes what is not asked.
+  EXPECT_EQ(0, authorise(11534725, {ids[1]}, 0, adminToken, false));
+  EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), Authorised(target));
+  EXPECT_EQ(0, authorise(11534725, {ids[2]}, 1, adminToken, false, 1));
+  EXPECT_EQ((std::vector<long long>{ids[2]}), Authorised(target));
+  std::list<int> autoUsers;
+  TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
+  EXPECT_EQ((std::list<int>{static_cast<int>(target)}), autoUsers);
+  // User groups, through either command.
+  EXPECT_EQ(0x42005079, authorise(11535498, {ids[0]}, 0, opToken, true));
+  EXPECT_EQ(0, authorise(11535498, {ids[0]}, 0, adminToken, true));
+  EXPECT_EQ(0, authorise(11534725, {ids[1]}, 0, adminToken, true));
+  EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), groupRows());
+  EXPECT_EQ(0, authorise(11535498, {ids[2]}, 1, adminToken, true));
+  EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
+}
+
 ORVANE_BOTH_BACKENDS(Changes);
 
 }  // namespace

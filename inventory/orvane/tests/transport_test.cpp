@@ -151,7 +151,7 @@ TEST_P(InventoryProcess, EveryCodeReachesTaskManager14) {
     ASSERT_EQ(0, codec->encode(req.get(), body)) << e->m_ulCmdCode;
     CmdMSG* answer = Send(e->m_ulCmdCode, body);
     ASSERT_NE(nullptr, answer) << e->m_ulCmdCode;
-    static const std::set<uint64_t> kNotServed = {11535674, 11535675, 11534725, 11535498};
+    static const std::set<uint64_t> kNotServed = {11535674, 11535675};
     const bool served = kNotServed.count(e->m_ulCmdCode) == 0;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << e->m_ulCmdCode;
     EXPECT_EQ(14, answer->m_ucSrcTmId) << e->m_ulCmdCode;

@@ -27,5 +27,7 @@ void OnGetCustomByUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomByUsergroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomerEx(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAuthorizeCustomToUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAuthorizeCustomToUserGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The commands this build does not serve: ZETO_ERR_NOT_SUPPORTED.
 void OnNotServed(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
