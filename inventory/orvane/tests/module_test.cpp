@@ -719,6 +719,36 @@ TEST_P(Changes, AuthoriseAddAndReplace) {
   EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
 }
 
+TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
+  std::vector<int> ids = AddCustomers({"A", "B"});
+  uint32_t op = 0;
+  std::string token = Token("op", true, false, op);
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[1], static_cast<int>(op)));
+  qcustomer::QAsnGetCustomerAuthorizeReq q;
+  q.userID = 1;  // the request's user is not taken
+  qcustomer::QAsnGetCustomerAuthorizeRsp r;
+  Run(11535675, q, r, token);
+  EXPECT_EQ(0, static_cast<long long>(r.result->result));
+  ASSERT_EQ(1u, r.customerIDList.Count());
+  EXPECT_EQ(ids[1], static_cast<long long>(*r.customerIDList.First()));
+  qcustomer::QAsnGetCustomerAuthorizeRsp none;
+  Run(11535675, q, none, "");
+  EXPECT_EQ(static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER), static_cast<long long>(none.result->result));
+  EXPECT_EQ(0u, none.customerIDList.Count());
+
+  qcustomer::QAsnUserAuthorizeReq reg;
+  reg.action = 0;
+  reg.userIDList.Append()->Set(op);
+  qcustomer::QAsnUserAuthorizeRsp rr;
+  Run(11535674, reg, rr, "");
+  EXPECT_EQ(0, static_cast<long long>(rr.result->result));
+  EXPECT_EQ(1u, rr.userIDList.Count());
+  reg.action = 7;
+  qcustomer::QAsnUserAuthorizeRsp bad;
+  Run(11535674, reg, bad, "");
+  EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
+}
+
 ORVANE_BOTH_BACKENDS(Changes);
 
 }  // namespace

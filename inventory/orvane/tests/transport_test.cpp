@@ -1,8 +1,7 @@
 // The inventory process set up for real: tolva-launch with the boot library
 // that loads "patron" and "orvane" by name, over a private NATS server, on
 // both databases. Every code of the command table reaches task manager 14
-// there; the served commands answer, the commands this build does not serve answer
-// ZETO_ERR_NOT_SUPPORTED; a code outside the table is not the module's.
+// there and is answered; a code outside the table is not the module's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -151,9 +150,7 @@ TEST_P(InventoryProcess, EveryCodeReachesTaskManager14) {
     ASSERT_EQ(0, codec->encode(req.get(), body)) << e->m_ulCmdCode;
     CmdMSG* answer = Send(e->m_ulCmdCode, body);
     ASSERT_NE(nullptr, answer) << e->m_ulCmdCode;
-    static const std::set<uint64_t> kNotServed = {11535674, 11535675};
-    const bool served = kNotServed.count(e->m_ulCmdCode) == 0;
-    EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << e->m_ulCmdCode;
+    EXPECT_EQ(ZETO_SUCCESS, ZetoMsgGetErrorCode(answer)) << e->m_ulCmdCode;
     EXPECT_EQ(14, answer->m_ucSrcTmId) << e->m_ulCmdCode;
     EXPECT_EQ(3023, answer->m_usSrcProcId) << e->m_ulCmdCode;
     if (e->m_ulCmdCode == 11535170) {

@@ -6,12 +6,15 @@
 
 #include "CmdUtil.h"
 #include "OrvaneCmds.h"
+#include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
 
 using orvane_store::Trace;
 using namespace orvane_cmd;
@@ -183,4 +186,45 @@ void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* tas
   }
   FillResult(*rsp->result, 0);
   Trace("[OnGetCustomByUsergroup]err=%d", 0);
+}
+
+void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnUserAuthorizeReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnUserAuthorizeRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnUserAuthorize] CheckTokenValid failed.");
+    return;
+  }
+  std::list<int> users, done;
+  for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
+    users.push_back(static_cast<int>(static_cast<long long>(*it)));
+  int rc = TNCustomerMgr::CheckUserAuthorize(static_cast<int>(static_cast<long long>(req->action)), users,
+                                             task->GetCurReqMsg(), done);
+  Trace("[QOnUserAuthorize]err=%d", rc);
+  rsp->result->result = rc;
+  for (int u : done) rsp->userIDList.Append()->Set(u);
+}
+
+void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
+  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnGetCustomerAuthorize] CheckTokenValid failed.");
+    return;
+  }
+  // The customers of the token's user; the request's userID is not taken.
+  int user = 0;
+  if (!TokenUser(user)) {
+    rsp->result->result = static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  Trace("[QOnGetCustomerAuthorize]userid=%d", user);
+  std::list<int> ids;
+  int rc = TNCustomerMgr::GetCustomerAuthorize(user, ids);
+  Trace("[QOnGetCustomerAuthorize]err=%d", rc);
+  rsp->result->result = rc;
+  for (int id : ids) rsp->customerIDList.Append()->Set(id);
 }

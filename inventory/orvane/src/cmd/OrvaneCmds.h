@@ -29,5 +29,5 @@ void OnGetCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetCustomerEx(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAuthorizeCustomToUser(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAuthorizeCustomToUserGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
-// The commands this build does not serve: ZETO_ERR_NOT_SUPPORTED.
-void OnNotServed(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void QOnUserAuthorize(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void QOnGetCustomerAuthorize(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

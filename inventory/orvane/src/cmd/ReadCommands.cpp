@@ -166,11 +166,6 @@ void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   AnswerPairs<qcustomer::QAsnGetCustomersIDRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out, "QOnGetCustomerID");
 }
 
-void OnNotServed(AsnType*, AsnType*, ZetoGnlTask* task) {
-  Trace("[orvane] command of task %u is not served by this build", task != nullptr ? task->GetTaskID() : 0u);
-  ZetoSetCmdErrorCode(ZETO_ERR_NOT_SUPPORTED);
-}
-
 namespace {
 
 // Customers of the visible list, per requested id in request order (an id
