@@ -12,6 +12,7 @@
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "OrvaneModule.h"
+#include "OrvaneScript.h"
 #include "OrvaneTestEnv.h"
 #include "UtilTestSecurity.h"
 #include "VUDOScript.h"
@@ -747,6 +748,82 @@ TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {
   qcustomer::QAsnUserAuthorizeRsp bad;
   Run(11535674, reg, bad, "");
   EXPECT_EQ(static_cast<long long>(ORVANE_ERR_BAD_ACTION), static_cast<long long>(bad.result->result));
+}
+
+TEST_P(Changes, ScriptRoundTrip) {
+  uint32_t u = AddUser("scriptuser", false);
+  std::vector<int> ids = AddCustomers({"A", "B", "C"});
+  Sql("update InventoryDB..tCustomer set iVpnID = 5 where cCustomerID = " + std::to_string(ids[0]));
+  std::vector<TNCustomerGroupInfo> groups(2);
+  groups[0].m_strGroupName = "g1";
+  groups[1].m_strGroupName = "g2";
+  ASSERT_EQ(0, TNCustomerMgr::InsertCustomerGroup(groups));
+  const int g1 = static_cast<int>(Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = 'g1'"));
+  const int g2 = static_cast<int>(Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = 'g2'"));
+  Sql("update InventoryDB..tCustomerGroup set iParentId = " + std::to_string(g1) +
+      " where iGroupID = " + std::to_string(g2));
+  Sql("update InventoryDB..tCustomer set iGroupID = " + std::to_string(g2) +
+      " where cCustomerID = " + std::to_string(ids[2]));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[0], static_cast<int>(u)));
+  ASSERT_EQ(0, TNCustomerMgr::InsertUserInfo(ids[2], static_cast<int>(u)));
+
+  std::unique_ptr<VUDO_script::ScriptRegeisterIF> script(NewOrvaneScriptIF());
+  const std::map<uint32_t, std::string> sections = {{0x650001, "cfg-customer"}};
+  const std::string path = m_dir.File("customers.txt");
+  {
+    VUDO_script::TScriptFile out(sections);
+    ASSERT_EQ(0, out.OpenForWrite(path));
+    EXPECT_EQ(0u, script->Export(0x650001, &out).m_ulRetCode);
+    ASSERT_EQ(0, out.Close());
+  }
+  const std::string text = tolva_test::ReadFile(path);
+  EXPECT_NE(std::string::npos, text.find("// Customer List (Total 3)"));
+  const size_t firstGroup = text.find("customer_groupparentname");
+  ASSERT_NE(std::string::npos, firstGroup);
+  EXPECT_LT(text.rfind("customer_vcnstate"), firstGroup) << "customers, then groups";
+  EXPECT_LT(firstGroup, text.find("custom_procHandle")) << "then user authorisations";
+
+  // Into a fresh inventory where B exists and another customer holds A's
+  // VPN id.
+  Sql("delete from InventoryDB..tCustomer");
+  Sql("delete from InventoryDB..tCustomerGroup");
+  Sql("delete from InventoryDB..tCustomerAndNmsUser");
+  AddCustomers({"B"});
+  AddCustomers({"Z"}, 5);
+  TakeOrvaneScriptErrors();
+  {
+    VUDO_script::TScriptFile in(sections);
+    ASSERT_EQ(0, in.OpenForRead(path));
+    EXPECT_EQ(0u, script->Import(0x650001, &in).m_ulRetCode);
+    in.Close();
+  }
+  std::vector<OrvaneScriptError> errors = TakeOrvaneScriptErrors();
+  ASSERT_EQ(2u, errors.size());
+  EXPECT_EQ(ORVANE_ERR_VPN_USED, errors[0].code);
+  EXPECT_EQ(1, errors[0].line);
+  EXPECT_EQ(ORVANE_ERR_NAME_EXISTS, errors[1].code);
+  EXPECT_EQ(2, errors[1].line);
+  // C came back below g2, itself below g1, and with its authorisation.
+  TNCustomerInfo c;
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerByName("C", c));
+  const int ng1 = static_cast<int>(Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = 'g1'"));
+  const int ng2 = static_cast<int>(Scalar("select iGroupID from InventoryDB..tCustomerGroup where cGroupName = 'g2'"));
+  EXPECT_EQ(ng2, c.m_iGroupID);
+  EXPECT_EQ(ng1, Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'g2'"));
+  EXPECT_EQ((std::vector<long long>{c.m_customerId}), Authorised(u));
+  TNCustomerInfo a;
+  EXPECT_NE(0, TNCustomerMgr::GetCustomerByName("A", a)) << "refused: not stored under any id";
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser where cCustomerID = 0"));
+
+  // A cancelled import stops between two commands.
+  VUDO_script::ScriptManagerIF::Instance()->CancelImport();
+  {
+    VUDO_script::TScriptFile in(sections);
+    ASSERT_EQ(0, in.OpenForRead(path));
+    EXPECT_EQ(0x42008271u, script->Import(0x650001, &in).m_ulRetCode);
+    in.Close();
+  }
+  VUDO_script::ScriptManagerIF::Instance()->ImportScript(m_dir.File("no such file"));  // clears the cancel
 }
 
 ORVANE_BOTH_BACKENDS(Changes);
