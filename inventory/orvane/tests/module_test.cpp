@@ -17,6 +17,7 @@
 #include "UtilTestSecurity.h"
 #include "VUDOScript.h"
 #include "ZetoKeyStore.h"
+#include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
@@ -33,6 +34,32 @@ std::vector<const CmdTableEntry*> Rows() {
   std::vector<const CmdTableEntry*> rows;
   for (const CmdTableEntry* e = GetOrvaneCmdTable(); e->m_ulCmdCode != 0; ++e) rows.push_back(e);
   return rows;
+}
+
+TEST(OrvaneModule, ScriptErrorsAndNumberTexts) {
+  tolva_test::TempDir dir;
+  TakeOrvaneScriptErrors();
+  ErrObjHandler err;
+  err.Set("acme", 7);
+  ZetoResetResMgr();
+  err.ReportNameExist(0);
+  tolva_test::WriteFile(dir.File("c.res"), "TE_NW_CUSTOMER_NAME_EXIST = The customer name exists\n");
+  ASSERT_NE(0, ZetoAddResFileWithAbsolute(dir.File("c.res").c_str()));
+  err.ReportNameExist(0);
+  err.ReportVpnIdExist(0);
+  ZetoResetResMgr();
+  std::vector<OrvaneScriptError> e = TakeOrvaneScriptErrors();
+  ASSERT_EQ(3u, e.size());
+  EXPECT_EQ("TE_NW_CUSTOMER_NAME_EXIST", e[0].message) << "no resource: the key";
+  EXPECT_EQ("The customer name exists", e[1].message);
+  EXPECT_EQ(0x42008260u, e[1].code);
+  EXPECT_EQ("acme", e[1].object);
+  EXPECT_EQ(7, e[1].line);
+  EXPECT_EQ(0x42005006u, e[2].code);
+  EXPECT_EQ("TEERRORCODE_VPNIDISEXIST", e[2].message);
+  EXPECT_EQ("-1", FormatNumberText(-1));
+  EXPECT_EQ("0", FormatNumberText(0));
+  EXPECT_EQ("2147483647", FormatNumberText(2147483647));
 }
 
 TEST(OrvaneModule, LoadInitFinalise) {

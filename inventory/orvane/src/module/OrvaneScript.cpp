@@ -1,14 +1,17 @@
 #include "OrvaneScript.h"
 
+#include <locale>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "Notify.h"
 #include "OrvaneCodes.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
 #include "qcustomer.h"
 
 using orvane_store::Trace;
@@ -20,9 +23,10 @@ constexpr uint32_t kCmd = 0x650001;
 std::mutex g_errMutex;
 std::vector<OrvaneScriptError> g_errors;
 
-void ScriptError(long line, uint32_t code, const std::string& object) {
+void Append(const std::string& object, long line, uint32_t code, const char* key) {
+  const char* text = ZetoGetResString(key);
   std::lock_guard<std::mutex> lock(g_errMutex);
-  g_errors.push_back({line, code, object});
+  g_errors.push_back({object, line, code, text != nullptr ? text : key});
 }
 
 void SkipTrace(const char* type, const std::string& key) { Trace("[IN_DB_CONTINUE]%s key=%s", type, key.c_str()); }
@@ -162,7 +166,9 @@ int Import(VUDO_script::TScriptFile& file) {
       cmd.GetPara("customer_name", c.m_name, true);
       if (idByName.count(c.m_name) != 0 || scriptNames.count(c.m_name) != 0) {
         SkipTrace("TNCustomerInfo", c.m_name);
-        ScriptError(line, ORVANE_ERR_NAME_EXISTS, c.m_name);
+        ErrObjHandler err;
+        err.Set(c.m_name, static_cast<int>(line));
+        err.ReportNameExist(0);
         continue;
       }
       cmd.GetPara("customer_abbreviation", c.m_abbreviation, true);
@@ -180,7 +186,9 @@ int Import(VUDO_script::TScriptFile& file) {
       cmd.GetPara("customer_groupname", c.m_groupName, true);
       if (c.m_iVpnID != -1 && vpnIds.count(c.m_iVpnID) != 0) {
         SkipTrace("TNCustomerInfo", std::to_string(c.m_iVpnID));
-        ScriptError(line, ORVANE_ERR_VPN_USED, c.m_name);
+        ErrObjHandler err;
+        err.Set(c.m_name, static_cast<int>(line));
+        err.ReportVpnIdExist(0);
         continue;
       }
       scriptNames.insert(c.m_name);
@@ -352,6 +360,25 @@ class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
 };
 
 }  // namespace
+
+void ErrObjHandler::ReportNameExist(int) {
+  Append(m_strObjName, m_iRow, ORVANE_ERR_NAME_EXISTS, "TE_NW_CUSTOMER_NAME_EXIST");
+}
+
+void ErrObjHandler::ReportVpnIdExist(int) {
+  Append(m_strObjName, m_iRow, ORVANE_ERR_VPN_USED, "TEERRORCODE_VPNIDISEXIST");
+}
+
+std::string FormatNumberText(int value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::fixed << value;
+  if (!out) return "";
+  std::istringstream in(out.str());
+  std::string word;
+  if (!(in >> word)) return "";
+  return word;
+}
 
 std::vector<OrvaneScriptError> TakeOrvaneScriptErrors() {
   std::lock_guard<std::mutex> lock(g_errMutex);
