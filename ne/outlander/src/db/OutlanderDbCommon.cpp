@@ -1,6 +1,7 @@
 #include "OutlanderDbCommon.h"
 
 #include <cctype>
+#include <map>
 
 namespace outlander_db {
 
