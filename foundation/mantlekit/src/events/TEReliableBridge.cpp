@@ -18,9 +18,11 @@
 #include "TEEventHandler.h"
 #include "TEReliableBridge.h"
 #include "TEReliableEvents.h"
-#include "ZetoEmgrTrace.h"
+#include "ZetoHostLog.h"
 
 namespace {
+
+const char* const kLog = "te_events";
 
 bool ValidDbName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
@@ -71,6 +73,8 @@ Flights& TheFlights() {
 class BridgeHandler : public VUDO_util::ReliableEventHandler {
  public:
   BridgeHandler(unsigned long eventId, unsigned int module) : m_eventId(eventId), m_module(module) {}
+  unsigned long EventId() const { return m_eventId; }
+  unsigned int Module() const { return m_module; }
 
   int ProcessEvent(unsigned long eventId, unsigned long subId, VUDO_util::ReliableEventParam* param) override {
     int result = 0;
@@ -80,7 +84,8 @@ class BridgeHandler : public VUDO_util::ReliableEventHandler {
         try {
           r = h->ReceiveEvent(eventId, subId, param);
         } catch (...) {
-          ZetoEmgrTrace(1, "reliable event 0x%lx: a subscriber of module %u threw\n", eventId, m_module);
+          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx: a subscriber of module %u threw", eventId,
+                      m_module);
         }
         TheFlights().Leave(h);
         if (r != 0) result = r;
@@ -114,15 +119,16 @@ std::vector<std::string> ConfiguredSources() {
   if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("processes/") + name + "/events/deliverFrom", v))
     return out;
   if (!v.isArray()) {
-    ZetoEmgrTrace(1, "processes.%s.events.deliverFrom is not an array of database names; ignored\n", name);
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "processes.%s.events.deliverFrom is not an array of database names; ignored",
+                name);
     return out;
   }
   for (const Json::Value& e : v) {
     if (e.isString() && ValidDbName(e.asString())) {
       out.push_back(e.asString());
     } else {
-      ZetoEmgrTrace(1, "processes.%s.events.deliverFrom: \"%s\" is no database name; ignored\n", name,
-                    e.isString() ? e.asString().c_str() : e.toStyledString().c_str());
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "processes.%s.events.deliverFrom: \"%s\" is no database name; ignored", name,
+                  e.isString() ? e.asString().c_str() : e.toStyledString().c_str());
     }
   }
   return out;
@@ -138,11 +144,11 @@ std::vector<std::string> SourcesLocked(const Bridge& b) {
 void SubscribeTo(BridgeHandler* h, const std::string& db, unsigned long eventId, unsigned int module) {
   int rc = VUDO_util::ReliableEventProxy::Instance()->subscribe(h, db, eventId, module);
   if (rc != 0)
-    ZetoEmgrTrace(1, "reliable event 0x%lx of %s for module %u: subscription answered 0x%x\n", eventId, db.c_str(),
-                  module, static_cast<unsigned>(rc));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx of %s for module %u: subscription answered 0x%x",
+                eventId, db.c_str(), module, static_cast<unsigned>(rc));
   else
-    ZetoEmgrTrace(3, "reliable event 0x%lx of %s delivered to the subscribers of module %u\n", eventId, db.c_str(),
-                  module);
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable event 0x%lx of %s delivered to the subscribers of module %u",
+                eventId, db.c_str(), module);
 }
 
 }  // namespace
@@ -180,6 +186,8 @@ void Unsubscribed(TEEventHandler* handler, const std::vector<std::pair<unsigned 
   // that may itself be subscribing or leaving.
   for (BridgeHandler* h : idle) {
     VUDO_util::ReliableEventProxy::Instance()->unsubscribe(h);
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable event 0x%lx: no subscriber of module %u left, no longer taken",
+                h->EventId(), h->Module());
     delete h;
   }
   TheFlights().WaitIdle(handler);
