@@ -139,6 +139,29 @@ TEST_P(GarnerSample, SubnetColumnsComeFromTheTopology) {
   NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("");
 }
 
+TEST_P(GarnerSample, SerialNumbersOfShelvesInTheUsersTable) {
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID(INV::ClientHandle(31, 0, 0), 4));
+  ASSERT_EQ(0u, shelf.WriteTempTable(CQueryCondition(), {"iDevId", "iShelfNo"}, {}, 1));
+  const std::string t = shelf.GetTempTableName();
+  const long ne = Count("select min(iDevId) from " + t);
+  const long sh = Count("select min(iShelfNo) from " + t + " where iDevId = " + std::to_string(ne));
+  Exec("update " + t + " set iPosShelfNo = 2 where iDevId = " + std::to_string(ne));
+  const std::string where = " where strSeriNo = 'SN''1' and iDevId = " + std::to_string(ne);
+  struct Case {
+    int32_t pos;
+    long rows;
+  } cases[] = {{0, 0}, {3, 0}, {2, 1}, {-1, 1}};
+  for (const Case& c : cases) {
+    Exec("update " + t + " set strSeriNo = NULL");
+    EXPECT_EQ(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), c.pos, "SN'1", *m_session))
+        << c.pos;
+    EXPECT_EQ(c.rows, Count("select count(*) from " + t + where)) << "position " << c.pos;
+  }
+  EXPECT_EQ(0u, shelf.DropTempTable());
+  EXPECT_NE(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), -1, "x", *m_session))
+      << "no table";
+}
+
 // The type and version lists over the type/version views the host NE
 // manager registers, against the counts of the host tables.
 TEST_P(GarnerSample, TypeAndVersionListsReadTheRegisteredViews) {
