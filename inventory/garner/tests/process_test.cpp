@@ -65,8 +65,7 @@ class GarnerProcess : public GarnerTest {
     std::remove(ready.c_str());
     m_child = std::make_unique<tolva_test::ChildProcess>();
     if (!m_child->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3023", "svctestboot"},
-                        {"APP_CONF_FILE=" + m_dir.File("deploy.json"), "APP_ROOT=" + m_dir.Path(),
-                         "SVCBOOT_PROC=3023",
+                        {"APP_CONF_FILE=" + m_dir.File("deploy.json"), "APP_ROOT=" + m_dir.Path(), "SVCBOOT_PROC=3023",
                          "SVCBOOT_MODULES=garnerevtinit,garner", "SVCBOOT_TMS=1:2", "SVCBOOT_READY=" + ready,
                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
                          // The same handle at every start, as under tolva-supervise: the process

@@ -1,6 +1,8 @@
 // Reliable events of other processes for the in-process event manager's
 // subscribers: one reliable-event handler per (event id, module) that has
 // subscribers, subscribed to the id in every source database.
+#include "TEReliableBridge.h"
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "ReliableEventProxy.h"
 #include "SysConfReader.h"
 #include "TEEventHandler.h"
-#include "TEReliableBridge.h"
 #include "TEReliableEvents.h"
 #include "ZetoHostLog.h"
 
@@ -144,11 +145,11 @@ std::vector<std::string> SourcesLocked(const Bridge& b) {
 void SubscribeTo(BridgeHandler* h, const std::string& db, unsigned long eventId, unsigned int module) {
   int rc = VUDO_util::ReliableEventProxy::Instance()->subscribe(h, db, eventId, module);
   if (rc != 0)
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx of %s for module %u: subscription answered 0x%x",
-                eventId, db.c_str(), module, static_cast<unsigned>(rc));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "reliable event 0x%lx of %s for module %u: subscription answered 0x%x", eventId,
+                db.c_str(), module, static_cast<unsigned>(rc));
   else
-    ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable event 0x%lx of %s delivered to the subscribers of module %u",
-                eventId, db.c_str(), module);
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "reliable event 0x%lx of %s delivered to the subscribers of module %u", eventId,
+                db.c_str(), module);
 }
 
 }  // namespace
