@@ -911,9 +911,23 @@ ReliableEventProxy* ReliableEventProxy::Instance() {
 // only receives; it serves as soon as it has a subscription, with or without
 // an init of the process's own database. When init names one of them, its
 // subscriptions move to the process's own implementation.
+namespace {
+// Receiving from another database: durable, so that events sent while this
+// process is down wait for it.
+const ReliableEventOption kReceiveOption{false, true};
+constexpr auto kOtherRetry = 2s;
+}  // namespace
+
 struct ReliableEventProxy::Others {
   std::mutex mutex;  // taken before any implementation's own locks
   std::map<std::string, std::unique_ptr<ReliableEventProxyImpl>> impls;
+  // A stream that could not be opened is tried again every two seconds
+  // until it opens or stop.
+  std::condition_variable cv;
+  bool retrying = false;  // the thread runs
+  bool stopped = false;   // stop was called: no retries until init or subscribe
+  bool quit = false;      // the proxy goes
+  std::thread retry;
 
   std::vector<ReliableEventProxyImpl*> All() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -921,17 +935,53 @@ struct ReliableEventProxy::Others {
     for (auto& kv : impls) v.push_back(kv.second.get());
     return v;
   }
-};
 
-namespace {
-// Receiving from another database: durable, so that events sent while this
-// process is down wait for it.
-const ReliableEventOption kReceiveOption{false, true};
-}  // namespace
+  // With `mutex` held.
+  void StartRetry() {
+    stopped = false;
+    if (retrying) return;
+    if (retry.joinable()) retry.join();  // a thread that ended by itself
+    retrying = true;
+    retry = std::thread([this] { RunRetry(); });
+  }
+
+  void RunRetry() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      cv.wait_for(lock, kOtherRetry, [this] { return quit || stopped; });
+      if (quit || stopped) break;
+      bool pending = false;
+      for (auto& kv : impls) {
+        if (!kv.second->HasSubscriptions() || !kv.second->InitedDb().empty()) continue;
+        if (kv.second->Init(kv.first, kReceiveOption, nullptr, 0) == RELIABLE_EVENT_OK) {
+          ZetoHostLog(ZETO_HLOG_INFO, kLog, "subscriptions to %s served now", kv.first.c_str());
+        } else {
+          pending = true;
+        }
+      }
+      if (!pending) break;
+    }
+    retrying = false;
+  }
+
+  // Ends the retries (stop, or the proxy going).
+  void EndRetry(bool forever) {
+    std::thread t;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+      quit = quit || forever;
+      cv.notify_all();
+      t.swap(retry);
+    }
+    if (t.joinable()) t.join();
+  }
+};
 
 ReliableEventProxy::ReliableEventProxy() : m_impl(new ReliableEventProxyImpl), m_others(new Others) {}
 
 ReliableEventProxy::~ReliableEventProxy() {
+  m_others->EndRetry(true);
   for (ReliableEventProxyImpl* o : m_others->All()) o->Stop();
   m_impl->Stop();
   delete m_others;
@@ -959,7 +1009,7 @@ int ReliableEventProxy::init(const std::string& dbName, const ReliableEventOptio
                   dbName.c_str(), kv.first.c_str());
       continue;
     }
-    kv.second->Init(kv.first, kReceiveOption, nullptr, moduleId);
+    if (kv.second->Init(kv.first, kReceiveOption, nullptr, moduleId) != RELIABLE_EVENT_OK) m_others->StartRetry();
   }
   return RELIABLE_EVENT_OK;
 }
@@ -1008,9 +1058,15 @@ int ReliableEventProxy::subscribe(ReliableEventHandler* handler, const std::stri
   if (!other) other.reset(new ReliableEventProxyImpl);
   int rc = other->Subscribe(handler, eventId, taskMgrId);
   if (rc != RELIABLE_EVENT_OK || !other->InitedDb().empty()) return rc;
-  // Served at once; a stream that cannot be opened now is tried again by the
-  // next subscription and by init.
-  return other->Init(dbName, kReceiveOption, nullptr, 0);
+  // Served at once; a stream that cannot be opened now is tried again in the
+  // background.
+  rc = other->Init(dbName, kReceiveOption, nullptr, 0);
+  if (rc != RELIABLE_EVENT_OK) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "subscribe 0x%lx of %s: tried again every %lld s", eventId, dbName.c_str(),
+                static_cast<long long>(kOtherRetry.count()));
+    m_others->StartRetry();
+  }
+  return rc;
 }
 
 int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, unsigned long eventId) {
@@ -1043,6 +1099,7 @@ int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, const std::st
 }
 
 int ReliableEventProxy::stop() {
+  m_others->EndRetry(false);
   for (ReliableEventProxyImpl* o : m_others->All()) o->Stop();
   return m_impl->Stop();
 }

@@ -595,6 +595,28 @@ TEST_F(InProcessTest, NamedDatabaseSubscriptionMovesToTheInitOfThatDatabase) {
   EXPECT_EQ(h.m_bodies.size(), 2u);
 }
 
+// A named database whose stream cannot be opened (server away) is tried
+// again in the background: once the server is back the subscription serves.
+TEST_F(InProcessTest, NamedDatabaseSubscriptionIsServedOnceTheServerIsBack) {
+  m_nats->Kill();
+  CountingHandler h;
+  EXPECT_EQ(VUDO_util::RELIABLE_EVENT_ERR_CONNECT, m_proxy->subscribe(&h, "OtherDB", 0x1000b, 241));
+  ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+  // Sent until the retried consumer takes one (it sees what comes after it).
+  bool got = false;
+  for (int i = 0; i < 40 && !got; ++i) {
+    ChildProcess sender;
+    ASSERT_TRUE(sender.Start({tolva_test::BinaryPath("event_peer"), "send", "OtherDB", "4100", "1", "0x1000b", "1",
+                              "again-", ""},
+                             Env(), m_dir.File("peer.log")));
+    ASSERT_EQ(sender.Wait(30000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+    std::unique_lock<std::mutex> lock(h.m_mutex);
+    got = h.m_cv.wait_for(lock, 500ms, [&] { return !h.m_bodies.empty(); });
+  }
+  EXPECT_TRUE(got);
+  m_proxy->unsubscribe(&h);
+}
+
 TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
   CountingHandler h;
   struct Case {
