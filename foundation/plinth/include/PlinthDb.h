@@ -23,6 +23,9 @@ int64_t GetDBErrCode(const dao::CExecStatus& status, const char* context);
 // 3->3, 6->4, anything else 5.
 int GetDbType();
 int MapDbServerType(int serverType);
+// "<db>.<object>" for database kinds 2, 3 and 4, "<db>..<object>" for the
+// others; the object alone when the database name is empty.
+std::string CombineDbNameObject(const std::string& dbName, const std::string& objectName);
 
 struct s_DBUserInfo {
   std::string strUser;

@@ -63,6 +63,9 @@ class AsnListBase : public AsnType {
   // Empties this list, then appends a copy of each element of src in order.
   // Copying a list onto itself changes nothing.
   void CopyListFrom(const AsnListBase& src);
+  // A new default element at the tail, made current (for code that fills a
+  // list without knowing its element class).
+  AsnType* AppendDefault() { return AppendElem(); }
 
  protected:
   explicit AsnListBase(const ElemOps* ops) : m_ops(ops) {}

@@ -24,3 +24,11 @@ bool ZetoIsExit();
 bool ZetoWaitExitFlag(int timeoutMs);
 // Lowers the flag again (tests only).
 void ZetoResetExitFlag();
+
+// For the command-line tools of an install (bin/…): when APP_ROOT is not set
+// and the folder above the executable's own folder holds an install's
+// deployment file (etc/conf/tolva-deploy.json), sets APP_ROOT to that folder
+// with a trailing "/", so that the tools find the install's deployment file,
+// keys and catalogues wherever they are run from. True when APP_ROOT is set
+// afterwards.
+bool ZetoDefaultAppRootFromExe();

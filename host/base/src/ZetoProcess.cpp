@@ -1,5 +1,12 @@
 #include "ZetoProcess.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,4 +54,20 @@ bool ZetoWaitExitFlag(int timeoutMs) {
 void ZetoResetExitFlag() {
   std::lock_guard<std::mutex> lock(g_exitMutex);
   g_exit.store(false);
+}
+
+bool ZetoDefaultAppRootFromExe() {
+  if (const char* r = std::getenv("APP_ROOT"); r != nullptr && *r != '\0') return true;
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return false;
+  exe[n] = '\0';
+  std::string dir(exe);
+  dir = dir.substr(0, dir.rfind('/'));
+  char real[PATH_MAX];
+  if (realpath((dir + "/..").c_str(), real) == nullptr) return false;
+  const std::string root = std::string(real) + "/";
+  // Only an install has its deployment file there (a build tree has none).
+  if (access((root + "etc/conf/tolva-deploy.json").c_str(), R_OK) != 0) return false;
+  return setenv("APP_ROOT", root.c_str(), 0) == 0;
 }

@@ -74,6 +74,10 @@ class ModuleMgr {
   // when the name is invalid or no candidate loads (the loader's error is
   // logged). Loading a loaded module again returns its handle.
   virtual void* LoadModuleByName(const std::string& name, int flag);
+  // Loads "lib<name>.so" of the folder `dir` (an absolute path) by its full
+  // path, without touching the working directory; when that folder holds no
+  // such file, the search of LoadModuleByName. Null for a relative folder.
+  virtual void* LoadModuleFromDir(const std::string& name, const std::string& dir, int flag);
 
   // Init of every registered module object not yet initialised, in
   // registration order: 0 when every one returned 0.

@@ -101,6 +101,29 @@ void* ModuleMgr::LoadModuleByName(const std::string& name, int flag) {
   return nullptr;
 }
 
+void* ModuleMgr::LoadModuleFromDir(const std::string& name, const std::string& dir, int flag) {
+  if (!ValidName(name) || dir.empty() || dir[0] != '/') {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "module %s: folder \"%s\" is not an absolute path", name.c_str(), dir.c_str());
+    return nullptr;
+  }
+  const std::string path = dir + (dir.back() == '/' ? "" : "/") + "lib" + name + ".so";
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return LoadModuleByName(name, flag);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  for (const auto& lib : m_libraries)
+    if (lib.name == name) return lib.handle;
+  dlerror();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (handle == nullptr) {
+    const char* err = dlerror();
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot load module %s: %s", name.c_str(), err != nullptr ? err : path.c_str());
+    return nullptr;
+  }
+  m_libraries.push_back({name, path, handle});
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "loaded module %s from %s (flag %d)", name.c_str(), path.c_str(), flag);
+  return handle;
+}
+
 int ModuleMgr::InitAllModules() {
   int result = 0;
   // Init runs without the lock held (it may start threads that query the

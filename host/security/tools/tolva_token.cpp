@@ -31,6 +31,7 @@
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int ResolveUser(const std::string& who, uint32_t& userId) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ZetoDefaultAppRootFromExe();
   std::vector<std::string> args(argv + 1, argv + argc);
   size_t i = 0;
   for (; i < args.size() && args[i].compare(0, 2, "--") == 0; i += 2) {

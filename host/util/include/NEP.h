@@ -29,6 +29,14 @@ int GetEMProcAddr(CProcID& addr, uint64_t devId, uint16_t procId);
 // The process that serves `cmdCode` for the device.
 int GetEMProcAddrByNEIDAndCmdCode(CProcID& addr, uint64_t devId, uint64_t cmdCode);
 
+// Readies the proxy of a service process at start-up: `taskMgrId` is the
+// task manager (1..255) whose threads make the proxy's calls, `enable` 1
+// turns the proxy on. Calls work before Init too (on the caller's thread).
+// 0, or NEP_ERR_PARAM for an id outside 1..255 or an enable value other than
+// 0 and 1.
+int Init(int taskMgrId, int enable);
+// The task manager given to Init (0 before Init).
+int GetInitTaskMgr();
 // Seconds a call waits for the centre (default 10).
 void SetQueryTimeout(int seconds);
 

@@ -29,6 +29,7 @@ enum : uint32_t {
   NEP_ERR_TRANSPORT = 0x3F100002,   // the centre did not answer (time-out, refused)
   NEP_ERR_NOT_FOUND = 0x3F100003,   // no such device, process number or command code
   NEP_ERR_BAD_ANSWER = 0x3F100004,  // the answer does not have the layout above
+  NEP_ERR_PARAM = 0x3F100005,       // a bad argument (NEP::Init)
 };
 
 #pragma pack(push, 1)

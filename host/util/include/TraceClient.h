@@ -12,6 +12,15 @@ namespace ZETOcommon {
 
 class TraceClient {
  public:
+  // The process's trace client, made on first use; null only after Destroy.
+  static TraceClient* Instance();
+  // Ends the process's trace client (at teardown); Instance answers null after.
+  static void Destroy();
+  // Applies the deployment setting "log.hostLevel" (1 trace ... 6 fatal) to
+  // the host diagnostics, when it is set; 0, or -1 for a value outside 1..6
+  // (the level is then left as it was).
+  int initMonitor();
+
   // True when a line of that level would be written now.
   bool checkValid(int level, int module) const;
   // Formats the body printf-style (at most 4095 characters).

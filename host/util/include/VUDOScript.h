@@ -108,6 +108,19 @@ class TScriptFile {
   int ReadError() const { return m_iReadError; }
   // Commands read so far.
   long ReadCount() const { return m_lRead; }
+  // The code of the next command: false at the end (or at a line that is not
+  // a command).
+  bool PeekCmdCode(uint32_t& code) {
+    code = GetNextCmdCode();
+    return code != 0;
+  }
+  // The path given to OpenForRead/OpenForWrite, and its folder ("." when it
+  // names none).
+  const std::string& GetFileName() const { return m_strPath; }
+  std::string GetFileDir() const;
+  // The line number (from 1) of the next command; of the last line read at
+  // the end.
+  long GetLineNo();
 
  private:
   bool Peek();
@@ -120,6 +133,9 @@ class TScriptFile {
   bool m_bHave = false;
   long m_lRead = 0;
   TScriptCmdRef m_next;
+  std::string m_strPath;
+  long m_lLine = 0;      // lines read from the file
+  long m_lNextLine = 0;  // line of the command peeked
 };
 
 class ScriptManagerIF {

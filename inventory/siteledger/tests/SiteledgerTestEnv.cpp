@@ -52,12 +52,19 @@ void SiteDbTest::SetUp() {
   ASSERT_NE(nullptr, m);
   ZetoResetResMgr();
   ASSERT_EQ(0, m->Init());
+  Sql("drop view if exists view_phyRelation");
+  Sql("drop table if exists sl_hold");
   Sql("drop table if exists tbl_inventory_site");
   Sql("drop table if exists tbl_inventory_siteUserMarker");
   Sql("drop table if exists tbl_inventory_rack");
   Sql("drop table if exists tbl_inventory_rackUserMarker");
   Sql("drop table if exists tbl_relation_siterack");
-  Sql("create table if not exists MCDB..tbl_Verdan (iNMID int, strNMName varchar(255))");
+  Sql("drop table if exists tbl_inventory_PostionofShelf");
+  {
+    dao::CSqlSession v;
+    dao::CExecStatus vs = v.ExecAnySql("SiteledgerTablesDAO::CreateVerdan__ExecSql", dao::no_param);
+    ASSERT_TRUE(vs.IsOK()) << vs.GetErrMsg();
+  }
   Sql("delete from MCDB..tbl_Verdan");
   Audit();
   SysLog();
@@ -65,6 +72,8 @@ void SiteDbTest::SetUp() {
   Sql("delete from MCDB..tbl_SysLog");
   dao::CSqlSession s;
   dao::CExecStatus st = s.ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  st = s.ExecAnySql("SiteledgerTablesDAO::CreateViews__ExecSql", dao::no_param);
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
 }
 
@@ -112,6 +121,8 @@ void SiteDbTest::Run(unsigned long code, AsnType& req, AsnType& rsp, const std::
   ZetoTaskCreator::Record rec;
   ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(static_cast<uint32_t>(code), rec)) << code;
   CmdMSG* m = utiltest::MakeClientMsg(static_cast<uint32_t>(code), token);
+  m->m_usSrcProcId = m_srcProc;
+  m->m_usSrcHandle = m_srcHandle;
   delete utiltest::CurrentSlot();
   utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
   {

@@ -33,6 +33,8 @@ class SiteDbTest : public ::testing::TestWithParam<std::string> {
   std::vector<ZetoAuditRecord> Audit();
   std::vector<ZetoSysLogRecord> SysLog();
 
+  // The sender of the commands Run sends.
+  uint16_t m_srcProc = 3312, m_srcHandle = 1;
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
 };

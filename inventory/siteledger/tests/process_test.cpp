@@ -1,5 +1,6 @@
 // The module in an inventory process of its own: tolva-launch with the test
-// boot library over a private NATS server and an SQLite database; commands
+// boot library over a private NATS server and an SQLite or PostgreSQL
+// database; commands
 // come from this test process. The install root holds no resource file, so
 // Init runs without one.
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
+#include "asninv_slidewindow.h"
 #include "asninventorymgr.h"
+#include "qinventoryequipmenttree.h"
+#include "qinventorysubrack.h"
 #include "udao.h"
 
 namespace {
@@ -66,25 +70,43 @@ bool Send(const Proc& p, uint32_t code, int tm, AsnType& req, Rsp& rsp) {
   return ok;
 }
 
-TEST(InventoryProcess, ServesSitesOverTheTransport) {
-  tolva_test::TempDir dir;
-  tolva_test::NatsServer nats(dir.Path());
-  ASSERT_TRUE(nats.Start());
-  const std::string deploy = dir.File("deploy.json");
-  ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
-                                              "\"nats\": { \"url\": \"" + nats.Url() + "\" }"));
-  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-  {
+class InventoryProcess : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nats.Start());
+    deploy = dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db",
+                                                          "\"nats\": { \"url\": \"" + nats.Url() + "\" }");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     // The tables come with the installation; here from the shipped statement,
     // whose catalogue the module registers when it loads.
     ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("siteledger", 0));
     dao::CSqlSession s;
+    for (const char* t :
+         {"drop view if exists view_phyRelation", "drop table if exists tbl_inventory_site",
+          "drop table if exists tbl_inventory_siteUserMarker", "drop table if exists tbl_inventory_rack",
+          "drop table if exists tbl_inventory_rackUserMarker", "drop table if exists tbl_relation_siterack",
+          "drop table if exists tbl_inventory_PostionofShelf"}) {
+      dao::CExecResult r;
+      ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, t, dao::no_param, r).IsOK()) << t;
+    }
     ASSERT_TRUE(s.ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param).IsOK());
+    ASSERT_TRUE(s.ExecAnySql("SiteledgerTablesDAO::CreateViews__ExecSql", dao::no_param).IsOK());
+    ASSERT_TRUE(inventory.Start(dir, deploy)) << tolva_test::ReadFile(inventory.log);
+    ASSERT_TRUE(InitProcessEnv(3312, nullptr, false, 0, nullptr, true));
   }
+  void TearDown() override { ZetoAppMgr::Destroy(); }
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  std::string deploy;
   Proc inventory;
-  ASSERT_TRUE(inventory.Start(dir, deploy)) << tolva_test::ReadFile(inventory.log);
-  ASSERT_TRUE(InitProcessEnv(3312, nullptr, false, 0, nullptr, true));
+};
 
+TEST_P(InventoryProcess, ServesSitesOverTheTransport) {
   asninventorymgr::AsnInventorySiteNewReq create;
   create.oInventorySiteLst.Append()->strSiteName = "Hall 1";
   create.oInventorySiteLst.Append()->strSiteName = "Hall 1";
@@ -116,8 +138,122 @@ TEST(InventoryProcess, ServesSitesOverTheTransport) {
   ASSERT_TRUE(Send(inventory, 11534646, 1, query, found));
   ASSERT_EQ(1u, found.oAsnInventorySiteList.Count());
   EXPECT_EQ("Hall 1", found.oAsnInventorySiteList.First()->strSiteName.str());
-  ZetoAppMgr::Destroy();
 }
+
+// The rack window of each client session, created with its racks, kept open
+// between queries and following deletions.
+TEST_P(InventoryProcess, RackWindowsOverTheTransport) {
+  auto create = [&](int session, std::vector<std::string> names) {
+    asninventorymgr::AsnInventoryRackNewReq q;
+    q.iSessionID = session;
+    q.iWindowPhysicalID = 1;
+    for (const std::string& n : names) {
+      asninventorymgr::AsnInventoryRack* r = q.oAsnRackList.Append();
+      r->strRackName = n;
+      r->iShelfNumber = 3;
+    }
+    asninventorymgr::AsnInventoryRackNewRsp r;
+    EXPECT_TRUE(Send(inventory, 11534652, 1, q, r));
+    return r.erroResult->result.get() ? r.erroResult->result.get()->Value() : -1;
+  };
+  auto query = [&](int session, bool init, int start, int size) {
+    asninv_slidewindow::AsnDmfSlideTableQueryReq q;
+    q.iSessionID = session;
+    q.iWindowPhysicalID = 1;
+    q.pQueryCommon->bInit = init;
+    q.pQueryCommon->iStartRow = start;
+    q.pQueryCommon->iBufferSize = size;
+    asninv_slidewindow::AsnDmfSlideTableQueryResp r;
+    EXPECT_TRUE(Send(inventory, 11534655, 1, q, r));
+    std::vector<std::string> names;
+    for (unsigned long i = 0; i < r.pResultSet->lstRowObjectList.Count(); ++i) {
+      asninventorymgr::AsnInventoryRack rack;
+      EXPECT_TRUE(AsnDecode(rack, r.pResultSet->lstRowObjectList.At(i)->optStrContent.get()->str()));
+      names.push_back(rack.strRackName.str());
+    }
+    names.push_back("total " + std::to_string(r.pResult->iTotalRowCount.Value()));
+    return names;
+  };
+  EXPECT_EQ(0, create(1, {"a", "b", "c"}));
+  EXPECT_EQ((std::vector<std::string>{"b", "c", "total 3"}), query(1, false, 2, 5));
+  // Session 2 opens its window later and sees every rack; its own create
+  // adds a row to its window only.
+  EXPECT_EQ((std::vector<std::string>{"a", "total 3"}), query(2, true, 1, 1));
+  EXPECT_EQ(0, create(2, {"d"}));
+  EXPECT_EQ((std::vector<std::string>{"d", "total 4"}), query(2, false, 4, 1));
+  EXPECT_EQ((std::vector<std::string>{"total 3"}), query(1, false, 4, 1));
+  asninventorymgr::AsnInventoryRackDelReq del;
+  del.iSessionID = 1;
+  del.iWindowPhysicalID = 1;
+  asninventorymgr::AsnInvRackNmRowNo* e = del.lstRackNmRowNo.Append();
+  e->iRackId = 2;
+  e->strRackName = "b";
+  e->iRowNum = 2;
+  asninventorymgr::AsnInventoryRackDelRsp dr;
+  ASSERT_TRUE(Send(inventory, 11534653, 1, del, dr));
+  EXPECT_EQ(0, dr.erroResult->result.get()->Value());
+  EXPECT_EQ((std::vector<std::string>{"a", "c", "total 2"}), query(1, false, 1, 10));
+}
+
+// The rack, shelf and script commands of one rack through the transport.
+TEST_P(InventoryProcess, RacksAndShelvesOverTheTransport) {
+  qinventoryequipmenttree::QAsnCreateCabinetReq cab;
+  cab.cabinetInfo->name = "cab";
+  qinventoryequipmenttree::QAsnCreateCabinetRsp cabRsp;
+  ASSERT_TRUE(Send(inventory, 11535627, 243, cab, cabRsp));
+  EXPECT_TRUE(cabRsp.result->isSuccess.Value());
+  qinventoryequipmenttree::QAsnSetSubshelfInfoReq imp;
+  imp.subshelfInfo->neID = 5;
+  imp.subshelfInfo->neName = "NE-5";
+  imp.subshelfInfo->cabinetName = "cab";
+  imp.subshelfInfo->subshelfNO = "2";
+  imp.subshelfInfo->subshelfPosition.GetOrCreate()->Set("1");
+  qinventoryequipmenttree::QAsnSetSubshelfInfoRsp impRsp;
+  ASSERT_TRUE(Send(inventory, 11535626, 1, imp, impRsp));
+  EXPECT_TRUE(impRsp.result->isSuccess.Value());
+
+  asninventorymgr::AsnInvQueryShelfPosReq pos;
+  pos.iRackID = 1;
+  asninventorymgr::AsnInvQueryShelfPosRsp posRsp;
+  ASSERT_TRUE(Send(inventory, 11534660, 1, pos, posRsp));
+  ASSERT_EQ(1u, posRsp.oAsnShelfPosList.Count());
+  EXPECT_EQ(2, posRsp.oAsnShelfPosList.First()->iShelfPhyLocDes.Value());
+
+  qinventorysubrack::QAsnGetSubRackInfoReq info;
+  qinventorysubrack::AsnShelfInfo* s = info.shelfList.Append();
+  s->devID = 5;
+  s->shelfNo = 2;
+  qinventorysubrack::QAsnGetSubRackInfoRsp infoRsp;
+  ASSERT_TRUE(Send(inventory, 11538423, 1, info, infoRsp));
+  ASSERT_EQ(1u, infoRsp.subRackInfoList.Count());
+  EXPECT_EQ("cab", infoRsp.subRackInfoList.First()->rackName.str());
+  EXPECT_EQ(1u, infoRsp.subRackInfoList.First()->shelfList.Count());
+
+  asninventorymgr::AsnInventoryRackModifyReq mod;
+  asninventorymgr::AsnInventoryRack* r = mod.oAsnRackList.Append();
+  r->strRackName = "cab";
+  r->strType = "T7";
+  mod.oAsnRackTemplateList.Append()->strType.GetOrCreate();
+  asninventorymgr::AsnInventoryRackModifyRsp modRsp;
+  ASSERT_TRUE(Send(inventory, 11534654, 1, mod, modRsp));
+  EXPECT_EQ(0, modRsp.erroResult->result.get()->Value());
+
+  asninventorymgr::AsnInventoryDelShelfReq del;
+  del.iRackID = 1;
+  del.iShelfPosNo = 1;
+  asninventorymgr::AsnShelfName* n = del.oAsnShelfNameLst.Append();
+  n->iDevId = 5;
+  n->iShelfNo = 2;
+  asninventorymgr::AsnInventoryDelShelfRsp delRsp;
+  ASSERT_TRUE(Send(inventory, 11534659, 1, del, delRsp));
+  EXPECT_EQ(0, delRsp.erroResult->result.get()->Value());
+  asninventorymgr::AsnInvQueryShelfPosRsp after;
+  ASSERT_TRUE(Send(inventory, 11534660, 1, pos, after));
+  EXPECT_EQ(0u, after.oAsnShelfPosList.Count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InventoryProcess, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(InventoryProcess, LibraryExportsOneMarkerPerCommand) {
   const std::string lib = tolva_test::LibraryDir() + "/libsiteledger.so";

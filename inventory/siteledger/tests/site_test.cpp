@@ -82,10 +82,10 @@ TEST_P(Sites, RegistrationsOfAllCommands) {
   EXPECT_EQ(0, ModuleMgr::Instance()->FindModule("siteledger")->Init());
   EXPECT_EQ(1, state());
   // A command of a later part answers its code.
-  AsnInventoryRackNewReq rq;
-  AsnInventoryRackNewRsp rs;
-  Run(11534652, rq, rs, token);
-  EXPECT_EQ(INV_ERR_NOT_SUPPORTED, Result(*rs.erroResult));
+  qinventoryequipmenttree::QAsnGetAllCabinetReq rq;
+  qinventoryequipmenttree::QAsnGetAllCabinetRsp rs;
+  Run(11535628, rq, rs, token);
+  EXPECT_EQ(static_cast<int>(INV_ERR_NOT_SUPPORTED), rs.result->retCode.get()->Value());
 }
 
 TEST_P(Sites, CreateIdsNamesAndOperationLog) {

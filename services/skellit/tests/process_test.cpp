@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "AsnCodec.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -107,12 +109,22 @@ class SkellitProcess : public ::testing::Test {
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("monitor.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("monitor.log"));
 
+    // The key file and users that client tokens are checked against.
+    s_keys = s_dir->File("keys/tolva.key");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"init-keys"},
+                                               {"add-user", "noright", "--id", "801"},
+                                               {"add-user", "exporter", "--id", "802"},
+                                               {"grant", "802", "0", "0", "0", "10003"}})
+      ASSERT_EQ(0, Token(args).first) << Token(args).second;
+
     // The skellit process, with the fixture commands and the node name host1.
     s_skellit = new tolva_test::ChildProcess();
     ASSERT_TRUE(s_skellit->Start(
         {"unshare", "--uts", "sh", "-c", "/bin/hostname host1 && exec \"$0\" testskellit",
          tolva_test::BinaryPath("tolva-launch")},
-        {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root, "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
+        {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root, "TOLVA_KEY_FILE=" + s_keys,
+         "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
         s_dir->File("skellit.log")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("skellit.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("skellit.log"));
@@ -143,12 +155,52 @@ class SkellitProcess : public ::testing::Test {
     CAsnPhyCmd cmd(10003, req, CProcID(3023, 0), 5, 1);
     ASSERT_EQ(0, cmd.Send(nullptr));
   }
+  // Runs tolva-token against this suite's key file and databases.
+  static std::pair<int, std::string> Token(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", s_keys, "--conf", s_conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    static int runs = 0;
+    const std::string file = s_dir->File("token-" + std::to_string(++runs) + ".out");
+    tolva_test::ChildProcess p;
+    if (!p.Start(argv, {}, file)) return {-1, "tolva-token did not start"};
+    const int status = p.Wait(30000);
+    return {status, tolva_test::ReadFile(file)};
+  }
+  // A token of that user for the terminal 127.0.0.1.
+  static std::string Issue(const std::string& user) {
+    auto r = Token({"issue", user, "--ip", "127.0.0.1"});
+    EXPECT_EQ(0, r.first) << r.second;
+    return r.second.substr(0, r.second.find('\n'));
+  }
+  // 10003 as a client sends it: from terminal 127.0.0.1 with its token.
+  static void SendWithToken(const std::string& path, const std::string& token) {
+    AsnTopoExportProjdocOSSReq req;
+    req.strFileName.Set("client-name.xml");
+    req.strPath.Set(path);
+    std::string bytes;
+    ASSERT_NE(0, AsnEncode(req, bytes, 1 << 20));
+    CmdMSG* msg = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+    msg->m_usSrcHandle = ZetoGetProcHandle();
+    msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+    msg->m_usDstProcId = 3023;
+    msg->m_ulCmdCode = 10003;
+    msg->m_ucKind = ZETO_MSG_SYN_REQ;
+    msg->SetTimeoutBE(5);
+    msg->SetFinalProcBE(3023);
+    msg->m_ucFinalTm = 1;
+    msg->m_ucDstTmId = 1;
+    const uint8_t ip[4] = {127, 0, 0, 1};
+    std::memcpy(&msg->m_ulEventId, ip, 4);
+    ASSERT_EQ(0, ZetoMsgSetToken(msg, token));
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(msg));
+  }
   static std::string Out(const std::string& name) { return sktest::Root() + "var/export/" + name; }
   static std::string Log() { return tolva_test::ReadFile(s_dir->File("skellit.log")); }
 
   static std::string s_skip;
   static tolva_test::TempDir* s_dir;
   static std::string s_conf;
+  static std::string s_keys;
   static tolva_test::ChildProcess* s_monitor;
   static tolva_test::ChildProcess* s_skellit;
   static tolva_test::NatsServer* s_nats;
@@ -157,6 +209,7 @@ class SkellitProcess : public ::testing::Test {
 std::string SkellitProcess::s_skip;
 tolva_test::TempDir* SkellitProcess::s_dir = nullptr;
 std::string SkellitProcess::s_conf;
+std::string SkellitProcess::s_keys;
 tolva_test::ChildProcess* SkellitProcess::s_monitor = nullptr;
 tolva_test::ChildProcess* SkellitProcess::s_skellit = nullptr;
 tolva_test::NatsServer* SkellitProcess::s_nats = nullptr;
@@ -231,6 +284,26 @@ TEST_F(SkellitProcess, FoldersOutsideTheExportRootGetNothing) {
   ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(Out("after/") + kFiles[3]); }, 60000)) << Log();
   for (const char* f : kFiles) EXPECT_FALSE(tolva_test::FileExists(outside + "/" + f)) << f;
   EXPECT_FALSE(tolva_test::FileExists(Out("missing")));
+}
+
+// A client token that does not verify, and a valid one of a user without the
+// right to 10003, write nothing; the same command with the right exports.
+TEST_F(SkellitProcess, ClientTokensAndRightsAreCheckedFirst) {
+  std::system(("mkdir -p '" + Out("forged") + "' '" + Out("noright") + "' '" + Out("granted") + "'").c_str());
+  SendWithToken("forged", "ZT1:forged");
+  SendWithToken("noright", Issue("noright"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  SendWithToken("granted", Issue("exporter"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const char* f : kFiles)
+          if (!tolva_test::FileExists(Out("granted/") + f)) return false;
+        return true;
+      },
+      60000))
+      << Log();
+  for (const char* d : {"forged/", "noright/"})
+    for (const char* f : kFiles) EXPECT_FALSE(tolva_test::FileExists(Out(d) + f)) << d << f;
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ int MapDbServerType(int serverType) {
 
 int GetDbType() { return MapDbServerType(dao::GetDBServerType_OnlyForFrame()); }
 
+std::string CombineDbNameObject(const std::string& dbName, const std::string& objectName) {
+  if (dbName.empty()) return objectName;
+  const int kind = GetDbType();
+  return dbName + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + objectName;
+}
+
 s_DBUserInfo FrameGetUserInfo(const std::string& dbName) {
   s_DBUserInfo info;
   std::map<std::string, std::string> conf;

@@ -327,7 +327,9 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
 
   unsigned long SendChangeFiberToTopo(const std::list<LinkStruct>& links,
                                       const std::list<std::string>& attrNames) override {
-    bool name = attrNames.empty() || std::find(attrNames.begin(), attrNames.end(), "name") != attrNames.end();
+    // The fibre module names the attribute by its record member ("m_name").
+    bool name = attrNames.empty() || std::find(attrNames.begin(), attrNames.end(), "name") != attrNames.end() ||
+                std::find(attrNames.begin(), attrNames.end(), "m_name") != attrNames.end();
     if (!name) return 0;
     for (const auto& l : links) {
       int rc = ns_hostinv::RenameTopoLink(TopoKey(l), l.m_strLinkName);

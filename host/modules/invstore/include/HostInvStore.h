@@ -72,8 +72,9 @@ struct HostTrail {
   std::string owner;
 };
 
-// The lookup form of a port index: a shelf of -1 with a slot above 0x10000
-// becomes the slot's upper half, the slot its lower half; a sub-slot of -1
+// The lookup form of a port index: a shelf of -1 (or the shelf the slot
+// carries) with a slot above 0x10000 becomes the slot's upper half, the slot
+// its lower half; a sub-slot of -1
 // or 0 (none) is taken from bits 24 to 27 of the port number when they are
 // set.
 ns_utilmib::TNCPPortIndex NormalisePort(const ns_utilmib::TNCPPortIndex& idx);

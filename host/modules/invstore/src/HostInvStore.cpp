@@ -108,7 +108,9 @@ std::list<unsigned long> SplitNumbers(const std::string& text) {
 
 ns_utilmib::TNCPPortIndex NormalisePort(const ns_utilmib::TNCPPortIndex& idx) {
   ns_utilmib::TNCPPortIndex n = idx;
-  if (n.m_iShelfID == -1 && n.m_ulSlotID > 0x10000UL) {
+  // A combined slot also comes with its own shelf kept beside it (the
+  // fibre module's pairs to the NEs and edge points).
+  if (n.m_ulSlotID > 0x10000UL && (n.m_iShelfID == -1 || n.m_iShelfID == static_cast<int>(n.m_ulSlotID >> 16))) {
     n.m_iShelfID = static_cast<int>(n.m_ulSlotID >> 16);
     n.m_ulSlotID &= 0xFFFFUL;
   }

@@ -267,6 +267,14 @@ TEST_P(FiberInventTest, FibresOnNesAndEdgePoints) {
   EXPECT_EQ(0u, m_if->CreateEdgePoint({pair}));
   EXPECT_EQ(0u, m_if->CreateEdgePoint({pair}));
   EXPECT_EQ(0u, m_if->DelEdgePoint({pair}));
+
+  // A ONE shelf's port named by its combined slot with the shelf kept beside it.
+  PairPort shelved;
+  shelved.m_srcPort = TNCPPortIndex(ONE, SHELF, 1, 0x10001, -1, (3UL << 16) | 1);
+  shelved.m_snkPort = pair.m_snkPort;
+  EXPECT_EQ(0u, m_if->CreateEdgePoint({shelved}));
+  shelved.m_srcPort.m_iShelfID = 2;  // a shelf the slot does not carry
+  EXPECT_EQ(FIA_ERR_PORT_NOT_FOUND, m_if->CreateEdgePoint({shelved}));
 }
 
 TEST_P(FiberInventTest, TopologyLearnsRenamesAndDropsLinks) {
@@ -286,6 +294,11 @@ TEST_P(FiberInventTest, TopologyLearnsRenamesAndDropsLinks) {
   EXPECT_EQ("FIBER=11", rows.front().key);
   EXPECT_EQ(1800, rows.front().mode);
 
+  a.m_strLinkName = "renamed first";
+  ASSERT_EQ(0u, m_if->SendChangeFiberToTopo({a}, {"m_name"})) << "the fibre module's name for it";
+  rows.clear();
+  ASSERT_EQ(0, ns_hostinv::GetTopoLinks(rows));
+  EXPECT_EQ("renamed first", rows.front().name);
   a.m_strLinkName = "renamed";
   ASSERT_EQ(0u, m_if->SendChangeFiberToTopo({a}, {"name"}));
   ASSERT_EQ(0u, m_if->SendDeleteFiberToTopo(std::list<LinkStruct>{b}));

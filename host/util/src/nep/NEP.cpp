@@ -102,6 +102,22 @@ int GetEMProcAddrByNEIDAndCmdCode(CProcID& addr, uint64_t devId, uint64_t cmdCod
   return One(NEP_OP_EM_BY_CMD, devId, 0, cmdCode, addr);
 }
 
+namespace {
+std::atomic<int> g_initTm{0};
+}  // namespace
+
+int Init(int taskMgrId, int enable) {
+  if (taskMgrId < 1 || taskMgrId > 255 || (enable != 0 && enable != 1)) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Init(%d, %d): bad task manager or switch", taskMgrId, enable);
+    return static_cast<int>(NEP_ERR_PARAM);
+  }
+  g_initTm.store(enable == 1 ? taskMgrId : 0);
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE proxy %s (task manager %d)", enable == 1 ? "on" : "off", taskMgrId);
+  return 0;
+}
+
+int GetInitTaskMgr() { return g_initTm.load(); }
+
 void SetQueryTimeout(int seconds) { g_timeout.store(seconds > 0 ? seconds : 1); }
 
 }  // namespace NEP

@@ -109,12 +109,15 @@ TScriptFile::TScriptFile(std::map<uint32_t, std::string> sections) : m_sections(
 }
 
 int TScriptFile::OpenForWrite(const std::string& path) {
+  m_strPath = path;
   m_fp = std::fopen(path.c_str(), "w");
   m_bWrite = true;
   return m_fp != nullptr ? 0 : SCRIPT_ERR_OPEN;
 }
 
 int TScriptFile::OpenForRead(const std::string& path) {
+  m_strPath = path;
+  m_lLine = m_lNextLine = 0;
   m_fp = std::fopen(path.c_str(), "r");
   m_bWrite = false;
   return m_fp != nullptr ? 0 : SCRIPT_ERR_OPEN;
@@ -156,6 +159,7 @@ bool TScriptFile::Peek() {
     if (line.empty() || line.back() != '\n') {
       if (!std::feof(m_fp)) continue;
     }
+    ++m_lLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     size_t start = line.find_first_not_of(' ');
     if (start == std::string::npos || line.compare(start, 2, "//") == 0) {
@@ -174,10 +178,19 @@ bool TScriptFile::Peek() {
     }
     m_next = cmd;
     m_bHave = true;
+    m_lNextLine = m_lLine;
     return true;
   }
   return false;
 }
+
+std::string TScriptFile::GetFileDir() const {
+  const size_t slash = m_strPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : m_strPath.substr(0, slash);
+}
+
+long TScriptFile::GetLineNo() { return Peek() ? m_lNextLine : m_lLine; }
 
 uint32_t TScriptFile::GetNextCmdCode() { return Peek() ? m_next.GetCmdCode() : 0; }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DaoCatalogue.h"
+#include "DataSource.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "OnAsnCmdRecvLog.h"
@@ -21,6 +22,7 @@
 #include "asninventorymgr.h"
 #include "qinventoryequipmenttree.h"
 #include "qinventorysubrack.h"
+#include "udao.h"
 
 namespace {
 VUDO_util::TEDebugInterface* g_debug = nullptr;
@@ -58,6 +60,18 @@ const char* const kResourcePathPrefix = "/rest/resource/v3/instances/objects/";
 
 }  // namespace siteledger
 
+namespace {
+// The view of placed shelves over the position table, when that table is
+// there (another module may have left a view of its own under that name).
+void RefreshShelfView() {
+  dao::CSqlSession s;
+  bool exists = false;
+  if (!s.IsTableExists("tbl_inventory_PostionofShelf", exists).IsOK() || !exists) return;
+  dao::CExecStatus st = s.ExecAnySql("SiteledgerTablesDAO::CreateViews__ExecSql", dao::no_param);
+  if (!st.IsOK()) SiteLog(1, "Create view view_phyRelation failed! %s", st.GetErrMsg().c_str());
+}
+}  // namespace
+
 namespace INV_COMMON_MOUDULE {
 
 class siteledger : public ModuleObject {
@@ -78,10 +92,15 @@ class siteledger : public ModuleObject {
     ZetoInitResMgr();
     if (ZetoAddResFileWithAbsolute(path.c_str()) == 0)
       SiteLog(1, "Initializing resource file inventory_phy.res failed...");
+    RefreshShelfView();
     m_state = 1;
     return 0;
   }
-  void Stop() override { m_state = 3; }
+  void Stop() override {
+    // The windows of the clients go with their tables.
+    INV::CDataSourceMgr::GetInstance()->Clear();
+    m_state = 3;
+  }
   ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
   void GetInterfaceList(std::list<ModuleInterface*>&) override {}
   void ReleaseInterfaces() override {}
@@ -116,28 +135,12 @@ using namespace siteledger;
 void MarkNotSupported(AsnGetSiteInfoRsp* r) { SetCode(r->result.get(), INV_ERR_NOT_SUPPORTED); }
 #define SL_ERRRET(T) \
   void MarkNotSupported(T* r) { SetCode(r->erroResult.get(), INV_ERR_NOT_SUPPORTED); }
-SL_ERRRET(AsnInventoryRackNewRsp)
-SL_ERRRET(AsnInventoryRackDelRsp)
-SL_ERRRET(AsnInventoryRackModifyRsp)
-SL_ERRRET(AsnInventoryAddShelfRsp)
-SL_ERRRET(AsnInventoryDelShelfRsp)
-SL_ERRRET(AsnInvQueryShelfPosRsp)
-SL_ERRRET(AsnQueryUninstallShelfRsp)
-SL_ERRRET(AsnModifyRackPosDesRsp)
 #define SL_SINGLE(T) \
   void MarkNotSupported(T* r) { SetCode(r->result.get(), INV_ERR_NOT_SUPPORTED); }
 SL_SINGLE(QAsnGetPhysicalLocationInfoRsp)
 SL_SINGLE(QAsnGetAllCabinetRsp)
 SL_SINGLE(QAsnGetAllEquipmentRoomRsp)
 SL_SINGLE(QAsnGetSubshelfInfoRsp)
-SL_SINGLE(QAsnSetSubshelfInfoRsp)
-SL_SINGLE(QAsnCreateCabinetRsp)
-void MarkNotSupported(qinventorysubrack::QAsnGetSubRackInfoRsp* r) {
-  AsnErrInfo* e = r->result.Append();
-  e->errCode = INV_ERR_NOT_SUPPORTED;
-}
-void MarkNotSupported(asninv_slidewindow::AsnDmfSlideTableQueryResp* r) { r->pResult->iResult = INV_ERR_NOT_SUPPORTED; }
-
 template <unsigned long Code, class Rsp>
 void NotSupported(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(Code);
@@ -162,34 +165,31 @@ SL_ROW(11535623, 243, QAsnCreateEqRoomReq, QAsnCreateEqRoomRsp, (&Logged<1153562
 SL_ROW(11534685, 1, AsnGetSiteInfoReq, AsnGetSiteInfoRsp, (&NotSupported<11534685, AsnGetSiteInfoRsp>));
 SL_ROW(2621541, 243, QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfoRsp,
        (&NotSupported<2621541, QAsnGetPhysicalLocationInfoRsp>));
-SL_ROW(11534652, 1, AsnInventoryRackNewReq, AsnInventoryRackNewRsp, (&NotSupported<11534652, AsnInventoryRackNewRsp>));
-SL_ROW(11534653, 1, AsnInventoryRackDelReq, AsnInventoryRackDelRsp, (&NotSupported<11534653, AsnInventoryRackDelRsp>));
-SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp,
-       (&NotSupported<11534654, AsnInventoryRackModifyRsp>));
+SL_ROW(11534652, 1, AsnInventoryRackNewReq, AsnInventoryRackNewRsp, (&Logged<11534652, OnCreateRack>));
+SL_ROW(11534653, 1, AsnInventoryRackDelReq, AsnInventoryRackDelRsp, (&Logged<11534653, OnDelRack>));
+SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534654, OnModifyRack>));
 SL_ROW(11534655, 1, asninv_slidewindow::AsnDmfSlideTableQueryReq, asninv_slidewindow::AsnDmfSlideTableQueryResp,
-       (&NotSupported<11534655, asninv_slidewindow::AsnDmfSlideTableQueryResp>));
+       (&Logged<11534655, OnQueryRackWindow>));
 SL_ROW(11534657, 1, AsnQueryRackTypeReq, AsnQueryRackTypeRsp, &OnQueryRackType);
-SL_ROW(11534658, 1, AsnInventoryAddShelfReq, AsnInventoryAddShelfRsp,
-       (&NotSupported<11534658, AsnInventoryAddShelfRsp>));
-SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp,
-       (&NotSupported<11534659, AsnInventoryDelShelfRsp>));
-SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, (&NotSupported<11534660, AsnInvQueryShelfPosRsp>));
-SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp,
-       (&NotSupported<11534661, AsnQueryUninstallShelfRsp>));
-SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp,
-       (&NotSupported<11534662, AsnInventoryRackModifyRsp>));
+SL_ROW(11534658, 1, AsnInventoryAddShelfReq, AsnInventoryAddShelfRsp, (&Logged<11534658, OnAddShelf>));
+SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp, (&Logged<11534659, OnDelShelf>));
+SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, (&Logged<11534660, OnQueryShelfPos>));
+SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp, (&Logged<11534661, OnQueryUninstallShelf>));
+SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534662, OnSetRackMarker>));
 SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, (&NotSupported<11535628, QAsnGetAllCabinetRsp>));
-SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&NotSupported<11535627, QAsnCreateCabinetRsp>));
+SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&Logged<11535627, OnCreateRackForScript>));
 SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, (&NotSupported<11535625, QAsnGetSubshelfInfoRsp>));
-SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, (&NotSupported<11535626, QAsnSetSubshelfInfoRsp>));
+SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, (&Logged<11535626, OnImportSubShelf>));
 SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp,
-       (&NotSupported<11538423, qinventorysubrack::QAsnGetSubRackInfoRsp>));
-SL_ROW(11534703, 1, AsnModifyRackPosDesReq, AsnModifyRackPosDesRsp, (&NotSupported<11534703, AsnModifyRackPosDesRsp>));
+       (&Logged<11538423, OnGetRackInfo>));
+SL_ROW(11534703, 1, AsnModifyRackPosDesReq, AsnModifyRackPosDesRsp, (&Logged<11534703, OnModifyShelfPosDes>));
 
 INV_COMMON_MOUDULE::siteledger g_siteledger;
 
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
     dao::CataloguePathBesideModule(&g_catalogue, "sql/siteledger.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_racks(
+    dao::CataloguePathBesideModule(&g_racks, "sql/siteledger_rack.xml"));
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_tables(
     dao::CataloguePathBesideModule(&g_tables, "sql/siteledger_tables.xml"));
 

@@ -177,3 +177,5 @@ bool InvReplace2All(std::string& text, const std::string& a, const std::string& 
     }
   }
 }
+
+bool InvIsValidColName(const std::string& name) { return ns_satchel::UMIsValidColName(name) && PlainName(name); }

@@ -200,6 +200,17 @@ uint32_t CInventorySiteDB::QuerySiteData(const asninv_slidewindow::AsnDmfCommonF
       "iHaveFloor,iFoorHeight,strMemo,strUserMarker from tbl_inventory_site  t1 left outer join "
       "tbl_inventory_siteUserMarker  t2 on t1.iSiteId = t2.iSiteId and t2.iUserId = " +
       std::to_string(userId) + ")   t3";
+  if (IsEnableXDAOCode()) {
+    dao::CSqlSession js;
+    dao::CParamSet p;
+    p.Set("iUserId", V(userId));
+    std::string joined;
+    uint32_t jc = Code(js.JoinAnySql("CInventorySiteDBDAO::QuerySiteData__JoinSql", p, joined),
+                       "CInventorySiteDB::QuerySiteData");
+    if (jc != 0) return jc;
+    while (!joined.empty() && (joined.back() == '\n' || joined.back() == ' ')) joined.pop_back();
+    sql = joined;
+  }
   int rc = InvGenerateQuerySQL(conditions, sql);
   if (rc != 0) {
     SiteLog(2, "Call Function[InvGenerateQuerySQL] failed! errCode[%d]", rc);

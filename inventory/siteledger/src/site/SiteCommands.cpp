@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "RackManager.h"
 #include "SatchelRight.h"
 #include "VUDOTaskContext.h"
 #include "ZetoTask.h"
@@ -12,7 +13,8 @@
 
 namespace siteledger {
 
-namespace {
+// Helpers of the handlers and the site manager.
+inline namespace site_detail {
 
 using namespace asninventorymgr;
 
@@ -123,7 +125,7 @@ void Finish(VUDO_util::TETaskContext& ctx) {
   if (!ctx.IsCanceled()) ctx.SendProgress(100);
 }
 
-}  // namespace
+}  // namespace site_detail
 
 void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* q = dynamic_cast<AsnInventorySiteNewReq*>(req);
@@ -138,25 +140,13 @@ void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(q->iMissionId.Value()), false);
   std::vector<CInventorySiteInfo> in = Sites(q->oInventorySiteLst), done;
-  std::vector<uint32_t> codes;
   std::list<stErrInfo> errors;
-  uint32_t rc = INV_ERR_CREATE_NONE;
-  if (!in.empty()) {
-    rc = ItemLoop(
-        in, codes, INV_ERR_CREATE_NONE,
-        [](CInventorySiteInfo& s) {
-          if (!FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_SITE_INSERT);
-          return CInventorySiteDB().CreateSiteData(s, false);
-        },
-        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
-  }
-  if (rc != 0) SiteLog(2, "Call Funciton[CInventorySiteMgr::CreateSite] Failed!");
+  const uint32_t rc = CInventorySiteMgr().CreateSite(in, done, errors);
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
   const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
-  for (size_t i = 0; i < in.size(); ++i)
-    InvWriteLog(i < codes.size() ? codes[i] : 0, task,
-                InvFormatRes("INVCMDCODE_CREATE_SITE", in[i].strSiteName.c_str()), user);
+  for (const CInventorySiteInfo& s : in)
+    InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_CREATE_SITE", s.strSiteName.c_str()), user);
   Finish(ctx);
 }
 
@@ -172,37 +162,22 @@ void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (!Open(a->result.get(), task, lock)) return;
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(q->iMissionID.Value()), false);
-  struct Item {
-    std::string name;
-    int32_t id;
-  };
-  std::vector<Item> in, done;
+  std::vector<stSiteNmAndId> in, done;
   for (unsigned long i = 0; i < q->lstSiteIdAndNm.Count(); ++i)
     if (const AsnInventorySiteNmAndId* e = q->lstSiteIdAndNm.At(i))
-      in.push_back(Item{e->strSiteNm.str(), static_cast<int32_t>(e->iSiteId.Value())});
-  std::vector<uint32_t> codes;
+      in.push_back(stSiteNmAndId{e->strSiteNm.str(), static_cast<int32_t>(e->iSiteId.Value()), 0});
   std::list<stErrInfo> errors;
-  uint32_t rc = INV_ERR_DEL_NONE;
-  if (!in.empty()) {
-    rc = ItemLoop(
-        in, codes, INV_ERR_DEL_NONE,
-        [](Item& e) {
-          const uint32_t c = CInventorySiteDB().DelSiteData(e.id);
-          if (c != 0) SiteLog(2, "Call Function[CInventorySiteDB::DelSiteData] Failed! iSiteID[%d]", e.id);
-          return c;
-        },
-        [](const Item& e) { return e.name; }, errors, done);
-  }
+  const uint32_t rc = CInventorySiteMgr().DelSite(in, done, errors);
   if (rc != 0) SiteLog(2, "Call Function[DelSite] Failed! errCode[%d]", static_cast<int>(rc));
   FillErrInfoReturn(a->result.get(), errors, rc);
-  for (const Item& e : done) {
+  for (const stSiteNmAndId& e : done) {
     AsnInventorySiteNmAndId* o = a->lstSiteIdAndNm.Append();
-    o->iSiteId = e.id;
-    o->strSiteNm = e.name;
+    o->iSiteId = e.iSiteId;
+    o->strSiteNm = e.strSiteNm;
   }
   const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
-  for (size_t i = 0; i < in.size(); ++i)
-    InvWriteLog(i < codes.size() ? codes[i] : 0, task, InvFormatRes("INVCMDCODE_DEL_SITE", in[i].name.c_str()), user);
+  for (const stSiteNmAndId& e : in)
+    InvWriteLog(e.iErrCode, task, InvFormatRes("INVCMDCODE_DEL_SITE", e.strSiteNm.c_str()), user);
   Finish(ctx);
 }
 
@@ -223,31 +198,14 @@ void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   std::vector<SiteColumns> cols;
   for (unsigned long i = 0; i < q->oSiteTemplateList.Count(); ++i)
     if (const AsnInventorySiteTemplate* t = q->oSiteTemplateList.At(i)) cols.push_back(Columns(*t));
-  std::vector<uint32_t> codes(in.size(), 0);
   std::list<stErrInfo> errors;
-  uint32_t rc = INV_ERR_MODIFY_NONE;
-  if (!cols.empty()) {
-    std::vector<CInventorySiteInfo> pairs(in.begin(), in.begin() + static_cast<long>(std::min(in.size(), cols.size())));
-    size_t n = 0;
-    std::vector<uint32_t> pairCodes;
-    rc = ItemLoop(
-        pairs, pairCodes, INV_ERR_MODIFY_NONE,
-        [&](CInventorySiteInfo& s) {
-          const SiteColumns& c = cols[n++];
-          CInventorySiteDB db;
-          if (!FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
-          if (!db.IsSiteExsit(s.iSiteId, s.strSiteName)) return static_cast<uint32_t>(INV_ERR_NO_SITE);
-          return db.ModifySiteData(c, s, false);
-        },
-        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
-    for (size_t i = 0; i < pairCodes.size(); ++i) codes[i] = pairCodes[i];
-  }
+  const uint32_t rc = CInventorySiteMgr().ModifySite(cols, in, done, errors);
   if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
   FillErrInfoReturn(a->result.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
   const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
-  for (size_t i = 0; i < in.size(); ++i)
-    InvWriteLog(codes[i], task, InvFormatRes("INVCMDCODE_MODIFY_SITE", in[i].strSiteName.c_str()), user);
+  for (const CInventorySiteInfo& s : in)
+    InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_MODIFY_SITE", s.strSiteName.c_str()), user);
   Finish(ctx);
 }
 
@@ -266,18 +224,8 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   std::vector<CInventorySiteInfo> in = Sites(q->oAsnInventorySiteList), done;
   // A marker belongs to the user behind the token, not to the id a request names.
   const int32_t owner = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
-  std::vector<uint32_t> codes(in.size(), 0);
   std::list<stErrInfo> errors;
-  uint32_t rc = 0;
-  if (!in.empty()) {
-    rc = ItemLoop(
-        in, codes, INV_ERR_MODIFY_NONE,
-        [owner](CInventorySiteInfo& s) {
-          if (s.strUserMarker.size() > 1024) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
-          return CInventorySiteDB().SetSiteData(owner, s);
-        },
-        [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, done);
-  }
+  const uint32_t rc = CInventorySiteMgr().SetSite(in, owner, done, errors);
   if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
   FillErrInfoReturn(a->result.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) {
@@ -287,11 +235,11 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   }
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
   const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
-  for (size_t i = 0; i < in.size(); ++i)
-    InvWriteLog(codes[i], task,
-                InvFormatRes("INVCMDCODE_SET_SITE_MARKER", in[i].strSiteName.c_str(), label.c_str(),
-                             in[i].strUserMarker.c_str()),
-                user);
+  for (const CInventorySiteInfo& s : in)
+    InvWriteLog(
+        s.iErrCode, task,
+        InvFormatRes("INVCMDCODE_SET_SITE_MARKER", s.strSiteName.c_str(), label.c_str(), s.strUserMarker.c_str()),
+        user);
   Finish(ctx);
 }
 
@@ -306,9 +254,8 @@ void OnQuerySite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   }
   std::list<CInventorySiteInfo> sites;
   const int32_t user = CallerUserId(static_cast<int32_t>(q->iUserID.Value()));
-  uint32_t rc = CInventorySiteDB().QuerySiteData(&q->oAsnFilterCondlst, user, sites);
+  uint32_t rc = CInventorySiteMgr().QuerySite(&q->oAsnFilterCondlst, user, sites);
   if (rc != 0) {
-    SiteLog(2, "Call Function[QuerySiteData] failed! errCode[%d]", static_cast<int>(rc));
     SiteLog(2, "Call Function[QuerySite] failed! errCode[%d]", static_cast<int>(rc));
     sites.clear();
   }
@@ -338,11 +285,8 @@ void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     if (r.haveFloor.get() != nullptr) s.iHaveFloor = r.haveFloor.get()->Value();
     if (r.floorHeight.get() != nullptr) s.iFoorHeight = r.floorHeight.get()->Value();
     if (r.memo.get() != nullptr) s.strMemo = r.memo.get()->str();
-    rc = FitsColumns(s) ? CInventorySiteDB().CreateSiteData(s, true) : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
-    if (rc != 0) {
-      SiteLog(2, "Call Function[CreateSiteData] Failed! errCode[%d]", static_cast<int>(rc));
-      SiteLog(2, "Call Function[CreateSite] For script failed! errCode[%d]", static_cast<int>(rc));
-    }
+    rc = CInventorySiteMgr().CreateSite(s);
+    if (rc != 0) SiteLog(2, "Call Function[CreateSite] For script failed! errCode[%d]", static_cast<int>(rc));
   }
   SetCode(a->result.get(), rc);
 }
@@ -358,12 +302,8 @@ void OnGetRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   }
   int32_t roomId = 0;
   std::string roomName;
-  stNMInfo nm{q->nmID.Value(), q->nmName.str()};
-  uint32_t rc = CInventorySiteDB().GetRoomNmOfNMData(nm, roomId, roomName);
-  if (rc != 0) {
-    SiteLog(2, " CInventorySiteMgr::GetRoomNmOfNM call Function[GetRoomNmOfNMData] failed! %s", nm.strNMNm.c_str());
-    SiteLog(2, "Call Function[GetRoomNmOfNM] failed!");
-  }
+  uint32_t rc = CInventorySiteMgr().GetRoomNmOfNM(q->nmName.str(), q->nmID.Value(), roomId, roomName);
+  if (rc != 0) SiteLog(2, "Call Function[GetRoomNmOfNM] failed!");
   SetCode(a->result.get(), rc);
   if (rc == 0) {
     a->roomName = roomName;
@@ -384,12 +324,8 @@ void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc == 0) {
     stNMInfo nm{q->nmID.Value(), q->nmName.str()};
     const std::string room = q->roomName.str();
-    rc = CInventorySiteDB().ImpotRoomAndNMData(nm, room);
-    if (rc != 0) {
-      SiteLog(2, " CInventorySiteMgr::SetRoomNmAndNM call Function[ImpotRoomAndNMData] failed! %s, %s",
-              nm.strNMNm.c_str(), room.c_str());
-      SiteLog(2, "Call Function[SetRoomNmAndNM] failed! errCode[%d]", static_cast<int>(rc));
-    }
+    rc = CInventorySiteMgr().SetRoomNmAndNM(nm, room);
+    if (rc != 0) SiteLog(2, "Call Function[SetRoomNmAndNM] failed! errCode[%d]", static_cast<int>(rc));
   }
   SetCode(a->result.get(), rc);
 }
@@ -405,9 +341,8 @@ void OnQueryRackList(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   }
   std::list<stRackIDAndName> racks;
   const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
-  uint32_t rc = CInventorySiteDB().QueryRackData(site, racks, static_cast<int32_t>(q->iResType.Value()));
+  uint32_t rc = CInventorySiteMgr().QueryRackInfo(site, static_cast<int32_t>(q->iResType.Value()), racks);
   if (rc != 0) {
-    SiteLog(2, "Call Function[QueryRackData] Failed!");
     SiteLog(2, "Call Fucntion[QueryRackInfo] Failed! pReq->iSiteID[%d], errCode[%d]", site, static_cast<int>(rc));
   }
   SetCode(a->erroResult.get(), rc);
@@ -428,9 +363,8 @@ void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     return;
   }
   std::list<stRackIDAndName> racks;
-  uint32_t rc = CInventorySiteDB().QueryNotAddRackData(racks);
+  uint32_t rc = CInventorySiteMgr().QueryNotAddRack(racks);
   if (rc != 0) {
-    SiteLog(2, "Call Function[QueryNotAddRackData] Failed!");
     SiteLog(2, "Call Function[QueryNotAddRack] failed!errCode[%d]", static_cast<int>(rc));
   }
   SetCode(a->erroResult.get(), rc);
@@ -451,9 +385,8 @@ void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     return;
   }
   std::list<std::string> types;
-  uint32_t rc = CInventoryRackDB().QueryRakTypeData(types);
+  uint32_t rc = CInventoryRackMgr().QueryRakType(types);
   if (rc != 0) {
-    SiteLog(2, "Call Function[QueryRakTypeData] failed! errCode[%d]", static_cast<int>(rc));
     SiteLog(2, "Call Function[CInventoryRackMgr::QueryRakType] failed! errCode[%d]", static_cast<int>(rc));
   }
   SetCode(a->erroResult.get(), rc);
@@ -485,28 +418,7 @@ void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     in.push_back(r);
   }
   std::list<stErrInfo> errors;
-  size_t failed = 0;
-  bool stopped = false;
-  for (size_t k = 0; k < in.size(); ++k) {
-    if (!TaskGoesOn()) {
-      stopped = true;
-      break;
-    }
-    const uint32_t rc = CInventorySiteDB().AddRackData(in[k]);
-    ItemProgress(k + 1, in.size());
-    if (rc == 0) {
-      done.push_back(in[k]);
-    } else {
-      ++failed;
-      errors.push_back(stErrInfo{in[k].strRackNm, rc});
-    }
-  }
-  uint32_t rc = 0;
-  if (!in.empty() && failed == in.size()) {
-    rc = INV_ERR_PLACE_ALL_FAILED;
-  } else if (failed != 0 || stopped) {
-    rc = INV_ERR_PLACE_SOME_FAILED;
-  }
+  const uint32_t rc = CInventorySiteMgr().AddRack(in, done, errors);
   if (rc != 0) SiteLog(2, "Call Function[AddRack] Failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   std::string names;
@@ -545,21 +457,8 @@ void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     in.push_back(r);
   }
   std::list<stErrInfo> errors;
-  uint32_t rc = INV_ERR_REMOVE_NONE;
   const int32_t site = static_cast<int32_t>(q->iSiteID.Value());
-  for (size_t k = 0; k < in.size(); ++k) {
-    const uint32_t c = CInventorySiteDB().DelRackData(site, in[k], in[k].iResType);
-    if (c == 0) {
-      if (!TaskGoesOn()) break;
-      ItemProgress(k + 1, in.size());
-      done.push_back(in[k]);
-      rc = 0;
-    } else {
-      errors.push_back(stErrInfo{in[k].strRackName, c});
-      if (!TaskGoesOn()) break;
-      ItemProgress(k + 1, in.size());
-    }
-  }
+  const uint32_t rc = CInventorySiteMgr().DelRack(site, in, done, errors);
   if (rc != 0) SiteLog(2, "Call Function[DelRack] failed!errCode[%d]", static_cast<int>(rc));
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   std::string names;
@@ -575,3 +474,168 @@ void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 }  // namespace siteledger
+
+// ---- the site manager: the item loops of the site and relation commands ----
+
+using siteledger::ItemProgress;
+using siteledger::TaskGoesOn;
+
+uint32_t CInventorySiteMgr::CreateSite(std::vector<CInventorySiteInfo>& sites, std::vector<CInventorySiteInfo>& created,
+                                       std::list<stErrInfo>& errors) {
+  if (sites.empty()) return INV_ERR_CREATE_NONE;
+  std::vector<uint32_t> codes;
+  uint32_t rc = siteledger::ItemLoop(
+      sites, codes, INV_ERR_CREATE_NONE,
+      [](CInventorySiteInfo& s) {
+        if (!siteledger::FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+        return CInventorySiteDB().CreateSiteData(s, false);
+      },
+      [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, created);
+  for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
+  if (rc != 0) SiteLog(2, "Call Funciton[CInventorySiteMgr::CreateSite] Failed!");
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::CreateSite(CInventorySiteInfo& site) {
+  const uint32_t rc = siteledger::FitsColumns(site) ? CInventorySiteDB().CreateSiteData(site, true)
+                                                    : static_cast<uint32_t>(INV_ERR_SITE_INSERT);
+  if (rc != 0) SiteLog(2, "Call Function[CreateSiteData] Failed! errCode[%d]", static_cast<int>(rc));
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::DelSite(std::vector<stSiteNmAndId>& sites, std::vector<stSiteNmAndId>& deleted,
+                                    std::list<stErrInfo>& errors) {
+  if (sites.empty()) return INV_ERR_DEL_NONE;
+  std::vector<uint32_t> codes;
+  uint32_t rc = siteledger::ItemLoop(
+      sites, codes, INV_ERR_DEL_NONE,
+      [](stSiteNmAndId& e) {
+        const uint32_t c = CInventorySiteDB().DelSiteData(e.iSiteId);
+        if (c != 0) SiteLog(2, "Call Function[CInventorySiteDB::DelSiteData] Failed! iSiteID[%d]", e.iSiteId);
+        return c;
+      },
+      [](const stSiteNmAndId& e) { return e.strSiteNm; }, errors, deleted);
+  for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::ModifySite(const std::vector<SiteColumns>& templates,
+                                       std::vector<CInventorySiteInfo>& sites, std::vector<CInventorySiteInfo>& changed,
+                                       std::list<stErrInfo>& errors) {
+  if (templates.empty()) return INV_ERR_MODIFY_NONE;
+  std::vector<CInventorySiteInfo> pairs(sites.begin(),
+                                        sites.begin() + static_cast<long>(std::min(sites.size(), templates.size())));
+  size_t n = 0;
+  std::vector<uint32_t> codes;
+  uint32_t rc = siteledger::ItemLoop(
+      pairs, codes, INV_ERR_MODIFY_NONE,
+      [&](CInventorySiteInfo& s) {
+        const SiteColumns& c = templates[n++];
+        CInventorySiteDB db;
+        if (!siteledger::FitsColumns(s)) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
+        if (!db.IsSiteExsit(s.iSiteId, s.strSiteName)) return static_cast<uint32_t>(INV_ERR_NO_SITE);
+        return db.ModifySiteData(c, s, false);
+      },
+      [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, changed);
+  for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::SetSite(std::vector<CInventorySiteInfo>& sites, int32_t userId,
+                                    std::vector<CInventorySiteInfo>& stored, std::list<stErrInfo>& errors) {
+  if (sites.empty()) return 0;
+  std::vector<uint32_t> codes;
+  uint32_t rc = siteledger::ItemLoop(
+      sites, codes, INV_ERR_MODIFY_NONE,
+      [userId](CInventorySiteInfo& s) {
+        if (s.strUserMarker.size() > 1024) return static_cast<uint32_t>(INV_ERR_MODIFY_NONE);
+        return CInventorySiteDB().SetSiteData(userId, s);
+      },
+      [](const CInventorySiteInfo& s) { return s.strSiteName; }, errors, stored);
+  for (size_t i = 0; i < codes.size(); ++i) sites[i].iErrCode = codes[i];
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::QuerySite(const asninv_slidewindow::AsnDmfCommonFilterConditionList* conditions,
+                                      int32_t userId, std::list<CInventorySiteInfo>& sites) {
+  uint32_t rc = CInventorySiteDB().QuerySiteData(conditions, userId, sites);
+  if (rc != 0) SiteLog(2, "Call Function[QuerySiteData] failed! errCode[%d]", static_cast<int>(rc));
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::GetRoomNmOfNM(const std::string& nmName, int32_t nmId, int32_t& roomId,
+                                          std::string& roomName) {
+  stNMInfo nm{nmId, nmName};
+  uint32_t rc = CInventorySiteDB().GetRoomNmOfNMData(nm, roomId, roomName);
+  if (rc != 0)
+    SiteLog(2, " CInventorySiteMgr::GetRoomNmOfNM call Function[GetRoomNmOfNMData] failed! %s", nmName.c_str());
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::SetRoomNmAndNM(const stNMInfo& nm, const std::string& roomName) {
+  uint32_t rc = CInventorySiteDB().ImpotRoomAndNMData(nm, roomName);
+  if (rc != 0)
+    SiteLog(2, " CInventorySiteMgr::SetRoomNmAndNM call Function[ImpotRoomAndNMData] failed! %s, %s",
+            nm.strNMNm.c_str(), roomName.c_str());
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::QueryRackInfo(int32_t siteId, int32_t kind, std::list<stRackIDAndName>& racks) {
+  uint32_t rc = CInventorySiteDB().QueryRackData(siteId, racks, kind);
+  if (rc != 0) SiteLog(2, "Call Function[QueryRackData] Failed!");
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::QueryNotAddRack(std::list<stRackIDAndName>& racks) {
+  uint32_t rc = CInventorySiteDB().QueryNotAddRackData(racks);
+  if (rc != 0) SiteLog(2, "Call Function[QueryNotAddRackData] Failed!");
+  return rc;
+}
+
+uint32_t CInventorySiteMgr::AddRack(std::vector<stRackPosInfo>& racks, std::vector<stRackPosInfo>& placed,
+                                    std::list<stErrInfo>& errors) {
+  size_t failed = 0;
+  bool stopped = false;
+  for (size_t k = 0; k < racks.size(); ++k) {
+    if (!TaskGoesOn()) {
+      stopped = true;
+      break;
+    }
+    const uint32_t rc = CInventorySiteDB().AddRackData(racks[k]);
+    ItemProgress(k + 1, racks.size());
+    if (rc == 0) {
+      placed.push_back(racks[k]);
+    } else {
+      ++failed;
+      errors.push_back(stErrInfo{racks[k].strRackNm, rc});
+    }
+  }
+  if (!racks.empty() && failed == racks.size()) return INV_ERR_PLACE_ALL_FAILED;
+  if (failed != 0 || stopped) return INV_ERR_PLACE_SOME_FAILED;
+  return 0;
+}
+
+uint32_t CInventorySiteMgr::DelRack(int32_t siteId, std::vector<stRackIDAndName>& racks,
+                                    std::vector<stRackIDAndName>& removed, std::list<stErrInfo>& errors) {
+  uint32_t rc = INV_ERR_REMOVE_NONE;
+  for (size_t k = 0; k < racks.size(); ++k) {
+    const uint32_t c = CInventorySiteDB().DelRackData(siteId, racks[k], racks[k].iResType);
+    if (c == 0) {
+      if (!TaskGoesOn()) break;
+      ItemProgress(k + 1, racks.size());
+      removed.push_back(racks[k]);
+      rc = 0;
+    } else {
+      errors.push_back(stErrInfo{racks[k].strRackName, c});
+      if (!TaskGoesOn()) break;
+      ItemProgress(k + 1, racks.size());
+    }
+  }
+  return rc;
+}
+
+uint32_t CInventoryRackMgr::QueryRakType(std::list<std::string>& types) {
+  uint32_t rc = CInventoryRackDB().QueryRakTypeData(types);
+  if (rc != 0) SiteLog(2, "Call Function[QueryRakTypeData] failed! errCode[%d]", static_cast<int>(rc));
+  return rc;
+}

@@ -56,6 +56,19 @@ void OnQueryRackNotInSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnQueryRackType(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnCreateRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDelRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnModifyRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnCreateRackForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryRackWindow(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 
 // Answers of the commands not served yet: their result carries
 // INV_ERR_NOT_SUPPORTED.

@@ -1,0 +1,37 @@
+#pragma once
+// The start-up steps of the inventory process (3023) that tests drive on
+// their own: the task-manager table, the built-in module list, loading that
+// list and the scan of the plug-in folder.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace stockhost {
+
+struct TaskMgrRow {
+  int id;
+  int threads;
+};
+
+// The 18 task managers of the process, in creation order.
+const std::vector<TaskMgrRow>& TaskMgrTable();
+// The modules loaded by name, in this order, before the plug-ins.
+const char* ModuleList();
+
+// Loads every name of the comma-separated list in order (empty names are
+// skipped); at the first name that does not load, `failed` is set to
+// "Module name is:<name> failed!" and false is returned without loading the
+// rest. Then scans the plug-in folder of `root` (see LoadPluginModules).
+bool LoadModule(const std::string& list, const std::string& root, std::string& failed);
+
+// The folder of plug-in descriptions below the installation root.
+std::string PluginDir(const std::string& root);
+
+// Loads the plug-ins described by every entry of the plug-in folder whose
+// name contains ".ini": the description's "MODULELIST" names, each from the
+// folder root + "../" + "MODULEPATH" by its absolute path (else from the
+// module path). The working directory of the process is never changed.
+// Problems are only logged; the names loaded, in order, are returned.
+std::vector<std::string> LoadPluginModules(const std::string& root);
+
+}  // namespace stockhost

@@ -1,0 +1,126 @@
+// Loading the built-in module list and the plug-ins of the inventory process.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ModuleMgr.h"
+#include "StockhostBoot.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+#include "ZetoReg.h"
+
+namespace stockhost {
+
+const std::vector<TaskMgrRow>& TaskMgrTable() {
+  static const std::vector<TaskMgrRow> table = {
+      {1, 15},   {8, 30},   {14, 2},   {251, 1},  {250, 2},  {7, 2},   {241, 25}, {242, 10}, {243, 10},
+      {244, 20}, {245, 20}, {246, 20}, {23, 2},   {247, 10}, {222, 10}, {9, 5},   {17, 2},   {223, 5}};
+  return table;
+}
+
+const char* ModuleList() {
+  return "toolwell,tn_utilmib,translet,satchel,tn_invtdatalayer,invcore,garner,inventorycommon,InventoryQuery,"
+         "siteledger,linkweave,FiberInventAccess,linkmgr,orvane,patron,te_nmscript,projectalarm";
+}
+
+std::string PluginDir(const std::string& root) { return root + "common/inventory/plugins/modulemgrplugin"; }
+
+namespace {
+
+// A description value read into a zeroed 1024-byte buffer, as the registry
+// reader gives it; empty when the key is missing.
+std::string ReadValue(const char* key, const std::string& file) {
+  char buf[1024] = {0};
+  int len = 1023;
+  if (ZetoGetRegString(key, buf, len, file.c_str()) != 1) {
+    VUDO_util::TETrace("Fail to get resource value %s!", key);
+    return "";
+  }
+  return buf;
+}
+
+// "a/./b/../c" → "a/c", so that logged folders read plainly.
+std::string Normalise(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::vector<std::string> LoadPluginModules(const std::string& root) {
+  std::vector<std::string> loaded;
+  if (root.empty()) {
+    VUDO_util::TETrace("get server path failure !");
+    return loaded;
+  }
+  const std::string dir = PluginDir(root);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    VUDO_util::TETrace("no plug-in folder %s", dir.c_str());
+    return loaded;
+  }
+  // Entries in name order, so that start-ups are repeatable.
+  std::vector<std::string> names;
+  while (struct dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  ModuleMgr* mgr = ModuleMgr::Instance();
+  for (const std::string& name : names) {
+    const std::string file = dir + "/" + name;
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+      VUDO_util::TETrace("Get state value from dirent failed, ignored!");
+      continue;
+    }
+    if (name.find(".ini") == std::string::npos || !S_ISREG(st.st_mode)) continue;
+    const std::string workDir = Normalise(root + "../" + ReadValue("MODULEPATH", file));
+    std::vector<std::string> modules;
+    VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", file), modules);
+    for (const std::string& m : modules) {
+      if (mgr->LoadModuleFromDir(m, workDir, 0) == nullptr) {
+        VUDO_util::TETrace("load plugins failed! %s", m.c_str());
+        continue;
+      }
+      loaded.push_back(m);
+    }
+  }
+  return loaded;
+}
+
+bool LoadModule(const std::string& list, const std::string& root, std::string& failed) {
+  ModuleMgr* mgr = ModuleMgr::Instance();
+  if (mgr == nullptr) return false;
+  std::vector<std::string> names;
+  VUDO_util::TEStr2StrVec(list, names);
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    VUDO_util::TETrace("Load Module %s Begin!", name.c_str());
+    if (mgr->LoadModuleByName(name, 0) == nullptr) {
+      failed = "Module name is:" + name + " failed!";
+      VUDO_util::TETrace("LoadModule has error:%s ", failed.c_str());
+      return false;
+    }
+    VUDO_util::TETrace("Load Module %s Success!", name.c_str());
+  }
+  LoadPluginModules(root);
+  return true;
+}
+
+}  // namespace stockhost

@@ -1,0 +1,190 @@
+// The inventory process as tolva-launch runs it with libstockhost: a private
+// NATS server (JetStream, for reliable events), a database of each back end,
+// the shipped configuration of the inventory and a plug-in description that
+// adds the probe module. The probe reports the task managers and the working
+// directory at its Init; SIGTERM ends the process with status 0. A copy of
+// the install without one listed module ends at once, naming it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "DbTestEnv.h"
+#include "TestSupport.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 100) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return pred();
+}
+
+std::string Contents(const std::string& file) {
+  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
+}
+
+class StockhostProcess : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    m_root = m_dir.Path() + "/inst/";
+    const std::string src = std::getenv("TOLVA_SOURCE_DIR") != nullptr ? std::getenv("TOLVA_SOURCE_DIR") : "";
+    ASSERT_FALSE(src.empty());
+    const std::string probeDir = m_dir.Path() + "/plugins/probe";
+    const std::string plugins = m_root + "common/inventory/plugins/modulemgrplugin";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" +
+                              m_dir.Path() + "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
+                              tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
+                                 .c_str()));
+    tolva_test::WriteFile(plugins + "/probe.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe\n");
+    m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
+    ASSERT_TRUE(m_nats->Start());
+    m_conf = m_dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(
+        m_conf, GetParam(), m_root + "var/db",
+        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+  }
+
+  std::vector<std::string> Env() const {
+    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
+            "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_root;
+  std::string m_conf;
+  std::unique_ptr<tolva_test::NatsServer> m_nats;
+};
+
+TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
+  // The installation's tables first, as scripts/run makes them.
+  {
+    tolva_test::ChildProcess init;
+    ASSERT_TRUE(init.Start({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
+                            tolva_test::LibraryDir() + "/sql"},
+                           Env(), m_dir.File("dbinit.out")));
+    ASSERT_EQ(0, init.Wait(60000)) << Contents(m_dir.File("dbinit.out"));
+  }
+  const std::string out = m_dir.File("stockhost.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out);
+  // The probe, loaded as a plug-in, saw the 18 task managers and the
+  // working directory of the test.
+  const std::string probe = Contents(m_dir.File("probe.txt"));
+  char cwd[PATH_MAX] = {0};
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  for (const char* row : {"1:15", "8:30", "14:2", "251:1", "250:2", "7:2", "241:25", "242:10", "243:10", "244:20",
+                          "245:20", "246:20", "23:2", "247:10", "222:10", "9:5", "17:2", "223:5"})
+    EXPECT_NE(std::string::npos, ("\n" + probe).find("\n" + std::string(row) + "\n")) << row << "\n" << probe;
+  EXPECT_NE(std::string::npos, probe.find("cwd " + std::string(cwd) + "\n")) << probe;
+
+  // A user with a token creates a site through tolva-call and reads it back.
+  const std::string keys = m_dir.File("keys/tolva.key");
+  auto tool = [&](const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& output) {
+    static int runs = 0;
+    const std::string file = m_dir.File("tool-" + std::to_string(++runs) + ".out");
+    tolva_test::ChildProcess t;
+    if (!t.Start(args, env, file)) return -1;
+    const int st = t.Wait(60000);
+    output = Contents(file);
+    return st;
+  };
+  std::string o;
+  const std::string token = tolva_test::BinaryPath("tolva-token");
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"init-keys"}, {"add-user", "planner"}, {"grant", "planner", "-1", "-1", "-1", "-1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, tool(argv, {}, o)) << o;
+  }
+  ASSERT_EQ(0, tool({token, "--key-file", keys, "--conf", m_conf, "issue", "planner", "--ip", "127.0.0.1"}, {}, o))
+      << o;
+  tolva_test::WriteFile(m_dir.File("token"), o.substr(0, o.find('\n')));
+  const std::string call = tolva_test::BinaryPath("tolva-call");
+  const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534643", "AsnInventorySiteNewReq",
+                     R"({"iUserID": 1, "oInventorySiteLst": [{"strSiteName": "Hall 7", "strCity": "Lyon"}]})",
+                     "AsnInventorySiteNewRsp"},
+                    callEnv, o))
+      << o << Contents(out);
+  EXPECT_NE(std::string::npos, o.find("\"errorCode\" : 0")) << o;
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
+                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
+                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
+                     "AsnInventorySiteQueryRsp"},
+                    callEnv, o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("\"strSiteName\" : \"Hall 7\"")) << o << Contents(out);
+  // A class the schemas do not have, and a request that does not fit its class.
+  EXPECT_EQ(2, tool({call, "3023", "11534646", "NoSuchReq", "{}"}, callEnv, o));
+  EXPECT_NE(std::string::npos, o.find("no message class NoSuchReq")) << o;
+  EXPECT_EQ(2, tool({call, "3023", "11534646", "AsnInventorySiteQueryReq", R"({"iUserID": "x"})"}, callEnv, o));
+  EXPECT_NE(std::string::npos, o.find("iUserID: an integer expected")) << o;
+
+  const auto t0 = std::chrono::steady_clock::now();
+  p.Signal(SIGTERM);
+  const int status = p.Wait(5000);
+  EXPECT_EQ(0, status) << Contents(out);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_NE(std::string::npos, Contents(out).find("stockhost: stopped")) << Contents(out);
+
+  // Started again, the process reads back what was created before.
+  const std::string out2 = m_dir.File("stockhost2.out");
+  tolva_test::ChildProcess again;
+  ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out2));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out2).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out2);
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
+                     R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
+                                                       "plstValue": [{"strIVal": "Hall 7"}]}]})",
+                     "AsnInventorySiteQueryRsp"},
+                    callEnv, o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("\"strCity\" : \"Lyon\"")) << o;
+  again.Signal(SIGTERM);
+  EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
+}
+
+TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
+  // An install of its own without libprojectalarm.so.
+  const std::string inst = m_dir.Path() + "/copy";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + inst + "/bin' '" + inst + "/lib' && cp '" +
+                            tolva_test::BinaryPath("tolva-launch") + "' '" + inst + "/bin/' && cp -a '" +
+                            tolva_test::LibraryDir() + "/.' '" + inst + "/lib/' && rm '" + inst +
+                            "/lib/libprojectalarm.so'")
+                               .c_str()));
+  std::vector<std::string> env = Env();
+  // The copy's libraries before those the build tree's run paths name.
+  env.push_back("TOLVA_MODULE_PATH=" + inst + "/lib");
+  env.push_back("LD_LIBRARY_PATH=" + inst + "/lib");
+  const std::string out = m_dir.File("missing.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({inst + "/bin/tolva-launch", "stockhost"}, env, out));
+  const int status = p.Wait(60000);
+  EXPECT_EQ(255, status) << Contents(out);
+  EXPECT_NE(std::string::npos, Contents(out).find("LoadModule has error:Module name is:projectalarm failed!"))
+      << Contents(out);
+  EXPECT_EQ("", Contents(m_dir.File("probe.txt")));  // no plug-in after the failure
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockhostProcess, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

@@ -1,0 +1,278 @@
+// tolva-call: sends one command, its request written as JSON of a message
+// class, to a process of the system and prints the answers as JSON.
+//
+//   tolva-call [options] PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]
+//
+// The token of the caller comes from TOLVA_TOKEN or --token-file (never from
+// the command line, where other users of the machine could read it). Class
+// names are those of the schema libraries ("namespace::Class", or the short
+// name when it is unique); every libasn_*.so of the install's lib folder and
+// of TOLVA_MODULE_PATH is loaded to find them.
+//
+// Output: one JSON object per answer package, {"errorCode": N, "answer": ...}
+// ("answer" is the decoded ANSWER-CLASS, or {"hex": ...} without one).
+// Status: 0 every answer carried 0; 1 an answer carried an error; 2 bad
+// usage, class or JSON; 3 no answer within the time-out; 4 not connected.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AsnClassRegistry.h"
+#include "AsnCodec.h"
+#include "AsnJson.h"
+#include "AsnType.h"
+#include "CmdMSG.h"
+#include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tolva-call [--conf FILE] [--token-file FILE] [--ip ADDRESS] [--timeout SECONDS]\n"
+               "                  [--tm ID] [--handle H] [--from PROC]\n"
+               "                  PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]\n"
+               "  the token is read from TOLVA_TOKEN or --token-file; --ip is the terminal the token was\n"
+               "  issued for (default 127.0.0.1); --tm the task manager of the command (default 1)\n");
+}
+
+std::string ExeDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  buf[n] = '\0';
+  std::string p(buf);
+  return p.substr(0, p.rfind('/'));
+}
+
+// Loads every schema library of the folder; the count.
+int LoadSchemas(const std::string& dir) {
+  int n = 0;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  while (struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, 7, "libasn_") != 0 || name.size() < 10 || name.compare(name.size() - 3, 3, ".so") != 0)
+      continue;
+    if (dlopen((dir + "/" + name).c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr)
+      ++n;
+    else
+      std::fprintf(stderr, "tolva-call: %s: %s\n", name.c_str(), dlerror());
+  }
+  closedir(d);
+  return n;
+}
+
+bool ReadAll(std::istream& in, std::string& out) {
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !in.bad();
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::unique_ptr<AsnType> MakeClass(const std::string& name) {
+  std::unique_ptr<AsnType> obj(asnrt::CreateAsnByName(name));
+  if (obj) return obj;
+  std::vector<std::string> same = asnrt::AsnClassNames(name);
+  if (same.size() > 1) {
+    std::fprintf(stderr, "tolva-call: class %s is ambiguous; one of:\n", name.c_str());
+    for (const auto& s : same) std::fprintf(stderr, "  %s\n", s.c_str());
+  } else {
+    std::fprintf(stderr, "tolva-call: no message class %s in the schema libraries\n", name.c_str());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ZetoDefaultAppRootFromExe();
+  std::string conf, tokenFile, ip = "127.0.0.1";
+  int timeout = 30, tm = 1, handle = 0, from = 5000;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help") {
+      Usage();
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      Usage();
+      return 2;
+    }
+    const std::string val = argv[++i];
+    if (opt == "--conf")
+      conf = val;
+    else if (opt == "--token-file")
+      tokenFile = val;
+    else if (opt == "--ip")
+      ip = val;
+    else if (opt == "--timeout")
+      timeout = std::atoi(val.c_str());
+    else if (opt == "--tm")
+      tm = std::atoi(val.c_str());
+    else if (opt == "--handle")
+      handle = std::atoi(val.c_str());
+    else if (opt == "--from")
+      from = std::atoi(val.c_str());
+    else {
+      Usage();
+      return 2;
+    }
+  }
+  if (argc - i < 4 || argc - i > 5) {
+    Usage();
+    return 2;
+  }
+  const int proc = std::atoi(argv[i]);
+  char* end = nullptr;
+  const unsigned long code = std::strtoul(argv[i + 1], &end, 0);
+  if (proc <= 0 || proc > 65535 || end == argv[i + 1] || *end != '\0' || tm < 0 || tm > 255 || from <= 0 ||
+      from > 65535 || timeout <= 0) {
+    Usage();
+    return 2;
+  }
+  uint8_t addr[4];
+  if (std::sscanf(ip.c_str(), "%hhu.%hhu.%hhu.%hhu", &addr[0], &addr[1], &addr[2], &addr[3]) != 4) {
+    std::fprintf(stderr, "tolva-call: --ip %s is not an IPv4 address\n", ip.c_str());
+    return 2;
+  }
+
+  std::string token;
+  if (!tokenFile.empty()) {
+    std::ifstream f(tokenFile);
+    if (!f || !ReadAll(f, token)) {
+      std::fprintf(stderr, "tolva-call: cannot read %s\n", tokenFile.c_str());
+      return 2;
+    }
+    token = Trim(token);
+  } else if (const char* t = std::getenv("TOLVA_TOKEN")) {
+    token = Trim(t);
+  }
+
+  int schemas = LoadSchemas(ExeDir() + "/../lib");
+  if (const char* path = std::getenv("TOLVA_MODULE_PATH")) {
+    std::stringstream dirs(path);
+    for (std::string d; std::getline(dirs, d, ':');)
+      if (!d.empty()) schemas += LoadSchemas(d);
+  }
+  if (schemas == 0) std::fprintf(stderr, "tolva-call: no schema library found\n");
+
+  std::unique_ptr<AsnType> req = MakeClass(argv[i + 2]);
+  if (!req) return 2;
+  std::unique_ptr<AsnType> rspProto;
+  if (argc - i == 5) {
+    rspProto = MakeClass(argv[i + 4]);
+    if (!rspProto) return 2;
+  }
+  std::string text;
+  if (std::strcmp(argv[i + 3], "-") == 0) {
+    if (!ReadAll(std::cin, text)) return 2;
+  } else {
+    text = argv[i + 3];
+  }
+  Json::Value json;
+  {
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    if (!r->parse(text.data(), text.data() + text.size(), &json, &errs)) {
+      std::fprintf(stderr, "tolva-call: the request is not JSON: %s\n", errs.c_str());
+      return 2;
+    }
+  }
+  std::string why;
+  if (!asnrt::AsnFromJson(json, *req, why)) {
+    std::fprintf(stderr, "tolva-call: the request does not fit %s: %s\n", argv[i + 2], why.c_str());
+    return 2;
+  }
+  std::string body;
+  if (AsnEncode(*req, body, 1 << 24) == 0) {
+    std::fprintf(stderr, "tolva-call: the request cannot be encoded\n");
+    return 2;
+  }
+
+  if (!conf.empty()) setenv("APP_CONF_FILE", conf.c_str(), 1);
+  if (!conf.empty()) ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+  if (!InitProcessEnv(static_cast<uint16_t>(from), nullptr, false, 0, nullptr, true)) {
+    std::fprintf(stderr, "tolva-call: cannot join the message transport as process %d\n", from);
+    return 4;
+  }
+  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
+  msg->m_usSrcHandle = ZetoGetProcHandle();
+  msg->m_usSrcProcId = static_cast<uint16_t>(from);
+  msg->m_usDstProcId = static_cast<uint16_t>(proc);
+  msg->m_usDstHandle = static_cast<uint16_t>(handle);
+  msg->m_ulCmdCode = static_cast<uint32_t>(code);
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  msg->SetTimeoutBE(static_cast<uint16_t>(timeout > 65535 ? 65535 : timeout));
+  msg->SetFinalProcBE(static_cast<uint16_t>(proc));
+  msg->m_ucFinalTm = static_cast<uint8_t>(tm);
+  msg->m_ucDstTmId = static_cast<uint8_t>(tm);
+  std::memcpy(&msg->m_ulEventId, addr, 4);
+  if (!token.empty() && ZetoMsgSetToken(msg, token) != 0) {
+    std::fprintf(stderr, "tolva-call: the token cannot be attached\n");
+    return 2;
+  }
+  const uint16_t sn = ZetoAllocSn();
+  msg->m_usSn = sn;
+  ZetoAnswerSlot slot(sn, msg->m_ulCmdCode);
+  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
+    std::fprintf(stderr, "tolva-call: the command could not be sent\n");
+    return 4;
+  }
+  int status = 3;
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "  ";
+  for (;;) {
+    std::unique_ptr<CmdMSG> a(slot.Wait(timeout * 1000));
+    if (!a) break;
+    const uint32_t err = ZetoMsgGetErrorCode(a.get());
+    Json::Value out(Json::objectValue);
+    out["errorCode"] = err;
+    const std::string bytes(reinterpret_cast<const char*>(a->Body()), a->BodyLen());
+    if (rspProto && !bytes.empty()) {
+      std::unique_ptr<AsnType> rsp(rspProto->Clone());
+      if (AsnDecode(*rsp, bytes) != 0) {
+        out["answer"] = asnrt::AsnToJson(*rsp);
+      } else {
+        out["answer"] = Json::Value(Json::objectValue);
+        out["decodeError"] = std::string("the answer is no ") + argv[i + 4];
+      }
+    }
+    if (!out.isMember("answer") && !bytes.empty()) {
+      static const char* d = "0123456789abcdef";
+      std::string hex;
+      for (unsigned char c : bytes) {
+        hex += d[c >> 4];
+        hex += d[c & 15];
+      }
+      out["answer"]["hex"] = hex;
+    }
+    std::cout << Json::writeString(w, out) << std::endl;
+    if (status == 3) status = 0;
+    if (err != 0) status = 1;
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+  }
+  if (status == 3) std::fprintf(stderr, "tolva-call: no answer within %d s\n", timeout);
+  std::fflush(stdout);
+  _exit(status);  // transport threads may still run: leave without static destructors
+}

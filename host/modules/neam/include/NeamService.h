@@ -1,0 +1,50 @@
+#pragma once
+// The IS service's NE-manager resources (host module "neam"). Init makes its
+// tables in "NeamDB" and serves, on the process's web server (started by
+// Init), GET answers in JSON (owner numbers as decimal texts):
+//
+//   /svc/neam/v2/owner                 [{"ownertype", "ownerhandle", "devtype_list": [n...]}] per NE manager
+//   /svc/neam/v2/equalnum/all[?ownertype=T&ownerhandle=H]
+//                                      [{"ownertype", "ownerhandle", "equalnum": "%f"}] per owner of NEs
+//   /svc/neam/v2/equalnum/total        {"necount": n, "equalnum": "%f"}
+//   /svc/neam/v2/devowner?devid=N      {"ownertype", "ownerhandle"} ("0", "0": no owner)
+//   /svc/neam/v2/devowner/all          [{"ownertype", "ownerhandle", "ownerkind", "devid_list": [n...]}]
+//   /svc/neam/v2/nemgr/devids?ownertype=T[&ownerhandle=H]   {"devid_list": [n...]}
+//   /svc/neam/v2/nemgr/devtypes?ownertype=T&ownerhandle=H   {"devtype_list": [n...]}
+//   /svc/neam/v2/nemgr/bydevtype?devtype=N                  [{"ownertype", "ownerhandle"}]
+//   /svc/neam/v2/devinst[?devtype=N]   [{"devid", "devtype", "ownertype", "ownerhandle"}]
+//   POST /svc/neam/v2/equalnum/bynes {"devid_list": [...]}  {"equalnum": "%f"}
+//
+// A member whose stored value is NULL (an NE manager's handle, an owner's
+// weight not known yet) is left out. A missing or malformed query value is answered 400, an unknown resource
+// 404, another method 405, a database failure 500.
+
+#include <cstdint>
+#include <string>
+
+namespace neam {
+
+struct NeRecord {
+  uint64_t neID = 0;
+  uint64_t devType = 0;
+  uint16_t ownerType = 0;
+  uint16_t ownerHandle = 0;
+  int32_t ownerKind = 0;
+  double equWeight = 0;
+  bool weightKnown = true;  // false: stored as NULL
+};
+
+// 0 on success, the data-access error code otherwise.
+int64_t CreateTables();
+int64_t Clear();
+// Adds the NE, or replaces its record.
+int64_t PutNe(const NeRecord& ne);
+// Records that the NE manager supports the device type.
+int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType);
+
+// Requests served per resource (its path below /svc/neam/v2/, without the
+// query, e.g. "owner", "devowner/all"), since the last reset.
+int RequestCount(const std::string& resource);
+void ResetRequestCounts();
+
+}  // namespace neam

@@ -1,0 +1,34 @@
+#include "VUDODebugLog.h"
+
+#include <atomic>
+#include <string>
+
+#include "LogProcess.h"
+#include "VUDOTrace.h"
+
+namespace VUDO_util {
+
+namespace {
+std::atomic<bool> g_finished{false};
+std::atomic<bool> g_complete{false};
+}  // namespace
+
+int InitDebugLog(const char* name, int handle) {
+  if (name == nullptr || *name == '\0') return -1;
+  LogProcess::Init(LogProcess::MakeProcessName(name), handle);
+  return 0;
+}
+
+void FiniDebugLog() {
+  if (g_finished.exchange(true)) return;
+  LogProcess::Destroy();
+}
+
+void SwapSDMgrInst() {
+  if (g_complete.exchange(true)) return;
+  GetDefaultDebugInterface()->TraceText(2, "start-up complete");
+}
+
+bool IsStartupComplete() { return g_complete.load(); }
+
+}  // namespace VUDO_util

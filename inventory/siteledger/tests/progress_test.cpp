@@ -1,0 +1,130 @@
+// Progress and cancellation of a list command sent to this process over the
+// process-local transport: the rack create reports 95·k/n after the k-th of
+// n racks and 100 at the end, and a cancel of its mission stops the list.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "SiteCommands.h"
+#include "SiteledgerTestEnv.h"
+#include "VUDOProgress.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "asninventorymgr.h"
+
+namespace {
+
+constexpr uint16_t kProc = 3023;
+
+std::mutex g_mutex;
+std::condition_variable g_cv;
+std::vector<int> g_percents;
+
+int OnReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  VUDO_util::ProgressReport r;
+  if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_percents.push_back(r.percent);
+  }
+  g_cv.notify_all();
+  return -1;
+}
+
+bool StartProcess() {
+  static const bool started = [] {
+    if (!InitProcessEnv(kProc, nullptr, false, 0, nullptr, true)) return false;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    for (auto [id, threads] : {std::pair<int, int>{1, 2}, {246, 1}, {6, 1}}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+      if (mgr->InitEnv() == 0) return false;
+      app->TMInsertTaskMgr(mgr, false);
+    }
+    if (VUDO_util::InitProgressTask(246) != 0) return false;
+    ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr, &OnReport);
+    return true;
+  }();
+  return started;
+}
+
+CmdMSG* Send(uint32_t code, const std::string& body, uint8_t tm) {
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = kProc;
+  m->m_ucDstTmId = tm;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
+  return answer;
+}
+
+class Progress : public sltest::SiteDbTest {
+ protected:
+  void SetUp() override {
+    sltest::SiteDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartProcess());
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_percents.clear();
+  }
+  asninventorymgr::AsnInventoryRackNewRsp Create(int mission, const std::vector<std::string>& names) {
+    asninventorymgr::AsnInventoryRackNewReq q;
+    q.iMissionId = mission;
+    for (const std::string& n : names) q.oAsnRackList.Append()->strRackName = n;
+    std::string body;
+    EXPECT_TRUE(AsnEncode(q, body));
+    asninventorymgr::AsnInventoryRackNewRsp r;
+    CmdMSG* answer = Send(11534652, body, 1);
+    EXPECT_NE(nullptr, answer);
+    if (answer != nullptr) {
+      EXPECT_TRUE(AsnDecode(r, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())));
+      delete answer;
+    }
+    return r;
+  }
+  std::vector<int> WaitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_cv.wait_for(lock, std::chrono::seconds(20), [&] { return g_percents.size() >= n; });
+    return g_percents;
+  }
+};
+
+TEST_P(Progress, ReportsAfterEachRackAndAtTheEnd) {
+  asninventorymgr::AsnInventoryRackNewRsp r = Create(41, {"a", "b", "c", "d"});
+  EXPECT_EQ(0, r.erroResult->result.get()->Value());
+  EXPECT_EQ((std::vector<int>{23, 47, 71, 95, 100}), WaitFor(5));
+}
+
+TEST_P(Progress, ACancelStopsTheList) {
+  Sql("insert into tbl_inventory_rack (iRackId, strRackName) values (1, 'dup')");
+  // The second rack waits for its id while this thread holds the id lock; the
+  // mission is cancelled once the first rack (refused) has been reported.
+  siteledger::ModuleLocks().id.lock();
+  asninventorymgr::AsnInventoryRackNewRsp r;
+  std::thread client([&] { r = Create(42, {"dup", "b", "c", "d"}); });
+  ASSERT_EQ((std::vector<int>{23}), WaitFor(1));
+  uint32_t accepted = 1;
+  for (int i = 0; i < 200 && accepted != 0; ++i) {
+    int32_t mission = 42;
+    std::string body(reinterpret_cast<const char*>(&mission), sizeof mission);
+    CmdMSG* answer = Send(VUDO_util::ZETO_PROGRESS_CANCEL_CMD, body, 246);
+    accepted = answer != nullptr ? ZetoMsgGetErrorCode(answer) : 1;
+    delete answer;
+  }
+  siteledger::ModuleLocks().id.unlock();
+  client.join();
+  EXPECT_EQ(0u, accepted);
+  // The rack under way when the cancel came may stand; none after it.
+  EXPECT_TRUE(Rows("select strRackName from tbl_inventory_rack where strRackName in ('c', 'd')").empty());
+  ASSERT_GE(r.erroResult->errList.Count(), 1u);
+  EXPECT_EQ("dup", r.erroResult->errList.First()->strObjName.str());
+}
+
+SITELEDGER_BOTH_BACKENDS(Progress);
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// One row of the module's id-to-name table: the ids of a resource (ONE, NE,
+// shelf, slot, sub-slot, port; -1 where the row does not concern that level),
+// its CLI name and its name.
+
+#include <cstdint>
+#include <string>
+
+class ID2NameIndex {
+ public:
+  int64_t m_oneID = -1;
+  int64_t m_neID = -1;
+  int64_t m_shelfID = -1;
+  int64_t m_slotID = -1;
+  int64_t m_subSlotID = -1;
+  int64_t m_portID = -1;
+  std::string m_cliName;
+  std::string m_name;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The clients of the NE manager centre: processes that sent it commands,
+// kept in memory (MCClientList) and in MCDB..tbl_HubkeepClient, and told of
+// owner and state changes. Also the reset of the partition-rule table.
+
+#include <ace/RW_Thread_Mutex.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "CProcID.h"
+
+namespace Hubkeep {
+
+constexpr uint16_t kMCProcType = 3001;  // the management centre itself, never a client
+constexpr uint32_t ERR_HUBKEEP_DB = 0x0B000013;
+
+// The client list and its lock.
+ACE_RW_Thread_Mutex& MCClientListLock();
+std::vector<CProcID>& MCClientList();
+// A copy of the list under its lock.
+std::vector<CProcID> GetClients();
+
+// Registers a client: 3001 is refused; a handle above 10000, and any handle
+// of types 3003 and 255, become 0; a process a listed client already covers
+// (same type, and the same handle or a listed handle of 0 or above 10000) is
+// not added again. A new client is also written to the client table (a
+// failed write is only a warning).
+void AddClient(uint16_t procType, uint16_t procHandle);
+// Replaces the list by the client table's rows (3001 rows skipped): 0, or
+// 0x0B000013 when the table cannot be read (the list unchanged).
+uint32_t LoadClients();
+// Deletes every partition rule (a failure is only a warning).
+void ClearRuleTable();
+// Makes the centre's tables in MCDB when missing; the data-access code.
+int64_t CreateTables();
+
+}  // namespace Hubkeep

@@ -1,0 +1,108 @@
+#include <ace/Guard_T.h>
+
+#include "HubkeepClients.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "PlinthTrace.h"
+#include "quillet.h"
+#include "udao.h"
+
+namespace Hubkeep {
+
+namespace {
+
+constexpr uint16_t kHandleLimit = 10000;
+
+// A listed client covers a process of its type with the same handle, or any
+// handle when its own is 0 or above 10000.
+bool Covers(const CProcID& listed, uint16_t type, uint16_t handle) {
+  if (listed.GetProcType() != type) return false;
+  const uint16_t h = listed.GetHandle();
+  return h == handle || h == 0 || h > kHandleLimit;
+}
+
+dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
+
+}  // namespace
+
+ACE_RW_Thread_Mutex& MCClientListLock() {
+  static ACE_RW_Thread_Mutex* lock = new ACE_RW_Thread_Mutex();
+  return *lock;
+}
+
+std::vector<CProcID>& MCClientList() {
+  static std::vector<CProcID>* list = new std::vector<CProcID>();
+  return *list;
+}
+
+std::vector<CProcID> GetClients() {
+  ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, MCClientListLock(), std::vector<CProcID>());
+  return MCClientList();
+}
+
+void AddClient(uint16_t procType, uint16_t procHandle) {
+  if (procType == kMCProcType) {
+    Plinth::Trace("[AddClient] procType = %d, not add.", procType);
+    return;
+  }
+  uint16_t handle = procHandle <= kHandleLimit ? procHandle : 0;
+  if (procType == 3003 || procType == 255) handle = 0;
+  {
+    ACE_WRITE_GUARD(ACE_RW_Thread_Mutex, guard, MCClientListLock());
+    for (const CProcID& c : MCClientList()) {
+      if (Covers(c, procType, handle)) return;
+    }
+    MCClientList().emplace_back(procType, handle);
+  }
+  if (!IsEnableXDAOCode()) return;
+  dao::CParamSet p;
+  p.Set("m_Type", I(procType));
+  p.Set("m_Handle", I(handle));
+  dao::CSqlSession s;
+  dao::CExecStatus st = s.Insert("Hubkeep::GlobalDAO::AddClient__ExecSql", p);
+  if (st.GetErrCode() != 0) {
+    LogProcess::Warn("write data to tbl_HubkeepClient failed.", LocationInfo("nemgrs", "AddClient", __LINE__));
+  }
+}
+
+uint32_t LoadClients() {
+  std::vector<CProcID> loaded;
+  if (IsEnableXDAOCode()) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    dao::CExecStatus st = s.Select("Hubkeep::GlobalDAO::InitMoniNEMgrState__ExecSql", dao::no_param, r);
+    if (st.GetErrCode() != 0) return ERR_HUBKEEP_DB;
+    if (!st.IsOK()) return 0;
+    while (r.FetchNextRow()) {
+      int64_t type = 0, handle = 0;
+      r >> type >> handle;
+      if (static_cast<uint16_t>(type) == kMCProcType) {
+        Plinth::Trace("[InitMoniNEMgrState] procType = %d, not add.", kMCProcType);
+        continue;
+      }
+      loaded.emplace_back(static_cast<uint16_t>(type), static_cast<uint16_t>(handle));
+    }
+  }
+  ACE_WRITE_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, MCClientListLock(), ERR_HUBKEEP_DB);
+  MCClientList().swap(loaded);
+  return 0;
+}
+
+void ClearRuleTable() {
+  if (!IsEnableXDAOCode()) return;
+  dao::CSqlSession s;
+  dao::CExecStatus st = s.Delete("Hubkeep::GlobalDAO::ClearRuleTable__ExecSql", dao::no_param);
+  if (st.GetErrCode() != 0) {
+    LogProcess::Warn("delete data of tbl_NEPartitionRule failed.", LocationInfo("nemgrs", "ClearRuleTable", __LINE__));
+  }
+}
+
+int64_t CreateTables() {
+  dao::CSqlSession s;
+  return s.ExecAnySql("HubkeepDAO::CreateTables__ExecSql", dao::no_param).GetErrCode();
+}
+
+}  // namespace Hubkeep
+
+static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_hubkeepSql(
+    dao::CataloguePathBesideModule(&g_hubkeepSql, "sql/hubkeep.xml"));

@@ -1,0 +1,43 @@
+#pragma once
+// The "cfg-telnetemplate" section of configuration scripts: every template
+// as one command 0x6F0001, credentials in their stored (enciphered) form,
+// the owner by user name. Import re-keys the credentials from the exporting
+// installation's key (the "cryptoInfo" file beside the script) and adds the
+// templates with new ids.
+
+#include <cstdint>
+#include <string>
+
+#include "VUDOScript.h"
+
+namespace dmf_res_asn {
+class AsnResTelnetTmpl;
+}
+
+namespace stencilry {
+
+enum : uint32_t { SCRIPT_CMD_TELNET_TEMPLATE = 0x6F0001, STENCILRY_MODULE_NUMBER = 0x6F, kMaxImportCommands = 1001 };
+
+class ScriptTelnetemplateparaIF : public VUDO_script::ScriptRegeisterIF {
+ public:
+  // The registration record: code 0x6F0001, order 0x6F, kind 3, section
+  // "cfg-telnetemplate".
+  static VUDO_script::TScriptRegRecord Record();
+  // Registers one interface object with the script manager (module start).
+  static int Register();
+
+  int GetCmdClass(uint32_t) override { return 2; }
+  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PreImport() override {}
+  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PostImport() override {}
+};
+
+// The command of one template.
+void FillTemplateCmd(const dmf_res_asn::AsnResTelnetTmpl& tmpl, VUDO_script::TScriptCmdRef& cmd);
+// Converts one stored credential of another installation into this one's
+// form. 0, or the cipher's code (the field is then emptied: a credential
+// that cannot be read here is not stored).
+int ReEncryptTelnetPwd(const std::string& text, std::string& field, const std::string& cryptoInfoPath);
+
+}  // namespace stencilry

@@ -1,0 +1,166 @@
+// Shared pieces of the storage: table names, the tables, the current user,
+// the catalogue and the row builders.
+#include <exception>
+
+#include "DmfResChunnelParaDBOper.h"
+#include "PlinthDb.h"
+#include "PlinthSecurity.h"
+#include "StencilryLog.h"
+#include "StoreInternal.h"
+#include "ZETOCheckAccess.h"
+#include "udao.h"
+
+namespace stencilry {
+
+namespace {
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/stencilry.xml"));
+}  // namespace
+
+std::string McdbTable(const char* table) { return Plinth::CombineDbNameObject("MCDB", table); }
+
+namespace detail {
+
+bool ParseIdList(const std::string& text, std::vector<int64_t>& ids) {
+  ids.clear();
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(',', i);
+    if (j == std::string::npos) j = text.size();
+    std::string item = text.substr(i, j - i);
+    const size_t b = item.find_first_not_of(" \t");
+    const size_t e = item.find_last_not_of(" \t");
+    item = b == std::string::npos ? std::string() : item.substr(b, e - b + 1);
+    if (item.empty() || item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos) return false;
+    ids.push_back(std::stoll(item));
+    i = j + 1;
+  }
+  return !ids.empty();
+}
+
+dao::CParamValue IdListParam(const std::vector<int64_t>& ids) {
+  std::vector<dao::CDbValue> v;
+  v.reserve(ids.size());
+  for (int64_t id : ids) v.push_back(dao::CDbValue::Int(id));
+  return dao::CParamValue::List(std::move(v));
+}
+
+}  // namespace detail
+
+int DmfResChunnelParaDBOper::CreateTables() {
+  dao::CSqlSession s;
+  for (const char* name :
+       {"StencilryTablesDAO::CreateTelnetTemplate__ExecSql", "StencilryTablesDAO::CreateTelnetPara__ExecSql",
+        "StencilryTablesDAO::CreateLinkIPInfo__ExecSql"}) {
+    if (Plinth::GetDBErrCode(s.ExecAnySql(name, dao::no_param), "DmfResChunnelParaDBOper::CreateTables") != 0)
+      return ERR_DB_OPERATION;
+  }
+  return 0;
+}
+
+int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0 || token.empty()) {
+    Log(1, "get token fail\n");
+    return ERR_NO_USER;
+  }
+  unsigned int uid = 0;
+  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0) {
+    Log(1, "get userid fail\n");
+    return ERR_NO_USER;
+  }
+  userId = uid;
+  return 0;
+}
+
+namespace {
+
+dao::CParamSet ValuesOf(const std::vector<std::string>& columns, const ColumnValueMap& values, bool& ok) {
+  dao::CParamSet p;
+  ok = true;
+  for (const std::string& c : columns) {
+    auto it = values.find(c);
+    if (it == values.end() || it->second.ref == nullptr) {
+      ok = false;
+      continue;
+    }
+    const ColumnRef& r = it->second;
+    switch (r.kind) {
+      case ColumnRef::INT32:
+        p.Set(c, dao::CParamValue(dao::CDbValue::Int(*static_cast<const int32_t*>(r.ref))));
+        break;
+      case ColumnRef::TEXT:
+        p.Set(c, dao::CParamValue(dao::CDbValue::Text(*static_cast<const std::string*>(r.ref))));
+        break;
+      case ColumnRef::BINARY:
+        p.Set(c, dao::CParamValue(dao::CDbValue::Blob(*static_cast<const std::string*>(r.ref))));
+        break;
+    }
+  }
+  return p;
+}
+
+bool PlainColumn(const std::string& c) {
+  if (c.empty()) return false;
+  for (char ch : c)
+    if (!(isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+int DmfResChunnelParaDBOper::InsertOneTelnetRecord(dao::CSqlSession& session, const std::string& table,
+                                                   const std::vector<std::string>& columns,
+                                                   const ColumnValueMap& values) {
+  try {
+    std::string sql = "insert into " + table + " values (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (!PlainColumn(columns[i])) return ERR_READ_OR_INSERT;
+      sql += (i == 0 ? "{" : ",{") + columns[i] + "}";
+    }
+    sql += ")";
+    bool ok = false;
+    dao::CParamSet p = ValuesOf(columns, values, ok);
+    if (!ok) return ERR_READ_OR_INSERT;
+    const std::string id = dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "InsertOneTelnetRecord", 1345);
+    dao::CExecResult r;
+    const int64_t code = session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_INSERT, sql, p, r).GetErrCode();
+    if (code != 0) {
+      Log(1, "[DmfResChunnelParaDBOper::InsertOneTelnetRecord]ret:%ld\n", static_cast<long>(code));
+      return ERR_READ_OR_INSERT;
+    }
+    return 0;
+  } catch (const std::exception&) {
+    return ERR_READ_OR_INSERT;
+  }
+}
+
+int DmfResChunnelParaDBOper::UpdateOneTelnetRecord(dao::CSqlSession& session, const std::string& table,
+                                                   const std::vector<std::string>& columns,
+                                                   const std::string& keyColumn, const ColumnValueMap& values) {
+  try {
+    std::string sql = "update " + table + " set ";
+    bool haveKey = false, first = true;
+    for (const std::string& c : columns) {
+      if (!PlainColumn(c)) return ERR_DB_OPERATION;
+      if (c == keyColumn) {
+        haveKey = true;
+        continue;
+      }
+      sql += (first ? "" : ",") + c + "={" + c + "}";
+      first = false;
+    }
+    if (!haveKey || first) return ERR_DB_OPERATION;  // no update without a key (or without a value)
+    sql += " where " + keyColumn + "={" + keyColumn + "}";
+    bool ok = false;
+    dao::CParamSet p = ValuesOf(columns, values, ok);
+    if (!ok) return ERR_DB_OPERATION;
+    const std::string id = dao::AutoAssembleSqlID("dmf_res_chunnel_para_dboper", "UpdateOneTelnetRecord", 1299);
+    dao::CExecResult r;
+    return session.ExecSql_OnlyForFrame(id, dao::SQL_TYPE_UPDATE, sql, p, r).GetErrCode() == 0 ? 0 : ERR_DB_OPERATION;
+  } catch (const std::exception&) {
+    return ERR_DB_OPERATION;
+  }
+}
+
+}  // namespace stencilry
