@@ -4,8 +4,10 @@
 //
 // A process names the databases whose reliable events its TEEventMgr
 // subscribers receive: "processes.<PROCESS_NAME>.events.deliverFrom" of the
-// deployment file (an array of database names, e.g. ["MCDB"]), and those
-// added with TEAddReliableEventSource. For every (event id, module) that has
+// deployment file, either an array of database names (e.g. ["MCDB"]: every
+// id the process subscribes) or an object of event ids per database (e.g.
+// {"MCDB": [65547]}: those ids only), and the databases added with
+// TEAddReliableEventSource (every id). For every (event id, module) that has
 // a subscriber, the process then consumes the id from each such database's
 // stream (ReliableEventProxy.h, durable under the process's identity) and
 // hands each event, as a VUDO_util::ReliableEventParam, to the subscribers of

@@ -67,7 +67,8 @@ class ReliableBridgeTest : public ::testing::Test {
     m_conf = m_dir.File("deploy.json");
     tolva_test::WriteFile(m_conf, "{\"nats\": {\"url\": \"" + m_nats->Url() +
                                       "\"}, \"processes\": {\"invproc\": {\"events\": {\"deliverFrom\": [\"MCDB\", "
-                                      "\"bad name\"]}}}, \"events\": {\"queueDir\": \"" +
+                                      "\"bad name\"]}}, \"invids\": {\"events\": {\"deliverFrom\": {\"MCDB\": [65548, \"0x1000e\"]}}}}, "
+                                      "\"events\": {\"queueDir\": \"" +
                                       m_dir.File("queue") + "\"}}");
     setenv("PROCESS_NAME", "invproc", 1);
     ZetoSetProcIdentity(3023, 1, 0);
@@ -119,6 +120,27 @@ TEST_F(ReliableBridgeTest, SubscribersOfTheManagerReceiveEventsOfTheNamedDatabas
   EXPECT_EQ((std::vector<std::string>{"later-0"}), again.Bodies());
   mgr->UnSubscibeEvent(&again, 0);
   mgr->UnSubscibeEvent(&other, 0);
+}
+
+// Named ids: only those come from the database.
+TEST_F(ReliableBridgeTest, AnObjectOfIdsPerDatabaseTakesThoseIdsOnly) {
+  setenv("PROCESS_NAME", "invids", 1);
+  EXPECT_EQ((std::vector<std::string>{"MCDB"}), TEReliableEventSources());
+  TEEventMgr* mgr = TEEventMgr::Instance();
+  Recorder listed, hex, other;
+  ASSERT_GT(mgr->SubscibeEvent(&listed, 0x1000c, 1, 0), 0);
+  ASSERT_GT(mgr->SubscibeEvent(&hex, 0x1000e, 1, 0), 0);
+  ASSERT_GT(mgr->SubscibeEvent(&other, 0x1000f, 1, 0), 0);
+  Send("MCDB", 0x1000f, 1, "not-");
+  Send("MCDB", 0x1000c, 1, "yes-");
+  Send("MCDB", 0x1000e, 1, "hex-");
+  ASSERT_TRUE(WaitFor([&] { return !listed.Bodies().empty() && !hex.Bodies().empty(); }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(other.Bodies().empty()) << "an id the object does not name";
+  mgr->UnSubscibeEvent(&listed, 0);
+  mgr->UnSubscibeEvent(&hex, 0);
+  mgr->UnSubscibeEvent(&other, 0);
+  setenv("PROCESS_NAME", "invproc", 1);
 }
 
 TEST_F(ReliableBridgeTest, LeavingWaitsForARunningDelivery) {

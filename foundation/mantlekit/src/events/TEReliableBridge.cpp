@@ -112,34 +112,83 @@ Bridge& TheBridge() {
   return *b;
 }
 
-std::vector<std::string> ConfiguredSources() {
-  std::vector<std::string> out;
+// A database and the event ids taken from it (all when `all`).
+struct Source {
+  std::string db;
+  bool all = true;
+  std::set<unsigned long> ids;
+  bool Covers(unsigned long id) const { return all || ids.count(id) != 0; }
+};
+
+bool EventIdOf(const Json::Value& v, unsigned long& id) {
+  if (v.isUInt64()) {
+    id = static_cast<unsigned long>(v.asUInt64());
+    return true;
+  }
+  if (!v.isString() || v.asString().empty()) return false;
+  char* end = nullptr;
+  id = std::strtoul(v.asString().c_str(), &end, 0);
+  return end != nullptr && *end == '\0';
+}
+
+// processes.<PROCESS_NAME>.events.deliverFrom: ["DB", ...] (every id the
+// process subscribes) or {"DB": [id, ...], ...} (those ids only).
+std::vector<Source> ConfiguredSources() {
+  std::vector<Source> out;
   const char* name = std::getenv("PROCESS_NAME");
   if (name == nullptr || *name == '\0') return out;
   Json::Value v;
   if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("processes/") + name + "/events/deliverFrom", v))
     return out;
-  if (!v.isArray()) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "processes.%s.events.deliverFrom is not an array of database names; ignored",
-                name);
-    return out;
-  }
-  for (const Json::Value& e : v) {
-    if (e.isString() && ValidDbName(e.asString())) {
-      out.push_back(e.asString());
-    } else {
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "processes.%s.events.deliverFrom: \"%s\" is no database name; ignored", name,
-                  e.isString() ? e.asString().c_str() : e.toStyledString().c_str());
+  auto bad = [&](const std::string& what) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "processes.%s.events.deliverFrom: %s; ignored", name, what.c_str());
+  };
+  if (v.isArray()) {
+    for (const Json::Value& e : v) {
+      if (e.isString() && ValidDbName(e.asString()))
+        out.push_back({e.asString(), true, {}});
+      else
+        bad("\"" + (e.isString() ? e.asString() : e.toStyledString()) + "\" is no database name");
     }
+  } else if (v.isObject()) {
+    for (const std::string& db : v.getMemberNames()) {
+      const Json::Value& ids = v[db];
+      if (!ValidDbName(db) || !ids.isArray()) {
+        bad("\"" + db + "\" is no database name with a list of event ids");
+        continue;
+      }
+      Source src{db, false, {}};
+      for (const Json::Value& e : ids) {
+        unsigned long id = 0;
+        if (EventIdOf(e, id))
+          src.ids.insert(id);
+        else
+          bad("an event id of " + db + " is no number");
+      }
+      out.push_back(src);
+    }
+  } else {
+    bad("neither a list of database names nor an object of event ids per database");
   }
   return out;
 }
 
-std::vector<std::string> SourcesLocked(const Bridge& b) {
-  std::vector<std::string> out = ConfiguredSources();
-  for (const std::string& a : b.added)
-    if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+std::vector<Source> SourcesLocked(const Bridge& b) {
+  std::vector<Source> out = ConfiguredSources();
+  for (const std::string& a : b.added) {
+    auto it = std::find_if(out.begin(), out.end(), [&](const Source& s) { return s.db == a; });
+    if (it == out.end())
+      out.push_back({a, true, {}});
+    else
+      it->all = true;
+  }
   return out;
+}
+
+bool Covered(const std::vector<Source>& sources, const std::string& db, unsigned long id) {
+  for (const Source& s : sources)
+    if (s.db == db && s.Covers(id)) return true;
+  return false;
 }
 
 void SubscribeTo(BridgeHandler* h, const std::string& db, unsigned long eventId, unsigned int module) {
@@ -161,11 +210,13 @@ void Subscribed(unsigned long eventId, unsigned int module) {
   std::lock_guard<std::mutex> lock(b.mutex);
   auto key = std::make_pair(eventId, module);
   if (b.handlers.count(key) != 0) return;
-  std::vector<std::string> sources = SourcesLocked(b);
-  if (sources.empty()) return;
-  auto* h = new BridgeHandler(eventId, module);
-  b.handlers[key] = h;
-  for (const std::string& db : sources) SubscribeTo(h, db, eventId, module);
+  std::vector<Source> sources = SourcesLocked(b);
+  BridgeHandler* h = nullptr;
+  for (const Source& src : sources) {
+    if (!src.Covers(eventId)) continue;
+    if (h == nullptr) h = b.handlers[key] = new BridgeHandler(eventId, module);
+    SubscribeTo(h, src.db, eventId, module);
+  }
 }
 
 void Unsubscribed(TEEventHandler* handler, const std::vector<std::pair<unsigned long, unsigned int>>& gone) {
@@ -200,15 +251,17 @@ int TEAddReliableEventSource(const std::string& dbName) {
   if (!ValidDbName(dbName)) return VUDO_util::RELIABLE_EVENT_ERR_PARAM;
   Bridge& b = TheBridge();
   std::lock_guard<std::mutex> lock(b.mutex);
-  std::vector<std::string> before = SourcesLocked(b);
+  std::vector<Source> before = SourcesLocked(b);
   if (std::find(b.added.begin(), b.added.end(), dbName) == b.added.end()) b.added.push_back(dbName);
-  if (std::find(before.begin(), before.end(), dbName) != before.end()) return 0;
-  for (auto& kv : b.handlers) SubscribeTo(kv.second, dbName, kv.first.first, kv.first.second);
+  for (auto& kv : b.handlers)
+    if (!Covered(before, dbName, kv.first.first)) SubscribeTo(kv.second, dbName, kv.first.first, kv.first.second);
   return 0;
 }
 
 std::vector<std::string> TEReliableEventSources() {
   Bridge& b = TheBridge();
   std::lock_guard<std::mutex> lock(b.mutex);
-  return SourcesLocked(b);
+  std::vector<std::string> out;
+  for (const Source& s : SourcesLocked(b)) out.push_back(s.db);
+  return out;
 }
