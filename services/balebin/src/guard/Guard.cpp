@@ -19,7 +19,7 @@
 
 std::string GetPythonPath() {
   std::string dir;
-  ns_mantlekit::EmfGetServerPath(dir, "rtsp", "3rdTools");
+  ns_mantlekit::EmfGetServerPath(dir, "", "rtsp/3rdTools");
   return dir + "python/bin/python";
 }
 
