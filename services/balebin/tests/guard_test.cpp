@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "AsnBalebinFault.h"
+#include "RelaywickAlarmReport.h"
 #include "BalebinAlarm.h"
 #include "BalebinGuard.h"
 #include "BalebinProc.h"
@@ -48,10 +48,10 @@ std::string AlarmFile() { return g_root + "common/balebin/conf/nmslogalarm.cfg";
 std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
 
 void Ack(const std::vector<int>& nums, bool withList = true) {
-  balefault::AsnSvrFaultToOtherAckRsp req;
+  ::AsnSvrFaultToOtherAckRsp req;
   if (withList)
     for (int n : nums) {
-      balefault::AsnSyncIndex* i = req.sucAlmSynIdxLst->Append();
+      ::AsnSyncIndex* i = req.sucAlmSynIdxLst->Append();
       i->hIndex = 0;
       i->lIndex = n;
     }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AsnBalebinFault.h"
+#include "RelaywickAlarmReport.h"
 #include "BalebinZip.h"
 #include "MantlePaths.h"
 #include "OnAsnCmdRecvLog.h"
@@ -20,7 +20,7 @@
 namespace {
 
 ZetoGnlTask* CreateAlarmCmdTask(ZetoTaskMgr* mgr) { return CreateZetoGnlTask(mgr); }
-AsnType* CreateAckReq() { return new balefault::AsnSvrFaultToOtherAckRsp(); }
+AsnType* CreateAckReq() { return new ::AsnSvrFaultToOtherAckRsp(); }
 
 const CRegisterAsnCmd_WhenLoadModule g_ackCmd(4533, &CreateAckReq, nullptr, 1, &CreateAlarmCmdTask,
                                               &OnModifyAckAlmColumnInfo, false);
@@ -250,10 +250,10 @@ void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   (void)rsp;
   (void)task;
   OnAsnCmdRecvLog(4533);
-  auto* ack = dynamic_cast<balefault::AsnSvrFaultToOtherAckRsp*>(req);
+  auto* ack = dynamic_cast<::AsnSvrFaultToOtherAckRsp*>(req);
   if (ack == nullptr) return;
   VUDO_util::AsnTrace(ack, VUDO_util::GetDefaultDebugInterface());
-  const balefault::AsnSyncIndexList* lst = ack->sucAlmSynIdxLst.get();
+  const ::AsnSyncIndexList* lst = ack->sucAlmSynIdxLst.get();
   if (lst == nullptr) {
     BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] null sucAlmSynIdxLst");
     return;

@@ -92,6 +92,7 @@ int BalebinInitTaskMgr() {
   auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 10);
   mgr->InitEnv();
   app->TMInsertTaskMgr(mgr, false);
+  std::fprintf(stderr, "balebin: task manager 1 with 10 threads\n");
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
     VUDO_util::TETrace("EmfGetServerPath failed !\n");
@@ -106,7 +107,7 @@ int BalebinInitTaskMgr() {
     AssertLine(__LINE__);
   }
   // Unacknowledged alarms of an earlier run come back before any task runs.
-  CAlarmMgr::Instance();
+  std::fprintf(stderr, "balebin: %zu alarms read back\n", CAlarmMgr::Instance()->Records().size());
   struct {
     ZetoTask* task;
     uint16_t id;
