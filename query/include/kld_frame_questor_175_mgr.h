@@ -6,8 +6,11 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
+#include <string>
 
 #include "kld_frame_questor_dbctrl.h"
 
@@ -52,6 +55,28 @@ class CKLDHandshakeMgr {
   std::map<KLDQueryClientHandle, int> m_mapHandshakeCount;
   std::map<KLDQueryClientHandle, std::unique_ptr<CHandshakeEventHandler>> m_mapHandlers;
   pthread_rwlock_t m_lock;
+};
+
+// The qualified name of an object in a database: the name alone without a
+// database; "db.obj" on database kinds 2, 3 and 4; "db..obj" on the others.
+std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj);
+
+// The windowed-query manager; here: the names of the temporary ID tables of
+// page fetches, "tmp_n<process id, low 16 bits>_<sequence>xx" in "tempdb",
+// from one process-wide sequence 0..99999.
+class CKLD175QuestorMgr {
+ public:
+  CKLD175QuestorMgr() = default;
+  CKLD175QuestorMgr(const CKLD175QuestorMgr&) = delete;
+  CKLD175QuestorMgr& operator=(const CKLD175QuestorMgr&) = delete;
+
+  void GetTmpTableName(std::string& name);
+  static std::string TmpTableName(int dbKind, uint32_t procId, uint32_t sequence);
+
+  uint32_t m_uiTmpTableSeq = 0;
+
+ private:
+  std::shared_mutex m_seqLock;
 };
 
 }  // namespace Questor

@@ -14,6 +14,7 @@
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "kld_frame_questor_mgr.h"
 #include "kld_frame_questor_timer.h"
 
 using namespace Questor;
@@ -135,6 +136,8 @@ TEST_F(TimerTest, ProgressTimerFiresOnceAndUnknownTimersGo) {
   long stray = task->SetTaskTimeInterval(5);
   clock.Advance(std::chrono::seconds(5));
   ASSERT_TRUE(WaitFor([&] { return tap.Has("[CKLDReportProgressTimerTask::ZetoTaskTimeInterval] : unkonwn timer."); }));
+  // The handler traces before it deletes the timer.
+  ASSERT_TRUE(WaitFor([&] { return !ZetoAppMgr::Instance()->TimerAlive(stray); }));
   EXPECT_EQ(-1, task->DelTaskTimeInterval(stray));  // already deleted
   clock.Advance(std::chrono::seconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -187,4 +190,42 @@ TEST_F(TimerTest, SendTaskHeaderFields) {
   std::map<uint16_t, uint8_t> tmByTask;
   for (const std::string& b : g_captured) tmByTask[U16(b, 40)] = static_cast<uint8_t>(b[49]);
   EXPECT_EQ((std::map<uint16_t, uint8_t>{{4321, 41}, {4322, 0}}), tmByTask);
+}
+
+// The query base's raw send fills the same header fields through the task.
+TEST_F(TimerTest, QueryBaseSendsRawMessagesThroughATask) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_captured.clear();
+  }
+  struct Query : CKLDQuestor {
+    int32_t DoQuery(const _KLDQueryCondition&, const _KLDQueryBasicParas&, Plinth::CKLDTableObject&,
+                    AsnKLDUnifyQueryRet&, tagKLDIndexType, int) override {
+      return 0;
+    }
+  } q;
+  CKLDQuestorSendTask send(Work(), "sendtask");
+  const std::string payload("\x30\x00", 2);
+  uint16_t handle = ZetoGetProcHandle();
+  qtest::TraceTap tap;
+  EXPECT_EQ(-1, q.SendAsynMsg(nullptr, payload.data(), 2, 12636, kProc, handle, 6, 7, 4321, 41));
+  EXPECT_TRUE(tap.Has("[CKLDQuestor::SendAsynMsg]: new ZetoCmdMSG Failed!"));
+  ASSERT_EQ(0, q.SendAsynMsg(&send, payload.data(), 2, 12636, kProc, handle, 6, 7, 4321, 41));
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_captured.size() == 1;
+  }));
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const std::string& b = g_captured[0];
+  ASSERT_GE(b.size(), 52u);
+  EXPECT_EQ(10, static_cast<uint8_t>(b[0]));
+  EXPECT_EQ(6, U16(b, 10));
+  EXPECT_EQ(kProc, U16(b, 18));
+  EXPECT_EQ(12636u, U32(b, 20));
+  EXPECT_EQ(7, static_cast<uint8_t>(b[24]));
+  EXPECT_EQ(send.GetTaskID(), U16(b, 38));
+  EXPECT_EQ(4321, U16(b, 40));
+  EXPECT_EQ(4u, U32(b, 44));
+  EXPECT_EQ(41, static_cast<uint8_t>(b[49]));
+  EXPECT_EQ(payload, b.substr(50, 2));
 }

@@ -26,7 +26,9 @@
 // and select by the key, or select of the whole table without a key). An
 // "identity" attribute names a column the database numbers, left out of the
 // generated insert. A "columns" attribute gives the select list when the
-// statement is called without a record. A procedure is a list of statements,
+// statement is called without a record. A statement with join="caller" has
+// no text either: the caller composes it, and JoinAnySql hands the caller's
+// text back unchanged (such a statement is never run). A procedure is a list of statements,
 // each giving one result set.
 
 #include <string>

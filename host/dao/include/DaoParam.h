@@ -9,9 +9,11 @@
 // make the statement run once per element (all lists of one call must then be
 // equally long). "{$name}" puts a table or column name into the text; the value
 // must be a plain name (letters, digits, '_', '#', '.'), otherwise the statement
-// fails without running. "{&name}" puts SQL text that the caller
-// built into the text JoinAnySql returns; a statement holding one is never run
-// directly (the caller runs the joined text as its own).
+// fails without running. "{&name}" puts SQL text that the caller built into
+// the text JoinAnySql returns; a statement holding one is never run directly
+// (the caller runs the joined text as its own). "{name.node}" is the value of
+// name when no parameter has that full name: the frame's form for a list
+// member of a general record (refl::CGnlClass), taken one element per run.
 //
 // A record is a class described by the reflection library (it has
 // T::ReflInitClassInfor): its registered members become named values, in
@@ -45,6 +47,7 @@
 #include "DaoValue.h"
 #include "ReflClassInfor.h"
 #include "ReflContainer.h"
+#include "ReflGnlClass.h"
 #include "ReflRefrence.h"
 #include "ReflValue.h"
 
@@ -252,6 +255,8 @@ inline CParamSet MakeParamSet(const refl::CRefrence& r) {
     p.SetUnnamed(ValueOfRefrence(r));
   return p;
 }
+// A general record: each member a named value, list members as lists.
+CParamSet MakeParamSet(const refl::CGnlClass& record);
 inline CParamSet MakeParamSet(const char* v) {
   CParamSet p;
   p.SetUnnamed(CParamValue(ToDbValue(v)));

@@ -77,11 +77,14 @@ void OnStart(void* data, const char* el, const char** attrs) {
     d.identity = AttrS(attrs, "identity");
     d.columns = AttrS(attrs, "columns");
     d.where = AttrS(attrs, "where");
+    d.join = AttrS(attrs, "join");
     d.origin = st->origin;
     if (d.name.empty()) st->Fail("a statement without a name");
     if (!d.wrap.empty() && d.wrap != "insert" && d.wrap != "update" && d.wrap != "delete" && d.wrap != "select")
       st->Fail("statement " + d.name + ": wrap must be insert, update, delete or select");
     if (!d.wrap.empty() && !IsPlainName(d.table)) st->Fail("statement " + d.name + ": wrap needs a table name");
+    if (!d.join.empty() && (d.join != "caller" || !d.wrap.empty()))
+      st->Fail("statement " + d.name + ": join must be \"caller\", without wrap");
     st->statements.push_back(d);
   } else if (parent == "udao" && e == "procedure") {
     CProcedureDef p;
@@ -111,8 +114,9 @@ void OnEnd(void* data, const char* el) {
     auto& d = st->statements.back();
     d.sql = st->text;
     bool blank = d.sql.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (d.wrap.empty() && blank) st->Fail("statement " + d.name + " has no text");
-    if (!d.wrap.empty() && !blank) st->Fail("statement " + d.name + " has both wrap and a text");
+    if (d.wrap.empty() && d.join.empty() && blank) st->Fail("statement " + d.name + " has no text");
+    if ((!d.wrap.empty() || !d.join.empty()) && !blank)
+      st->Fail("statement " + d.name + " has both " + (d.wrap.empty() ? "join" : "wrap") + " and a text");
   } else if (parent == "procedure" && e == "sql" && !st->procedures.empty()) {
     st->procedures.back().statements.push_back(st->text);
   }

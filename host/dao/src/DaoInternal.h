@@ -46,12 +46,20 @@ struct CParsedText {
   std::vector<CParsedStatement> statements;
   std::set<std::string> databases;        // database names the text refers to
   std::vector<std::string> createdTemps;  // temporary tables it creates
+  // Tables of the connection named like shared ones ("create temporary
+  // table db..t"), as "db.t" in lower case: created and dropped; and every
+  // database-qualified name the text refers to, in the same form.
+  std::vector<std::string> createdPrivate, droppedPrivate;
+  std::set<std::string> qualifiedRefs;
 };
 
 // Splits a text into statements and rewrites it for a dialect (rewrite=true),
 // or only finds its placeholders (rewrite=false, for joining).
+// privateNames: the connection's own tables named like shared ones; their
+// names go to the connection's temporary schema.
 std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dialect, bool rewrite,
-                                            const std::string& defaultDb);
+                                            const std::string& defaultDb,
+                                            const std::set<std::string>* privateNames = nullptr);
 // Whether a word names a database when it qualifies an object with one dot.
 bool IsDatabaseName(const std::string& word);
 // A literal of the value for the dialect.
@@ -113,6 +121,14 @@ class CConnection {
   int m_txDepth = 0;
   bool m_rollbackOnly = false;
   std::unordered_map<std::string, std::shared_ptr<const CParsedText>> m_parseCache;
+  // Tables this connection created with "create temporary table db..t"
+  // ("db.t", lower case); they end with the connection.
+  std::set<std::string> m_privateTables;
+  // After a reconnect: the caches and the private tables are gone.
+  void ForgetConnectionState() {
+    m_parseCache.clear();
+    m_privateTables.clear();
+  }
 
  protected:
   CDataSource m_ds;
@@ -132,6 +148,7 @@ struct CStatementDef {
   std::string sql;
   std::string wrap;  // insert, update, delete, select; empty: text statement
   std::string table, key, identity, columns, where;
+  std::string join;  // "caller": joining gives back the caller's own text
   std::string origin;
 };
 

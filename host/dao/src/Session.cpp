@@ -1,6 +1,7 @@
 // Sessions: the calling thread's connection, named statements and texts,
 // binding, transactions and result sets.
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -34,7 +35,7 @@ std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string
       slot.reset();
       return nullptr;
     }
-    slot->m_parseCache.clear();
+    slot->ForgetConnectionState();
     reconnected = true;
     return slot;
   }
@@ -91,7 +92,7 @@ class CSessionCore {
         Fail(st, error, "08001");
         return false;
       }
-      m_conn->m_parseCache.clear();
+      m_conn->ForgetConnectionState();
       m_reconnected = true;
     }
     return true;
@@ -101,7 +102,7 @@ class CSessionCore {
     auto& cache = m_conn->m_parseCache;
     auto it = cache.find(text);
     if (it != cache.end()) return it->second;
-    auto p = ParseSql(text, m_ds.dialect, true, m_ds.dbName);
+    auto p = ParseSql(text, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
     if (cache.size() >= kParseCacheSize) cache.clear();
     cache.emplace(text, p);
     return p;
@@ -147,7 +148,26 @@ class CSessionCore {
       }
     }
     m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
+    NotePrivateTables(*parsed);
     return st;
+  }
+
+  // The connection's own tables after a text ran: texts parsed before that
+  // name changed its meaning are parsed again.
+  void NotePrivateTables(const CParsedText& parsed) {
+    if (parsed.createdPrivate.empty() && parsed.droppedPrivate.empty()) return;
+    std::set<std::string> changed;
+    for (const auto& k : parsed.createdPrivate)
+      if (m_conn->m_privateTables.insert(k).second) changed.insert(k);
+    for (const auto& k : parsed.droppedPrivate)
+      if (m_conn->m_privateTables.erase(k) > 0) changed.insert(k);
+    if (changed.empty()) return;
+    auto& cache = m_conn->m_parseCache;
+    for (auto it = cache.begin(); it != cache.end();) {
+      bool stale = false;
+      for (const auto& k : changed) stale = stale || it->second->qualifiedRefs.count(k) > 0;
+      it = stale ? cache.erase(it) : std::next(it);
+    }
   }
 
   dao::CExecStatus Begin() {
@@ -210,7 +230,7 @@ class CSessionCore {
     dao::CExecStatus st;
     exists = false;
     if (!Ready(st)) return st;
-    auto parsed = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+    auto parsed = ParseSql(name, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
     std::string q;
     if (!parsed->statements.empty())
       for (const auto& s : parsed->statements[0].segments) q += s.text;
@@ -325,6 +345,8 @@ class CSessionCore {
       if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(rows));
       return true;
     }
+    if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt))
+      return InsertRowsInBatches(stmt, params, runs, st, label);
     for (size_t r = 0; r < runs; ++r) {
       std::string sql;
       std::vector<dao::CDbValue> values;
@@ -337,7 +359,7 @@ class CSessionCore {
         const dao::CParamValue* v = params.Find(seg.text);
         if (seg.kind == CSegment::IDENT) {
           std::string name = v->Scalar().AsText();
-          auto sub = ParseSql(name, m_ds.dialect, true, m_ds.dbName);
+          auto sub = ParseSql(name, m_ds.dialect, true, m_ds.dbName, &m_conn->m_privateTables);
           for (const auto& db : sub->databases) {
             std::string error;
             if (!m_conn->EnsureDatabase(db, error)) {
@@ -374,6 +396,68 @@ class CSessionCore {
       gotRows = gotRows || o.hasRows;
     }
     if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
+    return true;
+  }
+
+  // "insert ... values (<bound values>)" with nothing after the tuple and
+  // nothing bound before it: one statement can carry many rows.
+  static bool RowsInsert(const CParsedStatement& stmt) {
+    if (stmt.segments.size() < 2 || stmt.segments.front().kind != CSegment::TEXT) return false;
+    std::string head = Lower(stmt.segments.front().text);
+    size_t a = head.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos || head.compare(a, 6, "insert") != 0) return false;
+    size_t v = head.rfind("values");
+    if (v == std::string::npos || head.find_first_not_of(" \t\r\n(", v + 6) != std::string::npos) return false;
+    if (head.find('(', v) == std::string::npos) return false;
+    for (size_t i = 1; i < stmt.segments.size(); ++i) {
+      const CSegment& seg = stmt.segments[i];
+      if (seg.kind == CSegment::TEXT) {
+        if (seg.text.find_first_not_of(" \t\r\n,()") != std::string::npos) return false;
+      } else if (seg.kind != CSegment::PARAM || seg.inList) {
+        return false;
+      }
+    }
+    const std::string& tail = stmt.segments.back().text;
+    return stmt.segments.back().kind == CSegment::TEXT && tail.find(')') != std::string::npos;
+  }
+
+  // The rows of a list-bound insert in multi-row statements (each within the
+  // server's limit of bound values), inside the caller's unit of work.
+  bool InsertRowsInBatches(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs,
+                           dao::CExecStatus& st, const std::string& label) {
+    const std::string& head = stmt.segments.front().text;
+    size_t open = head.find('(', Lower(head).rfind("values"));
+    const std::string prefix = head.substr(0, open);
+    size_t perRow = 0;
+    for (const auto& seg : stmt.segments)
+      if (seg.kind == CSegment::PARAM) ++perRow;
+    const size_t batch = std::max<size_t>(1, std::min<size_t>(1000, 60000 / std::max<size_t>(1, perRow)));
+    for (size_t first = 0; first < runs; first += batch) {
+      size_t last = std::min(runs, first + batch);
+      std::string sql = prefix;
+      std::vector<dao::CDbValue> values;
+      values.reserve((last - first) * perRow);
+      for (size_t r = first; r < last; ++r) {
+        if (r > first) sql += ',';
+        sql += head.substr(open);
+        for (size_t i = 1; i < stmt.segments.size(); ++i) {
+          const CSegment& seg = stmt.segments[i];
+          if (seg.kind == CSegment::TEXT) {
+            sql += seg.text;
+            continue;
+          }
+          const dao::CParamValue* v = params.Find(seg.text);
+          values.push_back(v->IsList() ? v->Items()[r] : v->Scalar());
+          sql += Marker(values.size());
+        }
+      }
+      CExecOutcome o = m_conn->Execute(sql, values, nullptr);
+      if (!o.ok) {
+        Failed(st, o, label, sql.size() > 512 ? sql.substr(0, 512) + "..." : sql);
+        return false;
+      }
+      st.AddAffectedRows(o.affected);
+    }
     return true;
   }
 
@@ -463,6 +547,11 @@ const std::string* StatementText(const std::string& name, const dao::CParamSet& 
   def = FindStatement(name);
   if (!def) {
     CSessionCore::Fail(st, "statement " + name + " is not in any catalogue", "42883");
+    LogWarn(st.GetErrMsg());
+    return nullptr;
+  }
+  if (!def->join.empty()) {
+    CSessionCore::Fail(st, "statement " + name + " is composed by its caller and only joined, never run", "42601");
     LogWarn(st.GetErrMsg());
     return nullptr;
   }
@@ -568,7 +657,8 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
                                std::string& out) {
   dao::CExecStatus st;
   std::string generated;
-  std::shared_ptr<const CStatementDef> def;
+  std::shared_ptr<const CStatementDef> def = FindStatement(name);
+  if (def && def->join == "caller") return st;  // the caller's text stands
   const std::string* sql = StatementText(name, p, generated, def, st);
   if (sql == nullptr) return st;
   Dialect d = s.Core().Source().dialect;

@@ -1,10 +1,13 @@
 // Statement splitting and the dialect rewrite. The text is tokenised once
 // (strings, quoted names and comments are never touched), then:
 //   db..t and db.t       -> the database's attached file or schema
-//   tempdb..#t, #t       -> a temporary table of the connection
+//   tempdb..#t, #t       -> a temporary table of the session
+//   create temporary table db..t -> a table of the connection (db..t on
+//                           this connection refers to it until it is dropped)
 //   select top n ...     -> select ... limit n
 //   <int> identity       -> the server's identity column
 //   isnull( / getdate() / len(  -> the server's functions
+//   convert(type, expr[, style]) -> cast(expr as type) (nvarchar as varchar)
 //   {name}, {$name}, {&name} -> placeholders (bound, checked name, joined text)
 
 #include <cctype>
@@ -150,8 +153,9 @@ bool Significant(const Tok& t) { return t.kind != Tok::WS && t.kind != Tok::COMM
 
 class Rewriter {
  public:
-  Rewriter(Dialect d, bool rewrite, const std::string& defaultDb, CParsedText& out)
-      : m_d(d), m_rewrite(rewrite), m_defaultDb(Lower(defaultDb)), m_out(out) {}
+  Rewriter(Dialect d, bool rewrite, const std::string& defaultDb, CParsedText& out,
+           const std::set<std::string>* privateNames = nullptr)
+      : m_d(d), m_rewrite(rewrite), m_defaultDb(Lower(defaultDb)), m_out(out), m_private(privateNames) {}
 
   void Run(const std::vector<Tok>& toks) {
     m_toks = &toks;
@@ -164,6 +168,10 @@ class Rewriter {
   struct Pending {
     int depth;
     std::string limit;
+  };
+  struct Cast {
+    int depth;
+    std::string type;
   };
 
   const Tok* Peek(size_t from, int nth) const {  // nth significant token at or after from
@@ -202,6 +210,7 @@ class Rewriter {
     m_stmt = CParsedStatement();
     m_depth = 0;
     m_pending.clear();
+    m_casts.clear();
     m_lastSig.clear();
     m_sigCount = 0;
     m_createStmt = false;
@@ -232,6 +241,18 @@ class Rewriter {
       return q;
     }
     std::string l = Lower(db);
+    const std::string key = l + "." + Lower(table);
+    const bool creating =
+        LastSig(0) == "table" && (LastSig(1) == "temporary" || LastSig(1) == "temp") && LastSig(2) == "create";
+    const bool known = m_private != nullptr && m_private->count(key) > 0;
+    m_out.qualifiedRefs.insert(key);
+    if (creating || known) {
+      if (creating) m_out.createdPrivate.push_back(key);
+      bool dropping = (LastSig(0) == "table" && LastSig(1) == "drop") ||
+                      (LastSig(0) == "exists" && LastSig(1) == "if" && LastSig(2) == "table" && LastSig(3) == "drop");
+      if (known && dropping) m_out.droppedPrivate.push_back(key);
+      return (m_d == Dialect::Postgres ? "pg_temp." : "temp.") + table;
+    }
     if (m_d == Dialect::Sqlite) {
       // A view or trigger keeps its text in the schema of its own file, where
       // "main." would name whatever database that file is opened under (and
@@ -271,9 +292,17 @@ class Rewriter {
           FinishStatement();
           return;
         }
+        if (t.text == "," && !m_casts.empty() && m_casts.back().depth == m_depth) {
+          SkipToClose();  // a style argument: the cast has none
+          return;
+        }
         if (t.text == "(") ++m_depth;
         if (t.text == ")") {
           FlushLimits(m_depth);
+          if (!m_casts.empty() && m_casts.back().depth == m_depth) {
+            Emit(" as " + m_casts.back().type);
+            m_casts.pop_back();
+          }
           if (m_depth > 0) --m_depth;
         }
         Emit(t.text);
@@ -372,6 +401,7 @@ class Rewriter {
       Emit("coalesce");
       return true;
     }
+    if (call && Is(t, "convert")) return Convert();
     if (call && Is(t, "len")) {
       Emit("length");
       return true;
@@ -385,6 +415,50 @@ class Rewriter {
       }
     }
     return false;
+  }
+
+  // convert(type, expr ...): "cast(" now, " as type" at the closing ")".
+  bool Convert() {
+    const auto& toks = *m_toks;
+    size_t open = PeekIndex(m_i + 1, 0), n = toks.size();
+    int depth = 0;
+    std::string type;
+    size_t k = open + 1;
+    for (; k < n; ++k) {
+      const Tok& x = toks[k];
+      if (x.kind == Tok::PLACE) return false;
+      if (Is(x, "(")) ++depth;
+      if (Is(x, ")")) {
+        if (depth == 0) return false;
+        --depth;
+      }
+      if (depth == 0 && Is(x, ",")) break;
+      if (Significant(x)) type += Is(x, "nvarchar") ? std::string("varchar") : x.text;
+    }
+    if (k >= n || type.empty()) return false;
+    Emit("cast");
+    Emit("(");
+    ++m_depth;
+    m_casts.push_back({m_depth, type});
+    m_i = k;  // the "," after the type
+    return true;
+  }
+
+  // Skips to (not past) the ")" that closes the current depth.
+  void SkipToClose() {
+    const auto& toks = *m_toks;
+    int depth = 0;
+    for (size_t k = m_i + 1; k < toks.size(); ++k) {
+      if (Is(toks[k], "(")) ++depth;
+      if (Is(toks[k], ")")) {
+        if (depth == 0) {
+          m_i = k - 1;
+          return;
+        }
+        --depth;
+      }
+    }
+    m_i = toks.size() - 1;
   }
 
   void ReplaceLastType(const std::string& type) {
@@ -426,11 +500,13 @@ class Rewriter {
   bool m_rewrite;
   std::string m_defaultDb;
   CParsedText& m_out;
+  const std::set<std::string>* m_private;
   const std::vector<Tok>* m_toks = nullptr;
   size_t m_i = 0;
   CParsedStatement m_stmt;
   int m_depth = 0;
   std::vector<Pending> m_pending;
+  std::vector<Cast> m_casts;
   std::vector<std::string> m_lastSig;
   // Significant words of the statement so far, and what its first ones said.
   size_t m_sigCount = 0;
@@ -442,9 +518,9 @@ class Rewriter {
 }  // namespace
 
 std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dialect, bool rewrite,
-                                            const std::string& defaultDb) {
+                                            const std::string& defaultDb, const std::set<std::string>* privateNames) {
   auto out = std::make_shared<CParsedText>();
-  Rewriter r(dialect, rewrite, defaultDb, *out);
+  Rewriter r(dialect, rewrite, defaultDb, *out, privateNames);
   r.Run(Tokenise(text));
   for (auto& st : out->statements) {
     st.fixed = true;

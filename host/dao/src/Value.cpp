@@ -226,6 +226,13 @@ void CParamSet::Set(const std::string& name, CParamValue v) {
 const CParamValue* CParamSet::Find(const std::string& name) const {
   for (const auto& kv : m_named)
     if (kv.first == name) return &kv.second;
+  // "{member.node}": the member's value, a list taken one element per run.
+  static const std::string kNode = ".node";
+  if (name.size() > kNode.size() && name.compare(name.size() - kNode.size(), kNode.size(), kNode) == 0) {
+    const std::string base = name.substr(0, name.size() - kNode.size());
+    for (const auto& kv : m_named)
+      if (kv.first == base) return &kv.second;
+  }
   if (m_hasUnnamed) return &m_unnamed;
   return nullptr;
 }
@@ -347,6 +354,36 @@ CParamValue ValueOfRefrence(const refl::CRefrence& r) {
   refl::CValue v;
   v.ReadFrom(r.GetType().GetDataType(), r.GetObject());
   return CParamValue(ToDbValue(v));
+}
+
+}  // namespace dao
+
+// ---- general records ---------------------------------------------------------------
+
+namespace dao {
+
+CParamSet MakeParamSet(const refl::CGnlClass& record) {
+  CParamSet p;
+  p.Reserve(record.GetMemberCount());
+  for (const auto& name : record.GetMemberNames()) {
+    const refl::CGnlClass::Member* m = record.FindMember(name);
+    if (m->container != nullptr) {
+      std::vector<CDbValue> items;
+      unsigned long n = m->container->Size(m->object);
+      items.reserve(n);
+      for (unsigned long k = 0; k < n; ++k) {
+        refl::CValue v;
+        m->container->Get(m->object, k, v);
+        items.push_back(ToDbValue(v));
+      }
+      p.Set(name, CParamValue::List(std::move(items)));
+    } else {
+      refl::CValue v;
+      v.ReadFrom(m->dataType, m->object);
+      p.Set(name, CParamValue(ToDbValue(v)));
+    }
+  }
+  return p;
 }
 
 }  // namespace dao

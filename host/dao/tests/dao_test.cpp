@@ -934,6 +934,107 @@ TEST_P(DaoTest, EncipheredPasswordNeedsTheDecipherFunction) {
   ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.confFile), 0);
 }
 
+// The frame's forms: statements the caller composes, "{member.node}" lists
+// of a general record, and tables of the connection named like shared ones.
+TEST_P(DaoTest, FrameFormsAndConnectionTables) {
+  std::string error;
+  ASSERT_EQ(0, dao::LoadCatalogueText(R"(<udao><statement name="FrameDAO::Compose__JoinSql" join="caller"/></udao>)",
+                                      "frame test", error))
+      << error;
+  EXPECT_NE(0,
+            dao::LoadCatalogueText(R"(<udao><statement name="FrameDAO::Bad" join="caller">select 1</statement></udao>)",
+                                   "frame test", error));
+  dao::CSqlSession s;
+  std::string text = " SELECT a FROM  t ";
+  EXPECT_TRUE(s.JoinAnySql("FrameDAO::Compose__JoinSql", std::map<std::string, std::string>{{"x", "y"}}, text).IsOK());
+  EXPECT_EQ(" SELECT a FROM  t ", text);
+  EXPECT_FALSE(s.ExecAnySql("FrameDAO::Compose__JoinSql", dao::no_param).IsOK());
+
+  ASSERT_TRUE(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+                  s, "frame", 4, "create table tempdb..frame_rows (a int, b varchar(20))", dao::no_param)
+                  .IsOK());
+  std::vector<int> a{1, 2, 3};
+  std::vector<std::string> b{"x", "it's", "z"};
+  refl::CGnlClass rec;
+  rec.AddMember("b", b);
+  rec.AddMember("a", a);
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+      s, "frame", 1, "insert into tempdb..frame_rows values({a.node},{b.node})",
+      static_cast<const refl::CGnlClass&>(rec));
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  dao::CExecResult r;
+  ASSERT_TRUE(
+      s.ExecSql_OnlyForFrame("frame", 0, "select b from tempdb..frame_rows order by a", dao::no_param, r).IsOK());
+  std::vector<std::string> got;
+  while (r.FetchNextRow()) got.push_back(r.GetValue(0).AsText());
+  EXPECT_EQ(b, got);
+  s.DropTable("tempdb..frame_rows");
+
+  // Many rows in one call (several multi-row statements on PostgreSQL): all
+  // of them, or none when one is refused.
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 4, "create table tempdb..frame_many (k int primary key, t varchar(20))",
+                                     dao::no_param, r)
+                  .IsOK());
+  std::vector<int> keys;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2500; ++i) {
+    keys.push_back(i);
+    texts.push_back("t" + std::to_string(i));
+  }
+  refl::CGnlClass many;
+  many.AddMember("k", keys);
+  many.AddMember("t", texts);
+  const std::string insertMany = "insert into tempdb..frame_many values ( {k.node}, {t.node} )";
+  st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
+                                                            static_cast<const refl::CGnlClass&>(many));
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(2500, st.GetAffectedRows());
+  keys[1800] = 5;  // a duplicate key late in the list
+  for (int& k : keys) k += k == 5 ? 0 : 10000;
+  st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
+                                                            static_cast<const refl::CGnlClass&>(many));
+  EXPECT_FALSE(st.IsOK());
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 0, "select count(*), max(t) from tempdb..frame_many where k >= 0",
+                                     dao::no_param, r)
+                  .IsOK());
+  ASSERT_TRUE(r.FetchNextRow());
+  EXPECT_EQ(2500, r.GetValue(0).AsInt64());
+  EXPECT_EQ("t999", r.GetValue(1).AsText());
+  s.DropTable("tempdb..frame_many");
+
+  // A connection table: every session of the thread sees it, other threads
+  // and the shared name do not; dropping it gives the shared name back.
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 4, "create table tempdb..frame_priv (v int)", dao::no_param, r).IsOK());
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 1, "insert into tempdb..frame_priv values (1)", dao::no_param, r).IsOK());
+  const std::string count = "select count(*) from tempdb..frame_priv";
+  auto Count = [&](dao::CSqlSession& on) {
+    dao::CExecResult c;
+    if (!on.ExecSql_OnlyForFrame("frame", 0, count, dao::no_param, c).IsOK() || !c.FetchNextRow()) return -1;
+    return static_cast<int>(c.GetValue(0).AsInt64());
+  };
+  EXPECT_EQ(1, Count(s));  // parsed while the name is the shared table's
+  {
+    dao::CSqlSession own;
+    ASSERT_TRUE(
+        own.ExecSql_OnlyForFrame("frame", 4, "create temporary table tempdb..frame_priv (v int)", dao::no_param, r)
+            .IsOK());
+  }
+  dao::CSqlSession later;
+  EXPECT_EQ(0, Count(later));
+  ASSERT_TRUE(
+      later.ExecSql_OnlyForFrame("frame", 1, "insert into tempdb.frame_priv values (5), (6)", dao::no_param, r).IsOK());
+  EXPECT_EQ(2, Count(s));
+  int other = -2;
+  std::thread([&] {
+    dao::CSqlSession t;
+    other = Count(t);
+  }).join();
+  EXPECT_EQ(1, other);
+  ASSERT_TRUE(later.ExecSql_OnlyForFrame("frame", 4, "drop table tempdb..frame_priv", dao::no_param, r).IsOK());
+  EXPECT_EQ(1, Count(s));
+  s.DropTable("tempdb..frame_priv");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

@@ -76,6 +76,15 @@ class SDHDataManager {
   // highest jumper id + 1, and rebuilds the NE index.
   uint32_t LoadRecords(const std::vector<ns_utilmib::TELinkweave>& fibers, const std::vector<TEJumper>& jumpers);
 
+  // The fibre part of the start-up and the full reload (src/db): empties the
+  // port-use map, the fibres and the native ids, then enters every row of
+  // "tFiber" (virtual fibres stay out of the port-use map). After a failed
+  // read the cache holds no fibres. Callers keep readers away (root lock).
+  uint32_t LoadALLFibers();
+  // LoadALLFibers, the fibre id sequence, the jumpers of "tJumper" and their
+  // sequence, and the NE index.
+  uint32_t LoadALLMBfromDB();
+
   // Fibres. AddFiber: 0, or 0x42008101 when out of memory.
   uint32_t AddFiber(const ns_utilmib::TELinkweave& fiber);
   uint32_t UpdateFiber(const ns_utilmib::TELinkweave& fiber);

@@ -140,3 +140,34 @@ size_t CKLDHandshakeMgr::Size() {
 }
 
 }  // namespace Questor
+
+// ---- temporary ID table names ------------------------------------------------------
+
+#include <mutex>
+
+#include "PlinthDb.h"
+#include "ZetoProcess.h"
+
+namespace Questor {
+
+std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj) {
+  if (db.empty()) return obj;
+  return db + (dbKind == 2 || dbKind == 3 || dbKind == 4 ? "." : "..") + obj;
+}
+
+std::string CKLD175QuestorMgr::TmpTableName(int dbKind, uint32_t procId, uint32_t sequence) {
+  return CombineDbNameObject(dbKind, "tempdb",
+                             "tmp_n" + std::to_string(procId & 0xFFFF) + "_" + std::to_string(sequence) + "xx");
+}
+
+void CKLD175QuestorMgr::GetTmpTableName(std::string& name) {
+  uint32_t s = 0;
+  {
+    std::unique_lock<std::shared_mutex> lock(m_seqLock);
+    s = m_uiTmpTableSeq;
+    m_uiTmpTableSeq = s + 1 > 99999 ? 0 : s + 1;
+  }
+  name = TmpTableName(Plinth::GetDbType(), ZetoGetProcId(), s);
+}
+
+}  // namespace Questor

@@ -1,0 +1,258 @@
+// The fibre cache load: SDHDataManager::LoadALLFibers of a "tFiber" table of
+// 1M fibres (LW_LOAD_FIBERS changes the count), next to the raw driver
+// (sqlite3 / libpq) selecting the same 53 columns of the same rows into
+// strings and numbers, in the same run. After the run the load / raw ratios
+// are printed.
+//
+//   build/bench/bench_linkweave_load                 SQLite only
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_load
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DaoSession.h"
+#include "FiberDBAccess.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* const kColumns =
+    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
+    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
+    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
+    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
+    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
+// Kinds of the 53 columns: i integer, d real, s text.
+const char* const kKinds = "iiiiiiiisiiiiiiisiiiddiisssiisssssiissssssssisiissidi";
+
+int Fibers() {
+  const char* n = getenv("LW_LOAD_FIBERS");
+  return n != nullptr && atoi(n) > 0 ? atoi(n) : 1000000;
+}
+
+std::map<std::string, double> g_rates;
+std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+bool Fill(const std::string& conf) {
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return false;
+  if (TNFiberDBAccess::EnsureTables() != 0) return false;
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r);
+  // NE ids from 0x300000 on: names come from the rows, not from the REST agent.
+  const std::string sql =
+      "insert into InventoryDB..tFiber (cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, "
+      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, srcNeName, "
+      "dstNeName, srcPortName, dstPortName, cAFDN, cZFDN) "
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+      std::to_string(Fibers()) +
+      ") select i, i, 3145728 + i % 10000, 0, 1, i % 30, -1, i, 'port-' || i, 3145728 + (i + 1) % 10000, 0, 1, "
+      "i % 30, -1, i, 'port-' || i, 5, 310, 'fiber-' || i, 'uid-' || i, 'NE-' || (i % 10000), "
+      "'NE-' || ((i + 1) % 10000), 'P' || i, 'P' || i, 'NE=' || i, 'NE=' || (i + 1) from n";
+  return s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK();
+}
+
+bool Setup() {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_lwload.XXXXXX";
+  if (mkdtemp(&base[0]) == nullptr) return false;
+  g_dir = base;
+  g_sqliteConf = g_dir + "/sqlite.json";
+  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "InventoryDB",
+     "databases": { "*": [ { "type": "sqlite" } ] } })");
+  if (!Fill(g_sqliteConf)) {
+    fprintf(stderr, "cannot fill the SQLite table\n");
+    return false;
+  }
+  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
+    g_pgConnInfo = ci;
+    g_pgDatabase = "tolva_lwload_" + std::to_string(getpid());
+    PGconn* c = PQconnectdb(ci);
+    if (PQstatus(c) == CONNECTION_OK) {
+      PQclear(PQexec(c, ("create database " + g_pgDatabase).c_str()));
+      auto kv = tolva_test::ParseConnInfo(ci);
+      g_pgConf = g_dir + "/pg.json";
+      WriteFile(g_pgConf,
+                R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
+                    kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                    R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
+                    g_pgDatabase + R"(" } ] } })");
+      if (!Fill(g_pgConf)) {
+        fprintf(stderr, "cannot fill the PostgreSQL table\n");
+        g_pgConf.clear();
+      }
+    }
+    PQfinish(c);
+  }
+  return true;
+}
+
+void Teardown() {
+  if (!g_pgDatabase.empty()) {
+    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
+    if (PQstatus(c) == CONNECTION_OK)
+      PQclear(PQexec(c, ("drop database if exists " + g_pgDatabase + " with (force)").c_str()));
+    PQfinish(c);
+  }
+  if (!g_dir.empty()) {
+    std::string db = g_dir + "/db";
+    for (const char* f :
+         {"/inventorydb.db", "/inventorydb.db-wal", "/inventorydb.db-shm", "/mcdb.db", "/mcdb.db-wal", "/mcdb.db-shm"})
+      unlink((db + f).c_str());
+    rmdir(db.c_str());
+    unlink(g_sqliteConf.c_str());
+    if (!g_pgConf.empty()) unlink(g_pgConf.c_str());
+    rmdir(g_dir.c_str());
+  }
+}
+
+void Done(benchmark::State& state, const char* name, double secs, int64_t rows) {
+  if (secs > 0 && rows > 0) g_rates[name] = rows / secs;
+  state.SetItemsProcessed(rows);
+}
+
+void Load(benchmark::State& state, const std::string& conf, const char* name) {
+  if (conf.empty() || ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
+    state.SkipWithError("back end not configured (TOLVA_TEST_PG_CONNINFO)");
+    return;
+  }
+  int64_t rows = 0;
+  double secs = 0;
+  // Freed after the timed loop: releasing the records is not the load.
+  std::unique_ptr<SDHDataManager> cache(new SDHDataManager());
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (cache->LoadALLFibers() != 0) {
+      state.SkipWithError("LoadALLFibers failed");
+      break;
+    }
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rows += static_cast<int64_t>(cache->GetFiberCount());
+  }
+  Done(state, name, secs, rows);
+}
+
+void BM_LoadALLFibers_Sqlite(benchmark::State& state) { Load(state, g_sqliteConf, "load sqlite"); }
+void BM_LoadALLFibers_Postgres(benchmark::State& state) { Load(state, g_pgConf, "load postgresql"); }
+
+void BM_RawSelect_Sqlite(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((g_dir + "/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, (std::string("select ") + kColumns + " from tFiber order by cID").c_str(), -1, &st,
+                         nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return;
+  }
+  int64_t rows = 0, sum = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < 53; ++c) {
+        if (kKinds[c] == 'i') {
+          sum += sqlite3_column_int64(st, c);
+        } else if (kKinds[c] == 'd') {
+          sum += static_cast<int64_t>(sqlite3_column_double(st, c));
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, c);
+          std::string s(t != nullptr ? reinterpret_cast<const char*>(t) : "", sqlite3_column_bytes(st, c));
+          sum += static_cast<int64_t>(s.size());
+        }
+      }
+      ++rows;
+    }
+    sqlite3_reset(st);
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  benchmark::DoNotOptimize(sum);
+  Done(state, "raw sqlite", secs, rows);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void BM_RawSelect_Postgres(benchmark::State& state) {
+  if (g_pgConf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return;
+  }
+  auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
+  std::string ci = "host=" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                   " port=" + (kv.count("port") ? kv["port"] : "5432") + " user=" + kv["user"] +
+                   " dbname=" + g_pgDatabase;
+  PGconn* c = PQconnectdb(ci.c_str());
+  int64_t rows = 0, sum = 0;
+  double secs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    PGresult* r = PQexec(c, (std::string("select ") + kColumns + " from inventorydb.tFiber order by cID").c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      state.SkipWithError(PQresultErrorMessage(r));
+      PQclear(r);
+      break;
+    }
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) {
+      for (int col = 0; col < 53; ++col) {
+        const char* v = PQgetvalue(r, i, col);
+        if (kKinds[col] == 'i')
+          sum += strtoll(v, nullptr, 10);
+        else if (kKinds[col] == 'd')
+          sum += static_cast<int64_t>(strtod(v, nullptr));
+        else
+          sum += static_cast<int64_t>(std::string(v, PQgetlength(r, i, col)).size());
+      }
+      ++rows;
+    }
+    PQclear(r);
+    secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  benchmark::DoNotOptimize(sum);
+  Done(state, "raw postgresql", secs, rows);
+  PQfinish(c);
+}
+
+BENCHMARK(BM_LoadALLFibers_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawSelect_Sqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LoadALLFibers_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RawSelect_Postgres)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!Setup()) {
+    Teardown();
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  for (const char* kind : {"sqlite", "postgresql"}) {
+    auto l = g_rates.find(std::string("load ") + kind), r = g_rates.find(std::string("raw ") + kind);
+    if (l != g_rates.end() && r != g_rates.end())
+      printf("%s: LoadALLFibers %.0f fibres/s, raw select %.0f rows/s, load/raw %.2f\n", kind, l->second, r->second,
+             l->second / r->second);
+  }
+  benchmark::Shutdown();
+  Teardown();
+  return 0;
+}

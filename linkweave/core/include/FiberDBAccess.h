@@ -1,0 +1,239 @@
+#pragma once
+// Data access of the fibre module: the fibre table "tFiber", the id-to-name
+// table "tbl_FiberID2Names", the NE, ONE and resource-name tables. Every
+// operation is static, opens its own session on "InventoryDB" (unless it is
+// given one) and returns 0 or a result code of FiberErrors.h. The SQL lives in
+// the module's catalogue, sql/linkweave.xml.
+//
+// The statement switch (IsEnableXDAOCode): on, the named statements run; off,
+// the operations that build their SQL text run that text instead, and those
+// without a text of their own refuse with FIBER_ERR_DB (nothing is reported as
+// written when nothing ran). Record statements always run.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DaoCursor.h"
+#include "DaoParam.h"
+#include "DaoSession.h"
+#include "FiberQueryCond.h"
+#include "ID2NameIndex.h"
+#include "UtilMibLinkweave.h"
+
+// One row of "tFiber" (55 columns, in this order).
+struct TEFiberPO {
+  int cID = 0;
+  int cEmsFiberID = 0;
+  int cANE = 0;
+  int cAONE = 0;
+  int cAShelf = 0;
+  int cASlot = 0;
+  int cASubSlot = 0;
+  int cAPort = 0;
+  std::string cACliName;
+  int cZNE = 0;
+  int cZONE = 0;
+  int cZShelf = 0;
+  int cZSlot = 0;
+  int cZSubSlot = 0;
+  int cZPort = 0;
+  std::string cZCliName;
+  int cLevel = 0;
+  int cEms = 0;
+  int cDirection = 0;
+  double cLength = 0;
+  float cWane = 0;
+  int cType = 0;
+  int cMediumType = 0;
+  std::string cName;
+  std::string cBuildUser;
+  std::string cMaintainUser;
+  int cBuildtime = 0;
+  int cState = 0;
+  std::string cMemo;
+  std::string cUserLabel;
+  std::string cUserMarker;
+  std::string cOwner;
+  std::string cUniqueID;
+  int cPortState = 0;
+  int cReserveStatus = 0;
+  std::string cAFDN;
+  std::string cZFDN;
+  std::string cSpeed;
+  int cWeight = 0;
+  std::string cRatio;
+  int cMaintainState = 0;
+  long long cDelayTime = 0;
+  std::string cDN;
+  float cFailureRate = 0;
+  int cMttr = 0;
+  std::string srcOneName;
+  std::string srcNeName;
+  std::string srcSlotName;
+  std::string srcSubSlotName;
+  std::string srcPortName;
+  std::string dstOneName;
+  std::string dstNeName;
+  std::string dstSlotName;
+  std::string dstSubSlotName;
+  std::string dstPortName;
+};
+
+template <>
+struct dao::CRecordTraits<TEFiberPO> {
+  static const dao::CRecordLayout<TEFiberPO>& Layout();
+};
+
+// Record to row: every column from the member of the same meaning, "cEms"
+// from GetEmID().
+void Linkweave2FiberPO(const ns_utilmib::TELinkweave& fiber, TEFiberPO& po);
+// Row to record: "cEms" and the sub-slot names are not copied; an end on an
+// NE below 0x300000 takes its NE name from the REST agent.
+void FiberPO2Linkweave(const TEFiberPO& po, ns_utilmib::TELinkweave& fiber);
+
+template <>
+struct dao::CRecordTraits<ID2NameIndex> {
+  static const dao::CRecordLayout<ID2NameIndex>& Layout();
+};
+
+// A registered resource view (type 41: port FDNs).
+struct RegViewInfo {
+  int m_resourceType = 0;
+  std::string m_dbName;
+  std::string m_viewName;
+  int m_iviewUpdatable = 0;
+};
+
+// One ONE of the management-centre database.
+struct OneInfo {
+  uint64_t m_oneID = 0;
+  std::string m_name;
+  int m_type = 0;
+};
+
+class TNFiberDBAccess {
+ public:
+  // The module's tables (and the centre's objects it reads, when missing).
+  static uint32_t EnsureTables();
+
+  static uint32_t CreateFiber(const ns_utilmib::TELinkweave& fiber);
+  static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
+  static uint32_t DeleteFiberRecord(int id);
+  static uint32_t DeleteFiberRecords(const std::list<int>& ids);
+  // One record per remaining row, columns in the 53-column reading order.
+  static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
+
+  static uint32_t DeleteIDName(const ID2NameIndex& index, int kind);
+  static uint32_t GetFiberIDBySQL(dao::CSqlSession& session, const std::string& sql, std::vector<int>& ids);
+  static uint32_t GetFiberIDBySQL(const std::string& sql, std::vector<int>& ids);
+  static uint32_t GetVirtualNeType(std::vector<int>& types);
+
+  // Reads.
+  static int GetTotalFiberNum();
+  static uint32_t ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
+                                       std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t GetFiberInfoByCondition(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out,
+                                          dao::CSqlSession& session);
+  // No row: 0 and the record unchanged.
+  static uint32_t GetFiberByID(int id, ns_utilmib::TELinkweave& fiber);
+  static uint32_t GetFiberByID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // The fibres of the ids (emptied first): inline ids below 100, a temporary
+  // id table from 100 on.
+  static uint32_t GetFiberByIDs(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
+  // The ids of the fibres meeting `condition` (SQL after "where", built by the
+  // condition builders) in the order of the sort attribute: its columns from
+  // `columns` (the filter's column expressions by attribute code), else
+  // cBuildtime in the given direction. Appended to ids.
+  static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
+                                        bool ascending, const std::map<int, FiberSqlColumnList>& columns,
+                                        const std::string& condition);
+
+  // Id-to-name rows and renames.
+  static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);
+  static uint32_t CheckIDExists(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name,
+                                bool& found);
+  static uint32_t InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name);
+  static uint32_t ModifyIDName(const ID2NameIndex& index, const std::string& name);
+  static uint32_t ModifyNeName(int neId, const std::string& name);
+  static uint32_t ModifyONEName(int oneId, const std::string& name);
+  static uint32_t ModifyPortName(const ID2NameIndex& port, const std::string& name);
+  static uint32_t ModifyCpName(const ID2NameIndex& board, const std::string& name);
+};
+
+class TNFiberDBAccessDAO {
+ public:
+  static dao::CExecStatus CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index, dao::CExecResult& cursor);
+  // Refreshes the ONE, NE, slot and port name columns of both ends from the
+  // id-to-name table; failures are logged only.
+  static void ModifyFiberNames(dao::CSqlSession& session);
+  // The number of uses of the address by ports other than portFdn.
+  static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress, const std::string& portFdn);
+};
+
+// The id-to-name records of a fibre's end resources (ONE, NE, board, port of
+// each end that has them), each with its display name.
+void BuildFiberID2Names(const ns_utilmib::TELinkweave& fiber, std::list<ID2NameIndex>& out);
+uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
+
+class NeDBaccess {
+ public:
+  // The NE types of every NE of the NE proxy (entries are set, not cleared).
+  static uint32_t GetNeTypeMap(std::map<uint64_t, int>& neTypes);
+  static uint32_t GetOneInfoMap(std::map<uint64_t, OneInfo>& ones);
+  static uint32_t UpdateFiberFdn(const std::list<RegViewInfo>& views);
+  static uint32_t CreateResourceTmpTable();
+  static uint32_t InitResourceTable();
+  static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
+  static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
+};
+
+class NeDBaccessDAO {
+ public:
+  // Deletes the id-to-name rows without a name (runs its text with the switch
+  // off).
+  static uint32_t InsertID2Names__ExecSql();
+};
+
+// Empties the map, then NeDBaccess::GetNeTypeMap.
+uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes);
+
+// The temporary view "TmpvOneShelfCP" (ONEID, SHELFID, CPSLOTID: the ONE of
+// each NE shelf and big slot) for the scope of the guard. The constructor
+// drops a leftover view and creates it; the destructor drops it.
+class TmpvOneShelfCPGuard {
+ public:
+  explicit TmpvOneShelfCPGuard(dao::CSqlSession* session);
+  ~TmpvOneShelfCPGuard();
+  TmpvOneShelfCPGuard(const TmpvOneShelfCPGuard&) = delete;
+  TmpvOneShelfCPGuard& operator=(const TmpvOneShelfCPGuard&) = delete;
+  // Reads the view into the three vectors.
+  uint32_t ReadRows();
+
+  dao::CSqlSession* m_pSession = nullptr;
+  bool m_bExists = false;
+  std::vector<uint64_t> m_oneIds;
+  std::vector<uint64_t> m_shelfIds;   // the NE of the shelf
+  std::vector<uint64_t> m_cpSlotIds;  // shelf * 65536 + slot, or the slot alone
+};
+
+// Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
+// board. 0, or the first failing step's code.
+uint32_t SyncIdleOne();
+
+// The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0
+// when none.
+uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int shelf, unsigned long slot);
+
+namespace VUDO_util {
+class ReliableEventParam;
+}
+// A changed ONE (event 0x217015): its new name, when the attribute template
+// carries the name, into the fibre and link rows.
+void OnOneModify(const VUDO_util::ReliableEventParam* event);
+// Changed boards (event 0x21700e): every listed board's name into the fibre
+// and link rows; a failed board does not stop the others.
+void OnCpModify(const VUDO_util::ReliableEventParam* event);

@@ -1,0 +1,139 @@
+#pragma once
+// Fibre pipes ("tFiberPipe"), fibre-to-pipe relations ("tFiberPipeRel") and
+// jumpers ("tJumper") in the inventory database, and the pipe manager that
+// serialises pipe changes. Conventions as FiberDBAccess.h.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DaoColumnTable.h"
+#include "DaoCursor.h"
+#include "DaoParam.h"
+#include "DaoSession.h"
+#include "TEJumper.h"
+
+// 0x42008131: another pipe already has the name.
+constexpr unsigned int FIBER_ERR_PIPE_NAME_EXISTS = 0x42008131;
+
+class TEFiberPipe {
+ public:
+  std::string m_strName;
+  std::string m_strMemo;
+  std::string m_strBuildUser;
+  int m_iBuildTime = 0;
+  int m_iFiberCnt = 0;
+  int m_iPipeId = 0;
+  std::string m_strUniqueId;
+
+  // "<local date and time> - <pipe id>".
+  void GenUniqueId();
+};
+
+template <>
+struct dao::CRecordTraits<TEFiberPipe> {
+  static const dao::CRecordLayout<TEFiberPipe>& Layout();
+};
+
+// A pipe filter: name, memo and build user match anywhere (LIKE), build time
+// and fibre count within bounds.
+struct TEFiberPipeFilter {
+  std::string m_strName;
+  std::string m_strMemo;
+  std::string m_strBuildUser;
+  int m_iMinFiberCnt = 0;
+  int m_iMaxFiberCnt = 0x7FFFFFFF;
+  int m_iStartBuildTime = 0;
+  int m_iEndBuildTime = 0x7FFFFFFF;
+};
+
+class TNFiberPipeDBAccess {
+ public:
+  static uint32_t CreatePipe(const TEFiberPipe& pipe);
+  static uint32_t DeletePipeRecords(const std::list<int>& ids);
+  static uint32_t DeletePipeRelations(const std::list<int>& ids);
+  static uint32_t DeletePipesAndRels(const std::list<int>& ids);
+};
+
+class TNFiberPipeDBAccessDAO {
+ public:
+  static uint32_t ModifPipe(const TEFiberPipe& pipe);
+  static uint32_t ModifFiberCnt(int pipeId, int count);
+  static uint32_t ModifFiberCnt(const std::map<int, int>& counts, const std::vector<int>& ids);
+  // Recounts the listed pipes from the relation rows (0 for a pipe without).
+  static uint32_t ModifFiberCnt(const std::vector<int>& ids);
+  static uint32_t GetPartPipe(const std::vector<int>& ids, std::vector<TEFiberPipe>& out);
+  static uint32_t FilterFiberPipe(const TEFiberPipeFilter& filter, std::vector<TEFiberPipe>& out);
+  // Sets `exists` when another pipe has the name (an empty name counts as
+  // taken); never clears it.
+  static uint32_t IsExistPipe(const TEFiberPipe& pipe, bool& exists);
+  // All pipes (byId: those whose id is at least `number`) into the column
+  // table: cID, cName, cBuildUser, cMemo, cBuildtime, cFiberCnt, cUniqueId.
+  static dao::CExecStatus GetAllPipe__WrapSql(dao::CSqlSession& session, dao::CColumnTable& table, bool byId,
+                                              int number);
+  static uint32_t GetAllPipe(std::vector<TEFiberPipe>& out);
+};
+
+class TNFiberRelPipeDBAccessDAO {
+ public:
+  static const char* const kTable;  // "tFiberPipeRel"
+  static dao::CExecStatus CreateFiberRelPipe__WrapSql(dao::CSqlSession& session, int fiberId, int pipeId,
+                                                      const std::string& table);
+  static uint32_t CreateFiberRelPipe(int fiberId, int pipeId);
+  // Per pipe id its number of distinct fibres.
+  static uint32_t GetFiberCountMap(std::map<int, int>& counts);
+  // Appends the pipe ids of the pipes holding the fibres (once per relation).
+  static uint32_t GetPipeIDByFiber(const std::list<int>& fiberIds, std::vector<int>& pipeIds);
+  // Every relation: columns cpipeId, cfiberId.
+  static dao::CExecStatus GetFiberRelPipe__WrapSql(dao::CSqlSession& session, const std::string& table,
+                                                   dao::CColumnTable& out);
+  // The relations of one pipe: cfiberId (branch 0) or cpipeId, cfiberId
+  // (branch 1).
+  static dao::CExecStatus GetFiberByPipeID__WrapSql(dao::CSqlSession& session, bool withPipe, int pipeId,
+                                                    const std::string& table, dao::CColumnTable& out);
+  static void RemoveFiberAndPipeRel__ExecSql(dao::CExecStatus& status, const std::string& condition);
+};
+
+// " cpipeId = <id>" and the fibres' terms (numbers only).
+std::string BuildPipeRelCondition(int pipeId, const std::list<int>& fiberIds);
+std::string BuildPipeFilterCondition(const TEFiberPipeFilter& filter);
+
+// Deletes the relations of the fibres and recounts the pipes that held them.
+uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds);
+
+class TNJumperDBAccess {
+ public:
+  static uint32_t DeleteJumper(int id);
+  static uint32_t DeleteBatchJumper(const std::list<int>& ids);
+};
+
+class TNJumperDBAccessDAO {
+ public:
+  static const char* const kTable;  // "tJumper"
+  static uint32_t CreateJumper(const TEJumper& jumper);
+  static uint32_t ModifyJumper(const TEJumper& jumper);
+  // Columns cID, cFiberID, cInIndex, cOutIndex, cName, cMemo, cAddr.
+  static dao::CExecStatus LoadJumper__WrapSql(dao::CSqlSession& session, const std::string& table,
+                                              dao::CColumnTable& out);
+  static uint32_t LoadJumper(std::vector<TEJumper>& out);
+};
+
+// The one object through which pipe changes run, one at a time.
+class TEFiberPipeMgr {
+ public:
+  static TEFiberPipeMgr* Instance();
+  static void Destroy();
+
+  uint32_t DeletePipes(const std::list<int>& ids);
+  // The lowest-id cached fibre with the unique id, 0 when none.
+  int GetFiberByUniqueStr(const std::string& uniqueId);
+  int GetPipeIdByUniqueId(const std::string& uniqueId, const std::vector<TEFiberPipe>& pipes);
+  // FIBER_ERR_PIPE_NAME_EXISTS when another pipe has the name.
+  uint32_t ModifyPipe(const TEFiberPipe& pipe);
+
+ private:
+  std::mutex m_mutex;
+};

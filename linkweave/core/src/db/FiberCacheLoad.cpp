@@ -1,0 +1,87 @@
+// Loading the fibre cache from the inventory database.
+#include <algorithm>
+#include <new>
+
+#include "FiberDBAccess.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberPipeDBAccess.h"
+#include "PlinthMemory.h"
+#include "SDHDataManager.h"
+
+using ns_utilmib::TELinkweave;
+
+uint32_t SDHDataManager::LoadALLFibers() {
+  ClearPortIndex();
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    for (TELinkweave* f : m_fiberVec) FreeFiber(f);
+    m_fiberVec.clear();
+    m_nativeIdMap.clear();
+  }
+  std::list<TELinkweave> rows;
+  {
+    dao::CSqlSession session("InventoryDB");
+    uint32_t rc = TNFiberDBAccess::ExcuteSQLByCondition(session, "", rows);
+    if (rc != 0) {
+      FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
+      return rc;
+    }
+  }
+  {
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    m_fiberVec.reserve(rows.size());
+  }
+  while (!rows.empty()) {
+    void* mem = Plinth::Malloc(sizeof(TELinkweave));
+    if (mem == nullptr) {
+      FiberTrace(1, "Alloc Mem failed for fiber ID %d.", rows.front().m_iFiberID);
+      return FIBER_ERR_NO_INVENT_ACCESS;
+    }
+    TELinkweave* rec = new (mem) TELinkweave(std::move(rows.front()));
+    rows.pop_front();
+    {
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
+        m_fiberVec.push_back(rec);
+      else
+        m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
+      m_nativeIdMap[rec->GetNativeID()] = rec;
+    }
+    FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
+    if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
+  }
+  return 0;
+}
+
+uint32_t SDHDataManager::LoadALLMBfromDB() {
+  uint32_t rc = LoadALLFibers();
+  if (rc != 0) {
+    FiberTrace(1, "Call LoadALLFibers failed!");
+    return rc;
+  }
+  {
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    m_fiberIdSeq.Set(m_fiberVec.empty() ? 1 : static_cast<uint32_t>(m_fiberVec.back()->m_iFiberID) + 1);
+  }
+  std::vector<TEJumper> jumpers;
+  rc = TNJumperDBAccessDAO::LoadJumper(jumpers);
+  if (rc != 0) {
+    FiberTrace(1, "Call LoadJumper failed!");
+    return rc;
+  }
+  {
+    std::unique_lock<std::shared_mutex> lock(m_jumperLock);
+    for (TEJumper* j : m_jumperVec) FreeJumper(j);
+    m_jumperVec.clear();
+    for (const TEJumper& j : jumpers) {
+      void* mem = Plinth::Malloc(sizeof(TEJumper));
+      if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+      TEJumper* rec = new (mem) TEJumper(j);
+      m_jumperVec.insert(LowerJumper(rec->m_iJumperID), rec);
+    }
+    if (!m_jumperVec.empty()) m_jumperIdSeq.Set(static_cast<uint32_t>(m_jumperVec.back()->m_iJumperID) + 1);
+  }
+  RebuildNEIndex(true);
+  return 0;
+}

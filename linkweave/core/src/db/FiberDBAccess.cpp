@@ -1,0 +1,788 @@
+// The fibre table, its reads and the id-to-name rows.
+#include "FiberDBAccess.h"
+
+#include <map>
+#include <type_traits>
+#include <utility>
+
+#include "DaoHelpers.h"
+#include "DaoTrace.h"
+#include "FiberDbCommon.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberQueryCond.h"
+#include "InvRestAgent.h"
+#include "PlinthDb.h"
+#include "SatchelUtil.h"
+#include "TNMDBI.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+#include "ZetoProcess.h"
+
+using fiberdb::Eval;
+using fiberdb::kInventoryDB;
+using fiberdb::Params;
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+const char* const kFiberTable = "tFiber";
+constexpr long kFirstRealNeId = 0x300000;
+
+typedef std::map<long, std::string> NeNameMemo;
+
+// The REST agent's name of an NE (empty when it has none); remembered for the
+// rest of one read when a memo is given.
+std::string AgentNeName(long ne, NeNameMemo* memo) {
+  if (memo != nullptr) {
+    auto it = memo->find(ne);
+    if (it != memo->end()) return it->second;
+  }
+  std::string name;
+  NsInvRestAgent::InvEmfRestAgent::Instance().GetDevName(static_cast<unsigned long>(ne), name);
+  if (memo != nullptr) (*memo)[ne] = name;
+  return name;
+}
+
+template <class PO>
+void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
+  constexpr bool kMove = !std::is_lvalue_reference<PO>::value;
+  auto take = [](auto& from) -> decltype(auto) {
+    if constexpr (kMove)
+      return std::move(from);
+    else
+      return static_cast<const std::string&>(from);
+  };
+  f.m_iFiberID = po.cID;
+  f.m_iEmsFiberID = po.cEmsFiberID;
+  f.m_llSrcNeID = po.cANE;
+  f.m_llSrcOneID = po.cAONE;
+  f.m_iSrcShelfID = po.cAShelf;
+  f.m_llSrcSlotID = po.cASlot;
+  f.m_iSrcSubSlotID = po.cASubSlot;
+  f.m_llSrcPortID = po.cAPort;
+  f.m_strSrcCliName = take(po.cACliName);
+  f.m_llSnkNeID = po.cZNE;
+  f.m_llSnkOneID = po.cZONE;
+  f.m_iSnkShelfID = po.cZShelf;
+  f.m_llSnkSlotID = po.cZSlot;
+  f.m_iSnkSubSlotID = po.cZSubSlot;
+  f.m_llSnkPortID = po.cZPort;
+  f.m_strSnkCliName = take(po.cZCliName);
+  f.m_iLevel = po.cLevel;
+  f.m_ucDirection = static_cast<unsigned char>(po.cDirection);
+  f.m_dLength = po.cLength;
+  f.m_fWane = po.cWane;
+  f.m_usType = static_cast<unsigned short>(po.cType);
+  f.m_ucMediumType = static_cast<unsigned char>(po.cMediumType);
+  f.m_strName = take(po.cName);
+  f.m_strBuildUser = take(po.cBuildUser);
+  f.m_strMaintainUser = take(po.cMaintainUser);
+  f.m_llBuildTime = po.cBuildtime;
+  f.m_ucState = static_cast<unsigned char>(po.cState);
+  f.m_strMemo = take(po.cMemo);
+  f.m_strUserLabel = take(po.cUserLabel);
+  f.m_strUserMarker = take(po.cUserMarker);
+  f.m_strOwner = take(po.cOwner);
+  f.m_strUniqueID = take(po.cUniqueID);
+  f.m_iPortState = po.cPortState;
+  f.m_usReserveStatus = static_cast<unsigned short>(po.cReserveStatus);
+  f.m_strSrcFDN = take(po.cAFDN);
+  f.m_strSnkFDN = take(po.cZFDN);
+  f.m_strSpeed = take(po.cSpeed);
+  f.m_iWeight = po.cWeight;
+  f.m_strRatio = take(po.cRatio);
+  f.m_iMaintainState = po.cMaintainState;
+  f.m_llDelayTime = po.cDelayTime;
+  f.m_strDN = take(po.cDN);
+  f.m_fFailureRate = po.cFailureRate;
+  f.m_iMttr = po.cMttr;
+  f.m_strSrcOneName = take(po.srcOneName);
+  f.m_strSrcNeName = take(po.srcNeName);
+  f.m_strSrcSlotName = take(po.srcSlotName);
+  f.m_strSrcPortName = take(po.srcPortName);
+  f.m_strSnkOneName = take(po.dstOneName);
+  f.m_strSnkNeName = take(po.dstNeName);
+  f.m_strSnkSlotName = take(po.dstSlotName);
+  f.m_strSnkPortName = take(po.dstPortName);
+  f.m_iEms = 0;
+  f.m_strTaskFlag.clear();
+  if (po.cANE >= 0 && po.cANE < kFirstRealNeId) f.m_strSrcNeName = AgentNeName(po.cANE, memo);
+  if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE, memo);
+}
+
+void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo) {
+  while (cursor.FetchNextRow()) {
+    TEFiberPO po;
+    cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
+        po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
+        po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >> po.cMediumType >> po.cName >>
+        po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >> po.cUserLabel >>
+        po.cUserMarker >> po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >> po.srcOneName >>
+        po.srcNeName >> po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >> po.dstSlotName >>
+        po.dstPortName >> po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >> po.cZFDN >>
+        po.cDelayTime >> po.cDN >> po.cFailureRate >> po.cMttr;
+    out.emplace_back();
+    PoToRecord(std::move(po), out.back(), memo);
+  }
+}
+
+dao::CParamSet IndexParams(const ID2NameIndex& index, const std::string& nameParam, const std::string& name) {
+  Params p;
+  p.Set("index.m_oneID", index.m_oneID)
+      .Set("index.m_neID", index.m_neID)
+      .Set("index.m_shelfID", index.m_shelfID)
+      .Set("index.m_slotID", index.m_slotID)
+      .Set("index.m_subSlotID", index.m_subSlotID)
+      .Set("index.m_portID", index.m_portID)
+      .Set("index.m_cliName", index.m_cliName)
+      .Set("index.m_name", index.m_name)
+      .Set(nameParam, name);
+  return p.Get();
+}
+
+// Four updates in order, each in its own session; the first failure ends it.
+uint32_t RunRenames(const char* const (&names)[4], const dao::CParamSet& params) {
+  for (const char* full : names) {
+    dao::CSqlSession s(kInventoryDB);
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_UPDATE, full, params, nullptr);
+    std::string shortName = full;
+    shortName = shortName.substr(shortName.find("::") + 2);
+    if (Plinth::GetDBErrCode(st, shortName.c_str()) != 0) return FIBER_ERR_DB;
+  }
+  return 0;
+}
+
+uint32_t CheckConnection(const char* text, int level) {
+  ns_invtdatalayer::TNMDBI db;
+  int rc = db.CheckDBConnection();
+  if (rc != 0) FiberTrace(level, "FIBER_TRACE: '%s', errCode(%d). \n", text, rc);
+  return static_cast<uint32_t>(rc);
+}
+
+}  // namespace
+
+// ---- records ------------------------------------------------------------------------
+
+const dao::CRecordLayout<TEFiberPO>& dao::CRecordTraits<TEFiberPO>::Layout() {
+  static const auto l = dao::CRecordLayout<TEFiberPO>("TEFiberPO")
+                            .Field("cID", &TEFiberPO::cID)
+                            .Field("cEmsFiberID", &TEFiberPO::cEmsFiberID)
+                            .Field("cANE", &TEFiberPO::cANE)
+                            .Field("cAONE", &TEFiberPO::cAONE)
+                            .Field("cAShelf", &TEFiberPO::cAShelf)
+                            .Field("cASlot", &TEFiberPO::cASlot)
+                            .Field("cASubSlot", &TEFiberPO::cASubSlot)
+                            .Field("cAPort", &TEFiberPO::cAPort)
+                            .Field("cACliName", &TEFiberPO::cACliName)
+                            .Field("cZNE", &TEFiberPO::cZNE)
+                            .Field("cZONE", &TEFiberPO::cZONE)
+                            .Field("cZShelf", &TEFiberPO::cZShelf)
+                            .Field("cZSlot", &TEFiberPO::cZSlot)
+                            .Field("cZSubSlot", &TEFiberPO::cZSubSlot)
+                            .Field("cZPort", &TEFiberPO::cZPort)
+                            .Field("cZCliName", &TEFiberPO::cZCliName)
+                            .Field("cLevel", &TEFiberPO::cLevel)
+                            .Field("cEms", &TEFiberPO::cEms)
+                            .Field("cDirection", &TEFiberPO::cDirection)
+                            .Field("cLength", &TEFiberPO::cLength)
+                            .Field("cWane", &TEFiberPO::cWane)
+                            .Field("cType", &TEFiberPO::cType)
+                            .Field("cMediumType", &TEFiberPO::cMediumType)
+                            .Field("cName", &TEFiberPO::cName)
+                            .Field("cBuildUser", &TEFiberPO::cBuildUser)
+                            .Field("cMaintainUser", &TEFiberPO::cMaintainUser)
+                            .Field("cBuildtime", &TEFiberPO::cBuildtime)
+                            .Field("cState", &TEFiberPO::cState)
+                            .Field("cMemo", &TEFiberPO::cMemo)
+                            .Field("cUserLabel", &TEFiberPO::cUserLabel)
+                            .Field("cUserMarker", &TEFiberPO::cUserMarker)
+                            .Field("cOwner", &TEFiberPO::cOwner)
+                            .Field("cUniqueID", &TEFiberPO::cUniqueID)
+                            .Field("cPortState", &TEFiberPO::cPortState)
+                            .Field("cReserveStatus", &TEFiberPO::cReserveStatus)
+                            .Field("cAFDN", &TEFiberPO::cAFDN)
+                            .Field("cZFDN", &TEFiberPO::cZFDN)
+                            .Field("cSpeed", &TEFiberPO::cSpeed)
+                            .Field("cWeight", &TEFiberPO::cWeight)
+                            .Field("cRatio", &TEFiberPO::cRatio)
+                            .Field("cMaintainState", &TEFiberPO::cMaintainState)
+                            .Field("cDelayTime", &TEFiberPO::cDelayTime)
+                            .Field("cDN", &TEFiberPO::cDN)
+                            .Field("cFailureRate", &TEFiberPO::cFailureRate)
+                            .Field("cMttr", &TEFiberPO::cMttr)
+                            .Field("srcOneName", &TEFiberPO::srcOneName)
+                            .Field("srcNeName", &TEFiberPO::srcNeName)
+                            .Field("srcSlotName", &TEFiberPO::srcSlotName)
+                            .Field("srcSubSlotName", &TEFiberPO::srcSubSlotName)
+                            .Field("srcPortName", &TEFiberPO::srcPortName)
+                            .Field("dstOneName", &TEFiberPO::dstOneName)
+                            .Field("dstNeName", &TEFiberPO::dstNeName)
+                            .Field("dstSlotName", &TEFiberPO::dstSlotName)
+                            .Field("dstSubSlotName", &TEFiberPO::dstSubSlotName)
+                            .Field("dstPortName", &TEFiberPO::dstPortName);
+  return l;
+}
+
+const dao::CRecordLayout<ID2NameIndex>& dao::CRecordTraits<ID2NameIndex>::Layout() {
+  static const auto l = dao::CRecordLayout<ID2NameIndex>("ID2NameIndex")
+                            .Field("m_oneID", &ID2NameIndex::m_oneID)
+                            .Field("m_neID", &ID2NameIndex::m_neID)
+                            .Field("m_shelfID", &ID2NameIndex::m_shelfID)
+                            .Field("m_slotID", &ID2NameIndex::m_slotID)
+                            .Field("m_subSlotID", &ID2NameIndex::m_subSlotID)
+                            .Field("m_portID", &ID2NameIndex::m_portID)
+                            .Field("m_cliName", &ID2NameIndex::m_cliName)
+                            .Field("m_name", &ID2NameIndex::m_name);
+  return l;
+}
+
+void Linkweave2FiberPO(const TELinkweave& f, TEFiberPO& po) {
+  po.cID = f.m_iFiberID;
+  po.cEmsFiberID = f.m_iEmsFiberID;
+  po.cANE = static_cast<int>(f.m_llSrcNeID);
+  po.cAONE = static_cast<int>(f.m_llSrcOneID);
+  po.cAShelf = f.m_iSrcShelfID;
+  po.cASlot = static_cast<int>(f.m_llSrcSlotID);
+  po.cASubSlot = f.m_iSrcSubSlotID;
+  po.cAPort = static_cast<int>(f.m_llSrcPortID);
+  po.cACliName = f.m_strSrcCliName;
+  po.cZNE = static_cast<int>(f.m_llSnkNeID);
+  po.cZONE = static_cast<int>(f.m_llSnkOneID);
+  po.cZShelf = f.m_iSnkShelfID;
+  po.cZSlot = static_cast<int>(f.m_llSnkSlotID);
+  po.cZSubSlot = f.m_iSnkSubSlotID;
+  po.cZPort = static_cast<int>(f.m_llSnkPortID);
+  po.cZCliName = f.m_strSnkCliName;
+  po.cLevel = f.m_iLevel;
+  po.cEms = f.GetEmID();
+  po.cDirection = f.m_ucDirection;
+  po.cLength = f.m_dLength;
+  po.cWane = f.m_fWane;
+  po.cType = f.m_usType;
+  po.cMediumType = f.m_ucMediumType;
+  po.cName = f.m_strName;
+  po.cBuildUser = f.m_strBuildUser;
+  po.cMaintainUser = f.m_strMaintainUser;
+  po.cBuildtime = static_cast<int>(f.m_llBuildTime);
+  po.cState = f.m_ucState;
+  po.cMemo = f.m_strMemo;
+  po.cUserLabel = f.m_strUserLabel;
+  po.cUserMarker = f.m_strUserMarker;
+  po.cOwner = f.m_strOwner;
+  po.cUniqueID = f.m_strUniqueID;
+  po.cPortState = f.m_iPortState;
+  po.cReserveStatus = f.m_usReserveStatus;
+  po.cAFDN = f.m_strSrcFDN;
+  po.cZFDN = f.m_strSnkFDN;
+  po.cSpeed = f.m_strSpeed;
+  po.cWeight = f.m_iWeight;
+  po.cRatio = f.m_strRatio;
+  po.cMaintainState = f.m_iMaintainState;
+  po.cDelayTime = f.m_llDelayTime;
+  po.cDN = f.m_strDN;
+  po.cFailureRate = f.m_fFailureRate;
+  po.cMttr = f.m_iMttr;
+  po.srcOneName = f.m_strSrcOneName;
+  po.srcNeName = f.m_strSrcNeName;
+  po.srcSlotName = f.m_strSrcSlotName;
+  po.srcSubSlotName = f.m_strSrcSubSlotName;
+  po.srcPortName = f.m_strSrcPortName;
+  po.dstOneName = f.m_strSnkOneName;
+  po.dstNeName = f.m_strSnkNeName;
+  po.dstSlotName = f.m_strSnkSlotName;
+  po.dstSubSlotName = f.m_strSnkSubSlotName;
+  po.dstPortName = f.m_strSnkPortName;
+}
+
+void FiberPO2Linkweave(const TEFiberPO& po, TELinkweave& fiber) { PoToRecord(po, fiber, nullptr); }
+
+// ---- fibre rows -------------------------------------------------------------------
+
+uint32_t TNFiberDBAccess::EnsureTables() {
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::ExecAnySql(s, "TNFiberDBAccessDAO::CreateTables__ExecSql", dao::no_param);
+  return Eval(st, "TNFiberDBAccess::EnsureTables");
+}
+
+uint32_t TNFiberDBAccess::CreateFiber(const TELinkweave& fiber) {
+  if (ZetoIsExit()) return FIBER_ERR_DB;
+  dao::CSqlSession s(kInventoryDB);
+  TEFiberPO po;
+  Linkweave2FiberPO(fiber, po);
+  return Eval(impl_dao::CSqlSession_Impl::Insert(s, "TNFiberDBAccessDAO::CreateFiber__WrapSql", po),
+              "TNFiberDBAccess::CreateFiber");
+}
+
+uint32_t TNFiberDBAccess::ModifyFiber(const TELinkweave& fiber) {
+  dao::CSqlSession s(kInventoryDB);
+  TEFiberPO po;
+  Linkweave2FiberPO(fiber, po);
+  return Eval(impl_dao::CSqlSession_Impl::Update(s, "TNFiberDBAccessDAO::ModifyFiber__WrapSql", po),
+              "TNFiberDBAccess::ModifyFiber");
+}
+
+uint32_t TNFiberDBAccess::DeleteFiberRecord(int id) {
+  ns_invtdatalayer::TNMDBI db;
+  int rc = db.CheckDBConnection();
+  if (rc != 0) {
+    VUDO_util::TETrace("Failed to check the Database connection when delete fiber!");
+    return static_cast<uint32_t>(rc);
+  }
+  rc = db.DeleteRecordByID(kFiberTable, "cID", id);
+  if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberID when delete fiber!");
+  return static_cast<uint32_t>(rc);
+}
+
+uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
+  if (ids.empty()) return 0;
+  ns_invtdatalayer::TNMDBI db;
+  int rc = db.CheckDBConnection();
+  if (rc != 0) {
+    VUDO_util::TETrace("Failed to check the Database connection when delete batch fiber!");
+    return static_cast<uint32_t>(rc);
+  }
+  rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
+  if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
+  return static_cast<uint32_t>(rc);
+}
+
+void TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) {
+  NeNameMemo memo;
+  ReadRows(cursor, out, &memo);
+}
+
+uint32_t TNFiberDBAccess::DeleteIDName(const ID2NameIndex& index, int kind) {
+  dao::CSqlSession s(kInventoryDB);
+  const char* name = kind == 2   ? "TNFiberDBAccessDAO::DeleteIDName__WrapSql__branch_2"
+                     : kind == 3 ? "TNFiberDBAccessDAO::DeleteIDName__WrapSql__branch_1"
+                                 : "TNFiberDBAccessDAO::DeleteIDName__WrapSql__branch_0";
+  return Eval(impl_dao::CSqlSession_Impl::Delete(s, name, index), "TNFiberDBAccess::DeleteIDName");
+}
+
+uint32_t TNFiberDBAccess::GetFiberIDBySQL(dao::CSqlSession& session, const std::string& sql, std::vector<int>& ids) {
+  try {
+    dao::CCursorTable cursor;
+    std::string sqlId = dao::AutoAssembleSqlID(__FILE__, "GetFiberIDBySQL", __LINE__);
+    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, sqlId, dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
+    if (Plinth::GetDBErrCode(cursor, sql.c_str()) != 0) return FIBER_ERR_DB;
+    while (cursor.FetchNextRow()) {
+      int id = 0;
+      cursor >> id;
+      ids.push_back(id);
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::GetFiberIDBySQL(const std::string& sql, std::vector<int>& ids) {
+  dao::CSqlSession s(kInventoryDB);
+  return GetFiberIDBySQL(s, sql, ids);
+}
+
+uint32_t TNFiberDBAccess::GetVirtualNeType(std::vector<int>& types) {
+  try {
+    std::string text =
+        "select type from " +
+        std::string(Plinth::GetDbType() == 2 ? "InventoryDB.tbl_Reg_TypeInfo" : "InventoryDB..tbl_Reg_TypeInfo") +
+        " where id = 3";
+    CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::GetVirtualNeType__ExecSql");
+    guard.TraceSql(text, __LINE__);
+    dao::CSqlSession s(kInventoryDB);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_SELECT, "TNFiberDBAccessDAO::GetVirtualNeType__ExecSql", dao::CParamSet(), text,
+                     cursor);
+    if (Plinth::GetDBErrCode(cursor, text.c_str()) != 0) return FIBER_ERR_DB;
+    while (cursor.FetchNextRow()) {
+      int t = 0;
+      cursor >> t;
+      types.push_back(t);
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+// ---- reads --------------------------------------------------------------------------
+
+int TNFiberDBAccess::GetTotalFiberNum() {
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::Select(s, "TNFiberDBAccessDAO::GetTotalFiberNum_WrapSql", dao::no_param, cursor);
+  if (!st.IsOK()) {
+    FiberTrace(1, "TNFiberDBAccess::GetTotalFiberNum failed: %d", static_cast<int>(st.GetErrCode()));
+    return -1;
+  }
+  int n = 0;
+  while (cursor.FetchNextRow()) cursor >> n;
+  return n;
+}
+
+uint32_t TNFiberDBAccess::ExcuteSQLByCondition(dao::CSqlSession& session, const std::string& condition,
+                                               std::list<TELinkweave>& out) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "ExcuteSQLByCondition");
+  try {
+    std::string stripped;
+    dao::CCursorTable cursor;
+    if (!condition.empty()) {
+      stripped = dao::Del_where_FromHead(condition);
+      VUDO_util::TETrace("TNFiberDBAccess::ExcuteSQLByCondition! selectCondition :%s", condition.c_str());
+      fiberdb::RunJoined(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_1",
+                         Params().Set("condition", stripped), cursor);
+    } else {
+      impl_dao::CSqlSession_Impl::Select(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0",
+                                         dao::no_param, cursor);
+    }
+    if (Plinth::GetDBErrCode(cursor, stripped.c_str()) != 0) return FIBER_ERR_DB;
+    ReadFiberRows(cursor, out);
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::GetFiberInfoByCondition(const std::string& condition, std::list<TELinkweave>& out,
+                                                  dao::CSqlSession& session) {
+  out.clear();
+  uint32_t rc = ExcuteSQLByCondition(session, condition, out);
+  if (rc != 0) VUDO_util::TETrace("ExcuteSQLByCondition failed!");
+  return rc;
+}
+
+uint32_t TNFiberDBAccess::GetFiberByID(int id, TELinkweave& fiber) {
+  std::string cond = " where cID = " + std::to_string(id);
+  dao::CSqlSession s(kInventoryDB);
+  std::list<TELinkweave> rows;
+  uint32_t rc = GetFiberInfoByCondition(cond, rows, s);
+  if (rc != 0) {
+    VUDO_util::TETrace("in TNFiberDBAccess::GetFiberByID call GetFiberInfoByCondition failed error=%d",
+                       static_cast<int>(rc));
+    return rc;
+  }
+  if (!rows.empty()) fiber = rows.back();
+  return 0;
+}
+
+uint32_t TNFiberDBAccess::GetFiberByID(const std::list<int>& ids, std::list<TELinkweave>& out) {
+  if (ids.empty()) return 0;
+  std::string cond = " where cID in (";
+  for (int id : ids) cond += std::to_string(id) + ",";
+  cond += "-1)";
+  dao::CSqlSession s(kInventoryDB);
+  uint32_t rc = GetFiberInfoByCondition(cond, out, s);
+  if (rc != 0)
+    VUDO_util::TETrace("in TNFiberDBAccess::GetFiberByID call GetFiberInfoByCondition failed error=%d",
+                       static_cast<int>(rc));
+  return rc;
+}
+
+uint32_t TNFiberDBAccess::GetFiberByIDs(const std::vector<int>& ids, std::list<TELinkweave>& out) {
+  out.clear();
+  if (ids.empty()) return 0;
+  dao::CSqlSession s(kInventoryDB);
+  IDTempTableGuard guard(&s, ids);
+  if (guard.m_iResult != 0) return guard.m_iResult;
+  std::string cond;
+  BuildFiberIDCondition(ids, cond, guard);
+  if (cond.empty()) return FIBER_ERR_DB;
+  return GetFiberInfoByCondition(cond, out, s);
+}
+
+uint32_t TNFiberDBAccess::ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<TELinkweave>& out) {
+  try {
+    dao::CCursorTable cursor;
+    dao::CSqlSession s(kInventoryDB);
+    if (!condition.empty())
+      fiberdb::RunJoined(s, "TNFiberDBAccessDAO::ExcuteSQLQuerySubSlotName__ExecSql__branch_1",
+                         Params().Set("condition", dao::Del_where_FromHead(condition)), cursor);
+    else
+      impl_dao::CSqlSession_Impl::Select(s, "TNFiberDBAccessDAO::ExcuteSQLQuerySubSlotName__ExecSql__branch_0",
+                                         dao::no_param, cursor);
+    if (Plinth::GetDBErrCode(cursor, "ExcuteSQLQuerySubSlotName__ExecSql") != 0) return FIBER_ERR_DB;
+    while (cursor.FetchNextRow()) {
+      out.emplace_back();
+      cursor >> out.back().m_iFiberID >> out.back().m_strSrcSubSlotName >> out.back().m_strSnkSubSlotName;
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
+                                                bool ascending, const std::map<int, FiberSqlColumnList>& columns,
+                                                const std::string& condition) {
+  std::string field, order;
+  auto it = columns.find(sortAttribute);
+  if (it != columns.end()) {
+    field = JoinColumnList(it->second.m_columns);
+    order = BuildOrderByList(it->second.m_sortKeys);
+  } else {
+    FiberSqlColumnList byTime;
+    byTime.AddColumn("cBuildtime", ascending);
+    order = BuildOrderByList(byTime.m_sortKeys);
+  }
+  field += " 0 ";
+  std::string table = kFiberTable;
+  dao::CorrectGrammar_ForTableName(table);
+  std::string sql;
+  {
+    dao::CSqlSession s(kInventoryDB);
+    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(
+        s, "TNFiberDBAccessDAO::GetAllFiberIDByCondition__JoinSql",
+        Params()
+            .Set("strField", field)
+            .Set("strSqlOrder", order)
+            .Set("strTblName", table)
+            .Set("strFilter", condition.empty() ? std::string(" 1 = 1 ") : dao::Del_where_FromHead(condition))
+            .Get(),
+        sql);
+  }
+  uint32_t rc = GetFiberIDBySQL(session, sql, ids);
+  if (rc != 0) VUDO_util::TETrace("GetAllFiberID filter failed.%d,sql:%s", static_cast<int>(rc), sql.c_str());
+  return rc;
+}
+
+// ---- id-to-name rows --------------------------------------------------------------
+
+dao::CExecStatus TNFiberDBAccessDAO::CreateIDName(dao::CSqlSession& session, const ID2NameIndex& index,
+                                                  dao::CExecResult& cursor) {
+  const char* name = index.m_portID >= 0 && !index.m_cliName.empty()
+                         ? "TNFiberDBAccessDAO::CreateIDName__WrapSql__branch_1"
+                         : "TNFiberDBAccessDAO::CreateIDName__WrapSql__branch_0";
+  return impl_dao::CSqlSession_Impl::Select(session, name, index, cursor);
+}
+
+uint32_t TNFiberDBAccess::CreateIDName(const ID2NameIndex& index, const std::string& name) {
+  if (name.empty()) return 0;
+  dao::CSqlSession s(kInventoryDB);
+  bool found = false;
+  uint32_t rc = CheckIDExists(s, index, name, found);
+  if (rc != 0) return rc;
+  if (found) return 0;
+  if (ZetoIsExit()) {
+    FiberTrace(1, "ZetoIsExit!!!");
+    return FIBER_ERR_DB;
+  }
+  return InsertIDName(s, index, name);
+}
+
+uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name,
+                                        bool& found) {
+  try {
+    dao::CCursorTable cursor;
+    TNFiberDBAccessDAO::CreateIDName(session, index, cursor);
+    if (Plinth::GetDBErrCode(cursor, "TNFiberDBAccess::CreateIDName") != 0) {
+      FiberTrace(1, "Failed to query TBL_FIBER_ID2NAMES connection when CheckIDExists!");
+      return FIBER_ERR_DB;
+    }
+    while (cursor.FetchNextRow()) {
+      std::string stored, cli;
+      cursor >> stored >> cli;
+      VUDO_util::Trim(stored);
+      VUDO_util::Trim(cli);
+      if (index.m_portID >= 0 && cli != index.m_cliName) continue;
+      found = true;
+      if (!stored.empty() && stored == name) return 0;
+      std::string sql;
+      impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
+                                                  IndexParams(index, "strUpdateName", name), sql);
+      dao::CCursorTable second;
+      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
+                                                       dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__),
+                                                       dao::SQL_TYPE_ANY, sql, dao::no_param, second);
+      if (Plinth::GetDBErrCode(second, sql.c_str()) != 0) {
+        FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
+        return FIBER_ERR_DB;
+      }
+    }
+    return 0;
+  } catch (...) {
+    FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name) {
+  try {
+    std::string sql;
+    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
+                                                IndexParams(index, "name", name), sql);
+    dao::CCursorTable cursor;
+    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
+                                                     dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__),
+                                                     dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
+    if (Plinth::GetDBErrCode(cursor, sql.c_str()) != 0) {
+      FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
+      return FIBER_ERR_DB;
+    }
+    return 0;
+  } catch (...) {
+    FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::ModifyIDName(const ID2NameIndex& index, const std::string& name) {
+  try {
+    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyIDName!", 3);
+    if (rc != 0) return rc;
+    dao::CSqlSession s(kInventoryDB);
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+        s, impl_dao::OP_UPDATE, "TNFiberDBAccessDAO::ModifyIDName__ExecSql", IndexParams(index, "name", name), nullptr);
+    return Plinth::GetDBErrCode(st, "ModifyIDName__ExecSql") != 0 ? FIBER_ERR_DB : 0;
+  } catch (...) {
+    VUDO_util::TETrace("Failed to update TBL_FIBER_ID2NAMES, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::ModifyNeName(int neId, const std::string& name) {
+  static const char* const kNames[4] = {
+      "TNFiberDBAccessDAO::ModifyANENameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZNENameForFiber__ExecSql",
+      "TNFiberDBAccessDAO::ModifyANENameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZNENameForLink__ExecSql"};
+  try {
+    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyNeName!", 3);
+    if (rc != 0) return rc;
+    return RunRenames(kNames, Params().Set("neID", neId).Set("name", name));
+  } catch (...) {
+    VUDO_util::TETrace("Failed to update tbl_Fiber, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::ModifyONEName(int oneId, const std::string& name) {
+  static const char* const kNames[4] = {
+      "TNFiberDBAccessDAO::ModifyAONENameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZONENameForFiber__ExecSql",
+      "TNFiberDBAccessDAO::ModifyAONENameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZONENameForLink__ExecSql"};
+  try {
+    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyONEName!", 3);
+    if (rc != 0) return rc;
+    return RunRenames(kNames, Params().Set("neID", oneId).Set("name", name));
+  } catch (...) {
+    VUDO_util::TETrace("Failed to update ModifyONEName, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::ModifyPortName(const ID2NameIndex& port, const std::string& name) {
+  static const char* const kNames[4] = {
+      "TNFiberDBAccessDAO::ModifyAPortNameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZPortNameForFiber__ExecSql",
+      "TNFiberDBAccessDAO::ModifyAPortNameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZPortNameForLink__ExecSql"};
+  try {
+    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyPortName!", 3);
+    if (rc != 0) return rc;
+    if (name.empty()) {
+      VUDO_util::TETrace("[ModifyPortName] name is empty !");
+      return 0;
+    }
+    return RunRenames(kNames, IndexParams(port, "name", name));
+  } catch (...) {
+    VUDO_util::TETrace("Failed to update tbl_Link and tFiber, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t TNFiberDBAccess::ModifyCpName(const ID2NameIndex& board, const std::string& name) {
+  static const char* const kNames[4] = {
+      "TNFiberDBAccessDAO::ModifyASlotNameForFiber__ExecSql", "TNFiberDBAccessDAO::ModifyZSlotNameForFiber__ExecSql",
+      "TNFiberDBAccessDAO::ModifyASlotNameForLink__ExecSql", "TNFiberDBAccessDAO::ModifyZSlotNameForLink__ExecSql"};
+  try {
+    uint32_t rc = CheckConnection("Failed to check the Database connection when ModifyCpName!", 3);
+    if (rc != 0) return rc;
+    if (name.empty()) {
+      VUDO_util::TETrace("[ModifyCpName] name is empty !");
+      return 0;
+    }
+    return RunRenames(kNames, IndexParams(board, "name", name));
+  } catch (...) {
+    VUDO_util::TETrace("Failed to update ModifyCpName, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
+  for (const char* name :
+       {"TNFiberDBAccessDAO::ModifyFiberAONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberANEName__WrapSql",
+        "TNFiberDBAccessDAO::ModifyFiberASlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberAPortName__WrapSql",
+        "TNFiberDBAccessDAO::ModifyFiberZONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZNEName__WrapSql",
+        "TNFiberDBAccessDAO::ModifyFiberZSlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZPortName__WrapSql"}) {
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
+    if (!st.IsOK()) FiberTrace(1, "[TNFiberDBAccessDAO::ModifyFiberNames] %s: %s", name, st.GetErrMsg().c_str());
+  }
+}
+
+uint32_t TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress,
+                                                       const std::string& portFdn) {
+  std::string table = Plinth::GetDbType() == 2 ? "MCDB.nw_usedIPInfo" : "MCDB..nw_usedIPInfo";
+  std::string text = "select count(*) from " + table + " where ip = " + std::to_string(ipAddress) +
+                     " and portfdn <> '" + ns_satchel::EscapeSqlChar(portFdn) + "'";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  fiberdb::RunExec(s, impl_dao::OP_SELECT, "TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql",
+                   Params().Set("ipAddress", ipAddress).Set("strPortFdn", portFdn), text, cursor);
+  return 0;
+}
+
+// ---- id-to-name rows of a new fibre -------------------------------------------------
+
+void BuildFiberID2Names(const TELinkweave& f, std::list<ID2NameIndex>& out) {
+  auto end = [&out](long one, long ne, int shelf, long slot, int subSlot, long port, const std::string& cli,
+                    const std::string& oneName, const std::string& neName, const std::string& slotName,
+                    const std::string& subSlotName, const std::string& portName) {
+    if (one > 0) {
+      ID2NameIndex i;
+      i.m_oneID = one;
+      i.m_name = oneName;
+      out.push_back(i);
+    }
+    if (ne <= 0) return;
+    ID2NameIndex n;
+    n.m_neID = ne;
+    n.m_name = neName;
+    out.push_back(n);
+    if (slot < 0) return;
+    ID2NameIndex b = n;
+    b.m_shelfID = shelf;
+    b.m_slotID = slot;
+    b.m_name = slotName;
+    out.push_back(b);
+    if (subSlot >= 0) {
+      ID2NameIndex ss = b;
+      ss.m_subSlotID = subSlot;
+      ss.m_name = subSlotName;
+      out.push_back(ss);
+    }
+    if (port < 0) return;
+    ID2NameIndex p = b;
+    p.m_subSlotID = subSlot;
+    p.m_portID = port;
+    p.m_cliName = cli;
+    p.m_name = portName;
+    out.push_back(p);
+  };
+  end(f.m_llSrcOneID, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID,
+      f.m_strSrcCliName, f.m_strSrcOneName, f.m_strSrcNeName, f.m_strSrcSlotName, f.m_strSrcSubSlotName,
+      f.m_strSrcPortName);
+  end(f.m_llSnkOneID, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID,
+      f.m_strSnkCliName, f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkSubSlotName,
+      f.m_strSnkPortName);
+}
+
+uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
+  std::list<ID2NameIndex> names;
+  BuildFiberID2Names(fiber, names);
+  if (names.empty()) return 0;
+  uint32_t rc = 0;
+  for (const ID2NameIndex& i : names) {
+    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
+    if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
+  }
+  return rc;
+}

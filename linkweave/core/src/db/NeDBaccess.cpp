@@ -1,0 +1,289 @@
+// NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
+// the resource work table and the id-to-name clean-up, FDN back-fill.
+#include <cctype>
+
+#include "DaoTrace.h"
+#include "FiberDBAccess.h"
+#include "FiberDbCommon.h"
+#include "FiberDebug.h"
+#include "NEP.h"
+#include "PlinthDb.h"
+#include "UtilMibIds.h"
+#include "VUDOTrace.h"
+
+using fiberdb::kInventoryDB;
+using fiberdb::Params;
+
+namespace {
+
+bool PlainName(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string CombineDbNameObject(const std::string& db, const std::string& obj) {
+  int kind = Plinth::GetDbType();
+  return db + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + obj;
+}
+
+}  // namespace
+
+uint32_t NeDBaccess::GetNeTypeMap(std::map<uint64_t, int>& neTypes) {
+  std::list<NEP::NEInstInfo> list;
+  int rc = NEP::GetNEInstList(list);
+  FiberTrace(1, "GetNeTypeMap NEP::GetNEInstList ,the nesize is:%d, the errorcode is:%d", static_cast<int>(list.size()),
+             rc);
+  for (const auto& ne : list) neTypes[ne.m_ulDevID] = static_cast<int>(ne.m_ulNEType);
+  return 0;
+}
+
+uint32_t LoadNeTypeMap(std::map<uint64_t, int>& neTypes) {
+  neTypes.clear();
+  return NeDBaccess::GetNeTypeMap(neTypes);
+}
+
+uint32_t NeDBaccess::GetOneInfoMap(std::map<uint64_t, OneInfo>& ones) {
+  OrigFuncTraceGuard guard(__FILE__, __LINE__, "GetOneInfoMap");
+  try {
+    std::string text = Plinth::GetDbType() == 2 ? "select cDWDMNEID, cName, cType from MCDB.tTEDWDMNE "
+                                                : "select cDWDMNEID, cName, cType from MCDB..tTEDWDMNE ";
+    guard.TraceSql(text, __LINE__);
+    dao::CSqlSession s(kInventoryDB);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_SELECT, "NeDBaccessDAO::GetOneInfoMap__ExecSql", dao::CParamSet(), text, cursor);
+    int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetOneInfoMap");
+    if (code != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::GetOneInfoMap", static_cast<int>(code));
+      FiberTrace(1, "NeDBaccess::GetOneInfoMap");
+      return FIBER_ERR_DB;
+    }
+    while (cursor.FetchNextRow()) {
+      OneInfo one;
+      cursor >> one.m_oneID >> one.m_name >> one.m_type;
+      ones[one.m_oneID] = one;
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+uint32_t NeDBaccessDAO::InsertID2Names__ExecSql() {
+  const std::string text = "delete from tbl_FiberID2Names  where cName='' or cName is null";
+  CDAFuncTraceGuard guard(__FILE__, __LINE__, "NeDBaccessDAO::InsertID2Names__ExecSql");
+  guard.TraceSql(text, __LINE__);
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::InsertID2Names__ExecSql", dao::CParamSet(), text, cursor);
+  return fiberdb::Eval(cursor, "NeDBaccessDAO::InsertID2Names__ExecSql");
+}
+
+uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
+  for (const RegViewInfo& v : views) {
+    if (v.m_resourceType != 41) continue;
+    if (!PlainName(v.m_dbName) || !PlainName(v.m_viewName)) {
+      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn] view name '%s'/'%s' is not a plain name, skipped", v.m_dbName.c_str(),
+                 v.m_viewName.c_str());
+      continue;
+    }
+    const std::string view = CombineDbNameObject(v.m_dbName, v.m_viewName);
+    for (int end = 0; end < 2; ++end) {
+      const std::string p = end == 0 ? "cA" : "cZ";
+      const std::string text = "update tFiber set " + p + "FDN=(select max(fdn.cFdn) from " + view + " fdn where " + p +
+                               "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " + p +
+                               "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo) where (" + p +
+                               "FDN = '' or " + p + "FDN is null) and exists (select 1 from " + view + " fdn where " +
+                               p + "NE=fdn.iDevId and " + p + "Shelf=fdn.iShelfNo and " + p + "Slot=fdn.iSlotNo and " +
+                               p + "SubSlot=fdn.iSubSlotNo and " + p + "Port=fdn.iPortDomainNo)";
+      const char* name =
+          end == 0 ? "NeDBaccessDAO::UpdateFiberFdn__ExecSql" : "NeDBaccessDAO::UpdateFiberFdn__ExecSql_2";
+      CDAFuncTraceGuard guard(__FILE__, __LINE__, name);
+      guard.TraceSql(text, __LINE__);
+      dao::CSqlSession s(kInventoryDB);
+      dao::CCursorTable cursor;
+      if (fiberdb::NamedOn())
+        fiberdb::RunJoined(s, name, Params().Set("view", view), cursor);
+      else
+        impl_dao::CSqlSession_Impl::RunText(s, name, dao::SQL_TYPE_ANY, text, dao::CParamSet(), &cursor);
+      FiberTrace(1, "[NeDBaccess::UpdateFiberFdn]%s,err=%d", text.c_str(),
+                 static_cast<int>(Plinth::GetDBErrCode(cursor, nullptr)));
+    }
+  }
+  return 0;
+}
+
+// The work table of every ONE, NE, board and port a fibre or link refers to.
+// The servers behind the data-access layer keep and recycle their own
+// transaction logs, so the rebuild truncates no log between its inserts.
+uint32_t NeDBaccess::CreateResourceTmpTable() {
+  FiberTrace(1, "[NeDBaccess::CreateResourceTmpTable()]");
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  fiberdb::RunExec(s, impl_dao::OP_DELETE, "NeDBaccessDAO::CreateResourceTmpTable__ExecSql", dao::CParamSet(),
+                   "delete from tbl_FiberResTmpTable", cursor);
+  if (!cursor.GetExecStatus().IsOK()) {
+    FiberTraceStep("CreateResourceTmpTable truncate table tbl_FiberResTmpTable failed!", FIBER_ERR_DB);
+    return FIBER_ERR_DB;
+  }
+  static const struct {
+    const char* name;
+    const char* failText;
+  } kInserts[] = {
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_3",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_4"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_5",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_6"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_7",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_8"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_9",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_10"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_11",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_12"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_13",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_14"},
+      {"NeDBaccessDAO::CreateResourceTmpTable__ExecSql_15",
+       "[NeDBaccess::CreateResourceTmpTable] CreateResourceTmpTable__ExecSql_16"},
+  };
+  for (const auto& step : kInserts) {
+    // These inserts have no text of their own in the module: they run by
+    // name whatever the switch says.
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecAnySql(s, step.name, dao::no_param);
+    if (!st.IsOK()) {
+      FiberTraceStep(step.failText, FIBER_ERR_DB);
+      return FIBER_ERR_DB;
+    }
+  }
+  return 0;
+}
+
+uint32_t NeDBaccess::InitResourceTable() {
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]CreateResourceTmpTable begin");
+  uint32_t rc = CreateResourceTmpTable();
+  if (rc != 0) FiberTraceStep("InitResourceTable call CreateResourceTmpTable() failed", rc);
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]CreateResourceTmpTable end");
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]InsertID2Names begin");
+  rc = NeDBaccessDAO::InsertID2Names__ExecSql();
+  if (rc != 0) {
+    FiberTraceStep("InitResourceTable call InsertID2Names() failed", rc);
+    return rc;
+  }
+  FiberTrace(1, "[NeDBaccess::InitResourceTable]InsertID2Names end");
+  return 0;
+}
+
+uint32_t NeDBaccess::QueryResourceViewInfo(std::list<RegViewInfo>& views) {
+  dao::CSqlSession s(kInventoryDB);
+  dao::CCursorTable cursor;
+  if (fiberdb::NamedOn())
+    impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::QueryResourceViewInfo__WrapSql", dao::no_param, cursor);
+  else
+    cursor.SetExecStatus(fiberdb::SwitchOffRefusal("NeDBaccessDAO::QueryResourceViewInfo__WrapSql"));
+  int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::QueryResourceViewInfo failed.");
+  if (code != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "NeDBaccess::QueryResourceViewInfo failed.",
+               static_cast<int>(code));
+  if (!cursor.GetExecStatus().IsOK()) {
+    FiberTrace(1, "NeDBaccess::QueryResourceViewInfo failed.");
+    return FIBER_ERR_DB;
+  }
+  while (cursor.FetchNextRow()) {
+    RegViewInfo v;
+    cursor >> v.m_resourceType >> v.m_dbName >> v.m_viewName >> v.m_iviewUpdatable;
+    views.push_back(v);
+  }
+  return 0;
+}
+
+uint32_t NeDBaccess::GetResNotInIDNameTable(std::list<ID2NameIndex>& out) {
+  try {
+    dao::CSqlSession s(kInventoryDB);
+    dao::CCursorTable cursor;
+    impl_dao::CSqlSession_Impl::Select(s, "NeDBaccessDAO::GetResNotInIDNameTable__ExecSql", dao::no_param, cursor);
+    int64_t code = Plinth::GetDBErrCode(cursor, "NeDBaccess::GetResNotInIDNameTable");
+    if (code != 0) {
+      FiberTraceStep("NeDBaccess::GetResNotInIDNameTable failed.", static_cast<long>(code));
+      return FIBER_ERR_DB;
+    }
+    while (cursor.FetchNextRow()) {
+      ID2NameIndex i;
+      cursor >> i.m_oneID >> i.m_neID >> i.m_shelfID >> i.m_slotID >> i.m_subSlotID >> i.m_portID >> i.m_cliName;
+      out.push_back(i);
+    }
+    return 0;
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+}
+
+// ---- the ONE of a board --------------------------------------------------------------
+
+TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession(session) {
+  if (m_pSession == nullptr) return;
+  dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+  m_bExists = st.IsOK();
+  if (!m_bExists) return;
+  st = impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql",
+                                              dao::no_param);
+  m_bExists = st.IsOK();
+  if (!m_bExists) FiberTrace(1, "[TmpvOneShelfCPGuard] %s", st.GetErrMsg().c_str());
+}
+
+TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
+  if (m_pSession != nullptr && m_bExists)
+    impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
+}
+
+uint32_t TmpvOneShelfCPGuard::ReadRows() {
+  if (m_pSession == nullptr || !m_bExists) return FIBER_ERR_DB;
+  dao::CCursorTable cursor;
+  impl_dao::CSqlSession_Impl::Select(*m_pSession, "NeDBaccessDAO::ReadTmpvOneShelfCP__ExecSql", dao::no_param, cursor);
+  if (Plinth::GetDBErrCode(cursor, "TmpvOneShelfCPGuard::ReadRows") != 0) return FIBER_ERR_DB;
+  while (cursor.FetchNextRow()) {
+    uint64_t one = 0, shelf = 0, slot = 0;
+    cursor >> one >> shelf >> slot;
+    m_oneIds.push_back(one);
+    m_shelfIds.push_back(shelf);
+    m_cpSlotIds.push_back(slot);
+  }
+  return 0;
+}
+
+uint32_t SyncIdleOne() {
+  dao::CSqlSession s(kInventoryDB);
+  TmpvOneShelfCPGuard guard(&s);
+  if (!guard.m_bExists) {
+    FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", "NeDBaccessDAO::CreateTmpvOneShelfCP__ExecSql");
+    return FIBER_ERR_DB;
+  }
+  // The view names each board by its big slot: shelf * 65536 + slot, or the
+  // slot alone without a shelf.
+  for (int end = 0; end < 2; ++end) {
+    const std::string p = end == 0 ? "cA" : "cZ";
+    const std::string match = "one.SHELFID = " + p + "NE and one.CPSLOTID = (case " + p + "Shelf when -1 then " + p +
+                              "Slot else " + p + "Shelf * 65536 + " + p + "Slot end)";
+    const std::string text = "update tFiber set " + p + "ONE = (select max(one.ONEID) from TmpvOneShelfCP one where " +
+                             match + ") where " + p +
+                             "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " + match + ")";
+    const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
+    CDAFuncTraceGuard trace(__FILE__, __LINE__, name);
+    trace.TraceSql(text, __LINE__);
+    dao::CCursorTable cursor;
+    fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
+    if (!cursor.GetExecStatus().IsOK()) {
+      FiberTrace(1, "NeDBaccess::SyncIdleOne() failed! sql=%s", text.c_str());
+      return FIBER_ERR_DB;
+    }
+    FiberTrace(1, "NeDBaccess::SyncIdleOne() success! sql=%s", text.c_str());
+  }
+  return 0;
+}
+
+uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int shelf, unsigned long slot) {
+  const uint64_t big = ns_utilmib::GetBigSlotByShelfSlot(shelf, slot);
+  for (size_t i = 0; i < rows.m_oneIds.size(); ++i)
+    if (rows.m_shelfIds[i] == neId && rows.m_cpSlotIds[i] == big) return rows.m_oneIds[i];
+  return 0;
+}

@@ -1,0 +1,131 @@
+// The fibre module's tables with the statement switch off
+// (IsEnableXDAOCode=0): operations that build their SQL text run it; named
+// statements without a text of their own are refused with an error instead
+// of reporting a write that never ran; record statements still run.
+#include <gtest/gtest.h>
+
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "FiberDBAccess.h"
+#include "FiberErrors.h"
+#include "FiberPipeDBAccess.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TNSDHDataMgrIF.h"
+#include "TestSupport.h"
+#include "quillet.h"
+
+namespace {
+
+using ns_utilmib::TELinkweave;
+
+class FiberDbSwitchOffTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
+                                                    R"("udao": {"IsEnableXDAOCode": "0"})");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    ASSERT_FALSE(IsEnableXDAOCode());
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names", "tbl_Reg_TypeInfo"})
+      Exec(std::string("delete from InventoryDB..") + t);
+    pSDHDataManager->LoadRecords({}, {});
+  }
+  void Exec(const std::string& sql) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  }
+  long Count(const std::string& sql) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    return r.FetchNextRow() ? static_cast<long>(r.GetValue(0).AsInt64()) : -1;
+  }
+  tolva_test::TempDir m_dir;
+};
+
+TEST_P(FiberDbSwitchOffTest, WritesWithoutTextAreRefusedNotReportedDone) {
+  TEFiberPipe p;
+  p.m_iPipeId = 1;
+  p.m_strName = "p";
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccess::CreatePipe(p));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe"));
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (1, 'p')");
+  p.m_strMemo = "new";
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::ModifPipe(p));
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::ModifFiberCnt(1, 3));
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(5, 1));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  TEJumper j;
+  j.m_iJumperID = 2;
+  j.m_iFiberID = 5;
+  EXPECT_EQ(FIBER_ERR_DB, TNJumperDBAccessDAO::CreateJumper(j));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tJumper"));
+  ASSERT_EQ(0u, pSDHDataManager->AddJumper(j));
+  TEJumper changed = j;
+  changed.m_strName = "changed";
+  EXPECT_EQ(FIBER_ERR_DB, TNSDHDataMgrIF::ModifyJumper(changed));
+  TEJumper cached;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(2, cached));
+  EXPECT_EQ("", cached.m_strName);
+
+  // The jumper read has no text either: the reload reports it.
+  SDHDataManager cache;
+  EXPECT_EQ(FIBER_ERR_DB, cache.LoadALLMBfromDB());
+}
+
+TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
+  Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, 17)");
+  std::vector<int> types;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetVirtualNeType(types));
+  EXPECT_EQ(std::vector<int>{17}, types);
+
+  Exec("insert into InventoryDB..tbl_FiberID2Names (neID, cName) values (1, '')");
+  Exec("insert into InventoryDB..tbl_FiberID2Names (neID, cName) values (2, 'x')");
+  ASSERT_EQ(0u, NeDBaccessDAO::InsertID2Names__ExecSql());
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (1, 'o''clock')");
+  Exec("insert into InventoryDB..tFiberPipe (cID, cName) values (2, 'two')");
+  Exec("insert into InventoryDB..tFiberPipeRel (cpipeId, cfiberId) values (1, 5)");
+  Exec("insert into InventoryDB..tFiberPipeRel (cpipeId, cfiberId) values (1, 6)");
+  std::vector<int> pipes;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber({5, 6}, pipes));
+  EXPECT_EQ((std::vector<int>{1, 1}), pipes);
+  std::map<int, int> counts;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberCountMap(counts));
+  EXPECT_EQ(2, counts[1]);
+  std::vector<TEFiberPipe> got;
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::GetPartPipe({1, 2}, got));
+  EXPECT_EQ(2u, got.size());
+  TEFiberPipe clash;
+  clash.m_iPipeId = 2;
+  clash.m_strName = "o'clock";
+  EXPECT_EQ(FIBER_ERR_PIPE_NAME_EXISTS, TEFiberPipeMgr::Instance()->ModifyPipe(clash));
+  dao::CExecStatus st;
+  TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(1, {6}));
+  EXPECT_TRUE(st.IsOK());
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  // Record statements and the reads of the fibre table run whatever the
+  // switch says.
+  TELinkweave f;
+  f.m_iFiberID = 5;
+  f.m_llSrcNeID = 0x300001;
+  f.m_llSnkNeID = 0x300002;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  TELinkweave back;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(5, back));
+  EXPECT_EQ(5, back.m_iFiberID);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FiberDbSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));
+
+}  // namespace

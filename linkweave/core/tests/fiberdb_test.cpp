@@ -1,0 +1,1059 @@
+// The fibre module's tables on both back ends: the DDL and every statement
+// name the code uses, fibre rows and their 53-column read, NE names from the
+// REST agent, the id condition (inline / temporary table), literal name
+// matching, pipes, relations, jumpers, id-to-name rows and renames, the
+// cache load, the facade's deletion and the pipe/fibre check.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "DaoCatalogue.h"
+#include "DaoSession.h"
+#include "FiberDBAccess.h"
+#include "FiberErrors.h"
+#include "FiberListUtil.h"
+#include "FiberPipeDBAccess.h"
+#include "FiberQueryCond.h"
+#include "InvRestAgent.h"
+#include "ReliableEventParam.h"
+#include "RestPeer.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TNLockMgr.h"
+#include "TNSDHDataMgrIF.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "asnglobal.h"
+#include "qinventorycp.h"
+#include "qinvinventoryone.h"
+
+namespace {
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+// Every statement name the module's data-access sources use is in a
+// catalogue.
+TEST(FiberDbCatalogue, EveryStatementNameResolves) {
+  const std::string dir = tolva_test::SourceDir() + "/linkweave/core/src/db";
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(nullptr, d) << dir;
+  std::set<std::string> names;
+  const std::regex re(
+      "\"((TNFiber|TNJumper|NeDBaccess|IDTempTableGuard|TNFiberRelPipe|TNFiberPipe)[A-Za-z]*DAO::[A-Za-z0-9]+_[A-Za-z0-"
+      "9_]+)\"");
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() < 5 || n.substr(n.size() - 4) != ".cpp") continue;
+    std::string text = tolva_test::ReadFile(dir + "/" + n);
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) names.insert((*it)[1]);
+  }
+  closedir(d);
+  EXPECT_GT(names.size(), 60u);
+  for (const auto& n : names) EXPECT_TRUE(dao::HasStatement(n)) << n;
+}
+
+TNCPPortIndex Port(long ne, long port) { return TNCPPortIndex(0, ne, -1, 1, -1, port); }
+
+TELinkweave Fiber(int id, long srcNe, long snkNe, unsigned short type = 310) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "f" + std::to_string(id);
+  f.m_strUniqueID = "u" + std::to_string(id);
+  f.m_usType = type;
+  f.SetSrcPort(Port(srcNe, id));
+  f.SetSnkPort(Port(snkNe, id));
+  f.m_strSrcNeName = "stored-" + std::to_string(srcNe);
+  f.m_strSnkNeName = "stored-" + std::to_string(snkNe);
+  return f;
+}
+
+class FiberDbTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    s_peer.reset(new tolva_sim::RestPeer(false, s_dir.Path()));
+    s_peer->SetHandler([](const tolva_sim::RestPeer::Request& r) {
+      tolva_sim::RestPeer::Answer a;
+      std::string id = tolva_sim::QueryParam(r.query, "dev-ids");
+      if (r.path != "/rest/resource/v1/networkelements/instances" || id.empty()) {
+        a.status = 404;
+        return a;
+      }
+      a.body = R"({"nes":[{"devId":)" + id + R"(,"label":"rest-)" + id + R"("}]})";
+      return a;
+    });
+    NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL(s_peer->BaseUrl());
+  }
+  static void TearDownTestSuite() {
+    NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("");
+    s_peer.reset();
+  }
+
+  void SetUp() override {
+    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
+    if (!b.SkipReason().empty()) {
+      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
+      GTEST_SKIP() << b.SkipReason();
+    }
+    m_backend = &b;
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    for (const char* t : {"tFiber", "tFiberPipe", "tFiberPipeRel", "tJumper", "tbl_FiberID2Names",
+                          "tbl_FiberResTmpTable", "tbl_Reg_TypeInfo", "tbl_Link", "tbl_RegResourceView"})
+      Exec(std::string("delete from InventoryDB..") + t);
+    for (const char* t : {"tTEDWDMNE", "nw_usedIPInfo", "vOneShelfCP"}) Exec(std::string("delete from MCDB..") + t);
+    pSDHDataManager->LoadRecords({}, {});
+  }
+
+  void Exec(const std::string& sql) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  }
+  std::string Value(const std::string& sql) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+    return r.FetchNextRow() ? r.GetValue(0).AsText() : std::string("<none>");
+  }
+  long Count(const std::string& sql) { return std::stol(Value(sql)); }
+
+  static tolva_test::TempDir s_dir;
+  static std::unique_ptr<tolva_sim::RestPeer> s_peer;
+  const tolva_test::DbBackend* m_backend = nullptr;
+};
+tolva_test::TempDir FiberDbTest::s_dir;
+std::unique_ptr<tolva_sim::RestPeer> FiberDbTest::s_peer;
+
+TEST_P(FiberDbTest, FibreRowsCreateModifyDeleteAndReadBack) {
+  TELinkweave f = Fiber(7, 0x1234, 0x300005);
+  f.m_iEmsFiberID = 11;
+  f.m_llSrcOneID = 21;
+  f.m_llSnkOneID = 22;
+  f.m_iSrcShelfID = 2;
+  f.m_iSrcSubSlotID = 3;
+  f.m_strSrcCliName = "cli-a";
+  f.m_strSnkCliName = "cli-z";
+  f.m_iLevel = 5;
+  f.m_ucDirection = 2;
+  f.m_dLength = 12.5;
+  f.m_fWane = 0.25f;
+  f.m_ucMediumType = 1;
+  f.m_strBuildUser = "bu";
+  f.m_strMaintainUser = "mu";
+  f.m_llBuildTime = 1700000000;
+  f.m_ucState = 3;
+  f.m_strMemo = "memo";
+  f.m_strUserLabel = "ul";
+  f.m_strUserMarker = "um";
+  f.m_strOwner = "ow";
+  f.m_iPortState = 4;
+  f.m_usReserveStatus = 6;
+  f.m_strSrcFDN = "fdn-a";
+  f.m_strSnkFDN = "fdn-z";
+  f.m_strSpeed = "10G";
+  f.m_iWeight = 9;
+  f.m_strRatio = "1:1";
+  f.m_iMaintainState = 2;
+  f.m_llDelayTime = 123456789012LL;
+  f.m_strDN = "dn-7";
+  f.m_fFailureRate = 0.5f;
+  f.m_iMttr = 8;
+  f.m_strSrcOneName = "one-a";
+  f.m_strSrcSlotName = "slot-a";
+  f.m_strSrcSubSlotName = "sub-a";
+  f.m_strSrcPortName = "port-a";
+  f.m_strSnkOneName = "one-z";
+  f.m_strSnkSlotName = "slot-z";
+  f.m_strSnkSubSlotName = "sub-z";
+  f.m_strSnkPortName = "port-z";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  EXPECT_EQ(1, TNFiberDBAccess::GetTotalFiberNum());
+  EXPECT_EQ("sub-a", Value("select srcSubSlotName from InventoryDB..tFiber where cID = 7"));
+
+  TELinkweave back;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(7, back));
+  EXPECT_EQ(7, back.m_iFiberID);
+  EXPECT_EQ(11, back.m_iEmsFiberID);
+  EXPECT_EQ(0x1234, back.m_llSrcNeID);
+  EXPECT_EQ(21, back.m_llSrcOneID);
+  EXPECT_EQ(2, back.m_iSrcShelfID);
+  EXPECT_EQ(3, back.m_iSrcSubSlotID);
+  EXPECT_EQ(7, back.m_llSrcPortID);
+  EXPECT_EQ("cli-a", back.m_strSrcCliName);
+  EXPECT_EQ(0x300005, back.m_llSnkNeID);
+  EXPECT_EQ("cli-z", back.m_strSnkCliName);
+  EXPECT_EQ(5, back.m_iLevel);
+  EXPECT_EQ(2, back.m_ucDirection);
+  EXPECT_DOUBLE_EQ(12.5, back.m_dLength);
+  EXPECT_FLOAT_EQ(0.25f, back.m_fWane);
+  EXPECT_EQ(310, back.m_usType);
+  EXPECT_EQ(1, back.m_ucMediumType);
+  EXPECT_EQ("f7", back.m_strName);
+  EXPECT_EQ("bu", back.m_strBuildUser);
+  EXPECT_EQ("mu", back.m_strMaintainUser);
+  EXPECT_EQ(1700000000, back.m_llBuildTime);
+  EXPECT_EQ(3, back.m_ucState);
+  EXPECT_EQ("memo", back.m_strMemo);
+  EXPECT_EQ("ul", back.m_strUserLabel);
+  EXPECT_EQ("um", back.m_strUserMarker);
+  EXPECT_EQ("ow", back.m_strOwner);
+  EXPECT_EQ("u7", back.m_strUniqueID);
+  EXPECT_EQ(4, back.m_iPortState);
+  EXPECT_EQ(6, back.m_usReserveStatus);
+  EXPECT_EQ("fdn-a", back.m_strSrcFDN);
+  EXPECT_EQ("fdn-z", back.m_strSnkFDN);
+  EXPECT_EQ("10G", back.m_strSpeed);
+  EXPECT_EQ(9, back.m_iWeight);
+  EXPECT_EQ("1:1", back.m_strRatio);
+  EXPECT_EQ(2, back.m_iMaintainState);
+  EXPECT_EQ(123456789012LL, back.m_llDelayTime);
+  EXPECT_EQ("dn-7", back.m_strDN);
+  EXPECT_FLOAT_EQ(0.5f, back.m_fFailureRate);
+  EXPECT_EQ(8, back.m_iMttr);
+  EXPECT_EQ("one-a", back.m_strSrcOneName);
+  EXPECT_EQ("slot-a", back.m_strSrcSlotName);
+  EXPECT_EQ("port-a", back.m_strSrcPortName);
+  EXPECT_EQ("one-z", back.m_strSnkOneName);
+  EXPECT_EQ("slot-z", back.m_strSnkSlotName);
+  EXPECT_EQ("port-z", back.m_strSnkPortName);
+  // Sub-slot names are not read with the row; an NE below 0x300000 is named
+  // by the REST agent, the others keep their stored name.
+  EXPECT_EQ("", back.m_strSrcSubSlotName);
+  EXPECT_EQ("", back.m_strSnkSubSlotName);
+  EXPECT_EQ("rest-4660", back.m_strSrcNeName);
+  EXPECT_EQ("stored-3145733", back.m_strSnkNeName);
+
+  std::list<TELinkweave> subs;
+  ASSERT_EQ(0u, TNFiberDBAccess::ExcuteSQLQuerySubSlotName(" where cID = 7", subs));
+  ASSERT_EQ(1u, subs.size());
+  EXPECT_EQ("sub-a", subs.front().m_strSrcSubSlotName);
+  EXPECT_EQ("sub-z", subs.front().m_strSnkSubSlotName);
+  EXPECT_EQ("", subs.front().m_strName);
+
+  // The end names by DN, as the end-name builder reads them.
+  for (auto [name, want] :
+       std::vector<std::pair<std::string, std::string>>{{"TEFiberIFImplDAO::getSrcBoardNameFromDB_WrapSql", "slot-a"},
+                                                        {"TEFiberIFImplDAO::getDstBoardNameFromDB_WrapSql", "slot-z"},
+                                                        {"TEFiberIFImplDAO::getSrcPortNameFromDB_WrapSql", "port-a"},
+                                                        {"TEFiberIFImplDAO::getDstPortNameFromDB_WrapSql", "port-z"}}) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    std::map<std::string, std::string> dn{{"dn", "dn-7"}};
+    ASSERT_TRUE(s.Select(name, dn, r).IsOK()) << name;
+    ASSERT_TRUE(r.FetchNextRow()) << name;
+    EXPECT_EQ(want, r.GetValue(0).AsText()) << name;
+  }
+
+  f.m_strName = "renamed";
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyFiber(f));
+  EXPECT_EQ("renamed", Value("select cName from InventoryDB..tFiber where cID = 7"));
+
+  // A missing id reads as success and leaves the record as it was.
+  TELinkweave untouched;
+  untouched.m_strName = "keep";
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(8, untouched));
+  EXPECT_EQ("keep", untouched.m_strName);
+
+  EXPECT_EQ(0u, TNFiberDBAccess::DeleteFiberRecords({}));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(8, 0x300001, 0x300002)));
+  ASSERT_EQ(0u, TNFiberDBAccess::DeleteFiberRecord(7));
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberDBAccess::DeleteFiberRecord(7));
+  ASSERT_EQ(0u, TNFiberDBAccess::DeleteFiberRecords({8, 9}));
+  EXPECT_EQ(0, TNFiberDBAccess::GetTotalFiberNum());
+}
+
+TEST_P(FiberDbTest, ConditionReadsUseTheColumnOrderOfTheRowReader) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  ASSERT_TRUE(s.Select("TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0", dao::no_param, r).IsOK());
+  const char* const order[] = {
+      "cID",         "cEmsFiberID", "cANE",         "cAONE",       "cAShelf",        "cASlot",     "cASubSlot",
+      "cAPort",      "cACliName",   "cZNE",         "cZONE",       "cZShelf",        "cZSlot",     "cZSubSlot",
+      "cZPort",      "cZCliName",   "cLevel",       "cEms",        "cDirection",     "cLength",    "cWane",
+      "cType",       "cMediumType", "cName",        "cBuildUser",  "cMaintainUser",  "cBuildtime", "cState",
+      "cMemo",       "cUserLabel",  "cUserMarker",  "cOwner",      "cUniqueID",      "cPortState", "cReserveStatus",
+      "srcOneName",  "srcNeName",   "srcSlotName",  "srcPortName", "dstOneName",     "dstNeName",  "dstSlotName",
+      "dstPortName", "cSpeed",      "cWeight",      "cRatio",      "cMaintainState", "cAFDN",      "cZFDN",
+      "cDelayTime",  "cDN",         "cFailureRate", "cMttr"};
+  ASSERT_EQ(53u, r.GetColumnCount());
+  for (size_t i = 0; i < 53; ++i) {
+    std::string got = r.GetColumnName(i), want = order[i];
+    for (auto& c : got) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(want, got) << i;
+  }
+
+  for (int id : {3, 5, 9}) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300001, 0x300002)));
+  std::list<TELinkweave> out;
+  ASSERT_EQ(0u, TNFiberDBAccess::ExcuteSQLByCondition(s, " where  cID > 3", out));
+  ASSERT_EQ(2u, out.size());
+  EXPECT_EQ(5, out.front().m_iFiberID);
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(std::list<int>{3, 9}, out));
+  EXPECT_EQ(2u, out.size());
+  ASSERT_EQ(0u, TNFiberDBAccess::ExcuteSQLByCondition(s, "", out));
+  EXPECT_EQ(5u, out.size());  // appended
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ExcuteSQLByCondition(s, " where noSuchColumn = 1", out));
+}
+
+TEST_P(FiberDbTest, FilteredIdsInTheSortAttributesOrder) {
+  const int times[] = {30, 10, 20};
+  for (int id = 1; id <= 3; ++id) {
+    TELinkweave f = Fiber(id, 0x300001, 0x300002);
+    f.m_llBuildTime = times[id - 1];
+    f.m_strName = id == 2 ? "b" : "a";
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  }
+  std::map<int, FiberSqlColumnList> columns;
+  columns[7].m_columns = {"cName"};
+  columns[7].AddColumn("cName", false).AddColumn("cID", true);
+  dao::CSqlSession s("InventoryDB");
+  std::vector<int> ids{99};
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 7, true, columns, " 1 = 1 "));
+  EXPECT_EQ((std::vector<int>{99, 2, 1, 3}), ids);
+  ids.clear();
+  // An attribute without columns: by build time in the filter's direction.
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 8, false, columns, " where cID > 0"));
+  EXPECT_EQ((std::vector<int>{1, 3, 2}), ids);
+  ids.clear();
+  FiberFilterCondition filter;
+  filter.m_strName = "a";
+  filter.m_bExactMatch = true;
+  filter.m_bCaseSensitive = true;
+  std::string cond;
+  BuildFiberAttrCondition(cond, filter);
+  ASSERT_EQ(0u, TNFiberDBAccess::GetAllFiberIDByFilter(s, ids, 8, true, columns, cond));
+  EXPECT_EQ((std::vector<int>{3, 1}), ids);
+}
+
+TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {
+  for (int id = 1; id <= 150; ++id) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300001, 0x300002)));
+  std::vector<int> ids99, ids100;
+  for (int i = 1; i <= 99; ++i) ids99.push_back(i * 3 % 151);
+  for (int i = 1; i <= 100; ++i) ids100.push_back(i + 40);
+
+  dao::CSqlSession s("InventoryDB");
+  std::string cond;
+  {
+    IDTempTableGuard guard(&s, ids99);
+    EXPECT_TRUE(guard.m_strTableName.empty());
+    BuildFiberIDCondition(ids99, cond, guard);
+    EXPECT_EQ(0u, cond.find(" where cID in (3,6,"));
+    EXPECT_EQ(cond.size() - 4, cond.find(",-1)"));
+  }
+  std::string table;
+  {
+    IDTempTableGuard guard(&s, ids100);
+    ASSERT_EQ(0u, guard.m_iResult);
+    table = guard.m_strTableName;
+    EXPECT_EQ(0u, table.find("tmp_fiberId_"));
+    BuildFiberIDCondition(ids100, cond, guard);
+    EXPECT_EQ(" where cID in (select fiberId from " + table + ") ", cond);
+    std::list<TELinkweave> out;
+    ASSERT_EQ(0u, TNFiberDBAccess::GetFiberInfoByCondition(cond, out, s));
+    ASSERT_EQ(100u, out.size());
+    EXPECT_EQ(41, out.front().m_iFiberID);
+    EXPECT_EQ(140, out.back().m_iFiberID);
+  }
+  // Dropped with the guard.
+  dao::CExecResult r;
+  EXPECT_FALSE(
+      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from " + table, dao::no_param, r).IsOK());
+
+  std::list<TELinkweave> out;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByIDs(ids100, out));
+  EXPECT_EQ(100u, out.size());
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByIDs(ids99, out));
+  EXPECT_EQ(99u, out.size());
+}
+
+TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuilt) {
+  IDTempTableGuard::SetNextTempTableNumber(524287);
+  EXPECT_EQ("tmp_fiberId_524287", IDTempTableGuard::NextTempTableName());
+  EXPECT_EQ("tmp_fiberId_0", IDTempTableGuard::NextTempTableName());
+  IDTempTableGuard none;
+  EXPECT_EQ(" in (7,9,12)", IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(none, {7, 9, 12}));
+  EXPECT_EQ("", IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(none, {}));
+  std::string cond;
+  BuildFiberIDCondition({}, cond, none);
+  EXPECT_EQ(" where cID in (-1)", cond);
+
+  struct Level {
+    int level;
+    const char* term;
+  } levels[] = {{61439, " cLevel = 61439"},
+                {61440, " cLevel not in (65535100,65535102,65535101) and cLevel > 61440"},
+                {65535101, " cLevel = 65535101"}};
+  for (const auto& l : levels) {
+    std::string c;
+    AppendLevelCondition(c, l.level);
+    EXPECT_EQ(l.term, c);
+  }
+  FiberFilterCondition empty;
+  cond.clear();
+  BuildFiberAttrCondition(cond, empty);
+  EXPECT_EQ(" 1 = 1 ", cond);
+  FiberFilterCondition lengthMinOnly;
+  lengthMinOnly.m_strMinLength = "3";
+  cond.clear();
+  BuildFiberAttrCondition(cond, lengthMinOnly);
+  EXPECT_EQ(" 1 = 1 ", cond);
+  FiberFilterCondition notNumber;
+  notNumber.m_strMinLength = "1";
+  notNumber.m_strMaxLength = "1 or 1=1";
+  cond.clear();
+  BuildFiberAttrCondition(cond, notNumber);
+  EXPECT_EQ(" 1 = 1 ", cond);
+  EXPECT_EQ(" cName ASC, cLevel DESC", BuildOrderByList({{"cName", true}, {"cLevel", false}}));
+  EXPECT_EQ(" cName ASC", BuildOrderByList({{"cName", true}}));
+  EXPECT_EQ("a,b,", JoinColumnList({"a", "b"}));
+  EXPECT_EQ("(1,2)", StripInPrefix(" in (1,2)"));
+
+  std::list<TELinkweave> fibers(2);
+  fibers.front().m_iFiberID = 1;
+  fibers.front().m_llSrcPortID = (3L << 24) | 5;
+  fibers.back().m_iFiberID = 2;
+  fibers.back().m_llSrcPortID = 5;
+  std::list<int> ids;
+  CollectSubSlotFibres(fibers, ids);
+  EXPECT_EQ(std::list<int>{1}, ids);
+  EXPECT_EQ(3, fibers.front().m_iSrcSubSlotID);
+  EXPECT_EQ((3L << 24) | 5, fibers.front().m_llSrcPortID);
+
+  EXPECT_EQ(" cpipeId = 4 and    cfiberId = 7", BuildPipeRelCondition(4, {7}));
+  EXPECT_EQ(" cpipeId = 4 and (   cfiberId = 1  or cfiberId = 2  or cfiberId = 3 ) ",
+            BuildPipeRelCondition(4, {1, 2, 3}));
+  EXPECT_EQ(" cpipeId = 4", BuildPipeRelCondition(4, {}));
+}
+
+TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
+  const char* names[] = {"a'b", "50%", "500", "x_y", "xzy", "back\\slash", "Mixed"};
+  int id = 0;
+  for (const char* n : names) {
+    TELinkweave f = Fiber(++id, 0x300001, 0x300002);
+    f.m_strName = n;
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  }
+  struct Case {
+    const char* filter;
+    bool exact, caseSensitive;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"'", false, true, {"a'b"}},        {"a'b", true, true, {"a'b"}},      {"%", false, true, {"50%"}},
+      {"_", false, false, {"x_y"}},       {"x_y", true, false, {"x_y"}},     {"\\", false, true, {"back\\slash"}},
+      {"mixed", false, false, {"Mixed"}}, {"MIXED", true, false, {"Mixed"}}, {"mixed", true, true, {}},
+  };
+  dao::CSqlSession s("InventoryDB");
+  for (const auto& c : cases) {
+    FiberFilterCondition filter;
+    filter.m_strName = c.filter;
+    filter.m_bExactMatch = c.exact;
+    filter.m_bCaseSensitive = c.caseSensitive;
+    std::string cond;
+    BuildFiberAttrCondition(cond, filter);
+    std::list<TELinkweave> out;
+    ASSERT_EQ(0u, TNFiberDBAccess::GetFiberInfoByCondition(" where " + cond, out, s)) << cond;
+    std::vector<std::string> got;
+    for (const auto& f : out) got.push_back(f.m_strName);
+    EXPECT_EQ(c.want, got) << c.filter << " exact=" << c.exact << ": " << cond;
+  }
+  FiberFilterCondition users;
+  users.m_strBuildUser = "o'neil";
+  users.m_bCaseSensitive = true;
+  std::string cond;
+  BuildFiberAttrCondition(cond, users);
+  std::list<TELinkweave> out;
+  EXPECT_EQ(0u, TNFiberDBAccess::GetFiberInfoByCondition(" where " + cond, out, s));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_P(FiberDbTest, PipesRelationsAndCounts) {
+  TEFiberPipe a, b;
+  a.m_iPipeId = 1;
+  a.m_strName = "north";
+  a.m_strMemo = "first memo";
+  a.m_iBuildTime = 100;
+  a.m_strBuildUser = "ann";
+  a.GenUniqueId();
+  b.m_iPipeId = 2;
+  b.m_strName = "south";
+  b.m_iBuildTime = 200;
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(a));
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(b));
+  EXPECT_EQ(a.m_strUniqueId.size() - 4, a.m_strUniqueId.rfind(" - 1"));
+
+  // A rename to another pipe's name is refused and writes nothing; its own
+  // name is no conflict; an empty name counts as taken.
+  TEFiberPipe clash = b;
+  clash.m_strName = "north";
+  EXPECT_EQ(FIBER_ERR_PIPE_NAME_EXISTS, TEFiberPipeMgr::Instance()->ModifyPipe(clash));
+  EXPECT_EQ("south", Value("select cName from InventoryDB..tFiberPipe where cID = 2"));
+  TEFiberPipe same = a;
+  same.m_strMemo = "changed";
+  EXPECT_EQ(0u, TEFiberPipeMgr::Instance()->ModifyPipe(same));
+  EXPECT_EQ("changed", Value("select cMemo from InventoryDB..tFiberPipe where cID = 1"));
+  bool exists = false;
+  TEFiberPipe unnamed;
+  EXPECT_EQ(0u, TNFiberPipeDBAccessDAO::IsExistPipe(unnamed, exists));
+  EXPECT_TRUE(exists);
+  TEFiberPipe quoted = b;
+  quoted.m_strName = "o'clock";
+  exists = false;
+  EXPECT_EQ(0u, TNFiberPipeDBAccessDAO::IsExistPipe(quoted, exists));
+  EXPECT_FALSE(exists);
+  TEFiberPipe ghost;
+  ghost.m_iPipeId = 99;
+  ghost.m_strName = "ghost";
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberPipeDBAccessDAO::ModifPipe(ghost));
+
+  for (int f : {10, 11}) ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(f, 1));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(10, 1));  // a duplicate row
+  std::vector<int> pipes{77};
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetPipeIDByFiber({10, 11}, pipes));
+  EXPECT_EQ((std::vector<int>{77, 1, 1, 1}), pipes);
+
+  // Counts: distinct fibres; a pipe without relations gets 0.
+  Exec("update InventoryDB..tFiberPipe set cFiberCnt = 5");
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::ModifFiberCnt(std::vector<int>{1, 2}));
+  EXPECT_EQ(2, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  EXPECT_EQ(0, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 2"));
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNFiberPipeDBAccessDAO::ModifFiberCnt(std::map<int, int>{{9, 1}, {2, 4}}, {9, 2}));
+  EXPECT_EQ(4, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 2"));
+
+  std::vector<TEFiberPipe> got(1);
+  EXPECT_EQ(0u, TNFiberPipeDBAccessDAO::GetPartPipe({}, got));
+  EXPECT_EQ(1u, got.size());
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::GetPartPipe({2, 1, 5}, got));
+  ASSERT_EQ(2u, got.size());
+  TEFiberPipeFilter byMemo;
+  byMemo.m_strMemo = "chang";
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::FilterFiberPipe(byMemo, got));
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("north", got[0].m_strName);
+  EXPECT_EQ("ann", got[0].m_strBuildUser);
+  EXPECT_EQ(2, got[0].m_iFiberCnt);
+  TEFiberPipeFilter pct;
+  pct.m_strName = "%";
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::FilterFiberPipe(pct, got));
+  EXPECT_TRUE(got.empty());
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::GetAllPipe(got));
+  EXPECT_EQ(2u, got.size());
+
+  dao::CExecStatus st;
+  TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(1, {11}));
+  EXPECT_TRUE(st.IsOK());
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  EXPECT_EQ(0u, TEFiberPipeMgr::Instance()->DeletePipes({}));
+  ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->DeletePipes({1, 2}));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe"));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  // Relations already gone: still success.
+  EXPECT_EQ(0u, TNFiberPipeDBAccess::DeletePipesAndRels({1}));
+}
+
+TEST_P(FiberDbTest, JumpersCreateModifyLoadDelete) {
+  TEJumper j;
+  j.m_iJumperID = 4;
+  j.m_iFiberID = 7;
+  j.m_ulInIndex = 0x100000001ULL;
+  j.m_ulOutIndex = 3;
+  j.m_strName = "j'4";
+  j.m_strAddress = "rack 1";
+  j.m_strMemo = "m";
+  ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(j));
+  j.m_strName = "j4b";
+  ASSERT_EQ(0u, TNJumperDBAccessDAO::ModifyJumper(j));
+  TEJumper other = j;
+  other.m_iJumperID = 5;
+  EXPECT_EQ(0u, TNJumperDBAccessDAO::ModifyJumper(other));  // no row: not examined
+  std::vector<TEJumper> all;
+  ASSERT_EQ(0u, TNJumperDBAccessDAO::LoadJumper(all));
+  ASSERT_EQ(1u, all.size());
+  EXPECT_EQ("j4b", all[0].m_strName);
+  EXPECT_EQ(0x100000001ULL, all[0].m_ulInIndex);
+  EXPECT_EQ("rack 1", all[0].m_strAddress);
+  EXPECT_EQ(7, all[0].m_iFiberID);
+
+  // Through the facade: the row first, then the cache.
+  ASSERT_EQ(0u, pSDHDataManager->AddJumper(j));
+  j.m_strMemo = "facade";
+  ASSERT_EQ(0u, TNSDHDataMgrIF::ModifyJumper(j));
+  TEJumper cached;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(4, cached));
+  EXPECT_EQ("facade", cached.m_strMemo);
+  EXPECT_EQ("facade", Value("select cMemo from InventoryDB..tJumper where cID = 4"));
+
+  ASSERT_EQ(0u, TNJumperDBAccess::DeleteJumper(4));
+  EXPECT_EQ(FIBER_ERR_NO_ROW, TNJumperDBAccess::DeleteBatchJumper({4}));
+}
+
+TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
+  ID2NameIndex ne;
+  ne.m_neID = 0x300001;
+  EXPECT_EQ(0u, TNFiberDBAccess::CreateIDName(ne, ""));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(ne, "NE-1"));
+  EXPECT_EQ("NE-1", Value("select cName from InventoryDB..tbl_FiberID2Names where neID = 3145729"));
+  Exec("update InventoryDB..tbl_FiberID2Names set cName = '  NE-1 ' where neID = 3145729");
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(ne, "NE-1"));  // same after trimming: nothing changes
+  EXPECT_EQ("  NE-1 ", Value("select cName from InventoryDB..tbl_FiberID2Names where neID = 3145729"));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(ne, "NE-1'new"));
+  EXPECT_EQ("NE-1'new", Value("select cName from InventoryDB..tbl_FiberID2Names where neID = 3145729"));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+
+  // A port row with another CLI name is not this port's row.
+  ID2NameIndex port;
+  port.m_neID = 0x300001;
+  port.m_shelfID = 1;
+  port.m_slotID = 2;
+  port.m_portID = 3;
+  port.m_cliName = "eth0";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(port, "P3"));
+  port.m_cliName = "eth1";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(port, "P3b"));
+  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_FiberID2Names where portID = 3"));
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyIDName(port, "P3c"));
+  EXPECT_EQ("P3c", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth1'"));
+  EXPECT_EQ("P3", Value("select cName from InventoryDB..tbl_FiberID2Names where cliName = 'eth0'"));
+
+  ASSERT_EQ(0u, TNFiberDBAccess::DeleteIDName(port, 3));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names where portID = 3"));
+  ASSERT_EQ(0u, TNFiberDBAccess::DeleteIDName(port, 2));  // every row of the NE
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+
+  // The ends of a fibre; rows without a name are cleaned up.
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_llSrcOneID = 9;
+  f.m_strSrcOneName = "ONE-9";
+  f.m_strSrcSlotName = "slot";
+  f.m_strSrcPortName = "port";
+  ASSERT_EQ(0u, CreateFiberIDNames(f));
+  EXPECT_EQ(5, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+  Exec(
+      "insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
+      "values (-1, 5, -1, -1, -1, -1, '', '')");
+  ASSERT_EQ(0u, NeDBaccessDAO::InsertID2Names__ExecSql());
+  EXPECT_EQ(5, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+
+  // The stored end names from the table.
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  Exec("update InventoryDB..tbl_FiberID2Names set cName = 'fresh' where neID = 3145729 and slotID = -1");
+  dao::CSqlSession s("InventoryDB");
+  TNFiberDBAccessDAO::ModifyFiberNames(s);
+  EXPECT_EQ("fresh", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("ONE-9", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+}
+
+TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  Exec(
+      "insert into InventoryDB..tbl_Link (cID, cANE, cZNE, cAShelfID, cASlot, cAPort) values (1, 3145730, 3145729, 1, "
+      "2, 1)");
+
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyNeName(0x300001, "NE o'one"));
+  EXPECT_EQ("NE o'one", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyONEName(0, "ONE-0"));
+  EXPECT_EQ("ONE-0", Value("select srcOneName from InventoryDB..tbl_Link where cID = 1"));
+
+  ID2NameIndex board;
+  board.m_neID = 0x300001;
+  board.m_shelfID = 1;
+  board.m_slotID = 2;
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyCpName(board, "B2"));
+  EXPECT_EQ("B2", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
+  ID2NameIndex port = board;
+  port.m_portID = 1;
+  ASSERT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, "P1"));
+  EXPECT_EQ("P1", Value("select srcPortName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(0u, TNFiberDBAccess::ModifyPortName(port, ""));
+  EXPECT_EQ("P1", Value("select srcPortName from InventoryDB..tFiber where cID = 1"));
+
+  // A failing third update: the fibre updates stay, the last is not run.
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tbl_Link", "update", "new.srcNeName = 'boom'"));
+  Exec("update InventoryDB..tbl_Link set cANE = 3145729, cZNE = 3145729 where cID = 1");
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberDBAccess::ModifyNeName(0x300001, "boom"));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tbl_Link", "update"));
+  EXPECT_EQ("boom", Value("select srcNeName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("NE o'one", Value("select dstNeName from InventoryDB..tbl_Link where cID = 1"));
+}
+
+TEST_P(FiberDbTest, LoadAllFibresReplacesTheCachedFibres) {
+  for (int id : {4, 2, 9}) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(id, 0x300001, 0x300002)));
+  TELinkweave v = Fiber(5, 0x300003, 0x300004, 311);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(v));
+  TEJumper j;
+  j.m_iJumperID = 6;
+  j.m_iFiberID = 4;
+  ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(j));
+
+  SDHDataManager cache;
+  ASSERT_EQ(0u, cache.AddFiber(Fiber(77, 0x300009, 0x30000A)));
+  ASSERT_EQ(0u, cache.LoadALLMBfromDB());
+  EXPECT_EQ(4u, cache.GetFiberCount());
+  EXPECT_EQ(nullptr, cache.FindFiber(77));
+  EXPECT_EQ(0u, cache.GetPortUseState(Port(0x300009, 77)));
+  std::list<TELinkweave> all;
+  ASSERT_EQ(0u, cache.GetAllFiber(all, 100));
+  std::vector<int> order;
+  for (const auto& f : all) order.push_back(f.m_iFiberID);
+  EXPECT_EQ((std::vector<int>{2, 4, 5, 9}), order);
+  // The virtual fibre is cached and known by native id, but uses no port.
+  int byNative = 0;
+  EXPECT_EQ(0u, cache.GetFiberIdByNativeID(v.GetNativeID(), byNative));
+  EXPECT_EQ(5, byNative);
+  EXPECT_EQ(0u, cache.GetPortUseState(Port(0x300003, 5)));
+  EXPECT_NE(0u, cache.GetPortUseState(Port(0x300001, 4)));
+  EXPECT_EQ(10u, cache.AllocateID(SDHDataManager::TYPE_FIBER));
+  TEJumper cj;
+  EXPECT_EQ(0u, cache.GetJumperbyID(6, cj));
+  std::vector<int> ne;
+  cache.GetFiberIDByNE(0x300001, ne);
+  EXPECT_EQ((std::vector<int>{2, 4, 9}), ne);
+
+  // A failed read leaves no fibres.
+  Exec("drop table InventoryDB..tFiber");
+  EXPECT_EQ(FIBER_ERR_DB, cache.LoadALLFibers());
+  EXPECT_EQ(0u, cache.GetFiberCount());
+  EXPECT_EQ(0u, cache.GetPortUseState(Port(0x300001, 4)));
+}
+
+TEST_P(FiberDbTest, DeletionTakesTheLockBeforeTouchingRows) {
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(3, 0x300001, 0x300002)));
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(Fiber(3, 0x300001, 0x300002)));
+  TEFiberPipe p;
+  p.m_iPipeId = 1;
+  p.m_strName = "p";
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(3, 1));
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::ModifFiberCnt(1, 1));
+
+  // While a reader holds the fibre, the deletion waits and nothing is gone.
+  auto* c = TNLockTable::Instance().GetContainer(1);
+  std::atomic<uint32_t> rc{0xFFFFFFFF};
+  std::thread deleter;
+  {
+    TNGuard reader(1, 3, 2);
+    ASSERT_EQ(0, reader.m_iResult);
+    deleter = std::thread([&] { rc = TNSDHDataMgrIF::DeleteTEFiber(3); });
+    for (int i = 0; i < 1000 && c->ObjectWaiterCount(3) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, c->ObjectWaiterCount(3));
+    EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiber where cID = 3"));
+    EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+    EXPECT_NE(nullptr, pSDHDataManager->FindFiber(3));
+  }
+  deleter.join();
+  EXPECT_EQ(0u, rc.load());
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  EXPECT_EQ(0, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  EXPECT_EQ(nullptr, pSDHDataManager->FindFiber(3));
+  EXPECT_FALSE(c->HasObjectLock(3));
+
+  // A failed row deletion leaves the cache as it was and releases the lock.
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(4, 0x300001, 0x300002)));
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(Fiber(4, 0x300001, 0x300002)));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "delete", "old.cID = 4"));
+  EXPECT_NE(0u, TNSDHDataMgrIF::DeleteTEFiber(4));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "delete"));
+  EXPECT_NE(nullptr, pSDHDataManager->FindFiber(4));
+  EXPECT_FALSE(c->HasObjectLock(4));
+
+  // Not cached: the rows go, the result is 0.
+  EXPECT_EQ(0u, TNSDHDataMgrIF::DeleteTEFiber(0));
+  pSDHDataManager->RemoveNode(4, SDHDataManager::TYPE_FIBER);
+  EXPECT_EQ(0u, TNSDHDataMgrIF::DeleteTEFiber(4));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiber"));
+}
+
+TEST_P(FiberDbTest, FibreOrPipeCheckOfThePipeCommand) {
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(Fiber(1, 0x300001, 0x300002)));
+  TEFiberPipe p;
+  p.m_iPipeId = 8;
+  p.m_strName = "p8";
+  ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  {
+    std::list<int> pipes{8}, fibres{1, 2};
+    std::list<TELinkweave> found;
+    AsnSingleReturn r;
+    EXPECT_EQ(0, CheckFiberOrPipeExist(pipes, fibres, found, r));
+    EXPECT_EQ(std::list<int>{1}, fibres);
+    EXPECT_EQ(std::list<int>{8}, pipes);
+    ASSERT_NE(nullptr, r.retCode.get());
+    EXPECT_EQ(1, r.retCode.get()->Value());
+  }
+  {
+    std::list<int> pipes{9}, fibres{1};
+    std::list<TELinkweave> found;
+    AsnSingleReturn r;
+    EXPECT_EQ(-1, CheckFiberOrPipeExist(pipes, fibres, found, r));
+    ASSERT_NE(nullptr, r.retCode.get());
+    EXPECT_EQ(-1, r.retCode.get()->Value());
+  }
+  {
+    std::list<int> pipes{8}, fibres{1};
+    std::list<TELinkweave> found;
+    AsnSingleReturn r;
+    EXPECT_EQ(0, CheckFiberOrPipeExist(pipes, fibres, found, r));
+    EXPECT_EQ(nullptr, r.retCode.get());
+  }
+  // The facade's reads.
+  TELinkweave out;
+  out.m_strName = "untouched";
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(0, out));
+  EXPECT_EQ("untouched", out.m_strName);
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, TNSDHDataMgrIF::GetFiberbyID(5, out));
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(1, out));
+  EXPECT_EQ("f1", out.m_strName);
+  EXPECT_EQ(1, TEFiberPipeMgr::Instance()->GetFiberByUniqueStr("u1"));
+  EXPECT_EQ(0, TEFiberPipeMgr::Instance()->GetFiberByUniqueStr("nope"));
+}
+
+TEST_P(FiberDbTest, ResourceTablesOnesAndAddresses) {
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_llSrcOneID = 7;
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  ASSERT_EQ(0u, NeDBaccess::InitResourceTable());
+  // ONE 7; NEs 1 and 2; boards (1,1,2) and (2,-1,1); ports of both ends.
+  EXPECT_EQ(7, Count("select count(*) from InventoryDB..tbl_FiberResTmpTable"));
+  ID2NameIndex ne;
+  ne.m_neID = 0x300001;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(ne, "NE-1"));
+  std::list<ID2NameIndex> missing;
+  ASSERT_EQ(0u, NeDBaccess::GetResNotInIDNameTable(missing));
+  EXPECT_EQ(6u, missing.size());
+  EXPECT_EQ(7, missing.back().m_oneID);  // ONE rows have every other id -1
+  EXPECT_EQ("", missing.back().m_name);
+
+  Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (3, 17)");
+  Exec("insert into InventoryDB..tbl_Reg_TypeInfo (id, type) values (4, 18)");
+  std::vector<int> types{1};
+  ASSERT_EQ(0u, TNFiberDBAccess::GetVirtualNeType(types));
+  EXPECT_EQ((std::vector<int>{1, 17}), types);
+
+  Exec("insert into MCDB..tTEDWDMNE (cDWDMNEID, cName, cType) values (7, 'one-a', 1)");
+  Exec("insert into MCDB..tTEDWDMNE (cDWDMNEID, cName, cType) values (7, 'one-b', 2)");
+  std::map<uint64_t, OneInfo> ones;
+  ASSERT_EQ(0u, NeDBaccess::GetOneInfoMap(ones));
+  ASSERT_EQ(1u, ones.size());
+  EXPECT_EQ("one-b", ones[7].m_name);
+  EXPECT_EQ(2, ones[7].m_type);
+
+  Exec("insert into MCDB..nw_usedIPInfo (ip, portfdn) values (167772161, 'p''1')");
+  Exec("insert into MCDB..nw_usedIPInfo (ip, portfdn) values (167772161, 'p2')");
+  dao::CExecResult cursor;
+  ASSERT_EQ(0u, TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql(cursor, 167772161u, "p'1"));
+  ASSERT_TRUE(cursor.FetchNextRow());
+  EXPECT_EQ(1, cursor.GetValue(0).AsInt64());
+
+  // FDN back-fill from a registered port view; a set FDN stays.
+  Exec(
+      "create table if not exists InventoryDB..tPortFdnView (cFdn varchar(64), iDevId int, iShelfNo int, "
+      "iSlotNo int, iSubSlotNo int, iPortDomainNo int)");
+  Exec("delete from InventoryDB..tPortFdnView");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=1,P=1', 3145729, 1, 2, -1, 1)");
+  Exec("insert into InventoryDB..tPortFdnView values ('NE=2,P=1', 3145730, -1, 1, -1, 1)");
+  Exec("update InventoryDB..tFiber set cAFDN = '', cZFDN = 'kept'");
+  Exec("insert into InventoryDB..tbl_RegResourceView values (41, 'InventoryDB', 'tPortFdnView', 0)");
+  Exec("insert into InventoryDB..tbl_RegResourceView values (40, 'InventoryDB', 'noSuchView', 0)");
+  std::list<RegViewInfo> views;
+  ASSERT_EQ(0u, NeDBaccess::QueryResourceViewInfo(views));
+  ASSERT_EQ(2u, views.size());
+  EXPECT_EQ(0u, NeDBaccess::UpdateFiberFdn(views));
+  EXPECT_EQ("NE=1,P=1", Value("select cAFDN from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("kept", Value("select cZFDN from InventoryDB..tFiber where cID = 1"));
+
+  std::map<uint64_t, int> neTypes{{9, 5}};
+  EXPECT_EQ(0u, NeDBaccess::GetNeTypeMap(neTypes));  // no NE proxy here: the map keeps what it had
+  EXPECT_EQ(5, neTypes[9]);
+  EXPECT_EQ(0u, LoadNeTypeMap(neTypes));
+  EXPECT_EQ(0u, neTypes.count(9));
+}
+
+TEST_P(FiberDbTest, IdleOneEndsTakeTheOneOfTheirBoard) {
+  Exec("delete from MCDB..vOneShelfCP");
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (4, 3145729, 131077)");  // shelf 2, slot 5
+  Exec("insert into MCDB..vOneShelfCP (ONEID, SHELFID, CPSLOTID) values (6, 3145730, 7)");       // no shelf, slot 7
+  TELinkweave a = Fiber(1, 0x300001, 0x300002);
+  a.m_llSrcOneID = 4063232;
+  a.m_iSrcShelfID = 2;
+  a.m_llSrcSlotID = 5;
+  a.m_llSnkOneID = 4063232;
+  a.m_iSnkShelfID = -1;
+  a.m_llSnkSlotID = 7;
+  TELinkweave b = Fiber(2, 0x300001, 0x300002);
+  b.m_llSrcOneID = 4063232;  // no board of the view: stays idle
+  b.m_iSrcShelfID = 1;
+  b.m_llSrcSlotID = 5;
+  b.m_llSnkOneID = 9;  // not idle: kept
+  b.m_llSnkSlotID = 7;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(a));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(b));
+  ASSERT_EQ(0u, SyncIdleOne());
+  EXPECT_EQ(4, Count("select cAONE from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(6, Count("select cZONE from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ(4063232, Count("select cAONE from InventoryDB..tFiber where cID = 2"));
+  EXPECT_EQ(9, Count("select cZONE from InventoryDB..tFiber where cID = 2"));
+
+  dao::CSqlSession s("InventoryDB");
+  {
+    TmpvOneShelfCPGuard guard(&s);
+    ASSERT_TRUE(guard.m_bExists);
+    ASSERT_EQ(0u, guard.ReadRows());
+    EXPECT_EQ(4u, FindOneByShelfSlot(guard, 0x300001, 2, 5));
+    EXPECT_EQ(6u, FindOneByShelfSlot(guard, 0x300002, -1, 7));
+    EXPECT_EQ(0u, FindOneByShelfSlot(guard, 0x300002, 1, 7));
+  }
+  dao::CExecResult r;
+  EXPECT_FALSE(
+      s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from TmpvOneShelfCP", dao::no_param, r).IsOK());
+}
+
+TEST_P(FiberDbTest, AFibreWithoutARowIsLeftOutOfMessages) {
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(3, 0x300001, 0x300002)));
+  int converted = 0;
+  auto convert = [&converted](const TELinkweave& f, std::string& msg) {
+    ++converted;
+    msg = f.m_strName;
+  };
+  std::string msg = "untouched";
+  int id = 4;
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, tnfiberutil::FiberInfo2AsnFiber(id, msg, convert));
+  EXPECT_EQ("untouched", msg);
+  EXPECT_EQ(0, converted);
+  id = 3;
+  EXPECT_EQ(0u, tnfiberutil::FiberInfo2AsnFiber(id, msg, convert));
+  EXPECT_EQ("f3", msg);
+  EXPECT_EQ(1, converted);
+}
+
+TEST_P(FiberDbTest, OneAndBoardEventsRenameTheEnds) {
+  TELinkweave f = Fiber(1, 0x300001, 0x300002);
+  f.m_llSrcOneID = 7;
+  f.m_iSrcShelfID = 1;
+  f.m_llSrcSlotID = 2;
+  f.m_iSnkShelfID = -1;
+  f.m_llSnkSlotID = 3;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  auto event = [](unsigned long id, const AsnType& msg) {
+    std::string body;
+    AsnEncode(msg, body);
+    return VUDO_util::ReliableEventParam(id, body, 1, 1);
+  };
+
+  qinvinventoryone::QAsnSetONEAttribReq one;
+  one.oneInfo.get()->oneID.Set(7);
+  one.oneInfo.get()->name.Set("ONE seven");
+  OnOneModify(nullptr);
+  auto noTemplate = event(0x217015, one);
+  OnOneModify(&noTemplate);
+  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  one.attrTemplate.GetOrCreate();
+  auto noName = event(0x217015, one);
+  OnOneModify(&noName);
+  EXPECT_EQ("", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  one.attrTemplate.get()->name.GetOrCreate();
+  auto named = event(0x217015, one);
+  OnOneModify(&named);
+  EXPECT_EQ("ONE seven", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
+  VUDO_util::ReliableEventParam garbage(0x217015, "not ber", 2, 1);
+  OnOneModify(&garbage);
+
+  // Two boards; the first rename fails, the second is still written.
+  qinventorycp::QAsnCPInfoChgRpt boards;
+  qinventorycp::QAsnCPInfo* first = boards.cpInfoList.Append();
+  first->cpIndex.get()->neID.Set(0x300001);
+  first->cpIndex.get()->shelfID.GetOrCreate()->Set(1);
+  first->cpIndex.get()->slotID.Set(2);
+  first->name.Set("bad");
+  qinventorycp::QAsnCPInfo* second = boards.cpInfoList.Append();
+  second->cpIndex.get()->neID.Set(0x300002);
+  second->cpIndex.get()->slotID.Set(3);
+  second->name.Set("B3");
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "update", "new.srcSlotName = 'bad'"));
+  auto cp = event(0x21700e, boards);
+  OnCpModify(&cp);
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
+  EXPECT_EQ("", Value("select srcSlotName from InventoryDB..tFiber where cID = 1"));
+  EXPECT_EQ("B3", Value("select dstSlotName from InventoryDB..tFiber where cID = 1"));
+}
+
+TEST(FiberFacade, FibresByPortPairsIncludeVirtualFibres) {
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, 0x300001, 0x300002), Fiber(2, 0x300003, 0x300004, 311)}, {}));
+  std::list<TNSDHDataMgrIF::PortPair> pairs{{Port(0x300001, 1), Port(0x300002, 1)},
+                                            {Port(0x300003, 2), Port(0x300004, 2)},
+                                            {Port(0x300005, 9), Port(0x300006, 9)}};
+  std::list<TELinkweave> out;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberInfoByPortIndex(pairs, out));
+  std::vector<int> ids;
+  for (const auto& f : out) ids.push_back(f.m_iFiberID);
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+  // Synchronisation of NE 0x300001: both ends on it stay; one end only needs
+  // both NEs to keep fibres themselves (no inventory interface here: they
+  // do not); other NEs' fibres and type 6 go.
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, 0x300001, 0x300001), Fiber(2, 0x300001, 0x300002),
+                                              Fiber(3, 0x300003, 0x300004), Fiber(4, 0x300001, 0x300001, 6)},
+                                             {}));
+  std::list<TELinkweave> syn;
+  ASSERT_EQ(0u, GetFiberOnNMForSYN(0x300001, syn));
+  ASSERT_EQ(1u, syn.size());
+  EXPECT_EQ(1, syn.front().m_iFiberID);
+
+  std::vector<int> none;
+  std::list<TELinkweave> empty;
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(none, empty));
+  EXPECT_TRUE(empty.empty());
+  pSDHDataManager->LoadRecords({}, {});
+}
+
+TEST(FiberListUtil, VirtualFibresFirstOrLast) {
+  auto make = [](int id, unsigned short type) {
+    TELinkweave f;
+    f.m_iFiberID = id;
+    f.m_usType = type;
+    return f;
+  };
+  auto ids = [](const std::list<TELinkweave>& l) {
+    std::vector<int> v;
+    for (const auto& f : l) v.push_back(f.m_iFiberID);
+    return v;
+  };
+  const std::list<TELinkweave> in{make(1, 310), make(2, 311), make(3, 312), make(4, 311)};
+  std::list<TELinkweave> l = in;
+  VUDO_fiber::AdjustFiberSequence(l, 0);
+  EXPECT_EQ((std::vector<int>{2, 4, 1, 3}), ids(l));
+  l = in;
+  VUDO_fiber::AdjustFiberSequence(l, 1);
+  EXPECT_EQ((std::vector<int>{1, 3, 2, 4}), ids(l));
+  l = in;
+  VUDO_fiber::AdjustFiberSequence(l, 2);
+  EXPECT_TRUE(l.empty());
+
+  std::map<int, int> m{{5, 1}};
+  std::vector<std::pair<int, int>> v;
+  AppendPairIfKeyMissing(m, 5, v, {1, 0});
+  EXPECT_TRUE(v.empty());
+  AppendPairIfKeyMissing(m, 6, v, {1, 0});
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 6}}), v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FiberDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "tl1data.h"
+
+#include <ace/Guard_T.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tl1nameparamblock.h"
+#include "tl1tool.h"
+
+ZetoTL1Data::ZetoTL1Data() { std::memset(&m_dateTime, 0, sizeof(m_dateTime)); }
+
+ZetoTL1Data::~ZetoTL1Data() {
+  m_data.clear();
+  freeAll(m_errs);
+  freeAll(m_comments);
+  freeAll(m_atags);
+  if (m_bOwnParams) {
+    clearParams();
+    delete m_pRawText;
+  }
+  m_pRawText = nullptr;
+}
+
+void ZetoTL1Data::freeAll(std::vector<char*>& v) {
+  for (char* s : v) std::free(s);
+  v.clear();
+}
+
+bool ZetoTL1Data::getData(unsigned short key, std::string& out) const {
+  auto it = m_data.find(key);
+  if (it == m_data.end()) {
+    ZetoTool::ZetoTl1Print("Can't get tl1 data by the key %d\n", key);
+    return false;
+  }
+  out = it->second;
+  return true;
+}
+
+void ZetoTL1Data::addData(unsigned short key, const std::string& value) { m_data[key] = value; }
+
+void ZetoTL1Data::resetKeepTime() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
+  m_keepTime = kKeepTime;
+}
+
+int ZetoTL1Data::decKeepTime() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
+  m_keepTime -= 900;
+  return m_keepTime;
+}
+
+int ZetoTL1Data::keepTime() const {
+  ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
+  return m_keepTime;
+}
+
+void ZetoTL1Data::clearParams() {
+  for (ZetoTL1ParamBlockVct* line : m_paramLines) {
+    if (line == nullptr) continue;
+    for (ZetoTL1ParamBlock* b : *line) delete b;
+    delete line;
+  }
+  m_paramLines.clear();
+}
+
+void ZetoTL1Data::copyCharVct(const std::vector<char*>& from, std::vector<char*>& to) {
+  for (const char* s : from) to.push_back(strdup(s));
+}
+
+void ZetoTL1Data::reset() {
+  m_data.clear();
+  freeAll(m_errs);
+  freeAll(m_comments);
+  freeAll(m_atags);
+  if (m_bOwnParams) {
+    clearParams();
+    delete m_pRawText;
+  }
+  m_paramLines.clear();
+  m_pRawText = nullptr;
+  resetKeepTime();
+  m_modifierCount = 0;
+  m_bComplete = false;
+  m_ackCode = ZetoTL1_ACK_NONE;
+  std::memset(&m_dateTime, 0, sizeof(m_dateTime));
+  m_ctag = 0;
+  m_completeCode = ZetoTL1_COMPLETE_NONE;
+  m_almCode = ZetoTL1_NOALARM;
+  m_strRawParam.clear();
+  m_bOwnParams = true;
+  m_msgType = ZetoTL1_NONE;
+}
+
+ZetoTL1Data& ZetoTL1Data::operator=(const ZetoTL1Data& other) {
+  if (this == &other) return *this;
+  {
+    const int keep = other.keepTime();
+    ACE_Guard<ACE_Thread_Mutex> g(m_keepLock);
+    m_keepTime = keep;
+  }
+  m_completeCode = other.m_completeCode;
+  m_paramLines.insert(m_paramLines.end(), other.m_paramLines.begin(), other.m_paramLines.end());
+  copyCharVct(other.m_atags, m_atags);
+  copyCharVct(other.m_errs, m_errs);
+  copyCharVct(other.m_comments, m_comments);
+  if (other.m_pRawText != nullptr) {
+    if (m_pRawText == nullptr) m_pRawText = new std::string();
+    m_pRawText->append(*other.m_pRawText);
+  }
+  return *this;
+}

@@ -1,0 +1,1 @@
+select a from t1 a inner join t2 b on a.id = b.id, t3 with (nolock) where s = 'x from y'

@@ -1,0 +1,1 @@
+SELECT a, b AS c FROM t1 x WHERE x.k = 1 ORDER BY a DESC, b
