@@ -40,7 +40,8 @@ std::vector<std::string> Names() {
 void MakeFiles(const std::vector<std::string>& names) {
   balebin::RunAndWait({"/bin/sh", "-c", "rm -rf '" + Dir() + "' && mkdir -p '" + Dir() + "'"}, "");
   std::string block;
-  for (int i = 0; block.size() < 100 * 1024; ++i) block += "2024-03-07 09:05:00 INFO worker " + std::to_string(i) + " done\n";
+  for (int i = 0; block.size() < 100 * 1024; ++i)
+    block += "2024-03-07 09:05:00 INFO worker " + std::to_string(i) + " done\n";
   block.resize(100 * 1024);
   for (const std::string& n : names) std::ofstream(Dir() + "/" + n) << block;
 }

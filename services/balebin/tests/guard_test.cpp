@@ -11,10 +11,10 @@
 #include <sstream>
 #include <thread>
 
-#include "RelaywickAlarmReport.h"
 #include "BalebinAlarm.h"
 #include "BalebinGuard.h"
 #include "BalebinProc.h"
+#include "RelaywickAlarmReport.h"
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZetoRes.h"
@@ -80,9 +80,10 @@ TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
       ++n;
     return n;
   }());
-  EXPECT_NE(std::string::npos, text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" +
-                                         ZETOCommonUtils::hostipaddr() + "\nstrPara=Host=" +
-                                         ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
+  EXPECT_NE(
+      std::string::npos,
+      text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" + ZETOCommonUtils::hostipaddr() +
+                "\nstrPara=Host=" + ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
       << text;
   // An acknowledgement of nothing stored rewrites the same list; one without
   // a list changes nothing.
@@ -183,8 +184,8 @@ TEST_F(Guard, DatabaseLogThresholdBoundary) {
 TEST_F(Guard, DatabaseLogDetailRounding) {
   const std::string log = g_root + "var/round.log";
   Setting("SYBASE_LOG_15_0 = " + log + "\nSYBASE_LOG_SIZE = 0\n");
-  for (const auto& [bytes, text] : std::map<off_t, std::string>{{1572352, "Database log size=1MB"},
-                                                                  {1573376, "Database log size=2MB"}}) {
+  for (const auto& [bytes, text] :
+       std::map<off_t, std::string>{{1572352, "Database log size=1MB"}, {1573376, "Database log size=2MB"}}) {
     Sized(log, bytes);
     CSybaseLog s(g_root);
     ASSERT_TRUE(s.GetLogSize());
@@ -256,8 +257,9 @@ TEST_F(Guard, EventFileRules) {
   EXPECT_TRUE(ParseDiskClearText("[CLEAR]\nlevel=1\n").empty());
   EXPECT_TRUE(ParseDiskClearText("").empty());
   EXPECT_TRUE(ParseDiskClearText(std::string(250, 'x') + "\n[/CLEAR]\n").empty());
-  auto t = ParseDiskTransferText("[TRANSFER]\ntime=t\ntransfer_partition=/p\npre_free_space=1\n"
-                                 "post_free_space=2\ndst_path=/d\n[/TRANSFER]\n");
+  auto t = ParseDiskTransferText(
+      "[TRANSFER]\ntime=t\ntransfer_partition=/p\npre_free_space=1\n"
+      "post_free_space=2\ndst_path=/d\n[/TRANSFER]\n");
   ASSERT_EQ(1u, t.size());
   EXPECT_EQ("/d", t.front().dst_path);
 }
@@ -312,8 +314,8 @@ TEST_F(Guard, LinesWrittenWhileReadingAreKept) {
 TEST_F(Guard, ExecuteCmdPassesArgumentsUnchanged) {
   tolva_test::TempDir d;
   const std::string out = d.File("args");
-  EXPECT_EQ(0, ExecuteCmd(d.Path(), {"/bin/sh", "-c", "pwd > args; printf '%s|' \"$@\" >> args", "sh", "50%",
-                                     "a b", "$(x);"}));
+  EXPECT_EQ(0, ExecuteCmd(d.Path(),
+                          {"/bin/sh", "-c", "pwd > args; printf '%s|' \"$@\" >> args", "sh", "50%", "a b", "$(x);"}));
   EXPECT_EQ(d.Path() + "\n50%|a b|$(x);|", Contents(out));
   EXPECT_EQ(3, ExecuteCmd(d.Path(), {"/bin/sh", "-c", "exit 3"}));
   EXPECT_EQ(-1, ExecuteCmd(d.Path(), {"/no/such/program"}));
@@ -360,8 +362,9 @@ TEST_F(Guard, DiskCleanScriptsWriteEvents) {
   // A threshold above any free space: the log root's archives go, and the
   // records the scripts write become events.
   const std::string arch = g_root + "var/log/app";
-  ASSERT_EQ(0, std::system(("mkdir -p '" + arch + "' && echo x > '" + arch + "/a.tar.gz' && echo y > '" + arch +
-                            "/b.log'").c_str()));
+  ASSERT_EQ(
+      0, std::system(
+             ("mkdir -p '" + arch + "' && echo x > '" + arch + "/a.tar.gz' && echo y > '" + arch + "/b.log'").c_str()));
   Setting("DISK_CLEAR_MIN_FREE_MB = 999999999\nDISK_ROOT_MIN_FREE_MB = 0\nDISK_TRANSFER_DIR = " + g_root +
           "var/transfer\n");
   CDiskProtectTask::DiskClearCount() = 11;
@@ -381,7 +384,8 @@ TEST_F(Guard, DiskCleanScriptsWriteEvents) {
   ASSERT_EQ(2u, events.size());
   EXPECT_EQ(5012, events.front().sFaultID);
   EXPECT_EQ(5014, events.back().sFaultID);
-  EXPECT_NE(std::string::npos, events.front().strDetail.find("Free space before=" + recs.front().pre_free_space + "MB"));
+  EXPECT_NE(std::string::npos,
+            events.front().strDetail.find("Free space before=" + recs.front().pre_free_space + "MB"));
 }
 
 }  // namespace

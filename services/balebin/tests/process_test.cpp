@@ -76,8 +76,7 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   const std::string out = m_dir.File("balebin.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000))
       << Contents(out);
   const std::string text = Contents(out);
   EXPECT_NE(std::string::npos, text.find("Use dynamic ProcHandle")) << text;
@@ -90,11 +89,11 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   // The fault service acknowledges 5002 from a process of its own; the
   // command has no answer.
   tolva_test::ChildProcess call;
-  ASSERT_TRUE(call.Start({tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533",
-                          "AsnSvrFaultToOtherAckRsp",
-                          R"({"processStatus": 0, "processPercent": 100,
+  ASSERT_TRUE(
+      call.Start({tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
+                  R"({"processStatus": 0, "processPercent": 100,
                               "sucAlmSynIdxLst": [{"hIndex": 0, "lIndex": 5002}]})"},
-                         {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, m_dir.File("call.out")));
+                 {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, m_dir.File("call.out")));
   call.Wait(30000);
   EXPECT_TRUE(WaitFor([&] { return tolva_test::FileExists(AlarmFile()) && Contents(AlarmFile()).empty(); }, 10000))
       << Contents(AlarmFile()) << Contents(m_dir.File("call.out")) << Contents(out);

@@ -72,15 +72,18 @@ TEST_F(Tasks, DiskProtectionJobsRunOnTheirTimers) {
                         "[TRANSFER]\ntime=2024-03-07 10:05:00\ntransfer_partition=/var\npre_free_space=5\n"
                         "post_free_space=50\ndst_path=/bak\n[/TRANSFER]\n");
   Advance(120);
-  ASSERT_TRUE(WaitFor([&] { return task->DiskTransferEventTimerId() != transfer && task->DiskTransferEventTimerId() > 0; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return task->DiskTransferEventTimerId() != transfer && task->DiskTransferEventTimerId() > 0; }));
   EXPECT_FALSE(tolva_test::FileExists(Root() + "common/balebin/conf/DiskTransfer_.cfg"));
   ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(5014, CAlarmMgr::Instance()->Records().front().sFaultID);
   EXPECT_EQ(sybase, task->SybaseLogTimerId());
 
   Advance(60);  // 180 s: the database log check and the clear events
-  ASSERT_TRUE(WaitFor([&] { return task->SybaseLogTimerId() != sybase && task->SybaseLogTimerId() > 0 &&
-                                   task->DiskClearEventTimerId() != clearEvents && task->DiskClearEventTimerId() > 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return task->SybaseLogTimerId() != sybase && task->SybaseLogTimerId() > 0 &&
+           task->DiskClearEventTimerId() != clearEvents && task->DiskClearEventTimerId() > 0;
+  }));
   EXPECT_EQ(clear, task->DiskClearTimerId());
 }
 

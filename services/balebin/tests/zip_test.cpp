@@ -47,7 +47,8 @@ class ZipEnv : public ::testing::Environment {
   void SetUp() override {
     dir.reset(new tolva_test::TempDir());
     const std::string root = dir->Path() + "/inst/";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + root + "common/balebin/conf' '" + root + "conf' '" + root + "var/log'").c_str()));
+    ASSERT_EQ(0, std::system(
+                     ("mkdir -p '" + root + "common/balebin/conf' '" + root + "conf' '" + root + "var/log'").c_str()));
     setenv("APP_ROOT", root.c_str(), 1);
     setenv("_APP_LOG_DIR", (root + "var/log").c_str(), 1);
     TEZipFileMgr::Instance()->Init();
@@ -97,9 +98,10 @@ TEST_F(Zip, ArchivesFullBatchesAndKeepsTheLastFile) {
       EXPECT_EQ(1u, after.count("app_100.tar.gz"));
       EXPECT_EQ(1u, after.count("app_110.tar.gz"));
       const std::string list = Shell("cd '" + d + "' && tar -tzf app_110.tar.gz");
-      EXPECT_EQ("app_110.log\napp_111.log\napp_112.log\napp_113.log\napp_114.log\napp_115.log\napp_116.log\n"
-                "app_117.log\napp_118.log\napp_119.log\n",
-                list);
+      EXPECT_EQ(
+          "app_110.log\napp_111.log\napp_112.log\napp_113.log\napp_114.log\napp_115.log\napp_116.log\n"
+          "app_117.log\napp_118.log\napp_119.log\n",
+          list);
       EXPECT_EQ(1u, after.count("app_124.log"));
     }
   }
@@ -157,8 +159,7 @@ TEST_F(Zip, FuzzyPathsBelowTheLogRoot) {
   struct Case {
     int sign;
     std::vector<std::string> paths;
-  } cases[] = {{0, {x + "/app", x + "/a/app"}}, {2, {x + "/app", x + "/a/app", x + "/a/app/old"}},
-               {1, {"app"}}};
+  } cases[] = {{0, {x + "/app", x + "/a/app"}}, {2, {x + "/app", x + "/a/app", x + "/a/app/old"}}, {1, {"app"}}};
   for (const Case& c : cases) {
     m->ClearRules();
     ZipFileDesc rule;
@@ -217,7 +218,9 @@ TEST_F(Zip, ConfigFileBoundsAndDefaults) {
   EXPECT_FALSE(TEZipFileMgr::IsNameMatched("zz", ZipNameLimit{{}, {{UINT64_MAX, "zz"}}}));
   m->ClearRules();
   // Without a path: "/log", sign 0 (below the log root).
-  tolva_test::WriteFile(f, R"(<root interpreter="zip_config_xml_interpreter"><zipfile_desc><zipfile_path_limit_desc/></zipfile_desc></root>)");
+  tolva_test::WriteFile(
+      f,
+      R"(<root interpreter="zip_config_xml_interpreter"><zipfile_desc><zipfile_path_limit_desc/></zipfile_desc></root>)");
   ASSERT_EQ(0, SDXMLInterpreterMgr::Instance()->ParseXMLFile(f));
   ASSERT_FALSE(m->Rules().empty());
   EXPECT_EQ(m->LogRoot() + "//log", m->Rules().front().path);

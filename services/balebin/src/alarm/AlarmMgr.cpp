@@ -1,15 +1,14 @@
 // The alarm manager of the log archive process and command 4533.
-#include "BalebinAlarm.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "RelaywickAlarmReport.h"
+#include "BalebinAlarm.h"
 #include "BalebinZip.h"
 #include "MantlePaths.h"
 #include "OnAsnCmdRecvLog.h"
+#include "RelaywickAlarmReport.h"
 #include "VUDOTime.h"
 #include "VUDOTimeZone.h"
 #include "VUDOTrace.h"

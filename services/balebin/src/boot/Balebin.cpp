@@ -15,13 +15,13 @@
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "PlinthSecurity.h"
-#include "TrapServer.h"
 #include "PlinthTrace.h"
 #include "RestGroup.h"
 #include "SysConfReader.h"
 #include "TAO_POA_Initializer.h"
 #include "TNCfgMgr.h"
 #include "TraceClient.h"
+#include "TrapServer.h"
 #include "VUDOTrace.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -56,8 +56,8 @@ class CLogZipTask : public ZetoTask {
 };
 
 void AssertLine(int line) {
-  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "main",
-                                               line, "false");
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "main", line,
+                                               "false");
 }
 
 [[noreturn]] void FailExit(const char* why, int line) {
@@ -99,7 +99,8 @@ int BalebinInitTaskMgr() {
     AssertLine(__LINE__);
     return -1;
   }
-  const std::string res = root + "common/balebin/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/balebin.res";
+  const std::string res =
+      root + "common/balebin/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/balebin.res";
   ZetoInitResMgr();
   if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) {
     VUDO_util::TETrace("ZetoAddResFileWithAbsolute failed ! [%s]", "balebin.res");
@@ -170,14 +171,16 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   const uint16_t handle = 0;
   ZetoAppMgr::Instance();
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
-  if (!InitProcessEnv(kProcNo, nullptr, true, handle, nullptr, true)) FailExit("Fail to connect with MDP! [main]", __LINE__);
+  if (!InitProcessEnv(kProcNo, nullptr, true, handle, nullptr, true))
+    FailExit("Fail to connect with MDP! [main]", __LINE__);
   if (BalebinInitTaskMgr() != 0) {
     std::fflush(stderr);
     _exit(1);
   }
   Plinth::Init();
   if (ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance()) trace->initMonitor();
-  if (ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance()) cfg->LoadUrlJsonFile("/common/balebin/conf/url_batis.json");
+  if (ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance())
+    cfg->LoadUrlJsonFile("/common/balebin/conf/url_batis.json");
   RunService();
 }
 

@@ -35,7 +35,8 @@ int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv) {
     return -1;
   }
   const int rc = balebin::RunAndWait(argv, dir);
-  if (rc < 0) BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1 (%s: errno %d)", argv.empty() ? "" : argv[0].c_str(), errno);
+  if (rc < 0)
+    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1 (%s: errno %d)", argv.empty() ? "" : argv[0].c_str(), errno);
   return rc;
 }
 
@@ -115,11 +116,21 @@ std::list<DiskClearRecord> ParseDiskClearText(const std::string& text) {
       text, {"time=", "level=", "clear_partition=", "pre_free_space=", "post_free_space="}, "[/CLEAR]",
       [&](int k, const std::string& v) {
         switch (k) {
-          case 0: cur.time = v; break;
-          case 1: cur.level = static_cast<int>(std::strtol(v.c_str(), nullptr, 10)); break;
-          case 2: cur.clear_partition = v; break;
-          case 3: cur.pre_free_space = v; break;
-          default: cur.post_free_space = v; break;
+          case 0:
+            cur.time = v;
+            break;
+          case 1:
+            cur.level = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
+            break;
+          case 2:
+            cur.clear_partition = v;
+            break;
+          case 3:
+            cur.pre_free_space = v;
+            break;
+          default:
+            cur.post_free_space = v;
+            break;
         }
       },
       [&] { out.push_back(cur); });
@@ -133,11 +144,21 @@ std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text) {
       text, {"time=", "transfer_partition=", "pre_free_space=", "post_free_space=", "dst_path="}, "[/TRANSFER]",
       [&](int k, const std::string& v) {
         switch (k) {
-          case 0: cur.time = v; break;
-          case 1: cur.transfer_partition = v; break;
-          case 2: cur.pre_free_space = v; break;
-          case 3: cur.post_free_space = v; break;
-          default: cur.dst_path = v; break;
+          case 0:
+            cur.time = v;
+            break;
+          case 1:
+            cur.transfer_partition = v;
+            break;
+          case 2:
+            cur.pre_free_space = v;
+            break;
+          case 3:
+            cur.post_free_space = v;
+            break;
+          default:
+            cur.dst_path = v;
+            break;
         }
       },
       [&] { out.push_back(cur); });
@@ -346,9 +367,8 @@ int CDiskProtectTask::PythonDiskClear() {
   const int arg = count % 12 == 0 ? 1 : 0;
   const std::string python = GetPythonPath();
   const std::string dir = GetScriptDir();
-  for (const std::vector<std::string>& argv :
-       {std::vector<std::string>{python, "handle_oss.pyc", std::to_string(arg)},
-        std::vector<std::string>{python, "handle_root.pyc"}}) {
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{python, "handle_oss.pyc", std::to_string(arg)},
+                                               std::vector<std::string>{python, "handle_root.pyc"}}) {
     ExecuteCmd(dir, argv);
     std::string line;
     for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;

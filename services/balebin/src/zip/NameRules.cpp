@@ -66,8 +66,8 @@ void NameRuleMgr::LoadRules(const std::string& path) {
   if (!in) return;
   NameRule cur;
   std::string line;
-  static const char* const keys[] = {"ruleID=", "ruleName=", "isAutoDelete=", "saveDays=",
-                                     "thePath=", "theFixedStr=", "zipCount="};
+  static const char* const keys[] = {
+      "ruleID=", "ruleName=", "isAutoDelete=", "saveDays=", "thePath=", "theFixedStr=", "zipCount="};
   while (ReadLine(in, line)) {
     Trim(line);
     if (line.empty()) continue;
@@ -81,13 +81,27 @@ void NameRuleMgr::LoadRules(const std::string& path) {
     if (key >= 0) {
       const std::string v = ValueOf(line);
       switch (key) {
-        case 0: cur.ruleID = Number(v); break;
-        case 1: cur.ruleName = v; break;
-        case 2: cur.isAutoDelete = Number(v); break;
-        case 3: cur.saveDays = Number(v); break;
-        case 4: cur.thePath = v; break;
-        case 5: cur.theFixedStr = v; break;
-        default: cur.zipCount = Number(v); break;
+        case 0:
+          cur.ruleID = Number(v);
+          break;
+        case 1:
+          cur.ruleName = v;
+          break;
+        case 2:
+          cur.isAutoDelete = Number(v);
+          break;
+        case 3:
+          cur.saveDays = Number(v);
+          break;
+        case 4:
+          cur.thePath = v;
+          break;
+        case 5:
+          cur.theFixedStr = v;
+          break;
+        default:
+          cur.zipCount = Number(v);
+          break;
       }
       continue;
     }
@@ -133,9 +147,7 @@ std::map<int64_t, std::string> NameRuleMgr::GetNameTimeMap(const std::list<std::
   for (const std::string& name : names) {
     const size_t p = name.find('_');
     if (p == std::string::npos) continue;
-    auto field = [&](size_t at, size_t len) {
-      return at < name.size() ? std::atoi(name.substr(at, len).c_str()) : 0;
-    };
+    auto field = [&](size_t at, size_t len) { return at < name.size() ? std::atoi(name.substr(at, len).c_str()) : 0; };
     struct tm t {};
     t.tm_year = field(p + 1, 4) - 1900;
     t.tm_mon = field(p + 5, 2) - 1;

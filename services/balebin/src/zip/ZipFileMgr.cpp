@@ -34,8 +34,8 @@ VUDO_util::TEDebugInterface* GetLogZipDebugInterface() {
     s_channel = found;
     return found;
   }
-  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
-                                               "debuginfo", __LINE__, "NULL != sPDbgLog");
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "debuginfo",
+                                               __LINE__, "NULL != sPDbgLog");
   return nullptr;
 }
 
@@ -183,7 +183,9 @@ bool TEZipFileMgr::GetUnixDiskFreeSpace(double& out) {
   for (int attempt = 0; attempt < 3 && rc < 0; ++attempt) {
     text.clear();
     rc = balebin::RunAndWait(argv, "", &text);
-    if (rc < 0) LogProcess::Error(0, "popen return null,cmd=" + logged, LocationInfo("zipfilemgr", "GetUnixDiskFreeSpace", __LINE__));
+    if (rc < 0)
+      LogProcess::Error(0, "popen return null,cmd=" + logged,
+                        LocationInfo("zipfilemgr", "GetUnixDiskFreeSpace", __LINE__));
   }
   if (rc != 0) {
     if (rc > 0) BalebinTrace(1, "[GetUnixDiskFreeSpace] df ended with status %d", rc);
@@ -212,7 +214,7 @@ void TEZipFileMgr::ClearFile(const ZipFileDesc& desc, std::list<std::string>& zi
   int64_t zipsToDel = 0, logsToDel = 0;
   if (GetUnixDiskFreeSpace(freeGb)) {
     if (desc.maxFileNum >= current) {
-      if (desc.minFileNum < current && static_cast<double>(desc.minFreeDisk) > freeGb && !zips.empty())
+      if (desc.minFileNum<current&& static_cast<double>(desc.minFreeDisk)> freeGb && !zips.empty())
         DelFile(desc, zips, 1, kModeFile);
     } else {
       const int64_t excess = current - desc.maxFileNum;
