@@ -39,6 +39,10 @@ class Tasks : public ::testing::Test {
     setenv("APP_ROOT", s_root.c_str(), 1);
     setenv("_APP_LOG_DIR", (s_root + "var/log").c_str(), 1);
     setenv("BALEBIN_PROC_MATCH", "test_balebin_tasks", 1);
+    // A database log of 2 MB over a limit of 1 MB.
+    tolva_test::WriteFile(s_root + "var/db.log", std::string(2 << 20, 'x'));
+    tolva_test::WriteFile(s_root + "etc/oss_cfg/balebin/AlarmSetting.cfg",
+                          "SYBASE_LOG_15_0 = " + s_root + "var/db.log\nSYBASE_LOG_SIZE = 1\n");
     zeto::SetClock(&s_clock);
     ASSERT_TRUE(InitProcessEnv(3024, nullptr, true, 0, nullptr, true));
     s_mgr = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 10);
@@ -84,6 +88,14 @@ TEST_F(Tasks, DiskProtectionJobsRunOnTheirTimers) {
     return task->SybaseLogTimerId() != sybase && task->SybaseLogTimerId() > 0 &&
            task->DiskClearEventTimerId() != clearEvents && task->DiskClearEventTimerId() > 0;
   }));
+  ASSERT_EQ(2u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(5002, CAlarmMgr::Instance()->Records().back().sFaultID);
+  EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
+  // While the alarm stands the log is checked every 30 s; it is raised once.
+  const long standing = task->SybaseLogTimerId();
+  Advance(30);
+  ASSERT_TRUE(WaitFor([&] { return task->SybaseLogTimerId() != standing && task->SybaseLogTimerId() > 0; }));
+  EXPECT_EQ(2u, CAlarmMgr::Instance()->Records().size());
   EXPECT_EQ(clear, task->DiskClearTimerId());
 }
 
