@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -103,6 +104,19 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   EXPECT_EQ(0, p.Wait(5000)) << Contents(out);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   EXPECT_NE(std::string::npos, Contents(out).find("balebin: stopped")) << Contents(out);
+}
+
+TEST_F(BalebinProcess, RunsWithoutItsResourceFile) {
+  ASSERT_EQ(0, std::remove((m_root + "common/balebin/res/en_US/balebin.res").c_str()));
+  const std::string out = m_dir.File("nores.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; },
+                      60000))
+      << Contents(out);
+  EXPECT_NE(std::string::npos, Contents(out).find("ZetoAddResFileWithAbsolute failed ! [balebin.res]"));
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(5000)) << Contents(out);
 }
 
 TEST_F(BalebinProcess, NoTransportEndsStartUp) {
