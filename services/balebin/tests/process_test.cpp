@@ -111,8 +111,7 @@ TEST_F(BalebinProcess, RunsWithoutItsResourceFile) {
   const std::string out = m_dir.File("nores.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000))
       << Contents(out);
   EXPECT_NE(std::string::npos, Contents(out).find("ZetoAddResFileWithAbsolute failed ! [balebin.res]"));
   p.Signal(SIGTERM);
