@@ -76,8 +76,7 @@ class Fiber_TypeMapping {
   // Settles the undecided type 300 from the ends' signal kinds (fibre 310
   // with medium 1, or cable 312 with medium 6); a known type is kept; any
   // other type gives FIBER_ERR_TYPE_UNDECIDED and leaves the record.
-  unsigned int ChangeFBTypeBySignal(const TNCPPort& aPort, const TNCPPort& zPort,
-                                    ns_utilmib::TELinkweave& fiber) const;
+  unsigned int ChangeFBTypeBySignal(const TNCPPort& aPort, const TNCPPort& zPort, ns_utilmib::TELinkweave& fiber) const;
   bool IsSupportShelfNeType(int neType) const { return m_setShelfNeType.count(neType) != 0; }
   // The port-level rule of the fibre operations: a (source, sink) pair is
   // refused only when both are non-zero, one is below 0xF000, they differ and
@@ -127,10 +126,10 @@ class Fiber_TypeMappingDAO {
  public:
   static dao::CExecStatus GetDefaultLinkStyleFromDB(dao::CExecResult& cursor, dao::CSqlSession& session);
   // Rows changed in `changed`.
-  static dao::CExecStatus UpdateDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle,
-                                                 int linkWidth, int linkDirection, long long& changed);
-  static dao::CExecStatus InsertDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle,
-                                                 int linkWidth, int linkDirection);
+  static dao::CExecStatus UpdateDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle, int linkWidth,
+                                                 int linkDirection, long long& changed);
+  static dao::CExecStatus InsertDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle, int linkWidth,
+                                                 int linkDirection);
 };
 
 // The use check of a fibre end: refuses a port already used the way the new

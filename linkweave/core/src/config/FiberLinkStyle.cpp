@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AsnFiberNeSide.h"
+#include "DaoCatalogue.h"
 #include "DaoSession.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
@@ -13,8 +14,6 @@
 #include "asnglobal.h"
 #include "db/FiberDbCommon.h"
 #include "qcommon.h"
-
-#include "DaoCatalogue.h"
 
 namespace {
 
@@ -50,15 +49,13 @@ uint32_t DbCode(const dao::CExecStatus& st, const char* context) {
 
 }  // namespace
 
-dao::CExecStatus Fiber_TypeMappingDAO::GetDefaultLinkStyleFromDB(dao::CExecResult& cursor,
-                                                                 dao::CSqlSession& session) {
+dao::CExecStatus Fiber_TypeMappingDAO::GetDefaultLinkStyleFromDB(dao::CExecResult& cursor, dao::CSqlSession& session) {
   return RunStyleStatement(session, impl_dao::OP_SELECT, "Fiber_TypeMappingDAO::GetDefaultLinkStyleFromDB__WrapSql",
                            dao::CParamSet(), cursor);
 }
 
-dao::CExecStatus Fiber_TypeMappingDAO::UpdateDefaultLinkStyle(dao::CSqlSession& session, int fiberType,
-                                                              int linkStyle, int linkWidth, int linkDirection,
-                                                              long long& changed) {
+dao::CExecStatus Fiber_TypeMappingDAO::UpdateDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle,
+                                                              int linkWidth, int linkDirection, long long& changed) {
   dao::CExecResult r;
   dao::CExecStatus st =
       RunStyleStatement(session, impl_dao::OP_UPDATE, "Fiber_TypeMappingDAO::UpdateDefaultLinkStyle__WrapSql",
@@ -67,8 +64,8 @@ dao::CExecStatus Fiber_TypeMappingDAO::UpdateDefaultLinkStyle(dao::CSqlSession& 
   return st;
 }
 
-dao::CExecStatus Fiber_TypeMappingDAO::InsertDefaultLinkStyle(dao::CSqlSession& session, int fiberType,
-                                                              int linkStyle, int linkWidth, int linkDirection) {
+dao::CExecStatus Fiber_TypeMappingDAO::InsertDefaultLinkStyle(dao::CSqlSession& session, int fiberType, int linkStyle,
+                                                              int linkWidth, int linkDirection) {
   dao::CExecResult r;
   return RunStyleStatement(session, impl_dao::OP_INSERT, "Fiber_TypeMappingDAO::InsertDefaultLinkStyle__WrapSql",
                            StyleParams(fiberType, linkStyle, linkWidth, linkDirection), r);

@@ -8,8 +8,8 @@
 #include "Fiber_TypeMapping.h"
 #include "HostInvRecords.h"
 #include "MantlePaths.h"
-#include "ScriptPortStateCache.h"
 #include "SDHDataManager.h"
+#include "ScriptPortStateCache.h"
 #include "TNFiberAdapter.h"
 #include "UtilMibLinkweave.h"
 #include "VUDOText.h"
@@ -26,7 +26,8 @@ const char* const kMediumKeys[] = {"FB_TYPE_FIBER_MEDIUM", "FB_TYPE_VIRTUAL_MEDI
 const int kKeyTypes[] = {FIBER_TYPE_FIBER, FIBER_TYPE_VIRTUAL, FIBER_TYPE_CABLE, FIBER_TYPE_MICROWAVE};
 
 const int kDefaultShelfNeTypes[] = {2013, 2024, 1966, 2043, 1973, 1975, 2002, 2008, 2026, 1967};
-const std::pair<int, int> kDefaultPortLevels[] = {{0x4005, 0x4006}, {0x4006, 0x4005}, {0x4003, 0x4004}, {0x4004, 0x4003}};
+const std::pair<int, int> kDefaultPortLevels[] = {
+    {0x4005, 0x4006}, {0x4006, 0x4005}, {0x4003, 0x4004}, {0x4004, 0x4003}};
 
 constexpr int kVirtualFiberPortType = 65572;  // 0x10024: always a virtual-fibre end
 constexpr unsigned long kFirstCheckedNe = 0x300000;
@@ -56,8 +57,7 @@ Fiber_TypeMapping* Fiber_TypeMapping::Instance() {
 std::string Fiber_TypeMapping::DefaultConfFile() {
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
-    VUDO_util::TETrace(
-        "Fiber_TypeMapping::Fiber_TypeMapping() call EmfGetServerPath get config file path failure !\n");
+    VUDO_util::TETrace("Fiber_TypeMapping::Fiber_TypeMapping() call EmfGetServerPath get config file path failure !\n");
     return "../common/inventory/conf/fiber.cfg";
   }
   return root + "common/inventory/conf/fiber.cfg";

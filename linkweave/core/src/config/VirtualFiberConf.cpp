@@ -161,8 +161,8 @@ void VirtualFiberConf::LoadXmlConf(const std::string& path) {
     } catch (const XMLException& e) {
       FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
     } catch (const SAXParseException& e) {
-      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s (%s line %lu)",
-                 Text(e.getMessage()).c_str(), path.c_str(), static_cast<unsigned long>(e.getLineNumber()));
+      FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s (%s line %lu)", Text(e.getMessage()).c_str(),
+                 path.c_str(), static_cast<unsigned long>(e.getLineNumber()));
     } catch (const DOMException& e) {
       FiberTrace(1, "[LoadXmlConf] XMLPlatformUtils::Initialize failed: %s", Text(e.getMessage()).c_str());
     } catch (...) {
@@ -262,8 +262,8 @@ long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
                         const VirtualFiberConf* conf) {
   TNCPInfo board;
   if (unsigned int rc = TNFiberAdapter::GetCPInfo(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board)) {
-    FiberTrace(1, "GetCPInfo faied! slot:ne %d, shelf:%d slot %d !", static_cast<int>(port.m_ulNeID),
-               port.m_iShelfID, static_cast<int>(port.m_ulSlotID));
+    FiberTrace(1, "GetCPInfo faied! slot:ne %d, shelf:%d slot %d !", static_cast<int>(port.m_ulNeID), port.m_iShelfID,
+               static_cast<int>(port.m_ulSlotID));
     return rc;
   }
   if (conf == nullptr) return -1;
@@ -279,8 +279,7 @@ long long IsCanCreateVF(const ns_utilmib::TNCPPortIndex& port,
     const ns_utilmib::TNCPPortIndex& other = it->second;
     if (((other.m_ulPortID >> 16) & 0xFFFF) == 3) continue;  // a WDM port
     bool wdm = false;
-    if (unsigned int rc = TNFiberAdapter::IsWDMSlot(other.m_ulNeID, other.m_iShelfID, other.m_ulSlotID, wdm))
-      return rc;
+    if (unsigned int rc = TNFiberAdapter::IsWDMSlot(other.m_ulNeID, other.m_iShelfID, other.m_ulSlotID, wdm)) return rc;
     if (!wdm) return 0;
   }
   canCreate = true;

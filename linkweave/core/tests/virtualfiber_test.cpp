@@ -1,0 +1,59 @@
+// Whether a virtual fibre may use a port, with the boards of the test network
+// read through the adapter on both back ends.
+#include "AdapterTestEnv.h"
+#include "VirtualFiberConf.h"
+
+namespace {
+
+using namespace adaptertest;
+using PortMap = std::map<TNCPPortIndex, TNCPPortIndex>;
+
+class VirtualFiberPort : public AdapterTest {};
+
+TEST_P(VirtualFiberPort, BoardTypeOrWdmOtherEnds) {
+  const TNCPPortIndex adm = AdmPort(NE_A, 1);
+  const TNCPPortIndex admB = AdmPort(NE_B, 2);
+  const TNCPPortIndex wdmPort = OauPort(SHELF3, 3, 1);               // kind code 3
+  const TNCPPortIndex onWdmBoard(ONE, SHELF4, 4, 5, -1, 1, "OUT1");  // kind 0, on the WDM board
+  VirtualFiberConf listed;
+  listed.m_vecVirtualBoardType = {101};  // the SL16 board of the ADMs
+  VirtualFiberConf plain;
+
+  struct Case {
+    const char* what;
+    const VirtualFiberConf* conf;
+    PortMap first, second;
+    long long rc;
+    bool flag;
+  } cases[] = {
+      {"listed board type, maps not read", &listed, {}, {}, 0, true},
+      {"missing from the first map", &plain, {}, {{adm, wdmPort}}, 0, false},
+      {"missing from the second map", &plain, {{adm, wdmPort}}, {}, 0, false},
+      {"other ends WDM ports", &plain, {{adm, wdmPort}}, {{adm, wdmPort}}, 0, true},
+      {"other end on a WDM board", &plain, {{adm, wdmPort}}, {{adm, onWdmBoard}}, 0, true},
+      {"other end not WDM", &plain, {{adm, wdmPort}}, {{adm, admB}}, 0, false},
+      {"other end's board unknown",
+       &plain,
+       {{adm, TNCPPortIndex(0, NE_A, -1, 9, -1, 1)}},
+       {{adm, wdmPort}},
+       0x42008139,
+       false},
+  };
+  for (const Case& c : cases) {
+    bool flag = !c.flag;
+    EXPECT_EQ(c.rc, IsCanCreateVF(adm, c.first, c.second, flag, c.conf)) << c.what;
+    EXPECT_EQ(c.flag, flag) << c.what;
+  }
+
+  // Without the configuration object, and for a port whose board is
+  // unknown, the flag is left alone.
+  bool flag = true;
+  EXPECT_EQ(-1, IsCanCreateVF(adm, {}, {}, flag, nullptr));
+  EXPECT_TRUE(flag);
+  EXPECT_NE(0, IsCanCreateVF(TNCPPortIndex(0, NE_UNKNOWN, -1, 1, -1, 1), {}, {}, flag, &plain));
+  EXPECT_TRUE(flag);
+}
+
+ADAPTER_BOTH_BACKENDS(VirtualFiberPort);
+
+}  // namespace
