@@ -7,7 +7,6 @@
 #include "FiberDebug.h"
 #include "ZetoErrorCode.h"
 
-void SetLineStyleBatchs(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("SetLineStyleBatchs"); }
 void OnDelLinkByTopo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDelLinkByTopo"); }
 
 // Start-up work of the core that needs the database layer and the topology
