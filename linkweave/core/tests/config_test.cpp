@@ -44,6 +44,15 @@ TEST(FiberCfg, MissingFileGivesEveryDefault) {
   EXPECT_EQ(kDefaultLevels, l.m->m_vecPortLevel);
 }
 
+TEST(FiberCfg, InitWithoutFileOrDatabaseStillSucceeds) {
+  tolva_test::TempDir dir;
+  Fiber_TypeMapping m(dir.File("fiber.cfg"));
+  EXPECT_EQ(0u, m.Init());
+  EXPECT_EQ(kDefaultLevels, m.m_vecPortLevel);
+  EXPECT_EQ(10u, m.m_setShelfNeType.size());
+  EXPECT_EQ(FiberLinkStyle(), m.GetDefaultLinkStyle(310));
+}
+
 TEST(FiberCfg, EmptyPathRefusesEveryReadStep) {
   Fiber_TypeMapping m("");
   EXPECT_EQ(FIBER_ERR_CONF_PATH, m.readFiber2PortFromDB());

@@ -1,6 +1,9 @@
 // Whether a virtual fibre may use a port, with the boards of the test network
-// read through the adapter on both back ends.
+// read through the adapter on both back ends; and the type mapping as the
+// adapter's source of default link styles.
 #include "AdapterTestEnv.h"
+#include "FiberDBAccess.h"
+#include "Fiber_TypeMapping.h"
 #include "VirtualFiberConf.h"
 
 namespace {
@@ -55,5 +58,34 @@ TEST_P(VirtualFiberPort, BoardTypeOrWdmOtherEnds) {
 }
 
 ADAPTER_BOTH_BACKENDS(VirtualFiberPort);
+
+class TypeMappingStyleSource : public AdapterTest {};
+
+TEST_P(TypeMappingStyleSource, CreatedLinksCarryTheTableStyle) {
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  dao::CSqlSession s("InventoryDB");
+  for (const char* sql : {"delete from InventoryDB..tbl_FiberLinkStyle",
+                          "insert into InventoryDB..tbl_FiberLinkStyle (cType, cStyle, cWidth, cDirection) "
+                          "values (310, 6, 4, 1)"}) {
+    dao::CExecResult r;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+  }
+  // Init (no fiber.cfg in this process: the defaults) installs the source.
+  ASSERT_EQ(0u, Fiber_TypeMapping::Instance()->Init());
+  ns_utilmib::TELinkweave f;
+  f.m_iFiberID = 1;
+  f.m_usType = 310;
+  f.m_strDN = "FIBER=1";
+  f.SetSrcPort(AdmPort(NE_A, 1));
+  f.SetSnkPort(AdmPort(NE_B, 1));
+  ASSERT_EQ(0u, TNFiberAdapter::SendCreateFiberToTopo({f}, 90));
+  const LinkStruct& l = m_c->topoLinks.at(0).front();
+  EXPECT_EQ(6, l.m_iNumber1);
+  EXPECT_EQ(4, l.m_iNumber2);
+  EXPECT_EQ(1, l.m_iDirection);
+  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+}
+
+ADAPTER_BOTH_BACKENDS(TypeMappingStyleSource);
 
 }  // namespace
