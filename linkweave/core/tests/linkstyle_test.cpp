@@ -2,6 +2,7 @@
 // changes written to the table before the mirror, command 11537610 and
 // 11535409, the installed default-style source of the adapter, and the
 // link-style dump file of upgrades (parse, filter, write-back).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "AsnFiberNeSide.h"
@@ -222,6 +223,24 @@ TEST_P(LinkStyleTest, DumpFileFilterAndWriteBack) {
   f.UpdateFiberLinkStyleTable();
   EXPECT_TRUE(f.m_mapHeldStyle.empty());
   EXPECT_EQ("78/2/1", Row(310));
+}
+
+TEST_P(LinkStyleTest, ExportedUpgradeFunctions) {
+  // Both are exported from the library under their qualified names.
+  EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT,
+                           "_ZN10VUDO_fiber21FilteFibermgrPubFilesERKNSt7__cxx1112basic_stringIcSt11char_"
+                           "traitsIcESaIcEEE"));
+  EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT, "_ZN10VUDO_fiber25UpdateFiberLinkStyleTableEv"));
+  tolva_test::TempDir dir;
+  const std::string path = dir.File("InventoryDB..tbl_FiberLinkStyle");
+  tolva_test::WriteFile(path, Line(312, 1, 1, 1));
+  EXPECT_FALSE(VUDO_fiber::FilteFibermgrPubFiles(dir.File("other.txt")));
+  ASSERT_TRUE(VUDO_fiber::FilteFibermgrPubFiles(path));
+  Exec("update InventoryDB..tbl_FiberLinkStyle set cWidth = 99");
+  VUDO_fiber::UpdateFiberLinkStyleTable();
+  EXPECT_EQ("7/3/0", Row(312));
+  EXPECT_EQ("4/99/1", Row(310));
+  EXPECT_TRUE(FibermgrPubFilter::Instance()->m_mapHeldStyle.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
