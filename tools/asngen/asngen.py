@@ -668,6 +668,7 @@ class Generator:
             incs.add('ReflEnum.h')
         if self.lists:
             incs.add('AsnSeqOf.h')
+            incs.add('ReflPointer.h')
         if self.choices:
             incs.add('AsnChoice.h')
             incs.add('ReflEnum.h')
@@ -733,6 +734,9 @@ class Generator:
                 out.append('  const char* typeName() const override;')
             out.append('  static void* ReflCreate();')
             out.append('  static void ReflDestroy(void* p);')
+            out.append('  // The list in an OPTIONAL member, stored empty first when it is absent.')
+            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
+                       (t.name, t.name))
             out.append('};\n')
         for t in self.seqs:
             out.append('class %s : public %s {' % (t.name, t.base))

@@ -32,5 +32,5 @@ constexpr uint32_t ORVANE_ERR_GROUP_CYCLE = 0x4200500D;
 // A column or table name holding characters other than letters, digits,
 // '_' and '.'.
 constexpr uint32_t ORVANE_ERR_BAD_NAME = 0x42008274;
-// The user-management service that knows the users' groups is not reachable.
-constexpr uint32_t ORVANE_ERR_NO_USER_SERVICE = 0x42008275;
+// A client command whose token names no user: nothing is read for it.
+constexpr uint32_t ORVANE_ERR_NO_TOKEN_USER = 0x42008276;

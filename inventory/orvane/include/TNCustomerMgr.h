@@ -16,6 +16,7 @@
 #include "ReflClassInfor.h"
 
 class AsnInt;
+class AsnSMUserList;
 class AsnOcts;
 class CmdMSG;
 namespace asncustomer {
@@ -180,20 +181,32 @@ class TNCustomerMgr {
                                  asncustomer::AsnCustomerOperationRetList& results);
   static int InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
   static int UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups);
+  // The rename (operation 2) and move (3) commands: one result per group
+  // (0x42008126 unknown group, 0x4200500C name taken, or the update's code);
+  // the code of the group read.
+  static int UpdateCustomerGroup(const AsnInt& userId, int operation, const asncustomer::AsnCustomerGroupList& groups,
+                                 asncustomer::AsnCustomerOperationRetList& results);
 
   // The user-access management service: every role (user group), read
   // page by page, and the roles of one user (appended to the list).
   static int GetAllUserGroupIdAndName(std::map<int, std::string>& idToName, std::map<std::string, int>& nameToId);
-  static int GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& idToName,
-                                             std::map<std::string, int>& nameToId, int pageNo, int& totalPages);
+  static int GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& idToName, std::map<std::string, int>& nameToId,
+                                             int pageNo, int& totalPages);
   static int GetAllUsergroupIdAndUser(int userId, std::list<int>& groups);
   static int GetAllUsergroupIdAndUserFromRest(int userId, std::list<int>& groups);
+  // The form of a node without that service: command 1166 to the security
+  // process (30 s per answer package). The list is emptied first; the
+  // packages received so far stay in it; the last transfer code.
+  static int GetAllUsergroupIdAndUserFromSM(int userId, std::list<int>& groups);
 
   // Column look-ups. The names are the caller's constants (letters, digits,
   // '_' and '.' only; anything else is refused).
   static int64_t GetMaxID(const std::string& table, const std::string& column, const char* where);
   static int GetAssignedOVpnId(const std::string& column, const std::string& table, int& value);
 };
+
+// Empties the target and copies every user of the source into it.
+void CopySMUserList(AsnSMUserList& target, const AsnSMUserList& source);
 
 // Name indexes over lists the caller keeps (the index owns nothing). A key
 // met again points to the later element: the last one in list order wins.

@@ -164,11 +164,12 @@ TEST(AuthRecords, DescriptionsNameTheColumnsOfTheStatements) {
     const char* name;
     std::vector<std::string> members;
   };
-  const std::vector<Expect> all = {
-      {refl::CClassInfor::GetClassInforImpl<strCustomAndUser>(), "strCustomAndUser",
-       {"iCustomID", "strCustomName", "iuserID", "iProcID", "iProcHandle"}},
-      {refl::CClassInfor::GetClassInforImpl<TNCustomerGroupInfo>(), "TNCustomerGroupInfo",
-       {"m_iGroupID", "m_strGroupName", "m_iParentID", "m_parentName", "m_iUserID"}}};
+  const std::vector<Expect> all = {{refl::CClassInfor::GetClassInforImpl<strCustomAndUser>(),
+                                    "strCustomAndUser",
+                                    {"iCustomID", "strCustomName", "iuserID", "iProcID", "iProcHandle"}},
+                                   {refl::CClassInfor::GetClassInforImpl<TNCustomerGroupInfo>(),
+                                    "TNCustomerGroupInfo",
+                                    {"m_iGroupID", "m_strGroupName", "m_iParentID", "m_parentName", "m_iUserID"}}};
   for (const Expect& e : all) {
     EXPECT_STREQ(e.ci.GetName(), e.name);
     ASSERT_EQ(e.ci.GetAttribCount(), e.members.size());

@@ -24,8 +24,8 @@ class CustomerStore : public OrvaneDbTest {
       std::string e;
       ASSERT_TRUE(tolva_test::PgTestExec(
           "create or replace function inventorydb.refuse() returns trigger language plpgsql as $$ begin raise "
-          "exception 'refused'; end $$; create trigger refuse before " + op +
-              " on inventorydb.tcustomer for each row " + (when.empty() ? "" : "when (" + when + ") ") +
+          "exception 'refused'; end $$; create trigger refuse before " +
+              op + " on inventorydb.tcustomer for each row " + (when.empty() ? "" : "when (" + when + ") ") +
               "execute function inventorydb.refuse()",
           e))
           << e;
@@ -72,20 +72,21 @@ TEST(CustomerRules, ValidationOrderAndLimits) {
        ORVANE_ERR_NAME_EMPTY},
       {"phone alphabet", [](TNCustomerInfo& c) { c.m_phone = "0123456789 ()#*-+"; }, 0},
       {"phone letter", [](TNCustomerInfo& c) { c.m_phone = "12a"; }, ORVANE_ERR_PHONE_CHAR},
-      {"phone too long before its letters",
-       [](TNCustomerInfo& c) { c.m_phone.assign(97, 'a'); }, ORVANE_ERR_PHONE_LONG},
-      {"abbreviation 97", [](TNCustomerInfo& c) { c.m_abbreviation.assign(97, 'a'); },
-       ORVANE_ERR_ABBREVIATION_LONG},
+      {"phone too long before its letters", [](TNCustomerInfo& c) { c.m_phone.assign(97, 'a'); },
+       ORVANE_ERR_PHONE_LONG},
+      {"abbreviation 97", [](TNCustomerInfo& c) { c.m_abbreviation.assign(97, 'a'); }, ORVANE_ERR_ABBREVIATION_LONG},
       {"linkman 49 before job 49",
        [](TNCustomerInfo& c) {
          c.m_linkman.assign(49, 'a');
          c.m_linkManJob.assign(49, 'a');
        },
        ORVANE_ERR_LINKMAN_LONG},
-      {"job 49 before phone", [](TNCustomerInfo& c) {
+      {"job 49 before phone",
+       [](TNCustomerInfo& c) {
          c.m_linkManJob.assign(49, 'a');
          c.m_phone = "x";
-       }, ORVANE_ERR_LINKMANJOB_LONG},
+       },
+       ORVANE_ERR_LINKMANJOB_LONG},
       {"email 49", [](TNCustomerInfo& c) { c.m_email.assign(49, 'a'); }, ORVANE_ERR_EMAIL_LONG},
       {"address 151", [](TNCustomerInfo& c) { c.m_address.assign(151, 'a'); }, ORVANE_ERR_ADDRESS_LONG},
       {"address 150", [](TNCustomerInfo& c) { c.m_address.assign(150, 'a'); }, 0},
@@ -104,9 +105,9 @@ TEST(CustomerRules, WildcardsAndConditions) {
     const char *text, *pattern;
     bool match;
   };
-  const std::vector<Case> cases = {{"abcde", "a*e", true},  {"abcde", "a?e", false}, {"", "*", true},
-                                   {"anything", "", true},  {"abc", "a?c", true},    {"abc", "ABC", false},
-                                   {"aXbYb", "a*b", true},  {"ab", "a*b*", true},    {"ab", "a*c", false},
+  const std::vector<Case> cases = {{"abcde", "a*e", true},        {"abcde", "a?e", false}, {"", "*", true},
+                                   {"anything", "", true},        {"abc", "a?c", true},    {"abc", "ABC", false},
+                                   {"aXbYb", "a*b", true},        {"ab", "a*b*", true},    {"ab", "a*c", false},
                                    {"mississippi", "*sip*", true}};
   for (const Case& c : cases) EXPECT_EQ(TNCustomerMgr::IsNameMeetingRequire(c.text, c.pattern), c.match) << c.pattern;
   std::string a = "ab", b = "a*b", e;
@@ -131,8 +132,8 @@ TEST(CustomerRules, WildcardsAndConditions) {
 
 TEST_P(CustomerStore, AddChecksNamesAndVpnIds) {
   AddCustomers({"existing"}, 7);
-  std::list<TNCustomerInfo> in = {Customer("new"), Customer("new"), Customer("existing"), Customer(""), Customer(""),
-                                  Customer("vpn taken"), Customer("vpn none")};
+  std::list<TNCustomerInfo> in = {Customer("new"), Customer("new"),       Customer("existing"), Customer(""),
+                                  Customer(""),    Customer("vpn taken"), Customer("vpn none")};
   auto it = in.begin();
   std::advance(it, 5);
   it->m_iVpnID = 7;
@@ -141,9 +142,9 @@ TEST_P(CustomerStore, AddChecksNamesAndVpnIds) {
   std::list<TNCustomerInfo> stored;
   std::list<unsigned long> results;
   TNCustomerMgr::AddCustomer(in, stored, results);
-  EXPECT_EQ(V(results), (std::vector<unsigned long>{0, ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_NAME_EXISTS,
-                                                    ORVANE_ERR_NAME_EMPTY, ORVANE_ERR_NAME_EXISTS,
-                                                    ORVANE_ERR_VPN_USED, 0}));
+  EXPECT_EQ(V(results),
+            (std::vector<unsigned long>{0, ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_NAME_EMPTY,
+                                        ORVANE_ERR_NAME_EXISTS, ORVANE_ERR_VPN_USED, 0}));
   std::vector<int> ids;
   for (const TNCustomerInfo& c : in) ids.push_back(c.m_customerId);
   EXPECT_NE(ids[0], 0);
@@ -159,6 +160,35 @@ TEST_P(CustomerStore, AddChecksNamesAndVpnIds) {
   std::list<TNCustomerInfo> all;
   EXPECT_EQ(TNCustomerMgr::GetAllDBCustomer(all), 0);
   EXPECT_EQ(all.size(), 3u);
+}
+
+TEST_P(CustomerStore, ImportKeepsTheCustomersOwnIds) {
+  std::list<TNCustomerInfo> in = {Customer("imported 1"), Customer("it's imported")};
+  in.front().m_customerId = 42;
+  in.back().m_customerId = 57;
+  in.back().m_iVpnID = 12;
+  std::list<TNCustomerInfo> stored;
+  std::list<unsigned long> results;
+  ASSERT_EQ(0, TNCustomerMgr::ImportCustomer(in, stored, results));
+  TNCustomerInfo back;
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(57, back));
+  EXPECT_EQ("it's imported", back.m_name);
+  EXPECT_EQ(12, back.m_iVpnID);
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(42, back));
+  EXPECT_EQ("imported 1", back.m_name);
+  // A later addition gets an id after the imported ones.
+  std::list<TNCustomerInfo> more = {Customer("added")};
+  TNCustomerMgr::AddCustomer(more, stored, results);
+  EXPECT_GT(more.front().m_customerId, 57);
+  // An id taken already: the database's refusal is answered, the other row
+  // is stored.
+  std::list<TNCustomerInfo> again = {Customer("clash"), Customer("fresh")};
+  again.front().m_customerId = 42;
+  again.back().m_customerId = 70;
+  EXPECT_NE(0, TNCustomerMgr::ImportCustomer(again, stored, results));
+  EXPECT_EQ(0, TNCustomerMgr::GetCustomerById(70, back));
+  ASSERT_EQ(0, TNCustomerMgr::GetCustomerById(42, back));
+  EXPECT_EQ("imported 1", back.m_name);
 }
 
 TEST_P(CustomerStore, ModifyAndUpdate) {

@@ -23,8 +23,8 @@ class GroupStore : public OrvaneDbTest {
     return static_cast<int>(r.First()->objID);
   }
   int ParentOf(int id) {
-    return static_cast<int>(Scalar("select iParentId from InventoryDB..tCustomerGroup where iGroupID = " +
-                                   std::to_string(id)));
+    return static_cast<int>(
+        Scalar("select iParentId from InventoryDB..tCustomerGroup where iGroupID = " + std::to_string(id)));
   }
 };
 
@@ -61,8 +61,8 @@ TEST_P(GroupStore, DeleteMovesChildrenAndCustomersUp) {
   int a = Add("a", mid), b = Add("b", mid);
   std::vector<int> cs = AddCustomers({"c1", "c2", "c3"});
   for (int c : cs)
-    Sql("update InventoryDB..tCustomer set iGroupID = " + std::to_string(mid) + " where cCustomerID = " +
-        std::to_string(c));
+    Sql("update InventoryDB..tCustomer set iGroupID = " + std::to_string(mid) +
+        " where cCustomerID = " + std::to_string(c));
   asncustomer::AsnCustomerGroupList l;
   l.Append()->customerGroupId = mid;
   asncustomer::AsnCustomerOperationRetList r;

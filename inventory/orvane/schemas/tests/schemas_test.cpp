@@ -10,9 +10,9 @@
 
 #include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "CSM_Exception.h"
 #include "ReflClassInfor.h"
 #include "ReflTypeInfor.h"
-#include "CSM_Exception.h"
 #include "TestSupport.h"
 #include "asncustomer.h"
 #include "asnsecmgr.h"
@@ -51,10 +51,14 @@ struct Member {
 std::string RegisteredType(const refl::CAttribInfor& a) {
   const TI& t = a.GetType();
   switch (t.GetKind()) {
-    case TI::Kind_CustomBasic: return t.GetCustomBasicType()->GetName();
-    case TI::Kind_Class: return t.GetClassInfor()->GetName();
-    case TI::Kind_Custom: return t.GetCustomType()->GetName();
-    default: return "?";
+    case TI::Kind_CustomBasic:
+      return t.GetCustomBasicType()->GetName();
+    case TI::Kind_Class:
+      return t.GetClassInfor()->GetName();
+    case TI::Kind_Custom:
+      return t.GetCustomType()->GetName();
+    default:
+      return "?";
   }
 }
 
@@ -91,47 +95,71 @@ asncustomer::AsnCustomer* FillCustomer(asncustomer::AsnCustomer* c, int id, bool
 
 TEST(OrvaneSchemas, RegisteredNamesAndOrdinals) {
   ExpectMembers(asncustomer::AsnCustomer(), "AsnCustomer",
-                {{"customerId", -1, "AsnInt"}, {"name", -1, "AsnOcts"}, {"abbreviation", -1, "AsnOcts"},
-                 {"linkman", -1, "AsnOcts"}, {"phone", -1, "AsnOcts"}, {"email", -1, "AsnOcts"},
-                 {"address", -1, "AsnOcts"}, {"zipcode", -1, "AsnOcts"}, {"memo", -1, "AsnOcts"},
-                 {"linkManJob", -1, "AsnOcts"}, {"ovpnID", 0, "AsnInt"}, {"customerGroupID", 1, "AsnInt"},
+                {{"customerId", -1, "AsnInt"},
+                 {"name", -1, "AsnOcts"},
+                 {"abbreviation", -1, "AsnOcts"},
+                 {"linkman", -1, "AsnOcts"},
+                 {"phone", -1, "AsnOcts"},
+                 {"email", -1, "AsnOcts"},
+                 {"address", -1, "AsnOcts"},
+                 {"zipcode", -1, "AsnOcts"},
+                 {"memo", -1, "AsnOcts"},
+                 {"linkManJob", -1, "AsnOcts"},
+                 {"ovpnID", 0, "AsnInt"},
+                 {"customerGroupID", 1, "AsnInt"},
                  {"vcnStatus", -1, "AsnInt"}});
   ExpectMembers(asncustomer::AsnCustomerOperationRet(), "AsnCustomerOperationRet",
-                {{"objName", -1, "AsnOcts"}, {"objID", -1, "AsnInt"}, {"objType", -1, "AsnInt"},
+                {{"objName", -1, "AsnOcts"},
+                 {"objID", -1, "AsnInt"},
+                 {"objType", -1, "AsnInt"},
                  {"result", -1, "AsnSingleReturn"}});
   ExpectMembers(asncustomer::AsnCustomerIdAndNameListWithUserInfo(), "AsnCustomerIdAndNameListWithUserInfo",
                 {{"userIds", -1, "asncustomer::AsnUserIDList"},
                  {"userGroupIds", -1, "asncustomer::AsnUserGroupIDList"},
                  {"customerIdAndNameList", -1, "asncustomer::AsnCustomerIdAndNameList"}});
-  ExpectMembers(asncustomer::AsnAddCustomerRsp(), "AsnAddCustomerRsp",
-                {{"result", -1, "AsnSingleReturn"}, {"resultList", -1, "AsnIntList"},
-                 {"customerIdList", -1, "AsnIntList"}});
+  ExpectMembers(
+      asncustomer::AsnAddCustomerRsp(), "AsnAddCustomerRsp",
+      {{"result", -1, "AsnSingleReturn"}, {"resultList", -1, "AsnIntList"}, {"customerIdList", -1, "AsnIntList"}});
   ExpectMembers(asncustomer::AsnGetAllCustomerReq(), "AsnGetAllCustomerReq",
                 {{"userId", -1, "AsnInt"}, {"customerInfo", 0, "AsnCustomer"}});
   ExpectMembers(asncustomer::AsnGetCustomerReq(), "AsnGetCustomerReq",
                 {{"userId", -1, "AsnInt"}, {"customerIdList", -1, "asncustomer::AsnCustomerIDList"}});
   ExpectMembers(asncustomer::AsnCustomerAuthorizeReq(), "AsnCustomerAuthorizeReq",
-                {{"userId", -1, "AsnInt"}, {"isCancelExistedCustomer", -1, "AsnInt"},
+                {{"userId", -1, "AsnInt"},
+                 {"isCancelExistedCustomer", -1, "AsnInt"},
                  {"userList", -1, "asncustomer::AsnUserIDList"},
                  {"customerList", -1, "asncustomer::AsnCustomerIDList"},
-                 {"userGroupList", 0, "asncustomer::AsnCustomerIdAndNameList"}, {"autoAuthorize", 1, "AsnInt"},
+                 {"userGroupList", 0, "asncustomer::AsnCustomerIdAndNameList"},
+                 {"autoAuthorize", 1, "AsnInt"},
                  {"groupanduserList", 2, "asncustomer::AsnGroupAndUserInfoList"}});
   ExpectMembers(asncustomer::AsnCustomersForUsersQueryRsp(), "AsnCustomersForUsersQueryRsp",
                 {{"result", -1, "AsnSingleReturn"},
                  {"customersForUserList", -1, "asncustomer::AsnCustomersForUserList"},
                  {"autoAuthorize", 0, "AsnInt"}});
   ExpectMembers(asncustomer::AsnSaveAsOperLogReq(), "AsnSaveAsOperLogReq",
-                {{"userId", -1, "AsnInt"}, {"errorCode", -1, "AsnInt"}, {"operateObject", -1, "AsnOcts"},
+                {{"userId", -1, "AsnInt"},
+                 {"errorCode", -1, "AsnInt"},
+                 {"operateObject", -1, "AsnOcts"},
                  {"operateDesc", -1, "AsnOcts"}});
   // Case-exact member names of the look-up family.
   ExpectMembers(qcustomer::QAsnCustomerInfo(), "QAsnCustomerInfo",
-                {{"customerId", -1, "AsnInt"}, {"name", -1, "AsnOcts"}, {"abbreviation", -1, "AsnOcts"},
-                 {"linkman", -1, "AsnOcts"}, {"phone", -1, "AsnOcts"}, {"email", -1, "AsnOcts"},
-                 {"address", -1, "AsnOcts"}, {"zipcode", -1, "AsnOcts"}, {"memo", -1, "AsnOcts"},
-                 {"linkManJob", -1, "AsnOcts"}, {"ovpnID", 0, "AsnInt"}, {"vcn", 1, "AsnInt"}});
+                {{"customerId", -1, "AsnInt"},
+                 {"name", -1, "AsnOcts"},
+                 {"abbreviation", -1, "AsnOcts"},
+                 {"linkman", -1, "AsnOcts"},
+                 {"phone", -1, "AsnOcts"},
+                 {"email", -1, "AsnOcts"},
+                 {"address", -1, "AsnOcts"},
+                 {"zipcode", -1, "AsnOcts"},
+                 {"memo", -1, "AsnOcts"},
+                 {"linkManJob", -1, "AsnOcts"},
+                 {"ovpnID", 0, "AsnInt"},
+                 {"vcn", 1, "AsnInt"}});
   ExpectMembers(qcustomer::QAsnGetCustomersInfoReq(), "QAsnGetCustomersInfoReq",
-                {{"userId", -1, "AsnTinyInt"}, {"customerIdList", -1, "qcustomer::QAsnCustomerIDList"},
-                 {"vcn", 0, "QAsnColumn"}, {"ovpn", 1, "QAsnColumn"}});
+                {{"userId", -1, "AsnTinyInt"},
+                 {"customerIdList", -1, "qcustomer::QAsnCustomerIDList"},
+                 {"vcn", 0, "QAsnColumn"},
+                 {"ovpn", 1, "QAsnColumn"}});
   ExpectMembers(qcustomer::QAsnGetCustomerAuthorizeReq(), "QAsnGetCustomerAuthorizeReq",
                 {{"userID", -1, "AsnTinyInt"}});
   ExpectMembers(qcustomer::QAsnGetCustomerAuthorizeRsp(), "QAsnGetCustomerAuthorizeRsp",
@@ -139,12 +167,15 @@ TEST(OrvaneSchemas, RegisteredNamesAndOrdinals) {
   ExpectMembers(qcustomer::QAsnDeleteCustomerRpt(), "QAsnDeleteCustomerRpt",
                 {{"customerIDList", -1, "qcustomer::QAsnCustomerIDList"}});
   ExpectMembers(qcustomer::QAsnCustomerAuthorizeRpt(), "QAsnCustomerAuthorizeRpt",
-                {{"action", -1, "AsnTinyInt"}, {"userIDList", -1, "qcommon::QAsnTinyIntList"},
+                {{"action", -1, "AsnTinyInt"},
+                 {"userIDList", -1, "qcommon::QAsnTinyIntList"},
                  {"customerIDList", -1, "qcustomer::QAsnCustomerIDList"}});
   ExpectMembers(qcustomer::QAsnGetCustomersIDReq(), "QAsnGetCustomersIDReq",
                 {{"userId", -1, "AsnTinyInt"}, {"customerNameList", -1, "qcommon::QAsnStrList"}});
   ExpectMembers(GroupCommonAttr(), "GroupCommonAttr",
-                {{"groupName", -1, "AsnOcts"}, {"description", -1, "AsnOcts"}, {"maxAllowSession", -1, "AsnInt"},
+                {{"groupName", -1, "AsnOcts"},
+                 {"description", -1, "AsnOcts"},
+                 {"maxAllowSession", -1, "AsnInt"},
                  {"groupLevel", 0, "AsnInt"}});
   ExpectMembers(GetAllGroupsOfUserRsp(), "GetAllGroupsOfUserRsp",
                 {{"result", -1, "SMResultRsp"}, {"groupList", 0, "GetAllGroupsOfUserRspSeqOf"}});
@@ -178,6 +209,21 @@ TEST(OrvaneSchemas, DefaultsAndRoundTrips) {
   ASSERT_TRUE(AsnDecode(r2, Enc(empty)));
   EXPECT_FALSE(r1.customerInfo);
   EXPECT_TRUE(r2.customerInfo);
+
+  // The accessors create the member only when it is absent.
+  asncustomer::AsnGetAllCustomerReq g1;
+  asncustomer::AsnCustomer* made = asncustomer::AsnCustomer::GetOrCreate(&g1.customerInfo);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made, g1.customerInfo.get());
+  EXPECT_EQ(made, asncustomer::AsnCustomer::GetOrCreate(&g1.customerInfo));
+  asncustomer::AsnCustomerAuthorizeReq g2;
+  ASSERT_FALSE(g2.userGroupList);
+  asncustomer::AsnCustomerIdAndNameList* list = asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&g2.userGroupList);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 0u);
+  list->Append()->customerId = 8;
+  EXPECT_EQ(list, asncustomer::AsnCustomerIdAndNameList::GetOrCreate(&g2.userGroupList));
+  EXPECT_EQ(g2.userGroupList->Count(), 1u);
 
   // Only autoAuthorize set: the other OPTIONAL members stay absent.
   asncustomer::AsnCustomerAuthorizeReq a;
@@ -258,7 +304,10 @@ TEST(OrvaneSchemas, ClonesAreIndependentAndListsNameThemselvesPerFamily) {
   rsp.result->isSuccess = true;
   rsp.customerList.Append()->customerId = 3;
   std::string before = Enc(rsp);
-  { std::unique_ptr<qcustomer::QAsnGetCustomersInfoRsp> rc(rsp.Clone()); EXPECT_EQ(Enc(*rc), before); }
+  {
+    std::unique_ptr<qcustomer::QAsnGetCustomersInfoRsp> rc(rsp.Clone());
+    EXPECT_EQ(Enc(*rc), before);
+  }
   EXPECT_EQ(Enc(rsp), before);
 }
 
@@ -318,17 +367,18 @@ TEST(OrvaneSchemas, Pyasn1DecodesSamples) {
     f << "GetAllGroupsOfUserRsp " << tolva_test::Hex(Enc(g)) << "\n";
   }
   tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({"/usr/bin/python3",
-                       tolva_test::SourceDir() + "/inventory/orvane/schemas/tests/pyasn1_orvane_peer.py",
-                       tolva_test::SourceDir(), samples},
-                      {}, out));
+  ASSERT_TRUE(
+      p.Start({"/usr/bin/python3", tolva_test::SourceDir() + "/inventory/orvane/schemas/tests/pyasn1_orvane_peer.py",
+               tolva_test::SourceDir(), samples},
+              {}, out));
   ASSERT_EQ(p.Wait(120000), 0) << tolva_test::ReadFile(out);
   std::vector<std::string> lines = tolva_test::SplitLines(tolva_test::ReadFile(out));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0],
-            "{\"userId\": 9, \"customerList\": [{\"customerId\": 1, \"name\": \"customer 1\", \"abbreviation\": \"c\", "
-            "\"linkman\": \"lm\", \"phone\": \"+1 (555) 0100\", \"email\": \"c@example.org\", \"address\": \"street 1\", "
-            "\"zipcode\": \"12345\", \"memo\": \"memo\", \"linkManJob\": \"ops\", \"ovpnID\": 17, \"vcnStatus\": 2}]}");
+  EXPECT_EQ(
+      lines[0],
+      "{\"userId\": 9, \"customerList\": [{\"customerId\": 1, \"name\": \"customer 1\", \"abbreviation\": \"c\", "
+      "\"linkman\": \"lm\", \"phone\": \"+1 (555) 0100\", \"email\": \"c@example.org\", \"address\": \"street 1\", "
+      "\"zipcode\": \"12345\", \"memo\": \"memo\", \"linkManJob\": \"ops\", \"ovpnID\": 17, \"vcnStatus\": 2}]}");
   EXPECT_EQ(lines[1], "{\"action\": 1, \"userIDList\": [4], \"customerIDList\": [6]}");
   EXPECT_EQ(lines[2],
             "{\"result\": {\"result\": 0, \"message\": \"ok\"}, \"groupList\": [{\"groupID\": 3, \"groupCommonAttr\": "

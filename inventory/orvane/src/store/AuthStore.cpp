@@ -493,16 +493,14 @@ int TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(const qcustomer::QAsnDelet
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(const qcustomer::QAsnDeleteCustomerRpt& rpt) {
-  return DeleteEach(
-      "[DeleteCustomerAndNmsUsergroupByCustomer]", "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
-      "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 execute del customer(%d) fail,error(%d)",
-      Ids(rpt.customerIDList));
+  return DeleteEach("[DeleteCustomerAndNmsUsergroupByCustomer]", "DeleteCustomerAndNmsUsergroupByCustomer__WrapSql",
+                    "[TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer]1 execute del customer(%d) fail,error(%d)",
+                    Ids(rpt.customerIDList));
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(const std::list<int>& users) {
   return DeleteEach("[DeleteCustomerAndNmsUserByUserId]", "DeleteCustomerAndNmsUserByUserId__WrapSql",
-                    "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 execute del iUserID(%d) fail,error(%d)",
-                    users);
+                    "[TNCustomerMgr::DeleteCustomerAndNmsUserByUserId]1 execute del iUserID(%d) fail,error(%d)", users);
 }
 
 int TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(const std::list<int>& groups) {

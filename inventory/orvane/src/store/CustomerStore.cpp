@@ -6,10 +6,10 @@
 #include "AsnOcts.h"
 #include "CmdMSG.h"
 #include "DaoTrace.h"
-#include "TNCustomerMgr.h"
-#include "ZetoCommonDBUtility.h"
 #include "PlinthDb.h"
 #include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+#include "ZetoCommonDBUtility.h"
 #include "asncustomer.h"
 #include "quillet.h"
 
@@ -120,10 +120,9 @@ void TNCustomerMgr::Asn2EmsQryCondition(const asncustomer::AsnGetAllCustomerReq*
   struct Pair {
     const AsnOcts* from;
     std::string* to;
-  } pairs[] = {{&c.name, &cond.name},       {&c.linkman, &cond.linkman}, {&c.phone, &cond.phone},
-               {&c.email, &cond.email},     {&c.address, &cond.address}, {&c.zipcode, &cond.zipcode},
-               {&c.memo, &cond.memo},       {&c.linkManJob, &cond.linkManJob},
-               {&c.abbreviation, &cond.abbreviation}};
+  } pairs[] = {{&c.name, &cond.name},   {&c.linkman, &cond.linkman},       {&c.phone, &cond.phone},
+               {&c.email, &cond.email}, {&c.address, &cond.address},       {&c.zipcode, &cond.zipcode},
+               {&c.memo, &cond.memo},   {&c.linkManJob, &cond.linkManJob}, {&c.abbreviation, &cond.abbreviation}};
   for (const Pair& p : pairs)
     if (!p.from->empty()) GetStdString(*p.from, *p.to);
   if (c.ovpnID) cond.vpnId = static_cast<int>(*c.ovpnID.get());
@@ -349,8 +348,8 @@ int TNCustomerMgr::SetVcnStatus(const std::list<TNCustomerInfo>& customers) {
     dao::CParamSet p;
     p.Set("in_it_m_customerId", V(c.m_customerId));
     p.Set("in_it_m_vcn", V(c.m_vcn));
-    int rc = static_cast<int>(Plinth::GetDBErrCode(s.Update(G("SetVcnStatus__WrapSql"), p),
-                                                   "TNCustomerMgr::SetVcnStatus"));
+    int rc =
+        static_cast<int>(Plinth::GetDBErrCode(s.Update(G("SetVcnStatus__WrapSql"), p), "TNCustomerMgr::SetVcnStatus"));
     if (rc != 0) {
       Trace("[TNCustomerMgr::SetVcnStatus]Update cunstonmer ID(%d),error(%d)", c.m_customerId, rc);
       return rc;

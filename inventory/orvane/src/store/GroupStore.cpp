@@ -93,6 +93,14 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
         if (id == 0) id = 1;
       }
     }
+    if (rc == 0) {
+      // A later group of the same request with this name is refused too.
+      TNCustomerGroupInfo added;
+      added.m_iGroupID = id;
+      added.m_strGroupName = name;
+      added.m_iParentID = parent;
+      existing.push_back(added);
+    }
     Result(results, name, rc == 0 ? id : 0, rc, true);
   }
   return 0;
@@ -154,9 +162,9 @@ int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changePare
   p.Set("in__int_iUserId", V(userId));
   if (changeParent) p.Set("in__int_asnUpdt_parentId", V(parentId));
   if (changeName) p.Set("in__char_asnUpdt_customerGroupName", V(name));
-  static const char* const kBranch[] = {"UpdateCustomerGroup__WrapSql__branch_0", "UpdateCustomerGroup__WrapSql__branch_1",
-                                        "UpdateCustomerGroup__WrapSql__branch_2",
-                                        "UpdateCustomerGroup__WrapSql__branch_3"};
+  static const char* const kBranch[] = {
+      "UpdateCustomerGroup__WrapSql__branch_0", "UpdateCustomerGroup__WrapSql__branch_1",
+      "UpdateCustomerGroup__WrapSql__branch_2", "UpdateCustomerGroup__WrapSql__branch_3"};
   return Code(s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p));
 }
 

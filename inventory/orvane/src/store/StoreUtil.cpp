@@ -11,8 +11,8 @@
 namespace orvane_store {
 
 namespace {
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
-    dao::CataloguePathBesideModule(&g_catalogue, "sql/orvane.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
+                                                                                                     "sql/orvane.xml"));
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_tables(
     dao::CataloguePathBesideModule(&g_tables, "sql/orvane_tables.xml"));
 }  // namespace

@@ -5,15 +5,22 @@
 #include <memory>
 #include <sstream>
 
+#include "CAsnCmd.h"
 #include "HttpMsgOper.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
+#include "ZetoProcess.h"
+#include "asnsecmgr.h"
 
 using namespace orvane_store;
 
 namespace {
+
+constexpr uint32_t kGroupsOfUserCmd = 1166;
+constexpr uint16_t kSecurityProc = 52;
+constexpr int kSecurityTimeoutSec = 30;
 
 bool ParseJson(const std::string& text, Json::Value& out) {
   Json::CharReaderBuilder b;
@@ -27,8 +34,9 @@ bool ParseJson(const std::string& text, Json::Value& out) {
 int TNCustomerMgr::GetAllUserGroupIdAndName_ByJson(std::map<int, std::string>& idToName,
                                                    std::map<std::string, int>& nameToId, int pageNo, int& totalPages) {
   NETP::SendHttpMsgReqStruct req("GET", "use this url to get user group info from Pelmora", 60);
-  req.strURL = ns_mantlekit::GetIRBaseURL() + "/rest/plat/uam/v1/roles/page/page?pageSize=100&pageNo=" +
-               std::to_string(pageNo) + "&includePriv=false&excludeUsers=true";
+  req.strURL = ns_mantlekit::GetIRBaseURL() +
+               "/rest/plat/uam/v1/roles/page/page?pageSize=100&pageNo=" + std::to_string(pageNo) +
+               "&includePriv=false&excludeUsers=true";
   Trace("[TNCustomerMgr::GetAllUserGroupIdAndName_ByJson] require parameters url %s", req.strURL.c_str());
   NETP::SendHttpMsgRspStruct rsp;
   int result = NETP::DirectSendTheHttpMsg(req, rsp);
@@ -113,10 +121,52 @@ int TNCustomerMgr::GetAllUsergroupIdAndUserFromRest(int userId, std::list<int>& 
   return 0;
 }
 
-int TNCustomerMgr::GetAllUsergroupIdAndUser(int userId, std::list<int>& groups) {
-  // Every node counts as cloud-deployed: the roles come from the service.
-  if (ns_mantlekit::IsCloudNode()) return GetAllUsergroupIdAndUserFromRest(userId, groups);
+void CopySMUserList(AsnSMUserList& target, const AsnSMUserList& source) {
+  target.Clear();
+  for (AsnListNode* n = source.FirstNode(); n != nullptr; n = n->next) target.Append(*static_cast<SMUser*>(n->data));
+}
+
+int TNCustomerMgr::GetAllUsergroupIdAndUserFromSM(int userId, std::list<int>& groups) {
   groups.clear();
-  Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] no security-management path on this node");
-  return static_cast<int>(ORVANE_ERR_NO_USER_SERVICE);
+  AsnSMUserList users;
+  users.Append()->userID = userId;
+  AsnSMUserList request;
+  CopySMUserList(request, users);
+  CAsnPhyCmd cmd(kGroupsOfUserCmd, request, CProcID(kSecurityProc, 0), kSecurityTimeoutSec);
+  int rc = cmd.Send(nullptr);
+  if (rc != 0) {
+    Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] send failed, errCode=%d", rc);
+    return rc;
+  }
+  for (;;) {
+    ZetoErrorCode err = 0;
+    GetAllGroupsOfUserRsp part;
+    if (!cmd.Receive(err, part)) {
+      // The end of the answer, or a time-out without any (then err holds it).
+      if (err != 0) {
+        Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] send failed, errCode=%d", static_cast<int>(err));
+        rc = static_cast<int>(err);
+      }
+      break;
+    }
+    if (ZetoIsExit()) Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser]ZetoIsExit");
+    rc = static_cast<int>(err);
+    if (rc != 0) {
+      Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] send failed, errCode=%d", rc);
+      continue;
+    }
+    long long result = part.result->result;
+    if (result != 0) Trace("[TNCustomerMgr::GetAllUsergroupIdAndUser] failed, result=%d", static_cast<int>(result));
+    if (part.groupList)
+      for (AsnListNode* n = part.groupList->FirstNode(); n != nullptr; n = n->next)
+        groups.push_back(static_cast<int>(static_cast<const GroupAttr*>(n->data)->groupID));
+  }
+  return rc;
+}
+
+int TNCustomerMgr::GetAllUsergroupIdAndUser(int userId, std::list<int>& groups) {
+  // A cloud node has the user-access management service; elsewhere the
+  // security process knows the users' groups.
+  if (ns_mantlekit::IsCloudNode()) return GetAllUsergroupIdAndUserFromRest(userId, groups);
+  return GetAllUsergroupIdAndUserFromSM(userId, groups);
 }

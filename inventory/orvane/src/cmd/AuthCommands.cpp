@@ -1,0 +1,220 @@
+// Authorising customers to users and to user groups, adding to or replacing
+// what they were authorised to, and the automatic authorisation of users.
+#include <set>
+
+#include "CmdUtil.h"
+#include "Notify.h"
+#include "OrvaneCmds.h"
+#include "SatchelRight.h"
+#include "StoreUtil.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcustomer.h"
+
+using orvane_store::ImplementError;
+using orvane_store::Trace;
+using namespace orvane_cmd;
+
+int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user);
+
+namespace {
+
+// Authorisations are the security administrators' to change. The user is
+// the token's; a request without one (or whose token names none) is no
+// administrator's, whatever its userId says.
+bool IsUserInSMAdmins() {
+  int user = 0;
+  if (!TokenUser(user)) return false;
+  return ZetoCommonDBUtility::Instance() != nullptr &&
+         ZetoCommonDBUtility::isInSMAdmins(static_cast<unsigned int>(user));
+}
+
+std::string Res(const char* key) {
+  const char* t = ZetoGetResString(key);
+  return t != nullptr ? t : "";
+}
+
+// One line per named customer: the format applied to (customer, target).
+std::string FormatAuthorizeLines(const asncustomer::AsnCustomerIDList& ids, const std::string& target,
+                                 const std::string& fmt) {
+  if (fmt.empty()) return "";
+  std::list<int> l;
+  for (auto it = ids.begin(); it != ids.end(); ++it) l.push_back(static_cast<int>(static_cast<long long>(*it)));
+  std::list<TNCustomerIDAndName> names;
+  TNCustomerMgr::GetCustomerNameByID(names, l);
+  std::string out;
+  for (const TNCustomerIDAndName& n : names) {
+    std::string line;
+    int arg = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+      if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
+        line += arg++ == 0 ? n.m_name : target;
+        ++i;
+      } else {
+        line += fmt[i];
+      }
+    }
+    out += line.substr(0, 4096) + "\n";
+  }
+  return out;
+}
+
+std::string UserName(int user) {
+  std::string name;
+  if (ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(user), name) != 1)
+    Trace("[getOneUserNameByID]failed, iRet=%d, userID=%d", 0, user);
+  return name;
+}
+
+std::string DescUsers(const asncustomer::AsnCustomerAuthorizeReq& req) {
+  std::string d;
+  for (auto it = req.userList.begin(); it != req.userList.end(); ++it)
+    d += FormatAuthorizeLines(req.customerList, UserName(static_cast<int>(static_cast<long long>(*it))),
+                              Res("CMDCODE_ADD_AUTHORIZE_TO_USER"));
+  return d;
+}
+
+std::string DescGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
+  std::string d;
+  if (req.userGroupList)
+    for (auto it = req.userGroupList->begin(); it != req.userGroupList->end(); ++it)
+      d += FormatAuthorizeLines(req.customerList, it->name.str(), Res("CMDCODE_ADD_AUTHORIZE_TO_USER"));
+  return d;
+}
+
+void SendIfAny(qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what) {
+  if (r.customerIDList.Count() == 0) return;
+  r.action = action;
+  SendReliayEvent(kEventAuthorize, r);
+  if (notifyRemoval) {
+    std::list<int> ids;
+    for (auto it = r.customerIDList.begin(); it != r.customerIDList.end(); ++it)
+      ids.push_back(static_cast<int>(static_cast<long long>(*it)));
+    NotifyDeleteCustomer(ids);
+  }
+  Trace("%s SendReliayEvent %d count", what, static_cast<int>(r.customerIDList.Count()));
+}
+
+// The group part of both commands; the command code.
+int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer::AsnCustomerAuthorizeRsp& rsp,
+                    std::string& desc) {
+  qcustomer::QAsnCustomerAuthorizeRpt added;
+  if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
+    desc = DescGroups(req);
+    qcustomer::QAsnCustomerAuthorizeRpt removed, lostDirect;
+    if (int rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed)) {
+      Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUserGroup failed");
+      FillResult(*rsp.result, static_cast<uint32_t>(rc));
+      return rc;
+    }
+    // Members lose the removed customers unless authorised to them directly.
+    if (req.groupanduserList)
+      for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
+        for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m) {
+          const int member = static_cast<int>(static_cast<long long>(*m));
+          if (!TNCustomerMgr::isCustomerAndUserExist(member)) {
+            removed.userIDList.Append()->Set(member);
+            continue;
+          }
+          for (auto c = removed.customerIDList.begin(); c != removed.customerIDList.end(); ++c)
+            if (!TNCustomerMgr::isCustomerAndUserExist(static_cast<int>(static_cast<long long>(*c)), member))
+              lostDirect.customerIDList.Append()->Set(static_cast<long long>(*c));
+          lostDirect.userIDList.Append()->Set(member);
+        }
+    SendIfAny(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+    SendIfAny(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+  } else {
+    desc = DescGroups(req);
+  }
+  int rc = TNCustomerMgr::InsertCustomerAndUserGroup(req, added);
+  FillResult(*rsp.result, static_cast<uint32_t>(rc));
+  if (rc != 0) {
+    ImplementError("[OnAuthorizeCustomToUserGroup]InsertCustomerAndUserGroup fail", rc);
+    return rc;
+  }
+  if (req.groupanduserList)
+    for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
+      for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m)
+        added.userIDList.Append()->Set(static_cast<long long>(*m));
+  if (added.userIDList.Count() > 0) SendIfAny(added, 0, false, "[OnAuthorizeCustomToUserGroup]4");
+  Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
+  return 0;
+}
+
+bool Start(const char* handler, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
+  if (!TokenOk(handler)) return false;
+  *rsp.result->retCode = 0;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    *rsp.result->retCode = static_cast<long long>(right);
+    return false;
+  }
+  if (!TokenUser(user) || !IsUserInSMAdmins()) {
+    *rsp.result->retCode = 0x42005079;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnCustomerAuthorizeReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Start("OnAuthorizeCustomToUser", *rsp, task, user)) return;
+  std::string desc;
+  int code = 0;
+  if (req->userList.Count() > 0) {
+    qcustomer::QAsnCustomerAuthorizeRpt added;
+    desc = DescUsers(*req);
+    if (static_cast<long long>(req->isCancelExistedCustomer) >= 1) {
+      qcustomer::QAsnCustomerAuthorizeRpt removed;
+      if (int rc = TNCustomerMgr::DeleteCustomerAndUser(*req, removed)) {
+        Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
+        FillResult(*rsp->result, static_cast<uint32_t>(rc));
+        WriteLog(static_cast<uint32_t>(rc), task, desc, user);
+        return;
+      }
+      SendIfAny(removed, 1, true, "[OnAuthorizeCustomToUser]");
+    }
+    code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
+    FillResult(*rsp->result, static_cast<uint32_t>(code));
+    if (code != 0) {
+      ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
+      WriteLog(static_cast<uint32_t>(code), task, desc, user);
+      return;
+    }
+    if (req->autoAuthorize) {
+      if (static_cast<long long>(*req->autoAuthorize.get()) > 0)
+        if (int rc = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req))
+          ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", rc);
+      if (int rc = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) {
+        ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", rc);
+        code = rc;
+      }
+    }
+    if (added.userIDList.Count() > 0) SendIfAny(added, 0, false, "[OnAuthorizeCustomToUser]2");
+    Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
+  }
+  if (req->userGroupList) {
+    std::string groups;
+    code = AuthoriseGroups(*req, *rsp, groups);
+    desc += groups;
+  }
+  WriteLog(static_cast<uint32_t>(code), task, desc, user);
+}
+
+void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnCustomerAuthorizeReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomerAuthorizeRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Start("OnAuthorizeCustomToUserGroup", *rsp, task, user)) return;
+  std::string desc;
+  int code = AuthoriseGroups(*req, *rsp, desc);
+  WriteLog(static_cast<uint32_t>(code), task, desc, user);
+}

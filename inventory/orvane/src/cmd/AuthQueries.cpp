@@ -1,0 +1,230 @@
+// Who sees what: the users and user groups a customer is authorised to, and
+// the customers of users and of user groups.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "CmdUtil.h"
+#include "OrvaneCmds.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "StoreUtil.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
+
+using orvane_store::Trace;
+using namespace orvane_cmd;
+
+namespace {
+
+bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.end(), v) != l.end(); }
+
+// Token, rights and (when asked) the token's user; false when the handler
+// ends. The reply's retCode exists afterwards.
+bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
+  if (!TokenOk(handler)) return false;
+  *result.retCode = 0;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    *result.retCode = static_cast<long long>(right);
+    return false;
+  }
+  if (needUser && !TokenUser(user)) {
+    FillResult(result, ORVANE_ERR_NO_TOKEN_USER);
+    return false;
+  }
+  return true;
+}
+
+void FillCustomers(const std::list<int>& ids, asncustomer::AsnCustomerList& out) {
+  std::set<int> wanted(ids.begin(), ids.end());
+  std::list<TNCustomerInfo> customers;
+  if (!wanted.empty()) TNCustomerMgr::GetCustomerInfoByIDBatch(wanted, customers);
+  for (const TNCustomerInfo& c : customers) FillCustomer(c, *out.Append());
+}
+
+bool IsAdmin(int user) {
+  return ZetoCommonDBUtility::Instance() != nullptr && ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user));
+}
+
+}  // namespace
+
+void OnGetUserByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnUsersForCustomerQueryReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Start("OnGetUserByCustom", *rsp->result, task, true, user)) return;
+  const int customer = static_cast<int>(req->customerId);
+  std::map<int, std::list<int>> byUser;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
+    FillResult(*rsp->result, static_cast<uint32_t>(rc));
+    Trace("[OnGetUserByCustom]GetAllCustomerAndUser failed");
+    return;
+  }
+  std::set<int> users;
+  for (const auto& [u, customers] : byUser)
+    if (Contains(customers, customer)) users.insert(u);
+  std::map<int, std::list<int>> byGroup;
+  int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup);
+  if (rc != 0) Trace("[OnGetUserByCustom]err=%d", rc);
+  if (req->groupanduserList)
+    for (auto it = req->groupanduserList->begin(); it != req->groupanduserList->end(); ++it) {
+      auto g = byGroup.find(static_cast<int>(it->userGroupID));
+      if (g == byGroup.end() || !Contains(g->second, customer)) continue;
+      for (auto m = it->userIDList.begin(); m != it->userIDList.end(); ++m)
+        users.insert(static_cast<int>(static_cast<long long>(*m)));
+    }
+  for (int u : users) rsp->userIDList.Append()->Set(u);
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+}
+
+void OnGetUsergroupByCustom(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnUsersForCustomerQueryReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnUsersForCustomerQueryRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Start("OnGetUsergroupByCustom", *rsp->result, task, false, user)) return;
+  std::map<int, std::list<int>> byGroup;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
+    FillResult(*rsp->result, static_cast<uint32_t>(rc));
+    Trace("[OnGetUsergroupByCustom]GetAllCustomerAndUserGroup failed");
+    return;
+  }
+  for (const auto& [g, customers] : byGroup)
+    if (Contains(customers, static_cast<int>(req->customerId))) rsp->userIDList.Append()->Set(g);
+  FillResult(*rsp->result, 0);
+  Trace("[OnGetUsergroupByCustom]err=%d", 0);
+}
+
+void OnGetCustomByUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnCustomersForUsersQueryReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomersForUsersQueryRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  Trace("[OnGetCustomByUser] begin.");
+  int user = 0;
+  if (!Start("OnGetCustomByUser", *rsp->result, task, true, user)) return;
+  std::list<int> asked;
+  for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
+    asked.push_back(static_cast<int>(static_cast<long long>(*it)));
+  // Another user's customers only for an administrator.
+  const bool admin = IsAdmin(user);
+  for (int a : asked)
+    if (a != user && !admin) {
+      FillResult(*rsp->result, 0x42005079);
+      return;
+    }
+  std::map<int, std::list<int>> byUser;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(byUser)) {
+    FillResult(*rsp->result, static_cast<uint32_t>(rc));
+    Trace("[OnGetCustomByUser]GetAllCustomerAndUser failed");
+    return;
+  }
+  // One entry per asked user, each with that user's own customers (direct
+  // and through its user groups).
+  std::list<int> flags;
+  for (int a : asked) {
+    std::list<int>& mine = byUser[a];
+    std::list<int> groups;
+    TNCustomerMgr::GetAllUsergroupIdAndUser(a, groups);
+    for (int g : groups) {
+      std::list<int> gi;
+      TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+      for (int c : gi)
+        if (!Contains(mine, c)) mine.push_back(c);
+    }
+    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
+    e->userId = a;
+    FillCustomers(mine, e->customerList);
+    TNCustomerMgr::GetIsAutoAuthorizeandUser(a, flags);
+  }
+  for (int f : flags) {
+    if (f == 1 || f == 2)
+      *rsp->autoAuthorize = f;
+    else
+      rsp->autoAuthorize.reset();
+  }
+  FillResult(*rsp->result, 0);
+  Trace("[OnGetCustomByUser] customers size: %d", static_cast<int>(rsp->customersForUserList.Count()));
+}
+
+void OnGetCustomByUsergroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnCustomersForUsersQueryReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomersForUsersQueryRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Start("OnGetCustomByUsergroup", *rsp->result, task, true, user)) return;
+  std::list<int> asked;
+  for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
+    asked.push_back(static_cast<int>(static_cast<long long>(*it)));
+  if (!IsAdmin(user)) {
+    std::list<int> own;
+    TNCustomerMgr::GetAllUsergroupIdAndUser(user, own);
+    for (int g : asked)
+      if (!Contains(own, g)) {
+        FillResult(*rsp->result, 0x42005079);
+        return;
+      }
+  }
+  std::map<int, std::list<int>> byGroup;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup)) {
+    FillResult(*rsp->result, static_cast<uint32_t>(rc));
+    Trace("[OnGetCustomByUsergroup]GetAllCustomerAndUserGroup failed");
+    return;
+  }
+  for (int g : asked) {
+    asncustomer::AsnCustomersForUserInfo* e = rsp->customersForUserList.Append();
+    e->userId = g;
+    auto f = byGroup.find(g);
+    if (f != byGroup.end())
+      FillCustomers(f->second, e->customerList);
+    else
+      Trace("[OnGetCustomByUsergroup]iuserGroupID %d nod found.", g);
+  }
+  FillResult(*rsp->result, 0);
+  Trace("[OnGetCustomByUsergroup]err=%d", 0);
+}
+
+void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnUserAuthorizeReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnUserAuthorizeRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnUserAuthorize] CheckTokenValid failed.");
+    return;
+  }
+  std::list<int> users, done;
+  for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
+    users.push_back(static_cast<int>(static_cast<long long>(*it)));
+  int rc = TNCustomerMgr::CheckUserAuthorize(static_cast<int>(static_cast<long long>(req->action)), users,
+                                             task->GetCurReqMsg(), done);
+  Trace("[QOnUserAuthorize]err=%d", rc);
+  rsp->result->result = rc;
+  for (int u : done) rsp->userIDList.Append()->Set(u);
+}
+
+void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
+  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnGetCustomerAuthorize] CheckTokenValid failed.");
+    return;
+  }
+  // The customers of the token's user; the request's userID is not taken.
+  int user = 0;
+  if (!TokenUser(user)) {
+    rsp->result->result = static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  Trace("[QOnGetCustomerAuthorize]userid=%d", user);
+  std::list<int> ids;
+  int rc = TNCustomerMgr::GetCustomerAuthorize(user, ids);
+  Trace("[QOnGetCustomerAuthorize]err=%d", rc);
+  rsp->result->result = rc;
+  for (int id : ids) rsp->customerIDList.Append()->Set(id);
+}

@@ -1,0 +1,365 @@
+// The customer commands: add, modify, delete, the bulk addition of server
+// processes, and the operation-log records clients ask for.
+#include <algorithm>
+#include <map>
+
+#include "CmdMSG.h"
+#include "CmdUtil.h"
+#include "CustomerReport.h"
+#include "Notify.h"
+#include "OrvaneCmds.h"
+#include "PlinthOperLog.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "StoreUtil.h"
+#include "VUDOTrace.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
+
+using orvane_store::Trace;
+using namespace orvane_cmd;
+
+namespace {
+
+constexpr uint32_t kLogFailed = 0x4101F011;
+
+std::string Res(const char* key, const char* fallback) {
+  const char* t = ZetoGetResString(key);
+  return t != nullptr ? t : fallback;
+}
+
+// printf-style formatting of a resource format with text arguments, cut to
+// the buffer. Only "%s" conversions are taken; any other '%' is copied.
+std::string Format(const std::string& fmt, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
+      if (next < args.size()) out += args[next++];
+      ++i;
+    } else {
+      out += fmt[i];
+    }
+  }
+  if (out.size() > ZetoLogInfo::DESC_LEN - 1) out.resize(ZetoLogInfo::DESC_LEN - 1);
+  return out;
+}
+
+ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const std::string& text, int user) {
+  ZetoLogInfo info;
+  CmdMSG* m = ZetoMsgCurrent();
+  if (m != nullptr) info.m_iCmdID = static_cast<int32_t>(m->m_ulCmdCode);
+  info.m_uiUserID = static_cast<uint32_t>(user);
+  info.m_ucObjTypeID = 201;
+  info.m_iObjSubTypeID = subtype;
+  info.SetOperateObject(object);
+  info.SetOperateDesc(text);
+  info.m_iErrorCode = static_cast<int32_t>(code);
+  info.m_ucResult = code != 0 ? 2 : 0;
+  return info;
+}
+
+// Shared start of add, modify and delete: false when the handler ends.
+bool Prologue(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, int& user) {
+  if (!TokenOk(handler)) return false;
+  *result.retCode = 0;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    *result.retCode = static_cast<long long>(right);
+    return false;
+  }
+  return TokenUser(user);
+}
+
+void ToRecord(const asncustomer::AsnCustomer& a, TNCustomerInfo& c) {
+  c.m_customerId = static_cast<int>(a.customerId);
+  c.m_name = a.name.str();
+  c.m_abbreviation = a.abbreviation.str();
+  c.m_linkman = a.linkman.str();
+  c.m_phone = a.phone.str();
+  c.m_email = a.email.str();
+  c.m_address = a.address.str();
+  c.m_zipcode = a.zipcode.str();
+  c.m_memo = a.memo.str();
+  c.m_linkManJob = a.linkManJob.str();
+  c.m_vcn = static_cast<int>(a.vcnStatus);
+}
+
+}  // namespace
+
+int WriteLog(uint32_t code, ZetoGnlTask* task, const std::string& text, int user) {
+  if (task == nullptr) return -1;
+  ZetoLogInfo info = Record(code, 16, Res("CMDCODE_MODULE", ""), text, user);
+  int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
+  Trace("[WriteLog]err=%d", rc);
+  return rc;
+}
+
+void OnAddCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnAddCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnAddCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Prologue("OnAddCustomer", *rsp->result, task, user)) return;
+
+  std::map<int, std::pair<TNCustomerInfo, uint32_t>> failed;
+  std::list<TNCustomerInfo> customers;
+  for (auto it = req->customerList.begin(); it != req->customerList.end(); ++it) {
+    TNCustomerInfo c;
+    ToRecord(*it, c);
+    if (it == req->customerList.begin()) Trace("[OnAddCustomer]req.customerID=%d", c.m_customerId);
+    if (uint32_t rc = TNCustomerMgr::SetVpnAndGroupFromAsn(*it, c))
+      failed.emplace(c.m_customerId, std::make_pair(c, rc));
+    else
+      customers.push_back(c);
+  }
+  std::list<TNCustomerInfo> stored;
+  std::list<unsigned long> results;
+  TNCustomerMgr::AddCustomer(customers, stored, results);
+
+  // Only the customers this request stored are authorised: a refused one
+  // keeps the id the client sent (or 0), which must not be granted.
+  std::list<int> added;
+  {
+    auto r = results.begin();
+    for (auto c = customers.begin(); c != customers.end() && r != results.end(); ++c, ++r)
+      if (*r == 0 && c->m_customerId > 0) added.push_back(c->m_customerId);
+  }
+  const CmdMSG* msg = task->GetCurReqMsg();
+  for (int id : added) TNCustomerMgr::InsertUserInfo(id, user, msg);
+  std::list<int> autoUsers;
+  TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  for (int u : autoUsers) {
+    rpt.userIDList.Append()->Set(u);
+    for (int id : added) TNCustomerMgr::InsertUserInfo(id, u, msg);
+  }
+  for (int id : added) rpt.customerIDList.Append()->Set(id);
+  if (!autoUsers.empty() && !added.empty()) {
+    rpt.action = 0;
+    SendReliayEvent(kEventAuthorize, rpt);
+    Trace("[OnAddCustomer] SendReliayEvent %d count", static_cast<int>(added.size()));
+  }
+
+  const std::string fmt = Res("CMDCODE_CREATE_CUSTOMER", "%s");
+  std::list<TNCustomerIDAndName> notice;
+  auto answer = [&](const TNCustomerInfo& c, uint32_t code) {
+    rsp->customerIdList.Append()->Set(c.m_customerId);
+    rsp->resultList.Append()->Set(static_cast<long long>(code));
+    WriteLog(code, task, Format(fmt, {c.m_name}), user);
+    TNCustomerIDAndName n;
+    n.m_customerId = c.m_customerId;
+    n.m_name = c.m_name;
+    notice.push_back(n);
+  };
+  for (const auto& [id, f] : failed) answer(f.first, f.second);
+  {
+    auto r = results.begin();
+    for (auto c = customers.begin(); c != customers.end() && r != results.end(); ++c, ++r) {
+      answer(*c, static_cast<uint32_t>(*r));
+      Trace("[OnAddCustomer]rsp.customerID=%d", c->m_customerId);
+    }
+  }
+  std::list<int> users = autoUsers;
+  users.push_back(user);
+  users.sort();
+  users.unique();
+  NotifyAddCustomer(notice, users);
+  FillResult(*rsp->result, 0);
+  std::list<TNCustomerInfo> reported;
+  for (const TNCustomerInfo& c : customers)
+    if (std::find(added.begin(), added.end(), c.m_customerId) != added.end()) reported.push_back(c);
+  CustomerReport().SendCustomerAddEvent(reported);
+}
+
+void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  // Customers are created here: a client's token and rights are checked as
+  // for the client command (server processes send no token and pass).
+  if (!TokenOk("QOnAddCustomers")) return;
+  if (ns_satchel::CheckRightCross(task, nullptr) != 0) {
+    Trace("[QOnAddCustomers] refused by the rights check");
+    return;
+  }
+  std::list<TNCustomerInfo> customers;
+  for (auto it = req->customerList.begin(); it != req->customerList.end(); ++it) {
+    TNCustomerInfo c;
+    c.m_customerId = static_cast<int>(it->customerId);
+    c.m_name = it->name.str();
+    c.m_abbreviation = it->abbreviation.str();
+    c.m_linkman = it->linkman.str();
+    c.m_phone = it->phone.str();
+    c.m_email = it->email.str();
+    c.m_address = it->address.str();
+    c.m_zipcode = it->zipcode.str();
+    c.m_memo = it->memo.str();
+    c.m_linkManJob = it->linkManJob.str();
+    c.m_vcn = -1;
+    customers.push_back(c);
+  }
+  std::list<TNCustomerInfo> stored;
+  std::list<unsigned long> results;
+  TNCustomerMgr::AddCustomer(customers, stored, results);
+  for (const TNCustomerInfo& c : stored) {
+    qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+    e->abbreviation = c.m_abbreviation;
+    e->linkman = c.m_linkman;
+    e->phone = c.m_phone;
+    e->email = c.m_email;
+    e->address = c.m_address;
+    e->zipcode = c.m_zipcode;
+    e->memo = c.m_memo;
+    e->linkManJob = c.m_linkManJob;
+    Trace("[OnAddCustomer]rsp.customerID=%d", c.m_customerId);
+  }
+}
+
+void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnAddCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnDeleteCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Prologue("OnModifyCustomer", *rsp->result, task, user)) return;
+  std::list<TNCustomerInfo> customers;
+  for (auto it = req->customerList.begin(); it != req->customerList.end(); ++it) {
+    TNCustomerInfo c;
+    ToRecord(*it, c);
+    TNCustomerMgr::SetVpnAndGroupFromAsn(*it, c);
+    customers.push_back(c);
+  }
+  std::list<unsigned long> results;
+  TNCustomerMgr::ModifyCustomer(customers, results);
+  const std::string fmt = Res("CMDCODE_MODIFY_CUSTOMER", "");
+  std::list<TNCustomerIDAndName> notice;
+  auto r = results.begin();
+  for (auto c = customers.begin(); c != customers.end() && r != results.end(); ++c, ++r) {
+    rsp->resultList.Append()->Set(static_cast<long long>(*r));
+    WriteLog(static_cast<uint32_t>(*r), task,
+             Format(fmt, {c->m_name, c->m_abbreviation, c->m_linkman, c->m_linkManJob, c->m_phone, c->m_email,
+                          c->m_address, c->m_zipcode, c->m_memo}),
+             user);
+    TNCustomerIDAndName n;
+    n.m_customerId = c->m_customerId;
+    n.m_name = c->m_name;
+    notice.push_back(n);
+  }
+  NotifyModifyCustomer(notice);
+  Trace("[OnModifyCustomer]NotifyModifyCustomer %d customers", static_cast<int>(notice.size()));
+  FillResult(*rsp->result, 0);
+  CustomerReport().SendCustomerUpdateEvent(customers);
+}
+
+void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnDeleteCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnDeleteCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  int user = 0;
+  if (!Prologue("OnDeleteCustomer", *rsp->result, task, user)) return;
+  std::map<int, std::string> names;
+  std::list<int> ids;
+  for (auto it = req->customerIdList.begin(); it != req->customerIdList.end(); ++it) {
+    int id = static_cast<int>(static_cast<long long>(*it));
+    TNCustomerInfo c;
+    if (TNCustomerMgr::GetCustomerById(id, c) == 0) names[id] = c.m_name;
+    ids.push_back(id);
+  }
+  if (!ZetoCommonDBUtility::isAdmin(static_cast<unsigned int>(user))) {
+    std::set<int> direct;
+    TNCustomerMgr::GetAllCustomerIDByUser(direct, user);
+    std::list<int> viaGroups, groups;
+    TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);
+    for (int g : groups) {
+      std::list<int> gi;
+      TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+      viaGroups.splice(viaGroups.end(), gi);
+    }
+    if (direct.empty() && viaGroups.empty()) {
+      FillResult(*rsp->result, ORVANE_ERR_READ_ONE);
+      return;
+    }
+    ids.remove_if([&direct](int id) { return direct.count(id) == 0; });
+  }
+  if (ids.empty()) {
+    FillResult(*rsp->result, 0x42005079);
+    return;
+  }
+  std::list<unsigned long> results;
+  TNCustomerMgr::DeleteCustomerList(ids, results);
+  const std::string fmt = Res("CMDCODE_DEL_CUSTOMER", "%s");
+  qcustomer::QAsnDeleteCustomerRpt rpt;
+  auto r = results.begin();
+  for (auto id = ids.begin(); id != ids.end() && r != results.end(); ++id, ++r) {
+    rsp->resultList.Append()->Set(static_cast<long long>(*r));
+    rpt.customerIDList.Append()->Set(*id);
+    auto n = names.find(*id);
+    std::string text = Format(fmt, {n != names.end() ? n->second : "--"});
+    ZetoLogInfo info = Record(static_cast<uint32_t>(*r), 16, text, text, user);
+    Plinth::WriteOperationLog(&info, 0);
+  }
+  NotifyDeleteCustomer(ids);
+  SendReliayEvent(kEventDelete, rpt);
+  Trace("[OnDeleteCustomer]SendReliayEvent %d customers", static_cast<int>(rpt.customerIDList.Count()));
+  if (rpt.customerIDList.Count() > 0) {
+    TNCustomerMgr::DeleteCustomerAndNmsUserByCustomer(rpt);
+    TNCustomerMgr::DeleteCustomerAndNmsUsergroupByCustomer(rpt);
+  }
+  FillResult(*rsp->result, 0);
+  CustomerReport().SendCustomerDeleteEvent(ids);
+}
+
+namespace {
+
+void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    VUDO_util::TETrace("CheckTokenValid failed\n");
+    return;
+  }
+  auto* req = dynamic_cast<asncustomer::AsnCustomerOperLogReq*>(reqType);
+  auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  *rsp->retCode = 0;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    *rsp->retCode = static_cast<long long>(right);
+    return;
+  }
+  if (static_cast<long long>(req->errorCode) == 1) return;
+  int user = 0;
+  if (!TokenUser(user)) return;
+  int rc = WriteLog(static_cast<uint32_t>(static_cast<long long>(req->errorCode)), task, Res(key, ""), user);
+  *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+}
+
+}  // namespace
+
+void OnSaveCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { OperLog(req, rsp, task, "CMDCODE_SAVE_CUSTOMER"); }
+
+void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OperLog(req, rsp, task, "CMDCODE_PRINT_CUSTOMER");
+}
+
+void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    VUDO_util::TETrace("CheckTokenValid failed\n");
+    return;
+  }
+  auto* req = dynamic_cast<asncustomer::AsnSaveAsOperLogReq*>(reqType);
+  auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  const uint32_t code = static_cast<uint32_t>(static_cast<long long>(req->errorCode));
+  ZetoLogInfo info = Record(code, 110, req->operateObject.str(), req->operateDesc.str(),
+                            static_cast<int>(static_cast<long long>(req->userId)));
+  int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
+  Trace("OnSaveAsOperLog [WriteLog]err=%d", rc);
+  *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
+}

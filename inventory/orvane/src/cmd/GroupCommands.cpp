@@ -1,0 +1,221 @@
+// The customer-group commands (add, rename, move, delete) and the reads of
+// customers together with the group tree.
+#include <map>
+#include <set>
+
+#include "CmdUtil.h"
+#include "OrvaneCmds.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "StoreUtil.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
+
+using orvane_store::Trace;
+using namespace orvane_cmd;
+
+namespace {
+
+constexpr int kRename = 2;
+constexpr int kMove = 3;
+
+// Inserts the ancestors of the group into the set. Bounded by the number of
+// groups, so a tree that holds a cycle still ends.
+void AddAncestorGroups(int groupId, const std::list<TNCustomerGroupInfo>& groups, std::set<int>& out) {
+  std::map<int, int> parentOf;
+  for (const TNCustomerGroupInfo& g : groups) parentOf.emplace(g.m_iGroupID, g.m_iParentID);
+  int at = groupId;
+  for (size_t steps = 0; steps <= parentOf.size(); ++steps) {
+    auto f = parentOf.find(at);
+    if (f == parentOf.end() || f->second == -1) return;
+    if (!out.insert(f->second).second) return;
+    at = f->second;
+  }
+}
+
+enum class GroupOp { Add, Delete, Update };
+
+void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp op, const char* name) {
+  auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk(name)) return;
+  int user = 0;
+  if (!TokenUser(user)) return;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->resultList.Append()->result, right);
+    return;
+  }
+  AsnInt userId(user);
+  int rc = 0;
+  const char* store = "";
+  switch (op) {
+    case GroupOp::Add:
+      rc = TNCustomerMgr::InsertCustomerGroup(userId, req->customerGroupList, rsp->resultList);
+      store = "InsertCustomerGroup";
+      break;
+    case GroupOp::Delete:
+      rc = TNCustomerMgr::DeleteCustomerGroup(userId, req->customerGroupList, rsp->resultList);
+      store = "DeleteCustomerGroup";
+      break;
+    case GroupOp::Update:
+      rc = TNCustomerMgr::UpdateCustomerGroup(userId, static_cast<int>(req->operationId), req->customerGroupList,
+                                              rsp->resultList);
+      store = "UpdateCustomerGroup";
+      break;
+  }
+  if (rc != 0) Trace("TNCustomerMgr::%s error!", store);
+  Trace("[%s] end", name);
+}
+
+}  // namespace
+
+int TNCustomerMgr::UpdateCustomerGroup(const AsnInt& userId, int operation,
+                                       const asncustomer::AsnCustomerGroupList& groups,
+                                       asncustomer::AsnCustomerOperationRetList& results) {
+  std::list<TNCustomerGroupInfo> stored;
+  int rc = GetAllGroupInfo(stored);
+  if (rc != 0) {
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+      asncustomer::AsnCustomerOperationRet* r = results.Append();
+      r->objID = it->customerGroupId;
+      r->objName = it->customerGroupName;
+      *r->result->retCode = static_cast<long long>(ORVANE_ERR_DB);
+    }
+    return rc;
+  }
+  dao::CSqlSession session;
+  for (auto it = groups.begin(); it != groups.end(); ++it) {
+    const int id = static_cast<int>(it->customerGroupId);
+    const std::string name = it->customerGroupName.str();
+    asncustomer::AsnCustomerOperationRet* r = results.Append();
+    r->objID = id;
+    r->objName = name;
+    int code = 0;
+    bool found = false;
+    if (stored.empty()) {
+      code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
+    } else {
+      for (const TNCustomerGroupInfo& g : stored) {
+        if (operation == kRename && g.m_strGroupName == name) {
+          code = static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS);
+          break;
+        }
+        if (g.m_iGroupID == id) found = true;
+      }
+      if (code == 0 && !found) code = static_cast<int>(ORVANE_ERR_NO_INTERFACE);
+      if (code == 0)
+        code = UpdateCustomerGroupRow(session, operation == kRename, operation == kMove, name, id,
+                                      static_cast<int>(it->parentId), static_cast<int>(userId));
+    }
+    *r->result->retCode = code;
+  }
+  return 0;
+}
+
+void OnAddGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  GroupCommand(req, rsp, task, GroupOp::Add, "OnAddGroup");
+}
+
+void OnDelGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  GroupCommand(req, rsp, task, GroupOp::Delete, "OnDelGroup");
+}
+
+void OnModifyGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  GroupCommand(req, rsp, task, GroupOp::Update, "OnModifyGroup");
+}
+
+void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  GroupCommand(req, rsp, task, GroupOp::Update, "OnShiftGroup");
+}
+
+void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* rsp = dynamic_cast<asncustomer::AsnCustomerQueryRsp*>(rspType);
+  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetCustomerAndGroup")) return;
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  int user = 0;
+  if (!TokenUser(user)) {
+    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  std::list<TNCustomerGroupInfo> groups;
+  int rc = TNCustomerMgr::GetAllGroupInfo(groups);
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  if (rc != 0) {
+    Trace("[OnGetCustomerAndGroup]GetCustomerGroup failed,errcode=%d", rc);
+    return;
+  }
+  std::list<TNCustomerInfo> customers;
+  TNCustomerMgr::GetAllCustomer(customers, user);
+  if (ZetoCommonDBUtility::Instance() == nullptr) return;
+  if (!ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user))) {
+    std::set<int> keep;
+    for (const TNCustomerInfo& c : customers) {
+      keep.insert(c.m_iGroupID);
+      if (c.m_iGroupID != -1) AddAncestorGroups(c.m_iGroupID, groups, keep);
+    }
+    groups.remove_if([&](const TNCustomerGroupInfo& g) {
+      bool drop = g.m_iUserID != user && keep.count(g.m_iGroupID) == 0;
+      if (drop) Trace("[OnGetCustomerAndGroup]RemoveGroup groupid=%d", g.m_iGroupID);
+      return drop;
+    });
+  }
+  for (const TNCustomerGroupInfo& g : groups) {
+    asncustomer::AsnCustomerGroup* e = rsp->customerGroupList.Append();
+    e->customerGroupId = g.m_iGroupID;
+    e->customerGroupName = g.m_strGroupName;
+    e->parentId = g.m_iParentID;
+  }
+  for (const TNCustomerInfo& c : customers) FillCustomer(c, *rsp->customerList.Append(), true);
+}
+
+void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* rsp = dynamic_cast<qcustomer::QAsnCustomerQueryRsp*>(rspType);
+  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  // Every stored customer is answered: a client's token and rights are
+  // checked like those of the client commands (server processes send none).
+  if (!TokenOk("QOnGetCustomerAndGroup")) return;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  std::list<TNCustomerGroupInfo> groups;
+  int rc = TNCustomerMgr::GetAllGroupInfo(groups);
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  if (rc != 0) {
+    Trace("[QOnGetCustomerAndGroup]GetCustomerGroup failed,errcode=%d", rc);
+    return;
+  }
+  std::list<TNCustomerInfo> customers;
+  TNCustomerMgr::GetAllDBCustomer(customers);
+  for (const TNCustomerGroupInfo& g : groups) {
+    qcustomer::QAsnCustomerGroup* e = rsp->customerGroupList.Append();
+    e->customerGroupId = g.m_iGroupID;
+    e->customerGroupName = g.m_strGroupName;
+    e->parentId = g.m_iParentID;
+  }
+  for (const TNCustomerInfo& c : customers) {
+    qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+    e->abbreviation = c.m_abbreviation;
+    e->linkman = c.m_linkman;
+    e->phone = c.m_phone;
+    e->email = c.m_email;
+    e->address = c.m_address;
+    e->zipcode = c.m_zipcode;
+    e->memo = c.m_memo;
+    e->linkManJob = c.m_linkManJob;
+    *e->ovpnID = c.m_iVpnID;
+    *e->vcn = c.m_vcn;
+  }
+}

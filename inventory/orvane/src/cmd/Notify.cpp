@@ -1,0 +1,75 @@
+#include "Notify.h"
+
+#include <atomic>
+
+#include "CAsnCmd.h"
+#include "ReliableEventProxy.h"
+#include "StoreUtil.h"
+#include "asncustomer.h"
+
+using orvane_store::Trace;
+
+namespace orvane_cmd {
+
+namespace {
+
+constexpr uint16_t kClientProc = 3003;
+
+void Send(uint32_t code, const AsnType& body) {
+  CAsnPhyCmd cmd(code, body, CProcID(kClientProc, 0), 60);
+  if (int rc = cmd.Send(nullptr)) Trace("[orvane] notice %u not sent, errCode=%d", code, rc);
+}
+
+void Pairs(const std::list<TNCustomerIDAndName>& customers, asncustomer::AsnCustomerIdAndNameList& out) {
+  for (const TNCustomerIDAndName& c : customers) {
+    asncustomer::AsnCustomerIdAndName* e = out.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+  }
+}
+
+std::atomic<bool> g_eventsReady{false};
+
+}  // namespace
+
+void NotifyAddCustomer(const std::list<TNCustomerIDAndName>& customers, const std::list<int>& users) {
+  asncustomer::AsnCustomerIdAndNameListWithUserInfoList body;
+  asncustomer::AsnCustomerIdAndNameListWithUserInfo* e = body.Append();
+  for (int u : users) e->userIds.Append()->Set(u);
+  Pairs(customers, e->customerIdAndNameList);
+  Trace("[NotifyAddCustomer]send %d customer", static_cast<int>(customers.size()));
+  Send(kNoticeAdd, body);
+}
+
+void NotifyModifyCustomer(const std::list<TNCustomerIDAndName>& customers) {
+  asncustomer::AsnModifyCustomerNameNtf body;
+  Pairs(customers, body.listModifyName);
+  Send(kNoticeModify, body);
+}
+
+void NotifyDeleteCustomer(const std::list<int>& ids) {
+  asncustomer::AsnCustomerIdAndNameListWithUserInfoList body;
+  asncustomer::AsnCustomerIdAndNameListWithUserInfo* e = body.Append();
+  for (int id : ids) e->customerIdAndNameList.Append()->customerId = id;
+  Trace("[NotifyDeleteCustomer]send %d customer", static_cast<int>(ids.size()));
+  Send(kNoticeDelete, body);
+}
+
+long SendReliayEvent(unsigned long eventId, const AsnType& body) {
+  if (!g_eventsReady.load()) {
+    VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+    if (proxy == nullptr) return -1;
+    proxy->init("InventoryDB", VUDO_util::ReliableEventOption{false, true}, nullptr, 1);
+    g_eventsReady = true;
+  }
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (proxy == nullptr) {
+    Trace("[SendReliayEvent]ReliableEventProxy is null,eventID(%d) ", static_cast<int>(eventId));
+    return 0x42008283;
+  }
+  int rc = proxy->Send(eventId, body);
+  if (rc != 0) Trace("[SendReliayEvent]send event %d error %d", static_cast<int>(eventId), rc);
+  return rc;
+}
+
+}  // namespace orvane_cmd

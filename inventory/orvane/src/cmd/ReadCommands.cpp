@@ -1,0 +1,263 @@
+// The customer reads of the client commands: every customer the token's
+// user sees (with an optional filter), and their ids and names.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "CmdUtil.h"
+#include "OrvaneCmds.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
+#include "asncustomer.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qcustomer.h"
+
+using orvane_store::Trace;
+using namespace orvane_cmd;
+
+namespace {
+
+bool Matches(const TNCustomerInfo& c, const TEWaveQryCondition& q) {
+  using M = TNCustomerMgr;
+  return M::FiltrateCustomer(c.m_name, q.name) && M::FiltrateCustomer(c.m_linkman, q.linkman) &&
+         M::FiltrateCustomer(c.m_phone, q.phone) && M::FiltrateCustomer(c.m_email, q.email) &&
+         M::FiltrateCustomer(c.m_address, q.address) && M::FiltrateCustomer(c.m_zipcode, q.zipcode) &&
+         M::FiltrateCustomer(c.m_memo, q.memo) && M::FiltrateCustomer(c.m_linkManJob, q.linkManJob) &&
+         M::FiltrateCustomer(c.m_abbreviation, q.abbreviation) && (q.vpnId == -1 || c.m_iVpnID == q.vpnId) &&
+         (q.vcn == -1 || q.vcn == -2 || c.m_vcn == q.vcn);
+}
+
+}  // namespace
+
+void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetAllCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetAllCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    Trace("[OnGetAllCustomer]Input para invalid");
+    return;
+  }
+  if (!TokenOk("OnGetAllCustomer")) return;
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  int user = 0;
+  if (!TokenUser(user)) {
+    // Never read for an unknown user: user 0 would see every customer.
+    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  std::list<TNCustomerInfo> all;
+  int rc = TNCustomerMgr::GetAllCustomer(all, user);
+  if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
+  if (req->customerInfo) {
+    TEWaveQryCondition q;
+    q.vpnId = -1;
+    q.vcn = -1;
+    TNCustomerMgr::Asn2EmsQryCondition(req, q);
+    for (std::string* s :
+         {&q.name, &q.linkman, &q.phone, &q.email, &q.address, &q.zipcode, &q.memo, &q.linkManJob, &q.abbreviation})
+      TNCustomerMgr::initialReqString(*s);
+    all.remove_if([&q](const TNCustomerInfo& c) { return !Matches(c, q); });
+  }
+  for (const TNCustomerInfo& c : all) FillCustomer(c, *rsp->customerList.Append());
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  Trace("[OnGetAllCustomer]err=%d", rc);
+}
+
+void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* rsp = dynamic_cast<asncustomer::AsnGetAllCustomerNameRsp*>(rspType);
+  if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetAllCustomerName")) return;
+  int user = 0;
+  if (!TokenUser(user)) {
+    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  std::list<TNCustomerInfo> all;
+  int rc = TNCustomerMgr::GetAllCustomer(all, user);
+  if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  for (const TNCustomerInfo& c : all) {
+    asncustomer::AsnCustomerIdAndName* e = rsp->customerIdAndNameList.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+  }
+  Trace("[OnGetAllCustomerName]rsp.result=%d", rc);
+}
+
+namespace {
+
+// The pattern of the id/name look-ups: the store's code (0x42008126 as 0)
+// and every (id, name) pair.
+template <class Rsp, class Pair>
+void AnswerPairs(Rsp& rsp, int rc, const std::list<TNCustomerIDAndName>& out, const char* what) {
+  Trace("[%s]err=%d", what, rc);
+  if (static_cast<uint32_t>(rc) == ORVANE_ERR_NO_INTERFACE) rc = 0;
+  FillResult(*rsp.result, static_cast<uint32_t>(rc));
+  for (const TNCustomerIDAndName& p : out) {
+    Pair* e = rsp.customerIdAndNameList.Append();
+    e->customerId = p.m_customerId;
+    e->name = p.m_name;
+  }
+}
+
+template <class List>
+std::list<int> Ids(const List& l) {
+  std::list<int> ids;
+  for (auto it = l.begin(); it != l.end(); ++it) ids.push_back(static_cast<int>(static_cast<long long>(*it)));
+  return ids;
+}
+
+}  // namespace
+
+void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetCustomerNameReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerNameRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetCustomerName")) return;
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
+  AnswerPairs<asncustomer::AsnGetCustomerNameRsp, asncustomer::AsnCustomerIdAndName>(*rsp, rc, out,
+                                                                                     "OnGetCustomerName");
+}
+
+void OnGetCustomerNameEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersNameReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersNameRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[OnGetCustomerNameEx] CheckTokenValid failed.");
+    return;
+  }
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerNameByID(out, ids);
+  AnswerPairs<qcustomer::QAsnGetCustomersNameRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out,
+                                                                                    "OnGetCustomerNameEx");
+}
+
+void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersIDReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersIDRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    Trace("[QOnGetCustomerID] CheckTokenValid failed.");
+    return;
+  }
+  std::list<std::string> names;
+  for (auto it = req->customerNameList.begin(); it != req->customerNameList.end(); ++it) names.push_back(it->str());
+  std::list<TNCustomerIDAndName> out;
+  int rc = TNCustomerMgr::GetCustomerIDByName(out, names);
+  AnswerPairs<qcustomer::QAsnGetCustomersIDRsp, qcustomer::QAsnCustomerIdAndName>(*rsp, rc, out, "QOnGetCustomerID");
+}
+
+namespace {
+
+// Customers of the visible list, per requested id in request order (an id
+// asked twice answers twice; an id not visible is left out).
+std::list<TNCustomerInfo> Pick(const std::list<TNCustomerInfo>& visible, const std::list<int>& ids) {
+  std::map<int, const TNCustomerInfo*> byId;
+  for (const TNCustomerInfo& c : visible) byId.emplace(c.m_customerId, &c);
+  std::list<TNCustomerInfo> out;
+  for (int id : ids) {
+    auto f = byId.find(id);
+    if (f != byId.end()) out.push_back(*f->second);
+  }
+  return out;
+}
+
+}  // namespace
+
+void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
+  auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (!TokenOk("OnGetCustomer")) return;
+  Trace("[OnGetCustomer]begin");
+  FillResult(*rsp->result, 0);
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  // The customers are those the token's user sees; the request's userId
+  // is the client's word only and is not used.
+  int user = 0;
+  if (!TokenUser(user)) {
+    FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
+    return;
+  }
+  std::list<TNCustomerInfo> visible;
+  int rc = TNCustomerMgr::GetAllCustomer(visible, user);
+  if (rc != 0) Trace("[OnGetCustomer]GetAllCustomer failed ,error(%d)", rc);
+  for (const TNCustomerInfo& c : Pick(visible, Ids(req->customerIdList))) FillCustomer(c, *rsp->customerList.Append());
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  Trace("[OnGetCustomer]end");
+}
+
+void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qcustomer::QAsnGetCustomersInfoReq*>(reqType);
+  auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersInfoRsp*>(rspType);
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  // Server processes send no token and name the user in the request; a
+  // client's token and rights are checked and its token's user reads.
+  if (!TokenOk("OnGetCustomerEx")) return;
+  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
+    FillResult(*rsp->result, right);
+    return;
+  }
+  int user = static_cast<int>(static_cast<long long>(req->userId));
+  TokenUser(user);
+  std::list<int> ids = Ids(req->customerIdList);
+  std::list<TNCustomerInfo> customers;
+  int rc = 0;
+  if (ids.empty()) {
+    if (ZetoCommonDBUtility::Instance() == nullptr) return;
+    rc = TNCustomerMgr::GetAllCustomer(customers, static_cast<int>(ZetoCommonDBUtility::GetAdminID()));
+    if (rc != 0) {
+      Trace("[OnGetCustomerEx]IDList GetAllCustomer failed,error=%d", rc);
+      customers.clear();
+    }
+  } else {
+    std::list<TNCustomerInfo> visible;
+    rc = TNCustomerMgr::GetAllCustomer(visible, user);
+    if (rc != 0) Trace("[OnGetCustomerEx]GetAllCustomer failed,error=%d", rc);
+    std::list<int> unique;
+    for (int id : ids)
+      if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+    customers = Pick(visible, unique);
+  }
+  if (req->ovpn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_iVpnID == -1; });
+  if (req->vcn) customers.remove_if([](const TNCustomerInfo& c) { return c.m_vcn != 2; });
+  for (const TNCustomerInfo& c : customers) {
+    qcustomer::QAsnCustomerInfo* e = rsp->customerList.Append();
+    e->customerId = c.m_customerId;
+    e->name = c.m_name;
+    e->abbreviation = c.m_abbreviation;
+    e->linkman = c.m_linkman;
+    e->phone = c.m_phone;
+    e->email = c.m_email;
+    e->address = c.m_address;
+    e->zipcode = c.m_zipcode;
+    e->memo = c.m_memo;
+    e->linkManJob = c.m_linkManJob;
+    if (c.m_iVpnID >= 1) *e->ovpnID = c.m_iVpnID;
+    if (c.m_vcn >= 1) *e->vcn = c.m_vcn;
+  }
+  FillResult(*rsp->result, static_cast<uint32_t>(rc));
+  Trace("[OnGetCustomerEx]rsp.result=%d", rc);
+}

@@ -1,0 +1,390 @@
+#include "OrvaneScript.h"
+
+#include <locale>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "Notify.h"
+#include "OrvaneCodes.h"
+#include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
+#include "qcustomer.h"
+
+using orvane_store::Trace;
+
+namespace {
+
+constexpr uint32_t kCmd = 0x650001;
+
+std::mutex g_errMutex;
+std::vector<OrvaneScriptError> g_errors;
+
+void Append(const std::string& object, long line, uint32_t code, const char* key) {
+  const char* text = ZetoGetResString(key);
+  std::lock_guard<std::mutex> lock(g_errMutex);
+  g_errors.push_back({object, line, code, text != nullptr ? text : key});
+}
+
+void SkipTrace(const char* type, const std::string& key) { Trace("[IN_DB_CONTINUE]%s key=%s", type, key.c_str()); }
+
+std::string Key(const std::string& name, int user) { return name + "|||" + std::to_string(user); }
+
+int Export(VUDO_script::TScriptFile& file) {
+  Trace("[ExportCustomerInfo]start export customer");
+  std::list<TNCustomerInfo> customers;
+  int rc = TNCustomerMgr::GetAllDBCustomer(customers);
+  if (rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE) return static_cast<int>(ORVANE_ERR_READ);
+  std::list<TNCustomerGroupInfo> groups;
+  TNCustomerMgr::GetAllGroupInfo(groups);
+  std::map<int, std::string> nameOf;
+  if (!customers.empty()) file.WriteText("// Customer List (Total " + std::to_string(customers.size()) + ")\n");
+  for (const TNCustomerInfo& c : customers) {
+    nameOf[c.m_customerId] = c.m_name;
+    VUDO_script::TScriptCmdRef cmd(kCmd);
+    cmd.AddPara("custom_identity", 1, false, false, false);
+    cmd.AddPara("custom_id", c.m_customerId, false, false, false);
+    cmd.AddPara("customer_name", c.m_name, true, false);
+    cmd.AddPara("customer_abbreviation", c.m_abbreviation, true, false);
+    cmd.AddPara("customer_linkman", c.m_linkman, true, false);
+    cmd.AddPara("customer_title", c.m_linkManJob, true, false);
+    cmd.AddPara("customer_phone", c.m_phone, true, false);
+    cmd.AddPara("customer_email", c.m_email, true, false);
+    cmd.AddPara("customer_address", c.m_address, true, false);
+    cmd.AddPara("customer_memo", c.m_memo, true, false);
+    cmd.AddPara("customer_zipcode", c.m_zipcode, true, false);
+    cmd.AddPara("customer_vpnid", c.m_iVpnID, false, false, false);
+    cmd.AddPara("customer_vcnstate", c.m_vcn, false, false, false);
+    const std::string group = TNCustomerMgr::GetCustomerGroupNameByID(groups, c.m_iGroupID);
+    for (const TNCustomerGroupInfo& g : groups)
+      if (!group.empty() && g.m_strGroupName == group) {
+        cmd.AddPara("customer_groupid", g.m_iGroupID, false, false, false);
+        cmd.AddPara("customer_groupname", g.m_strGroupName, true, false);
+        break;
+      }
+    file.WriteCmd(cmd);
+  }
+  for (const TNCustomerGroupInfo& g : groups) {
+    VUDO_script::TScriptCmdRef cmd(kCmd);
+    cmd.AddPara("custom_identity", 2, false, false, false);
+    cmd.AddPara("customer_groupid", g.m_iGroupID, false, false, false);
+    cmd.AddPara("customer_groupname", g.m_strGroupName, true, false);
+    cmd.AddPara("customer_groupparent", g.m_iParentID, false, false, false);
+    cmd.AddPara("customer_groupuserid", g.m_iUserID, false, false, false);
+    cmd.AddPara("customer_groupparentname", TNCustomerMgr::GetCustomerGroupNameByID(groups, g.m_iParentID), true,
+                false);
+    file.WriteCmd(cmd);
+  }
+  std::list<strCustomAndUser> rows;
+  TNCustomerMgr::GetAllCustomerAndUser(rows);
+  std::map<int, std::string> users;
+  for (const strCustomAndUser& r : rows) {
+    if (r.iCustomID == 0) continue;  // process registrations are the running system's, not configuration
+    auto n = nameOf.find(r.iCustomID);
+    if (n == nameOf.end()) Trace("[ExportCustomerInfo]can not find customerId,CustomID=%d", r.iCustomID);
+    if (users.count(r.iuserID) == 0) {
+      std::string name;
+      ZetoCommonDBUtility::ZetoGetUserName(static_cast<unsigned int>(r.iuserID), name);
+      users[r.iuserID] = name;
+    }
+    VUDO_script::TScriptCmdRef cmd(kCmd);
+    cmd.AddPara("custom_identity", 3, false, false, false);
+    cmd.AddPara("customer_name", n != nameOf.end() ? n->second : std::string(), true, false);
+    cmd.AddPara("custom_user", r.iuserID, false, false, false);
+    cmd.AddPara("custom_username", users[r.iuserID], true, false);
+    cmd.AddPara("custom_procID", r.iProcID, false, false, false);
+    cmd.AddPara("custom_procHandle", r.iProcHandle, false, false, false);
+    file.WriteCmd(cmd);
+  }
+  std::map<int, std::list<int>> byGroup;
+  TNCustomerMgr::GetAllCustomerAndUserGroup(byGroup);
+  std::map<int, std::string> groupNames;
+  std::map<std::string, int> groupIds;
+  if (!byGroup.empty()) TNCustomerMgr::GetAllUserGroupIdAndName(groupNames, groupIds);
+  for (const auto& [g, ids] : byGroup) {
+    auto gn = groupNames.find(g);
+    if (gn == groupNames.end()) {
+      Trace("[ExportCustomerInfo]can not find UserGroupId,UserGroupId=%d", g);
+      continue;
+    }
+    for (int id : ids) {
+      auto n = nameOf.find(id);
+      if (n == nameOf.end()) continue;
+      VUDO_script::TScriptCmdRef cmd(kCmd);
+      cmd.AddPara("custom_identity", 4, false, false, false);
+      cmd.AddPara("custom_username", gn->second, true, false);
+      cmd.AddPara("customer_name", n->second, true, false);
+      file.WriteCmd(cmd);
+    }
+  }
+  Trace("[ExportCustomerInfo]finish export customer,err=%d", rc);
+  return rc;
+}
+
+int Import(VUDO_script::TScriptFile& file) {
+  Trace("[ImportCustomerInfo]start import customer");
+  std::list<TNCustomerGroupInfo> groups;
+  if (int rc = TNCustomerMgr::GetAllGroupInfo(groups)) return rc;
+  std::set<std::string> groupNames;
+  for (const TNCustomerGroupInfo& g : groups) groupNames.insert(g.m_strGroupName);
+  std::list<TNCustomerInfo> customers;
+  if (int rc = TNCustomerMgr::GetAllCustomer(customers, 0);
+      rc != 0 && static_cast<uint32_t>(rc) != ORVANE_ERR_NO_INTERFACE)
+    return rc;
+  std::map<std::string, int> idByName;
+  std::map<int, std::string> nameById;
+  std::set<int> vpnIds;
+  for (const TNCustomerInfo& c : customers) {
+    idByName[c.m_name] = c.m_customerId;
+    nameById[c.m_customerId] = c.m_name;
+    if (c.m_iVpnID != -1) vpnIds.insert(c.m_iVpnID);
+  }
+  std::list<strCustomAndUser> rows;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(rows)) return rc;
+  std::set<std::string> keys;
+  for (const strCustomAndUser& r : rows) keys.insert(Key(nameById[r.iCustomID], r.iuserID));
+
+  std::list<TNCustomerInfo> toAdd;
+  std::vector<TNCustomerGroupInfo> newGroups;
+  std::list<strCustomAndUser> auths;
+  std::map<std::string, std::list<std::string>> groupAuths;
+  std::set<std::string> scriptNames;
+  VUDO_script::ScriptManagerIF* manager = VUDO_script::ScriptManagerIF::Instance();
+  for (long n = 0; file.GetNextCmdCode() == kCmd; ++n) {
+    if (manager->IsCancel()) return static_cast<int>(VUDO_script::SCRIPT_ERR_CANCELED);
+    VUDO_script::TScriptCmdRef cmd;
+    if (!file.ReadCmd(cmd)) break;
+    const long line = file.ReadCount();
+    int kind = 1;
+    cmd.GetPara("custom_identity", kind, true);
+    if (kind == 0) kind = 1;
+    if (kind == 1) {
+      TNCustomerInfo c;
+      cmd.GetPara("customer_name", c.m_name, true);
+      if (idByName.count(c.m_name) != 0 || scriptNames.count(c.m_name) != 0) {
+        SkipTrace("TNCustomerInfo", c.m_name);
+        ErrObjHandler err;
+        err.Set(c.m_name, static_cast<int>(line));
+        err.ReportNameExist(0);
+        continue;
+      }
+      cmd.GetPara("customer_abbreviation", c.m_abbreviation, true);
+      cmd.GetPara("customer_linkman", c.m_linkman, true);
+      cmd.GetPara("customer_title", c.m_linkManJob, true);
+      cmd.GetPara("customer_phone", c.m_phone, true);
+      cmd.GetPara("customer_email", c.m_email, true);
+      cmd.GetPara("customer_address", c.m_address, true);
+      cmd.GetPara("customer_memo", c.m_memo, true);
+      cmd.GetPara("customer_zipcode", c.m_zipcode, true);
+      int v = -1;
+      c.m_iVpnID = cmd.GetPara("customer_vpnid", v, true) ? v : -1;
+      c.m_vcn = cmd.GetPara("customer_vcnstate", v, true) ? v : 1;
+      c.m_iGroupID = cmd.GetPara("customer_groupid", v, true) ? v : -1;
+      cmd.GetPara("customer_groupname", c.m_groupName, true);
+      if (c.m_iVpnID != -1 && vpnIds.count(c.m_iVpnID) != 0) {
+        SkipTrace("TNCustomerInfo", std::to_string(c.m_iVpnID));
+        ErrObjHandler err;
+        err.Set(c.m_name, static_cast<int>(line));
+        err.ReportVpnIdExist(0);
+        continue;
+      }
+      scriptNames.insert(c.m_name);
+      toAdd.push_back(c);
+    } else if (kind == 2) {
+      TNCustomerGroupInfo g;
+      cmd.GetPara("customer_groupname", g.m_strGroupName, true);
+      if (groupNames.count(g.m_strGroupName) != 0) {
+        SkipTrace("TNCustomerGroupInfo", g.m_strGroupName);
+        continue;
+      }
+      int v = -1;
+      g.m_iParentID = cmd.GetPara("customer_groupparent", v, true) ? v : -1;
+      g.m_iUserID = cmd.GetPara("customer_groupuserid", v, true) ? v : -1;
+      cmd.GetPara("customer_groupparentname", g.m_parentName, true);
+      groupNames.insert(g.m_strGroupName);
+      newGroups.push_back(g);
+    } else if (kind == 3) {
+      strCustomAndUser a;
+      cmd.GetPara("customer_name", a.strCustomName, true);
+      std::string user;
+      if (cmd.GetPara("custom_username", user, true)) {
+        unsigned int id = 0;
+        if (ZetoCommonDBUtility::ZetoGetUserIDByName(user, id) != 1) continue;
+        a.iuserID = static_cast<int>(id);
+      }
+      cmd.GetPara("custom_procID", a.iProcID, true);
+      cmd.GetPara("custom_procHandle", a.iProcHandle, true);
+      if (keys.count(Key(a.strCustomName, a.iuserID)) != 0) {
+        SkipTrace("strCustomAndUser", Key(a.strCustomName, a.iuserID));
+        continue;
+      }
+      auths.push_back(a);
+    } else if (kind == 4) {
+      std::string group, customer;
+      if (cmd.GetPara("custom_username", group, true) && cmd.GetPara("customer_name", customer, true))
+        groupAuths[group].push_back(customer);
+    }
+  }
+  // Groups first, at the top of the tree; then their parents by name.
+  if (!newGroups.empty()) {
+    TNCustomerMgr::InsertCustomerGroup(newGroups);
+    std::list<TNCustomerGroupInfo> reloaded;
+    if (int rc = TNCustomerMgr::GetAllGroupInfo(reloaded)) return rc;
+    for (TNCustomerGroupInfo& g : newGroups)
+      for (const TNCustomerGroupInfo& r : reloaded)
+        if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
+    TNCustomerMgr::UpdateCustomerGroup(newGroups);
+    groups = reloaded;
+  }
+  // Customers, their groups by name.
+  for (TNCustomerInfo& c : toAdd) {
+    if (c.m_iGroupID == -1) continue;
+    c.m_iGroupID = -1;
+    for (const TNCustomerGroupInfo& g : groups)
+      if (g.m_strGroupName == c.m_groupName) c.m_iGroupID = g.m_iGroupID;
+    if (c.m_iGroupID == -1)
+      Trace("[UpdateCustomer]can not find group,G:%s,C:%s", c.m_groupName.c_str(), c.m_name.c_str());
+  }
+  std::list<TNCustomerInfo> stored;
+  std::list<unsigned long> results;
+  TNCustomerMgr::AddCustomer(toAdd, stored, results);
+  std::list<TNCustomerIDAndName> notice;
+  std::list<int> added;
+  {
+    auto r = results.begin();
+    for (auto c = toAdd.begin(); c != toAdd.end() && r != results.end(); ++c, ++r) {
+      // A refused customer is not stored under any id.
+      if (*r != 0 || c->m_customerId <= 0) continue;
+      idByName[c->m_name] = c->m_customerId;
+      added.push_back(c->m_customerId);
+      TNCustomerIDAndName n;
+      n.m_customerId = c->m_customerId;
+      n.m_name = c->m_name;
+      notice.push_back(n);
+    }
+  }
+  std::list<int> autoUsers;
+  TNCustomerMgr::GetAllUserIsAutoAuthorize(autoUsers);
+  qcustomer::QAsnCustomerAuthorizeRpt rpt;
+  for (int u : autoUsers) {
+    rpt.userIDList.Append()->Set(u);
+    for (int id : added)
+      if (TNCustomerMgr::InsertUserInfo(id, u) == 0) keys.insert(Key(nameById[id], u));
+  }
+  for (int id : added) rpt.customerIDList.Append()->Set(id);
+  if (!autoUsers.empty() && !added.empty()) {
+    rpt.action = 0;
+    orvane_cmd::SendReliayEvent(orvane_cmd::kEventAuthorize, rpt);
+  }
+  orvane_cmd::NotifyAddCustomer(notice, autoUsers);
+  // User authorisations of customers that now exist.
+  std::string failed;
+  for (strCustomAndUser& a : auths) {
+    auto f = idByName.find(a.strCustomName);
+    if (f == idByName.end() || f->second <= 0) {
+      failed += a.strCustomName + "|";
+      continue;
+    }
+    a.iCustomID = f->second;
+    if (keys.insert(Key(a.strCustomName, a.iuserID)).second) TNCustomerMgr::InsertUserInfo(a);
+  }
+  if (!failed.empty()) Trace("[ImportCustomerInfo]failed customer,%s", failed.c_str());
+  // User-group authorisations by the groups' names.
+  int rc = 0;
+  if (!groupAuths.empty()) {
+    std::map<int, std::string> names;
+    std::map<std::string, int> ids;
+    TNCustomerMgr::GetAllUserGroupIdAndName(names, ids);
+    std::map<int, std::list<int>> existing, result;
+    TNCustomerMgr::GetAllCustomerAndUserGroup(existing);
+    for (const auto& [group, customerNames] : groupAuths) {
+      auto g = ids.find(group);
+      if (g == ids.end()) {
+        Trace("[ImportCustomerInfo]find UseGroupName error,%s", group.c_str());
+        continue;
+      }
+      std::list<int>& entry = result[g->second];
+      const std::list<int>& have = existing[g->second];
+      for (const std::string& cn : customerNames) {
+        auto c = idByName.find(cn);
+        if (c == idByName.end() || c->second < 0) {
+          Trace("[ImportCustomerInfo]find CustomName error,%s", cn.c_str());
+          continue;
+        }
+        if (std::find(have.begin(), have.end(), c->second) == have.end()) entry.push_back(c->second);
+      }
+      entry.sort();
+      entry.unique();
+    }
+    rc = TNCustomerMgr::InsertCustomerUserGroup(result);
+  }
+  Trace("[ImportCustomerInfo]finish import customer,%d", rc);
+  return rc;
+}
+
+class ScriptCommonIF : public VUDO_script::ScriptRegeisterIF {
+ public:
+  int GetCmdClass(uint32_t) override { return 1; }
+  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+    VUDO_script::TESingleReturn r;
+    if (file == nullptr) {
+      Trace("[ScriptCommonIF::ExportFunc]ScriptObj is null");
+      return r;
+    }
+    if (cmdCode != kCmd) {
+      Trace("[ScriptCommonIF::ExportFunc]Not supported cmd 0x%x", cmdCode);
+      return r;
+    }
+    r.m_ulRetCode = static_cast<uint32_t>(::Export(*file));
+    return r;
+  }
+  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override {
+    VUDO_script::TESingleReturn r;
+    if (file == nullptr) {
+      Trace("[ScriptCommonIF::ImportFunc]ScriptObj is null");
+      return r;
+    }
+    if (cmdCode != kCmd) {
+      Trace("[ScriptCommonIF::ImportFunc]Not supported cmd 0x%x", cmdCode);
+      VUDO_script::TScriptCmdRef skipped;
+      file->ReadCmd(skipped);
+      return r;
+    }
+    r.m_ulRetCode = static_cast<uint32_t>(::Import(*file));
+    return r;
+  }
+  void PostImport() override { Trace("End Import Customers"); }
+};
+
+}  // namespace
+
+void ErrObjHandler::ReportNameExist(int) {
+  Append(m_strObjName, m_iRow, ORVANE_ERR_NAME_EXISTS, "TE_NW_CUSTOMER_NAME_EXIST");
+}
+
+void ErrObjHandler::ReportVpnIdExist(int) {
+  Append(m_strObjName, m_iRow, ORVANE_ERR_VPN_USED, "TEERRORCODE_VPNIDISEXIST");
+}
+
+std::string FormatNumberText(int value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::fixed << value;
+  if (!out) return "";
+  std::istringstream in(out.str());
+  std::string word;
+  if (!(in >> word)) return "";
+  return word;
+}
+
+std::vector<OrvaneScriptError> TakeOrvaneScriptErrors() {
+  std::lock_guard<std::mutex> lock(g_errMutex);
+  std::vector<OrvaneScriptError> out;
+  out.swap(g_errors);
+  return out;
+}
+
+VUDO_script::ScriptRegeisterIF* NewOrvaneScriptIF() { return new ScriptCommonIF(); }

@@ -1,0 +1,65 @@
+// With the statement switch off (the deployment's "udao" IsEnableXDAOCode
+// "0") the stores run no named statement: reads see no rows, writes change
+// nothing, and the database module refuses customer writes.
+#include <gtest/gtest.h>
+
+#include "OrvaneTestEnv.h"
+#include "asncustomer.h"
+#include "qcustomer.h"
+#include "quillet.h"
+#include "udao.h"
+
+using orvanetest::OrvaneDbTest;
+
+namespace {
+
+class SwitchOff : public OrvaneDbTest {
+ protected:
+  std::string Extra() const override { return R"("udao": {"IsEnableXDAOCode": "0"})"; }
+};
+
+TEST_P(SwitchOff, ReadsSeeNothingWritesChangeNothing) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  Sql("insert into InventoryDB..tCustomerAndNmsUser (cCustomerID, iUserID, iProcID, iProcHandle) values (3, 7, 0, 0)");
+  Sql("insert into InventoryDB..tCustomerAndNmsUserGroup (cCustomerID, iUserGroupID) values (3, 40)");
+  Sql("insert into InventoryDB..tCustomerIsAutoAuthorize (iUserID, isAutoAuthorize) values (7, 1)");
+  Sql("insert into InventoryDB..tCustomerGroup (cGroupName, iParentId, iUserID) values ('g', -1, 1)");
+
+  std::list<int> ids;
+  EXPECT_EQ(0, TNCustomerMgr::GetAllCustomerIDByUser(ids, 7));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(0, TNCustomerMgr::GetAllCustomerIDByUsergroup(ids, 40));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_EQ(0, TNCustomerMgr::GetAllUserIsAutoAuthorize(ids));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_FALSE(TNCustomerMgr::isCustomerAndUserExist(3, 7));
+  std::list<TNCustomerGroupInfo> groups;
+  EXPECT_EQ(0, TNCustomerMgr::GetAllGroupInfo(groups));
+  EXPECT_TRUE(groups.empty());
+  EXPECT_EQ(1, TNCustomerMgr::GetMaxID("InventoryDB..tCustomerAndNmsUser", "cCustomerID", nullptr));
+
+  EXPECT_EQ(0, TNCustomerMgr::InsertUserInfo(4, 7));
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndNmsUserByUserId({7}));
+  EXPECT_EQ(0, TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId({40}));
+  EXPECT_EQ(0, TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId({7}));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUser"));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerAndNmsUserGroup"));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerIsAutoAuthorize"));
+  EXPECT_EQ(1, Scalar("select count(*) from InventoryDB..tCustomerGroup"));
+
+  // Customers go through the database module, which refuses the write.
+  std::list<TNCustomerInfo> in = {Customer("a")}, stored;
+  std::list<unsigned long> results;
+  TNCustomerMgr::AddCustomer(in, stored, results);
+  ASSERT_EQ(1u, results.size());
+  EXPECT_NE(0u, results.front());
+  EXPECT_TRUE(stored.empty());
+  EXPECT_EQ(0, Scalar("select count(*) from InventoryDB..tCustomer"));
+  std::list<TNCustomerInfo> all;
+  EXPECT_EQ(0, TNCustomerMgr::GetAllCustomer(all, 1));
+  EXPECT_TRUE(all.empty());
+}
+
+ORVANE_BOTH_BACKENDS(SwitchOff);
+
+}  // namespace
