@@ -3,9 +3,11 @@
 #include "FiberCmdTable.h"
 #include "FiberDebug.h"
 #include "FiberInitTimerTask.h"
+#include "Fiber_TypeMapping.h"
 #include "ReliableEventHandler.h"
 #include "ScriptFiberparaIF.h"
 #include "TEFiberIF.h"
+#include "VirtualFiberConf.h"
 #include "VUDOScript.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
@@ -45,6 +47,13 @@ int linkweave::Init() {
   if (g_pScriptFiberPipe == nullptr) g_pScriptFiberPipe = new ScriptFiberPipeparaIF();
   if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
+
+  // The fibre-type and virtual-fibre configuration; missing files leave the
+  // defaults (logged).
+  if (Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance()) {
+    mapping->Init();
+    VirtualFiberConf::Instance();
+  }
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) return -1;
