@@ -1,0 +1,364 @@
+// The NE manager centre as a module of this process (3001, local transport):
+// start-up, the registered codes and their markers, the NE announcements
+// against both owner caches, and the commands sent as messages (from this
+// process, with or without a client token) against neam as the IS service.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "HubkeepClients.h"
+#include "HubkeepFrame.h"
+#include "HubkeepModule.h"
+#include "HubkeepOwnerCache.h"
+#include "HubkeepPnp.h"
+#include "HubkeepTestEnv.h"
+#include "ModuleMgr.h"
+#include "SatchelAuth.h"
+#include "TEAsnEventParam.h"
+#include "TEEventMgrEx.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+using namespace Hubkeep;
+using namespace asn_frame;
+using hktest::HubkeepDbTest;
+using hktest::PutNe;
+
+namespace {
+
+// Starts this process as the management centre once: task managers 200 and
+// 1 as the host makes them, 202 made beforehand with 3 threads (start-up must
+// reuse it), then the module's Init.
+void StartCentre() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ASSERT_TRUE(InitProcessEnv(3001, nullptr, false, 0, nullptr, true));
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  for (auto [id, threads] : {std::pair<int, int>{200, 8}, {1, 2}, {202, 3}}) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, true);
+  }
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, m->Init());
+}
+
+std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, const std::string& token = "",
+                                          int waitMs = 5000, const std::string& raw = "") {
+  std::string bytes = raw;
+  if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
+  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = 3001;
+  m->m_usDstHandle = ZetoGetProcHandle();
+  // Answers come back to this process (the local transport reaches no other).
+  m->m_usSrcProcId = 3001;
+  m->m_usSrcHandle = ZetoGetProcHandle();
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  m->SetTimeoutBE(10);
+  if (!token.empty()) ZetoMsgSetToken(m, token);
+  std::vector<std::unique_ptr<CmdMSG>> out;
+  const uint16_t sn = ZetoAllocSn();
+  m->m_usSn = sn;
+  ZetoAnswerSlot slot(sn, code);
+  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
+  for (;;) {
+    CmdMSG* a = slot.Wait(waitMs);
+    if (a == nullptr) break;
+    out.emplace_back(a);
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+  }
+  return out;
+}
+
+bool Decode(const CmdMSG& m, AsnType& into) {
+  return AsnDecode(into, reinterpret_cast<const char*>(m.Body()), static_cast<long>(m.BodyLen())) != 0;
+}
+
+std::string Owners(const AsnGetDevOwnerRsp& rsp) {
+  std::string s;
+  for (const AsnDevIDListOfNEMgr& r : rsp.devOwnerList) {
+    s += std::to_string(r.srcProcID->procType.Value()) + "/" + std::to_string(r.srcProcID->procHandle.Value()) + ":";
+    for (const AsnInt& id : r.devIDList) s += std::to_string(id.Value()) + ",";
+    s += " ";
+  }
+  return s;
+}
+
+AsnDevIDListOfNEMgr Announcement(std::vector<int> ids, int sinkType = -1, int sinkHandle = 0) {
+  AsnDevIDListOfNEMgr m;
+  m.srcProcID->procType = 3010;
+  m.srcProcID->procHandle = 1;
+  for (int id : ids) *m.devIDList.Append() = id;
+  if (sinkType >= 0) {
+    m.snkProcID->procType = sinkType;
+    m.snkProcID->procHandle = sinkHandle;
+  }
+  return m;
+}
+
+std::string Cached(uint64_t id) {
+  CProcID o(0, 0);
+  TNEOwnerCache::Instance()->GetNEOwner(id, o);
+  return std::to_string(o.GetProcType()) + "/" + std::to_string(o.GetHandle());
+}
+
+std::string Copied(uint64_t id) {
+  DevOwnerMap all;
+  if (DevOwnerCatcheFromDB::Instance()->GetAllDevOwner(all) != 0) return "unloaded";
+  auto it = all.find(id);
+  return it == all.end() ? "-" : std::to_string(it->second.GetProcType()) + "/" + std::to_string(it->second.GetHandle());
+}
+
+class HubkeepModuleTest : public HubkeepDbTest {
+ protected:
+  void SetUp() override {
+    HubkeepDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    StartCentre();
+  }
+  // NE ids of the second back end's run differ: the caches live as long as the process.
+  int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
+  std::string S(int id) const { return std::to_string(N(id)); }
+};
+
+}  // namespace
+
+TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) {
+  struct Case {
+    std::vector<size_t> owners;
+    std::vector<size_t> packages;
+  } cases[] = {
+      {{}, {0}},
+      {{60000, 60000, 30000}, {120000, 30000}},
+      {{100000, 1}, {100000, 1}},
+      {{99999, 5, 1}, {100004, 1}},
+      {{250000}, {250000}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
+}
+
+TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
+  EXPECT_EQ(10, app->FindTaskMgrByID(201)->GetThreadCount());
+  EXPECT_EQ(3, app->FindTaskMgrByID(202)->GetThreadCount());  // made before start-up, reused
+
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
+  EXPECT_EQ("hubkeep", m->GetModuleName());
+  EXPECT_EQ(1, m->GetModuleID());
+  uint64_t version = 0;
+  EXPECT_EQ(nullptr, m->QueryInterface("anything", version));
+
+  // A second NE-event handler under id 200 is refused.
+  EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));
+
+  std::set<uint32_t> codes;
+  for (uint32_t code : CommandCodes()) {
+    EXPECT_TRUE(codes.insert(code).second) << code;
+    ZetoTaskCreator::Record r;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
+    EXPECT_EQ(code == 4193241 ? 201u : 200u, r.entry.m_ulTaskMgrId) << code;
+  }
+  // The exported markers, read from the library's dynamic symbol table.
+  Dl_info info{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&Hubkeep::MCInit), &info));
+  std::string cmd = std::string("nm -D --defined-only ") + info.dli_fname + " | grep -o 'cmdcode___[0-9]*'";
+  std::set<uint32_t> markers;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof(line), p) != nullptr) markers.insert(std::stoul(line + 10));
+    pclose(p);
+  }
+  EXPECT_EQ(codes, markers);
+}
+
+TEST_P(HubkeepModuleTest, AnnouncementsFollowBothCachesAndUndecodableOnesAreDropped) {
+  PutNe(501, 7, 3010, 1);
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  TENEMgrEventHandler h;
+
+  AsnDevIDListOfNEMgr created = Announcement({601, 602}, 3010, 2);
+  TEAsnEventParam p1(created);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, &p1));
+  EXPECT_EQ("3010/2", Cached(601));
+  EXPECT_EQ("3010/2", Copied(602));
+
+  AsnDevIDListOfNEMgr moved = Announcement({601}, 3010, 3);
+  TEAsnEventParam p2(moved);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_TRANSFERRED, 0, &p2));
+  EXPECT_EQ("3010/3", Cached(601));
+  EXPECT_EQ("3010/3", Copied(601));
+
+  // No sink: nothing recorded (the NEs' misses are still expired).
+  TNEOwnerMissTime::Instance()->MarkMiss(603);
+  AsnDevIDListOfNEMgr noSink = Announcement({603});
+  TEAsnEventParam p3(noSink);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, &p3));
+  EXPECT_EQ("0/0", Cached(603));
+  EXPECT_FALSE(TNEOwnerMissTime::Instance()->IsMissRecent(603));
+
+  TEAsnEventParam garbage("\x30\x05\x01", 3);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_DELETED, 0, &garbage));
+  EXPECT_EQ("3010/2", Cached(602));
+  EXPECT_EQ(static_cast<int>(0xFFFFFFFF), h.ReceiveEvent(0x217009, 0, &p1));
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, nullptr));
+
+  AsnDevIDListOfNEMgr gone = Announcement({601, 602, 999});
+  TEAsnEventParam p4(gone);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_DELETED, 0, &p4));
+  EXPECT_EQ("0/0", Cached(601));
+  EXPECT_EQ("-", Copied(602));
+  EXPECT_EQ("3010/1", Copied(501));
+
+  EXPECT_EQ("[]", NeListText({}));
+  EXPECT_EQ("[5,7,]", NeListText({5, 7}));
+}
+
+TEST_P(HubkeepModuleTest, OwnerPerNeSkipsInvalidIdsAsksTheServiceOnceAndReportsItsFailure) {
+  PutNe(N(5), 7, 3010, 1);
+  PutNe(N(7), 7, 3010, 2);
+  AsnGetDevOwnerReq req;
+  for (int id : {N(5), 0, N(7)}) *req.devIDList->Append() = id;
+  auto answers = Send(1134592, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  EXPECT_EQ(0, rsp.result.Value());
+  EXPECT_EQ("3010/1:" + S(5) + ", 3010/2:" + S(7) + ", ", Owners(rsp));
+  const int asked = neam::RequestCount("devowner");
+  EXPECT_EQ(2, asked);
+
+  // Cached now: no further IS request.
+  answers = Send(1134592, &req);
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));
+
+  // The centre itself is never its own client.
+  auto clients = GetClients();
+  EXPECT_EQ(clients.end(), std::find(clients.begin(), clients.end(), CProcID(3001, 0)));
+
+  // Without a list: result 0 and nothing.
+  AsnGetDevOwnerReq none;
+  none.neMgrProcID->procType = 3010;
+  answers = Send(1134592, &none);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp empty;
+  ASSERT_TRUE(Decode(*answers[0], empty));
+  EXPECT_EQ(0, empty.result.Value());
+  EXPECT_EQ(0u, empty.devOwnerList.Count());
+
+  // The IS service away: its error is the result, the cached record stays.
+  BreakRestAccess(true);
+  AsnGetDevOwnerReq mixed;
+  for (int id : {N(5), N(808)}) *mixed.devIDList->Append() = id;
+  answers = Send(1134592, &mixed);
+  BreakRestAccess(false);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_NE(0, failed.result.Value());
+  EXPECT_EQ("3010/1:" + S(5) + ", 0/0:" + S(808) + ", ", Owners(failed));
+}
+
+TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsMiss) {
+  PutNe(N(40), 7, 0, 0);
+  AsnGetDevOwnerReq req;
+  *req.devIDList->Append() = N(40);
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  const int asked = neam::RequestCount("devowner");
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));  // miss remembered
+
+  // From a client (a token): refused, the miss stays.
+  AsnDevIDListOfNEMgr notice = Announcement({N(40)}, 3010, 1);
+  EXPECT_TRUE(Send(2256903, &notice, Token(), 300).empty());
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));
+
+  // From a server: the miss is forgotten and the next query asks again.
+  EXPECT_TRUE(Send(2256903, &notice, "", 300).empty());
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked + 1, neam::RequestCount("devowner"));
+}
+
+TEST_P(HubkeepModuleTest, ServerOnlyTransfersAndDeletionsChangeTheCacheOnlyWithoutAToken) {
+  AsnDevIDListOfNEMgr moved = Announcement({77}, 3010, 9);
+  EXPECT_TRUE(Send(1134594, &moved, Token(), 300).empty());
+  EXPECT_EQ("0/0", Cached(77));
+  EXPECT_TRUE(Send(1134594, &moved, "", 300).empty());
+  EXPECT_EQ("3010/9", Cached(77));
+
+  AsnDevIDListOfNEMgr gone = Announcement({77});
+  EXPECT_TRUE(Send(2256904, &gone, Token(), 300).empty());
+  EXPECT_EQ("3010/9", Cached(77));
+  EXPECT_TRUE(Send(2256904, &gone, "", 300).empty());
+  EXPECT_EQ("0/0", Cached(77));
+
+  AsnMissPNPReq pnp;
+  EXPECT_TRUE(Send(4193194, &pnp, "", 300).empty());
+}
+
+TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
+  for (uint64_t id = 1; id <= 6; ++id) PutNe(id, 7, 3010, static_cast<uint16_t>(1 + id % 3));
+  AsnGetDevOwnerReq req;
+  auto answers = Send(2256902, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  EXPECT_EQ(1, rsp.totalPkgCnt.get() ? rsp.totalPkgCnt.get()->Value() : -1);
+  EXPECT_EQ(nullptr, rsp.currentPkgCnt.get());
+  EXPECT_EQ(3u, rsp.devOwnerList.Count());
+
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  answers = Send(4193241, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp copy;
+  ASSERT_TRUE(Decode(*answers[0], copy));
+  EXPECT_EQ("3010/1:3,6, 3010/2:1,4, 3010/3:2,5, ", Owners(copy));
+  EXPECT_EQ(1, copy.totalPkgCnt.get()->Value());
+
+  // The IS service away: nothing is answered.
+  BreakRestAccess(true);
+  answers = Send(2256902, &req, "", 1500);
+  BreakRestAccess(false);
+  EXPECT_TRUE(answers.empty());
+}
+
+TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
+  AsnGetNodeDeployTypeReq dreq;
+  auto answers = Send(4193215, &dreq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNodeDeployTypeRsp drsp;
+  drsp.deployType = 9;
+  ASSERT_TRUE(Decode(*answers[0], drsp));
+  EXPECT_EQ(0, drsp.deployType.Value());
+  EXPECT_EQ(0, drsp.result.Value());
+
+  // No security monitor (52) here.
+  ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+  answers = Send(1668, &sreq, "", 70000);
+  ASSERT_EQ(1u, answers.size());
+  ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
+  ASSERT_TRUE(Decode(*answers[0], srsp));
+  EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value());
+
+  // An undecodable request is refused and the centre keeps serving.
+  answers = Send(1134592, nullptr, "", 3000, std::string("\x30\x83\xff", 3));
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_NE(0u, ZetoMsgGetErrorCode(answers[0].get()));
+  ASSERT_EQ(1u, Send(4193215, &dreq).size());
+}
+
+HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);
