@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -14,6 +16,7 @@
 #include "HubkeepClients.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
+#include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
 #include "HubkeepTestEnv.h"
@@ -169,7 +172,7 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
     EXPECT_TRUE(codes.insert(code).second) << code;
     ZetoTaskCreator::Record r;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
-    EXPECT_EQ(code == 4193241 ? 201u : 200u, r.entry.m_ulTaskMgrId) << code;
+    EXPECT_EQ(code == 4193241 ? 201u : code == 4193233 ? 202u : 200u, r.entry.m_ulTaskMgrId) << code;
   }
   // The exported markers, read from the library's dynamic symbol table.
   Dl_info info{};
@@ -359,6 +362,191 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   ASSERT_EQ(1u, answers.size());
   EXPECT_NE(0u, ZetoMsgGetErrorCode(answers[0].get()));
   ASSERT_EQ(1u, Send(4193215, &dreq).size());
+}
+
+namespace {
+
+// This process answers the probe as an NE manager would.
+void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+  static_cast<AsnGetHostInfoRsp*>(rsp)->hostName = "self";
+}
+
+uint32_t StateOf(const CProcID& p) {
+  for (const auto& r : TNEMgrState::Instance()->Records())
+    if (r.procID.GetProcType() == p.GetProcType() && r.procID.GetHandle() == p.GetHandle()) return r.state;
+  return 99;  // no record
+}
+
+bool WaitState(const CProcID& p, uint32_t want) {
+  for (int i = 0; i < 500; ++i) {
+    if (StateOf(p) == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
+  TNEMgrState* st = TNEMgrState::Instance();
+  const uint16_t t = GetParam() == "sqlite" ? 3100 : 3200;
+  uint32_t state = 9;
+  uint64_t ip = 9;
+  std::string host;
+  EXPECT_FALSE(st->GetNEMgrSvrState(CProcID(t, 1), state, ip, host));
+  EXPECT_EQ(0u, state);
+  EXPECT_EQ(0u, ip);
+  EXPECT_EQ("UnknownHost", host);
+
+  st->SetNEMgrSvrState(CProcID(2, 7), 2, 0, "UnknownHost");
+  EXPECT_EQ(99u, StateOf(CProcID(2, 7)));  // type 2 is never added
+
+  // A handle-0 record stands for every handle of its type.
+  st->SetNEMgrSvrState(CProcID(t, 0), 0, 0, "UnknownHost");
+  st->SetNEMgrSvrState(CProcID(t, 5), 2, 0x0A000001, "nm1");
+  EXPECT_EQ(99u, StateOf(CProcID(t, 5)));
+  EXPECT_EQ(2u, StateOf(CProcID(t, 0)));
+  ASSERT_TRUE(st->GetNEMgrSvrState(CProcID(t, 9), state, ip, host));
+  EXPECT_EQ("nm1", host);
+  EXPECT_EQ("10.0.0.1", FormatIPv4(ip));
+
+  // The start announcement marks a process running.
+  AsnFrameProcID started;
+  started.procType = t + 1;
+  started.procHandle = 3;
+  TEAsnEventParam ev(started);
+  TENEMgrEventHandler h;
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NEMGR_STARTUP, 0, &ev));
+  EXPECT_EQ(2u, StateOf(CProcID(t + 1, 3)));
+
+  // 2191364 from a server marks running; with a token it does nothing.
+  AsnFrameProcID marked;
+  marked.procType = t + 2;
+  marked.procHandle = 1;
+  EXPECT_TRUE(Send(2191364, &marked, Token(), 300).empty());
+  EXPECT_EQ(99u, StateOf(CProcID(t + 2, 1)));
+  EXPECT_TRUE(Send(2191364, &marked, "", 300).empty());
+  EXPECT_EQ(2u, StateOf(CProcID(t + 2, 1)));
+
+  // The probe: this process answers 0x100001, a process that is gone does not.
+  ZetoTaskCreator::Instance()->RegisterCmd(
+      {200, CMD_GET_HOST_INFO, &CreateZetoGnlTask, &AsnNullReq::Create, &AsnGetHostInfoRsp::Create, 0, &OnProbe});
+  const CProcID self(3001, ZetoGetProcHandle());
+  const CProcID gone(3001, static_cast<uint16_t>(ZetoGetProcHandle() % 9000 + 1000 + 1));
+  if (StateOf(self) == 99) st->SetNEMgrSvrState(self, 0, 0, "UnknownHost");
+  if (StateOf(gone) == 99) st->SetNEMgrSvrState(gone, 0, 0, "UnknownHost");
+  AsnInt zero(0);
+  Send(CMD_TEST_NEMGR_STATE, &zero, "", 200);
+  EXPECT_TRUE(WaitState(self, 2));
+  EXPECT_TRUE(WaitState(gone, 3));
+  EXPECT_TRUE(WaitState(CProcID(t + 1, 3), 3));  // announced, but nothing answers for it
+  ZetoTaskCreator::Instance()->UnregisterCmd(CMD_GET_HOST_INFO, &OnProbe);
+}
+
+TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
+  const uint16_t t = GetParam() == "sqlite" ? 3300 : 3400;
+  TNEMgrState::Instance()->SetNEMgrSvrState(CProcID(t, 1), 2, 0x0A000001, "nm1");
+  PutNe(N(21), 7, t, 1);
+  PutNe(N(22), 7, t + 1, 1);
+  AsnGetDevOwnerReq req;
+  for (int id : {N(21), N(22), N(23)}) *req.devIDList->Append() = id;
+  auto answers = Send(2256898, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  ASSERT_EQ(3u, rsp.devOwnerList.Count());
+  EXPECT_EQ("nm1(10.0.0.1)", rsp.devOwnerList[0]->server->str());
+  EXPECT_EQ(2, rsp.devOwnerList[0]->procState->Value());
+  EXPECT_EQ("UnknownHost", rsp.devOwnerList[1]->server->str());
+  EXPECT_EQ(0, rsp.devOwnerList[1]->procState->Value());
+  EXPECT_EQ(0u, StateOf(CProcID(t + 1, 1)));  // entered with state 0
+  EXPECT_EQ("", rsp.devOwnerList[2]->server->str());  // no owner
+  EXPECT_EQ(99u, StateOf(CProcID(0, 0)));
+
+  // The NEs of one NE manager, and of one that owns nothing.
+  AsnGetDevOwnerReq byMgr;
+  byMgr.neMgrProcID->procType = t;
+  byMgr.neMgrProcID->procHandle = 1;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp mine;
+  ASSERT_TRUE(Decode(*answers[0], mine));
+  EXPECT_EQ(std::to_string(t) + "/1:" + S(21) + ", ", Owners(mine));
+  byMgr.neMgrProcID->procType = t + 5;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp nothing;
+  ASSERT_TRUE(Decode(*answers[0], nothing));
+  EXPECT_EQ(std::to_string(t + 5) + "/1: ", Owners(nothing));
+}
+
+TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
+  for (int i = 0; i < 11; ++i) PutNe(static_cast<uint64_t>(100 + i), 7, 3010, 1, 1.0);
+  PutNe(12, 9, 3011, 2, 4.5);
+  AsnNullReq nreq;
+  auto answers = Send(4193236, &nreq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEquNEByEMRsp total;
+  ASSERT_TRUE(Decode(*answers[0], total));
+  EXPECT_EQ(0, total.result.Value());
+  EXPECT_EQ(12, total.totalNE.Value());
+  EXPECT_EQ("15.500000", total.equNE.str());
+
+  AsnGetAllNeIDReq byType;
+  *byType.devTypeList->Append() = 9;
+  answers = Send(4193221, &byType);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllNeIDRsp ids;
+  ASSERT_TRUE(Decode(*answers[0], ids));
+  ASSERT_EQ(1u, ids.neIDList.Count());
+  EXPECT_EQ(12, ids.neIDList[0]->Value());
+
+  AsnGetDevInstReq inst;
+  answers = Send(2256901, &inst);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevInstRsp all;
+  ASSERT_TRUE(Decode(*answers[0], all));
+  EXPECT_EQ(12u, all.devList.Count());
+
+  AsnGetDevByProcTypeReq byProcType;
+  *byProcType.neMgrProcType->Append() = 3011;
+  answers = Send(2256905, &byProcType);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevByProcTypeRsp pt;
+  ASSERT_TRUE(Decode(*answers[0], pt));
+  ASSERT_EQ(1u, pt.devIDList.Count());
+
+  AsnGetNemgrEquNEReq perMgr;
+  answers = Send(2256910, &perMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNemgrEquNERsp per;
+  ASSERT_TRUE(Decode(*answers[0], per));
+  EXPECT_EQ(0, per.result.Value());
+  EXPECT_EQ(2u, per.equNEList.Count());
+
+  Sql("insert into MCDB..NETypeEquNE(EquipmentType, EquNum, EquAsonNENum) values (30, 1.5, 2)");
+  Sql("insert into MCDB..NETypeEquNE(EquipmentType, EquNum, EquAsonNENum) values (31, 3, 4)");
+  AsnGetEquipTypeEquNEReq types;
+  for (int t : {30, 99, 30}) *types.equipTypeList->Append() = t;
+  answers = Send(2256911, &types);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetEquipTypeEquNERsp eq;
+  ASSERT_TRUE(Decode(*answers[0], eq));
+  ASSERT_EQ(2u, eq.equNEList.Count());
+  EXPECT_EQ(30, eq.equNEList[1]->equipType.Value());
+  EXPECT_EQ("1.500000", eq.equNEList[0]->equNE.str());
+  EXPECT_EQ("2.000000", eq.equNEList[0]->equAsonNE.str());
+
+  // The IS service away: its code, "0", nothing listed.
+  BreakRestAccess(true);
+  answers = Send(4193236, &nreq);
+  BreakRestAccess(false);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEquNEByEMRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_NE(0, failed.result.Value());
+  EXPECT_EQ(0, failed.totalNE.Value());
+  EXPECT_EQ("0", failed.equNE.str());
 }
 
 HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);

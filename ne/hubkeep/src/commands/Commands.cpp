@@ -13,6 +13,7 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
+#include "HubkeepCommands.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepOwnerCache.h"
@@ -227,7 +228,17 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(4193215, 200, AsnGetNodeDeployTypeReq, AsnGetNodeDeployTypeRsp, OnAsnCmd_4193215) \
   X(1668, 200, ns_satchel::AsnIsNeedSecondaryAuthReq, ns_satchel::AsnIsNeedSecondaryAuthRsp, OnAsnCmd_1668) \
   X(4193241, 201, AsnGetDevOwnerReq, NONE, OnAsnCmd_4193241)                         \
-  X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)
+  X(4193235, 200, AsnGetEquNEByNEReq, AsnGetEquNEByNERsp, OnAsnCmd_4193235)                 \
+  X(2256898, 200, AsnGetDevOwnerReq, AsnGetDevOwnerRsp, OnAsnCmd_2256898)                    \
+  X(2256901, 200, AsnGetDevInstReq, AsnGetDevInstRsp, OnAsnCmd_2256901)                      \
+  X(4193221, 200, AsnGetAllNeIDReq, AsnGetAllNeIDRsp, OnAsnCmd_4193221)                      \
+  X(2256910, 200, AsnGetNemgrEquNEReq, AsnGetNemgrEquNERsp, OnAsnCmd_2256910)                \
+  X(2256911, 200, AsnGetEquipTypeEquNEReq, AsnGetEquipTypeEquNERsp, OnAsnCmd_2256911)        \
+  X(4193236, 200, AsnNullReq, AsnGetAllEquNEByEMRsp, OnAsnCmd_4193236)                       \
+  X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)          \
+  X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)              \
+  X(2191364, 200, AsnFrameProcID, NONE, OnAsnCmd_2191364)                                    \
+  X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)
 
 struct NONE;
 template <class T>

@@ -6,7 +6,9 @@
 #include "HubkeepClients.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
+#include "HubkeepCommands.h"
 #include "HubkeepNemgrInfo.h"
+#include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "NETPIsQuery.h"
 #include "PlinthTrace.h"
@@ -36,8 +38,7 @@ CProcID OwnerOf(const asn_frame::AsnFrameProcID& p) {
 void RefreshEquNENum() {
   if (TEEventMgr::Instance() == nullptr) return;
   std::vector<NETP::CNEMgrEquNE> nums;
-  const uint16_t type = 0, handle = 0;
-  unsigned long rc = NETP::GetNEMgrEquNENumFromIS(&type, &handle, nums);
+  unsigned long rc = GetNEMgrEquNENum(nums, 0, 0);
   if (rc != 0) Plinth::TraceError(rc, "fail to update the equivalent NeNum, err: %d", static_cast<int>(rc));
 }
 
@@ -61,10 +62,7 @@ void BroadcastToClients(uint32_t cmdCode, const AsnType& msg, const std::vector<
 int TENEMgrEventHandler::ReceiveEvent(unsigned int eventId, unsigned long, TEAsnEventParam* param) {
   switch (eventId) {
     case EVT_NEMGR_STARTUP:
-      // The state monitor of the NE managers is not part of this module yet;
-      // the announcement is traced only.
-      Plinth::Trace("[TENEMgrEventHandler] NE manager start-up announced");
-      return 0;
+      return OnNEMgrStartup(param);
     case EVT_NE_CREATED:
       RefreshEquNENum();
       return CreateNE(param);

@@ -5,6 +5,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "HubkeepClients.h"
+#include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepRest.h"
 #include "PlinthTrace.h"
@@ -89,8 +90,18 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
   // A second registration under id 200 is refused and its handler deleted.
   if (events->RegEventHandler(new TENEMgrEventHandler()) != 0)
     Plinth::Trace("[InitMoniNEMgrState] the NE event handler %u is registered already", kEventHandlerId);
+  TNEMgrState::Instance();
   if (LoadClients() == ERR_HUBKEEP_DB) return ERR_HUBKEEP_DB;
-  if (ZetoAppMgr::Instance()->FindTaskMgrByID(taskMgrId) == nullptr) return ERR_NO_TASK_MGR;
+  ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(taskMgrId);
+  if (mgr == nullptr) return ERR_NO_TASK_MGR;
+  auto* task = new MtnNEMgrStateTask(mgr);
+  if (!mgr->TMInsertStaticTask(task, 2)) {
+    // A second start-up finds static task 2 taken: its monitor keeps running.
+    Plinth::Trace("[InitMoniNEMgrState] the state monitor task runs already");
+    delete task;
+    return 0;
+  }
+  task->Start(1);
   return 0;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Command handlers of the centre defined outside the registration table's
+// file, and the equivalent-NE reads they share with the NE-event handling.
+#include <cstdint>
+#include <vector>
+
+#include "CMCStoreProc.h"
+#include "NETPIsQuery.h"
+
+class AsnType;
+class ZetoGnlTask;
+
+namespace Hubkeep {
+
+// Every NE manager's (or one's) equivalent-NE number with its state; a
+// process the state list does not know is entered with state 0.
+unsigned long GetNEMgrEquNENum(std::vector<NETP::CNEMgrEquNE>& rows, uint16_t procType, uint16_t procHandle);
+// The rows of the wanted types in the order wanted (all rows for none).
+uint32_t GetEquipTypeEquNeNum(std::vector<CEquipTypeEquNE>& out, const std::vector<uint64_t>& wanted);
+
+void OnAsnCmd_4193220(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256905(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193221(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256901(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193236(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256910(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256911(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256898(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2191364(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnTestNEMgrStateCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+}  // namespace Hubkeep
