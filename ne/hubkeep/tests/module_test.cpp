@@ -14,6 +14,8 @@
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
+#include "HubkeepCommands.h"
+#include "HubkeepDeploy.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepNemgrState.h"
@@ -547,6 +549,102 @@ TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
   EXPECT_NE(0, failed.result.Value());
   EXPECT_EQ(0, failed.totalNE.Value());
   EXPECT_EQ("0", failed.equNE.str());
+}
+
+namespace {
+
+q_nedeployment::QAsnPartitionRule Rule(int type, int handle, int ruleType, uint32_t begin, uint32_t end) {
+  q_nedeployment::QAsnPartitionRule r;
+  r.procID = type;
+  r.procHandle = handle;
+  r.iRuleType = ruleType;
+  r.iBeginValue = static_cast<int32_t>(begin);
+  r.iEndValue = static_cast<int32_t>(end);
+  return r;
+}
+
+}  // namespace
+
+TEST(HubkeepRules, TextFormOfIpAndNeIdRules) {
+  EXPECT_EQ("NeManager:[3000,1]; Partition Rule:[0]IP Address; Partition Range:10.0.0.1-10.0.0.255;\n",
+            GetPartitionRuleText(Rule(3000, 1, 0, 0x0A000001, 0x0A0000FF)));
+  EXPECT_EQ("NeManager:[3000,2]; Partition Rule:[0]IP Address; Partition Range:192.168.1.1-200.0.0.0;\n",
+            GetPartitionRuleText(Rule(3000, 2, 0, 0xC0A80101, 0xC8000000)));
+  EXPECT_EQ(
+      "NeManager:[3010,1]; Partition Rule:[1]NE IDs; Partition Range: Extended ID:1-1,NE ID:1-65535;\n",
+      GetPartitionRuleText(Rule(3010, 1, 1, 65537, 131071)));
+}
+
+TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertKeepsTheOldOnes) {
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  q_nedeployment::QAsnSetPartitionRuleReq set;
+  *set.oRuleList.Append() = Rule(3000, 1, 0, 0x0A000001, 0x0A0000FF);
+  *set.oRuleList.Append() = Rule(3010, 1, 1, 65537, 131071);
+  *set.oRuleList.Append() = Rule(3020, 1, 0, 0xC0A80101, 0xC0A801FF);
+
+  // Without the right: the right-check code, the table untouched.
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) "
+      "values (1, 1, 1, 5, 6)");
+  auto answers = Send(4193224, &set, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp refused;
+  ASSERT_TRUE(Decode(*answers[0], refused));
+  EXPECT_NE(0, refused.iErrorCode.Value());
+  EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},
+            Rows("select iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue from MCDB..tbl_NEPartitionRule"));
+
+  Grant(user, 4193224, 201, 100);
+  answers = Send(4193224, &set, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp done;
+  ASSERT_TRUE(Decode(*answers[0], done));
+  EXPECT_EQ(0, done.iErrorCode.Value());
+
+  q_nedeployment::QAsnQueryPartitionRuleReq query;
+  answers = Send(4193225, &query);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnQueryPartitionRuleRsp got;
+  ASSERT_TRUE(Decode(*answers[0], got));
+  EXPECT_EQ(0, got.iErrorCode.Value());
+  ASSERT_EQ(3u, got.oRuleList.Count());
+  EXPECT_EQ(static_cast<int32_t>(0xC0A80101u), got.oRuleList[2]->iBeginValue.Value());  // negative on the wire
+  EXPECT_EQ(65537, got.oRuleList[1]->iBeginValue.Value());
+
+  // Selection by rule: the ends are inside, one above the end is not.
+  std::vector<CProcID> procs;
+  GetNeMgrListByPartitionRule(procs, 0, 0x0A0000FF);
+  ASSERT_EQ(1u, procs.size());
+  EXPECT_EQ(3000, procs[0].GetProcType());
+  GetNeMgrListByPartitionRule(procs, 0, 0x0A000100);
+  EXPECT_TRUE(procs.empty());
+  GetNeMgrListByPartitionRule(procs, 0, 0xC0A801FF);
+  ASSERT_EQ(1u, procs.size());
+  EXPECT_EQ(3020, procs[0].GetProcType());
+
+  // A failing insert (the table refuses a begin value of 666): 0x42000001 and
+  // the rules as they were.
+  Sql("drop table MCDB..tbl_NEPartitionRule");
+  Sql("create table MCDB..tbl_NEPartitionRule (iProcType int not null, iProcHandle int not null, "
+      "iRuleType int not null, iBeginValue bigint not null check (iBeginValue <> 666), iEndValue bigint not null)");
+  ASSERT_EQ(1u, Send(4193224, &set, token).size());
+  q_nedeployment::QAsnSetPartitionRuleReq bad;
+  *bad.oRuleList.Append() = Rule(3030, 1, 1, 1, 2);
+  *bad.oRuleList.Append() = Rule(3030, 2, 1, 666, 700);
+  answers = Send(4193224, &bad, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_EQ(0x42000001, failed.iErrorCode.Value());
+  EXPECT_EQ(3u, Rows("select iProcType from MCDB..tbl_NEPartitionRule where iProcType <> 3030").size());
+  EXPECT_TRUE(Rows("select iProcType from MCDB..tbl_NEPartitionRule where iProcType = 3030").empty());
+
+  // An empty list removes every rule.
+  q_nedeployment::QAsnSetPartitionRuleReq none;
+  ASSERT_EQ(1u, Send(4193224, &none, token).size());
+  EXPECT_TRUE(Rows("select iProcType from MCDB..tbl_NEPartitionRule").empty());
+  Sql("drop table MCDB..tbl_NEPartitionRule");
+  ASSERT_EQ(0, Hubkeep::CreateTables());
 }
 
 HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);

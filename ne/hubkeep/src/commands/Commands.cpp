@@ -13,6 +13,7 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "HubkeepClients.h"
+#include "HubkeepDeploy.h"
 #include "HubkeepCommands.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
@@ -238,7 +239,9 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(2256905, 200, AsnGetDevByProcTypeReq, AsnGetDevByProcTypeRsp, OnAsnCmd_2256905)          \
   X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)              \
   X(2191364, 200, AsnFrameProcID, NONE, OnAsnCmd_2191364)                                    \
-  X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)
+  X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)                                        \
+  X(4193225, 200, q_nedeployment::QAsnQueryPartitionRuleReq, q_nedeployment::QAsnQueryPartitionRuleRsp, OnAsnCmd_4193225) \
+  X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp, OnAsnCmd_4193224)
 
 struct NONE;
 template <class T>

@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "CMCStoreProc.h"
+#include "CProcID.h"
+#include "HubkeepNemgrInfo.h"
 #include "NETPIsQuery.h"
 
 class AsnType;
 class ZetoGnlTask;
+namespace q_nedeployment {
+class QAsnPartitionRule;
+}
 
 namespace Hubkeep {
 
@@ -28,5 +35,15 @@ void OnAsnCmd_2256911(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256898(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2191364(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnTestNEMgrStateCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193225(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193224(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+// The rule's operation-log text: one line of at most 255 characters and a
+// line feed ("" when longer).
+std::string GetPartitionRuleText(const q_nedeployment::QAsnPartitionRule& rule);
+// The NE managers whose rule of the type covers the value (unsigned).
+void GetNeMgrListByPartitionRule(std::vector<CProcID>& procs, uint32_t ruleType, uint32_t value);
+// Appends every rule: the data-access code.
+int64_t GetNEPartitionRuleFromDB(std::vector<CNEPartitionRule>& rules);
 
 }  // namespace Hubkeep
