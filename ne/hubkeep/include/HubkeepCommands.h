@@ -35,6 +35,12 @@ void OnAsnCmd_2256911(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256898(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2191364(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnTestNEMgrStateCmd(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256899(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_1134593(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_1134597(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_2256909(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+// The capacity table's rows: the data-access code.
+int64_t GetNemgrCapacityFromDB(std::vector<CNEMgrCapacity>& out);
 void OnAsnCmd_4193225(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193224(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 

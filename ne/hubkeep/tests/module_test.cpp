@@ -647,4 +647,80 @@ TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertK
   ASSERT_EQ(0, Hubkeep::CreateTables());
 }
 
+namespace {
+
+std::string Insts(const AsnNemgrInstList& list) {
+  std::string s;
+  for (const AsnNemgrInst& e : list)
+    s += std::to_string(e.procID->procType.Value()) + "/" + std::to_string(e.procID->procHandle.Value()) + "=" +
+         std::to_string(e.svcState.Value()) + " ";
+  return s;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, NeManagerSelectionListsAndOverview) {
+  const int t = GetParam() == "sqlite" ? 3500 : 3600;
+  const std::string T = std::to_string(t);
+  ASSERT_EQ(0, neam::PutMgrDevType(static_cast<uint16_t>(t), 1, 77));
+  ASSERT_EQ(0, neam::PutMgrDevType(static_cast<uint16_t>(t), 2, 77));
+  TNEMgrState::Instance()->SetNEMgrSvrState(CProcID(t, 2), 2, 0, "UnknownHost");
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) values (" + T +
+      ", 1, 0, 167772161, 167772415)");
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) values (" + T +
+      ", 2, 1, 65537, 65600)");
+
+  auto select = [&](const char* ip, int neId) {
+    AsnGetNEMgrSupportDevTypeReq req;
+    req.devType = 77;
+    if (ip != nullptr) req.ipAddr->Set(ip);
+    if (neId != 0) *req.neID = neId;
+    auto answers = Send(2256899, &req);
+    AsnGetNEMgrSupportDevTypeRsp rsp;
+    if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
+    return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
+  };
+  // Running ones first; a rule narrows to its NE manager and ends with (0, 0).
+  EXPECT_EQ("0: " + T + "/1=0 0/0=0 ", select("10.0.0.5", 0));
+  EXPECT_EQ("0: " + T + "/2=2 " + T + "/1=0 ", select("11.0.0.5", 0));
+  EXPECT_EQ("0: " + T + "/2=2 0/0=0 ", select("11.0.0.5", 65540));
+  EXPECT_EQ("0: " + T + "/2=2 " + T + "/1=0 ", select("not an address", 0));
+
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (" + T + ", 1, 100)");
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (" + T + ", 2, 200)");
+  auto list = [&](int type, int state) {
+    AsnGetNEMgrListReq req;
+    req.procID->procType = type;
+    req.svcState = state;
+    auto answers = Send(1134593, &req);
+    AsnGetNEMgrListRsp rsp;
+    if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
+    return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
+  };
+  EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(t, 255));
+  EXPECT_EQ("0: " + T + "/2=2 ", list(t, 2));
+  EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(0, 255));
+
+  auto answers = Send(2256909, nullptr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNEMgrInfoRsp caps;
+  ASSERT_TRUE(Decode(*answers[0], caps));
+  EXPECT_EQ(0, caps.result.Value());
+  ASSERT_EQ(2u, caps.nemgrs.Count());
+  ASSERT_EQ(1u, caps.nemgrs[0]->neTypeList.Count());
+  EXPECT_EQ(77, caps.nemgrs[0]->neTypeList[0]->Value());
+
+  AsnGetAllNEMgrInfoReq all;
+  answers = Send(1134597, &all);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllNEMgrInfoRsp overview;
+  ASSERT_TRUE(Decode(*answers[0], overview));
+  EXPECT_EQ(0, overview.result.Value());
+  ASSERT_EQ(2u, overview.allNEMgrInfo.Count());
+  const AsnNEMgrInfoEx* second = overview.allNEMgrInfo[1];
+  EXPECT_EQ(2, second->status.Value());
+  EXPECT_EQ(1, second->partitionRule->ruleType.Value());
+  EXPECT_EQ(65537, second->partitionRule->beginValue.Value());
+}
+
 HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);

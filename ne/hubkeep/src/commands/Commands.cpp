@@ -240,6 +240,10 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(4193220, 200, AsnGetDevByProcIDReq, AsnGetDevByProcIDRsp, OnAsnCmd_4193220)              \
   X(2191364, 200, AsnFrameProcID, NONE, OnAsnCmd_2191364)                                    \
   X(4193233, 202, AsnInt, NONE, OnTestNEMgrStateCmd)                                        \
+  X(2256899, 200, AsnGetNEMgrSupportDevTypeReq, AsnGetNEMgrSupportDevTypeRsp, OnAsnCmd_2256899) \
+  X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                 \
+  X(1134597, 200, AsnGetAllNEMgrInfoReq, AsnGetAllNEMgrInfoRsp, OnAsnCmd_1134597)           \
+  X(2256909, 200, NOREQ, AsnGetNEMgrInfoRsp, OnAsnCmd_2256909)                              \
   X(4193225, 200, q_nedeployment::QAsnQueryPartitionRuleReq, q_nedeployment::QAsnQueryPartitionRuleRsp, OnAsnCmd_4193225) \
   X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp, OnAsnCmd_4193224)
 
@@ -252,8 +256,17 @@ template <>
 constexpr ZetoAsnFactory RspOf<NONE>() {
   return nullptr;
 }
+struct NOREQ;
+template <class T>
+constexpr ZetoAsnFactory ReqOf() {
+  return &Make<T>;
+}
+template <>
+constexpr ZetoAsnFactory ReqOf<NOREQ>() {
+  return nullptr;
+}
 
-#define HUBKEEP_RECORD(code, tm, Req, Rsp, Handler) {tm, code, &CreateTask, &Make<Req>, RspOf<Rsp>(), 0, &Handler},
+#define HUBKEEP_RECORD(code, tm, Req, Rsp, Handler) {tm, code, &CreateTask, ReqOf<Req>(), RspOf<Rsp>(), 0, &Handler},
 const CmdTableEntry g_cmdTable[] = {HUBKEEP_COMMANDS(HUBKEEP_RECORD){0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
 #undef HUBKEEP_RECORD
 
