@@ -41,6 +41,10 @@ void OnAsnCmd_1134597(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_2256909(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The capacity table's rows: the data-access code.
 int64_t GetNemgrCapacityFromDB(std::vector<CNEMgrCapacity>& out);
+void OnAsnCmd_1134595(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193223(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_11534345(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193200(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193225(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193224(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 

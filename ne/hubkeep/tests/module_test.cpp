@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -21,6 +22,10 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
+#include "RsaKeyMsg.h"
+#include "TRsaAlgorithm.h"
+#include "SysConfReader.h"
+#include "ZETOAESCipher.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
 #include "SatchelAuth.h"
@@ -174,7 +179,8 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
     EXPECT_TRUE(codes.insert(code).second) << code;
     ZetoTaskCreator::Record r;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
-    EXPECT_EQ(code == 4193241 ? 201u : code == 4193233 ? 202u : 200u, r.entry.m_ulTaskMgrId) << code;
+    EXPECT_EQ(code == 4193241 ? 201u : code == 4193233 ? 202u : code == 4193200 ? 1u : 200u, r.entry.m_ulTaskMgrId)
+        << code;
   }
   // The exported markers, read from the library's dynamic symbol table.
   Dl_info info{};
@@ -721,6 +727,165 @@ TEST_P(HubkeepModuleTest, NeManagerSelectionListsAndOverview) {
   EXPECT_EQ(2, second->status.Value());
   EXPECT_EQ(1, second->partitionRule->ruleType.Value());
   EXPECT_EQ(65537, second->partitionRule->beginValue.Value());
+}
+
+TEST_P(HubkeepModuleTest, EmGroupsAndEmProcessesFromTheDatabase) {
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (3010, 1, 100)");
+  Sql("insert into MCDB..tbl_RegMemberEMProcTable(groupEMProcType, groupEMProcHandle, memberEMProcType, "
+      "memberEMProcHandle) values (3010, 1, 3011, 1)");
+  Sql("insert into MCDB..tbl_RegMemberEMProcTable(groupEMProcType, groupEMProcHandle, memberEMProcType, "
+      "memberEMProcHandle) values (3010, 1, 3011, 2)");
+  Sql("insert into MCDB..tbl_RegPublicEMProcTable(ownerEMProcType, ownerEMProcHandle, publicEMProcType, "
+      "publicEMProcHandle) values (3010, 1, 3012, 1)");
+  AsnGetAllEMGroupReq greq;
+  auto answers = Send(1134595, &greq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEMGroupRsp groups;
+  ASSERT_TRUE(Decode(*answers[0], groups));
+  EXPECT_EQ(0, groups.result.Value());
+  ASSERT_EQ(1u, groups.allEMGroup.Count());
+  std::string asso;
+  for (const AsnFrameProcID& p : groups.allEMGroup[0]->assoProc)
+    asso += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
+  EXPECT_EQ("3011/1 3011/2 3012/1 ", asso);
+
+  AsnFrameProcID owner;
+  owner.procType = 3010;
+  owner.procHandle = 1;
+  answers = Send(11534345, &owner);
+  ASSERT_EQ(1u, answers.size());
+  AsnFrameProcIDList pub;
+  ASSERT_TRUE(Decode(*answers[0], pub));
+  ASSERT_EQ(1u, pub.Count());
+  EXPECT_EQ(3012, pub[0]->procType.Value());
+
+  for (const char* row : {"3020, 1", "3020, 1", "3020, 2"})
+    Sql(std::string("insert into MCDB..tbl_MoniNEMgrProc(iProcType, iProcHandle) values (") + row + ")");
+  AsnGetEmProcByProcTypeReq preq;
+  preq.procType = 3020;
+  answers = Send(4193223, &preq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetEmProcByProcTypeRsp procs;
+  ASSERT_TRUE(Decode(*answers[0], procs));
+  EXPECT_EQ(0, procs.errCode.Value());
+  EXPECT_EQ(2u, procs.procIDList.Count());  // the repeated row once
+}
+
+namespace {
+
+std::string g_pem;
+
+std::string RunTool(const std::vector<std::string>& argv, const std::string& out) {
+  tolva_test::ChildProcess p;
+  if (!p.Start(argv, {}, out)) return "";
+  if (p.Wait(60000) != 0) return "";
+  return tolva_test::ReadFile(out);
+}
+
+std::string HexAfter(const std::string& text, const std::string& label, const std::string& next) {
+  size_t a = text.find(label);
+  size_t b = text.find(next, a);
+  if (a == std::string::npos || b == std::string::npos) return "";
+  std::string hex;
+  for (char c : text.substr(a + label.size(), b - a - label.size()))
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+  return hex;
+}
+
+// The management centre's key service (4193199), played by the test: the
+// key pair of g_pem, its private parts enciphered with the host's AES cipher.
+void OnGetRsaKey(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+  auto* rsp = static_cast<asn_security::AsnGetRsaKeyRsp*>(rspT);
+  const std::string dir = g_pem + ".d";
+  const std::string text = RunTool({"openssl", "rsa", "-in", g_pem, "-noout", "-text"}, dir + "-text");
+  const std::string modulus = HexAfter(text, "modulus:", "publicExponent:");
+  const std::string priv = HexAfter(text, "privateExponent:", "prime1:");
+  std::string em, ep;
+  if (ZETOAESCipher::encryptEx(modulus, em, ZETOAESCipher::ALGID_AES256_GCM) != 0 ||
+      ZETOAESCipher::encryptEx(priv, ep, ZETOAESCipher::ALGID_AES256_GCM) != 0) {
+    rsp->result = 1;
+    return;
+  }
+  rsp->result = 0;
+  rsp->privateKey->modulus = em.c_str();
+  rsp->privateKey->exponent = ep.c_str();
+  rsp->publicKey->modulus = modulus.c_str();
+  rsp->publicKey->exponent = "010001";
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) {
+  AsnNameValue req;
+  req.name = "SECDB";
+  auto answers = Send(4193200, &req, Token());
+  ASSERT_EQ(1u, answers.size());
+  AsnNameList refused;
+  ASSERT_TRUE(Decode(*answers[0], refused));
+  EXPECT_EQ(0u, refused.Count());
+
+  // A database with an account: settings in name order, the password only
+  // as RSA ciphertext that the system key's holder can read.
+  // One key pair for the process: the system key is fetched once.
+  static tolva_test::TempDir keyDir;
+  if (g_pem.empty()) {
+    g_pem = keyDir.File("system.pem");
+    tolva_test::ChildProcess gen;
+    ASSERT_TRUE(gen.Start({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", g_pem}));
+    ASSERT_EQ(0, gen.Wait(60000));
+  }
+  ZetoTaskCreator::Instance()->RegisterCmd({200, TRsaAlgorithm::CMD_GET_RSAKEY, &CreateZetoGnlTask,
+                                            &asn_security::AsnGetRsaKeyReq::Create,
+                                            &asn_security::AsnGetRsaKeyRsp::Create, 0, &OnGetRsaKey});
+  std::string sealed;
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx("s3cret-pw", sealed, ZETOAESCipher::ALGID_AES256_GCM));
+  const std::string deploy = m_dir.File("deploy-secdb.json");
+  std::string base = tolva_test::ReadFile(m_dir.File("deploy.json"));
+  const std::string entry = R"("SECDB": [ { "type": "postgresql", "user": "mcuser", "password": ")" + sealed +
+                            R"(", "serverName": "dbsrv" } ], )";
+  size_t at = base.find(R"("databases": {)");
+  ASSERT_NE(std::string::npos, at);
+  base.insert(at + std::string(R"("databases": {)").size(), " " + entry);
+  tolva_test::WriteFile(deploy, base);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  req.name = "SECDB";
+  std::vector<std::string> ciphers;
+  for (int round = 0; round < 2; ++round) {
+    answers = Send(4193200, &req, "", 70000);
+    ASSERT_EQ(1u, answers.size());
+    AsnNameList got;
+    ASSERT_TRUE(Decode(*answers[0], got));
+    ASSERT_GT(got.Count(), 1u);
+    EXPECT_EQ("iResult", got[0]->name.str());
+    EXPECT_EQ("0", got[0]->value.str());
+    std::vector<std::string> names;
+    for (unsigned long i = 1; i < got.Count(); ++i) {
+      names.push_back(got[i]->name.str());
+      if (got[i]->name.str() == "user") EXPECT_EQ("mcuser", got[i]->value.str());
+      if (got[i]->name.str() == "password") ciphers.push_back(got[i]->value.str());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  }
+  BreakRestAccess(false);  // the fixture's deployment again
+  ZetoTaskCreator::Instance()->UnregisterCmd(TRsaAlgorithm::CMD_GET_RSAKEY, &OnGetRsaKey);
+  ASSERT_EQ(2u, ciphers.size());
+  EXPECT_NE(ciphers[0], ciphers[1]);
+  for (const std::string& c : ciphers) {
+    EXPECT_EQ(std::string::npos, c.find("s3cret"));
+    const std::string in = m_dir.File("ct.bin"), out = m_dir.File("pt.bin");
+    tolva_test::WriteFile(in, FromHex(c));
+    tolva_test::ChildProcess p;
+    ASSERT_TRUE(p.Start({"openssl", "pkeyutl", "-decrypt", "-inkey", g_pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in",
+                         in, "-out", out}));
+    ASSERT_EQ(0, p.Wait(60000));
+    EXPECT_EQ("s3cret-pw", tolva_test::ReadFile(out));
+  }
 }
 
 HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);

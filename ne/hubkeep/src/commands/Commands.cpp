@@ -244,6 +244,10 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(1134593, 200, AsnGetNEMgrListReq, AsnGetNEMgrListRsp, OnAsnCmd_1134593)                 \
   X(1134597, 200, AsnGetAllNEMgrInfoReq, AsnGetAllNEMgrInfoRsp, OnAsnCmd_1134597)           \
   X(2256909, 200, NOREQ, AsnGetNEMgrInfoRsp, OnAsnCmd_2256909)                              \
+  X(1134595, 200, AsnGetAllEMGroupReq, AsnGetAllEMGroupRsp, OnAsnCmd_1134595)               \
+  X(4193223, 200, AsnGetEmProcByProcTypeReq, AsnGetEmProcByProcTypeRsp, OnAsnCmd_4193223)   \
+  X(11534345, 200, AsnFrameProcID, AsnFrameProcIDList, OnAsnCmd_11534345)                   \
+  X(4193200, 1, AsnNameValue, AsnNameList, OnAsnCmd_4193200)                                \
   X(4193225, 200, q_nedeployment::QAsnQueryPartitionRuleReq, q_nedeployment::QAsnQueryPartitionRuleRsp, OnAsnCmd_4193225) \
   X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp, OnAsnCmd_4193224)
 
