@@ -2,9 +2,8 @@
 // Command handlers of the centre defined outside the registration table's
 // file, and the equivalent-NE reads they share with the NE-event handling.
 #include <cstdint>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "CMCStoreProc.h"
 #include "CProcID.h"
@@ -44,6 +43,7 @@ int64_t GetNemgrCapacityFromDB(std::vector<CNEMgrCapacity>& out);
 void OnAsnCmd_1134595(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193223(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_11534345(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_11534350(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193200(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193225(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193224(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
@@ -22,15 +22,15 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
-#include "RsaKeyMsg.h"
-#include "TRsaAlgorithm.h"
-#include "SysConfReader.h"
-#include "ZETOAESCipher.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
+#include "RsaKeyMsg.h"
 #include "SatchelAuth.h"
+#include "SysConfReader.h"
 #include "TEAsnEventParam.h"
 #include "TEEventMgrEx.h"
+#include "TRsaAlgorithm.h"
+#include "ZETOAESCipher.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
@@ -128,7 +128,8 @@ std::string Copied(uint64_t id) {
   DevOwnerMap all;
   if (DevOwnerCatcheFromDB::Instance()->GetAllDevOwner(all) != 0) return "unloaded";
   auto it = all.find(id);
-  return it == all.end() ? "-" : std::to_string(it->second.GetProcType()) + "/" + std::to_string(it->second.GetHandle());
+  return it == all.end() ? "-"
+                         : std::to_string(it->second.GetProcType()) + "/" + std::to_string(it->second.GetHandle());
 }
 
 class HubkeepModuleTest : public HubkeepDbTest {
@@ -179,7 +180,11 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
     EXPECT_TRUE(codes.insert(code).second) << code;
     ZetoTaskCreator::Record r;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
-    EXPECT_EQ(code == 4193241 ? 201u : code == 4193233 ? 202u : code == 4193200 ? 1u : 200u, r.entry.m_ulTaskMgrId)
+    EXPECT_EQ(code == 4193241   ? 201u
+              : code == 4193233 ? 202u
+              : code == 4193200 ? 1u
+                                : 200u,
+              r.entry.m_ulTaskMgrId)
         << code;
   }
   // The exported markers, read from the library's dynamic symbol table.
@@ -365,6 +370,17 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   ASSERT_TRUE(Decode(*answers[0], srsp));
   EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value());
 
+  // No service monitor (3006) here.
+  AsnFrameProcID proc;
+  proc.procType = 3010;
+  proc.procHandle = 7;
+  answers = Send(11534350, &proc, "", 70000);
+  ASSERT_EQ(1u, answers.size());
+  AsnDeployed deployed;
+  ASSERT_TRUE(Decode(*answers[0], deployed));
+  ASSERT_EQ(1u, deployed.moudles.Count());
+  EXPECT_EQ("LoadInstallSummaryFileInNegmc_error", deployed.moudles[0]->str());
+
   // An undecodable request is refused and the centre keeps serving.
   answers = Send(1134592, nullptr, "", 3000, std::string("\x30\x83\xff", 3));
   ASSERT_EQ(1u, answers.size());
@@ -375,9 +391,7 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
 namespace {
 
 // This process answers the probe as an NE manager would.
-void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) {
-  static_cast<AsnGetHostInfoRsp*>(rsp)->hostName = "self";
-}
+void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) { static_cast<AsnGetHostInfoRsp*>(rsp)->hostName = "self"; }
 
 uint32_t StateOf(const CProcID& p) {
   for (const auto& r : TNEMgrState::Instance()->Records())
@@ -467,7 +481,7 @@ TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
   EXPECT_EQ(2, rsp.devOwnerList[0]->procState->Value());
   EXPECT_EQ("UnknownHost", rsp.devOwnerList[1]->server->str());
   EXPECT_EQ(0, rsp.devOwnerList[1]->procState->Value());
-  EXPECT_EQ(0u, StateOf(CProcID(t + 1, 1)));  // entered with state 0
+  EXPECT_EQ(0u, StateOf(CProcID(t + 1, 1)));          // entered with state 0
   EXPECT_EQ("", rsp.devOwnerList[2]->server->str());  // no owner
   EXPECT_EQ(99u, StateOf(CProcID(0, 0)));
 
@@ -576,9 +590,8 @@ TEST(HubkeepRules, TextFormOfIpAndNeIdRules) {
             GetPartitionRuleText(Rule(3000, 1, 0, 0x0A000001, 0x0A0000FF)));
   EXPECT_EQ("NeManager:[3000,2]; Partition Rule:[0]IP Address; Partition Range:192.168.1.1-200.0.0.0;\n",
             GetPartitionRuleText(Rule(3000, 2, 0, 0xC0A80101, 0xC8000000)));
-  EXPECT_EQ(
-      "NeManager:[3010,1]; Partition Rule:[1]NE IDs; Partition Range: Extended ID:1-1,NE ID:1-65535;\n",
-      GetPartitionRuleText(Rule(3010, 1, 1, 65537, 131071)));
+  EXPECT_EQ("NeManager:[3010,1]; Partition Rule:[1]NE IDs; Partition Range: Extended ID:1-1,NE ID:1-65535;\n",
+            GetPartitionRuleText(Rule(3010, 1, 1, 65537, 131071)));
 }
 
 TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertKeepsTheOldOnes) {
@@ -837,7 +850,8 @@ TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) 
   if (g_pem.empty()) {
     g_pem = keyDir.File("system.pem");
     tolva_test::ChildProcess gen;
-    ASSERT_TRUE(gen.Start({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", g_pem}));
+    ASSERT_TRUE(
+        gen.Start({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", g_pem}));
     ASSERT_EQ(0, gen.Wait(60000));
   }
   ZetoTaskCreator::Instance()->RegisterCmd({200, TRsaAlgorithm::CMD_GET_RSAKEY, &CreateZetoGnlTask,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AutoPassword.h"
+#include "CAsnCmd.h"
 #include "CMCStoreProc.h"
 #include "CmdMSG.h"
 #include "HubkeepCommands.h"
@@ -17,6 +18,7 @@
 #include "SysConfigureWrap.h"
 #include "TRsaAlgorithm.h"
 #include "quillet.h"
+#include "serviceinfo.h"
 #include "udao.h"
 
 namespace Hubkeep {
@@ -95,11 +97,11 @@ void OnAsnCmd_11534345(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<AsnFrameProcID*>(reqT);
   auto* rsp = static_cast<AsnFrameProcIDList*>(rspT);
   if (!IsEnableXDAOCode()) return;
-  const std::string context = "select publicEMProcType, publicEMProcHandle from MCDB..tbl_RegPublicEMProcTable "
-                              "where ownerEMProcType = " +
-                              std::to_string(static_cast<int32_t>(req->procType.Value())) +
-                              " and ownerEMProcHandle = " +
-                              std::to_string(static_cast<int32_t>(req->procHandle.Value()));
+  const std::string context =
+      "select publicEMProcType, publicEMProcHandle from MCDB..tbl_RegPublicEMProcTable "
+      "where ownerEMProcType = " +
+      std::to_string(static_cast<int32_t>(req->procType.Value())) +
+      " and ownerEMProcHandle = " + std::to_string(static_cast<int32_t>(req->procHandle.Value()));
   dao::CParamSet p;
   p.Set("in_pReq_procHandle", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(req->procHandle.Value()))));
   p.Set("in_pReq_procType", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(req->procType.Value()))));
@@ -163,6 +165,50 @@ void OnAsnCmd_4193200(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193200);
   if (!FromServer(4193200, task)) return;
   GetDBServerInfo(static_cast<AsnNameValue*>(reqT), *static_cast<AsnNameList*>(rspT));
+}
+
+// The subsystem names of a process (or of every service), from the service
+// monitor (3006).
+void OnAsnCmd_11534350(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11534350);
+  RegisterRequestSender(task);
+  auto* req = static_cast<AsnFrameProcID*>(reqT);
+  auto* rsp = static_cast<AsnDeployed*>(rspT);
+  const uint16_t type = static_cast<uint16_t>(req->procType.Value());
+  const uint16_t handle = static_cast<uint16_t>(req->procHandle.Value());
+  asn_serviceinfo::AsnGetServiceInfoReq sreq;
+  sreq.iUserID = 0;
+  sreq.appName = "";
+  asn_serviceinfo::AsnGetServiceInfoRsp srsp;
+  int rc = CAsnPhyCmd::Exec(4193243, sreq, srsp, CProcID(3006, 0), 60, 0, 0);
+  if (rc != 0 || srsp.iResult.Value() != 0) {
+    Plinth::Trace("FRAMECMDCODE_GET_SUBSYSTEM_INFORMATION  Get failed. msg error=%d.", rc);
+    rsp->moudles.Append(AsnOcts("LoadInstallSummaryFileInNegmc_error"));
+    return;
+  }
+  if (type != 0) {
+    std::string last;
+    for (const asn_serviceinfo::AsnServiceInfo& svc : srsp.serviceInfoList) {
+      last = svc.subSystem.str();
+      for (const asn_serviceinfo::AsnProcessInfo& p : svc.processInfoList) {
+        const uint16_t ph = static_cast<uint16_t>(p.processHandle.Value());
+        if (static_cast<uint16_t>(p.processID.Value()) == type && (ph == handle || ph == 0 || ph > 10000)) {
+          rsp->moudles.Append(AsnOcts(last));
+          Plinth::Trace("For cloud version: ProcInfo[%d,%d] 's subsystem is %s.", type, handle, last.c_str());
+          return;
+        }
+      }
+    }
+    rsp->moudles.Append(AsnOcts("notFindInstallSummaryFile"));
+    Plinth::Trace("For cloud version: ProcInfo[%d,%d] 's subsystem is %s.", type, handle, last.c_str());
+    return;
+  }
+  std::string all;
+  for (const asn_serviceinfo::AsnServiceInfo& svc : srsp.serviceInfoList) {
+    rsp->moudles.Append(AsnOcts(svc.subSystem.str()));
+    all += svc.subSystem.str() + ",";
+  }
+  Plinth::Trace("For cloud version: all subsystem is %s.", all.c_str());
 }
 
 }  // namespace Hubkeep

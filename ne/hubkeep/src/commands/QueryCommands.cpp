@@ -57,7 +57,8 @@ uint32_t GetEquipTypeEquNeNum(std::vector<CEquipTypeEquNE>& out, const std::vect
   std::vector<CEquipTypeEquNE> rows;
   uint32_t rc = CMCStoreProc::GetEquipTypeEquNENum(rows);
   if (rc != 0) {
-    Plinth::Trace("%s %s error:%d", "[GetEquipTypeEquNeNum]", "CMCStoreProc::GetEquipTypeEquNENum", static_cast<int>(rc));
+    Plinth::Trace("%s %s error:%d", "[GetEquipTypeEquNeNum]", "CMCStoreProc::GetEquipTypeEquNENum",
+                  static_cast<int>(rc));
     return rc;
   }
   if (wanted.empty()) {
@@ -275,8 +276,8 @@ void OnAsnCmd_2191364(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   if (!FromServer(2191364, task)) return;
   auto* p = static_cast<AsnFrameProcID*>(reqT);
   TNEMgrState::Instance()->SetNEMgrSvrState(
-      CProcID(static_cast<uint16_t>(p->procType.Value()), static_cast<uint16_t>(p->procHandle.Value())),
-      kStateRunning, 0, kUnknownHost);
+      CProcID(static_cast<uint16_t>(p->procType.Value()), static_cast<uint16_t>(p->procHandle.Value())), kStateRunning,
+      0, kUnknownHost);
 }
 
 void OnTestNEMgrStateCmd(AsnType*, AsnType*, ZetoGnlTask*) {

@@ -4,9 +4,9 @@
 
 #include "CAsnCmd.h"
 #include "HubkeepClients.h"
+#include "HubkeepCommands.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
-#include "HubkeepCommands.h"
 #include "HubkeepNemgrInfo.h"
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"

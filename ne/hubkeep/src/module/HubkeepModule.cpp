@@ -1,6 +1,7 @@
 #include "HubkeepModule.h"
 
 #include <ace/OS_NS_stdlib.h>
+
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -26,8 +27,7 @@ constexpr unsigned long kReliableEventId = 0xB05821;
 class CHubkeepEventHandle : public VUDO_util::ReliableEventHandler {
  public:
   CHubkeepEventHandle() {
-    if (auto* proxy = VUDO_util::ReliableEventProxy::Instance())
-      proxy->subscribe(this, kReliableEventId, kCmdTaskMgr);
+    if (auto* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->subscribe(this, kReliableEventId, kCmdTaskMgr);
   }
   ~CHubkeepEventHandle() override {
     if (auto* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->unsubscribe(this, kReliableEventId);
@@ -71,7 +71,8 @@ void Init_TaskMgr_NemgrStateMonitor() {
 
 void AddDevOwnerCatcheTimerTask() {
   Plinth::Trace("[AddDevOwnerCatcheTimerTask] start");
-  EnsureTaskMgr(kOwnerTaskMgr, 10, "the task manager 201 has been Initialized!", "Initialize mc task manager 201 fail!");
+  EnsureTaskMgr(kOwnerTaskMgr, 10, "the task manager 201 has been Initialized!",
+                "Initialize mc task manager 201 fail!");
   ZetoTaskMgr* mgr = ZetoAppMgr::Instance()->FindTaskMgrByID(kOwnerTaskMgr);
   if (mgr == nullptr) {
     Plinth::Trace("[AddDevOwnerCatcheTimerTask] can not find taskmgr=%d.", kOwnerTaskMgr);

@@ -184,11 +184,11 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
 
 void GetNeMgrListByPartitionRule(std::vector<CProcID>& procs, uint32_t ruleType, uint32_t value) {
   procs.clear();
-  Plinth::Trace("GetNeMgrListByPartitionRule sql: %s",
-                ("select distinct ProcType,ProcHandle from MCDB..tbl_NEPartitionRule where RuleType=" +
-                 NumberToText(ruleType) + " and BeginValue<=" + NumberToText(value) +
-                 " and EndValue>=" + NumberToText(value))
-                    .c_str());
+  Plinth::Trace(
+      "GetNeMgrListByPartitionRule sql: %s",
+      ("select distinct ProcType,ProcHandle from MCDB..tbl_NEPartitionRule where RuleType=" + NumberToText(ruleType) +
+       " and BeginValue<=" + NumberToText(value) + " and EndValue>=" + NumberToText(value))
+          .c_str());
   if (!IsEnableXDAOCode()) return;
   dao::CParamSet p;
   p.Set("nRuleType", I(ruleType));
