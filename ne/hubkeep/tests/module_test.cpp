@@ -881,7 +881,9 @@ TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) 
     std::vector<std::string> names;
     for (unsigned long i = 1; i < got.Count(); ++i) {
       names.push_back(got[i]->name.str());
-      if (got[i]->name.str() == "user") EXPECT_EQ("mcuser", got[i]->value.str());
+      if (got[i]->name.str() == "user") {
+        EXPECT_EQ("mcuser", got[i]->value.str());
+      }
       if (got[i]->name.str() == "password") ciphers.push_back(got[i]->value.str());
     }
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
