@@ -16,6 +16,7 @@
 #include "DbTestEnv.h"
 #include "HubkeepClients.h"
 #include "HubkeepFrame.h"
+#include "HubkeepPnp.h"
 #include "NeamService.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -41,6 +42,13 @@ std::condition_variable g_cv;
 std::vector<Heard> g_heard;
 
 AsnType* MakeList() { return new AsnDevIDListOfNEMgr(); }
+AsnType* MakePnp() { return new AsnMissPNPReq(); }
+
+void OnPnp(AsnType* req, AsnType*, ZetoGnlTask*) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_heard.push_back({4193194, std::to_string(static_cast<AsnMissPNPReq*>(req)->resIDList.Count())});
+  g_cv.notify_all();
+}
 
 std::string Describe(const AsnDevIDListOfNEMgr& m) {
   std::string s = std::to_string(m.srcProcID->procType.Value()) + "/" + std::to_string(m.srcProcID->procHandle.Value());
@@ -96,6 +104,7 @@ class HubkeepProcesses : public ::testing::Test {
         {7, 0x227008, &CreateZetoGnlTask, &MakeList, nullptr, 0, &OnHeard<0x227008>});
     ZetoTaskCreator::Instance()->RegisterCmd(
         {7, 0x217004, &CreateZetoGnlTask, &MakeList, nullptr, 0, &OnHeard<0x217004>});
+    ZetoTaskCreator::Instance()->RegisterCmd({7, 4193194, &CreateZetoGnlTask, &MakePnp, nullptr, 0, &OnPnp});
 
     const std::string ready = s_dir->File("mc.ready");
     s_mc = new tolva_test::ChildProcess();
@@ -182,4 +191,13 @@ TEST_F(HubkeepProcesses, AClientHearsTransfersDeletionsAndStates) {
   ASSERT_EQ(0, cmd->Send(nullptr));
   cmd->Destroy();
   EXPECT_TRUE(WaitHeard(0x217004, "3777/1 state 2 []"));
+
+  // A plug-and-play notice is relayed to the clients.
+  AsnMissPNPReq pnp;
+  pnp.resIDList.Append();
+  pnp.resIDList.Append();
+  cmd = new CAsnPhyCmd(4193194, pnp, CProcID(3001, 0), 10, 0, 0);
+  ASSERT_EQ(0, cmd->Send(nullptr));
+  cmd->Destroy();
+  EXPECT_TRUE(WaitHeard(4193194, "2"));
 }
