@@ -44,6 +44,9 @@ std::vector<Heard> g_heard;
 AsnType* MakeList() { return new AsnDevIDListOfNEMgr(); }
 AsnType* MakePnp() { return new AsnMissPNPReq(); }
 
+// This client answers the probe as an NE manager would, until a test stops.
+void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) { static_cast<AsnGetHostInfoRsp*>(rsp)->hostName = "client"; }
+
 void OnPnp(AsnType* req, AsnType*, ZetoGnlTask*) {
   std::lock_guard<std::mutex> l(g_mutex);
   g_heard.push_back({4193194, std::to_string(static_cast<AsnMissPNPReq*>(req)->resIDList.Count())});
@@ -105,6 +108,8 @@ class HubkeepProcesses : public ::testing::Test {
     ZetoTaskCreator::Instance()->RegisterCmd(
         {7, 0x217004, &CreateZetoGnlTask, &MakeList, nullptr, 0, &OnHeard<0x217004>});
     ZetoTaskCreator::Instance()->RegisterCmd({7, 4193194, &CreateZetoGnlTask, &MakePnp, nullptr, 0, &OnPnp});
+    ZetoTaskCreator::Instance()->RegisterCmd(
+        {7, 0x100001, &CreateZetoGnlTask, &AsnNullReq::Create, &AsnGetHostInfoRsp::Create, 0, &OnProbe});
 
     const std::string ready = s_dir->File("mc.ready");
     s_mc = new tolva_test::ChildProcess();
@@ -144,6 +149,19 @@ AsnDevIDListOfNEMgr Notice(std::vector<int> ids, int sinkType, int sinkHandle) {
     m.snkProcID->procHandle = sinkHandle;
   }
   return m;
+}
+
+void Post(uint32_t code, const AsnType& msg, uint8_t tm = 0) {
+  auto* cmd = new CAsnPhyCmd(code, msg, CProcID(3001, 0), 10, tm, 0);
+  EXPECT_EQ(0, cmd->Send(nullptr));
+  cmd->Destroy();
+}
+
+AsnFrameProcID Proc(int type, int handle) {
+  AsnFrameProcID p;
+  p.procType = type;
+  p.procHandle = handle;
+  return p;
 }
 
 }  // namespace
@@ -200,4 +218,44 @@ TEST_F(HubkeepProcesses, AClientHearsTransfersDeletionsAndStates) {
   ASSERT_EQ(0, cmd->Send(nullptr));
   cmd->Destroy();
   EXPECT_TRUE(WaitHeard(4193194, "2"));
+}
+
+// The probe waits 60 s for a process that is gone (3777/1, announced by the
+// test before), so this test takes about a minute.
+TEST_F(HubkeepProcesses, StatesFollowTheProbeAndSkipAClientThatMissedIt) {
+  const std::string self = std::to_string(kSelf) + "/" + std::to_string(ZetoGetProcHandle());
+  neam::NeRecord ne;
+  ne.neID = 42;
+  ne.devType = 7;
+  ne.ownerType = 3777;
+  ne.ownerHandle = 1;
+  ne.equWeight = 1;
+  ASSERT_EQ(0, neam::PutNe(ne));
+  auto stateOf3777 = [] {
+    AsnGetDevOwnerReq req;
+    *req.devIDList->Append() = 42;
+    AsnGetDevOwnerRsp rsp;
+    if (CAsnPhyCmd::Exec(2256898, req, rsp, CProcID(3001, 0), 10, 0, 0) != 0 || rsp.devOwnerList.Count() != 1 ||
+        rsp.devOwnerList[0]->procState.get() == nullptr)
+      return -1LL;
+    return rsp.devOwnerList[0]->procState.get()->Value();
+  };
+
+  // 3777/1 was announced running (the test before); this client is entered
+  // as running too.
+  Post(2191364, Proc(kSelf, static_cast<int>(ZetoGetProcHandle())));
+  EXPECT_TRUE(WaitHeard(0x217004, self + " state 2 []"));
+  EXPECT_EQ(2, stateOf3777());
+
+  // The probe: 3777/1 is gone, this client no longer answers 0x100001. Both
+  // are stopped, and this client hears neither change.
+  ZetoTaskCreator::Instance()->UnregisterCmd(0x100001, &OnProbe);
+  AsnInt zero(0);
+  Post(4193233, zero);
+  long long state = -1;
+  for (int i = 0; i < 90 && (state = stateOf3777()) != 3; ++i) std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(3, state) << tolva_test::ReadFile(s_dir->File("mc.out"));
+  EXPECT_FALSE(WaitHeard(0x217004, "3777/1 state 3 []", 500));
+  Post(2191364, Proc(3781, 1));
+  EXPECT_FALSE(WaitHeard(0x217004, "3781/1 state 2 []", 2000));
 }
