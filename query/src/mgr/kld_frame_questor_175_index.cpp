@@ -103,7 +103,7 @@ int32_t CKLD175MemIndexMgr::NotifyLoadProgress(int rows, int32_t errorCode, cons
   msg.iErrorCode = errorCode;
   if (querySN != kNoQuerySN) *msg.iQuerySN.GetOrCreate() = static_cast<long long>(querySN);
   std::string bytes;
-  if (AsnEncode(msg, bytes, 100000) != 0) {
+  if (AsnEncode(msg, bytes, 100000) == 0) {
     TraceText("[NotifyLoadProgress] : AsnEncode failed.");
     return kErrProgressEncode;
   }

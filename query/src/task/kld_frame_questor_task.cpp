@@ -15,6 +15,7 @@
 #include "PlinthTrace.h"
 #include "TESqlManager.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
 #include "ZetoTrim.h"
 #include "AsnCodec.h"
 #include "ZETOCheckAccess.h"
@@ -152,21 +153,35 @@ const int32_t g_iProcStartTime = [] {
 // user is iUserID and strSessionID is the token itself.
 bool SessionMatchesToken(CmdMSG* msg, int32_t userId, const std::string& sessionId) {
   std::string token;
-  if (ZetoMsgGetToken(token, msg) != 0 || token.empty()) return false;
+  if (ZetoMsgGetToken(token, msg) < 0 || token.empty()) return false;
   if (ZETOCheckAccess::isValidToken(token, false) != 0) return false;
   unsigned int tokenUser = 0;
   if (ZETOCheckAccess::getUserIDfromToken(token, tokenUser) != 0) return false;
   return static_cast<int64_t>(tokenUser) == userId && token == sessionId;
 }
 
+// The answer goes back as the request's answer (kind 7 with the request's
+// serial number), so a client waiting for it receives it.
 void AnswerWindow(ZetoTaskMgr* mgr, CmdMSG* msg, const KLDQueryClientHandle& handle, AsnKLDWindowHandleRsp& rsp) {
   if (mgr == nullptr || msg == nullptr) return;
   std::string bytes;
-  if (AsnEncode(rsp, bytes, 100000) != 0) return;
-  auto* task = new CKLDQuestorSendTask(mgr, "sendtask");
-  task->SendAsynMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), kCmdWindowHandle, handle.iProcID,
-                    msg->m_usSrcHandle, msg->m_usSrcDeskId, 7, msg->m_usSrcTaskId, msg->m_ucSrcTmId);
-  delete task;
+  if (AsnEncode(rsp, bytes, 100000) == 0) return;
+  auto* ans = new (bytes.size() + ZETO_MSG_HEAD_LEN) ZetoCmdMSG();
+  ans->m_ulDataLen = static_cast<uint32_t>(bytes.size()) + 2;
+  ans->m_ulCmdCode = kCmdWindowHandle;
+  std::memcpy(ans->Body(), bytes.data(), bytes.size());
+  ans->m_ucMsgClass = ZETO_MSG_CLASS;
+  ans->m_ucKind = 7;
+  ans->m_usSn = msg->m_usSn;
+  ans->m_usDstProcId = handle.iProcID;
+  ans->m_usDstHandle = msg->m_usSrcHandle;
+  ans->m_usDstDeskId = msg->m_usSrcDeskId;
+  ans->m_usDstTaskId = msg->m_usSrcTaskId;
+  ans->m_ucDstTmId = msg->m_ucSrcTmId;
+  ans->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+  ans->m_usSrcHandle = ZetoGetProcHandle();
+  ans->m_ucSrcTmId = static_cast<uint8_t>(mgr->TaskMgrID());
+  ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(ans);
 }
 
 }  // namespace
@@ -179,7 +194,7 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
     return;
   }
   AsnKLDWindowHandleReq req;
-  if (AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) != 0) {
+  if (AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0) {
     Plinth::Trace("%s", "[CKLDWinMemTask::HandleCommWithClient] : AsnDecode failed.");
     return;
   }
@@ -243,7 +258,7 @@ int CKLDUQDataUpateTask::UQDataUpate(CmdMSG* msg) {
     return 0x42000030;
   }
   AsnKLDMemTableChgNotify notice;
-  if (AsnDecode(notice, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) != 0) {
+  if (AsnDecode(notice, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0) {
     Plinth::Trace("%s", "[CKLDUQDataUpateTask::UQDataUpate] : AsnDecode failed.");
     return 0x42000044;
   }
