@@ -86,6 +86,9 @@ struct _KLDQueryCondition {
   int iExtra = 1;
 };
 
+class CKLDTableDescriper;
+class CUQSQLSet;
+
 typedef int (*KLDQueryRetFun)(Plinth::CKLDTableObject& rows, AsnKLDUnifyQueryRet& ret, CmdMSG* msg,
                               std::vector<void*>* context);
 typedef int (*KLDGarbageClearFun)(void* context);
@@ -105,6 +108,14 @@ class CKLDUnifyQueryDBCtrl {
                      int& flag);
   static int DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, KLDQueryRetFun fun,
                      CmdMSG* msg, int unused, int unused2, tagKLDIndexType indexType, std::vector<void*>* context);
+  // The forms that take a result table description, the SQL texts and the
+  // client's request messages.
+  static int DoQuery(CKLDTableDescriper& desc, const CUQSQLSet& sqls, const std::string& resType,
+                     const AsnKLDQueryClientHandle& handle, const AsnKLDQueryCommon& common,
+                     Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, int option, int unused, int& flag);
+  static int DoQuery(CKLDTableDescriper& desc, const CUQSQLSet& sqls, const std::string& resType,
+                     const AsnKLDQueryClientHandle& handle, const AsnKLDQueryCommon& common, KLDQueryRetFun fun,
+                     CmdMSG* msg, int option, int unused, std::vector<void*>* context);
   static int AddTail(const std::string& resType, Plinth::CKLDTableObject& table, bool notify,
                      const KLDQueryClientHandle* handle);
   static int AddTail(const KLDQueryClientHandle& handle, Plinth::CKLDTableObject& table);

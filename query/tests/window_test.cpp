@@ -12,6 +12,7 @@
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_175_query.h"
 #include "kld_frame_questor_change_mgr.h"
+#include "kld_frame_questor_tabledesc.h"
 #include "questorutils.h"
 
 using namespace Questor;
@@ -412,6 +413,39 @@ TEST_P(WindowDbTest, ClearFunctionsRunOnceAtUnregistration) {
   mgr->UnRegisterClient(3003, 7, 1, 31);
   mgr->UnRegisterClient(3003, 7, 1, 31);
   EXPECT_EQ(5, cleared);
+}
+
+TEST_P(WindowDbTest, DescribedQueriesThroughTheDatabaseControl) {
+  MakePorts(40);
+  CKLDTableDescriper desc;
+  desc[0].Init(1, "PortID", true);
+  desc[1].Init(5, "Name", false);
+  CUQSQLSet sqls("select PortID, Name from MCDB..tQwPort where Kind = 2 order by PortID", "");
+  AsnKLDQueryClientHandle h;
+  h.iProcID = 3003;
+  h.iProcHandle = 7;
+  h.iDeskID = 1;
+  h.iControlHandle = 41;
+  AsnKLDQueryCommon common;
+  common.iStartRow = -1;
+  common.iRowCount = 4;
+  Plinth::CKLDTableObject out;
+  AsnKLDUnifyQueryRet ret;
+  int flag = 0;
+  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::DoQuery(desc, sqls, "PORT", h, common, out, ret, 0, 0, flag));
+  EXPECT_EQ((std::vector<int>{2, 5, 8, 11}), Column(out, 0));
+  EXPECT_EQ(13, static_cast<int>(ret.iTotalCount));
+  common.iStartRow = 10;
+  Plinth::CKLDTableObject slide;
+  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::DoQuery(desc, sqls, "PORT", h, common, slide, ret, 0, 0, flag));
+  EXPECT_EQ((std::vector<int>{32, 35, 38}), Column(slide, 0));
+  // A one-shot request (saved locally) answers every row at once.
+  common.iIsSaveLocalMem = 1;
+  common.iStartRow = 0;
+  Plinth::CKLDTableObject all;
+  ASSERT_EQ(0, CKLDUnifyQueryDBCtrl::DoQuery(desc, sqls, "PORT", h, common, all, ret, 0, 0, flag));
+  EXPECT_EQ(13, all.GetRowCount());
+  CKLD175QuestorMgr::GetInstance()->UnRegisterClient(3003, 7, 1, 41);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WindowDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
