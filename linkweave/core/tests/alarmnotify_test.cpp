@@ -55,11 +55,12 @@ class FiberAlarmNotify : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
     const std::string ready = s_dir.File("client.ready");
     s_client.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_client->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fiberclientpeer", "fiberclientpeer"},
-                                {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_dir.Path(),
-                                 "FIBERCLIENTPEER_PROC=" + std::to_string(FIBER_CLIENT_PROC_TYPE),
-                                 "FIBERCLIENTPEER_LOG=" + s_dir.File("client.log"), "FIBERCLIENTPEER_READY=" + ready},
-                                s_dir.File("client.out")));
+    ASSERT_TRUE(
+        s_client->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "fiberclientpeer", "fiberclientpeer"},
+                        {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_dir.Path(),
+                         "FIBERCLIENTPEER_PROC=" + std::to_string(FIBER_CLIENT_PROC_TYPE),
+                         "FIBERCLIENTPEER_LOG=" + s_dir.File("client.log"), "FIBERCLIENTPEER_READY=" + ready},
+                        s_dir.File("client.out")));
     ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }, 20000))
         << tolva_test::ReadFile(s_dir.File("client.out"));
   }
@@ -88,8 +89,8 @@ class FiberAlarmNotify : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r)
-                    .IsOK());
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
   }
 
   // The bodies of 11534922 the client has received so far.

@@ -42,11 +42,8 @@ TEST(FiberConvert, MemoEscaping) {
   struct Case {
     std::string in, out;
   };
-  for (const Case& c : std::vector<Case>{{"plain", "plain"},
-                                         {"\\;", "\\\\\\~"},
-                                         {"say \"hi\"", "say \\\"hi\\\""},
-                                         {"a;b", "a\\~b"},
-                                         {"", ""}})
+  for (const Case& c : std::vector<Case>{
+           {"plain", "plain"}, {"\\;", "\\\\\\~"}, {"say \"hi\"", "say \\\"hi\\\""}, {"a;b", "a\\~b"}, {"", ""}})
     EXPECT_EQ(c.out, EscapeMemoText(c.in)) << c.in;
 }
 

@@ -128,10 +128,10 @@ TEST(FiberEvents, MicrowavePortFallbacks) {
     int id;
   };
   for (const Case& c : std::vector<Case>{
-           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 0xB0005), 0, 3},       // as stored
-           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 5), 0, 3},             // 0xB0000 | p
-           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 0x70005), 0, 3},       // other kind bits dropped
-           {TNCPPortIndex(0, 0x300003, -1, 2, -1, 7), 0, 4},             // 0x100000 | p
+           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 0xB0005), 0, 3},  // as stored
+           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 5), 0, 3},        // 0xB0000 | p
+           {TNCPPortIndex(0, 0x300001, -1, 2, -1, 0x70005), 0, 3},  // other kind bits dropped
+           {TNCPPortIndex(0, 0x300003, -1, 2, -1, 7), 0, 4},        // 0x100000 | p
            {TNCPPortIndex(0, 0x300003, -1, 2, -1, 9), FIBER_ERR_NOT_CACHED, -1},
        }) {
     TELinkweave got;
@@ -197,11 +197,11 @@ TEST(FiberEvents, TopoLinkDeletionCodes) {
     int rc;
     std::vector<std::string> failed;
   };
-  for (const Case& c : std::vector<Case>{{{}, 0, {}},
-                                         {{"l1"}, 0, {}},
-                                         {{"l2", "bad3"}, static_cast<int>(FIBER_ERR_TOPO_DEL_PART_FAILED), {"bad3"}},
-                                         {{"bad2", "bad1"}, static_cast<int>(FIBER_ERR_TOPO_DEL_ALL_FAILED),
-                                          {"bad1", "bad2"}}}) {
+  for (const Case& c :
+       std::vector<Case>{{{}, 0, {}},
+                         {{"l1"}, 0, {}},
+                         {{"l2", "bad3"}, static_cast<int>(FIBER_ERR_TOPO_DEL_PART_FAILED), {"bad3"}},
+                         {{"bad2", "bad1"}, static_cast<int>(FIBER_ERR_TOPO_DEL_ALL_FAILED), {"bad1", "bad2"}}}) {
     AsnErrInfoList errors;
     EXPECT_EQ(c.rc, sendTopoLinkDelPara(7, -2, c.links, errors)) << c.links.size();
     std::vector<std::string> got;

@@ -45,9 +45,12 @@ TEST(FiberIF, FetchedByNameAndVersion) {
   ASSERT_NE(nullptr, i);
   EXPECT_EQ("TEFiberIF", i->GetInterfaceName());
   EXPECT_EQ(0x2010001u, i->GetInterfaceVersion());
-  for (auto [name, version, match] : std::vector<std::tuple<std::string, uint64_t, bool>>{
-           {"TEFiberIF", 0x2010001, true}, {"TEFiberIF", 0x2010002, false}, {"TEFiberIF", 0, false},
-           {"TEFiberIf", 0x2010001, false}, {"", 0x2010001, false}}) {
+  for (auto [name, version, match] :
+       std::vector<std::tuple<std::string, uint64_t, bool>>{{"TEFiberIF", 0x2010001, true},
+                                                            {"TEFiberIF", 0x2010002, false},
+                                                            {"TEFiberIF", 0, false},
+                                                            {"TEFiberIf", 0x2010001, false},
+                                                            {"", 0x2010001, false}}) {
     uint64_t v = version;
     EXPECT_EQ(match, i->IsMatch(name, v)) << name << " " << version;
   }
@@ -224,7 +227,8 @@ TEST_P(FiberIFDbTest, EndNames) {
            {"no slot", 0x300000, 1, -1, -1, 2, "", "", "", "Shelf1-2(Port-2)"},
            {"no shelf", 0x300000, -1, 3, -1, 2, "3-board", "", "", "3-board-2(Port-2)"},
            {"board without slot prefix", 0x300000, 1, 3, -1, 2, "board", "", "", "Shelf1-3-board-2(Port-2)"},
-           {"sub-board and port name", 0x300000, 1, 3, 1, 0x1000004, "3-board", "sub", "eth", "Shelf1-3-board-1-sub-4(eth)"},
+           {"sub-board and port name", 0x300000, 1, 3, 1, 0x1000004, "3-board", "sub", "eth",
+            "Shelf1-3-board-1-sub-4(eth)"},
            {"kind 3 keeps 16 bits", 0x300000, 1, 3, -1, 0x30105, "3-board", "", "x", "Shelf1-3-board-261(x)"},
            {"other kinds keep 8 bits", 0x300000, 1, 3, -1, 0x20105, "3-board", "", "x", "Shelf1-3-board-5(x)"},
        }) {

@@ -82,8 +82,13 @@ TEST(FiberLookups, ProcessInstanceOrder) {
     uint16_t a, b;
     bool less;
   };
-  for (const Case& c : std::vector<Case>{{0, 5, false}, {5, 0, false}, {3, 5, true}, {5, 3, false}, {4, 4, false},
-                                         {10001, 20000, false}, {10000, 10001, true}})
+  for (const Case& c : std::vector<Case>{{0, 5, false},
+                                         {5, 0, false},
+                                         {3, 5, true},
+                                         {5, 3, false},
+                                         {4, 4, false},
+                                         {10001, 20000, false},
+                                         {10000, 10001, true}})
     EXPECT_EQ(c.less, CProcIDInstLess()(CProcID(1, c.a), CProcID(1, c.b))) << c.a << " " << c.b;
 }
 

@@ -147,8 +147,8 @@ TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
   TEFiberLog badIds(adaptertest::NE_UNKNOWN, 1, -1, 1, adaptertest::NE_B, 1, -1, 1, "F3");
   EXPECT_EQ("", badIds.m_strObjName);
   EXPECT_EQ("", badIds.m_strModuleName);
-  TEFiberLog badPorts(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1), adaptertest::AdmPort(adaptertest::NE_B, 2),
-                      "F4", "", "");
+  TEFiberLog badPorts(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1),
+                      adaptertest::AdmPort(adaptertest::NE_B, 2), "F4", "", "");
   EXPECT_EQ("FiberF4", badPorts.m_strObjName);
   EXPECT_EQ("Fiber Management", badPorts.m_strModuleName);
   FiberLangRes::Clear();

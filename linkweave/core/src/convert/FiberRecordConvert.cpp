@@ -44,8 +44,8 @@ std::string LocalTimeText(long t) {
 // cannot be read.
 bool ScriptEnd(long ne, int shelf, long slot, int subSlot, long port, unsigned long physicalNe, std::string& out) {
   TNCPInfo board;
-  unsigned int rc = TNFiberAdapter::GetCPInfo(static_cast<unsigned long>(ne), shelf, static_cast<unsigned long>(slot),
-                                              board);
+  unsigned int rc =
+      TNFiberAdapter::GetCPInfo(static_cast<unsigned long>(ne), shelf, static_cast<unsigned long>(slot), board);
   if (rc != 0) {
     VUDO_util::TETrace("Failed to get the port: %d %d when script! error=%d", static_cast<int>(ne),
                        static_cast<int>(slot), static_cast<int>(rc));

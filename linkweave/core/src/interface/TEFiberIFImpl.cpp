@@ -210,7 +210,9 @@ uint32_t TEFiberIFImpl::GetFiberIDByPort(const TNCPPortIndex& port, int& outId, 
   return pSDHDataManager->GetFiberIDByPortIndex(port, outId, inId);
 }
 
-uint32_t TEFiberIFImpl::GetAllFiberNEID(std::vector<uint64_t>& neIds) { return pSDHDataManager->GetAllFiberNEID(neIds); }
+uint32_t TEFiberIFImpl::GetAllFiberNEID(std::vector<uint64_t>& neIds) {
+  return pSDHDataManager->GetAllFiberNEID(neIds);
+}
 
 uint32_t TEFiberIFImpl::GetFiberbyID(int id, TELinkweave& fiber) { return TNSDHDataMgrIF::GetFiberbyID(id, fiber); }
 

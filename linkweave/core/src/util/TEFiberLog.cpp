@@ -41,8 +41,9 @@ TEFiberLog::TEFiberLog(const std::string& objName) {
 }
 
 void TEFiberLog::BuildObjName(const std::string& fiberName, const std::string& src, const std::string& snk) {
-  m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiberName + ", " + FiberLangRes::GetResStr("FIBER_SRC_RES") +
-                 "[" + src + "], " + FiberLangRes::GetResStr("FIBER_SNK_RES") + "[" + snk + "]";
+  m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fiberName + ", " +
+                 FiberLangRes::GetResStr("FIBER_SRC_RES") + "[" + src + "], " +
+                 FiberLangRes::GetResStr("FIBER_SNK_RES") + "[" + snk + "]";
   FiberTrace(3, "[TEFiberLog] %s", m_strObjName.c_str());
 }
 
@@ -64,8 +65,8 @@ unsigned int TEFiberLog::GetPortFullNameStr(const TNCPPortIndex& port, std::stri
     TNCPPort record;
     rc = TNFiberAdapter::GetPort(port, record, false);
     if (rc != 0) {
-      VUDO_util::TETrace("FIBER_TRACE: '%s', errCode(%d). \n", "GetPortFullNameStr call TNFiberAdapter::GetPort failed!",
-                         static_cast<int>(rc));
+      VUDO_util::TETrace("FIBER_TRACE: '%s', errCode(%d). \n",
+                         "GetPortFullNameStr call TNFiberAdapter::GetPort failed!", static_cast<int>(rc));
       return rc;
     }
     Plinth::StrUIDParser fdn;
