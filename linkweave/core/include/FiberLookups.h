@@ -7,6 +7,7 @@
 #include <ctime>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostInvRecords.h"
@@ -53,6 +54,18 @@ class FiberRenameRule {
   int m_iItemCount;
   std::list<std::string> m_lstItems;
 };
+
+// True when the NE's owner (NE proxy) is a transmission NE manager (process
+// types 189, 4025, 4026, 4027); false for id 0, a non-NE id or an unknown
+// owner.
+bool IsTransNe(unsigned long neId);
+// The process that owns the NE: 0, the NE proxy's code, or 0x42008136 for an
+// empty owner.
+int GetProcIDbyNEID(unsigned long neId, CProcID& proc);
+// The ONE paired with the NE in the list when the end FDN names no board
+// ("S"); 0 otherwise or for an empty FDN.
+unsigned long FindOneByNeFdn(const std::string& fdn, const std::list<std::pair<unsigned long, unsigned long>>& oneNe,
+                             unsigned long neId);
 
 // Orders by instance: false when the first is outside 1..10000 or both are
 // equal, else first below second.

@@ -8,8 +8,13 @@
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "NEP.h"
 #include "SDHDataManager.h"
+#include "StrUID.h"
 #include "TNSDHDataMgrIF.h"
+#include "UtilMibIds.h"
+#include "VUDOTrace.h"
 #include "ZetoRes.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -41,6 +46,40 @@ void SyncAllFiberNameParam() {
   dao::CSqlSession session("InventoryDB");
   TNFiberDBAccessDAO::ModifyFiberNames(session);
   FiberTrace(1, "[SyncAllFiberNameParam]sync all fiber name param finish");
+}
+
+bool IsTransNe(unsigned long neId) {
+  if (neId == 0 || !ns_utilmib::IsNeID(neId)) return false;
+  CProcID owner;
+  if (NEP::GetDevOwner(owner, neId) != 0) {
+    FiberTrace(2, "VerifyTransDoPort--Failed to call NEP::GetDevOwner!ne:%d", static_cast<int>(neId));
+    return false;
+  }
+  const uint16_t t = owner.GetProcType();
+  return t == 189 || t == 4025 || t == 4026 || t == 4027;
+}
+
+int GetProcIDbyNEID(unsigned long neId, CProcID& proc) {
+  CProcID owner;
+  int rc = NEP::GetDevOwner(owner, neId);
+  if (rc == 0 && owner.GetProcType() == 0) rc = static_cast<int>(FIBER_ERR_NE_NOT_EXIST);
+  if (rc != 0) {
+    VUDO_util::TETrace("GetProcIDbyNEID call GetDevOwner Failed. ret:%d, dev:%d", rc, static_cast<int>(neId));
+    return rc;
+  }
+  proc = owner;
+  return 0;
+}
+
+unsigned long FindOneByNeFdn(const std::string& fdn, const std::list<std::pair<unsigned long, unsigned long>>& oneNe,
+                             unsigned long neId) {
+  if (fdn.empty()) return 0;
+  Plinth::StrUIDParser parser;
+  std::string board;
+  if (!parser.Parse(fdn.c_str()) || parser.GetValue(board, "S")) return 0;
+  for (const auto& [one, ne] : oneNe)
+    if (ne == neId) return one;
+  return 0;
 }
 
 bool CProcIDInstLess::operator()(const CProcID& a, const CProcID& b) const {
