@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "AdapterTestEnv.h"
+#include "FiberConvert.h"
 #include "FiberErrors.h"
 #include "FiberOperLog.h"
+#include "VUDOText.h"
 #include "ZetoLogInfo.h"
 
 namespace {
@@ -152,6 +154,23 @@ TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
   EXPECT_EQ("FiberF4", badPorts.m_strObjName);
   EXPECT_EQ("Fiber Management", badPorts.m_strModuleName);
   FiberLangRes::Clear();
+}
+
+// The port text of fibre script files names the boards by their word from
+// the inventory.
+TEST_P(FiberLogNames, ScriptPortTexts) {
+  ns_utilmib::TELinkweave f;
+  f.SetSrcPort(adaptertest::AdmPort(adaptertest::NE_A, 2));
+  f.SetSnkPort(TNCPPortIndex(0, adaptertest::NE_B, -1, 3, 1, (1UL << 24) | 2));
+  std::string out;
+  FormatScriptPortText(f, out, {{adaptertest::NE_A, 0x300011}});
+  EXPECT_EQ(VUDO_util::TENEID2Str(0x300011) + "&1-SL16-2&&" + VUDO_util::TENEID2Str(0) + "&3-EX2-2-1", out);
+
+  // A board that cannot be read leaves the text as it was.
+  f.SetSnkPort(TNCPPortIndex(0, adaptertest::NE_B, -1, 9, -1, 1));
+  out = "before";
+  FormatScriptPortText(f, out, {});
+  EXPECT_EQ("before", out);
 }
 
 ADAPTER_BOTH_BACKENDS(FiberLogNames);
