@@ -2,6 +2,7 @@
 
 #include "FiberCmdTable.h"
 #include "FiberDebug.h"
+#include "FiberEventHandler.h"
 #include "FiberInitTimerTask.h"
 #include "Fiber_TypeMapping.h"
 #include "ReliableEventHandler.h"
@@ -62,6 +63,7 @@ int linkweave::Init() {
     FiberTrace(1, "[linkweave::Init] task manager %d does not exist", FIBER_TASK_MGR);
     return -1;
   }
+  if (m_pEventHandler == nullptr) m_pEventHandler = new TNFiberEventHandler();
   auto* first = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
   if (!mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO)) {
     FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask error");
