@@ -136,6 +136,7 @@ class CInventorySiteInfo {
   std::string strLocation;
   std::string strParentSiteNm;
   std::string strRoomId;
+  std::string strName;  // the room's name as the resource service gives it
   std::list<CSiteAndRackRelation> m_lstSiteAndRackRelation;
   uint32_t iErrCode = 0;
 };
