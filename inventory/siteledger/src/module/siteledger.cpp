@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "CHttpClient.h"
 #include "DaoCatalogue.h"
 #include "DataSource.h"
 #include "MantlePaths.h"
@@ -94,6 +95,13 @@ class siteledger : public ModuleObject {
     if (ZetoAddResFileWithAbsolute(path.c_str()) == 0)
       SiteLog(1, "Initializing resource file inventory_phy.res failed...");
     RefreshShelfView();
+    // A private CA of the resource service (deployment member
+    // "siteledger"/"irTrustFile"): its HTTPS certificate is checked against it.
+    const std::string trust = ZETOcommon::SysConfReader::Instance()->getText("siteledger/irTrustFile");
+    if (!trust.empty()) {
+      CHttpClient::setTrustedCAFile(trust);
+      SiteLog(2, "resource service certificates are checked against %s", trust.c_str());
+    }
     m_state = 1;
     return 0;
   }
