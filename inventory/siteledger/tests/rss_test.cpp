@@ -394,6 +394,20 @@ TEST_P(Rss, NeGroupsAndFrameBatches) {
   EXPECT_FALSE(a.result->isSuccess.Value());
   EXPECT_EQ(3u, Gets("FixedNetworkElement"));  // 100, 100, 50
   EXPECT_EQ(5u, Gets("FixedNetworkFrame"));    // batches of 50
+  // The groups ask the ids in ascending order; the batches name resource ids.
+  std::vector<std::string> asked;
+  std::vector<unsigned> batches;
+  const Json::Value requests = Sim("/sim/requests", "", HTTP_OPERATION_GET);
+  for (const Json::Value& q : requests["queries"]) {
+    if (q["type"] == "FixedNetworkElement") {
+      for (const Json::Value& v : q["nativeId"]) asked.push_back(v.asString());
+      EXPECT_EQ(asked.size() <= 200 ? 100u : 50u, q["nativeId"].size());
+    }
+    if (q["type"] == "FixedNetworkFrame") batches.push_back(q["refParentNE"].size());
+  }
+  ASSERT_EQ(250u, asked.size());
+  for (int i = 1; i <= 250; ++i) EXPECT_EQ("NE=" + std::to_string(i), asked[static_cast<size_t>(i - 1)]);
+  EXPECT_EQ((std::vector<unsigned>{50, 50, 50, 50, 50}), batches);
   ASSERT_EQ(250u, a.subshelfInfo.Count());
   std::set<int> seen;
   for (unsigned long i = 0; i < a.subshelfInfo.Count(); ++i) seen.insert(a.subshelfInfo.At(i)->neID.Value());

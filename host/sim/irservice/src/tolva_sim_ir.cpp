@@ -17,7 +17,8 @@
 // (0 first; -1 every page; "call": n only the n-th GET) of a type answer badly: "status500" (a good page
 // with status 500), "text" (not JSON), "array" (a JSON array),
 // "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
-// and a numeric marker). GET /sim/requests counts the GETs per type;
+// and a numeric marker). GET /sim/requests counts the GETs per type and
+// lists the "in" conditions of the last 200 ("queries");
 // PUT /sim/reset drops faults and counts.
 
 #include <Poco/Net/Context.h>
@@ -80,6 +81,8 @@ struct Fault {
 };
 std::map<std::string, Fault> g_faults;
 std::map<std::string, unsigned> g_gets;
+// The "in" conditions of the last GETs of objects (at most 200 kept).
+std::vector<Json::Value> g_queries;
 
 std::string Write(const Json::Value& v) {
   Json::StreamWriterBuilder w;
@@ -235,11 +238,14 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (method == "PUT" && path == "/sim/reset") {
       g_faults.clear();
       g_gets.clear();
+      g_queries.clear();
       return Send(rsp, 200, Json::Value(Json::objectValue));
     }
     if (method == "GET" && path == "/sim/requests") {
       Json::Value a(Json::objectValue);
       for (const auto& kv : g_gets) a[kv.first] = kv.second;
+      a["queries"] = Json::Value(Json::arrayValue);
+      for (const auto& q : g_queries) a["queries"].append(q);
       return Send(rsp, 200, a);
     }
     if (method == "GET" && path == "/rest/topology/v3/links") {
@@ -386,8 +392,14 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (simple.size() > 1 && filter["filter"].get("logOp", "").asString() != "and")
       return Send(rsp, 400, Error("several conditions need logOp and"));
     bool owner = false;
-    for (const auto& c : simple)
+    Json::Value seen(Json::objectValue);
+    seen["type"] = type;
+    for (const auto& c : simple) {
       if (c.get("name", "").asString() == "ownerId") owner = true;
+      if (c.get("operator", "").asString() == "in") seen[c.get("name", "").asString()] = c["value"];
+    }
+    if (g_queries.size() >= 200) g_queries.erase(g_queries.begin());
+    g_queries.push_back(seen);
     if (!owner) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
