@@ -63,7 +63,7 @@ TEST(SchemaPyasn1, EveryClassParsesIntoTheExpectedStructure) {
       names.push_back(row.qname);
     }
   }
-  EXPECT_EQ(namespaces.size(), 37u);
+  EXPECT_EQ(namespaces.size(), 38u);
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py",
                        tolva_test::SourceDir() + "/schemas", samples},

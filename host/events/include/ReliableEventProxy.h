@@ -10,6 +10,8 @@
 // The NATS server is the one of the deployment file (SysConfReader). Each
 // process consumes under its own identity (process number and handle, see
 // ZetoProcess.h), so that a restarted process continues where it stopped.
+// A process sends into the stream of the database of its init, and may take
+// events from the streams of other databases too (subscribe with a name).
 
 #include <cstddef>
 #include <string>
@@ -85,12 +87,27 @@ class ReliableEventProxy {
   // allowed; delivery then starts with init. A handler subscribed twice to one
   // id is delivered to once.
   virtual int subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId);
-  // Stops delivering the id to the handler and waits for a delivery to it
+  // Stops delivering the id (in every database) to the handler and waits for a delivery to it
   // that is running on another thread. The process's position in the stream
   // is kept: events sent meanwhile reach a later subscription.
   virtual int unsubscribe(ReliableEventHandler* handler, unsigned long eventId);
-  // Every id of the handler.
+  // Every id of the handler (in every database).
   virtual int unsubscribe(ReliableEventHandler* handler);
+
+  // Events of another database: delivers the event id as it is sent by the
+  // processes initialised on `dbName`, like the subscriptions above. Such a
+  // subscription is served at once (it needs no init; its consumer is
+  // durable), and keeps being served after an init of the process's own
+  // database; stop ends it until the next init. An empty name, or the
+  // database of init, is the same as the subscription above.
+  // RELIABLE_EVENT_ERR_PARAM for a null handler or an invalid name; the
+  // connection's codes when the stream cannot be opened now (the subscription
+  // stays, and the next subscription or init tries again).
+  int subscribe(ReliableEventHandler* handler, const std::string& dbName, unsigned long eventId,
+                unsigned int taskMgrId);
+  // Ends the subscription to the id of that database only. (unsubscribe
+  // without a database name ends the id in every database.)
+  int unsubscribe(ReliableEventHandler* handler, const std::string& dbName, unsigned long eventId);
 
   // Ends delivery (after the running deliveries), stores what is queued for
   // sending (bounded wait) and disconnects. Subscriptions are kept for a
@@ -101,8 +118,10 @@ class ReliableEventProxy {
   ReliableEventProxy& operator=(const ReliableEventProxy&) = delete;
 
  private:
+  struct Others;
   ReliableEventProxy();
   ReliableEventProxyImpl* m_impl;
+  Others* m_others;
 };
 
 }  // namespace VUDO_util

@@ -121,6 +121,18 @@ class ReliableEventProxyImpl {
   int Unsubscribe(ReliableEventHandler* handler, unsigned long eventId, bool allIds);
   int Stop();
 
+  // The database of a successful init; empty before and after stop.
+  std::string InitedDb();
+  bool SendOnly();
+  bool HasSubscriptions();
+  struct Held {
+    ReliableEventHandler* handler;
+    unsigned long eventId;
+    unsigned int taskMgr;
+  };
+  // Hands the subscriptions over (and forgets them); only while not inited.
+  std::vector<Held> TakeSubscriptions();
+
  private:
   std::string Subject(unsigned long eventId) const { return m_subjectPrefix + "." + std::to_string(eventId); }
   std::string ConsumerName(unsigned long eventId) const {
@@ -793,6 +805,33 @@ void ReliableEventProxyImpl::RunHandler(const std::shared_ptr<HandlerEntry>& ent
   state->cv.notify_all();
 }
 
+std::string ReliableEventProxyImpl::InitedDb() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_inited ? m_db : std::string();
+}
+
+bool ReliableEventProxyImpl::SendOnly() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_inited && m_option.m_bSendOnly;
+}
+
+bool ReliableEventProxyImpl::HasSubscriptions() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return !m_subs.empty();
+}
+
+std::vector<ReliableEventProxyImpl::Held> ReliableEventProxyImpl::TakeSubscriptions() {
+  std::lock_guard<std::mutex> life(m_lifeMutex);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<Held> held;
+  if (m_inited) return held;
+  ReapRetired();
+  for (auto& kv : m_subs)
+    for (auto& e : kv.second->handlers) held.push_back({e->handler, kv.first, e->taskMgr});
+  m_subs.clear();
+  return held;
+}
+
 int ReliableEventProxyImpl::Stop() {
   std::lock_guard<std::mutex> life(m_lifeMutex);
   std::vector<std::shared_ptr<Subscription>> subs;
@@ -867,19 +906,122 @@ ReliableEventProxy* ReliableEventProxy::Instance() {
   return proxy;
 }
 
-ReliableEventProxy::ReliableEventProxy() : m_impl(new ReliableEventProxyImpl) {}
+// The streams of other databases this process takes events from. Each has
+// an implementation of its own (connection, consumers, fetch threads) that
+// only receives; it serves as soon as it has a subscription, with or without
+// an init of the process's own database. When init names one of them, its
+// subscriptions move to the process's own implementation.
+namespace {
+// Receiving from another database: durable, so that events sent while this
+// process is down wait for it.
+const ReliableEventOption kReceiveOption{false, true};
+constexpr auto kOtherRetry = 2s;
+}  // namespace
+
+struct ReliableEventProxy::Others {
+  std::mutex mutex;  // taken before any implementation's own locks
+  std::map<std::string, std::unique_ptr<ReliableEventProxyImpl>> impls;
+  // A stream that could not be opened is tried again every two seconds
+  // until it opens or stop.
+  std::condition_variable cv;
+  bool retrying = false;  // the thread runs
+  bool stopped = false;   // stop was called: no retries until init or subscribe
+  bool quit = false;      // the proxy goes
+  std::thread retry;
+
+  std::vector<ReliableEventProxyImpl*> All() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<ReliableEventProxyImpl*> v;
+    for (auto& kv : impls) v.push_back(kv.second.get());
+    return v;
+  }
+
+  // With `mutex` held.
+  void StartRetry() {
+    stopped = false;
+    if (retrying) return;
+    if (retry.joinable()) retry.join();  // a thread that ended by itself
+    retrying = true;
+    retry = std::thread([this] { RunRetry(); });
+  }
+
+  void RunRetry() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      cv.wait_for(lock, kOtherRetry, [this] { return quit || stopped; });
+      if (quit || stopped) break;
+      bool pending = false;
+      for (auto& kv : impls) {
+        if (!kv.second->HasSubscriptions() || !kv.second->InitedDb().empty()) continue;
+        if (kv.second->Init(kv.first, kReceiveOption, nullptr, 0) == RELIABLE_EVENT_OK) {
+          ZetoHostLog(ZETO_HLOG_INFO, kLog, "subscriptions to %s served now", kv.first.c_str());
+        } else {
+          pending = true;
+        }
+      }
+      if (!pending) break;
+    }
+    retrying = false;
+  }
+
+  // Ends the retries (stop, or the proxy going).
+  void EndRetry(bool forever) {
+    std::thread t;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopped = true;
+      quit = quit || forever;
+      cv.notify_all();
+      t.swap(retry);
+    }
+    if (t.joinable()) t.join();
+  }
+};
+
+ReliableEventProxy::ReliableEventProxy() : m_impl(new ReliableEventProxyImpl), m_others(new Others) {}
 
 ReliableEventProxy::~ReliableEventProxy() {
+  m_others->EndRetry(true);
+  for (ReliableEventProxyImpl* o : m_others->All()) o->Stop();
   m_impl->Stop();
+  delete m_others;
   delete m_impl;
 }
 
 int ReliableEventProxy::init(const std::string& dbName, const ReliableEventOption& option,
                              ReliableEventHandler* handler, unsigned int moduleId) {
-  return m_impl->Init(dbName, option, handler, moduleId);
+  int rc = m_impl->Init(dbName, option, handler, moduleId);
+  if (rc != RELIABLE_EVENT_OK) return rc;
+  std::lock_guard<std::mutex> lock(m_others->mutex);
+  auto it = m_others->impls.find(dbName);
+  if (it != m_others->impls.end()) {
+    // Its durable consumers keep their place in the stream: the process's own
+    // implementation continues from there under the same consumer names.
+    it->second->Stop();
+    for (const ReliableEventProxyImpl::Held& h : it->second->TakeSubscriptions())
+      m_impl->Subscribe(h.handler, h.eventId, h.taskMgr);
+  }
+  // Streams whose start failed earlier, or that stop ended, serve again.
+  for (auto& kv : m_others->impls) {
+    if (kv.first == dbName || !kv.second->HasSubscriptions() || !kv.second->InitedDb().empty()) continue;
+    if (option.m_bSendOnly) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "init(%s): send-only, the subscriptions to %s are not served",
+                  dbName.c_str(), kv.first.c_str());
+      continue;
+    }
+    if (kv.second->Init(kv.first, kReceiveOption, nullptr, moduleId) != RELIABLE_EVENT_OK) m_others->StartRetry();
+  }
+  return RELIABLE_EVENT_OK;
 }
 
-int ReliableEventProxy::setting(unsigned int ackWaitSeconds) { return m_impl->Setting(ackWaitSeconds); }
+int ReliableEventProxy::setting(unsigned int ackWaitSeconds) {
+  int rc = m_impl->Setting(ackWaitSeconds);
+  for (ReliableEventProxyImpl* o : m_others->All()) {
+    int r = o->Setting(ackWaitSeconds);
+    if (rc == RELIABLE_EVENT_OK) rc = r;
+  }
+  return rc;
+}
 
 int ReliableEventProxy::Send(unsigned long eventId, const void* body, size_t length) {
   return m_impl->Send(eventId, body, length);
@@ -898,13 +1040,69 @@ int ReliableEventProxy::subscribe(ReliableEventHandler* handler, unsigned long e
   return m_impl->Subscribe(handler, eventId, taskMgrId);
 }
 
-int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, unsigned long eventId) {
-  return m_impl->Unsubscribe(handler, eventId, false);
+int ReliableEventProxy::subscribe(ReliableEventHandler* handler, const std::string& dbName, unsigned long eventId,
+                                  unsigned int taskMgrId) {
+  if (dbName.empty()) return m_impl->Subscribe(handler, eventId, taskMgrId);
+  if (handler == nullptr || !ValidDbName(dbName)) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "subscribe 0x%lx of \"%s\": bad handler or database name", eventId,
+                dbName.c_str());
+    return RELIABLE_EVENT_ERR_PARAM;
+  }
+  std::lock_guard<std::mutex> lock(m_others->mutex);
+  if (m_impl->InitedDb() == dbName) return m_impl->Subscribe(handler, eventId, taskMgrId);
+  if (m_impl->SendOnly()) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "subscribe 0x%lx of %s: this process only sends", eventId, dbName.c_str());
+    return RELIABLE_EVENT_ERR_SEND_ONLY;
+  }
+  std::unique_ptr<ReliableEventProxyImpl>& other = m_others->impls[dbName];
+  if (!other) other.reset(new ReliableEventProxyImpl);
+  int rc = other->Subscribe(handler, eventId, taskMgrId);
+  if (rc != RELIABLE_EVENT_OK || !other->InitedDb().empty()) return rc;
+  // Served at once; a stream that cannot be opened now is tried again in the
+  // background.
+  rc = other->Init(dbName, kReceiveOption, nullptr, 0);
+  if (rc != RELIABLE_EVENT_OK) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "subscribe 0x%lx of %s: tried again every %lld s", eventId, dbName.c_str(),
+                static_cast<long long>(kOtherRetry.count()));
+    m_others->StartRetry();
+  }
+  return rc;
 }
 
-int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler) { return m_impl->Unsubscribe(handler, 0, true); }
+int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, unsigned long eventId) {
+  int rc = m_impl->Unsubscribe(handler, eventId, false);
+  for (ReliableEventProxyImpl* o : m_others->All()) o->Unsubscribe(handler, eventId, false);
+  return rc;
+}
 
-int ReliableEventProxy::stop() { return m_impl->Stop(); }
+int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler) {
+  int rc = m_impl->Unsubscribe(handler, 0, true);
+  for (ReliableEventProxyImpl* o : m_others->All()) o->Unsubscribe(handler, 0, true);
+  return rc;
+}
+
+int ReliableEventProxy::unsubscribe(ReliableEventHandler* handler, const std::string& dbName, unsigned long eventId) {
+  if (dbName.empty()) return m_impl->Unsubscribe(handler, eventId, false);
+  if (handler == nullptr) return RELIABLE_EVENT_ERR_PARAM;
+  ReliableEventProxyImpl* target = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_others->mutex);
+    if (m_impl->InitedDb() == dbName) {
+      target = m_impl;
+    } else {
+      auto it = m_others->impls.find(dbName);
+      if (it == m_others->impls.end()) return RELIABLE_EVENT_OK;
+      target = it->second.get();
+    }
+  }
+  return target->Unsubscribe(handler, eventId, false);
+}
+
+int ReliableEventProxy::stop() {
+  m_others->EndRetry(false);
+  for (ReliableEventProxyImpl* o : m_others->All()) o->Stop();
+  return m_impl->Stop();
+}
 
 // ---------------------------------------------------------------------------
 

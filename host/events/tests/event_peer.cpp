@@ -12,7 +12,9 @@
 //       subscribes, writes "ready" to <outFile>.ready, then appends one line
 //       per delivery to <outFile>: "<serial> <delivery> <body> ok|fail" (the
 //       handler fails the first <failDeliveries> deliveries of each event);
-//       runs until SIGTERM, then stops and exits 0.
+//       runs until SIGTERM, then stops and exits 0. With a ninth argument
+//       <fromDb> it takes the id from that database's stream instead (<db>
+//       "-": no init of its own).
 // The NATS server comes from the deployment file named by APP_CONF_FILE.
 
 #include <fcntl.h>
@@ -108,11 +110,12 @@ int main(int argc, char** argv) {
   if (mode == "recv" && argc >= 9) {
     signal(SIGTERM, OnTerm);
     std::string out = argv[6];
-    if (proxy->init(db, {false, true}, nullptr, 1) != 0) return 3;
+    const std::string from = argc >= 10 ? argv[9] : "";
+    if (db != "-" && proxy->init(db, {false, true}, nullptr, 1) != 0) return 3;
     if (proxy->setting(static_cast<unsigned int>(std::strtoul(argv[8], nullptr, 10))) != 0) return 5;
     {
       RecordingHandler handler(out, std::strtoul(argv[7], nullptr, 10));
-      if (proxy->subscribe(&handler, eventId, 241) != 0) return 6;
+      if (proxy->subscribe(&handler, from, eventId, 241) != 0) return 6;
       AppendLine(out + ".ready", "ready");
       // Bounded: the test ends the process, and a forgotten one ends itself.
       for (int i = 0; i < 1200 && !g_term; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -272,6 +272,47 @@ TEST_F(ReliableEventsTest, QueuedEventsSurviveAPublisherKilledWhileTheServerIsDo
   StopReceiver(b);
 }
 
+// A process initialised on its own database takes an id from another
+// database's stream: what processes of that database send reaches it, also
+// what was sent while it was down; the same id sent on its own database does
+// not (it did not subscribe there).
+TEST_F(ReliableEventsTest, EventsOfAnotherDatabaseReachASubscriberOfThatDatabase) {
+  const std::string out = m_dir.File("x.txt");
+  auto start = [&](ChildProcess& proc, const std::string& ownDb) {
+    std::remove((out + ".ready").c_str());
+    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("event_peer"), "recv", ownDb, "4001", "1", "0x1000b", out, "0",
+                            "60", "MCDB"},
+                           Env(), m_dir.File("peer.log")));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(out + ".ready") || !proc.Running(); }));
+    ASSERT_TRUE(proc.Running()) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  };
+  auto send = [&](const char* db, int count, const std::string& prefix) {
+    ChildProcess sender;
+    ASSERT_TRUE(sender.Start({tolva_test::BinaryPath("event_peer"), "send", db, "111", "1", "0x1000b",
+                              std::to_string(count), prefix, ""},
+                             Env(), m_dir.File("peer.log")));
+    ASSERT_EQ(sender.Wait(30000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  };
+  {
+    ChildProcess inventory;
+    start(inventory, "InventoryDB");
+    send("MCDB", 2, "nm-");
+    send("InventoryDB", 1, "own-");
+    ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 2; })) << tolva_test::ReadFile(out);
+    StopReceiver(inventory);
+  }
+  send("MCDB", 1, "down-");
+  {
+    // Without an init of its own the subscription is served as well, and
+    // continues where the process stopped.
+    ChildProcess bare;
+    start(bare, "-");
+    ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 3; })) << tolva_test::ReadFile(out);
+    StopReceiver(bare);
+  }
+  EXPECT_EQ(OkBodies(out), (std::vector<std::string>{"nm-0", "nm-1", "down-0"}));
+}
+
 // ---------------------------------------------------------------------------
 // Within one process: where handlers run, and the calls' contracts.
 
@@ -532,6 +573,50 @@ TEST_F(InProcessTest, AsnBodyIsDecodedIntoTheMessageOfItsTypeOnly) {
   m_proxy->unsubscribe(&h);
 }
 
+// A subscription to a named database is served before that database is the
+// process's own, and moves to it with init: one consumer, each event once.
+TEST_F(InProcessTest, NamedDatabaseSubscriptionMovesToTheInitOfThatDatabase) {
+  ASSERT_EQ(m_proxy->stop(), 0);
+  CountingHandler h;
+  ASSERT_EQ(m_proxy->subscribe(&h, "LaterDB", 0x1000b, 241), 0);
+  ASSERT_EQ(m_proxy->init("LaterDB", {false, true}, nullptr, 200), 0);
+  ASSERT_EQ(m_proxy->Send(0x1000b, std::string("a")), 0);
+  ASSERT_EQ(m_proxy->Send(0x1000b, std::string("b")), 0);
+  ASSERT_TRUE(h.WaitCount(2));
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard<std::mutex> lock(h.m_mutex);
+    EXPECT_EQ(h.m_bodies, (std::vector<std::string>{"a", "b"}));
+  }
+  m_proxy->unsubscribe(&h, "LaterDB", 0x1000b);
+  ASSERT_EQ(m_proxy->Send(0x1000b, std::string("c")), 0);
+  std::this_thread::sleep_for(300ms);
+  std::lock_guard<std::mutex> lock(h.m_mutex);
+  EXPECT_EQ(h.m_bodies.size(), 2u);
+}
+
+// A named database whose stream cannot be opened (server away) is tried
+// again in the background: once the server is back the subscription serves.
+TEST_F(InProcessTest, NamedDatabaseSubscriptionIsServedOnceTheServerIsBack) {
+  m_nats->Kill();
+  CountingHandler h;
+  EXPECT_EQ(VUDO_util::RELIABLE_EVENT_ERR_CONNECT, m_proxy->subscribe(&h, "OtherDB", 0x1000b, 241));
+  ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+  // Sent until the retried consumer takes one (it sees what comes after it).
+  bool got = false;
+  for (int i = 0; i < 40 && !got; ++i) {
+    ChildProcess sender;
+    ASSERT_TRUE(sender.Start({tolva_test::BinaryPath("event_peer"), "send", "OtherDB", "4100", "1", "0x1000b", "1",
+                              "again-", ""},
+                             Env(), m_dir.File("peer.log")));
+    ASSERT_EQ(sender.Wait(30000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+    std::unique_lock<std::mutex> lock(h.m_mutex);
+    got = h.m_cv.wait_for(lock, 500ms, [&] { return !h.m_bodies.empty(); });
+  }
+  EXPECT_TRUE(got);
+  m_proxy->unsubscribe(&h);
+}
+
 TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
   CountingHandler h;
   struct Case {
@@ -546,6 +631,12 @@ TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
       {"setting 300", m_proxy->setting(300), 0},
       {"setting 0", m_proxy->setting(0), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
       {"null handler", m_proxy->subscribe(nullptr, 1, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"null handler, named database", m_proxy->subscribe(nullptr, "OtherDB", 1, 1),
+       VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"bad database name", m_proxy->subscribe(&h, "a.b", 1, 1), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
+      {"own database by name", m_proxy->subscribe(&h, "MCDB", 77, 1), 0},
+      {"unsubscribe named, unknown database", m_proxy->unsubscribe(&h, "NoSuchDB", 77), 0},
+      {"unsubscribe own by name", m_proxy->unsubscribe(&h, "MCDB", 77), 0},
       {"unsubscribe unknown", m_proxy->unsubscribe(&h, 12345), 0},
       {"null body with length", m_proxy->Send(1, nullptr, 4), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
       {"oversized body", m_proxy->Send(1, std::string(16 * 1024 * 1024, 'x')), VUDO_util::RELIABLE_EVENT_ERR_PARAM},
@@ -560,6 +651,7 @@ TEST_F(InProcessTest, CallsRefuseBadArgumentsWithCodes) {
   }
   ASSERT_EQ(m_proxy->init("SendOnlyDB", {true, true}, nullptr, 1), 0);
   EXPECT_EQ(m_proxy->subscribe(&h, 7, 1), VUDO_util::RELIABLE_EVENT_ERR_SEND_ONLY);
+  EXPECT_EQ(m_proxy->subscribe(&h, "OtherDB", 7, 1), VUDO_util::RELIABLE_EVENT_ERR_SEND_ONLY);
   ASSERT_EQ(m_proxy->stop(), 0);
 
   // An unreachable server is reported, not hidden.

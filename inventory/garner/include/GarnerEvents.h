@@ -54,10 +54,11 @@ class CDomainInvIfMgr {
   // A second registration of the same interface keeps one entry.
   virtual void RegisterInterface(CDomainInvIf* itf) = 0;
   virtual void UnregisterInterface(CDomainInvIf* itf) = 0;
-  // Asks every interface in registration order; an NE already in `out`
-  // keeps its text (the first interface wins). The first non-zero result
-  // stops the walk and is returned with what was gathered so far.
-  virtual int GetDomainNeExpandInfo(const std::list<int32_t>& neIds, std::map<uint64_t, std::string>& out) = 0;
+  // Asks every interface in registration order for the NEs of its domain
+  // under `key`, then for their texts; an NE already in `out` keeps its text
+  // (the first interface wins). The first non-zero result stops the walk and
+  // is returned, with what earlier interfaces gave left in `out`.
+  virtual int GetDomainNeExpandInfo(uint64_t key, std::map<uint64_t, std::string>& out) = 0;
 
  protected:
   static CDomainInvIfMgr* m_pInstance;

@@ -70,6 +70,10 @@ class CInventoryShelfDBEngine : public CInventoryDbEngine {
   virtual uint64_t EraseUsermark(int32_t devId, int32_t shelfId, const std::string& scope);
   virtual uint64_t UpdateUsermark(int32_t devId, int32_t shelfId, const std::string* marker, const std::string* memo,
                                   const std::string* alias);
+  // The serial number of a shelf row of the user's table, on `session`;
+  // position -1 matches any position, every other value (also 0) only that one.
+  virtual uint64_t UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
+                                dao::CSqlSession& session);
 
  private:
   CInventoryNotifier m_notifier;

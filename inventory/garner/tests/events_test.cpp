@@ -165,36 +165,52 @@ TEST(GarnerEventHandlerTest, OtherEventIdsAnswerMinusOne) {
 }
 
 struct FakeDomain : CDomainInvIf {
-  FakeDomain(std::map<uint64_t, std::string> r, int rc) : rows(std::move(r)), result(rc) {}
-  int GetNeExpandInfo(const std::list<int32_t>&, std::map<uint64_t, std::string>& out) override {
+  FakeDomain(std::map<uint64_t, std::string> r, int rc, int listRc = 0)
+      : rows(std::move(r)), result(rc), listResult(listRc) {}
+  int GetNeExpandInfo(const std::list<int32_t>& nes, std::map<uint64_t, std::string>& out) override {
     ++calls;
+    asked = nes;
     out = rows;
     return result;
   }
-  int GetNeListInDomain(uint64_t, std::list<int32_t>&) override { return 0; }
+  int GetNeListInDomain(uint64_t key, std::list<int32_t>& out) override {
+    keys.push_back(key);
+    out = {static_cast<int32_t>(key), 9};
+    return listResult;
+  }
   std::map<uint64_t, std::string> rows;
   int result;
+  int listResult;
   int calls = 0;
+  std::list<int32_t> asked;
+  std::list<uint64_t> keys;
 };
 
 TEST(GarnerDomainTest, FirstInterfaceWinsAndAnErrorStopsWithTheEntriesKept) {
   CDomainInvIfMgr* mgr = CDomainInvIfMgr::Instance();
-  FakeDomain a({{1, "a1"}, {2, "a2"}}, 0), b({{2, "b2"}, {3, "b3"}}, 7), c({{4, "c4"}}, 0);
+  FakeDomain a({{1, "a1"}, {2, "a2"}}, 0), b({{2, "b2"}, {3, "b3"}}, 0), c({{4, "c4"}}, 7), d({{5, "d5"}}, 0);
   std::map<uint64_t, std::string> out;
-  EXPECT_EQ(0, mgr->GetDomainNeExpandInfo({1}, out)) << "empty registry";
+  EXPECT_EQ(0, mgr->GetDomainNeExpandInfo(1, out)) << "empty registry";
   mgr->RegisterInterface(&a);
   mgr->RegisterInterface(&a);
   mgr->RegisterInterface(&b);
   mgr->RegisterInterface(&c);
+  mgr->RegisterInterface(&d);
   mgr->UnregisterInterface(nullptr);
-  EXPECT_EQ(7, mgr->GetDomainNeExpandInfo({1, 2, 3}, out));
+  EXPECT_EQ(7, mgr->GetDomainNeExpandInfo(42, out));
   EXPECT_EQ(1, a.calls) << "registered once";
-  EXPECT_EQ(0, c.calls) << "the error stops the walk";
-  EXPECT_EQ((std::map<uint64_t, std::string>{{1, "a1"}, {2, "a2"}, {3, "b3"}}), out);
-  mgr->UnregisterInterface(&b);
+  EXPECT_EQ((std::list<uint64_t>{42}), a.keys) << "the key reaches the domain";
+  EXPECT_EQ((std::list<int32_t>{42, 9}), a.asked) << "the domain's own NE list is expanded";
+  EXPECT_EQ(0, d.calls) << "the error stops the walk";
+  EXPECT_EQ((std::map<uint64_t, std::string>{{1, "a1"}, {2, "a2"}, {3, "b3"}}), out)
+      << "the first text of an NE stays; the failing interface adds nothing";
+  mgr->UnregisterInterface(&c);
+  FakeDomain listFails({{6, "x"}}, 0, 5);
+  mgr->RegisterInterface(&listFails);
   out.clear();
-  EXPECT_EQ(0, mgr->GetDomainNeExpandInfo({}, out));
-  EXPECT_EQ(3u, out.size());
+  EXPECT_EQ(5, mgr->GetDomainNeExpandInfo(1, out));
+  EXPECT_EQ(0, listFails.calls) << "no expansion without the list";
+  EXPECT_EQ(4u, out.size());
   CDomainInvIfMgr::Destroy();
 }
 

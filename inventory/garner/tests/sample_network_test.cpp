@@ -1,12 +1,15 @@
 // The engines over the sample network, read through the host NE manager's views.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GarnerSql.h"
 #include "GarnerTestEnv.h"
 #include "HostInvStore.h"
 #include "InvRestAgent.h"
 #include "InventoryDbEngineImpl.h"
 #include "InventoryEngines.h"
+#include "InventoryVersionInfoDBEngine.h"
 #include "TNInvViews.h"
 
 using namespace VUDO_invda;
@@ -134,6 +137,91 @@ TEST_P(GarnerSample, SubnetColumnsComeFromTheTopology) {
             0)
       << "the ONE's node wins over the shelf's own";
   NsInvRestAgent::InvEmfRestAgent::Instance().SetBaseURL("");
+}
+
+TEST_P(GarnerSample, SerialNumbersOfShelvesInTheUsersTable) {
+  CInventoryShelfDBEngine shelf(1, *m_session, INV::SlideViewID(INV::ClientHandle(31, 0, 0), 4));
+  ASSERT_EQ(0u, shelf.WriteTempTable(CQueryCondition(), {"iDevId", "iShelfNo"}, {}, 1));
+  const std::string t = shelf.GetTempTableName();
+  const long ne = Count("select min(iDevId) from " + t);
+  const long sh = Count("select min(iShelfNo) from " + t + " where iDevId = " + std::to_string(ne));
+  Exec("update " + t + " set iPosShelfNo = 2 where iDevId = " + std::to_string(ne));
+  const std::string where = " where strSeriNo = 'SN''1' and iDevId = " + std::to_string(ne);
+  struct Case {
+    int32_t pos;
+    long rows;
+  } cases[] = {{0, 0}, {3, 0}, {2, 1}, {-1, 1}};
+  for (const Case& c : cases) {
+    Exec("update " + t + " set strSeriNo = NULL");
+    EXPECT_EQ(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), c.pos, "SN'1", *m_session))
+        << c.pos;
+    EXPECT_EQ(c.rows, Count("select count(*) from " + t + where)) << "position " << c.pos;
+  }
+  EXPECT_EQ(0u, shelf.DropTempTable());
+  EXPECT_NE(0u, shelf.UpdateSeriNo(static_cast<int32_t>(ne), static_cast<int32_t>(sh), -1, "x", *m_session))
+      << "no table";
+}
+
+// The type and version lists over the type/version views the host NE
+// manager registers, against the counts of the host tables.
+TEST_P(GarnerSample, TypeAndVersionListsReadTheRegisteredViews) {
+  auto rows = [](dao::CExecResult& r) {
+    long n = 0;
+    while (r.FetchNextRow()) ++n;
+    return n;
+  };
+  const long ne1 = Count("select min(neID) from InventoryDB..tbl_HostPort");
+  ASSERT_EQ(0, m_store->AddDevice(5, static_cast<uint32_t>(ne1)));
+  CInventoryVersionInfoDBEngine admin(1, *m_session), user(5, *m_session);
+  std::string none, mine;
+  ASSERT_EQ(0u, user.CreateTempTable({static_cast<int>(ne1)}, mine));
+  struct Case {
+    const char* what;
+    std::function<uint64_t(CInventoryVersionInfoDBEngine&, std::string&, dao::CExecResult&)> list;
+    std::string all, managed;
+  } cases[] = {
+      {"NE types", [](auto& e, auto& f, auto& r) { return e.GetNETypeList(f, r, 0); },
+       "select count(distinct neType) from InventoryDB..tbl_HostNE",
+       "select count(distinct neType) from InventoryDB..tbl_HostNE where neID = " + std::to_string(ne1)},
+      {"board types", [](auto& e, auto& f, auto& r) { return e.GetBoardTypeList(f, r); },
+       "select count(*) from (select distinct boardType, name from InventoryDB..tbl_HostBoard where subSlotID < 0) t",
+       "select count(*) from (select distinct boardType, name from InventoryDB..tbl_HostBoard where subSlotID < 0 and "
+       "neID = " + std::to_string(ne1) + ") t"},
+      {"port types", [](auto& e, auto& f, auto& r) { return e.GetPortTypeList(0, f, r); },
+       "select count(distinct portType) from InventoryDB..tbl_HostPort",
+       "select count(distinct portType) from InventoryDB..tbl_HostPort where neID = " + std::to_string(ne1)},
+      {"port types of the KLD database", [](auto& e, auto& f, auto& r) { return e.GetPortTypeList(1, f, r); },
+       "select count(distinct portType) from InventoryDB..tbl_HostPort",
+       "select count(distinct portType) from InventoryDB..tbl_HostPort where neID = " + std::to_string(ne1)},
+  };
+  for (const Case& c : cases) {
+    dao::CExecResult a, u;
+    ASSERT_EQ(0u, c.list(admin, none, a)) << c.what;
+    EXPECT_EQ(Count(c.all), rows(a)) << c.what;
+    EXPECT_GT(Count(c.all), 0) << c.what;
+    ASSERT_EQ(0u, c.list(user, mine, u)) << c.what;
+    EXPECT_EQ(Count(c.managed), rows(u)) << c.what;
+  }
+  dao::CExecResult versions;
+  ASSERT_EQ(0u, admin.GetNETypeVersionList(none, versions));
+  EXPECT_EQ(Count("select count(distinct typeName) from InventoryDB..tbl_HostNE"), rows(versions));
+  const long portType = Count("select min(portType) from InventoryDB..tbl_HostPort");
+  dao::CExecResult neTypes;
+  ASSERT_EQ(0u, admin.GetPortVersionList(static_cast<int>(portType), neTypes));
+  EXPECT_EQ(Count("select count(*) from (select distinct n.neType, n.typeName from InventoryDB..tbl_HostPort p join "
+                  "InventoryDB..tbl_HostNE n on n.neID = p.neID where p.portType = " +
+                  std::to_string(portType) + ") t"),
+            rows(neTypes));
+  EXPECT_EQ(Count("select count(distinct neType) from InventoryDB..tbl_HostNE"),
+            Count("select count(*) from InventoryDB..vw_NEType"));
+  EXPECT_EQ(Count("select count(distinct boardType) from InventoryDB..tbl_HostBoard"),
+            Count("select count(*) from InventoryDB..vw_CPType_for_inv"));
+  EXPECT_EQ(Count("select count(distinct portType) from InventoryDB..tbl_HostPort"),
+            Count("select count(*) from KLDDB..view_inv_porttype"));
+  user.DelTempTable(mine);
+  // Registering again replaces the rows rather than adding to them.
+  ASSERT_EQ(0, ns_invtdatalayer::RefreshInventoryViews());
+  EXPECT_EQ(6, Count("select count(*) from InventoryDB..tbl_RegInvTypeVersionView"));
 }
 
 GARNER_BOTH_BACKENDS(GarnerSample);

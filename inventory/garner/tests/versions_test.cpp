@@ -1,7 +1,9 @@
 // Type and version lists and their filter tables on both back ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "GarnerTestEnv.h"
 #include "InventoryDbEngine.h"
@@ -95,6 +97,38 @@ TEST_P(GarnerVersions, VersionListsOptionallyByTypeAndNeTypesPerPortType) {
   dao::CExecResult nes;
   ASSERT_EQ(0u, e.GetPortVersionList(5, nes));
   EXPECT_EQ((std::set<std::string>{"10|T10", "20|T20"}), Rows(nes));
+}
+
+// Two users listing at the same time, each on a session of his own, always
+// get their own lists: a list is one statement over the registered views, no
+// work table shared between calls.
+TEST_P(GarnerVersions, ConcurrentListsOfTwoUsersDoNotMix) {
+  std::string filter;
+  {
+    CInventoryVersionInfoDBEngine user(5, *m_session);
+    ASSERT_EQ(0u, user.CreateTempTable({3}, filter));
+  }
+  std::atomic<int> wrong{0}, failed{0};
+  auto run = [&](uint64_t userId, const std::set<std::string>& expected) {
+    dao::CSqlSession session("InventoryDB");
+    CInventoryVersionInfoDBEngine e(userId, session);
+    std::string f = filter;
+    for (int i = 0; i < 40; ++i) {
+      dao::CExecResult r;
+      if (e.GetNETypeList(f, r, 0) != 0) {
+        ++failed;
+        continue;
+      }
+      if (Rows(r) != expected) ++wrong;
+    }
+  };
+  std::thread admin(run, 1, std::set<std::string>{"10|T10", "20|T20"});
+  std::thread user(run, 5, std::set<std::string>{"20|T20"});
+  admin.join();
+  user.join();
+  EXPECT_EQ(0, failed.load());
+  EXPECT_EQ(0, wrong.load());
+  CInventoryVersionInfoDBEngine(5, *m_session).DelTempTable(filter);
 }
 
 GARNER_BOTH_BACKENDS(GarnerVersions);

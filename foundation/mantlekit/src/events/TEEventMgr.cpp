@@ -13,6 +13,7 @@
 
 #include "CmdMSG.h"
 #include "TEEventMgrEx.h"
+#include "TEReliableBridge.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoEmgrTrace.h"
@@ -85,7 +86,12 @@ class TEEventMgrImpl : public TEEventMgr {
   int RegTaskFactory(TETaskFactory factory) override;
   int ProcessEventMsg(CmdMSG* msg) override;
 
+  // The subscribers of the id with that module, each with a reference.
+  std::vector<TEEventHandler*> SubscribersOf(unsigned long eventId, unsigned int module);
+  bool IsSubscribed(TEEventHandler* handler, unsigned long eventId, unsigned int module);
+
  private:
+  int SubscribeLocked(TEEventHandler* handler, unsigned long eventId, unsigned int module, unsigned int priority);
   std::vector<Subscription> Snapshot(unsigned long eventId);
   int SendEventBlock(const TEEventBlock& block, ZetoTask* task, uint16_t headerSn);
   int WaitEventBlock(TEEventBlock& block, uint16_t sn, ZetoAnswerSlot& slot);
@@ -113,6 +119,15 @@ void UnsubscribeAll(TEEventHandler* h) { Manager().UnSubscibeEvent(h, 0); }
 
 int TEEventMgrImpl::SubscibeEvent(TEEventHandler* handler, unsigned long eventId, unsigned int module,
                                   unsigned int priority) {
+  int id = SubscribeLocked(handler, eventId, module, priority);
+  // Reliable events of other processes for the id, outside the lock (the
+  // bridge talks to the event service).
+  if (handler != nullptr) te_bridge::Subscribed(eventId, module);
+  return id;
+}
+
+int TEEventMgrImpl::SubscribeLocked(TEEventHandler* handler, unsigned long eventId, unsigned int module,
+                                    unsigned int priority) {
   if (handler == nullptr) return 0;
   if (priority > 1) {
     ZetoEmgrTrace(1, "TEEventMgrImpl::SubscibeEvent(): enevnt id=%d, moudle=%d, priority illegitimate!\n",
@@ -137,24 +152,54 @@ int TEEventMgrImpl::SubscibeEvent(TEEventHandler* handler, unsigned long eventId
 
 int TEEventMgrImpl::UnSubscibeEvent(TEEventHandler* handler, unsigned long eventId) {
   if (handler == nullptr) return 0;
-  std::lock_guard<std::recursive_mutex> l(m_mutex);
-  int id = handler->GetHandlerID();
-  for (auto it = m_subs.begin(); it != m_subs.end();) {
-    if (eventId != 0 && it->first != eventId) {
-      ++it;
-      continue;
-    }
-    std::vector<Subscription>& list = it->second;
-    for (auto s = list.begin(); s != list.end(); ++s) {
-      if (s->handler->GetHandlerID() == id) {
-        list.erase(s);
-        m_handlerIds.erase(id);
-        break;
+  std::vector<std::pair<unsigned long, unsigned int>> gone;
+  int id;
+  {
+    std::lock_guard<std::recursive_mutex> l(m_mutex);
+    id = handler->GetHandlerID();
+    for (auto it = m_subs.begin(); it != m_subs.end();) {
+      if (eventId != 0 && it->first != eventId) {
+        ++it;
+        continue;
       }
+      std::vector<Subscription>& list = it->second;
+      for (auto s = list.begin(); s != list.end(); ++s) {
+        if (s->handler->GetHandlerID() == id) {
+          gone.emplace_back(it->first, s->module);
+          list.erase(s);
+          m_handlerIds.erase(id);
+          break;
+        }
+      }
+      it = list.empty() ? m_subs.erase(it) : std::next(it);
     }
-    it = list.empty() ? m_subs.erase(it) : std::next(it);
   }
+  // A delivery of a reliable event to the handler on another thread ends
+  // before this returns, so that the caller may delete the handler.
+  if (!gone.empty()) te_bridge::Unsubscribed(handler, gone);
   return id;
+}
+
+std::vector<TEEventHandler*> TEEventMgrImpl::SubscribersOf(unsigned long eventId, unsigned int module) {
+  std::lock_guard<std::recursive_mutex> l(m_mutex);
+  std::vector<TEEventHandler*> out;
+  auto it = m_subs.find(eventId);
+  if (it == m_subs.end()) return out;
+  for (const Subscription& s : it->second) {
+    if (s.module != module) continue;
+    s.handler->AddRef(1);
+    out.push_back(s.handler);
+  }
+  return out;
+}
+
+bool TEEventMgrImpl::IsSubscribed(TEEventHandler* handler, unsigned long eventId, unsigned int module) {
+  std::lock_guard<std::recursive_mutex> l(m_mutex);
+  auto it = m_subs.find(eventId);
+  if (it == m_subs.end()) return false;
+  for (const Subscription& s : it->second)
+    if (s.handler == handler && s.module == module) return true;
+  return false;
 }
 
 std::vector<Subscription> TEEventMgrImpl::Snapshot(unsigned long eventId) {
@@ -394,6 +439,15 @@ ZetoGnlTask* EventTaskFactory(ZetoTaskMgr* mgr) { return TECreateEventTask(mgr);
 }  // namespace
 
 ZetoGnlTask* TECreateEventTask(ZetoTaskMgr* mgr) { return new TEEventTask(mgr); }
+
+namespace te_bridge {
+std::vector<TEEventHandler*> SubscribersOf(unsigned long eventId, unsigned int module) {
+  return Manager().SubscribersOf(eventId, module);
+}
+bool IsSubscribed(TEEventHandler* handler, unsigned long eventId, unsigned int module) {
+  return Manager().IsSubscribed(handler, eventId, module);
+}
+}  // namespace te_bridge
 
 CmdMSG* TEBuildEventRequest(const TEEventBlock& block, ZetoTask* task) {
   CmdMSG* msg = ZetoAllocCmdMsg(sizeof(TEEventBlock));

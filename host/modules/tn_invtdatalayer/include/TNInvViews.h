@@ -14,6 +14,23 @@
 // | 5 board | view_inv_board |
 // | 6 sub-board | view_inv_subboard |
 // | 7 port | view_inv_port (every port), view_inv_accport (Ethernet ports) |
+//
+// The type and version views, registered in InventoryDB..tbl_RegInvTypeVersionView
+// (resource type, database, view), and the type names they are joined with:
+//
+// | type | view | columns besides iDevId |
+// |---|---|---|
+// | 3 NE | view_invtv_ne | iDevType, strDevTypeName, strDevVersion |
+// | 4 shelf | view_invtv_shelf | iShelfType, strShelfTypeName, strShelfVersion |
+// | 5 board | view_invtv_board | iBoardType, strBoardTypeName, strHardVersion, strOSVersion |
+// | 6 sub-board | view_invtv_subboard | iDaughercardType, strDaughercardTypeName, strHardVersion, strOSVersion |
+// | 7 port | view_invtv_port; KLDDB..view_inv_portnetype | iPortServiceTypeID, strPortServiceTypeName (KLDDB: and iDevTypeID, strDevTypeName) |
+//
+// InventoryDB..vw_NEType and InventoryDB..vw_CPType_for_inv (typeID, typeName)
+// name the NE and board types; KLDDB..view_inv_porttype lists the port
+// service types (iPortServiceTypeID, strPortServiceTypeName; also under the
+// older names iPortType, strPortTypeName). The KLDDB objects are tables
+// refreshed from the host network (views cannot span databases everywhere).
 
 namespace ns_invtdatalayer {
 

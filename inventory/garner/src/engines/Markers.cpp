@@ -68,6 +68,23 @@ uint64_t CInventoryShelfDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId,
                     {{"iDevID", devId}, {"iShelfID", shelfId}}, marker, memo, alias, "p_UpdateShelfUserMarker", 3);
 }
 
+uint64_t CInventoryShelfDBEngine::UpdateSeriNo(int32_t devId, int32_t shelfId, int32_t posShelfNo, std::string serialNo,
+                                               dao::CSqlSession& session) {
+  dao::CParamSet p;
+  p.Set("iDevID", detail::Num(devId));
+  p.Set("iShelfId", detail::Num(shelfId));
+  p.Set("in_GetTempTableName", detail::Txt(GetTempTableName()));
+  p.Set("strSerioNo", detail::Txt(serialNo));
+  std::string id = "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateSeriNo__WrapSql__branch_0";
+  if (posShelfNo != -1) {
+    p.Set("iPosShelfNo", detail::Num(posShelfNo));
+    id = "VUDO_invda::CInventoryShelfDBEngineDAO::UpdateSeriNo__WrapSql__branch_1";
+  }
+  uint64_t rc = detail::Run(&session, id, p, "", nullptr, true);
+  if (rc != 0) detail::ImplError(1, "Update temp table", static_cast<int64_t>(rc), __LINE__);
+  return rc;
+}
+
 uint64_t CInventoryBoardDBEngine::UpdateUsermark(int32_t devId, int32_t shelfId, int32_t slotId,
                                                  const std::string* marker, const std::string* memo) {
   return UpdateMark(this, "VUDO_invda::CInventoryBoardDBEngineDAO::UpdateUsermark__WrapSql__branch_",

@@ -144,12 +144,21 @@ class CDomainInvIfMgrIMPL : public CDomainInvIfMgr {
     m_list.push_back(itf);
   }
   void UnregisterInterface(CDomainInvIf* itf) override { m_list.remove(itf); }
-  int GetDomainNeExpandInfo(const std::list<int32_t>& neIds, std::map<uint64_t, std::string>& out) override {
+  int GetDomainNeExpandInfo(uint64_t key, std::map<uint64_t, std::string>& out) override {
     for (CDomainInvIf* i : m_list) {
+      std::list<int32_t> nes;
+      int rc = i->GetNeListInDomain(key, nes);
+      if (rc != 0) {
+        EventError(3, "Get ne list in domain", rc, __LINE__);
+        return rc;
+      }
       std::map<uint64_t, std::string> one;
-      int rc = i->GetNeExpandInfo(neIds, one);
+      rc = i->GetNeExpandInfo(nes, one);
+      if (rc != 0) {
+        EventError(3, "Get ne expand info in domain", rc, __LINE__);
+        return rc;
+      }
       out.insert(one.begin(), one.end());  // keeps what an earlier interface gave
-      if (rc != 0) return rc;
     }
     return 0;
   }

@@ -1,0 +1,23 @@
+#pragma once
+// Between the in-process event manager and the reliable-event bridge.
+
+#include <utility>
+#include <vector>
+
+class TEEventHandler;
+
+namespace te_bridge {
+
+// Called by the manager, without its lock held: a subscription was added /
+// these (event id, module) subscriptions of the handler were removed. The
+// latter returns once no delivery of a reliable event to the handler runs on
+// another thread.
+void Subscribed(unsigned long eventId, unsigned int module);
+void Unsubscribed(TEEventHandler* handler, const std::vector<std::pair<unsigned long, unsigned int>>& gone);
+
+// Offered by the manager: the subscribers of the id with that module (each
+// with a reference to release), and whether one still is.
+std::vector<TEEventHandler*> SubscribersOf(unsigned long eventId, unsigned int module);
+bool IsSubscribed(TEEventHandler* handler, unsigned long eventId, unsigned int module);
+
+}  // namespace te_bridge

@@ -1,0 +1,58 @@
+#include "TNOutlander.h"
+
+#include "CAsnCmd.h"
+#include "CProcID.h"
+#include "OutlanderUtil.h"
+#include "VUDOTrace.h"
+#include "serviceinfo.h"
+
+TNOutlander& TNOutlander::Instance() {
+  // A function-local static: created once, under the runtime's own lock.
+  static TNOutlander instance;
+  return instance;
+}
+
+void TNOutlander::AddRouterDeployed() {
+  m_bRouterDeployed.store(true);
+  OutlanderTrace(1, "[TNOutlander::AddRouterDeployed] is used");
+}
+
+void TNOutlander::DelRouterDeployed() {
+  m_bRouterDeployed.store(false);
+  OutlanderTrace(1, "[TNOutlander::DelRouterDeployed] is used");
+}
+
+void TNOutlander::ParseIsRouterDeployed() {
+  asn_serviceinfo::AsnGetServiceInfoReq req;
+  req.iUserID = 0;
+  req.appName = OUTLANDER_ROUTER_APP;
+  asn_serviceinfo::AsnGetServiceInfoRsp rsp;
+  CAsnPhyCmd cmd(OUTLANDER_CMD_GET_SERVICE_INFO, &req, CProcID(OUTLANDER_SERVICE_MONITOR_PROC, 0), 30, 0, 0);
+  if (int sent = cmd.Send(nullptr); sent != 0) {
+    OutlanderTrace(1,
+                   "[TNOutlander::ParseIsRouterDeployed]asn send failed\xEF\xBC\x8C"
+                   "errCode=%d",
+                   sent);
+    return;
+  }
+  for (;;) {
+    ZetoErrorCode err = 0;
+    if (!cmd.Receive(err, &rsp)) {
+      OutlanderDumpToDefault(&rsp);
+      return;
+    }
+    if (err != 0) {
+      OutlanderTrace(1,
+                     "[TNOutlander::ParseIsRouterDeployed]asn send failed\xEF\xBC\x8C"
+                     "errCode=%d",
+                     static_cast<int>(err));
+      return;
+    }
+    if (rsp.iResult != 0) {
+      OutlanderTrace(1, "[TNOutlander::ParseIsRouterDeployed]The %s is not Deployed!", OUTLANDER_ROUTER_APP);
+      OutlanderDumpToDefault(&rsp);
+      return;
+    }
+    m_bRouterDeployed.store(true);
+  }
+}

@@ -1,0 +1,131 @@
+// The router-deployed flag against the service-monitor stand-in (process
+// 3006 over a private NATS server): a deployed answer sets it once per
+// package, 404 writes the not-deployed line and leaves it, silence leaves it,
+// and the notification toggles write their lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OutlanderUtil.h"
+#include "SysConfReader.h"
+#include "TNOutlander.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+void Watch(const char* channel, int level, const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.push_back(std::string(channel) + "/" + std::to_string(level) + " " + text);
+}
+bool Has(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return std::find(g_lines.begin(), g_lines.end(), line) != g_lines.end();
+}
+
+tolva_test::TempDir* g_dir = nullptr;
+std::unique_ptr<tolva_test::NatsServer> g_nats;
+tolva_test::ChildProcess* g_monitor = nullptr;
+
+class MonitorEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_dir = new tolva_test::TempDir();
+    g_nats = std::make_unique<tolva_test::NatsServer>(g_dir->Path());
+    ASSERT_TRUE(g_nats->Start());
+    const std::string conf = g_nats->WriteDeployFile();
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+    ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
+    Table(R"({"deployed": []})");
+    const std::string ready = g_dir->File("svcmon.ready");
+    g_monitor = new tolva_test::ChildProcess();
+    ASSERT_TRUE(g_monitor->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svcmon", "simsvcmon"},
+                                 {"APP_CONF_FILE=" + conf, "SIMSVCMON_TABLE=" + g_dir->File("table.json"),
+                                  "SIMSVCMON_ASKED=" + g_dir->File("asked.txt"), "SIMSVCMON_READY=" + ready,
+                                  "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                                 g_dir->File("svcmon.out")));
+    for (int i = 0; i < 1000 && !tolva_test::FileExists(ready); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(g_dir->File("svcmon.out"));
+    SetOutlanderLineObserver(&Watch);
+  }
+  void TearDown() override {
+    SetOutlanderLineObserver(nullptr);
+    delete g_monitor;
+    g_monitor = nullptr;
+    ZetoAppMgr::Destroy();
+    g_nats.reset();
+    delete g_dir;
+  }
+  static void Table(const std::string& json) { tolva_test::WriteFile(g_dir->File("table.json"), json); }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new MonitorEnv());
+
+class RouterFlag : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TNOutlander::Instance().DelRouterDeployed();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.clear();
+  }
+};
+
+TEST_F(RouterFlag, DeployedAnswerSetsTheFlagInOneOrSeveralPackages) {
+  for (int packages : {1, 3}) {
+    SCOPED_TRACE(packages);
+    TNOutlander::Instance().DelRouterDeployed();
+    MonitorEnv::Table(R"({"deployed": [{"appName": "NemgrRouterService", "subSystem": "router"}], "packages": )" +
+                      std::to_string(packages) + "}");
+    TNOutlander::Instance().ParseIsRouterDeployed();
+    EXPECT_TRUE(TNOutlander::Instance().IsRouterDeployed());
+  }
+  EXPECT_EQ(tolva_test::ReadFile(g_dir->File("asked.txt")).substr(0, 19), "NemgrRouterService\n");
+}
+
+TEST_F(RouterFlag, UnknownApplicationWritesTheNotDeployedLineAndKeepsTheFlag) {
+  MonitorEnv::Table(R"({"deployed": [{"appName": "OtherService", "subSystem": "x"}]})");
+  TNOutlander::Instance().ParseIsRouterDeployed();
+  EXPECT_FALSE(TNOutlander::Instance().IsRouterDeployed());
+  EXPECT_TRUE(Has("outlander/1 [TNOutlander::ParseIsRouterDeployed]The NemgrRouterService is not Deployed!"));
+  // An earlier true stays true.
+  TNOutlander::Instance().AddRouterDeployed();
+  TNOutlander::Instance().ParseIsRouterDeployed();
+  EXPECT_TRUE(TNOutlander::Instance().IsRouterDeployed());
+}
+
+// The command's wait ends with the time-out code after its 30 seconds.
+TEST_F(RouterFlag, SilenceLeavesTheFlagAndWritesTheFailedLine) {
+  MonitorEnv::Table(R"({"deployed": [{"appName": "NemgrRouterService", "subSystem": "router"}], "silent": true})");
+  TNOutlander::Instance().ParseIsRouterDeployed();
+  EXPECT_FALSE(TNOutlander::Instance().IsRouterDeployed());
+  EXPECT_TRUE(
+      Has("outlander/1 [TNOutlander::ParseIsRouterDeployed]asn send failed\xEF\xBC\x8C"
+          "errCode=" +
+          std::to_string(static_cast<int>(ZETO_ERR_TIMEOUT))));
+}
+
+TEST_F(RouterFlag, AddAndDelToggleTheFlagWithTheirLines) {
+  TNOutlander& t = TNOutlander::Instance();
+  EXPECT_EQ(&t, &TNOutlander::Instance());
+  MonitorEnv::Table(R"({"deployed": [{"appName": "NemgrRouterService", "subSystem": "router"}]})");
+  t.ParseIsRouterDeployed();
+  ASSERT_TRUE(t.IsRouterDeployed());
+  t.DelRouterDeployed();
+  EXPECT_FALSE(t.IsRouterDeployed());
+  t.AddRouterDeployed();
+  EXPECT_TRUE(t.IsRouterDeployed());
+  EXPECT_TRUE(Has("outlander/1 [TNOutlander::DelRouterDeployed] is used"));
+  EXPECT_TRUE(Has("outlander/1 [TNOutlander::AddRouterDeployed] is used"));
+}
+
+}  // namespace
