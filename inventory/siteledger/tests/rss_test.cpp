@@ -227,8 +227,10 @@ TEST_P(Rss, PageChecks) {
       {"stringFlags", 0, 1000, 1, 0},  // "true" as text and a numeric marker end the page form
       {"array", -1, 0, 1, 0xb00001a},
       {"text", -1, 0, 1, 0xb00001a},
-      {"objListObject", 0, 500, 2, 0},       // the first page lists nothing, the second is read
-      {"status500", 0, 1500, 4, 0xb00001a},  // three sends of the first page, its last body read
+      {"objListObject", 0, 500, 2, 0},  // the first page lists nothing, the second is read
+      {"status500", 0, 1500, 4, 0xb00001a},
+      {"sameMarker", 0, 2000, 2,
+       0},  // a marker handed back again ends the read  // three sends of the first page, its last body read
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.mode);

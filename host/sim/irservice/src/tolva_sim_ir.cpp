@@ -17,9 +17,8 @@
 // (0 first; -1 every page; "call": n only the n-th GET) of a type answer badly: "status500" (a good page
 // with status 500), "text" (not JSON), "array" (a JSON array),
 // "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
-// and a numeric marker). GET /sim/requests counts the GETs per type and
-// lists the "in" conditions of the last 200 ("queries");
-// PUT /sim/reset drops faults and counts.
+// and a numeric marker), "sameMarker" (the marker of the first page again). GET /sim/requests counts the GETs per type
+// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts.
 
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -442,6 +441,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       if (mode == "truncatedNoMarker") {
         page["isTruncated"] = true;
         page.removeMember("marker");
+      }
+      if (mode == "sameMarker") {
+        page["isTruncated"] = true;
+        page["marker"] = marker.empty() ? std::string("m-0") : marker;
       }
       if (mode == "stringFlags") {
         page["isTruncated"] = "true";

@@ -71,6 +71,13 @@ const Json::Value& Objects(const Json::Value& page) {
   const Json::Value& l = page["objList"];
   return l.isArray() ? l : none;
 }
+// A service that hands back the marker it was sent would be read forever:
+// the read ends after that page.
+bool RepeatedMarker(const std::string& sent, const std::string& next, const char* reader) {
+  if (sent.empty() || sent != next) return false;
+  SiteLog(1, "[%s] the service repeated marker %s; the read ends here", reader, next.c_str());
+  return true;
+}
 std::string PageUrl(const std::string& url, const std::string& marker) {
   return marker.empty() ? url : url + "&marker=" + marker;
 }
@@ -171,7 +178,9 @@ int ReadPages(const std::string& url, const char* label, const char* reader, Par
       SiteLog(1, "[%s] failed: %d", reader, rc);
       return rc;
     }
+    const std::string sent = marker;
     if (!NextPageForm(page, marker)) return 0;
+    if (RepeatedMarker(sent, marker, reader)) return 0;
   }
 }
 
@@ -349,7 +358,9 @@ int ReadStrict(const Reader& r, const std::string& url, std::string marker, std:
       }
       each(o);
     }
+    const std::string sent = marker;
     if (!NextStrict(page, marker)) return 0;
+    if (RepeatedMarker(sent, marker, r.name)) return 0;
   }
 }
 
@@ -481,6 +492,7 @@ int ReadNeRest(const std::string& type, const std::string& selector, const char*
     }
     each(page);
     if (!truncated || next.empty()) return 0;
+    if (RepeatedMarker(marker, next, failTrace)) return 0;
     marker = next;
   }
 }
