@@ -31,6 +31,9 @@ class FiberLangRes {
   // Puts a text into the table (also over one read from the host).
   static void SetResStr(const std::string& key, const std::string& text);
   static void Clear();
+  // Releases the table at module shutdown: its texts go, and the next look-up
+  // reads them afresh from the resource files. 0 (also when already released).
+  static int Release();
 
  private:
   static std::mutex s_mutex;

@@ -104,6 +104,11 @@ TEST(FiberOperLog, LanguageTextsOfUnknownKeysAreEmpty) {
   TEFiberLog named("x");
   EXPECT_EQ("x", named.m_strObjName);
   EXPECT_EQ("", named.m_strModuleName);  // "FIBER_MODULE_NAME" not in the table
+  // Released (twice is harmless), the table forgets what it held and is read
+  // afresh on the next look-up.
+  EXPECT_EQ(0, FiberLangRes::Release());
+  EXPECT_EQ(0, FiberLangRes::Release());
+  EXPECT_EQ("", FiberLangRes::GetResStr("FIBER_NAME_RES"));
   FiberLangRes::Clear();
 }
 

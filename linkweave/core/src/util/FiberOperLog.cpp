@@ -71,6 +71,12 @@ void FiberLangRes::Clear() {
   s_table.clear();
 }
 
+int FiberLangRes::Release() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  std::map<std::string, std::string>().swap(s_table);
+  return 0;
+}
+
 FiberOperLogContext& FiberOperLogContext::Current() {
   thread_local FiberOperLogContext context;
   return context;
