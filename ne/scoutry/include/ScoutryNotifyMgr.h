@@ -63,7 +63,8 @@ class TENECreateTimerBuf {
   void Remove(const std::vector<uint64_t>& serials);
   // Replaces out by the first n serials (all when fewer) and removes them.
   void Take(std::list<uint64_t>& out, size_t n);
-  // Puts serials back at the front, in their order (a run that could not start).
+  // Pushes the serials of the records that still exist again, in record
+  // order, gateways to the front (a run that got no creation tokens).
   void Requeue(const std::list<uint64_t>& serials);
   size_t Size();
   std::list<uint64_t> Snapshot();

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "DbTestEnv.h"
 #include "NEDectDataMgr.h"
+#include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "SysConfReader.h"
@@ -368,10 +371,189 @@ TEST_P(ScoutryDb, ParameterRowAndItsPassword) {
   EXPECT_TRUE(m.IsEnableDetectNew());
   EXPECT_FALSE(m.IsAutoCreateNew());
 
+  // The row removed behind the module's back: the next write inserts it
+  // again instead of updating nothing.
+  ASSERT_TRUE(Exec("delete from MCDB..tbl_scoutry_para").IsOK());
+  ASSERT_EQ(0, m.SetUsrPara(p));
+  EXPECT_TRUE(m.IsAutoCreate());
+
   // The password appears in no line the module wrote.
   std::lock_guard<std::mutex> lock(g_mutex);
   for (const auto& l : g_lines) EXPECT_EQ(l.find("Pa55-word"), std::string::npos) << l;
 }
+
+// The creation service as the module sees it: records every request and
+// answers by a rule per physical id (refuse with a code, fail without one,
+// or the whole send failing).
+struct Creator : ScoutryCreateSender {
+  std::vector<std::pair<std::vector<uint64_t>, int>> requests;  // physical ids, time-out
+  std::map<uint64_t, int64_t> refuse;
+  std::set<uint64_t> failNoCode;
+  int32_t sendCode = 0;
+  int32_t Send(const ScoutryCreateReq& req, int timeout, std::vector<ScoutryCreateRst>& rsp) override {
+    std::vector<uint64_t> ids;
+    for (const auto& e : req.neList) {
+      ids.push_back(e.nePhyID);
+      EXPECT_EQ(e.neType, 255);
+      EXPECT_GE(e.posX, 40);
+      EXPECT_LT(e.posX, 60);
+    }
+    requests.emplace_back(ids, timeout);
+    if (sendCode != 0) return sendCode;
+    for (const auto& e : req.neList) {
+      ScoutryCreateRst r;
+      r.phyID = e.nePhyID;
+      r.neID = 5000 + e.nePhyID;
+      r.objName = e.neName + "-ne";
+      r.isSuccess = refuse.count(e.nePhyID) == 0 && failNoCode.count(e.nePhyID) == 0;
+      if (refuse.count(e.nePhyID) != 0) {
+        r.hasRetCode = true;
+        r.retCode = refuse[e.nePhyID];
+      }
+      rsp.push_back(r);
+    }
+    return 0;
+  }
+};
+
+class ScoutryCreateDb : public ScoutryDb {
+ protected:
+  void SetUp() override {
+    ScoutryDb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_creator = std::make_shared<Creator>();
+    SetScoutryCreateSender(m_creator);
+    ASSERT_EQ(0, NEDectDataMgr::instance().Init());
+    TEUserPara p;
+    p.mEnableOld = true;
+    p.mEnableNew = true;
+    p.mPara.mCreate = true;
+    ASSERT_EQ(0, NEDectDataMgr::instance().SetUsrPara(p));
+    ASSERT_TRUE(NEDectDataMgr::instance().IsAutoCreate());
+  }
+  void TearDown() override {
+    SetScoutryCreateSender(nullptr);
+    ScoutryDb::TearDown();
+  }
+  // Gateways 1 and 2 with two and one NEs behind them.
+  void Five() {
+    for (auto [phy, gne] : std::vector<std::pair<uint64_t, uint64_t>>{{11, 1}, {1, 1}, {12, 1}, {2, 2}, {21, 2}}) {
+      TransNERecord r = Ne(phy, gne, "n" + std::to_string(phy));
+      ASSERT_EQ(0, NEDectDataMgr::instance().NewNE(r));
+    }
+  }
+  std::shared_ptr<Creator> m_creator;
+};
+
+TEST_P(ScoutryCreateDb, RunSendsGatewaysFirstAndStoresResults) {
+  Five();
+  m_creator->refuse[12] = 0x4200AAAA;
+  m_creator->failNoCode.insert(21);
+  EXPECT_EQ(TENECreateTimerBuf::instance().Snapshot(), (std::list<uint64_t>{4, 2, 1, 3, 5}));
+  std::list<TENEUpdateInfo> out;
+  CreateNEBatch(out, 20);
+  ASSERT_EQ(m_creator->requests.size(), 2u);
+  EXPECT_EQ(m_creator->requests[0], (std::pair<std::vector<uint64_t>, int>{{2, 1}, 210}));
+  EXPECT_EQ(m_creator->requests[1], (std::pair<std::vector<uint64_t>, int>{{11, 12, 21}, 300}));
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 0u);
+  std::vector<std::string> rows = Rows("select PhyID, NeID, Result from MCDB..tbl_scoutry_ne order by PhyID");
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|5001|0", "2|5002|0", "11|5011|0", "12|0|1107339946", "21|5021|0"}));
+  // Counters are back: ten slots, forty tokens.
+  EXPECT_EQ(NEDectDataMgr::instance().TakeCreateQuota(100), 40u);
+
+  // A record with an NE id answers 0 without a request.
+  m_creator->requests.clear();
+  std::list<TransNERecord> made;
+  NEDectDataMgr::instance().GetNEInfo({2}, made);
+  out.clear();
+  CreateNE(made, out, TECreatePara());
+  EXPECT_TRUE(m_creator->requests.empty());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().neId, 5001u);
+  EXPECT_EQ(out.front().result, 0);
+}
+
+TEST_P(ScoutryCreateDb, TokensInUseRequeueTheRun) {
+  for (uint64_t i = 1; i <= 20; ++i) {
+    TransNERecord r = Ne(100 + i, 1, "n");
+    ASSERT_EQ(0, NEDectDataMgr::instance().NewNE(r));
+  }
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  ASSERT_EQ(m.TakeCreateQuota(40), 40u);  // 40 in use
+  std::list<TENEUpdateInfo> out;
+  CreateNEBatch(out, 20);
+  EXPECT_TRUE(m_creator->requests.empty());
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 20u);
+  m.ReturnCreateQuota(10);  // 30 in use
+  CreateNEBatch(out, 20);
+  ASSERT_EQ(m_creator->requests.size(), 1u);
+  EXPECT_EQ(m_creator->requests[0].first.size(), 10u);
+  EXPECT_EQ(m_creator->requests[0].first.front(), 101u);
+  EXPECT_EQ(TENECreateTimerBuf::instance().Snapshot().front(), 11u);
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 10u);
+  EXPECT_EQ(m.TakeCreateQuota(100), 10u);  // the run gave its 10 back
+  m.ReturnCreateQuota(40);
+  // No slot free: nothing is taken.
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(m.TakeCreateSlot());
+  CreateNEBatch(out, 20);
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 10u);
+}
+
+TEST_P(ScoutryCreateDb, SwitchesDropRecordsAndFailuresCarryTheSendCode) {
+  TransNERecord oldWay = Ne(1, 1, "old"), tunnel = Ne(2, 2, "tunnel");
+  tunnel.mIsNewTunnel = true;
+  ASSERT_EQ(0, NEDectDataMgr::instance().NewNE(oldWay));
+  ASSERT_EQ(0, NEDectDataMgr::instance().NewNE(tunnel));
+  TEUserPara p = NEDectDataMgr::instance().GetUsrPara();
+  p.mEnableNew = false;
+  ASSERT_EQ(0, NEDectDataMgr::instance().SetUsrPara(p));
+  m_creator->sendCode = 0x3FFFFFF;
+  std::list<TENEUpdateInfo> out;
+  CreateNEBatch(out, 20);
+  ASSERT_EQ(m_creator->requests.size(), 1u);
+  EXPECT_EQ(m_creator->requests[0].first, std::vector<uint64_t>{1});
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 0u);  // the tunnel NE left for good
+  EXPECT_TRUE(Saw("Scoutry: Create NE failed. err=67108863."));
+  EXPECT_EQ(Rows("select PhyID, NeID, Result from MCDB..tbl_scoutry_ne order by PhyID"),
+            (std::vector<std::string>{"1|0|67108863", "2|0|0"}));
+
+  // Without a transport every NE fails with a clear code.
+  SetScoutryCreateSender(nullptr);
+  std::list<TransNERecord> recs;
+  NEDectDataMgr::instance().GetNEInfo({}, recs);
+  out.clear();
+  CreateNE(recs, out, TECreatePara());
+  ASSERT_EQ(out.size(), 2u);
+  for (const auto& r : out) EXPECT_EQ(r.result, SCOUTRY_ERR_NO_CREATOR);
+}
+
+TEST_P(ScoutryCreateDb, CreateCommandCodes) {
+  Five();
+  m_creator->sendCode = 0x3FFFFFF;
+  std::vector<int> progress;
+  auto res = RunCreateCommand(
+      {1, 2, 3}, TECreatePara(), [] { return false; }, [&](int p) { progress.push_back(p); });
+  EXPECT_EQ(res.code, SCOUTRY_ERR_ALL_FAILED);
+  EXPECT_EQ(res.errList.size(), 3u);
+  EXPECT_EQ(progress, std::vector<int>{100});
+
+  m_creator->sendCode = 0;
+  m_creator->refuse[11] = 7;
+  m_creator->refuse[12] = 8;
+  res = RunCreateCommand({1, 2, 3}, TECreatePara(), nullptr, nullptr);
+  EXPECT_EQ(res.code, 0);
+  EXPECT_EQ(res.errList.size(), 2u);  // serials 1 and 3 (NEs 11 and 12) refused, serial 2 created
+
+  // A cancelled command answers the cancel code, not success.
+  int asked = 0;
+  res = RunCreateCommand(
+      {4, 5}, TECreatePara(), [&] { return ++asked > 0; }, nullptr);
+  EXPECT_EQ(res.code, SCOUTRY_ERR_CANCELLED);
+  EXPECT_EQ(res.sent, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScoutryCreateDb, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryDb, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NEDectDataMgr.h"
+#include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
@@ -30,13 +31,10 @@ TEST(ScoutryBuffer, GatewaysGoFirstAndTakeCutsFromTheFront) {
   EXPECT_EQ(out, (L{6}));
   EXPECT_EQ(b.Size(), 0u);
 
-  // Remove takes every occurrence and keeps the order of the rest; a
-  // requeued run goes back to the front in its order.
+  // Remove takes every occurrence and keeps the order of the rest.
   for (uint64_t s : {1, 2, 1, 3, 4}) b.Push(s, false);
   b.Remove({1, 4, 42});
   EXPECT_EQ(b.Snapshot(), (L{2, 3}));
-  b.Requeue({8, 9});
-  EXPECT_EQ(b.Snapshot(), (L{8, 9, 2, 3}));
   b.Clear();
 }
 
@@ -74,6 +72,21 @@ TEST(ScoutryCounters, SlotsAndQuotaAreBounded) {
   EXPECT_EQ(m.TakeCreateQuota(20), 20u);
   EXPECT_EQ(m.TakeCreateQuota(20), 10u);
   m.Reset();
+}
+
+TEST(ScoutryCreate, BatchesAndTimeouts) {
+  using V = std::vector<size_t>;
+  EXPECT_EQ(CreateBatchSizes(0), V{});
+  EXPECT_EQ(CreateBatchSizes(9), V{9});
+  EXPECT_EQ(CreateBatchSizes(19), V{19});
+  EXPECT_EQ(CreateBatchSizes(20), (V{10, 10}));
+  EXPECT_EQ(CreateBatchSizes(25), (V{10, 15}));
+  EXPECT_EQ(CreateTimeout(2, false), 210);
+  EXPECT_EQ(CreateTimeout(3, false), 300);
+  EXPECT_EQ(CreateTimeout(3, true), 370);
+  std::string empty;
+  EXPECT_EQ(0, ScoutryRSA::Encrypt(empty));
+  EXPECT_TRUE(empty.empty());
 }
 
 TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {

@@ -79,11 +79,6 @@ void TENECreateTimerBuf::Take(std::list<uint64_t>& out, size_t n) {
   out.splice(out.end(), mSerials, mSerials.begin(), end);
 }
 
-void TENECreateTimerBuf::Requeue(const std::list<uint64_t>& serials) {
-  std::lock_guard<std::mutex> lock(mMutex);
-  mSerials.insert(mSerials.begin(), serials.begin(), serials.end());
-}
-
 size_t TENECreateTimerBuf::Size() {
   std::lock_guard<std::mutex> lock(mMutex);
   return mSerials.size();
