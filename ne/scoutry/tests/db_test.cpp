@@ -18,6 +18,7 @@
 #include "NEDectDataMgr.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
+#include "ScoutryReport.h"
 #include "ScoutryUtil.h"
 #include "SysConfReader.h"
 #include "TEScoutryDBOper.h"
@@ -550,6 +551,60 @@ TEST_P(ScoutryCreateDb, CreateCommandCodes) {
       {4, 5}, TECreatePara(), [&] { return ++asked > 0; }, nullptr);
   EXPECT_EQ(res.code, SCOUTRY_ERR_CANCELLED);
   EXPECT_EQ(res.sent, 0u);
+}
+
+ScoutryNeReport Rep(uint64_t phy, uint64_t gne, const std::string& name = "", const std::string& ip = "10.9.0.1",
+                    const std::string& gwName = "") {
+  ScoutryNeReport r;
+  r.phyID = phy;
+  r.gneID = gne;
+  r.neName = name;
+  r.gneIp = ip;
+  r.gneName = gwName;
+  return r;
+}
+
+TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  // New-tunnel detection off: nothing is stored, result 0 and no error list.
+  TEUserPara p = m.GetUsrPara();
+  p.mEnableNew = false;
+  ASSERT_EQ(0, m.SetUsrPara(p));
+  ScoutryReportAnswer a = HandleNEReport({Rep(1, 1), Rep(2, 1)});
+  EXPECT_EQ(a.result, 0);
+  EXPECT_FALSE(a.hasErrList);
+  EXPECT_EQ(m.Count(), 0u);
+
+  // Detection on, creation off: the record names and gateway types; a report
+  // without gateway id is listed with 0x42000043.
+  p.mEnableNew = true;
+  p.mPara.mCreate = false;
+  ASSERT_EQ(0, m.SetUsrPara(p));
+  a = HandleNEReport({Rep((9u << 16) | 1, (9u << 16) | 1, "", ""), Rep(5, (9u << 16) | 1, "five", "10.0.0.5", "  "),
+                      Rep(6, 0, "no-gw")});
+  EXPECT_EQ(a.result, 0);
+  EXPECT_EQ(a.errList, (std::vector<std::pair<uint64_t, int64_t>>{{6, SCOUTRY_ERR_NOT_TAKEN}}));
+  EXPECT_EQ(Rows("select PhyID, NeName, GneType, GneName from MCDB..tbl_scoutry_ne order by Serial"),
+            (std::vector<std::string>{"589825|NE9-1|3|NE9-1", "5|five|1|  "}));
+  EXPECT_TRUE(m_creator->requests.empty());
+
+  // Creation on: one run of at most 10 serials, gateways first, and the
+  // reported NEs answer their results; a refused login keeps its code.
+  p.mPara.mCreate = true;
+  ASSERT_EQ(0, m.SetUsrPara(p));
+  m_creator->refuse[7] = 0x4200BBBB;
+  a = HandleNEReport({Rep(7, 589825, "seven"), Rep(5, 589825, "five")});
+  ASSERT_EQ(m_creator->requests.size(), 2u);
+  EXPECT_EQ(m_creator->requests[0].first, std::vector<uint64_t>{589825});
+  EXPECT_EQ(m_creator->requests[1].first, (std::vector<uint64_t>{5, 7}));
+  EXPECT_EQ(a.errList, (std::vector<std::pair<uint64_t, int64_t>>{{7, 0x4200BBBB}, {5, 0}}));
+  EXPECT_EQ(a.result, 0x4200BBBB);
+
+  // Every NE without gateway id: the last one's -1, one entry each.
+  a = HandleNEReport({Rep(8, 0), Rep(9, 0)});
+  EXPECT_EQ(a.result, -1);
+  EXPECT_EQ(a.errList,
+            (std::vector<std::pair<uint64_t, int64_t>>{{8, SCOUTRY_ERR_NOT_TAKEN}, {9, SCOUTRY_ERR_NOT_TAKEN}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryCreateDb, ::testing::Values("sqlite", "postgresql"),
