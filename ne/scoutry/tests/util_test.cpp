@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "NEDectDataMgr.h"
+#include "ScoutryClientNtfer.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
+#include "asnscoutry.h"
 
 namespace {
 
@@ -87,6 +89,44 @@ TEST(ScoutryCreate, BatchesAndTimeouts) {
   std::string empty;
   EXPECT_EQ(0, ScoutryRSA::Encrypt(empty));
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(ScoutryClient, BroadcastBodies) {
+  TransNERecord r;
+  r.mSerial = 0x100000007ull;  // cut to its low 32 bits
+  r.mPhyID = 9;
+  r.mNeId = 0;
+  r.mName = "ne9";
+  r.mResult = -5;
+  r.mGne.mGneID = 9;
+  r.mGne.mGneType = 1;
+  r.mGne.mGneName = "gw";
+  r.mGne.mIpAddr = "10.0.0.9";
+  r.mGne.mPort = 5432;
+  r.mGne.mTp4GNEAddr = "secret-tp4";
+  asnscoutry::AsnScoutryBroadCastInfo msg;
+  MakeRecordBroadcast(r, 0, msg);
+  ASSERT_EQ(msg.neInfoLst.Count(), 1u);
+  const asnscoutry::AsnScoutryInfo& i = *msg.neInfoLst.First();
+  EXPECT_EQ(i.serialNo.Value(), 7);
+  EXPECT_EQ(i.isGateway.Value(), 1);
+  EXPECT_EQ(i.neStatus.Value(), 0);
+  EXPECT_EQ(i.createInfo.Value(), -5);
+  ASSERT_EQ(i.asnGatewayLst.Count(), 1u);
+  EXPECT_EQ(i.asnGatewayLst.First()->createMode.Value(), 1);
+  EXPECT_EQ(std::string(i.asnGatewayLst.First()->gatewayAddress.c_str()), "10.0.0.9");
+  EXPECT_EQ(msg.msgType->Value(), 0);
+
+  asnscoutry::AsnScoutryBroadCastInfo del;
+  MakeDeleteBroadcast({3, 4, 5}, del);
+  EXPECT_EQ(del.msgType->Value(), 2);
+  ASSERT_EQ(del.neInfoLst.Count(), 3u);
+  EXPECT_EQ(del.neInfoLst.At(2)->serialNo.Value(), 5);
+  EXPECT_EQ(del.neInfoLst.At(2)->asnGatewayLst.Count(), 0u);
+  asnscoutry::AsnScoutryBroadCastInfo none;
+  MakeDeleteBroadcast({}, none);
+  EXPECT_EQ(none.neInfoLst.Count(), 0u);
+  EXPECT_EQ(none.msgType->Value(), 2);
 }
 
 TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {
