@@ -1,0 +1,67 @@
+#include "ScoutryUtil.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <locale>
+#include <sstream>
+
+#include "ScoutryRecords.h"
+#include "VUDOTrace.h"
+
+namespace {
+std::atomic<ScoutryLineObserver> g_observer{nullptr};
+
+std::string Format(const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(&out[0], out.size(), fmt, args);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+}  // namespace
+
+void WipeSecret(std::string& text) {
+  if (!text.empty()) {
+    volatile char* p = &text[0];
+    for (size_t i = 0; i < text.size(); ++i) p[i] = static_cast<char>(0xCC);
+  }
+  text.clear();
+}
+
+VUDO_util::TEDebugInterface* GetScoutryDebugInterface() {
+  static std::atomic<VUDO_util::TEDebugInterface*> kept{nullptr};
+  VUDO_util::TEDebugInterface* c = kept.load();
+  if (c != nullptr) return c;
+  c = VUDO_util::GetDebugInterface("scoutry");
+  if (c == nullptr) return VUDO_util::GetDefaultDebugInterface();
+  kept.store(c);
+  return c;
+}
+
+void ScoutryTrace(int level, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string text = Format(fmt, args);
+  va_end(args);
+  GetScoutryDebugInterface()->TraceText(level, text);
+  if (ScoutryLineObserver o = g_observer.load()) o(level, text);
+}
+
+void SetScoutryLineObserver(ScoutryLineObserver observer) { g_observer.store(observer); }
+
+std::string JoinIds(const std::vector<uint64_t>& ids, const std::string& separator) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  for (uint64_t id : ids) out << id << separator;
+  std::string s = out.str();
+  if (separator.empty()) return s;
+  const size_t at = s.rfind(separator);
+  if (at != std::string::npos) s.erase(at);
+  return s;
+}

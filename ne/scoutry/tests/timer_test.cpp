@@ -1,0 +1,153 @@
+// The auto-create timer on the injectable clock: nothing runs before 5
+// seconds, a run takes at most 20 serials, gateways first, and the next run
+// comes 5 seconds after the previous one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "DbTestEnv.h"
+#include "NEDectDataMgr.h"
+#include "ScoutryCreate.h"
+#include "ScoutryNotifyMgr.h"
+#include "SysConfReader.h"
+#include "TENECreateTimer.h"
+#include "TEScoutryDBOper.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoKeyStore.h"
+#include "ZetoTaskMgr.h"
+#include "udao.h"
+
+namespace {
+
+struct Creator : ScoutryCreateSender {
+  std::mutex m;
+  std::vector<std::vector<uint64_t>> requests;
+  int32_t Send(const ScoutryCreateReq& req, int, std::vector<ScoutryCreateRst>& rsp) override {
+    std::vector<uint64_t> ids;
+    for (const auto& e : req.neList) {
+      ids.push_back(e.nePhyID);
+      ScoutryCreateRst r;
+      r.phyID = e.nePhyID;
+      r.neID = 7000 + e.nePhyID;
+      r.isSuccess = true;
+      rsp.push_back(r);
+    }
+    std::lock_guard<std::mutex> lock(m);
+    requests.push_back(ids);
+    return 0;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(m);
+    return requests.size();
+  }
+};
+
+bool WaitFor(const std::function<bool()>& f) {
+  for (int i = 0; i < 1000; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return f();
+}
+
+class ScoutryTimer : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
+    auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
+    ASSERT_EQ(1, tm->InitEnv());
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+  }
+  void SetUp() override {
+    const std::string deploy = m_dir.File("deploy.json");
+    std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+    ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
+    for (const char* t : {"tbl_scoutry_ne", "tbl_scoutry_para"}) {
+      dao::CSqlSession s("MCDB");
+      dao::CExecResult r;
+      ASSERT_TRUE(
+          s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, std::string("delete from MCDB..") + t, dao::no_param, r)
+              .IsOK());
+    }
+    NEDectDataMgr::instance().Reset();
+    TENECreateTimerBuf::instance().Clear();
+    ScoutryNotifyMgr::instance().ResetNtfers();
+    m_creator = std::make_shared<Creator>();
+    SetScoutryCreateSender(m_creator);
+    zeto::SetClock(&m_clock);
+  }
+  void TearDown() override {
+    zeto::SetClock(nullptr);
+    SetScoutryCreateSender(nullptr);
+    NEDectDataMgr::instance().Reset();
+    TENECreateTimerBuf::instance().Clear();
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+  static inline uint16_t m_taskNo = 100;  // one static task per test
+  tolva_test::TempDir m_dir;
+  zeto::ManualClock m_clock;
+  std::shared_ptr<Creator> m_creator;
+};
+
+TEST_P(ScoutryTimer, RunsEveryFiveSecondsWithTwentySerials) {
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  ASSERT_EQ(0, m.Init());
+  TEUserPara p;
+  p.mEnableOld = true;
+  p.mPara.mCreate = true;
+  ASSERT_EQ(0, m.SetUsrPara(p));
+  // 25 NEs behind gateway 1, then the gateway.
+  for (uint64_t phy = 2; phy <= 26; ++phy) {
+    TransNERecord r;
+    r.mPhyID = phy;
+    r.mGne.mGneID = 1;
+    ASSERT_EQ(0, m.NewNE(r));
+  }
+  TransNERecord gw;
+  gw.mPhyID = gw.mGne.mGneID = 1;
+  ASSERT_EQ(0, m.NewNE(gw));
+
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(1);
+  auto* timer = new TENECreateTimer(tm);
+  ASSERT_TRUE(tm->TMInsertStaticTask(timer, m_taskNo++));
+  ASSERT_TRUE(timer->Start());
+  const long first = timer->TimerId();
+  m_clock.Advance(std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(m_creator->Count(), 0u);
+  m_clock.Advance(std::chrono::seconds(1));
+  ASSERT_TRUE(WaitFor([&] { return m_creator->Count() == 2 && timer->TimerId() != first; }));
+  {
+    std::lock_guard<std::mutex> lock(m_creator->m);
+    EXPECT_EQ(m_creator->requests[0], std::vector<uint64_t>{1});  // the gateway first
+    EXPECT_EQ(m_creator->requests[1].size(), 19u);
+  }
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 6u);
+  m_clock.Advance(std::chrono::seconds(5));
+  ASSERT_TRUE(WaitFor([&] { return m_creator->Count() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return TENECreateTimerBuf::instance().Size() == 0; }));
+  std::list<TransNERecord> all;
+  ASSERT_TRUE(WaitFor([&] {
+    all.clear();
+    m.FilterNE(TENEFilter{"", "", "", 0}, all);
+    return all.empty();
+  }));
+  timer->DelTaskTimeInterval(timer->TimerId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScoutryTimer, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The parts of auto-detection that need no database: the creation buffer's
+// order, the filter branch, the admission counters, the id join and the
+// notice fan-out to the buffer.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <vector>
+
+#include "NEDectDataMgr.h"
+#include "ScoutryClientNtfer.h"
+#include "ScoutryCreate.h"
+#include "ScoutryNotifyMgr.h"
+#include "ScoutryUtil.h"
+#include "TEScoutryDBOper.h"
+#include "asnscoutry.h"
+
+namespace {
+
+using L = std::list<uint64_t>;
+
+TEST(ScoutryBuffer, GatewaysGoFirstAndTakeCutsFromTheFront) {
+  TENECreateTimerBuf& b = TENECreateTimerBuf::instance();
+  b.Clear();
+  b.Push(5, true);
+  b.Push(6, false);
+  b.Push(7, true);
+  EXPECT_EQ(b.Snapshot(), (L{7, 5, 6}));
+  L out{99};
+  b.Take(out, 2);
+  EXPECT_EQ(out, (L{7, 5}));
+  EXPECT_EQ(b.Snapshot(), (L{6}));
+  b.Take(out, 5);  // more than held: all of them
+  EXPECT_EQ(out, (L{6}));
+  EXPECT_EQ(b.Size(), 0u);
+
+  // Remove takes every occurrence and keeps the order of the rest.
+  for (uint64_t s : {1, 2, 1, 3, 4}) b.Push(s, false);
+  b.Remove({1, 4, 42});
+  EXPECT_EQ(b.Snapshot(), (L{2, 3}));
+  b.Clear();
+}
+
+TEST(ScoutryFilter, BranchIsThreeKPlusV) {
+  struct Case {
+    const char *addr, *gw, *name;
+    uint32_t status;
+    int branch;
+  };
+  const Case cases[] = {
+      {"10.", "gw", "ne", 0, 1}, {"10.", "gw", "ne", 7, 0}, {"10.", "gw", "", 1, 5}, {"10.", "", "ne", 0xFFFFFFFF, 6},
+      {"10.", "", "", 1, 11},    {"", "gw", "ne", 0, 13},   {"", "gw", "", 2, 15},   {"", "", "ne", 7, 18},
+      {"", "", "ne", 0, 19},     {"", "", "", 0, 22},       {"", "", "", 1, 23},     {"", "", "", 0xFFFFFFFF, 21},
+  };
+  for (const Case& c : cases) {
+    TENEFilter f;
+    f.gatewayAddr = c.addr;
+    f.gatewayName = c.gw;
+    f.neName = c.name;
+    f.neStatus = c.status;
+    EXPECT_EQ(c.branch, TEScoutryDBOper::FilterBranch(f)) << c.addr << "|" << c.gw << "|" << c.name << "|" << c.status;
+  }
+}
+
+TEST(ScoutryCounters, SlotsAndQuotaAreBounded) {
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  m.Reset();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(m.TakeCreateSlot());
+  EXPECT_FALSE(m.TakeCreateSlot());
+  m.ReleaseCreateSlot();
+  EXPECT_TRUE(m.TakeCreateSlot());
+  EXPECT_EQ(m.TakeCreateQuota(100), 40u);
+  EXPECT_EQ(m.TakeCreateQuota(1), 0u);
+  m.ReturnCreateQuota(30);
+  EXPECT_EQ(m.TakeCreateQuota(20), 20u);
+  EXPECT_EQ(m.TakeCreateQuota(20), 10u);
+  m.Reset();
+}
+
+TEST(ScoutryCreate, BatchesAndTimeouts) {
+  using V = std::vector<size_t>;
+  EXPECT_EQ(CreateBatchSizes(0), V{});
+  EXPECT_EQ(CreateBatchSizes(9), V{9});
+  EXPECT_EQ(CreateBatchSizes(19), V{19});
+  EXPECT_EQ(CreateBatchSizes(20), (V{10, 10}));
+  EXPECT_EQ(CreateBatchSizes(25), (V{10, 15}));
+  EXPECT_EQ(CreateTimeout(2, false), 210);
+  EXPECT_EQ(CreateTimeout(3, false), 300);
+  EXPECT_EQ(CreateTimeout(3, true), 370);
+  std::string empty;
+  EXPECT_EQ(0, ScoutryRSA::Encrypt(empty));
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(ScoutryClient, BroadcastBodies) {
+  TransNERecord r;
+  r.mSerial = 0x100000007ull;  // cut to its low 32 bits
+  r.mPhyID = 9;
+  r.mNeId = 0;
+  r.mName = "ne9";
+  r.mResult = -5;
+  r.mGne.mGneID = 9;
+  r.mGne.mGneType = 1;
+  r.mGne.mGneName = "gw";
+  r.mGne.mIpAddr = "10.0.0.9";
+  r.mGne.mPort = 5432;
+  r.mGne.mTp4GNEAddr = "secret-tp4";
+  asnscoutry::AsnScoutryBroadCastInfo msg;
+  MakeRecordBroadcast(r, 0, msg);
+  ASSERT_EQ(msg.neInfoLst.Count(), 1u);
+  const asnscoutry::AsnScoutryInfo& i = *msg.neInfoLst.First();
+  EXPECT_EQ(i.serialNo.Value(), 7);
+  EXPECT_EQ(i.isGateway.Value(), 1);
+  EXPECT_EQ(i.neStatus.Value(), 0);
+  EXPECT_EQ(i.createInfo.Value(), -5);
+  ASSERT_EQ(i.asnGatewayLst.Count(), 1u);
+  EXPECT_EQ(i.asnGatewayLst.First()->createMode.Value(), 1);
+  EXPECT_EQ(std::string(i.asnGatewayLst.First()->gatewayAddress.c_str()), "10.0.0.9");
+  EXPECT_EQ(msg.msgType->Value(), 0);
+
+  asnscoutry::AsnScoutryBroadCastInfo del;
+  MakeDeleteBroadcast({3, 4, 5}, del);
+  EXPECT_EQ(del.msgType->Value(), 2);
+  ASSERT_EQ(del.neInfoLst.Count(), 3u);
+  EXPECT_EQ(del.neInfoLst.At(2)->serialNo.Value(), 5);
+  EXPECT_EQ(del.neInfoLst.At(2)->asnGatewayLst.Count(), 0u);
+  asnscoutry::AsnScoutryBroadCastInfo none;
+  MakeDeleteBroadcast({}, none);
+  EXPECT_EQ(none.neInfoLst.Count(), 0u);
+  EXPECT_EQ(none.msgType->Value(), 2);
+}
+
+TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {
+  EXPECT_EQ(JoinIds({}, ","), "");
+  EXPECT_EQ(JoinIds({3, 7, 12}, ","), "3,7,12");
+  EXPECT_EQ(JoinIds({18446744073709551615ull}, ", "), "18446744073709551615");
+  EXPECT_EQ(JoinIds({1, 2}, ", "), "1, 2");
+}
+
+TEST(ScoutryUtil, WipeOverwritesTheSecret) {
+  std::string s = "secret";
+  const char* p = s.data();
+  WipeSecret(s);
+  EXPECT_TRUE(s.empty());
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(static_cast<unsigned char>(p[i]), 0xCC);  // clear() ends it at 0
+}
+
+struct Recorder : ScoutryNtfer {
+  std::vector<std::string>* log;
+  explicit Recorder(std::vector<std::string>* l) : log(l) {}
+  int32_t NENew(const TransNERecord& r) override {
+    log->push_back("new " + std::to_string(r.mSerial) + " buf " +
+                   std::to_string(TENECreateTimerBuf::instance().Size()));
+    return 0;
+  }
+  int32_t NEDel(const std::vector<uint64_t>& s) override {
+    log->push_back("del " + JoinIds(s, ","));
+    return 0;
+  }
+  int32_t NEUpdate(const TransNERecord& r) override {
+    log->push_back("upd " + std::to_string(r.mSerial));
+    return 0;
+  }
+};
+
+TEST(ScoutryNotify, ClientsHearBeforeTheBufferChanges) {
+  std::vector<std::string> log;
+  TENECreateTimerBuf::instance().Clear();
+  ScoutryNotifyMgr::instance().AddNtfer(std::make_unique<Recorder>(&log));
+  TransNERecord gw;
+  gw.mSerial = 4;
+  gw.mPhyID = gw.mGne.mGneID = 100;
+  TransNERecord behind;
+  behind.mSerial = 5;
+  behind.mPhyID = 101;
+  behind.mGne.mGneID = 100;
+  ScoutryNotifyMgr::instance().NENew(behind);
+  ScoutryNotifyMgr::instance().NENew(gw);
+  ScoutryNotifyMgr::instance().NEUpdate(gw);
+  EXPECT_EQ(TENECreateTimerBuf::instance().Snapshot(), (L{4, 5}));
+  ScoutryNotifyMgr::instance().NEDel({5, 4});
+  ScoutryNotifyMgr::instance().ResetNtfers();
+  EXPECT_EQ(log, (std::vector<std::string>{"new 5 buf 0", "new 4 buf 1", "upd 4", "del 5,4"}));
+  EXPECT_EQ(TENECreateTimerBuf::instance().Size(), 0u);
+}
+
+}  // namespace
