@@ -2,7 +2,7 @@
 // libstockhost against the same launcher with an empty boot library, then 8
 // concurrent clients sending site queries (11534646) and site creations
 // (11534643) for SOAK_SECONDS (default 60), with the process's VmRSS each
-// second. Needs nats-server; the database is SQLite unless SOAK_BACKEND says
+// second (SOAK_CREATE_EVERY: one creation in that many requests, 0 for none). Needs nats-server; the database is SQLite unless SOAK_BACKEND says
 // "postgresql" (then the test PostgreSQL of scripts/test).
 //
 //   build/bench/boot_soak            (or SOAK_SECONDS=10 for a short run)
@@ -108,6 +108,9 @@ void BM_Soak(benchmark::State& state) {
       state.SkipWithError(("did not start: " + Contents(out)).c_str());
       break;
     }
+    // SOAK_CREATE_EVERY=n: one creation in n requests (default 10; 0: queries
+    // only, over a fixed data set, to tell growth of data from growth of the process).
+    const long every = std::getenv("SOAK_CREATE_EVERY") != nullptr ? std::atol(std::getenv("SOAK_CREATE_EVERY")) : 10;
     std::atomic<bool> stop{false};
     std::atomic<long> done{0}, failed{0};
     std::vector<std::thread> clients;
@@ -116,7 +119,7 @@ void BM_Soak(benchmark::State& state) {
         long n = 0;
         while (!stop.load()) {
           ZetoErrorCode err = 0;
-          if (n++ % 10 == 0) {  // one creation in ten requests
+          if (every > 0 && n++ % every == 0) {
             asninventorymgr::AsnInventorySiteNewReq req;
             req.iUserID = 1;
             req.oInventorySiteLst.Append()->strSiteName.Set("soak-" + std::to_string(c) + "-" + std::to_string(n));
@@ -129,7 +132,7 @@ void BM_Soak(benchmark::State& state) {
             auto* f = req.oAsnFilterCondlst.Append();
             f->strField = "strSiteName";
             f->iOper = 3;
-            *f->plstValue.Append()->Select_strIVal() = "soak-" + std::to_string(c) + "-1*";
+            *f->plstValue.Append()->Select_strIVal() = every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*";
             asninventorymgr::AsnInventorySiteQueryRsp rsp;
             err = static_cast<ZetoErrorCode>(CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 10, 1));
           }
