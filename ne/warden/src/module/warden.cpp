@@ -4,6 +4,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "NeTrapServer.h"
+#include "ZETOWebServer.h"
 #include "ZetoGnlTaskMgrDesc.h"
 
 namespace {
@@ -11,9 +13,23 @@ namespace {
 std::mutex g_pathMutex;
 std::vector<std::string> g_paths;
 
-// Registers the REST resources built in this library. Each resource adds its
-// own registration here as it is built.
-void InitDeployRest() {}
+void Register(const std::string& path, HandlerFactory* factory) {
+  ZETOWebServer* web = ZETOWebServer::Instance();
+  if (web == nullptr) {
+    delete factory;
+    return;
+  }
+  web->regURI(path, factory);
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  g_paths.push_back(path);
+}
+
+// Registers the REST resources of the module.
+void InitDeployRest() {
+  namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
+  for (const std::string* path : {&trap::kRegistPath, &trap::kQueryPath, &trap::kDeletePath})
+    Register(*path, new trap::NeTrapServerFactory());
+}
 
 }  // namespace
 
