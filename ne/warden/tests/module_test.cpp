@@ -99,9 +99,10 @@ TEST(WardenModule, InitCreatesTheFourTaskManagers) {
     ASSERT_NE(mgr, nullptr) << id;
     EXPECT_EQ(mgr->GetThreadCount(), threads[id - 1]);
   }
-  EXPECT_EQ(WardenRegisteredPaths(), (std::vector<std::string>{"/rest/gatehouse/v1/netrapserver/action/regist",
-                                                               "/rest/gatehouse/v1/netrapserver",
-                                                               "/rest/gatehouse/v1/netrapserver/action/delete"}));
+  EXPECT_EQ(
+      WardenRegisteredPaths(),
+      (std::vector<std::string>{"/rest/gatehouse/v1/netrapserver/action/regist", "/rest/gatehouse/v1/netrapserver",
+                                "/rest/gatehouse/v1/netrapserver/action/delete", "/rest/gatehouse/v1/ftpappaccount"}));
   ZetoAppMgr::Destroy();
 }
 

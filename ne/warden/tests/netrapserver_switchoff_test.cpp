@@ -1,7 +1,7 @@
 // With the statement switch off (read once per process, hence a program of
 // its own) a trap-server registration writes nothing and answers 590 with a
 // code instead of 200.
-#include "NeTrapServerEnv.h"
+#include "WardenRestEnv.h"
 
 using namespace wardentest;
 

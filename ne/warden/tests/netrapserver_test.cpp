@@ -3,7 +3,7 @@
 // and failures of the database.
 #include <json/json.h>
 
-#include "NeTrapServerEnv.h"
+#include "WardenRestEnv.h"
 
 using namespace wardentest;
 

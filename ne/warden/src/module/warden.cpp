@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "FtpAppAccount.h"
 #include "NeTrapServer.h"
 #include "ZETOWebServer.h"
 #include "ZetoGnlTaskMgrDesc.h"
@@ -48,6 +49,7 @@ int warden::Init() {
     return -1;
   }
   InitDeployRest();
+  Register(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath, new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
   return 0;
 }
 

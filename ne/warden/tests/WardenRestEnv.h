@@ -1,7 +1,8 @@
 #pragma once
-// The trap-server registry tests: a deployment on one back end (SQLite or the
-// test cluster's PostgreSQL), the registry's table emptied per test, its
-// resource on the web server of the process, and curl as the client.
+// The REST resource tests: a deployment on one back end (SQLite or the test
+// cluster's PostgreSQL), the module's tables emptied per test, the trap-server
+// and FTP application account resources on the web server of the process,
+// and curl as the client.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "DbTestEnv.h"
+#include "FtpAppAccount.h"
 #include "NeTrapServer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -45,10 +47,14 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, trap::CreateNeTrapServerTable());
     Sql("delete from MCDB..tbl_ne2trapserver");
+    ASSERT_EQ(0, GATEHOUSE_FTPAPP_MANAGER::CreateFtpAppTable());
+    Sql("delete from MCDB..tbl_FtpAppAccount");
     static bool registered = false;
     if (!registered) {
       for (const std::string* p : {&trap::kRegistPath, &trap::kQueryPath, &trap::kDeletePath})
         ZETOWebServer::Instance()->regURI(*p, new trap::NeTrapServerFactory());
+      ZETOWebServer::Instance()->regURI(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath,
+                                        new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
       ASSERT_EQ(0, ZETOWebServer::Instance()->start());
       registered = true;
     }
@@ -61,19 +67,25 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
     ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
   }
-  std::vector<std::string> Table() {
+  // Rows of a query as "a|b|c".
+  std::vector<std::string> Rows(const std::string& sql) {
     dao::CSqlSession s;
     dao::CExecResult r;
-    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
-                           "select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId",
-                           dao::no_param, r);
+    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
     std::vector<std::string> out;
     while (r.FetchNextRow()) {
-      std::string ip, id;
-      r >> ip >> id;
-      out.push_back(ip + "|" + id);
+      std::string row;
+      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
+        std::string v;
+        r >> v;
+        row += (c ? "|" : "") + v;
+      }
+      out.push_back(row);
     }
     return out;
+  }
+  std::vector<std::string> Table() {
+    return Rows("select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId");
   }
   Answer Curl(const std::string& method, const std::string& path, const std::string& body) {
     const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
