@@ -10,9 +10,16 @@
 #include <map>
 #include <memory>
 #include <shared_mutex>
+#include <list>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "KLDTableObject.h"
+#include "QuestorMsg.h"
 #include "kld_frame_questor_dbctrl.h"
+
+class CmdMSG;
 
 namespace Questor {
 
@@ -61,22 +68,125 @@ class CKLDHandshakeMgr {
 // database; "db.obj" on database kinds 2, 3 and 4; "db..obj" on the others.
 std::string CombineDbNameObject(int dbKind, const std::string& db, const std::string& obj);
 
-// The windowed-query manager; here: the names of the temporary ID tables of
-// page fetches, "tmp_n<process id, low 16 bits>_<sequence>xx" in "tempdb",
-// from one process-wide sequence 0..99999.
+class CKLD175Query;
+
+// The windowed queries of the process: one per client handle, listed by
+// resource type. It never deletes a query; it hands it to its UnRegiste.
+class C175QueryQueueMgr {
+ public:
+  C175QueryQueueMgr() = default;
+  ~C175QueryQueueMgr();
+  C175QueryQueueMgr(const C175QueryQueueMgr&) = delete;
+  C175QueryQueueMgr& operator=(const C175QueryQueueMgr&) = delete;
+
+  void Insert(const KLDQueryClientHandle& handle, const std::string& resType, CKLD175Query* query);
+  // The handle's query with one reference taken, or null.
+  CKLD175Query* Get175QuestorInstance(const KLDQueryClientHandle& handle, const std::string& operName);
+  // Every query of the type, each with one reference taken: 0, or -1 when
+  // the type has no entry.
+  int Get175QuestorInstance(const std::string& resType, std::vector<CKLD175Query*>& queries);
+  // A new query for the handle (an old one is erased first), with one
+  // reference taken.
+  CKLD175Query* Get175QuestorWhenFirstQuery(const KLDQueryClientHandle& handle, const _KLDQueryCondition& cond,
+                                            const std::string& operName);
+  int Remove(const KLDQueryClientHandle& handle);
+  size_t Size();
+  size_t ResTypeCount(const std::string& resType);
+  bool HasResType(const std::string& resType);
+
+ private:
+  void EraseLocked(std::map<KLDQueryClientHandle, CKLD175Query*>::iterator it, const std::string& resType);
+
+  std::map<KLDQueryClientHandle, CKLD175Query*> m_mapHandle2Query;
+  std::map<std::string, std::vector<CKLD175Query*>> m_mapRes2vctQuery;
+  std::shared_mutex m_lock;
+};
+
+// The windowed-query manager: runs query requests on the client window's
+// query (or a one-shot query), fans row changes out to the queries of a
+// resource type, keeps the clear functions per client handle and gives out
+// the names of the temporary ID tables of page fetches,
+// "tmp_n<process id, low 16 bits>_<sequence>xx" in "tempdb", from one
+// process-wide sequence 0..99999.
 class CKLD175QuestorMgr {
  public:
   CKLD175QuestorMgr() = default;
   CKLD175QuestorMgr(const CKLD175QuestorMgr&) = delete;
   CKLD175QuestorMgr& operator=(const CKLD175QuestorMgr&) = delete;
 
+  static CKLD175QuestorMgr* GetInstance();
+
+  int32_t DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, Plinth::CKLDTableObject& out,
+                  AsnKLDUnifyQueryRet& ret, tagKLDIndexType indexType, int& flag);
+  int32_t DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, tagKLDIndexType indexType,
+                  KLDQueryRetFun fun, CmdMSG* msg, std::vector<void*>* context);
+  int32_t GetIDTableFromMem(const KLDQueryClientHandle& handle, int start, int count, int& outCount,
+                            Plinth::CKLDTableObject& table);
+  int32_t AddTail(const KLDQueryClientHandle& handle, Plinth::CKLDTableObject& table);
+  int32_t AddTail(const KLDQueryClientHandle& handle, const std::list<TEValue>& values);
+  int32_t AddTail(const std::string& resType, Plinth::CKLDTableObject& table, bool notify,
+                  const KLDQueryClientHandle* handle);
+  int32_t Delete(const std::string& resType, Plinth::CKLDTableObject& table, bool notify);
+  int32_t Update(const std::string& resType, Plinth::CKLDTableObject& table, bool notify);
+  int32_t UpdateIndex(const std::string& resType, Plinth::CKLDTableObject& table, bool notify);
+  void RegisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun fun, void* context);
+  void UnregisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun& fun, void** context);
+  void ClearGarbage(const KLDQueryClientHandle& handle);
+  int32_t UnRegisterClient(uint16_t procId, uint16_t procHandle, uint16_t deskId, uint32_t controlHandle);
+  int32_t CreateTmpTableForFliter(Plinth::CKLDTableObject& table, Plinth::CKLDTableObject& add,
+                                  const std::vector<CKLD175Query*>& queries, std::string& name);
+
   void GetTmpTableName(std::string& name);
   static std::string TmpTableName(int dbKind, uint32_t procId, uint32_t sequence);
+
+  C175QueryQueueMgr& Queue() { return m_oQueue; }
 
   uint32_t m_uiTmpTableSeq = 0;
 
  private:
+  CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, bool& first);
+
+  C175QueryQueueMgr m_oQueue;
   std::shared_mutex m_seqLock;
+  std::map<KLDQueryClientHandle, std::pair<KLDGarbageClearFun, void*>> m_mapClear;
+  std::shared_mutex m_clearLock;
+};
+
+// The handshake events of the windowed queries: a lost window is
+// unregistered at the windowed-query manager.
+class CUQEventHandler : public CHandshakeEventHandler {
+ public:
+  CHandshakeEventHandler* Clone() override { return new CUQEventHandler(); }
+  int OnClearGarbage(const KLDQueryClientHandle& handle) override;
+  int OnHandshake(const KLDQueryClientHandle&) override { return 0; }
+};
+
+// Key of a client session: the user number and the session's token.
+struct UQSessionKey {
+  int32_t iUserID = 0;
+  std::string strToken;
+  bool operator<(const UQSessionKey& o) const {
+    return std::tie(iUserID, strToken) < std::tie(o.iUserID, o.strToken);
+  }
+};
+
+// The windows each user session registered; a session whose token is no
+// longer valid loses all its windows at the next check.
+class CUQSessionMgr {
+ public:
+  static CUQSessionMgr* Instance();
+  void Add(const UQSessionKey& key, const KLDQueryClientHandle& handle);
+  // With a handle: that handle leaves the list; without: every window of
+  // the session is unregistered (the list is left to the caller).
+  void Remove(const UQSessionKey& key, const KLDQueryClientHandle* handle, bool lock);
+  // Unregisters the windows of every session whose token is not valid.
+  void CheckTokens(void* task);
+  std::vector<KLDQueryClientHandle> Handles(const UQSessionKey& key);
+  size_t Size();
+
+ private:
+  std::map<UQSessionKey, std::vector<KLDQueryClientHandle>> m_mapSessions;
+  std::shared_mutex m_lock;
 };
 
 }  // namespace Questor

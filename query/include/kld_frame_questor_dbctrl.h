@@ -14,6 +14,8 @@
 #include "QuestorMsg.h"
 #include "TEValue.h"
 
+class CmdMSG;
+
 namespace Questor {
 
 // One client desktop process.
@@ -84,14 +86,54 @@ struct _KLDQueryCondition {
   int iExtra = 1;
 };
 
-// The process's query database control; its query and change operations
-// come with the windowed queries.
+class CKLDTableDescriper;
+class CUQSQLSet;
+
+typedef int (*KLDQueryRetFun)(Plinth::CKLDTableObject& rows, AsnKLDUnifyQueryRet& ret, CmdMSG* msg,
+                              std::vector<void*>* context);
+typedef int (*KLDGarbageClearFun)(void* context);
+
+// The process's query database control: the query and change operations the
+// host's modules call. A change table's integer column "iResult" gives each
+// row's kind: 0 delete, 1 update, 2 add, 3 update of the ID key.
 class CKLDUnifyQueryDBCtrl {
  public:
   CKLDUnifyQueryDBCtrl() = default;
   virtual ~CKLDUnifyQueryDBCtrl() = default;
   CKLDUnifyQueryDBCtrl(const CKLDUnifyQueryDBCtrl&) = delete;
   CKLDUnifyQueryDBCtrl& operator=(const CKLDUnifyQueryDBCtrl&) = delete;
+
+  static int DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, int unused,
+                     Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, int unused2, tagKLDIndexType indexType,
+                     int& flag);
+  static int DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, KLDQueryRetFun fun,
+                     CmdMSG* msg, int unused, int unused2, tagKLDIndexType indexType, std::vector<void*>* context);
+  // The forms that take a result table description, the SQL texts and the
+  // client's request messages.
+  static int DoQuery(CKLDTableDescriper& desc, const CUQSQLSet& sqls, const std::string& resType,
+                     const AsnKLDQueryClientHandle& handle, const AsnKLDQueryCommon& common,
+                     Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, int option, int unused, int& flag);
+  static int DoQuery(CKLDTableDescriper& desc, const CUQSQLSet& sqls, const std::string& resType,
+                     const AsnKLDQueryClientHandle& handle, const AsnKLDQueryCommon& common, KLDQueryRetFun fun,
+                     CmdMSG* msg, int option, int unused, std::vector<void*>* context);
+  static int AddTail(const std::string& resType, Plinth::CKLDTableObject& table, bool notify,
+                     const KLDQueryClientHandle* handle);
+  static int AddTail(const KLDQueryClientHandle& handle, Plinth::CKLDTableObject& table);
+  static int AddTail(const KLDQueryClientHandle& handle, const std::list<TEValue>& values);
+  static int AddTail(const KLDQueryClientHandle& handle, const std::vector<int>& values);
+  static int GetIDTableFromMem(const KLDQueryClientHandle& handle, int start, int count, int& outCount,
+                               Plinth::CKLDTableObject& table);
+  static void RegisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun fun, void* context);
+  static void UnregisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun& fun,
+                                         void** context);
+  static int EncodeTbl2AsnMemChgNotify(const Plinth::CKLDTableObject& table, const std::string& resType, bool notify,
+                                       AsnKLDMemTableChgNotify& msg);
+  // The change table, resource type and flag of a decoded notice: 0, or
+  // 0x42000042 for a notice whose rows do not have the same columns.
+  static int EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg, Plinth::CKLDTableObject& table,
+                                       std::string& resType, bool& notify);
+  static void DataChangeNotify(const Plinth::CKLDTableObject& table, const std::string& resType, bool notify);
+  static void UQDataChgNotify(Plinth::CKLDTableObject& table, const std::string& resType, bool notify);
 };
 
 // The process's query database control (null until the engine starts).

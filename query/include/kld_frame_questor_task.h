@@ -49,7 +49,13 @@ class CKLDWinMemTask : public ZetoTask {
   CKLDWinMemTask(ZetoTaskMgr* mgr, const char* name);
   ~CKLDWinMemTask() override;
   int ZetoTaskCmdRecv(CmdMSG* msg) override;
+  // One window command: 0 register, 1 handshake, 2 release; the answer's
+  // iRegResult is 1 when the command acted, 0 when its session was refused.
+  void HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr);
 };
+
+// The process's start time in seconds (-1 when the clock could not be read).
+int32_t ProcessStartTime();
 
 // The task of one memory-table change notice from another process.
 class CKLDUQDataUpateTask : public ZetoTask {
@@ -57,6 +63,7 @@ class CKLDUQDataUpateTask : public ZetoTask {
   CKLDUQDataUpateTask(ZetoTaskMgr* mgr, const char* name);
   ~CKLDUQDataUpateTask() override;
   int ZetoTaskCmdRecv(CmdMSG* msg) override;
+  int UQDataUpate(CmdMSG* msg);
 };
 
 namespace GlobalDAO {

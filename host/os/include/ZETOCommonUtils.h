@@ -10,6 +10,13 @@ class ZETOCommonUtils {
   static std::string getTracePath();
   // This machine's host name, or "localhost" when it cannot be read.
   static std::string getHostName();
+  // The host name (gethostname); empty when it cannot be read.
+  static std::string hostname();
+  // The operating system's name and release ("Linux 6.1.0"), from uname.
+  static std::string sysname();
+  // The first IPv4 address of an interface that is up and not loopback,
+  // else "127.0.0.1".
+  static std::string hostipaddr();
 
   // SQL text escaping for the databases the data-access layer runs on
   // (SQLite and PostgreSQL, both with standard string literals):

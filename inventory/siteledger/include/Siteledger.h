@@ -49,7 +49,6 @@ enum : uint32_t {
   INV_ERR_NO_RACK = 0x42008163,            // the rack (by name) is not stored; a shelf that is nowhere
   INV_ERR_SHELF_INSTALLED = 0x42008164,    // the shelf stands in a rack already
   INV_ERR_INSTALL_STOPPED = 0x42008165,    // installation stopped at a refused or failed shelf
-  INV_ERR_NOT_SUPPORTED = 0x420081f0,      // the command is not served yet
   INV_ERR_STATEMENTS_OFF = 0x420081f1,     // the data-access statements are switched off
   INV_ERR_LOCK = 0x420081f2,               // the module lock of the command cannot be taken
   INV_ERR_BAD_REQUEST = 0x420081f3,        // the request is missing or of the wrong class
@@ -136,6 +135,7 @@ class CInventorySiteInfo {
   std::string strLocation;
   std::string strParentSiteNm;
   std::string strRoomId;
+  std::string strName;  // the room's name as the resource service gives it
   std::list<CSiteAndRackRelation> m_lstSiteAndRackRelation;
   uint32_t iErrCode = 0;
 };

@@ -35,8 +35,8 @@ struct Proc {
     log = dir.File("3023.log");
     if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3023", "svctestboot"},
                      {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3023",
-                      "SVCBOOT_MODULES=invcore,siteledger", "SVCBOOT_TMS=1:2,243:1", "SVCBOOT_READY=" + ready,
-                      "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                      "SVCBOOT_MODULES=invcore,siteledger", "PROCESS_NAME=svc3023", "SVCBOOT_TMS=1:2,243:1",
+                      "SVCBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                      log))
       return false;
     for (int i = 0; i < 600 && !tolva_test::FileExists(ready); ++i) {
@@ -72,11 +72,46 @@ bool Send(const Proc& p, uint32_t code, int tm, AsnType& req, Rsp& rsp) {
 
 class InventoryProcess : public ::testing::TestWithParam<std::string> {
  protected:
+  // The stand-in resource service over HTTPS with a certificate made for the
+  // run, which the inventory process trusts through its deployment file.
+  static void SetUpTestSuite() {
+    s_simDir = new tolva_test::TempDir();
+    s_simPort = tolva_test::FreePort();
+    s_cert = s_simDir->File("ir-cert.pem");
+    const std::string key = s_simDir->File("ir-key.pem");
+    tolva_test::ChildProcess openssl;
+    ASSERT_TRUE(
+        openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", s_cert,
+                       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                      {}, s_simDir->File("openssl.log")));
+    ASSERT_EQ(0, openssl.Wait(60000));
+    s_sim = new tolva_test::ChildProcess();
+    ASSERT_TRUE(s_sim->Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(s_simPort), "--network",
+                              tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", s_cert,
+                              "--key", key}));
+    ASSERT_TRUE(tolva_test::WaitForPort(s_simPort, 10000));
+  }
+  static void TearDownTestSuite() {
+    delete s_sim;
+    s_sim = nullptr;
+    delete s_simDir;
+    s_simDir = nullptr;
+  }
+  // A request to the stand-in's control paths, with curl.
+  static void SimPut(const std::string& path, const std::string& file) {
+    tolva_test::ChildProcess curl;
+    ASSERT_TRUE(curl.Start({"curl", "-sf", "--cacert", s_cert, "-X", "PUT", "--data-binary", "@" + file,
+                            "https://127.0.0.1:" + std::to_string(s_simPort) + path}));
+    ASSERT_EQ(0, curl.Wait(60000)) << path;
+  }
   void SetUp() override {
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
+    const std::string ir =
+        ", \"processes\": { \"svc3023\": { \"IR\": { \"ip\": \"127.0.0.1\", \"port\": " + std::to_string(s_simPort) +
+        " } } }, \"siteledger\": { \"irTrustFile\": \"" + s_cert + "\" }";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db",
-                                                          "\"nats\": { \"url\": \"" + nats.Url() + "\" }");
+                                                          "\"nats\": { \"url\": \"" + nats.Url() + "\" }" + ir);
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << "back end not tested: " << why;
@@ -104,7 +139,77 @@ class InventoryProcess : public ::testing::TestWithParam<std::string> {
   tolva_test::NatsServer nats{dir.Path()};
   std::string deploy;
   Proc inventory;
+  static tolva_test::TempDir* s_simDir;
+  static tolva_test::ChildProcess* s_sim;
+  static int s_simPort;
+  static std::string s_cert;
 };
+tolva_test::TempDir* InventoryProcess::s_simDir = nullptr;
+tolva_test::ChildProcess* InventoryProcess::s_sim = nullptr;
+int InventoryProcess::s_simPort = 0;
+std::string InventoryProcess::s_cert;
+
+// Racks, frames and NE locations read page by page from the resource service.
+TEST_P(InventoryProcess, PhysicalLocationsFromTheResourceService) {
+  std::string racks = "[", frames = "[", nes = "[";
+  for (int i = 1; i <= 2500; ++i)
+    racks += std::string(i > 1 ? "," : "") + "{\"resId\":\"k" + std::to_string(i) +
+             "\",\"nativeId\":\"RACK=" + std::to_string(i) + "\",\"name\":\"R" + std::to_string(i) + "\"}";
+  for (int i = 1; i <= 5000; ++i)
+    frames += std::string(i > 1 ? "," : "") + "{\"nativeId\":\"F=" + std::to_string(i) + "\",\"name\":\"F" +
+              std::to_string(i) + "\",\"neNativeId\":\"NE=" + std::to_string(i) + "\",\"frameId\":\"1\"," +
+              "\"refHolderRackNativeId\":\"RACK=" + std::to_string((i - 1) / 2 + 1) + "\"}";
+  for (int i = 1; i <= 3; ++i)
+    nes += std::string(i > 1 ? "," : "") + "{\"resId\":\"n" + std::to_string(i) +
+           "\",\"nativeId\":\"NE=" + std::to_string(i) + "\",\"name\":\"ne" + std::to_string(i) + "\"}";
+  tolva_test::WriteFile(dir.File("racks.json"), racks + "]");
+  tolva_test::WriteFile(dir.File("frames.json"), frames + "]");
+  tolva_test::WriteFile(dir.File("nes.json"), nes + "]");
+  SimPut("/sim/resources/Rack", dir.File("racks.json"));
+  SimPut("/sim/resources/FixedNetworkFrame", dir.File("frames.json"));
+  SimPut("/sim/resources/FixedNetworkElement", dir.File("nes.json"));
+
+  qinventoryequipmenttree::QAsnGetAllCabinetReq cq;
+  qinventoryequipmenttree::QAsnGetAllCabinetRsp ca;
+  ASSERT_TRUE(Send(inventory, 11535628, 1, cq, ca)) << tolva_test::ReadFile(inventory.log);
+  EXPECT_EQ(0, ca.result->retCode.get()->Value());
+  ASSERT_FALSE(ca.cabinetInfoList.IsNull());
+  ASSERT_EQ(2500u, ca.cabinetInfoList.get()->Count());
+  std::set<std::string> shelves;
+  for (unsigned long i = 0; i < 2500; ++i) {
+    const qinventoryequipmenttree::QAsnCabinetInfo* c = ca.cabinetInfoList.get()->At(i);
+    for (unsigned long k = 0; k < c->containedShelfList.Count(); ++k)
+      shelves.insert(c->containedShelfList.At(k)->str());
+  }
+  EXPECT_EQ(5000u, shelves.size());
+
+  qinventoryequipmenttree::QAsnGetSubshelfInfoReq sq;
+  qinventoryequipmenttree::QAsnGetSubshelfInfoRsp sa;
+  ASSERT_TRUE(Send(inventory, 11535625, 1, sq, sa));
+  EXPECT_EQ(0, sa.result->retCode.get()->Value());
+  EXPECT_EQ(5000u, sa.subshelfInfoList.get()->Count());
+
+  qinventoryequipmenttree::QAsnGetAllEquipmentRoomReq rq;
+  qinventoryequipmenttree::QAsnGetAllEquipmentRoomRsp ra;
+  ASSERT_TRUE(Send(inventory, 11535624, 1, rq, ra));
+  EXPECT_EQ(0, ra.result->retCode.get()->Value());
+  EXPECT_TRUE(ra.result->isSuccess.Value());
+
+  // No NE named: the shelves of all NEs, names from the NE objects.
+  qinventoryequipmenttree::QAsnGetPhysicalLocationInfoReq lq;
+  qinventoryequipmenttree::QAsnGetPhysicalLocationInfoRsp la;
+  ASSERT_TRUE(Send(inventory, 2621541, 243, lq, la));
+  EXPECT_EQ(0, la.result->retCode.get()->Value());
+  EXPECT_EQ(5000u, la.subshelfInfo.Count());
+  EXPECT_EQ(2500u, la.cabinetInfo.Count());
+  ASSERT_GT(la.subshelfInfo.Count(), 0u);
+  EXPECT_EQ("ne1", la.subshelfInfo.At(0)->neName.str());
+
+  asninventorymgr::AsnGetSiteInfoReq nq;
+  asninventorymgr::AsnGetSiteInfoRsp na;
+  ASSERT_TRUE(Send(inventory, 11534685, 1, nq, na));
+  EXPECT_EQ(0, na.result->retCode.get()->Value());
+}
 
 TEST_P(InventoryProcess, ServesSitesOverTheTransport) {
   asninventorymgr::AsnInventorySiteNewReq create;

@@ -81,11 +81,13 @@ TEST_P(Sites, RegistrationsOfAllCommands) {
   ASSERT_NE(nullptr, ModuleMgr::Instance()->FindModule("siteledger"));
   EXPECT_EQ(0, ModuleMgr::Instance()->FindModule("siteledger")->Init());
   EXPECT_EQ(1, state());
-  // A command of a later part answers its code.
+  // Without a resource service configured the rack listing fails cleanly.
   qinventoryequipmenttree::QAsnGetAllCabinetReq rq;
   qinventoryequipmenttree::QAsnGetAllCabinetRsp rs;
   Run(11535628, rq, rs, token);
-  EXPECT_EQ(static_cast<int>(INV_ERR_NOT_SUPPORTED), rs.result->retCode.get()->Value());
+  EXPECT_EQ(-1, rs.result->retCode.get()->Value());
+  EXPECT_FALSE(rs.result->isSuccess.Value());
+  EXPECT_TRUE(rs.cabinetInfoList.IsNull());
 }
 
 TEST_P(Sites, CreateIdsNamesAndOperationLog) {

@@ -147,6 +147,9 @@ class SDHDataManager {
   // Jumpers.
   uint32_t AddJumper(const TEJumper& jumper);
   uint32_t GetJumperbyID(int id, TEJumper& out);
+  // The cached jumpers of the fibre (output emptied first), by jumper id;
+  // the caller holds the jumpers' root guard.
+  void GetJumperListByID(int fiberId, std::list<TEJumper>& out);
   uint32_t UpdateJumper(const TEJumper& jumper);
 
   // Removes a fibre (type 1) or a jumper (type 2).

@@ -1,24 +1,140 @@
 #pragma once
 // The named interface the fibre module offers to the other modules of the
-// process: "TEFiberIF", version 0x2010001, fetched through ModuleMgr.
+// process: "TEFiberIF", version 0x2010001, fetched through ModuleMgr. Other
+// modules are built against the order of its operations and the layout of
+// IFFiberInfo: add new operations at the end only.
 
 #include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "ID2NameIndex.h"
 #include "ModuleMgr.h"
+#include "UtilMibLinkweave.h"
 
 constexpr const char* TEFIBERIF_NAME = "TEFiberIF";
 constexpr uint64_t TEFIBERIF_VERSION = 0x2010001;
 
+// A fibre as the interface hands it out.
+struct IFFiberInfo {
+  int32_t m_iFiberID = 0;
+  std::string m_strName;
+  uint64_t m_ullSrcOneID = 0;
+  ns_utilmib::TNCPPortIndex m_srcPort;
+  uint64_t m_ullSnkOneID = 0;
+  ns_utilmib::TNCPPortIndex m_snkPort;
+  int32_t m_iLevel = -1;
+  uint8_t m_ucDirection = 0;
+  float m_fLength = 0;
+  float m_fWane = 0;
+  std::string m_strMaintainUser;
+  std::string m_strBuildUser;
+  std::string m_strMemo;
+  std::string m_strUniqueID;
+  std::string m_strDN;
+  std::string m_strUserLabel;
+  uint16_t m_usType = 0;
+  uint32_t m_uState = 0;
+  bool m_bReserved = false;
+  std::string m_strAFDN;
+  std::string m_strZFDN;
+};
+
+// Fills info from the fibre record.
+void Linkweave2IFFiberInfo(const ns_utilmib::TELinkweave& fiber, IFFiberInfo& info);
+
+// The alarm colour of one fibre, as the clients show it.
+struct FiberAlarmColor {
+  int32_t m_iFiberID = 0;
+  uint32_t m_uColor = 0;
+};
+
+// The name, version and IsMatch of the interface come first (ModuleInterface).
 class TEFiberIF : public ModuleInterface {
  public:
   TEFiberIF() : ModuleInterface(TEFIBERIF_NAME, TEFIBERIF_VERSION) {}
   ~TEFiberIF() override = default;
+
+  virtual uint32_t GetAllFiberID(std::vector<int>& ids) = 0;
+  virtual uint32_t GetFiberByID(const int& id, IFFiberInfo& info) = 0;
+  virtual uint32_t GetFiberByNativeID(const std::string& nativeId, IFFiberInfo& info) = 0;
+  virtual uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) = 0;
+  virtual uint32_t GetResIDByFiberID(uint32_t id, std::string& resId) = 0;
+  virtual uint32_t GetFiberIDByNativeID(const std::string& nativeId, int& id) = 0;
+  virtual uint32_t GetAllFiberPort(std::list<ns_utilmib::TNCPPortIndex>& ports) = 0;
+  virtual uint32_t ModifyPortName(const std::list<ID2NameIndex>& names) = 0;
+  virtual uint32_t DeleteIDName(const ID2NameIndex& index, uint32_t kind) = 0;
+  virtual uint32_t SendAlmChangeToClient(const std::vector<FiberAlarmColor>& changes) = 0;
+  virtual uint32_t GetAllFiberColor(std::list<FiberAlarmColor>& out) = 0;
+  virtual uint32_t GetFiberColorByNE(const std::list<uint64_t>& neIds, std::list<FiberAlarmColor>& out) = 0;
+  virtual uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) = 0;
+  virtual uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) = 0;
+  virtual uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) = 0;
+  virtual uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
+                                       std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) = 0;
+  virtual uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) = 0;
+  virtual uint32_t GetFiberLinkStyle(std::map<int, int>& styles) = 0;
+  virtual uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) = 0;
+  virtual std::pair<std::string, std::string> GetFiberEndNames(const ns_utilmib::TELinkweave& fiber) = 0;
+  virtual uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out) = 0;
+  virtual uint32_t GetFiberInfoByPortIndex(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& outFiber,
+                                           ns_utilmib::TELinkweave& inFiber) = 0;
+  virtual uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z,
+                                         std::list<ns_utilmib::TELinkweave>& out, int& count) = 0;
 };
 
-// The module's implementation; its operations over the fibre cache and the
-// database are added with the cache facade.
+// The module's implementation: forwarders to the fibre cache (its locks),
+// the fibre tables and the name table. It holds no state.
 class TEFiberIFImpl : public TEFiberIF {
  public:
   TEFiberIFImpl() = default;
   ~TEFiberIFImpl() override = default;
+
+  std::string GetInterfaceName() override { return TEFIBERIF_NAME; }
+  uint64_t GetInterfaceVersion() override { return TEFIBERIF_VERSION; }
+  // True exactly for "TEFiberIF" and 0x2010001.
+  bool IsMatch(const std::string& name, uint64_t& version) override;
+  uint32_t GetAllFiberID(std::vector<int>& ids) override;
+  // 0 and the fibre, or 0x42008133.
+  uint32_t GetFiberByID(const int& id, IFFiberInfo& info) override;
+  uint32_t GetFiberByNativeID(const std::string& nativeId, IFFiberInfo& info) override;
+  // An empty vector: 0 at once, nothing locked.
+  uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) override;
+  uint32_t GetResIDByFiberID(uint32_t id, std::string& resId) override;
+  uint32_t GetFiberIDByNativeID(const std::string& nativeId, int& id) override;
+  uint32_t GetAllFiberPort(std::list<ns_utilmib::TNCPPortIndex>& ports) override;
+  // Each record into the name table; the last record's result (0 for none).
+  // 0x42008125 and nothing written while the process is exiting.
+  uint32_t ModifyPortName(const std::list<ID2NameIndex>& names) override;
+  uint32_t DeleteIDName(const ID2NameIndex& index, uint32_t kind) override;
+  // The alarm colours are kept by the alarm side of the module, which this
+  // build does not carry: ZETO_ERR_NOT_SUPPORTED.
+  uint32_t SendAlmChangeToClient(const std::vector<FiberAlarmColor>& changes) override;
+  uint32_t GetAllFiberColor(std::list<FiberAlarmColor>& out) override;
+  uint32_t GetFiberColorByNE(const std::list<uint64_t>& neIds, std::list<FiberAlarmColor>& out) override;
+  // -1 where the port has no fibre in that direction.
+  uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) override;
+  uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) override;
+  // Id 0: 0 and the record untouched.
+  uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) override;
+  // The fibres found (unknown native ids are left out).
+  uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
+                               std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) override;
+  uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
+  // Link styles come with the link-style configuration: ZETO_ERR_NOT_SUPPORTED.
+  uint32_t GetFiberLinkStyle(std::map<int, int>& styles) override;
+  uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) override;
+  // The source and sink end names, e.g. "Shelf1-3-board-2(Port-2)"; "--"
+  // for an end on an NE below 0x300000. Never fails.
+  std::pair<std::string, std::string> GetFiberEndNames(const ns_utilmib::TELinkweave& fiber) override;
+  uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out) override;
+  uint32_t GetFiberInfoByPortIndex(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& outFiber,
+                                   ns_utilmib::TELinkweave& inFiber) override;
+  // The virtual fibres between the two ports, either way round.
+  uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z,
+                                 std::list<ns_utilmib::TELinkweave>& out, int& count) override;
 };

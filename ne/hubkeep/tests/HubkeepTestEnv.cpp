@@ -95,10 +95,15 @@ std::vector<std::string> HubkeepDbTest::Rows(const std::string& sql) {
   return out;
 }
 
-std::string HubkeepDbTest::Token() {
+void HubkeepDbTest::Grant(uint32_t userId, int cmdCode, int objType, int objSubType) {
+  ASSERT_EQ(0, g_store->AddRight(userId, ZetoRight{objType, objSubType, 0, cmdCode}));
+}
+
+std::string HubkeepDbTest::Token(uint32_t* userId) {
   static int serial = 0;
   uint32_t id = 0;
   EXPECT_EQ(0, g_store->AddUser("hk-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
+  if (userId != nullptr) *userId = id;
   std::string token;
   EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, token));
   return token;

@@ -28,8 +28,10 @@ class HubkeepDbTest : public ::testing::TestWithParam<std::string> {
   // Runs SQL text; rows as "a|b|c".
   void Sql(const std::string& sql);
   std::vector<std::string> Rows(const std::string& sql);
-  // A token of a new enabled user.
-  std::string Token();
+  // A token of a new enabled user (its id into *userId when given).
+  std::string Token(uint32_t* userId = nullptr);
+  // Gives the user the right of the command on the object type and subtype.
+  void Grant(uint32_t userId, int cmdCode, int objType, int objSubType);
 
   static int WebPort();
   tolva_test::TempDir m_dir;

@@ -4,6 +4,8 @@
 #include <ace/Thread_Manager.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "CmdMSG.h"
@@ -13,7 +15,12 @@
 #include "PlinthTrace.h"
 #include "TESqlManager.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
 #include "ZetoTrim.h"
+#include "AsnCodec.h"
+#include "ZETOCheckAccess.h"
+#include "kld_175_tableobject.h"
+#include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_dbctrl.h"
 #include "kld_frame_questor_timer.h"
 #include "questorutils.h"
@@ -129,21 +136,142 @@ CKLDWinMemTask::CKLDWinMemTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mg
 CKLDWinMemTask::~CKLDWinMemTask() = default;
 
 int CKLDWinMemTask::ZetoTaskCmdRecv(CmdMSG* msg) {
-  // Window commands are served once the windowed queries exist in this
-  // process; until then the command is logged and ends here.
-  Plinth::Trace("[CKLDWinMemTask::ZetoTaskCmdRecv] : window command from %u/%u not served: no windowed queries",
-                msg != nullptr ? msg->m_usSrcProcId : 0u, msg != nullptr ? msg->m_usSrcHandle : 0u);
+  HandleCommWithClient(msg, GetTaskMgr());
   ZetoSetTaskState(3);
   return 0;
+}
+
+namespace {
+
+// The process's start time, the run's identity returned to clients.
+const int32_t g_iProcStartTime = [] {
+  time_t now = time(nullptr);
+  return now == static_cast<time_t>(-1) ? -1 : static_cast<int32_t>(now);
+}();
+
+// The request's session is the message token's: the token is valid, its
+// user is iUserID and strSessionID is the token itself.
+bool SessionMatchesToken(CmdMSG* msg, int32_t userId, const std::string& sessionId) {
+  std::string token;
+  if (ZetoMsgGetToken(token, msg) < 0 || token.empty()) return false;
+  if (ZETOCheckAccess::isValidToken(token, false) != 0) return false;
+  unsigned int tokenUser = 0;
+  if (ZETOCheckAccess::getUserIDfromToken(token, tokenUser) != 0) return false;
+  return static_cast<int64_t>(tokenUser) == userId && token == sessionId;
+}
+
+// The answer goes back as the request's answer (kind 7 with the request's
+// serial number), so a client waiting for it receives it.
+void AnswerWindow(ZetoTaskMgr* mgr, CmdMSG* msg, const KLDQueryClientHandle& handle, AsnKLDWindowHandleRsp& rsp) {
+  if (mgr == nullptr || msg == nullptr) return;
+  std::string bytes;
+  if (AsnEncode(rsp, bytes, 100000) == 0) return;
+  auto* ans = new (bytes.size() + ZETO_MSG_HEAD_LEN) ZetoCmdMSG();
+  ans->m_ulDataLen = static_cast<uint32_t>(bytes.size()) + 2;
+  ans->m_ulCmdCode = kCmdWindowHandle;
+  std::memcpy(ans->Body(), bytes.data(), bytes.size());
+  ans->m_ucMsgClass = ZETO_MSG_CLASS;
+  ans->m_ucKind = 7;
+  ans->m_usSn = msg->m_usSn;
+  ans->m_usDstProcId = handle.iProcID;
+  ans->m_usDstHandle = msg->m_usSrcHandle;
+  ans->m_usDstDeskId = msg->m_usSrcDeskId;
+  ans->m_usDstTaskId = msg->m_usSrcTaskId;
+  ans->m_ucDstTmId = msg->m_ucSrcTmId;
+  ans->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+  ans->m_usSrcHandle = ZetoGetProcHandle();
+  ans->m_ucSrcTmId = static_cast<uint8_t>(mgr->TaskMgrID());
+  ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(ans);
+}
+
+}  // namespace
+
+int32_t ProcessStartTime() { return g_iProcStartTime; }
+
+void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
+  if (msg == nullptr) {
+    Plinth::Trace("%s", "[CKLDWinMemTask::HandleCommWithClient] : pMsg is NULL");
+    return;
+  }
+  AsnKLDWindowHandleReq req;
+  if (AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0) {
+    Plinth::Trace("%s", "[CKLDWinMemTask::HandleCommWithClient] : AsnDecode failed.");
+    return;
+  }
+  KLDQueryClientHandle h;
+  h.iProcID = static_cast<uint16_t>(static_cast<long long>(req.oQueryClientHandle->iProcID));
+  h.iProcHandle = static_cast<uint16_t>(static_cast<long long>(req.oQueryClientHandle->iProcHandle));
+  h.iDeskID = static_cast<uint16_t>(static_cast<long long>(req.oQueryClientHandle->iDeskID));
+  h.iControlHandle = static_cast<uint32_t>(static_cast<long long>(req.oQueryClientHandle->iControlHandle));
+  if (h.iProcID == 0) {
+    h.iProcID = msg->m_usSrcProcId;
+    h.iProcHandle = msg->m_usSrcHandle;
+    h.iDeskID = msg->m_usSrcDeskId;
+  }
+  UQSessionKey key;
+  key.iUserID = static_cast<int32_t>(static_cast<long long>(req.iUserID));
+  key.strToken = std::string(req.strSessionID.c_str(), strnlen(req.strSessionID.c_str(), req.strSessionID.Len()));
+  int cmd = static_cast<int>(static_cast<long long>(req.iCmdType));
+  AsnKLDWindowHandleRsp rsp;
+  rsp.iCmdType = cmd;
+  rsp.iProcHandle = g_iProcStartTime;
+  if (cmd < 0 || cmd > 2) {
+    Plinth::Trace("%s", "HandleCommWithClient, receive other cmd\n");
+    return;
+  }
+  // A window command acts only for the session its message token proves.
+  bool ok = SessionMatchesToken(msg, key.iUserID, key.strToken);
+  if (!ok)
+    Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the session is not the token's", cmd);
+  rsp.iRegResult = ok ? 1 : 0;
+  if (cmd == 0) {
+    if (ok) CUQSessionMgr::Instance()->Add(key, h);
+    AnswerWindow(mgr, msg, h, rsp);
+  } else if (cmd == 1) {
+    if (ok) {
+      KLDClientHandle c;
+      c.iProcID = h.iProcID;
+      c.iProcHandle = h.iProcHandle;
+      c.iDeskID = h.iDeskID;
+      CKLDHandshakeMgr::Instance()->Handshake(c);
+    }
+    AnswerWindow(mgr, msg, h, rsp);
+  } else {
+    if (ok) CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
+    AnswerWindow(mgr, msg, h, rsp);
+    if (ok) CUQSessionMgr::Instance()->Remove(key, &h, true);
+  }
 }
 
 CKLDUQDataUpateTask::CKLDUQDataUpateTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {}
 CKLDUQDataUpateTask::~CKLDUQDataUpateTask() = default;
 
 int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
-  Plinth::Trace("[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : change notice from %u/%u not applied: no windowed queries",
-                msg != nullptr ? msg->m_usSrcProcId : 0u, msg != nullptr ? msg->m_usSrcHandle : 0u);
+  if (UQDataUpate(msg) != 0) Plinth::Trace("%s", "[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : UQDataUpate failed.");
   ZetoSetTaskState(3);
+  return 0;
+}
+
+int CKLDUQDataUpateTask::UQDataUpate(CmdMSG* msg) {
+  if (msg == nullptr) {
+    Plinth::Trace("%s", "[CKLDUQDataUpateTask::UQDataUpate] : pMsg == NULL.");
+    return 0x42000030;
+  }
+  AsnKLDMemTableChgNotify notice;
+  if (AsnDecode(notice, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0) {
+    Plinth::Trace("%s", "[CKLDUQDataUpateTask::UQDataUpate] : AsnDecode failed.");
+    return 0x42000044;
+  }
+  Plinth::CKLDTableObject table;
+  std::string resType;
+  bool notify = true;
+  int r = CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(notice, table, resType, notify);
+  if (r != 0) {
+    Plinth::Trace("[CKLDUQDataUpateTask::UQDataUpate] : EncodeAsnMemChgNotify2Tbl failed.Ret=%s.",
+                  IntToString(r).c_str());
+    return r;
+  }
+  CKLDUnifyQueryDBCtrl::UQDataChgNotify(table, resType, notify);
   return 0;
 }
 

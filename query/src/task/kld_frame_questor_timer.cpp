@@ -8,6 +8,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "kld_frame_questor_175_mgr.h"
 
 namespace Questor {
 
@@ -49,7 +50,10 @@ int CKLDWinMemTimerTask::ZetoTaskTimeInterval(long timerId) {
       std::lock_guard<std::mutex> lock(g_checkMutex);
       check = SessionCheck();
     }
-    if (check) check(this);
+    if (check)
+      check(this);
+    else
+      CUQSessionMgr::Instance()->CheckTokens(this);
     m_tTimerIDUserSession = SetTaskTimeInterval(kSessionCheckPeriod);
   }
   ZetoSetTaskState(5);

@@ -3,16 +3,32 @@
 // network description (the sample-network format) and records what it is told
 // (object states, link attributes), which GET /sim/state shows.
 //
-//   tolva-sim-ir --port N --network FILE.json
+//   tolva-sim-ir --port N --network FILE.json [--cert PEM --key PEM]
 //
-// Listens on 127.0.0.1 only; ends on SIGTERM or SIGINT.
+// Listens on 127.0.0.1 only (HTTPS when given a certificate and key); ends on
+// SIGTERM or SIGINT.
+//
+// Resource objects: GET /rest/resource/v3/instances/objects/{Type} pages the
+// objects of a type ("limit", "marker", "condition" with "equal"/"in"
+// conditions and "logOp" "and", "content-selector"), answering "objList",
+// "isTruncated" and "marker". NEs ("FixedNetworkElement") come from the
+// network; PUT /sim/resources/{Type} (a JSON array) replaces the objects of a
+// type. PUT /sim/fault {"type", "mode", "page"} makes the page of that number
+// (0 first; -1 every page; "call": n only the n-th GET) of a type answer badly: "status500" (a good page
+// with status 500), "text" (not JSON), "array" (a JSON array),
+// "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
+// and a numeric marker), "sameMarker" (the marker of the first page again). GET /sim/requests counts the GETs per type
+// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts.
 
+#include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/URI.h>
 #include <json/json.h>
@@ -22,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -54,6 +71,18 @@ std::map<unsigned long, Node> g_nodes;
 std::map<std::string, Link> g_links;
 Json::Value g_states(Json::objectValue);
 
+// Resource objects per type, their faults and the GETs counted per type.
+std::map<std::string, std::vector<Json::Value>> g_objects;
+struct Fault {
+  std::string mode;
+  long page = -1;
+  unsigned call = 0;  // when set: only the GET of that number (from 1)
+};
+std::map<std::string, Fault> g_faults;
+std::map<std::string, unsigned> g_gets;
+// The "in" conditions of the last GETs of objects (at most 200 kept).
+std::vector<Json::Value> g_queries;
+
 std::string Write(const Json::Value& v) {
   Json::StreamWriterBuilder w;
   w["indentation"] = "";
@@ -70,7 +99,14 @@ bool Load(const std::string& path, std::string& error) {
     return false;
   }
   const Json::Value& types = doc["neTypes"];
+  g_objects.clear();
   auto addNode = [&](const Json::Value& n) {
+    Json::Value ne(Json::objectValue);
+    ne["resId"] = "res-NE=" + std::to_string(n["neID"].asUInt64());
+    ne["nativeId"] = "NE=" + std::to_string(n["neID"].asUInt64());
+    ne["name"] = n["name"].asString();
+    ne["ownerId"] = 100;
+    g_objects["FixedNetworkElement"].push_back(ne);
     Node node;
     node.devID = n["neID"].asUInt64();
     node.label = n["name"].asString();
@@ -180,6 +216,37 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     const std::string& path = uri.getPath();
     const std::string& method = req.getMethod();
     std::lock_guard<std::mutex> lock(g_mutex);
+    static const std::string kObjects = "/rest/resource/v3/instances/objects/";
+    if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
+      return Objects(rsp, path.substr(kObjects.size()), query);
+    static const std::string kSimRes = "/sim/resources/";
+    if (method == "PUT" && path.compare(0, kSimRes.size(), kSimRes) == 0) {
+      if (!body.isArray()) return Send(rsp, 400, Error("an array of objects is expected"));
+      std::vector<Json::Value>& list = g_objects[path.substr(kSimRes.size())];
+      list.assign(body.begin(), body.end());
+      return Send(rsp, 200, Json::Value(Json::objectValue));
+    }
+    if (method == "PUT" && path == "/sim/fault") {
+      Fault f;
+      f.mode = body.get("mode", "").asString();
+      f.page = body.get("page", -1).asInt();
+      f.call = body.get("call", 0).asUInt();
+      g_faults[body.get("type", "").asString()] = f;
+      return Send(rsp, 200, Json::Value(Json::objectValue));
+    }
+    if (method == "PUT" && path == "/sim/reset") {
+      g_faults.clear();
+      g_gets.clear();
+      g_queries.clear();
+      return Send(rsp, 200, Json::Value(Json::objectValue));
+    }
+    if (method == "GET" && path == "/sim/requests") {
+      Json::Value a(Json::objectValue);
+      for (const auto& kv : g_gets) a[kv.first] = kv.second;
+      a["queries"] = Json::Value(Json::arrayValue);
+      for (const auto& q : g_queries) a["queries"].append(q);
+      return Send(rsp, 200, a);
+    }
     if (method == "GET" && path == "/rest/topology/v3/links") {
       Json::Value links(Json::arrayValue);
       if (query["view-id"] == "101")
@@ -289,6 +356,111 @@ class Handler : public Poco::Net::HTTPRequestHandler {
   }
 
  private:
+  // Whether an object passes one condition of a filter.
+  static bool Passes(const Json::Value& o, const Json::Value& c) {
+    const std::string name = c.get("name", "").asString();
+    const std::string op = c.get("operator", "").asString();
+    const Json::Value& want = c["value"];
+    Json::Value have = o.isMember(name) ? o[name] : (name == "ownerId" ? Json::Value(100) : Json::Value());
+    if (op == "equal") return want.isIntegral() && have.isIntegral() && want.asInt64() == have.asInt64();
+    if (op == "in") {
+      if (!want.isArray() || !have.isString()) return false;
+      for (const auto& w : want)
+        if (w.isString() && w.asString() == have.asString()) return true;
+      return false;
+    }
+    return false;
+  }
+
+  void Objects(Poco::Net::HTTPServerResponse& rsp, const std::string& type, std::map<std::string, std::string>& query) {
+    ++g_gets[type];
+    Json::Value filter, selector;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    if (!query["condition"].empty()) {
+      std::istringstream in(query["condition"]);
+      if (!Json::parseFromStream(b, in, &filter, &errs) || !filter.isObject())
+        return Send(rsp, 400, Error("condition is not a JSON object"));
+    }
+    if (!query["content-selector"].empty()) {
+      std::istringstream in(query["content-selector"]);
+      if (!Json::parseFromStream(b, in, &selector, &errs) || !selector.isArray())
+        return Send(rsp, 400, Error("content-selector is not a JSON array"));
+    }
+    const Json::Value& simple = filter["filter"]["simple"];
+    if (simple.size() > 1 && filter["filter"].get("logOp", "").asString() != "and")
+      return Send(rsp, 400, Error("several conditions need logOp and"));
+    bool owner = false;
+    Json::Value seen(Json::objectValue);
+    seen["type"] = type;
+    for (const auto& c : simple) {
+      if (c.get("name", "").asString() == "ownerId") owner = true;
+      if (c.get("operator", "").asString() == "in") seen[c.get("name", "").asString()] = c["value"];
+    }
+    if (g_queries.size() >= 200) g_queries.erase(g_queries.begin());
+    g_queries.push_back(seen);
+    if (!owner) return Send(rsp, 400, Error("no owner condition"));
+    long limit = std::atol(query["limit"].c_str());
+    if (limit <= 0 || limit > 1000) limit = 1000;
+    size_t start = 0;
+    const std::string& marker = query["marker"];
+    if (!marker.empty()) {
+      if (marker.compare(0, 2, "m-") != 0) return Send(rsp, 400, Error("unknown marker"));
+      start = static_cast<size_t>(std::atol(marker.c_str() + 2));
+    }
+    std::vector<const Json::Value*> hits;
+    for (const auto& o : g_objects[type]) {
+      bool pass = true;
+      for (const auto& c : simple) pass = pass && Passes(o, c);
+      if (pass) hits.push_back(&o);
+    }
+    Json::Value page(Json::objectValue);
+    page["objList"] = Json::Value(Json::arrayValue);
+    for (size_t i = start; i < hits.size() && i < start + static_cast<size_t>(limit); ++i) {
+      if (selector.isArray() && selector.size() > 0) {
+        Json::Value v(Json::objectValue);
+        for (const auto& m : selector)
+          if (hits[i]->isMember(m.asString())) v[m.asString()] = (*hits[i])[m.asString()];
+        page["objList"].append(v);
+      } else {
+        page["objList"].append(*hits[i]);
+      }
+    }
+    const bool more = start + static_cast<size_t>(limit) < hits.size();
+    page["isTruncated"] = more;
+    if (more) page["marker"] = "m-" + std::to_string(start + static_cast<size_t>(limit));
+    auto f = g_faults.find(type);
+    const long pageNo = static_cast<long>(start / static_cast<size_t>(limit));
+    if (f != g_faults.end() && (f->second.page < 0 || f->second.page == pageNo) &&
+        (f->second.call == 0 || f->second.call == g_gets[type])) {
+      const std::string& mode = f->second.mode;
+      if (mode == "status500") return Send(rsp, 500, page);
+      if (mode == "text") return SendText(rsp, 200, "this is no JSON");
+      if (mode == "array") return Send(rsp, 200, Json::Value(Json::arrayValue));
+      if (mode == "objListObject") page["objList"] = Json::Value(Json::objectValue);
+      if (mode == "truncatedNoMarker") {
+        page["isTruncated"] = true;
+        page.removeMember("marker");
+      }
+      if (mode == "sameMarker") {
+        page["isTruncated"] = true;
+        page["marker"] = marker.empty() ? std::string("m-0") : marker;
+      }
+      if (mode == "stringFlags") {
+        page["isTruncated"] = "true";
+        page["marker"] = 12;
+      }
+    }
+    Send(rsp, 200, page);
+  }
+
+  static void SendText(Poco::Net::HTTPServerResponse& rsp, int status, const std::string& out) {
+    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    rsp.setContentType("text/plain");
+    rsp.setContentLength(static_cast<std::streamsize>(out.size()));
+    rsp.send() << out;
+  }
+
   static Json::Value Error(const std::string& text) {
     Json::Value e(Json::objectValue);
     e["error"] = text;
@@ -314,10 +486,12 @@ class Factory : public Poco::Net::HTTPRequestHandlerFactory {
 
 int main(int argc, char** argv) {
   int port = 0;
-  std::string file;
+  std::string file, cert, key;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--port") == 0) port = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--network") == 0) file = argv[i + 1];
+    if (std::strcmp(argv[i], "--cert") == 0) cert = argv[i + 1];
+    if (std::strcmp(argv[i], "--key") == 0) key = argv[i + 1];
   }
   if (port < 1 || port > 65535 || file.empty()) {
     std::fprintf(stderr, "usage: tolva-sim-ir --port N --network FILE.json\n");
@@ -334,10 +508,19 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   try {
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(port)));
+    const Poco::Net::SocketAddress address("127.0.0.1", static_cast<Poco::UInt16>(port));
+    std::unique_ptr<Poco::Net::ServerSocket> socket;
+    if (!cert.empty() && !key.empty()) {
+      Poco::Net::initializeSSL();
+      Poco::Net::Context::Ptr ctx =
+          new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, key, cert, "", Poco::Net::Context::VERIFY_NONE);
+      socket.reset(new Poco::Net::SecureServerSocket(address, 64, ctx));
+    } else {
+      socket.reset(new Poco::Net::ServerSocket(address));
+    }
     auto* params = new Poco::Net::HTTPServerParams();
     params->setMaxThreads(4);
-    Poco::Net::HTTPServer server(new Factory(), socket, params);
+    Poco::Net::HTTPServer server(new Factory(), *socket, params);
     server.start();
     std::printf("tolva-sim-ir listening on 127.0.0.1:%d with %zu nodes and %zu links\n", port, g_nodes.size(),
                 g_links.size());

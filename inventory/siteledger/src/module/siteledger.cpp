@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "CHttpClient.h"
 #include "DaoCatalogue.h"
 #include "DataSource.h"
 #include "MantlePaths.h"
@@ -56,6 +57,7 @@ Locks& ModuleLocks() {
   return locks;
 }
 
+extern const char* const kResourcePathPrefix;
 const char* const kResourcePathPrefix = "/rest/resource/v3/instances/objects/";
 
 }  // namespace siteledger
@@ -93,6 +95,13 @@ class siteledger : public ModuleObject {
     if (ZetoAddResFileWithAbsolute(path.c_str()) == 0)
       SiteLog(1, "Initializing resource file inventory_phy.res failed...");
     RefreshShelfView();
+    // A private CA of the resource service (deployment member
+    // "siteledger"/"irTrustFile"): its HTTPS certificate is checked against it.
+    const std::string trust = ZETOcommon::SysConfReader::Instance()->getText("siteledger/irTrustFile");
+    if (!trust.empty()) {
+      CHttpClient::setTrustedCAFile(trust);
+      SiteLog(2, "resource service certificates are checked against %s", trust.c_str());
+    }
     m_state = 1;
     return 0;
   }
@@ -131,23 +140,6 @@ using namespace asninventorymgr;
 using namespace qinventoryequipmenttree;
 using namespace siteledger;
 
-// Answers of the commands not served yet.
-void MarkNotSupported(AsnGetSiteInfoRsp* r) { SetCode(r->result.get(), INV_ERR_NOT_SUPPORTED); }
-#define SL_ERRRET(T) \
-  void MarkNotSupported(T* r) { SetCode(r->erroResult.get(), INV_ERR_NOT_SUPPORTED); }
-#define SL_SINGLE(T) \
-  void MarkNotSupported(T* r) { SetCode(r->result.get(), INV_ERR_NOT_SUPPORTED); }
-SL_SINGLE(QAsnGetPhysicalLocationInfoRsp)
-SL_SINGLE(QAsnGetAllCabinetRsp)
-SL_SINGLE(QAsnGetAllEquipmentRoomRsp)
-SL_SINGLE(QAsnGetSubshelfInfoRsp)
-template <unsigned long Code, class Rsp>
-void NotSupported(AsnType*, AsnType* rsp, ZetoGnlTask*) {
-  OnAsnCmdRecvLog(Code);
-  SiteLog(2, "command %lu is not served by this version", Code);
-  if (Rsp* r = dynamic_cast<Rsp*>(rsp)) MarkNotSupported(r);
-}
-
 SL_ROW(11534643, 1, AsnInventorySiteNewReq, AsnInventorySiteNewRsp, (&Logged<11534643, OnCreateSite>));
 SL_ROW(11534644, 1, AsnInventorySiteDelReq, AsnInventorySiteDelRsp, (&Logged<11534644, OnDelSite>));
 SL_ROW(11534645, 1, AsnInventorySiteModifyReq, AsnInventorySiteModifyRsp, &OnModifySite);
@@ -159,12 +151,10 @@ SL_ROW(11534650, 1, AsnQueryRackListNotInSiteReq, AsnQueryRackListNotInSiteRsp, 
 SL_ROW(11534651, 1, AsnInventorySiteModifyReq, AsnInventorySiteModifyRsp, (&Logged<11534651, OnSetSiteMarker>));
 SL_ROW(11534695, 1, QAsnGetRoomNameReq, QAsnGetRoomNameRsp, &OnGetRoomName);
 SL_ROW(11534696, 1, QAsnImportRoomNameReq, QAsnImportRoomNameRsp, &OnImportRoomName);
-SL_ROW(11535624, 1, QAsnGetAllEquipmentRoomReq, QAsnGetAllEquipmentRoomRsp,
-       (&NotSupported<11535624, QAsnGetAllEquipmentRoomRsp>));
+SL_ROW(11535624, 1, QAsnGetAllEquipmentRoomReq, QAsnGetAllEquipmentRoomRsp, &OnGetAllRooms);
 SL_ROW(11535623, 243, QAsnCreateEqRoomReq, QAsnCreateEqRoomRsp, (&Logged<11535623, OnCreateSiteForScript>));
-SL_ROW(11534685, 1, AsnGetSiteInfoReq, AsnGetSiteInfoRsp, (&NotSupported<11534685, AsnGetSiteInfoRsp>));
-SL_ROW(2621541, 243, QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfoRsp,
-       (&NotSupported<2621541, QAsnGetPhysicalLocationInfoRsp>));
+SL_ROW(11534685, 1, AsnGetSiteInfoReq, AsnGetSiteInfoRsp, (&Logged<11534685, OnGetNeSiteInfo>));
+SL_ROW(2621541, 243, QAsnGetPhysicalLocationInfoReq, QAsnGetPhysicalLocationInfoRsp, &OnGetPhyLocInfo);
 SL_ROW(11534652, 1, AsnInventoryRackNewReq, AsnInventoryRackNewRsp, (&Logged<11534652, OnCreateRack>));
 SL_ROW(11534653, 1, AsnInventoryRackDelReq, AsnInventoryRackDelRsp, (&Logged<11534653, OnDelRack>));
 SL_ROW(11534654, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534654, OnModifyRack>));
@@ -176,9 +166,9 @@ SL_ROW(11534659, 1, AsnInventoryDelShelfReq, AsnInventoryDelShelfRsp, (&Logged<1
 SL_ROW(11534660, 1, AsnInvQueryShelfPosReq, AsnInvQueryShelfPosRsp, (&Logged<11534660, OnQueryShelfPos>));
 SL_ROW(11534661, 1, AsnQueryUninstallShelfReq, AsnQueryUninstallShelfRsp, (&Logged<11534661, OnQueryUninstallShelf>));
 SL_ROW(11534662, 1, AsnInventoryRackModifyReq, AsnInventoryRackModifyRsp, (&Logged<11534662, OnSetRackMarker>));
-SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, (&NotSupported<11535628, QAsnGetAllCabinetRsp>));
+SL_ROW(11535628, 1, QAsnGetAllCabinetReq, QAsnGetAllCabinetRsp, &OnGetAllCabinets);
 SL_ROW(11535627, 243, QAsnCreateCabinetReq, QAsnCreateCabinetRsp, (&Logged<11535627, OnCreateRackForScript>));
-SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, (&NotSupported<11535625, QAsnGetSubshelfInfoRsp>));
+SL_ROW(11535625, 1, QAsnGetSubshelfInfoReq, QAsnGetSubshelfInfoRsp, &OnGetSubshelves);
 SL_ROW(11535626, 1, QAsnSetSubshelfInfoReq, QAsnSetSubshelfInfoRsp, (&Logged<11535626, OnImportSubShelf>));
 SL_ROW(11538423, 1, qinventorysubrack::QAsnGetSubRackInfoReq, qinventorysubrack::QAsnGetSubRackInfoRsp,
        (&Logged<11538423, OnGetRackInfo>));

@@ -69,9 +69,13 @@ void OnQueryUninstallShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetRackInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetAllRooms(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetAllCabinets(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetSubshelves(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetPhyLocInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetNeSiteInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 
-// Answers of the commands not served yet: their result carries
-// INV_ERR_NOT_SUPPORTED.
+// The overall code of a response.
 inline void SetCode(AsnErrInfoReturn* r, uint32_t code) {
   if (r != nullptr) *r->result.GetOrCreate() = code;
 }

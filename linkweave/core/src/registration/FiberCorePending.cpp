@@ -7,9 +7,6 @@
 #include "FiberDebug.h"
 #include "ZetoErrorCode.h"
 
-void OnSetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetDefaultLinkStyle"); }
-void SetLineStyleBatchs(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("SetLineStyleBatchs"); }
-void OnGetFiberLinkStyleData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLinkStyleData"); }
 void OnDelLinkByTopo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDelLinkByTopo"); }
 
 // Start-up work of the core that needs the database layer and the topology

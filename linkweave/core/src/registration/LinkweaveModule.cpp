@@ -2,10 +2,13 @@
 
 #include "FiberCmdTable.h"
 #include "FiberDebug.h"
+#include "FiberEventHandler.h"
 #include "FiberInitTimerTask.h"
+#include "Fiber_TypeMapping.h"
 #include "ReliableEventHandler.h"
 #include "ScriptFiberparaIF.h"
 #include "TEFiberIF.h"
+#include "VirtualFiberConf.h"
 #include "VUDOScript.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
@@ -46,6 +49,13 @@ int linkweave::Init() {
   if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
 
+  // The fibre-type and virtual-fibre configuration; missing files leave the
+  // defaults (logged).
+  if (Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance()) {
+    mapping->Init();
+    VirtualFiberConf::Instance();
+  }
+
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) return -1;
   ZetoTaskMgr* mgr = app->FindTaskMgrByID(FIBER_TASK_MGR);
@@ -53,6 +63,7 @@ int linkweave::Init() {
     FiberTrace(1, "[linkweave::Init] task manager %d does not exist", FIBER_TASK_MGR);
     return -1;
   }
+  if (m_pEventHandler == nullptr) m_pEventHandler = new TNFiberEventHandler();
   auto* first = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
   if (!mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO)) {
     FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask error");

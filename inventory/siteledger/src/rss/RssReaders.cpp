@@ -1,0 +1,590 @@
+// The readers of rooms, racks, frames and NEs: the page form of the three
+// listing commands, the NE-location form with the strict send, and the
+// all-NE path. Pages are followed in a loop, so a long read keeps a flat stack.
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "JsonUtils.h"
+#include "MantlePaths.h"
+#include "RssAccess.h"
+#include "WicketIdMap.h"
+#include "ZetoCommonDBUtility.h"
+
+void SiteLog(int level, const char* fmt, ...);
+
+namespace siteledger {
+namespace {
+
+// A member as text: strings as they are, numbers and booleans written out.
+bool Text(const Json::Value& o, const char* name, std::string& out) {
+  if (!o.isObject() || !o.isMember(name)) return false;
+  const Json::Value& v = o[name];
+  if (v.isString()) {
+    out = v.asString();
+    return true;
+  }
+  if (v.isIntegral() || v.isBool()) {
+    out = v.isBool() ? (v.asBool() ? "true" : "false")
+                     : (v.isInt64() ? std::to_string(v.asInt64()) : std::to_string(v.asUInt64()));
+    return true;
+  }
+  if (v.isDouble()) {
+    std::ostringstream s;
+    s << v.asDouble();
+    out = s.str();
+    return true;
+  }
+  return false;
+}
+std::string TextOr(const Json::Value& o, const char* name) {
+  std::string s;
+  Text(o, name, s);
+  return s;
+}
+// A member that is a JSON number (or boolean) as an integer.
+bool Int(const Json::Value& o, const char* name, int32_t& out) {
+  if (!o.isObject() || !o.isMember(name)) return false;
+  const Json::Value& v = o[name];
+  if (v.isBool()) {
+    out = v.asBool() ? 1 : 0;
+    return true;
+  }
+  if (!v.isNumeric() || !v.isConvertibleTo(Json::intValue)) return false;
+  out = v.asInt();
+  return true;
+}
+// Leading decimal digits of a text member; 0 when absent or not a number.
+int32_t LeadingNumber(const Json::Value& o, const char* name) {
+  std::string s;
+  if (!Text(o, name, s)) return 0;
+  return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10));
+}
+bool HasAll(const Json::Value& o, std::initializer_list<const char*> names) {
+  if (!o.isObject()) return false;
+  for (const char* n : names)
+    if (!o.isMember(n)) return false;
+  return true;
+}
+const Json::Value& Objects(const Json::Value& page) {
+  static const Json::Value none(Json::arrayValue);
+  const Json::Value& l = page["objList"];
+  return l.isArray() ? l : none;
+}
+// A service that hands back the marker it was sent would be read forever:
+// the read ends after that page.
+bool RepeatedMarker(const std::string& sent, const std::string& next, const char* reader) {
+  if (sent.empty() || sent != next) return false;
+  SiteLog(1, "[%s] the service repeated marker %s; the read ends here", reader, next.c_str());
+  return true;
+}
+std::string PageUrl(const std::string& url, const std::string& marker) {
+  return marker.empty() ? url : url + "&marker=" + marker;
+}
+std::string Written(const Json::Value& v, const char* reader, bool& ok) {
+  Json::StreamWriterBuilder b;
+  std::unique_ptr<Json::StreamWriter> w(b.newStreamWriter());
+  ok = static_cast<bool>(w);
+  if (!w) {
+    SiteLog(2, "[%s] Json::StreamWriterBuilder.newStreamWriter() return null", reader);
+    return "";
+  }
+  std::ostringstream out;
+  w->write(v, &out);
+  return out.str();
+}
+Json::Value OwnerCond() {
+  Json::Value c(Json::objectValue);
+  c["name"] = "ownerId";
+  c["operator"] = "equal";
+  c["value"] = 100;
+  return c;
+}
+Json::Value InFilter(const char* member, const std::vector<std::string>& values) {
+  Json::Value in(Json::objectValue);
+  in["name"] = member;
+  in["operator"] = "in";
+  in["value"] = Json::Value(Json::arrayValue);
+  for (const std::string& v : values) in["value"].append(v);
+  Json::Value f(Json::objectValue);
+  f["filter"]["simple"].append(in);
+  f["filter"]["simple"].append(OwnerCond());
+  f["filter"]["logOp"] = "and";
+  return f;
+}
+std::string Base() { return ns_mantlekit::GetIRBaseURL() + kResourcePathPrefix; }
+
+// ---- Page form -------------------------------------------------------------
+
+void ReadRoom(const Json::Value& o, CInventorySiteInfo& r) {
+  Text(o, "name", r.strName);
+  Text(o, "site", r.strSiteName);
+  Text(o, "country", r.strCountry);
+  Text(o, "province", r.strProvince);
+  Text(o, "city", r.strCity);
+  Text(o, "location", r.strLocation);
+  Text(o, "remark", r.strMemo);
+  Text(o, "roomNumber", r.strRoomId);
+}
+
+void ReadRack(const Json::Value& o, CInventoryRackInfo& r) {
+  Text(o, "name", r.strName);
+  Text(o, "roomName", r.strSiteName);
+  Text(o, "type", r.strType);
+  Int(o, "height", r.iHeight);
+  Int(o, "width", r.iWidth);
+  Int(o, "depth", r.iDepth);
+  Int(o, "voltage", r.iVoltage);
+  Text(o, "powerBoxType", r.strPowerType);
+  Text(o, "remark", r.strMemo);
+  Int(o, "shelfAmount", r.iShelfNumber);
+  Int(o, "accumulatorCount", r.iAccumulator);
+  Int(o, "hasInnerAccumulator", r.iInnerAccumulator);
+  Int(o, "hasInnerMDF", r.iInnerMDF);
+  Int(o, "hasInnerPower", r.iInnerPower);
+  Int(o, "hasInnerTransport", r.iInnerTransport);
+  r.iRackId = -1;
+  r.iSiteId = -1;
+}
+
+// Parses a page body of the page form; -1 when it is no page.
+int PageBody(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, const char* reader) {
+  if (JsonUtils::ParseToJson(page, rsp.strRspBody) != 0 || page.empty() || !page.isObject() ||
+      !page.isMember("objList") || !page.isMember("isTruncated")) {
+    SiteLog(1, "[%s] failed! rspBody %s", reader, rsp.strRspBody.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+bool NextPageForm(const Json::Value& page, std::string& marker) {
+  const Json::Value& t = page["isTruncated"];
+  const Json::Value& m = page["marker"];
+  if (!(t.isBool() && t.asBool()) || !m.isString() || m.asString().empty()) return false;
+  marker = m.asString();
+  return true;
+}
+
+template <class Parse>
+int ReadPages(const std::string& url, const char* label, const char* reader, Parse parse) {
+  std::string marker;
+  for (;;) {
+    NETP::SendHttpMsgRspStruct rsp;
+    INV_COMMON::SendRssRest("GET", label, PageUrl(url, marker), rsp);
+    Json::Value page;
+    int rc = PageBody(rsp, page, reader);
+    if (rc == 0) parse(page);
+    if (rc != 0) {
+      SiteLog(1, "[%s] failed: %d", reader, rc);
+      return rc;
+    }
+    const std::string sent = marker;
+    if (!NextPageForm(page, marker)) return 0;
+    if (RepeatedMarker(sent, marker, reader)) return 0;
+  }
+}
+
+void LinkShelfPageForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& racks) {
+  auto it = racks.find(TextOr(o, "refHolderRackNativeId"));
+  if (it == racks.end()) return;
+  CInventoryRackInfo& rack = it->second;
+  s.strRackName = rack.strName;
+  s.strSiteName = rack.strSiteName;
+  s.iSiteRoomId = rack.iRoomId;
+  s.iRackId = rack.iRackId;
+  CRackAndShelfRelation rel;
+  rel.m_iRackId = rack.iRackId;
+  rel.m_iDevId = s.iNeId;
+  rel.m_iShelfNo = s.iShelfNo;
+  rel.m_strDevName = TextOr(o, "name");
+  rack.m_lstRackAndShelfRelation.push_back(rel);
+}
+
+int ReadRacksPageForm(RackMap& racks) {
+  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "Rack");
+  return ReadPages(url, "get RackInfo from ODRS", "ParseRackInfo", [&](const Json::Value& page) {
+    for (const Json::Value& o : Objects(page)) {
+      CInventoryRackInfo r;
+      ReadRack(o, r);
+      std::string ref;
+      if (Text(o, "refRoomNativeId", ref)) r.iRoomId = RoomIdOfNativeId(ref);
+      racks[TextOr(o, "nativeId")] = r;
+    }
+  });
+}
+
+int ReadShelvesPageForm(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
+  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "FixedNetworkFrame");
+  return ReadPages(url, "get ShelfInfo from ODRS", "ParseShelfInfo", [&](const Json::Value& page) {
+    for (const Json::Value& o : Objects(page)) {
+      CInventoryShelfInfo s;
+      std::string ne;
+      if (Text(o, "neNativeId", ne)) s.iNeId = NativeIdNumber(ne);
+      Int(o, "posInRack", s.iPosInRack);
+      Text(o, "remark", s.strMemo);
+      Text(o, "posInRackDesc", s.strPosInRackDesc);
+      s.iShelfNo = LeadingNumber(o, "frameId");
+      Text(o, "name", s.strNeName);
+      LinkShelfPageForm(o, s, racks);
+      shelves.push_back(s);
+    }
+  });
+}
+
+}  // namespace
+
+int GetRoomInfoFromODRS(std::list<CInventorySiteInfo>& rooms) {
+  const std::string url = GetOdrsQueryUrl(std::string(kResourcePathPrefix) + "Room");
+  int rc = ReadPages(url, "get SiteInfo from ODRS", "ParseSiteInfo", [&](const Json::Value& page) {
+    for (const Json::Value& o : Objects(page)) {
+      CInventorySiteInfo r;
+      ReadRoom(o, r);
+      Int(o, "cableArrange", r.iCableArrage);
+      if (InvGetJsonValue(r.iHaveFloor, o, "defendStaticFloor") != 0) r.iHaveFloor = -1;
+      Int(o, "floorHeight", r.iFoorHeight);
+      if (InvGetJsonValue(r.iFoorHeight, o, "floorHeight") != 0) r.iFoorHeight = -1;
+      rooms.push_back(r);
+    }
+  });
+  if (rc != 0) SiteLog(1, "[GetRoomInfoWithMarker] failed: %d, url: %s", rc, url.c_str());
+  return rc;
+}
+
+int GetRackInfoFromODRS(std::list<CInventoryRackInfo>& out) {
+  RackMap racks;
+  int rc = ReadRacksPageForm(racks);
+  if (rc != 0) {
+    SiteLog(1, "[GetRackInfoWithMarker] failed: %d", rc);
+    return rc;
+  }
+  std::list<CInventoryShelfInfo> scratch;
+  rc = ReadShelvesPageForm(scratch, racks);
+  if (rc != 0) {
+    SiteLog(1, "[GetShelfInfoWithMarker] failed: %d", rc);
+    return rc;
+  }
+  for (const auto& kv : racks) out.push_back(kv.second);
+  return 0;
+}
+
+int GetShelfInfoFromODRS(std::list<CInventoryShelfInfo>& shelves) {
+  RackMap racks;
+  int rc = ReadRacksPageForm(racks);
+  if (rc != 0) {
+    SiteLog(1, "[GetRackInfoWithMarker] failed: %d", rc);
+    return rc;
+  }
+  rc = ReadShelvesPageForm(shelves, racks);
+  if (rc != 0) SiteLog(1, "[GetShelfInfoWithMarker] failed: %d", rc);
+  return rc;
+}
+
+// ---- NE-location form --------------------------------------------------------
+
+namespace {
+
+struct Reader {
+  const char* name;   // "ParseSiteInfo"
+  const char* label;  // label of the request
+  const char* what;   // "Site", "Rack", "Ne", "shelf"
+  const char* lower;  // "site", "rack", "ne", "shelf"
+};
+const Reader kSite{"ParseSiteInfo", "use this url to get SiteInfo from New Inventory", "Site", "site"};
+const Reader kRack{"ParseRackInfo", "use this url to get RackInfo from New Inventory", "Rack", "rack"};
+const Reader kNe{"ParseNeInfo", "use this url to get NeInfo by NeNativeId from New Inventory", "Ne", "ne"};
+const Reader kShelf{"ParseShelfInfo", "use this url to get ShelfInfo by NeNativeId from New Inventory", "shelf",
+                    "shelf"};
+
+// One send of a page; 0 with the page, or the reader's code.
+int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
+  NETP::SendHttpMsgReqStruct req("GET", r.label, 60);
+  req.strURL = url;
+  SiteLog(2, "[%s] require parameters url %s", r.name, url.c_str());
+  NETP::SendHttpMsgRspStruct rsp;
+  NETP::DirectSendTheHttpMsg(req, rsp);
+  if (rsp.strRspBody.size() > kMaxRssBodyBytes) {
+    SiteLog(2, "[%s] body of %zu bytes refused (limit %zu)", r.name, rsp.strRspBody.size(), kMaxRssBodyBytes);
+    return static_cast<int>(RSS_ERR_PAGE);
+  }
+  SiteLog(2, "[%s] response result %s", r.name, rsp.strRspBody.c_str());
+  const unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), RSS_ERR_SEND);
+  if (code != 0) {
+    SiteLog(2, "[%s] QCMD_SEND_HTTPMSG %s failed %lu, rsp %s", r.name, r.what, code, rsp.strRspBody.c_str());
+    return static_cast<int>(code);
+  }
+  Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+  if (!reader) {
+    SiteLog(2, "[%s] Json::CharReaderBuilder.newCharReader() return null", r.name);
+    return -1;
+  }
+  std::string errs;
+  const std::string& body = rsp.strRspBody;
+  if (rsp.lStatusCode != 200 || !reader->parse(body.data(), body.data() + body.size(), &page, &errs) || !errs.empty()) {
+    SiteLog(2, "[%s] Parse %s buffer to json_object failed, lStatusCode:%ld, rsp %s", r.name, r.lower, rsp.lStatusCode,
+            body.c_str());
+    return static_cast<int>(RSS_ERR_PAGE);
+  }
+  if (page.empty() || !page.isObject() || !page.isMember("objList") || !page.isMember("isTruncated")) {
+    SiteLog(2, "[%s] jsonRsp is empty!", r.name);
+    return static_cast<int>(RSS_ERR_PAGE);
+  }
+  return 0;
+}
+
+bool NextStrict(const Json::Value& page, std::string& marker) {
+  const Json::Value& t = page["isTruncated"];
+  bool truncated = false;
+  if (t.isBool())
+    truncated = t.asBool();
+  else if (t.isNumeric())
+    truncated = t.asDouble() != 0;
+  marker.clear();
+  Text(page, "marker", marker);
+  return truncated && !marker.empty();
+}
+
+template <class Each>
+int ReadStrict(const Reader& r, const std::string& url, std::string marker, std::initializer_list<const char*> need,
+               Each each) {
+  for (;;) {
+    Json::Value page;
+    const int rc = StrictSend(r, PageUrl(url, marker), page);
+    if (rc != 0) return rc;
+    for (const Json::Value& o : Objects(page)) {
+      if (!HasAll(o, need)) {
+        SiteLog(2, "[%s] Response not contain member", r.name);
+        continue;
+      }
+      each(o);
+    }
+    const std::string sent = marker;
+    if (!NextStrict(page, marker)) return 0;
+    if (RepeatedMarker(sent, marker, r.name)) return 0;
+  }
+}
+
+void LinkShelfNeForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& racks, const std::string& neName,
+                     const char* reader) {
+  auto it = racks.find(TextOr(o, "refHolderRackNativeId"));
+  if (it == racks.end()) return;
+  CInventoryRackInfo& rack = it->second;
+  s.strSiteName = rack.strSiteName;
+  s.strRackName = rack.strName;
+  s.iSiteRoomId = rack.iRoomId;
+  CRackAndShelfRelation rel;
+  rel.m_iRackId = -1;
+  rel.m_iDevId = s.iNeId;
+  rel.m_iShelfNo = -1;
+  rel.m_strDevName = neName;
+  rack.m_lstRackAndShelfRelation.push_back(rel);
+  SiteLog(2, "[%s] shelfInfo.strSiteName is %s", reader, s.strSiteName.c_str());
+  SiteLog(2, "[%s] shelfInfo.iSiteRoomId is %d,neId is %d", reader, s.iSiteRoomId, s.iNeId);
+}
+
+// The id after "NE=" when the rest is all digits; 0 otherwise.
+int32_t NeIdOfNeForm(const std::string& text) {
+  const size_t at = text.find("NE=");
+  if (at == std::string::npos) return 0;
+  const std::string rest = text.substr(at + 3);
+  if (rest.empty()) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(rest.c_str(), &end, 10);
+  return *end == '\0' ? static_cast<int32_t>(n) : 0;
+}
+
+}  // namespace
+
+int ParseSiteInfoNe(RoomMap& rooms, const std::string& marker, std::string url) {
+  if (url.empty()) url = Base() + "Room" + "?limit=1000" + "&" + GetOwnerCondition();
+  return ReadStrict(kSite, url, marker, {"resId", "nativeId"}, [&](const Json::Value& o) {
+    CInventorySiteInfo r;
+    ReadRoom(o, r);
+    Int(o, "cableArrange", r.iCableArrage);
+    Int(o, "defendStaticFloor", r.iHaveFloor);
+    Int(o, "floorHeight", r.iFoorHeight);
+    // The room id racks refer to: the number in the room's native id.
+    const std::string native = TextOr(o, "nativeId");
+    r.iSiteId = RoomIdOfNativeId(native);
+    rooms[native] = r;
+  });
+}
+
+int ParseRackInfoNe(RackMap& racks, RoomMap& rooms, const std::string& marker, std::string url) {
+  if (url.empty()) url = Base() + "Rack" + "?limit=1000" + "&" + GetOwnerCondition();
+  return ReadStrict(kRack, url, marker, {"resId", "nativeId", "name"}, [&](const Json::Value& o) {
+    CInventoryRackInfo r;
+    ReadRack(o, r);
+    const std::string ref = TextOr(o, "refRoomNativeId");
+    auto room = rooms.find(ref);
+    if (room != rooms.end()) {
+      CSiteAndRackRelation rel;
+      rel.m_iResType = 1;
+      rel.m_strRackName = r.strName;
+      rel.m_iSiteId = -1;
+      rel.m_iRackId = -1;
+      room->second.m_lstSiteAndRackRelation.push_back(rel);
+      r.iRoomId = RoomIdOfNativeId(ref);
+    }
+    racks[TextOr(o, "nativeId")] = r;
+  });
+}
+
+int ParseNeInfo(const NeGroup& group, std::list<NeBatch>& batches, const std::string& marker, std::string url) {
+  if (url.empty()) {
+    bool ok = false;
+    const std::string filter = Written(InFilter("nativeId", group), kNe.name, ok);
+    if (!ok) return -1;
+    url = Base() + "FixedNetworkElement" +
+          "?limit=1000&content-selector=" + ns_wicket::UrlEncode("[\"resId\",\"nativeId\",\"name\"]") +
+          "&condition=" + ns_wicket::UrlEncode(filter);
+  }
+  return ReadStrict(kNe, url, marker, {"resId", "nativeId", "name"}, [&](const Json::Value& o) {
+    if (batches.empty() || batches.back().size() >= 50) batches.emplace_back();
+    batches.back()[TextOr(o, "nativeId")] = {TextOr(o, "resId"), TextOr(o, "name")};
+  });
+}
+
+int ParseShelfInfoNe(std::list<CInventoryShelfInfo>& shelves, RackMap& racks, const std::string& marker,
+                     std::string url, const NeBatch& batch) {
+  if (url.empty()) {
+    std::vector<std::string> resIds;
+    for (const auto& kv : batch) resIds.push_back(kv.second.first);
+    bool ok = false;
+    const std::string filter = Written(InFilter("refParentNE", resIds), kShelf.name, ok);
+    if (!ok) return -1;
+    url = Base() + "FixedNetworkFrame" + "?limit=1000&condition=" + ns_wicket::UrlEncode(filter);
+  }
+  return ReadStrict(kShelf, url, marker, {"resId", "nativeId", "name", "neNativeId"}, [&](const Json::Value& o) {
+    CInventoryShelfInfo s;
+    s.iRackId = -1;
+    const std::string ne = TextOr(o, "neNativeId");
+    s.iNeId = NeIdOfNeForm(ne);
+    Text(o, "name", s.strNeName);
+    Int(o, "posInRack", s.iPosInRack);
+    Text(o, "posInRackDesc", s.strPosInRackDesc);
+    Text(o, "description", s.strMemo);
+    s.iShelfNo = LeadingNumber(o, "frameId");
+    auto it = batch.find(ne);
+    const std::string neName = it == batch.end() ? std::string() : it->second.second;
+    LinkShelfNeForm(o, s, racks, neName, kShelf.name);
+    shelves.push_back(s);
+  });
+}
+
+// ---- All-NE path ---------------------------------------------------------------
+
+namespace {
+
+template <class Each>
+int ReadNeRest(const std::string& type, const std::string& selector, const char* failTrace, Each each) {
+  std::string marker;
+  for (;;) {
+    const std::string url = GetRssQueryUrl(type, marker) + "&content-selector=" + ns_wicket::UrlEncode(selector);
+    NETP::SendHttpMsgRspStruct rsp;
+    SendRssRest(url, rsp);
+    bool truncated = false;
+    std::string next;
+    Json::Value page;
+    if (ParseNERestRsp(rsp, truncated, next, page) != 0) {
+      SiteLog(1, "%s", failTrace);
+      return -1;
+    }
+    each(page);
+    if (!truncated || next.empty()) return 0;
+    if (RepeatedMarker(marker, next, failTrace)) return 0;
+    marker = next;
+  }
+}
+
+}  // namespace
+
+int GetAllShelfInfo(std::list<CInventoryShelfInfo>& shelves, RackMap& racks) {
+  std::map<std::string, std::string> nes;
+  int rc = ReadNeRest("FixedNetworkElement", "[\"nativeId\",\"name\"]", "[GetAllNEInfoFromRSS] CheckRestRsp failed",
+                      [&](const Json::Value& page) {
+                        for (const Json::Value& o : Objects(page)) nes[TextOr(o, "nativeId")] = TextOr(o, "name");
+                      });
+  if (rc != 0) {
+    SiteLog(1, "[GetAllShelfInfo] GetAllNEInfoFromRSS failed");
+    return rc;
+  }
+  SiteLog(1, "[ParseAllShelfInfo]the NE size is %zu", nes.size());
+  rc = ReadNeRest("FixedNetworkFrame",
+                  "[\"neNativeId\",\"posInRack\",\"refHolderRackNativeId\",\"frameId\",\"posInRackDesc\",\"remark\"]",
+                  "[GetAllShelfInfoFromRSS] CheckRestRsp failed", [&](const Json::Value& page) {
+                    for (const Json::Value& o : Objects(page)) {
+                      CInventoryShelfInfo s;
+                      const std::string ne = TextOr(o, "neNativeId");
+                      s.iNeId = NativeIdNumber(ne);
+                      Int(o, "posInRack", s.iPosInRack);
+                      Text(o, "remark", s.strMemo);
+                      Text(o, "posInRackDesc", s.strPosInRackDesc);
+                      s.iShelfNo = LeadingNumber(o, "frameId");
+                      auto it = nes.find(ne);
+                      if (it != nes.end()) s.strNeName = it->second;
+                      LinkShelfNeForm(o, s, racks, s.strNeName, "MatchShelfInfo2NE");
+                      shelves.push_back(s);
+                    }
+                  });
+  if (rc != 0) SiteLog(1, "[GetAllShelfInfo] GetAllShelfInfoFromRSS failed");
+  return rc;
+}
+
+// ---- NE physical location --------------------------------------------------------
+
+std::vector<NeGroup> GetNeGroupByUserRight(uint32_t userId, const std::set<uint32_t>& ids) {
+  std::vector<NeGroup> groups;
+  if (ids.empty()) return groups;
+  std::list<uint32_t> taken;
+  if (ZetoCommonDBUtility::isAdmin(userId)) {
+    taken.assign(ids.begin(), ids.end());
+  } else {
+    const int rc = ZetoCommonDBUtility::ZetoGetMngDevice(userId, &ids, &taken, 0, false);
+    if (rc != 1 || taken.empty()) {
+      SiteLog(2, "Judge ne user right failed!");
+      return groups;
+    }
+  }
+  for (uint32_t id : taken) {
+    if (groups.empty() || groups.back().size() >= 100) groups.emplace_back();
+    groups.back().push_back("NE=" + std::to_string(id));
+  }
+  return groups;
+}
+
+int GetPhyLocInfoByNeNativeId(const std::vector<NeGroup>& groups, bool allNes, std::list<CInventoryShelfInfo>& shelves,
+                              std::list<CInventorySiteInfo>& rooms, std::list<CInventoryRackInfo>& racks) {
+  RoomMap roomMap;
+  int rc = ParseSiteInfoNe(roomMap, "", "");
+  if (rc != 0) return rc;
+  RackMap rackMap;
+  rc = ParseRackInfoNe(rackMap, roomMap, "", "");
+  if (rc != 0) return rc;
+  if (groups.empty()) {
+    if (allNes) {
+      rc = GetAllShelfInfo(shelves, rackMap);
+      if (rc != 0) {
+        SiteLog(1, "[GetPhyLocInfoByNeNativeId] GetAllShelfInfo failed");
+        return rc;
+      }
+    }
+  } else {
+    std::list<NeBatch> batches;
+    for (const NeGroup& g : groups) {
+      batches.emplace_back();
+      rc = ParseNeInfo(g, batches, "", "");
+      if (rc != 0) return rc;
+    }
+    for (const NeBatch& b : batches) {
+      if (b.empty()) continue;
+      rc = ParseShelfInfoNe(shelves, rackMap, "", "", b);
+      if (rc != 0) return rc;
+    }
+  }
+  for (const auto& kv : roomMap) rooms.push_back(kv.second);
+  for (const auto& kv : rackMap) racks.push_back(kv.second);
+  return 0;
+}
+
+}  // namespace siteledger

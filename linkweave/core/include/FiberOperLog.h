@@ -1,0 +1,102 @@
+#pragma once
+// The operation-log side of the fibre module: the log entry handlers fill,
+// its transfer into the system's operation-log record and the write, the
+// module's language texts, the object record of fibre operations
+// (TEFiberLog) and the number formatters the logs and messages share.
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "UtilMibPortIndex.h"
+
+class ZetoLogInfo;
+
+// Formats one value with a printf format (at most 100 characters) and trims
+// the blanks around it.
+std::string Float2Str(const std::string& format, float value);
+std::string Double2Str(const std::string& format, double value);
+// Removes the last character (an empty text stays empty).
+void TrimLastChar(std::string& text);
+// Seconds since the epoch of a broken-down UTC time, as decimal text.
+std::string Tm2UTCStr(const tm& utc);
+
+// The module's language texts: the text of a key, "" for a key neither the
+// table nor the host's resources know.
+class FiberLangRes {
+ public:
+  static std::string GetResStr(const std::string& key);
+  // Puts a text into the table (also over one read from the host).
+  static void SetResStr(const std::string& key, const std::string& text);
+  static void Clear();
+  // Releases the table at module shutdown: its texts go, and the next look-up
+  // reads them afresh from the resource files. 0 (also when already released).
+  static int Release();
+
+ private:
+  static std::mutex s_mutex;
+  static std::map<std::string, std::string> s_table;
+};
+
+// One operation to log, as a fibre handler describes it.
+struct TEFiberOperLogInfo {
+  uint32_t m_uiFirstID = 0;
+  uint32_t m_uiSecondID = 0;
+  uint64_t m_ulCmdCode = 0;
+  uint32_t m_uiReserved = 0;
+  uint64_t m_ulReserved = 0;
+  std::string m_strDesc;
+  uint32_t m_uiResult = 0;
+  std::string m_strObject;
+};
+
+// The thread's operation-log context: while set, its ids replace those of
+// the entries filled on this thread.
+struct FiberOperLogContext {
+  bool m_bSet = false;
+  uint32_t m_uiFirstID = 0;
+  uint32_t m_uiSecondID = 0;
+  static FiberOperLogContext& Current();
+};
+
+// Fills the record from the entry: 0 when it is to be written; 1 (nothing
+// more filled) for a second id without a first; -2 for command code 0.
+// Status 1 for 0x42008121 (some items failed), else the result's low byte.
+int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record);
+// Writes the record through the common log utility: 0, -2 without one, else
+// its result.
+int WriteOperLog(ZetoLogInfo& record);
+
+// The object of an operation on the system's operation log.
+class TENWLog {
+ public:
+  virtual ~TENWLog() = default;
+  std::string m_strObjName;
+  std::string m_strModuleName;
+};
+
+class TEFiberLog : public TENWLog {
+ public:
+  // A fibre by its two end ports; the remarks follow port names without a
+  // logical flag.
+  TEFiberLog(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk, const std::string& fiberName,
+             const std::string& srcRemark, const std::string& snkRemark);
+  // A fibre by the NE, slot, shelf and port of its two ends.
+  TEFiberLog(uint64_t srcNe, int srcSlot, int srcShelf, uint64_t srcPort, uint64_t snkNe, int snkSlot, int snkShelf,
+             uint64_t snkPort, std::string fiberName);
+  // A named object.
+  explicit TEFiberLog(const std::string& objName);
+  ~TEFiberLog() override = default;
+
+  // "<NE>[-Shelf<n>]-[<slot>-]<board><sub-board>-<port>[(<port name>)][(<remark>)]",
+  // e.g. "NE-12-Shelf2-5-LINE1-3". 0, or the code of the NE or port read
+  // (output unchanged).
+  unsigned int GetPortFullNameStr(const ns_utilmib::TNCPPortIndex& port, std::string& out, const std::string& remark,
+                                  const std::string& subBoardName);
+
+ private:
+  // The object name from the fibre name and the two full port names.
+  void BuildObjName(const std::string& fiberName, const std::string& src, const std::string& snk);
+};

@@ -1,0 +1,164 @@
+// The link-style push of command 11535407.
+
+#include "FiberLinkStylePush.h"
+
+#include <string>
+
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberProgress.h"
+#include "InvRestAgent.h"
+#include "SatchelRight.h"
+#include "TNSDHDataMgrIF.h"
+#include "UtilMibLinkweave.h"
+#include "asntopo.h"
+
+namespace {
+
+constexpr size_t kChunk = 1000;
+constexpr size_t kLinksPerRequest = 100;
+constexpr int kViewId = 101;
+
+void AddLinkStyleItem(const ns_utilmib::TELinkweave& fiber, const asnfiber::AsnSetFiberLinkStyleReq& req,
+                      AsnMapIfUpdateLinkPropertyReq& out) {
+  AsnLinkProperty* l = out.lstLink.Append();
+  l->strLinkID = fiber.m_strDN;
+  *l->iLineType.GetOrCreate() = static_cast<long long>(req.linkStyle);
+  *l->iLineWidth.GetOrCreate() = static_cast<long long>(req.linkWidth);
+  if (static_cast<long long>(req.linkDirection) != -1)
+    *l->iDirection.GetOrCreate() = static_cast<long long>(req.linkDirection);
+  *l->iViewID.GetOrCreate() = kViewId;
+}
+
+uint64_t ManagingElement(long long one, long long ne) { return static_cast<uint64_t>(one != 0 ? one : ne); }
+
+void SetRetCode(LinkStyleReqRspPair& pair, unsigned int code) {
+  *pair.m_rsp.result->retCode.GetOrCreate() = static_cast<long long>(code);
+}
+
+}  // namespace
+
+LinkStylePushServices& LinkStylePushServices::Get() {
+  static LinkStylePushServices s{
+      [](const std::set<uint64_t>& asked, std::set<uint64_t>& managed, std::set<uint64_t>& unused) {
+        return ns_satchel::UMGetManagedNE(asked, managed, unused);
+      },
+      [](const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& counter) {
+        UpdateLinkPropertyToRes(req, counter, GetLinkPropertyRestAgent());
+      }};
+  return s;
+}
+
+NsInvRestAgent::InvAsnRestAgent& GetLinkPropertyRestAgent() {
+  static auto* agent = new NsInvRestAgent::InvAsnRestAgent();
+  return *agent;
+}
+
+void UpdateLinkPropertyToRes(const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& counter,
+                             NsInvRestAgent::InvAsnRestAgent& agent) {
+  ++counter.m_uiItems;
+  NsInvRestAgent::InvAsnRestAgentRspHandler handler;
+  std::string answer;
+  int rc = agent.ModifyLinkTopoAttr(req, answer);
+  if (rc == 0) rc = handler.HandleRestTopoRsp(answer);
+  if (rc != 0) {
+    FiberTrace(1, "[UpdateLinkPropertyToRes] the topology refused the link properties: %d", rc);
+    ++counter.m_uiFailed;
+    return;
+  }
+  answer.clear();
+  rc = agent.ModifyLinkEAMAttr(req, answer);
+  if (rc == 0) rc = handler.HandleRestResouceRsp(answer);
+  if (rc != 0) {
+    FiberTrace(1, "[UpdateLinkPropertyToRes] the resource service refused the link properties: %d", rc);
+    ++counter.m_uiFailed;
+  }
+}
+
+void SetLineStyleByChunks(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter) {
+  FiberTrace(1, "[SetLineStyleBatchs]Batch set begin!");
+  for (size_t at = 0; at < fiberIds.size(); at += kChunk) {
+    const size_t end = std::min(fiberIds.size(), at + kChunk);
+    SetLineStyleBatch(std::vector<int>(fiberIds.begin() + at, fiberIds.begin() + end), pair, counter);
+  }
+  FiberTrace(1, "[SetLineStyleBatchs]Batch set finished!");
+}
+
+void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter) {
+  FiberTrace(3, "[SetLineStyleBatch]Fiber counts: %d", static_cast<int>(fiberIds.size()));
+  if (fiberIds.empty()) return;
+  std::vector<ns_utilmib::TELinkweave> fibers;
+  if (uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberIds, fibers)) {
+    FiberTraceStep("[SetLineStyleBatch]GetFiberbyID failed", rc);
+    return;
+  }
+  std::set<uint64_t> asked;
+  for (const auto& f : fibers) {
+    asked.insert(ManagingElement(f.m_llSrcOneID, f.m_llSrcNeID));
+    asked.insert(ManagingElement(f.m_llSnkOneID, f.m_llSnkNeID));
+  }
+  std::set<uint64_t> managed, unused;
+  LinkStylePushServices& services = LinkStylePushServices::Get();
+  const int32_t rc = services.managedNE(asked, managed, unused);
+  if (rc != 0) {
+    SetRetCode(pair, static_cast<unsigned int>(rc));
+    return;
+  }
+  if (!unused.empty()) {
+    SetRetCode(pair, FIBER_ERR_NE_NOT_EXIST);
+    return;
+  }
+  if (managed.size() < asked.size()) {
+    SetRetCode(pair, FIBER_ERR_MANAGED_FEWER);
+    return;
+  }
+
+  AsnMapIfUpdateLinkPropertyReq req;
+  req.iUserID = pair.m_iUserId;
+  for (const auto& f : fibers) {
+    const bool sameOne = f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID;
+    if (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL || f.m_usType == ns_utilmib::FIBER_TYPE_STATIC || sameOne ||
+        f.m_llSrcNeID == f.m_llSnkNeID) {
+      FiberTrace(3, "[SetLineStyleBatch]virtual or staric or otm inner fiber,name=%s", f.m_strName.c_str());
+      ++counter.m_uiItems;
+      continue;
+    }
+    AddLinkStyleItem(f, pair.m_req, req);
+    if (req.lstLink.size() == kLinksPerRequest) {
+      services.send(req, counter);
+      req.lstLink = AsnLinkPropertyList();
+    }
+  }
+  if (req.lstLink.size() != 0) services.send(req, counter);
+}
+
+// 11535407: the handler of the push.
+void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnSetFiberLinkStyleReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnSetFiberLinkStyleRsp*>(rspOut);
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(2, "[SetLineStyleBatchs] Parameter Invalid.");
+    return;
+  }
+  LinkStyleReqRspPair pair;
+  pair.m_req = *req;
+  pair.m_rsp = *rsp;
+  uint32_t uid = 0;
+  if (ns_satchel::getUserIDFromToken(uid, nullptr) == 1) pair.m_iUserId = static_cast<int>(uid);
+  std::vector<int> ids;
+  for (const AsnInt& id : req->fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
+  FiberCfgCounter counter;
+  SetLineStyleByChunks(ids, pair, counter);
+  *rsp = pair.m_rsp;
+  SendFiberProgress(100, 1);
+  // A refusal of the rights check stays the answer; otherwise the counts.
+  if (rsp->result->retCode.get() == nullptr) {
+    long long code = 0;
+    if (counter.m_uiFailed != 0) code = counter.m_uiFailed >= counter.m_uiItems ? -1 : FIBER_ERR_PART_FAILED;
+    rsp->result->isSuccess = code == 0;
+    if (code != 0) *rsp->result->retCode.GetOrCreate() = code;
+  } else {
+    rsp->result->isSuccess = false;
+  }
+}

@@ -1,0 +1,38 @@
+// The fibre alarm states to the clients (command 11534922).
+
+#include "FiberToClient.h"
+
+#include "AsnFiberRecord.h"
+#include "CAsnCmd.h"
+#include "FiberConvert.h"
+#include "FiberListUtil.h"
+#include "TNFiberAdapter.h"
+#include "ZetoTask.h"
+
+void TNFiberToClient::BuildFiberAlmList(const std::vector<ns_utilmib::TELinkweave>& fibers,
+                                        const std::vector<SSAlarmInfo>& alarms, asnfiber::AsnFiberList& list) {
+  for (const ns_utilmib::TELinkweave& f : fibers) {
+    int id = f.m_iFiberID;
+    asnfiber::AsnFiber fiber;
+    if (tnfiberutil::FiberInfo2AsnFiber(id, fiber, &Linkweave2AsnFiber) != 0) continue;
+    int notEnd = 7;
+    int notAck = 7;
+    for (const SSAlarmInfo& a : alarms) {
+      if (a.m_aiNumber[5] != id) continue;
+      if (a.m_llClearTime == 0) notEnd = 1;
+      if (a.m_llAckTime == 0) notAck = 1;
+    }
+    fiber.almNotEnd = notEnd;
+    fiber.almNotAck = notAck;
+    list.Append(fiber);
+  }
+}
+
+void TNFiberToClient::SendFiberAlmChgNty(const std::vector<ns_utilmib::TELinkweave>& fibers,
+                                         const std::vector<SSAlarmInfo>& alarms) {
+  asnfiber::AsnFiberList list;
+  BuildFiberAlmList(fibers, alarms, list);
+  CAsnBcastCmd* cmd = new CAsnBcastCmd(FIBER_CMD_ALARM_CHANGE_NOTIFY, list, FIBER_CLIENT_PROC_TYPE, 6);
+  cmd->Send(ZetoGetCurrentTask());
+  cmd->Destroy();
+}

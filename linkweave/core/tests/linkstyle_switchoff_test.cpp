@@ -1,0 +1,50 @@
+// The link-style statements with the statement switch off (the switch is
+// read once per process, hence a process of their own).
+#include <gtest/gtest.h>
+
+#include "DbTestEnv.h"
+#include "FiberDBAccess.h"
+#include "Fiber_TypeMapping.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "quillet.h"
+
+namespace {
+
+FiberLinkStyle Style(int s, int w, int d) {
+  FiberLinkStyle out;
+  out.m_iLinkStyle = s;
+  out.m_iLinkWidth = w;
+  out.m_iLinkDirection = d;
+  return out;
+}
+
+// With the statement switch off the link-style statements have no text of
+// their own: the read and the change are refused, not reported done, and the
+// mirror keeps its value.
+class LinkStyleSwitchOffTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db",
+                                                    R"("udao": {"IsEnableXDAOCode": "0"})");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    ASSERT_FALSE(IsEnableXDAOCode());
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  }
+  tolva_test::TempDir m_dir;
+};
+
+TEST_P(LinkStyleSwitchOffTest, ReadAndChangeAreRefused) {
+  Fiber_TypeMapping m("");
+  EXPECT_NE(0u, m.GetDefaultLinkStyleFromDB());
+  EXPECT_NE(0u, m.UpdateDefaultLinkStyle(310, Style(1, 2, 3)));
+  EXPECT_EQ(Style(0, 0, 0), m.GetDefaultLinkStyle(310));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));
+
+}  // namespace

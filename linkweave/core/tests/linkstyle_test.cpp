@@ -1,0 +1,248 @@
+// Default link styles on both back ends: the table read into the mirror,
+// changes written to the table before the mirror, command 11537610 and
+// 11535409, the installed default-style source of the adapter, and the
+// link-style dump file of upgrades (parse, filter, write-back).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "AsnFiberNeSide.h"
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
+#include "Fiber_TypeMapping.h"
+#include "FibermgrPubFilter.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "quillet.h"
+
+namespace {
+
+void Exec(const std::string& sql) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+}
+
+std::string Row(int type) {
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  s.ExecSql_OnlyForFrame(
+      "test", dao::SQL_TYPE_ANY,
+      "select cStyle, cWidth, cDirection from InventoryDB..tbl_FiberLinkStyle where cType = " + std::to_string(type),
+      dao::no_param, r);
+  if (!r.FetchNextRow()) return "<none>";
+  return std::to_string(r.GetValue(0).AsInt64()) + "/" + std::to_string(r.GetValue(1).AsInt64()) + "/" +
+         std::to_string(r.GetValue(2).AsInt64());
+}
+
+FiberLinkStyle Style(int s, int w, int d) {
+  FiberLinkStyle out;
+  out.m_iLinkStyle = s;
+  out.m_iLinkWidth = w;
+  out.m_iLinkDirection = d;
+  return out;
+}
+
+// A task object for the handlers (they refuse a missing one).
+class NullTask : public ZetoGnlTask {
+ public:
+  NullTask() : ZetoGnlTask(nullptr, "linkstyle-test") {}
+};
+
+class LinkStyleTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
+    if (!b.SkipReason().empty()) {
+      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
+      GTEST_SKIP() << b.SkipReason();
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    Exec("delete from InventoryDB..tbl_FiberLinkStyle");
+    Exec("insert into InventoryDB..tbl_FiberLinkStyle (cType, cStyle, cWidth, cDirection) values (310, 4, 2, 1)");
+    Exec("insert into InventoryDB..tbl_FiberLinkStyle (cType, cStyle, cWidth, cDirection) values (312, 7, 3, 0)");
+  }
+  Fiber_TypeMapping m_map{""};
+};
+
+TEST_P(LinkStyleTest, TableIntoMirrorAndBack) {
+  ASSERT_EQ(0u, m_map.GetDefaultLinkStyleFromDB());
+  EXPECT_EQ(Style(4, 2, 1), m_map.GetDefaultLinkStyle(310));
+  EXPECT_EQ(Style(7, 3, 0), m_map.GetDefaultLinkStyle(312));
+  EXPECT_EQ(Style(0, 0, 0), m_map.GetDefaultLinkStyle(999));  // made all-zero
+
+  // A type whose row went keeps its mirror entry.
+  Exec("delete from InventoryDB..tbl_FiberLinkStyle where cType = 312");
+  std::map<int, FiberLinkStyle> all;
+  ASSERT_EQ(0u, m_map.GetFiberLinkStyleFromDB(all));
+  EXPECT_EQ(3u, all.size());
+  EXPECT_EQ(Style(7, 3, 0), all[312]);
+
+  // Changes reach the table; a type without a row gets one.
+  ASSERT_EQ(0u, m_map.UpdateDefaultLinkStyle(310, Style(5, 6, 2)));
+  EXPECT_EQ("5/6/2", Row(310));
+  ASSERT_EQ(0u, m_map.UpdateDefaultLinkStyle(313, Style(9, 1, 1)));
+  EXPECT_EQ("9/1/1", Row(313));
+  EXPECT_EQ(Style(9, 1, 1), m_map.GetDefaultLinkStyle(313));
+}
+
+TEST_P(LinkStyleTest, MirrorChangesOnlyAfterTheTable) {
+  ASSERT_EQ(0u, m_map.GetDefaultLinkStyleFromDB());
+  Exec("drop table InventoryDB..tbl_FiberLinkStyle");
+  EXPECT_NE(0u, m_map.UpdateDefaultLinkStyle(310, Style(8, 8, 8)));
+  EXPECT_EQ(Style(4, 2, 1), m_map.GetDefaultLinkStyle(310));
+  // A failed read leaves the mirror.
+  std::map<int, FiberLinkStyle> out = {{1, Style(1, 1, 1)}};
+  EXPECT_NE(0u, m_map.GetFiberLinkStyleFromDB(out));
+  EXPECT_EQ(1u, out.size());
+  EXPECT_EQ(Style(4, 2, 1), m_map.GetDefaultLinkStyle(310));
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
+TEST_P(LinkStyleTest, CommandsAndTheAdapterSource) {
+  Fiber_TypeMapping* process = Fiber_TypeMapping::Instance();
+  ASSERT_EQ(0u, process->Init());  // no fiber.cfg here: defaults, and the table
+  NullTask task;
+
+  qcommon::QAsnIntList req;
+  *req.Append() = 310;
+  *req.Append() = 999;
+  qcommon::QAsnFBDataList rsp;
+  OnGetFiberLinkStyleData(&req, &rsp, &task);
+  ASSERT_EQ(2u, rsp.size());
+  auto it = rsp.begin();
+  auto text = [](const AsnOcts& o) { return std::string(o.c_str(), o.Len()); };
+  auto nv = [&](const qcommon::QAsnFBData& d) {
+    std::string s;
+    for (const auto& e : *d.nvlist.get()) s += text(e.name) + "=" + text(e.value) + ";";
+    return s;
+  };
+  EXPECT_EQ(4, static_cast<int>(it->type));
+  EXPECT_EQ("", text(it->name));
+  EXPECT_EQ("width=2;direction=1;", nv(*it));
+  ++it;
+  EXPECT_EQ(0, static_cast<int>(it->type));
+  EXPECT_EQ("width=0;direction=0;", nv(*it));
+
+  qcommon::QAsnIntList none;
+  qcommon::QAsnFBDataList empty;
+  OnGetFiberLinkStyleData(&none, &empty, &task);
+  EXPECT_EQ(0u, empty.size());
+  OnGetFiberLinkStyleData(&req, &empty, nullptr);  // no task: nothing answered
+  EXPECT_EQ(0u, empty.size());
+
+  asnfiber::AsnSetDefaultLinkStyleReq set;
+  asnfiber::AsnDefaultFiberLinkStyle* item = set.linkStyleList.Append();
+  item->fiberType = 312;
+  item->linkStyle = 11;
+  item->linkWidth = 12;
+  item->linkDirection = 1;
+  asnfiber::AsnSetDefaultLinkStyleRsp setRsp;
+  OnSetDefaultLinkStyle(&set, &setRsp, &task);
+  EXPECT_TRUE(static_cast<bool>(setRsp.result->isSuccess));
+  EXPECT_EQ("11/12/1", Row(312));
+  EXPECT_EQ(Style(11, 12, 1), process->GetDefaultLinkStyle(312));
+}
+
+const char* const kSep = "\t#$#$#$\t";
+const char* const kEnd = "\t#$#$#$#$#$#$";
+std::string Line(int t, int s, int w, int d, const char* tail = "\n") {
+  return std::to_string(t) + kSep + std::to_string(s) + kSep + std::to_string(w) + kSep + std::to_string(d) + kEnd +
+         tail;
+}
+
+TEST_P(LinkStyleTest, DumpFileParse) {
+  tolva_test::TempDir dir;
+  FibermgrPubFilter f;
+  struct Case {
+    std::string text;
+    unsigned int rc;
+    std::map<int, FiberLinkStyle> out;
+  } cases[] = {
+      {Line(310, 1, 2, 3) + Line(310, 9, 9, 9) + Line(312, -4, 5, 6, ""),
+       0,
+       {{310, Style(1, 2, 3)}, {312, Style(-4, 5, 6)}}},  // first line wins; last line without line feed
+      {"", 0, {}},
+      {Line(310, 1, 2, 3) + "\n" + Line(312, 1, 1, 1), 0xFFFFFFFF, {{310, Style(1, 2, 3)}}},  // blank line
+      {std::string("310") + kSep + "1" + kSep + "2" + kSep + "3\n", 0xFFFFFFFF, {}},          // last separator missing
+      {Line(311, 1, 2, 3, "trailing words\n"), 0, {{311, Style(1, 2, 3)}}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("InventoryDB..tbl_FiberLinkStyle.txt");
+    tolva_test::WriteFile(path, c.text);
+    std::map<int, FiberLinkStyle> out;
+    EXPECT_EQ(c.rc, f.ParsePubFiberLinkStyle(path, out)) << c.text;
+    EXPECT_EQ(c.out, out) << c.text;
+  }
+  std::map<int, FiberLinkStyle> out;
+  EXPECT_NE(0u, f.ParsePubFiberLinkStyle(dir.File("missing"), out));
+}
+
+TEST_P(LinkStyleTest, DumpFileFilterAndWriteBack) {
+  tolva_test::TempDir dir;
+  FibermgrPubFilter f;
+  f.m_pMapping = &m_map;
+  // Not the table's file: not opened.
+  EXPECT_FALSE(f.FilterByFiberLinkStyleTable(dir.File("missing.txt")));
+  EXPECT_FALSE(f.FilterByFiberLinkStyleTable(""));
+  const std::string path = dir.File("InventoryDB..tbl_FiberLinkStyle.dat");
+  EXPECT_FALSE(f.FilterByFiberLinkStyleTable(path));  // the table's name, but no file
+  tolva_test::WriteFile(path, Line(310, 50, 50, 50) + Line(311, 51, 51, 51));
+  ASSERT_TRUE(f.FilterByFiberLinkStyleTable(path));
+  // The database's values of the listed types (311 has no row, 312 is not
+  // listed).
+  EXPECT_EQ((std::map<int, FiberLinkStyle>{{310, Style(4, 2, 1)}}), f.m_mapHeldStyle);
+
+  // The upgrade changes the table; the write-back restores the held values.
+  Exec("update InventoryDB..tbl_FiberLinkStyle set cStyle = 77");
+  f.UpdateFiberLinkStyleTable();
+  EXPECT_EQ("4/2/1", Row(310));
+  EXPECT_EQ("77/3/0", Row(312));
+  EXPECT_TRUE(f.m_mapHeldStyle.empty());
+  Exec("update InventoryDB..tbl_FiberLinkStyle set cStyle = 78 where cType = 310");
+  f.UpdateFiberLinkStyleTable();  // holds nothing: changes nothing
+  EXPECT_EQ("78/2/1", Row(310));
+
+  // A malformed file keeps what was held.
+  ASSERT_TRUE(f.FilterByFiberLinkStyleTable(path));
+  tolva_test::WriteFile(path, "310 broken\n");
+  EXPECT_FALSE(f.FilterByFiberLinkStyleTable(path));
+  EXPECT_EQ(1u, f.m_mapHeldStyle.size());
+  // A default whose write failed stays held for a later call.
+  Exec("drop table InventoryDB..tbl_FiberLinkStyle");
+  f.UpdateFiberLinkStyleTable();
+  EXPECT_EQ(1u, f.m_mapHeldStyle.size());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  f.UpdateFiberLinkStyleTable();
+  EXPECT_TRUE(f.m_mapHeldStyle.empty());
+  EXPECT_EQ("78/2/1", Row(310));
+}
+
+TEST_P(LinkStyleTest, ExportedUpgradeFunctions) {
+  // Both are exported from the library under their qualified names.
+  EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT,
+                           "_ZN10VUDO_fiber21FilteFibermgrPubFilesERKNSt7__cxx1112basic_stringIcSt11char_"
+                           "traitsIcESaIcEEE"));
+  EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT, "_ZN10VUDO_fiber25UpdateFiberLinkStyleTableEv"));
+  tolva_test::TempDir dir;
+  const std::string path = dir.File("InventoryDB..tbl_FiberLinkStyle");
+  tolva_test::WriteFile(path, Line(312, 1, 1, 1));
+  EXPECT_FALSE(VUDO_fiber::FilteFibermgrPubFiles(dir.File("other.txt")));
+  ASSERT_TRUE(VUDO_fiber::FilteFibermgrPubFiles(path));
+  Exec("update InventoryDB..tbl_FiberLinkStyle set cWidth = 99");
+  VUDO_fiber::UpdateFiberLinkStyleTable();
+  EXPECT_EQ("7/3/0", Row(312));
+  EXPECT_EQ("4/99/1", Row(310));
+  EXPECT_TRUE(FibermgrPubFilter::Instance()->m_mapHeldStyle.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace

@@ -1,0 +1,907 @@
+// The NE manager centre as a module of this process (3001, local transport):
+// start-up, the registered codes and their markers, the NE announcements
+// against both owner caches, and the commands sent as messages (from this
+// process, with or without a client token) against neam as the IS service.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "HubkeepClients.h"
+#include "HubkeepCommands.h"
+#include "HubkeepDeploy.h"
+#include "HubkeepFrame.h"
+#include "HubkeepModule.h"
+#include "HubkeepNemgrState.h"
+#include "HubkeepOwnerCache.h"
+#include "HubkeepPnp.h"
+#include "HubkeepTestEnv.h"
+#include "ModuleMgr.h"
+#include "RsaKeyMsg.h"
+#include "SatchelAuth.h"
+#include "SysConfReader.h"
+#include "TEAsnEventParam.h"
+#include "TEEventMgrEx.h"
+#include "TRsaAlgorithm.h"
+#include "ZETOAESCipher.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+using namespace Hubkeep;
+using namespace asn_frame;
+using hktest::HubkeepDbTest;
+using hktest::PutNe;
+
+namespace {
+
+// Starts this process as the management centre once: task managers 200 and
+// 1 as the host makes them, 202 made beforehand with 3 threads (start-up must
+// reuse it), then the module's Init.
+void StartCentre() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ASSERT_TRUE(InitProcessEnv(3001, nullptr, false, 0, nullptr, true));
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  for (auto [id, threads] : {std::pair<int, int>{200, 8}, {1, 2}, {202, 3}}) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, true);
+  }
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, m->Init());
+}
+
+std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, const std::string& token = "",
+                                          int waitMs = 5000, const std::string& raw = "") {
+  std::string bytes = raw;
+  if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
+  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = 3001;
+  m->m_usDstHandle = ZetoGetProcHandle();
+  // Answers come back to this process (the local transport reaches no other).
+  m->m_usSrcProcId = 3001;
+  m->m_usSrcHandle = ZetoGetProcHandle();
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  m->SetTimeoutBE(10);
+  if (!token.empty()) ZetoMsgSetToken(m, token);
+  std::vector<std::unique_ptr<CmdMSG>> out;
+  const uint16_t sn = ZetoAllocSn();
+  m->m_usSn = sn;
+  ZetoAnswerSlot slot(sn, code);
+  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
+  for (;;) {
+    CmdMSG* a = slot.Wait(waitMs);
+    if (a == nullptr) break;
+    out.emplace_back(a);
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+  }
+  return out;
+}
+
+bool Decode(const CmdMSG& m, AsnType& into) {
+  return AsnDecode(into, reinterpret_cast<const char*>(m.Body()), static_cast<long>(m.BodyLen())) != 0;
+}
+
+std::string Owners(const AsnGetDevOwnerRsp& rsp) {
+  std::string s;
+  for (const AsnDevIDListOfNEMgr& r : rsp.devOwnerList) {
+    s += std::to_string(r.srcProcID->procType.Value()) + "/" + std::to_string(r.srcProcID->procHandle.Value()) + ":";
+    for (const AsnInt& id : r.devIDList) s += std::to_string(id.Value()) + ",";
+    s += " ";
+  }
+  return s;
+}
+
+AsnDevIDListOfNEMgr Announcement(std::vector<int> ids, int sinkType = -1, int sinkHandle = 0) {
+  AsnDevIDListOfNEMgr m;
+  m.srcProcID->procType = 3010;
+  m.srcProcID->procHandle = 1;
+  for (int id : ids) *m.devIDList.Append() = id;
+  if (sinkType >= 0) {
+    m.snkProcID->procType = sinkType;
+    m.snkProcID->procHandle = sinkHandle;
+  }
+  return m;
+}
+
+std::string Cached(uint64_t id) {
+  CProcID o(0, 0);
+  TNEOwnerCache::Instance()->GetNEOwner(id, o);
+  return std::to_string(o.GetProcType()) + "/" + std::to_string(o.GetHandle());
+}
+
+std::string Copied(uint64_t id) {
+  DevOwnerMap all;
+  if (DevOwnerCatcheFromDB::Instance()->GetAllDevOwner(all) != 0) return "unloaded";
+  auto it = all.find(id);
+  return it == all.end() ? "-"
+                         : std::to_string(it->second.GetProcType()) + "/" + std::to_string(it->second.GetHandle());
+}
+
+class HubkeepModuleTest : public HubkeepDbTest {
+ protected:
+  void SetUp() override {
+    HubkeepDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    StartCentre();
+  }
+  // NE ids of the second back end's run differ: the caches live as long as the process.
+  int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
+  std::string S(int id) const { return std::to_string(N(id)); }
+};
+
+}  // namespace
+
+TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) {
+  struct Case {
+    std::vector<size_t> owners;
+    std::vector<size_t> packages;
+  } cases[] = {
+      {{}, {0}},
+      {{60000, 60000, 30000}, {120000, 30000}},
+      {{100000, 1}, {100000, 1}},
+      {{99999, 5, 1}, {100004, 1}},
+      {{250000}, {250000}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
+}
+
+TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
+  EXPECT_EQ(10, app->FindTaskMgrByID(201)->GetThreadCount());
+  EXPECT_EQ(3, app->FindTaskMgrByID(202)->GetThreadCount());  // made before start-up, reused
+
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
+  EXPECT_EQ("hubkeep", m->GetModuleName());
+  EXPECT_EQ(1, m->GetModuleID());
+  uint64_t version = 0;
+  EXPECT_EQ(nullptr, m->QueryInterface("anything", version));
+
+  // A second NE-event handler under id 200 is refused.
+  EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));
+
+  std::set<uint32_t> codes;
+  for (uint32_t code : CommandCodes()) {
+    EXPECT_TRUE(codes.insert(code).second) << code;
+    ZetoTaskCreator::Record r;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
+    EXPECT_EQ(code == 4193241   ? 201u
+              : code == 4193233 ? 202u
+              : code == 4193200 ? 1u
+                                : 200u,
+              r.entry.m_ulTaskMgrId)
+        << code;
+  }
+  // The exported markers, read from the library's dynamic symbol table.
+  Dl_info info{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&Hubkeep::MCInit), &info));
+  std::string cmd = std::string("nm -D --defined-only ") + info.dli_fname + " | grep -o 'cmdcode___[0-9]*'";
+  std::set<uint32_t> markers;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof(line), p) != nullptr) markers.insert(std::stoul(line + 10));
+    pclose(p);
+  }
+  EXPECT_EQ(codes, markers);
+}
+
+TEST_P(HubkeepModuleTest, AnnouncementsFollowBothCachesAndUndecodableOnesAreDropped) {
+  PutNe(501, 7, 3010, 1);
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  TENEMgrEventHandler h;
+
+  AsnDevIDListOfNEMgr created = Announcement({601, 602}, 3010, 2);
+  TEAsnEventParam p1(created);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, &p1));
+  EXPECT_EQ("3010/2", Cached(601));
+  EXPECT_EQ("3010/2", Copied(602));
+
+  AsnDevIDListOfNEMgr moved = Announcement({601}, 3010, 3);
+  TEAsnEventParam p2(moved);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_TRANSFERRED, 0, &p2));
+  EXPECT_EQ("3010/3", Cached(601));
+  EXPECT_EQ("3010/3", Copied(601));
+
+  // No sink: nothing recorded (the NEs' misses are still expired).
+  TNEOwnerMissTime::Instance()->MarkMiss(603);
+  AsnDevIDListOfNEMgr noSink = Announcement({603});
+  TEAsnEventParam p3(noSink);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, &p3));
+  EXPECT_EQ("0/0", Cached(603));
+  EXPECT_FALSE(TNEOwnerMissTime::Instance()->IsMissRecent(603));
+
+  TEAsnEventParam garbage("\x30\x05\x01", 3);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_DELETED, 0, &garbage));
+  EXPECT_EQ("3010/2", Cached(602));
+  EXPECT_EQ(static_cast<int>(0xFFFFFFFF), h.ReceiveEvent(0x217009, 0, &p1));
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_CREATED, 0, nullptr));
+
+  AsnDevIDListOfNEMgr gone = Announcement({601, 602, 999});
+  TEAsnEventParam p4(gone);
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NE_DELETED, 0, &p4));
+  EXPECT_EQ("0/0", Cached(601));
+  EXPECT_EQ("-", Copied(602));
+  EXPECT_EQ("3010/1", Copied(501));
+
+  EXPECT_EQ("[]", NeListText({}));
+  EXPECT_EQ("[5,7,]", NeListText({5, 7}));
+}
+
+TEST_P(HubkeepModuleTest, OwnerPerNeSkipsInvalidIdsAsksTheServiceOnceAndReportsItsFailure) {
+  PutNe(N(5), 7, 3010, 1);
+  PutNe(N(7), 7, 3010, 2);
+  AsnGetDevOwnerReq req;
+  for (int id : {N(5), 0, N(7)}) *req.devIDList->Append() = id;
+  auto answers = Send(1134592, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  EXPECT_EQ(0, rsp.result.Value());
+  EXPECT_EQ("3010/1:" + S(5) + ", 3010/2:" + S(7) + ", ", Owners(rsp));
+  const int asked = neam::RequestCount("devowner");
+  EXPECT_EQ(2, asked);
+
+  // Cached now: no further IS request.
+  answers = Send(1134592, &req);
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));
+
+  // The centre itself is never its own client.
+  auto clients = GetClients();
+  EXPECT_EQ(clients.end(), std::find(clients.begin(), clients.end(), CProcID(3001, 0)));
+
+  // Without a list: result 0 and nothing.
+  AsnGetDevOwnerReq none;
+  none.neMgrProcID->procType = 3010;
+  answers = Send(1134592, &none);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp empty;
+  ASSERT_TRUE(Decode(*answers[0], empty));
+  EXPECT_EQ(0, empty.result.Value());
+  EXPECT_EQ(0u, empty.devOwnerList.Count());
+
+  // The IS service away: its error is the result, the cached record stays.
+  BreakRestAccess(true);
+  AsnGetDevOwnerReq mixed;
+  for (int id : {N(5), N(808)}) *mixed.devIDList->Append() = id;
+  answers = Send(1134592, &mixed);
+  BreakRestAccess(false);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_NE(0, failed.result.Value());
+  EXPECT_EQ("3010/1:" + S(5) + ", 0/0:" + S(808) + ", ", Owners(failed));
+}
+
+TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsMiss) {
+  PutNe(N(40), 7, 0, 0);
+  AsnGetDevOwnerReq req;
+  *req.devIDList->Append() = N(40);
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  const int asked = neam::RequestCount("devowner");
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));  // miss remembered
+
+  // From a client (a token): refused, the miss stays.
+  AsnDevIDListOfNEMgr notice = Announcement({N(40)}, 3010, 1);
+  EXPECT_TRUE(Send(2256903, &notice, Token(), 300).empty());
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked, neam::RequestCount("devowner"));
+
+  // From a server: the miss is forgotten and the next query asks again.
+  EXPECT_TRUE(Send(2256903, &notice, "", 300).empty());
+  ASSERT_EQ(1u, Send(1134592, &req).size());
+  EXPECT_EQ(asked + 1, neam::RequestCount("devowner"));
+}
+
+TEST_P(HubkeepModuleTest, ServerOnlyTransfersAndDeletionsChangeTheCacheOnlyWithoutAToken) {
+  AsnDevIDListOfNEMgr moved = Announcement({77}, 3010, 9);
+  EXPECT_TRUE(Send(1134594, &moved, Token(), 300).empty());
+  EXPECT_EQ("0/0", Cached(77));
+  EXPECT_TRUE(Send(1134594, &moved, "", 300).empty());
+  EXPECT_EQ("3010/9", Cached(77));
+
+  AsnDevIDListOfNEMgr gone = Announcement({77});
+  EXPECT_TRUE(Send(2256904, &gone, Token(), 300).empty());
+  EXPECT_EQ("3010/9", Cached(77));
+  EXPECT_TRUE(Send(2256904, &gone, "", 300).empty());
+  EXPECT_EQ("0/0", Cached(77));
+
+  AsnMissPNPReq pnp;
+  EXPECT_TRUE(Send(4193194, &pnp, "", 300).empty());
+}
+
+TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
+  for (uint64_t id = 1; id <= 6; ++id) PutNe(id, 7, 3010, static_cast<uint16_t>(1 + id % 3));
+  AsnGetDevOwnerReq req;
+  auto answers = Send(2256902, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  EXPECT_EQ(1, rsp.totalPkgCnt.get() ? rsp.totalPkgCnt.get()->Value() : -1);
+  EXPECT_EQ(nullptr, rsp.currentPkgCnt.get());
+  EXPECT_EQ(3u, rsp.devOwnerList.Count());
+
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  answers = Send(4193241, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp copy;
+  ASSERT_TRUE(Decode(*answers[0], copy));
+  EXPECT_EQ("3010/1:3,6, 3010/2:1,4, 3010/3:2,5, ", Owners(copy));
+  EXPECT_EQ(1, copy.totalPkgCnt.get()->Value());
+
+  // The IS service away: nothing is answered.
+  BreakRestAccess(true);
+  answers = Send(2256902, &req, "", 1500);
+  BreakRestAccess(false);
+  EXPECT_TRUE(answers.empty());
+}
+
+TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
+  AsnGetNodeDeployTypeReq dreq;
+  auto answers = Send(4193215, &dreq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNodeDeployTypeRsp drsp;
+  drsp.deployType = 9;
+  ASSERT_TRUE(Decode(*answers[0], drsp));
+  EXPECT_EQ(0, drsp.deployType.Value());
+  EXPECT_EQ(0, drsp.result.Value());
+
+  // No security monitor (52) here.
+  ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
+  answers = Send(1668, &sreq, "", 70000);
+  ASSERT_EQ(1u, answers.size());
+  ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
+  ASSERT_TRUE(Decode(*answers[0], srsp));
+  EXPECT_EQ(static_cast<long long>(ERR_SECMON_SILENT), srsp.result.Value());
+
+  // No service monitor (3006) here.
+  AsnFrameProcID proc;
+  proc.procType = 3010;
+  proc.procHandle = 7;
+  answers = Send(11534350, &proc, "", 70000);
+  ASSERT_EQ(1u, answers.size());
+  AsnDeployed deployed;
+  ASSERT_TRUE(Decode(*answers[0], deployed));
+  ASSERT_EQ(1u, deployed.moudles.Count());
+  EXPECT_EQ("LoadInstallSummaryFileInNegmc_error", deployed.moudles[0]->str());
+
+  // An undecodable request is refused and the centre keeps serving.
+  answers = Send(1134592, nullptr, "", 3000, std::string("\x30\x83\xff", 3));
+  ASSERT_EQ(1u, answers.size());
+  EXPECT_NE(0u, ZetoMsgGetErrorCode(answers[0].get()));
+  ASSERT_EQ(1u, Send(4193215, &dreq).size());
+}
+
+namespace {
+
+// This process answers the probe as an NE manager would.
+void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) { static_cast<AsnGetHostInfoRsp*>(rsp)->hostName = "self"; }
+
+uint32_t StateOf(const CProcID& p) {
+  for (const auto& r : TNEMgrState::Instance()->Records())
+    if (r.procID.GetProcType() == p.GetProcType() && r.procID.GetHandle() == p.GetHandle()) return r.state;
+  return 99;  // no record
+}
+
+bool WaitState(const CProcID& p, uint32_t want) {
+  for (int i = 0; i < 500; ++i) {
+    if (StateOf(p) == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
+  TNEMgrState* st = TNEMgrState::Instance();
+  const uint16_t t = GetParam() == "sqlite" ? 3100 : 3200;
+  uint32_t state = 9;
+  uint64_t ip = 9;
+  std::string host;
+  EXPECT_FALSE(st->GetNEMgrSvrState(CProcID(t, 1), state, ip, host));
+  EXPECT_EQ(0u, state);
+  EXPECT_EQ(0u, ip);
+  EXPECT_EQ("UnknownHost", host);
+
+  st->SetNEMgrSvrState(CProcID(2, 7), 2, 0, "UnknownHost");
+  EXPECT_EQ(99u, StateOf(CProcID(2, 7)));  // type 2 is never added
+
+  // A handle-0 record stands for every handle of its type.
+  st->SetNEMgrSvrState(CProcID(t, 0), 0, 0, "UnknownHost");
+  st->SetNEMgrSvrState(CProcID(t, 5), 2, 0x0A000001, "nm1");
+  EXPECT_EQ(99u, StateOf(CProcID(t, 5)));
+  EXPECT_EQ(2u, StateOf(CProcID(t, 0)));
+  ASSERT_TRUE(st->GetNEMgrSvrState(CProcID(t, 9), state, ip, host));
+  EXPECT_EQ("nm1", host);
+  EXPECT_EQ("10.0.0.1", FormatIPv4(ip));
+
+  // The start announcement marks a process running.
+  AsnFrameProcID started;
+  started.procType = t + 1;
+  started.procHandle = 3;
+  TEAsnEventParam ev(started);
+  TENEMgrEventHandler h;
+  EXPECT_EQ(0, h.ReceiveEvent(EVT_NEMGR_STARTUP, 0, &ev));
+  EXPECT_EQ(2u, StateOf(CProcID(t + 1, 3)));
+
+  // 2191364 from a server marks running; with a token it does nothing.
+  AsnFrameProcID marked;
+  marked.procType = t + 2;
+  marked.procHandle = 1;
+  EXPECT_TRUE(Send(2191364, &marked, Token(), 300).empty());
+  EXPECT_EQ(99u, StateOf(CProcID(t + 2, 1)));
+  EXPECT_TRUE(Send(2191364, &marked, "", 300).empty());
+  EXPECT_EQ(2u, StateOf(CProcID(t + 2, 1)));
+
+  // The probe: this process answers 0x100001, a process that is gone does not.
+  ZetoTaskCreator::Instance()->RegisterCmd(
+      {200, CMD_GET_HOST_INFO, &CreateZetoGnlTask, &AsnNullReq::Create, &AsnGetHostInfoRsp::Create, 0, &OnProbe});
+  const CProcID self(3001, ZetoGetProcHandle());
+  const CProcID gone(3001, static_cast<uint16_t>(ZetoGetProcHandle() % 9000 + 1000 + 1));
+  if (StateOf(self) == 99) st->SetNEMgrSvrState(self, 0, 0, "UnknownHost");
+  if (StateOf(gone) == 99) st->SetNEMgrSvrState(gone, 0, 0, "UnknownHost");
+  AsnInt zero(0);
+  Send(CMD_TEST_NEMGR_STATE, &zero, "", 200);
+  EXPECT_TRUE(WaitState(self, 2));
+  EXPECT_TRUE(WaitState(gone, 3));
+  EXPECT_TRUE(WaitState(CProcID(t + 1, 3), 3));  // announced, but nothing answers for it
+  ZetoTaskCreator::Instance()->UnregisterCmd(CMD_GET_HOST_INFO, &OnProbe);
+}
+
+TEST_P(HubkeepModuleTest, OwnersWithTheirStatesAndServers) {
+  const uint16_t t = GetParam() == "sqlite" ? 3300 : 3400;
+  TNEMgrState::Instance()->SetNEMgrSvrState(CProcID(t, 1), 2, 0x0A000001, "nm1");
+  PutNe(N(21), 7, t, 1);
+  PutNe(N(22), 7, t + 1, 1);
+  AsnGetDevOwnerReq req;
+  for (int id : {N(21), N(22), N(23)}) *req.devIDList->Append() = id;
+  auto answers = Send(2256898, &req);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp rsp;
+  ASSERT_TRUE(Decode(*answers[0], rsp));
+  ASSERT_EQ(3u, rsp.devOwnerList.Count());
+  EXPECT_EQ("nm1(10.0.0.1)", rsp.devOwnerList[0]->server->str());
+  EXPECT_EQ(2, rsp.devOwnerList[0]->procState->Value());
+  EXPECT_EQ("UnknownHost", rsp.devOwnerList[1]->server->str());
+  EXPECT_EQ(0, rsp.devOwnerList[1]->procState->Value());
+  EXPECT_EQ(0u, StateOf(CProcID(t + 1, 1)));          // entered with state 0
+  EXPECT_EQ("", rsp.devOwnerList[2]->server->str());  // no owner
+  EXPECT_EQ(99u, StateOf(CProcID(0, 0)));
+
+  // The NEs of one NE manager, and of one that owns nothing.
+  AsnGetDevOwnerReq byMgr;
+  byMgr.neMgrProcID->procType = t;
+  byMgr.neMgrProcID->procHandle = 1;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp mine;
+  ASSERT_TRUE(Decode(*answers[0], mine));
+  EXPECT_EQ(std::to_string(t) + "/1:" + S(21) + ", ", Owners(mine));
+  byMgr.neMgrProcID->procType = t + 5;
+  answers = Send(2256898, &byMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevOwnerRsp nothing;
+  ASSERT_TRUE(Decode(*answers[0], nothing));
+  EXPECT_EQ(std::to_string(t + 5) + "/1: ", Owners(nothing));
+}
+
+TEST_P(HubkeepModuleTest, NeListsAndEquivalentNumbers) {
+  for (int i = 0; i < 11; ++i) PutNe(static_cast<uint64_t>(100 + i), 7, 3010, 1, 1.0);
+  PutNe(12, 9, 3011, 2, 4.5);
+  AsnNullReq nreq;
+  auto answers = Send(4193236, &nreq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEquNEByEMRsp total;
+  ASSERT_TRUE(Decode(*answers[0], total));
+  EXPECT_EQ(0, total.result.Value());
+  EXPECT_EQ(12, total.totalNE.Value());
+  EXPECT_EQ("15.500000", total.equNE.str());
+
+  AsnGetAllNeIDReq byType;
+  *byType.devTypeList->Append() = 9;
+  answers = Send(4193221, &byType);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllNeIDRsp ids;
+  ASSERT_TRUE(Decode(*answers[0], ids));
+  ASSERT_EQ(1u, ids.neIDList.Count());
+  EXPECT_EQ(12, ids.neIDList[0]->Value());
+
+  AsnGetDevInstReq inst;
+  answers = Send(2256901, &inst);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevInstRsp all;
+  ASSERT_TRUE(Decode(*answers[0], all));
+  EXPECT_EQ(12u, all.devList.Count());
+
+  AsnGetDevByProcTypeReq byProcType;
+  *byProcType.neMgrProcType->Append() = 3011;
+  answers = Send(2256905, &byProcType);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetDevByProcTypeRsp pt;
+  ASSERT_TRUE(Decode(*answers[0], pt));
+  ASSERT_EQ(1u, pt.devIDList.Count());
+
+  AsnGetNemgrEquNEReq perMgr;
+  answers = Send(2256910, &perMgr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNemgrEquNERsp per;
+  ASSERT_TRUE(Decode(*answers[0], per));
+  EXPECT_EQ(0, per.result.Value());
+  EXPECT_EQ(2u, per.equNEList.Count());
+
+  Sql("insert into MCDB..NETypeEquNE(EquipmentType, EquNum, EquAsonNENum) values (30, 1.5, 2)");
+  Sql("insert into MCDB..NETypeEquNE(EquipmentType, EquNum, EquAsonNENum) values (31, 3, 4)");
+  AsnGetEquipTypeEquNEReq types;
+  for (int t : {30, 99, 30}) *types.equipTypeList->Append() = t;
+  answers = Send(2256911, &types);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetEquipTypeEquNERsp eq;
+  ASSERT_TRUE(Decode(*answers[0], eq));
+  ASSERT_EQ(2u, eq.equNEList.Count());
+  EXPECT_EQ(30, eq.equNEList[1]->equipType.Value());
+  EXPECT_EQ("1.500000", eq.equNEList[0]->equNE.str());
+  EXPECT_EQ("2.000000", eq.equNEList[0]->equAsonNE.str());
+
+  // The IS service away: its code, "0", nothing listed.
+  BreakRestAccess(true);
+  answers = Send(4193236, &nreq);
+  BreakRestAccess(false);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEquNEByEMRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_NE(0, failed.result.Value());
+  EXPECT_EQ(0, failed.totalNE.Value());
+  EXPECT_EQ("0", failed.equNE.str());
+}
+
+namespace {
+
+q_nedeployment::QAsnPartitionRule Rule(int type, int handle, int ruleType, uint32_t begin, uint32_t end) {
+  q_nedeployment::QAsnPartitionRule r;
+  r.procID = type;
+  r.procHandle = handle;
+  r.iRuleType = ruleType;
+  r.iBeginValue = static_cast<int32_t>(begin);
+  r.iEndValue = static_cast<int32_t>(end);
+  return r;
+}
+
+}  // namespace
+
+TEST(HubkeepRules, TextFormOfIpAndNeIdRules) {
+  EXPECT_EQ("NeManager:[3000,1]; Partition Rule:[0]IP Address; Partition Range:10.0.0.1-10.0.0.255;\n",
+            GetPartitionRuleText(Rule(3000, 1, 0, 0x0A000001, 0x0A0000FF)));
+  EXPECT_EQ("NeManager:[3000,2]; Partition Rule:[0]IP Address; Partition Range:192.168.1.1-200.0.0.0;\n",
+            GetPartitionRuleText(Rule(3000, 2, 0, 0xC0A80101, 0xC8000000)));
+  EXPECT_EQ("NeManager:[3010,1]; Partition Rule:[1]NE IDs; Partition Range: Extended ID:1-1,NE ID:1-65535;\n",
+            GetPartitionRuleText(Rule(3010, 1, 1, 65537, 131071)));
+}
+
+TEST_P(HubkeepModuleTest, RulesAreReplacedWholeOnlyWithTheRightAndAFailedInsertKeepsTheOldOnes) {
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  q_nedeployment::QAsnSetPartitionRuleReq set;
+  *set.oRuleList.Append() = Rule(3000, 1, 0, 0x0A000001, 0x0A0000FF);
+  *set.oRuleList.Append() = Rule(3010, 1, 1, 65537, 131071);
+  *set.oRuleList.Append() = Rule(3020, 1, 0, 0xC0A80101, 0xC0A801FF);
+
+  // Without the right: the right-check code, the table untouched.
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) "
+      "values (1, 1, 1, 5, 6)");
+  auto answers = Send(4193224, &set, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp refused;
+  ASSERT_TRUE(Decode(*answers[0], refused));
+  EXPECT_NE(0, refused.iErrorCode.Value());
+  EXPECT_EQ(std::vector<std::string>{"1|1|1|5|6"},
+            Rows("select iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue from MCDB..tbl_NEPartitionRule"));
+
+  Grant(user, 4193224, 201, 100);
+  answers = Send(4193224, &set, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp done;
+  ASSERT_TRUE(Decode(*answers[0], done));
+  EXPECT_EQ(0, done.iErrorCode.Value());
+
+  q_nedeployment::QAsnQueryPartitionRuleReq query;
+  answers = Send(4193225, &query);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnQueryPartitionRuleRsp got;
+  ASSERT_TRUE(Decode(*answers[0], got));
+  EXPECT_EQ(0, got.iErrorCode.Value());
+  ASSERT_EQ(3u, got.oRuleList.Count());
+  EXPECT_EQ(static_cast<int32_t>(0xC0A80101u), got.oRuleList[2]->iBeginValue.Value());  // negative on the wire
+  EXPECT_EQ(65537, got.oRuleList[1]->iBeginValue.Value());
+
+  // Selection by rule: the ends are inside, one above the end is not.
+  std::vector<CProcID> procs;
+  GetNeMgrListByPartitionRule(procs, 0, 0x0A0000FF);
+  ASSERT_EQ(1u, procs.size());
+  EXPECT_EQ(3000, procs[0].GetProcType());
+  GetNeMgrListByPartitionRule(procs, 0, 0x0A000100);
+  EXPECT_TRUE(procs.empty());
+  GetNeMgrListByPartitionRule(procs, 0, 0xC0A801FF);
+  ASSERT_EQ(1u, procs.size());
+  EXPECT_EQ(3020, procs[0].GetProcType());
+
+  // A failing insert (the table refuses a begin value of 666): 0x42000001 and
+  // the rules as they were.
+  Sql("drop table MCDB..tbl_NEPartitionRule");
+  Sql("create table MCDB..tbl_NEPartitionRule (iProcType int not null, iProcHandle int not null, "
+      "iRuleType int not null, iBeginValue bigint not null check (iBeginValue <> 666), iEndValue bigint not null)");
+  ASSERT_EQ(1u, Send(4193224, &set, token).size());
+  q_nedeployment::QAsnSetPartitionRuleReq bad;
+  *bad.oRuleList.Append() = Rule(3030, 1, 1, 1, 2);
+  *bad.oRuleList.Append() = Rule(3030, 2, 1, 666, 700);
+  answers = Send(4193224, &bad, token);
+  ASSERT_EQ(1u, answers.size());
+  q_nedeployment::QAsnSetPartitionRuleRsp failed;
+  ASSERT_TRUE(Decode(*answers[0], failed));
+  EXPECT_EQ(0x42000001, failed.iErrorCode.Value());
+  EXPECT_EQ(3u, Rows("select iProcType from MCDB..tbl_NEPartitionRule where iProcType <> 3030").size());
+  EXPECT_TRUE(Rows("select iProcType from MCDB..tbl_NEPartitionRule where iProcType = 3030").empty());
+
+  // An empty list removes every rule.
+  q_nedeployment::QAsnSetPartitionRuleReq none;
+  ASSERT_EQ(1u, Send(4193224, &none, token).size());
+  EXPECT_TRUE(Rows("select iProcType from MCDB..tbl_NEPartitionRule").empty());
+  Sql("drop table MCDB..tbl_NEPartitionRule");
+  ASSERT_EQ(0, Hubkeep::CreateTables());
+}
+
+namespace {
+
+std::string Insts(const AsnNemgrInstList& list) {
+  std::string s;
+  for (const AsnNemgrInst& e : list)
+    s += std::to_string(e.procID->procType.Value()) + "/" + std::to_string(e.procID->procHandle.Value()) + "=" +
+         std::to_string(e.svcState.Value()) + " ";
+  return s;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, NeManagerSelectionListsAndOverview) {
+  const int t = GetParam() == "sqlite" ? 3500 : 3600;
+  const std::string T = std::to_string(t);
+  ASSERT_EQ(0, neam::PutMgrDevType(static_cast<uint16_t>(t), 1, 77));
+  ASSERT_EQ(0, neam::PutMgrDevType(static_cast<uint16_t>(t), 2, 77));
+  TNEMgrState::Instance()->SetNEMgrSvrState(CProcID(t, 2), 2, 0, "UnknownHost");
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) values (" + T +
+      ", 1, 0, 167772161, 167772415)");
+  Sql("insert into MCDB..tbl_NEPartitionRule(iProcType, iProcHandle, iRuleType, iBeginValue, iEndValue) values (" + T +
+      ", 2, 1, 65537, 65600)");
+
+  auto select = [&](const char* ip, int neId) {
+    AsnGetNEMgrSupportDevTypeReq req;
+    req.devType = 77;
+    if (ip != nullptr) req.ipAddr->Set(ip);
+    if (neId != 0) *req.neID = neId;
+    auto answers = Send(2256899, &req);
+    AsnGetNEMgrSupportDevTypeRsp rsp;
+    if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
+    return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
+  };
+  // Running ones first; a rule narrows to its NE manager and ends with (0, 0).
+  EXPECT_EQ("0: " + T + "/1=0 0/0=0 ", select("10.0.0.5", 0));
+  EXPECT_EQ("0: " + T + "/2=2 " + T + "/1=0 ", select("11.0.0.5", 0));
+  EXPECT_EQ("0: " + T + "/2=2 0/0=0 ", select("11.0.0.5", 65540));
+  EXPECT_EQ("0: " + T + "/2=2 " + T + "/1=0 ", select("not an address", 0));
+
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (" + T + ", 1, 100)");
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (" + T + ", 2, 200)");
+  auto list = [&](int type, int state) {
+    AsnGetNEMgrListReq req;
+    req.procID->procType = type;
+    req.svcState = state;
+    auto answers = Send(1134593, &req);
+    AsnGetNEMgrListRsp rsp;
+    if (answers.size() != 1 || !Decode(*answers[0], rsp)) return std::string("no answer");
+    return std::to_string(rsp.errCode.Value()) + ": " + Insts(rsp.neMgrList);
+  };
+  EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(t, 255));
+  EXPECT_EQ("0: " + T + "/2=2 ", list(t, 2));
+  EXPECT_EQ("0: " + T + "/1=0 " + T + "/2=2 ", list(0, 255));
+
+  auto answers = Send(2256909, nullptr);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetNEMgrInfoRsp caps;
+  ASSERT_TRUE(Decode(*answers[0], caps));
+  EXPECT_EQ(0, caps.result.Value());
+  ASSERT_EQ(2u, caps.nemgrs.Count());
+  ASSERT_EQ(1u, caps.nemgrs[0]->neTypeList.Count());
+  EXPECT_EQ(77, caps.nemgrs[0]->neTypeList[0]->Value());
+
+  AsnGetAllNEMgrInfoReq all;
+  answers = Send(1134597, &all);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllNEMgrInfoRsp overview;
+  ASSERT_TRUE(Decode(*answers[0], overview));
+  EXPECT_EQ(0, overview.result.Value());
+  ASSERT_EQ(2u, overview.allNEMgrInfo.Count());
+  const AsnNEMgrInfoEx* second = overview.allNEMgrInfo[1];
+  EXPECT_EQ(2, second->status.Value());
+  EXPECT_EQ(1, second->partitionRule->ruleType.Value());
+  EXPECT_EQ(65537, second->partitionRule->beginValue.Value());
+}
+
+TEST_P(HubkeepModuleTest, EmGroupsAndEmProcessesFromTheDatabase) {
+  Sql("insert into MCDB..tbl_NEMgrCapacity(iProcType, iProcHandle, iCapacity) values (3010, 1, 100)");
+  Sql("insert into MCDB..tbl_RegMemberEMProcTable(groupEMProcType, groupEMProcHandle, memberEMProcType, "
+      "memberEMProcHandle) values (3010, 1, 3011, 1)");
+  Sql("insert into MCDB..tbl_RegMemberEMProcTable(groupEMProcType, groupEMProcHandle, memberEMProcType, "
+      "memberEMProcHandle) values (3010, 1, 3011, 2)");
+  Sql("insert into MCDB..tbl_RegPublicEMProcTable(ownerEMProcType, ownerEMProcHandle, publicEMProcType, "
+      "publicEMProcHandle) values (3010, 1, 3012, 1)");
+  AsnGetAllEMGroupReq greq;
+  auto answers = Send(1134595, &greq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetAllEMGroupRsp groups;
+  ASSERT_TRUE(Decode(*answers[0], groups));
+  EXPECT_EQ(0, groups.result.Value());
+  ASSERT_EQ(1u, groups.allEMGroup.Count());
+  std::string asso;
+  for (const AsnFrameProcID& p : groups.allEMGroup[0]->assoProc)
+    asso += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
+  EXPECT_EQ("3011/1 3011/2 3012/1 ", asso);
+
+  AsnFrameProcID owner;
+  owner.procType = 3010;
+  owner.procHandle = 1;
+  answers = Send(11534345, &owner);
+  ASSERT_EQ(1u, answers.size());
+  AsnFrameProcIDList pub;
+  ASSERT_TRUE(Decode(*answers[0], pub));
+  ASSERT_EQ(1u, pub.Count());
+  EXPECT_EQ(3012, pub[0]->procType.Value());
+
+  for (const char* row : {"3020, 1", "3020, 1", "3020, 2"})
+    Sql(std::string("insert into MCDB..tbl_MoniNEMgrProc(iProcType, iProcHandle) values (") + row + ")");
+  AsnGetEmProcByProcTypeReq preq;
+  preq.procType = 3020;
+  answers = Send(4193223, &preq);
+  ASSERT_EQ(1u, answers.size());
+  AsnGetEmProcByProcTypeRsp procs;
+  ASSERT_TRUE(Decode(*answers[0], procs));
+  EXPECT_EQ(0, procs.errCode.Value());
+  EXPECT_EQ(2u, procs.procIDList.Count());  // the repeated row once
+}
+
+namespace {
+
+std::string g_pem;
+
+std::string RunTool(const std::vector<std::string>& argv, const std::string& out) {
+  tolva_test::ChildProcess p;
+  if (!p.Start(argv, {}, out)) return "";
+  if (p.Wait(60000) != 0) return "";
+  return tolva_test::ReadFile(out);
+}
+
+std::string HexAfter(const std::string& text, const std::string& label, const std::string& next) {
+  size_t a = text.find(label);
+  size_t b = text.find(next, a);
+  if (a == std::string::npos || b == std::string::npos) return "";
+  std::string hex;
+  for (char c : text.substr(a + label.size(), b - a - label.size()))
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+  return hex;
+}
+
+// The management centre's key service (4193199), played by the test: the
+// key pair of g_pem, its private parts enciphered with the host's AES cipher.
+void OnGetRsaKey(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+  auto* rsp = static_cast<asn_security::AsnGetRsaKeyRsp*>(rspT);
+  const std::string dir = g_pem + ".d";
+  const std::string text = RunTool({"openssl", "rsa", "-in", g_pem, "-noout", "-text"}, dir + "-text");
+  const std::string modulus = HexAfter(text, "modulus:", "publicExponent:");
+  const std::string priv = HexAfter(text, "privateExponent:", "prime1:");
+  std::string em, ep;
+  if (ZETOAESCipher::encryptEx(modulus, em, ZETOAESCipher::ALGID_AES256_GCM) != 0 ||
+      ZETOAESCipher::encryptEx(priv, ep, ZETOAESCipher::ALGID_AES256_GCM) != 0) {
+    rsp->result = 1;
+    return;
+  }
+  rsp->result = 0;
+  rsp->privateKey->modulus = em.c_str();
+  rsp->privateKey->exponent = ep.c_str();
+  rsp->publicKey->modulus = modulus.c_str();
+  rsp->publicKey->exponent = "010001";
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
+TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) {
+  AsnNameValue req;
+  req.name = "SECDB";
+  auto answers = Send(4193200, &req, Token());
+  ASSERT_EQ(1u, answers.size());
+  AsnNameList refused;
+  ASSERT_TRUE(Decode(*answers[0], refused));
+  EXPECT_EQ(0u, refused.Count());
+
+  // A database with an account: settings in name order, the password only
+  // as RSA ciphertext that the system key's holder can read.
+  // One key pair for the process: the system key is fetched once.
+  static tolva_test::TempDir keyDir;
+  if (g_pem.empty()) {
+    g_pem = keyDir.File("system.pem");
+    tolva_test::ChildProcess gen;
+    ASSERT_TRUE(
+        gen.Start({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", g_pem}));
+    ASSERT_EQ(0, gen.Wait(60000));
+  }
+  ZetoTaskCreator::Instance()->RegisterCmd({200, TRsaAlgorithm::CMD_GET_RSAKEY, &CreateZetoGnlTask,
+                                            &asn_security::AsnGetRsaKeyReq::Create,
+                                            &asn_security::AsnGetRsaKeyRsp::Create, 0, &OnGetRsaKey});
+  std::string sealed;
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx("s3cret-pw", sealed, ZETOAESCipher::ALGID_AES256_GCM));
+  const std::string deploy = m_dir.File("deploy-secdb.json");
+  std::string base = tolva_test::ReadFile(m_dir.File("deploy.json"));
+  const std::string entry = R"("SECDB": [ { "type": "postgresql", "user": "mcuser", "password": ")" + sealed +
+                            R"(", "serverName": "dbsrv" } ], )";
+  size_t at = base.find(R"("databases": {)");
+  ASSERT_NE(std::string::npos, at);
+  base.insert(at + std::string(R"("databases": {)").size(), " " + entry);
+  tolva_test::WriteFile(deploy, base);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  req.name = "SECDB";
+  std::vector<std::string> ciphers;
+  for (int round = 0; round < 2; ++round) {
+    answers = Send(4193200, &req, "", 70000);
+    ASSERT_EQ(1u, answers.size());
+    AsnNameList got;
+    ASSERT_TRUE(Decode(*answers[0], got));
+    ASSERT_GT(got.Count(), 1u);
+    EXPECT_EQ("iResult", got[0]->name.str());
+    EXPECT_EQ("0", got[0]->value.str());
+    std::vector<std::string> names;
+    for (unsigned long i = 1; i < got.Count(); ++i) {
+      names.push_back(got[i]->name.str());
+      if (got[i]->name.str() == "user") {
+        EXPECT_EQ("mcuser", got[i]->value.str());
+      }
+      if (got[i]->name.str() == "password") ciphers.push_back(got[i]->value.str());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  }
+  BreakRestAccess(false);  // the fixture's deployment again
+  ZetoTaskCreator::Instance()->UnregisterCmd(TRsaAlgorithm::CMD_GET_RSAKEY, &OnGetRsaKey);
+  ASSERT_EQ(2u, ciphers.size());
+  EXPECT_NE(ciphers[0], ciphers[1]);
+  for (const std::string& c : ciphers) {
+    EXPECT_EQ(std::string::npos, c.find("s3cret"));
+    const std::string in = m_dir.File("ct.bin"), out = m_dir.File("pt.bin");
+    tolva_test::WriteFile(in, FromHex(c));
+    tolva_test::ChildProcess p;
+    ASSERT_TRUE(p.Start({"openssl", "pkeyutl", "-decrypt", "-inkey", g_pem, "-pkeyopt", "rsa_padding_mode:oaep", "-in",
+                         in, "-out", out}));
+    ASSERT_EQ(0, p.Wait(60000));
+    EXPECT_EQ("s3cret-pw", tolva_test::ReadFile(out));
+  }
+}
+
+HUBKEEP_BOTH_BACKENDS(HubkeepModuleTest);

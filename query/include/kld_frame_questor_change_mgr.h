@@ -1,0 +1,60 @@
+#pragma once
+// Change notices to client windows (command 12637): a notifier turns the
+// rows a windowed query changed into one resource-change message; a
+// registry picks the notifier of a resource type, else the default one.
+
+#include <cstdint>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "KLDTableObject.h"
+#include "QuestorMsg.h"
+#include "kld_frame_questor_dbctrl.h"
+
+class AsnType;
+
+namespace Questor {
+
+constexpr uint32_t kCmdResChangeToClient = 12637;
+
+class CKLDUnifyChangeNotifier {
+ public:
+  virtual ~CKLDUnifyChangeNotifier() = default;
+  virtual int32_t NotifyAddTail(const std::vector<int>& rows, const Plinth::CKLDTableObject& change,
+                                const KLDQueryClientHandle& handle) const;
+  virtual int32_t NotifyDelete(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const;
+  virtual int32_t NotifyUpdate(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const;
+  virtual int32_t NotifyClient(AsnType& msg, const KLDQueryClientHandle& handle) const;
+};
+
+class CKLDUnifyQueryChangeMgr_R {
+ public:
+  static CKLDUnifyQueryChangeMgr_R* GetInstance();
+
+  // Stores the notifier under the type. The registry owns it from now on; a
+  // notifier may stand under several types and is destroyed when the last
+  // of them is unregistered.
+  int32_t Register(const std::string& resType, CKLDUnifyChangeNotifier* notifier);
+  int32_t UnRegister(const std::string& resType);
+  int32_t NotifyAddTail(const std::string& resType, const std::vector<int>& rows,
+                        const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle);
+  int32_t NotifyDelete(const std::string& resType, const Plinth::CKLDTableObject& change,
+                       const KLDQueryClientHandle& handle);
+  int32_t NotifyUpdate(const std::string& resType, const Plinth::CKLDTableObject& change,
+                       const KLDQueryClientHandle& handle);
+
+  static CKLDUnifyQueryChangeMgr_R* m_pInstance;
+
+ private:
+  CKLDUnifyQueryChangeMgr_R() = default;
+  const CKLDUnifyChangeNotifier& Pick(const std::string& resType, const char* op, const char* foundText,
+                                      const char* defaultText);
+
+  CKLDUnifyChangeNotifier m_oKLDUnifyChangeNotifier;
+  std::map<std::string, CKLDUnifyChangeNotifier*> m_mapNotifier;
+  std::shared_mutex m_lock;
+};
+
+}  // namespace Questor

@@ -1,0 +1,214 @@
+// The query database control's query and change operations.
+#include <mutex>
+
+#include "MessageHandlers.h"
+#include "PlinthTrace.h"
+#include "ZetoProcess.h"
+#include "kld_frame_questor_175_mgr.h"
+#include "kld_frame_questor_175_query.h"
+#include "kld_frame_questor_dbctrl.h"
+#include "questorutils.h"
+
+namespace Questor {
+
+namespace {
+
+void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
+
+constexpr uint8_t kQuestorTaskMgr = 231;
+constexpr uint32_t kCmdMemChg = 12653;
+
+}  // namespace
+
+int CKLDUnifyQueryDBCtrl::DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, int,
+                                  Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, int,
+                                  tagKLDIndexType indexType, int& flag) {
+  TraceText("query begin");
+  _KLDQueryCondition copy = cond;
+  int r = CKLD175QuestorMgr::GetInstance()->DoQuery(copy, paras, out, ret, indexType, flag);
+  TraceText("query end");
+  TraceText("-----------\n");
+  return r;
+}
+
+int CKLDUnifyQueryDBCtrl::DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
+                                  KLDQueryRetFun fun, CmdMSG* msg, int, int, tagKLDIndexType indexType,
+                                  std::vector<void*>* context) {
+  TraceText("query begin");
+  _KLDQueryCondition copy = cond;
+  int r = CKLD175QuestorMgr::GetInstance()->DoQuery(copy, paras, indexType, fun, msg, context);
+  TraceText("query end");
+  TraceText("-----------\n");
+  return r;
+}
+
+int CKLDUnifyQueryDBCtrl::AddTail(const std::string& resType, Plinth::CKLDTableObject& table, bool notify,
+                                  const KLDQueryClientHandle* handle) {
+  return CKLD175QuestorMgr::GetInstance()->AddTail(resType, table, notify, handle);
+}
+
+int CKLDUnifyQueryDBCtrl::AddTail(const KLDQueryClientHandle& handle, Plinth::CKLDTableObject& table) {
+  return CKLD175QuestorMgr::GetInstance()->AddTail(handle, table);
+}
+
+int CKLDUnifyQueryDBCtrl::AddTail(const KLDQueryClientHandle& handle, const std::list<TEValue>& values) {
+  return CKLD175QuestorMgr::GetInstance()->AddTail(handle, values);
+}
+
+int CKLDUnifyQueryDBCtrl::AddTail(const KLDQueryClientHandle& handle, const std::vector<int>& values) {
+  std::list<TEValue> list;
+  for (int v : values) list.emplace_back(v);
+  return AddTail(handle, list);
+}
+
+int CKLDUnifyQueryDBCtrl::GetIDTableFromMem(const KLDQueryClientHandle& handle, int start, int count, int& outCount,
+                                            Plinth::CKLDTableObject& table) {
+  return CKLD175QuestorMgr::GetInstance()->GetIDTableFromMem(handle, start, count, outCount, table);
+}
+
+void CKLDUnifyQueryDBCtrl::RegisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun fun,
+                                                    void* context) {
+  CKLD175QuestorMgr::GetInstance()->RegisterGarbageClearFunc(handle, fun, context);
+}
+
+void CKLDUnifyQueryDBCtrl::UnregisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun& fun,
+                                                      void** context) {
+  CKLD175QuestorMgr::GetInstance()->UnregisterGarbageClearFunc(handle, fun, context);
+}
+
+int CKLDUnifyQueryDBCtrl::EncodeTbl2AsnMemChgNotify(const Plinth::CKLDTableObject& table, const std::string& resType,
+                                                    bool notify, AsnKLDMemTableChgNotify& msg) {
+  msg.strResType.Set(resType);
+  msg.bIsNotify = notify;
+  msg.poLstDataTable.reset(new AsnMemCellDataLstLst());
+  for (int r = 0; r < table.GetRowCount(); ++r) {
+    AsnMemCellDataLst* row = msg.poLstDataTable.get()->Append();
+    for (int c = 0; c < table.GetColCount(); ++c) {
+      AsnMemCellData* cell = row->Append();
+      const char* name = table.GetColName(c);
+      cell->strName.Set(name != nullptr ? name : "");
+      const TEValue& v = table.GetCellValue(c, r);
+      cell->iValueType = v.TypeCode();
+      cell->octCellValue.Set(v.As_std_string());
+    }
+  }
+  return 0;
+}
+
+int CKLDUnifyQueryDBCtrl::EncodeAsnMemChgNotify2Tbl(const AsnKLDMemTableChgNotify& msg,
+                                                    Plinth::CKLDTableObject& table, std::string& resType,
+                                                    bool& notify) {
+  try {
+    if (msg.poLstDataTable.get() == nullptr) {
+      TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable == NULL.");
+      return kErrNoResultFunction;
+    }
+    resType = msg.strResType.c_str();
+    notify = static_cast<bool>(msg.bIsNotify);
+    table.RemoveAll();
+    table.SetTableName(resType.c_str());
+    const AsnMemCellDataLstLst& rows = *msg.poLstDataTable.get();
+    if (rows.size() == 0) return 0;
+    const AsnMemCellDataLst* first = rows.First();
+    for (const AsnMemCellData& cell : *first) table.AddCol(cell.strName.c_str());
+    size_t width = first->size();
+    for (const AsnMemCellDataLst& row : rows) {
+      if (row.size() < width) {
+        TraceText("[CKLDUQDataUpateTask::EncodeAsnMemChgNotify2Tbl] : oMemTableChgNotify.poLstDataTable RowData == NULL.");
+        return kErrNoResultFunction;
+      }
+      table.AddRow(1);
+      int r = table.GetRowCount() - 1;
+      size_t c = 0;
+      for (const AsnMemCellData& cell : row) {
+        if (c++ >= width) break;
+        int col = table.FindCol(cell.strName.c_str());
+        if (col < 0) continue;
+        std::string text(cell.octCellValue.c_str(), cell.octCellValue.Len());
+        int kind = static_cast<int>(static_cast<long long>(cell.iValueType));
+        bool integer = (kind >= 13 && kind <= 16) || (kind >= 23 && kind <= 25);
+        table.SetCellValue(col, r, integer ? TEValue(static_cast<int>(std::stol(text, nullptr, 10))) : TEValue(text));
+      }
+    }
+    return 0;
+  } catch (...) {
+    TraceText("An unexpectable error occured![EncodeAsnMemChgNotify2Tbl]");
+    return 0x42000045;
+  }
+}
+
+void CKLDUnifyQueryDBCtrl::DataChangeNotify(const Plinth::CKLDTableObject& table, const std::string& resType,
+                                            bool notify) {
+  AsnKLDMemTableChgNotify msg;
+  EncodeTbl2AsnMemChgNotify(table, resType, notify, msg);
+  BasicMessageHandler* handler = getMessageHandler();
+  if (handler == nullptr) {
+    TraceText("[CKLDUnifyQueryDBCtrl::DataChangeNotify] getMessageHandler() return nullptr");
+    return;
+  }
+  uint32_t r = handler->SendDFWBCMsg(kCmdMemChg, msg, ZetoGetProcId(), kQuestorTaskMgr);
+  if (r != 0)
+    TraceText("[CKLDUnifyQueryDBCtrl::DataChangeNotify] : process SendDFWBCMsg failed.errorcode=" +
+              std::to_string(r) + ".");
+}
+
+void CKLDUnifyQueryDBCtrl::UQDataChgNotify(Plinth::CKLDTableObject& table, const std::string& resType, bool notify) {
+  TraceText("oDataTable.GetColCount():" + std::to_string(table.GetColCount()));
+  Plinth::CKLDTableObject add, del, upd, key;
+  std::vector<int> cols;
+  for (int c = 0; c < table.GetColCount(); ++c) {
+    const char* name = table.GetColName(c);
+    if (name == nullptr || *name == '\0') {
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : GetColName NULL!" + std::to_string(c));
+      continue;
+    }
+    TraceText(name);
+    for (auto* t : {&add, &del, &upd, &key}) t->AddCol(name);
+    cols.push_back(c);
+  }
+  int resultCol = table.FindCol("iResult");
+  for (int r = 0; r < table.GetRowCount(); ++r) {
+    if (table.GetRowEx(r) == nullptr) {
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : pTmpRowVec is null, row: " + std::to_string(r) + ".");
+      continue;
+    }
+    int kind = resultCol < 0 ? -1 : static_cast<int>(table.GetCellValue(resultCol, r));
+    Plinth::CKLDTableObject* target = kind == 2 ? &add : kind == 0 ? &del : kind == 1 ? &upd : kind == 3 ? &key : nullptr;
+    if (target == nullptr) {
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : chg type error.type=" + std::to_string(kind) + ".");
+      continue;
+    }
+    target->AddRow(1);
+    int o = target->GetRowCount() - 1;
+    for (size_t k = 0; k < cols.size(); ++k)
+      target->SetCellValue(static_cast<int>(k), o, table.GetCellValue(cols[k], r));
+  }
+  TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : ResType=" + resType + ".");
+  auto* mgr = CKLD175QuestorMgr::GetInstance();
+  if (add.GetRowCount() > 0) {
+    int r = mgr->AddTail(resType, add, notify, nullptr);
+    if (r != 0)
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : process add req failed.errorcode=" + std::to_string(r) +
+                ".");
+  }
+  if (del.GetRowCount() > 0) {
+    int r = mgr->Delete(resType, del, notify);
+    if (r != 0)
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : process del req failed.errorcode=" + std::to_string(r) +
+                ".");
+  }
+  if (upd.GetRowCount() > 0) {
+    int r = mgr->Update(resType, upd, notify);
+    if (r != 0)
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : process update req failed.errorcode=" +
+                std::to_string(r) + ".");
+  }
+  if (key.GetRowCount() > 0) {
+    int r = mgr->UpdateIndex(resType, key, notify);
+    if (r != 0)
+      TraceText("[CKLDUnifyQueryDBCtrl::UQDataChgNotify] : process update index req failed.errorcode=" +
+                std::to_string(r) + ".");
+  }
+}
+
+}  // namespace Questor

@@ -1,0 +1,91 @@
+#pragma once
+// The alarms, clears and events of the log archive process, kept in the
+// alarm file "common/balebin/conf/nmslogalarm.cfg" until command 4533
+// acknowledges them.
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "ZetoTask.h"
+
+class AsnType;
+class ZetoGnlTask;
+
+constexpr int kFaultFlagRaise = 1;
+constexpr int kFaultFlagClear = 2;
+constexpr int kFaultFlagEvent = 3;
+
+// One fault report as the process stores it.
+struct FaultRecord {
+  int lAlarmGroupID = 0;
+  int cFaultClass = 2;
+  int cFaultLevel = 0;
+  int cFaultFunction = 2;
+  int sFaultID = 0;
+  int sReasonID = 0;
+  // UTC: four-digit year, month 1-12.
+  int sYear = 0, cMonth = 0, cDay = 0, cHour = 0, cMinute = 0, cSecond = 0;
+  std::string strFdn = "OS=1";
+  std::string strPara;
+  std::string strDetail;
+  std::string strDevIP;
+  int cFaultFlag = 0;
+  bool hasSyncIndex = false;
+  int hIndex = 0;
+  int lIndex = 0;
+};
+
+class CAlarmMgr {
+ public:
+  static CAlarmMgr* Instance();
+
+  void SendAlarm(int flag, int faultId, int reasonId, int level, const std::string& detail,
+                 const std::string& timeText);
+  void SendSybaseLogSizeAlarm(const std::string& detail) { SendAlarm(1, 5002, 5002, 1, detail, ""); }
+  void SendClearSybaseLogSizeAlarm() { SendAlarm(2, 5002, 5002, 1, "", ""); }
+  void SendEventDiskClear(const std::string& time, const std::string& detail) {
+    SendAlarm(3, 5012, 5012, 1, detail, time);
+  }
+  void SendEventDiskClearLevel2(const std::string& time, const std::string& detail) {
+    SendAlarm(3, 5013, 5013, 2, detail, time);
+  }
+  void SendEventDiskTransfer(const std::string& time, const std::string& detail) {
+    SendAlarm(3, 5014, 5014, 1, detail, time);
+  }
+
+  void AddAlarm(const FaultRecord& rec);
+  bool GetFilePath(std::string& path) const;
+  void SaveFile();
+  void DeleteAlarmBySyncNum(const std::set<int>& syncNums);
+  void AsycSendAllUnAckAlarm();
+  // Reads the alarm file back into the list (at start-up, so that records
+  // not yet acknowledged survive a restart). False when it cannot be read.
+  bool LoadFile();
+
+  std::list<FaultRecord> Records();
+  static std::string FormatFile(const std::list<FaultRecord>& records);
+  static std::list<FaultRecord> ParseFile(const std::string& text);
+  static std::string GetHostOsPara();
+  // Empties the list (tests).
+  void Reset();
+
+ private:
+  CAlarmMgr() = default;
+  std::mutex m_lock;
+  std::list<FaultRecord> m_lstAlarm;
+};
+
+// Handler of command 4533 (FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO).
+void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+class CAlarmTask : public ZetoTask {
+ public:
+  CAlarmTask(ZetoTaskMgr* mgr, const char* name);
+  int ZetoTaskTimeInterval(long timerId) override;
+  long TimerId() const { return m_lTimerId; }
+
+ private:
+  long m_lTimerId = -1;
+};

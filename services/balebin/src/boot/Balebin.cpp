@@ -1,0 +1,190 @@
+// The log archive process (3024): its boot entries, the module object
+// "balebin" and the start-up of task manager 1 with the four timer tasks.
+#include <ace/Init_ACE.h>
+#include <ace/Reactor.h>
+#include <ace/Timer_Queue.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BalebinAlarm.h"
+#include "BalebinGuard.h"
+#include "BalebinZip.h"
+#include "LogProcess.h"
+#include "MantlePaths.h"
+#include "ModuleMgr.h"
+#include "PlinthSecurity.h"
+#include "PlinthTrace.h"
+#include "RestGroup.h"
+#include "SysConfReader.h"
+#include "TAO_POA_Initializer.h"
+#include "TNCfgMgr.h"
+#include "TraceClient.h"
+#include "TrapServer.h"
+#include "VUDOTrace.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoRes.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+constexpr uint16_t kProcNo = 3024;
+
+// The zip task: the archive cycle and the naming rules, 600 s after start,
+// then 120 s after the end of each cycle.
+class CLogZipTask : public ZetoTask {
+ public:
+  CLogZipTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {
+    m_timer = SetTaskTimeInterval(600);
+    TEZipFileMgr::Instance()->Init();
+  }
+  int ZetoTaskTimeInterval(long id) override {
+    if (id == m_timer) {
+      DelTaskTimeInterval(id);
+      m_timer = -1;
+      TEZipFileMgr::Instance()->ZipAllRules();
+      NameRuleMgr::Instance()->RunRules();
+      m_timer = SetTaskTimeInterval(120);
+    }
+    return ZetoSetTaskState(5);
+  }
+
+ private:
+  long m_timer = -1;
+};
+
+void AssertLine(int line) {
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "main", line,
+                                               "false");
+}
+
+[[noreturn]] void FailExit(const char* why, int line) {
+  VUDO_util::TETrace("%s", why);
+  std::fprintf(stderr, "balebin: %s\n", why);
+  AssertLine(line);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+class BalebinModule : public ModuleObject {
+ public:
+  BalebinModule() { ModuleMgr::Instance()->RegisterModule(this); }
+  ~BalebinModule() override = default;
+  std::string GetModuleName() override { return "balebin"; }
+  int GetModuleID() override { return 1222; }
+  int Init() override;
+  void Stop() override { m_flag = 0; }
+  int Fini() override { return 0; }
+
+ private:
+  int32_t m_flag = 0;
+};
+
+const int g_poa = TAO_POA_Initializer::init();
+BalebinModule g_module;
+
+}  // namespace
+
+int BalebinInitTaskMgr() {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 10);
+  mgr->InitEnv();
+  app->TMInsertTaskMgr(mgr, false);
+  std::fprintf(stderr, "balebin: task manager 1 with 10 threads\n");
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    VUDO_util::TETrace("EmfGetServerPath failed !\n");
+    AssertLine(__LINE__);
+    return -1;
+  }
+  const std::string res =
+      root + "common/balebin/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/balebin.res";
+  ZetoInitResMgr();
+  if (ZetoAddResFileWithAbsolute(res.c_str()) != 1) {
+    VUDO_util::TETrace("ZetoAddResFileWithAbsolute failed ! [%s]", "balebin.res");
+    std::fprintf(stderr, "balebin: ZetoAddResFileWithAbsolute failed ! [balebin.res]\n");
+    AssertLine(__LINE__);
+  }
+  // Unacknowledged alarms of an earlier run come back before any task runs.
+  std::fprintf(stderr, "balebin: %zu alarms read back\n", CAlarmMgr::Instance()->Records().size());
+  struct {
+    ZetoTask* task;
+    uint16_t id;
+  } tasks[] = {{new CLogZipTask(mgr, "LogZipTask"), 2},
+               {new CAlarmTask(mgr, "AlarmTask"), 1},
+               {new CVirtualMemoryAlarmTask(mgr, "VirtualMemTask"), 4},
+               {new CDiskProtectTask(mgr, "DiskProtTask"), 5}};
+  for (auto& t : tasks) {
+    mgr->TMInsertStaticTask(t.task, t.id);
+    t.task->InitTaskCmdReqProcess(nullptr);
+    std::fprintf(stderr, "balebin: task %u %s\n", static_cast<unsigned>(t.id), t.task->GetTaskName().c_str());
+  }
+  return 0;
+}
+
+int BalebinModule::Init() {
+  BalebinInitTaskMgr();
+  m_flag = 1;
+  return 0;
+}
+
+namespace {
+
+void CancelReactorTimers(ZetoAppMgr* app) {
+  ACE_Reactor* reactor = app->GetReactor();
+  if (reactor == nullptr) return;
+  ACE_Timer_Queue* queue = reactor->timer_queue();
+  while (queue != nullptr && !queue->is_empty()) {
+    ACE_Timer_Node_T<ACE_Event_Handler*>* first = queue->get_first();
+    if (first == nullptr || queue->cancel(first->get_timer_id(), nullptr, 1) == 0) break;
+  }
+}
+
+[[noreturn]] void RunService() {
+  VUDO_util::TETrace("Balebindm start!!!");
+  std::fprintf(stderr, "balebin: process %u running\n", static_cast<unsigned>(kProcNo));
+  std::fflush(stderr);
+  ZetoGetAppMgr()->Run();
+  if (ZetoAppMgr* app = ZetoAppMgr::Instance()) {
+    CancelReactorTimers(app);
+    app->ExitThreads();
+    ZetoWaitThreadExit();
+  }
+  Plinth::DestroyZeto();
+  ZETOcommon::TraceClient::Destroy();
+  std::fprintf(stderr, "balebin: stopped\n");
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
+  (void)argc;
+  ACE::init();
+  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : "balebin"), 0);
+  // Every node is cloud-deployed: the transport assigns the handle.
+  if (ns_mantlekit::IsCloudNode()) VUDO_util::TETrace("Use dynamic ProcHandle");
+  std::fprintf(stderr, "balebin: Use dynamic ProcHandle\n");
+  const uint16_t handle = 0;
+  ZetoAppMgr::Instance();
+  ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
+  if (!InitProcessEnv(kProcNo, nullptr, true, handle, nullptr, true))
+    FailExit("Fail to connect with MDP! [main]", __LINE__);
+  if (BalebinInitTaskMgr() != 0) {
+    std::fflush(stderr);
+    _exit(1);
+  }
+  Plinth::Init();
+  if (ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance()) trace->initMonitor();
+  if (ns_utility::TNCfgMgr* cfg = ns_utility::TNCfgMgr::Instance())
+    cfg->LoadUrlJsonFile("/common/balebin/conf/url_batis.json");
+  RunService();
+}
+
+extern "C" __attribute__((visibility("default"))) int StopService() {
+  ZetoSetExitFlag();
+  return 0;
+}

@@ -1,0 +1,409 @@
+// The check scripts, the disk event files and the database log size alarm.
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "BalebinAlarm.h"
+#include "BalebinGuard.h"
+#include "BalebinProc.h"
+#include "BalebinZip.h"
+#include "MantlePaths.h"
+#include "VUDOText.h"
+#include "ZetoReg.h"
+#include "ZetoRes.h"
+
+std::string GetPythonPath() {
+  std::string dir;
+  ns_mantlekit::EmfGetServerPath(dir, "", "rtsp/3rdTools");
+  return dir + "python/bin/python";
+}
+
+std::string GetScriptDir() {
+  std::string root;
+  ns_mantlekit::EmfGetServerPath(root, "", "");
+  return root + "common/balebin/bin/pyScript";
+}
+
+int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv) {
+  if (dir.size() > 4096) {
+    BalebinTrace(1, "[ExecuteCmd] working directory too long");
+    return -1;
+  }
+  const int rc = balebin::RunAndWait(argv, dir);
+  if (rc < 0)
+    BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1 (%s: errno %d)", argv.empty() ? "" : argv[0].c_str(), errno);
+  return rc;
+}
+
+// ---- virtual-memory check ----
+
+CVirtualMemoryAlarmTask::CVirtualMemoryAlarmTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {
+  m_iCheckTimerID = SetTaskTimeInterval(120);
+}
+
+int CVirtualMemoryAlarmTask::ZetoTaskTimeInterval(long timerId) {
+  if (timerId == m_iCheckTimerID) {
+    DelTaskTimeInterval(timerId);
+    ExcPythonLinuxProt();
+    m_iCheckTimerID = SetTaskTimeInterval(120);
+  }
+  return ZetoSetTaskState(5);
+}
+
+void CVirtualMemoryAlarmTask::ExcPythonLinuxProt() {
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    BalebinTrace(1, "ExcPythonLinuxProt call EmfGetServerPath failure !");
+    return;
+  }
+  ExecuteCmd(GetScriptDir(), {GetPythonPath(), "CheckProcVm.pyc"});
+  BalebinTrace(3, "ExecuteCmd [python  CheckProcVm.pyc]");
+}
+
+// ---- event files ----
+
+namespace {
+
+std::string Trimmed(std::string s) {
+  const char* ws = " \t\r\n";
+  const size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::string ValueOf(const std::string& line) {
+  const size_t eq = line.find('=');
+  return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+// Calls `key(index, value)` for the first key of the list found in the line,
+// `close()` for a line with no key that holds the closing marker.
+template <typename K, typename C>
+void ParseEventText(const std::string& text, const std::vector<const char*>& keys, const char* closing, K key,
+                    C close) {
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    if (raw.size() > 199) break;  // a line longer than the format allows ends the reading
+    const std::string line = Trimmed(raw);
+    if (line.empty()) continue;
+    int found = -1;
+    for (size_t k = 0; k < keys.size() && found < 0; ++k)
+      if (line.find(keys[k]) != std::string::npos) found = static_cast<int>(k);
+    if (found >= 0)
+      key(found, ValueOf(line));
+    else if (line.find(closing) != std::string::npos)
+      close();
+  }
+}
+
+std::string Res(const char* key) {
+  const char* t = ZetoGetResString(key);
+  return t == nullptr ? std::string() : std::string(t);
+}
+
+}  // namespace
+
+std::list<DiskClearRecord> ParseDiskClearText(const std::string& text) {
+  std::list<DiskClearRecord> out;
+  DiskClearRecord cur;
+  ParseEventText(
+      text, {"time=", "level=", "clear_partition=", "pre_free_space=", "post_free_space="}, "[/CLEAR]",
+      [&](int k, const std::string& v) {
+        switch (k) {
+          case 0:
+            cur.time = v;
+            break;
+          case 1:
+            cur.level = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
+            break;
+          case 2:
+            cur.clear_partition = v;
+            break;
+          case 3:
+            cur.pre_free_space = v;
+            break;
+          default:
+            cur.post_free_space = v;
+            break;
+        }
+      },
+      [&] { out.push_back(cur); });
+  return out;
+}
+
+std::list<DiskTransferRecord> ParseDiskTransferText(const std::string& text) {
+  std::list<DiskTransferRecord> out;
+  DiskTransferRecord cur;
+  ParseEventText(
+      text, {"time=", "transfer_partition=", "pre_free_space=", "post_free_space=", "dst_path="}, "[/TRANSFER]",
+      [&](int k, const std::string& v) {
+        switch (k) {
+          case 0:
+            cur.time = v;
+            break;
+          case 1:
+            cur.transfer_partition = v;
+            break;
+          case 2:
+            cur.pre_free_space = v;
+            break;
+          case 3:
+            cur.post_free_space = v;
+            break;
+          default:
+            cur.dst_path = v;
+            break;
+        }
+      },
+      [&] { out.push_back(cur); });
+  return out;
+}
+
+bool TakeEventFile(const std::string& path, std::string& text) {
+  if (path.empty()) return false;
+  const std::string taken = path + ".reading";
+  // A file taken over by an earlier run that ended before deleting it is
+  // read first.
+  struct stat st;
+  if (stat(taken.c_str(), &st) != 0 && std::rename(path.c_str(), taken.c_str()) != 0) return false;
+  std::ifstream in(taken);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  in.close();
+  if (unlink(taken.c_str()) != 0) BalebinTrace(1, "[TakeEventFile] Delete %s failed! errno %d", taken.c_str(), errno);
+  return true;
+}
+
+CDiskClearEvent::CDiskClearEvent() {
+  std::string root;
+  if (ns_mantlekit::EmfGetServerPath(root, "", ""))
+    m_strPath = root + "common/balebin/conf/DiskClear_.cfg";
+  else
+    BalebinTrace(1, "CDiskClearEvent call EmfGetServerPath failure !");
+}
+
+CDiskClearEvent* CDiskClearEvent::Instance() {
+  static CDiskClearEvent* s = new CDiskClearEvent();
+  return s;
+}
+
+void CDiskClearEvent::GetDiskClearEvent() {
+  m_records.clear();
+  std::string text;
+  if (!TakeEventFile(m_strPath, text)) {
+    BalebinTrace(3, "[CDiskClearEvent] DiskClear_.cfg is not exist!");
+    return;
+  }
+  m_records = ParseDiskClearText(text);
+}
+
+std::string CDiskClearEvent::GetDiskClearDetail(const DiskClearRecord& r) {
+  const std::string a = Res("CLEAR_PARTITION"), b = Res("CLEAR_PRE_FREE_SPACE"), c = Res("CLEAR_POST_FREE_SPACE");
+  if (a.empty() || b.empty() || c.empty()) return "";
+  return a + "=" + r.clear_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space + "MB";
+}
+
+void CDiskClearEvent::SendDiskClearEvents() {
+  GetDiskClearEvent();
+  for (const DiskClearRecord& r : m_records) {
+    const std::string detail = GetDiskClearDetail(r);
+    if (r.level != 0)
+      CAlarmMgr::Instance()->SendEventDiskClearLevel2(r.time, detail);
+    else
+      CAlarmMgr::Instance()->SendEventDiskClear(r.time, detail);
+  }
+}
+
+CDiskTransferEvent::CDiskTransferEvent() {
+  std::string root;
+  if (ns_mantlekit::EmfGetServerPath(root, "", ""))
+    m_strPath = root + "common/balebin/conf/DiskTransfer_.cfg";
+  else
+    BalebinTrace(1, "CDiskTransferEvent call EmfGetServerPath failure !");
+}
+
+CDiskTransferEvent* CDiskTransferEvent::Instance() {
+  static CDiskTransferEvent* s = new CDiskTransferEvent();
+  return s;
+}
+
+void CDiskTransferEvent::GetDiskTransferEvent() {
+  m_records.clear();
+  std::string text;
+  if (!TakeEventFile(m_strPath, text)) {
+    BalebinTrace(3, "[CDiskTransferEvent] DiskTransfer_.cfg is not exist!");
+    return;
+  }
+  m_records = ParseDiskTransferText(text);
+}
+
+std::string CDiskTransferEvent::GetDiskTransferDetail(const DiskTransferRecord& r) {
+  const std::string a = Res("TRANS_PARTITION"), b = Res("TRANS_PRE_FREE_SPACE"), c = Res("TRANS_POST_FREE_SPACE"),
+                    d = Res("TRANS_DST_PATH");
+  if (a.empty() || b.empty() || c.empty() || d.empty()) return "";
+  return a + "=" + r.transfer_partition + "," + b + "=" + r.pre_free_space + "MB," + c + "=" + r.post_free_space +
+         "MB," + d + "=" + r.dst_path;
+}
+
+void CDiskTransferEvent::SendDiskTransferEvents() {
+  GetDiskTransferEvent();
+  for (const DiskTransferRecord& r : m_records)
+    CAlarmMgr::Instance()->SendEventDiskTransfer(r.time, GetDiskTransferDetail(r));
+}
+
+// ---- database log size ----
+
+CSybaseLog::CSybaseLog(const std::string& serverRoot) : m_strRoot(serverRoot) { GetAlarmSetting(); }
+
+CSybaseLog* CSybaseLog::Instance() {
+  static CSybaseLog* s = [] {
+    std::string root;
+    const bool ok = ns_mantlekit::EmfGetServerPath(root, "", "");
+    auto* l = new CSybaseLog(ok ? root : std::string());
+    return l;
+  }();
+  return s;
+}
+
+void CSybaseLog::GetAlarmSetting() {
+  m_strLogPath.clear();
+  if (m_strRoot.empty()) {
+    BalebinTrace(1, "GetAlarmSetting call EmfGetServerPath get config file path failure !");
+    return;
+  }
+  const std::string file = m_strRoot + "etc/oss_cfg/balebin/AlarmSetting.cfg";
+  std::string path;
+  if (ZetoGetRegString("SYBASE_LOG_15_0", path, file) != 1 && ZetoGetRegString("SYBASE_LOG_12_5", path, file) != 1) {
+    BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_15_0/SYBASE_LOG_12_5 failed !");
+    return;
+  }
+  if (path.size() > 255) path.resize(255);
+  if (access(path.c_str(), F_OK) != 0) {
+    BalebinTrace(1, "not found SYBASE_LOG_15_0/SYBASE_LOG_12_5, no need to process sybase log");
+    return;
+  }
+  int mb = 0;
+  if (ZetoGetRegInt("SYBASE_LOG_SIZE", mb, file) != 1) {
+    // Without a threshold every log that is not empty would raise the alarm:
+    // the log is not watched.
+    BalebinTrace(1, "GetSybaseLogPath get SYBASE_LOG_SIZE failed !");
+    return;
+  }
+  m_strLogPath = path;
+  m_dAlarmLogSize = static_cast<double>(mb * 1024);
+}
+
+bool CSybaseLog::GetLogSize() {
+  if (m_strLogPath.empty()) {
+    BalebinTrace(1, "m_strLogPath.empty()");
+    return false;
+  }
+  struct stat st;
+  if (stat(m_strLogPath.c_str(), &st) != 0) {
+    BalebinTrace(1, "[CSybaseLog::GetLogSize] stat %s failed, errno %d", m_strLogPath.c_str(), errno);
+    return false;
+  }
+  m_dLogSize = static_cast<double>(st.st_size) / 1024;
+  BalebinTrace(3, "Sybase log path = %s", m_strLogPath.c_str());
+  BalebinTrace(3, "Sybase log size = %lld bytes", static_cast<long long>(st.st_size));
+  return true;
+}
+
+bool CSybaseLog::ChkAlarm() {
+  if (!GetLogSize()) {
+    BalebinTrace(1, "[CSybaseLog::ChkAlarm] GetLogSize failed!");
+    return false;
+  }
+  if (m_dLogSize > m_dAlarmLogSize) {
+    if (!m_bAlarmed) {
+      m_bAlarmed = true;
+      CAlarmMgr::Instance()->SendSybaseLogSizeAlarm(GetLogSizeDetail());
+    }
+  } else if (m_bAlarmed || m_bFirstCheck) {
+    m_bAlarmed = false;
+    CAlarmMgr::Instance()->SendClearSybaseLogSizeAlarm();
+  }
+  m_bFirstCheck = false;
+  return m_bAlarmed;
+}
+
+std::string CSybaseLog::GetLogSizeDetail() const {
+  const std::string label = Res("SYBASE_LOG_SIZE");
+  if (label.empty()) return "";
+  const long mb = static_cast<long>(m_dLogSize / 1024 + 0.5);
+  return label + "=" + std::to_string(mb) + "MB";
+}
+
+// ---- disk protection task ----
+
+int& CDiskProtectTask::DiskClearCount() {
+  static int s_iDiskClearCount = 0;
+  return s_iDiskClearCount;
+}
+
+CDiskProtectTask::CDiskProtectTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {
+  m_iSybaseLogTimerID = SetTaskTimeInterval(180);
+  m_iDiskClearTimerID = SetTaskTimeInterval(600);
+  m_iDiskClearEventTimerID = SetTaskTimeInterval(180);
+  m_iDiskTransferEventTimerID = SetTaskTimeInterval(120);
+}
+
+int CDiskProtectTask::PythonDiskClear() {
+  int& count = DiskClearCount();
+  count = count + 1 > 2999999 ? 0 : count + 1;
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    BalebinTrace(1, "PythonDiskClear call EmfGetServerPath failure !");
+    return -1;
+  }
+  const int arg = count % 12 == 0 ? 1 : 0;
+  const std::string python = GetPythonPath();
+  const std::string dir = GetScriptDir();
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{python, "handle_oss.pyc", std::to_string(arg)},
+                                               std::vector<std::string>{python, "handle_root.pyc"}}) {
+    ExecuteCmd(dir, argv);
+    std::string line;
+    for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+    VUDO_util::ReplaceString(line, root, "");
+    BalebinTrace(3, "ExecuteCmd [%s]", line.c_str());
+  }
+  return arg;
+}
+
+int CDiskProtectTask::ZetoTaskTimeInterval(long id) {
+  BalebinTrace(3,
+               "ZetoTaskTimeInterval usIntervalId=%d, m_iSybaseLogTimerID:%d,m_iDiskClearTimerID:%d,"
+               "m_iDiskClearEventTimerID=%d,m_iDiskTransferEventTimerID=%d",
+               static_cast<int>(id), static_cast<int>(m_iSybaseLogTimerID), static_cast<int>(m_iDiskClearTimerID),
+               static_cast<int>(m_iDiskClearEventTimerID), static_cast<int>(m_iDiskTransferEventTimerID));
+  if (id == m_iSybaseLogTimerID) {
+    DelTaskTimeInterval(id);
+    m_iSybaseLogTimerID = -1;
+    const bool standing = CSybaseLog::Instance()->ChkAlarm();
+    m_iSybaseLogTimerID = SetTaskTimeInterval(standing ? 30 : 180);
+  } else if (id == m_iDiskClearTimerID) {
+    DelTaskTimeInterval(id);
+    m_iDiskClearTimerID = -1;
+    PythonDiskClear();
+    m_iDiskClearTimerID = SetTaskTimeInterval(30);
+  } else if (id == m_iDiskClearEventTimerID) {
+    DelTaskTimeInterval(id);
+    m_iDiskClearEventTimerID = -1;
+    CDiskClearEvent::Instance()->SendDiskClearEvents();
+    m_iDiskClearEventTimerID = SetTaskTimeInterval(180);
+  } else if (id == m_iDiskTransferEventTimerID) {
+    DelTaskTimeInterval(id);
+    m_iDiskTransferEventTimerID = -1;
+    CDiskTransferEvent::Instance()->SendDiskTransferEvents();
+    m_iDiskTransferEventTimerID = SetTaskTimeInterval(120);
+  }
+  return ZetoSetTaskState(5);
+}

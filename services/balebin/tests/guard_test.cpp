@@ -1,0 +1,391 @@
+// The alarm file and command 4533's handler, the database log size alarm,
+// the disk event files and the check scripts run as child processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "BalebinAlarm.h"
+#include "BalebinGuard.h"
+#include "BalebinProc.h"
+#include "RelaywickAlarmReport.h"
+#include "TestSupport.h"
+#include "ZETOCommonUtils.h"
+#include "ZetoRes.h"
+
+namespace {
+
+std::string g_root;
+
+class GuardEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir.reset(new tolva_test::TempDir());
+    g_root = dir->Path() + "/inst/";
+    const std::string src = std::getenv("TOLVA_SOURCE_DIR");
+    const char* py = std::getenv("BALEBIN_PYSCRIPT_DIR");
+    ASSERT_NE(nullptr, py);
+    ASSERT_EQ(0, std::system(("mkdir -p '" + g_root + "' && cp -a '" + src + "/package/.' '" + g_root +
+                              "' && mkdir -p '" + g_root + "common/balebin/bin/pyScript' '" + g_root +
+                              "var/log' && cp '" + py + "/'*.pyc '" + g_root + "common/balebin/bin/pyScript/'")
+                                 .c_str()));
+    setenv("APP_ROOT", g_root.c_str(), 1);
+    setenv("_APP_LOG_DIR", (g_root + "var/log").c_str(), 1);
+    ZetoInitResMgr();
+    ASSERT_EQ(1, ZetoAddResFileWithAbsolute((g_root + "common/balebin/res/en_US/balebin.res").c_str()));
+  }
+  std::unique_ptr<tolva_test::TempDir> dir;
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuardEnv);
+
+std::string AlarmFile() { return g_root + "common/balebin/conf/nmslogalarm.cfg"; }
+std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
+
+void Ack(const std::vector<int>& nums, bool withList = true) {
+  ::AsnSvrFaultToOtherAckRsp req;
+  if (withList)
+    for (int n : nums) {
+      ::AsnSyncIndex* i = req.sucAlmSynIdxLst->Append();
+      i->hIndex = 0;
+      i->lIndex = n;
+    }
+  OnModifyAckAlmColumnInfo(&req, nullptr, nullptr);
+}
+
+class Guard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CAlarmMgr::Instance()->Reset();
+    CAlarmMgr::Instance()->SaveFile();
+  }
+};
+
+TEST_F(Guard, RaisesAndClearsUntilAcknowledged) {
+  CAlarmMgr* m = CAlarmMgr::Instance();
+  m->SendSybaseLogSizeAlarm("size=600MB");
+  m->SendSybaseLogSizeAlarm("size=601MB");
+  m->SendClearSybaseLogSizeAlarm();
+  ASSERT_EQ(3u, m->Records().size());
+  const std::string text = Contents(AlarmFile());
+  EXPECT_EQ(3u, [&] {
+    size_t n = 0;
+    for (size_t p = text.find("[ALARM]\nsFaultID=5002\nsReasonID=5002\n"); p != std::string::npos;
+         p = text.find("[ALARM]\nsFaultID=5002\nsReasonID=5002\n", p + 1))
+      ++n;
+    return n;
+  }());
+  EXPECT_NE(
+      std::string::npos,
+      text.find("cFaultFlag=2\ncFaultLevel=1\nlIndex=5002\nstrDetail=\nstrDevIP=" + ZETOCommonUtils::hostipaddr() +
+                "\nstrPara=Host=" + ZETOCommonUtils::hostname() + ",OS=" + ZETOCommonUtils::sysname() + "\n"))
+      << text;
+  // An acknowledgement of nothing stored rewrites the same list; one without
+  // a list changes nothing.
+  Ack({1, 2});
+  EXPECT_EQ(text, Contents(AlarmFile()));
+  Ack({}, false);
+  EXPECT_EQ(3u, m->Records().size());
+  Ack({5002});
+  EXPECT_TRUE(m->Records().empty());
+  EXPECT_EQ("", Contents(AlarmFile()));
+  EXPECT_TRUE(tolva_test::FileExists(AlarmFile()));
+}
+
+TEST_F(Guard, AlarmFileTextAndReadBack) {
+  FaultRecord r;
+  r.sFaultID = r.sReasonID = r.lIndex = 5012;
+  r.hasSyncIndex = true;
+  r.cFaultFlag = 3;
+  r.cFaultLevel = 1;
+  r.strDetail = "a=b,c";
+  r.strDevIP = "10.0.0.1";
+  r.sYear = 2024, r.cMonth = 3, r.cDay = 7, r.cHour = 9, r.cMinute = 5, r.cSecond = 0;
+  const std::string expected =
+      "[ALARM]\nsFaultID=5012\nsReasonID=5012\ncFaultFlag=3\ncFaultLevel=1\nlIndex=5012\nstrDetail=a=b,c\n"
+      "strDevIP=10.0.0.1\nstrPara=\nfaultDateTm=2024-3-7 9:5:0\n[/ALARM]\n";
+  EXPECT_EQ(expected, CAlarmMgr::FormatFile({r}));
+  EXPECT_EQ("", CAlarmMgr::FormatFile({}));
+  // The file is read back, so a restart keeps what was not acknowledged.
+  tolva_test::WriteFile(AlarmFile(), expected + expected);
+  ASSERT_TRUE(CAlarmMgr::Instance()->LoadFile());
+  ASSERT_EQ(2u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(expected + expected, CAlarmMgr::FormatFile(CAlarmMgr::Instance()->Records()));
+  Ack({5012});
+  EXPECT_EQ("", Contents(AlarmFile()));
+}
+
+TEST_F(Guard, LocalTimeTextStoredAsUtc) {
+  CAlarmMgr* m = CAlarmMgr::Instance();
+  m->SendEventDiskClear("2024-03-07 10:05:00", "d");
+  struct tm local {};
+  local.tm_year = 124, local.tm_mon = 2, local.tm_mday = 7, local.tm_hour = 10, local.tm_min = 5, local.tm_isdst = -1;
+  const time_t t = mktime(&local);
+  struct tm utc;
+  gmtime_r(&t, &utc);
+  const FaultRecord r = m->Records().back();
+  EXPECT_EQ(utc.tm_year + 1900, r.sYear);
+  EXPECT_EQ(utc.tm_mon + 1, r.cMonth);
+  EXPECT_EQ(utc.tm_mday, r.cDay);
+  EXPECT_EQ(utc.tm_hour, r.cHour);
+  EXPECT_EQ(5, r.cMinute);
+  // A malformed text: the current UTC time.
+  const time_t now = time(nullptr);
+  m->SendEventDiskTransfer("not a time", "d");
+  struct tm n;
+  gmtime_r(&now, &n);
+  EXPECT_EQ(n.tm_year + 1900, m->Records().back().sYear);
+  EXPECT_EQ(n.tm_hour, m->Records().back().cHour);
+}
+
+// ---- database log ----
+
+std::string Setting(const std::string& text) {
+  const std::string f = g_root + "etc/oss_cfg/balebin/AlarmSetting.cfg";
+  tolva_test::WriteFile(f, text);
+  return f;
+}
+
+void Sized(const std::string& path, off_t size) {
+  tolva_test::WriteFile(path, "");
+  ASSERT_EQ(0, truncate(path.c_str(), size));
+}
+
+TEST_F(Guard, DatabaseLogThresholdBoundary) {
+  const std::string log = g_root + "var/db.log";
+  Sized(log, 524288000);
+  Setting("SYBASE_LOG_15_0 = " + log + "\nSYBASE_LOG_SIZE = 500\n");
+  CSybaseLog s(g_root);
+  EXPECT_EQ(512000.0, s.AlarmLogSize());
+  EXPECT_FALSE(s.ChkAlarm());  // first check: one clear
+  EXPECT_FALSE(s.ChkAlarm());  // later: nothing
+  ASSERT_EQ(1u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(2, CAlarmMgr::Instance()->Records().back().cFaultFlag);
+  Sized(log, 524288001);
+  EXPECT_TRUE(s.ChkAlarm());
+  EXPECT_TRUE(s.ChkAlarm());  // raised once
+  ASSERT_EQ(2u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(1, CAlarmMgr::Instance()->Records().back().cFaultFlag);
+  EXPECT_EQ("Database log size=500MB", CAlarmMgr::Instance()->Records().back().strDetail);
+  Sized(log, 1000);
+  EXPECT_FALSE(s.ChkAlarm());
+  EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
+  // Unreadable: nothing changes.
+  unlink(log.c_str());
+  EXPECT_FALSE(s.ChkAlarm());
+  EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
+}
+
+TEST_F(Guard, DatabaseLogDetailRounding) {
+  const std::string log = g_root + "var/round.log";
+  Setting("SYBASE_LOG_15_0 = " + log + "\nSYBASE_LOG_SIZE = 0\n");
+  for (const auto& [bytes, text] :
+       std::map<off_t, std::string>{{1572352, "Database log size=1MB"}, {1573376, "Database log size=2MB"}}) {
+    Sized(log, bytes);
+    CSybaseLog s(g_root);
+    ASSERT_TRUE(s.GetLogSize());
+    EXPECT_EQ(text, s.GetLogSizeDetail()) << bytes;
+  }
+}
+
+TEST_F(Guard, DatabaseLogSettings) {
+  const std::string a = g_root + "var/15.log", b = g_root + "var/12.log";
+  Sized(b, 10);
+  unlink(a.c_str());
+  // The second key is read only when the first is absent.
+  Setting("SYBASE_LOG_15_0 = " + a + "\nSYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
+  EXPECT_EQ("", CSybaseLog(g_root).LogPath());
+  Setting("SYBASE_LOG_12_5 = " + b + "\nSYBASE_LOG_SIZE = 1\n");
+  EXPECT_EQ(b, CSybaseLog(g_root).LogPath());
+  // Without a threshold the log is not watched (no alarm on any log).
+  Setting("SYBASE_LOG_12_5 = " + b + "\n");
+  CSybaseLog none(g_root);
+  EXPECT_EQ("", none.LogPath());
+  EXPECT_FALSE(none.ChkAlarm());
+  EXPECT_TRUE(CAlarmMgr::Instance()->Records().empty());
+  EXPECT_EQ("", CSybaseLog("").LogPath());
+}
+
+TEST_F(Guard, DatabaseLogOfThePostgresCluster) {
+  const char* conn = std::getenv("TOLVA_TEST_PG_CONNINFO");
+  if (conn == nullptr) GTEST_SKIP() << "no test PostgreSQL cluster";
+  std::string dataDir;
+  ASSERT_EQ(0, balebin::RunAndWait({"psql", conn, "-Atc", "show data_directory"}, "", &dataDir));
+  while (!dataDir.empty() && dataDir.back() == '\n') dataDir.pop_back();
+  const std::string log = dataDir.substr(0, dataDir.rfind('/')) + "/server.log";
+  ASSERT_TRUE(tolva_test::FileExists(log)) << log;
+  struct stat st;
+  ASSERT_EQ(0, stat(log.c_str(), &st));
+  ASSERT_GT(st.st_size, 0);
+  // A limit of 0 MB: the cluster's log is above it.
+  Setting("SYBASE_LOG_15_0 = " + log + "\nSYBASE_LOG_SIZE = 0\n");
+  CSybaseLog s(g_root);
+  EXPECT_TRUE(s.ChkAlarm());
+  EXPECT_NEAR(static_cast<double>(st.st_size) / 1024, s.LogSize(), 64);
+  Setting("SYBASE_LOG_15_0 = " + log + "\nSYBASE_LOG_SIZE = 100000\n");
+  CSybaseLog big(g_root);
+  EXPECT_FALSE(big.ChkAlarm());
+  ASSERT_EQ(2u, CAlarmMgr::Instance()->Records().size());
+  EXPECT_EQ(1, CAlarmMgr::Instance()->Records().front().cFaultFlag);
+  EXPECT_EQ(2, CAlarmMgr::Instance()->Records().back().cFaultFlag);
+}
+
+// ---- event files ----
+
+TEST_F(Guard, EventFileRules) {
+  auto recs = ParseDiskClearText(
+      "[CLEAR]\n  time=2024-03-07 10:05:00  \nlevel=2\nclear_partition=/a=b\npre_free_space=10\n"
+      "post_free_space=20\n[/CLEAR]\n   \n[CLEAR]\nclear_partition=/c\n[/CLEAR]\n");
+  ASSERT_EQ(2u, recs.size());
+  EXPECT_EQ("2024-03-07 10:05:00", recs.front().time);
+  EXPECT_EQ("/a=b", recs.front().clear_partition);
+  EXPECT_EQ(2, recs.back().level);  // inherited
+  EXPECT_EQ("/c", recs.back().clear_partition);
+  auto empty = ParseDiskClearText("[/CLEAR]\n");
+  ASSERT_EQ(1u, empty.size());
+  EXPECT_EQ(0, empty.front().level);
+  EXPECT_EQ("", empty.front().time);
+  EXPECT_EQ(0, ParseDiskClearText("level=x\n[/CLEAR]\n").front().level);
+  EXPECT_EQ(-3, ParseDiskClearText("level=-3\n[/CLEAR]\n").front().level);
+  // Two keys in a line: the first in key order wins.
+  EXPECT_EQ("0 time=x level=1", ParseDiskClearText("level=0 time=x level=1\n[/CLEAR]\n").front().time);
+  EXPECT_TRUE(ParseDiskClearText("[CLEAR]\nlevel=1\n").empty());
+  EXPECT_TRUE(ParseDiskClearText("").empty());
+  EXPECT_TRUE(ParseDiskClearText(std::string(250, 'x') + "\n[/CLEAR]\n").empty());
+  auto t = ParseDiskTransferText(
+      "[TRANSFER]\ntime=t\ntransfer_partition=/p\npre_free_space=1\n"
+      "post_free_space=2\ndst_path=/d\n[/TRANSFER]\n");
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ("/d", t.front().dst_path);
+}
+
+TEST_F(Guard, EventFilesBecomeEvents) {
+  const std::string clear = g_root + "common/balebin/conf/DiskClear_.cfg";
+  const std::string transfer = g_root + "common/balebin/conf/DiskTransfer_.cfg";
+  tolva_test::WriteFile(clear,
+                        "[CLEAR]\ntime=2024-03-07 10:05:00\nlevel=0\nclear_partition=/var\npre_free_space=100\n"
+                        "post_free_space=900\n[/CLEAR]\n[CLEAR]\nlevel=1\n[/CLEAR]\n");
+  tolva_test::WriteFile(transfer,
+                        "[TRANSFER]\ntime=2024-03-07 10:05:00\ntransfer_partition=/var\npre_free_space=5\n"
+                        "post_free_space=50\ndst_path=/bak\n[/TRANSFER]\n");
+  CDiskClearEvent::Instance()->SendDiskClearEvents();
+  CDiskTransferEvent::Instance()->SendDiskTransferEvents();
+  EXPECT_FALSE(tolva_test::FileExists(clear));
+  EXPECT_FALSE(tolva_test::FileExists(transfer));
+  const auto recs = CAlarmMgr::Instance()->Records();
+  ASSERT_EQ(3u, recs.size());
+  auto it = recs.begin();
+  EXPECT_EQ(5012, it->sFaultID);
+  EXPECT_EQ(3, it->cFaultFlag);
+  EXPECT_EQ("Cleared partition=/var,Free space before=100MB,Free space after=900MB", it->strDetail);
+  ++it;
+  EXPECT_EQ(5013, it->sFaultID);
+  EXPECT_EQ(2, it->cFaultLevel);
+  ++it;
+  EXPECT_EQ(5014, it->sFaultID);
+  EXPECT_EQ("Transferred partition=/var,Free space before=5MB,Free space after=50MB,Destination=/bak", it->strDetail);
+  // No file: nothing.
+  CDiskClearEvent::Instance()->SendDiskClearEvents();
+  EXPECT_EQ(3u, CAlarmMgr::Instance()->Records().size());
+}
+
+TEST_F(Guard, LinesWrittenWhileReadingAreKept) {
+  tolva_test::TempDir d;
+  const std::string f = d.File("DiskClear_.cfg");
+  tolva_test::WriteFile(f, "[CLEAR]\nlevel=0\n[/CLEAR]\n");
+  std::string text;
+  ASSERT_TRUE(TakeEventFile(f, text));
+  // A writer that appends after the file was taken writes a new file, which
+  // the next reading finds.
+  { std::ofstream(f, std::ios::app) << "[CLEAR]\nlevel=1\n[/CLEAR]\n"; }
+  EXPECT_EQ("[CLEAR]\nlevel=0\n[/CLEAR]\n", text);
+  ASSERT_TRUE(TakeEventFile(f, text));
+  EXPECT_EQ("[CLEAR]\nlevel=1\n[/CLEAR]\n", text);
+  EXPECT_FALSE(TakeEventFile(f, text));
+}
+
+// ---- scripts ----
+
+TEST_F(Guard, ExecuteCmdPassesArgumentsUnchanged) {
+  tolva_test::TempDir d;
+  const std::string out = d.File("args");
+  EXPECT_EQ(0, ExecuteCmd(d.Path(),
+                          {"/bin/sh", "-c", "pwd > args; printf '%s|' \"$@\" >> args", "sh", "50%", "a b", "$(x);"}));
+  EXPECT_EQ(d.Path() + "\n50%|a b|$(x);|", Contents(out));
+  EXPECT_EQ(3, ExecuteCmd(d.Path(), {"/bin/sh", "-c", "exit 3"}));
+  EXPECT_EQ(-1, ExecuteCmd(d.Path(), {"/no/such/program"}));
+}
+
+TEST_F(Guard, MemoryCheckAgreesWithPs) {
+  const std::string marker = "balebin-vm-probe-" + std::to_string(getpid());
+  tolva_test::ChildProcess probe;
+  ASSERT_TRUE(probe.Start({"/usr/bin/python3", "-c", "import time; x = bytearray(8 << 20); time.sleep(60)", marker}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  setenv("BALEBIN_PROC_MATCH", marker.c_str(), 1);
+  CVirtualMemoryAlarmTask::ExcPythonLinuxProt();
+  const std::string report = Contents(g_root + "var/log/balebin/CheckProcVm.report");
+  ASSERT_FALSE(report.empty());
+  std::istringstream in(report);
+  std::string pid, name, vm, rss;
+  in >> pid >> name >> vm >> rss;
+  std::string ps;
+  ASSERT_EQ(0, balebin::RunAndWait({"ps", "-o", "vsz=,rss=", "-p", pid}, "", &ps));
+  std::istringstream p(ps);
+  long vsz = 0, prss = 0;
+  p >> vsz >> prss;
+  EXPECT_EQ("VmSize=" + std::to_string(vsz), vm);
+  EXPECT_EQ("VmRSS=" + std::to_string(prss), rss);
+  EXPECT_GT(prss, 8 * 1024);
+  probe.Signal(SIGTERM);
+  probe.Wait(5000);
+}
+
+TEST_F(Guard, DiskCleanScriptArguments) {
+  int& count = CDiskProtectTask::DiskClearCount();
+  count = 0;
+  std::vector<int> ones;
+  for (int run = 1; run <= 36; ++run)
+    if (CDiskProtectTask::PythonDiskClear() == 1) ones.push_back(run);
+  EXPECT_EQ((std::vector<int>{12, 24, 36}), ones);
+  count = 2999999;
+  EXPECT_EQ(1, CDiskProtectTask::PythonDiskClear());
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(0, CDiskProtectTask::PythonDiskClear());
+}
+
+TEST_F(Guard, DiskCleanScriptsWriteEvents) {
+  // A threshold above any free space: the log root's archives go, and the
+  // records the scripts write become events.
+  const std::string arch = g_root + "var/log/app";
+  ASSERT_EQ(
+      0, std::system(
+             ("mkdir -p '" + arch + "' && echo x > '" + arch + "/a.tar.gz' && echo y > '" + arch + "/b.log'").c_str()));
+  Setting("DISK_CLEAR_MIN_FREE_MB = 999999999\nDISK_ROOT_MIN_FREE_MB = 0\nDISK_TRANSFER_DIR = " + g_root +
+          "var/transfer\n");
+  CDiskProtectTask::DiskClearCount() = 11;
+  EXPECT_EQ(1, CDiskProtectTask::PythonDiskClear());
+  EXPECT_FALSE(tolva_test::FileExists(arch + "/a.tar.gz"));
+  EXPECT_TRUE(tolva_test::FileExists(arch + "/b.log"));
+  const std::string clear = Contents(g_root + "common/balebin/conf/DiskClear_.cfg");
+  ASSERT_NE(std::string::npos, clear.find("[CLEAR]")) << clear;
+  const auto recs = ParseDiskClearText(clear);
+  ASSERT_EQ(1u, recs.size());
+  EXPECT_FALSE(recs.front().pre_free_space.empty());
+  EXPECT_EQ(0, recs.front().level);
+  EXPECT_TRUE(tolva_test::FileExists(g_root + "common/balebin/conf/DiskTransfer_.cfg"));
+  CDiskClearEvent::Instance()->SendDiskClearEvents();
+  CDiskTransferEvent::Instance()->SendDiskTransferEvents();
+  const auto events = CAlarmMgr::Instance()->Records();
+  ASSERT_EQ(2u, events.size());
+  EXPECT_EQ(5012, events.front().sFaultID);
+  EXPECT_EQ(5014, events.back().sFaultID);
+  EXPECT_NE(std::string::npos,
+            events.front().strDetail.find("Free space before=" + recs.front().pre_free_space + "MB"));
+}
+
+}  // namespace
