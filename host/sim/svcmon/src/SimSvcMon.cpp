@@ -50,12 +50,21 @@ int OnGetServiceInfo(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   if (t["silent"].asBool()) return -1;
   asn_serviceinfo::AsnGetServiceInfoRsp rsp;
   rsp.iResult = 404;
+  // An empty application name asks for every deployed application.
+  if (app.empty() && t.isMember("deployed")) rsp.iResult = 0;
   for (const Json::Value& d : t["deployed"]) {
-    if (d["appName"].asString() != app) continue;
+    if (!app.empty() && d["appName"].asString() != app) continue;
     rsp.iResult = 0;
     asn_serviceinfo::AsnServiceInfo* s = rsp.serviceInfoList.Append();
-    s->appName = app;
+    s->appName = d["appName"].asString();
     s->subSystem = d["subSystem"].asString();
+    for (const Json::Value& p : d["processes"]) {
+      asn_serviceinfo::AsnProcessInfo* pi = s->processInfoList.Append();
+      pi->processType = p["processType"].asString();
+      pi->processID = p["processID"].asInt();
+      pi->processHandle = p["processHandle"].asInt();
+      pi->status = p["status"].asInt();
+    }
   }
   if (rsp.iResult == 0)
     for (int i = 1; i < t.get("packages", 1).asInt(); ++i) SendAsnRsp(rsp);

@@ -1,0 +1,40 @@
+#pragma once
+// The device types for which adding a device needs no detail type lookup,
+// read from the "NeAccess" pub files: one type or one range start:end a line,
+// blank lines and lines holding '#' skipped.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class DevTypeFilter {
+ public:
+  // Pub-file path to its second text; a file counts when its path contains
+  // "NeAccess" and the text is not empty.
+  using PubFileList = std::map<std::string, std::string>;
+
+  DevTypeFilter() = default;
+
+  // True when the type lies in a held range (ends included).
+  bool isNeedFilter(int32_t devType);
+  // Adds the ranges of the NeAccess files of the list (nothing for an empty list).
+  void reload(const PubFileList& files);
+  // Reads the NeAccess files in sorted path order; the first file that cannot
+  // be opened ends the load (ranges added before it stay).
+  void readDevTypeFlie(const PubFileList& files);
+  // The paths that count, sorted, without duplicates.
+  static std::vector<std::string> getNeAccessFiles(const PubFileList& files);
+  // One trimmed, non-comment line. A range merges with the held ranges it
+  // overlaps into one range covering them all; a single type n is added as
+  // n..n unless a range starts at n; a range whose start is not below its
+  // end is ignored.
+  void addTypeRange(const std::string& line);
+
+  // The held ranges, start to end.
+  std::map<int32_t, int32_t> Ranges();
+
+ private:
+  std::mutex m_mutex;
+  std::map<int32_t, int32_t> m_ranges;
+};

@@ -1,0 +1,100 @@
+#include "DevTypeFilter.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "PlinthTrace.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\r\n\f\v";
+  const std::string::size_type b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// Decimal with leading blanks and one sign; stops at the first non-digit; 0
+// without digits (values beyond 32 bits saturate).
+int32_t Number(const std::string& s) {
+  const long long v = std::strtoll(s.c_str(), nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+bool DevTypeFilter::isNeedFilter(int32_t devType) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& r : m_ranges) {
+    if (r.first > devType) break;
+    if (devType <= r.second) {
+      Plinth::Trace("[DevTypeFilter::isNeedFilter] the device type: %d need filter", devType);
+      return true;
+    }
+  }
+  return false;
+}
+
+void DevTypeFilter::reload(const PubFileList& files) {
+  if (!files.empty()) readDevTypeFlie(files);
+}
+
+std::vector<std::string> DevTypeFilter::getNeAccessFiles(const PubFileList& files) {
+  std::set<std::string> paths;
+  for (const auto& f : files)
+    if (f.first.find("NeAccess") != std::string::npos && !f.second.empty()) paths.insert(f.first);
+  return std::vector<std::string>(paths.begin(), paths.end());
+}
+
+void DevTypeFilter::readDevTypeFlie(const PubFileList& files) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const std::string& path : getNeAccessFiles(files)) {
+    std::ifstream in(path);
+    if (!in) {
+      Plinth::Trace("[readDevTypeFlie]open %s failed!\n", path.c_str());
+      return;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      line = Trim(line);
+      if (line.empty() || line.find('#') != std::string::npos) continue;
+      addTypeRange(line);
+    }
+    Plinth::Trace("[readDevTypeFlie]load %s file %d itm!\n", path.c_str(), static_cast<int>(m_ranges.size()));
+  }
+}
+
+void DevTypeFilter::addTypeRange(const std::string& line) {
+  const std::string::size_type colon = line.find(':');
+  if (colon == std::string::npos) {
+    const int32_t n = Number(line);
+    m_ranges.emplace(n, n);
+    return;
+  }
+  int32_t s = Number(line.substr(0, colon));
+  int32_t e = Number(line.substr(colon + 1));
+  if (s >= e) {
+    Plinth::Trace("[start type equal or bigger than end type], start type:%d, end type:%d", s, e);
+    return;
+  }
+  // Merge with every held range that overlaps s..e: nothing filtered before
+  // stops being filtered.
+  for (auto it = m_ranges.begin(); it != m_ranges.end();) {
+    if (it->first <= e && s <= it->second) {
+      if (it->first < s) s = it->first;
+      if (it->second > e) e = it->second;
+      it = m_ranges.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_ranges[s] = e;
+}
+
+std::map<int32_t, int32_t> DevTypeFilter::Ranges() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_ranges;
+}

@@ -1,0 +1,88 @@
+#include "warden.h"
+
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+
+#include "FtpAppAccount.h"
+#include "NeTrapServer.h"
+#include "ZETOWebServer.h"
+#include "ZetoGnlTaskMgrDesc.h"
+
+namespace {
+
+std::mutex g_pathMutex;
+std::vector<std::string> g_paths;
+
+void Register(const std::string& path, HandlerFactory* factory) {
+  ZETOWebServer* web = ZETOWebServer::Instance();
+  if (web == nullptr) {
+    delete factory;
+    return;
+  }
+  web->regURI(path, factory);
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  g_paths.push_back(path);
+}
+
+// Registers the REST resources of the module.
+void InitDeployRest() {
+  namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
+  for (const std::string* path : {&trap::kRegistPath, &trap::kQueryPath, &trap::kDeletePath})
+    Register(*path, new trap::NeTrapServerFactory());
+}
+
+}  // namespace
+
+warden::~warden() = default;
+
+std::string warden::GetModuleName() { return "warden"; }
+
+int warden::GetModuleID() { return 1; }
+
+int warden::Init() {
+  static const ZetoGnlTaskMgrDesc kTaskMgrs[] = {{1, 20}, {2, 20}, {3, 50}, {4, 50}, {0, 0}};
+  const int ret = ZetoCreateGnlTaskmgrFromDesc(kTaskMgrs);
+  if (ret != 0) {
+    std::printf("create gnltaskmgr failure. iRet = %d\n", ret);
+    std::fflush(stdout);
+    return -1;
+  }
+  InitDeployRest();
+  Register(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath, new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
+  return 0;
+}
+
+ModuleInterface* warden::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
+
+void warden::GetInterfaceList(std::list<ModuleInterface*>&) {}
+
+void warden::ReleaseInterfaces() {}
+
+int warden::Fini() { return 0; }
+
+void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim) {
+  std::istringstream in(text);
+  std::string piece;
+  while (std::getline(in, piece, delim)) {
+    if (piece.empty()) continue;
+    std::istringstream words(piece);
+    std::string word;
+    words >> word;
+    out.push_back(word);
+  }
+}
+
+std::vector<std::string> WardenRegisteredPaths() {
+  std::lock_guard<std::mutex> lock(g_pathMutex);
+  return g_paths;
+}
+
+namespace {
+struct WardenRegistrar {
+  warden module;
+  WardenRegistrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~WardenRegistrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
+};
+WardenRegistrar g_registrar;
+}  // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// The REST resource tests: a deployment on one back end (SQLite or the test
+// cluster's PostgreSQL), the module's tables emptied per test, the trap-server
+// and FTP application account resources on the web server of the process,
+// and curl as the client.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "FtpAppAccount.h"
+#include "NeTrapServer.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZETOWebServer.h"
+#include "udao.h"
+
+namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
+
+namespace wardentest {
+
+struct Answer {
+  int status = 0;
+  std::string body;
+};
+
+int WebPort() {
+  static int port = tolva_test::FreePort();
+  return port;
+}
+
+class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
+ protected:
+  virtual std::string Extra() const { return ""; }
+  void SetUp() override {
+    const std::string web = R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) + "}";
+    const std::string extra = Extra().empty() ? "" : ", " + Extra();
+    const std::string deploy = m_dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", web + extra);
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, trap::CreateNeTrapServerTable());
+    Sql("delete from MCDB..tbl_ne2trapserver");
+    ASSERT_EQ(0, GATEHOUSE_FTPAPP_MANAGER::CreateFtpAppTable());
+    Sql("delete from MCDB..tbl_FtpAppAccount");
+    static bool registered = false;
+    if (!registered) {
+      for (const std::string* p : {&trap::kRegistPath, &trap::kQueryPath, &trap::kDeletePath})
+        ZETOWebServer::Instance()->regURI(*p, new trap::NeTrapServerFactory());
+      ZETOWebServer::Instance()->regURI(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath,
+                                        new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
+      ASSERT_EQ(0, ZETOWebServer::Instance()->start());
+      registered = true;
+    }
+  }
+  void TearDown() override { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }
+
+  void Sql(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  }
+  // Rows of a query as "a|b|c".
+  std::vector<std::string> Rows(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    std::vector<std::string> out;
+    while (r.FetchNextRow()) {
+      std::string row;
+      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
+        std::string v;
+        r >> v;
+        row += (c ? "|" : "") + v;
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  std::vector<std::string> Table() {
+    return Rows("select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId");
+  }
+  Answer Curl(const std::string& method, const std::string& path, const std::string& body) {
+    const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
+    tolva_test::WriteFile(in, body);
+    std::vector<std::string> argv{"curl", "-s",   "-o",
+                                  out,    "-w",   "%{http_code}",
+                                  "-X",   method, "http://127.0.0.1:" + std::to_string(WebPort()) + path};
+    if (!body.empty()) {
+      argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
+    }
+    std::remove(code.c_str());
+    std::remove(out.c_str());
+    tolva_test::ChildProcess p;
+    EXPECT_TRUE(p.Start(argv, {}, code));
+    EXPECT_EQ(0, p.Wait(30000));
+    Answer a;
+    a.status = std::atoi(tolva_test::ReadFile(code).c_str());
+    a.body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
+    return a;
+  }
+  static std::string Detail(const std::string& msg) { return "{\n\t\"detailMsg\" : \"" + msg + "\"\n}\n"; }
+  tolva_test::TempDir m_dir;
+};
+
+const std::string kRegist = "/rest/gatehouse/v1/netrapserver/action/regist";
+const std::string kQuery = "/rest/gatehouse/v1/netrapserver";
+const std::string kDelete = "/rest/gatehouse/v1/netrapserver/action/delete";
+
+}  // namespace wardentest

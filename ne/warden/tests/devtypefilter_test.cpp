@@ -1,0 +1,76 @@
+// The NeAccess device-type filter: the line format, range merging (a new
+// range never drops types held before), the file order and the stop at an
+// unreadable file.
+#include "DevTypeFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Ranges = std::map<int32_t, int32_t>;
+
+TEST(DevTypeFilter, LinesAndMerges) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    Ranges want;
+  } cases[] = {
+      {"single types and a range", {"100", "200:300", "400"}, {{100, 100}, {200, 300}, {400, 400}}},
+      {"start not below end rejected", {"300:200", "5:5", "5"}, {{5, 5}}},
+      {"letters read as 0", {"abc"}, {{0, 0}}},
+      {"sign and trailing text", {"-3", "+7x"}, {{-3, -3}, {7, 7}}},
+      {"overlap on the right merges", {"10:20", "15:30"}, {{10, 30}}},
+      {"same start keeps the wider", {"10:20", "10:15"}, {{10, 20}}},
+      {"disjoint stays beside", {"10:20", "5:8"}, {{5, 8}, {10, 20}}},
+      {"overlap on the left merges", {"10:20", "5:12"}, {{5, 20}}},
+      {"inside keeps the outer", {"1:100", "10:20"}, {{1, 100}}},
+      {"bridging two ranges", {"1:5", "10:20", "4:11"}, {{1, 20}}},
+      {"single type inside a range sits beside it", {"10:20", "15"}, {{10, 20}, {15, 15}}},
+      {"single type at a range start changes nothing", {"10:20", "10"}, {{10, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DevTypeFilter f;
+    for (const std::string& l : c.lines) f.addTypeRange(l);
+    EXPECT_EQ(f.Ranges(), c.want);
+  }
+  DevTypeFilter f;
+  f.addTypeRange("10:20");
+  EXPECT_TRUE(f.isNeedFilter(10));
+  EXPECT_TRUE(f.isNeedFilter(20));
+  EXPECT_FALSE(f.isNeedFilter(21));
+  EXPECT_FALSE(f.isNeedFilter(9));
+}
+
+TEST(DevTypeFilter, ReadsNeAccessFilesInOrderAndStopsAtAnUnreadableOne) {
+  tolva_test::TempDir dir;
+  tolva_test::WriteFile(dir.File("a_NeAccess_1"), "  100  \n 200:300\n\n# 500\n150 # note\n\t400\n");
+  tolva_test::WriteFile(dir.File("b_NeAccess_2"), "600\n");
+  tolva_test::WriteFile(dir.File("other"), "700\n");
+  tolva_test::WriteFile(dir.File("c_NeAccess_3"), "800\n");
+  const DevTypeFilter::PubFileList files{{dir.File("b_NeAccess_2"), "x"},
+                                         {dir.File("a_NeAccess_1"), "x"},
+                                         {dir.File("other"), "x"},
+                                         {dir.File("c_NeAccess_3"), ""}};
+  EXPECT_EQ(DevTypeFilter::getNeAccessFiles(files),
+            (std::vector<std::string>{dir.File("a_NeAccess_1"), dir.File("b_NeAccess_2")}));
+  DevTypeFilter f;
+  f.reload(files);
+  EXPECT_EQ(f.Ranges(), (Ranges{{100, 100}, {200, 300}, {400, 400}, {600, 600}}));
+
+  // The first file in order is missing: the second is not read either.
+  DevTypeFilter g;
+  g.reload({{dir.File("a_missing_NeAccess"), "x"}, {dir.File("b_NeAccess_2"), "x"}});
+  EXPECT_TRUE(g.Ranges().empty());
+  g.reload({});
+  EXPECT_TRUE(g.Ranges().empty());
+}
+
+}  // namespace
