@@ -13,6 +13,7 @@
 #include "CmdMSG.h"
 #include "NEPProtocol.h"
 #include "SimMcBer.h"
+#include "SimBoot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -25,15 +26,7 @@ namespace {
 constexpr uint32_t kLocateNameCmd = 1134596;
 constexpr uint8_t kTaskMgr = 8;
 
-bool LoadTables(Json::Value& root) {
-  const char* path = std::getenv("SIMMC_TABLES");
-  if (path == nullptr) return false;
-  std::ifstream in(path);
-  if (!in) return false;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  return Json::parseFromStream(b, in, &root, &errs) && root.isObject();
-}
+bool LoadTables(Json::Value& root) { return tolva_sim::LoadJsonTable("SIMMC_TABLES", root); }
 
 std::string BodyOf(const CmdMSG* m) { return std::string(reinterpret_cast<const char*>(m->Body()), m->BodyLen()); }
 
@@ -138,39 +131,14 @@ int OnNep(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
-void WriteReady() {
-  const char* path = std::getenv("SIMMC_READY");
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "%u\n", ZetoGetProcHandle());
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  if (!InitProcessEnv(NEP_CENTRE_PROC, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "simmc: cannot register with the message transport\n");
-    return -1;
-  }
+  if (!tolva_sim::RegisterProcess(NEP_CENTRE_PROC, "simmc: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kTaskMgr, 2);
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(kLocateNameCmd, kTaskMgr, nullptr, &OnLocate);
   ZetoTaskCreator::Instance()->RegisterRawCmd(NEP_QUERY_CMD, kTaskMgr, nullptr, &OnNep);
-  WriteReady();
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
-}
-
-extern "C" int StopService() {
-  ZetoSetExitFlag();
-  return 0;
+  tolva_sim::WriteReadyFile("SIMMC_READY");
+  return tolva_sim::Serve(app);
 }

@@ -14,6 +14,7 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "RelaywickCommands.h"
+#include "SimBoot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -117,17 +118,6 @@ void OnForwarded(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   Fill(rsp, s, total, total);
 }
 
-void WriteReady() {
-  const char* path = std::getenv("RELAYPEER_READY");
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "%u\n", ZetoGetProcHandle());
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
 // Raw request/reply beside the framework, for benchmarks: a request on
 // "relaypeer.raw.<number>" is answered with RELAYPEER_RAW_REPLY bytes.
 void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
@@ -147,14 +137,9 @@ int EnvInt(const char* name, int def) {
 extern "C" int Bootstrap(int, char**) {
   const uint16_t proc = static_cast<uint16_t>(EnvInt("RELAYPEER_PROC", 9301));
   const uint8_t tm = static_cast<uint8_t>(EnvInt("RELAYPEER_TM", 7));
-  if (!InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "relaypeer: cannot register with the message transport\n");
-    return -1;
-  }
+  if (!tolva_sim::RegisterProcess(proc, "relaypeer: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), tm, EnvInt("RELAYPEER_THREADS", 16));
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  if (!tolva_sim::AddTaskMgr(app, tm, EnvInt("RELAYPEER_THREADS", 16), false)) return -1;
   size_t count = 0;
   const relaywick_msg::Command* cmds = relaywick_msg::Commands(count);
   for (size_t i = 0; i < count; ++i) {
@@ -167,19 +152,12 @@ extern "C" int Bootstrap(int, char**) {
     natsConnection_Subscribe(&raw, nc, ("relaypeer.raw." + std::to_string(proc)).c_str(), &OnRaw, nullptr);
     natsConnection_Flush(nc);
   }
-  WriteReady();
+  tolva_sim::WriteReadyFile("RELAYPEER_READY");
   app->Run();
   if (raw != nullptr) {
     natsSubscription_Unsubscribe(raw);
     natsSubscription_Destroy(raw);
   }
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
-}
-
-extern "C" int StopService() {
-  ZetoSetExitFlag();
+  tolva_sim::Shutdown(app);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "AsnCodec.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
+#include "SimBoot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -23,16 +24,6 @@ constexpr uint16_t kServiceMonitorProc = 3006;
 constexpr uint32_t kGetServiceInfoCmd = 4193243;
 constexpr uint8_t kTaskMgr = 8;
 
-bool LoadTable(Json::Value& root) {
-  const char* path = std::getenv("SIMSVCMON_TABLE");
-  if (path == nullptr) return false;
-  std::ifstream in(path);
-  if (!in) return false;
-  Json::CharReaderBuilder b;
-  std::string errs;
-  return Json::parseFromStream(b, in, &root, &errs) && root.isObject();
-}
-
 void NoteAsked(const std::string& app) {
   const char* path = std::getenv("SIMSVCMON_ASKED");
   if (path == nullptr) return;
@@ -46,7 +37,7 @@ int OnGetServiceInfo(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   const std::string app = q.appName.str();
   NoteAsked(app);
   Json::Value t;
-  if (!LoadTable(t)) return ZETO_ERR_HANDLER;
+  if (!tolva_sim::LoadJsonTable("SIMSVCMON_TABLE", t)) return ZETO_ERR_HANDLER;
   if (t["silent"].asBool()) return -1;
   asn_serviceinfo::AsnGetServiceInfoRsp rsp;
   rsp.iResult = 404;
@@ -71,38 +62,13 @@ int OnGetServiceInfo(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return AsnEncode(rsp, answer) ? 0 : static_cast<int>(ZETO_ERR_HANDLER);
 }
 
-void WriteReady() {
-  const char* path = std::getenv("SIMSVCMON_READY");
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "%u\n", ZetoGetProcHandle());
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  if (!InitProcessEnv(kServiceMonitorProc, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "simsvcmon: cannot register with the message transport\n");
-    return -1;
-  }
+  if (!tolva_sim::RegisterProcess(kServiceMonitorProc, "simsvcmon: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kTaskMgr, 2);
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(kGetServiceInfoCmd, kTaskMgr, nullptr, &OnGetServiceInfo);
-  WriteReady();
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
-}
-
-extern "C" int StopService() {
-  ZetoSetExitFlag();
-  return 0;
+  tolva_sim::WriteReadyFile("SIMSVCMON_READY");
+  return tolva_sim::Serve(app);
 }

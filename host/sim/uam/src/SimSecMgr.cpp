@@ -11,6 +11,7 @@
 
 #include "CAsnCmd.h"
 #include "UamRoles.h"
+#include "SimBoot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoSecErrors.h"
@@ -78,39 +79,14 @@ void OnGroupsOfUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask*) {
 AsnType* NewReq() { return new AsnSMUserList(); }
 AsnType* NewRsp() { return new GetAllGroupsOfUserRsp(); }
 
-void WriteReady() {
-  const char* path = std::getenv("SIMSECMGR_READY");
-  if (path == nullptr) return;
-  std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "%u\n", ZetoGetProcHandle());
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  if (!InitProcessEnv(kSecurityProc, nullptr, false, 0, nullptr, true)) {
-    std::fprintf(stderr, "simsecmgr: cannot register with the message transport\n");
-    return -1;
-  }
+  if (!tolva_sim::RegisterProcess(kSecurityProc, "simsecmgr: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kTaskMgr, 2);
-  if (mgr->InitEnv() == 0) return -1;
-  app->TMInsertTaskMgr(mgr, false);
+  if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
   CmdTableEntry e{kTaskMgr, kGroupsOfUserCmd, &CreateTETask, &NewReq, &NewRsp, 0, &OnGroupsOfUser};
   if (ZetoTaskCreator::Instance()->RegisterCmd(e) != 0) return -1;
-  WriteReady();
-  app->Run();
-  app->ExitThreads();
-  ZetoWaitThreadExit();
-  ZetoAppMgr::Destroy();
-  return 0;
-}
-
-extern "C" int StopService() {
-  ZetoSetExitFlag();
-  return 0;
+  tolva_sim::WriteReadyFile("SIMSECMGR_READY");
+  return tolva_sim::Serve(app);
 }
