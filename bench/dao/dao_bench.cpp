@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
@@ -31,86 +32,25 @@ namespace {
 constexpr int kBatch = 1000;
 constexpr int kSelectRows = 10000;
 
-std::map<std::string, double> g_rates;  // items per second of the last run of each benchmark
-
-struct Rate {
-  explicit Rate(const char* name) : m_name(name), m_start(std::chrono::steady_clock::now()) {}
-  void Done(benchmark::State& state, int64_t items) {
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    if (secs > 0 && items > 0) g_rates[m_name] = items / secs;
-    state.SetItemsProcessed(items);
-  }
-  std::string m_name;
-  std::chrono::steady_clock::time_point m_start;
-};
-
-std::string g_dir;
-std::string g_sqliteConf, g_pgConf;
-std::string g_pgConnInfo, g_pgDatabase;
+tolva_bench::BenchDatabases g_bench;
 
 const char* kCatalogue = R"(<udao>
   <statement name="BenchDAO::Insert__ExecSql">insert into BenchDB..tBench (id, name) values ({id}, {name})</statement>
   <statement name="BenchDAO::SelectAll__ExecSql">select id, name from BenchDB..tBench</statement>
 </udao>)";
 
-using tolva_test::ParseConnInfo;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) return;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
-void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
-
 bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_dao.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "BenchDB",
-     "databases": { "*": [ { "type": "sqlite" } ] } })");
+  if (!g_bench.CreateSqlite("bench_dao", "BenchDB")) return false;
   std::string error;
   if (dao::LoadCatalogueText(kCatalogue, "bench", error) != 0) {
     fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "tolva_bench_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) == CONNECTION_OK) {
-      PgExec(c, "create database " + g_pgDatabase);
-      auto kv = ParseConnInfo(ci);
-      g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf, R"({ "defaultDatabase": "BenchDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
-                              kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
-                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
-    }
-    PQfinish(c);
-  }
+  g_bench.CreatePostgres("tolva_bench_", "BenchDB");
   return true;
 }
 
-void Teardown() {
-  if (!g_pgConf.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + g_pgDatabase + " with (force)");
-    PQfinish(c);
-  }
-  if (!g_dir.empty()) {
-    std::string db = g_dir + "/db";
-    for (const char* f : {"/benchdb.db", "/benchdb.db-wal", "/benchdb.db-shm", "/raw.db", "/raw.db-wal", "/raw.db-shm"})
-      unlink((db + f).c_str());
-    rmdir(db.c_str());
-    unlink(g_sqliteConf.c_str());
-    if (!g_pgConf.empty()) unlink(g_pgConf.c_str());
-    rmdir(g_dir.c_str());
-  }
-}
+void Teardown() { g_bench.Drop(); }
 
 // ---- libudao -------------------------------------------------------------------
 
@@ -139,7 +79,7 @@ void UdaoInsert(benchmark::State& state, const std::string& conf, const char* na
     Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
   }
   int id = 0;
-  Rate rate(name);
+  tolva_bench::Rate rate(name);
   for (auto _ : state) {
     dao::CSqlSession s;
     s.BeginTransaction();
@@ -177,7 +117,7 @@ void UdaoSelect(benchmark::State& state, const std::string& conf, const char* na
   if (!UseConf(state, conf)) return;
   UdaoFill(conf);
   int64_t rows = 0, sum = 0;
-  Rate rate(name);
+  tolva_bench::Rate rate(name);
   for (auto _ : state) {
     dao::CSqlSession s;
     dao::CCursorTable c;
@@ -198,16 +138,16 @@ void UdaoSelect(benchmark::State& state, const std::string& conf, const char* na
   rate.Done(state, rows);
 }
 
-void BM_Insert_Udao_Sqlite(benchmark::State& state) { UdaoInsert(state, g_sqliteConf, "insert udao sqlite"); }
-void BM_Select_Udao_Sqlite(benchmark::State& state) { UdaoSelect(state, g_sqliteConf, "select udao sqlite"); }
-void BM_Insert_Udao_Postgres(benchmark::State& state) { UdaoInsert(state, g_pgConf, "insert udao postgresql"); }
-void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_pgConf, "select udao postgresql"); }
+void BM_Insert_Udao_Sqlite(benchmark::State& state) { UdaoInsert(state, g_bench.sqliteConf, "insert udao sqlite"); }
+void BM_Select_Udao_Sqlite(benchmark::State& state) { UdaoSelect(state, g_bench.sqliteConf, "select udao sqlite"); }
+void BM_Insert_Udao_Postgres(benchmark::State& state) { UdaoInsert(state, g_bench.pgConf, "insert udao postgresql"); }
+void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_bench.pgConf, "select udao postgresql"); }
 
 // ---- raw sqlite3 -------------------------------------------------------------------
 
 sqlite3* RawSqliteOpen() {
   sqlite3* db = nullptr;
-  std::string dir = g_dir + "/db";
+  std::string dir = g_bench.dir + "/db";
   mkdir(dir.c_str(), 0755);
   sqlite3_open((dir + "/raw.db").c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
@@ -222,7 +162,7 @@ void BM_Insert_Raw_Sqlite(benchmark::State& state) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &st, nullptr);
   int id = 0;
-  Rate rate("insert raw sqlite");
+  tolva_bench::Rate rate("insert raw sqlite");
   for (auto _ : state) {
     sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
     for (int i = 0; i < kBatch; ++i, ++id) {
@@ -256,7 +196,7 @@ void BM_Select_Raw_Sqlite(benchmark::State& state) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
   int64_t rows = 0, sum = 0;
-  Rate rate("select raw sqlite");
+  tolva_bench::Rate rate("select raw sqlite");
   for (auto _ : state) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       int id = sqlite3_column_int(st, 0);
@@ -275,23 +215,10 @@ void BM_Select_Raw_Sqlite(benchmark::State& state) {
 // ---- raw libpq --------------------------------------------------------------------------
 
 PGconn* RawPgOpen(benchmark::State& state) {
-  if (g_pgConf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return nullptr;
-  }
-  auto kv = ParseConnInfo(g_pgConnInfo);
-  kv["dbname"] = g_pgDatabase;
-  std::string ci;
-  for (const auto& p : kv) ci += p.first + "=" + p.second + " ";
-  PGconn* c = PQconnectdb(ci.c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(c));
-    PQfinish(c);
-    return nullptr;
-  }
-  PgExec(c, "set client_min_messages to warning");
-  PgExec(c, "drop table if exists public.tbench_raw");
-  PgExec(c, "create table public.tbench_raw (id int, name varchar(64))");
+  PGconn* c = g_bench.OpenPg(state);
+  if (c == nullptr) return nullptr;
+  tolva_bench::PgExec(c, "drop table if exists public.tbench_raw");
+  tolva_bench::PgExec(c, "create table public.tbench_raw (id int, name varchar(64))");
   return c;
 }
 
@@ -310,12 +237,12 @@ void BM_Insert_Raw_Postgres(benchmark::State& state) {
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
   int id = 0;
-  Rate rate("insert raw postgresql");
+  tolva_bench::Rate rate("insert raw postgresql");
   for (auto _ : state) {
-    PgExec(c, "begin");
+    tolva_bench::PgExec(c, "begin");
     for (int i = 0; i < kBatch; ++i, ++id)
       if (!PgInsert(c, id)) state.SkipWithError(PQerrorMessage(c));
-    PgExec(c, "commit");
+    tolva_bench::PgExec(c, "commit");
   }
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
   PQfinish(c);
@@ -324,10 +251,10 @@ void BM_Insert_Raw_Postgres(benchmark::State& state) {
 void BM_Select_Raw_Postgres(benchmark::State& state) {
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
-  PgExec(c, "insert into public.tbench_raw select g, 'name-' || g from generate_series(0, " +
-                std::to_string(kSelectRows - 1) + ") g");
+  tolva_bench::PgExec(c, "insert into public.tbench_raw select g, 'name-' || g from generate_series(0, " +
+                             std::to_string(kSelectRows - 1) + ") g");
   int64_t rows = 0, sum = 0;
-  Rate rate("select raw postgresql");
+  tolva_bench::Rate rate("select raw postgresql");
   for (auto _ : state) {
     PGresult* r = PQexecParams(c, "select id, name from public.tbench_raw", 0, nullptr, nullptr, nullptr, nullptr, 0);
     int n = PQntuples(r);
@@ -358,9 +285,9 @@ void PrintRatios() {
   for (const char* what : {"insert", "select"}) {
     for (const char* server : {"sqlite", "postgresql"}) {
       std::string u = std::string(what) + " udao " + server, r = std::string(what) + " raw " + server;
-      if (g_rates.count(u) == 0 || g_rates.count(r) == 0) continue;
-      printf("  %-6s %-10s udao %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, g_rates[u], g_rates[r],
-             g_rates[u] / g_rates[r]);
+      if (tolva_bench::Rates().count(u) == 0 || tolva_bench::Rates().count(r) == 0) continue;
+      printf("  %-6s %-10s udao %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, tolva_bench::Rates()[u],
+             tolva_bench::Rates()[r], tolva_bench::Rates()[u] / tolva_bench::Rates()[r]);
     }
   }
 }
@@ -369,11 +296,5 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
-  benchmark::Initialize(&argc, argv);
-  if (!Setup()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  PrintRatios();
-  benchmark::Shutdown();
-  Teardown();
-  return 0;
+  return tolva_bench::RunBenchmarks(argc, argv, Setup, PrintRatios, Teardown);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "SDHDataManager.h"
@@ -41,15 +42,7 @@ int Fibers() {
   return n != nullptr && atoi(n) > 0 ? atoi(n) : 1000000;
 }
 
-std::map<std::string, double> g_rates;
-std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) return;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
+tolva_bench::BenchDatabases g_bench;
 
 bool Fill(const std::string& conf) {
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return false;
@@ -71,63 +64,20 @@ bool Fill(const std::string& conf) {
 }
 
 bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_lwload.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "InventoryDB",
-     "databases": { "*": [ { "type": "sqlite" } ] } })");
-  if (!Fill(g_sqliteConf)) {
+  if (!g_bench.CreateSqlite("bench_lwload", "InventoryDB")) return false;
+  if (!Fill(g_bench.sqliteConf)) {
     fprintf(stderr, "cannot fill the SQLite table\n");
     return false;
   }
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "tolva_lwload_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) == CONNECTION_OK) {
-      PQclear(PQexec(c, ("create database " + g_pgDatabase).c_str()));
-      auto kv = tolva_test::ParseConnInfo(ci);
-      g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf,
-                R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
-                    kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                    R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
-                    g_pgDatabase + R"(" } ] } })");
-      if (!Fill(g_pgConf)) {
-        fprintf(stderr, "cannot fill the PostgreSQL table\n");
-        g_pgConf.clear();
-      }
-    }
-    PQfinish(c);
+  g_bench.CreatePostgres("tolva_lwload_", "InventoryDB");
+  if (!g_bench.pgConf.empty() && !Fill(g_bench.pgConf)) {
+    fprintf(stderr, "cannot fill the PostgreSQL table\n");
+    g_bench.pgConf.clear();
   }
   return true;
 }
 
-void Teardown() {
-  if (!g_pgDatabase.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK)
-      PQclear(PQexec(c, ("drop database if exists " + g_pgDatabase + " with (force)").c_str()));
-    PQfinish(c);
-  }
-  if (!g_dir.empty()) {
-    std::string db = g_dir + "/db";
-    for (const char* f :
-         {"/inventorydb.db", "/inventorydb.db-wal", "/inventorydb.db-shm", "/mcdb.db", "/mcdb.db-wal", "/mcdb.db-shm"})
-      unlink((db + f).c_str());
-    rmdir(db.c_str());
-    unlink(g_sqliteConf.c_str());
-    if (!g_pgConf.empty()) unlink(g_pgConf.c_str());
-    rmdir(g_dir.c_str());
-  }
-}
-
-void Done(benchmark::State& state, const char* name, double secs, int64_t rows) {
-  if (secs > 0 && rows > 0) g_rates[name] = rows / secs;
-  state.SetItemsProcessed(rows);
-}
+void Teardown() { g_bench.Drop(); }
 
 void Load(benchmark::State& state, const std::string& conf, const char* name) {
   if (conf.empty() || ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
@@ -147,15 +97,15 @@ void Load(benchmark::State& state, const std::string& conf, const char* name) {
     secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     rows += static_cast<int64_t>(cache->GetFiberCount());
   }
-  Done(state, name, secs, rows);
+  tolva_bench::Done(state, name, secs, rows);
 }
 
-void BM_LoadALLFibers_Sqlite(benchmark::State& state) { Load(state, g_sqliteConf, "load sqlite"); }
-void BM_LoadALLFibers_Postgres(benchmark::State& state) { Load(state, g_pgConf, "load postgresql"); }
+void BM_LoadALLFibers_Sqlite(benchmark::State& state) { Load(state, g_bench.sqliteConf, "load sqlite"); }
+void BM_LoadALLFibers_Postgres(benchmark::State& state) { Load(state, g_bench.pgConf, "load postgresql"); }
 
 void BM_RawSelect_Sqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2((g_dir + "/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2((g_bench.dir + "/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, (std::string("select ") + kColumns + " from tFiber order by cID").c_str(), -1, &st,
                          nullptr) != SQLITE_OK) {
@@ -185,20 +135,17 @@ void BM_RawSelect_Sqlite(benchmark::State& state) {
     secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   benchmark::DoNotOptimize(sum);
-  Done(state, "raw sqlite", secs, rows);
+  tolva_bench::Done(state, "raw sqlite", secs, rows);
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
 
 void BM_RawSelect_Postgres(benchmark::State& state) {
-  if (g_pgConf.empty()) {
+  if (g_bench.pgConf.empty()) {
     state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
     return;
   }
-  auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
-  std::string ci = "host=" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                   " port=" + (kv.count("port") ? kv["port"] : "5432") + " user=" + kv["user"] +
-                   " dbname=" + g_pgDatabase;
+  const std::string ci = g_bench.PgBenchConnInfo();
   PGconn* c = PQconnectdb(ci.c_str());
   int64_t rows = 0, sum = 0;
   double secs = 0;
@@ -227,7 +174,7 @@ void BM_RawSelect_Postgres(benchmark::State& state) {
     secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   benchmark::DoNotOptimize(sum);
-  Done(state, "raw postgresql", secs, rows);
+  tolva_bench::Done(state, "raw postgresql", secs, rows);
   PQfinish(c);
 }
 
@@ -247,8 +194,9 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   for (const char* kind : {"sqlite", "postgresql"}) {
-    auto l = g_rates.find(std::string("load ") + kind), r = g_rates.find(std::string("raw ") + kind);
-    if (l != g_rates.end() && r != g_rates.end())
+    auto l = tolva_bench::Rates().find(std::string("load ") + kind),
+         r = tolva_bench::Rates().find(std::string("raw ") + kind);
+    if (l != tolva_bench::Rates().end() && r != tolva_bench::Rates().end())
       printf("%s: LoadALLFibers %.0f fibres/s, raw select %.0f rows/s, load/raw %.2f\n", kind, l->second, r->second,
              l->second / r->second);
   }

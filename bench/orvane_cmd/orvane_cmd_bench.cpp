@@ -7,7 +7,6 @@
 //   build/bench/bench_orvane_cmd            both back ends
 //   build/bench/bench_orvane_cmd --backend=sqlite
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
@@ -188,31 +188,8 @@ bool Prepare(const std::string& backend, Setup& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string backend;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--backend=", 10) == 0)
-      backend = argv[i] + 10;
-    else
-      argv[kept++] = argv[i];
-  }
-  if (backend.empty()) {
-    int rc = 0;
-    for (const char* b : {"--backend=sqlite", "--backend=postgresql"}) {
-      std::vector<char*> args(argv, argv + kept);
-      args.push_back(const_cast<char*>(b));
-      args.push_back(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        execv("/proc/self/exe", args.data());
-        _exit(127);
-      }
-      int status = 0;
-      if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
-    }
-    return rc;
-  }
-  argc = kept;
+  const std::string backend = tolva_bench::TakeBackend(argc, argv);
+  if (backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
   std::string error;
   if (dao::LoadCatalogueText(kCatalogue, "bench_orvane_cmd", error) != 0) return 1;
   // The module's library brings its statements (the tables of the set-up).

@@ -7,17 +7,15 @@
 //   build/bench/bench_orvane_store            both back ends
 //   build/bench/bench_orvane_store --backend=sqlite
 #include <benchmark/benchmark.h>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
 #include "NMLDataBaseAccessIF.h"
@@ -126,9 +124,10 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir) {
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File(backend + ".json"));
   if (backend == "postgresql") {
     std::string e;
-    tolva_test::PgTestExec("create schema if not exists inventorydb; drop table if exists inventorydb.tcustomer, "
-                           "inventorydb.tidcounter, inventorydb.tcustomerandnmsuser",
-                           e);
+    tolva_test::PgTestExec(
+        "create schema if not exists inventorydb; drop table if exists inventorydb.tcustomer, "
+        "inventorydb.tidcounter, inventorydb.tcustomerandnmsuser",
+        e);
   }
   dao::CSqlSession s;
   for (const char* stmt : {"PatronTablesDAO::Create__ExecSql", "OrvaneTablesDAO::Create__ExecSql"}) {
@@ -170,31 +169,8 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir) {
 
 int main(int argc, char** argv) {
   // Without --backend=: one child run per back end, one after the other.
-  std::string backend;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--backend=", 10) == 0)
-      backend = argv[i] + 10;
-    else
-      argv[kept++] = argv[i];
-  }
-  if (backend.empty()) {
-    int rc = 0;
-    for (const char* b : {"--backend=sqlite", "--backend=postgresql"}) {
-      std::vector<char*> args(argv, argv + kept);
-      args.push_back(const_cast<char*>(b));
-      args.push_back(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        execv("/proc/self/exe", args.data());
-        _exit(127);
-      }
-      int status = 0;
-      if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
-    }
-    return rc;
-  }
-  argc = kept;
+  const std::string backend = tolva_bench::TakeBackend(argc, argv);
+  if (backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
   tolva_test::TempDir dir;
   std::string error;
   if (dao::LoadCatalogueText(kCatalogue, "bench_orvane_store", error) != 0) return 1;

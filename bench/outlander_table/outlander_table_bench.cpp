@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ThirdNeDBAccess.h"
@@ -33,16 +34,7 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kPicked = 5000;
 
-std::map<std::string, double> g_rates;
-std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) return;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
+tolva_bench::BenchDatabases g_bench;
 
 std::list<ThirdNeDevInfo> Records() {
   std::list<ThirdNeDevInfo> l;
@@ -63,45 +55,14 @@ std::vector<int> Picked() {
   return ids;
 }
 
-bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_outlander.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "databases": { "*": [ { "type": "sqlite" } ] } })");
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "tolva_olbench_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) == CONNECTION_OK) {
-      PgExec(c, "create database " + g_pgDatabase);
-      auto kv = tolva_test::ParseConnInfo(ci);
-      g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf, R"({ "databases": { "*": [ { "type": "postgresql", "user": ")" + kv["user"] +
-                              R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
-                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
-    }
-    PQfinish(c);
-  }
-  return true;
-}
+bool Setup() { return g_bench.Create("bench_outlander", "tolva_olbench_", ""); }
 
-void Teardown() {
-  if (!g_pgConf.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + g_pgDatabase + " with (force)");
-    PQfinish(c);
-  }
-  if (!g_dir.empty()) (void)std::system(("rm -rf '" + g_dir + "'").c_str());
-}
+void Teardown() { g_bench.Drop(); }
 
 void Done(benchmark::State& state, const char* name, std::chrono::steady_clock::duration busy) {
   const double secs = std::chrono::duration<double>(busy).count();
   const int64_t items = static_cast<int64_t>(state.iterations()) * kRows;
-  if (secs > 0) g_rates[name] = items / secs;
-  state.SetItemsProcessed(items);
+  tolva_bench::Done(state, name, secs, items);
 }
 
 // ---- the module --------------------------------------------------------------------
@@ -137,15 +98,15 @@ void Module(benchmark::State& state, const std::string& conf, const char* name) 
   Done(state, name, busy);
 }
 
-void BM_Module_Sqlite(benchmark::State& state) { Module(state, g_sqliteConf, "module sqlite"); }
-void BM_Module_Postgres(benchmark::State& state) { Module(state, g_pgConf, "module postgresql"); }
+void BM_Module_Sqlite(benchmark::State& state) { Module(state, g_bench.sqliteConf, "module sqlite"); }
+void BM_Module_Postgres(benchmark::State& state) { Module(state, g_bench.pgConf, "module postgresql"); }
 
 // ---- raw sqlite3 -------------------------------------------------------------------
 
 void BM_Raw_Sqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
-  mkdir((g_dir + "/raw").c_str(), 0755);
-  sqlite3_open((g_dir + "/raw/raw.db").c_str(), &db);
+  mkdir((g_bench.dir + "/raw").c_str(), 0755);
+  sqlite3_open((g_bench.dir + "/raw/raw.db").c_str(), &db);
   sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "create table if not exists t (DevID int not null primary key, DevType int not null, "
@@ -214,24 +175,11 @@ std::string PgArray(const std::vector<std::string>& items) {
 }
 
 void BM_Raw_Postgres(benchmark::State& state) {
-  if (g_pgConf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return;
-  }
-  auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
-  kv["dbname"] = g_pgDatabase;
-  std::string ci;
-  for (const auto& p : kv) ci += p.first + "=" + p.second + " ";
-  PGconn* c = PQconnectdb(ci.c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(c));
-    PQfinish(c);
-    return;
-  }
-  PgExec(c, "set client_min_messages to warning");
-  PgExec(c,
-         "create table if not exists public.t_raw (DevID int not null primary key, DevType int not null, "
-         "DevIPAddress varchar(64) not null, DevName varchar(256) not null)");
+  PGconn* c = g_bench.OpenPg(state);
+  if (c == nullptr) return;
+  tolva_bench::PgExec(c,
+                      "create table if not exists public.t_raw (DevID int not null primary key, DevType int not null, "
+                      "DevIPAddress varchar(64) not null, DevName varchar(256) not null)");
   std::vector<std::string> ids, types, ips, names, picked;
   for (const ThirdNeDevInfo& d : Records()) {
     ids.push_back(std::to_string(d.iDevID));
@@ -244,7 +192,7 @@ void BM_Raw_Postgres(benchmark::State& state) {
                     aPicked = PgArray(picked);
   std::chrono::steady_clock::duration busy{};
   for (auto _ : state) {
-    PgExec(c, "delete from public.t_raw");
+    tolva_bench::PgExec(c, "delete from public.t_raw");
     auto start = std::chrono::steady_clock::now();
     const char* insVals[] = {aIds.c_str(), aTypes.c_str(), aIps.c_str(), aNames.c_str()};
     PGresult* r = PQexecParams(c,
@@ -286,9 +234,9 @@ void PrintRatios() {
   printf("\nmodule / raw (rows inserted per second, each with 5000 selected and deleted):\n");
   for (const char* server : {"sqlite", "postgresql"}) {
     std::string m = std::string("module ") + server, r = std::string("raw ") + server;
-    if (g_rates.count(m) == 0 || g_rates.count(r) == 0) continue;
-    printf("  %-10s module %10.0f/s  raw %10.0f/s  ratio %.2f\n", server, g_rates[m], g_rates[r],
-           g_rates[m] / g_rates[r]);
+    if (tolva_bench::Rates().count(m) == 0 || tolva_bench::Rates().count(r) == 0) continue;
+    printf("  %-10s module %10.0f/s  raw %10.0f/s  ratio %.2f\n", server, tolva_bench::Rates()[m],
+           tolva_bench::Rates()[r], tolva_bench::Rates()[m] / tolva_bench::Rates()[r]);
   }
 }
 
@@ -296,11 +244,5 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
-  benchmark::Initialize(&argc, argv);
-  if (!Setup()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  PrintRatios();
-  benchmark::Shutdown();
-  Teardown();
-  return 0;
+  return tolva_bench::RunBenchmarks(argc, argv, Setup, PrintRatios, Teardown);
 }

@@ -6,11 +6,11 @@
 //   TOLVA_TEST_PG_CONNINFO=... build/bench/bench_patron --backend=postgresql
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
 #include "NMLDataBaseAccessIF.h"
@@ -123,15 +123,8 @@ BENCHMARK(BM_RawSelect)->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string backend = "sqlite";
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--backend=", 10) == 0)
-      backend = argv[i] + 10;
-    else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
+  std::string backend = tolva_bench::TakeBackend(argc, argv);
+  if (backend.empty()) backend = "sqlite";
   tolva_test::TempDir dir;
   std::string why = tolva_test::WriteDbDeployFile(dir.File("deploy.json"), backend, dir.Path() + "/db");
   if (!why.empty()) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
@@ -38,16 +39,7 @@ constexpr int kSlideRows = 50;
 const char* kFilter = "Kind < 6";
 
 std::map<std::string, double> g_ms;
-std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) return;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
-void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
+tolva_bench::BenchDatabases g_bench;
 
 struct Timer {
   explicit Timer(const std::string& name) : m_name(name) {}
@@ -55,49 +47,17 @@ struct Timer {
     g_ms[m_name] = state.iterations() > 0 ? m_total / static_cast<double>(state.iterations()) : 0;
   }
   void Start() { m_start = std::chrono::steady_clock::now(); }
-  void Stop() { m_total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count(); }
+  void Stop() {
+    m_total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+  }
   std::string m_name;
   std::chrono::steady_clock::time_point m_start;
   double m_total = 0;
 };
 
-bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_questor_query.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "MCDB",
-     "databases": { "*": [ { "type": "sqlite" } ] } })");
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "tolva_qqbench_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) == CONNECTION_OK) {
-      PgExec(c, "create database " + g_pgDatabase);
-      auto kv = tolva_test::ParseConnInfo(ci);
-      g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf, R"({ "defaultDatabase": "MCDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
-                              kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
-                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
-    }
-    PQfinish(c);
-  }
-  return true;
-}
+bool Setup() { return g_bench.Create("bench_questor_query", "tolva_qqbench_", "MCDB"); }
 
-void Teardown() {
-  if (!g_pgConf.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + g_pgDatabase + " with (force)");
-    PQfinish(c);
-  }
-  if (!g_dir.empty()) {
-    std::string cmd = "rm -rf '" + g_dir + "'";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", g_dir.c_str());
-  }
-}
+void Teardown() { g_bench.Drop(); }
 
 // The port table through the engine's own connection, once per server.
 bool MakePorts(const std::string& conf) {
@@ -144,10 +104,7 @@ struct RawSqlite : Raw {
 struct RawPg : Raw {
   PGconn* c = nullptr;
   RawPg() {
-    auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
-    kv["dbname"] = g_pgDatabase;
-    std::string ci;
-    for (const auto& e : kv) ci += e.first + "=" + e.second + " ";
+    const std::string ci = g_bench.PgBenchConnInfo();
     c = PQconnectdb(ci.c_str());
   }
   ~RawPg() override { PQfinish(c); }
@@ -171,7 +128,7 @@ std::unique_ptr<Raw> MakeRaw(bool pg) {
   if (pg) return std::make_unique<RawPg>();
   for (const char* f : {"/db/mcdb.db", "/db/MCDB.db"}) {
     struct stat s;
-    if (stat((g_dir + f).c_str(), &s) == 0) return std::make_unique<RawSqlite>(g_dir + f);
+    if (stat((g_bench.dir + f).c_str(), &s) == 0) return std::make_unique<RawSqlite>(g_bench.dir + f);
   }
   return nullptr;
 }
@@ -201,7 +158,7 @@ Questor::_KLDQueryBasicParas Paras(int start, int rows) {
 }
 
 bool Server(benchmark::State& state, bool pg, std::string& conf) {
-  conf = pg ? g_pgConf : g_sqliteConf;
+  conf = pg ? g_bench.pgConf : g_bench.sqliteConf;
   if (conf.empty()) {
     state.SkipWithError("TOLVA_TEST_PG_CONNINFO not set");
     return false;
@@ -261,9 +218,9 @@ void BM_Window(benchmark::State& state, bool pg, bool raw, bool slide) {
   for (auto _ : state) {
     if (raw && slide) {
       t.Start();
-      int64_t n = drv->Read("select PortID, Name, Kind from " + RawTable(pg) + " where " + kFilter +
-                            " order by PortID limit " + std::to_string(kSlideRows) + " offset " +
-                            std::to_string(kSlideStart));
+      int64_t n =
+          drv->Read("select PortID, Name, Kind from " + RawTable(pg) + " where " + kFilter + " order by PortID limit " +
+                    std::to_string(kSlideRows) + " offset " + std::to_string(kSlideStart));
       t.Stop();
       if (n != kSlideRows) state.SkipWithError("raw slide");
     } else if (raw) {
@@ -285,8 +242,8 @@ void BM_Window(benchmark::State& state, bool pg, bool raw, bool slide) {
       int loaded = 0;
       Questor::KLDQueryClientHandle h;
       t.Start();
-      int r = idx.Load("select PortID from MCDB..tBPort where " + std::string(kFilter) + " order by PortID",
-                       {"PortID"}, h, 0, kSlideRows, loaded, Questor::kNoQuerySN);
+      int r = idx.Load("select PortID from MCDB..tBPort where " + std::string(kFilter) + " order by PortID", {"PortID"},
+                       h, 0, kSlideRows, loaded, Questor::kNoQuerySN);
       t.Stop();
       // The load pauses 1 s after its first block so that a first screen
       // reaches the client first; that pause is not query work.
@@ -321,21 +278,11 @@ BENCHMARK_CAPTURE(BM_Window, index_engine_sqlite, false, false, false)->Unit(ben
 BENCHMARK_CAPTURE(BM_OneShot, raw_postgresql, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_OneShot, engine_postgresql, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Window, slide_raw_postgresql, true, true, true)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(BM_Window, slide_engine_postgresql, true, false, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_Window, slide_engine_postgresql, true, false, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Window, index_raw_postgresql, true, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Window, index_engine_postgresql, true, false, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Window, index_engine_postgresql, true, false, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
-  benchmark::Initialize(&argc, argv);
-  if (!Setup()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
-  benchmark::Shutdown();
-  Teardown();
-  return 0;
+  return tolva_bench::RunBenchmarks(argc, argv, Setup, PrintSummary, Teardown);
 }

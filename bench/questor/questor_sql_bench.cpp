@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
@@ -34,72 +35,11 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kPgBatch = 500;
 
-std::map<std::string, double> g_rates;
+tolva_bench::BenchDatabases g_bench;
 
-struct Rate {
-  explicit Rate(const char* name) : m_name(name), m_start(std::chrono::steady_clock::now()) {}
-  void Done(benchmark::State& state, int64_t items) {
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    if (secs > 0 && items > 0) g_rates[m_name] = items / secs;
-    state.SetItemsProcessed(items);
-  }
-  std::string m_name;
-  std::chrono::steady_clock::time_point m_start;
-};
+bool Setup() { return g_bench.Create("bench_questor_sql", "tolva_qsbench_", "BenchDB"); }
 
-std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) return;
-  fputs(text.c_str(), f);
-  fclose(f);
-}
-
-void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
-
-bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_questor_sql.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "BenchDB",
-     "databases": { "*": [ { "type": "sqlite" } ] } })");
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "tolva_qsbench_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) == CONNECTION_OK) {
-      PgExec(c, "create database " + g_pgDatabase);
-      auto kv = tolva_test::ParseConnInfo(ci);
-      g_pgConf = g_dir + "/pg.json";
-      WriteFile(g_pgConf, R"({ "defaultDatabase": "BenchDB", "databases": { "*": [ { "type": "postgresql", "user": ")" +
-                              kv["user"] + R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
-                              R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") +
-                              R"(, "serviceName": ")" + g_pgDatabase + R"(" } ] } })");
-    }
-    PQfinish(c);
-  }
-  return true;
-}
-
-void Teardown() {
-  if (!g_pgConf.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + g_pgDatabase + " with (force)");
-    PQfinish(c);
-  }
-  if (!g_dir.empty()) {
-    std::string db = g_dir + "/db";
-    for (const char* f : {"/benchdb.db", "/benchdb.db-wal", "/benchdb.db-shm", "/raw.db", "/raw.db-wal", "/raw.db-shm"})
-      unlink((db + f).c_str());
-    rmdir(db.c_str());
-    unlink(g_sqliteConf.c_str());
-    if (!g_pgConf.empty()) unlink(g_pgConf.c_str());
-    rmdir(g_dir.c_str());
-  }
-}
+void Teardown() { g_bench.Drop(); }
 
 // ---- parse and compose ----------------------------------------------------------------
 
@@ -119,7 +59,7 @@ std::string JoinStatement() {
 
 void BM_ParseJoin30(benchmark::State& state) {
   const std::string sql = JoinStatement();
-  Rate rate("parse");
+  tolva_bench::Rate rate("parse");
   for (auto _ : state) {
     Questor::CUQSelect s(sql);
     benchmark::DoNotOptimize(s.m_oColumns.m_vctColumns.size());
@@ -128,17 +68,17 @@ void BM_ParseJoin30(benchmark::State& state) {
 }
 
 void BM_ComposeJoin30(benchmark::State& state) {
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_sqliteConf);
+  ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_bench.sqliteConf);
   const Questor::CUQSelect s(JoinStatement());
-  Rate rate("compose");
+  tolva_bench::Rate rate("compose");
   for (auto _ : state) benchmark::DoNotOptimize(s.AsString().size());
   rate.Done(state, static_cast<int64_t>(state.iterations()));
 }
 
 void BM_ParseAndComposeJoin30(benchmark::State& state) {
-  ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_sqliteConf);
+  ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_bench.sqliteConf);
   const std::string sql = JoinStatement();
-  Rate rate("parse+compose");
+  tolva_bench::Rate rate("parse+compose");
   for (auto _ : state) {
     Questor::CUQSelect s(sql);
     benchmark::DoNotOptimize(s.AsString().size());
@@ -179,7 +119,7 @@ void BulkInsert(benchmark::State& state, const std::string& conf, const char* na
   refl::CGnlClass rec;
   rec.AddMember("col00", d.ids);
   rec.AddMember("col01", d.names);
-  Rate rate(name);
+  tolva_bench::Rate rate(name);
   for (auto _ : state) {
     state.PauseTiming();
     Exec("drop table if exists BenchDB..tBulk");
@@ -193,17 +133,21 @@ void BulkInsert(benchmark::State& state, const std::string& conf, const char* na
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kRows);
 }
 
-void BM_BulkInsert_Questor_Sqlite(benchmark::State& state) { BulkInsert(state, g_sqliteConf, "bulk questor sqlite"); }
-void BM_BulkInsert_Questor_Postgres(benchmark::State& state) { BulkInsert(state, g_pgConf, "bulk questor postgresql"); }
+void BM_BulkInsert_Questor_Sqlite(benchmark::State& state) {
+  BulkInsert(state, g_bench.sqliteConf, "bulk questor sqlite");
+}
+void BM_BulkInsert_Questor_Postgres(benchmark::State& state) {
+  BulkInsert(state, g_bench.pgConf, "bulk questor postgresql");
+}
 
 void BM_BulkInsert_Raw_Sqlite(benchmark::State& state) {
-  std::string dir = g_dir + "/db";
+  std::string dir = g_bench.dir + "/db";
   mkdir(dir.c_str(), 0755);
   sqlite3* db = nullptr;
   sqlite3_open((dir + "/raw.db").c_str(), &db);
   sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
   const Columns& d = Data();
-  Rate rate("bulk raw sqlite");
+  tolva_bench::Rate rate("bulk raw sqlite");
   for (auto _ : state) {
     state.PauseTiming();
     sqlite3_exec(db, "drop table if exists tBulk; create table tBulk (id int, name varchar(64))", nullptr, nullptr,
@@ -227,34 +171,21 @@ void BM_BulkInsert_Raw_Sqlite(benchmark::State& state) {
 }
 
 void BM_BulkInsert_Raw_Postgres(benchmark::State& state) {
-  if (g_pgConf.empty()) {
-    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
-    return;
-  }
-  auto kv = tolva_test::ParseConnInfo(g_pgConnInfo);
-  kv["dbname"] = g_pgDatabase;
-  std::string ci;
-  for (const auto& p : kv) ci += p.first + "=" + p.second + " ";
-  PGconn* c = PQconnectdb(ci.c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(c));
-    PQfinish(c);
-    return;
-  }
-  PgExec(c, "set client_min_messages to warning");
+  PGconn* c = g_bench.OpenPg(state);
+  if (c == nullptr) return;
   std::string sql = "insert into public.tbulk_raw values ";
   for (int i = 0; i < kPgBatch; ++i)
     sql += (i ? ", ($" : "($") + std::to_string(2 * i + 1) + ", $" + std::to_string(2 * i + 2) + ")";
   const Columns& d = Data();
   std::vector<std::string> ids;
   for (int i = 0; i < kRows; ++i) ids.push_back(std::to_string(d.ids[static_cast<size_t>(i)]));
-  Rate rate("bulk raw postgresql");
+  tolva_bench::Rate rate("bulk raw postgresql");
   for (auto _ : state) {
     state.PauseTiming();
-    PgExec(c, "drop table if exists public.tbulk_raw");
-    PgExec(c, "create table public.tbulk_raw (id int, name varchar(64))");
+    tolva_bench::PgExec(c, "drop table if exists public.tbulk_raw");
+    tolva_bench::PgExec(c, "create table public.tbulk_raw (id int, name varchar(64))");
     state.ResumeTiming();
-    PgExec(c, "begin");
+    tolva_bench::PgExec(c, "begin");
     std::vector<const char*> vals(2 * kPgBatch);
     for (int base = 0; base < kRows; base += kPgBatch) {
       for (int i = 0; i < kPgBatch; ++i) {
@@ -265,7 +196,7 @@ void BM_BulkInsert_Raw_Postgres(benchmark::State& state) {
       if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError(PQerrorMessage(c));
       PQclear(r);
     }
-    PgExec(c, "commit");
+    tolva_bench::PgExec(c, "commit");
   }
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kRows);
   PQfinish(c);
@@ -282,13 +213,13 @@ BENCHMARK(BM_BulkInsert_Questor_Postgres)->Unit(benchmark::kMillisecond)->Iterat
 void PrintSummary() {
   printf("\nstatements per second (30 columns, three tables, WHERE, ORDER BY):\n");
   for (const char* what : {"parse", "compose", "parse+compose"})
-    if (g_rates.count(what)) printf("  %-14s %12.0f/s\n", what, g_rates[what]);
+    if (tolva_bench::Rates().count(what)) printf("  %-14s %12.0f/s\n", what, tolva_bench::Rates()[what]);
   printf("\nrows per second, %d rows per insertion, ExcBulkInsert / raw driver:\n", kRows);
   for (const char* server : {"sqlite", "postgresql"}) {
     std::string q = std::string("bulk questor ") + server, r = std::string("bulk raw ") + server;
-    if (g_rates.count(q) == 0 || g_rates.count(r) == 0) continue;
-    printf("  %-10s ExcBulkInsert %12.0f/s  raw %12.0f/s  ratio %.2f\n", server, g_rates[q], g_rates[r],
-           g_rates[q] / g_rates[r]);
+    if (tolva_bench::Rates().count(q) == 0 || tolva_bench::Rates().count(r) == 0) continue;
+    printf("  %-10s ExcBulkInsert %12.0f/s  raw %12.0f/s  ratio %.2f\n", server, tolva_bench::Rates()[q],
+           tolva_bench::Rates()[r], tolva_bench::Rates()[q] / tolva_bench::Rates()[r]);
   }
 }
 
@@ -296,11 +227,5 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
   ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
-  benchmark::Initialize(&argc, argv);
-  if (!Setup()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
-  benchmark::Shutdown();
-  Teardown();
-  return 0;
+  return tolva_bench::RunBenchmarks(argc, argv, Setup, PrintSummary, Teardown);
 }

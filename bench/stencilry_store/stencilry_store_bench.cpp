@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CHttpClient.h"
 #include "DbTestEnv.h"
 #include "DmfResChunnelParaDBOper.h"
@@ -232,31 +232,8 @@ bool Prepare(const std::string& backend, tolva_test::TempDir& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string backend;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--backend=", 10) == 0)
-      backend = argv[i] + 10;
-    else
-      argv[kept++] = argv[i];
-  }
-  if (backend.empty()) {
-    int rc = 0;
-    for (const char* b : {"--backend=sqlite", "--backend=postgresql"}) {
-      std::vector<char*> args(argv, argv + kept);
-      args.push_back(const_cast<char*>(b));
-      args.push_back(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        execv("/proc/self/exe", args.data());
-        _exit(127);
-      }
-      int status = 0;
-      if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
-    }
-    return rc;
-  }
-  argc = kept;
+  const std::string backend = tolva_bench::TakeBackend(argc, argv);
+  if (backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
   g_backend = backend;
   tolva_test::TempDir dir;
   if (!Prepare(backend, dir)) return backend == "postgresql" ? 0 : 1;

@@ -1,0 +1,70 @@
+// Shared set-up of the benchmarks under bench/: a scratch folder with SQLite
+// and PostgreSQL deploy files, the rates printed after a run, and the
+// "--backend=" runs of the benchmarks that measure one back end per process.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace tolva_bench {
+
+// Items per second of the last run of each named measure.
+std::map<std::string, double>& Rates();
+
+// Records items / secs under name (when both are positive) and reports the items.
+void Done(benchmark::State& state, const std::string& name, double secs, int64_t items);
+
+// Wall time from construction to Done().
+struct Rate {
+  explicit Rate(const char* name) : m_name(name), m_start(std::chrono::steady_clock::now()) {}
+  void Done(benchmark::State& state, int64_t items);
+  std::string m_name;
+  std::chrono::steady_clock::time_point m_start;
+};
+
+void WriteFile(const std::string& path, const std::string& text);
+void PgExec(PGconn* c, const std::string& sql);
+
+// A scratch folder under $TMPDIR with "sqlite.json" (data in "<dir>/db") and,
+// when TOLVA_TEST_PG_CONNINFO reaches a server, a fresh database and "pg.json".
+// defaultDatabase empty: the deploy files name none.
+struct BenchDatabases {
+  std::string dir, sqliteConf, pgConf, pgConnInfo, pgDatabase;
+
+  // folder: the name of the scratch folder ("bench_x" makes "bench_x.XXXXXX").
+  bool CreateSqlite(const std::string& folder, const std::string& defaultDatabase);
+  // pgPrefix: the database is "<pgPrefix><pid>". Without a server pgConf stays empty.
+  void CreatePostgres(const std::string& pgPrefix, const std::string& defaultDatabase);
+  bool Create(const std::string& folder, const std::string& pgPrefix, const std::string& defaultDatabase) {
+    if (!CreateSqlite(folder, defaultDatabase)) return false;
+    CreatePostgres(pgPrefix, defaultDatabase);
+    return true;
+  }
+  // The connection string of the bench database.
+  std::string PgBenchConnInfo() const;
+  // A connection to the bench database with notices at warning and above;
+  // nullptr (and the benchmark skipped) without a server or a connection.
+  PGconn* OpenPg(benchmark::State& state) const;
+  // Drops the database and removes the folder.
+  void Drop();
+
+ private:
+  bool m_pgCreated = false;
+};
+
+// The body of a main: benchmark flags, setup (1 when it fails), the run, the
+// summary, then the clean-up.
+int RunBenchmarks(int argc, char** argv, bool (*setup)(), void (*summary)(), void (*teardown)());
+
+// Takes "--backend=NAME" out of argv (argc shrinks); empty when not given.
+std::string TakeBackend(int& argc, char** argv);
+// Runs this program once per back end ("--backend=sqlite", then
+// "--backend=postgresql") in a child process; 0 when every child exited 0.
+int RunEachBackend(int argc, char** argv);
+
+}  // namespace tolva_bench

@@ -1,0 +1,155 @@
+#include "BenchSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace tolva_bench {
+
+std::map<std::string, double>& Rates() {
+  static std::map<std::string, double> rates;
+  return rates;
+}
+
+void Done(benchmark::State& state, const std::string& name, double secs, int64_t items) {
+  if (secs > 0 && items > 0) Rates()[name] = items / secs;
+  state.SetItemsProcessed(items);
+}
+
+void Rate::Done(benchmark::State& state, int64_t items) {
+  tolva_bench::Done(state, m_name, std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(),
+                    items);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+void PgExec(PGconn* c, const std::string& sql) { PQclear(PQexec(c, sql.c_str())); }
+
+namespace {
+std::string DefaultDatabase(const std::string& name) {
+  return name.empty() ? std::string() : R"("defaultDatabase": ")" + name + R"(", )";
+}
+}  // namespace
+
+bool BenchDatabases::CreateSqlite(const std::string& folder, const std::string& defaultDatabase) {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/" + folder + ".XXXXXX";
+  if (mkdtemp(&base[0]) == nullptr) return false;
+  dir = base;
+  sqliteConf = dir + "/sqlite.json";
+  WriteFile(sqliteConf, R"({ "dataDir": ")" + dir + R"(/db", )" + DefaultDatabase(defaultDatabase) +
+                            R"("databases": { "*": [ { "type": "sqlite" } ] } })");
+  return true;
+}
+
+void BenchDatabases::CreatePostgres(const std::string& pgPrefix, const std::string& defaultDatabase) {
+  const char* ci = getenv("TOLVA_TEST_PG_CONNINFO");
+  if (ci == nullptr || *ci == 0) return;
+  pgConnInfo = ci;
+  pgDatabase = pgPrefix + std::to_string(getpid());
+  PGconn* c = PQconnectdb(ci);
+  if (PQstatus(c) == CONNECTION_OK) {
+    PgExec(c, "create database " + pgDatabase);
+    m_pgCreated = true;
+    auto kv = tolva_test::ParseConnInfo(ci);
+    pgConf = dir + "/pg.json";
+    WriteFile(pgConf, "{ " + DefaultDatabase(defaultDatabase) +
+                          R"("databases": { "*": [ { "type": "postgresql", "user": ")" + kv["user"] +
+                          R"(", "accessHost": ")" + (kv.count("host") ? kv["host"] : "127.0.0.1") +
+                          R"(", "accessPort": )" + (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
+                          pgDatabase + R"(" } ] } })");
+  }
+  PQfinish(c);
+}
+
+std::string BenchDatabases::PgBenchConnInfo() const {
+  auto kv = tolva_test::ParseConnInfo(pgConnInfo);
+  kv["dbname"] = pgDatabase;
+  std::string ci;
+  for (const auto& p : kv) ci += p.first + "=" + p.second + " ";
+  return ci;
+}
+
+PGconn* BenchDatabases::OpenPg(benchmark::State& state) const {
+  if (pgConf.empty()) {
+    state.SkipWithError("TOLVA_TEST_PG_CONNINFO is not set");
+    return nullptr;
+  }
+  PGconn* c = PQconnectdb(PgBenchConnInfo().c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    state.SkipWithError(PQerrorMessage(c));
+    PQfinish(c);
+    return nullptr;
+  }
+  PgExec(c, "set client_min_messages to warning");
+  return c;
+}
+
+void BenchDatabases::Drop() {
+  if (m_pgCreated) {
+    PGconn* c = PQconnectdb(pgConnInfo.c_str());
+    if (PQstatus(c) == CONNECTION_OK) PgExec(c, "drop database if exists " + pgDatabase + " with (force)");
+    PQfinish(c);
+    m_pgCreated = false;
+  }
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (ec) fprintf(stderr, "could not remove %s: %s\n", dir.c_str(), ec.message().c_str());
+    dir.clear();
+  }
+}
+
+int RunBenchmarks(int argc, char** argv, bool (*setup)(), void (*summary)(), void (*teardown)()) {
+  benchmark::Initialize(&argc, argv);
+  if (!setup()) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  summary();
+  benchmark::Shutdown();
+  teardown();
+  return 0;
+}
+
+std::string TakeBackend(int& argc, char** argv) {
+  std::string backend;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--backend=", 10) == 0)
+      backend = argv[i] + 10;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return backend;
+}
+
+int RunEachBackend(int argc, char** argv) {
+  int rc = 0;
+  for (const char* b : {"--backend=sqlite", "--backend=postgresql"}) {
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(const_cast<char*>(b));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execv("/proc/self/exe", args.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) rc = 1;
+  }
+  return rc;
+}
+
+}  // namespace tolva_bench
