@@ -30,6 +30,13 @@ using orvanetest::OrvaneDbTest;
 
 namespace {
 
+// A token whose signature no longer matches: its last character changed.
+std::string Forged(std::string token) {
+  if (!token.empty()) token.back() = token.back() == '0' ? '1' : '0';
+  return token;
+}
+
+
 std::vector<const CmdTableEntry*> Rows() {
   std::vector<const CmdTableEntry*> rows;
   for (const CmdTableEntry* e = GetOrvaneCmdTable(); e->m_ulCmdCode != 0; ++e) rows.push_back(e);
@@ -198,7 +205,7 @@ TEST_P(Reads, TokenRightsAndTheTokensUser) {
     long long code;  // -1: the reply untouched
     std::vector<std::string> names;
   };
-  const std::string forged = opToken.substr(0, opToken.size() - 2) + "00";
+  const std::string forged = Forged(opToken);
   const std::vector<Case> cases = {
       {"forged token: untouched", forged, -1, {}},
       {"no right: the rights code", plainToken, 0x42005079, {}},
@@ -335,7 +342,7 @@ TEST_P(Reads, NameAndIdLookups) {
   ASSERT_EQ(1u, qr.customerIdAndNameList.Count());
   EXPECT_EQ(ids[0], static_cast<long long>(qr.customerIdAndNameList.First()->customerId));
   qcustomer::QAsnGetCustomersIDRsp untouched;
-  Run(11537128, q, untouched, opToken.substr(0, opToken.size() - 2) + "00");
+  Run(11537128, q, untouched, Forged(opToken));
   EXPECT_EQ(0u, untouched.customerIdAndNameList.Count());
   EXPECT_FALSE(untouched.result->retCode);
 }
@@ -440,7 +447,7 @@ TEST_P(Groups, CustomersWithTheGroupsAUserMaySee) {
   ASSERT_TRUE(refused.result->retCode);
   EXPECT_EQ(0x42005079, static_cast<long long>(*refused.result->retCode.get()));
   qcustomer::QAsnCustomerQueryRsp forged;
-  Run(11537190, q, forged, token.substr(0, token.size() - 2) + "00");
+  Run(11537190, q, forged, Forged(token));
   EXPECT_EQ(0u, forged.customerList.Count());
   EXPECT_FALSE(forged.result->retCode);
 }
@@ -522,7 +529,7 @@ TEST_P(Changes, AddAuthorisesOnlyWhatItStored) {
   asncustomer::AsnAddCustomerReq again;
   Put(again, "n2");
   asncustomer::AsnAddCustomerRsp untouched;
-  Run(11535168, again, untouched, token.substr(0, token.size() - 2) + "00");
+  Run(11535168, again, untouched, Forged(token));
   EXPECT_FALSE(untouched.result->retCode);
   EXPECT_EQ(0u, untouched.resultList.Count());
   TNCustomerInfo none;
@@ -627,7 +634,7 @@ TEST_P(Changes, OperationLogsOfClients) {
   EXPECT_EQ("customers.csv", a[0].operateObject);
   EXPECT_EQ(5, a[0].errCode);
   AsnSingleReturn untouched;
-  Run(11535545, as, untouched, token.substr(0, token.size() - 2) + "00");
+  Run(11535545, as, untouched, Forged(token));
   EXPECT_EQ(-1, Code(untouched));
 }
 
