@@ -14,6 +14,7 @@
 
 #include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "AsnVerdanCommands.h"
 #include "CSM_Exception.h"
 #include "IpAllocNumbers.h"
@@ -38,15 +39,10 @@
 #include "qinvipcommonmodel.h"
 #include "qinvipcommonop.h"
 
+using tolva_test::Enc;
 using tolva_test::Hex;
 
 namespace {
-
-std::string Enc(const AsnType& v) {
-  std::string s;
-  if (!AsnEncode(v, s, 1 << 24)) return "<encode failed>";
-  return s;
-}
 
 struct Outcome {
   long code = 0;

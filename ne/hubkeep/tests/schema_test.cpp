@@ -4,31 +4,25 @@
 // tag cases of the records and queries as a table of exact encodings.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "HubkeepDeploy.h"
 #include "HubkeepFrame.h"
 #include "HubkeepPnp.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
-#include "TestSupport.h"
 
-using schematable::ClassRow;
+using tolva_test::Case;
+using tolva_test::Enc;
 using tolva_test::Hex;
+using tolva_test::WireCase;
 
 namespace {
-
-std::string Enc(const AsnType& v) {
-  std::string s;
-  if (!AsnEncode(v, s, 1 << 24)) return "<encode failed>";
-  return s;
-}
 
 std::vector<std::string> SchemaFiles() {
   std::vector<std::string> f;
@@ -41,81 +35,17 @@ std::vector<std::string> SchemaFiles() {
 
 TEST(HubkeepSchemas, EveryClassRoundTripsWithAndWithoutOptionals) {
   ASSERT_GE(schematable::kClassCount, 55u);
-  for (size_t i = 0; i < schematable::kClassCount; ++i) {
-    const ClassRow& row = schematable::kClasses[i];
-    for (bool optionals : {true, false}) {
-      std::unique_ptr<AsnSequence> m(static_cast<AsnSequence*>(row.create()));
-      schemawalk::Filler fill;
-      fill.optionals = optionals;
-      fill.Fill(*m);
-      const std::string once = Enc(*m);
-      ASSERT_NE(once, "<encode failed>") << row.qname;
-      std::unique_ptr<AsnSequence> back(static_cast<AsnSequence*>(row.create()));
-      ASSERT_TRUE(AsnDecode(*back, once)) << row.qname;
-      EXPECT_TRUE(back->IsEqual(*m)) << row.qname;
-      EXPECT_EQ(Hex(Enc(*back)), Hex(once)) << row.qname;
-      std::unique_ptr<AsnType> copy(m->Clone());
-      EXPECT_EQ(Hex(Enc(*copy)), Hex(once)) << row.qname;
-    }
-  }
+  tolva_test::ExpectEveryClassRoundTrips<schemawalk::Filler>(schematable::kClasses, schematable::kClassCount);
 }
 
 TEST(HubkeepSchemas, Pyasn1ReadsEveryClassAsWeWroteIt) {
-  tolva_test::TempDir dir;
-  std::string samples = dir.File("samples.txt"), out = dir.File("out.txt");
-  std::vector<std::string> expected, names;
-  {
-    std::ofstream f(samples);
-    for (size_t i = 0; i < schematable::kClassCount; ++i) {
-      const ClassRow& row = schematable::kClasses[i];
-      for (bool optionals : {true, false}) {
-        std::unique_ptr<AsnSequence> m(static_cast<AsnSequence*>(row.create()));
-        schemawalk::Filler fill;
-        fill.optionals = optionals;
-        fill.maxDepth = 3;
-        fill.Fill(*m);
-        std::string json;
-        schemawalk::Json(*m, json);
-        f << row.name << ' ' << Hex(Enc(*m)) << '\n';
-        expected.push_back(json);
-        names.push_back(std::string(row.qname) + (optionals ? " (all OPTIONAL)" : " (no OPTIONAL)"));
-      }
-    }
-  }
-  std::string files;
-  for (const std::string& s : SchemaFiles()) files += (files.empty() ? "" : ":") + s;
-  tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start(
-      {"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py", files, samples}, {}, out));
-  ASSERT_EQ(p.Wait(120000), 0) << tolva_test::ReadFile(out);
-  std::vector<std::string> lines = tolva_test::SplitLines(tolva_test::ReadFile(out));
-  ASSERT_EQ(lines.size(), expected.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << names[i];
+  std::vector<tolva_test::PeerSample> samples;
+  ASSERT_NO_FATAL_FAILURE(tolva_test::AppendClassSamples<schemawalk::Filler>(
+      schematable::kClasses, schematable::kClassCount, 3, schemawalk::Json, samples));
+  tolva_test::ExpectPyasn1Reads(SchemaFiles(), samples);
 }
 
 namespace {
-
-// One message set up by hand, its exact encoding (when given), and what
-// decoding that encoding into a default object must give back.
-struct WireCase {
-  std::string name;
-  std::function<AsnType*()> make;
-  std::function<void(AsnType&)> set;
-  std::string hex;
-  std::function<bool(const AsnType&)> check;
-};
-
-template <class T>
-WireCase Case(const char* name, std::function<void(T&)> set, const char* hex,
-              std::function<bool(const T&)> check = nullptr) {
-  WireCase c;
-  c.name = name;
-  c.make = [] { return static_cast<AsnType*>(new T()); };
-  c.set = [set](AsnType& v) { set(dynamic_cast<T&>(v)); };
-  c.hex = hex;
-  if (check) c.check = [check](const AsnType& v) { return check(dynamic_cast<const T&>(v)); };
-  return c;
-}
 
 using namespace asn_frame;
 
@@ -248,25 +178,7 @@ std::vector<WireCase> Cases() {
 
 }  // namespace
 
-TEST(HubkeepSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) {
-  for (const WireCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<AsnType> m(c.make());
-    c.set(*m);
-    const std::string bytes = Enc(*m);
-    std::string want = c.hex;
-    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
-    if (!want.empty()) {
-      EXPECT_EQ(Hex(bytes), want);
-    }
-    std::unique_ptr<AsnType> back(c.make());
-    ASSERT_TRUE(AsnDecode(*back, bytes));
-    EXPECT_EQ(Hex(Enc(*back)), Hex(bytes));
-    if (c.check) {
-      EXPECT_TRUE(c.check(*back));
-    }
-  }
-}
+TEST(HubkeepSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) { tolva_test::ExpectWireCases(Cases()); }
 
 // A copy of an NE-manager description owns its nested records.
 TEST(HubkeepSchemas, CloneOfNEMgrInfoExIsIndependent) {

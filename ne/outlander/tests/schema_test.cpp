@@ -6,8 +6,6 @@
 // test_schemas'.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,110 +13,34 @@
 
 #include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "CSM_Exception.h"
 #include "OutlanderDeploy.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
-#include "TestSupport.h"
 #include "asnemsif.h"
 #include "qinventoryne.h"
 #include "qinvinterfacemodel.h"
 #include "qinvinterfaceop.h"
 #include "serviceinfo.h"
 
-using schematable::ClassRow;
+using tolva_test::Case;
+using tolva_test::DecodeCode;
+using tolva_test::Enc;
 using tolva_test::Hex;
-
-namespace {
-
-std::string Enc(const AsnType& v) {
-  std::string s;
-  if (!AsnEncode(v, s, 1 << 24)) return "<encode failed>";
-  return s;
-}
-
-std::string Unhex(std::string h) {
-  h.erase(std::remove(h.begin(), h.end(), ' '), h.end());
-  std::string out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-// Decodes bytes with BDec; the CSM_Exception code, or 0 when none was thrown.
-long DecodeCode(AsnType& into, const std::string& bytes) {
-  AsnBuf b(bytes.data(), bytes.size());
-  try {
-    into.BDec(b);
-  } catch (CSM_Exception* e) {
-    long code = e->GetCode();
-    delete e;
-    return code == 0 ? -9999 : code;
-  }
-  return 0;
-}
-
-}  // namespace
+using tolva_test::Unhex;
+using tolva_test::WireCase;
 
 TEST(OutlanderSchemas, DeploymentClassesRoundTripAndPyasn1ReadsThem) {
   ASSERT_EQ(schematable::kClassCount, 5u);
-  tolva_test::TempDir dir;
-  std::string samples = dir.File("samples.txt"), out = dir.File("out.txt");
-  std::vector<std::string> expected, names;
-  {
-    std::ofstream f(samples);
-    for (size_t i = 0; i < schematable::kClassCount; ++i) {
-      const ClassRow& row = schematable::kClasses[i];
-      for (bool optionals : {true, false}) {
-        std::unique_ptr<AsnSequence> m(static_cast<AsnSequence*>(row.create()));
-        schemawalk::Filler fill;
-        fill.optionals = optionals;
-        fill.Fill(*m);
-        const std::string once = Enc(*m);
-        ASSERT_NE(once, "<encode failed>") << row.qname;
-        std::unique_ptr<AsnSequence> back(static_cast<AsnSequence*>(row.create()));
-        ASSERT_TRUE(AsnDecode(*back, once)) << row.qname;
-        EXPECT_TRUE(back->IsEqual(*m)) << row.qname;
-        std::unique_ptr<AsnType> copy(m->Clone());
-        EXPECT_EQ(Hex(Enc(*copy)), Hex(once)) << row.qname;
-        std::string json;
-        schemawalk::Json(*m, json);
-        f << row.name << ' ' << Hex(once) << '\n';
-        expected.push_back(json);
-        names.push_back(std::string(row.qname) + (optionals ? " (all OPTIONAL)" : " (no OPTIONAL)"));
-      }
-    }
-  }
-  tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start({"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py",
-                       tolva_test::SourceDir() + "/ne/outlander/schemas/OutlanderDeploy.asn", samples},
-                      {}, out));
-  ASSERT_EQ(p.Wait(120000), 0) << tolva_test::ReadFile(out);
-  std::vector<std::string> lines = tolva_test::SplitLines(tolva_test::ReadFile(out));
-  ASSERT_EQ(lines.size(), expected.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << names[i];
+  tolva_test::ExpectEveryClassRoundTrips<schemawalk::Filler>(schematable::kClasses, schematable::kClassCount);
+  std::vector<tolva_test::PeerSample> samples;
+  ASSERT_NO_FATAL_FAILURE(tolva_test::AppendClassSamples<schemawalk::Filler>(
+      schematable::kClasses, schematable::kClassCount, -1, schemawalk::Json, samples));
+  tolva_test::ExpectPyasn1Reads({tolva_test::SourceDir() + "/ne/outlander/schemas/OutlanderDeploy.asn"}, samples);
 }
 
 namespace {
-
-struct WireCase {
-  std::string name;
-  std::function<AsnType*()> make;
-  std::function<void(AsnType&)> set;
-  std::string hex;
-  std::function<bool(const AsnType&)> check;
-};
-
-template <class T>
-WireCase Case(const char* name, std::function<void(T&)> set, const char* hex,
-              std::function<bool(const T&)> check = nullptr) {
-  WireCase c;
-  c.name = name;
-  c.make = [] { return static_cast<AsnType*>(new T()); };
-  c.set = [set](AsnType& v) { set(dynamic_cast<T&>(v)); };
-  c.hex = hex;
-  if (check) c.check = [check](const AsnType& v) { return check(dynamic_cast<const T&>(v)); };
-  return c;
-}
 
 using namespace qinvinterfacemodel;
 using namespace qinvinterfaceop;
@@ -222,26 +144,7 @@ std::vector<WireCase> Cases() {
 
 }  // namespace
 
-TEST(OutlanderSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) {
-  for (const WireCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<AsnType> m(c.make());
-    c.set(*m);
-    const std::string bytes = Enc(*m);
-    ASSERT_NE(bytes, "<encode failed>");
-    std::string want = c.hex;
-    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
-    if (!want.empty()) {
-      EXPECT_EQ(Hex(bytes), want);
-    }
-    std::unique_ptr<AsnType> back(c.make());
-    ASSERT_TRUE(AsnDecode(*back, bytes));
-    EXPECT_EQ(Hex(Enc(*back)), Hex(bytes));
-    if (c.check) {
-      EXPECT_TRUE(c.check(*back));
-    }
-  }
-}
+TEST(OutlanderSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) { tolva_test::ExpectWireCases(Cases()); }
 
 // Setting a member to a default object makes it present; absent members are
 // not encoded at all.

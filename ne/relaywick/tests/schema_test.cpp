@@ -4,8 +4,6 @@
 // and security messages as a table of exact encodings; list errors.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,28 +11,19 @@
 
 #include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "CSM_Exception.h"
 #include "RelaywickCommands.h"
 #include "SchemaTable.h"
 #include "SchemaWalk.h"
-#include "TestSupport.h"
 
-using schematable::ClassRow;
+using tolva_test::Case;
+using tolva_test::Enc;
 using tolva_test::Hex;
+using tolva_test::Unhex;
+using tolva_test::WireCase;
 
 namespace {
-
-std::string Enc(const AsnType& v) {
-  std::string s;
-  if (!AsnEncode(v, s, 1 << 24)) return "<encode failed>";
-  return s;
-}
-
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
 
 std::vector<std::string> SchemaFiles() {
   std::vector<std::string> f;
@@ -53,81 +42,17 @@ std::vector<std::string> SchemaFiles() {
 
 TEST(RelaywickSchemas, EveryClassRoundTripsWithAndWithoutOptionals) {
   ASSERT_GE(schematable::kClassCount, 80u);
-  for (size_t i = 0; i < schematable::kClassCount; ++i) {
-    const ClassRow& row = schematable::kClasses[i];
-    for (bool optionals : {true, false}) {
-      std::unique_ptr<AsnSequence> m(static_cast<AsnSequence*>(row.create()));
-      schemawalk::Filler fill;
-      fill.optionals = optionals;
-      fill.Fill(*m);
-      const std::string once = Enc(*m);
-      ASSERT_NE(once, "<encode failed>") << row.qname;
-      std::unique_ptr<AsnSequence> back(static_cast<AsnSequence*>(row.create()));
-      ASSERT_TRUE(AsnDecode(*back, once)) << row.qname;
-      EXPECT_TRUE(back->IsEqual(*m)) << row.qname;
-      EXPECT_EQ(Hex(Enc(*back)), Hex(once)) << row.qname;
-      std::unique_ptr<AsnType> copy(m->Clone());
-      EXPECT_EQ(Hex(Enc(*copy)), Hex(once)) << row.qname;
-    }
-  }
+  tolva_test::ExpectEveryClassRoundTrips<schemawalk::Filler>(schematable::kClasses, schematable::kClassCount);
 }
 
 TEST(RelaywickSchemas, Pyasn1ReadsEveryClassAsWeWroteIt) {
-  tolva_test::TempDir dir;
-  std::string samples = dir.File("samples.txt"), out = dir.File("out.txt");
-  std::vector<std::string> expected, names;
-  {
-    std::ofstream f(samples);
-    for (size_t i = 0; i < schematable::kClassCount; ++i) {
-      const ClassRow& row = schematable::kClasses[i];
-      for (bool optionals : {true, false}) {
-        std::unique_ptr<AsnSequence> m(static_cast<AsnSequence*>(row.create()));
-        schemawalk::Filler fill;
-        fill.optionals = optionals;
-        fill.maxDepth = 3;
-        fill.Fill(*m);
-        std::string json;
-        schemawalk::Json(*m, json);
-        f << row.name << ' ' << Hex(Enc(*m)) << '\n';
-        expected.push_back(json);
-        names.push_back(std::string(row.qname) + (optionals ? " (all OPTIONAL)" : " (no OPTIONAL)"));
-      }
-    }
-  }
-  std::string files;
-  for (const std::string& s : SchemaFiles()) files += (files.empty() ? "" : ":") + s;
-  tolva_test::ChildProcess p;
-  ASSERT_TRUE(p.Start(
-      {"/usr/bin/python3", tolva_test::SourceDir() + "/schemas/tests/pyasn1_schema_peer.py", files, samples}, {}, out));
-  ASSERT_EQ(p.Wait(120000), 0) << tolva_test::ReadFile(out);
-  std::vector<std::string> lines = tolva_test::SplitLines(tolva_test::ReadFile(out));
-  ASSERT_EQ(lines.size(), expected.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << names[i];
+  std::vector<tolva_test::PeerSample> samples;
+  ASSERT_NO_FATAL_FAILURE(tolva_test::AppendClassSamples<schemawalk::Filler>(
+      schematable::kClasses, schematable::kClassCount, 3, schemawalk::Json, samples));
+  tolva_test::ExpectPyasn1Reads(SchemaFiles(), samples);
 }
 
 namespace {
-
-// One message set up by hand, its exact encoding (when given), and what
-// decoding that encoding into a default object must give back.
-struct WireCase {
-  std::string name;
-  std::function<AsnType*()> make;
-  std::function<void(AsnType&)> set;
-  std::string hex;
-  std::function<bool(const AsnType&)> check;
-};
-
-template <class T>
-WireCase Case(const char* name, std::function<void(T&)> set, const char* hex,
-              std::function<bool(const T&)> check = nullptr) {
-  WireCase c;
-  c.name = name;
-  c.make = [] { return static_cast<AsnType*>(new T()); };
-  c.set = [set](AsnType& v) { set(dynamic_cast<T&>(v)); };
-  c.hex = hex;
-  if (check) c.check = [check](const AsnType& v) { return check(dynamic_cast<const T&>(v)); };
-  return c;
-}
 
 void SetRes(AsnAlmLocInfo& m, const char* dn) { m.res->resDN = dn; }
 
@@ -308,25 +233,7 @@ std::vector<WireCase> Cases() {
 
 }  // namespace
 
-TEST(RelaywickSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) {
-  for (const WireCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<AsnType> m(c.make());
-    c.set(*m);
-    const std::string bytes = Enc(*m);
-    std::string want = c.hex;
-    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
-    if (!want.empty()) {
-      EXPECT_EQ(Hex(bytes), want);
-    }
-    std::unique_ptr<AsnType> back(c.make());
-    ASSERT_TRUE(AsnDecode(*back, bytes));
-    EXPECT_EQ(Hex(Enc(*back)), Hex(bytes));
-    if (c.check) {
-      EXPECT_TRUE(c.check(*back));
-    }
-  }
-}
+TEST(RelaywickSchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) { tolva_test::ExpectWireCases(Cases()); }
 
 // A list whose own tag is not SEQUENCE fails with -54; an element with a
 // wrong tag inside an indefinite-length list with -1. A failed decoding
@@ -337,9 +244,9 @@ TEST(RelaywickSchemas, ListErrorsCarryTheRuntimeCodes) {
     std::string bytes;
     int code;
   };
-  for (const ErrCase& c : std::vector<ErrCase>{{"set tag", Bytes("3100"), -54},
-                                               {"octets", Bytes("0400"), -54},
-                                               {"indefinite, wrong element", Bytes("30800401410000"), -1}}) {
+  for (const ErrCase& c : std::vector<ErrCase>{{"set tag", Unhex("3100"), -54},
+                                               {"octets", Unhex("0400"), -54},
+                                               {"indefinite, wrong element", Unhex("30800401410000"), -1}}) {
     SCOPED_TRACE(c.name);
     AsnAppToFaultRegistTrapList list;
     list.Append();
@@ -358,9 +265,9 @@ TEST(RelaywickSchemas, ListErrorsCarryTheRuntimeCodes) {
   }
   // The same through the message-level decoder: refused, no crash.
   AsnOtherToFMRegisteEFDList efd;
-  EXPECT_FALSE(AsnDecode(efd, Bytes("0400")));
+  EXPECT_FALSE(AsnDecode(efd, Unhex("0400")));
   AsnZetoRightCheckReq truncated;
-  EXPECT_FALSE(AsnDecode(truncated, Bytes("30040400a0")));
+  EXPECT_FALSE(AsnDecode(truncated, Unhex("30040400a0")));
 }
 
 // The command list the module and its peer share: 45 codes, 4534 alone on

@@ -10,6 +10,7 @@
 
 #include "AsnBuf.h"
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "CSM_Exception.h"
 #include "ReflClassInfor.h"
 #include "ReflTypeInfor.h"
@@ -28,18 +29,7 @@ std::string Enc(const AsnType& v) {
   return s;
 }
 
-long DecodeCode(AsnType& v, const std::string& bytes, std::string* text = nullptr) {
-  AsnBuf b(bytes.data(), bytes.size());
-  try {
-    v.BDec(b);
-  } catch (CSM_Exception* e) {
-    long c = e->GetCode();
-    if (text) *text = e->GetText();
-    delete e;
-    return c;
-  }
-  return 0;
-}
+using tolva_test::DecodeCode;
 
 // One registered member: name, ordinal, and the registered type's name.
 struct Member {
@@ -47,6 +37,19 @@ struct Member {
   int ordinal;
   const char* type;
 };
+
+// The members the customer record and its look-up form share, in order.
+std::vector<Member> CustomerMembers() {
+  return {{"customerId", -1, "AsnInt"},  {"name", -1, "AsnOcts"},    {"abbreviation", -1, "AsnOcts"},
+          {"linkman", -1, "AsnOcts"},    {"phone", -1, "AsnOcts"},   {"email", -1, "AsnOcts"},
+          {"address", -1, "AsnOcts"},    {"zipcode", -1, "AsnOcts"}, {"memo", -1, "AsnOcts"},
+          {"linkManJob", -1, "AsnOcts"}, {"ovpnID", 0, "AsnInt"}};
+}
+
+std::vector<Member> Plus(std::vector<Member> head, const std::vector<Member>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
 
 std::string RegisteredType(const refl::CAttribInfor& a) {
   const TI& t = a.GetType();
@@ -95,19 +98,7 @@ asncustomer::AsnCustomer* FillCustomer(asncustomer::AsnCustomer* c, int id, bool
 
 TEST(OrvaneSchemas, RegisteredNamesAndOrdinals) {
   ExpectMembers(asncustomer::AsnCustomer(), "AsnCustomer",
-                {{"customerId", -1, "AsnInt"},
-                 {"name", -1, "AsnOcts"},
-                 {"abbreviation", -1, "AsnOcts"},
-                 {"linkman", -1, "AsnOcts"},
-                 {"phone", -1, "AsnOcts"},
-                 {"email", -1, "AsnOcts"},
-                 {"address", -1, "AsnOcts"},
-                 {"zipcode", -1, "AsnOcts"},
-                 {"memo", -1, "AsnOcts"},
-                 {"linkManJob", -1, "AsnOcts"},
-                 {"ovpnID", 0, "AsnInt"},
-                 {"customerGroupID", 1, "AsnInt"},
-                 {"vcnStatus", -1, "AsnInt"}});
+                Plus(CustomerMembers(), {{"customerGroupID", 1, "AsnInt"}, {"vcnStatus", -1, "AsnInt"}}));
   ExpectMembers(asncustomer::AsnCustomerOperationRet(), "AsnCustomerOperationRet",
                 {{"objName", -1, "AsnOcts"},
                  {"objID", -1, "AsnInt"},
@@ -142,19 +133,7 @@ TEST(OrvaneSchemas, RegisteredNamesAndOrdinals) {
                  {"operateObject", -1, "AsnOcts"},
                  {"operateDesc", -1, "AsnOcts"}});
   // Case-exact member names of the look-up family.
-  ExpectMembers(qcustomer::QAsnCustomerInfo(), "QAsnCustomerInfo",
-                {{"customerId", -1, "AsnInt"},
-                 {"name", -1, "AsnOcts"},
-                 {"abbreviation", -1, "AsnOcts"},
-                 {"linkman", -1, "AsnOcts"},
-                 {"phone", -1, "AsnOcts"},
-                 {"email", -1, "AsnOcts"},
-                 {"address", -1, "AsnOcts"},
-                 {"zipcode", -1, "AsnOcts"},
-                 {"memo", -1, "AsnOcts"},
-                 {"linkManJob", -1, "AsnOcts"},
-                 {"ovpnID", 0, "AsnInt"},
-                 {"vcn", 1, "AsnInt"}});
+  ExpectMembers(qcustomer::QAsnCustomerInfo(), "QAsnCustomerInfo", Plus(CustomerMembers(), {{"vcn", 1, "AsnInt"}}));
   ExpectMembers(qcustomer::QAsnGetCustomersInfoReq(), "QAsnGetCustomersInfoReq",
                 {{"userId", -1, "AsnTinyInt"},
                  {"customerIdList", -1, "qcustomer::QAsnCustomerIDList"},

@@ -3,15 +3,14 @@
 // tag cases as exact encodings, list kinds, credentials masked in print.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AsnCodec.h"
+#include "AsnSchemaTestSupport.h"
 #include "DmfResChunnelParaDBOper.h"
-#include "TestSupport.h"
 #include "VUDOTrace.h"
 #include "asndevproperties.h"
 #include "asntelnetdelete.h"
@@ -20,35 +19,12 @@
 #include "qcommonbatch.h"
 #include "qconcordmgrtelnet.h"
 
+using tolva_test::Case;
+using tolva_test::Enc;
 using tolva_test::Hex;
+using tolva_test::WireCase;
 
 namespace {
-
-std::string Enc(const AsnType& v) {
-  std::string s;
-  if (!AsnEncode(v, s, 1 << 24)) return "<encode failed>";
-  return s;
-}
-
-struct WireCase {
-  std::string name;
-  std::function<AsnType*()> make;
-  std::function<void(AsnType&)> set;
-  std::string hex;
-  std::function<bool(const AsnType&)> check;
-};
-
-template <class T>
-WireCase Case(const char* name, std::function<void(T&)> set, const char* hex,
-              std::function<bool(const T&)> check = nullptr) {
-  WireCase c;
-  c.name = name;
-  c.make = [] { return static_cast<AsnType*>(new T()); };
-  c.set = [set](AsnType& v) { set(dynamic_cast<T&>(v)); };
-  c.hex = hex;
-  if (check) c.check = [check](const AsnType& v) { return check(dynamic_cast<const T&>(v)); };
-  return c;
-}
 
 // The 13 mandatory fields of a default parameter set.
 #define PARA_BODY "020100 0400 0400 020100 0400 0400 020100 020100 020100 0400 020100 020100 020100"
@@ -113,23 +89,7 @@ std::vector<WireCase> Cases() {
 }
 
 TEST(StencilrySchemas, TagCasesEncodeExactlyAndDecodeIntoTheRightMember) {
-  for (const WireCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<AsnType> m(c.make());
-    c.set(*m);
-    const std::string bytes = Enc(*m);
-    std::string want = c.hex;
-    want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
-    if (!want.empty()) {
-      EXPECT_EQ(Hex(bytes), want);
-    }
-    std::unique_ptr<AsnType> back(c.make());
-    ASSERT_TRUE(AsnDecode(*back, bytes));
-    EXPECT_EQ(Hex(Enc(*back)), Hex(bytes));
-    if (c.check) {
-      EXPECT_TRUE(c.check(*back));
-    }
-  }
+  tolva_test::ExpectWireCases(Cases());
   // The Q form's [0] is not the explicit [1] the other form expects.
   qconcordmgrtelnet::QAsnResTelnetPara q;
   q.iDevID.reset(new AsnInt(5));
