@@ -130,7 +130,9 @@ TEST_P(Sites, RightsAreChecked) {
   req.oInventorySiteLst.Append()->strSiteName = "X";
   // A forged token is refused before anything is stored.
   AsnInventorySiteNewRsp forged;
-  Run(11534643, req, forged, token.substr(0, token.size() - 2) + "00");
+  std::string spoiled = token;  // its signature no longer matches
+  spoiled.back() = spoiled.back() == '0' ? '1' : '0';
+  Run(11534643, req, forged, spoiled);
   EXPECT_EQ(0x42005079, Result(*forged.erroResult));
   // A user without the right is refused too.
   uint32_t bob = 0;
