@@ -34,6 +34,6 @@ TEST(SchemaPyasn1, EveryClassParsesIntoTheExpectedStructure) {
     s.label = row.qname;
     samples.push_back(s);
   }
-  EXPECT_EQ(namespaces.size(), 38u);
+  EXPECT_EQ(namespaces.size(), 39u);
   tolva_test::ExpectPyasn1Reads({tolva_test::SourceDir() + "/schemas"}, samples);
 }

@@ -73,7 +73,7 @@ class EveryList : public ::testing::TestWithParam<const ListRow*> {};
 TEST(SchemaTable, CoversEverySchema) {
   std::set<std::string> files;
   for (const ClassRow* r : AllClasses()) files.insert(r->file);
-  EXPECT_EQ(files.size(), 37u);  // and qinvipcommonop, which holds a list only
+  EXPECT_EQ(files.size(), 38u);  // and qinvipcommonop, which holds a list only
   EXPECT_GE(schematable::kClassCount, 340u);
   EXPECT_GE(schematable::kListCount, 115u);
 }
