@@ -5,6 +5,7 @@
 // (InitProcessEnv); until then number and handle are 0.
 
 #include <cstdint>
+#include <string>
 
 // This process's number (process type), 0 before registration.
 uint32_t ZetoGetProcId();
@@ -24,6 +25,10 @@ bool ZetoIsExit();
 bool ZetoWaitExitFlag(int timeoutMs);
 // Lowers the flag again (tests only).
 void ZetoResetExitFlag();
+
+// The folder of the running executable (no trailing "/"); empty when it
+// cannot be read.
+std::string ZetoExeDir();
 
 // For the command-line tools of an install (bin/…): when APP_ROOT is not set
 // and the folder above the executable's own folder holds an install's

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <atomic>
@@ -56,14 +55,19 @@ void ZetoResetExitFlag() {
   g_exit.store(false);
 }
 
+std::string ZetoExeDir() {
+  char buf[PATH_MAX] = {0};
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return "";
+  const std::string path(buf, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 bool ZetoDefaultAppRootFromExe() {
-  if (const char* r = std::getenv("APP_ROOT"); r != nullptr && *r != '\0') return true;
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return false;
-  exe[n] = '\0';
-  std::string dir(exe);
-  dir = dir.substr(0, dir.rfind('/'));
+  if (const char* r = getenv("APP_ROOT"); r != nullptr && *r != '\0') return true;
+  const std::string dir = ZetoExeDir();
+  if (dir.empty()) return false;
   char real[PATH_MAX];
   if (realpath((dir + "/..").c_str(), real) == nullptr) return false;
   const std::string root = std::string(real) + "/";

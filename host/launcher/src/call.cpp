@@ -49,15 +49,6 @@ void Usage() {
                "  issued for (default 127.0.0.1); --tm the task manager of the command (default 1)\n");
 }
 
-std::string ExeDir() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  std::string p(buf);
-  return p.substr(0, p.rfind('/'));
-}
-
 // Loads every schema library of the folder; the count.
 int LoadSchemas(const std::string& dir) {
   int n = 0;
@@ -168,7 +159,7 @@ int main(int argc, char** argv) {
     token = Trim(t);
   }
 
-  int schemas = LoadSchemas(ExeDir() + "/../lib");
+  int schemas = LoadSchemas(ZetoExeDir() + "/../lib");
   if (const char* path = std::getenv("TOLVA_MODULE_PATH")) {
     std::stringstream dirs(path);
     for (std::string d; std::getline(dirs, d, ':');)

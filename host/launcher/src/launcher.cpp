@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZetoProcess.h"
+
 namespace {
 
 using BootstrapFn = int (*)(int, char**);
@@ -32,15 +34,6 @@ std::atomic<int> g_signals{0};
 
 void Usage() {
   std::fprintf(stderr, "usage: tolva-launch [--name NAME] BOOTLIB [ARGS...]\n");
-}
-
-std::string ExeDir() {
-  char buf[PATH_MAX] = {0};
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return "";
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 bool Exists(const std::string& p) {
@@ -54,7 +47,7 @@ std::string ResolveBootLib(const std::string& arg) {
                          ? arg
                          : "lib" + arg + ".so";
   std::vector<std::string> dirs;
-  std::string exe = ExeDir();
+  std::string exe = ZetoExeDir();
   if (!exe.empty()) dirs.push_back(exe + "/../lib");
   if (const char* env = std::getenv("TOLVA_MODULE_PATH")) {
     std::string list = env;
@@ -123,7 +116,7 @@ int main(int argc, char** argv) {
   }
   setenv("PROCESS_NAME", name.c_str(), 0);
   if (std::getenv("APP_ROOT") == nullptr) {
-    std::string exe = ExeDir();
+    std::string exe = ZetoExeDir();
     if (!exe.empty()) {
       char real[PATH_MAX];
       if (realpath((exe + "/..").c_str(), real) != nullptr) setenv("APP_ROOT", (std::string(real) + "/").c_str(), 0);
