@@ -102,6 +102,10 @@ class ModuleMgr {
   ModuleMgr() = default;
 
  private:
+  // dlopen of one library file, recorded under `name` (lock held by the
+  // caller); null and the loader's error otherwise.
+  void* OpenLibrary(const std::string& name, const std::string& path, int flag, std::string& error);
+
   struct Entry {
     ModuleObject* object;
     int state;  // 0 registered, 1 initialised (or Init called), 3 finalised

@@ -86,15 +86,9 @@ void* ModuleMgr::LoadModuleByName(const std::string& name, int flag) {
     std::string path = dir + "/" + file;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) continue;
-    dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    if (handle != nullptr) {
-      m_libraries.push_back({name, path, handle});
-      ZetoHostLog(ZETO_HLOG_INFO, kLog, "loaded module %s from %s (flag %d)", name.c_str(), path.c_str(), flag);
-      return handle;
-    }
-    const char* err = dlerror();
-    errors += std::string(errors.empty() ? "" : "; ") + (err != nullptr ? err : path.c_str());
+    std::string err;
+    if (void* handle = OpenLibrary(name, path, flag, err)) return handle;
+    errors += std::string(errors.empty() ? "" : "; ") + err;
   }
   if (errors.empty()) errors = file + " not found in the module path";
   ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot load module %s: %s", name.c_str(), errors.c_str());
@@ -112,11 +106,18 @@ void* ModuleMgr::LoadModuleFromDir(const std::string& name, const std::string& d
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   for (const auto& lib : m_libraries)
     if (lib.name == name) return lib.handle;
+  std::string err;
+  void* handle = OpenLibrary(name, path, flag, err);
+  if (handle == nullptr) ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot load module %s: %s", name.c_str(), err.c_str());
+  return handle;
+}
+
+void* ModuleMgr::OpenLibrary(const std::string& name, const std::string& path, int flag, std::string& error) {
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (handle == nullptr) {
     const char* err = dlerror();
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot load module %s: %s", name.c_str(), err != nullptr ? err : path.c_str());
+    error = err != nullptr ? err : path;
     return nullptr;
   }
   m_libraries.push_back({name, path, handle});
