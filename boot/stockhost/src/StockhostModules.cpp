@@ -8,6 +8,7 @@
 
 #include "ModuleMgr.h"
 #include "StockhostBoot.h"
+#include "VUDOPath.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
 #include "ZetoReg.h"
@@ -42,26 +43,6 @@ std::string ReadValue(const char* key, const std::string& file) {
   return buf;
 }
 
-// "a/./b/../c" → "a/c", so that logged folders read plainly.
-std::string Normalise(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
 }  // namespace
 
 std::vector<std::string> LoadPluginModules(const std::string& root) {
@@ -90,7 +71,8 @@ std::vector<std::string> LoadPluginModules(const std::string& root) {
       continue;
     }
     if (name.find(".ini") == std::string::npos || !S_ISREG(st.st_mode)) continue;
-    const std::string workDir = Normalise(root + "../" + ReadValue("MODULEPATH", file));
+    std::string workDir = root + "../" + ReadValue("MODULEPATH", file);
+    VUDO_util::ConvertAbsolutePath(workDir);  // folds "." and "..", for the loader and the log
     std::vector<std::string> modules;
     VUDO_util::TEStr2StrVec(ReadValue("MODULELIST", file), modules);
     for (const std::string& m : modules) {
