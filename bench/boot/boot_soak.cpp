@@ -192,12 +192,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("APP_CONF_FILE", g_conf.c_str(), 1);
-  tolva_test::ChildProcess init;
-  std::vector<std::string> env = Env();
-  init.Start({tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
-             env, g_dir->File("dbinit.out"));
-  if (init.Wait(60000) != 0) {
-    std::fprintf(stderr, "boot_soak: tolva-dbinit failed: %s\n", Contents(g_dir->File("dbinit.out")).c_str());
+  std::string output;
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql",
+                            tolva_test::LibraryDir() + "/sql"},
+                           Env(), g_dir->File("dbinit.out"), 60000, output) != 0) {
+    std::fprintf(stderr, "boot_soak: tolva-dbinit failed: %s\n", output.c_str());
     return 1;
   }
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {

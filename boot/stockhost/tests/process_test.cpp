@@ -72,11 +72,11 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
 TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   // The installation's tables first, as scripts/run makes them.
   {
-    tolva_test::ChildProcess init;
-    ASSERT_TRUE(init.Start({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
-                            tolva_test::LibraryDir() + "/sql"},
-                           Env(), m_dir.File("dbinit.out")));
-    ASSERT_EQ(0, init.Wait(60000)) << Contents(m_dir.File("dbinit.out"));
+    std::string output;
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
+                                       tolva_test::LibraryDir() + "/sql"},
+                                      Env(), m_dir.File("dbinit.out"), 60000, output))
+        << output;
   }
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
@@ -98,12 +98,7 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   const std::string keys = m_dir.File("keys/tolva.key");
   auto tool = [&](const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& output) {
     static int runs = 0;
-    const std::string file = m_dir.File("tool-" + std::to_string(++runs) + ".out");
-    tolva_test::ChildProcess t;
-    if (!t.Start(args, env, file)) return -1;
-    const int st = t.Wait(60000);
-    output = Contents(file);
-    return st;
+    return tolva_test::RunToEnd(args, env, m_dir.File("tool-" + std::to_string(++runs) + ".out"), 60000, output);
   };
   std::string o;
   const std::string token = tolva_test::BinaryPath("tolva-token");

@@ -57,6 +57,12 @@ class ChildProcess {
   int m_status = -1;
 };
 
+// Runs a program to its end with its output in logFile: the exit status (-1
+// when it did not start or end within timeoutMs) and, in `output`, what it
+// wrote.
+int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+             const std::string& logFile, int timeoutMs, std::string& output);
+
 // A private nats-server on a free loopback port. With JetStream its store
 // lives under the work folder and survives Kill/Start, which reuse the port.
 class NatsServer {

@@ -140,6 +140,16 @@ void ChildProcess::Signal(int sig) {
   if (m_pid > 0) ::kill(m_pid, sig);
 }
 
+int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+             const std::string& logFile, int timeoutMs, std::string& output) {
+  ChildProcess p;
+  output.clear();
+  if (!p.Start(argv, extraEnv, logFile)) return -1;
+  const int status = p.Wait(timeoutMs);
+  if (FileExists(logFile)) output = ReadFile(logFile);
+  return status;
+}
+
 int ChildProcess::Wait(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Running()) {

@@ -160,11 +160,10 @@ class SkellitProcess : public ::testing::Test {
     std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", s_keys, "--conf", s_conf};
     argv.insert(argv.end(), args.begin(), args.end());
     static int runs = 0;
-    const std::string file = s_dir->File("token-" + std::to_string(++runs) + ".out");
-    tolva_test::ChildProcess p;
-    if (!p.Start(argv, {}, file)) return {-1, "tolva-token did not start"};
-    const int status = p.Wait(30000);
-    return {status, tolva_test::ReadFile(file)};
+    std::string output;
+    const int status =
+        tolva_test::RunToEnd(argv, {}, s_dir->File("token-" + std::to_string(++runs) + ".out"), 30000, output);
+    return {status, output};
   }
   // A token of that user for the terminal 127.0.0.1.
   static std::string Issue(const std::string& user) {
