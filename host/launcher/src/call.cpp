@@ -249,15 +249,7 @@ int main(int argc, char** argv) {
         out["decodeError"] = std::string("the answer is no ") + argv[i + 4];
       }
     }
-    if (!out.isMember("answer") && !bytes.empty()) {
-      static const char* d = "0123456789abcdef";
-      std::string hex;
-      for (unsigned char c : bytes) {
-        hex += d[c >> 4];
-        hex += d[c & 15];
-      }
-      out["answer"]["hex"] = hex;
-    }
+    if (!out.isMember("answer") && !bytes.empty()) out["answer"]["hex"] = asnrt::HexText(bytes);
     std::cout << Json::writeString(w, out) << std::endl;
     if (status == 3) status = 0;
     if (err != 0) status = 1;

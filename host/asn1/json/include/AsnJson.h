@@ -23,4 +23,7 @@ Json::Value AsnToJson(const AsnType& value);
 // not fit the class: unknown members, wrong kinds, out-of-range numbers.
 bool AsnFromJson(const Json::Value& json, AsnType& value, std::string& error);
 
+// Bytes as lower-case hex digits, the text of the {"hex": ...} form.
+std::string HexText(const std::string& bytes);
+
 }  // namespace asnrt

@@ -44,16 +44,6 @@ bool ValidUtf8Text(const std::string& s) {
   return true;
 }
 
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
-
 bool Unhex(const std::string& h, std::string& out) {
   if (h.size() % 2 != 0) return false;
   out.clear();
@@ -109,7 +99,7 @@ Json::Value ToJson(const AsnType& v) {
     const std::string s = o->str();
     if (ValidUtf8Text(s)) return Json::Value(s);
     Json::Value h(Json::objectValue);
-    h["hex"] = Hex(s);
+    h["hex"] = HexText(s);
     return h;
   }
   return Json::Value(v.typeName());
@@ -237,6 +227,17 @@ bool FromJson(const Json::Value& j, AsnType& v, const std::string& path, std::st
 }
 
 }  // namespace
+
+std::string HexText(const std::string& bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
 
 Json::Value AsnToJson(const AsnType& value) { return ToJson(value); }
 
