@@ -39,8 +39,10 @@ void RestTest::SetUpTestSuite() {
   s_cert = MakeCert("ir");
   s_otherCert = MakeCert("other");
   CHttpClient::setTrustedCAFile(s_cert);
-  tolva_test::WriteFile(g_dir->File("ir.json"), "{\"processes\": {\"verdantest\": {\"IR\": {\"ip\": \"127.0.0.1\", "
-                                                "\"port\": " + std::to_string(s_port) + "}}}}");
+  tolva_test::WriteFile(g_dir->File("ir.json"),
+                        "{\"processes\": {\"verdantest\": {\"IR\": {\"ip\": \"127.0.0.1\", "
+                        "\"port\": " +
+                            std::to_string(s_port) + "}}}}");
   setenv("APP_CONF_FILE", g_dir->File("ir.json").c_str(), 1);
   setenv("PROCESS_NAME", "verdantest", 1);
   g_sim = new tolva_test::ChildProcess();
@@ -98,7 +100,8 @@ void RestTest::PutTable(const std::string& table, const Json::Value& rows) {
 
 std::vector<Json::Value> RestTest::Requests() {
   std::vector<Json::Value> out;
-  for (const auto& r : Sim("/sim/http-log", "", HTTP_OPERATION_GET)["requests"]) out.push_back(r);
+  const Json::Value log = Sim("/sim/http-log", "", HTTP_OPERATION_GET);
+  for (const auto& r : log["requests"]) out.push_back(r);
   return out;
 }
 

@@ -79,13 +79,13 @@ TEST_F(Rest, ParameterBlocks) {
        false, "", ""},
       {"empty path value", "/sim/echo/{id}", Json::Value(), Obj({{"id", ""}}), Json::Value(), Json::Value(), false, "",
        ""},
-      {"null path block on a placeholder", "/sim/echo/{id}", Json::Value(), Json::Value(Json::nullValue),
-       Json::Value(), Json::Value(), false, "", ""},
+      {"null path block on a placeholder", "/sim/echo/{id}", Json::Value(), Json::Value(Json::nullValue), Json::Value(),
+       Json::Value(), false, "", ""},
       {"numeric header", "/sim/echo/h", Obj({{"X-N", 1}}), Json::Value(), Json::Value(), Json::Value(), false, "", ""},
-      {"query and body", "/sim/echo/q", Json::Value(), Json::Value(), Obj({{"p", "a b"}, {"n", 3}}),
-       Obj({{"x", true}}), true, "/sim/echo/q?n=3&p=a%20b", "{\"x\":true}"},
-      {"fixed query kept", "/sim/echo/q?need-path=true", Json::Value(), Json::Value(), Obj({{"p", "1"}}),
-       Json::Value(), true, "/sim/echo/q?need-path=true&p=1", "null"},
+      {"query and body", "/sim/echo/q", Json::Value(), Json::Value(), Obj({{"p", "a b"}, {"n", 3}}), Obj({{"x", true}}),
+       true, "/sim/echo/q?n=3&p=a%20b", "{\"x\":true}"},
+      {"fixed query kept", "/sim/echo/q?need-path=true", Json::Value(), Json::Value(), Obj({{"p", "1"}}), Json::Value(),
+       true, "/sim/echo/q?need-path=true&p=1", "null"},
       {"query not an object", "/sim/echo/q", Json::Value(), Json::Value(), Arr({1}), Json::Value(), false, "", ""},
   };
   for (const auto& c : cases) {
@@ -144,11 +144,9 @@ TEST_F(Rest, AnswersAndFailures) {
     const char* path;
     unsigned long code;
   } cases[] = {
-      {"/sim/status/404", 404},
-      {"/sim/status/500", 500},
-      {"/sim/text", kAllOnes},  // the parser's code, sign-extended
-      {"/sim/truncated", kTransport},
-      {"/sim/big?bytes=33554500", kAllOnes},  // above the body limit
+      {"/sim/status/404", 404},       {"/sim/status/500", 500},
+      {"/sim/text", kAllOnes},                                                // the parser's code, sign-extended
+      {"/sim/truncated", kTransport}, {"/sim/big?bytes=33554500", kAllOnes},  // above the body limit
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -164,7 +162,8 @@ TEST_F(Rest, AnswersAndFailures) {
 TEST_F(Rest, TransportFailures) {
   Json::Value answer = "untouched";
   // A request time-out.
-  EXPECT_EQ(kTransport, HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, "/sim/slow?ms=3000", 1).Send(Json::Value(), answer));
+  EXPECT_EQ(kTransport,
+            HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, "/sim/slow?ms=3000", 1).Send(Json::Value(), answer));
   // A server certificate this process does not trust.
   CHttpClient::setTrustedCAFile(s_otherCert);
   EXPECT_EQ(kTransport, HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, "/sim/echo/a", 60).Send(Json::Value(), answer));

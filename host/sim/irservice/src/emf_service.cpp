@@ -5,7 +5,8 @@
 // "value": [..]}}, and a content selector (the members to return): as the
 // query parameters "conditions" and "content-selector" (JSON texts) of a GET,
 // or as the members "conditions" and "contentSelector" (JSON texts) of the
-// body of POST /rest/topology/v3/tsnodes. A value matches a member when both
+// body of POST /rest/topology/v3/tsnodes (whose "need-path=true" adds each
+// node's "parentIdPath" to the members selected). A value matches a member when both
 // have the same text (numbers by their decimal text).
 //
 //   GET  /rest/topology/v3/topoviews | nodes, POST tsnodes → {"dataList"}
@@ -23,12 +24,10 @@
 //        deletes them. Each answers {"retCode": "RET_CODE_SUCCESS" |
 //        "RET_CODE_PART_SUCCESS" | "RET_CODE_FAILED", "failed": [..]}.
 //
-// Test controls: PUT /sim/emf/{views|nodes|links|nes|productnames} (a JSON
-// array) replaces a table, GET /sim/emf/{...|states} shows one; GET
-// /sim/http-log lists the requests received (method, path, raw query, query,
-// body, headers); /sim/echo/... answers with what it received;
-// /sim/status/N answers status N; GET /sim/text answers a text that is no
-// JSON; GET /sim/slow?ms=N answers after N ms (30 s at most); GET
+// PUT /sim/reset restores the tables as loaded. Test controls: PUT /sim/emf/{views|nodes|links|nes|productnames} (a
+// JSON array) replaces a table, GET /sim/emf/{...|states} shows one; GET /sim/http-log lists the requests received
+// (method, path, raw query, query, body, headers); /sim/echo/... answers with what it received; /sim/status/N answers
+// status N; GET /sim/text answers a text that is no JSON; GET /sim/slow?ms=N answers after N ms (30 s at most); GET
 // /sim/truncated declares more body than it sends; GET
 // /sim/big?bytes=N answers a JSON body of about N bytes.
 #include "emf_service.h"
@@ -37,17 +36,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <thread>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace simir {
 
 namespace {
 
 std::mutex g_mutex;
-Json::Value g_views(Json::arrayValue), g_nodes(Json::arrayValue), g_links(Json::arrayValue),
-    g_nes(Json::arrayValue), g_productNames(Json::arrayValue), g_states(Json::objectValue);
+Json::Value g_views(Json::arrayValue), g_nodes(Json::arrayValue), g_links(Json::arrayValue), g_nes(Json::arrayValue),
+    g_productNames(Json::arrayValue), g_states(Json::objectValue);
 std::deque<Json::Value> g_log;
 Json::UInt64 g_nextObjId = 20000;
 
@@ -112,8 +111,7 @@ bool Passes(const Json::Value& o, const Json::Value& filter, bool& ok, std::stri
   if (op == "in") return has && any([&](const std::string& w) { return w == have; });
   if (op == "not in") return !has || !any([&](const std::string& w) { return w == have; });
   if (op == "begin with") return has && any([&](const std::string& w) { return have.compare(0, w.size(), w) == 0; });
-  if (op == "not contain")
-    return !has || !any([&](const std::string& w) { return have.find(w) != std::string::npos; });
+  if (op == "not contain") return !has || !any([&](const std::string& w) { return have.find(w) != std::string::npos; });
   ok = false;
   why = "unknown operator \"" + op + "\"";
   return false;
@@ -321,8 +319,13 @@ std::string WriteJson(const Json::Value& v) {
   return Json::writeString(w, v);
 }
 
-void EmfLoad(const Json::Value& doc) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+namespace {
+Json::Value g_loaded;
+
+void Fill(const Json::Value& doc) {
+  for (Json::Value* t : {&g_views, &g_nodes, &g_links, &g_nes, &g_productNames}) *t = Json::Value(Json::arrayValue);
+  g_states = Json::Value(Json::objectValue);
+  g_nextObjId = 20000;
   const Json::Value& types = doc["neTypes"];
   Json::Value view(Json::objectValue);
   view["objId"] = 1;
@@ -368,6 +371,13 @@ void EmfLoad(const Json::Value& doc) {
     g_links.append(link);
   }
 }
+}  // namespace
+
+void EmfLoad(const Json::Value& doc) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_loaded = doc;
+  Fill(doc);
+}
 
 void EmfRecord(const Request& req) {
   if (req.path.compare(0, 5, "/sim/") == 0 && req.path.compare(0, 10, "/sim/echo/") != 0) return;
@@ -385,9 +395,10 @@ void EmfRecord(const Request& req) {
   g_log.push_back(r);
 }
 
-void EmfResetLog() {
+void EmfReset() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_log.clear();
+  Fill(g_loaded);
 }
 
 bool EmfNetworkElements(const Request& req, Json::Value& objList, Reply& reply) {
@@ -494,14 +505,18 @@ bool EmfHandle(const Request& req, Reply& reply) {
       Answer(reply, 400, Error("the body must be an object"));
       return true;
     }
-    if ((req.json.isMember("conditions") && (!req.json["conditions"].isString() ||
-                                             !Parse(req.json["conditions"].asString(), filters))) ||
-        (req.json.isMember("contentSelector") && (!req.json["contentSelector"].isString() ||
-                                                  !Parse(req.json["contentSelector"].asString(), selector)))) {
+    if ((req.json.isMember("conditions") &&
+         (!req.json["conditions"].isString() || !Parse(req.json["conditions"].asString(), filters))) ||
+        (req.json.isMember("contentSelector") &&
+         (!req.json["contentSelector"].isString() || !Parse(req.json["contentSelector"].asString(), selector)))) {
       Answer(reply, 400, Error("conditions and contentSelector are JSON texts"));
       return true;
     }
-    if (!Select(g_nodes, filters, selector, list, reply)) return true;
+    Json::Value withPath = selector;
+    auto needPath = req.query.find("need-path");
+    if (needPath != req.query.end() && needPath->second == "true" && withPath.isArray() && withPath.size() > 0)
+      withPath.append("parentIdPath");
+    if (!Select(g_nodes, filters, withPath, list, reply)) return true;
     Json::Value a(Json::objectValue);
     a["dataList"] = list;
     Answer(reply, 200, a);

@@ -14,8 +14,8 @@ namespace simir {
 struct Request {
   std::string method, uri, path, rawQuery, body;  // uri: as received, still encoded
   std::map<std::string, std::string> query;
-  Json::Value json;                               // the body parsed, null when empty
-  Json::Value headers{Json::objectValue};         // name → value
+  Json::Value json;                        // the body parsed, null when empty
+  Json::Value headers{Json::objectValue};  // name → value
 };
 
 struct Reply {
@@ -30,8 +30,8 @@ struct Reply {
 void EmfLoad(const Json::Value& doc);
 // Keeps the request in the request log (the last 500, /sim/ paths aside).
 void EmfRecord(const Request& req);
-// Empties the request log.
-void EmfResetLog();
+// Empties the request log and restores the tables as loaded.
+void EmfReset();
 // Answers the request when it is one of this side's; false otherwise.
 bool EmfHandle(const Request& req, Reply& reply);
 // The network elements matching the filter query of a request (its

@@ -18,7 +18,8 @@
 // with status 500), "text" (not JSON), "array" (a JSON array),
 // "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
 // and a numeric marker), "sameMarker" (the marker of the first page again). GET /sim/requests counts the GETs per type
-// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts.
+// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts
+// (and restores the filter-query tables and empties the request log).
 //
 // The filter queries of the topology and resource services, NE creation,
 // change and deletion, and the request log: emf_service.cpp.
@@ -253,7 +254,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       return Send(rsp, 200, Json::Value(Json::objectValue));
     }
     if (method == "PUT" && path == "/sim/reset") {
-      simir::EmfResetLog();
+      simir::EmfReset();
       g_faults.clear();
       g_gets.clear();
       g_queries.clear();
@@ -270,7 +271,8 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       Json::Value links(Json::arrayValue);
       Json::Value dataList(Json::arrayValue);
       // Without "view-id": the filter query of the links table as well.
-      if (query.count("view-id") == 0 && !simir::EmfLinks(r, dataList, reply)) return Send(rsp, reply);
+      const bool filtered = query.count("view-id") == 0;
+      if (filtered && !simir::EmfLinks(r, dataList, reply)) return Send(rsp, reply);
       if (query["view-id"] == "101")
         for (const auto& l : g_links) {
           Json::Value v(Json::objectValue);
@@ -284,7 +286,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
         }
       Json::Value a(Json::objectValue);
       a["links"] = links;
-      if (query.count("view-id") == 0) a["dataList"] = dataList;
+      if (filtered) a["dataList"] = dataList;
       return Send(rsp, 200, a);
     }
     if (method == "POST" && path == "/rest/topology/v3/tsnodes/query") {

@@ -89,7 +89,8 @@ unsigned long InvEmfRestAgent::GetProductNameInfos(const std::string& featureNam
     query["feature-value"] = featureValue;
   }
   Json::Value answer, out;
-  unsigned long rc = HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, m_strProductNameInfoURI, kTimeOut).Send(query, answer);
+  unsigned long rc =
+      HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, m_strProductNameInfoURI, kTimeOut).Send(query, answer);
   if (rc != 0) return rc;
   rc = GetEmfGeneralListResult("productNames", answer, out);
   if (rc == 0) list = out;
@@ -151,8 +152,8 @@ unsigned long InvEmfRestAgent::GetNetworkElements(const std::string& condName, c
   Json::Value list;
   for (const auto& v : values) list.append(v);
   std::map<std::string, Json::Value> lists{{"objList", Json::Value()}};
-  unsigned long rc = GetEmfGeneralInfos(HttpMsgHandler::HTTP_REQ_GET, m_strNetworkElementsURI, {{condName, list}},
-                                        selector, lists);
+  unsigned long rc =
+      GetEmfGeneralInfos(HttpMsgHandler::HTTP_REQ_GET, m_strNetworkElementsURI, {{condName, list}}, selector, lists);
   if (rc != 0) return rc;
   for (const auto& e : lists["objList"]) {
     if (!HasString(e, condName.c_str())) {
@@ -309,9 +310,9 @@ unsigned long InvEmfRestAgent::GetResIdByNativeId(const std::string& objType, co
   query["content-selector"] = "[\"nativeId\",\"resId\"]";
   Json::Value answer;
   // The object type is one path segment.
-  unsigned long rc = HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, m_strResourceURIPrefix + COURIER::EncodeParam(objType),
-                                    kTimeOut)
-                         .Send(query, answer);
+  unsigned long rc =
+      HttpMsgHandler(HttpMsgHandler::HTTP_REQ_GET, m_strResourceURIPrefix + COURIER::EncodeParam(objType), kTimeOut)
+          .Send(query, answer);
   if (rc != 0) return rc;
   if (!answer.isObject() || !answer.isMember("objList")) {
     VERDAN_NO_MEMBER("objList");
@@ -366,10 +367,14 @@ int InvEmfRestAgent::GetOwnIdByNativeId(const std::string& nativeId) { return na
 
 std::string InvEmfRestAgent::GetDeleteDevPolicy(int policy) {
   switch (policy) {
-    case DELETE_NORMAL: return "normal";
-    case DELETE_AFFIRM: return "affirm";
-    case DELETE_RECURSIVE: return "recursive";
-    default: return "";
+    case DELETE_NORMAL:
+      return "normal";
+    case DELETE_AFFIRM:
+      return "affirm";
+    case DELETE_RECURSIVE:
+      return "recursive";
+    default:
+      return "";
   }
 }
 
@@ -396,8 +401,7 @@ std::string InvEmfRestAgent::GenNodeExtInfo(const AsnEmsIfCreateDevReq& req) {
 }
 
 unsigned long InvEmfRestAgent::GetJsonValueByNode(const AsnEmsIfCreateDevReq& req, const AsnEmsIfCreateNodeReq& node,
-                                                  const std::map<std::string, std::string>& parents,
-                                                  Json::Value& ne) {
+                                                  const std::map<std::string, std::string>& parents, Json::Value& ne) {
   const std::string parent = Text(node.strParentSubmapID);
   auto it = parents.find(parent);
   if (it == parents.end()) {
@@ -451,9 +455,9 @@ unsigned long InvEmfRestAgent::UpdateDevByEms(const AsnEmsIfUpdateDevReq& req, J
   change["eamObject"]["ownerId"] = GetOwnIdByNativeId(nativeId);
   Json::Value attrs;
   if (!req.iDevTypeID.IsNull() && !req.iDevVersion.IsNull())
-    attrs.append(NameValue("typeId", std::to_string(InvEmfRestUtil::GetEmfTypeID(
-                                         static_cast<uint16_t>(req.iDevTypeID.get()->Value()),
-                                         static_cast<int>(req.iDevVersion.get()->Value())))));
+    attrs.append(NameValue(
+        "typeId", std::to_string(InvEmfRestUtil::GetEmfTypeID(static_cast<uint16_t>(req.iDevTypeID.get()->Value()),
+                                                              static_cast<int>(req.iDevVersion.get()->Value())))));
   if (!req.strDevName.IsNull()) attrs.append(NameValue("name", Text(*req.strDevName.get())));
   if (!req.strDevIPAddr.IsNull()) attrs.append(NameValue("ipAddress", Text(*req.strDevIPAddr.get())));
   if (!req.aNodeAttr.IsNull() && !req.aNodeAttr.get()->strComment.IsNull())

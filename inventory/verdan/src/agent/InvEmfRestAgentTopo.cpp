@@ -106,8 +106,7 @@ unsigned long InvEmfRestAgent::GetEmfGeneralInfos(HttpMsgHandler::ENMHttpReqType
 }
 
 unsigned long InvEmfRestAgent::GetTopoInfos(HttpMsgHandler::ENMHttpReqType type, const std::string& path,
-                                            const Conditions& conds, const Selector& selector,
-                                            Json::Value& dataList) {
+                                            const Conditions& conds, const Selector& selector, Json::Value& dataList) {
   std::map<std::string, Json::Value> lists{{"dataList", Json::Value()}};
   const unsigned long rc = GetEmfGeneralInfos(type, path, conds, selector, lists);
   if (rc == 0) dataList = lists["dataList"];
@@ -317,12 +316,10 @@ unsigned long InvEmfRestAgent::GetQueryNodes(const Conditions& conds, std::list<
   return 0;
 }
 
-unsigned long InvEmfRestAgent::GetNodesBySubmapIDRecursive(const std::string& submapId,
-                                                           std::list<NodeStruct>& nodes) {
+unsigned long InvEmfRestAgent::GetNodesBySubmapIDRecursive(const std::string& submapId, std::list<NodeStruct>& nodes) {
   Json::Value list;
-  unsigned long rc =
-      GetTopoTsnodes({{"objId", OneValue(Json::UInt(InvEmfRestUtil::GetEmfObjID(submapId)))}},
-                     {"objId", "nativeId", "topoId", "exInfo", "label", "ipAddr"}, list);
+  unsigned long rc = GetTopoTsnodes({{"objId", OneValue(Json::UInt(InvEmfRestUtil::GetEmfObjID(submapId)))}},
+                                    {"objId", "nativeId", "topoId", "exInfo", "label", "ipAddr"}, list);
   if (rc != 0) return rc;
   for (const auto& e : list) {
     NodeStruct n;

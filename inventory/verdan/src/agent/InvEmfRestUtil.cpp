@@ -64,11 +64,16 @@ std::string InvEmfRestUtil::GetEmfStrObjID(const std::string& submapId) {
 
 std::string InvEmfRestUtil::GetEmfOperatorTypeString(int op) {
   switch (op) {
-    case EMF_OP_IN: return "in";
-    case EMF_OP_NOT_IN: return "not in";
-    case EMF_OP_BEGIN_WITH: return "begin with";
-    case EMF_OP_NOT_CONTAIN: return "not contain";
-    default: break;
+    case EMF_OP_IN:
+      return "in";
+    case EMF_OP_NOT_IN:
+      return "not in";
+    case EMF_OP_BEGIN_WITH:
+      return "begin with";
+    case EMF_OP_NOT_CONTAIN:
+      return "not contain";
+    default:
+      break;
   }
   verdan::Trace(1, "InvEmfRestUtil::GetEmfOperatorTypeString error ReqType: %d", op);
   return "";

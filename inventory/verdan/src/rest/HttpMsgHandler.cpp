@@ -25,10 +25,14 @@ bool MemberText(const Json::Value& v, std::string& text) {
 
 std::string HttpMsgHandler::GetReqTypeString() const {
   switch (m_enmReqType) {
-    case HTTP_REQ_GET: return "GET";
-    case HTTP_REQ_POST: return "POST";
-    case HTTP_REQ_PUT: return "PUT";
-    case HTTP_REQ_DEL: return "DEL";
+    case HTTP_REQ_GET:
+      return "GET";
+    case HTTP_REQ_POST:
+      return "POST";
+    case HTTP_REQ_PUT:
+      return "PUT";
+    case HTTP_REQ_DEL:
+      return "DEL";
   }
   verdan::Trace(1, "HttpMsgHandler::GetReqTypeString error ReqType: %d", static_cast<int>(m_enmReqType));
   return "";
@@ -87,8 +91,8 @@ bool HttpMsgHandler::GenURLParaFromJson(const Json::Value& para, std::string& qu
   return true;
 }
 
-unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct& req,
-                                               NETP::SendHttpMsgRspStruct& rsp, Json::Value& out) {
+unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct& req, NETP::SendHttpMsgRspStruct& rsp,
+                                               Json::Value& out) {
   const unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), kTransportFallback);
   rsp.result = code;
   if (code != 0) {
@@ -103,8 +107,8 @@ unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct&
   }
   if (rsp.strRspBody.size() > kMaxRspBodyBytes) {
     // Refused unread: an answer this large is no answer of these services.
-    verdan::Trace(1, "HttpMsgHandler::Send rsp Body of %zu bytes refused (limit %zu), URL: %s",
-                  rsp.strRspBody.size(), kMaxRspBodyBytes, req.strURL.c_str());
+    verdan::Trace(1, "HttpMsgHandler::Send rsp Body of %zu bytes refused (limit %zu), URL: %s", rsp.strRspBody.size(),
+                  kMaxRspBodyBytes, req.strURL.c_str());
     return static_cast<unsigned long>(static_cast<long>(JsonUtils::JSON_ERR_PARSE));
   }
   verdan::Trace(1, "HttpMsgHandler::Send URL: %s rsp Body: [%s]", req.strURL.c_str(), rsp.strRspBody.c_str());

@@ -1,6 +1,6 @@
 // The parameter blocks of a request and their container.
-#include "HttpMsgOper.h"
 #include "HttpMsgHandler.h"
+#include "HttpMsgOper.h"
 #include "JsonUtils.h"
 #include "NETPHttpMsg.h"
 #include "VUDOText.h"
@@ -114,10 +114,14 @@ HttpMsgPara::~HttpMsgPara() { ClearHttpMsgPara(); }
 
 HttpMsgParaBase* HttpMsgPara::CreateHttpMsgPara(ENMHttpParaType type) {
   switch (type) {
-    case HTTP_PARA_HEADER: return new HttpMsgHeaderPara();
-    case HTTP_PARA_PATH: return new HttpMsgPathPara();
-    case HTTP_PARA_QUERY: return new HttpMsgQueryPara();
-    case HTTP_PARA_BODY: return new HttpMsgBodyPara();
+    case HTTP_PARA_HEADER:
+      return new HttpMsgHeaderPara();
+    case HTTP_PARA_PATH:
+      return new HttpMsgPathPara();
+    case HTTP_PARA_QUERY:
+      return new HttpMsgQueryPara();
+    case HTTP_PARA_BODY:
+      return new HttpMsgBodyPara();
   }
   verdan::Trace(1, "HttpMsgPara::GenHttpMsgPara error ParaType: %d", static_cast<int>(type));
   return nullptr;
