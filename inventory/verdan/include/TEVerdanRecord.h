@@ -7,7 +7,7 @@
 #include <vector>
 
 struct TEVerdanRecord {
-  uint64_t m_NMID = 0;       // 1: this server
+  uint64_t m_NMID = 0;  // 1: this server
   uint16_t m_sType = 1873;
   std::string m_strName;
   std::string m_strMemo;

@@ -30,9 +30,11 @@ TEST(VerdanSql, DialectTextsAndValueOrder) {
   for (int kind : {0, 1, 2, 3}) {
     const std::string t = kind == 2 ? "MCDB.tbl_Verdan" : "MCDB..tbl_Verdan";
     SCOPED_TRACE(kind);
-    EXPECT_EQ("select iPAddress,iIsVerdan,strMemo,iNMID,strNMName,strOwner,iDevType,strUserLabel,strUserName,"
-              "strCreateTime from " + t + "  order by iNMID",
-              TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ALL, r, kind));
+    EXPECT_EQ(
+        "select iPAddress,iIsVerdan,strMemo,iNMID,strNMName,strOwner,iDevType,strUserLabel,strUserName,"
+        "strCreateTime from " +
+            t + "  order by iNMID",
+        TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_READ_ALL, r, kind));
     EXPECT_EQ("delete from " + t + " where iNMID=5", TEVerdanDBAccess::SqlText(TEVerdanDBAccess::SQL_DELETE, r, kind));
     EXPECT_EQ("insert into " + t +
                   " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
@@ -192,8 +194,7 @@ TEST(VerdanProxy, Conflicts) {
       {"same address", {Rec(5, "a", 0x0a000001)}, Rec(6, "b", 0x0a000001), VERDAN_ERR_IP_IN_USE},
       {"different addresses", {Rec(5, "a", 0x0a000001)}, Rec(6, "b", 0x0a000002), 0},
       {"name then address", {Rec(5, "b", 1), Rec(7, "c", 0x0a000009)}, Rec(6, "b", 0x0a000009), VERDAN_ERR_IP_IN_USE},
-      {"address then name", {Rec(5, "c", 0x0a000009), Rec(7, "b", 1)}, Rec(6, "b", 0x0a000009),
-       VERDAN_ERR_NAME_IN_USE},
+      {"address then name", {Rec(5, "c", 0x0a000009), Rec(7, "b", 1)}, Rec(6, "b", 0x0a000009), VERDAN_ERR_NAME_IN_USE},
       {"two locals", {Rec(1, "ZPV", kLo1, true)}, Rec(6, "b", 0x0a000002, true), VERDAN_ERR_SECOND_LOCAL},
   };
   for (const auto& c : cases) {
@@ -256,8 +257,10 @@ TEST_P(Store, ConcurrentCreationsOfOneNameStoreOne) {
   for (auto& t : threads) t.join();
   int stored = 0;
   for (uint64_t c : codes) {
-    if (c == 0) ++stored;
-    else EXPECT_EQ(VERDAN_ERR_NAME_IN_USE, c);
+    if (c == 0)
+      ++stored;
+    else
+      EXPECT_EQ(VERDAN_ERR_NAME_IN_USE, c);
   }
   EXPECT_EQ(1, stored);
   EXPECT_EQ(1u, Rows("select iNMID from MCDB..tbl_Verdan").size());

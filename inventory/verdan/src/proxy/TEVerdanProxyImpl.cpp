@@ -5,8 +5,8 @@
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "TEVerdanProxy.h"
-#include "VerdanDebug.h"
 #include "VUDOTime.h"
+#include "VerdanDebug.h"
 #include "ZetoRes.h"
 #include "asnkolnadalarm.h"
 

@@ -1,12 +1,12 @@
 // The NM table: one named statement per operation, every value bound (a memo
 // is stored as typed). The SQL text each statement stands for is traced.
+#include "DaoCatalogue.h"
 #include "DaoTrace.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
 #include "TEVerdanRecord.h"
 #include "VerdanDebug.h"
 #include "quillet.h"
-#include "DaoCatalogue.h"
 #include "udao.h"
 
 namespace {
@@ -73,14 +73,13 @@ uint32_t Write(const char* member, const std::string& sql, const dao::CParamSet&
 
 // Runs one read: the named statement, or the SQL text while statements are
 // switched off (its only value is a number).
-uint32_t Read(const char* member, const char* op, const std::string& sql, const dao::CParamSet& p,
-              dao::CSqlSession& s, dao::CExecResult& r) {
+uint32_t Read(const char* member, const char* op, const std::string& sql, const dao::CParamSet& p, dao::CSqlSession& s,
+              dao::CExecResult& r) {
   CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
   guard.TraceSql(sql);
-  dao::CExecStatus st = IsEnableXDAOCode()
-                            ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
-                            : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__), dao::SQL_TYPE_ANY,
-                                                     sql, dao::no_param, r);
+  dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
+                                           : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
+                                                                    dao::SQL_TYPE_ANY, sql, dao::no_param, r);
   const uint32_t rc = Code(st, op);
   if (rc != 0) verdan::Trace(1, "execute sql failed! sql = %s", sql.c_str());
   return rc;
@@ -94,21 +93,23 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
       "iPAddress,iIsVerdan,strMemo,iNMID,strNMName,strOwner,iDevType,strUserLabel,strUserName,strCreateTime";
   const std::string flag = r.m_isVerdan ? "1" : "0";
   switch (op) {
-    case SQL_READ_ALL: return "select " + cols + " from " + t + "  order by iNMID";
-    case SQL_READ_ONE: return "select " + cols + " from " + t + " where iNMID=" + std::to_string(r.m_NMID);
-    case SQL_DELETE: return "delete from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+    case SQL_READ_ALL:
+      return "select " + cols + " from " + t + "  order by iNMID";
+    case SQL_READ_ONE:
+      return "select " + cols + " from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+    case SQL_DELETE:
+      return "delete from " + t + " where iNMID=" + std::to_string(r.m_NMID);
     case SQL_UPDATE:
-      return "update " + t + " set strNMName=" + Q(r.m_strName) + ",strMemo=" + Q(r.m_strMemo) +
-             ",iIsVerdan=" + flag + ",iPAddress=" + std::to_string(r.m_ipAddress) +
-             ", strUserLabel=" + Q(r.m_strUserLabel) + ", strOwner=" + Q(r.m_strOwner) +
-             " where iNMID=" + std::to_string(r.m_NMID);
+      return "update " + t + " set strNMName=" + Q(r.m_strName) + ",strMemo=" + Q(r.m_strMemo) + ",iIsVerdan=" + flag +
+             ",iPAddress=" + std::to_string(r.m_ipAddress) + ", strUserLabel=" + Q(r.m_strUserLabel) +
+             ", strOwner=" + Q(r.m_strOwner) + " where iNMID=" + std::to_string(r.m_NMID);
     case SQL_INSERT:
       return "insert into " + t +
              " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
              "strCreateTime) values(" +
              std::to_string(r.m_ipAddress) + "," + flag + "," + std::to_string(r.m_NMID) + "," +
-             std::to_string(r.m_sType) + "," + Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) +
-             "," + Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
+             std::to_string(r.m_sType) + "," + Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," +
+             Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
   }
   return "";
 }
@@ -181,8 +182,7 @@ uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
     key.m_NMID = nmId;
     dao::CParamSet p;
     p.Set("iNMID", V(nmId));
-    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()),
-                 p, 2);
+    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()), p, 2);
   } catch (...) {
     verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
     return VERDAN_ERR_DB_EXCEPTION;
