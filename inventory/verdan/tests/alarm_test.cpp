@@ -8,7 +8,10 @@
 
 #include "SysConfReader.h"
 #include "TEVerdanProxy.h"
+#include "NEP.h"
 #include "TNVerdanIf.h"
+#include "VerdanDebug.h"
+#include "VerdanFacts.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "asnkolnadalarm.h"
@@ -100,6 +103,38 @@ TEST_F(Alarm, AFailingAnswerIsReturnedTheOtherKept) {
   const asnkolnadalarm::AsnSynNEAlmReq q = Req();
   EXPECT_EQ(5u, TEVerdanProxyImpl().NotifyQeuryAlarmOfVerdan(&q, &list));
   EXPECT_EQ((std::vector<long long>{6}), Ids(list));
+}
+
+TEST_F(Alarm, ManagedNeCountFromTheCentre) {
+  std::vector<std::string> lines;
+  static std::vector<std::string>* seen = &lines;
+  verdan::SetLineObserver([](const std::string& l) { seen->push_back(l); });
+  NEP::SetQueryTimeout(2);
+  // No centre: an empty text and one line with the code.
+  EXPECT_EQ("", GetManagedNECount());
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(0u, lines[0].find("GetAllNEMgrInfo failed,errorcode is:"));
+
+  tolva_test::WriteFile(s_dir->File("mc.json"),
+                        R"({"devices": [{"devId": 0, "neType": 1, "managers": [{"procId": 2301, "handle": 1}]},
+                                        {"devId": 7, "neType": 1, "managers": [{"procId": 2301, "handle": 1}]},
+                                        {"devId": 0, "neType": 2, "managers": [{"procId": 2302, "handle": 1}]},
+                                        {"devId": 12, "neType": 1, "managers": [{"procId": 2301, "handle": 1}]}]})");
+  tolva_test::ChildProcess mc;
+  const std::string ready = s_dir->File("mc.ready");
+  ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                       {"APP_CONF_FILE=" + s_deploy, "APP_ROOT=" + s_dir->Path(), "SIMMC_TABLES=" + s_dir->File("mc.json"),
+                        "SIMMC_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                       s_dir->File("mc.log")));
+  for (int i = 0; i < 400 && !tolva_test::FileExists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(tolva_test::FileExists(ready));
+  EXPECT_EQ("2", GetManagedNECount());
+  tolva_test::WriteFile(s_dir->File("mc.json"), R"({"devices": []})");
+  EXPECT_EQ("0", GetManagedNECount());
+  verdan::SetLineObserver(nullptr);
+  mc.Signal(SIGTERM);
+  if (mc.Wait(10000) < 0) mc.Kill();
 }
 
 }  // namespace
