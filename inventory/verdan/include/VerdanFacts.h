@@ -45,3 +45,8 @@ bool GetMeminfo(XERCES_CPP_NAMESPACE::DOMDocument* doc, ServerFactsInfo& facts);
 // Parses the file and reads the server fields, processors and memory
 // modules; false (and a line) when the file cannot be loaded.
 bool GetInfofromXML(const std::string& path, ServerFactsInfo& facts);
+// Runs the tool "getFWInfo" (argument vector, no shell; 30 s at most; by
+// default the one beside the running executable), which writes
+// $APP_ROOT/var/tmp/firmwareinfos.xml, then reads that file. False (and a
+// line) when the tool fails or the file cannot be read.
+bool ReadServerFacts(ServerFactsInfo& facts, const std::string& tool = "");

@@ -256,6 +256,15 @@ TEST_F(Xml, FactsFile) {
   EXPECT_FALSE(GetInfofromXML(dir.File("bad.xml"), none));
   EXPECT_FALSE(GetInfofromXML(dir.File("missing.xml"), none));
   EXPECT_TRUE(none.lstMemory.empty());
+  // The facts of this machine through the tool.
+  ServerFactsInfo here;
+  ASSERT_TRUE(ReadServerFacts(here, tolva_test::BinaryPath("getFWInfo")));
+  EXPECT_FALSE(here.mapServer["HostName"].empty());
+  EXPECT_FALSE(here.lstProcessor.empty());
+  ASSERT_EQ(1u, here.lstMemory.size());
+  EXPECT_EQ(0u, here.lstMemory.front().strExInfo.find("MemTotal "));
+  ServerFactsInfo noTool;
+  EXPECT_FALSE(ReadServerFacts(noTool, dir.File("no-such-tool")));
   // The reader's own start and stop of the parser leave this suite's in place.
   XercesDOMParser parser;
   EXPECT_NO_THROW(parser.parse(dir.File("good.xml").c_str()));

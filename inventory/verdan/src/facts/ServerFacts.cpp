@@ -1,6 +1,8 @@
 // Server facts: version, type and location texts, master state, NE count, and
 // the server facts file.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "PlinthProcess.h"
 #include "VerdanDebug.h"
 #include "VerdanFacts.h"
+#include "ZetoProcess.h"
 #include "ZetoRes.h"
+#include "ZetoRunProgram.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -158,4 +162,23 @@ bool GetInfofromXML(const std::string& path, ServerFactsInfo& facts) {
   }
   XMLPlatformUtils::Terminate();
   return ok;
+}
+
+bool ReadServerFacts(ServerFactsInfo& facts, const std::string& tool) {
+  const char* root = std::getenv("APP_ROOT");
+  if (root == nullptr || *root == '\0') {
+    verdan::Trace(1, "ReadServerFacts: APP_ROOT is not set\n");
+    return false;
+  }
+  const std::string dir = std::string(root) + "/var/tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::string file = dir + "/firmwareinfos.xml";
+  const std::string program = tool.empty() ? ZetoExeDir() + "/getFWInfo" : tool;
+  const int rc = ZetoRunProgram({program, file}, 30000);
+  if (rc != 0) {
+    verdan::Trace(1, "ReadServerFacts: %s ended with %d\n", program.c_str(), rc);
+    return false;
+  }
+  return GetInfofromXML(file, facts);
 }
