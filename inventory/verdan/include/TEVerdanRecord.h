@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ReflClassInfor.h"
+
 struct TEVerdanRecord {
   uint64_t m_NMID = 0;  // 1: this server
   uint16_t m_sType = 1873;
@@ -23,6 +25,14 @@ struct TEVerdanRecord {
   int32_t m_iSlaveState = 2;
   std::string m_userName;
   std::string m_strCreateTime;
+
+  // The reflection description "TEVerdanRecord": the sixteen fields in the
+  // registration order m_NMID, m_sType, m_strName, m_strMemo, m_isVerdan,
+  // m_ipAddress, m_strMasterName, m_strIpAddress, m_iMasterState,
+  // m_strSlaveName, m_strSlaveIpAddress, m_iSlaveState, m_strOwner,
+  // m_strUserLabel, m_userName, m_strCreateTime.
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);
+  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);
 };
 
 // Codes of the table access.

@@ -47,6 +47,26 @@ TEST(VerdanSql, DialectTextsAndValueOrder) {
   }
 }
 
+TEST(VerdanRecord, DefaultsAndReflection) {
+  const TEVerdanRecord r;
+  EXPECT_EQ(0u, r.m_NMID);
+  EXPECT_EQ(1873, r.m_sType);
+  EXPECT_FALSE(r.m_isVerdan);
+  EXPECT_EQ(2, r.m_iMasterState);
+  EXPECT_EQ(2, r.m_iSlaveState);
+  const refl::CClassInfor& ci = refl::CClassInfor::GetClassInforImpl<TEVerdanRecord>();
+  EXPECT_STREQ("TEVerdanRecord", ci.GetName());
+  const std::vector<std::string> order = {"m_NMID",         "m_sType",        "m_strName",           "m_strMemo",
+                                          "m_isVerdan",     "m_ipAddress",    "m_strMasterName",     "m_strIpAddress",
+                                          "m_iMasterState", "m_strSlaveName", "m_strSlaveIpAddress", "m_iSlaveState",
+                                          "m_strOwner",     "m_strUserLabel", "m_userName",          "m_strCreateTime"};
+  ASSERT_EQ(order.size(), ci.GetAttribCount());
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(order[i], std::string(ci.GetAttrib(i).GetName()));
+    EXPECT_EQ(-1, ci.GetAttrib(i).GetIndex());
+  }
+}
+
 class Store : public vtest::DbTest {};
 
 TEST_P(Store, TableOperations) {

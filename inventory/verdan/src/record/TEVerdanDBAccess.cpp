@@ -87,6 +87,31 @@ uint32_t Read(const char* member, const char* op, const std::string& sql, const 
 
 }  // namespace
 
+refl::CClassInfor* TEVerdanRecord::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "TEVerdanRecord", sizeof(TEVerdanRecord),
+                                           refl::ReflCreateOf<TEVerdanRecord>, refl::ReflDestroyOf<TEVerdanRecord>,
+                                           &TEVerdanRecord::ReflRegister);
+}
+
+void TEVerdanRecord::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TEVerdanRecord, m_NMID);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_sType);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strMemo);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_isVerdan);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_ipAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strMasterName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strIpAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_iMasterState);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strSlaveName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strSlaveIpAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_iSlaveState);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strOwner);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strUserLabel);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_userName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strCreateTime);
+}
+
 std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbKind) {
   const std::string t = TableName(dbKind);
   const std::string cols =
