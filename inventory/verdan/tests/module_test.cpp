@@ -73,7 +73,7 @@ TEST_P(ModuleProc, InitAndTheTimer) {
   ASSERT_EQ(0, m->Init());
   EXPECT_EQ(1, static_cast<NSTN_verdan::verdan*>(m)->State());
 
-  // Twelve commands on task manager 1, answered "not supported" for now.
+  // Twelve commands on task manager 1.
   const CmdTableEntry* t = NSTN_verdan::verdan::CommandTable();
   int rows = 0;
   for (; t[rows].m_ulCmdCode != 0; ++rows) {

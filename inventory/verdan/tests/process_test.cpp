@@ -18,6 +18,8 @@
 #include "TestSupport.h"
 #include "Verdan.h"
 #include "ZetoAppMgr.h"
+#include "asnglobal.h"
+#include "asnkolnadalarm.h"
 #include "asnverdan.h"
 #include "udao.h"
 
@@ -99,11 +101,11 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ServiceProcess, TheModuleServesItsTable) {
-  // Until the handlers are built every command answers "not supported".
-  asnverdan::AsnCreateNMReq create;
-  EXPECT_EQ(NSTN_verdan::VERDAN_ERR_NOT_SUPPORTED, Send(proc, 11534896, create)) << tolva_test::ReadFile(proc.log);
-  asnverdan::AsnSetNMAttribReq set;
-  EXPECT_EQ(NSTN_verdan::VERDAN_ERR_NOT_SUPPORTED, Send(proc, 11534895, set));
+  // The record commands answer; those not built yet answer "not supported".
+  AsnNullReq list;
+  EXPECT_EQ(0, Send(proc, 11534894, list)) << tolva_test::ReadFile(proc.log);
+  asnkolnadalarm::AsnSynNEAlmReq alarm;
+  EXPECT_EQ(NSTN_verdan::VERDAN_ERR_NOT_SUPPORTED, Send(proc, 11534865, alarm));
   EXPECT_TRUE(proc.child.Running());
 }
 

@@ -9,6 +9,7 @@
 #include "TEVerdanProxy.h"
 #include "VUDOTrace.h"
 #include "VerdanDebug.h"
+#include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "asnemsif.h"
 #include "asntopo.h"
@@ -33,6 +34,10 @@ uint64_t Answer(uint64_t rc, const Json::Value& answer) {
 
 // One notification to every client process, not waiting for answers.
 void Broadcast(uint32_t code, const AsnType& msg) {
+  if (!ZetoAppMgr::IsReady()) {
+    verdan::Trace(1, "broadcast %u: this process is not on the message transport", code);
+    return;
+  }
   CAsnBcastCmd cmd(code, msg, TEVerdanMgr::kClients, 5, 0);
   const int rc = cmd.Send(nullptr);
   if (rc != 0) verdan::Trace(1, "broadcast %u to the clients failed (%d)", code, rc);

@@ -12,6 +12,7 @@
 #include "TNVerdanIf.h"
 #include "VUDOScript.h"
 #include "VUDOTrace.h"
+#include "VerdanCommands.h"
 #include "VerdanDebug.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -33,6 +34,23 @@ void NotSupported(AsnType*, AsnType*, ZetoGnlTask* task) {
   ZetoSetCmdErrorCode(VERDAN_ERR_NOT_SUPPORTED);
 }
 
+ZetoAsnCmdHandler HandlerOf(unsigned long code) {
+  switch (code) {
+    case 11534896:
+      return &OnCreateNM;
+    case 11534895:
+      return &OnSetNMAttrib;
+    case 11534894:
+      return &OnLoadAllNM;
+    case 11534893:
+      return &OnGetNMAttrib;
+    case 11535442:
+      return &OnGetResultFileList;
+    default:
+      return &NotSupported;
+  }
+}
+
 CmdTableEntry Row(unsigned long code) {
   const asnverdan::AsnVerdanCommand* c = asnverdan::FindAsnVerdanCommand(code);
   CmdTableEntry e{};
@@ -42,7 +60,7 @@ CmdTableEntry Row(unsigned long code) {
   e.m_pfnCreateReq = c != nullptr ? c->createRequest : nullptr;
   e.m_pfnCreateRsp = c != nullptr ? c->createResponse : nullptr;
   e.m_ulReserved = 0;
-  e.m_pfnHandler = &NotSupported;
+  e.m_pfnHandler = HandlerOf(code);
   return e;
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// The command handlers of the NM module and their operation log.
+
+#include <cstdint>
+#include <string>
+
+class AsnType;
+class CmdMSG;
+class ZetoGnlTask;
+
+namespace NSTN_verdan {
+
+void OnCreateNM(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnSetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnLoadAllNM(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnGetResultFileList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+// One operation-log record: object type `objType`, subtype `subType`, the
+// object text of "CMDCODE_VERDAN" and the detail text.
+void WriteVerdanOperLog(const CmdMSG* msg, uint32_t userId, uint32_t code, uint8_t objType, uint32_t subType,
+                        const std::string& detail);
+
+// The event of a changed NM or server information.
+constexpr unsigned long kSetOSInfoEvent = 2621641;
+
+}  // namespace NSTN_verdan
