@@ -15,6 +15,10 @@ void OnSetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnLoadAllNM(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetResultFileList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+// The alarm synchronisation of the server; both check token and rights, and
+// the checked one's operation log carries the forwarding's result.
+void OnAlarmOfVerdan(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQimplAlarmOfVerdan(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 
 // One operation-log record: object type `objType`, subtype `subType`, the
 // object text of "CMDCODE_VERDAN" and the detail text.

@@ -22,6 +22,7 @@
 #include "asncorvel.h"
 #include "asnemsif.h"
 #include "asnglobal.h"
+#include "asnkolnadalarm.h"
 #include "asnverdan.h"
 #include "udao.h"
 
@@ -258,6 +259,40 @@ TEST_P(Commands, TokenAndRights) {
   asncorvel::AsnGetResultFileListRsp fa;
   Run(&NSTN_verdan::OnGetResultFileList, 11535442, fq, fa, plain);
   EXPECT_EQ(0u, fa.resultFiltList.Count());
+}
+
+TEST_P(Commands, AlarmSynchronisation) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  asnkolnadalarm::AsnSynNEAlmReq q;
+  q.userID = static_cast<long long>(user);
+  *q.objList.Append() = 5;
+  for (uint32_t code : {11534865u, 11538098u}) {
+    SCOPED_TRACE(code);
+    auto handler = code == 11534865u ? &NSTN_verdan::OnAlarmOfVerdan : &NSTN_verdan::OnQimplAlarmOfVerdan;
+    const size_t before = NewAudit().size();
+    asnkolnadalarm::AsnSynNEAlmRetList refused;
+    Run(handler, code, q, refused, plain);  // a right refused: an empty list
+    EXPECT_EQ(0u, refused.Count());
+    asnkolnadalarm::AsnSynNEAlmRetList noToken;
+    Run(handler, code, q, noToken, "not-a-token");
+    EXPECT_EQ(0u, noToken.Count());
+    // Refusals are logged by the rights check itself; count the handler's own.
+    const size_t afterRefusals = NewAudit().size();
+    asnkolnadalarm::AsnSynNEAlmRetList list;
+    Run(handler, code, q, list, token);
+    EXPECT_EQ(0u, list.Count());  // no alarm rule process here
+    const auto audit = NewAudit();
+    if (code == 11534865u) {
+      ASSERT_EQ(afterRefusals + 1, audit.size());
+      // The log carries the forwarding's result, not 0.
+      EXPECT_EQ(static_cast<int>(VERDAN_ERR_NO_TRANSPORT), audit.back().errCode);
+      EXPECT_NE(0, audit.back().result);
+    } else {
+      EXPECT_EQ(afterRefusals, audit.size());
+    }
+    EXPECT_GE(afterRefusals, before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Commands, ::testing::Values("sqlite", "postgresql"),

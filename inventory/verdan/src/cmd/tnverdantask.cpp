@@ -19,6 +19,7 @@
 #include "asncorvel.h"
 #include "asnemsif.h"
 #include "asnglobal.h"
+#include "asnkolnadalarm.h"
 #include "asnverdan.h"
 #include "qinventorynm.h"
 
@@ -238,6 +239,46 @@ void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   }
   Fill(*base.result, code);
   VUDO_util::AsnTrace(rsp);
+}
+
+namespace {
+// The forwarding of both alarm commands; its code.
+uint64_t ForwardAlarm(const char* who, asnkolnadalarm::AsnSynNEAlmReq* req, asnkolnadalarm::AsnSynNEAlmRetList* rsp) {
+  VUDO_util::AsnTrace(req);
+  TEVerdanProxyImpl proxy;
+  const uint64_t code = proxy.NotifyQeuryAlarmOfVerdan(req, rsp);
+  if (code != 0) ::verdan::Trace(1, "[%s]NotifyQeuryAlarmOfVerdan failed:%d\n", who, static_cast<int>(code));
+  VUDO_util::AsnTrace(rsp);
+  return code;
+}
+}  // namespace
+
+void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  ::verdan::Trace(1, "[OnAlarmOfVerdan] begin");
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
+  auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk("[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
+  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
+  const char* detail = ZetoGetResString("VERDAN_SYN_LOCAL_ALARM");
+  WriteVerdanOperLog(task->GetCurReqMsg(), static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(code), 201,
+                     100, detail != nullptr ? detail : "");
+  ::verdan::Trace(1, "[OnAlarmOfVerdan] end");
+}
+
+void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] begin");
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
+  auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  // Checked like the other entry: a client may not trigger it unchecked.
+  if (!TokenOk("[OnQimplAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
+  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  ForwardAlarm("OnQimplAlarmOfVerdan", req, rsp);
+  ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
 }
 
 void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask*) {
