@@ -15,6 +15,13 @@ void OnSetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnLoadAllNM(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetNMAttrib(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnGetResultFileList(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+// The topology's delete-equipment command: deletes the NM of an id of the
+// local NM range (0x3F8000..0x3F8FFF) after CheckDelRight.
+void OnTopoDeleteEquipment(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+// 0 when the token's user holds the right to delete NMs (object type 201,
+// subtype 3, command 103); else 0x42005079.
+uint32_t CheckDelRight();
+
 // The alarm synchronisation of the server; both check token and rights, and
 // the checked one's operation log carries the forwarding's result.
 void OnAlarmOfVerdan(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

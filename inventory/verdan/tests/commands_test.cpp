@@ -261,6 +261,52 @@ TEST_P(Commands, TokenAndRights) {
   EXPECT_EQ(0u, fa.resultFiltList.Count());
 }
 
+TEST_P(Commands, DeletionThroughTheTopologyCommand) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  m_store->AddRight(user, ZetoRight{201, 3, 0, -1});
+  asnverdan::AsnCreateNMReq q = Create("nm-del", 0x0a000021);
+  asnverdan::AsnCreateNMRsp a;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, q, a, token);
+  ASSERT_EQ(0, Code(*a.result));
+
+  AsnDelDevReq d;
+  d.iUserID = static_cast<long long>(user);
+  d.strDevName = "nm-del";
+  // Refused: the code and one log.
+  d.iDevID = a.nmID.Value();
+  AsnTopoRespMsg refused;
+  size_t before = NewAudit().size();
+  Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, refused, plain);
+  EXPECT_EQ(1107316857, refused.iReturnCode.Value());
+  auto audit = NewAudit();
+  ASSERT_EQ(before + 1, audit.size());
+  EXPECT_NE(std::string::npos, audit.back().detail.find("Check right failed."));
+  EXPECT_EQ(1u, Rows("select iNMID from MCDB..tbl_Verdan").size());
+
+  struct Case {
+    long long id;
+    long long code;
+    size_t rowsAfter;
+  } cases[] = {{4165632, 0, 1},
+               {-5, 0, 1},
+               {4161535, 0, 1},
+               {4165631, 3, 1},  // in range, no record: the topology deletion only, refused by the stand-in
+               // Deleted; the NM-deleted event cannot be published in this process (no reliable events),
+               // and the answer says so.
+               {a.nmID.Value(), 0x0B300002, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    d.iDevID = c.id;
+    AsnTopoRespMsg r;
+    before = NewAudit().size();
+    Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, r, token);
+    EXPECT_EQ(c.code, r.iReturnCode.Value());
+    EXPECT_EQ(c.rowsAfter, Rows("select iNMID from MCDB..tbl_Verdan").size());
+    EXPECT_EQ(before + 1, NewAudit().size());
+  }
+}
+
 TEST_P(Commands, AlarmSynchronisation) {
   uint32_t user = 0, plainUser = 0;
   const std::string token = Operator(true, user), plain = Operator(false, plainUser);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CmdMSG.h"
+#include "LogProcess.h"
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
 #include "ReliableEventProxy.h"
@@ -12,6 +13,7 @@
 #include "VUDOTrace.h"
 #include "VerdanCommands.h"
 #include "VerdanDebug.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -20,6 +22,7 @@
 #include "asnemsif.h"
 #include "asnglobal.h"
 #include "asnkolnadalarm.h"
+#include "asntopo.h"
 #include "asnverdan.h"
 #include "qinventorynm.h"
 
@@ -279,6 +282,51 @@ void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
   ForwardAlarm("OnQimplAlarmOfVerdan", req, rsp);
   ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
+}
+
+uint32_t CheckDelRight() {
+  constexpr uint32_t kRefused = 0x42005079;
+  std::string token;
+  ZetoMsgGetToken(token, nullptr);
+  std::vector<int> results;
+  const int rc = ZETOCheckAccess::checkAccess(token, 0, {ZetoRight{201, 3, 0, 103}}, results);
+  if (rc != 0) {
+    LogProcess::Warn("adp->checkAccess exception.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  if (results.empty() || results[0] == 0) {
+    LogProcess::Warn("adp->checkAccess user has no right.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  return 0;
+}
+
+void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<AsnDelDevReq*>(reqA);
+  auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  const uint32_t userId = static_cast<uint32_t>(req->iUserID.Value());
+  uint64_t code = CheckDelRight();
+  if (code != 0) {
+    ::verdan::Trace(1, "[OnTopoDeleteEquipment] CheckRightNotNeOper failed\n");
+    rsp->iReturnCode = static_cast<long long>(code);
+    WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3, "Check right failed.");
+    return;
+  }
+  VUDO_util::AsnTrace(req);
+  code = 0;
+  TEVerdanRecord r;
+  const uint32_t offset = static_cast<uint32_t>(req->iDevID.Value()) - 4161536u;
+  if (offset < 4096u) {
+    code = TEVerdanProxyImpl::Instance()->GetNMByID(r, static_cast<uint64_t>(req->iDevID.Value()));
+    if (code == 0) code = TEVerdanMgr::DestroyNM(task, userId, static_cast<uint64_t>(req->iDevID.Value()));
+  }
+  rsp->iReturnCode = static_cast<long long>(static_cast<uint32_t>(code));
+  VUDO_util::AsnTrace(rsp);
+  WriteVerdanOperLog(
+      task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3,
+      Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress))));
 }
 
 void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask*) {
