@@ -7,6 +7,10 @@
 class AsnType;
 class CmdMSG;
 class ZetoGnlTask;
+struct TEVerdanRecord;
+namespace qcommon {
+class QAsnNVSList;
+}
 
 namespace NSTN_verdan {
 
@@ -32,7 +36,19 @@ void OnQimplAlarmOfVerdan(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void WriteVerdanOperLog(const CmdMSG* msg, uint32_t userId, uint32_t code, uint8_t objType, uint32_t subType,
                         const std::string& detail);
 
+// The server (OS) information of the Q-interface. The set checks the right
+// and announces 2621641 only for a stored change.
+void OnQGetOSInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnQSetOSInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
 // The event of a changed NM or server information.
 constexpr unsigned long kSetOSInfoEvent = 2621641;
+
+// The extended attributes of the server information: "nmNeCounts",
+// "nmMaxNE" (MGMTSIZE, when set), "state", "nmCreateTm", "nmCreatorName".
+void FillNMExAttribList(const TEVerdanRecord& record, qcommon::QAsnNVSList& list);
+
+// The server's own record (NM 1) is missing.
+constexpr uint32_t VERDAN_ERR_NO_LOCAL_NM = 0x420082f4;
 
 }  // namespace NSTN_verdan

@@ -24,6 +24,8 @@
 #include "asnglobal.h"
 #include "asnkolnadalarm.h"
 #include "asnverdan.h"
+#include "qcommon.h"
+#include "qinventorynm.h"
 #include "udao.h"
 
 namespace {
@@ -305,6 +307,67 @@ TEST_P(Commands, DeletionThroughTheTopologyCommand) {
     EXPECT_EQ(c.rowsAfter, Rows("select iNMID from MCDB..tbl_Verdan").size());
     EXPECT_EQ(before + 1, NewAudit().size());
   }
+}
+
+TEST_P(Commands, ServerInformation) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  ASSERT_EQ(0u, TEVerdanProxyImpl::Instance()->InitVerdanNM());
+  auto names = [](const qinventorynm::QAsnOSInfo& os) {
+    std::vector<std::string> out;
+    if (!os.exAttribList.IsNull())
+      for (const auto& p : *os.exAttribList.get()) out.push_back(p.name.c_str());
+    return out;
+  };
+  unsetenv("MGMTSIZE");
+  qinventorynm::QAsnGetOSInfoReq gq;
+  qinventorynm::QAsnGetOSInfoRsp all;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, gq, all, token);
+  const qinventorynm::QAsnOSInfo& os = *all.osInfo;
+  EXPECT_TRUE(all.result->isSuccess.Value());
+  EXPECT_EQ(0, os.emsID.Value());
+  EXPECT_EQ("ZPV", std::string(os.name.c_str()));
+  EXPECT_EQ("Vornak", std::string(os.vendor.get()->c_str()));
+  EXPECT_EQ("127.0.0.1", std::string(os.ipAddress.get()->c_str()));
+  EXPECT_EQ("Lundholm", std::string(os.location.get()->c_str()));
+  EXPECT_EQ("VORNAK", std::string(os.owner.get()->c_str()));
+  EXPECT_TRUE(os.conState.IsNull());
+  EXPECT_EQ((std::vector<std::string>{"nmNeCounts", "state", "nmCreateTm", "nmCreatorName"}), names(os));
+  setenv("MGMTSIZE", "large", 1);
+  qinventorynm::QAsnGetOSInfoRsp sized;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, gq, sized, token);
+  unsetenv("MGMTSIZE");
+  ASSERT_EQ(5u, names(*sized.osInfo).size());
+  EXPECT_EQ("nmMaxNE", names(*sized.osInfo)[1]);
+  EXPECT_EQ("large", std::string(sized.osInfo->exAttribList.get()->At(1)->value.c_str()));
+
+  qinventorynm::QAsnGetOSInfoReq only;
+  only.attrTemplate->ipAddress.GetOrCreate();
+  qinventorynm::QAsnGetOSInfoRsp ip;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, only, ip, token);
+  EXPECT_EQ("ZPV", std::string(ip.osInfo->name.c_str()));
+  EXPECT_FALSE(ip.osInfo->ipAddress.IsNull());
+  EXPECT_TRUE(ip.osInfo->vendor.IsNull());
+  EXPECT_TRUE(ip.osInfo->exAttribList.IsNull());
+
+  // Set: without template nothing is stored; with it the memo is.
+  qinventorynm::QAsnSetOSInfoReq sq;
+  sq.osInfo->memo->Set("new memo");
+  qcommon::QAsnSingleReturn s1;
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s1, token);
+  EXPECT_TRUE(s1.isSuccess.Value());
+  EXPECT_EQ((std::vector<std::string>{""}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  sq.attrTemplate->memo.GetOrCreate();
+  qcommon::QAsnSingleReturn s2;
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s2, token);
+  EXPECT_TRUE(s2.isSuccess.Value());
+  EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  qcommon::QAsnSingleReturn s3;
+  sq.osInfo->memo->Set("refused");
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s3, plain);
+  EXPECT_FALSE(s3.isSuccess.Value());
+  EXPECT_EQ(1107316857, s3.retCode.get()->Value());
+  EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
 }
 
 TEST_P(Commands, AlarmSynchronisation) {
