@@ -24,6 +24,7 @@
 #include "asnglobal.h"
 #include "asnkolnadalarm.h"
 #include "asnverdan.h"
+#include "msg_if_verdan.h"
 #include "qcommon.h"
 #include "qinventorynm.h"
 #include "udao.h"
@@ -370,6 +371,70 @@ TEST_P(Commands, ServerInformation) {
   EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
 }
 
+TEST_P(Commands, NmListAndBulkCreation) {
+  uint32_t user = 0;
+  const std::string token = Operator(true, user);
+  qinventorynm::QGetAsnNMInfoListReq lq;
+  qinventorynm::QGetAsnNMInfoListRsp empty;
+  Run(&NSTN_verdan::OnQGetNMInfoList, 11535621, lq, empty, token);
+  EXPECT_EQ(0, empty.result->result.Value());
+  ASSERT_FALSE(empty.nmInfoList.IsNull());
+  EXPECT_EQ(0u, empty.nmInfoList.get()->Count());
+
+  qinventorynm::QAsnCreateNMReq none;
+  qinventorynm::QAsnCreateNMRsp noneRsp;
+  Run(&NSTN_verdan::OnQCreateNM, 11535620, none, noneRsp, token);
+  EXPECT_EQ(0, noneRsp.result->result.Value());
+  EXPECT_TRUE(noneRsp.result->errList.IsNull());
+
+  qinventorynm::QAsnCreateNMReq q;
+  q.userID = 12345;  // not the creator: the token's user is
+  auto add = [&q](const char* name, int32_t ip, bool placed) {
+    qinventorynm::QAsnNMInfo* i = q.nmInfoList.Append();
+    i->name = name;
+    i->type = 1873;
+    i->ipAddress = ip;
+    if (placed) {
+      i->subNet->Set("S102");
+      i->posX->Set(7);
+      i->posY->Set(8);
+      i->room->Set("Hall 5");
+    }
+  };
+  add("bulk-a", 0x0a000031, true);
+  add("bulk-a", 0x0a000032, true);   // the same name: listed with the conflict
+  add("bulk-c", 0x0a000033, false);  // no parent submap: the topology refuses
+  qinventorynm::QAsnCreateNMRsp r;
+  Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
+  EXPECT_EQ(184549396, r.result->result.Value());
+  ASSERT_FALSE(r.result->errList.IsNull());
+  ASSERT_EQ(2u, r.result->errList.get()->Count());
+  const qcommon::QAsnErrInfo* conflict = r.result->errList.get()->At(0);
+  EXPECT_EQ(0, conflict->objID.First()->Value());
+  EXPECT_EQ("bulk-a", std::string(conflict->objName.get()->c_str()));
+  EXPECT_EQ(static_cast<int>(0x42008246), conflict->errCode.Value());
+  const qcommon::QAsnErrInfo* refused = r.result->errList.get()->At(1);
+  EXPECT_GE(refused->objID.First()->Value(), 0x3f8000);
+  EXPECT_EQ("bulk-c", std::string(refused->objName.get()->c_str()));
+  EXPECT_EQ((std::vector<std::string>{"bulk-a"}), Rows("select strNMName from MCDB..tbl_Verdan"));
+  char name[256] = {0};
+  ZetoCommonDBUtility::ZetoGetUserName(user, name);
+  EXPECT_EQ((std::vector<std::string>{std::string(name)}), Rows("select strUserName from MCDB..tbl_Verdan"));
+
+  // The list with the topology placement.
+  qinventorynm::QGetAsnNMInfoListRsp list;
+  Run(&NSTN_verdan::OnQGetNMInfoList, 11535621, lq, list, token);
+  ASSERT_FALSE(list.nmInfoList.IsNull());
+  ASSERT_EQ(1u, list.nmInfoList.get()->Count());
+  const qinventorynm::QAsnNMInfo* e = list.nmInfoList.get()->First();
+  EXPECT_EQ("bulk-a", std::string(e->name.c_str()));
+  EXPECT_EQ(7, e->posX.get()->Value());
+  EXPECT_EQ(8, e->posY.get()->Value());
+  EXPECT_EQ("S102", std::string(e->subNet.get()->c_str()));
+  EXPECT_FALSE(e->memo.IsNull());
+  EXPECT_TRUE(e->room.IsNull());  // no physical-location module here
+}
+
 TEST_P(Commands, AlarmSynchronisation) {
   uint32_t user = 0, plainUser = 0;
   const std::string token = Operator(true, user), plain = Operator(false, plainUser);
@@ -402,6 +467,28 @@ TEST_P(Commands, AlarmSynchronisation) {
     }
     EXPECT_GE(afterRefusals, before);
   }
+}
+
+TEST(VerdanMsg, BulkErrorList) {
+  NSTN_verdan::NMCreateResultMap m;
+  NSTN_verdan::AddErrInfo(m, 9, "x", 0);
+  EXPECT_TRUE(m.empty());
+  NSTN_verdan::AddErrInfo(m, 9, "b", 5);
+  NSTN_verdan::AddErrInfo(m, 9, "b", 7);
+  NSTN_verdan::AddErrInfo(m, 9, "a", 6);
+  NSTN_verdan::AddErrInfo(m, 2, "z", 8);
+  ASSERT_EQ(3u, m.size());
+  qcommon::QAsnErrInfoReturn ret;
+  NSTN_verdan::FillErrInfoReturn(m, ret);
+  EXPECT_EQ(0xb000014, ret.result.Value());
+  ASSERT_EQ(3u, ret.errList.get()->Count());
+  EXPECT_EQ("z", std::string(ret.errList.get()->At(0)->objName.get()->c_str()));
+  EXPECT_EQ("a", std::string(ret.errList.get()->At(1)->objName.get()->c_str()));
+  EXPECT_EQ(5, ret.errList.get()->At(2)->errCode.Value());
+  qcommon::QAsnErrInfoReturn none;
+  NSTN_verdan::FillErrInfoReturn({}, none);
+  EXPECT_EQ(0, none.result.Value());
+  EXPECT_TRUE(none.errList.IsNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Commands, ::testing::Values("sqlite", "postgresql"),

@@ -14,6 +14,7 @@
 #include "asnemsif.h"
 #include "asntopo.h"
 #include "asnverdan.h"
+#include "msg_if_verdan.h"
 #include "qinventoryequipmenttree.h"
 #include "qinventorynm.h"
 
@@ -221,7 +222,7 @@ void TEVerdanMgr::QGetRoomInfo(const qinventorynm::QGetAsnNMInfoListReq* req, co
   q.nmName = record.m_strName;
   qinventoryequipmenttree::QAsnGetRoomNameRsp a;
   // The process number goes at full width (3023), not cut to 8 bits.
-  CAsnPhyCmd::Exec(kRoomQuery, q, a, CProcID(3023, 0), 90);
+  NSTN_verdan::SendTopoReq(task, kRoomQuery, &q, &a, 3023, 0, 90);
   const auto* code = a.result->retCode.get();
   if (code == nullptr || code->Value() != 0) return;
   if (rsp->nmInfoList.IsNull() || rsp->nmInfoList.get()->Curr() == nullptr) return;

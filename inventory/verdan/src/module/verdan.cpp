@@ -20,6 +20,7 @@
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
 #include "asnkolnadalarm.h"
+#include "msg_if_verdan.h"
 
 namespace NSTN_verdan {
 
