@@ -10,9 +10,6 @@ struct CmdTableEntry;
 
 namespace NSTN_verdan {
 
-// Handlers not built yet answer this code.
-constexpr uint32_t VERDAN_ERR_NOT_SUPPORTED = 0x420082f2;
-
 class verdan : public ModuleObject {
  public:
   verdan();

@@ -15,6 +15,7 @@
 #include "TEVerdanProxy.h"
 #include "TNVerdanIf.h"
 #include "Verdan.h"
+#include "VerdanCommands.h"
 #include "VerdanDbEnv.h"
 #include "VerdanFacts.h"
 #include "ZetoAppMgr.h"
@@ -22,6 +23,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "msg_if_verdan.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -82,6 +84,19 @@ TEST_P(ModuleProc, InitAndTheTimer) {
   }
   EXPECT_EQ(12, rows);
   EXPECT_EQ(nullptr, t[rows].m_pfnHandler);
+  const std::map<uint64_t, ZetoAsnCmdHandler> handlers = {
+      {11534896, &NSTN_verdan::OnCreateNM},      {11534895, &NSTN_verdan::OnSetNMAttrib},
+      {11534894, &NSTN_verdan::OnLoadAllNM},     {11535442, &NSTN_verdan::OnGetResultFileList},
+      {11534893, &NSTN_verdan::OnGetNMAttrib},   {103, &NSTN_verdan::OnTopoDeleteEquipment},
+      {11535620, &NSTN_verdan::OnQCreateNM},     {11535621, &NSTN_verdan::OnQGetNMInfoList},
+      {2621489, &NSTN_verdan::OnQSetOSInfo},     {2621488, &NSTN_verdan::OnQGetOSInfo},
+      {11534865, &NSTN_verdan::OnAlarmOfVerdan}, {11538098, &NSTN_verdan::OnQimplAlarmOfVerdan}};
+  for (int i = 0; i < rows; ++i) {
+    SCOPED_TRACE(t[i].m_ulCmdCode);
+    ASSERT_EQ(1u, handlers.count(t[i].m_ulCmdCode));
+    EXPECT_EQ(handlers.at(t[i].m_ulCmdCode), t[i].m_pfnHandler);
+    EXPECT_NE(nullptr, t[i].m_pfnCreateRsp);
+  }
   for (uint32_t code : {11534896u, 103u, 2621488u, 11538098u}) {
     ZetoTaskCreator::Record r;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;

@@ -18,9 +18,10 @@
 #include "TestSupport.h"
 #include "Verdan.h"
 #include "ZetoAppMgr.h"
+#include "asnemsif.h"
 #include "asnglobal.h"
-#include "asnkolnadalarm.h"
 #include "asnverdan.h"
+#include "qinventorynm.h"
 #include "udao.h"
 
 namespace {
@@ -101,11 +102,14 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ServiceProcess, TheModuleServesItsTable) {
-  // The record commands answer; those not built yet answer "not supported".
+  // Commands of the table answer from this process.
   AsnNullReq list;
   EXPECT_EQ(0, Send(proc, 11534894, list)) << tolva_test::ReadFile(proc.log);
-  asnkolnadalarm::AsnSynNEAlmReq alarm;
-  EXPECT_EQ(NSTN_verdan::VERDAN_ERR_NOT_SUPPORTED, Send(proc, 11534865, alarm));
+  AsnGetNMAttribReq read;
+  read.id = 1;
+  EXPECT_EQ(0, Send(proc, 11534893, read));
+  qinventorynm::QAsnGetOSInfoReq os;
+  EXPECT_EQ(0, Send(proc, 2621488, os));
   EXPECT_TRUE(proc.child.Running());
 }
 

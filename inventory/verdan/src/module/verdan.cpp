@@ -26,15 +26,6 @@ namespace NSTN_verdan {
 
 namespace {
 
-// The commands the next stage of this module serves: until then they answer
-// VERDAN_ERR_NOT_SUPPORTED.
-void NotSupported(AsnType*, AsnType*, ZetoGnlTask* task) {
-  CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  ::verdan::Trace(1, "command %lu is not supported yet",
-                  msg != nullptr ? static_cast<unsigned long>(msg->m_ulCmdCode) : 0UL);
-  ZetoSetCmdErrorCode(VERDAN_ERR_NOT_SUPPORTED);
-}
-
 ZetoAsnCmdHandler HandlerOf(unsigned long code) {
   switch (code) {
     case 11534896:
@@ -47,8 +38,22 @@ ZetoAsnCmdHandler HandlerOf(unsigned long code) {
       return &OnGetNMAttrib;
     case 11535442:
       return &OnGetResultFileList;
+    case 103:
+      return &OnTopoDeleteEquipment;
+    case 11535620:
+      return &OnQCreateNM;
+    case 11535621:
+      return &OnQGetNMInfoList;
+    case 2621489:
+      return &OnQSetOSInfo;
+    case 2621488:
+      return &OnQGetOSInfo;
+    case 11534865:
+      return &OnAlarmOfVerdan;
+    case 11538098:
+      return &OnQimplAlarmOfVerdan;
     default:
-      return &NotSupported;
+      return nullptr;
   }
 }
 
