@@ -2,7 +2,8 @@
 // The host's common flow for described queries: every query description
 // "<code>.xml" in the engine's description folder makes command <code> a
 // paged query. A request body is a Plinth::AsnCommonRequest (tables
-// "queryCommon", "filter", "sort", ...); the requesting user comes from the
+// "queryCommon", "filter", "sort", ...; "queryCommon.iIndexNo" picks a
+// numbered query of the description); the requesting user comes from the
 // message token, never from the body. Result pages go back as answers of the
 // request; a request that fails before a page is sent is answered with an
 // AsnCommonResponse carrying the failure code.

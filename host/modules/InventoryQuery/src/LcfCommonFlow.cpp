@@ -87,7 +87,11 @@ int CLcfCommonFlow::DoQuestor(CmdMSG* msg, std::string& answerBody, ZetoGnlTask*
   Questor::FContext ctx;
   ctx.pCmdMsg = msg;
   Questor::CUniqTarget target;
-  int r = target.handle(ctx, in, out, -1);
+  // A description with numbered queries: the request names one in
+  // "queryCommon.iIndexNo"; without it the plain elements serve.
+  Plinth::CParaSet* idx = in.find("queryCommon.iIndexNo");
+  int indexNo = idx != nullptr && idx->asInt() >= 0 ? idx->asInt() : -1;
+  int r = target.handle(ctx, in, out, indexNo);
   if (Questor::CUniqTarget::PagesSentOnThisThread() > 0) return -1;
   if (r == 0) r = Questor::kErrTargetInput;  // nothing answered the request
   return Answer(answerBody, r);
