@@ -3,12 +3,16 @@
 // and fitted statements run on both back ends with hostile filter values.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "CmdMSG.h"
 #include "DaoSession.h"
 #include "PlinthCommon.h"
 #include "PlinthDb.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "questor_target.h"
 #include "questorutils.h"
 
@@ -341,3 +345,26 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TargetDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+TEST(UniqTarget, ACodeWithoutDescriptionOrStatementRunsNothing) {
+  // Descriptions are read from the working directory while the engine has
+  // no folder of its own.
+  tolva_test::TempDir dir;
+  char here[4096] = {0};
+  ASSERT_NE(nullptr, getcwd(here, sizeof here));
+  ASSERT_EQ(0, chdir(dir.Path().c_str()));
+  tolva_test::WriteFile(dir.File("4301.xml"), "<questor><query><restype>NE</restype></query></questor>");
+  for (uint32_t code : {4300u, 4301u}) {
+    CmdMSG* msg = ZetoMakeCmdMsg(nullptr, 0);
+    msg->m_ulCmdCode = code;
+    FContext ctx;
+    ctx.pCmdMsg = msg;
+    Plinth::CParaSet in("root"), out("out");
+    in["queryCommon.iWndID"] = 1;
+    CUniqTarget t;
+    EXPECT_EQ(kErrTargetInput, t.handle(ctx, in, out, -1)) << code;
+    EXPECT_EQ(0, CUniqTarget::PagesSentOnThisThread());
+    delete msg;
+  }
+  ASSERT_EQ(0, chdir(here));
+}
