@@ -20,7 +20,8 @@
 //      Without a callback the stack answers those questions and is logged in
 //      once the last line ends with a prompt character (">", "#", "$", "%",
 //      "]"), blanks and control characters after it allowed.
-//      The last line, trimmed, becomes the session prompt.
+//      The last line, trimmed, becomes the session prompt when it ends with
+//      a prompt character.
 // Run: text left over from earlier exchanges is dropped, the command is sent
 // (after the callback's CheckSendCmd) with a line end, then text is read until
 // the callback's CheckPacketByPrompt answers RECEIVE_OVER or, after a line

@@ -193,7 +193,10 @@ int CliSession::Login() {
         continue;
       }
       if (r == CProtocolCallback::RECEIVE_OVER || r == CProtocolCallback::PROMPT_REACHED) {
-        m_prompt = TrimLine(LastLine(buf));
+        // A callback may end the login on a text that is no prompt (a question
+        // it leaves alone): then no prompt is learnt.
+        const std::string last = TrimLine(LastLine(buf));
+        m_prompt = EndsWithPromptChar(last) ? last : "";
         return CLI_OK;
       }
     }

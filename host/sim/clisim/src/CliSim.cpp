@@ -179,7 +179,9 @@ class SshConn : public Conn {
 bool RunSteps(Conn& c, int conn, const Json::Value& steps) {
   if (steps.isString()) return c.Write(steps.asString());
   for (const Json::Value& st : steps) {
-    if (st.isMember("send")) {
+    if (st.isMember("include")) {
+      if (!RunSteps(c, conn, g_script[st["include"].asString()])) return false;
+    } else if (st.isMember("send")) {
       if (!c.Write(st["send"].asString())) return false;
     } else if (st.isMember("expect")) {
       std::string line;
