@@ -25,18 +25,27 @@ TEST(KldRules, CheckLoginSequences) {
     bool answered, banner;
   } cases[] = {
       {"a confirmation, then everything is over",
-       {{"Really? (YES/NO):", 20, "YES"}, {"Really? (YES/NO):", 10, "keep"}, {"KLD>", 10, "keep"}}, true, false},
-      {"paging", {{"line\r\nMore ( Press 'Q' to break )", 20, "Q"}, {"More ( Press 'Q' to break )", 10, "keep"}},
-       true, false},
+       {{"Really? (YES/NO):", 20, "YES"}, {"Really? (YES/NO):", 10, "keep"}, {"KLD>", 10, "keep"}},
+       true,
+       false},
+      {"paging",
+       {{"line\r\nMore ( Press 'Q' to break )", 20, "Q"}, {"More ( Press 'Q' to break )", 10, "keep"}},
+       true,
+       false},
       {"the banner once, then a question",
        {{"User last login information: 10.0.0.1", 20, "\r\n"},
         {"User last login information: 10.0.0.1", 0, "keep"},
         {"Continue? (YES/NO):", 20, "YES"}},
-       true, true},
+       true,
+       true},
       {"a banner after an answered question is not acknowledged",
-       {{"(YES/NO):", 20, "YES"}, {"User last login information", 10, "keep"}}, true, false},
+       {{"(YES/NO):", 20, "YES"}, {"User last login information", 10, "keep"}},
+       true,
+       false},
       {"the question before the banner in one text",
-       {{"User last login information\r\n(YES/NO):", 20, "YES"}}, true, false},
+       {{"User last login information\r\n(YES/NO):", 20, "YES"}},
+       true,
+       false},
       {"anything else", {{"Username:", 0, "keep"}, {"KLD>", 0, "keep"}}, false, false},
   };
   for (const auto& c : cases) {
@@ -70,9 +79,9 @@ TEST(KldRules, CommandEndsWhenItsLineArrives) {
       {"display version\r\n", "display version", 10},  // cut at CR
       {"a\nb", "xa", 10},                              // cut at LF when there is no CR
       {"x\ry\nz", "x", 10},                            // CR first
-      {"y\nz\rx", "y\nz!", 10},                         // a CR wins over an earlier LF
+      {"y\nz\rx", "y\nz!", 10},                        // a CR wins over an earlier LF
       {"y\nz\rx", "y", 0},
-      {"", "any packet", 0},                           // an empty command line is never found
+      {"", "any packet", 0},  // an empty command line is never found
       {"\rdisplay", "display", 0},
       {"\ndisplay", "display", 0},
       {"display", "", 0},

@@ -17,9 +17,12 @@ bool Contains(const std::string& text, const char* what) { return text.find(what
 
 const char* KeyAnswer(ZetoCli::HostKeyPolicy policy, bool firstSeen) {
   switch (policy) {
-    case ZetoCli::HostKeyPolicy::AcceptAll: return "Y";
-    case ZetoCli::HostKeyPolicy::RefuseNew: return "N";
-    case ZetoCli::HostKeyPolicy::SaveNew: break;
+    case ZetoCli::HostKeyPolicy::AcceptAll:
+      return "Y";
+    case ZetoCli::HostKeyPolicy::RefuseNew:
+      return "N";
+    case ZetoCli::HostKeyPolicy::SaveNew:
+      break;
   }
   return firstSeen ? "Y" : "N";
 }

@@ -17,13 +17,13 @@ TEST(RouterRules, CheckPacket) {
   } cases[] = {
       {"Router>", ">", 0},
       {"Router>  \r\n\t", ">", 0},
-      {"Router>\x1b\x07", ">", 0},           // control characters after the prompt
+      {"Router>\x1b\x07", ">", 0},  // control characters after the prompt
       {"Router>x", ">", -1},
-      {"a>b>", ">", 0},                      // the last occurrence counts
+      {"a>b>", ">", 0},  // the last occurrence counts
       {"a>b> x", ">", -1},
       {"no prompt", ">", -1},
-      {"Router>\x7f", ">", -1},              // DEL is not a control character here
-      {S("Router>\0", 8), ">", -1},          // nor is NUL
+      {"Router>\x7f", ">", -1},      // DEL is not a control character here
+      {S("Router>\0", 8), ">", -1},  // nor is NUL
       {"", ">", -1},
       {"x:~#", ":~#", 0},
   };
@@ -34,8 +34,8 @@ TEST(RouterRules, IsLastMatchIsFirstCharMatchTrimRightAndCharacterClasses) {
   struct {
     std::string text, suffix;
     int want;
-  } last[] = {{"root@h:~#  \r\n", ":~#", 0}, {"x:~#y", ":~#", -1}, {":~# :~", ":~#", -1},
-              {"", ":~#", -1},               {":~#:~#", ":~#", 0}, {"a:~#\x1b", ":~#", -1}};
+  } last[] = {{"root@h:~#  \r\n", ":~#", 0}, {"x:~#y", ":~#", -1},   {":~# :~", ":~#", -1}, {"", ":~#", -1},
+              {":~#:~#", ":~#", 0},          {"a:~#\x1b", ":~#", -1}};
   for (const auto& c : last) EXPECT_EQ(c.want, CProtocolCallbackImpl::isLastMatch(c.text, c.suffix)) << c.text;
 
   struct {
@@ -44,7 +44,7 @@ TEST(RouterRules, IsLastMatchIsFirstCharMatchTrimRightAndCharacterClasses) {
     bool want;
     std::string after;
   } first[] = {{"\x1b\x07<R>", '<', true, "<R>"}, {"\r\n<R>", '<', true, "<R>"}, {" <R>", '<', false, " <R>"},
-               {"\x01\x02", '<', false, ""},       {"R>", '<', false, "R>"},      {"", '<', false, ""}};
+               {"\x01\x02", '<', false, ""},      {"R>", '<', false, "R>"},      {"", '<', false, ""}};
   for (const auto& c : first) {
     std::string t = c.text;
     EXPECT_EQ(c.want, CProtocolCallbackImpl::isFirstCharMatch(t, c.c)) << c.text;

@@ -28,7 +28,9 @@ const char* const kScript = R"({
                "flood": [{"flood": 1048576}],
                "silent": [{"hang": true}]}})";
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 CliSessionParam Param(const tolva_test::CliSimPeer& sim, CliProtocol proto, const tolva_test::TempDir& dir) {
   CliSessionParam p;
@@ -202,8 +204,8 @@ TEST(SshHostKey, FirstSeenSavedChangedRefusedByPolicy) {
 
   // The NE comes back with another key on the same port.
   const size_t logins = sim.Lines("auth").size();
-  ASSERT_TRUE(sim.Start(kScript, tolva_test::MakeSshHostKey(sim.Dir().Path(), "other"), sim.TelnetPort(),
-                        sim.SshPort()));
+  ASSERT_TRUE(
+      sim.Start(kScript, tolva_test::MakeSshHostKey(sim.Dir().Path(), "other"), sim.TelnetPort(), sim.SshPort()));
   {
     CliSession changed(p);
     EXPECT_EQ(CLI_ERR_HOSTKEY, changed.Open());

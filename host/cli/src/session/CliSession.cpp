@@ -19,18 +19,30 @@ int CProtocolCallback::CheckPacketByPrompt(const std::string&, std::string&, con
 
 const char* CliResultText(int code) {
   switch (code) {
-    case CLI_OK: return "success";
-    case CLI_ERR_PARAM: return "bad session parameters";
-    case CLI_ERR_CONNECT: return "the NE cannot be reached";
-    case CLI_ERR_HOSTKEY: return "the NE's host key is refused";
-    case CLI_ERR_AUTH: return "the login was refused";
-    case CLI_ERR_TIMEOUT: return "time limit reached";
-    case CLI_ERR_TOO_LARGE: return "size limit reached";
-    case CLI_ERR_CLOSED: return "the NE closed the connection";
-    case CLI_ERR_PROTOCOL: return "transport failure";
-    case CLI_ERR_STATE: return "the session is not open";
-    case CLI_ERR_REFUSED: return "the plug-in refused the command";
-    default: return "unknown code";
+    case CLI_OK:
+      return "success";
+    case CLI_ERR_PARAM:
+      return "bad session parameters";
+    case CLI_ERR_CONNECT:
+      return "the NE cannot be reached";
+    case CLI_ERR_HOSTKEY:
+      return "the NE's host key is refused";
+    case CLI_ERR_AUTH:
+      return "the login was refused";
+    case CLI_ERR_TIMEOUT:
+      return "time limit reached";
+    case CLI_ERR_TOO_LARGE:
+      return "size limit reached";
+    case CLI_ERR_CLOSED:
+      return "the NE closed the connection";
+    case CLI_ERR_PROTOCOL:
+      return "transport failure";
+    case CLI_ERR_STATE:
+      return "the session is not open";
+    case CLI_ERR_REFUSED:
+      return "the plug-in refused the command";
+    default:
+      return "unknown code";
   }
 }
 
@@ -145,9 +157,8 @@ void CliSession::FindCallback() {
 
 int CliSession::Open() {
   Close();
-  if (m_param.m_strHost.empty() || m_param.m_iPort <= 0 || m_param.m_iPort > 65535 ||
-      m_param.m_uMaxReceiveBytes == 0 || m_param.m_iLoginTimeoutMs <= 0 || m_param.m_iCommandTimeoutMs <= 0 ||
-      m_param.m_iConnectTimeoutMs <= 0)
+  if (m_param.m_strHost.empty() || m_param.m_iPort <= 0 || m_param.m_iPort > 65535 || m_param.m_uMaxReceiveBytes == 0 ||
+      m_param.m_iLoginTimeoutMs <= 0 || m_param.m_iCommandTimeoutMs <= 0 || m_param.m_iConnectTimeoutMs <= 0)
     return CLI_ERR_PARAM;
   if (m_param.m_protocol == CliProtocol::Ssh)
     m_transport.reset(new SshTransport());
@@ -252,8 +263,8 @@ int CliSession::RunCommand(const std::string& command, std::string& output) {
     if (output.find('\n') == std::string::npos) continue;
     const std::string last = TrimLine(LastLine(output));
     if (m_prompt.empty() ? EndsWithPromptChar(last)
-                         : (last == m_prompt || (!stem.empty() && EndsWithPromptChar(last) &&
-                                                 last.compare(0, stem.size(), stem) == 0)))
+                         : (last == m_prompt ||
+                            (!stem.empty() && EndsWithPromptChar(last) && last.compare(0, stem.size(), stem) == 0)))
       return CLI_OK;
   }
 }

@@ -42,11 +42,11 @@ class TelnetTransport : public CliTransport {
   void Option(unsigned char verb, unsigned char opt, std::string& answers);
 
   int m_fd = -1;
-  int m_state = 0;          // decoder state (see TelnetTransport.cpp)
+  int m_state = 0;           // decoder state (see TelnetTransport.cpp)
   unsigned char m_verb = 0;  // WILL, WONT, DO or DONT awaiting its option
-  size_t m_subLen = 0;      // bytes of the current subnegotiation
-  bool m_remote[256] = {};  // options the NE does (its WILL accepted)
-  bool m_local[256] = {};   // options we do (our WILL sent)
+  size_t m_subLen = 0;       // bytes of the current subnegotiation
+  bool m_remote[256] = {};   // options the NE does (its WILL accepted)
+  bool m_local[256] = {};    // options we do (our WILL sent)
 };
 
 class SshTransport : public CliTransport {

@@ -107,6 +107,8 @@ int SshTransport::Connect(const CliSessionParam& param) {
   ssh_options_set(s, SSH_OPTIONS_USER, param.m_strUser.c_str());
   ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &secs);
   ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);  // the user's ~/.ssh/config has no say here
+  int yes = 1;
+  ssh_options_set(s, SSH_OPTIONS_NODELAY, &yes);  // an interactive dialogue of small packets
   if (ssh_connect(s) != SSH_OK) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "ssh: cannot connect to %s:%d: %s", param.m_strHost.c_str(), param.m_iPort,
                 ssh_get_error(s));
@@ -146,12 +148,13 @@ int SshTransport::Read(std::string& out, size_t max, int waitMs) {
   char buf[4096];
   size_t want = max < sizeof(buf) ? max : sizeof(buf);
   if (want == 0) return CLI_OK;
-  int got = ssh_channel_read_timeout(ch, buf, static_cast<uint32_t>(want), 0, waitMs < 1 ? 1 : waitMs);
+  int got = waitMs <= 0 ? ssh_channel_read_nonblocking(ch, buf, static_cast<uint32_t>(want), 0)
+                        : ssh_channel_read_timeout(ch, buf, static_cast<uint32_t>(want), 0, waitMs);
   if (got > 0) {
     out.append(buf, static_cast<size_t>(got));
     return CLI_OK;
   }
-  if (got == SSH_ERROR || ssh_channel_is_eof(ch) || !ssh_channel_is_open(ch)) {
+  if (got == SSH_ERROR || got == SSH_EOF || ssh_channel_is_eof(ch) || !ssh_channel_is_open(ch)) {
     Close();
     return CLI_ERR_CLOSED;
   }

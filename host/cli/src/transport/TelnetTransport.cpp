@@ -155,8 +155,10 @@ void TelnetTransport::Decode(const unsigned char* data, size_t n, std::string& o
         m_state = S_DATA;
         break;
       case S_SB:
-        if (c == IAC) m_state = S_SB_IAC;
-        else if (++m_subLen > kMaxSubnegotiation) m_state = S_DATA;  // unterminated: give up on it
+        if (c == IAC)
+          m_state = S_SB_IAC;
+        else if (++m_subLen > kMaxSubnegotiation)
+          m_state = S_DATA;  // unterminated: give up on it
         break;
       case S_SB_IAC:
         m_state = c == SE ? S_DATA : S_SB;

@@ -6,6 +6,7 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -82,6 +83,8 @@ class Conn {
 class TelnetConn : public Conn {
  public:
   explicit TelnetConn(int fd) : m_fd(fd) {
+    int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     // Offer to echo and to drop go-ahead; ask for a terminal type (refused by a plain client).
     const unsigned char offer[] = {255, 251, 1, 255, 251, 3, 255, 253, 24};
     ::send(m_fd, offer, sizeof(offer), MSG_NOSIGNAL);
@@ -99,8 +102,10 @@ class TelnetConn : public Conn {
       const unsigned char c = buf[i];
       switch (m_state) {
         case 0:
-          if (c == 255) m_state = 1;
-          else out.push_back(static_cast<char>(c));
+          if (c == 255)
+            m_state = 1;
+          else
+            out.push_back(static_cast<char>(c));
           break;
         case 1:
           if (c == 255) {
@@ -271,61 +276,72 @@ void TelnetLoop(int lfd) {
 void SshSession(ssh_session s) {
   const int conn = ++g_connections;
   Record(conn, "open", "ssh");
-  ssh_channel channel = nullptr;
-  bool authed = false, shell = false;
-  std::string exec;
+  bool authed = false;
   if (ssh_handle_key_exchange(s) == SSH_OK) {
+    int one = 1;
+    setsockopt(ssh_get_fd(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
-    while (!(authed && channel != nullptr && (shell || !exec.empty()))) {
-      ssh_message m = ssh_message_get(s);
-      if (m == nullptr) break;
-      const int type = ssh_message_type(m), sub = ssh_message_subtype(m);
-      bool handled = false;
-      if (type == SSH_REQUEST_AUTH && sub == SSH_AUTH_METHOD_PASSWORD) {
-        const char* user = ssh_message_auth_user(m);
-        // The message interface is the simple one for a single-threaded test server.
+    // Channels one after the other: a shell ends the session, an exec does not.
+    for (bool gone = false; !gone;) {
+      ssh_channel channel = nullptr;
+      bool shell = false;
+      std::string exec;
+      while (!(authed && channel != nullptr && (shell || !exec.empty()))) {
+        ssh_message m = ssh_message_get(s);
+        if (m == nullptr) {
+          gone = true;
+          break;
+        }
+        const int type = ssh_message_type(m), sub = ssh_message_subtype(m);
+        bool handled = false;
+        if (type == SSH_REQUEST_AUTH && sub == SSH_AUTH_METHOD_PASSWORD) {
+          const char* user = ssh_message_auth_user(m);
+          // The message interface is the simple one for a single-threaded test server.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        const char* pass = ssh_message_auth_password(m);
+          const char* pass = ssh_message_auth_password(m);
 #pragma GCC diagnostic pop
-        if (user && pass && g_script.get("user", "").asString() == user &&
-            g_script.get("password", "").asString() == pass) {
-          authed = true;
-          ssh_message_auth_reply_success(m, 0);
-          Record(conn, "auth", user);
+          if (user && pass && g_script.get("user", "").asString() == user &&
+              g_script.get("password", "").asString() == pass) {
+            authed = true;
+            ssh_message_auth_reply_success(m, 0);
+            Record(conn, "auth", user);
+            handled = true;
+          } else {
+            Record(conn, "auth-refused", user ? user : "");
+          }
+        } else if (authed && type == SSH_REQUEST_CHANNEL_OPEN && sub == SSH_CHANNEL_SESSION && channel == nullptr) {
+          channel = ssh_message_channel_request_open_reply_accept(m);
+          handled = channel != nullptr;
+        } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL &&
+                   (sub == SSH_CHANNEL_REQUEST_PTY || sub == SSH_CHANNEL_REQUEST_ENV)) {
+          ssh_message_channel_request_reply_success(m);
           handled = true;
-        } else {
-          Record(conn, "auth-refused", user ? user : "");
+        } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL && sub == SSH_CHANNEL_REQUEST_SHELL) {
+          ssh_message_channel_request_reply_success(m);
+          shell = handled = true;
+        } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL && sub == SSH_CHANNEL_REQUEST_EXEC) {
+          const char* cmd = ssh_message_channel_request_command(m);
+          exec = cmd ? cmd : "";
+          if (exec.empty()) exec = " ";
+          ssh_message_channel_request_reply_success(m);
+          handled = true;
         }
-      } else if (authed && type == SSH_REQUEST_CHANNEL_OPEN && sub == SSH_CHANNEL_SESSION && channel == nullptr) {
-        channel = ssh_message_channel_request_open_reply_accept(m);
-        handled = channel != nullptr;
-      } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL &&
-                 (sub == SSH_CHANNEL_REQUEST_PTY || sub == SSH_CHANNEL_REQUEST_ENV)) {
-        ssh_message_channel_request_reply_success(m);
-        handled = true;
-      } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL && sub == SSH_CHANNEL_REQUEST_SHELL) {
-        ssh_message_channel_request_reply_success(m);
-        shell = handled = true;
-      } else if (channel != nullptr && type == SSH_REQUEST_CHANNEL && sub == SSH_CHANNEL_REQUEST_EXEC) {
-        const char* cmd = ssh_message_channel_request_command(m);
-        exec = cmd ? cmd : "";
-        if (exec.empty()) exec = " ";
-        ssh_message_channel_request_reply_success(m);
-        handled = true;
+        if (!handled) {
+          if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(m, SSH_AUTH_METHOD_PASSWORD);
+          ssh_message_reply_default(m);
+        }
+        ssh_message_free(m);
       }
-      if (!handled) {
-        if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(m, SSH_AUTH_METHOD_PASSWORD);
-        ssh_message_reply_default(m);
+      if (gone || channel == nullptr) {
+        if (channel != nullptr) ssh_channel_free(channel);
+        break;
       }
-      ssh_message_free(m);
-    }
-  }
-  if (channel != nullptr) {
-    SshConn c(s, channel);
-    if (shell) {
-      Dialogue(c, conn, true);
-    } else {
+      SshConn c(s, channel);
+      if (shell) {
+        Dialogue(c, conn, true);
+        break;
+      }
       Record(conn, "exec", exec);
       if (const Json::Value* steps = CommandSteps(exec)) RunSteps(c, conn, *steps);
       ssh_channel_request_send_exit_status(channel, 0);
