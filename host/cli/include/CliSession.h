@@ -5,11 +5,12 @@
 //
 // Open:
 //   1. connect (telnet: TCP and option negotiation; SSH: handshake, host-key
-//      check against the known-hosts store, password login, a shell on a pty);
+//      check against the known-hosts store, password or key login, a shell on a pty);
 //   2. ask the plug-ins for a callback (CProtocolCallback.h); none is fine;
 //   3. log in: after every read the callback's CheckLogin is asked with the
 //      text received since the last reply:
-//        SEND_REPLY      -> the reply is sent, the text dropped, reading goes on;
+//        SEND_REPLY      -> the reply is sent (with the line end unless it ends
+//                           with CR or LF), the text dropped, reading goes on;
 //        RECEIVE_OVER,
 //        PROMPT_REACHED  -> logged in;
 //        KEEP_READING    -> the stack answers a last line ending with a user
@@ -20,8 +21,9 @@
 //      Without a callback the stack answers those questions and is logged in
 //      once the last line ends with a prompt character (">", "#", "$", "%",
 //      "]"), blanks and control characters after it allowed.
-//      The last line, trimmed, becomes the session prompt when it ends with
-//      a prompt character.
+//      The last line as the screen shows it (ScreenLine) becomes the session
+//      prompt when it ends with a prompt character.
+// Line ends sent: CR LF on telnet, CR (the Enter key) on SSH.
 // Run: text left over from earlier exchanges is dropped, the command is sent
 // (after the callback's CheckSendCmd) with a line end, then text is read until
 // the callback's CheckPacketByPrompt answers RECEIVE_OVER or, after a line
@@ -85,6 +87,9 @@ class CliSession {
 // The text after the last line feed (the line feed included), or the whole
 // text when it holds none.
 std::string LastLine(const std::string& text);
+// The last line as a terminal shows it: escape sequences removed, only what
+// follows the last carriage return that has text after it, trimmed.
+std::string ScreenLine(const std::string& text);
 // True when the line, with trailing blanks and control characters removed,
 // ends with one of ">", "#", "$", "%", "]".
 bool EndsWithPromptChar(const std::string& line);

@@ -16,6 +16,10 @@ struct CliSessionParam {
   int m_iPort = 23;
   std::string m_strUser;
   std::string m_strPassword;  // never logged; wiped by the session on close
+  // SSH only: log in with this private key file (PEM or OpenSSH) instead of
+  // the password; its pass phrase, wiped like the password.
+  std::string m_strPrivateKeyFile;
+  std::string m_strKeyPassphrase;
 
   // Time limits of one whole exchange: connection set-up, login, one command.
   int m_iConnectTimeoutMs = 10000;

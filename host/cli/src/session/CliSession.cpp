@@ -107,6 +107,32 @@ std::string TrimLine(const std::string& line) {
   return line.substr(b, e - b);
 }
 
+std::string ScreenLine(const std::string& text) {
+  const std::string line = LastLine(text);
+  // Terminal escape sequences (CSI "ESC [ ... final", OSC "ESC ] ... BEL")
+  // and the text a carriage return sends back over.
+  std::string plain;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && !(line[i] >= '@' && line[i] <= '~')) ++i;
+      continue;
+    }
+    if (c == '\x1b' && i + 1 < line.size() && line[i + 1] == ']') {
+      i += 2;
+      while (i < line.size() && line[i] != '\a' && line[i] != '\x1b') ++i;
+      continue;
+    }
+    if (c == '\r') {
+      if (!TrimLine(line.substr(i + 1)).empty()) plain.clear();
+      continue;
+    }
+    plain.push_back(c);
+  }
+  return TrimLine(plain);
+}
+
 bool EndsWithPromptChar(const std::string& line) {
   const std::string t = TrimLine(line);
   return !t.empty() && std::string(">#$%]").find(t.back()) != std::string::npos;
@@ -117,6 +143,7 @@ CliSession::CliSession(const CliSessionParam& param) : m_param(param) {}
 CliSession::~CliSession() {
   Close();
   Wipe(m_param.m_strPassword);
+  Wipe(m_param.m_strKeyPassphrase);
 }
 
 bool CliSession::IsOpen() const { return m_transport && m_transport->IsOpen(); }
@@ -198,7 +225,7 @@ int CliSession::Login() {
       std::string reply;
       const int r = m_callback->CheckLogin(buf, reply);
       if (r == CProtocolCallback::SEND_REPLY) {
-        if (reply.empty() || reply.back() != '\n') reply += "\r\n";
+        if (reply.empty() || (reply.back() != '\n' && reply.back() != '\r')) reply += m_transport->LineEnd();
         buf.clear();
         if ((rc = Send(reply)) != CLI_OK) return rc;
         continue;
@@ -206,22 +233,22 @@ int CliSession::Login() {
       if (r == CProtocolCallback::RECEIVE_OVER || r == CProtocolCallback::PROMPT_REACHED) {
         // A callback may end the login on a text that is no prompt (a question
         // it leaves alone): then no prompt is learnt.
-        const std::string last = TrimLine(LastLine(buf));
+        const std::string last = ScreenLine(buf);
         m_prompt = EndsWithPromptChar(last) ? last : "";
         return CLI_OK;
       }
     }
-    const std::string last = TrimLine(LastLine(buf));
+    const std::string last = ScreenLine(buf);
     if (EndsWithNoCase(last, "login:") || EndsWithNoCase(last, "username:") || EndsWithNoCase(last, "user name:")) {
       if (++users > 2) return CLI_ERR_AUTH;
       buf.clear();
-      if ((rc = Send(m_param.m_strUser + "\r\n")) != CLI_OK) return rc;
+      if ((rc = Send(m_param.m_strUser + m_transport->LineEnd())) != CLI_OK) return rc;
       continue;
     }
     if (EndsWithNoCase(last, "password:")) {
       if (++passwords > 2) return CLI_ERR_AUTH;
       buf.clear();
-      if ((rc = Send(m_param.m_strPassword + "\r\n")) != CLI_OK) return rc;
+      if ((rc = Send(m_param.m_strPassword + m_transport->LineEnd())) != CLI_OK) return rc;
       continue;
     }
     if (!m_callback && EndsWithPromptChar(last)) {
@@ -251,7 +278,7 @@ int CliSession::RunCommand(const std::string& command, std::string& output) {
     else if (r != CProtocolCallback::KEEP_READING)
       return CLI_ERR_REFUSED;
   }
-  int rc = Send(text + "\r\n");
+  int rc = Send(text + m_transport->LineEnd());
   if (rc != CLI_OK) return Fail(rc, "command");
   const long long deadline = DeadlineNs(m_param.m_iCommandTimeoutMs);
   const std::string stem = m_prompt.empty() ? "" : m_prompt.substr(0, m_prompt.size() - 1);
@@ -261,7 +288,7 @@ int CliSession::RunCommand(const std::string& command, std::string& output) {
     if (m_callback && m_callback->CheckPacketByPrompt(command, output, m_prompt) == CProtocolCallback::RECEIVE_OVER)
       return CLI_OK;
     if (output.find('\n') == std::string::npos) continue;
-    const std::string last = TrimLine(LastLine(output));
+    const std::string last = ScreenLine(output);
     if (m_prompt.empty() ? EndsWithPromptChar(last)
                          : (last == m_prompt ||
                             (!stem.empty() && EndsWithPromptChar(last) && last.compare(0, stem.size(), stem) == 0)))

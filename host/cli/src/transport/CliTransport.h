@@ -20,6 +20,8 @@ class CliTransport {
   virtual int Write(const std::string& text) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // What ends a line the stack sends.
+  virtual const char* LineEnd() const = 0;
 };
 
 class TelnetTransport : public CliTransport {
@@ -31,6 +33,7 @@ class TelnetTransport : public CliTransport {
   int Write(const std::string& text) override;
   void Close() override;
   bool IsOpen() const override { return m_fd >= 0; }
+  const char* LineEnd() const override { return "\r\n"; }
 
   // The option negotiation and data decoding, apart from the socket (tests):
   // feeds received bytes, appends their data to `out` and the negotiation
@@ -58,6 +61,7 @@ class SshTransport : public CliTransport {
   int Write(const std::string& text) override;
   void Close() override;
   bool IsOpen() const override;
+  const char* LineEnd() const override { return "\r"; }
 
  private:
   struct Impl;

@@ -1,4 +1,4 @@
-// SSH client: password login, the NE's host key checked against the
+// SSH client: password or public-key login, the NE's host key checked against the
 // known-hosts store by the host-key policy, then an interactive shell on a
 // pseudo-terminal.
 #include <libssh/libssh.h>
@@ -120,7 +120,21 @@ int SshTransport::Connect(const CliSessionParam& param) {
     Close();
     return rc;
   }
-  if (ssh_userauth_password(s, nullptr, param.m_strPassword.c_str()) != SSH_AUTH_SUCCESS) {
+  int auth = SSH_AUTH_DENIED;
+  if (!param.m_strPrivateKeyFile.empty()) {
+    ssh_key key = nullptr;
+    const char* phrase = param.m_strKeyPassphrase.empty() ? nullptr : param.m_strKeyPassphrase.c_str();
+    if (ssh_pki_import_privkey_file(param.m_strPrivateKeyFile.c_str(), phrase, nullptr, nullptr, &key) != SSH_OK) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "ssh: cannot read the private key %s", param.m_strPrivateKeyFile.c_str());
+      Close();
+      return CLI_ERR_PARAM;
+    }
+    auth = ssh_userauth_publickey(s, nullptr, key);
+    ssh_key_free(key);
+  } else {
+    auth = ssh_userauth_password(s, nullptr, param.m_strPassword.c_str());
+  }
+  if (auth != SSH_AUTH_SUCCESS) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "ssh: login of %s on %s:%d refused", param.m_strUser.c_str(),
                 param.m_strHost.c_str(), param.m_iPort);
     Close();
