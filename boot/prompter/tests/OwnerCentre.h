@@ -22,7 +22,8 @@ class OwnerCentre {
   bool Start(const std::vector<std::pair<uint64_t, uint16_t>>& owners) {
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path()));
     if (!m_nats->Start()) return false;
-    const std::string conf = m_nats->WriteDeployFile();
+    m_conf = m_nats->WriteDeployFile();
+    const std::string& conf = m_conf;
     if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return false;
     std::string devices;
     for (const auto& o : owners)
@@ -39,6 +40,17 @@ class OwnerCentre {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return tolva_test::FileExists(m_dir.File("mc.ready")) && InitProcessEnv(9402, nullptr, false, 0, nullptr, true);
   }
+  // Reloads the deployment file with a "settings" member (a JSON object text)
+  // added; "{}" gives the file as written.
+  bool LoadSettings(const std::string& settingsJson) {
+    std::string text = tolva_test::ReadFile(m_conf);
+    const size_t brace = text.find('{');
+    if (brace == std::string::npos) return false;
+    text.insert(brace + 1, "\"settings\": " + settingsJson + ", ");
+    const std::string path = m_dir.File("deploy-settings.json");
+    tolva_test::WriteFile(path, text);
+    return ZETOcommon::SysConfReader::Instance()->LoadFromFile(path) == 0;
+  }
   // The centre goes away: owner questions fail from now on.
   void StopCentre() {
     if (m_mc) m_mc->Kill();
@@ -47,6 +59,7 @@ class OwnerCentre {
 
  private:
   tolva_test::TempDir m_dir;
+  std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
   std::unique_ptr<tolva_test::ChildProcess> m_mc;
 };

@@ -60,6 +60,17 @@ TEST(PrompterCreate, RouterOwnersOnly) {
   p.m_strHostKeyPolicy = "accept-all";
   std::unique_ptr<CProtocolCallback> cb(create(p));
   EXPECT_EQ(ZetoCli::HostKeyPolicy::AcceptAll, dynamic_cast<ROUTER::CProtocolCallbackImpl&>(*cb).Policy());
+  // Without one in the session, the setting decides.
+  ASSERT_TRUE(g_centre->LoadSettings(R"({"zeto": {"cli": {"hostKeyPolicy": "refuse-new"}}})"));
+  p.m_strHostKeyPolicy.clear();
+  cb.reset(create(p));
+  EXPECT_EQ(ZetoCli::HostKeyPolicy::RefuseNew, dynamic_cast<ROUTER::CProtocolCallbackImpl&>(*cb).Policy());
+  std::string question = "\r\nSave the server's public key? [Y/N]:", reply;
+  EXPECT_EQ(20, cb->CheckLogin(question, reply));
+  EXPECT_EQ("N", reply);
+  ASSERT_TRUE(g_centre->LoadSettings("{}"));
+  cb.reset(create(p));
+  EXPECT_EQ(ZetoCli::HostKeyPolicy::SaveNew, dynamic_cast<ROUTER::CProtocolCallbackImpl&>(*cb).Policy());
 }
 
 const char* const kRouterScript = R"({
