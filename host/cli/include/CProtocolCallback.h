@@ -37,7 +37,7 @@ class CProtocolCallback {
   // Called before a command is sent. KEEP_READING sends the command as it
   // stands; SEND_REPLY sends `reply` in its place; any other answer refuses it.
   virtual int CheckSendCmd(std::string& command, std::string& reply);
-  // Called after every read of a command's answer with the command text, the
+  // Called after every read of a command's answer with the command text sent, the
   // text received so far and the session's prompt. RECEIVE_OVER ends the
   // command; anything else leaves the decision to the stack's prompt rule.
   virtual int CheckPacketByPrompt(const std::string& command, std::string& packet, const std::string& prompt);

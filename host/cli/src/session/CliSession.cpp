@@ -285,7 +285,7 @@ int CliSession::RunCommand(const std::string& command, std::string& output) {
   for (;;) {
     rc = ReadMore(output, deadline);
     if (rc != CLI_OK) return Fail(rc, "command");
-    if (m_callback && m_callback->CheckPacketByPrompt(command, output, m_prompt) == CProtocolCallback::RECEIVE_OVER)
+    if (m_callback && m_callback->CheckPacketByPrompt(text, output, m_prompt) == CProtocolCallback::RECEIVE_OVER)
       return CLI_OK;
     if (output.find('\n') == std::string::npos) continue;
     const std::string last = ScreenLine(output);
