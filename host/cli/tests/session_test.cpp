@@ -12,6 +12,7 @@
 #include "ModuleMgr.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ZetoHostLog.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ const char* const kScript = R"({
                "display short": "short answer\r\n",
                "flood": [{"flood": 1048576}],
                "silent": [{"hang": true}]}})";
+
+std::string g_hostLog;
+void Sink(int, const char* component, const char* text) { g_hostLog += std::string(component) + ": " + text + "\n"; }
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
@@ -167,9 +171,14 @@ TEST_P(Session, RefusedLogin) {
               {"send": "\r\nPassword:"}, {"read": true}, {"hang": true}],
     "sshLogin": [{"send": "\r\nNE1>"}]})"));
   CliSessionParam p = Param(sim, GetParam(), dir);
-  p.m_strPassword = "wrong";
+  p.m_strPassword = "wrong-pw-7";
+  g_hostLog.clear();
+  ZetoHostLogSetSink(Sink);
   CliSession s(p);
   EXPECT_EQ(CLI_ERR_AUTH, s.Open());
+  ZetoHostLogSetSink(nullptr);
+  EXPECT_NE(std::string::npos, g_hostLog.find("login was refused")) << g_hostLog;
+  EXPECT_EQ(std::string::npos, g_hostLog.find("wrong-pw-7")) << "no password in the log";
   if (GetParam() == CliProtocol::Ssh) {
     EXPECT_TRUE(Has(sim.Lines("auth-refused"), "admin"));
   }
