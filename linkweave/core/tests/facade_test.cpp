@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "DaoSession.h"
@@ -361,6 +363,200 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   EXPECT_EQ(FIBER_ERR_DB, TNSDHDataMgrIF::ModifyFiber(changed));
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
   EXPECT_EQ("renamed", pSDHDataManager->FindFiber(6)->m_strName);
+}
+
+TEST_P(FacadeTest, PipeRelationChangesRecountTheirPipes) {
+  TEFiberPipe p;
+  for (int id : {1, 2, 5}) {
+    p.m_iPipeId = id;
+    p.m_strName = "p" + std::to_string(id);
+    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  }
+  auto count = [&](int pipe) {
+    return Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = " + std::to_string(pipe));
+  };
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(FiberPipeRel{1, 9}));
+  EXPECT_EQ(1, count(1));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{1, 10}, {1, 11}, {2, 9}}));
+  EXPECT_EQ(3, count(1));
+  EXPECT_EQ(1, count(2));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{5, 12}}));
+  EXPECT_EQ(1, count(5));
+  EXPECT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({}));
+
+  std::vector<int> ids;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(1, ids, true));
+  EXPECT_EQ((std::vector<int>{9, 10, 11}), ids);
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(9, ids, false));
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(77, ids, false));
+  EXPECT_TRUE(ids.empty());
+  std::vector<FiberPipeRel> rels;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(rels));
+  EXPECT_EQ(5u, rels.size());
+
+  // One fibre out of one pipe; all fibres out of a pipe; fibres out of every
+  // pipe (pipe id 0).
+  ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->RemoveFiberFromPipe(1, {10}));
+  EXPECT_EQ(2, count(1));
+  EXPECT_EQ(1, count(2));
+  ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->RemoveFiberFromPipe(0, {9}));
+  EXPECT_EQ(1, count(1));
+  EXPECT_EQ(0, count(2));
+  ASSERT_EQ(0u, RemoveFiberAndPipeRel(5, {}));
+  EXPECT_EQ(0, count(5));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  std::vector<TEFiberPipe> pipes{TEFiberPipe()};
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::GetAllPipe(pipes));
+  EXPECT_EQ(3u, pipes.size());
+}
+
+TEST_P(FacadeTest, NewPipesFillGapsAndNeverGetIdZero) {
+  TEFiberPipe p;
+  for (int id : {1, 2, 5}) {
+    p.m_iPipeId = id;
+    p.m_strName = "p" + std::to_string(id);
+    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  }
+  std::vector<int> got;
+  for (const char* name : {"n1", "n2", "n3"}) {
+    TEFiberPipe n;
+    n.m_strName = name;
+    n.m_iFiberCnt = 7;
+    ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->CreatePipe(n));
+    got.push_back(n.m_iPipeId);
+    EXPECT_EQ(0, n.m_iFiberCnt);
+    EXPECT_FALSE(n.m_strUniqueId.empty());
+  }
+  EXPECT_EQ((std::vector<int>{3, 4, 6}), got);
+  TEFiberPipe taken;
+  taken.m_strName = "n2";
+  EXPECT_EQ(FIBER_ERR_PIPE_NAME_EXISTS, TEFiberPipeMgr::Instance()->CreatePipe(taken));
+
+  // Pipe 0 stands for every pipe: it is never written.
+  TEFiberPipe zero;
+  zero.m_strName = "zero";
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccess::CreatePipe(zero));
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql({p, zero}));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe where cID <= 0"));
+  // A batch of pipes in one statement.
+  TEFiberPipe b7, b8;
+  b7.m_iPipeId = 7;
+  b7.m_strName = "b7";
+  b8.m_iPipeId = 8;
+  b8.m_strName = "b8";
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql({b7, b8}));
+  EXPECT_EQ(8, Count("select count(*) from InventoryDB..tFiberPipe"));
+
+  // The stored pipes cannot be read: the creation is refused with the read's
+  // code instead of creating pipe 0.
+  Exec("drop table InventoryDB..tFiberPipe");
+  uint32_t rc = 0;
+  EXPECT_EQ(0, TEFiberPipeMgr::Instance()->AllocPipeId(&rc));
+  EXPECT_EQ(FIBER_ERR_DB, rc);
+  TEFiberPipe lost;
+  lost.m_strName = "lost";
+  EXPECT_EQ(FIBER_ERR_DB, TEFiberPipeMgr::Instance()->CreatePipe(lost));
+  EXPECT_EQ(0, lost.m_iPipeId);
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  EXPECT_EQ(1, TEFiberPipeMgr::Instance()->AllocPipeId());
+}
+
+// Lookups need no table: the cache is filled directly.
+TEST(FacadeLookups, ByPortOneNeNePairUniqueAndNativeId) {
+  TELinkweave a = Fiber(1, kNeA, 1, kNeB, 1);              // A1 -> B1
+  TELinkweave b = Fiber(2, kNeB, 1, kNeC, 1, 310, 2);      // B1 -> C1, leaves where a arrives
+  TELinkweave loop = Fiber(3, kNeC, 5, kNeC, 5);           // both ends on C5
+  TELinkweave v = Fiber(4, kNeA, 7, kNeB, 7, 311);         // virtual A7 -> B7
+  TELinkweave sub = Fiber(5, kNeA, 8, kNeB, 8);
+  sub.m_iSrcSubSlotID = 2;
+  sub.m_llSrcOneID = 0x3E0001;
+  sub.m_strSrcCliName = "cli-8";
+  a.m_strUniqueID = "ua";
+  b.m_strUniqueID = "ub";
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({a, b, loop, v, sub}, {}));
+
+  std::map<TNCPPortIndex, std::list<TELinkweave>> byPort;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({Port(kNeB, 1), Port(kNeC, 5), Port(kNeC, 99)}, byPort));
+  EXPECT_EQ(2u, byPort.size());
+  EXPECT_EQ((std::vector<int>{1, 2}), IdsOf(byPort[Port(kNeB, 1)]));
+  EXPECT_EQ((std::vector<int>{3}), IdsOf(byPort[Port(kNeC, 5)]));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({}, byPort));
+  EXPECT_TRUE(byPort.empty());
+  std::list<TELinkweave> list;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({Port(kNeB, 1), Port(kNeB, 1), Port(kNeC, 5)}, list));
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), IdsOf(list));
+  std::vector<int> ids;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByPort(Port(kNeB, 1), ids));
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+
+  bool found = false;
+  int vid = 0;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetVirtualFiberByPort(Port(kNeA, 1), Port(kNeB, 1), found, vid));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(0, vid);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetVirtualFiberByPort(Port(kNeC, 9), Port(kNeB, 7), found, vid));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(4, vid);
+
+  TELinkweave out, in;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberPairByPort(Port(kNeB, 1), out, in));
+  EXPECT_EQ(2, out.m_iFiberID);
+  EXPECT_EQ(1, in.m_iFiberID);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberPairByPort(Port(kNeB, 7), out, in));  // virtual: not recorded
+  EXPECT_EQ(-1, out.m_iFiberID);
+  EXPECT_EQ(-1, in.m_iFiberID);
+
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByONE(0x3E0001, ids));
+  EXPECT_EQ((std::vector<int>{5}), ids);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeB, kNeA, list));
+  EXPECT_EQ((std::vector<int>{1, 4, 5}), IdsOf(list));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, list));
+  EXPECT_TRUE(list.empty());
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByNE({kNeC}, list));
+  EXPECT_EQ((std::vector<int>{2, 3}), IdsOf(list));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetAllFiberID(ids));
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), ids);
+
+  ASSERT_EQ(0u, GetFiberBySlot(kNeA, -1, 1, list));
+  EXPECT_EQ((std::vector<int>{1, 4, 5}), IdsOf(list));
+  ASSERT_EQ(0u, GetFiberBySubSlot(kNeA, -1, 1, 2, list));
+  EXPECT_EQ((std::vector<int>{5}), IdsOf(list));
+  ASSERT_EQ(0u, GetFiberIDByPortOfNE(kNeA, -1, 1, "cli-8", ids));
+  EXPECT_EQ((std::vector<int>{5}), ids);
+  ASSERT_EQ(0u, GetFiberIDBySlot(kNeC, -1, 1, ids));
+  EXPECT_EQ((std::vector<int>{2, 3}), ids);
+
+  std::list<TELinkweave> byUnique;
+  std::map<std::string, uint64_t> errors;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyUniqueID(std::set<std::string>{"ub", "nope", "gone"}, byUnique, errors));
+  EXPECT_EQ((std::vector<int>{2}), IdsOf(byUnique));
+  EXPECT_EQ((std::map<std::string, uint64_t>{{"gone", FIBER_ERR_NO_NATIVE_ID}, {"nope", FIBER_ERR_NO_NATIVE_ID}}),
+            errors);
+  std::map<std::string, TELinkweave> byNative;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyNativeID(std::set<std::string>{a.GetNativeID(), "x"}, byUnique, byNative));
+  EXPECT_EQ(1u, byNative.size());
+  EXPECT_EQ(1, byNative[a.GetNativeID()].m_iFiberID);
+  TELinkweave kept = Fiber(66, kNeA, 1, kNeA, 2);
+  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, TNSDHDataMgrIF::GetFiberbyNativeID(std::string("x"), kept));
+  EXPECT_EQ(66, kept.m_iFiberID);
+  unsigned int byId = 77;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByNativeID("x", byId));
+  EXPECT_EQ(77u, byId);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByNativeID(b.GetNativeID(), byId));
+  EXPECT_EQ(2u, byId);
+
+  // Updating an uncached id changes nothing; the set copy holds each fibre.
+  EXPECT_EQ(0u, pSDHDataManager->UpdateFiber(Fiber(99, kNeA, 1, kNeB, 1)));
+  EXPECT_EQ(nullptr, pSDHDataManager->FindFiber(99));
+  std::set<TELinkweave> set{Fiber(42, kNeA, 1, kNeB, 1)};
+  LoadAllFiberSet(set);
+  EXPECT_EQ(5u, set.size());
+  EXPECT_EQ(1, set.begin()->m_iFiberID);
+  pSDHDataManager->LoadRecords({}, {});
+  LoadAllFiberSet(set);
+  EXPECT_TRUE(set.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FacadeTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
