@@ -159,6 +159,10 @@ class SDHDataManager {
   uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId);
   uint32_t GetFiberIDByPortIndex(const std::list<PortPair>& pairs, std::vector<int>& ids,
                                  std::list<PortPair>& notFound);
+  uint32_t GetFiberIDByPortPairs(const std::list<PortPair>& pairs, std::vector<int>& ids,
+                                 std::list<PortPair>& notFound) {
+    return GetFiberIDByPortIndex(pairs, ids, notFound);
+  }
   uint32_t GetAllPortIndex(std::list<ns_utilmib::TNCPPortIndex>& out);
   void AddFiberPorts(ns_utilmib::TELinkweave* fiber);
   void RemoveFiberPorts(const ns_utilmib::TELinkweave& fiber);

@@ -12,11 +12,14 @@
 #include <set>
 #include <thread>
 
+#include "AsnFiberPortIp.h"
+#include "AsnFiberRecord.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberPipeDBAccess.h"
 #include "FiberQueryCond.h"
+#include "facade/FiberSharedHelpers.h"
 #include "FiberStartupFuncs.h"
 #include "FiberUtil.h"
 #include "SDHDataManager.h"
@@ -461,6 +464,122 @@ TEST_P(FacadeTest, NewPipesFillGapsAndNeverGetIdZero) {
   EXPECT_EQ(0, lost.m_iPipeId);
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
   EXPECT_EQ(1, TEFiberPipeMgr::Instance()->AllocPipeId());
+}
+
+TEST_P(FacadeTest, SubSlotNamesAndPortIpAllotmentRows) {
+  std::list<TELinkweave> fibers;
+  for (int id = 1; id <= 150; ++id) {
+    TELinkweave f = Fiber(id, kNeA, id, kNeB, id);
+    f.m_llSrcPortID = (3L << 24) | 5;  // sub-slot 3 coded in the A-end port
+    f.m_strSrcSubSlotName = "sA" + std::to_string(id);
+    f.m_strSnkSubSlotName = "sZ" + std::to_string(id);
+    fibers.push_back(f);
+  }
+  TELinkweave plain = Fiber(200, kNeA, 7, kNeB, 7);
+  plain.m_strSrcSubSlotName = "stored";
+  fibers.push_back(plain);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(fibers));
+
+  // The records lack the names: one read (through a temporary table) fills
+  // them; the fibre without a coded sub-slot is not read.
+  for (auto& f : fibers) {
+    f.m_strSrcSubSlotName.clear();
+    f.m_strSnkSubSlotName.clear();
+  }
+  {
+    dao::CSqlSession s("InventoryDB");
+    ASSERT_EQ(0u, FillFiberSubSlotNames(s, fibers));
+  }
+  EXPECT_EQ(3, fibers.front().m_iSrcSubSlotID);
+  EXPECT_EQ(-1, fibers.front().m_iSnkSubSlotID);
+  EXPECT_EQ("sA1", fibers.front().m_strSrcSubSlotName);
+  EXPECT_EQ("sZ150", std::next(fibers.begin(), 149)->m_strSnkSubSlotName);
+  EXPECT_EQ("", fibers.back().m_strSrcSubSlotName);
+  std::list<TELinkweave> none{plain};
+  {
+    dao::CSqlSession s("InventoryDB");
+    ASSERT_EQ(0u, FillFiberSubSlotNames(s, none));
+  }
+
+  TELinkweave a = Fiber(7, kNeA, (3L << 24) | 5, kNeB, 2);
+  a.m_iSrcSubSlotID = 3;
+  a.m_llSnkOneID = 0x3E0005;
+  a.m_strSnkOneName = "ONE-5";
+  a.m_strSrcOneName = "ignored";
+  a.m_strSrcFDN = "fdn-a";
+  a.m_strSnkFDN = "fdn-z";
+  asnfiber::AsnAllotPortIpAddressRsp rsp;
+  SetAllotPortIpAddressRsp({a}, {{9, 1}}, {{"fdn-z", "10.0.0.2"}}, rsp);
+  ASSERT_EQ(1u, rsp.portIpAllotList.size());
+  const asnfiber::AsnPortIpAllot& row = *static_cast<asnfiber::AsnPortIpAllot*>(rsp.portIpAllotList.FirstNode()->data);
+  EXPECT_EQ(7, static_cast<long long>(row.fiberId));
+  EXPECT_STREQ("sA7", row.src->subSlotName.get()->c_str());
+  EXPECT_EQ(nullptr, row.dst->subSlotName.get());
+  EXPECT_STREQ("", row.src->oneName.c_str());
+  EXPECT_STREQ("ONE-5", row.dst->oneName.c_str());
+  EXPECT_EQ(nullptr, row.srcPortIp.get());
+  EXPECT_STREQ("10.0.0.2", row.dstPortIp.get()->c_str());
+  EXPECT_STREQ("fdn-a", row.srcPortFdn.c_str());
+  EXPECT_EQ(0, static_cast<long long>(row.isSupportAllot));
+}
+
+TEST_P(FacadeTest, IdToNameCleanUpNeverFails) {
+  Exec("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
+       "values (-1, 5, -1, -1, -1, -1, '', ''), (-1, 6, -1, -1, -1, -1, '', 'ne6')");
+  EXPECT_EQ(0, InsertID2Names());
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+  Exec("drop table InventoryDB..tbl_FiberID2Names");
+  EXPECT_EQ(0, InsertID2Names());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
+TEST(FiberSharedHelpers, IdToNameRecordsTextsAndPortKeys) {
+  TELinkweave f = Fiber(1, kNeA, 4, kNeB, 6);
+  f.m_strSrcNeName = "A";
+  f.m_strSnkPortName = "P6";
+  std::list<ID2NameIndex> names{ID2NameIndex()};
+  BuildFiberID2Names(f, names);
+  ASSERT_EQ(6u, names.size());
+  EXPECT_EQ(-1, names.front().m_oneID);
+  EXPECT_EQ(kNeA, names.front().m_neID);
+  EXPECT_EQ("A", names.front().m_name);
+  EXPECT_EQ(-1, std::next(names.begin(), 2)->m_portID);
+  EXPECT_EQ(1, std::next(names.begin(), 2)->m_slotID);
+  EXPECT_EQ(6, names.back().m_portID);
+  EXPECT_EQ("P6", names.back().m_name);
+  f.m_llSrcOneID = 0x3E0001;
+  f.m_llSnkOneID = 0x3E0002;
+  BuildFiberID2Names(f, names);
+  ASSERT_EQ(8u, names.size());
+  EXPECT_EQ(0x3E0002, std::next(names.begin())->m_oneID);
+  EXPECT_EQ(-1, std::next(names.begin())->m_neID);
+
+  const struct {
+    const char* text;
+    int value;
+  } ints[] = {{" 42", 42}, {"-7", -7}, {"x1", 0}, {"12ab", 12}, {"99999999999", 0}, {"", 0}};
+  for (const auto& c : ints) EXPECT_EQ(c.value, Str2Int(c.text)) << c.text;
+
+  EXPECT_EQ(1023u, GetCommaCutPos("0123456789", 1024));
+  EXPECT_EQ(9u, GetCommaCutPos("aaa,bbbb,cc", 10));
+  EXPECT_EQ(9u, GetCommaCutPos(std::string(30, 'x'), 10));  // no whole field fits: hard cut
+  const std::string log = std::string(1022, 'a') + "," + std::string(1022, 'b') + "," + std::string(453, 'c');
+  EXPECT_EQ(1023u, GetCommaCutPos(log, 1024));
+
+  ScriptPortKey a, b;
+  a.m_ulNeID = b.m_ulNeID = 5;
+  a.m_strPort = b.m_strPort = "1-SL1-2";
+  a.m_ulDomain = 1;
+  b.m_ulDomain = 2;
+  EXPECT_TRUE(a < b);
+  EXPECT_FALSE(b < a);
+  b.m_strFDN = "a";
+  EXPECT_TRUE(a < b);
+
+  pthread_rwlock_t lock = PTHREAD_RWLOCK_INITIALIZER;
+  pthread_rwlock_rdlock(&lock);
+  EXPECT_EQ(0, RwLockRelease(&lock));
+  EXPECT_EQ(-1, RwLockRelease(nullptr));
 }
 
 // Lookups need no table: the cache is filled directly.
