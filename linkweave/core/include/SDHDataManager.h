@@ -189,6 +189,8 @@ class SDHDataManager {
   ns_utilmib::TELinkweave* FindFiberLocked(int id);
   std::vector<TEJumper*>::iterator LowerJumper(int id);
   void AddNEIndex(const ns_utilmib::TELinkweave& fiber);
+  // Takes the fibre out of the lists of the NEs `old` had and `now` has not.
+  void DropStaleNEIndex(const ns_utilmib::TELinkweave& old, const ns_utilmib::TELinkweave& now);
   // Enters one end of a fibre into the map (the port mutex is held).
   void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);

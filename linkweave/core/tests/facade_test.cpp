@@ -357,6 +357,8 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   std::list<TELinkweave> between;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, between));
   EXPECT_EQ((std::vector<int>{6}), IdsOf(between));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeB, between));
+  EXPECT_TRUE(between.empty());
   EXPECT_EQ(0u, pSDHDataManager->GetPortUseState(Port(kNeB, 6)));
   EXPECT_EQ(1u, pSDHDataManager->GetPortUseState(Port(kNeC, 16)));
 
