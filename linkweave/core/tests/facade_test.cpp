@@ -271,6 +271,15 @@ TEST_P(FacadeTest, ReadsByIdListUseAndDropATemporaryTableFromAHundredIds) {
   EXPECT_FALSE(
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from tmp_fiberId_4711", dao::no_param, r).IsOK());
 
+  // The table holds each id once.
+  {
+    std::vector<int> twice(ids.begin(), ids.begin() + 50);
+    twice.insert(twice.end(), ids.begin(), ids.begin() + 50);
+    IDTempTableGuard guard(&s, twice);
+    ASSERT_EQ(0u, guard.m_iResult);
+    EXPECT_EQ(50, Count("select count(*) from " + guard.m_strTableName));
+  }
+
   // Below 100 ids the literal list; duplicates read each row once; an empty
   // vector leaves the list as it was.
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(std::vector<int>{3, 3, 4, 500}, out));
