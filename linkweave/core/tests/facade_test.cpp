@@ -116,7 +116,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   // Jumpers join their fibre's list in id order; one of an uncached fibre is
   // kept in the jumper index only.
   ASSERT_NE(nullptr, pSDHDataManager->FindFiber(9));
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
   TEJumper orphan;
   EXPECT_EQ(0u, pSDHDataManager->GetJumperbyID(12, orphan));
   EXPECT_EQ(0, TNSDHDataMgrIF::CheckCacheWithDB());
@@ -130,7 +130,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   EXPECT_EQ(0, SyncFiberCache());
   EXPECT_EQ(3u, pSDHDataManager->GetFiberCount());
   EXPECT_EQ(21u, pSDHDataManager->FiberIdSequence().Peek());
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
 
   // An empty table: the first new fibre gets id 1; a failed load answers -1.
   Exec("delete from InventoryDB..tFiber");
@@ -339,6 +339,9 @@ TEST_P(FacadeTest, BatchDeletionRemovesRowsRelationsAndCachedFibres) {
 
 TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   Store({Fiber(6, kNeA, 6, kNeB, 6)});
+  TELinkweave withJumper = Fiber(6, kNeA, 6, kNeB, 6);
+  withJumper.m_lstJumperID = {3};
+  ASSERT_EQ(0u, pSDHDataManager->UpdateFiber(withJumper));
   TELinkweave changed = Fiber(6, kNeA, 6, kNeC, 16);
   changed.m_strName = "renamed";
 
@@ -362,6 +365,8 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   TELinkweave cached;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(6, cached));
   EXPECT_EQ("renamed", cached.m_strName);
+  // The table has no jumper list: the cached one stays.
+  EXPECT_EQ((std::list<int>{3}), cached.m_lstJumperID);
   // The cache follows the moved end: NE index and port entries.
   std::list<TELinkweave> between;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, between));

@@ -283,10 +283,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     {
       // Exclusive, so that no reader of another record meets a half-copied one.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      // The jumper list belongs to the cache's jumper operations.
-      std::vector<int> jumpers = std::move(rec->m_vecJumperID);
       *rec = fiber;
-      rec->m_vecJumperID = std::move(jumpers);
       rec->m_iEms = 0;
       rec->m_strTaskFlag.clear();
       if (old.GetNativeID() != rec->GetNativeID()) {
@@ -696,11 +693,6 @@ uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
     m_jumperVec.insert(it, rec);
   }
   return 0;
-}
-
-void SDHDataManager::SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds) {
-  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-  if (TELinkweave* f = FindFiberLocked(fiberId)) f->m_vecJumperID = jumperIds;
 }
 
 uint32_t SDHDataManager::GetJumperbyID(int id, TEJumper& out) {
