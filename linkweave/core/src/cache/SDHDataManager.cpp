@@ -682,7 +682,10 @@ std::vector<TEJumper*>::iterator SDHDataManager::LowerJumper(int id) {
 
 uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
   void* mem = Plinth::Malloc(sizeof(TEJumper));
-  if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc mem for new jumper(ID=%d) failed", jumper.m_iJumperID);
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
   TEJumper* rec = new (mem) TEJumper(jumper);
   std::unique_lock<std::shared_mutex> lock(m_jumperLock);
   auto it = LowerJumper(jumper.m_iJumperID);
