@@ -112,6 +112,13 @@ uint32_t GetFiberIDBySlot(uint64_t neId, int shelf, long slot, std::vector<int>&
 // Ids of the fibres with an end on the board whose CLI name is cliName.
 uint32_t GetFiberIDByPortOfNE(uint64_t neId, int shelf, long slot, const std::string& cliName, std::vector<int>& ids);
 
+// The fibres of (source port, sink port) pairs: through the port index, and
+// the pairs it does not know among the cached virtual fibres.
+inline uint32_t GetFiberByPortPairs(const std::list<TNSDHDataMgrIF::PortPair>& pairs,
+                                    std::list<ns_utilmib::TELinkweave>& out) {
+  return TNSDHDataMgrIF::GetFiberInfoByPortIndex(pairs, out);
+}
+
 // Every cached fibre into the set (emptied first), one per fibre id; the set
 // is left as it was when the cache cannot be read.
 void LoadAllFiberSet(std::set<ns_utilmib::TELinkweave>& out);
