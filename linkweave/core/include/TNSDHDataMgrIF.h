@@ -42,8 +42,8 @@ class TNSDHDataMgrIF {
   // code with the outputs empty.
   // The first cached virtual fibre (id order) with an end on either port:
   // found = true and its id; both untouched when there is none. 0.
-  static uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& port1,
-                                        const ns_utilmib::TNCPPortIndex& port2, bool& found, int& id);
+  static uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& port1, const ns_utilmib::TNCPPortIndex& port2,
+                                        bool& found, int& id);
   // Per given port the fibres ending on it (equal or isEqualOther), sorted,
   // each once; a port without fibres gets no entry.
   static uint32_t GetFiberByPort(const std::list<ns_utilmib::TNCPPortIndex>& ports,
