@@ -7,12 +7,17 @@
 #include <climits>
 #include <cstdlib>
 
+#include "AsnFiberPipe.h"
+#include "AsnFiberPower.h"
 #include "AsnFiberQuery.h"
+#include "FiberConvert.h"
+#include "FiberPipeDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberTextConv.h"
 #include "UtilTestLog.h"
 #include "asnglobal.h"
 #include "qcommon.h"
+#include "qinventoryport.h"
 
 namespace {
 
@@ -207,6 +212,138 @@ TEST(FiberTextConv, OptionalMembers) {
   EXPECT_EQ("n", GetOptAsnOcts(f.name, "dflt"));
   InitOptAsnInt(f.fiberAlarm);
   EXPECT_EQ(0, f.fiberAlarm.get()->Value());
+}
+
+TEST(FiberTextConv, PowerPortByDirection) {
+  asnfiber::AsnPowerPortIndexNew in;
+  in.stdInPow = -355;
+  in.stdOutPow = 20;
+  in.maxWorkPow = 1;
+  in.minWorkPow = 2;
+  in.maxInPow = 3;
+  in.minInPow = 4;
+  in.maxCFPInPow = 5;
+  in.minCFPInPow = 6;
+  in.maxOutPow = 7;
+  in.minOutPow = 8;
+  in.maxRefOutPow = 9;
+  in.minRefOutPow = 10;
+  struct Case {
+    int direction;
+    int portDirection;
+    const char* shown;
+    std::vector<std::string> values;
+  };
+  const std::string n = "2147483646";
+  for (const Case& c : std::vector<Case>{
+           {1, 0, "-355", {"-355", n, "1", "2", "3", "4", "5", "6", n, n, n, n}},
+           {2, 1, "20", {n, "20", n, n, "65535", "65535", n, n, "7", "8", "9", "10"}},
+           {3, 0, "-355", {"-355", "20", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}}) {
+    qinventoryport::QAsnPowerPort out;
+    AsnStdPowNew2QAsnPowerPort(in, out, c.direction);
+    EXPECT_EQ(c.portDirection, out.portDirection.Value());
+    EXPECT_EQ(c.shown, out.stdPortPow.get()->str());
+    std::vector<std::string> names, values;
+    for (const qcommon::QAsnNameAndValueString& p : *out.poExAttrList.get()) {
+      names.push_back(p.name.str());
+      values.push_back(p.value.str());
+    }
+    EXPECT_EQ((std::vector<std::string>{"stdInPow", "stdOutPow", "maxWorkPow", "minWorkPow", "maxInPow", "minInPow",
+                                        "maxCFPInPow", "minCFPInPow", "maxOutPow", "minOutPow", "maxRefOutPow",
+                                        "minRefOutPow"}),
+              names);
+    EXPECT_EQ(c.values, values) << c.direction;
+  }
+  qinventoryport::QAsnPowerPort preset;
+  *preset.stdPortPow.GetOrCreate() = "kept";
+  AsnStdPowNew2QAsnPowerPort(in, preset, 2);
+  EXPECT_EQ("kept", preset.stdPortPow.get()->str());
+}
+
+TEST(FiberTextConv, OlderFilterRequestStopsAtAReversedRange) {
+  asnfiber::AsnFilterFiberReq req;
+  req.userID = 3;
+  req.srcNe.GetOrCreate()->Set(7);
+  req.dstPid.GetOrCreate()->Set(9);
+  *req.fiberLength1.GetOrCreate() = "5";
+  *req.fiberLength2.GetOrCreate() = "3";
+  *req.fiberWane1.GetOrCreate() = "1";
+  *req.buildPerson.GetOrCreate() = "b";
+  TEFilterFiberPara p;
+  p.m_strBuildPerson = "preset";
+  p.m_ulSrcShelf = 44;
+  AsnFilterFiberReq2FilterPara(req, p);
+  EXPECT_EQ(3, p.m_iUserID);
+  EXPECT_EQ(7u, p.m_ulSrcNe);
+  EXPECT_EQ(9u, p.m_ulSnkPort);
+  EXPECT_EQ(44u, p.m_ulSrcShelf) << "shelves are not read";
+  EXPECT_FLOAT_EQ(5.0f, p.m_fLengthFrom);
+  EXPECT_FLOAT_EQ(3.0f, p.m_fLengthTo);
+  EXPECT_FLOAT_EQ(0.0f, p.m_fWaneFrom) << "stopped after the lengths";
+  EXPECT_EQ("preset", p.m_strBuildPerson);
+  *req.fiberLength2.GetOrCreate() = "8";
+  AsnFilterFiberReq2FilterPara(req, p);
+  EXPECT_FLOAT_EQ(1.0f, p.m_fWaneFrom);
+  EXPECT_EQ("b", p.m_strBuildPerson);
+}
+
+TEST(FiberTextConv, RenameTexts) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{{"a{b}c", "a-b-c"},
+                                         {"plain name", "plain name"},
+                                         {"~!#$%*}{?><|&^,`\"'", "------------------"},
+                                         {"Faser\xC3\xBC{1}", "Faser\xC3\xBC-1-"}}) {
+    std::string t = c.in;
+    FiberRenameService::ReplaceNameSpecialChars(t);
+    EXPECT_EQ(c.out, t) << c.in;
+  }
+  struct Cut {
+    std::string in, start, end;
+    unsigned max;
+    std::string out;
+  };
+  for (const Cut& c : std::vector<Cut>{{"xx[abc]yy", "[", "]", 2, "ab"},
+                                       {"xx[abc]yy", "<", "]", 20, "xx[abc"},
+                                       {"a]b]c", "", "]", 20, "a]b"},
+                                       {"\xC3\xBC\xC3\xBC\xC3\xBC", "", "", 2, "\xC3\xBC\xC3\xBC"}}) {
+    std::string t = c.in;
+    EXPECT_EQ(0, FiberRenameService::CutNameText(c.max, t, c.start, c.end));
+    EXPECT_EQ(c.out, t) << c.in;
+  }
+}
+
+TEST(FiberTextConv, PipeMessages) {
+  asnfiber::AsnFiberPipe msg;
+  msg.id = 4;
+  msg.name = "P";
+  msg.memo = "m";
+  msg.buildPerson = "b";
+  msg.fiberCnt = 3;
+  msg.buildTime->year = 2020;
+  msg.buildTime->month = 1;
+  msg.buildTime->day = 1;
+  TEFiberPipe pipe;
+  pipe.m_strUniqueId = "kept";
+  AsnFiberPipe2TEFiberPipe(msg, pipe);
+  EXPECT_EQ(4, pipe.m_iPipeId);
+  EXPECT_EQ(3, pipe.m_iFiberCnt);
+  EXPECT_EQ(1577836800, pipe.m_iBuildTime);
+  EXPECT_EQ("kept", pipe.m_strUniqueId);
+
+  asnfiber::AsnFilterPipe f;
+  f.name = "n";
+  f.minfiberCnt = 1;
+  f.maxfiberCnt = 9;
+  f.buildStartTime->year = 2020;
+  f.buildStartTime->month = 1;
+  f.buildStartTime->day = 2;
+  TEFiberPipeFilter filter;
+  AsnFilterPipe2TEFiberPipeFilter(f, filter);
+  EXPECT_EQ(1577923200, filter.m_iStartBuildTime);
+  EXPECT_EQ(0, filter.m_iEndBuildTime) << "an all-zero date";
+  EXPECT_EQ(9, filter.m_iMaxFiberCnt);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include "AlarmCommonIF.h"
 #include "AsnFiberCreate.h"
+#include "AsnFiberPipe.h"
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
 #include "FiberOperLog.h"
+#include "FiberPipeDBAccess.h"
 #include "ModuleMgr.h"
 #include "VUDOTime.h"
 #include "VUDOTrace.h"
@@ -332,4 +334,29 @@ void AsnCreateFiberReq2LinkweaveEnds(const asnfiber::AsnCreateFiberReq* req, TEL
 bool IsNameLinkageFiber(const asnfiber::AsnFiber& msg) {
   return msg.type.Value() == ns_utilmib::FIBER_TYPE_MICROWAVE && msg.isNameLinkage.get() != nullptr &&
          msg.isNameLinkage.get()->Value() == 1;
+}
+
+// ---- fibre pipes -----------------------------------------------------------------
+
+void AsnFiberPipe2TEFiberPipe(const asnfiber::AsnFiberPipe& msg, TEFiberPipe& pipe) {
+  pipe.m_strName = msg.name.str();
+  pipe.m_strMemo = msg.memo.str();
+  pipe.m_strBuildUser = msg.buildPerson.str();
+  pipe.m_iBuildTime = static_cast<int>(AsnDateTime2UTCSeconds(*msg.buildTime));
+  pipe.m_iFiberCnt = static_cast<int>(msg.fiberCnt.Value());
+  pipe.m_iPipeId = static_cast<int>(msg.id.Value());
+}
+
+void AsnFilterPipe2TEFiberPipeFilter(const asnfiber::AsnFilterPipe& msg, TEFiberPipeFilter& filter) {
+  // An absent time is taken as the all-zero date.
+  const AsnDateTimeType zero;
+  filter.m_strName = msg.name.str();
+  filter.m_iMinFiberCnt = static_cast<int>(msg.minfiberCnt.Value());
+  filter.m_iMaxFiberCnt = static_cast<int>(msg.maxfiberCnt.Value());
+  filter.m_iStartBuildTime =
+      static_cast<int>(AsnDateTime2UTCSeconds(msg.buildStartTime.get() != nullptr ? *msg.buildStartTime : zero));
+  filter.m_iEndBuildTime =
+      static_cast<int>(AsnDateTime2UTCSeconds(msg.buildEndTime.get() != nullptr ? *msg.buildEndTime : zero));
+  filter.m_strBuildUser = msg.buildPerson.str();
+  filter.m_strMemo = msg.memo.str();
 }
