@@ -244,6 +244,11 @@ class NeDBaccess {
 // Removes the id-to-name rows without a name; a failure is only logged. 0.
 int InsertID2Names();
 
+// Asks the NE's manager (command 0x280012 to the NE's owner) for its NE type.
+// The type is written only by an answer that carries the NE (the last such
+// answer decides); preset it.
+void GetNeTypeByID(uint64_t neId, int& type);
+
 class NeDBaccessDAO {
  public:
   // Deletes the id-to-name rows without a name (runs its text with the switch

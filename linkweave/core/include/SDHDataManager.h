@@ -176,9 +176,6 @@ class SDHDataManager {
   // the caller holds the jumpers' root guard.
   void GetJumperListByID(int fiberId, std::list<TEJumper>& out);
   uint32_t UpdateJumper(const TEJumper& jumper);
-  // The jumper ids kept in the cached fibre's record (UpdateFiber leaves
-  // them); nothing for an unknown fibre.
-  void SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds);
 
   // Removes a fibre (type 1) or a jumper (type 2).
   void RemoveNode(int id, uint8_t type);
@@ -189,6 +186,8 @@ class SDHDataManager {
   ns_utilmib::TELinkweave* FindFiberLocked(int id);
   std::vector<TEJumper*>::iterator LowerJumper(int id);
   void AddNEIndex(const ns_utilmib::TELinkweave& fiber);
+  // Takes the fibre out of the lists of the NEs `old` had and `now` has not.
+  void DropStaleNEIndex(const ns_utilmib::TELinkweave& old, const ns_utilmib::TELinkweave& now);
   // Enters one end of a fibre into the map (the port mutex is held).
   void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);

@@ -116,7 +116,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   // Jumpers join their fibre's list in id order; one of an uncached fibre is
   // kept in the jumper index only.
   ASSERT_NE(nullptr, pSDHDataManager->FindFiber(9));
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
   TEJumper orphan;
   EXPECT_EQ(0u, pSDHDataManager->GetJumperbyID(12, orphan));
   EXPECT_EQ(0, TNSDHDataMgrIF::CheckCacheWithDB());
@@ -130,7 +130,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   EXPECT_EQ(0, SyncFiberCache());
   EXPECT_EQ(3u, pSDHDataManager->GetFiberCount());
   EXPECT_EQ(21u, pSDHDataManager->FiberIdSequence().Peek());
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
 
   // An empty table: the first new fibre gets id 1; a failed load answers -1.
   Exec("delete from InventoryDB..tFiber");
@@ -271,6 +271,15 @@ TEST_P(FacadeTest, ReadsByIdListUseAndDropATemporaryTableFromAHundredIds) {
   EXPECT_FALSE(
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from tmp_fiberId_4711", dao::no_param, r).IsOK());
 
+  // The table holds each id once.
+  {
+    std::vector<int> twice(ids.begin(), ids.begin() + 50);
+    twice.insert(twice.end(), ids.begin(), ids.begin() + 50);
+    IDTempTableGuard guard(&s, twice);
+    ASSERT_EQ(0u, guard.m_iResult);
+    EXPECT_EQ(50, Count("select count(*) from " + guard.m_strTableName));
+  }
+
   // Below 100 ids the literal list; duplicates read each row once; an empty
   // vector leaves the list as it was.
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(std::vector<int>{3, 3, 4, 500}, out));
@@ -330,6 +339,9 @@ TEST_P(FacadeTest, BatchDeletionRemovesRowsRelationsAndCachedFibres) {
 
 TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   Store({Fiber(6, kNeA, 6, kNeB, 6)});
+  TELinkweave withJumper = Fiber(6, kNeA, 6, kNeB, 6);
+  withJumper.m_lstJumperID = {3};
+  ASSERT_EQ(0u, pSDHDataManager->UpdateFiber(withJumper));
   TELinkweave changed = Fiber(6, kNeA, 6, kNeC, 16);
   changed.m_strName = "renamed";
 
@@ -353,10 +365,14 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   TELinkweave cached;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(6, cached));
   EXPECT_EQ("renamed", cached.m_strName);
+  // The table has no jumper list: the cached one stays.
+  EXPECT_EQ((std::list<int>{3}), cached.m_lstJumperID);
   // The cache follows the moved end: NE index and port entries.
   std::list<TELinkweave> between;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, between));
   EXPECT_EQ((std::vector<int>{6}), IdsOf(between));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeB, between));
+  EXPECT_TRUE(between.empty());
   EXPECT_EQ(0u, pSDHDataManager->GetPortUseState(Port(kNeB, 6)));
   EXPECT_EQ(1u, pSDHDataManager->GetPortUseState(Port(kNeC, 16)));
 

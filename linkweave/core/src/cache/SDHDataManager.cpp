@@ -208,6 +208,18 @@ void SDHDataManager::AddNEIndex(const TELinkweave& fiber) {
                     fiber.m_iFiberID);
 }
 
+void SDHDataManager::DropStaleNEIndex(const TELinkweave& old, const TELinkweave& now) {
+  const uint64_t keep1 = static_cast<uint64_t>(now.m_llSrcNeID), keep2 = static_cast<uint64_t>(now.m_llSnkNeID);
+  std::unique_lock<std::shared_mutex> lock(m_neLock);
+  for (uint64_t ne : {static_cast<uint64_t>(old.m_llSrcNeID), static_cast<uint64_t>(old.m_llSnkNeID)}) {
+    if (ne == keep1 || ne == keep2) continue;
+    auto it = m_neFiberMap.find(ne);
+    if (it == m_neFiberMap.end()) continue;
+    std::vector<int32_t>& ids = it->second;
+    ids.erase(std::remove(ids.begin(), ids.end(), old.m_iFiberID), ids.end());
+  }
+}
+
 void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
   std::unique_lock<std::shared_mutex> lock(m_neLock);
   for (uint64_t ne : {srcNe, snkNe}) {
@@ -219,15 +231,20 @@ void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
 }
 
 uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
-  if (TELinkweave* old = FindFiber(fiber.m_iFiberID)) {
+  const TELinkweave* old = FindFiber(fiber.m_iFiberID);
+  const bool replacing = old != nullptr;
+  TELinkweave replaced;
+  if (replacing) {
     // A fibre of that id is replaced, so that ids stay unique.
     const TELinkweave copy = *old;
+    replaced = copy;
     if (copy.m_usType == kVirtual) ClearFiberPortRef(copy);
     std::lock_guard<std::mutex> portLock(m_portMutex);
     if (copy.m_usType != kVirtual) RemoveFiberPortsLocked(copy);
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     EraseLocked(copy.m_iFiberID, &copy);
   }
+  if (replacing) DropStaleNEIndex(replaced, fiber);
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
   if (mem == nullptr) {
     FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
@@ -254,6 +271,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     std::shared_lock<std::shared_mutex> lock(m_fiberLock);
     return *rec;
   }();
+  DropStaleNEIndex(old, fiber);
   const bool portsMove = !SamePort(old.GetSrcPort(), fiber.GetSrcPort()) ||
                          !SamePort(old.GetSnkPort(), fiber.GetSnkPort()) || old.m_usType != fiber.m_usType ||
                          old.m_ucDirection != fiber.m_ucDirection;
@@ -265,10 +283,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     {
       // Exclusive, so that no reader of another record meets a half-copied one.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      // The jumper list belongs to the cache's jumper operations.
-      std::vector<int> jumpers = std::move(rec->m_vecJumperID);
       *rec = fiber;
-      rec->m_vecJumperID = std::move(jumpers);
       rec->m_iEms = 0;
       rec->m_strTaskFlag.clear();
       if (old.GetNativeID() != rec->GetNativeID()) {
@@ -667,7 +682,10 @@ std::vector<TEJumper*>::iterator SDHDataManager::LowerJumper(int id) {
 
 uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
   void* mem = Plinth::Malloc(sizeof(TEJumper));
-  if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc mem for new jumper(ID=%d) failed", jumper.m_iJumperID);
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
   TEJumper* rec = new (mem) TEJumper(jumper);
   std::unique_lock<std::shared_mutex> lock(m_jumperLock);
   auto it = LowerJumper(jumper.m_iJumperID);
@@ -678,11 +696,6 @@ uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
     m_jumperVec.insert(it, rec);
   }
   return 0;
-}
-
-void SDHDataManager::SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds) {
-  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-  if (TELinkweave* f = FindFiberLocked(fiberId)) f->m_vecJumperID = jumperIds;
 }
 
 uint32_t SDHDataManager::GetJumperbyID(int id, TEJumper& out) {

@@ -7,10 +7,12 @@
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
+#include "CAsnCmd.h"
 #include "NEP.h"
 #include "PlinthDb.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
+#include "qinventoryne.h"
 
 using fiberdb::kInventoryDB;
 using fiberdb::Params;
@@ -293,4 +295,44 @@ uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int 
   for (size_t i = 0; i < rows.m_oneIds.size(); ++i)
     if (rows.m_shelfIds[i] == neId && rows.m_cpSlotIds[i] == big) return rows.m_oneIds[i];
   return 0;
+}
+
+// ---- the NE type from the NE manager -------------------------------------------------
+
+void GetNeTypeByID(uint64_t neId, int& type) {
+  constexpr unsigned long kGetNEInfo = 0x280012;
+  qinventoryne::QAsnGetNEInfoReq req;
+  req.neList.Append()->Set(static_cast<int>(neId));
+  req.attrTemplate->neType.GetOrCreate();
+  VUDO_util::AsnTrace(&req, VUDO_util::GetDefaultDebugInterface());
+  CProcID owner;
+  const int rc = NEP::GetDevOwner(owner, neId);
+  if (rc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] no owner of the NE", rc);
+    return;
+  }
+  CAsnPhyCmd cmd(kGetNEInfo, req, owner, 30);
+  const int sent = cmd.Send(nullptr);
+  if (sent != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", sent);
+    return;
+  }
+  ZetoErrorCode err = 0;
+  qinventoryne::QAsnGetNEInfoRsp rsp;
+  while (cmd.Receive(err, rsp)) {
+    if (err != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!",
+                 static_cast<int>(err));
+      continue;
+    }
+    VUDO_util::AsnTrace(&rsp, VUDO_util::GetDefaultDebugInterface());
+    const int result = rsp.result->result;
+    if (result != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] nemgr have error!", result);
+      if (rsp.neInfoList.IsEmpty()) continue;
+    }
+    if (!rsp.neInfoList.IsEmpty())
+      type = static_cast<qinventoryne::QAsnNEInfo*>(rsp.neInfoList.FirstNode()->data)->neType;
+    rsp.neInfoList.Clear();
+  }
 }
