@@ -42,7 +42,6 @@ struct TEFiberPort {
 // NE changes), the fibre types of the port type and the medium types of its
 // last code from the fibre configuration. 0; -1 without the configuration;
 // else the last NE-name error (that port's name stays empty).
-int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports,
-                                  asnfiber::AsnFiberPortList& out);
+int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports, asnfiber::AsnFiberPortList& out);
 // One trace line of a port at a level of the module's channel.
 void TraceFiberPort(std::ostringstream& work, const TEFiberPort& port, int level);

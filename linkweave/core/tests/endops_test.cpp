@@ -199,7 +199,8 @@ TEST(FiberEndOps, SpeedOfANewFibre) {
   struct Case {
     const char *a, *b, *speed;
   };
-  for (const Case& c : std::vector<Case>{{"100", " 40 ", "40"}, {"10", "10.0", "10.0"}, {"", "40", ""}, {"1000", "", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"100", " 40 ", "40"}, {"10", "10.0", "10.0"}, {"", "40", ""}, {"1000", "", ""}}) {
     TNCPPort a, b;
     a.m_strText5 = c.a;
     b.m_strText5 = c.b;

@@ -34,13 +34,13 @@ TEST(FiberLockObj, HoldsPerObjectAndHolder) {
            {"releasing what nobody holds", false, 7, 1, 100, 0},
            {"now free for the other", true, 7, 1, 200, 0},
        }) {
-    const unsigned long rc = s.lock ? m.Lock(s.op, TEOperObject(s.obj), s.holder)
-                                    : m.Unlock(s.op, TEOperObject(s.obj), s.holder);
+    const unsigned long rc =
+        s.lock ? m.Lock(s.op, TEOperObject(s.obj), s.holder) : m.Unlock(s.op, TEOperObject(s.obj), s.holder);
     EXPECT_EQ(s.rc, rc) << s.what;
   }
   EXPECT_TRUE(m.IsLocked(7, TEOperObject(1)));
-  for (auto [op, obj, holder] : std::vector<std::tuple<unsigned long, uint64_t, uint64_t>>{
-           {7, 1, 200}, {7, 2, 200}, {8, 1, 200}})
+  for (auto [op, obj, holder] :
+       std::vector<std::tuple<unsigned long, uint64_t, uint64_t>>{{7, 1, 200}, {7, 2, 200}, {8, 1, 200}})
     EXPECT_EQ(0u, m.Unlock(op, TEOperObject(obj), holder));
   EXPECT_FALSE(m.IsLocked(7, TEOperObject(1)));
 }

@@ -41,8 +41,7 @@ TEST_P(FiberPortList, NeNamesOncePerNeAndTheConfiguredTypes) {
 
   asnfiber::AsnFiberPortList out;
   const int rc = FiberPortList2AsnPhyFiberPort(
-      0x3E0001, {Port(NE_A, 1, {310, 312}), Port(NE_A, 2, {310}), Port(NE_B, 1, {}), Port(NE_UNKNOWN, 1, {310})},
-      out);
+      0x3E0001, {Port(NE_A, 1, {310, 312}), Port(NE_A, 2, {310}), Port(NE_B, 1, {}), Port(NE_UNKNOWN, 1, {310})}, out);
   EXPECT_NE(0, rc) << "the unknown NE's name error";
   EXPECT_EQ(3, m_c->Calls("GetNeInfo")) << "NE A once for its two ports";
   ASSERT_EQ(4u, out.Count());
