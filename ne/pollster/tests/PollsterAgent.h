@@ -174,7 +174,8 @@ inline const char* TableOf(const std::string& dev) {
   static const std::pair<const char*, const char*> kTables[] = {
       {"DENSE", "denseTable"}, {"SPARSE", "sparseTable"}, {"FOUR", "fourTable"},   {"T25", "t25Table"},
       {"STR", "str5Table"},    {"IMPL", "str6Table"},     {"TWO", "twoTable"},     {"LOOP", "loopTable"},
-      {"ROW", "rowTable"},     {"IF", "ifTable"},         {"TARGET", "snmpTargetAddrTable"}, {"USM", "usmTable"}};
+      {"ROW", "rowTable"},     {"IF", "ifTable"},         {"TARGET", "snmpTargetAddrTable"}, {"USM", "usmTable"},
+      {"DENSE1", "denseColTable"}};
   for (const auto& t : kTables) {
     if (dev == t.first) return t.second;
   }
