@@ -2,10 +2,12 @@
 // from its first v3 operation, the boot counter file, engine discovery and
 // its fallback, and authentication reports (103).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
 
+#include "ConfigFileParser.h"
 #include "PollsterAgent.h"
 #include "SnmpOperations.h"
 #include "ZetoProcess.h"
@@ -126,6 +128,21 @@ TEST_F(V3, FailedDiscoveryUsesTheStoredEngine) {
   f->AddInputPara("dIndex", TEValue(1));
   EXPECT_EQ(f->SendSnmpRequest(1), 400);
   EXPECT_EQ(f->GetResult(), kResultTimeout);
+}
+
+TEST_F(V3, StoppedAgentTimesOut) {
+  ptest::Agent stopped;
+  ASSERT_TRUE(stopped.Start(5));
+  auto f = Make(OPER_GET, "DENSE", stopped.Para(3));
+  ASSERT_NE(f, nullptr);
+  f->AddInputPara("dIndex", TEValue(2));
+  ASSERT_EQ(f->SendSnmpRequest(1), 0);
+  stopped.proc.Signal(SIGSTOP);
+  m_servicFlow = 1;
+  EXPECT_EQ(f->SendSnmpRequest(1), SNMP_CLASS_TIMEOUT);
+  m_servicFlow = 0;
+  EXPECT_EQ(f->GetResult(), 0x2400002E);
+  stopped.proc.Signal(SIGCONT);
 }
 
 TEST_F(V3, ZNoSecretInAnyLog) {
