@@ -94,8 +94,8 @@ void BM_NetSnmpTool(benchmark::State& state) {
   for (auto _ : state) {
     std::string out;
     auto t0 = std::chrono::steady_clock::now();
-    int rc = tolva_test::RunToEnd(ToolArgs(version, bulk), {"MIBS=", "MIBDIRS=/nonexistent"}, d.File("out"), 600000,
-                                  out);
+    int rc =
+        tolva_test::RunToEnd(ToolArgs(version, bulk), {"MIBS=", "MIBDIRS=/nonexistent"}, d.File("out"), 600000, out);
     auto t1 = std::chrono::steady_clock::now();
     size_t lines = tolva_test::SplitLines(out).size();
     if (rc != 0 || lines != static_cast<size_t>(Rows())) {
@@ -208,7 +208,13 @@ void WalkArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_GetAll)->Apply(WalkArgs);
 BENCHMARK(BM_NetSnmpTool)->Apply(WalkArgs);
-BENCHMARK(BM_FacadeGet)->Arg(1)->Arg(3)->ArgName("version")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacadeGet)
+    ->Arg(1)
+    ->Arg(3)
+    ->ArgName("version")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynchResponse)
     ->Arg(1)
     ->Arg(3)

@@ -81,8 +81,7 @@ class CAbstractSnmpOper : public CISnmpDataHandle {
   int CheckAuthStatus(const Oid& response, const Oid& requested);
 
   // The row-status SET of Create and CreateAndGo, with their codes.
-  int CreateRowRequest(int mode, int noRowStatus, int failed, int exception, const char* where,
-                       const char* badSyntax);
+  int CreateRowRequest(int mode, int noRowStatus, int failed, int exception, const char* where, const char* badSyntax);
   // The walks of GetCount (9), GetToIndex (10) and GetFromToIndex (11).
   int RunRangeWalk(int mode, int kind);
   // A result column described by a parameter entry (OID text as given).

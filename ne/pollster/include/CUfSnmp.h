@@ -78,8 +78,7 @@ class CUfSnmp {
   bool Init(const std::string& devIP, const stDevSNMPPara& para, int operId, const std::string& devType,
             const std::string& devVersion, LString codeSet, bool useBulk, int reserved = 0);
   bool Init(const std::string& devIP, const stDevSNMPPara& para, const std::string& tableName, int operType,
-            const std::string& devType, const std::string& devVersion, LString codeSet, bool useBulk,
-            int reserved = 0);
+            const std::string& devType, const std::string& devVersion, LString codeSet, bool useBulk, int reserved = 0);
   void AddInputPara(const char* name, const TEValue& value) { m_pImpl->AddInputPara(name, value); }
   void AddEndIndexPara(const char* name, const TEValue& value) { m_pImpl->AddEndIndexPara(name, value); }
   int SendSnmpRequest(int mode) { return m_pImpl->SendSnmpRequest(mode); }

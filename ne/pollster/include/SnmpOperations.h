@@ -4,12 +4,12 @@
 
 namespace UFSNMP {
 
-#define UFSNMP_OPERATION(Name)                                                                    \
-  class Name : public CAbstractSnmpOper {                                                         \
-   public:                                                                                        \
+#define UFSNMP_OPERATION(Name)                                                                                  \
+  class Name : public CAbstractSnmpOper {                                                                       \
+   public:                                                                                                      \
     Name(int operType, const SnmpOperPara& para, Snmp* session) : CAbstractSnmpOper(operType, para, session) {} \
-    ~Name() override = default;                                                                   \
-    int SendSnmpRequest(int mode) override;                                                       \
+    ~Name() override = default;                                                                                 \
+    int SendSnmpRequest(int mode) override;                                                                     \
   };
 
 // One row by its index (GET).

@@ -102,20 +102,21 @@ struct Agent {
     port = tolva_test::FreePort();
     mkdir(dir.File("persist").c_str(), 0755);
     const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
-    tolva_test::WriteFile(
-        dir.File("snmpd.conf"),
-        std::string("view tolvaview included .1.3.6.1.2.1\n"
-                    "view tolvaview included .1.3.6.1.4.1.99999\n"
-                    "view tolvaview included .1.3.6.1.6.3.12\n"
-                    "view tolvaview included .1.3.6.1.6.3.15\n"
-                    "rocommunity ") +
-            kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " + kWriteCommunity +
-            " 127.0.0.1 -V tolvaview\n" + "createUser " + kUser + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
-            "rwuser " + kUser + " priv -V tolvaview\n" + "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script +
-            " " + std::to_string(denseRows) + "\n");
+    tolva_test::WriteFile(dir.File("snmpd.conf"), std::string("view tolvaview included .1.3.6.1.2.1\n"
+                                                              "view tolvaview included .1.3.6.1.4.1.99999\n"
+                                                              "view tolvaview included .1.3.6.1.6.3.12\n"
+                                                              "view tolvaview included .1.3.6.1.6.3.15\n"
+                                                              "rocommunity ") +
+                                                      kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " +
+                                                      kWriteCommunity + " 127.0.0.1 -V tolvaview\n" + "createUser " +
+                                                      kUser + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
+                                                      "rwuser " + kUser + " priv -V tolvaview\n" +
+                                                      "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script +
+                                                      " " + std::to_string(denseRows) + "\n");
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
-                    {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {
+                    {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},
+                    dir.File("snmpd.out"))) {
       return false;
     }
     int status = 0;
@@ -171,11 +172,19 @@ inline bool LoadTables() {
 
 // The table of a test device type.
 inline const char* TableOf(const std::string& dev) {
-  static const std::pair<const char*, const char*> kTables[] = {
-      {"DENSE", "denseTable"}, {"SPARSE", "sparseTable"}, {"FOUR", "fourTable"},   {"T25", "t25Table"},
-      {"STR", "str5Table"},    {"IMPL", "str6Table"},     {"TWO", "twoTable"},     {"LOOP", "loopTable"},
-      {"ROW", "rowTable"},     {"IF", "ifTable"},         {"TARGET", "snmpTargetAddrTable"}, {"USM", "usmTable"},
-      {"DENSE1", "denseColTable"}};
+  static const std::pair<const char*, const char*> kTables[] = {{"DENSE", "denseTable"},
+                                                                {"SPARSE", "sparseTable"},
+                                                                {"FOUR", "fourTable"},
+                                                                {"T25", "t25Table"},
+                                                                {"STR", "str5Table"},
+                                                                {"IMPL", "str6Table"},
+                                                                {"TWO", "twoTable"},
+                                                                {"LOOP", "loopTable"},
+                                                                {"ROW", "rowTable"},
+                                                                {"IF", "ifTable"},
+                                                                {"TARGET", "snmpTargetAddrTable"},
+                                                                {"USM", "usmTable"},
+                                                                {"DENSE1", "denseColTable"}};
   for (const auto& t : kTables) {
     if (dev == t.first) return t.second;
   }

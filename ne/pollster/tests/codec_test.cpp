@@ -65,8 +65,7 @@ TEST(OperationBase, IndexDecoding) {
   const char* col = "1.3.6.1.4.1.99999.5.1.2";
   EXPECT_EQ(Decoded(op, col, "3.97.98.99", {Index("n", OctetStr_string, -1)}), "abc");
   EXPECT_EQ(Decoded(op, col, "97.98.99", {Index("n", OctetStr_string, -1)}), "abc");  // implied
-  EXPECT_EQ(Decoded(op, col, "5.3.97.98.99", {Index("i", SnmpInt32_int, 1), Index("n", OctetStr_string, -1)}),
-            "5,abc");
+  EXPECT_EQ(Decoded(op, col, "5.3.97.98.99", {Index("i", SnmpInt32_int, 1), Index("n", OctetStr_string, -1)}), "5,abc");
   EXPECT_EQ(Decoded(op, col, "0.26.43.1.2.3", {Index("m", MacAddress_string, 6)}), "00:1a:2b:01:02:03");
   EXPECT_EQ(Decoded(op, col, "254.128.0.0.0.0.0.0.0.0.0.0.0.0.0.1", {Index("a", IpV6Address_string, 16)}), "fe80::1");
   EXPECT_EQ(Decoded(op, col, "10.1.2.3", {Index("a", IpAddress_string, 4)}), "10.1.2.3");
@@ -82,7 +81,8 @@ TEST(OperationBase, IndexEncoding) {
       {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 1, "1.3.97.98.99"},
       {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 2, "1.97.98.99"},
       {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 0, "1"},
-      {{Index("n", OctetStr_string, -1, TEValue("ab")), Index("m", OctetStr_string, -1, TEValue("c"))}, 2,
+      {{Index("n", OctetStr_string, -1, TEValue("ab")), Index("m", OctetStr_string, -1, TEValue("c"))},
+       2,
        "1.2.97.98.99"},
       {{Index("i", SnmpInt32_int, 1, TEValue(7)), Index("n", OctetStr_string, -1)}, 1, "1.7"},
       {{Index("m", MacAddress_string, 6, TEValue("00:1a:2B"))}, 1, "1.0.26.43"},

@@ -30,8 +30,8 @@ class LoopMax : public ::testing::Test {
     ir = new mtest::McServer(*dir);
     ASSERT_NE(ir->Port(), 0);
     CHttpClient::setTrustedCAFile(ir->CertFile());
-    std::ofstream(dir->File("app.json"))
-        << R"({"processes": {"pollster_test": {"IR": {"ip": "127.0.0.1", "port": )" << ir->Port() << "}}}}";
+    std::ofstream(dir->File("app.json")) << R"({"processes": {"pollster_test": {"IR": {"ip": "127.0.0.1", "port": )"
+                                         << ir->Port() << "}}}}";
     setenv("PROCESS_NAME", "pollster_test", 1);
     setenv("APP_CONF_FILE", dir->File("app.json").c_str(), 1);
     agent = new ptest::Agent();

@@ -28,8 +28,8 @@ class Requests : public ::testing::Test {
   static void SetUpTestSuite() {
     ptest::Lines::Get();
     agent = new ptest::Agent();
-    ASSERT_TRUE(agent->Start(kDenseRows)) << tolva_test::ReadFile(agent->dir.File("snmpd.out"))
-                                          << tolva_test::ReadFile(agent->dir.File("snmpd.log"));
+    ASSERT_TRUE(agent->Start(kDenseRows))
+        << tolva_test::ReadFile(agent->dir.File("snmpd.out")) << tolva_test::ReadFile(agent->dir.File("snmpd.log"));
     ASSERT_TRUE(ptest::LoadTables());
   }
   static void TearDownTestSuite() {

@@ -425,8 +425,8 @@ struct V3Peer {
 
 int V3Send(netsnmp_transport* t, const void* buf, int size, void**, int*) {
   const V3Peer* peer = static_cast<const V3Peer*>(t->data);
-  ssize_t n = ::sendto(t->sock, buf, static_cast<size_t>(size), 0, reinterpret_cast<const sockaddr*>(&peer->to),
-                       peer->toLen);
+  ssize_t n =
+      ::sendto(t->sock, buf, static_cast<size_t>(size), 0, reinterpret_cast<const sockaddr*>(&peer->to), peer->toLen);
   return static_cast<int>(n);
 }
 
@@ -437,8 +437,8 @@ int V3Recv(netsnmp_transport* t, void* buf, int size, void** opaque, int* opaque
   for (;;) {
     sockaddr_storage from{};
     socklen_t fromLen = sizeof from;
-    ssize_t n = ::recvfrom(t->sock, buf, static_cast<size_t>(size), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                           &fromLen);
+    ssize_t n =
+        ::recvfrom(t->sock, buf, static_cast<size_t>(size), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (SameSender(from, peer->to)) return static_cast<int>(n);
@@ -641,8 +641,8 @@ int Snmp::requestV3(int type, Pdu& pdu, const UTarget& target, int nonRepeaters,
   const unsigned long reqId = MyMakeReqId();
   p->reqid = static_cast<long>(reqId);
   p->msgid = static_cast<long>(reqId);
-  const OctetStr& ctxEngine = pdu.get_context_engine_id().len() > 0 ? pdu.get_context_engine_id()
-                                                                    : target.get_engine_id();
+  const OctetStr& ctxEngine =
+      pdu.get_context_engine_id().len() > 0 ? pdu.get_context_engine_id() : target.get_engine_id();
   p->contextEngineID = static_cast<u_char*>(netsnmp_memdup(ctxEngine.data(), ctxEngine.len()));
   p->contextEngineIDLen = ctxEngine.len();
   if (pdu.get_context_name().len() > 0) {
@@ -802,8 +802,8 @@ int Snmp::engine_id_discovery(OctetStr& engineId, int timeoutSec, const UdpAddre
   const unsigned long id = MyMakeReqId();
   std::string header = Tlv(0x30, BerInt(id) + BerInt(kMaxMessage) + Tlv(0x04, std::string(1, '\x04')) + BerInt(3));
   std::string usm = Tlv(0x30, Tlv(0x04, "") + BerInt(0) + BerInt(0) + Tlv(0x04, "") + Tlv(0x04, "") + Tlv(0x04, ""));
-  std::string scoped = Tlv(0x30, Tlv(0x04, "") + Tlv(0x04, "") +
-                                     Tlv(0xA0, BerInt(id) + BerInt(0) + BerInt(0) + Tlv(0x30, "")));
+  std::string scoped =
+      Tlv(0x30, Tlv(0x04, "") + Tlv(0x04, "") + Tlv(0xA0, BerInt(id) + BerInt(0) + BerInt(0) + Tlv(0x30, "")));
   std::string msg = Tlv(0x30, BerInt(3) + header + Tlv(0x04, usm) + scoped);
   if (::sendto(m_socket, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), toLen) < 0) {
     return SNMP_CLASS_TL_FAILED;

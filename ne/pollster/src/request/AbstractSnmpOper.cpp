@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "CAbstractSnmpOper.h"
+#include "ConfigFileParser.h"
 #include "PlinthTrace.h"
 #include "PollsterLog.h"
 #include "ReflBinary.h"
@@ -17,8 +18,6 @@
 #include "UserCfg.h"
 #include "VUDOCodeSet.h"
 #include "ZetoProcess.h"
-
-#include "ConfigFileParser.h"
 
 namespace UFSNMP {
 
@@ -183,8 +182,8 @@ bool CAbstractSnmpOper::InitTarget() {
             unsigned int boots = 0;
             OctetStr localEngine(engineText);
             m_iStatus = getBootCounter(bootFile.c_str(), localEngine, boots);
-            Plinth::Trace("get boot counter, FileName: %s, EngineID: %s, BootCounter: %d, return %d",
-                          bootFile.c_str(), engineText.c_str(), static_cast<int>(boots), m_iStatus);
+            Plinth::Trace("get boot counter, FileName: %s, EngineID: %s, BootCounter: %d, return %d", bootFile.c_str(),
+                          engineText.c_str(), static_cast<int>(boots), m_iStatus);
             if (m_iStatus < -2) {
               Plinth::Trace("get boot counter failed");
               throw 1;
@@ -198,8 +197,8 @@ bool CAbstractSnmpOper::InitTarget() {
             }
             ++boots;
             m_iStatus = saveBootCounter(bootFile.c_str(), localEngine, boots);
-            Plinth::Trace("save boot counter, FileName: %s, EngineID: %s, BootCounter: %d, return %d",
-                          bootFile.c_str(), engineText.c_str(), static_cast<int>(boots), m_iStatus);
+            Plinth::Trace("save boot counter, FileName: %s, EngineID: %s, BootCounter: %d, return %d", bootFile.c_str(),
+                          engineText.c_str(), static_cast<int>(boots), m_iStatus);
             g_v3mp = mp;
             if (m_iStatus != 0) {
               Plinth::Trace("save boot counter failed");
@@ -231,9 +230,9 @@ bool CAbstractSnmpOper::InitTarget() {
         engineId = OctetStr(dev.strEngineID);
       }
       int rc = addSnmpv3User(engineId, securityName, dev.usAuthProtocol, authPass, dev.usPrivProtocol, privPass);
-      RequestLogWarn("[InitTarget] snmpv2 add user, ret =" + std::to_string(rc) +
-                         ", engineId=" + engineId.get_printable() + ".",
-                     "AbstractSnmpOper", "InitTarget", __LINE__);
+      RequestLogWarn(
+          "[InitTarget] snmpv2 add user, ret =" + std::to_string(rc) + ", engineId=" + engineId.get_printable() + ".",
+          "AbstractSnmpOper", "InitTarget", __LINE__);
       t->set_engine_id(engineId);
       WipeOctetStr(authPass);
       WipeOctetStr(privPass);
@@ -287,8 +286,8 @@ bool CAbstractSnmpOper::InitPdu() {
     m_pPdu->set_security_level(level);
   }
   m_uLoopMax = GetSnmpLoopNum();
-  RequestLogDebug("[CAbstractSnmpOper]GetUserCfgInfo SNMP_LOOP_MAX:" + std::to_string(m_uLoopMax),
-                  "AbstractSnmpOper", "InitPdu", __LINE__);
+  RequestLogDebug("[CAbstractSnmpOper]GetUserCfgInfo SNMP_LOOP_MAX:" + std::to_string(m_uLoopMax), "AbstractSnmpOper",
+                  "InitPdu", __LINE__);
   return true;
 }
 
@@ -599,8 +598,8 @@ void CAbstractSnmpOper::VbToValue(int valueClass, TEValue& value, const Vb& vb) 
       bool read = vb.get_value(s) == SNMP_CLASS_SUCCESS;
       if (read) value = TEValue(s.bytes());
       if (!read || s.len() == 0) {
-        Plinth::Trace("IP:%s table:%s oid:%s get empty string, %d,%d", m_para.strDevIP.c_str(),
-                      m_strTableName.c_str(), vb.get_oid().get_printable().c_str(), static_cast<int>(s.len()),
+        Plinth::Trace("IP:%s table:%s oid:%s get empty string, %d,%d", m_para.strDevIP.c_str(), m_strTableName.c_str(),
+                      vb.get_oid().get_printable().c_str(), static_cast<int>(s.len()),
                       static_cast<int>(read ? s.len() : 0));
       }
       break;
@@ -750,8 +749,7 @@ int CAbstractSnmpOper::CheckAuthStatus(const Oid& response, const Oid& requested
   Plinth::Trace("[CheckAuthStatus]oCurrOid=%s, oOrigOid=%s", response.get_printable().c_str(),
                 requested.get_printable().c_str());
   if (StartsWith(response, Oid(kUsmStats)) || StartsWith(response, Oid(kUnknownPduHandlers))) {
-    Plinth::Trace("CheckAuthStatus error. reqId=%lu, port=%hu",
-                  m_pPdu != nullptr ? m_pPdu->get_request_id() : 0ul,
+    Plinth::Trace("CheckAuthStatus error. reqId=%lu, port=%hu", m_pPdu != nullptr ? m_pPdu->get_request_id() : 0ul,
                   static_cast<unsigned short>(m_pTarget != nullptr ? m_pTarget->get_address().get_port() : 0));
     return 103;
   }

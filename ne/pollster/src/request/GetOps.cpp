@@ -44,9 +44,9 @@ int CGet::SendSnmpRequest(int mode) {
     for (int i = 0; i < count; ++i) {
       const Vb& vb = (*m_pPdu)[i];
       if (walk::IsException(vb.get_syntax())) {
-        RequestLogError(0, "[Get]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                               std::to_string(vb.get_syntax()),
-                        "Get", "SendSnmpRequest", __LINE__);
+        RequestLogError(
+            0, "[Get]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()), "Get",
+            "SendSnmpRequest", __LINE__);
         m_iErrorCode = vb.get_syntax();
         return m_servicFlow != 0 ? 2 : kResultNoSuchName;
       }
@@ -61,8 +61,9 @@ int CGet::SendSnmpRequest(int mode) {
         c.values.push_back(v);
         c.cellStatus.push_back(0);
       } else {
-        RequestLogError(0, "[Get]The vb count from snmp++interface is more than m_VectorForResult size, vb=" +
-                               std::to_string(count) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
+        RequestLogError(0,
+                        "[Get]The vb count from snmp++interface is more than m_VectorForResult size, vb=" +
+                            std::to_string(count) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
                         "Get", "SendSnmpRequest", __LINE__);
       }
     }
@@ -148,9 +149,9 @@ int CGetAll::SendSnmpRequest(int) {
           const Vb& vb = (*m_pPdu)[p];
           const Oid& asked = sent[p].get_oid();
           if (walk::IsException(vb.get_syntax())) {
-            RequestLogError(0, "[GetAll]SendSnmpRequest get_vb1 operation failed ,get_syntax is " +
-                                   std::to_string(vb.get_syntax()),
-                            "GetAll", "SendSnmpRequest", __LINE__);
+            RequestLogError(
+                0, "[GetAll]SendSnmpRequest get_vb1 operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+                "GetAll", "SendSnmpRequest", __LINE__);
             dropAll();
             return 800;
           }
@@ -240,16 +241,16 @@ int CGetAll::SendSnmpRequest(int) {
       const int count = m_pPdu->get_vb_count();
       const int rows = count / static_cast<int>(n);
       if (rows == 0) {
-        RequestLogError(0, "[GetAll]SendSnmpRequest getbulk answer holds no complete row, vb=" +
-                               std::to_string(count),
+        RequestLogError(0, "[GetAll]SendSnmpRequest getbulk answer holds no complete row, vb=" + std::to_string(count),
                         "GetAll", "SendSnmpRequest", __LINE__);
         return kWalkStalled;
       }
       const int lastRow = (rows - 1) * static_cast<int>(n);
       const bool beyond = walk::Cut((*m_pPdu)[lastRow].get_oid(), reference.len()) != reference;
       if (!beyond && !(firstAsked < (*m_pPdu)[lastRow].get_oid())) {
-        RequestLogError(0, "[GetAll]SendSnmpRequest getbulk answer does not advance, oid=" +
-                               (*m_pPdu)[lastRow].get_oid().get_printable(),
+        RequestLogError(0,
+                        "[GetAll]SendSnmpRequest getbulk answer does not advance, oid=" +
+                            (*m_pPdu)[lastRow].get_oid().get_printable(),
                         "GetAll", "SendSnmpRequest", __LINE__);
         return kWalkStalled;
       }
@@ -260,9 +261,9 @@ int CGetAll::SendSnmpRequest(int) {
         for (int j = base; j < base + static_cast<int>(n); ++j) {
           const Vb& vb = (*m_pPdu)[j];
           if (walk::IsException(vb.get_syntax())) {
-            RequestLogError(0, "[GetAll]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                                   std::to_string(vb.get_syntax()),
-                            "GetAll", "SendSnmpRequest", __LINE__);
+            RequestLogError(
+                0, "[GetAll]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+                "GetAll", "SendSnmpRequest", __LINE__);
             return 802;
           }
           if (j == base && beyond && walk::Cut(vb.get_oid(), reference.len()) != reference) {
@@ -278,8 +279,8 @@ int CGetAll::SendSnmpRequest(int) {
         }
         if (ended) break;
         if (!indexColumns.empty()) {
-          const Oid& rowOid = base == lastRow ? (*m_pPdu)[base + static_cast<int>(n) - 1].get_oid()
-                                              : (*m_pPdu)[base].get_oid();
+          const Oid& rowOid =
+              base == lastRow ? (*m_pPdu)[base + static_cast<int>(n) - 1].get_oid() : (*m_pPdu)[base].get_oid();
           SetIndexValueFromOid(rowOid, reference, indexColumns);
         }
       }

@@ -64,9 +64,9 @@ int CSet::SendSnmpRequest(int mode) {
     for (int i = 0; i < m_pPdu->get_vb_count() && static_cast<size_t>(i) < written.size(); ++i) {
       const Vb& vb = (*m_pPdu)[i];
       if (walk::IsException(vb.get_syntax())) {
-        RequestLogError(0, "[Set]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                               std::to_string(vb.get_syntax()),
-                        "Set", "SendSnmpRequest", __LINE__);
+        RequestLogError(
+            0, "[Set]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()), "Set",
+            "SendSnmpRequest", __LINE__);
         return 900;
       }
       if (walk::StartsWith(vb.get_oid(), UsmStats())) {
@@ -204,9 +204,9 @@ int CDestroy::SendSnmpRequest(int mode) {
   if (m_pPdu->get_vb_count() > 0) {
     const Vb& vb = (*m_pPdu)[0];
     if (walk::IsException(vb.get_syntax())) {
-      RequestLogError(0, "[Destroy]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                             std::to_string(vb.get_syntax()),
-                      "Destroy", "SendSnmpRequest", __LINE__);
+      RequestLogError(
+          0, "[Destroy]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+          "Destroy", "SendSnmpRequest", __LINE__);
       return 301;
     }
     if (walk::StartsWith(vb.get_oid(), UsmStats())) return 103;

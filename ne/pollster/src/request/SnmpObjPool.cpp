@@ -1,6 +1,5 @@
 // The Set operations' session pool.
 #include "CSnmpObjPool.h"
-
 #include "PlinthTrace.h"
 #include "SnmpPortPool.h"
 
@@ -55,8 +54,7 @@ Snmp* CSnmpObjPool::getSnmpObj(int family) {
       return nullptr;
     }
     if (f.cond.wait_until(lock, deadline) == std::cv_status::timeout && f.free.empty()) {
-      Plinth::Trace("[getSnmpObj] no session came back within %lld ms",
-                    static_cast<long long>(m_waitLimit.count()));
+      Plinth::Trace("[getSnmpObj] no session came back within %lld ms", static_cast<long long>(m_waitLimit.count()));
       return nullptr;
     }
   }

@@ -85,9 +85,8 @@ int CUfSnmpImpl::Init(const std::string& devIP, const stDevSNMPPara& para, int o
   return InitOperation(operation, table, bulkAllowed) ? 1 : 0;
 }
 
-int CUfSnmpImpl::Init(const std::string& devIP, const stDevSNMPPara& para, const std::string& tableName,
-                      int operType, const std::string& devType, const std::string& devVersion, LString codeSet,
-                      bool bulkAllowed) {
+int CUfSnmpImpl::Init(const std::string& devIP, const stDevSNMPPara& para, const std::string& tableName, int operType,
+                      const std::string& devType, const std::string& devVersion, LString codeSet, bool bulkAllowed) {
   CopyPara(devIP, para, codeSet);
   const std::string cs(m_para.strCodeSet.data(), m_para.strCodeSet.size());
   Plinth::Trace("[CUfSnmpImpl::Init] EmfGetDevIDByDevIP success, devip = %s, devid=%d, codeset=%s", devIP.c_str(),
@@ -130,8 +129,7 @@ bool CUfSnmpImpl::PrepareInitOPeration(const std::string& devType, const std::st
   return true;
 }
 
-bool CUfSnmpImpl::PrepareInitOPeration(const MibTableID& id, int operType, MibOperation*& operation,
-                                       MibTable*& table) {
+bool CUfSnmpImpl::PrepareInitOPeration(const MibTableID& id, int operType, MibOperation*& operation, MibTable*& table) {
   UfSnmpConfigurationMgr* mgr = UfSnmpConfigurationMgr::Instance();
   if (mgr == nullptr) {
     Plinth::Trace("UfSnmpConfigurationMgr::Instance failed.");
@@ -140,10 +138,11 @@ bool CUfSnmpImpl::PrepareInitOPeration(const MibTableID& id, int operType, MibOp
   table = mgr->GetMibTable(id);
   if (table == nullptr) {
     Plinth::Trace("GetMibTable failed. stMibTableID: %s", id.MakeMibTableKey().c_str());
-    Plinth::Trace("[CUfSnmpImpl::PrepareInitOPeration] *pMibTable is null, tableName = %s, devType = %s, devVersion = %s",
-                  std::string(id.m_tableName.data(), id.m_tableName.size()).c_str(),
-                  std::string(id.m_devType.data(), id.m_devType.size()).c_str(),
-                  std::string(id.m_devVersion.data(), id.m_devVersion.size()).c_str());
+    Plinth::Trace(
+        "[CUfSnmpImpl::PrepareInitOPeration] *pMibTable is null, tableName = %s, devType = %s, devVersion = %s",
+        std::string(id.m_tableName.data(), id.m_tableName.size()).c_str(),
+        std::string(id.m_devType.data(), id.m_devType.size()).c_str(),
+        std::string(id.m_devVersion.data(), id.m_devVersion.size()).c_str());
     return false;
   }
   operation = table->GetMibOperation(operType);

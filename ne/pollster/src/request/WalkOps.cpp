@@ -74,14 +74,15 @@ int CGetNext::SendSnmpRequest(int mode) {
       const Vb& vb = (*m_pPdu)[i];
       ++examined;
       if (vb.get_syntax() == sNMP_SYNTAX_NOSUCHOBJECT || vb.get_syntax() == sNMP_SYNTAX_NOSUCHINSTANCE) {
-        RequestLogError(0, "[GetNext]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                               std::to_string(vb.get_syntax()),
-                        "GetNext", "SendSnmpRequest", __LINE__);
+        RequestLogError(
+            0, "[GetNext]SendSnmpRequest get_vb operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+            "GetNext", "SendSnmpRequest", __LINE__);
         return 700;
       }
       if (vb.get_syntax() == sNMP_SYNTAX_ENDOFMIBVIEW) return 0;
       if (walk::IsReport(*m_pPdu)) {
-        Plinth::Trace("CGetNext::SendSnmpRequest,the Rsp pdu type is=%hu", static_cast<unsigned short>(sNMP_PDU_REPORT));
+        Plinth::Trace("CGetNext::SendSnmpRequest,the Rsp pdu type is=%hu",
+                      static_cast<unsigned short>(sNMP_PDU_REPORT));
         if (CheckAuthStatus(vb.get_oid(), columns[static_cast<size_t>(i)]) == 103) return 103;
       }
       if (StartsWith(vb.get_oid(), columns[static_cast<size_t>(i)])) {
@@ -105,9 +106,9 @@ int CGetNext::SendSnmpRequest(int mode) {
       const Vb& vb = (*m_pPdu)[i];
       const Oid& column = columns[static_cast<size_t>(i)];
       if (walk::IsException(vb.get_syntax())) {
-        RequestLogError(0, "[GetNext]SendSnmpRequest get_vb1 operation failed ,get_syntax is " +
-                               std::to_string(vb.get_syntax()),
-                        "GetNext", "SendSnmpRequest", __LINE__);
+        RequestLogError(
+            0, "[GetNext]SendSnmpRequest get_vb1 operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+            "GetNext", "SendSnmpRequest", __LINE__);
         return 700;
       }
       int state = 1;
@@ -174,9 +175,9 @@ int CGetBulk::SendSnmpRequest(int mode) {
       for (int j = base; j < base + w; ++j) {
         const Vb& vb = (*m_pPdu)[j];
         if (walk::IsException(vb.get_syntax())) {
-          RequestLogError(0, "[GetBulk]SendSnmpRequest get_vb1 operation failed ,get_syntax is " +
-                                 std::to_string(vb.get_syntax()),
-                          "GetBulk", "SendSnmpRequest", __LINE__);
+          RequestLogError(
+              0, "[GetBulk]SendSnmpRequest get_vb1 operation failed ,get_syntax is " + std::to_string(vb.get_syntax()),
+              "GetBulk", "SendSnmpRequest", __LINE__);
           return 500;
         }
         if (j == base + w - 1 && runPast && walk::Cut(vb.get_oid(), last.len()) != last) {
@@ -251,8 +252,9 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
       for (int i = 0; i < n; ++i) {
         const Vb& vb = (*m_pPdu)[i];
         if (walk::IsException(vb.get_syntax())) {
-          RequestLogError(0, std::string("[") + where + "]SendSnmpRequest get_vb operation failed ,get_syntax is " +
-                                 std::to_string(vb.get_syntax()),
+          RequestLogError(0,
+                          std::string("[") + where + "]SendSnmpRequest get_vb operation failed ,get_syntax is " +
+                              std::to_string(vb.get_syntax()),
                           where, "SendSnmpRequest", __LINE__);
           m_iErrorCode = vb.get_syntax();
           dropStartRow();
@@ -261,8 +263,9 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
         }
         if (i == 0 && !indexColumns.empty()) SetIndexValueFromOid(vb.get_oid(), first, indexColumns);
         if (static_cast<size_t>(i) >= m_VectorForResult.size()) {
-          RequestLogError(0, std::string("[") + where + "]The vb count is more than m_VectorForResult size, vb=" +
-                                 std::to_string(n) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
+          RequestLogError(0,
+                          std::string("[") + where + "]The vb count is more than m_VectorForResult size, vb=" +
+                              std::to_string(n) + ", m_Vec=" + std::to_string(m_VectorForResult.size()),
                           where, "SendSnmpRequest", __LINE__);
           continue;
         }
@@ -419,8 +422,8 @@ int CAbstractSnmpOper::RunRangeWalk(int mode, int kind) {
       if (ended) break;
       // An answer that does not move past the request would repeat forever.
       if (next.get_vb_count() == 0 || !(asked < next[0].get_oid())) {
-        RequestLogError(0, std::string("[") + where + "]SendSnmpRequest getbulk answer does not advance",
-                        where, "SendSnmpRequest", __LINE__);
+        RequestLogError(0, std::string("[") + where + "]SendSnmpRequest getbulk answer does not advance", where,
+                        "SendSnmpRequest", __LINE__);
         return kWalkStalled;
       }
       *m_pPdu = next;

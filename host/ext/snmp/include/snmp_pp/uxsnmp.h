@@ -2,9 +2,9 @@
 // An SNMP session on one local UDP port (v1, v2c and, with a UTarget, v3). Requests go to any
 // target from that port; each request takes the next request id of the
 // session (MyMakeReqId), which subclasses may start at a chosen value.
-#include "snmp_pp/pdu.h"
 #include <string>
 
+#include "snmp_pp/pdu.h"
 #include "snmp_pp/target.h"
 
 class Snmp {
