@@ -225,8 +225,8 @@ def main():
                 out.write("%s\n%s\n%s\n" % (fmt(o), typ, value))
         elif cmd == "set":
             oid = parse(inp.readline())
-            spec = inp.readline().rstrip("\n")
-            typ, _, value = spec.partition(" ")
+            typed = inp.readline().rstrip("\n")
+            typ, _, value = typed.partition(" ")
             if typ in ("string", "octet") and len(value) >= 2 and value[0] == '"' and value[-1] == '"':
                 value = value[1:-1]
             out.write(agent.set(oid, typ, value) + "\n")
