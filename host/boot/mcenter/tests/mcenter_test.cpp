@@ -1,0 +1,83 @@
+// The management-centre process on each back end: start-up with its modules,
+// the subscription resource of mcconf, the command codes it registered as
+// other processes see them (GetProcTypeListByCmd), SIGTERM ending it with
+// status 0; a module that does not load ends the start-up.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "GetProcTypeListByCmd.h"
+#include "McenterProcess.h"
+#include "SysConfReader.h"
+#include "ZetoAppMgr.h"
+
+using mcenter_test::Contents;
+using mcenter_test::McenterProcess;
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  r->parse(text.data(), text.data() + text.size(), &v, &errs);
+  return v;
+}
+
+class Mcenter : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    const std::string why = m.Prepare(GetParam());
+    if (why.compare(0, 6, "skip: ") == 0) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ("", why);
+  }
+  McenterProcess m;
+};
+
+TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
+  ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);
+
+  // The NE manager centre's handler 200 receives the four NE events.
+  std::string body;
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body)) << body;
+  Json::Value v = Parse(body);
+  ASSERT_TRUE(v["ProcessEvent"].isArray()) << body;
+  ASSERT_EQ(4u, v["ProcessEvent"].size()) << body;
+  for (Json::ArrayIndex i = 0; i < 4; ++i) {
+    const Json::Value& e = v["ProcessEvent"][i];
+    EXPECT_EQ(0x217005 + static_cast<int>(i), e["iEventID"].asInt()) << body;
+    EXPECT_EQ(3001, e["iProcID"].asInt());
+    EXPECT_EQ(200, e["iHandlerID"].asInt());
+    EXPECT_EQ(0, e["iPriority"].asInt());
+  }
+  EXPECT_EQ(500, m.Http("POST", "/rest/mc/v1/subscibeevent/query", "{}", body));
+  EXPECT_EQ("Wrong resquest URL or Method.", Parse(body)["detailMsg"].asString()) << body;
+  EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull()) << body;
+
+  // Another process asks who serves the centre's codes: 3001.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
+  ASSERT_TRUE(InitProcessEnv(9301, nullptr, false, 0, nullptr, true));
+  std::vector<uint16_t> types;
+  ASSERT_EQ(0, GetProcTypeListByCmd(types, 1134592));  // hubkeep's owner query
+  EXPECT_EQ(std::vector<uint16_t>{3001}, types);
+  ASSERT_EQ(0, GetProcTypeListByCmd(types, 4193233));  // its state probe, on 202
+  EXPECT_EQ(std::vector<uint16_t>{3001}, types);
+  ZetoAppMgr::Destroy();
+
+  EXPECT_EQ(0, m.Stop()) << Contents(m.out);
+  EXPECT_NE(std::string::npos, Contents(m.out).find("mcenter: stopped")) << Contents(m.out);
+}
+
+TEST_P(Mcenter, AModuleThatDoesNotLoadEndsStartUp) {
+  EXPECT_FALSE(m.Start({"MCENTER_MODULES=neam,nosuchmodule"}));
+  EXPECT_EQ(255, m.proc.Wait(20000)) << Contents(m.out);
+  EXPECT_NE(std::string::npos, Contents(m.out).find("mcenter: module nosuchmodule does not load")) << Contents(m.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Mcenter, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
