@@ -1,6 +1,9 @@
 #include "McModuleTestEnv.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <mutex>
@@ -147,7 +150,12 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
   m->m_usSrcHandle = ZetoGetProcHandle();
   m->m_ucKind = ZETO_MSG_SYN_REQ;
   m->SetTimeoutBE(10);
-  if (!token.empty()) ZetoMsgSetToken(m, token);
+  if (!token.empty()) {
+    // A client's command carries its address, the one its token names.
+    in_addr_t ip = inet_addr("10.1.2.3");
+    std::memcpy(&m->m_ulEventId, &ip, 4);
+    ZetoMsgSetToken(m, token);
+  }
   std::vector<std::unique_ptr<CmdMSG>> out;
   const uint16_t sn = ZetoAllocSn();
   m->m_usSn = sn;
