@@ -36,7 +36,7 @@
 namespace {
 
 constexpr uint16_t kProcNo = 3001;
-const char* const kModules = "neam,mcconf,hubkeep,netwright,routebook";
+const char* const kModules = "neam,dromin,mcconf,hubkeep,netwright,routebook";
 
 struct TaskMgrRow {
   uint8_t id;

@@ -51,6 +51,7 @@ void McModuleTest::SetUp() {
     GTEST_SKIP() << "back end not tested: " << why;
   }
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  setenv("APP_CONF_FILE", deploy.c_str(), 1);  // for the readers of the file itself
   ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
   g_store = ZetoOpenMcdbSecStore();
   ASSERT_NE(nullptr, g_store);

@@ -18,6 +18,10 @@
 namespace mctest {
 
 class McModuleTest : public ::testing::TestWithParam<std::string> {
+ public:
+  // The web server's port (one free port for the test program).
+  static int WebPort();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -37,7 +41,6 @@ class McModuleTest : public ::testing::TestWithParam<std::string> {
   int Http(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
            const std::vector<std::string>& headers = {});
 
-  static int WebPort();
   tolva_test::TempDir m_dir;
 };
 
