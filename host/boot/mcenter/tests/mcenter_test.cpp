@@ -71,6 +71,57 @@ TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
   EXPECT_NE(std::string::npos, Contents(m.out).find("mcenter: stopped")) << Contents(m.out);
 }
 
+TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
+  // The system key pair, as the installation makes it.
+  std::string out;
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-rsakey")}, m.Env(), m.dir.File("rsakey.out"), 60000,
+                                    out))
+      << out;
+  ASSERT_TRUE(m.Start()) << Contents(m.out);
+  EXPECT_NE(std::string::npos, Contents(m.out).find("running with 6 modules")) << Contents(m.out);
+
+  // dromin serves the subscriptions now, from mcconf's table.
+  std::string body;
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body)) << body;
+  EXPECT_EQ(4u, Parse(body)["ProcessEvent"].size()) << body;
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body)) << body;
+  EXPECT_EQ(-1, Parse(body)["timeDiff"].asInt()) << body;
+  EXPECT_EQ(401, m.Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "", body)) << body;
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
+
+  // Another process: the codes of the modules are the centre's, and the key
+  // pair comes to a server process only.
+  const std::string call = tolva_test::BinaryPath("tolva-call");
+  const std::vector<std::string> env = m.Env();
+  int runs = 0;
+  auto tool = [&](const std::vector<std::string>& args, std::string& o) {
+    return tolva_test::RunToEnd(args, env, m.dir.File("call-" + std::to_string(++runs) + ".out"), 60000, o);
+  };
+  ASSERT_EQ(0, tool({call, "--tm", "1", "3001", "4193199", "asn_security::AsnGetRsaKeyReq", R"({"userID": 0})",
+                     "asn_security::AsnGetRsaKeyRsp"},
+                    out))
+      << out;
+  Json::Value key = Parse(out.substr(out.find('{')));
+  EXPECT_EQ(0, key["answer"]["result"].asInt()) << out;
+  const std::string modulus = key["answer"]["publicKey"]["modulus"].asString();
+  EXPECT_EQ(512u, modulus.size()) << out;
+  ASSERT_EQ(0, tool({call, "3001", "1134599", "asn_frame::AsnGetCmdProcSingleReq", R"({"iUserID": 1, "iCmdCode": 5})",
+                     "asn_frame::AsnGetCmdProcSingleRsp"},
+                    out))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("\"iResult\" : 0")) << out;
+
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
+  ASSERT_TRUE(InitProcessEnv(9302, nullptr, false, 0, nullptr, true));
+  for (uint32_t code : {1134598u, 1134599u, 4193199u, 1134596u, 4193219u, 11534351u, 4193248u}) {
+    std::vector<uint16_t> types;
+    ASSERT_EQ(0, GetProcTypeListByCmd(types, code));
+    EXPECT_EQ(std::vector<uint16_t>{3001}, types) << code;
+  }
+  ZetoAppMgr::Destroy();
+  EXPECT_EQ(0, m.Stop()) << Contents(m.out);
+}
+
 TEST_P(Mcenter, AModuleThatDoesNotLoadEndsStartUp) {
   EXPECT_FALSE(m.Start({"MCENTER_MODULES=neam,nosuchmodule"}));
   EXPECT_EQ(255, m.proc.Wait(20000)) << Contents(m.out);
