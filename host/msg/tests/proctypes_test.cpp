@@ -1,6 +1,8 @@
 // Who serves a command code: this process (9101) and two test peers of
 // different numbers (9102, 9103, each serving 0x7001) over a private NATS
 // server answer GetProcTypeListByCmd from the codes they registered.
+#include <gtest/gtest.h>
+
 #include "GetProcTypeListByCmd.h"
 #include "PeerHarness.h"
 #include "SysConfReader.h"
@@ -8,8 +10,6 @@
 #include "ZetoErrorCode.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTransport.h"
-
-#include <gtest/gtest.h>
 
 using peer_harness::Nats;
 using peer_harness::Peer;

@@ -27,8 +27,7 @@ SEC_PKEY_S* PEM_decode(const std::string& pem, int type, const std::string&) {
 
 SEC_PKEY_S* PKCS8_decryptPrivKey(const SEC_PKEY_S* encrypted, const std::string& password) {
   if (encrypted == nullptr || encrypted->encrypted == nullptr) return nullptr;
-  PKCS8_PRIV_KEY_INFO* info =
-      PKCS8_decrypt(encrypted->encrypted, password.c_str(), static_cast<int>(password.size()));
+  PKCS8_PRIV_KEY_INFO* info = PKCS8_decrypt(encrypted->encrypted, password.c_str(), static_cast<int>(password.size()));
   if (info == nullptr) return nullptr;
   auto* key = new SEC_PKEY_S;
   key->plain = info;

@@ -3,6 +3,8 @@
 // user-configuration query and update, the subscription query; and the
 // netwright user-configuration commands reaching it through the frame's
 // HTTPS user-configuration client (nginx terminates TLS for the web server).
+#include "Dromin.h"
+
 #include <json/json.h>
 
 #include <cstdlib>
@@ -15,7 +17,6 @@
 
 #include "AsnUserCfg.h"
 #include "CHttpClient.h"
-#include "Dromin.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
 #include "TlsFront.h"
@@ -62,8 +63,7 @@ int FrontPort() {
 class Dromin : public McModuleTest {
  protected:
   std::string Extra() const override {
-    return R"("processes": {"test_dromin": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(FrontPort()) +
-           "}}}";
+    return R"("processes": {"test_dromin": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(FrontPort()) + "}}}";
   }
   void SetUp() override {
     ASSERT_NE(0, FrontPort());
@@ -200,18 +200,24 @@ TEST_P(Dromin, UserConfigurationUpdateNeedsATokenAndReportsFailures) {
                               {"strSubSystemName": "", "strItemName": "", "strItemValue": "x", "strfileName": ""}]})";
   std::string body;
   EXPECT_EQ(401, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", upd, body));
-  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
+  EXPECT_EQ((std::vector<std::string>{"1"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
   ASSERT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", upd, body, {Auth()}));
   const Json::Value v = Parse(body);
   EXPECT_EQ("strURLUpdateUserCfg partial modification failed.", v["detailMsg"].asString());
   EXPECT_EQ(2u, v["failednum"].asUInt());
   EXPECT_EQ("nob,,", v["failedItem"].asString());
-  EXPECT_EQ((std::vector<std::string>{"2"}), Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/update_usercfg",
-                      R"({"UserCfgInfoList": [{"strSubSystemName": "NEMGR", "strItemName": "b", "strItemValue": "it's", "strfileName": "f"}]})",
-                      body, {Auth()}));
+  EXPECT_EQ((std::vector<std::string>{"2"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
+  ASSERT_EQ(
+      200,
+      Http(
+          "POST", "/rest/mc/v1/usercfg/update_usercfg",
+          R"({"UserCfgInfoList": [{"strSubSystemName": "NEMGR", "strItemName": "b", "strItemValue": "it's", "strfileName": "f"}]})",
+          body, {Auth()}));
   EXPECT_EQ("success.", Parse(body)["detailMsg"].asString());
-  EXPECT_EQ((std::vector<std::string>{"it's"}), Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'b'"));
+  EXPECT_EQ((std::vector<std::string>{"it's"}),
+            Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'b'"));
   EXPECT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", "not json", body, {Auth()}));
 }
 
@@ -246,7 +252,8 @@ TEST_P(Dromin, NetwrightUserConfigurationCommandsReachTheResources) {
   ASSERT_TRUE(Call(4193216, get, got));
   EXPECT_EQ(0, got.iResult.Value());
   std::string values;
-  for (const auto& i : got.lstUserCfgParamInfo) values += i.oUserCfgParamKey->itemName.str() + "=" + i.itemValue.str() + " ";
+  for (const auto& i : got.lstUserCfgParamInfo)
+    values += i.oUserCfgParamKey->itemName.str() + "=" + i.itemValue.str() + " ";
   EXPECT_EQ("a=1 b=3 ", values);
 
   asn_usercfg::QAsnGetUserCfgParamExtReq q;

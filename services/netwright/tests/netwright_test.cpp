@@ -2,6 +2,8 @@
 // ends: registration, SNMP local-port groups, locate names, the NE-IP table
 // (read, replace in one transaction, rights, operation log, REST), node and
 // south addresses.
+#include "Netwright.h"
+
 #include <dlfcn.h>
 #include <json/json.h>
 
@@ -15,7 +17,6 @@
 #include "CmdInfoUtil.h"
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
-#include "Netwright.h"
 #include "NetwrightFrame.h"
 #include "ZetoSecStore.h"
 #include "ZetoTaskCreator.h"
@@ -101,7 +102,8 @@ TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
   EXPECT_EQ(1, mgr->GroupCount());
   EXPECT_EQ(1, CountTrace("get reg int SNMP_PORT_BEGIN failed."));
   EXPECT_EQ(0, mgr->Request(0, 3023, 1));
-  EXPECT_EQ((std::vector<std::string>{"0|3023|1"}), Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
+  EXPECT_EQ((std::vector<std::string>{"0|3023|1"}),
+            Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
   EXPECT_EQ(-1, mgr->Request(0, 3024, 1));  // exhausted
   EXPECT_EQ(1, CountTrace("[CSnmpPortMgr::assignFromQueue] No valid group, return."));
   // The centre restarts: the process gets its group back, no new row.
@@ -119,7 +121,8 @@ TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
 
 TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
   PortRange(7000, 7079);  // eight groups
-  Sql("insert into MCDB..tbl_snmpportgroup(groupid, procid, prochandle) values (3, 3010, 2), (5, 3010, 2), (9, 3011, 1)");
+  Sql("insert into MCDB..tbl_snmpportgroup(groupid, procid, prochandle) values (3, 3010, 2), (5, 3010, 2), (9, 3011, "
+      "1)");
   NETWRIGHT::CSnmpPortMgr::Reload();
   NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
   EXPECT_EQ(8, mgr->GroupCount());
@@ -167,7 +170,8 @@ TEST_P(Netwright, LocateNamesInByteOrderWithTheExcludedProcesses) {
   EXPECT_EQ(0, rsp.iErrorCode.Value());
   std::string names;
   for (const AsnLocateNameInfo& i : rsp.locateNameInfo)
-    names += i.strLocateName.str() + ":" + std::to_string(i.iProcID.Value()) + "/" + std::to_string(i.iTaskMgrID.Value()) + " ";
+    names += i.strLocateName.str() + ":" + std::to_string(i.iProcID.Value()) + "/" +
+             std::to_string(i.iTaskMgrID.Value()) + " ";
   EXPECT_EQ("A:2301/7 B:2302/8 a:2303/9 ", names);
   std::vector<int> excl;
   for (const AsnInt& p : rsp.lstExcludeProc) excl.push_back(static_cast<int>(p.Value()));
@@ -238,7 +242,7 @@ TEST_P(Netwright, ReplaceChecksRightsDropsDashRowsAndRefusesDuplicates) {
   Grant(uid, 4193209, 201, 320);
   AsnNeIP2NMSIPReq req;
   Range(req, "10.0.0.1", "10.0.0.255", "1.1.1.1");
-  Range(req, "--", "--", "9.9.9.9");           // dropped
+  Range(req, "--", "--", "9.9.9.9");            // dropped
   Range(req, "--", "10.0.9.9", "2.2.2.2", "");  // kept: only one end "--"
   Range(req, "10.1.0.1", "10.1.0.9", "3.3.3.3", "33.3.3.3");
   EXPECT_NE(0, Replace(req, stranger));  // no right: table untouched
@@ -346,11 +350,11 @@ TEST_P(Netwright, NodeAddressesOfAnNe) {
     const char* ne;
     std::vector<std::string> want;
   } cases[] = {
-      {"10.0.0.2", {"1.1.1.1"}},                        // blank NAT: no natIP
-      {"10.0.0.7", {"1.1.1.1", "3.3.3.3/ 33.3.3.3"}},   // overlapping rows in table order; NAT as stored
-      {"10.0.1.7", {"2.2.2.2"}},                        // the default row
-      {"--", {"2.2.2.2"}},                              // 0 matches the default row directly
-      {"not an address", {"4.4.4.4"}},                  // 0xFFFFFFFF: only an end of 255.255.255.255
+      {"10.0.0.2", {"1.1.1.1"}},                       // blank NAT: no natIP
+      {"10.0.0.7", {"1.1.1.1", "3.3.3.3/ 33.3.3.3"}},  // overlapping rows in table order; NAT as stored
+      {"10.0.1.7", {"2.2.2.2"}},                       // the default row
+      {"--", {"2.2.2.2"}},                             // 0 matches the default row directly
+      {"not an address", {"4.4.4.4"}},                 // 0xFFFFFFFF: only an end of 255.255.255.255
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, NodeIp(c.ne)) << c.ne;
   // Malformed requests look like "no address".

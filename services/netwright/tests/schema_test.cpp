@@ -35,10 +35,10 @@ TEST(NetwrightSchemas, Pyasn1ReadsEveryClassAsWeWroteIt) {
   ASSERT_NO_FATAL_FAILURE(tolva_test::AppendClassSamples<schemawalk::Filler>(
       schematable::kClasses, schematable::kClassCount, 3, schemawalk::Json, samples));
   const std::string src = tolva_test::SourceDir();
-  tolva_test::ExpectPyasn1Reads({src + "/foundation/clients/relayer/schema/AsnFrameLocateName.asn",
-                                 src + "/services/netwright/schema/NetwrightFrame.asn",
-                                 src + "/services/netwright/schema/AsnUserCfg.asn"},
-                                samples);
+  tolva_test::ExpectPyasn1Reads(
+      {src + "/foundation/clients/relayer/schema/AsnFrameLocateName.asn",
+       src + "/services/netwright/schema/NetwrightFrame.asn", src + "/services/netwright/schema/AsnUserCfg.asn"},
+      samples);
 }
 
 TEST(NetwrightSchemas, TagCasesEncodeExactly) {
@@ -52,7 +52,8 @@ TEST(NetwrightSchemas, TagCasesEncodeExactly) {
             m.nmsIP = "a";
             m.natIP = new AsnOcts("b");
           },
-          "3006040161 800162", [](const AsnFrameNodeIP& m) { return m.natIP.get() != nullptr && m.natIP->str() == "b"; }),
+          "3006040161 800162",
+          [](const AsnFrameNodeIP& m) { return m.natIP.get() != nullptr && m.natIP->str() == "b"; }),
       Case<AsnQueryLocateNameReq>(
           "AsnQueryLocateNameReq: no locateName is absent, not empty", [](AsnQueryLocateNameReq&) {}, "3003020100",
           [](const AsnQueryLocateNameReq& m) { return m.locateName.get() == nullptr; }),

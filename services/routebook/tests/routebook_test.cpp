@@ -3,6 +3,8 @@
 // (1134599) with the miss cache on a manual clock, a failing table read, and
 // the system key pair (4193199) made by tolva-rsakey, checked against
 // openssl and against the RSA relation of its numbers.
+#include "Routebook.h"
+
 #include <dlfcn.h>
 #include <openssl/bn.h>
 
@@ -13,7 +15,6 @@
 
 #include "McModuleTestEnv.h"
 #include "ModuleMgr.h"
-#include "Routebook.h"
 #include "RsaKeyMsg.h"
 #include "SecureSetting.h"
 #include "ZETOAESCipher.h"
@@ -90,7 +91,8 @@ TEST(RoutebookHex, TwoLowerCaseDigitsPerByteKeepingLeadingZeros) {
 }
 
 TEST_P(Routebook, TheWholeMapInByteOrderWithItsFirstCallTrace) {
-  Sql("insert into MCDB..tbl_ProcModule(iProcID, cmodule) values (3023, 'B'), (3001, 'a'), (3023, 'B'), (3010, 'idle')");
+  Sql("insert into MCDB..tbl_ProcModule(iProcID, cmodule) values (3023, 'B'), (3001, 'a'), (3023, 'B'), (3010, "
+      "'idle')");
   Sql("insert into MCDB..tbl_ModuleCmd(cModule, iCmdID) values ('B', 2), ('a', 1), ('AB', 9), ('B', 3)");
   std::string many;
   for (int i = 0; i < 70; ++i) many += std::string(i ? "," : "") + "('AB', " + std::to_string(100 + i) + ")";
@@ -282,7 +284,7 @@ TEST_P(RoutebookKey, AClientOrAMissingOrDamagedKeyGetsACodeAndNoKey) {
   struct Case {
     const char* name;
     std::string pem, keypass;  // "-" leaves the setting out
-    int result;               // -1: any non-zero
+    int result;                // -1: any non-zero
     const char* trace;
   } cases[] = {
       {"no PEM", "-", keypass, ROUTEBOOK::kErrNoKey, "get SETTING_PATH_RSA_PEM failed."},

@@ -114,8 +114,8 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   }
   WriteReady();
   VUDO_util::TETrace("Management centre started!");
-  std::fprintf(stderr, "mcenter: process %u running with %zu modules on web port %d\n",
-               static_cast<unsigned>(kProcNo), names.size(), web->GetPort());
+  std::fprintf(stderr, "mcenter: process %u running with %zu modules on web port %d\n", static_cast<unsigned>(kProcNo),
+               names.size(), web->GetPort());
   std::fflush(stderr);
   app->Run();
 

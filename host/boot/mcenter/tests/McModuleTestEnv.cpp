@@ -3,9 +3,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "DbTestEnv.h"
@@ -106,8 +105,8 @@ void McModuleTest::Grant(uint32_t userId, int cmdCode, int objType, int objSubTy
   ASSERT_EQ(0, g_store->AddRight(userId, ZetoRight{objType, objSubType, 0, cmdCode}));
 }
 
-int McModuleTest::Http(const std::string& method, const std::string& path, const std::string& body,
-                       std::string& answer, const std::vector<std::string>& headers) {
+int McModuleTest::Http(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
+                       const std::vector<std::string>& headers) {
   static int runs = 0;
   const std::string bodyFile = m_dir.File("http-body");
   std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", bodyFile, "-w", "%{http_code}"};
@@ -174,8 +173,8 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
 bool Call(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& token) {
   auto answers = Send(code, &req, token);
   if (answers.size() != 1) return false;
-  return AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()),
-                   static_cast<long>(answers[0]->BodyLen())) != 0;
+  return AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()), static_cast<long>(answers[0]->BodyLen())) !=
+         0;
 }
 
 void ClearTrace() {

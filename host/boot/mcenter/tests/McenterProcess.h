@@ -43,22 +43,22 @@ struct McenterProcess {
     root = dir.Path() + "/inst/";
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     if (src == nullptr) return "TOLVA_SOURCE_DIR is not set";
-    if (std::system(("mkdir -p '" + root + "var/db' '" + dir.Path() + "/nats' && cp -r '" + src + "/package/.' '" +
-                     root + "'")
-                        .c_str()) != 0)
+    if (std::system(
+            ("mkdir -p '" + root + "var/db' '" + dir.Path() + "/nats' && cp -r '" + src + "/package/.' '" + root + "'")
+                .c_str()) != 0)
       return "the package tree cannot be copied";
     nats.reset(new tolva_test::NatsServer(dir.Path() + "/nats", true));
     if (!nats->Start()) return "nats-server does not start";
     conf = dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(
-        conf, backend, root + "var/db",
-        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
-            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    const std::string why =
+        tolva_test::WriteDbDeployFile(conf, backend, root + "var/db",
+                                      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
+                                          R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
     if (!why.empty()) return "skip: " + why;
     std::string output;
-    if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql",
-                              tolva_test::LibraryDir() + "/sql"},
-                             Env(), dir.File("dbinit.out"), 60000, output) != 0)
+    if (tolva_test::RunToEnd(
+            {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, Env(),
+            dir.File("dbinit.out"), 60000, output) != 0)
       return "tolva-dbinit failed: " + output;
     return "";
   }
@@ -76,8 +76,7 @@ struct McenterProcess {
     if (!proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mcenter", "mcenter"}, Env(extraEnv), out))
       return false;
     const std::string mark = "mcenter: process 3001 running with ";
-    if (!WaitFor([&] { return Contents(out).find(mark) != std::string::npos || !proc.Running(); }, 90000))
-      return false;
+    if (!WaitFor([&] { return Contents(out).find(mark) != std::string::npos || !proc.Running(); }, 90000)) return false;
     const std::string text = Contents(out);
     const size_t at = text.find(" on web port ");
     if (text.find(mark) == std::string::npos || at == std::string::npos) return false;

@@ -74,8 +74,8 @@ TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
 TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
   // The system key pair, as the installation makes it.
   std::string out;
-  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-rsakey")}, m.Env(), m.dir.File("rsakey.out"), 60000,
-                                    out))
+  ASSERT_EQ(
+      0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-rsakey")}, m.Env(), m.dir.File("rsakey.out"), 60000, out))
       << out;
   ASSERT_TRUE(m.Start()) << Contents(m.out);
   EXPECT_NE(std::string::npos, Contents(m.out).find("running with 6 modules")) << Contents(m.out);

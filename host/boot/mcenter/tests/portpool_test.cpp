@@ -3,14 +3,13 @@
 // process with the same number and handle gets the same group, another
 // process the next one, and none is given once the range is used up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "McenterProcess.h"
 #include "SnmpPortPool.h"

@@ -2,17 +2,17 @@
 // the centre's resource file and registers the six REST paths.
 #include <istream>
 
-#include "DrominRest.h"
 #include "Dromin.h"
+#include "DrominRest.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
 #include "SysConfReader.h"
+#include "ZETOCheckAccess.h"
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoRes.h"
 #include "ZetoSecurityToken.h"
-#include "ZETOCheckAccess.h"
 #include "ZetoTaskMgr.h"
 #include "udao.h"
 
@@ -71,7 +71,8 @@ int InitDromin() {
     return -1;
   }
   while (!root.empty() && root.back() == '/') root.pop_back();
-  const std::string res = root + "/common/frame/mc/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/frame.res";
+  const std::string res =
+      root + "/common/frame/mc/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/frame.res";
   Plinth::TraceInfo("[InitDromin] resource file %s", res.c_str());
   ZetoAddResFileWithAbsolute(res.c_str());
   if (!ns_mantlekit::IsCloudNode()) return 0;

@@ -33,8 +33,8 @@ std::string LikeContains(const std::string& text) {
   return out + "%";
 }
 
-int CFrameStoreProc::GetAllUserCfgInfo(const std::string& subSystem, const std::string& item,
-                                       const std::string& value, std::list<UserCfgItem>& out) {
+int CFrameStoreProc::GetAllUserCfgInfo(const std::string& subSystem, const std::string& item, const std::string& value,
+                                       std::list<UserCfgItem>& out) {
   if (!IsEnableXDAOCode()) {
     Plinth::Trace("[CFrameStoreProc::GetAllUserCfgInfo] get empty result!");
     return 0;

@@ -16,8 +16,7 @@ bool StatementsOn() { return IsEnableXDAOCode(); }
 int DbCode(const dao::CExecStatus& status, const std::string& context) {
   int64_t code = Plinth::GetDBErrCode(status, context.c_str());
   if (code == 0 && !status.IsOK()) code = kErrNoStatements;
-  if (code != 0)
-    Plinth::TraceError(static_cast<uint64_t>(code), "Call Function return Error:%s", context.c_str());
+  if (code != 0) Plinth::TraceError(static_cast<uint64_t>(code), "Call Function return Error:%s", context.c_str());
   return static_cast<int>(code);
 }
 

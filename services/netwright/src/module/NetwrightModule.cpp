@@ -109,9 +109,8 @@ AsnType* Make() {
 }
 
 // The command table, in registration order.
-#define NETWRIGHT_CMD(code, Req, Rsp)                                                                        \
-  CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, &Make<Rsp>, 200, &CreateTask, &OnAsnCmd_##code, \
-                                             false);                                                         \
+#define NETWRIGHT_CMD(code, Req, Rsp)                                                                                  \
+  CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, &Make<Rsp>, 200, &CreateTask, &OnAsnCmd_##code, false); \
   extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
 
 NETWRIGHT_CMD(1134596, asn_frame::AsnQueryLocateNameReq, asn_frame::AsnQueryLocateNameRsp)

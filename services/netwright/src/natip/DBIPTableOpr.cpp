@@ -121,8 +121,9 @@ int CDBIPTableOpr::UpdateDBIPTable(const std::vector<SDBIPTable>& rows) {
   // table as it was.
   dao::CSqlSession s;
   int rc = DbCode(s.BeginTransaction(), "begin transaction");
-  if (rc == 0) rc = DbCode(s.Delete("NETWRIGHT::CDBIPTableOprDAO::ClearDBIPTable__ExecSql", dao::no_param),
-                           "delete from tbl_neip2nmsip");
+  if (rc == 0)
+    rc = DbCode(s.Delete("NETWRIGHT::CDBIPTableOprDAO::ClearDBIPTable__ExecSql", dao::no_param),
+                "delete from tbl_neip2nmsip");
   if (rc == 0 && rows.empty()) Plinth::Trace("UpdateDBIPTable: vecTable is empty.");
   for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
     const SDBIPTable& r = rows[i];
@@ -165,8 +166,8 @@ void OnAsnCmd_4193209(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdReplaceNeIpTable);
   auto* request = static_cast<asn_frame::AsnNeIP2NMSIPReq*>(req);
   auto* response = static_cast<asn_frame::AsnNeIP2NMSIPRsp*>(rsp);
-  const unsigned right = Plinth::CheckRightNotNeOper(static_cast<int>(kCmdReplaceNeIpTable), kRightObjType,
-                                                      kRightObjSubType);
+  const unsigned right =
+      Plinth::CheckRightNotNeOper(static_cast<int>(kCmdReplaceNeIpTable), kRightObjType, kRightObjSubType);
   if (right != 0) {
     response->result = static_cast<int>(right);
     return;
@@ -207,8 +208,7 @@ class NatInfoHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::TraceInfo("[NatInfoHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
-                      req.getVersion().c_str(), static_cast<int>(req.size()),
-                      static_cast<int>(req.getContentLength()));
+                      req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
     Json::Value out;
     Poco::Net::HTTPResponse::HTTPStatus status = Poco::Net::HTTPResponse::HTTP_OK;
     if (req.getURI() != kNatInfoPath) {

@@ -36,8 +36,7 @@ void CSnmpPortMgr::Reload() {
 }
 
 int CSnmpPortMgr::getPortRange(int& first, int& last) {
-  const std::string file =
-      ns_mantlekit::GetPackageRelativePath("", "rtsp/DIVUdavu") + "/zod/frame/conf/frame.cfg";
+  const std::string file = ns_mantlekit::GetPackageRelativePath("", "rtsp/DIVUdavu") + "/zod/frame/conf/frame.cfg";
   if (ZetoGetRegInt("SNMP_PORT_BEGIN", first, file.c_str()) != 1) {
     Plinth::TraceWarn("[CSnmpPortMgr::init] get reg int SNMP_PORT_BEGIN failed.");
     first = 7428;
@@ -98,9 +97,8 @@ int CSnmpPortMgr::writeGroupToDB(int group, uint16_t procId, uint16_t procHandle
     Plinth::TraceWarn("[CSnmpPortMgr::writeGroupToDB] GroupID less than zero, return.");
     return 0;
   }
-  const std::string sql = "insert into tbl_snmpportgroup(groupid, procid, prochandle)values(" +
-                          std::to_string(group) + "," + std::to_string(procId) + ", " +
-                          std::to_string(procHandle) + ")";
+  const std::string sql = "insert into tbl_snmpportgroup(groupid, procid, prochandle)values(" + std::to_string(group) +
+                          "," + std::to_string(procId) + ", " + std::to_string(procHandle) + ")";
   if (!StatementsOn()) return NoStatements(sql);
   dao::CParamSet p;
   p.Set("groupID", I(group));

@@ -4,6 +4,7 @@
 #include <list>
 #include <string>
 
+#include "AsnUserCfg.h"
 #include "CmdMSG.h"
 #include "Netwright.h"
 #include "NetwrightCommands.h"
@@ -12,7 +13,6 @@
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "AsnUserCfg.h"
 #include "UserCfg.h"
 #include "ZetoLogInfo.h"
 #include "ZetoTask.h"
@@ -47,8 +47,8 @@ void OnAsnCmd_4193247(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   auto* response = static_cast<asn_usercfg::QAsnGetUserCfgParamExtRsp*>(rsp);
   response->iResult = 0;
   std::list<UserCfgItem> items;
-  const int rc = Plinth::GetAllUserCfgInfo(request->subSystemName.str(), request->itemName.str(),
-                                           request->itemValue.str(), items);
+  const int rc =
+      Plinth::GetAllUserCfgInfo(request->subSystemName.str(), request->itemName.str(), request->itemValue.str(), items);
   if (rc != 0) {
     response->iResult = rc;
     return;
@@ -109,8 +109,8 @@ void OnAsnCmd_4193248(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     std::string old;
     Plinth::GetUserCfgInfo(old, key.fileName.str(), key.itemName.str(), key.subSystemName.str());
     oldValues += old;
-    if (Plinth::ModifyUserCfg(key.subSystemName.str(), key.itemName.str(), key.fileName.str(),
-                              e.itemValue.str()) != 0) {
+    if (Plinth::ModifyUserCfg(key.subSystemName.str(), key.itemName.str(), key.fileName.str(), e.itemValue.str()) !=
+        0) {
       failed += key.itemName.str() + ",";
       ++failCount;
     }
@@ -120,9 +120,9 @@ void OnAsnCmd_4193248(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const std::string oldLabel = ResText("OLD_CONFIG_VALUE", "OLD_CONFIG_VALUE");
   const std::string newLabel = ResText("NEW_CONFIG_VALUE", "NEW_CONFIG_VALUE");
   const int result = failCount == 0 ? 0 : kErrUserCfgPartly;
-  const std::string head = failCount == 0 ? ResText("UPDATE_USERCFG_SUCCESS", "") : ResText("UPDATE_USERCFG_FAILED", "");
-  const std::string desc =
-      head + "\n" + items + "\n" + oldLabel + oldValues + "\n" + newLabel + newValues;
+  const std::string head =
+      failCount == 0 ? ResText("UPDATE_USERCFG_SUCCESS", "") : ResText("UPDATE_USERCFG_FAILED", "");
+  const std::string desc = head + "\n" + items + "\n" + oldLabel + oldValues + "\n" + newLabel + newValues;
   if (failCount != 0) {
     response->iResult = result;
     response->failCount = failCount;

@@ -8,8 +8,8 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
-#include "RsaKeyMsg.h"
 #include "Routebook.h"
+#include "RsaKeyMsg.h"
 #include "SecureSetting.h"
 #include "VUDOText.h"
 #include "ZETOAESCipher.h"
@@ -55,7 +55,8 @@ int FillKey(asn_security::AsnGetRsaKeyRsp& rsp) {
     return kErrBadKey;
   }
   const size_t mark = keypass.rfind(kPassMark);
-  std::string enciphered = mark == std::string::npos ? std::string() : keypass.substr(mark + std::string(kPassMark).size());
+  std::string enciphered =
+      mark == std::string::npos ? std::string() : keypass.substr(mark + std::string(kPassMark).size());
   VUDO_util::Trim(enciphered);
   std::string password;
   int rc = ZETOAESCipher::decryptEx(enciphered, password, kCipherId);

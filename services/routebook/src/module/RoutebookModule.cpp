@@ -45,8 +45,7 @@ void OnGetCmdProcSingle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 CRegisterAsnCmd_WhenLoadModule g_cmd1134598(ROUTEBOOK::kGetCmdProcAll, &Make<asn_frame::AsnGetCmdProcReq>,
-                                            &Make<asn_frame::AsnGetCmdProcRsp>, 200, &CreateTask, &OnGetCmdProc,
-                                            false);
+                                            &Make<asn_frame::AsnGetCmdProcRsp>, 200, &CreateTask, &OnGetCmdProc, false);
 CRegisterAsnCmd_WhenLoadModule g_cmd1134599(ROUTEBOOK::kGetCmdProcSingle, &Make<asn_frame::AsnGetCmdProcSingleReq>,
                                             &Make<asn_frame::AsnGetCmdProcSingleRsp>, 200, &CreateTask,
                                             &OnGetCmdProcSingle, false);

@@ -43,9 +43,8 @@ bool MakePem(const std::string& password, std::string& pem) {
   EVP_PKEY* key = EVP_RSA_gen(2048);
   if (key == nullptr) return false;
   BIO* bio = BIO_new(BIO_s_mem());
-  bool ok = bio != nullptr &&
-            PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), password.data(),
-                                          static_cast<int>(password.size()), nullptr, nullptr) == 1;
+  bool ok = bio != nullptr && PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), password.data(),
+                                                            static_cast<int>(password.size()), nullptr, nullptr) == 1;
   if (ok) {
     char* data = nullptr;
     const long len = BIO_get_mem_data(bio, &data);
