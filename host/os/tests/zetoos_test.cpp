@@ -1,12 +1,12 @@
 #include "ZetoOS.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unistd.h>
 #include <string>
 
 #include "TestSupport.h"

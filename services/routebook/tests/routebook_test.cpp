@@ -297,8 +297,12 @@ TEST_P(RoutebookKey, AClientOrAMissingOrDamagedKeyGetsACodeAndNoKey) {
   for (const Case& c : cases) {
     s->RemoveParam("/zeto/common/rsakey/pemkey");
     s->RemoveParam("/zeto/common/rsakey/keypass");
-    if (c.pem != "-") ASSERT_EQ(0, s->SetParam("/zeto/common/rsakey/pemkey", c.pem));
-    if (c.keypass != "-") ASSERT_EQ(0, s->SetParam("/zeto/common/rsakey/keypass", c.keypass));
+    if (c.pem != "-") {
+      ASSERT_EQ(0, s->SetParam("/zeto/common/rsakey/pemkey", c.pem));
+    }
+    if (c.keypass != "-") {
+      ASSERT_EQ(0, s->SetParam("/zeto/common/rsakey/keypass", c.keypass));
+    }
     mctest::ClearTrace();
     asn_security::AsnGetRsaKeyRsp r = Key();
     if (c.result == 0) {
