@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LogProcess.h"
 #include "Netwright.h"
 #include "NetwrightCommands.h"
 #include "NetwrightFrame.h"
@@ -58,11 +59,13 @@ void OnAsnCmd_11534351(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     response->result = rc;
     return;
   }
+  // One line per range at info level: formatted only while that level is on.
+  const bool infoLog = LogProcess::isInfoEnabled();
   const SDBIPTable* fallback = nullptr;
   bool matched = false;
   for (const SDBIPTable& r : rows) {
     const uint32_t begin = NeIpNumber(r.strBeginNEIP.c_str()), end = NeIpNumber(r.strEndNEIP.c_str());
-    Plinth::TraceInfo("[FRAMECMDCODE_GETNMSIPBYNEIP] ulNEIP=%ubeginIP=%uendIP=%u", ne, begin, end);
+    if (infoLog) Plinth::TraceInfo("[FRAMECMDCODE_GETNMSIPBYNEIP] ulNEIP=%ubeginIP=%uendIP=%u", ne, begin, end);
     if (begin == 0 && end == 0) fallback = &r;
     if (begin <= ne && ne <= end) {
       Fill(response->nodeIPList, r.strNMSIP, r.strNATIP);
