@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DaoSession.h"
+#include "DaoCatalogue.h"
 #include "DaoTrace.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -20,6 +21,9 @@
 using ns_utilmib::TELinkweave;
 
 namespace {
+
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_jumperCatalogue(
+    dao::CataloguePathBesideModule(&g_jumperCatalogue, "sql/linkweave_jumper.xml"));
 
 constexpr int kFiberType = 1;
 constexpr int kJumperType = 2;
