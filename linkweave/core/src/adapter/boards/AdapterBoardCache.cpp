@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CAsnCmd.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
@@ -307,9 +308,11 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
     if (first) {
-      // The NE type from the adapter's NE record.
+      // The NE type from the NE's manager; the adapter's NE record when the
+      // manager gives none.
       TNNEInfo ne;
       if (GetNE(neID, ne) == 0) neType = ne.m_usNeType;
+      GetNeTypeByID(neID, neType);
       FiberTrace(1, "[GetCPInfo_Enhance]GetNeTypeByID(%d)", neType);
       first = false;
     }
