@@ -16,6 +16,7 @@
 #include "VUDOTrace.h"
 #include "WicketAlarm.h"
 #include "WicketIdMap.h"
+#include "FiberAlarmJson.h"
 
 using ns_utilmib::TELinkweave;
 
