@@ -37,14 +37,21 @@ uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::l
   }
   uint32_t result = 0;
   std::list<TNCPPortIndex> query;
+  // The owner of each NE is asked once per call.
+  std::map<unsigned long, bool> trans;
+  auto isTrans = [&](unsigned long ne) {
+    auto it = trans.find(ne);
+    if (it == trans.end()) it = trans.emplace(ne, IsTransNe(ne)).first;
+    return it->second;
+  };
   for (const TELinkweave& f : fibers) {
     const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
     const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
-    if (IsTransNe(src) && IsTransNe(snk)) continue;
+    if (isTrans(src) && isTrans(snk)) continue;
     for (int end = 0; end < 2; ++end) {
       const unsigned long ne = end == 0 ? src : snk;
       const TNCPPortIndex port = end == 0 ? f.GetSrcPort() : f.GetSnkPort();
-      if (ns_utilmib::IsNeID(ne) && !IsTransNe(ne))
+      if (ns_utilmib::IsNeID(ne) && !isTrans(ne))
         query.push_back(port);
       else
         states[port] = -1;

@@ -296,6 +296,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
   int neType = 0;
   bool first = true;
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  const bool trans = shelf == -1 && IsTransNe(neID);
   for (const TNCPInfo& b : boards) {
     if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == slot) {
       board = b;
@@ -303,7 +304,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
     }
     bool noShelf = b.m_iShelfID == -1;
     unsigned long boardSlot = b.m_ulSlotID;
-    if (IsTransNe(neID) && shelf == -1 && b.m_iShelfID >= 0) {
+    if (trans && b.m_iShelfID >= 0) {
       noShelf = true;
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
