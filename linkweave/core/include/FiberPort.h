@@ -42,7 +42,18 @@ struct TEFiberPort {
 // NE changes), the fibre types of the port type and the medium types of its
 // last code from the fibre configuration. 0; -1 without the configuration;
 // else the last NE-name error (that port's name stays empty).
-int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports,
-                                  asnfiber::AsnFiberPortList& out);
+int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports, asnfiber::AsnFiberPortList& out);
 // One trace line of a port at a level of the module's channel.
 void TraceFiberPort(std::ostringstream& work, const TEFiberPort& port, int level);
+
+class TNCPPort;
+namespace ns_utilmib {
+class TNCPPortIndex;
+}
+
+// NE, shelf, slot, port and type of a port record into a fibre-port record,
+// which becomes unusable until checked.
+void FiberPort2TEFiberPort(const TNCPPort& port, TEFiberPort& out);
+// The fibres leaving and entering the port in the module's fibre cache (-1
+// for none). Always 0.
+uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId);

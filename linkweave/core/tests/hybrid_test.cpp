@@ -104,8 +104,7 @@ class HybridTest : public ::testing::Test {
     s_mc = new tolva_test::ChildProcess();
     ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                             {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_dir->File("tables.json"),
-                             "SIMMC_READY=" + s_dir->File("mc.ready"),
-                             "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                             "SIMMC_READY=" + s_dir->File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                             s_dir->File("mc.out")));
     for (int i = 0; i < 500 && !tolva_test::FileExists(s_dir->File("mc.ready")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,7 +3,6 @@
 // skipped), a missing file leaving every look-up empty, the file shipped
 // with the package, and concurrent first look-ups.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -47,16 +46,20 @@ TEST(FiberLangRes, FirstKeyWinsAndLinesWithoutAPairAreSkipped) {
   tolva_test::TempDir dir;
   const std::string path = dir.File("texts.txt");
   const std::string longText(1500, 'x');
-  tolva_test::WriteFile(path, "\xEF\xBB\xBF" "FIRST = one\n"
-                              "# a comment\n"
-                              "\n"
-                              "[section]\n"
-                              "a line without a pair\n"
-                              "LONG = " + longText + "\n"
-                              "FIRST = again\n"
-                              "QUOTED = \"  spaced  \"\n"
-                              "  TRIMMED   =   text with blanks  \r\n"
-                              "LAST = end");
+  tolva_test::WriteFile(path,
+                        "\xEF\xBB\xBF"
+                        "FIRST = one\n"
+                        "# a comment\n"
+                        "\n"
+                        "[section]\n"
+                        "a line without a pair\n"
+                        "LONG = " +
+                            longText +
+                            "\n"
+                            "FIRST = again\n"
+                            "QUOTED = \"  spaced  \"\n"
+                            "  TRIMMED   =   text with blanks  \r\n"
+                            "LAST = end");
   FiberLangRes::Release();
   FiberLangRes::Clear();
   ASSERT_EQ(0, FiberLangRes::LoadFile(path));

@@ -1,10 +1,11 @@
 // Restconf link records: defaults and copies; enumerated members through
 // their text tables with the error entries they add; a parsed link update
 // applied to a fibre record.
+#include "NbiLink.h"
+
 #include <gtest/gtest.h>
 
 #include "FiberEnumMaps.h"
-#include "NbiLink.h"
 #include "UtilTestLog.h"
 
 namespace {

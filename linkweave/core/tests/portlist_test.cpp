@@ -1,10 +1,12 @@
 // Fibre-capable ports as client port messages, with the NE names from the
 // host's inventory module over the test network on both back ends and the
-// fibre and medium types of the fibre configuration.
+// fibre and medium types of the fibre configuration; port status values and
+// the link state from the inventory and alarm modules.
 #include <gtest/gtest.h>
 
 #include "AdapterTestEnv.h"
 #include "AsnFiberRecord.h"
+#include "FiberEndOps.h"
 #include "FiberErrors.h"
 #include "FiberPort.h"
 #include "Fiber_TypeMapping.h"
@@ -39,8 +41,7 @@ TEST_P(FiberPortList, NeNamesOncePerNeAndTheConfiguredTypes) {
 
   asnfiber::AsnFiberPortList out;
   const int rc = FiberPortList2AsnPhyFiberPort(
-      0x3E0001, {Port(NE_A, 1, {310, 312}), Port(NE_A, 2, {310}), Port(NE_B, 1, {}), Port(NE_UNKNOWN, 1, {310})},
-      out);
+      0x3E0001, {Port(NE_A, 1, {310, 312}), Port(NE_A, 2, {310}), Port(NE_B, 1, {}), Port(NE_UNKNOWN, 1, {310})}, out);
   EXPECT_NE(0, rc) << "the unknown NE's name error";
   EXPECT_EQ(3, m_c->Calls("GetNeInfo")) << "NE A once for its two ports";
   ASSERT_EQ(4u, out.Count());
@@ -67,6 +68,53 @@ TEST_P(FiberPortList, NeNamesOncePerNeAndTheConfiguredTypes) {
 
   conf->m_mapPort2Fiber = savedPorts;
   conf->m_mapFiber2Medium = savedMedia;
+}
+
+TNCPPort Ported(const TNCPPortIndex& index, unsigned int s1 = 0xFFFFFFFF, unsigned int s2 = 0xFFFFFFFF) {
+  TNCPPort p;
+  p.m_index = index;
+  p.m_uiNumber1 = s1;
+  p.m_uiNumber2 = s2;
+  return p;
+}
+
+TEST_P(FiberPortList, PortStatusAndLinkState) {
+  TNCPPort a = Ported(AdmPort(NE_A, 1));
+  TNCPPort unknown = Ported(AdmPort(NE_UNKNOWN, 1), 5, 5);
+  updatePortStatus(a, unknown);
+  EXPECT_EQ(1u, a.m_uiNumber1) << "up";
+  EXPECT_EQ(0u, a.m_uiNumber2);
+  EXPECT_EQ(0u, unknown.m_uiNumber1) << "not answered: 0 and 0";
+  EXPECT_EQ(0u, unknown.m_uiNumber2);
+  HideInterface(true);
+  TNCPPort kept = Ported(AdmPort(NE_A, 2), 7, 7);
+  TNCPPort kept2 = Ported(AdmPort(NE_B, 2), 7, 7);
+  updatePortStatus(kept, kept2);
+  EXPECT_EQ(7u, kept.m_uiNumber1) << "no interface: unchanged";
+  HideInterface(false);
+
+  static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr;
+  ASSERT_TRUE(loaded);
+  TNNEInfo neA, neB;
+  neA.m_ulNeID = NE_A;
+  neB.m_ulNeID = NE_B;
+  ns_utilmib::TELinkweave f;
+  struct Case {
+    const char* what;
+    unsigned int s1, s2;
+    int before, after;
+    int calls;
+  };
+  for (const Case& c : std::vector<Case>{{"no status values yet: nothing", 0xFFFFFFFF, 0xFFFFFFFF, 9, 9, 0},
+                                         {"both ends up: 0", 2, 2, 9, 0, 1}}) {
+    TNCPPort src = Ported(AdmPort(NE_A, 1), c.s1, c.s1);
+    TNCPPort snk = Ported(AdmPort(NE_B, 1), c.s2, c.s2);
+    const int before = m_c->Calls("GetPortStatusFromNEMgr");
+    int state = c.before;
+    FillFiberLinkState(neA, neB, src, snk, f, state);
+    EXPECT_EQ(c.after, state) << c.what;
+    EXPECT_EQ(before + c.calls, m_c->Calls("GetPortStatusFromNEMgr")) << c.what;
+  }
 }
 
 ADAPTER_BOTH_BACKENDS(FiberPortList);

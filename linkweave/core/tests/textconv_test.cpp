@@ -11,8 +11,8 @@
 #include "AsnFiberPower.h"
 #include "AsnFiberQuery.h"
 #include "FiberConvert.h"
-#include "FiberPipeDBAccess.h"
 #include "FiberErrors.h"
+#include "FiberPipeDBAccess.h"
 #include "FiberTextConv.h"
 #include "UtilTestLog.h"
 #include "asnglobal.h"
@@ -48,8 +48,14 @@ TEST(FiberTextConv, NumbersAsText) {
     const char* text;
     unsigned int value;
   };
-  for (const Read& r : std::vector<Read>{{"42", 42}, {" 7", 7}, {"12ab", 12}, {"x1", 0}, {"-3", 0}, {"", 0},
-                                         {"4294967295", 4294967295u}, {"4294967296", 0}})
+  for (const Read& r : std::vector<Read>{{"42", 42},
+                                         {" 7", 7},
+                                         {"12ab", 12},
+                                         {"x1", 0},
+                                         {"-3", 0},
+                                         {"", 0},
+                                         {"4294967295", 4294967295u},
+                                         {"4294967296", 0}})
     EXPECT_EQ(r.value, Str2UInt(r.text)) << r.text;
 }
 
@@ -235,10 +241,10 @@ TEST(FiberTextConv, PowerPortByDirection) {
     std::vector<std::string> values;
   };
   const std::string n = "2147483646";
-  for (const Case& c : std::vector<Case>{
-           {1, 0, "-355", {"-355", n, "1", "2", "3", "4", "5", "6", n, n, n, n}},
-           {2, 1, "20", {n, "20", n, n, "65535", "65535", n, n, "7", "8", "9", "10"}},
-           {3, 0, "-355", {"-355", "20", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}}) {
+  for (const Case& c :
+       std::vector<Case>{{1, 0, "-355", {"-355", n, "1", "2", "3", "4", "5", "6", n, n, n, n}},
+                         {2, 1, "20", {n, "20", n, n, "65535", "65535", n, n, "7", "8", "9", "10"}},
+                         {3, 0, "-355", {"-355", "20", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}}) {
     qinventoryport::QAsnPowerPort out;
     AsnStdPowNew2QAsnPowerPort(in, out, c.direction);
     EXPECT_EQ(c.portDirection, out.portDirection.Value());

@@ -41,7 +41,6 @@ void OnCreateSingleFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupporte
 void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
 void OnGetCreateFibersRes(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetCreateFibersRes"); }
 void OnCreateFibersBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFibersBatch"); }
-void OnLockObj(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnLockObj"); }
 void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
 void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }
 void OnGetFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberByPortIndex"); }

@@ -4,6 +4,8 @@
 #include "FiberDebug.h"
 #include "FiberPort.h"
 #include "Fiber_TypeMapping.h"
+#include "HostInvRecords.h"
+#include "SDHDataManager.h"
 #include "TNFiberAdapter.h"
 
 int FiberPortList2AsnPhyFiberPort(uint64_t oneID, const std::list<TEFiberPort>& ports,
@@ -74,4 +76,20 @@ void TraceFiberPort(std::ostringstream& work, const TEFiberPort& p, int level) {
        << ",speed=" << p.speed << ",level=" << p.level << ",bdtype=" << p.bdtype;
   FiberTrace(level, "%s", work.str().c_str());
   work.str("");
+}
+
+void FiberPort2TEFiberPort(const TNCPPort& port, TEFiberPort& out) {
+  out.neID = port.m_index.m_ulNeID;
+  out.shelfID = port.m_index.m_iShelfID;
+  out.slotID = port.m_index.m_ulSlotID;
+  out.portID = port.m_index.m_ulPortID;
+  out.type = port.m_iPortType;
+  out.usable = false;
+}
+
+uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) {
+  outId = -1;
+  inId = -1;
+  if (pSDHDataManager == nullptr) return 0;
+  return pSDHDataManager->GetFiberIDByPortIndex(port, outId, inId);
 }

@@ -113,8 +113,8 @@ void AsnStdPowNew2QAsnPowerPort(const asnfiber::AsnPowerPortIndexNew& in, qinven
   if (out.stdPortPow.get() == nullptr) *out.stdPortPow.GetOrCreate() = std::to_string(shown);
   qcommon::QAsnNVSList& list = *out.poExAttrList.GetOrCreate();
   const std::pair<const char*, long long> values[] = {
-      {"stdInPow", stdIn},   {"stdOutPow", stdOut}, {"maxWorkPow", maxWork}, {"minWorkPow", minWork},
-      {"maxInPow", maxIn},   {"minInPow", minIn},   {"maxCFPInPow", maxCFP}, {"minCFPInPow", minCFP},
+      {"stdInPow", stdIn},   {"stdOutPow", stdOut}, {"maxWorkPow", maxWork},  {"minWorkPow", minWork},
+      {"maxInPow", maxIn},   {"minInPow", minIn},   {"maxCFPInPow", maxCFP},  {"minCFPInPow", minCFP},
       {"maxOutPow", maxOut}, {"minOutPow", minOut}, {"maxRefOutPow", maxRef}, {"minRefOutPow", minRef}};
   for (const auto& v : values) AppendNVSInt(list, v.first, v.second);
 }
