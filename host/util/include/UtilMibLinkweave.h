@@ -155,6 +155,9 @@ class TELinkweave {
   std::string m_strUserMarker;
   std::string m_strOwner;
   std::string m_strTaskFlag;
+  // Ids of the fibre's jumpers (kept in memory only; the jumper table holds
+  // the fibre id of each jumper).
+  std::vector<int> m_vecJumperID;
 };
 
 // Unique-id order and equality, for sorting fibres by unique id and dropping

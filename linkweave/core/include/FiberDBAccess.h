@@ -120,9 +120,26 @@ class TNFiberDBAccess {
   static uint32_t EnsureTables();
 
   static uint32_t CreateFiber(const ns_utilmib::TELinkweave& fiber);
+  // New fibres whose ids are allocated, kBatchRows rows per statement (a
+  // statement stands or falls as a whole). A failed statement deletes the
+  // rows of the statements before it again; the later ones are not tried.
+  // 0 or the failing statement's code. The cache is not touched.
+  static constexpr size_t kBatchRows = 300;
+  static uint32_t CreateBatchFiber(const std::list<ns_utilmib::TELinkweave>& fibers);
+  // One statement for the whole list (one fibre: CreateFiber; none: 0).
+  // FIBER_ERR_DB when it fails or while the process exits.
+  static uint32_t CreateFixNumFiber(const std::list<ns_utilmib::TELinkweave>& fibers);
   static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
   static uint32_t DeleteFiberRecord(int id);
+  // The rows of the ids in one statement; ids without a row are no failure.
   static uint32_t DeleteFiberRecords(const std::list<int>& ids);
+  static uint32_t DeleteFiberByIDList(const std::list<int>& ids) { return DeleteFiberRecords(ids); }
+  // Under the jumper root write lock: the rows of the ids, their pipe
+  // relations (a failure there is logged only), then, under the fibre root
+  // write lock, the cached fibres (sorted, each once). A failed row deletion
+  // changes nothing. 0 or the code of the failing step.
+  static uint32_t DeleteBatchFibe(const std::list<int>& ids);
+  static uint32_t DeleteBatchFibe(const std::list<ns_utilmib::TELinkweave>& fibers);
   // One record per remaining row, columns in the 53-column reading order.
   static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
 
@@ -140,9 +157,16 @@ class TNFiberDBAccess {
   // No row: 0 and the record unchanged.
   static uint32_t GetFiberByID(int id, ns_utilmib::TELinkweave& fiber);
   static uint32_t GetFiberByID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
-  // The fibres of the ids (emptied first): inline ids below 100, a temporary
-  // id table from 100 on.
+  // The stored fibres of the ids (not the cache): an empty vector answers 0
+  // and leaves the list; otherwise the list holds the matching rows (inline
+  // ids below 100, a temporary id table of this call's session from 100 on;
+  // a table that could not be made answers its code and reads nothing).
+  static uint32_t GetFiberByID(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // The same with the list emptied first.
   static uint32_t GetFiberByIDs(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // " where cID <guard filter>" from 100 ids on (nothing when the filter is
+  // empty), else " where cID in (a,b,...,-1)". 0.
+  static int GenIDCondition(const std::vector<int>& ids, std::string& condition, const IDTempTableGuard& guard);
   static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
   // The ids of the fibres meeting `condition` (SQL after "where", built by the
   // condition builders) in the order of the sort attribute: its columns from

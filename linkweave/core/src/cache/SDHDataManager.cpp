@@ -204,10 +204,15 @@ size_t SDHDataManager::GetFiberCount() {
 }
 
 void SDHDataManager::AddNEIndex(const TELinkweave& fiber) {
+  AddFiberToNEIndex(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID),
+                    fiber.m_iFiberID);
+}
+
+void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
   std::unique_lock<std::shared_mutex> lock(m_neLock);
-  for (uint64_t ne : {static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID)}) {
+  for (uint64_t ne : {srcNe, snkNe}) {
     std::vector<int32_t>& ids = m_neFiberMap[ne];
-    ids.push_back(fiber.m_iFiberID);
+    ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   }
@@ -229,6 +234,8 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   TELinkweave* rec = new (mem) TELinkweave(fiber);
+  rec->m_iEms = 0;
+  rec->m_strTaskFlag.clear();
   AddNEIndex(fiber);
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
@@ -243,10 +250,37 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
   TELinkweave* rec = FindFiber(fiber.m_iFiberID);
   if (rec == nullptr) return 0;
   AddNEIndex(fiber);
+  const TELinkweave old = [&] {
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    return *rec;
+  }();
+  const bool portsMove = !SamePort(old.GetSrcPort(), fiber.GetSrcPort()) ||
+                         !SamePort(old.GetSnkPort(), fiber.GetSnkPort()) || old.m_usType != fiber.m_usType ||
+                         old.m_ucDirection != fiber.m_ucDirection;
   {
-    // Exclusive, so that no reader of another record meets a half-copied one.
-    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    *rec = fiber;
+    // The port entries follow the record's ends: the old ends are released
+    // (other fibres keep theirs) and the new ones entered.
+    std::lock_guard<std::mutex> portLock(m_portMutex);
+    if (portsMove && old.m_usType != kVirtual) RemoveFiberPortsLocked(old);
+    {
+      // Exclusive, so that no reader of another record meets a half-copied one.
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      // The jumper list belongs to the cache's jumper operations.
+      std::vector<int> jumpers = std::move(rec->m_vecJumperID);
+      *rec = fiber;
+      rec->m_vecJumperID = std::move(jumpers);
+      rec->m_iEms = 0;
+      rec->m_strTaskFlag.clear();
+      if (old.GetNativeID() != rec->GetNativeID()) {
+        auto n = m_nativeIdMap.find(old.GetNativeID());
+        if (n != m_nativeIdMap.end() && n->second == rec) m_nativeIdMap.erase(n);
+        m_nativeIdMap[rec->GetNativeID()] = rec;
+      }
+    }
+    if (portsMove && rec->m_usType != kVirtual) {
+      EnterPort(rec->GetSrcPort(), rec, true);
+      EnterPort(rec->GetSnkPort(), rec, false);
+    }
   }
   FiberTrace(3, "Update fiber ID is %d\n.", fiber.m_iFiberID);
   return 0;
@@ -644,6 +678,11 @@ uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
     m_jumperVec.insert(it, rec);
   }
   return 0;
+}
+
+void SDHDataManager::SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds) {
+  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+  if (TELinkweave* f = FindFiberLocked(fiberId)) f->m_vecJumperID = jumperIds;
 }
 
 uint32_t SDHDataManager::GetJumperbyID(int id, TEJumper& out) {

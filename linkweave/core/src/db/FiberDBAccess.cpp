@@ -344,6 +344,7 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
     return static_cast<uint32_t>(rc);
   }
   rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
+  if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   return static_cast<uint32_t>(rc);
 }
@@ -483,14 +484,7 @@ uint32_t TNFiberDBAccess::GetFiberByID(const std::list<int>& ids, std::list<TELi
 
 uint32_t TNFiberDBAccess::GetFiberByIDs(const std::vector<int>& ids, std::list<TELinkweave>& out) {
   out.clear();
-  if (ids.empty()) return 0;
-  dao::CSqlSession s(kInventoryDB);
-  IDTempTableGuard guard(&s, ids);
-  if (guard.m_iResult != 0) return guard.m_iResult;
-  std::string cond;
-  BuildFiberIDCondition(ids, cond, guard);
-  if (cond.empty()) return FIBER_ERR_DB;
-  return GetFiberInfoByCondition(cond, out, s);
+  return GetFiberByID(ids, out);
 }
 
 uint32_t TNFiberDBAccess::ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<TELinkweave>& out) {

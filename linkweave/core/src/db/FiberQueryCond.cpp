@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "DaoSession.h"
 #include "FiberDbCommon.h"
@@ -22,7 +23,7 @@ constexpr int kMaxTableNumber = 0x7FFFF;
 std::mutex g_nameMutex;
 int g_nameCounter = 0;
 
-const char* const kIdColumn = "fiberId";
+const char* const kIdColumn = "id";
 
 bool IsDecimal(const std::string& s, bool integerOnly) {
   if (s.empty()) return false;
@@ -89,9 +90,11 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
   uint32_t rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build index");
   if (rc == 0) {
     dao::CParamSet fill = table.Get();
+    // Each id once, ascending.
+    const std::set<int> distinct(ids.begin(), ids.end());
     std::vector<dao::CDbValue> values;
-    values.reserve(ids.size());
-    for (int id : ids) values.push_back(dao::CDbValue::Int(id));
+    values.reserve(distinct.size());
+    for (int id : distinct) values.push_back(dao::CDbValue::Int(id));
     fill.Set("ids", dao::CParamValue::List(std::move(values)));
     bool own = !s.InTransaction();
     if (own) s.BeginTransaction();
