@@ -53,7 +53,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
     CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
-        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407;
+        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
+        code == 11535408;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

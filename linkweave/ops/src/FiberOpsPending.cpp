@@ -16,7 +16,6 @@ void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSup
 void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
 void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
 void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
-void OnGetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetDefaultLinkStyle"); }
 void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
