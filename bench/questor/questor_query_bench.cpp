@@ -4,7 +4,10 @@
 //   - a filtered one-shot query (CKLDNormalQuery) against the same SELECT;
 //   - a 50-row slide at row 500,000 of a loaded window against
 //     ORDER BY ... LIMIT 50 OFFSET 500000;
-//   - the window's index load against the raw ID SELECT.
+//   - the window's index load against the raw ID SELECT;
+//   - the same filtered one-shot query through a query target: the XML
+//     description read, its statement fitted to the request's filter and
+//     sort parameters, then run.
 //
 //   build/bench/bench_questor_query                  SQLite only
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_questor_query
@@ -22,12 +25,14 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CmdMSG.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_175_query.h"
 #include "kld_frame_questor_mgr.h"
+#include "questor_target.h"
 #include "questorutils.h"
 
 namespace {
@@ -200,6 +205,64 @@ void BM_OneShot(benchmark::State& state, bool pg, bool raw) {
   t.Done(state);
 }
 
+// A query target whose query runs one-shot into a table of its own instead
+// of answering a client window.
+class OneShotTarget : public Questor::CUniqTarget {
+ public:
+  int after(Questor::_KLDQueryCondition& cond, Questor::_KLDQueryBasicParas& paras, Questor::FContext&,
+            Plinth::CParaSet&, Plinth::CParaSet&, Questor::tagKLDIndexType type) override {
+    Questor::CKLDNormalQuery q;
+    out.RemoveAll();
+    AsnKLDUnifyQueryRet ret;
+    return q.DoQuery(cond, paras, out, ret, type, 0);
+  }
+  Plinth::CKLDTableObject out;
+};
+
+// The description of the target (command 4200) in a folder of its own; the
+// target reads descriptions relative to the working directory when the
+// engine was not started with a folder.
+bool WriteDescription() {
+  static bool done = false;
+  if (done) return true;
+  const std::string dir = g_bench.dir + "/query";
+  mkdir(dir.c_str(), 0755);
+  tolva_test::WriteFile(dir + "/4200.xml",
+                        "<questor><query><restype>PORT</restype><sql>select PortID, Name, Kind from MCDB..tBPort "
+                        "where Kind &lt; #filter.iKind order by PortID</sql><indexfield>PortID,INT</indexfield>"
+                        "<indextype>0</indextype></query></questor>");
+  done = chdir(dir.c_str()) == 0;
+  return done;
+}
+
+void BM_Target(benchmark::State& state, bool pg) {
+  std::string conf;
+  if (!Server(state, pg, conf)) return;
+  if (!WriteDescription()) return state.SkipWithError("no description folder");
+  Timer t(std::string("oneshot target ") + Name(pg));
+  for (auto _ : state) {
+    Plinth::CParaSet in("root");
+    in["queryCommon.iWndID"] = 1;
+    in["queryCommon.iStartRow"] = 0;
+    in["queryCommon.iRowCount"] = 0;
+    in["filter.iKind"] = 6;
+    in["sort.strFild"] = "PortID";
+    in["sort.iOrder"] = 2;
+    Plinth::CParaSet out("out");
+    CmdMSG* msg = ZetoMakeCmdMsg(nullptr, 0);
+    msg->m_ulCmdCode = 4200;
+    Questor::FContext ctx;
+    ctx.pCmdMsg = msg;
+    OneShotTarget target;
+    t.Start();
+    int r = target.handle(ctx, in, out, -1);
+    t.Stop();
+    delete msg;
+    if (r != 0 || target.out.GetRowCount() != 857143) state.SkipWithError("target rows");
+  }
+  t.Done(state);
+}
+
 void BM_Window(benchmark::State& state, bool pg, bool raw, bool slide) {
   std::string conf;
   if (!Server(state, pg, conf)) return;
@@ -265,18 +328,26 @@ void PrintSummary() {
       printf("  %-10s %-8s engine %10.2f ms  raw %10.2f ms  ratio %.2f\n", server, what, g_ms[e], g_ms[r],
              g_ms[e] / g_ms[r]);
     }
+  for (const char* server : {"sqlite", "postgresql"}) {
+    std::string e = std::string("oneshot target ") + server, r = std::string("oneshot raw ") + server;
+    if (g_ms.count(e) == 0 || g_ms.count(r) == 0 || g_ms[r] <= 0) continue;
+    printf("  %-10s %-8s target %10.2f ms  raw %10.2f ms  ratio %.2f\n", server, "oneshot", g_ms[e], g_ms[r],
+           g_ms[e] / g_ms[r]);
+  }
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_OneShot, raw_sqlite, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_OneShot, engine_sqlite, false, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Target, target_sqlite, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Window, slide_raw_sqlite, false, true, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Window, slide_engine_sqlite, false, false, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Window, index_raw_sqlite, false, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Window, index_engine_sqlite, false, false, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_OneShot, raw_postgresql, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_OneShot, engine_postgresql, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Target, target_postgresql, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Window, slide_raw_postgresql, true, true, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Window, slide_engine_postgresql, true, false, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Window, index_raw_postgresql, true, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ class CKLDUnifyQueryChangeMgr_R {
   // notifier may stand under several types and is destroyed when the last
   // of them is unregistered.
   int32_t Register(const std::string& resType, CKLDUnifyChangeNotifier* notifier);
+  // Stores a notifier the caller keeps: unregistering never destroys it.
+  int32_t RegisterShared(const std::string& resType, CKLDUnifyChangeNotifier* notifier);
   int32_t UnRegister(const std::string& resType);
   int32_t NotifyAddTail(const std::string& resType, const std::vector<int>& rows,
                         const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle);
@@ -54,6 +57,7 @@ class CKLDUnifyQueryChangeMgr_R {
 
   CKLDUnifyChangeNotifier m_oKLDUnifyChangeNotifier;
   std::map<std::string, CKLDUnifyChangeNotifier*> m_mapNotifier;
+  std::set<const CKLDUnifyChangeNotifier*> m_setBorrowed;
   std::shared_mutex m_lock;
 };
 

@@ -72,6 +72,7 @@ struct _KLDQueryBasicParas {
   int iCurrentRow = 0;
   int iQuerySNID = 0;
   KLDQueryClientHandle oQueryClientHandle;
+  int iUserID = -1;  // the requesting user (query targets set it from the token)
 };
 
 // What to query.

@@ -157,6 +157,107 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   EXPECT_EQ(0, again.Wait(5000)) << Contents(out2);
 }
 
+// A described query through the query engine's module: the sample network
+// loaded, a user's token, pages of InventoryDB..tbl_HostNE answered as
+// common responses; hostile filter text matches nothing, a sort on a
+// column that does not exist answers the database's refusal.
+TEST_P(StockhostProcess, ServesDescribedQueries) {
+  auto tool = [&](const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& output) {
+    static int runs = 0;
+    return tolva_test::RunToEnd(args, env, m_dir.File("q-" + std::to_string(++runs) + ".out"), 60000, output);
+  };
+  std::string o;
+  ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
+                    Env(), o))
+      << o;
+  ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-invload"), "--if-empty", m_root + "etc/sample/sample-network.json"},
+                    Env(), o))
+      << o;
+  // Answers go out through the message frame, which reads its process
+  // tables from the management centre: its stand-in runs beside.
+  tolva_test::WriteFile(m_dir.File("mc-tables.json"),
+                        R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
+  const std::string mcReady = m_dir.File("mc.ready");
+  tolva_test::ChildProcess mc;
+  std::vector<std::string> mcEnv = Env();
+  mcEnv.insert(mcEnv.end(), {"SIMMC_TABLES=" + m_dir.File("mc-tables.json"), "SIMMC_READY=" + mcReady,
+                             "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
+  ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"}, mcEnv, m_dir.File("mc.out")));
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(mcReady); }, 20000)) << Contents(m_dir.File("mc.out"));
+  const std::string out = m_dir.File("stockhost.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out);
+  const std::string keys = m_dir.File("keys/tolva.key");
+  const std::string token = tolva_test::BinaryPath("tolva-token");
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"init-keys"}, {"add-user", "viewer"}, {"issue", "viewer", "--ip", "127.0.0.1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, tool(argv, {}, o)) << o;
+  }
+  tolva_test::WriteFile(m_dir.File("token"), o.substr(0, o.find('\n')));
+  const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
+  auto query = [&](const std::string& code, int window, const std::string& filters, const std::string& sort,
+                   std::string& answer, bool withToken = true) {
+    std::string tables = R"({"name": "queryCommon", "schema": [{"name": "iWndID", "type": 2},
+        {"name": "iStartRow", "type": 2}, {"name": "iRowCount", "type": 2}],
+        "rows": [[{"iVal": )" + std::to_string(window) + R"(}, {"iVal": -1}, {"iVal": 5}]]})";
+    if (!filters.empty()) tables += ", " + filters;
+    if (!sort.empty())
+      tables += R"(, {"name": "sort", "schema": [{"name": "strFild", "type": 4}, {"name": "iOrder", "type": 2}],
+                  "rows": [[{"sVal": ")" + sort + R"("}, {"iVal": 2}]]})";
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call")};
+    if (withToken) argv.insert(argv.end(), {"--token-file", m_dir.File("token")});
+    argv.insert(argv.end(), {"3023", code, "Plinth::AsnCommonRequest", R"({"userID": 0, "tables": [)" + tables + "]}",
+                             "Plinth::AsnCommonResponse"});
+    return tool(argv, callEnv, answer);
+  };
+  auto nameFilter = [](const std::string& name) {
+    return R"({"name": "filter", "schema": [{"name": "strName", "type": 4}], "rows": [[{"sVal": ")" + name + R"("}]]})";
+  };
+  // The first screen of the PTN NEs by name: five of the eight, in order.
+  ASSERT_EQ(0, query("12700", 1, nameFilter("PTN"), "neName", o)) << o << Contents(out);
+  EXPECT_NE(std::string::npos, o.find("\"retCode\" : 0")) << o;
+  EXPECT_NE(std::string::npos, o.find("queryRet")) << o;
+  for (const char* n : {"PTN-Kelso", "PTN-Linton", "PTN-Marlow", "PTN-Newby", "PTN-Oakham"})
+    EXPECT_NE(std::string::npos, o.find(n)) << n << "\n" << o;
+  EXPECT_EQ(std::string::npos, o.find("PTN-Penrith")) << o;
+  EXPECT_EQ(std::string::npos, o.find("ADM-")) << o;
+  EXPECT_LT(o.find("PTN-Kelso"), o.find("PTN-Oakham")) << o;
+  // Quotes in the filter stay inside one literal.
+  ASSERT_EQ(0, query("12700", 2, nameFilter("x' or '1'='1"), "", o)) << o;
+  EXPECT_NE(std::string::npos, o.find("\"retCode\" : 0")) << o;
+  EXPECT_EQ(std::string::npos, o.find("ADM-")) << o;
+  EXPECT_EQ(std::string::npos, o.find("PTN-")) << o;
+  // A sort on no column: the database's refusal, not an empty page.
+  query("12700", 3, nameFilter("PTN"), "noSuchColumn", o);
+  EXPECT_EQ(std::string::npos, o.find("\"retCode\" : 0")) << o;
+  EXPECT_EQ(std::string::npos, o.find("PTN-")) << o;
+  // The second query of a description with numbered queries: one NE's boards.
+  const std::string neFilter =
+      R"({"name": "filter", "schema": [{"name": "iNeID", "type": 2}], "rows": [[{"iVal": 3145729}]]})";
+  const std::string common1 = R"({"name": "queryCommon", "schema": [{"name": "iWndID", "type": 2},
+      {"name": "iStartRow", "type": 2}, {"name": "iRowCount", "type": 2}, {"name": "iIndexNo", "type": 2}],
+      "rows": [[{"iVal": 4}, {"iVal": -1}, {"iVal": 10}, {"iVal": 1}]]})";
+  ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-call"), "--token-file", m_dir.File("token"), "3023", "12702",
+                     "Plinth::AsnCommonRequest", R"({"userID": 0, "tables": [)" + common1 + ", " + neFilter + "]}",
+                     "Plinth::AsnCommonResponse"},
+                    callEnv, o))
+      << o;
+  EXPECT_NE(std::string::npos, o.find("SL16")) << o;
+  EXPECT_NE(std::string::npos, o.find("PQ1")) << o;
+  // Without a token nothing is queried.
+  query("12700", 5, nameFilter("PTN"), "", o, false);
+  EXPECT_EQ(std::string::npos, o.find("PTN-")) << o;
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+  mc.Signal(SIGTERM);
+  mc.Wait(10000);
+}
+
 TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
   // An install of its own without libprojectalarm.so.
   const std::string inst = m_dir.Path() + "/copy";

@@ -167,7 +167,11 @@ class TNFiberDBAccess {
   // " where cID <guard filter>" from 100 ids on (nothing when the filter is
   // empty), else " where cID in (a,b,...,-1)". 0.
   static int GenIDCondition(const std::vector<int>& ids, std::string& condition, const IDTempTableGuard& guard);
+  // Per matching fibre (all without a condition) a record with only its id
+  // and the two sub-slot names (appended).
   static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t ExcuteSQLQuerySubSlotName(dao::CSqlSession& session, const std::string& condition,
+                                            std::list<ns_utilmib::TELinkweave>& out);
   // The ids of the fibres meeting `condition` (SQL after "where", built by the
   // condition builders) in the order of the sort attribute: its columns from
   // `columns` (the filter's column expressions by attribute code), else
@@ -198,9 +202,27 @@ class TNFiberDBAccessDAO {
   static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress, const std::string& portFdn);
 };
 
-// The id-to-name records of a fibre's end resources (ONE, NE, board, port of
-// each end that has them), each with its display name.
+// The id-to-name records of a fibre's end objects (list emptied first), in
+// this order: the source and the sink ONE (each only when not 0), the source
+// and sink NE, board, then port (with its CLI name); -1 where a level does not
+// concern the record.
 void BuildFiberID2Names(const ns_utilmib::TELinkweave& fiber, std::list<ID2NameIndex>& out);
+// The sub-slot numbers coded in bits 24..27 of the end port numbers go to the
+// fibres' sub-slots; the fibres that have one get their two sub-slot names
+// from "tFiber" in one read (a temporary id table from 100 fibres on). 0, or
+// the read's code (names then unchanged).
+uint32_t FillFiberSubSlotNames(dao::CSqlSession& session, std::list<ns_utilmib::TELinkweave>& fibers);
+
+namespace asnfiber {
+class AsnAllotPortIpAddressRsp;
+}
+// One allotment row per fibre appended to the answer: both ends, the port
+// FDNs, the sub-slot names (read per fibre when the record lacks them), the
+// address allotted to each end's FDN when the map has one, and the fibre's
+// permission (0 when the map has none).
+void SetAllotPortIpAddressRsp(const std::list<ns_utilmib::TELinkweave>& fibers, const std::map<int, int>& permissions,
+                              const std::map<std::string, std::string>& addresses,
+                              asnfiber::AsnAllotPortIpAddressRsp& rsp);
 uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
 
 class NeDBaccess {
@@ -213,7 +235,16 @@ class NeDBaccess {
   static uint32_t InitResourceTable();
   static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
   static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
+  static uint32_t SyncIdleOne();
 };
+
+// Removes the id-to-name rows without a name; a failure is only logged. 0.
+int InsertID2Names();
+
+// Asks the NE's manager (command 0x280012 to the NE's owner) for its NE type.
+// The type is written only by an answer that carries the NE (the last such
+// answer decides); preset it.
+void GetNeTypeByID(uint64_t neId, int& type);
 
 class NeDBaccessDAO {
  public:
@@ -245,7 +276,7 @@ class TmpvOneShelfCPGuard {
 };
 
 // Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
-// board. 0, or the first failing step's code.
+// board. 0, or the first failing step's code. One run at a time.
 uint32_t SyncIdleOne();
 
 // The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0

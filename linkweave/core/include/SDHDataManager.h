@@ -159,6 +159,10 @@ class SDHDataManager {
   uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId);
   uint32_t GetFiberIDByPortIndex(const std::list<PortPair>& pairs, std::vector<int>& ids,
                                  std::list<PortPair>& notFound);
+  uint32_t GetFiberIDByPortPairs(const std::list<PortPair>& pairs, std::vector<int>& ids,
+                                 std::list<PortPair>& notFound) {
+    return GetFiberIDByPortIndex(pairs, ids, notFound);
+  }
   uint32_t GetAllPortIndex(std::list<ns_utilmib::TNCPPortIndex>& out);
   void AddFiberPorts(ns_utilmib::TELinkweave* fiber);
   void RemoveFiberPorts(const ns_utilmib::TELinkweave& fiber);
@@ -185,6 +189,8 @@ class SDHDataManager {
   ns_utilmib::TELinkweave* FindFiberLocked(int id);
   std::vector<TEJumper*>::iterator LowerJumper(int id);
   void AddNEIndex(const ns_utilmib::TELinkweave& fiber);
+  // Takes the fibre out of the lists of the NEs `old` had and `now` has not.
+  void DropStaleNEIndex(const ns_utilmib::TELinkweave& old, const ns_utilmib::TELinkweave& now);
   // Enters one end of a fibre into the map (the port mutex is held).
   void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);

@@ -8,13 +8,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
+#include "AsnFiberPortIp.h"
+#include "AsnFiberRecord.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
 #include "FiberPipeDBAccess.h"
 #include "FiberQueryCond.h"
+#include "facade/FiberSharedHelpers.h"
 #include "FiberStartupFuncs.h"
 #include "FiberUtil.h"
 #include "SDHDataManager.h"
@@ -352,6 +357,8 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   std::list<TELinkweave> between;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, between));
   EXPECT_EQ((std::vector<int>{6}), IdsOf(between));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeB, between));
+  EXPECT_TRUE(between.empty());
   EXPECT_EQ(0u, pSDHDataManager->GetPortUseState(Port(kNeB, 6)));
   EXPECT_EQ(1u, pSDHDataManager->GetPortUseState(Port(kNeC, 16)));
 
@@ -361,6 +368,316 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   EXPECT_EQ(FIBER_ERR_DB, TNSDHDataMgrIF::ModifyFiber(changed));
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "update"));
   EXPECT_EQ("renamed", pSDHDataManager->FindFiber(6)->m_strName);
+}
+
+TEST_P(FacadeTest, PipeRelationChangesRecountTheirPipes) {
+  TEFiberPipe p;
+  for (int id : {1, 2, 5}) {
+    p.m_iPipeId = id;
+    p.m_strName = "p" + std::to_string(id);
+    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  }
+  auto count = [&](int pipe) {
+    return Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = " + std::to_string(pipe));
+  };
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(FiberPipeRel{1, 9}));
+  EXPECT_EQ(1, count(1));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{1, 10}, {1, 11}, {2, 9}}));
+  EXPECT_EQ(3, count(1));
+  EXPECT_EQ(1, count(2));
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{5, 12}}));
+  EXPECT_EQ(1, count(5));
+  EXPECT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({}));
+
+  std::vector<int> ids;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(1, ids, true));
+  EXPECT_EQ((std::vector<int>{9, 10, 11}), ids);
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(9, ids, false));
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(77, ids, false));
+  EXPECT_TRUE(ids.empty());
+  std::vector<FiberPipeRel> rels;
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(rels));
+  EXPECT_EQ(5u, rels.size());
+
+  // One fibre out of one pipe; all fibres out of a pipe; fibres out of every
+  // pipe (pipe id 0).
+  ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->RemoveFiberFromPipe(1, {10}));
+  EXPECT_EQ(2, count(1));
+  EXPECT_EQ(1, count(2));
+  ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->RemoveFiberFromPipe(0, {9}));
+  EXPECT_EQ(1, count(1));
+  EXPECT_EQ(0, count(2));
+  ASSERT_EQ(0u, RemoveFiberAndPipeRel(5, {}));
+  EXPECT_EQ(0, count(5));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+
+  std::vector<TEFiberPipe> pipes{TEFiberPipe()};
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::GetAllPipe(pipes));
+  EXPECT_EQ(3u, pipes.size());
+}
+
+TEST_P(FacadeTest, NewPipesFillGapsAndNeverGetIdZero) {
+  TEFiberPipe p;
+  for (int id : {1, 2, 5}) {
+    p.m_iPipeId = id;
+    p.m_strName = "p" + std::to_string(id);
+    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  }
+  std::vector<int> got;
+  for (const char* name : {"n1", "n2", "n3"}) {
+    TEFiberPipe n;
+    n.m_strName = name;
+    n.m_iFiberCnt = 7;
+    ASSERT_EQ(0u, TEFiberPipeMgr::Instance()->CreatePipe(n));
+    got.push_back(n.m_iPipeId);
+    EXPECT_EQ(0, n.m_iFiberCnt);
+    EXPECT_FALSE(n.m_strUniqueId.empty());
+  }
+  EXPECT_EQ((std::vector<int>{3, 4, 6}), got);
+  TEFiberPipe taken;
+  taken.m_strName = "n2";
+  EXPECT_EQ(FIBER_ERR_PIPE_NAME_EXISTS, TEFiberPipeMgr::Instance()->CreatePipe(taken));
+
+  // Pipe 0 stands for every pipe: it is never written.
+  TEFiberPipe zero;
+  zero.m_strName = "zero";
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccess::CreatePipe(zero));
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql({p, zero}));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipe where cID <= 0"));
+  // A batch of pipes in one statement.
+  TEFiberPipe b7, b8;
+  b7.m_iPipeId = 7;
+  b7.m_strName = "b7";
+  b8.m_iPipeId = 8;
+  b8.m_strName = "b8";
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql({b7, b8}));
+  EXPECT_EQ(8, Count("select count(*) from InventoryDB..tFiberPipe"));
+
+  // The stored pipes cannot be read: the creation is refused with the read's
+  // code instead of creating pipe 0.
+  Exec("drop table InventoryDB..tFiberPipe");
+  uint32_t rc = 0;
+  EXPECT_EQ(0, TEFiberPipeMgr::Instance()->AllocPipeId(&rc));
+  EXPECT_EQ(FIBER_ERR_DB, rc);
+  TEFiberPipe lost;
+  lost.m_strName = "lost";
+  EXPECT_EQ(FIBER_ERR_DB, TEFiberPipeMgr::Instance()->CreatePipe(lost));
+  EXPECT_EQ(0, lost.m_iPipeId);
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+  EXPECT_EQ(1, TEFiberPipeMgr::Instance()->AllocPipeId());
+}
+
+TEST_P(FacadeTest, SubSlotNamesAndPortIpAllotmentRows) {
+  std::list<TELinkweave> fibers;
+  for (int id = 1; id <= 150; ++id) {
+    TELinkweave f = Fiber(id, kNeA, id, kNeB, id);
+    f.m_llSrcPortID = (3L << 24) | 5;  // sub-slot 3 coded in the A-end port
+    f.m_strSrcSubSlotName = "sA" + std::to_string(id);
+    f.m_strSnkSubSlotName = "sZ" + std::to_string(id);
+    fibers.push_back(f);
+  }
+  TELinkweave plain = Fiber(200, kNeA, 7, kNeB, 7);
+  plain.m_strSrcSubSlotName = "stored";
+  fibers.push_back(plain);
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(fibers));
+
+  // The records lack the names: one read (through a temporary table) fills
+  // them; the fibre without a coded sub-slot is not read.
+  for (auto& f : fibers) {
+    f.m_strSrcSubSlotName.clear();
+    f.m_strSnkSubSlotName.clear();
+  }
+  {
+    dao::CSqlSession s("InventoryDB");
+    ASSERT_EQ(0u, FillFiberSubSlotNames(s, fibers));
+  }
+  EXPECT_EQ(3, fibers.front().m_iSrcSubSlotID);
+  EXPECT_EQ(-1, fibers.front().m_iSnkSubSlotID);
+  EXPECT_EQ("sA1", fibers.front().m_strSrcSubSlotName);
+  EXPECT_EQ("sZ150", std::next(fibers.begin(), 149)->m_strSnkSubSlotName);
+  EXPECT_EQ("", fibers.back().m_strSrcSubSlotName);
+  std::list<TELinkweave> none{plain};
+  {
+    dao::CSqlSession s("InventoryDB");
+    ASSERT_EQ(0u, FillFiberSubSlotNames(s, none));
+  }
+
+  TELinkweave a = Fiber(7, kNeA, (3L << 24) | 5, kNeB, 2);
+  a.m_iSrcSubSlotID = 3;
+  a.m_llSnkOneID = 0x3E0005;
+  a.m_strSnkOneName = "ONE-5";
+  a.m_strSrcOneName = "ignored";
+  a.m_strSrcFDN = "fdn-a";
+  a.m_strSnkFDN = "fdn-z";
+  asnfiber::AsnAllotPortIpAddressRsp rsp;
+  SetAllotPortIpAddressRsp({a}, {{9, 1}}, {{"fdn-z", "10.0.0.2"}}, rsp);
+  ASSERT_EQ(1u, rsp.portIpAllotList.size());
+  const asnfiber::AsnPortIpAllot& row = *static_cast<asnfiber::AsnPortIpAllot*>(rsp.portIpAllotList.FirstNode()->data);
+  EXPECT_EQ(7, static_cast<long long>(row.fiberId));
+  EXPECT_STREQ("sA7", row.src->subSlotName.get()->c_str());
+  EXPECT_EQ(nullptr, row.dst->subSlotName.get());
+  EXPECT_STREQ("", row.src->oneName.c_str());
+  EXPECT_STREQ("ONE-5", row.dst->oneName.c_str());
+  EXPECT_EQ(nullptr, row.srcPortIp.get());
+  EXPECT_STREQ("10.0.0.2", row.dstPortIp.get()->c_str());
+  EXPECT_STREQ("fdn-a", row.srcPortFdn.c_str());
+  EXPECT_EQ(0, static_cast<long long>(row.isSupportAllot));
+}
+
+TEST_P(FacadeTest, IdToNameCleanUpNeverFails) {
+  Exec("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
+       "values (-1, 5, -1, -1, -1, -1, '', ''), (-1, 6, -1, -1, -1, -1, '', 'ne6')");
+  EXPECT_EQ(0, InsertID2Names());
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
+  Exec("drop table InventoryDB..tbl_FiberID2Names");
+  EXPECT_EQ(0, InsertID2Names());
+  ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
+TEST(FiberSharedHelpers, IdToNameRecordsTextsAndPortKeys) {
+  TELinkweave f = Fiber(1, kNeA, 4, kNeB, 6);
+  f.m_strSrcNeName = "A";
+  f.m_strSnkPortName = "P6";
+  std::list<ID2NameIndex> names{ID2NameIndex()};
+  BuildFiberID2Names(f, names);
+  ASSERT_EQ(6u, names.size());
+  EXPECT_EQ(-1, names.front().m_oneID);
+  EXPECT_EQ(kNeA, names.front().m_neID);
+  EXPECT_EQ("A", names.front().m_name);
+  EXPECT_EQ(-1, std::next(names.begin(), 2)->m_portID);
+  EXPECT_EQ(1, std::next(names.begin(), 2)->m_slotID);
+  EXPECT_EQ(6, names.back().m_portID);
+  EXPECT_EQ("P6", names.back().m_name);
+  f.m_llSrcOneID = 0x3E0001;
+  f.m_llSnkOneID = 0x3E0002;
+  BuildFiberID2Names(f, names);
+  ASSERT_EQ(8u, names.size());
+  EXPECT_EQ(0x3E0002, std::next(names.begin())->m_oneID);
+  EXPECT_EQ(-1, std::next(names.begin())->m_neID);
+
+  const struct {
+    const char* text;
+    int value;
+  } ints[] = {{" 42", 42}, {"-7", -7}, {"x1", 0}, {"12ab", 12}, {"99999999999", 0}, {"", 0}};
+  for (const auto& c : ints) EXPECT_EQ(c.value, Str2Int(c.text)) << c.text;
+
+  EXPECT_EQ(1023u, GetCommaCutPos("0123456789", 1024));
+  EXPECT_EQ(9u, GetCommaCutPos("aaa,bbbb,cc", 10));
+  EXPECT_EQ(9u, GetCommaCutPos(std::string(30, 'x'), 10));  // no whole field fits: hard cut
+  const std::string log = std::string(1022, 'a') + "," + std::string(1022, 'b') + "," + std::string(453, 'c');
+  EXPECT_EQ(1023u, GetCommaCutPos(log, 1024));
+
+  ScriptPortKey a, b;
+  a.m_ulNeID = b.m_ulNeID = 5;
+  a.m_strPort = b.m_strPort = "1-SL1-2";
+  a.m_ulDomain = 1;
+  b.m_ulDomain = 2;
+  EXPECT_TRUE(a < b);
+  EXPECT_FALSE(b < a);
+  b.m_strFDN = "a";
+  EXPECT_TRUE(a < b);
+
+  pthread_rwlock_t lock = PTHREAD_RWLOCK_INITIALIZER;
+  pthread_rwlock_rdlock(&lock);
+  EXPECT_EQ(0, RwLockRelease(&lock));
+  EXPECT_EQ(-1, RwLockRelease(nullptr));
+}
+
+// Lookups need no table: the cache is filled directly.
+TEST(FacadeLookups, ByPortOneNeNePairUniqueAndNativeId) {
+  TELinkweave a = Fiber(1, kNeA, 1, kNeB, 1);              // A1 -> B1
+  TELinkweave b = Fiber(2, kNeB, 1, kNeC, 1, 310, 2);      // B1 -> C1, leaves where a arrives
+  TELinkweave loop = Fiber(3, kNeC, 5, kNeC, 5);           // both ends on C5
+  TELinkweave v = Fiber(4, kNeA, 7, kNeB, 7, 311);         // virtual A7 -> B7
+  TELinkweave sub = Fiber(5, kNeA, 8, kNeB, 8);
+  sub.m_iSrcSubSlotID = 2;
+  sub.m_llSrcOneID = 0x3E0001;
+  sub.m_strSrcCliName = "cli-8";
+  a.m_strUniqueID = "ua";
+  b.m_strUniqueID = "ub";
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({a, b, loop, v, sub}, {}));
+
+  std::map<TNCPPortIndex, std::list<TELinkweave>> byPort;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({Port(kNeB, 1), Port(kNeC, 5), Port(kNeC, 99)}, byPort));
+  EXPECT_EQ(2u, byPort.size());
+  EXPECT_EQ((std::vector<int>{1, 2}), IdsOf(byPort[Port(kNeB, 1)]));
+  EXPECT_EQ((std::vector<int>{3}), IdsOf(byPort[Port(kNeC, 5)]));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({}, byPort));
+  EXPECT_TRUE(byPort.empty());
+  std::list<TELinkweave> list;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByPort({Port(kNeB, 1), Port(kNeB, 1), Port(kNeC, 5)}, list));
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), IdsOf(list));
+  std::vector<int> ids;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByPort(Port(kNeB, 1), ids));
+  EXPECT_EQ((std::vector<int>{1, 2}), ids);
+
+  bool found = false;
+  int vid = 0;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetVirtualFiberByPort(Port(kNeA, 1), Port(kNeB, 1), found, vid));
+  EXPECT_FALSE(found);
+  EXPECT_EQ(0, vid);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetVirtualFiberByPort(Port(kNeC, 9), Port(kNeB, 7), found, vid));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(4, vid);
+
+  TELinkweave out, in;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberPairByPort(Port(kNeB, 1), out, in));
+  EXPECT_EQ(2, out.m_iFiberID);
+  EXPECT_EQ(1, in.m_iFiberID);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberPairByPort(Port(kNeB, 7), out, in));  // virtual: not recorded
+  EXPECT_EQ(-1, out.m_iFiberID);
+  EXPECT_EQ(-1, in.m_iFiberID);
+
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByONE(0x3E0001, ids));
+  EXPECT_EQ((std::vector<int>{5}), ids);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeB, kNeA, list));
+  EXPECT_EQ((std::vector<int>{1, 4, 5}), IdsOf(list));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, list));
+  EXPECT_TRUE(list.empty());
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberByNE({kNeC}, list));
+  EXPECT_EQ((std::vector<int>{2, 3}), IdsOf(list));
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetAllFiberID(ids));
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), ids);
+
+  ASSERT_EQ(0u, GetFiberBySlot(kNeA, -1, 1, list));
+  EXPECT_EQ((std::vector<int>{1, 4, 5}), IdsOf(list));
+  ASSERT_EQ(0u, GetFiberBySubSlot(kNeA, -1, 1, 2, list));
+  EXPECT_EQ((std::vector<int>{5}), IdsOf(list));
+  ASSERT_EQ(0u, GetFiberIDByPortOfNE(kNeA, -1, 1, "cli-8", ids));
+  EXPECT_EQ((std::vector<int>{5}), ids);
+  ASSERT_EQ(0u, GetFiberIDBySlot(kNeC, -1, 1, ids));
+  EXPECT_EQ((std::vector<int>{2, 3}), ids);
+
+  std::list<TELinkweave> byUnique;
+  std::map<std::string, uint64_t> errors;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyUniqueID(std::set<std::string>{"ub", "nope", "gone"}, byUnique, errors));
+  EXPECT_EQ((std::vector<int>{2}), IdsOf(byUnique));
+  EXPECT_EQ((std::map<std::string, uint64_t>{{"gone", FIBER_ERR_NO_NATIVE_ID}, {"nope", FIBER_ERR_NO_NATIVE_ID}}),
+            errors);
+  std::map<std::string, TELinkweave> byNative;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyNativeID(std::set<std::string>{a.GetNativeID(), "x"}, byUnique, byNative));
+  EXPECT_EQ(1u, byNative.size());
+  EXPECT_EQ(1, byNative[a.GetNativeID()].m_iFiberID);
+  TELinkweave kept = Fiber(66, kNeA, 1, kNeA, 2);
+  EXPECT_EQ(FIBER_ERR_NO_NATIVE_ID, TNSDHDataMgrIF::GetFiberbyNativeID(std::string("x"), kept));
+  EXPECT_EQ(66, kept.m_iFiberID);
+  unsigned int byId = 77;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByNativeID("x", byId));
+  EXPECT_EQ(77u, byId);
+  ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberIDByNativeID(b.GetNativeID(), byId));
+  EXPECT_EQ(2u, byId);
+
+  // Updating an uncached id changes nothing; the set copy holds each fibre.
+  EXPECT_EQ(0u, pSDHDataManager->UpdateFiber(Fiber(99, kNeA, 1, kNeB, 1)));
+  EXPECT_EQ(nullptr, pSDHDataManager->FindFiber(99));
+  std::set<TELinkweave> set{Fiber(42, kNeA, 1, kNeB, 1)};
+  LoadAllFiberSet(set);
+  EXPECT_EQ(5u, set.size());
+  EXPECT_EQ(1, set.begin()->m_iFiberID);
+  pSDHDataManager->LoadRecords({}, {});
+  LoadAllFiberSet(set);
+  EXPECT_TRUE(set.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FacadeTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -148,6 +148,13 @@ int32_t CKLDUnifyQueryChangeMgr_R::Register(const std::string& resType, CKLDUnif
   return 0;
 }
 
+int32_t CKLDUnifyQueryChangeMgr_R::RegisterShared(const std::string& resType, CKLDUnifyChangeNotifier* notifier) {
+  int32_t r = Register(resType, notifier);
+  std::unique_lock<std::shared_mutex> w(m_lock);
+  m_setBorrowed.insert(notifier);
+  return r;
+}
+
 int32_t CKLDUnifyQueryChangeMgr_R::UnRegister(const std::string& resType) {
   TraceText("[CKLDUnifyQueryChangeMgr_R::UnRegister] : enter.");
   TraceText("[CKLDUnifyQueryChangeMgr_R::UnRegister] : strResType is " + resType);
@@ -162,7 +169,7 @@ int32_t CKLDUnifyQueryChangeMgr_R::UnRegister(const std::string& resType) {
   // A notifier shared by several types lives until its last type goes.
   bool shared = false;
   for (const auto& e : m_mapNotifier) shared = shared || e.second == n;
-  if (!shared) delete n;
+  if (!shared && m_setBorrowed.count(n) == 0) delete n;
   return 0;
 }
 

@@ -208,6 +208,18 @@ void SDHDataManager::AddNEIndex(const TELinkweave& fiber) {
                     fiber.m_iFiberID);
 }
 
+void SDHDataManager::DropStaleNEIndex(const TELinkweave& old, const TELinkweave& now) {
+  const uint64_t keep1 = static_cast<uint64_t>(now.m_llSrcNeID), keep2 = static_cast<uint64_t>(now.m_llSnkNeID);
+  std::unique_lock<std::shared_mutex> lock(m_neLock);
+  for (uint64_t ne : {static_cast<uint64_t>(old.m_llSrcNeID), static_cast<uint64_t>(old.m_llSnkNeID)}) {
+    if (ne == keep1 || ne == keep2) continue;
+    auto it = m_neFiberMap.find(ne);
+    if (it == m_neFiberMap.end()) continue;
+    std::vector<int32_t>& ids = it->second;
+    ids.erase(std::remove(ids.begin(), ids.end(), old.m_iFiberID), ids.end());
+  }
+}
+
 void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
   std::unique_lock<std::shared_mutex> lock(m_neLock);
   for (uint64_t ne : {srcNe, snkNe}) {
@@ -219,15 +231,20 @@ void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
 }
 
 uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
-  if (TELinkweave* old = FindFiber(fiber.m_iFiberID)) {
+  const TELinkweave* old = FindFiber(fiber.m_iFiberID);
+  const bool replacing = old != nullptr;
+  TELinkweave replaced;
+  if (replacing) {
     // A fibre of that id is replaced, so that ids stay unique.
     const TELinkweave copy = *old;
+    replaced = copy;
     if (copy.m_usType == kVirtual) ClearFiberPortRef(copy);
     std::lock_guard<std::mutex> portLock(m_portMutex);
     if (copy.m_usType != kVirtual) RemoveFiberPortsLocked(copy);
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     EraseLocked(copy.m_iFiberID, &copy);
   }
+  if (replacing) DropStaleNEIndex(replaced, fiber);
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
   if (mem == nullptr) {
     FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
@@ -254,6 +271,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     std::shared_lock<std::shared_mutex> lock(m_fiberLock);
     return *rec;
   }();
+  DropStaleNEIndex(old, fiber);
   const bool portsMove = !SamePort(old.GetSrcPort(), fiber.GetSrcPort()) ||
                          !SamePort(old.GetSnkPort(), fiber.GetSnkPort()) || old.m_usType != fiber.m_usType ||
                          old.m_ucDirection != fiber.m_ucDirection;

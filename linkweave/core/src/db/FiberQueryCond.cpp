@@ -95,10 +95,14 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
     std::vector<dao::CDbValue> values;
     values.reserve(distinct.size());
     for (int id : distinct) values.push_back(dao::CDbValue::Int(id));
-    fill.Set("ids", dao::CParamValue::List(std::move(values)));
+    fill.Set("m_strTempTable", dao::CParamValue(dao::ToDbValue(name)));
+    fill.Set("varvectInit", dao::CParamValue::List(std::move(values)));
     bool own = !s.InTransaction();
     if (own) s.BeginTransaction();
-    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__InsertIds", fill);
+    // The module's catalogue holds this insert's text, so it runs whatever
+    // the statement switch says: an id table left empty would make the query
+    // find nothing and report success.
+    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
     if (own) {
       if (st.IsOK())
         st = s.Commit();

@@ -1,0 +1,198 @@
+// The value-list table of a client window and the change notices of query
+// targets.
+#include <cstdio>
+
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "PlinthCommon.h"
+#include "PlinthDb.h"
+#include "PlinthTrace.h"
+#include "kld_frame_temptablemgr.h"
+#include "questor_target.h"
+
+namespace Questor {
+
+namespace {
+
+LocationInfo Here(const char* func) { return LocationInfo("questor_target", func, 0); }
+
+std::string Qualify(const std::string& bare) {
+  int kind = Plinth::GetDbType();
+  return (kind == 2 || kind == 3 || kind == 4 ? "tempdb." : "tempdb..") + bare;
+}
+
+void AppendQueryCommon(Plinth::AsnCommonResponse& rsp, const KLDQueryClientHandle& handle) {
+  Plinth::AsnTable* t = rsp.database.GetOrCreate()->Append();
+  t->name.GetOrCreate()->Set("queryCommon");
+  Plinth::AsnSchemaItem* item = t->schema.GetOrCreate()->Append();
+  item->name.Set("iWndID");
+  item->type.Set(2);
+  t->rows.Append()->Append()->iVal.GetOrCreate()->Set(static_cast<long long>(static_cast<int>(handle.iControlHandle)));
+}
+
+void FillCell(Plinth::AsnValue& cell, const TEValue& v, int type) {
+  if (type == 2) {
+    cell.iVal.GetOrCreate()->Set(static_cast<long long>(static_cast<int>(v)));
+  } else if (type == 9) {
+    cell.dVal.GetOrCreate()->Set(static_cast<double>(v));
+  } else {
+    TEString s = v.As_TEString();
+    cell.sVal.GetOrCreate()->Set(std::string(s.c_str()));
+  }
+}
+
+std::vector<int> ColumnTypes(const Plinth::CKLDTableObject& rows) {
+  std::vector<int> types;
+  for (int c = 0; c < rows.GetColCount(); ++c)
+    types.push_back(rows.GetRowCount() > 0 ? CommonValueTypeCode(rows.GetCellValue(c, 0)) : 4);
+  return types;
+}
+
+void AppendSchema(Plinth::AsnTable& t, const Plinth::CKLDTableObject& rows, const std::vector<int>& types) {
+  Plinth::AsnSchemaDef* schema = t.schema.GetOrCreate();
+  for (int c = 0; c < rows.GetColCount(); ++c) {
+    Plinth::AsnSchemaItem* item = schema->Append();
+    item->name.Set(std::string(rows.GetColName(c)));
+    item->type.Set(types[static_cast<size_t>(c)]);
+  }
+}
+
+void AppendRowValues(Plinth::AsnDataRow& row, const Plinth::CKLDTableObject& rows, int r, const std::vector<int>& types) {
+  for (int c = 0; c < rows.GetColCount(); ++c) FillCell(*row.Append(), rows.GetCellValue(c, r), types[static_cast<size_t>(c)]);
+}
+
+// The delete and update notices: rows with a number of 0 or more.
+Plinth::AsnTable* NumberedTable(Plinth::AsnCommonResponse& rsp, const char* name, const Plinth::CKLDTableObject& change,
+                                int col, bool withValues, std::string& rowsText) {
+  Plinth::AsnTable* t = rsp.database.GetOrCreate()->Append();
+  t->name.GetOrCreate()->Set(name);
+  Plinth::AsnSchemaItem* num = t->schema.GetOrCreate()->Append();
+  num->name.Set("iRowNum");
+  num->type.Set(2);
+  std::vector<int> types = ColumnTypes(change);
+  if (withValues) AppendSchema(*t, change, types);
+  for (int r = 0; r < change.GetRowCount(); ++r) {
+    int n = static_cast<int>(change.GetCellValue(col, r));
+    if (n < 0) continue;
+    Plinth::AsnDataRow* row = t->rows.Append();
+    row->Append()->iVal.GetOrCreate()->Set(static_cast<long long>(n));
+    if (withValues) AppendRowValues(*row, change, r, types);
+    rowsText += std::to_string(n) + ",";
+  }
+  return t;
+}
+
+int32_t Send(const CUniqNotify& self, Plinth::AsnCommonResponse& rsp, const KLDQueryClientHandle& handle) {
+  int32_t r = self.NotifyClient(rsp, handle);
+  if (r != 0)
+    LogProcess::Error(static_cast<uint32_t>(r),
+                      "Call Function return Error:NotifyClient(oRsp, oKLDQueryClientHandle)", Here("NotifyClient"));
+  return r;
+}
+
+}  // namespace
+
+int CommonValueTypeCode(const TEValue& value) {
+  if (value.IsNull()) return 4;
+  switch (value.TypeCode()) {
+    case refl::Enum::DT_Short:
+    case refl::Enum::DT_Int:
+    case refl::Enum::DT_Long:
+    case refl::Enum::DT_LongLong:
+    case refl::Enum::DT_UShort:
+    case refl::Enum::DT_UInt:
+    case refl::Enum::DT_ULong:
+      return 2;
+    case refl::Enum::DT_Float:
+    case refl::Enum::DT_Double:
+      return 9;
+    default:
+      return 4;
+  }
+}
+
+void AppendCommonTable(Plinth::AsnCommonResponse& rsp, const std::string& name, const Plinth::CKLDTableObject& rows) {
+  Plinth::AsnTable* t = rsp.database.GetOrCreate()->Append();
+  t->name.GetOrCreate()->Set(name);
+  std::vector<int> types = ColumnTypes(rows);
+  AppendSchema(*t, rows, types);
+  for (int r = 0; r < rows.GetRowCount(); ++r) AppendRowValues(*t->rows.Append(), rows, r, types);
+}
+
+// ---- the window's value-list table ---------------------------------------------------
+
+std::string CTmpTablePrc::GetTblName(int windowId) {
+  char buf[256] = {0};
+  int n = std::snprintf(buf, sizeof buf, "tmp_tbl_uniq_%d", windowId);
+  if (n < 0) LogProcess::Warn("snprintf_s failed errno: " + std::to_string(n), Here("GetTblName"));
+  return Qualify(buf);
+}
+
+std::string CTmpTablePrc::GetTblName(const KLDQueryClientHandle& owner) {
+  char buf[256] = {0};
+  int n = std::snprintf(buf, sizeof buf, "tmp_tbl_uniq_%u_%u_%u_%u", static_cast<unsigned>(owner.iProcID),
+                        static_cast<unsigned>(owner.iProcHandle), static_cast<unsigned>(owner.iDeskID),
+                        static_cast<unsigned>(owner.iControlHandle));
+  if (n < 0) LogProcess::Warn("snprintf_s failed errno: " + std::to_string(n), Here("GetTblName"));
+  return Qualify(buf);
+}
+
+int CTmpTablePrc::CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name) {
+  name = GetTblName(owner);
+  int64_t r = RunJoinedStatement("Questor::CTmpTablePrcDAO::CreateTmpTable__ExecSql", {{"strTableName", name}});
+  if (r != 0) Plinth::Trace("CTmpTablePrc::CreateTmpTable KLDExecWriteSQL failed %d", static_cast<int>(r));
+  RunJoinedStatement("Questor::CTmpTablePrcDAO::CreateTmpTable__ExecSql_2", {{"strTableName", name}});
+  return static_cast<int>(r);
+}
+
+void CTmpTablePrc::DropTmpTable(const KLDQueryClientHandle& owner) {
+  RunJoinedStatement("Questor::CTmpTablePrcDAO::DropTmpTable__ExecSql", {{"strTableName", GetTblName(owner)}});
+}
+
+// ---- change notices -------------------------------------------------------------------
+
+int32_t CUniqNotify::NotifyDelete(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const {
+  int col = change.FindCol("UQ_DELETE_RESULT");
+  if (col < 0) {
+    LogProcess::Warn("Delete Col couldn't be found.", Here("NotifyDelete"));
+    return 0;
+  }
+  Plinth::AsnCommonResponse rsp;
+  rsp.retCode.Set(0);
+  AppendQueryCommon(rsp, handle);
+  std::string rows = "Rows = ";
+  NumberedTable(rsp, "delete", change, col, false, rows);
+  LogProcess::Info("Delete Row count = " + std::to_string(change.GetRowCount()) + "." + rows, Here("NotifyDelete"));
+  return Send(*this, rsp, handle);
+}
+
+int32_t CUniqNotify::NotifyUpdate(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const {
+  int col = change.FindCol("UQ_UPDATE_RESULT");
+  if (col < 0) {
+    LogProcess::Warn("update Col couldn't be found.", Here("NotifyUpdate"));
+    return 0;
+  }
+  Plinth::AsnCommonResponse rsp;
+  rsp.retCode.Set(0);
+  AppendQueryCommon(rsp, handle);
+  std::string rows = "Rows = ";
+  NumberedTable(rsp, "update", change, col, true, rows);
+  LogProcess::Info("update Row count = " + std::to_string(change.GetRowCount()) + "." + rows, Here("NotifyUpdate"));
+  return Send(*this, rsp, handle);
+}
+
+int32_t CUniqNotify::NotifyAddTail(const std::vector<int>&, const Plinth::CKLDTableObject& change,
+                                   const KLDQueryClientHandle& handle) const {
+  if (change.FindCol("iResult") < 0) {
+    LogProcess::Warn("Add Col couldn't be found.", Here("NotifyAddTail"));
+    return 0;
+  }
+  Plinth::AsnCommonResponse rsp;
+  rsp.retCode.Set(0);
+  AppendQueryCommon(rsp, handle);
+  AppendCommonTable(rsp, "add", change);
+  LogProcess::Info("Add Row count = " + std::to_string(change.GetRowCount()), Here("NotifyAddTail"));
+  return Send(*this, rsp, handle);
+}
+
+}  // namespace Questor

@@ -1,0 +1,275 @@
+// Query targets: one paged client query described by the XML description
+// of its command code, and the registration of their change notifier.
+#include "questor_target.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <boost/regex.hpp>
+#include <mutex>
+
+#include "CmdMSG.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "PlinthCommon.h"
+#include "PlinthTrace.h"
+#include "RELAYER.h"
+#include "XMLPlatformInit.h"
+#include "kld_frame_questor_task.h"
+#include "questorutils.h"
+
+namespace Questor {
+
+namespace {
+
+LocationInfo Here(const char* func) { return LocationInfo("questor_target", func, 0); }
+
+thread_local int t_pagesSent = 0;
+
+std::string TextAt(Plinth::CParaSet& in, const std::string& path) {
+  Plinth::CParaSet* n = in.find(path);
+  if (n == nullptr) return std::string();
+  const char* s = n->asString();
+  return s != nullptr ? s : std::string();
+}
+
+int IntAt(Plinth::CParaSet& in, const std::string& path) {
+  Plinth::CParaSet* n = in.find(path);
+  return n != nullptr ? n->asInt() : -1;
+}
+
+std::string DescriptionDir() { return GetXmlRootPath(); }
+
+KLDQueryClientHandle Owner(const FContext& ctx, Plinth::CParaSet& in) {
+  KLDQueryClientHandle h;
+  if (ctx.pCmdMsg != nullptr) {
+    h.iProcID = ctx.pCmdMsg->m_usSrcProcId;
+    h.iProcHandle = ctx.pCmdMsg->m_usSrcHandle;
+    h.iDeskID = ctx.pCmdMsg->m_usSrcDeskId;
+  }
+  h.iControlHandle = static_cast<uint32_t>(IntAt(in, "queryCommon.iWndID"));
+  return h;
+}
+
+}  // namespace
+
+int CUniqTarget::before(FContext&, Plinth::CParaSet&) { return 0; }
+
+int CUniqTarget::ChangeData(Plinth::CKLDTableObject&, std::vector<void*>*) { return 0; }
+
+int CUniqTarget::GetExtInfo(FContext&, Plinth::CParaSet&, Plinth::CParaSet&, std::vector<void*>&) { return 0; }
+
+int CUniqTarget::PagesSentOnThisThread() { return t_pagesSent; }
+
+int CUniqTarget::after(_KLDQueryCondition& cond, _KLDQueryBasicParas& paras, FContext& ctx, Plinth::CParaSet& in,
+                       Plinth::CParaSet& out, tagKLDIndexType indexType) {
+  std::vector<void*> ext;
+  GetExtInfo(ctx, in, out, ext);
+  return CKLDUnifyQueryDBCtrl::DoQuery(cond, paras, &CUniqTarget::HandleUniqResult, ctx.pCmdMsg, ctx.iContext,
+                                       IntAt(in, "query.IsCheck"), indexType, &ext);
+}
+
+int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& out, int indexNo) {
+  t_pagesSent = 0;
+  try {
+    _KLDQueryCondition cond;
+    _KLDQueryBasicParas paras;
+    KLDQueryClientHandle owner = Owner(ctx, in);
+    paras.oQueryClientHandle = owner;
+    paras.iCmdCode = ctx.pCmdMsg != nullptr ? static_cast<int>(ctx.pCmdMsg->m_ulCmdCode) : 0;
+    paras.iUserID = IntAt(in, "userid");
+    paras.iIsSaveLocalMem = IntAt(in, "queryCommon.iIsSaveLocalMem");
+    paras.iStartRow = IntAt(in, "queryCommon.iStartRow");
+    paras.iRowCount = IntAt(in, "queryCommon.iRowCount");
+    paras.iCurrentRow = IntAt(in, "queryCommon.iCurrentRow");
+    paras.iQuerySNID = IntAt(in, "queryCommon.iQuerySNID");
+    cond.iIsQuery = IntAt(in, "queryCommon.iIsQuery");
+
+    CUniqNotifyHolder::GetInstance();
+    if (GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), in) != 0) {
+      LogProcess::Error(kErrTargetInput, "no query description for command " + std::to_string(paras.iCmdCode),
+                        Here("handle"));
+      return kErrTargetInput;
+    }
+    DoSortTransfer(ctx, in);
+    before(ctx, in);
+
+    const std::string n = indexNo == -1 ? std::string() : "_" + std::to_string(indexNo);
+    const std::string restype = "questor.query.restype" + n + ".#text";
+    const std::string sql = "questor.query.sql" + n + ".#text";
+    const std::string indexfield = "questor.query.indexfield" + n + ".#text";
+    const std::string indextype = "questor.query.indextype" + n + ".#text";
+    const std::string ischeck = "questor.query.ischeck" + n + ".#text";
+
+    GetIndexDesc(TextAt(in, indexfield), cond);
+    cond.strResType = TextAt(in, restype);
+    cond.strQuerySQL = TextAt(in, sql);
+    if (cond.strQuerySQL.empty()) {
+      LogProcess::Error(kErrTargetInput, "the description of command " + std::to_string(paras.iCmdCode) +
+                                             " has no statement",
+                        Here("handle"));
+      return kErrTargetInput;
+    }
+    CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
+    GetIndexSQL(cond);
+
+    int it = in.find(indextype) != nullptr ? IntAt(in, indextype) : 3;
+    tagKLDIndexType type = it >= 0 && it <= 3 ? static_cast<tagKLDIndexType>(it) : KLD_INDEX_MIX;
+    in["query.IsCheck"] = in.find(ischeck) != nullptr ? IntAt(in, ischeck) : -1;
+
+    int r = after(cond, paras, ctx, in, out, type);
+    CTmpTablePrc::DropTmpTable(owner);
+    return r;
+  } catch (...) {
+    LogProcess::Error(0xFFFFFFFF, "handle: Catch the Exception, Maybe the process abnormal.", Here("handle"));
+    return -1;
+  }
+}
+
+int CUniqTarget::GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in) {
+  std::string file = DescriptionDir() + std::to_string(cmdCode) + ".xml";
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return ParseXmlFile(file, in) < 0 ? -1 : 0;
+}
+
+void CUniqTarget::GetSortDesc(const std::string& sql, std::map<std::string, std::string>& aliases) {
+  size_t from = sql.find("from");
+  std::string head = from == std::string::npos ? sql : sql.substr(0, from);
+  static const boost::regex re("([\\w.][\\w.]*)\\sas\\s([\\w.][\\w.]*)");
+  for (boost::sregex_iterator it(head.begin(), head.end(), re), end; it != end; ++it)
+    aliases.emplace((*it)[2].str(), (*it)[1].str());  // a repeated alias keeps its first expression
+}
+
+int CUniqTarget::DoSortTransfer(FContext&, Plinth::CParaSet& in) {
+  std::map<std::string, std::string> aliases;
+  GetSortDesc(TextAt(in, "questor.query.sql.#text"), aliases);
+  Plinth::CParaSet* field = in.find("sort.strFild");
+  if (field == nullptr) return 0;
+  const char* s = field->asString();
+  if (s == nullptr) return 0;
+  auto it = aliases.find(s);
+  if (it != aliases.end()) *field = it->second;
+  return 0;
+}
+
+bool CUniqTarget::GetIndexDesc(std::string text, _KLDQueryCondition& cond) {
+  static const boost::regex re("([\\w.]*),(INT|UINT64|STRING|MIX)[;]*");
+  int pos = 1;
+  for (boost::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
+    KLDIDParaDesp d;
+    d.iID = pos++;
+    d.strName = (*it)[1].str();
+    const std::string t = (*it)[2].str();
+    d.iType = t == "INT" ? KLD_INDEX_INT : t == "UINT64" ? KLD_INDEX_UINT64 : t == "STRING" ? KLD_INDEX_STRING
+                                                                                            : KLD_INDEX_MIX;
+    cond.lstIDParas.push_back(d);
+  }
+  return true;
+}
+
+void CUniqTarget::GetIndexSQL(_KLDQueryCondition& cond) {
+  size_t from = cond.strQuerySQL.find(" from ");
+  if (from == std::string::npos) return;
+  std::string names;
+  for (const auto& d : cond.lstIDParas) names += (names.empty() ? "" : ", ") + d.strName;
+  cond.strIndexSQL = " select " + names + " " + cond.strQuerySQL.substr(from);
+}
+
+int CUniqTarget::HandleUniqResult(Plinth::CKLDTableObject& rows, AsnKLDUnifyQueryRet& ret, CmdMSG* msg,
+                                  std::vector<void*>* ext) {
+  CUniqTarget hooks;
+  hooks.ChangeData(rows, ext);
+  int r = Response(rows, ret, msg);
+  if (r != 0) {
+    LogProcess::Error(static_cast<uint32_t>(r),
+                      "Call Function return Error:Response(oOutTable, oQueryRet, pCmdMsg)", Here("HandleUniqResult"));
+    return r;
+  }
+  return 0;
+}
+
+int CUniqTarget::Response(Plinth::CKLDTableObject& rows, AsnKLDUnifyQueryRet& ret, CmdMSG* msg) {
+  Plinth::AsnCommonResponse rsp;
+  rsp.retCode.Set(0);
+  Plinth::AsnTable* q = rsp.database.GetOrCreate()->Append();
+  q->name.GetOrCreate()->Set("queryRet");
+  for (const char* n : {"iStartRow", "iRowCount", "iTotalCount", "iCurrentRow"}) {
+    Plinth::AsnSchemaItem* item = q->schema.GetOrCreate()->Append();
+    item->name.Set(n);
+    item->type.Set(2);
+  }
+  Plinth::AsnDataRow* row = q->rows.Append();
+  for (long long v : {static_cast<long long>(ret.iStartRow), static_cast<long long>(ret.iRowCount),
+                      static_cast<long long>(ret.iTotalCount), static_cast<long long>(ret.iCurrentRow)})
+    row->Append()->iVal.GetOrCreate()->Set(v);
+  AppendCommonTable(rsp, "datas", rows);
+  int r = SendResponse(msg, &rsp, nullptr);
+  if (r == 0) ++t_pagesSent;
+  return r;
+}
+
+int CUniqTarget::SendResponse(CmdMSG* msg, AsnType* rsp, ZetoTask* task) {
+  if (msg == nullptr) return -1;
+  return static_cast<int>(RELAYER::KLDRespMsg(msg, rsp, task));
+}
+
+// ---- the notifier holder -------------------------------------------------------------
+
+CUniqNotifyHolder* CUniqNotifyHolder::GetInstance() {
+  static std::mutex lock;
+  static CUniqNotifyHolder* instance = nullptr;
+  static bool ready = false;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!ready) {
+    instance = new CUniqNotifyHolder();
+    instance->Init();
+    ready = true;
+  }
+  return instance;
+}
+
+int CUniqNotifyHolder::GetAllXml(std::list<std::string>& names) {
+  const std::string dir = DescriptionDir();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    Plinth::Trace("Open Directory %s Failed!", dir.c_str());
+    return 0;
+  }
+  while (struct dirent* e = ::readdir(d)) {
+    struct stat st;
+    if (::stat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return 1;
+}
+
+void CUniqNotifyHolder::Init() {
+  if (!ZETOcommon::XMLPlatformInit()) {
+    Plinth::Trace("catch a exception. %s", "the XML platform does not start");
+    return;
+  }
+  std::list<std::string> names;
+  int r = GetAllXml(names);
+  LogProcess::Info("GetAllXml ret: " + std::to_string(r), Here("Init"));
+  CKLDUnifyQueryChangeMgr_R* mgr = CKLDUnifyQueryChangeMgr_R::GetInstance();
+  for (const auto& name : names) {
+    const std::string path = DescriptionDir() + name;
+    Plinth::CParaSet root("root");
+    if (ParseXmlFile(path, root) < 0) {
+      LogProcess::Info("Parse xml file failure, filename = " + path, Here("Init"));
+      continue;
+    }
+    if (root.find("questor.query.restype") != nullptr) {
+      mgr->RegisterShared(TextAt(root, "questor.query.restype.#text"), &m_oNotify);
+      continue;
+    }
+    for (int n = 0;; ++n) {
+      const std::string p = "questor.query.restype_" + std::to_string(n) + ".#text";
+      if (root.find(p) == nullptr) break;
+      mgr->RegisterShared(TextAt(root, p), &m_oNotify);
+    }
+  }
+}
+
+}  // namespace Questor

@@ -1,0 +1,370 @@
+// Query targets: statement fitting (filters, joins, sub-selects, sorting,
+// long lists), index descriptions, the value-list table, change notices,
+// and fitted statements run on both back ends with hostile filter values.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "CmdMSG.h"
+#include "DaoSession.h"
+#include "PlinthCommon.h"
+#include "PlinthDb.h"
+#include "QuestorTestEnv.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "questor_target.h"
+#include "questorutils.h"
+
+using namespace Questor;
+
+namespace {
+
+KLDQueryClientHandle Owner(uint32_t wnd = 7) {
+  KLDQueryClientHandle h;
+  h.iProcID = 3003;
+  h.iProcHandle = 4;
+  h.iDeskID = 1;
+  h.iControlHandle = wnd;
+  return h;
+}
+
+std::string Fit(std::string sql, Plinth::CParaSet& in) {
+  CSQLMake::DoSqlFit(sql, in, Owner());
+  return sql;
+}
+
+struct FitCase {
+  const char* sql;
+  std::vector<std::pair<const char*, const char*>> texts;  // path, text value
+  std::vector<std::pair<const char*, int>> ints;           // path, integer value
+  const char* expected;
+};
+
+}  // namespace
+
+TEST(SqlMake, FitsFiltersJoinsSubSelectsAndSorting) {
+  const std::vector<FitCase> cases = {
+      {"select a, b from t where a = #f.a and b = 2", {}, {{"f.a", 5}}, "select a, b from t where a = 5 and b = 2"},
+      {"select a, b from t where a = #f.a and b = 2", {}, {}, "select a, b from t where  b = 2"},
+      {"select a from t where a = #f.a", {}, {}, "select a from t "},
+      {"select a from t where a.Name like '%#f.n%'", {{"f.n", "x'y"}}, {}, "select a from t where a.Name like '%x''y%'"},
+      // A sort on the outer statement only; the description's own order goes.
+      {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}},
+       "select a from t where  a = 1 order by a.Name ASC"},
+      {"select a from t where a = 1", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 1}},
+       "select a from t where  a = 1 order by a.Name DESC"},
+      {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {}, "select a from t where  a = 1"},
+      {"select a from t order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}}, "select a from t order by b"},
+      // A sort expression that is not a dotted name adds nothing.
+      {"select a from t where a = 1", {{"sort.strFild", "a.Name; drop table t"}}, {{"sort.iOrder", 2}},
+       "select a from t where  a = 1"},
+      {"select a from t where a = 1", {{"sort.strFild", "(select 1)"}}, {{"sort.iOrder", 2}},
+       "select a from t where  a = 1"},
+      // Sub-selects are fitted one by one; the order clause lands outside.
+      {"select a from t where a in (select id from u where u.k = #f.k)", {}, {{"f.k", 3}, {"sort.iOrder", 2}},
+       "select a from t where  a in (select id from u where u.k = 3)"},
+      {"select a from t where a in (select id from u where u.k = #f.k) and b = 1", {{"sort.strFild", "b"}},
+       {{"f.k", 3}, {"sort.iOrder", 2}}, "select a from t where  a in (select id from u where u.k = 3) and b = 1 order by b ASC"},
+      // Removing a sub-select's last term keeps its closing parenthesis.
+      {"select a from t where a in (select id from u where u.k = #f.k)", {}, {},
+       "select a from t where  a in (select id from u )"},
+      {"select a from t where a in (select id from u where u.j = 1 and u.k = #f.k)", {}, {},
+       "select a from t where  a in (select id from u where  u.j = 1)"},
+      // Join conditions with filter terms.
+      {"select a from t left join u on u.id = t.id and u.k = #f.k where t.x = 1", {}, {{"f.k", 9}},
+       "select a from t left join u on  u.id = t.id and u.k = 9 where  t.x = 1"},
+  };
+  for (const auto& c : cases) {
+    Plinth::CParaSet in("root");
+    for (const auto& t : c.texts) in[t.first] = t.second;
+    for (const auto& i : c.ints) in[i.first] = i.second;
+    EXPECT_EQ(c.expected, Fit(c.sql, in)) << c.sql;
+  }
+}
+
+TEST(SqlMake, UnquotedValuesMustBeLiterals) {
+  struct Case {
+    const char* value;
+    bool kept;
+  } cases[] = {{"12", true},       {"-3.5", true},     {"'ab'", true},         {"'it''s'", true},
+               {"1 or 1=1", false}, {"1; drop table tNE", false}, {"1) union select 1", false},
+               {"'a' or 'b'", false}, {"'a''", false},  {"", false}};
+  for (const auto& c : cases) {
+    Plinth::CParaSet in("root");
+    in["f.a"] = c.value;
+    std::string fitted = Fit("select a from t where a = #f.a", in);
+    EXPECT_EQ(c.kept ? std::string("select a from t where a = ") + c.value : std::string("select a from t "), fitted)
+        << c.value;
+  }
+}
+
+TEST(SqlMake, ListsInlineUpToAHundredElements) {
+  Plinth::CParaSet in("root");
+  for (int i = 0; i < 3; ++i) in["f.ids"][i] = i + 1;
+  EXPECT_EQ("select a from t where a in (1, 2, 3)", Fit("select a from t where a in (#f.ids)", in));
+  Plinth::CParaSet bad("root");
+  bad["f.ids"][0] = 1;
+  bad["f.ids"][1] = "2) or (1=1";
+  EXPECT_EQ("select a from t ", Fit("select a from t where a in (#f.ids)", bad));
+}
+
+TEST(SqlMake, CutsTextAtSeparators) {
+  std::list<std::string> out;
+  EXPECT_EQ(1, CSQLMake::toolcutstringby(out, "a and b", " and"));
+  EXPECT_EQ((std::list<std::string>{"a", " b"}), out);
+  EXPECT_EQ(0, CSQLMake::toolcutstringby(out, "a and", " and"));
+  EXPECT_EQ((std::list<std::string>{"a"}), out);
+  EXPECT_EQ(1, CSQLMake::toolcutstringby(out, "", " and"));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(SqlMake, SplitsAndMergesSubSelects) {
+  std::string sql = "select a from t where a in (select id from u where u.k = #f.k)";
+  std::vector<std::string> pieces;
+  CSQLMake::SplitSql(sql, pieces);
+  EXPECT_EQ((std::vector<std::string>{"(select id from u where u.k = #f.k)", "select a from t where a in @@0"}), pieces);
+  CSQLMake::MergeSql(sql, pieces);
+  EXPECT_EQ("select a from t where a in (select id from u where u.k = #f.k)", sql);
+}
+
+TEST(UniqTarget, IndexFieldsSortAliasesAndIndexSql) {
+  _KLDQueryCondition c;
+  CUniqTarget::GetIndexDesc("a.NEID,INT;b.Name,STRING;x,MIX;y,DATE", c);
+  ASSERT_EQ(3u, c.lstIDParas.size());
+  auto it = c.lstIDParas.begin();
+  EXPECT_EQ(1, it->iID);
+  EXPECT_EQ("a.NEID", it->strName);
+  EXPECT_EQ(KLD_INDEX_INT, it->iType);
+  ++it;
+  EXPECT_EQ(2, it->iID);
+  EXPECT_EQ("b.Name", it->strName);
+  EXPECT_EQ(KLD_INDEX_STRING, it->iType);
+  EXPECT_EQ(KLD_INDEX_MIX, (++it)->iType);
+
+  _KLDQueryCondition one;
+  CUniqTarget::GetIndexDesc("a.NEID,INT", one);
+  one.strQuerySQL = "select a.NEID, a.Name from tNE a where a.Type = 1";
+  CUniqTarget::GetIndexSQL(one);
+  EXPECT_EQ(" select a.NEID  from tNE a where a.Type = 1", one.strIndexSQL);
+  // Several index fields form a column list.
+  c.strQuerySQL = "select a.NEID, b.Name from tNE a, tB b where a.x = b.x";
+  CUniqTarget::GetIndexSQL(c);
+  EXPECT_EQ(" select a.NEID, b.Name, x  from tNE a, tB b where a.x = b.x", c.strIndexSQL);
+
+  std::map<std::string, std::string> aliases;
+  CUniqTarget::GetSortDesc("select a.Name as devName, a.ID as devName, b.X as bx from tNE a", aliases);
+  EXPECT_EQ("a.Name", aliases["devName"]);
+  EXPECT_EQ("b.X", aliases["bx"]);
+  Plinth::CParaSet in("root");
+  in["questor.query.sql.#text"] = "select a.Name as devName from tNE a";
+  in["sort.strFild"] = "devName";
+  FContext ctx;
+  CUniqTarget t;
+  t.DoSortTransfer(ctx, in);
+  EXPECT_STREQ("a.Name", in["sort.strFild"].asString());
+  in["sort.strFild"] = "Name";
+  t.DoSortTransfer(ctx, in);
+  EXPECT_STREQ("Name", in["sort.strFild"].asString());
+}
+
+namespace {
+
+// Keeps the notices instead of sending them.
+class TapNotify : public CUniqNotify {
+ public:
+  int32_t NotifyClient(AsnType& msg, const KLDQueryClientHandle&) const override {
+    sent.push_back(static_cast<Plinth::AsnCommonResponse&>(msg).Clone());
+    return 0;
+  }
+  mutable std::vector<AsnType*> sent;
+  ~TapNotify() override {
+    for (auto* s : sent) delete s;
+  }
+  Plinth::AsnCommonResponse& Last() const { return *static_cast<Plinth::AsnCommonResponse*>(sent.back()); }
+};
+
+Plinth::CKLDTableObject Rows(const std::vector<std::string>& cols, const std::vector<std::vector<TEValue>>& rows) {
+  Plinth::CKLDTableObject t(cols);
+  for (const auto& r : rows) {
+    t.AddRow(1);
+    for (size_t c = 0; c < r.size(); ++c) t.SetCellValue(static_cast<int>(c), t.GetRowCount() - 1, r[c]);
+  }
+  return t;
+}
+
+Plinth::AsnTable& Table(Plinth::AsnCommonResponse& rsp, size_t i) { return *rsp.database.get()->At(i); }
+
+}  // namespace
+
+TEST(UniqNotify, EncodesDeleteUpdateAndAddNotices) {
+  qtest::TraceTap tap;
+  TapNotify n;
+  auto del = Rows({"UQ_DELETE_RESULT"}, {{TEValue(3)}, {TEValue(-1)}, {TEValue(5)}});
+  EXPECT_EQ(0, n.NotifyDelete(del, Owner(7)));
+  ASSERT_EQ(1u, n.sent.size());
+  auto& d = n.Last();
+  EXPECT_EQ("queryCommon", Table(d, 0).name.get()->str());
+  EXPECT_EQ(7, Table(d, 0).rows.At(0)->At(0)->iVal.get()->Value());
+  EXPECT_EQ("delete", Table(d, 1).name.get()->str());
+  ASSERT_EQ(2u, Table(d, 1).rows.Count());
+  EXPECT_EQ(3, Table(d, 1).rows.At(0)->At(0)->iVal.get()->Value());
+  EXPECT_EQ(5, Table(d, 1).rows.At(1)->At(0)->iVal.get()->Value());
+
+  auto upd = Rows({"UQ_UPDATE_RESULT", "Name", "Rate"}, {{TEValue(0), TEValue("p1"), TEValue(2.5)}});
+  EXPECT_EQ(0, n.NotifyUpdate(upd, Owner(7)));
+  auto& u = n.Last();
+  Plinth::AsnTable& ut = Table(u, 1);
+  EXPECT_EQ("update", ut.name.get()->str());
+  ASSERT_EQ(4u, ut.schema.get()->Count());
+  EXPECT_EQ("iRowNum", ut.schema.get()->At(0)->name.str());
+  EXPECT_EQ(2, ut.schema.get()->At(1)->type.Value());  // UQ_UPDATE_RESULT itself
+  EXPECT_EQ(4, ut.schema.get()->At(2)->type.Value());
+  EXPECT_EQ(9, ut.schema.get()->At(3)->type.Value());
+  EXPECT_EQ("p1", ut.rows.At(0)->At(2)->sVal.get()->str());
+
+  EXPECT_EQ(0, n.NotifyAddTail({}, Rows({"Name"}, {{TEValue("x")}}), Owner(7)));
+  EXPECT_EQ(2u, n.sent.size());  // no "iResult": nothing sent
+  EXPECT_EQ(0, n.NotifyAddTail({}, Rows({"iResult", "Name"}, {}), Owner(7)));
+  Plinth::AsnTable& at = Table(n.Last(), 1);
+  EXPECT_EQ("add", at.name.get()->str());
+  EXPECT_EQ(4, at.schema.get()->At(1)->type.Value());
+  EXPECT_EQ(0u, at.rows.Count());
+}
+
+TEST(UniqNotify, UnregisteringATypeKeepsTheSharedNotifier) {
+  auto* mgr = CKLDUnifyQueryChangeMgr_R::GetInstance();
+  TapNotify n;
+  mgr->RegisterShared("QT_A", &n);
+  mgr->RegisterShared("QT_B", &n);
+  mgr->UnRegister("QT_A");
+  mgr->UnRegister("QT_B");
+  // Still alive and usable: the registry never owned it.
+  mgr->RegisterShared("QT_A", &n);
+  EXPECT_EQ(0, mgr->NotifyDelete("QT_A", Rows({"UQ_DELETE_RESULT"}, {{TEValue(1)}}), Owner(1)));
+  EXPECT_EQ(1u, n.sent.size());
+  mgr->UnRegister("QT_A");
+}
+
+namespace {
+
+class TargetDbTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    auto& b = tolva_test::DbBackend::Get(GetParam());
+    if (!b.SkipReason().empty()) {
+      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
+      GTEST_SKIP() << b.SkipReason();
+    }
+    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
+    ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQtNE"));
+    ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQtNE (NEID int primary key, Name varchar(64), Type int)"));
+    ASSERT_EQ(0, KLDExecWriteSQL("insert into MCDB..tQtNE values (1, 'x'' or ''1''=''1', 1), (2, 'ne2', 1), "
+                                 "(3, 'a%b', 2), (4, 'a_b', 2), (5, 'axb', 2), (6, 'n--6', 3), (7, 'n;7', 3)"));
+  }
+  std::vector<int> Ids(const std::string& sql) {
+    dao::CSqlSession session;
+    Plinth::TESqlManager mgr(&session);
+    dao::CCursorTable cursor;
+    EXPECT_EQ(0, KLDExecReadSQL(mgr, cursor, sql)) << sql;
+    std::vector<int> ids;
+    while (cursor.FetchNextRow()) {
+      int id = 0;
+      cursor >> id;
+      ids.push_back(id);
+    }
+    return ids;
+  }
+};
+
+}  // namespace
+
+TEST_P(TargetDbTest, HostileFilterValuesMatchLiterallyOrRemoveTheirTerm) {
+  const std::string base = "select NEID from MCDB..tQtNE where Name = '#f.name' and Type = #f.type order by NEID";
+  struct Case {
+    const char* name;
+    const char* type;  // nullptr: absent
+    std::vector<int> ids;
+  } cases[] = {
+      {"x' or '1'='1", nullptr, {1}},
+      {"ne2", "1", {2}},
+      {"a%b", nullptr, {3}},
+      {"n--6", nullptr, {6}},
+      {"n;7", nullptr, {7}},
+      {"ne2", "1 or 1=1", {2}},                    // the bad term goes, the name still filters
+      {"ne2", "1; drop table tQtNE", {2}},
+      {"nobody", "1) union select NEID from MCDB..tQtNE where (1=1", {}},
+  };
+  for (const auto& c : cases) {
+    Plinth::CParaSet in("root");
+    in["f.name"] = c.name;
+    if (c.type != nullptr) in["f.type"] = c.type;
+    std::string sql = base;
+    CSQLMake::DoSqlFit(sql, in, Owner());
+    EXPECT_EQ(c.ids, Ids(sql)) << sql;
+  }
+  EXPECT_EQ(7u, Ids("select NEID from MCDB..tQtNE").size());  // the table is intact
+  // Both terms gone: the whole table.
+  Plinth::CParaSet none("root");
+  std::string sql = "select NEID from MCDB..tQtNE where Type = #f.type order by NEID";
+  CSQLMake::DoSqlFit(sql, none, Owner());
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7}), Ids(sql + " order by NEID"));
+}
+
+TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
+  const std::string sql = "select NEID from MCDB..tQtNE where NEID in (#f.ids)";
+  Plinth::CParaSet in("root");
+  for (int i = 0; i < 101; ++i) in["f.ids"][i] = i == 100 ? 5 : i % 2 == 0 ? 2 : 1000 + i;
+  std::string fitted = sql;
+  CSQLMake::DoSqlFit(fitted, in, Owner(7));
+  const std::string table = CTmpTablePrc::GetTblName(Owner(7));
+  EXPECT_EQ("select NEID from MCDB..tQtNE where NEID in (select tem_0 from " + table + " )", fitted);
+  EXPECT_NE(std::string::npos, table.find("tmp_tbl_uniq_3003_4_1_7"));
+  EXPECT_EQ((std::vector<int>{2, 5}), Ids(fitted + " order by NEID"));
+  // A second request of the window starts from an empty table.
+  Plinth::CParaSet again("root");
+  for (int i = 0; i < 101; ++i) again["f.ids"][i] = i == 0 ? 3 : 1000 + i;
+  fitted = sql;
+  CSQLMake::DoSqlFit(fitted, again, Owner(7));
+  EXPECT_EQ((std::vector<int>{3}), Ids(fitted));
+  // Above 100 elements, a text element removes the term too.
+  Plinth::CParaSet bad("root");
+  for (int i = 0; i < 101; ++i) {
+    if (i == 50) bad["f.ids"][i] = "1) or (1=1";
+    else bad["f.ids"][i] = i;
+  }
+  fitted = sql;
+  CSQLMake::DoSqlFit(fitted, bad, Owner(7));
+  EXPECT_EQ("select NEID from MCDB..tQtNE ", fitted);
+  CTmpTablePrc::DropTmpTable(Owner(7));
+  EXPECT_NE(0, KLDExecWriteSQL("delete from " + table));  // gone
+
+  int kind = Plinth::GetDbType();
+  std::string bare = CTmpTablePrc::GetTblName(7);
+  EXPECT_EQ(kind == 2 || kind == 3 || kind == 4 ? "tempdb.tmp_tbl_uniq_7" : "tempdb..tmp_tbl_uniq_7", bare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TargetDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+TEST(UniqTarget, ACodeWithoutDescriptionOrStatementRunsNothing) {
+  // Descriptions are read from the working directory while the engine has
+  // no folder of its own.
+  tolva_test::TempDir dir;
+  char here[4096] = {0};
+  ASSERT_NE(nullptr, getcwd(here, sizeof here));
+  ASSERT_EQ(0, chdir(dir.Path().c_str()));
+  tolva_test::WriteFile(dir.File("4301.xml"), "<questor><query><restype>NE</restype></query></questor>");
+  for (uint32_t code : {4300u, 4301u}) {
+    CmdMSG* msg = ZetoMakeCmdMsg(nullptr, 0);
+    msg->m_ulCmdCode = code;
+    FContext ctx;
+    ctx.pCmdMsg = msg;
+    Plinth::CParaSet in("root"), out("out");
+    in["queryCommon.iWndID"] = 1;
+    CUniqTarget t;
+    EXPECT_EQ(kErrTargetInput, t.handle(ctx, in, out, -1)) << code;
+    EXPECT_EQ(0, CUniqTarget::PagesSentOnThisThread());
+    delete msg;
+  }
+  ASSERT_EQ(0, chdir(here));
+}
