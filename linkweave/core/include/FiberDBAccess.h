@@ -179,6 +179,9 @@ class TNFiberDBAccess {
   static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
                                         bool ascending, const std::map<int, FiberSqlColumnList>& columns,
                                         const std::string& condition);
+  // The ids of the fibres a client filter selects, in its order (the filter
+  // SQL of FiberFilterSql.h). 0, or the query's code.
+  static uint32_t GetAllFiberIDByCondition(std::vector<int>& ids, const FiberFilterCondition& cond);
 
   // Id-to-name rows and renames.
   static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);

@@ -10,6 +10,7 @@
 #include "DaoSession.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
+#include "FiberFilterSql.h"
 #include "InvUtil.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
@@ -219,6 +220,7 @@ void BuildFiberAttrCondition(std::string& cond, const FiberFilterCondition& f) {
   AppendRangeCondition(cond, f.m_strMinMttr, f.m_strMaxMttr, "cMttr");
   AppendIntEqualCondition(cond, "cType", f.m_iFiberType);
   AppendIntEqualCondition(cond, "cMaintainState", f.m_iMaintainState);
+  VUDO_fiber::BuildSlotNameFilterSql(cond, f);
   if (cond.empty()) cond = " 1 = 1 ";
 }
 
