@@ -3,6 +3,7 @@
 // fibre between a source (A) port and a sink (Z) port.
 
 #include <ctime>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,9 @@ class TELinkweave {
   // Ids of the fibre's jumpers (kept in memory only; the jumper table holds
   // the fibre id of each jumper).
   std::vector<int> m_vecJumperID;
+  // The ids of the fibre's jumpers, in the order they were added (kept in
+  // memory only; the jumper rows name their fibre).
+  std::list<int> m_lstJumperID;
 };
 
 // Unique-id order and equality, for sorting fibres by unique id and dropping

@@ -27,9 +27,6 @@ void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnC
 void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
 void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
 void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
-void OnCreateJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateJumper"); }
-void OnDeleteJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteJumper"); }
-void OnGetJumperByFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetJumperByFiber"); }
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
 void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
