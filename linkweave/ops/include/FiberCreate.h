@@ -47,8 +47,6 @@ constexpr unsigned int FIBER_ERR_TOPO_KEEP = 0x4101F003;         // topology ref
 
 // The name the database-backup guard knows the fibre writers by.
 constexpr const char* FIBER_BACKUP_GUARD_NAME = "CONCORDMGR_FIBER_MANAGE_BLACK_GUARD";
-// The task-context flag that carries the client's task-flag text.
-constexpr const char* FIBER_TASK_FLAG = "Nml_Fiber_Task_Flag";
 
 // Operate-on values of a creation record.
 enum FiberOperateOn : uint32_t {
@@ -158,6 +156,11 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
                          const asnfiber::AsnCreateFiberRsp& rsp, ZetoGnlTask* task);
 // Every requested fibre gets 0x47fee949, its fake id and name; totalPackage 1.
 void FillCreateFibersBackupError(const asnfiber::AsnCreateFibersReq& req, asnfiber::AsnCreateFibersRsp& rsp);
+
+// Records a fibre created during a script import in the import's port-state
+// cache: the source port leaving (2 for a one-way fibre, else 1; an entering
+// port becomes 1), the sink port entering (3 or 1; a leaving port becomes 1).
+void RecordImportedFiber(const ns_utilmib::TELinkweave& fiber);
 
 // ---- bulk creation (northbound) ----
 struct BulkFiberResult {

@@ -14,13 +14,10 @@ void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
 void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("QCmd_GetPortFDNByFiberID"); }
 void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
-void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
-void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
 void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
 void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
-void OnCreateFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiber"); }
 void OnDeleteFiberOptimize(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOptimize"); }
 void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
 void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
@@ -38,10 +35,7 @@ void OnDelRenameTempFile(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupporte
 void OnGetFiberAlarmInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAlarmInfo"); }
 void OnQueryFiberByPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPort"); }
 void OnQueryFiberBetweenNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberBetweenNe"); }
-void OnCreateSingleFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateSingleFiber"); }
 void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
-void OnGetCreateFibersRes(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetCreateFibersRes"); }
-void OnCreateFibersBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFibersBatch"); }
 void OnLockObj(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnLockObj"); }
 void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
 void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }

@@ -159,8 +159,9 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
       lookup = !vf && ne >= kFirstManagedNe;
     }
     if (!lookup) continue;
-    (void)boardTypes;
-    const unsigned int rc = TNFiberAdapter::GetCPInfo(ne, e.shelf, static_cast<unsigned long>(e.slot), *boards[i]);
+    std::map<unsigned long, int> types(boardTypes.begin(), boardTypes.end());
+    const unsigned int rc = TNFiberAdapter::GetCPInfo_Enhance(ne, e.shelf, static_cast<unsigned int>(e.slot), e.cli,
+                                                              *boards[i], types);
     if (rc != 0) {
       FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetCP src failed!"
                             : "GetSrcSnkResource call TNFiberAdapter::GetCP snk failed !",
