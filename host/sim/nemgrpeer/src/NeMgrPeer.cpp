@@ -17,6 +17,7 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "qcommon.h"
+#include "qinventorycp.h"
 #include "qconcordmgripalloc.h"
 #include "qinventoryfiber.h"
 #include "qinventoryport.h"
@@ -167,6 +168,29 @@ void OnSetPortName(AsnType* reqIn, AsnType*, ZetoGnlTask*) {
   Log("portname " + std::to_string(req->portInfoList.size()));
 }
 
+// Boards of the NEs asked for, from the script's "boards" list.
+void OnGetCPDomainInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventorycp::QAsnGetCPDomainInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventorycp::QAsnGetCPDomainInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value boards = Script()["boards"];
+  rsp->result = 0;
+  for (const qcommon::QAsnCPIndex& asked : req->cpIndexList) {
+    Log("board ne=" + std::to_string(asked.neID.Value()) + " slot=" + std::to_string(asked.slotID.Value()));
+    for (const Json::Value& b : boards) {
+      if (b.get("neID", 0).asInt64() != asked.neID.Value()) continue;
+      qinventorycp::QAsnCPDomainInfo* d = rsp->cpDomainInfoList.Append();
+      d->cpIndex->neID = b.get("neID", 0).asInt64();
+      d->cpIndex->slotID = b.get("slot", 0).asInt64();
+      if (b.get("shelf", -1).asInt() != -1) d->cpIndex->shelfID.GetOrCreate()->Set(b.get("shelf", -1).asInt());
+      d->cpType = b.get("type", 0).asInt();
+      d->cpName = b.get("name", "").asString();
+      d->cpTypeName = b.get("typeName", "").asString();
+      for (const Json::Value& dom : b["domains"]) d->domainList.Append()->Set(dom.asInt());
+    }
+  }
+}
+
 int EnvInt(const char* name, int def) {
   const char* v = std::getenv(name);
   return v != nullptr ? std::atoi(v) : def;
@@ -192,6 +216,8 @@ extern "C" int Bootstrap(int, char**) {
        &qconcordmgripalloc::QAsnGetPortIpRsp::Create, 0, &OnGetLinkIP},
       {8, 11536371, &CreateTETask, &qconcordmgripalloc::QAsnReleasePortIpReq::Create,
        &qcommon::QAsnErrInfoReturn::Create, 0, &OnRelease},
+      {8, 0x2122ff, &CreateTETask, &qinventorycp::QAsnGetCPDomainInfoReq::Create,
+       &qinventorycp::QAsnGetCPDomainInfoRsp::Create, 0, &OnGetCPDomainInfo},
       {8, 2621492, &CreateTETask, &qinventoryport::QAsnSetPortInfoReq::Create, &qcommon::QAsnErrInfoReturn::Create, 0,
        &OnSetPortName},
   };
