@@ -156,9 +156,6 @@ class TELinkweave {
   std::string m_strUserMarker;
   std::string m_strOwner;
   std::string m_strTaskFlag;
-  // Ids of the fibre's jumpers (kept in memory only; the jumper table holds
-  // the fibre id of each jumper).
-  std::vector<int> m_vecJumperID;
   // The ids of the fibre's jumpers, in the order they were added (kept in
   // memory only; the jumper rows name their fibre).
   std::list<int> m_lstJumperID;

@@ -120,6 +120,8 @@ class TNFiberDBAccess {
   static uint32_t EnsureTables();
 
   static uint32_t CreateFiber(const ns_utilmib::TELinkweave& fiber);
+  static void FiberToPO(const ns_utilmib::TELinkweave& fiber, TEFiberPO& po) { Linkweave2FiberPO(fiber, po); }
+  static void POToFiber(const TEFiberPO& po, ns_utilmib::TELinkweave& fiber) { FiberPO2Linkweave(po, fiber); }
   // New fibres whose ids are allocated, kBatchRows rows per statement (a
   // statement stands or falls as a whole). A failed statement deletes the
   // rows of the statements before it again; the later ones are not tried.

@@ -124,6 +124,7 @@ class TNFiberRelPipeDBAccessDAO {
   static dao::CExecStatus GetFiberByPipeID__WrapSql(dao::CSqlSession& session, bool withPipe, int pipeId,
                                                     const std::string& table, dao::CColumnTable& out);
   static void RemoveFiberAndPipeRel__ExecSql(dao::CExecStatus& status, const std::string& condition);
+  static std::string GenRemoveCondition(int pipeId, const std::list<int>& fiberIds);
 };
 
 // " cpipeId = <id>" and the fibres' terms (numbers only).
@@ -132,6 +133,8 @@ std::string BuildPipeFilterCondition(const TEFiberPipeFilter& filter);
 
 // Deletes the relations of the fibres and recounts the pipes that held them.
 uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds);
+// The same, with the failure logged.
+uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds);
 
 // Removes the fibres from the pipe (every fibre of it when the list is
 // empty) and recounts the pipe (a failed recount is not reported). 0 or

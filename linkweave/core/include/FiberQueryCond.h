@@ -30,6 +30,10 @@ class IDTempTableGuard {
 
   // "tmp_fiberId_<n>", n from a process-wide counter 0..524287, then 0 again.
   static std::string NextTempTableName();
+  static std::string GenTmpTableName() { return NextTempTableName(); }
+  // The filter text for the ids: "" for none, the join text over the guard's
+  // table and " " from 100 ids on, else " in (a,b,...)".
+  static std::string GenerateFilterSql(IDTempTableGuard& guard, const std::vector<int>& ids);
   // For tests: the counter's next value.
   static void SetNextTempTableNumber(int n);
 

@@ -176,9 +176,6 @@ class SDHDataManager {
   // the caller holds the jumpers' root guard.
   void GetJumperListByID(int fiberId, std::list<TEJumper>& out);
   uint32_t UpdateJumper(const TEJumper& jumper);
-  // The jumper ids kept in the cached fibre's record (UpdateFiber leaves
-  // them); nothing for an unknown fibre.
-  void SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds);
 
   // Removes a fibre (type 1) or a jumper (type 2).
   void RemoveNode(int id, uint8_t type);

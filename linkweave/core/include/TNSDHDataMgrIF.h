@@ -42,8 +42,8 @@ class TNSDHDataMgrIF {
   // code with the outputs empty.
   // The first cached virtual fibre (id order) with an end on either port:
   // found = true and its id; both untouched when there is none. 0.
-  static uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& port1,
-                                        const ns_utilmib::TNCPPortIndex& port2, bool& found, int& id);
+  static uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& port1, const ns_utilmib::TNCPPortIndex& port2,
+                                        bool& found, int& id);
   // Per given port the fibres ending on it (equal or isEqualOther), sorted,
   // each once; a port without fibres gets no entry.
   static uint32_t GetFiberByPort(const std::list<ns_utilmib::TNCPPortIndex>& ports,
@@ -116,6 +116,13 @@ uint32_t GetFiberBySubSlot(uint64_t neId, int shelf, long slot, int subSlot, std
 uint32_t GetFiberIDBySlot(uint64_t neId, int shelf, long slot, std::vector<int>& ids);
 // Ids of the fibres with an end on the board whose CLI name is cliName.
 uint32_t GetFiberIDByPortOfNE(uint64_t neId, int shelf, long slot, const std::string& cliName, std::vector<int>& ids);
+
+// The fibres of (source port, sink port) pairs: through the port index, and
+// the pairs it does not know among the cached virtual fibres.
+inline uint32_t GetFiberByPortPairs(const std::list<TNSDHDataMgrIF::PortPair>& pairs,
+                                    std::list<ns_utilmib::TELinkweave>& out) {
+  return TNSDHDataMgrIF::GetFiberInfoByPortIndex(pairs, out);
+}
 
 // Every cached fibre into the set (emptied first), one per fibre id; the set
 // is left as it was when the cache cannot be read.

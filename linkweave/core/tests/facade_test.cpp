@@ -19,7 +19,6 @@
 #include "FiberErrors.h"
 #include "FiberPipeDBAccess.h"
 #include "FiberQueryCond.h"
-#include "facade/FiberSharedHelpers.h"
 #include "FiberStartupFuncs.h"
 #include "FiberUtil.h"
 #include "SDHDataManager.h"
@@ -28,6 +27,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "UtilTestLog.h"
+#include "facade/FiberSharedHelpers.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   // Jumpers join their fibre's list in id order; one of an uncached fibre is
   // kept in the jumper index only.
   ASSERT_NE(nullptr, pSDHDataManager->FindFiber(9));
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
   TEJumper orphan;
   EXPECT_EQ(0u, pSDHDataManager->GetJumperbyID(12, orphan));
   EXPECT_EQ(0, TNSDHDataMgrIF::CheckCacheWithDB());
@@ -130,7 +130,7 @@ TEST_P(FacadeTest, InitLoadsFibresAndJumpersAndContinuesTheIdSequences) {
   EXPECT_EQ(0, SyncFiberCache());
   EXPECT_EQ(3u, pSDHDataManager->GetFiberCount());
   EXPECT_EQ(21u, pSDHDataManager->FiberIdSequence().Peek());
-  EXPECT_EQ((std::vector<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_vecJumperID);
+  EXPECT_EQ((std::list<int>{4, 7}), pSDHDataManager->FindFiber(9)->m_lstJumperID);
 
   // An empty table: the first new fibre gets id 1; a failed load answers -1.
   Exec("delete from InventoryDB..tFiber");
@@ -181,8 +181,8 @@ TEST_P(FacadeTest, CreateWritesOneRowAndASecondIdenticalCreateNone) {
   TELinkweave invalid = Fiber(0, kNeA, 5, kNeB, 5);
   invalid.m_strUniqueID = "--";
   for (TELinkweave* n : {&level, &reversed}) ASSERT_EQ(0u, TNSDHDataMgrIF::CreateTEFiber(*n));
-  EXPECT_EQ(std::vector<int>({41, 42, 43}), std::vector<int>({oneWay.m_iFiberID, level.m_iFiberID,
-                                                               reversed.m_iFiberID}));
+  EXPECT_EQ(std::vector<int>({41, 42, 43}),
+            std::vector<int>({oneWay.m_iFiberID, level.m_iFiberID, reversed.m_iFiberID}));
   EXPECT_EQ("1766880000-kept-2-1", reversed.m_strDN);
   ASSERT_EQ(0u, TNSDHDataMgrIF::CreateTEFiber(invalid));
   EXPECT_NE("--", invalid.m_strUniqueID);
@@ -265,11 +265,21 @@ TEST_P(FacadeTest, ReadsByIdListUseAndDropATemporaryTableFromAHundredIds) {
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(ids, out));
   EXPECT_EQ(100u, out.size());
   EXPECT_TRUE(
-      utiltest::Has(utiltest::Since(mark), "TNFiberDBAccess::GetFiberByID condition =  where cID in (select id from tmp_fiberId_4711)"));
+      utiltest::Has(utiltest::Since(mark),
+                    "TNFiberDBAccess::GetFiberByID condition =  where cID in (select id from tmp_fiberId_4711)"));
   dao::CSqlSession s("InventoryDB");
   dao::CExecResult r;
   EXPECT_FALSE(
       s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "select count(*) from tmp_fiberId_4711", dao::no_param, r).IsOK());
+
+  // The table holds each id once.
+  {
+    std::vector<int> twice(ids.begin(), ids.begin() + 50);
+    twice.insert(twice.end(), ids.begin(), ids.begin() + 50);
+    IDTempTableGuard guard(&s, twice);
+    ASSERT_EQ(0u, guard.m_iResult);
+    EXPECT_EQ(50, Count("select count(*) from " + guard.m_strTableName));
+  }
 
   // Below 100 ids the literal list; duplicates read each row once; an empty
   // vector leaves the list as it was.
@@ -284,8 +294,8 @@ TEST_P(FacadeTest, ReadsByIdListUseAndDropATemporaryTableFromAHundredIds) {
 }
 
 TEST_P(FacadeTest, BatchDeletionRemovesRowsRelationsAndCachedFibres) {
-  Store({Fiber(1, kNeA, 1, kNeB, 1), Fiber(2, kNeA, 2, kNeB, 2), Fiber(3, kNeA, 3, kNeB, 3),
-         Fiber(4, kNeA, 4, kNeB, 4)});
+  Store(
+      {Fiber(1, kNeA, 1, kNeB, 1), Fiber(2, kNeA, 2, kNeB, 2), Fiber(3, kNeA, 3, kNeB, 3), Fiber(4, kNeA, 4, kNeB, 4)});
   ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(Fiber(5, kNeA, 5, kNeB, 5)));  // stored, not cached
   TEFiberPipe p;
   p.m_iPipeId = 1;
@@ -330,6 +340,9 @@ TEST_P(FacadeTest, BatchDeletionRemovesRowsRelationsAndCachedFibres) {
 
 TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   Store({Fiber(6, kNeA, 6, kNeB, 6)});
+  TELinkweave withJumper = Fiber(6, kNeA, 6, kNeB, 6);
+  withJumper.m_lstJumperID = {3};
+  ASSERT_EQ(0u, pSDHDataManager->UpdateFiber(withJumper));
   TELinkweave changed = Fiber(6, kNeA, 6, kNeC, 16);
   changed.m_strName = "renamed";
 
@@ -353,6 +366,8 @@ TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {
   TELinkweave cached;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(6, cached));
   EXPECT_EQ("renamed", cached.m_strName);
+  // The table has no jumper list: the cached one stays.
+  EXPECT_EQ((std::list<int>{3}), cached.m_lstJumperID);
   // The cache follows the moved end: NE index and port entries.
   std::list<TELinkweave> between;
   ASSERT_EQ(0u, TNSDHDataMgrIF::GetFiberBetweenNE(kNeA, kNeC, between));
@@ -526,8 +541,9 @@ TEST_P(FacadeTest, SubSlotNamesAndPortIpAllotmentRows) {
 }
 
 TEST_P(FacadeTest, IdToNameCleanUpNeverFails) {
-  Exec("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
-       "values (-1, 5, -1, -1, -1, -1, '', ''), (-1, 6, -1, -1, -1, -1, '', 'ne6')");
+  Exec(
+      "insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName) "
+      "values (-1, 5, -1, -1, -1, -1, '', ''), (-1, 6, -1, -1, -1, -1, '', 'ne6')");
   EXPECT_EQ(0, InsertID2Names());
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_FiberID2Names"));
   Exec("drop table InventoryDB..tbl_FiberID2Names");
@@ -586,10 +602,10 @@ TEST(FiberSharedHelpers, IdToNameRecordsTextsAndPortKeys) {
 
 // Lookups need no table: the cache is filled directly.
 TEST(FacadeLookups, ByPortOneNeNePairUniqueAndNativeId) {
-  TELinkweave a = Fiber(1, kNeA, 1, kNeB, 1);              // A1 -> B1
-  TELinkweave b = Fiber(2, kNeB, 1, kNeC, 1, 310, 2);      // B1 -> C1, leaves where a arrives
-  TELinkweave loop = Fiber(3, kNeC, 5, kNeC, 5);           // both ends on C5
-  TELinkweave v = Fiber(4, kNeA, 7, kNeB, 7, 311);         // virtual A7 -> B7
+  TELinkweave a = Fiber(1, kNeA, 1, kNeB, 1);          // A1 -> B1
+  TELinkweave b = Fiber(2, kNeB, 1, kNeC, 1, 310, 2);  // B1 -> C1, leaves where a arrives
+  TELinkweave loop = Fiber(3, kNeC, 5, kNeC, 5);       // both ends on C5
+  TELinkweave v = Fiber(4, kNeA, 7, kNeB, 7, 311);     // virtual A7 -> B7
   TELinkweave sub = Fiber(5, kNeA, 8, kNeB, 8);
   sub.m_iSrcSubSlotID = 2;
   sub.m_llSrcOneID = 0x3E0001;

@@ -67,10 +67,12 @@ TEST(FiberNeType, TheNeManagerAnswersTheType) {
       R"([{"procId": )" + std::to_string(kProc) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}]";
   tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)"
                                                  R"({"devId": 3145729, "neType": 7, "managers": )" +
-                                                     manager + R"(},)"
-                                                               R"({"devId": 3145730, "neType": 8, "managers": )" +
-                                                     manager + R"(},)"
-                                                               R"({"devId": 3145731, "neType": 9, "managers": )" +
+                                                     manager +
+                                                     R"(},)"
+                                                     R"({"devId": 3145730, "neType": 8, "managers": )" +
+                                                     manager +
+                                                     R"(},)"
+                                                     R"({"devId": 3145731, "neType": 9, "managers": )" +
                                                      manager + "}]}");
   tolva_test::ChildProcess mc;
   ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},

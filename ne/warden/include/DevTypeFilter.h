@@ -16,6 +16,12 @@ class DevTypeFilter {
 
   DevTypeFilter() = default;
 
+  // The process's filter, made on first use and loaded from the full
+  // pub-file list (reset); null when it cannot be made.
+  static DevTypeFilter* Instance();
+  // Adds the NeAccess files of the full pub-file list (the held ranges stay).
+  void reset();
+
   // True when the type lies in a held range (ends included).
   bool isNeedFilter(int32_t devType);
   // Adds the ranges of the NeAccess files of the list (nothing for an empty list).

@@ -87,7 +87,8 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
   std::vector<std::string> Table() {
     return Rows("select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId");
   }
-  Answer Curl(const std::string& method, const std::string& path, const std::string& body) {
+  Answer Curl(const std::string& method, const std::string& path, const std::string& body,
+              const std::vector<std::string>& headers = {}) {
     const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
     tolva_test::WriteFile(in, body);
     std::vector<std::string> argv{"curl", "-s",   "-o",
@@ -96,6 +97,7 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     if (!body.empty()) {
       argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + in});
     }
+    for (const std::string& h : headers) argv.insert(argv.end(), {"-H", h});
     std::remove(code.c_str());
     std::remove(out.c_str());
     tolva_test::ChildProcess p;

@@ -101,7 +101,8 @@ TEST(WardenModule, InitCreatesTheFourTaskManagers) {
   }
   EXPECT_EQ(
       WardenRegisteredPaths(),
-      (std::vector<std::string>{"/rest/gatehouse/v1/netrapserver/action/regist", "/rest/gatehouse/v1/netrapserver",
+      (std::vector<std::string>{"/rest/gatehouse/v1/deploy", "/rest/gatehouse/v1/fingerprint",
+                                "/rest/gatehouse/v1/netrapserver/action/regist", "/rest/gatehouse/v1/netrapserver",
                                 "/rest/gatehouse/v1/netrapserver/action/delete", "/rest/gatehouse/v1/ftpappaccount"}));
   ZetoAppMgr::Destroy();
 }

@@ -6,6 +6,8 @@
 //   SVCBOOT_TMS      task managers to make first, "id:threads,..."
 //   SVCBOOT_READY    file written with "<handle>\n" once every module is
 //                    initialised
+//   SVCBOOT_WEB      "1": the web server is started after the modules'
+//                    initialisation, as the service boots of 3000 and 3022 do
 // Any failure ends Bootstrap with -1 and a line on standard error.
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "ModuleMgr.h"
+#include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
@@ -50,6 +53,7 @@ extern "C" int Bootstrap(int, char**) {
   for (std::string name; std::getline(modules, name, ',');)
     if (ModuleMgr::Instance()->LoadModuleByName(name, 0) == nullptr) return Fail("module " + name + " does not load");
   if (ModuleMgr::Instance()->InitAllModules() != 0) return Fail("Error: Modules Init failed, proc will exit!");
+  if (Env("SVCBOOT_WEB") == "1" && ZETOWebServer::Instance()->start() != 0) return Fail("the web server does not start");
   const std::string ready = Env("SVCBOOT_READY");
   if (!ready.empty()) {
     if (FILE* f = std::fopen((ready + ".tmp").c_str(), "w")) {

@@ -283,10 +283,7 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     {
       // Exclusive, so that no reader of another record meets a half-copied one.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      // The jumper list belongs to the cache's jumper operations.
-      std::vector<int> jumpers = std::move(rec->m_vecJumperID);
       *rec = fiber;
-      rec->m_vecJumperID = std::move(jumpers);
       rec->m_iEms = 0;
       rec->m_strTaskFlag.clear();
       if (old.GetNativeID() != rec->GetNativeID()) {
@@ -685,7 +682,10 @@ std::vector<TEJumper*>::iterator SDHDataManager::LowerJumper(int id) {
 
 uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
   void* mem = Plinth::Malloc(sizeof(TEJumper));
-  if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc mem for new jumper(ID=%d) failed", jumper.m_iJumperID);
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
   TEJumper* rec = new (mem) TEJumper(jumper);
   std::unique_lock<std::shared_mutex> lock(m_jumperLock);
   auto it = LowerJumper(jumper.m_iJumperID);
@@ -696,11 +696,6 @@ uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
     m_jumperVec.insert(it, rec);
   }
   return 0;
-}
-
-void SDHDataManager::SetFiberJumperIDs(int fiberId, const std::vector<int>& jumperIds) {
-  std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-  if (TELinkweave* f = FindFiberLocked(fiberId)) f->m_vecJumperID = jumperIds;
 }
 
 uint32_t SDHDataManager::GetJumperbyID(int id, TEJumper& out) {

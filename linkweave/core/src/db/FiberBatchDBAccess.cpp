@@ -66,9 +66,8 @@ uint32_t TNFiberDBAccess::CreateFixNumFiber(const std::list<TELinkweave>& fibers
   FiberTrace(3, "[TNFiberDBAccess::CreateFixNumFiber] %u fibres in one statement",
              static_cast<unsigned>(fibers.size()));
   dao::CSqlSession s(kInventoryDB);
-  dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(s, impl_dao::OP_INSERT,
-                                                             "TNFiberDBAccessDAO::CreateFixNumFiber__WrapSql",
-                                                             RowsParams(fibers), nullptr);
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+      s, impl_dao::OP_INSERT, "TNFiberDBAccessDAO::CreateFixNumFiber__WrapSql", RowsParams(fibers), nullptr);
   return fiberdb::Eval(st, "TNFiberDBAccess::CreateBatchFiber");
 }
 
@@ -115,8 +114,7 @@ uint32_t TNFiberDBAccess::GetFiberByID(const std::vector<int>& ids, std::list<TE
   std::string cond;
   GenIDCondition(ids, cond, guard);
   if (cond.empty()) return FIBER_ERR_DB;
-  if (!guard.m_strTableName.empty())
-    VUDO_util::TETrace("TNFiberDBAccess::GetFiberByID condition = %s", cond.c_str());
+  if (!guard.m_strTableName.empty()) VUDO_util::TETrace("TNFiberDBAccess::GetFiberByID condition = %s", cond.c_str());
   const uint32_t rc = GetFiberInfoByCondition(cond, out, s);
   if (rc != 0)
     VUDO_util::TETrace("in TNFiberDBAccess::GetFiberByID call GetFiberInfoByCondition failed error=%d",

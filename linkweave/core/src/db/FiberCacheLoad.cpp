@@ -91,7 +91,7 @@ uint32_t SDHDataManager::LoadALLMBfromDB() {
     std::shared_lock<std::shared_mutex> jumperLock(m_jumperLock);
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     for (const TEJumper* j : m_jumperVec)
-      if (TELinkweave* f = FindFiberLocked(j->m_iFiberID)) f->m_vecJumperID.push_back(j->m_iJumperID);
+      if (TELinkweave* f = FindFiberLocked(j->m_iFiberID)) f->m_lstJumperID.push_back(j->m_iJumperID);
   }
   RebuildNEIndex(true);
   return 0;

@@ -429,9 +429,9 @@ uint32_t TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe(const std::vector<Fi
     if (std::find(pipes.begin(), pipes.end(), r.m_iPipeId) == pipes.end()) pipes.push_back(r.m_iPipeId);
   }
   dao::CSqlSession s(kInventoryDB);
-  dao::CExecStatus st =
-      RunWrap(s, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe__WrapSql",
-              Params().Set("m_strTable", std::string(kTable)).SetList("varFiberId", fiberIds).SetList("varPipeId", pipeIds));
+  dao::CExecStatus st = RunWrap(
+      s, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe__WrapSql",
+      Params().Set("m_strTable", std::string(kTable)).SetList("varFiberId", fiberIds).SetList("varPipeId", pipeIds));
   if (Eval(st, "Create batch fiber") != 0) return FIBER_ERR_DB;
   return UpdatePipeFiberCount(pipes);
 }
@@ -442,8 +442,7 @@ uint32_t TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(int id, std::vector<int>& i
   dao::CColumnTable table;
   std::vector<int> pipes, fibres;
   table << pipes << fibres;
-  if (Eval(GetFiberByPipeID__WrapSql(s, byPipe, id, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID") !=
-      0)
+  if (Eval(GetFiberByPipeID__WrapSql(s, byPipe, id, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID") != 0)
     return FIBER_ERR_DB;
   ids = byPipe ? fibres : pipes;
   return 0;
@@ -585,6 +584,16 @@ uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   }
   if (pipes.empty()) return 0;
   return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
+}
+
+uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
+  const uint32_t rc = DeleteFiberPipeRelByFiber(fiberIds);
+  if (rc != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
+  return rc;
+}
+
+std::string TNFiberRelPipeDBAccessDAO::GenRemoveCondition(int pipeId, const std::list<int>& fiberIds) {
+  return BuildPipeRelCondition(pipeId, fiberIds);
 }
 
 // ---- jumpers -------------------------------------------------------------------------

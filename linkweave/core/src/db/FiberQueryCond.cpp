@@ -134,6 +134,10 @@ std::string IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(IDTempTableGuar
   return text + ")";
 }
 
+std::string IDTempTableGuard::GenerateFilterSql(IDTempTableGuard& guard, const std::vector<int>& ids) {
+  return IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(guard, ids);
+}
+
 int BuildFiberIDCondition(const std::vector<int>& ids, std::string& condition, const IDTempTableGuard& guard) {
   condition.clear();
   if (ids.size() >= IDTempTableGuard::kTableFrom) {

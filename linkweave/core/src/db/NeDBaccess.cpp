@@ -3,11 +3,11 @@
 #include <cctype>
 #include <mutex>
 
+#include "CAsnCmd.h"
 #include "DaoTrace.h"
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
-#include "CAsnCmd.h"
 #include "NEP.h"
 #include "PlinthDb.h"
 #include "UtilMibIds.h"
@@ -321,8 +321,7 @@ void GetNeTypeByID(uint64_t neId, int& type) {
   qinventoryne::QAsnGetNEInfoRsp rsp;
   while (cmd.Receive(err, rsp)) {
     if (err != 0) {
-      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!",
-                 static_cast<int>(err));
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", static_cast<int>(err));
       continue;
     }
     VUDO_util::AsnTrace(&rsp, VUDO_util::GetDefaultDebugInterface());

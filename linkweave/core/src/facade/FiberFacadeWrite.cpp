@@ -109,7 +109,12 @@ uint32_t TNSDHDataMgrIF::ModifyFiber(const TELinkweave& fiber) {
   }
   TNGuard guard(kFiberType, static_cast<uint32_t>(fiber.m_iFiberID), kObjChange);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
-  rc = pSDHDataManager->UpdateFiber(fiber);
+  // The table holds no jumper list: the cached one stays with the fibre
+  // (the jumper operations change it themselves).
+  TELinkweave stored = fiber;
+  TELinkweave cached;
+  if (pSDHDataManager->GetFiberbyID(fiber.m_iFiberID, cached) == 0) stored.m_lstJumperID = cached.m_lstJumperID;
+  rc = pSDHDataManager->UpdateFiber(stored);
   if (rc != 0) VUDO_util::TETrace("ModifyFiber ModifyFiber fail");
   return rc;
 }

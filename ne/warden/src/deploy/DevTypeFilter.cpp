@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <set>
 
+#include "NETPPubFiles.h"
 #include "PlinthTrace.h"
 
 namespace {
@@ -25,6 +27,27 @@ int32_t Number(const std::string& s) {
 }
 
 }  // namespace
+
+DevTypeFilter* DevTypeFilter::Instance() {
+  static std::mutex lock;
+  static DevTypeFilter* instance = nullptr;
+  std::lock_guard<std::mutex> guard(lock);
+  if (instance == nullptr) {
+    instance = new (std::nothrow) DevTypeFilter();
+    if (instance != nullptr) instance->reset();
+  }
+  return instance;
+}
+
+void DevTypeFilter::reset() {
+  PubFileList files;
+  if (NETP::getFullPubFileList(files) == 0 && !files.empty()) {
+    Plinth::Trace("[DevTypeFilter::init] get pub filelist size is %d:", static_cast<int>(files.size()));
+    readDevTypeFlie(files);
+  } else {
+    Plinth::Trace("[DevTypeFilter::reset] get pub file failed.");
+  }
+}
 
 bool DevTypeFilter::isNeedFilter(int32_t devType) {
   std::lock_guard<std::mutex> lock(m_mutex);

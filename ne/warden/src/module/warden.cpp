@@ -4,8 +4,11 @@
 #include <mutex>
 #include <sstream>
 
+#include "FingerprintCmds.h"
 #include "FtpAppAccount.h"
+#include "GatehouseRest.h"
 #include "NeTrapServer.h"
+#include "PlinthTrace.h"
 #include "ZETOWebServer.h"
 #include "ZetoGnlTaskMgrDesc.h"
 
@@ -25,11 +28,15 @@ void Register(const std::string& path, HandlerFactory* factory) {
   g_paths.push_back(path);
 }
 
-// Registers the REST resources of the module.
-void InitDeployRest() {
+// Registers the REST resources of the module: deploy, fingerprint, then the
+// three trap-server paths.
+void InitRestResources() {
   namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
+  Register(GATEHOUSE_INIT::kDeployPath, new GATEHOUSE_INIT::GatehouseDelpoyPubHandlerFactory());
+  Register(GATEHOUSE_INIT::kFingerprintPath, new GATEHOUSE_INIT::GatehouseFingerPrintHandlerFactory());
   for (const std::string* path : {&trap::kRegistPath, &trap::kQueryPath, &trap::kDeletePath})
     Register(*path, new trap::NeTrapServerFactory());
+  Plinth::Trace("end of handle deploy init !");
 }
 
 }  // namespace
@@ -48,8 +55,9 @@ int warden::Init() {
     std::fflush(stdout);
     return -1;
   }
-  InitDeployRest();
+  InitRestResources();
   Register(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath, new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
+  Warden::RegisterFingerprintCmds();
   return 0;
 }
 
@@ -59,7 +67,10 @@ void warden::GetInterfaceList(std::list<ModuleInterface*>&) {}
 
 void warden::ReleaseInterfaces() {}
 
-int warden::Fini() { return 0; }
+int warden::Fini() {
+  Warden::UnregisterFingerprintCmds();
+  return 0;
+}
 
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim) {
   std::istringstream in(text);

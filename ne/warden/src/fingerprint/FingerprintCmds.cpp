@@ -1,0 +1,175 @@
+#include "FingerprintCmds.h"
+
+#include <cstring>
+#include <vector>
+
+#include "CLIFingerprintAlarm.h"
+#include "CmdMSG.h"
+#include "OnAsnCmdRecvLog.h"
+#include "PlinthDb.h"
+#include "PlinthOperLog.h"
+#include "PlinthSecurity.h"
+#include "PlinthTrace.h"
+#include "SshFingerprintStore.h"
+#include "WardenSecurity.h"
+#include "ZetoLogInfo.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "udao.h"
+
+namespace Warden {
+
+namespace {
+
+constexpr uint8_t kTaskMgr = 1;
+
+// The scoped operation-log record of a device command: filled from the
+// message, described by the device list, written with the final result.
+class DevOperLogGuard {
+ public:
+  DevOperLogGuard(CmdMSG* msg, const int* result, const std::string& desc) : m_result(result) {
+    Plinth::FillLogInfo(m_info, msg, static_cast<unsigned long>(*result));
+    m_info.SetOperateDesc(desc.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  }
+  ~DevOperLogGuard() {
+    try {
+      m_info.m_ucResult = *m_result != 0 ? 2 : 0;
+      m_info.m_iErrorCode = *m_result;
+      Plinth::WriteOperationLog(&m_info, 0);
+    } catch (...) {
+    }
+  }
+
+ private:
+  const int* m_result;
+  ZetoLogInfo m_info;
+};
+
+dao::CParamValue Text(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
+
+int Run(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, const char* context) {
+  return static_cast<int>(Plinth::GetDBErrCode(s.ExecAnySql(name, p), context));
+}
+
+void GetEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(kCmdGetFingerprint);
+  OnAsnCmd_4193227(req, rsp, task);
+}
+
+void SaveEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(kCmdSaveFingerprint);
+  unsigned int r = Plinth::CheckRightNotNeOper(static_cast<int>(kCmdSaveFingerprint), 201, 320);
+  if (r != 0) {
+    if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
+    return;
+  }
+  OnAsnCmd_4193228(req, rsp, task);
+}
+
+AsnType* NewGetReq() { return new asn_security::AsnGetSSHFingerReq(); }
+AsnType* NewGetRsp() { return new asn_security::AsnGetSSHFingerRsp(); }
+AsnType* NewSaveReq() { return new asn_security::AsnSaveSSHFingerReq(); }
+AsnType* NewSaveRsp() { return new asn_security::AsnTestFtpRsp(); }
+
+}  // namespace
+
+void OnAsnCmd_4193227(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  auto* r = dynamic_cast<asn_security::AsnGetSSHFingerReq*>(req);
+  auto* s = dynamic_cast<asn_security::AsnGetSSHFingerRsp*>(rsp);
+  if (r == nullptr || s == nullptr) return;
+  std::vector<int32_t> ids;
+  if (r->neidList) {
+    const asn_security::AsnNEIDList& list = *r->neidList.get();
+    for (unsigned long i = 0; i < list.Count(); ++i) ids.push_back(static_cast<int32_t>(list.At(i)->Value()));
+  }
+  std::vector<SshFingerprintRecord> rows;
+  int code = GetFingerprints(ids, rows);
+  for (const auto& row : rows) {
+    asn_security::AsnSSHFinger* f = s->fingerList.Append();
+    f->neid.Set(static_cast<long long>(static_cast<int32_t>(row.key.DevID)));
+    f->devip.Set(row.key.DevIP);
+    f->knownFinger.Set(row.pair.Fingerprint);
+    f->unknownFinger.Set(row.pair.NewFingerprint);
+  }
+  s->result.Set(static_cast<long long>(code));
+}
+
+int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) {
+  const asn_security::AsnSSHFingerList& list = req.fingerList;
+  if (list.Count() == 0) return 0;
+  bool saved = false;
+  int result = 0;
+  if (req.userID.Value() != -1) {
+    dao::CSqlSession s;
+    result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql", dao::CParamSet(), nullptr);
+    if (result != 0) {
+      Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
+      return result;
+    }
+    s.BeginTransaction();
+    std::string devices;
+    for (unsigned long i = 0; i < list.Count(); ++i) {
+      const asn_security::AsnSSHFinger& f = *list.At(i);
+      const std::string unknown = f.unknownFinger.str();
+      devices += (i > 0 ? "," : "") + f.devip.str();
+      dao::CParamSet p;
+      p.Set("netId", dao::CParamValue(dao::CDbValue::Int(static_cast<int32_t>(f.neid.Value()))));
+      p.Set("devIp", Text(f.devip.str()));
+      p.Set("in_GetAsnStr_finger_unknownFinger", Text(!unknown.empty() ? unknown : f.knownFinger.str()));
+      result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_2__branch_0", p, nullptr);
+      if (result != 0) {
+        s.Rollback();
+        Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] insert tempdb..#tbl_SshFingerprint error");
+        break;
+      }
+    }
+    {
+      DevOperLogGuard log(msg, &result, devices);
+      if (result == 0) {
+        result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_3", dao::CParamSet(), nullptr);
+        if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] delete from tempdb..#tbl_SshFingerprint error");
+      }
+      if (result == 0) {
+        result = Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_4", dao::CParamSet(), nullptr);
+        if (result != 0)
+          Plinth::Trace(
+              "[FRAME_CMD_SAVE_FINGERPRINT] insert into MCDB..tbl_SshFingerprint select "
+              "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");
+      }
+    }
+    if (result != 0) {
+      if (s.InTransaction()) s.Rollback();
+      Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
+    } else {
+      s.Commit();
+    }
+    Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::CParamSet(), nullptr);
+    // A failed save stored nothing: the alarms stay raised.
+    saved = result == 0;
+  }
+  for (unsigned long i = 0; i < list.Count(); ++i) {
+    const asn_security::AsnSSHFinger& f = *list.At(i);
+    CLI::SendFingerprintAlarm(f.devip.str(), static_cast<int32_t>(f.neid.Value()), saved);
+  }
+  return result;
+}
+
+void OnAsnCmd_4193228(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  auto* r = dynamic_cast<asn_security::AsnSaveSSHFingerReq*>(req);
+  auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp);
+  if (r == nullptr || s == nullptr) return;
+  s->result.Set(static_cast<long long>(SaveFingerprints(*r, task != nullptr ? task->GetCurReqMsg() : nullptr)));
+}
+
+void RegisterFingerprintCmds() {
+  ZetoTaskCreator* c = ZetoTaskCreator::Instance();
+  c->RegisterCmd(CmdTableEntry{kTaskMgr, kCmdGetFingerprint, nullptr, &NewGetReq, &NewGetRsp, 0, &GetEntry});
+  c->RegisterCmd(CmdTableEntry{kTaskMgr, kCmdSaveFingerprint, nullptr, &NewSaveReq, &NewSaveRsp, 0, &SaveEntry});
+}
+
+void UnregisterFingerprintCmds() {
+  ZetoTaskCreator::Instance()->UnregisterCmd(kCmdGetFingerprint, &GetEntry);
+  ZetoTaskCreator::Instance()->UnregisterCmd(kCmdSaveFingerprint, &SaveEntry);
+}
+
+}  // namespace Warden

@@ -1,0 +1,240 @@
+// The fingerprint commands and the fingerprint and deploy resources on both
+// back ends: the save's transaction and alarms, the REST rules with their
+// token and right checks, the deploy announcements feeding the device-type
+// filter, and a real host key's fingerprint as ssh-keygen prints it.
+#include <algorithm>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CLIFingerprintAlarm.h"
+#include "DevTypeFilter.h"
+#include "FingerprintCmds.h"
+#include "GatehouseRest.h"
+#include "JsonUtils.h"
+#include "SshFingerprintStore.h"
+#include "WardenRestEnv.h"
+#include "WardenSecurity.h"
+#include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+
+using namespace wardentest;
+
+namespace {
+
+class Fingerprints : public NeTrapServerRest {
+ protected:
+  void SetUp() override {
+    NeTrapServerRest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+    Sql("delete from MCDB..tbl_SshFingerprint");
+    static bool registered = false;
+    if (!registered) {
+      ZETOWebServer::Instance()->regURI(GATEHOUSE_INIT::kDeployPath, new GATEHOUSE_INIT::GatehouseDelpoyPubHandlerFactory());
+      ZETOWebServer::Instance()->regURI(GATEHOUSE_INIT::kFingerprintPath,
+                                        new GATEHOUSE_INIT::GatehouseFingerPrintHandlerFactory());
+      registered = true;
+    }
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  }
+  void TearDown() override {
+    ZetoKeyStore::Instance().SetPath("");
+    NeTrapServerRest::TearDown();
+  }
+  std::string Token(const std::string& user, bool withRight) {
+    uint32_t id = 0;
+    EXPECT_EQ(0, ZetoGetSecStore().AddUser(user, id)) << user;
+    if (withRight) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    std::string token;
+    EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, token));
+    return token;
+  }
+  std::vector<std::string> Stored() {
+    return Rows("select DevID, DevIP, Fingerprint, NewFingerprint from MCDB..tbl_SshFingerprint order by DevID, DevIP");
+  }
+  static asn_security::AsnSaveSSHFingerReq SaveReq(int user, const std::vector<std::vector<std::string>>& items) {
+    asn_security::AsnSaveSSHFingerReq r;
+    r.userID.Set(user);
+    for (const auto& i : items) {
+      asn_security::AsnSSHFinger* f = r.fingerList.Append();
+      f->neid.Set(std::stoll(i[0]));
+      f->devip.Set(i[1]);
+      f->knownFinger.Set(i[2]);
+      f->unknownFinger.Set(i[3]);
+    }
+    return r;
+  }
+  static bool Raised(const std::string& ip) {
+    auto a = CLI::RaisedFingerprintAlarms();
+    return std::any_of(a.begin(), a.end(), [&](const CLI::FingerprintAlarm& x) { return x.devIp == ip; });
+  }
+};
+
+}  // namespace
+
+TEST_P(Fingerprints, SaveReplacesTheListedDevicesInOneTransaction) {
+  Sql("insert into MCDB..tbl_SshFingerprint values (1, '10.0.0.1', 'OLD', 'NEWER'), (2, '10.0.0.2', 'K2', '--')");
+  // Nothing listed: nothing happens.
+  EXPECT_EQ(0, Warden::SaveFingerprints(SaveReq(5, {}), nullptr));
+  // userID -1 stores nothing; the alarms stay raised.
+  EXPECT_EQ(0, Warden::SaveFingerprints(SaveReq(-1, {{"1", "10.0.0.1", "A", "B"}}), nullptr));
+  EXPECT_EQ((std::vector<std::string>{"1|10.0.0.1|OLD|NEWER", "2|10.0.0.2|K2|--"}), Stored());
+  EXPECT_TRUE(Raised("10.0.0.1"));
+  // A save: the unknown fingerprint wins, else the known one; "--" pending.
+  EXPECT_EQ(0, Warden::SaveFingerprints(
+                   SaveReq(5, {{"1", "10.0.0.1", "A", "B"}, {"3", "10.0.0.3", "C", ""}, {"3", "10.0.0.33", "", ""}}),
+                   nullptr));
+  EXPECT_EQ((std::vector<std::string>{"1|10.0.0.1|B|--", "2|10.0.0.2|K2|--", "3|10.0.0.3|C|--", "3|10.0.0.33||--"}),
+            Stored());
+  EXPECT_FALSE(Raised("10.0.0.1"));
+
+  // A failure while copying rolls the whole save back; the alarms stay.
+  Sql("drop table MCDB..tbl_SshFingerprint");
+  Sql("create table MCDB..tbl_SshFingerprint (DevID int not null check (DevID <> 13), DevIP varchar(128) not null, "
+      "Fingerprint varchar(1024) not null, NewFingerprint varchar(1024) not null)");
+  Sql("insert into MCDB..tbl_SshFingerprint values (1, '10.0.0.1', 'B', '--')");
+  EXPECT_NE(0, Warden::SaveFingerprints(
+                   SaveReq(5, {{"1", "10.0.0.1", "", "Z"}, {"12", "10.0.0.12", "Y", ""}, {"13", "10.0.0.13", "X", ""}}),
+                   nullptr));
+  EXPECT_EQ((std::vector<std::string>{"1|10.0.0.1|B|--"}), Stored());
+  EXPECT_TRUE(Raised("10.0.0.13"));
+  EXPECT_TRUE(Raised("10.0.0.1"));
+  Sql("drop table MCDB..tbl_SshFingerprint");
+  ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+}
+
+TEST_P(Fingerprints, GetCommandListsPendingOrTheNamedDevices) {
+  Sql("insert into MCDB..tbl_SshFingerprint values (1, 'a', 'K', 'N'), (2, 'b', 'S', 'S'), (3, 'c', 'K', '--')");
+  asn_security::AsnGetSSHFingerReq req;
+  asn_security::AsnGetSSHFingerRsp rsp;
+  Warden::OnAsnCmd_4193227(&req, &rsp, nullptr);
+  EXPECT_EQ(0, rsp.result.Value());
+  ASSERT_EQ(1u, rsp.fingerList.Count());
+  EXPECT_EQ("N", rsp.fingerList.At(0)->unknownFinger.str());
+  asn_security::AsnGetSSHFingerReq named;
+  for (int id : {3, 2}) named.neidList.GetOrCreate()->Append()->Set(id);
+  asn_security::AsnGetSSHFingerRsp rsp2;
+  Warden::OnAsnCmd_4193227(&named, &rsp2, nullptr);
+  ASSERT_EQ(2u, rsp2.fingerList.Count());
+  for (unsigned long i = 0; i < 2; ++i)
+    if (rsp2.fingerList.At(i)->neid.Value() == 3) EXPECT_EQ("", rsp2.fingerList.At(i)->unknownFinger.str());
+}
+
+TEST_P(Fingerprints, RestRegistersChangesAndReads) {
+  const std::string path = GATEHOUSE_INIT::kFingerprintPath;
+  const std::string token = Token("fpuser" + GetParam(), true);
+  const std::vector<std::string> auth{"x-user-token: " + token};
+  // Who may: a token whose user holds 201/320.
+  EXPECT_EQ(401, Curl("GET", path + "?DevID=7", "").status);
+  EXPECT_EQ(401, Curl("GET", path + "?DevID=7", "", {"x-user-token: forged"}).status);
+  EXPECT_EQ(403, Curl("GET", path + "?DevID=7", "", {"x-user-token: " + Token("plain" + GetParam(), false)}).status);
+
+  Answer a = Curl("POST", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "F1", "NewFingerprint": "N1"})", auth);
+  EXPECT_EQ(200, a.status);
+  EXPECT_EQ("null\n", a.body);
+  a = Curl("POST", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "F2", "NewFingerprint": "N2"})", auth);
+  EXPECT_EQ(200, a.status);  // exists: unchanged
+  EXPECT_EQ((std::vector<std::string>{"0|10.0.0.1|F1|N1"}), Stored());
+  EXPECT_EQ(400, Curl("POST", path, R"({"DevIP": "10.0.0.2", "Fingerprint": "F"})", auth).status);
+  EXPECT_EQ(400, Curl("POST", path, R"({"DevIP": "10.0.0.2", "Fingerprint": "x", "NewFingerprint": "y"})", auth).status);
+  a = Curl("POST", path, "{not json", auth);
+  EXPECT_EQ(400, a.status);
+  EXPECT_NE(std::string::npos, a.body.find("failed to parse req json data.")) << a.body;
+
+  Sql("insert into MCDB..tbl_SshFingerprint values (7, '10.0.0.7', 'K7', 'P7')");
+  EXPECT_EQ(200, Curl("PUT", path, R"({"DevID": 7, "NewFingerprint": "Q7"})", auth).status);
+  EXPECT_EQ(200, Curl("PUT", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "G1"})", auth).status);
+  EXPECT_EQ(200, Curl("PUT", path, R"({"DevID": 99, "Fingerprint": "none"})", auth).status);  // no row: no change
+  EXPECT_EQ(400, Curl("PUT", path, R"({"Fingerprint": "G"})", auth).status);
+  EXPECT_EQ((std::vector<std::string>{"0|10.0.0.1|G1|N1", "7|10.0.0.7|K7|Q7"}), Stored());
+
+  a = Curl("GET", path + "?DevID=7", "", auth);
+  EXPECT_EQ(200, a.status);
+  Json::Value v;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(v, a.body)) << a.body;
+  EXPECT_EQ(7u, v["DevID"].asUInt64());
+  EXPECT_EQ("Q7", v["NewFingerprint"].asString());
+  a = Curl("GET", path + "?DevIP='10.0.0.1'", "", auth);
+  EXPECT_EQ(200, a.status) << a.body;
+  EXPECT_NE(std::string::npos, a.body.find("G1"));
+  EXPECT_EQ(200, Curl("GET", path + "?foo&DevIP=10.0.0.7", "", auth).status);
+  EXPECT_EQ(404, Curl("GET", path + "?DevID=8", "", auth).status);
+  EXPECT_EQ(400, Curl("GET", path + "?DevID=abc", "", auth).status);
+  a = Curl("DELETE", path + "?DevID=7", "", auth);
+  EXPECT_EQ(501, a.status);
+  EXPECT_NE(std::string::npos, a.body.find("Fingerprint delete not impled"));
+  // Client text reaches the table only as bound values.
+  EXPECT_EQ(200, Curl("POST", path, R"({"DevIP": "x'); delete from tbl_SshFingerprint; --", "Fingerprint": "F",
+                                       "NewFingerprint": "N"})",
+                      auth)
+                     .status);
+  EXPECT_EQ(3u, Stored().size());
+}
+
+TEST_P(Fingerprints, ARealHostKeyIsReportedAcceptedAndReadBack) {
+  const std::string key = m_dir.File("ssh_host_ed25519_key");
+  ASSERT_EQ(0, std::system(("ssh-keygen -q -t ed25519 -N '' -f '" + key + "' && ssh-keygen -lf '" + key +
+                            ".pub' | awk '{print $2}' > '" + m_dir.File("fp.txt") + "'")
+                               .c_str()));
+  std::string fp = tolva_test::ReadFile(m_dir.File("fp.txt"));
+  fp.erase(fp.find_last_not_of("\n") + 1);
+  ASSERT_EQ(0u, fp.find("SHA256:"));
+  const std::vector<std::string> auth{"x-user-token: " + Token("sshuser" + GetParam(), true)};
+  const std::string path = GATEHOUSE_INIT::kFingerprintPath;
+  Sql("insert into MCDB..tbl_SshFingerprint values (21, '127.0.0.21', 'SHA256:old', '--')");
+  ASSERT_EQ(200, Curl("PUT", path, R"({"DevID": 21, "NewFingerprint": ")" + fp + R"("})", auth).status);
+  // Pending: listed by the get command without ids.
+  asn_security::AsnGetSSHFingerReq req;
+  asn_security::AsnGetSSHFingerRsp rsp;
+  Warden::OnAsnCmd_4193227(&req, &rsp, nullptr);
+  ASSERT_EQ(1u, rsp.fingerList.Count());
+  EXPECT_EQ(fp, rsp.fingerList.At(0)->unknownFinger.str());
+  // Accepted by the save; read back as the known fingerprint.
+  EXPECT_EQ(0, Warden::SaveFingerprints(SaveReq(5, {{"21", "127.0.0.21", "SHA256:old", fp}}), nullptr));
+  Answer a = Curl("GET", path + "?DevID=21", "", auth);
+  ASSERT_EQ(200, a.status);
+  Json::Value v;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(v, a.body));
+  EXPECT_EQ(fp, v["Fingerprint"].asString());
+  asn_security::AsnGetSSHFingerRsp none;
+  Warden::OnAsnCmd_4193227(&req, &none, nullptr);
+  EXPECT_EQ(0u, none.fingerList.Count());
+}
+
+TEST_P(Fingerprints, DeployAnnouncementsFeedTheDeviceTypeFilter) {
+  const std::string path = GATEHOUSE_INIT::kDeployPath;
+  const std::vector<std::string> auth{"x-user-token: " + Token("deployer" + GetParam(), false)};
+  EXPECT_EQ(405, Curl("GET", path + "/pub-files", "", auth).status);
+  EXPECT_EQ(501, Curl("PUT", path + "/other", "", auth).status);
+  EXPECT_EQ(501, Curl("PUT", path + "/pub-filesx", "", auth).status);
+  EXPECT_EQ(401, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": []})").status);
+  // A published NeAccess file below the publication root (types of their
+  // own per back end: the filter lives as long as the process).
+  const int b = GetParam() == "sqlite" ? 7000 : 8000;
+  const std::string root = m_dir.Path() + "/pub";
+  std::filesystem::create_directories(root + "/gatehouse/conf");
+  tolva_test::WriteFile(root + "/gatehouse/conf/NeAccess_1.cfg", " " + std::to_string(b + 100) + " \n# comment\n" +
+                                                                     std::to_string(b + 200) + ":" +
+                                                                     std::to_string(b + 300) + "\n");
+  setenv("FILE_PUB_ROOT", root.c_str(), 1);
+  DevTypeFilter* f = DevTypeFilter::Instance();
+  ASSERT_NE(nullptr, f);
+  EXPECT_FALSE(f->isNeedFilter(b + 250));
+  EXPECT_EQ(200, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})", auth)
+                     .status);
+  // The answer goes out before the files are read.
+  for (int i = 0; i < 100 && !f->isNeedFilter(b + 250); ++i) usleep(20000);
+  EXPECT_TRUE(f->isNeedFilter(b + 250));
+  EXPECT_TRUE(f->isNeedFilter(b + 100));
+  EXPECT_FALSE(f->isNeedFilter(b + 101));
+  // A path that leaves the publication root is not read.
+  EXPECT_EQ(200, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": ["../../etc/passwd"]})", auth)
+                     .status);
+  unsetenv("FILE_PUB_ROOT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Fingerprints, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
