@@ -69,7 +69,6 @@ unsigned int QAsnPortIndexList2TNCPPortIndexList(const qcommon::QAsnPortIndexLis
 void FormatScriptPortText(const ns_utilmib::TELinkweave& fiber, std::string& out,
                           const std::map<unsigned long, unsigned long>& physicalNe);
 
-
 // The same fill as Linkweave2QAsnFiberInfo (a non-zero flag escapes the memo);
 // nothing for a null message.
 void FillQAsnFiberInfoTemplate(const ns_utilmib::TELinkweave& fiber, qinventoryfiber::QAsnFiberInfo* msg,
@@ -144,8 +143,8 @@ void QAsnFiber2FiberData(const qinventoryfiber::QAsnFiberInfo& msg, ns_utilmib::
 void FillQMRPortAttrTemplate(const std::list<ns_utilmib::TELinkweave>& fibers, HybridCapacityMap& capacities);
 // The map entry of the fibre's "src" (or any other text: sink) end, tried as
 // the port, then (port & 0xFFFF) | 0xB0000, then (port & 0xFFFF) | 0x100000.
-const HybridPortCapacity* FindEndPortCapacity(const HybridCapacityMap& capacities,
-                                              const ns_utilmib::TELinkweave& fiber, const std::string& end);
+const HybridPortCapacity* FindEndPortCapacity(const HybridCapacityMap& capacities, const ns_utilmib::TELinkweave& fiber,
+                                              const std::string& end);
 // The chosen end's level and capacity (the lower level; on equal levels the
 // smaller capacity, the source's when equal); unchanged when neither is found.
 void GetFiberMinEndKey(const HybridCapacityMap& capacities, const ns_utilmib::TELinkweave& fiber, int& level,
@@ -156,8 +155,7 @@ void SplitPortNumber(long long value, long long& high, long long& low);
 
 // ---- northbound filter and pipe messages ---------------------------------------
 
-void QAsnFiberFilter2FiberFilterCondition(const qinventoryfiber::QAsnFiberFilter& filter,
-                                          FiberFilterCondition& cond);
+void QAsnFiberFilter2FiberFilterCondition(const qinventoryfiber::QAsnFiberFilter& filter, FiberFilterCondition& cond);
 void AsnFiberPipe2TEFiberPipe(const asnfiber::AsnFiberPipe& msg, TEFiberPipe& pipe);
 void AsnFilterPipe2TEFiberPipeFilter(const asnfiber::AsnFilterPipe& msg, TEFiberPipeFilter& filter);
 

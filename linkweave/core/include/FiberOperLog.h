@@ -26,10 +26,20 @@ void TrimLastChar(std::string& text);
 std::string Tm2UTCStr(const tm& utc);
 
 // The module's language texts: the text of a key, "" for a key neither the
-// table nor the host's resources know.
+// table nor the host's resources know. The table is filled once, at the first
+// look-up, from "fiber.txt" of the installed language
+// (<server path>common/inventory/res/<language>/fiber.txt, "key = text"
+// lines; the first line of a key wins).
 class FiberLangRes {
  public:
   static std::string GetResStr(const std::string& key);
+  // The table, filled from the language file on first use.
+  static FiberLangRes* Instance();
+  // Fills the table from the language file of the installed language.
+  static void LoadAll();
+  // Adds the pairs of one file (keys already in the table keep their text):
+  // 0, or -1 when the file cannot be opened.
+  static int LoadFile(const std::string& path);
   // Puts a text into the table (also over one read from the host).
   static void SetResStr(const std::string& key, const std::string& text);
   static void Clear();

@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,3 +90,51 @@ template <class Lock, class Arg>
 void ScopedLockRelease(Lock& lock, Arg arg, bool owns, bool held) {
   if (owns && held) lock.release(arg);
 }
+
+namespace asnfiber {
+class AsnPowerPortIndexNew;
+class AsnFilterFiberReq;
+}  // namespace asnfiber
+namespace qinventoryport {
+class QAsnPowerPort;
+class QAsnSetPortInfoReq;
+}  // namespace qinventoryport
+namespace qcommon {
+class QAsnNVSList;
+}
+
+// Appends one name/value pair with the number as signed decimal text.
+void AppendNVSInt(qcommon::QAsnNVSList& list, const std::string& name, long long value);
+// The twelve power values of a port of an NE power request, direction 1 (in)
+// or 2 (out) filling the values of the other direction with 2147483646 (and
+// the input limits with 65535 for 2); stdPortPow (when absent) the value of
+// the port's direction.
+void AsnStdPowNew2QAsnPowerPort(const asnfiber::AsnPowerPortIndexNew& in, qinventoryport::QAsnPowerPort& out,
+                                int direction);
+
+// The parameters of the older fibre filter request.
+struct TEFilterFiberPara {
+  int m_iUserID = 0;
+  std::string m_strFiberName;
+  uint64_t m_ulSrcNe = 0, m_ulSnkNe = 0, m_ulSrcShelf = 0, m_ulSnkShelf = 0, m_ulSrcBoard = 0, m_ulSnkBoard = 0,
+           m_ulSrcPort = 0, m_ulSnkPort = 0;
+  int m_iLevel = 0;
+  float m_fLengthFrom = 0, m_fLengthTo = 0, m_fWaneFrom = 0, m_fWaneTo = 0;
+  int64_t m_llBuildTimeFrom = 0, m_llBuildTimeTo = 0;
+  std::string m_strBuildPerson, m_strMaintainPerson, m_strJumperName;
+  int m_iReserve = 0;
+};
+// Copies the request; stops after a reversed length, wane or build-time
+// range (the later fields keep their values).
+void AsnFilterFiberReq2FilterPara(const asnfiber::AsnFilterFiberReq& req, TEFilterFiberPara& para);
+
+// One trace line of a port-setting request at a level of the module's channel.
+void TraceSetPortInfoReq(std::ostringstream& work, const qinventoryport::QAsnSetPortInfoReq& req, int level);
+
+// Rename text functions: the 18 characters ~ ! # $ % * } { ? > < | & ^ , `
+// " ' become '-'; a text cut after the first start mark, before the last end
+// mark and to at most `maximum` characters (wide characters). 0.
+namespace FiberRenameService {
+void ReplaceNameSpecialChars(std::string& text);
+int CutNameText(unsigned int maximum, std::string& text, const std::string& startMark, const std::string& endMark);
+}  // namespace FiberRenameService

@@ -10,7 +10,10 @@
 #include "AsnFiberRecord.h"
 #include "FiberEndOps.h"
 #include "FiberErrors.h"
+#include "FiberPort.h"
 #include "FiberTextConv.h"
+#include "SDHDataManager.h"
+#include "TEJumper.h"
 #include "TestSupport.h"
 #include "UtilTestLog.h"
 #include "ZetoRes.h"
@@ -199,7 +202,8 @@ TEST(FiberEndOps, SpeedOfANewFibre) {
   struct Case {
     const char *a, *b, *speed;
   };
-  for (const Case& c : std::vector<Case>{{"100", " 40 ", "40"}, {"10", "10.0", "10.0"}, {"", "40", ""}, {"1000", "", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"100", " 40 ", "40"}, {"10", "10.0", "10.0"}, {"", "40", ""}, {"1000", "", ""}}) {
     TNCPPort a, b;
     a.m_strText5 = c.a;
     b.m_strText5 = c.b;
@@ -260,6 +264,39 @@ TEST(FiberEndOps, EndPredicates) {
   EXPECT_TRUE(PortKindMatches(0, 3, true));
   EXPECT_FALSE(PortKindMatches(2, 3, true));
   EXPECT_TRUE(PortKindMatches(2, 0, false));
+}
+
+TEST(FiberEndOps, FibresOfAPortAndPortRecords) {
+  const TNCPPortIndex a(0, 0x300001, -1, 1, -1, 2);
+  const TNCPPortIndex z(0, 0x300002, -1, 5, -1, 3);
+  TELinkweave f = Between(a, z, 2);  // one way: leaves a, enters z
+  f.m_iFiberID = 31;
+  ASSERT_NE(nullptr, pSDHDataManager);
+  pSDHDataManager->LoadRecords({f}, {});
+  int out = 0, in = 0;
+  EXPECT_EQ(0u, GetFiberIDByPortIndex(a, out, in));
+  EXPECT_EQ(31, out);
+  EXPECT_EQ(-1, in);
+  EXPECT_EQ(0u, GetFiberIDByPortIndex(z, out, in));
+  EXPECT_EQ(-1, out);
+  EXPECT_EQ(31, in);
+  EXPECT_EQ(0u, GetFiberIDByPortIndex(TNCPPortIndex(0, 0x300009, -1, 1, -1, 1), out, in));
+  EXPECT_EQ(-1, out);
+  EXPECT_EQ(-1, in);
+  pSDHDataManager->LoadRecords({}, {});
+
+  TNCPPort port;
+  port.m_index = TNCPPortIndex(0, 0x300001, 2, 3, -1, 4);
+  port.m_iPortType = 1802;
+  TEFiberPort fp;
+  fp.usable = true;
+  FiberPort2TEFiberPort(port, fp);
+  EXPECT_EQ(0x300001u, fp.neID);
+  EXPECT_EQ(2, fp.shelfID);
+  EXPECT_EQ(3u, fp.slotID);
+  EXPECT_EQ(4u, fp.portID);
+  EXPECT_EQ(1802, fp.type);
+  EXPECT_FALSE(fp.usable);
 }
 
 }  // namespace

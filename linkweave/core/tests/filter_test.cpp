@@ -158,25 +158,21 @@ TEST(FiberFilterRequest, DefaultRanges) {
       EXPECT_EQ(c.isDefault ? "" : c.end, got.second) << what;
     }
   };
-  check(
-      "length", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinLength, c.m_strMaxLength); },
-      IsDefaultLengthRange, &asnfiber::AsnFiberFilter::lengthRange, &asnfiber::AsnLengthRange::beginLength,
-      &asnfiber::AsnLengthRange::endLength,
-      {{"-1", "4294967.295", true}, {"-1", "4294967.3", false}, {"-1.0", "4294967.295", false}, {"2", "9", false}});
-  check(
-      "failure rate",
-      [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinFailureRate, c.m_strMaxFailureRate); },
-      IsDefaultFailureRateRange, &asnfiber::AsnFiberFilter::failureRateRange,
-      &asnfiber::AsnFailureRateRange::beginFailureRate, &asnfiber::AsnFailureRateRange::endFailureRate,
-      {{"-1.0", "1.0", true}, {"-1", "1.0", false}});
-  check(
-      "mttr", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinMttr, c.m_strMaxMttr); },
-      IsDefaultMttrRange, &asnfiber::AsnFiberFilter::mttrRange, &asnfiber::AsnMttrRange::beginMttr,
-      &asnfiber::AsnMttrRange::endMttr, {{"-1", "31536000", true}, {"0", "31536000", false}});
-  check(
-      "wane", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinWane, c.m_strMaxWane); },
-      IsDefaultWaneRange, &asnfiber::AsnFiberFilter::waneRange, &asnfiber::AsnWaneRange::beginWane,
-      &asnfiber::AsnWaneRange::endWane, {{"-1.0", "100000.0", true}, {"-1.0", "100000", false}});
+  check("length", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinLength, c.m_strMaxLength); },
+        IsDefaultLengthRange, &asnfiber::AsnFiberFilter::lengthRange, &asnfiber::AsnLengthRange::beginLength,
+        &asnfiber::AsnLengthRange::endLength,
+        {{"-1", "4294967.295", true}, {"-1", "4294967.3", false}, {"-1.0", "4294967.295", false}, {"2", "9", false}});
+  check("failure rate",
+        [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinFailureRate, c.m_strMaxFailureRate); },
+        IsDefaultFailureRateRange, &asnfiber::AsnFiberFilter::failureRateRange,
+        &asnfiber::AsnFailureRateRange::beginFailureRate, &asnfiber::AsnFailureRateRange::endFailureRate,
+        {{"-1.0", "1.0", true}, {"-1", "1.0", false}});
+  check("mttr", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinMttr, c.m_strMaxMttr); },
+        IsDefaultMttrRange, &asnfiber::AsnFiberFilter::mttrRange, &asnfiber::AsnMttrRange::beginMttr,
+        &asnfiber::AsnMttrRange::endMttr, {{"-1", "31536000", true}, {"0", "31536000", false}});
+  check("wane", [](const FiberFilterCondition& c) { return std::make_pair(c.m_strMinWane, c.m_strMaxWane); },
+        IsDefaultWaneRange, &asnfiber::AsnFiberFilter::waneRange, &asnfiber::AsnWaneRange::beginWane,
+        &asnfiber::AsnWaneRange::endWane, {{"-1.0", "100000.0", true}, {"-1.0", "100000", false}});
 
   asnfiber::AsnFiberInitReq absent;
   EXPECT_TRUE(IsDefaultLengthRange(absent));
@@ -365,8 +361,8 @@ class FiberFilterDbTest : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r)
-                    .IsOK());
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
   }
   static void Store(const std::vector<Row>& rows) {
     for (const Row& r : rows) {
@@ -407,7 +403,8 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
   };
   const std::vector<Case> cases{
       {"defaults", [](FiberFilterCondition&) {}, " 1 = 1 ", {4, 3, 2, 1}},
-      {"leave out fibres inside one ONE or NE", [](FiberFilterCondition& c) { c.m_bIgnoreInNe = true; },
+      {"leave out fibres inside one ONE or NE",
+       [](FiberFilterCondition& c) { c.m_bIgnoreInNe = true; },
        " 1 = 1  and (not ((cAONE=cZONE and cZONE > 0 and cAONE > 0) or (cANE = cZNE and cZONE<=0 and cAONE<=0)))",
        {4, 1}},
       {"source NE 7",
@@ -415,26 +412,31 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
          c.m_lstSrcNeID = {7};
          c.m_srcPortIndex = TNCPPortIndex(0, 7, -1, 0, -1, 0x7FFFFFFF);
        },
-       " 1 = 1  and cANE  in (7)", {2, 1}},
+       " 1 = 1  and cANE  in (7)",
+       {2, 1}},
       {"source port",
        [](FiberFilterCondition& c) {
          c.m_lstSrcNeID = {9};
          c.m_srcPortIndex = TNCPPortIndex(0, 9, 1, 3, -1, 1);
        },
-       " 1 = 1  and cANE  in (9) and cAShelf =1 and cASlot =3 and cASubSlot =-1 and cAPort =1", {4, 3}},
+       " 1 = 1  and cANE  in (9) and cAShelf =1 and cASlot =3 and cASubSlot =-1 and cAPort =1",
+       {4, 3}},
       {"sink NEs 8 and 9",
        [](FiberFilterCondition& c) {
          c.m_lstSnkNeID = {8, 9};
          c.m_snkPortIndex.m_ulPortID = 0x7FFFFFFF;
        },
-       " 1 = 1  and cZNE  in (8,9)", {1}},
+       " 1 = 1  and cZNE  in (8,9)",
+       {1}},
       {"pass-through NE 8",
        [](FiberFilterCondition& c) {
          c.m_lstPassNeID = {8};
          c.m_passPortIndex.m_ulPortID = 0x7FFFFFFF;
        },
-       " 1 = 1  and (( cANE  in (8))or ( cZNE  in (8)))", {1}},
-      {"board name, any case", [](FiberFilterCondition& c) { c.m_strCPName = "oau"; },
+       " 1 = 1  and (( cANE  in (8))or ( cZNE  in (8)))",
+       {1}},
+      {"board name, any case",
+       [](FiberFilterCondition& c) { c.m_strCPName = "oau"; },
        " (UPPER(srcSlotName) like UPPER('%oau%') escape '\\'or UPPER(dstSlotName) like UPPER('%oau%') escape '\\')",
        {4, 1}},
       {"board name, whole and exact case",
@@ -442,32 +444,37 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
          c.m_strCPName = "oau";
          c.m_bExactMatch = c.m_bCaseSensitive = true;
        },
-       " (srcSlotName='oau' or dstSlotName='oau')", {4}},
+       " (srcSlotName='oau' or dstSlotName='oau')",
+       {4}},
       {"candidate ids",
        [](FiberFilterCondition& c) {
          c.m_lstFiberID = {3, 1, 99};
          c.m_bCommonEnter = false;
        },
-       " 1 = 1  and cID  in (3,1,99)", {3, 1}},
+       " 1 = 1  and cID  in (3,1,99)",
+       {3, 1}},
       {"no candidate", [](FiberFilterCondition& c) { c.m_lstFiberID = {-1}; }, " 1 = 1  and cID  in (-1)", {}},
       {"type and sort by direction, then type descending",
        [](FiberFilterCondition& c) {
          c.m_iOrderBy = 8;
          c.m_bAscend = true;
        },
-       " 1 = 1 ", {3, 1, 2, 4}},
+       " 1 = 1 ",
+       {3, 1, 2, 4}},
       {"sort code without an entry: build time descending",
        [](FiberFilterCondition& c) {
          c.m_iOrderBy = 13;
          c.m_bAscend = false;
        },
-       " 1 = 1 ", {1, 2, 3, 4}},
+       " 1 = 1 ",
+       {1, 2, 3, 4}},
       {"sort by speed as a number",
        [](FiberFilterCondition& c) {
          c.m_iOrderBy = 19;
          c.m_iFiberType = 310;
        },
-       " cType = 310", {4, 1}},
+       " cType = 310",
+       {4, 1}},
       {"sort by name", [](FiberFilterCondition& c) { c.m_iOrderBy = 2; }, " 1 = 1 ", {1, 2, 4, 3}},
   };
   for (const Case& c : cases) {
@@ -483,7 +490,8 @@ TEST_P(FiberFilterDbTest, ConditionTextAndIdsInOrder) {
 
 TEST_P(FiberFilterDbTest, ManyCandidateIdsGoThroughATemporaryTable) {
   std::vector<Row> rows;
-  for (int id = 1; id <= 160; ++id) rows.push_back({id, "f" + std::to_string(id), 7, 8, 0, 0, "", "", id, 1, 310, "", 1, ""});
+  for (int id = 1; id <= 160; ++id)
+    rows.push_back({id, "f" + std::to_string(id), 7, 8, 0, 0, "", "", id, 1, 310, "", 1, ""});
   Store(rows);
   FiberFilterCondition cond;
   for (int id = 150; id >= 1; --id) cond.m_lstFiberID.push_back(id);
@@ -514,18 +522,12 @@ TEST_P(FiberFilterDbTest, HostileNamesMatchLiterally) {
     std::vector<int> whole;      // ids whose name is the text
   };
   const std::vector<Case> cases{
-      {"'", {1}, {}},
-      {"it's", {1}, {1}},
-      {"%", {2}, {}},
-      {"_", {3}, {}},
-      {"--", {4}, {}},
-      {";", {5}, {}},
-      {"\\", {6}, {}},
-      {"x' or '1'='1", {}, {}},
-      {"' or 1=1 --", {}, {}},
-      {"'; delete from tFiber; --", {}, {}},
-      {"p;q", {5}, {5}},
-      {"a_b", {3}, {3}},
+      {"'", {1}, {}},          {"it's", {1}, {1}},
+      {"%", {2}, {}},          {"_", {3}, {}},
+      {"--", {4}, {}},         {";", {5}, {}},
+      {"\\", {6}, {}},         {"x' or '1'='1", {}, {}},
+      {"' or 1=1 --", {}, {}}, {"'; delete from tFiber; --", {}, {}},
+      {"p;q", {5}, {5}},       {"a_b", {3}, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -552,9 +554,9 @@ TEST_P(FiberFilterDbTest, HostileNamesMatchLiterally) {
   }
   dao::CSqlSession s("InventoryDB");
   dao::CExecResult r;
-  ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "select count(*) from InventoryDB..tFiber",
-                                     dao::no_param, r)
-                  .IsOK());
+  ASSERT_TRUE(
+      s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, "select count(*) from InventoryDB..tFiber", dao::no_param, r)
+          .IsOK());
   ASSERT_TRUE(r.FetchNextRow());
   EXPECT_EQ(std::to_string(names.size()), r.GetValue(0).AsText()) << "every row still there";
 }

@@ -49,6 +49,16 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
   const FiberCmdInfo* info = GetFiberCmdInfo(&n);
   ASSERT_EQ(94u, n);
   for (size_t i = 0; i < n; ++i) {
+    if (info[i].code == 2621802) {
+      // The object lock is served: releasing an object nobody holds answers 0.
+      CmdMSG* lock = lwtest::Send(info[i].code, lwtest::DefaultRequestBody(info[i].code), kPeer, handle);
+      ASSERT_NE(nullptr, lock);
+      EXPECT_EQ(ZETO_SUCCESS, ZetoMsgGetErrorCode(lock));
+      EXPECT_EQ(info[i].taskMgr, lock->m_ucSrcTmId);
+      EXPECT_GT(lock->BodyLen(), 0u);
+      delete lock;
+      continue;
+    }
     const unsigned long code = info[i].code;
     if (code == 11534909) {
       // The list command without a response answers only in packages: an

@@ -151,34 +151,36 @@ void CTmpTablePrc::DropTmpTable(const KLDQueryClientHandle& owner) {
 
 // ---- change notices -------------------------------------------------------------------
 
-int32_t CUniqNotify::NotifyDelete(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const {
-  int col = change.FindCol("UQ_DELETE_RESULT");
+namespace {
+
+// The delete and update notices: the rows whose number column holds 0 or more.
+int32_t NumberedNotice(const CUniqNotify& self, const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle,
+                       const char* column, const char* table, const char* missing, const char* countText,
+                       bool withValues, const char* func) {
+  int col = change.FindCol(column);
   if (col < 0) {
-    LogProcess::Warn("Delete Col couldn't be found.", Here("NotifyDelete"));
+    LogProcess::Warn(missing, Here(func));
     return 0;
   }
   Plinth::AsnCommonResponse rsp;
   rsp.retCode.Set(0);
   AppendQueryCommon(rsp, handle);
   std::string rows = "Rows = ";
-  NumberedTable(rsp, "delete", change, col, false, rows);
-  LogProcess::Info("Delete Row count = " + std::to_string(change.GetRowCount()) + "." + rows, Here("NotifyDelete"));
-  return Send(*this, rsp, handle);
+  NumberedTable(rsp, table, change, col, withValues, rows);
+  LogProcess::Info(std::string(countText) + std::to_string(change.GetRowCount()) + "." + rows, Here(func));
+  return Send(self, rsp, handle);
+}
+
+}  // namespace
+
+int32_t CUniqNotify::NotifyDelete(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const {
+  return NumberedNotice(*this, change, handle, "UQ_DELETE_RESULT", "delete", "Delete Col couldn't be found.",
+                        "Delete Row count = ", false, "NotifyDelete");
 }
 
 int32_t CUniqNotify::NotifyUpdate(const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle) const {
-  int col = change.FindCol("UQ_UPDATE_RESULT");
-  if (col < 0) {
-    LogProcess::Warn("update Col couldn't be found.", Here("NotifyUpdate"));
-    return 0;
-  }
-  Plinth::AsnCommonResponse rsp;
-  rsp.retCode.Set(0);
-  AppendQueryCommon(rsp, handle);
-  std::string rows = "Rows = ";
-  NumberedTable(rsp, "update", change, col, true, rows);
-  LogProcess::Info("update Row count = " + std::to_string(change.GetRowCount()) + "." + rows, Here("NotifyUpdate"));
-  return Send(*this, rsp, handle);
+  return NumberedNotice(*this, change, handle, "UQ_UPDATE_RESULT", "update", "update Col couldn't be found.",
+                        "update Row count = ", true, "NotifyUpdate");
 }
 
 int32_t CUniqNotify::NotifyAddTail(const std::vector<int>&, const Plinth::CKLDTableObject& change,

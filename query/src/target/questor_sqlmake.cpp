@@ -4,6 +4,7 @@
 #include <boost/regex.hpp>
 #include <cctype>
 
+#include "ZETOCommonUtils.h"
 #include "questor_target.h"
 #include "kld_frame_temptablemgr.h"
 
@@ -24,15 +25,7 @@ bool ScalarText(Plinth::CParaSet& node, std::string& out) {
   return true;
 }
 
-std::string DoubleQuotes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out;
-}
+std::string DoubleQuotes(const std::string& text) { return ZETOCommonUtils::transDBUpdateString(text); }
 
 bool ParseInteger(const std::string& text, long long& v) {
   if (text.empty() || text.size() > 19) return false;

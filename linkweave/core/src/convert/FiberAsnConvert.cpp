@@ -9,12 +9,14 @@
 
 #include "AlarmCommonIF.h"
 #include "AsnFiberCreate.h"
+#include "AsnFiberPipe.h"
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
 #include "FiberOperLog.h"
+#include "FiberPipeDBAccess.h"
 #include "ModuleMgr.h"
 #include "VUDOTime.h"
 #include "VUDOTrace.h"
@@ -26,8 +28,7 @@ namespace {
 
 AlarmCommonIF* AlarmInterface() {
   uint64_t version = ALARMCOMMON_IF_VERSION;
-  return dynamic_cast<AlarmCommonIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &version));
+  return dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &version));
 }
 
 // One end of a fibre record, in the order the messages read it.
@@ -41,17 +42,15 @@ struct End {
 };
 
 End SrcEnd(const TELinkweave& f) {
-  return End{f.m_llSrcOneID,    f.m_llSrcNeID,      f.m_iSrcShelfID,     f.m_llSrcSlotID,
-             f.m_iSrcSubSlotID, f.m_llSrcPortID,    f.m_strSrcCliName,   f.m_strSrcFDN,
-             f.m_strSrcOneName, f.m_strSrcNeName,   f.m_strSrcSlotName,  f.m_strSrcSubSlotName,
-             f.m_strSrcPortName};
+  return End{f.m_llSrcOneID,     f.m_llSrcNeID,         f.m_iSrcShelfID,   f.m_llSrcSlotID,   f.m_iSrcSubSlotID,
+             f.m_llSrcPortID,    f.m_strSrcCliName,     f.m_strSrcFDN,     f.m_strSrcOneName, f.m_strSrcNeName,
+             f.m_strSrcSlotName, f.m_strSrcSubSlotName, f.m_strSrcPortName};
 }
 
 End SnkEnd(const TELinkweave& f) {
-  return End{f.m_llSnkOneID,    f.m_llSnkNeID,      f.m_iSnkShelfID,     f.m_llSnkSlotID,
-             f.m_iSnkSubSlotID, f.m_llSnkPortID,    f.m_strSnkCliName,   f.m_strSnkFDN,
-             f.m_strSnkOneName, f.m_strSnkNeName,   f.m_strSnkSlotName,  f.m_strSnkSubSlotName,
-             f.m_strSnkPortName};
+  return End{f.m_llSnkOneID,     f.m_llSnkNeID,         f.m_iSnkShelfID,   f.m_llSnkSlotID,   f.m_iSnkSubSlotID,
+             f.m_llSnkPortID,    f.m_strSnkCliName,     f.m_strSnkFDN,     f.m_strSnkOneName, f.m_strSnkNeName,
+             f.m_strSnkSlotName, f.m_strSnkSubSlotName, f.m_strSnkPortName};
 }
 
 // The members every end record carries (FillFiberAZInfo's set).
@@ -127,8 +126,7 @@ long long IntOr(const refl::MayNullPointer<T>& member, long long fallback) {
   return member.get() != nullptr ? member.get()->Value() : fallback;
 }
 
-void EndIds(const asnfiber::FAsnFiberAZInfo& e, long& one, long& ne, int& shelf, long& slot, int& subSlot,
-            long& port) {
+void EndIds(const asnfiber::FAsnFiberAZInfo& e, long& one, long& ne, int& shelf, long& slot, int& subSlot, long& port) {
   ne = static_cast<long>(e.neID.Value());
   one = static_cast<long>(e.oneID.Value());
   shelf = static_cast<int>(IntOr(e.shelfID, -1));
@@ -138,10 +136,8 @@ void EndIds(const asnfiber::FAsnFiberAZInfo& e, long& one, long& ne, int& shelf,
 }
 
 void EndIdsToRecord(const asnfiber::AsnFiber& msg, TELinkweave& f) {
-  EndIds(*msg.src, f.m_llSrcOneID, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID,
-         f.m_llSrcPortID);
-  EndIds(*msg.dst, f.m_llSnkOneID, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID,
-         f.m_llSnkPortID);
+  EndIds(*msg.src, f.m_llSrcOneID, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID);
+  EndIds(*msg.dst, f.m_llSnkOneID, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID);
 }
 
 void EndTexts(const asnfiber::FAsnFiberAZInfo& e, long one, std::string& cli, std::string& subSlotName,
@@ -332,4 +328,29 @@ void AsnCreateFiberReq2LinkweaveEnds(const asnfiber::AsnCreateFiberReq* req, TEL
 bool IsNameLinkageFiber(const asnfiber::AsnFiber& msg) {
   return msg.type.Value() == ns_utilmib::FIBER_TYPE_MICROWAVE && msg.isNameLinkage.get() != nullptr &&
          msg.isNameLinkage.get()->Value() == 1;
+}
+
+// ---- fibre pipes -----------------------------------------------------------------
+
+void AsnFiberPipe2TEFiberPipe(const asnfiber::AsnFiberPipe& msg, TEFiberPipe& pipe) {
+  pipe.m_strName = msg.name.str();
+  pipe.m_strMemo = msg.memo.str();
+  pipe.m_strBuildUser = msg.buildPerson.str();
+  pipe.m_iBuildTime = static_cast<int>(AsnDateTime2UTCSeconds(*msg.buildTime));
+  pipe.m_iFiberCnt = static_cast<int>(msg.fiberCnt.Value());
+  pipe.m_iPipeId = static_cast<int>(msg.id.Value());
+}
+
+void AsnFilterPipe2TEFiberPipeFilter(const asnfiber::AsnFilterPipe& msg, TEFiberPipeFilter& filter) {
+  // An absent time is taken as the all-zero date.
+  const AsnDateTimeType zero;
+  filter.m_strName = msg.name.str();
+  filter.m_iMinFiberCnt = static_cast<int>(msg.minfiberCnt.Value());
+  filter.m_iMaxFiberCnt = static_cast<int>(msg.maxfiberCnt.Value());
+  filter.m_iStartBuildTime =
+      static_cast<int>(AsnDateTime2UTCSeconds(msg.buildStartTime.get() != nullptr ? *msg.buildStartTime : zero));
+  filter.m_iEndBuildTime =
+      static_cast<int>(AsnDateTime2UTCSeconds(msg.buildEndTime.get() != nullptr ? *msg.buildEndTime : zero));
+  filter.m_strBuildUser = msg.buildPerson.str();
+  filter.m_strMemo = msg.memo.str();
 }

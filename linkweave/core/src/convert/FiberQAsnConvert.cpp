@@ -64,8 +64,7 @@ void FillFDNs(const TELinkweave& f, qinventoryfiber::QAsnFiberInfo& msg) {
 
 AlarmCommonIF* AlarmInterface() {
   uint64_t version = ALARMCOMMON_IF_VERSION;
-  return dynamic_cast<AlarmCommonIF*>(
-      ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &version));
+  return dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &version));
 }
 
 const qcommon::QAsnNameAndValueString* FindPair(const qinventoryfiber::QAsnFiberInfo& msg, const char* name) {
@@ -248,7 +247,8 @@ const HybridPortCapacity* FindEndPortCapacity(const HybridCapacityMap& capacitie
   long tried = 0;
   const HybridPortCapacity* found = LookUp(capacities, ne, slot, src ? f.m_llSrcPortID : f.m_llSnkPortID, tried);
   if (found == nullptr)
-    FiberTrace(1, "[Linkweave2QAsnFiberLst]QAsnNVSList null;port=%s,id=%d,name=%s,neid=%d;            slotid=%d,portid=%d",
+    FiberTrace(1,
+               "[Linkweave2QAsnFiberLst]QAsnNVSList null;port=%s,id=%d,name=%s,neid=%d;            slotid=%d,portid=%d",
                end.c_str(), f.m_iFiberID, f.m_strName.c_str(), static_cast<int>(ne), static_cast<int>(slot),
                static_cast<int>(tried));
   return found;

@@ -107,8 +107,8 @@ bool IsDefaultWaneRange(const asnfiber::AsnFiberInitReq& req) {
 
 void SetLengthRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
-    SetRange(f->lengthRange.get(), &asnfiber::AsnLengthRange::beginLength, &asnfiber::AsnLengthRange::endLength,
-             "-1", "4294967.295", c.m_strMinLength, c.m_strMaxLength);
+    SetRange(f->lengthRange.get(), &asnfiber::AsnLengthRange::beginLength, &asnfiber::AsnLengthRange::endLength, "-1",
+             "4294967.295", c.m_strMinLength, c.m_strMaxLength);
 }
 
 void SetFailureRateRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
@@ -120,8 +120,8 @@ void SetFailureRateRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondit
 
 void SetMttrRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
   if (const auto* f = FilterOf(req))
-    SetRange(f->mttrRange.get(), &asnfiber::AsnMttrRange::beginMttr, &asnfiber::AsnMttrRange::endMttr, "-1",
-             "31536000", c.m_strMinMttr, c.m_strMaxMttr);
+    SetRange(f->mttrRange.get(), &asnfiber::AsnMttrRange::beginMttr, &asnfiber::AsnMttrRange::endMttr, "-1", "31536000",
+             c.m_strMinMttr, c.m_strMaxMttr);
 }
 
 void SetWaneRange(const asnfiber::AsnFiberInitReq& req, FiberFilterCondition& c) {
@@ -243,7 +243,8 @@ void QAsnFiberFilter2FiberFilterCondition(const qinventoryfiber::QAsnFiberFilter
   auto ends = [](const qinventoryfiber::QAsnNEIDPairList* list, std::list<int>& ids, ns_utilmib::TNCPPortIndex& port) {
     if (list == nullptr || list->Count() == 0) return;
     for (AsnListNode* n = list->FirstNode(); n != nullptr; n = n->next)
-      if (n->data != nullptr) ids.push_back(static_cast<int>(static_cast<qinventoryfiber::QAsnNEIDPair*>(n->data)->neId.Value()));
+      if (n->data != nullptr)
+        ids.push_back(static_cast<int>(static_cast<qinventoryfiber::QAsnNEIDPair*>(n->data)->neId.Value()));
     port.m_ulPortID = FIBER_FILTER_ANY_PORT;
   };
   ends(f.srcNeList.get(), c.m_lstSrcNeID, c.m_srcPortIndex);

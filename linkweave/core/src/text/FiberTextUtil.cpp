@@ -143,8 +143,7 @@ uint32_t QAsnErrInfoReturn2AsnErrInfoReturn(const qcommon::QAsnErrInfoReturn& sr
       if (e->strOperDesc.get() != nullptr) out->strOperDesc = e->strOperDesc.get()->str();
     }
   }
-  const long long result =
-      dst.errList.Count() != 0 ? static_cast<long long>(FIBER_ERR_SOME_ITEMS) : src.result.Value();
+  const long long result = dst.errList.Count() != 0 ? static_cast<long long>(FIBER_ERR_SOME_ITEMS) : src.result.Value();
   dst.result.get()->Set(result);
   return static_cast<uint32_t>(result);
 }

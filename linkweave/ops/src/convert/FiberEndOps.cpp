@@ -73,8 +73,7 @@ int FAsnFiberAZInfo2QAsnPortIndexChecked(const asnfiber::FAsnFiberAZInfo* end, q
 uint32_t CheckMediumForFiberType(int type, int m) {
   switch (type) {
     case ns_utilmib::FIBER_TYPE_FIBER:
-      return (m >= 1 && m <= 4) || (m >= 10 && m <= 17) || (m >= 21 && m <= 25) || m == 99 ? 0
-                                                                                             : FIBER_ERR_MEDIUM_TYPE;
+      return (m >= 1 && m <= 4) || (m >= 10 && m <= 17) || (m >= 21 && m <= 25) || m == 99 ? 0 : FIBER_ERR_MEDIUM_TYPE;
     case ns_utilmib::FIBER_TYPE_VIRTUAL:
       return (m >= 0 && m <= 4) || (m >= 10 && m <= 12) ? 0 : FIBER_ERR_MEDIUM_TYPE;
     case ns_utilmib::FIBER_TYPE_CABLE:

@@ -1,0 +1,132 @@
+// libpager through the access stack: owners from the management-centre
+// stand-in, a KLD dialogue from the test NE command line over telnet and SSH.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "CliSession.h"
+#include "CliSimPeer.h"
+#include "KldProtocolCallback.h"
+#include "LogProcess.h"
+#include "ModuleMgr.h"
+#include "OwnerCentre.h"
+
+namespace {
+
+constexpr uint64_t kKldNe = 20, kRouterNe = 21, kOtherNe = 22, kUnknownNe = 999;
+
+clitest::OwnerCentre* g_centre = nullptr;
+tolva_test::TempDir* g_logDir = nullptr;
+
+class PagerEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_logDir = new tolva_test::TempDir();
+    setenv("_APP_LOG_DIR", g_logDir->Path().c_str(), 1);
+    LogProcess::Init("pageraccess", 0);
+    g_centre = new clitest::OwnerCentre();
+    ASSERT_TRUE(g_centre->Start({{kKldNe, 30}, {kRouterNe, 126}, {kOtherNe, 3023}})) << g_centre->Log();
+  }
+  void TearDown() override {
+    LogProcess::Destroy();
+    std::string logged;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(g_logDir->Path()))
+      if (e.is_regular_file() && e.path().extension() == ".log") logged += tolva_test::ReadFile(e.path().string());
+    EXPECT_NE(std::string::npos, logged.find("Enter Access plugin!")) << logged;
+    EXPECT_NE(std::string::npos, logged.find("find command and return RECEIVE_OVER ! "));
+  }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PagerEnv);
+
+TEST(PagerCreate, KldOwnerOnly) {
+  void* lib = ModuleMgr::Instance()->LoadModuleByName("pager", 0);
+  ASSERT_NE(nullptr, lib);
+  auto create = reinterpret_cast<CreateProtocolCallbackFn>(dlsym(lib, "CreateProtocolCallback"));
+  ASSERT_NE(nullptr, create) << "exported undecorated";
+  CliSessionParam p;
+  p.m_ullNeId = kKldNe;
+  std::unique_ptr<CProtocolCallback> cb(create(p));
+  ASSERT_NE(nullptr, dynamic_cast<KLD::CProtocolCallbackImpl*>(cb.get()));
+  for (uint64_t ne : {kRouterNe, kOtherNe, kUnknownNe}) {
+    p.m_ullNeId = ne;
+    EXPECT_EQ(nullptr, create(p)) << ne;
+  }
+}
+
+const char* const kKldScript = R"js({
+  "user": "admin", "password": "secret", "echo": true,
+  "login": [{"send": "\r\nUsername:"}, {"expect": "admin"}, {"send": "\r\nPassword:"}, {"expect": "secret"},
+            {"include": "dialogue"}],
+  "sshLogin": [{"include": "dialogue"}],
+  "dialogue": [{"send": "\r\nUser last login information: 10.0.0.9 2026-12-01 10:00\r\n"}, {"expect": ""},
+               {"send": "\r\nAccept the terms? (YES/NO):"}, {"expect": "YES"},
+               {"send": "\r\nApply again? (YES/NO):\r\nKLD>"}],
+  "prompt": "\r\nKLD>",
+  "commands": {"display board": "Board 1 OK\r\n", "": [{"sleepMs": 300}]}})js";
+
+const char* const kPagingScript = R"js({
+  "user": "admin", "password": "secret", "echo": true,
+  "login": [{"send": "\r\nUsername:"}, {"expect": "admin"}, {"send": "\r\nPassword:"}, {"expect": "secret"},
+            {"include": "dialogue"}],
+  "sshLogin": [{"include": "dialogue"}],
+  "dialogue": [{"send": "\r\nNotice line 1\r\nNotice line 2\r\nMore ( Press 'Q' to break )"}, {"expect": "Q"},
+               {"send": "\r\nKLD>"}],
+  "prompt": "\r\nKLD>", "commands": {}})js";
+
+class PagerSession : public ::testing::TestWithParam<CliProtocol> {
+ protected:
+  CliSessionParam Param(uint64_t ne) {
+    CliSessionParam p;
+    p.m_ullNeId = ne;
+    p.m_protocol = GetParam();
+    p.m_iPort = GetParam() == CliProtocol::Ssh ? m_sim.SshPort() : m_sim.TelnetPort();
+    p.m_strUser = "admin";
+    p.m_strPassword = "secret";
+    p.m_iLoginTimeoutMs = 10000;
+    p.m_strKnownHostsFile = m_dir.File("known_hosts");
+    return p;
+  }
+  tolva_test::CliSimPeer m_sim;
+  tolva_test::TempDir m_dir;
+};
+
+TEST_P(PagerSession, KldAnswersOnceAcknowledgesTheBannerAndEndsCommandsAtTheirEcho) {
+  ASSERT_TRUE(m_sim.Start(kKldScript)) << m_sim.Log();
+  ZetoCli::CliSession s(Param(kKldNe));
+  ASSERT_EQ(CLI_OK, s.Open());
+  EXPECT_EQ("pager", s.CallbackPlugin());
+  auto* kld = dynamic_cast<KLD::CProtocolCallbackImpl*>(s.Callback());
+  ASSERT_NE(nullptr, kld);
+  EXPECT_TRUE(kld->Answered());
+  EXPECT_TRUE(kld->BannerAcknowledged());
+  std::string out;
+  ASSERT_EQ(CLI_OK, s.RunCommand("display board", out));
+  EXPECT_NE(std::string::npos, out.find("display board")) << "complete once the echo is in";
+  // An empty command is never "found": the stack waits for the prompt, which
+  // comes well after the echo.
+  ASSERT_EQ(CLI_OK, s.RunCommand("", out));
+  EXPECT_EQ("KLD>", ZetoCli::TrimLine(ZetoCli::LastLine(out))) << out;
+  ASSERT_EQ(CLI_OK, s.RunCommand("display board", out));
+
+  std::vector<std::string> answers = {"", "YES"};  // the second question is not answered
+  if (GetParam() == CliProtocol::Telnet) answers.insert(answers.begin(), {"admin", "secret"});
+  EXPECT_EQ(answers, m_sim.Lines("recv"));
+  EXPECT_EQ((std::vector<std::string>{"display board", "", "display board"}), m_sim.Lines("cmd"));
+}
+
+TEST_P(PagerSession, PagingAnsweredWithQ) {
+  ASSERT_TRUE(m_sim.Start(kPagingScript)) << m_sim.Log();
+  ZetoCli::CliSession s(Param(kKldNe));
+  ASSERT_EQ(CLI_OK, s.Open());
+  std::vector<std::string> answers = {"Q"};
+  if (GetParam() == CliProtocol::Telnet) answers.insert(answers.begin(), {"admin", "secret"});
+  EXPECT_EQ(answers, m_sim.Lines("recv"));
+  EXPECT_TRUE(m_sim.Lines("mismatch").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, PagerSession, ::testing::Values(CliProtocol::Telnet, CliProtocol::Ssh),
+                         [](const auto& info) { return info.param == CliProtocol::Ssh ? "Ssh" : "Telnet"; });
+
+}  // namespace
