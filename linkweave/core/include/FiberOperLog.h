@@ -11,10 +11,15 @@
 #include <mutex>
 #include <string>
 
+#include "HostInvRecords.h"
+#include "UtilMibLinkweave.h"
 #include "UtilMibPortIndex.h"
 
 class CmdMSG;
 class ZetoLogInfo;
+namespace asnfiber {
+class AsnReleasePreAllotIpReq;
+}
 
 // Formats one value with a printf format (at most 100 characters) and trims
 // the blanks around it.
@@ -117,6 +122,11 @@ class TEFiberLog : public TENWLog {
   TEFiberLog(int fiberID, const std::list<int>& jumperIDs);
   // A rename: "<old>  ->  <new>".
   TEFiberLog(const std::string& oldName, const std::string& newName);
+  // The addresses of a release request: "<SUCEED_RELEASE_IPLIST><released,
+  // joined by ','>\n" when some were released, then
+  // "<FAILED_RELEASE_IPLIST><the others>" when some were not (the names in
+  // `notReleased`, matched exactly).
+  TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::list<std::string>& notReleased);
   ~TEFiberLog() override = default;
 
   // Writes the record as entries of at most 1023 characters of description
@@ -159,3 +169,12 @@ class TEFiberBatchLog {
   static int addOperationLog(const std::string& object, const std::string& desc, uint64_t cmdCode, uint32_t clientIP,
                              uint32_t userID, uint32_t result, uint64_t extra, uint32_t kind);
 };
+
+// One operation log per fibre of the pairs (fibre, its result), by its two
+// end ports and name; with `cancelled` the description starts with the
+// "FIBER_CANCEL_DELETE" text ("Cancel Delete" when there is none).
+void WriteDeleteFiberLog(const std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>>& fibers,
+                         uint64_t cmdCode, uint32_t kind, uint32_t clientIP, uint32_t userID, bool cancelled);
+
+// A new time-based (version 1) UUID text; "" when none can be made.
+std::string GenerateUUID();

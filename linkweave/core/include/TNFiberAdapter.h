@@ -212,6 +212,13 @@ class TNFiberAdapter {
   // The current alarms of the fibres from the alarm service (command 2158);
   // always 0: a failed query gives fewer alarms.
   static unsigned int QueryAlarmByFiberIDAsn_i(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
+  // The current alarms of the NEs and ONEs at the fibres' ends (appended):
+  // from the fault service's JSON query on a cloud node, else the ASN.1
+  // query. Alarms are matched to fibres through their fibre id field.
+  static int QueryAlarmByFiberID(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
+  // The JSON form: 0, -1 without the module manager or a JSON writer, 0 and
+  // no alarms without the fibre interface, else the fault service's result.
+  static int QueryAlarmByFiberIDJson_i(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
   // The source SendCreateFiberToTopo reads default link styles from; the
   // type mapping installs it (an empty one removes it).
   static void SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source);

@@ -5,6 +5,7 @@
 // argument, from the calling task context (also an empty one) or absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -112,10 +113,17 @@ TEST(FiberRelEvents, CreatedDeletedAndChanged) {
       {FIBER_EVENT_DELETED, 0, {4}, "[]"},              {FIBER_EVENT_CREATED, 9, {5}, "[from-context]"},
       {FIBER_EVENT_DELETED, 0, {6}, "[given-wins]"},
   };
-  // The two list events arrive in the order sent; the change events last.
   std::vector<std::pair<unsigned long, std::string>> lists, changes;
   for (const auto& e : got) (e.first == FIBER_EVENT_INFO_CHANGED ? changes : lists).push_back(e);
   ASSERT_EQ(wants.size(), lists.size());
+  // Events of different ids may arrive in any order; each carries other fibres.
+  auto firstFiber = [](const std::pair<unsigned long, std::string>& e) {
+    qinventoryfiber::QAsnCreateFiberRpt rpt;
+    VUDO_util::ReliableEventParam p(e.first, e.second, 1, 1);
+    p.GetAsnEvent(rpt);
+    return rpt.fiberInfoList.Count() > 0 ? rpt.fiberInfoList.At(0)->fiberPhyID.Value() : 0L;
+  };
+  std::sort(lists.begin(), lists.end(), [&](const auto& a, const auto& b) { return firstFiber(a) < firstFiber(b); });
   for (size_t i = 0; i < wants.size(); ++i) {
     EXPECT_EQ(wants[i].id, lists[i].first) << i;
     qinventoryfiber::QAsnCreateFiberRpt rpt;

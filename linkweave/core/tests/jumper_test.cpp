@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "AsnCodec.h"
 #include "AsnFiberPipe.h"
@@ -263,6 +264,21 @@ TEST_P(Jumpers, ChangeAndRollbacks) {
   ASSERT_EQ(0u, GetJumperListByFiber(5, cached));
   EXPECT_EQ(1u, cached.size());
   ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+}
+
+TEST_P(Jumpers, ConcurrentCreationsOnOneFibreLoseNoJumper) {
+  auto work = [](const std::string& prefix) {
+    for (int i = 0; i < 10; ++i) {
+      std::list<TEJumper> one(1);
+      one.front().m_strName = prefix + std::to_string(i);
+      EXPECT_EQ(0u, CreateJumper(5, one));
+    }
+  };
+  std::thread a(work, "a"), b(work, "b");
+  a.join();
+  b.join();
+  EXPECT_EQ(21u, ListOfFiber(5).size());
+  EXPECT_EQ(21u, Rows().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Jumpers, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "AdapterTestEnv.h"
+#include "AsnCodec.h"
+#include "AsnFiberNeSide.h"
+#include "LinkweaveTestEnv.h"
+#include "asnglobal.h"
 #include "FiberOnNE.h"
 #include "FiberOperLog.h"
 
@@ -92,6 +96,80 @@ TEST_P(OnNE, EndsText) {
   BuildFiberEndsText(AdmPort(NE_UNKNOWN, 2), AdmPort(NE_B, 1), out);
   EXPECT_EQ("before", out);  // an NE that cannot be read: unchanged
   FiberLangRes::Clear();
+}
+
+template <class Rsp>
+Rsp Command(unsigned long code, const AsnType& req) {
+  std::string body;
+  AsnEncode(req, body);
+  CmdMSG* answer = lwtest::Send(code, body);
+  Rsp rsp;
+  EXPECT_NE(nullptr, answer);
+  if (answer != nullptr) {
+    EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
+    AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+    delete answer;
+  }
+  return rsp;
+}
+
+void AddEntry(asnfiber::AsnNEFiberList& list, int fake, const TNCPPortIndex& a, const TNCPPortIndex& z) {
+  asnfiber::AsnNEFiber* e = list.Append();
+  e->fakeID = fake;
+  e->srcNe = static_cast<long>(a.m_ulNeID);
+  e->srcShelf = a.m_iShelfID;
+  e->srcBid = static_cast<long>(a.m_ulSlotID);
+  e->srcPid = static_cast<long>(a.m_ulPortID);
+  e->dstNe = static_cast<long>(z.m_ulNeID);
+  e->dstShelf = z.m_iShelfID;
+  e->dstBid = static_cast<long>(z.m_ulSlotID);
+  e->dstPid = static_cast<long>(z.m_ulPortID);
+}
+
+std::vector<int> Fakes(const asnfiber::AsnNEFiberList& list) {
+  std::vector<int> out;
+  for (const asnfiber::AsnNEFiber& e : list) out.push_back(static_cast<int>(e.fakeID.Value()));
+  return out;
+}
+
+// The two commands as a client sends them (this process serves the module's
+// command table; without a token every NE counts as managed).
+TEST_P(OnNE, CreateAndDeleteCommands) {
+  lwtest::StartProcess();
+  asnfiber::AsnCreateFiberOnNEReq create;
+  create.userID = 1;
+  create.missionID = 5;
+  AddEntry(create.neFiberList, 11, AdmPort(NE_A, 1), AdmPort(NE_B, 1));  // created on both NEs
+  AddEntry(create.neFiberList, 12, AdmPort(NE_A, 2), AdmPort(NE_A, 9));  // no such port: refused
+  AddEntry(create.neFiberList, 13, AdmPort(NE_B, 2), PlainPort());       // nothing to do: success
+  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create);
+  EXPECT_EQ((std::vector<int>{11, 13}), Fakes(created.createSuccessFiberList));
+  EXPECT_EQ((std::vector<int>{12}), Fakes(created.createFailedFiberList));
+  ASSERT_NE(nullptr, created.result->result.get());
+  EXPECT_EQ(0x42008121, created.result->result.get()->Value());
+  ASSERT_EQ(1u, created.result->errList.Count());
+  EXPECT_NE(0, created.result->errList.At(0)->errCode.Value());
+  EXPECT_EQ(1u, OnNe(NE_A));
+
+  // The delete echo keeps the request's shelves; every entry failing: 0x42008120.
+  asnfiber::AsnDeleteFiberOnNEReq del;
+  AddEntry(del.neFiberList, 21, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
+  auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del);
+  EXPECT_EQ((std::vector<int>{21}), Fakes(deleted.deleteSuccessFiberList));
+  EXPECT_EQ(-1, deleted.deleteSuccessFiberList.At(0)->srcShelf.Value());
+  EXPECT_EQ(0, deleted.result->result.get()->Value());
+  EXPECT_EQ(0u, OnNe(NE_A));
+
+  asnfiber::AsnCreateFiberOnNEReq bad;
+  AddEntry(bad.neFiberList, 31, AdmPort(NE_A, 8), AdmPort(NE_A, 9));
+  auto refused = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, bad);
+  EXPECT_EQ(0x42008120, refused.result->result.get()->Value());
+  EXPECT_EQ(0, refused.createFailedFiberList.At(0)->srcShelf.Value());  // the create echo has shelf 0
+
+  // No entries: 0 and empty lists.
+  auto empty = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, asnfiber::AsnCreateFiberOnNEReq());
+  EXPECT_EQ(0, empty.result->result.get()->Value());
+  EXPECT_EQ(0u, empty.createSuccessFiberList.Count() + empty.createFailedFiberList.Count());
 }
 
 ADAPTER_BOTH_BACKENDS(OnNE);

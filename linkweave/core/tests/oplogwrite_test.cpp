@@ -6,7 +6,9 @@
 // from the fibre cache.
 #include <gtest/gtest.h>
 
+#include "AsnFiberPortIp.h"
 #include "CmdInfoUtil.h"
+#include "VUDOText.h"
 #include "FiberOperLog.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
@@ -181,6 +183,43 @@ TEST_F(OperLogWrite, DescriptionsFromTheCache) {
   TEFiberLog log("x");
   EXPECT_NE(0, AddObjectLog({1}, 99, log));
   EXPECT_EQ("x", log.m_strObjName);
+}
+
+TEST_F(OperLogWrite, ReleaseRecordsDeleteLogsAndUuids) {
+  FiberLangRes::SetResStr("SUCEED_RELEASE_IPLIST", "Released:");
+  FiberLangRes::SetResStr("FAILED_RELEASE_IPLIST", "Kept:");
+  asnfiber::AsnReleasePreAllotIpReq req;
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+    uint32_t v = 0;
+    ASSERT_TRUE(VUDO_util::TEStr2Ip(ip, v));
+    req.olstPortIp.Append()->portIp = static_cast<long>(v);
+  }
+  struct Case {
+    std::list<std::string> notReleased;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, "Released:10.0.0.1,10.0.0.2,10.0.0.3\n"},
+           {{"10.0.0.2", "10.0.0"}, "Released:10.0.0.1,10.0.0.3\nKept:10.0.0.2"},
+           {{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "Kept:10.0.0.1,10.0.0.2,10.0.0.3"},
+       })
+    EXPECT_EQ(c.want, TEFiberLog(req, c.notReleased).m_strObjName);
+
+  // One entry per fibre with its own result; a cancelled deletion says so.
+  TELinkweave a, b;
+  a.m_strName = "A";
+  b.m_strName = "B";
+  WriteDeleteFiberLog({{a, TESingleReturn(0)}, {b, TESingleReturn(0x42008133)}}, kCmd, 3, kClient, m_user, true);
+  const auto audit = Audit();
+  ASSERT_EQ(2u, audit.size());
+  EXPECT_EQ("Cancel DeleteFiber:A", audit[0].detail);
+  EXPECT_EQ(0x42008133, static_cast<uint32_t>(audit[1].errCode));
+  EXPECT_NE(std::string::npos, audit[1].detail.find("Cancel DeleteFiber:B"));
+
+  const std::string u1 = GenerateUUID(), u2 = GenerateUUID();
+  ASSERT_EQ(36u, u1.size()) << u1;
+  EXPECT_EQ('1', u1[14]) << u1;  // time based
+  EXPECT_NE(u1, u2);
 }
 
 }  // namespace

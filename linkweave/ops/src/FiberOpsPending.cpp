@@ -12,8 +12,6 @@ void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
 void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
-void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("QCmd_GetPortFDNByFiberID"); }
-void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
 void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
@@ -44,12 +42,3 @@ void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("O
 void OnCheckFiberCanDelete(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCheckFiberCanDelete"); }
 void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
 void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }
-
-#include "FiberDebug.h"
-#include "FiberStartupFuncs.h"
-#include "ZetoErrorCode.h"
-
-int RefreshPortFDN() {
-  FiberTrace(1, "[RefreshPortFDN] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}

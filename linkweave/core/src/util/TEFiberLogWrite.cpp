@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "CmdMSG.h"
+#include "DaoSession.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberJumper.h"
 #include "FiberOperLog.h"
@@ -19,6 +21,7 @@
 #include "ZetoCommonDBUtility.h"
 #include "ZetoErrorCode.h"
 #include "ZetoLogInfo.h"
+#include "facade/FiberSharedHelpers.h"
 
 using ns_utilmib::TELinkweave;
 
@@ -39,14 +42,6 @@ TEFiberOperLogInfo MakeEntry(uint64_t cmdCode, uint32_t clientIP, uint32_t userI
   e.m_uiResult = result;
   e.m_strObject = object;
   return e;
-}
-
-// The longest run of whole comma-separated fields of `text` shorter than
-// `limit` characters, cut after a comma; `limit` - 1 when the first field
-// alone is that long.
-size_t CommaCut(const std::string& text, size_t limit) {
-  const size_t p = text.rfind(',', limit - 2);
-  return p == std::string::npos ? limit - 1 : p + 1;
 }
 
 // One record-less entry through the platform's writer.
@@ -89,8 +84,16 @@ TEFiberLog::TEFiberLog(int fiberID, const std::string& fallbackName) {
     m_strObjName = FiberLangRes::GetResStr("FIBER_NAME_RES") + fallbackName;
     return;
   }
-  // Sub-board names the record lacks come from the inventory.
+  // Sub-board names from the fibre's row; those still missing from the
+  // inventory.
   std::list<TELinkweave> one{fiber};
+  try {
+    dao::CSqlSession session("InventoryDB");
+    if (FillFiberSubSlotNames(session, one) != 0)
+      FiberTrace(1, "Failed to read subSlotname when TEFiberLog::TEFiberLog!");
+  } catch (...) {
+    FiberTrace(1, "Failed to check the Database connection when TEFiberLog::TEFiberLog!");
+  }
   TNFiberAdapter::FillSubSlotNameIfMissing(one);
   const TELinkweave& f = one.front();
   std::string src;
@@ -218,7 +221,7 @@ int TEFiberBatchLog::addOperationLog(const std::string& object, const std::strin
   std::string rest = desc;
   int rc = 0;
   while (rest.size() >= kPiece + 1) {
-    const size_t cut = CommaCut(rest, kPiece + 1);
+    const size_t cut = GetCommaCutPos(rest, kPiece + 1);
     rc = WriteBatchEntry(MakeEntry(cmdCode, clientIP, userID, result, extra, rest.substr(0, cut), obj));
     if (rc != 0) {
       FiberTrace(1, "TEFiberBatchLog::addOperationLog write operation log failed:%d ", rc);

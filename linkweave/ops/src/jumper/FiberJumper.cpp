@@ -4,6 +4,7 @@
 #include "FiberJumper.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "DaoSession.h"
 #include "DaoCatalogue.h"
@@ -24,6 +25,11 @@ namespace {
 
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_jumperCatalogue(
     dao::CataloguePathBesideModule(&g_jumperCatalogue, "sql/linkweave_jumper.xml"));
+
+// Jumper operations run one at a time: each reads a fibre's jumper list and
+// stores a new one, and two of them on one fibre must not interleave (the
+// later store would drop the other's jumpers).
+std::mutex g_jumperOps;
 
 constexpr int kFiberType = 1;
 constexpr int kJumperType = 2;
@@ -165,6 +171,7 @@ unsigned int DeleteBatchTEJumper(std::list<int>& ids) {
 }
 
 unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
+  std::lock_guard<std::mutex> serial(g_jumperOps);
   TELinkweave fiber;
   unsigned int rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
   if (rc != 0) {
@@ -193,6 +200,7 @@ unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers) {
 }
 
 unsigned int ChangeJumper(int fiberID, const TEJumper& jumper) {
+  std::lock_guard<std::mutex> serial(g_jumperOps);
   TELinkweave fiber;
   unsigned int rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
   if (rc != 0) {
@@ -225,6 +233,7 @@ unsigned int ChangeJumper(int fiberID, const TEJumper& jumper) {
 }
 
 unsigned int VUDO_fiber::DeleteJumper(int fiberID, const std::vector<int>& ids) {
+  std::lock_guard<std::mutex> serial(g_jumperOps);
   TELinkweave fiber;
   unsigned int rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
   if (rc != 0) {

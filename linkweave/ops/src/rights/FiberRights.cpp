@@ -2,6 +2,7 @@
 #include "FiberRights.h"
 
 #include "FiberDebug.h"
+#include "FiberTextConv.h"
 #include "NADSecurityMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
@@ -46,7 +47,7 @@ void FilterFiberByUserRight(unsigned int userID, std::vector<int>& fiberIDs) {
   std::set<uint64_t> managed;
   GetUserManagedNEs(managed, userID);
   for (const TELinkweave& f : fibers) {
-    if (managed.count(SrcKey(f)) != 0 && managed.count(SnkKey(f)) != 0) {
+    if (IsBothInSet(managed, SrcKey(f), SnkKey(f))) {
       fiberIDs.push_back(f.m_iFiberID);
     } else {
       VUDO_util::TETrace("User: %d  has no right to access the fiber which id is : %d", static_cast<int>(userID),

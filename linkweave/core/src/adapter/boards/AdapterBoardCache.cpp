@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CAsnCmd.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
@@ -295,6 +296,7 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
   int neType = 0;
   bool first = true;
   Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  const bool trans = shelf == -1 && IsTransNe(neID);
   for (const TNCPInfo& b : boards) {
     if (b.m_ulNeID == neID && b.m_iShelfID == shelf && b.m_ulSlotID == slot) {
       board = b;
@@ -302,14 +304,16 @@ bool TNFiberAdapter::GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned
     }
     bool noShelf = b.m_iShelfID == -1;
     unsigned long boardSlot = b.m_ulSlotID;
-    if (IsTransNe(neID) && shelf == -1 && b.m_iShelfID >= 0) {
+    if (trans && b.m_iShelfID >= 0) {
       noShelf = true;
       boardSlot = b.m_ulSlotID | (static_cast<unsigned long>(b.m_iShelfID) << 16);
     }
     if (first) {
-      // The NE type from the adapter's NE record.
+      // The NE type from the NE's manager; the adapter's NE record when the
+      // manager gives none.
       TNNEInfo ne;
       if (GetNE(neID, ne) == 0) neType = ne.m_usNeType;
+      GetNeTypeByID(neID, neType);
       FiberTrace(1, "[GetCPInfo_Enhance]GetNeTypeByID(%d)", neType);
       first = false;
     }

@@ -14,19 +14,6 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-// The fibre-information list of the records, in order.
-void FillFiberInfoList(const std::list<TELinkweave>& fibers, qinventoryfiber::QAsnFiberInfoList& out) {
-  for (const TELinkweave& f : fibers) {
-    qinventoryfiber::QAsnFiberInfo* info = out.Append();
-    if (info == nullptr) {
-      FiberTrace(1, "QAsnFiberInfo point null");
-      continue;
-    }
-    FiberTrace(3, "linkweave: %d name:%s, uniuqeID:%s", f.m_iFiberID, f.m_strName.c_str(), f.m_strUniqueID.c_str());
-    Linkweave2QAsnFiberInfo(f, *info, false);
-  }
-}
-
 // The given text, else the calling task context's fibre task flag (also an
 // empty one); no flag outside a context.
 void SetTaskFlag(const std::string& taskFlag, refl::MayNullPointer<AsnOcts>& member) {
@@ -45,7 +32,7 @@ int SendListEvent(unsigned long eventId, const std::list<TELinkweave>& fibers, c
   if (proxy == nullptr) return -1;
   qinventoryfiber::QAsnCreateFiberRpt rpt;
   rpt.userID = userID;
-  FillFiberInfoList(fibers, rpt.fiberInfoList);
+  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
   SetTaskFlag(taskFlag, rpt.taskFlag);
   const int rc = proxy->Send(eventId, rpt);
   FiberTrace(1, resultLine, rc, static_cast<int>(eventId));
@@ -75,7 +62,7 @@ int TNFiberAdapter::SendFiberInfoChgEvent(const TELinkweave& fiber,
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
   if (proxy == nullptr) return -1;
   req.userID = 0;
-  Linkweave2QAsnFiberInfo(fiber, *req.fiberInfo, false);
+  Fiber2QAsnFiberTemplate(fiber, req.fiberInfo.get(), 0);
   if (!taskFlag.empty()) *req.taskFlag.GetOrCreate() = taskFlag;
   const int rc = proxy->Send(FIBER_EVENT_INFO_CHANGED, req);
   FiberTrace(1, "In TNFiberAdapter::SendFiberInfoChgEvent: Send reliable event, result = %d, eventId = %d", rc,
