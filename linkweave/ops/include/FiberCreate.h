@@ -157,11 +157,6 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
 // Every requested fibre gets 0x47fee949, its fake id and name; totalPackage 1.
 void FillCreateFibersBackupError(const asnfiber::AsnCreateFibersReq& req, asnfiber::AsnCreateFibersRsp& rsp);
 
-// Records a fibre created during a script import in the import's port-state
-// cache: the source port leaving (2 for a one-way fibre, else 1; an entering
-// port becomes 1), the sink port entering (3 or 1; a leaving port becomes 1).
-void RecordImportedFiber(const ns_utilmib::TELinkweave& fiber);
-
 // ---- bulk creation (northbound) ----
 struct BulkFiberResult {
   int m_iFiberID = 0;

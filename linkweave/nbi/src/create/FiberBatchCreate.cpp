@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "FiberChangeNotice.h"
+#include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -151,7 +151,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   std::list<TELinkweave> failed;
   CreateFiberEdgePoints(withIds, items, created, failed);
   if (ImportRunning())
-    for (const TELinkweave& f : created) RecordImportedFiber(f);
+    for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   if (withIds.empty() || failed.empty()) return TESingleReturn();
   return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
 }
@@ -217,7 +217,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   }
   if (!created.empty()) {
     TNFiberToClient::SendCreateFiberNty(created);
-    PostFiberChangeEvent(created, 1);
+    SendFiberChangeEvent(created, 1);
   }
   return topoCode;
 }

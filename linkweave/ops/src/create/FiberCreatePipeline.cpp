@@ -15,7 +15,7 @@
 #include "FiberLookups.h"
 #include "FiberNbiCreate.h"
 #include "FiberOperLog.h"
-#include "FiberChangeNotice.h"
+#include "FiberChangeNotify.h"
 #include "FiberEndOps.h"
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
@@ -99,16 +99,6 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
 
 }  // namespace
 
-void RecordImportedFiber(const TELinkweave& f) {
-  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
-  if (imports == nullptr) return;
-  const bool oneWay = f.m_ucDirection == ns_utilmib::FIBER_DIR_UNIDIRECTIONAL;
-  const uint16_t src = imports->GetState(f.GetSrcPort());
-  imports->SetState(f.GetSrcPort(), src == 0 ? (oneWay ? 2 : 1) : src == 3 ? 1 : src);
-  const uint16_t snk = imports->GetState(f.GetSnkPort());
-  imports->SetState(f.GetSnkPort(), snk == 0 ? (oneWay ? 3 : 1) : snk == 2 ? 1 : snk);
-}
-
 std::mutex& FiberCreationMutex() {
   static std::mutex m;
   return m;
@@ -188,7 +178,7 @@ TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::
   TENetNotifyMgr::Instance()->Notify(FIBER_NOTIFY_CREATED, ids);
   if (f.m_iLevel == kLevelWdm) TENetNotifyMgr::Instance()->Notify(kNotifyWdmCreated, ids);
   TNFiberToClient::SendCreateFiberNty(list);
-  PostFiberChangeEvent(list, 1);
+  SendFiberChangeEvent(list, 1);
   Linkweave2AsnFiberForCreate(f, *rsp.fiber);
   return TESingleReturn();
 }
@@ -244,7 +234,7 @@ uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
     item.m_ullResult = stored;
     return 0xFFFFFFFFFFFFFFFFull;
   }
-  if (imports->IsImportRunning()) RecordImportedFiber(f);
+  if (imports->IsImportRunning()) imports->AddFiber(f);
   rc = CreateFiberOnNeMgr(item, res.m_srcNe);
   if (rc == 0 && text.find("nemove") == std::string::npos && item.m_ucFlag != 0 &&
       TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
