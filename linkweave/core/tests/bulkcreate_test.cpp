@@ -16,6 +16,7 @@
 #include "DaoSession.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
+#include "FiberNbiCreate.h"
 #include "FiberToNEMGR.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
@@ -320,6 +321,47 @@ TEST_P(BulkCreate, FibresOfVirtualNesArePostedAndTakenBackWhenThePostFails) {
   FiberCreateItem listed = Item(kNeV, kNeA, 4);
   EXPECT_EQ(0u, CreateFiberOnOSS(listed, ""));
   EXPECT_EQ(3, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
+  Script("");
+  // Three fibres in one store, one of them on a port that does not exist.
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 10), Item(kNeA, kNeB, 999), Item(kNeA, kNeB, 11)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  std::vector<uint64_t> results;
+  for (const FiberCreateItem& i : items) results.push_back(i.m_ullResult);
+  EXPECT_EQ((std::vector<uint64_t>{0, FIBER_ERR_PORT_NOT_FOUND, 0}), results);
+  EXPECT_FALSE(items.begin()->m_strErrText.empty() && std::next(items.begin())->m_strErrText.empty());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_GT(items.front().m_fiber.m_iFiberID, 0);
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  // The same fibres again: the cache's records come back, nothing is stored.
+  TELinkweave again = items.front().m_fiber;
+  again.m_iFiberID = 0;
+  std::list<TELinkweave*> store{&again};
+  EXPECT_EQ(0u, TNSDHDataMgrIF::CreateBatchTEFiber(store));
+  EXPECT_EQ(items.front().m_fiber.m_iFiberID, again.m_iFiberID);
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+
+  // A virtual fibre on the ports of a fibre: its deletion must be allowed.
+  TELinkweave vf = items.front().m_fiber;
+  vf.m_iFiberID = 0;
+  vf.m_strUniqueID.clear();
+  vf.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
+  ASSERT_EQ(0u, TNSDHDataMgrIF::CreateTEFiber(vf));
+  EXPECT_EQ(3, Count("select count(*) from tFiber"));
+  const TELinkweave fibre = items.front().m_fiber;
+  EXPECT_EQ(FIBER_ERR_VF_ON_PORT, DeleteFiberOnNM(fibre, 1, false, ""));
+  EXPECT_EQ(3, Count("select count(*) from tFiber"));
+  EXPECT_EQ(0u, DeleteFiberAndNotif(fibre, true, 1, ""));
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
+  TELinkweave gone;
+  EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(vf.m_iFiberID, gone));
+  EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(fibre.m_iFiberID, gone));
+  // Mode 2 deletes nothing.
+  EXPECT_EQ(0u, DeleteFiberAndNotif(items.back().m_fiber, true, 2, ""));
+  EXPECT_EQ(1, Count("select count(*) from tFiber"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -49,7 +49,7 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
     if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
     for (TELinkweave* f : fibers) {
       TELinkweave same;
-      if (cache->GetSameFiber(*f, same) == 0 && same.m_iFiberID > 0)
+      if (cache->GetSameFiber(*f, same))
         *f = same;
       else
         fresh.push_back(f);
@@ -57,7 +57,8 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
   }
   if (fresh.empty()) return 0;
   std::list<int> ids;
-  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != 0 || ids.size() != fresh.size()) {
+  // The allocation answers the number of ids it gave, 0 when it gave none.
+  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != fresh.size() || ids.size() != fresh.size()) {
     FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
     return FIBER_ERR_ID_ALLOC;
   }
