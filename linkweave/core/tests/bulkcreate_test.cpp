@@ -26,10 +26,10 @@
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
-#include "TNSDHDataMgrIF.h"
 #include "ScriptPortStateCache.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
+#include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "VirtualFiberConf.h"
@@ -141,13 +141,12 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
     for (int i = 0; i < 3; ++i) {
       const std::string ready = s_dir->File(std::string(names[i]) + ".ready");
       s_peers[i].reset(new tolva_test::ChildProcess());
-      ASSERT_TRUE(s_peers[i]->Start({tolva_test::BinaryPath("tolva-launch"), "--name", names[i], "nemgrpeer"},
-                                    {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir->Path(),
-                                     "NEMGRPEER_PROC=" + std::to_string(procs[i]),
-                                     "NEMGRPEER_SCRIPT=" + s_dir->File("script.json"),
-                                     "NEMGRPEER_LOG=" + s_dir->File("peers.log"), "NEMGRPEER_READY=" + ready,
-                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                                    s_dir->File(std::string(names[i]) + ".out")));
+      ASSERT_TRUE(s_peers[i]->Start(
+          {tolva_test::BinaryPath("tolva-launch"), "--name", names[i], "nemgrpeer"},
+          {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir->Path(), "NEMGRPEER_PROC=" + std::to_string(procs[i]),
+           "NEMGRPEER_SCRIPT=" + s_dir->File("script.json"), "NEMGRPEER_LOG=" + s_dir->File("peers.log"),
+           "NEMGRPEER_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+          s_dir->File(std::string(names[i]) + ".out")));
       ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }));
       if (i == 0) {
         handle = tolva_test::ReadFile(ready);

@@ -49,8 +49,8 @@ class CacheCheck : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
     dao::CSqlSession s("InventoryDB");
     dao::CExecResult r;
-    ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r)
-                    .IsOK());
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
     ASSERT_EQ(0u, SDHDataManager::Instance()->LoadALLMBfromDB());
     zeto::SetClock(&m_clock);
   }

@@ -54,9 +54,9 @@ class FiberDownload : public adaptertest::AdapterTest {
     adaptertest::AdapterTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     SDHDataManager* cache = SDHDataManager::Instance();
-    cache->LoadRecords({Fibre(1, AdmPort(NE_A, 1), AdmPort(NE_A, 2)),    // inside NE_A
-                        Fibre(2, AdmPort(NE_A, 3), AdmPort(NE_B, 3)),    // between NE_A and NE_B
-                        Fibre(3, AdmPort(NE_B, 1), AdmPort(NE_B, 2)),    // inside NE_B
+    cache->LoadRecords({Fibre(1, AdmPort(NE_A, 1), AdmPort(NE_A, 2)),   // inside NE_A
+                        Fibre(2, AdmPort(NE_A, 3), AdmPort(NE_B, 3)),   // between NE_A and NE_B
+                        Fibre(3, AdmPort(NE_B, 1), AdmPort(NE_B, 2)),   // inside NE_B
                         Fibre(4, AdmPort(NE_A, 9), AdmPort(NE_A, 8))},  // ports that do not exist
                        {});
   }

@@ -6,22 +6,22 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 
 #include "AdapterTestEnv.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberWavePort.h"
-#include "MantlePaths.h"
-#include "ZetoRes.h"
-#include "VirtualFiberConf.h"
 #include "Fiber_TypeMapping.h"
+#include "MantlePaths.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TestSupport.h"
+#include "VirtualFiberConf.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoRes.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ class BoardSource {
     std::string handle = tolva_test::ReadFile(dir.File("nemgr.ready"));
     handle = handle.substr(0, handle.find('\n'));
     std::string devices;
-    for (unsigned long ne : {adaptertest::NE_A, adaptertest::NE_B, adaptertest::NE_M, adaptertest::SHELF3,
-                             adaptertest::SHELF4})
+    for (unsigned long ne :
+         {adaptertest::NE_A, adaptertest::NE_B, adaptertest::NE_M, adaptertest::SHELF3, adaptertest::SHELF4})
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
                  R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
     tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)" + devices + "]}");
@@ -233,9 +233,9 @@ TEST_P(FiberVerify, RefusedEnds) {
   EXPECT_NE(std::string::npos, item.m_strErrText.find("Sink:")) << item.m_strErrText;
   EXPECT_NE(std::string::npos, item.m_strErrText.find("ADM-B")) << item.m_strErrText;
   // A virtual fibre must be bidirectional.
-  EXPECT_EQ(FIBER_ERR_VF_DIRECTION, VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),
-                                                     adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 2, "", "",
-                                                     TNCPPort(), TNCPPort()));
+  EXPECT_EQ(FIBER_ERR_VF_DIRECTION,
+            VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),
+                             adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 2, "", "", TNCPPort(), TNCPPort()));
   // An end without ONE and NE.
   item = Item(AdmPort(NE_A, 1), TNCPPortIndex(), 310);
   EXPECT_EQ(FIBER_ERR_NO_END, Check(item, res));
@@ -266,11 +266,8 @@ TEST_P(FiberVerify, MicrowaveRules) {
     unsigned int a, b;
     bool want;
   };
-  for (const Case& c : std::vector<Case>{{61, 61, true},
-                                         {61, 62, false},
-                                         {16389, 16390, true},
-                                         {61640, 61740, true},
-                                         {0, 62, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{61, 61, true}, {61, 62, false}, {16389, 16390, true}, {61640, 61740, true}, {0, 62, true}}) {
     bool flag = true;
     CheckMicrowaveLevelPair(conf, flag, c.a, c.b);
     EXPECT_EQ(c.want, flag) << c.a << "," << c.b;

@@ -16,8 +16,8 @@
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
-#include "ScriptPortStateCache.h"
 #include "SDHDataManager.h"
+#include "ScriptPortStateCache.h"
 #include "TENetNotifyMgr.h"
 #include "TNFiberAdapter.h"
 #include "TNLockMgr.h"
@@ -182,7 +182,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
   const TESingleReturn all = BatchCreateFiber(items);
-  if (all.m_ulResult != 0) FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
+  if (all.m_ulResult != 0)
+    FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
   std::list<TELinkweave> created, topo;
   std::list<int> ids;
   for (const FiberCreateItem& item : items) {

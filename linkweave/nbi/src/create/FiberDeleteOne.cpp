@@ -25,7 +25,8 @@ constexpr int kLevelWdm = 12289;
 
 }  // namespace
 
-unsigned int DeleteFiberOnNM(const TELinkweave& fiber, unsigned int mode, bool allowVirtual, const std::string& textIn) {
+unsigned int DeleteFiberOnNM(const TELinkweave& fiber, unsigned int mode, bool allowVirtual,
+                             const std::string& textIn) {
   std::string text = textIn;
   bool neMove = false;
   if (text.find("nemove") != std::string::npos) {

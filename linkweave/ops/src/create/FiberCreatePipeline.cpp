@@ -7,17 +7,19 @@
 #include <algorithm>
 #include <mutex>
 
+#include "AsnFiberCreate.h"
+#include "AsnFiberRecord.h"
 #include "CAsnCmd.h"
+#include "FiberChangeNotify.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndOps.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
 #include "FiberNbiCreate.h"
-#include "FiberOperLog.h"
-#include "FiberChangeNotify.h"
-#include "FiberEndOps.h"
 #include "FiberOnNE.h"
+#include "FiberOperLog.h"
 #include "FiberToClient.h"
 #include "FiberToNEMGR.h"
 #include "NEPMultiNECmd.h"
@@ -32,8 +34,6 @@
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
-#include "AsnFiberCreate.h"
-#include "AsnFiberRecord.h"
 #include "qcommon.h"
 #include "qinventoryport.h"
 
@@ -45,9 +45,7 @@ constexpr unsigned long kSetPortNameCmd = 0x280034;  // 2621492
 constexpr unsigned int kNotifyWdmCreated = 68;
 constexpr int kLevelWdm = 12289;
 
-bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) {
-  return IsNameLinkageFiber(f);
-}
+bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) { return IsNameLinkageFiber(f); }
 
 // The set-port-info request that names both end ports of a microwave link.
 unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
@@ -306,8 +304,7 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
   FAsnFiberAZInfo2QAsnPortIndex(*req.fiber->dst, z);
   QAsnPortIndex2TNCPPortIndex(&a, src);
   QAsnPortIndex2TNCPPortIndex(&z, snk);
-  TEFiberLog log(src, snk, req.fiber->name.str(), req.fiber->src->portName.str(),
-                 req.fiber->dst->portName.str());
+  TEFiberLog log(src, snk, req.fiber->name.str(), req.fiber->src->portName.str(), req.fiber->dst->portName.str());
   log.PrependText(detail + ": ");
   log.WriteOperationLog(msg, userId, result, 0);
 }
