@@ -16,10 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "../../../foundation/util/bakkrel/tests/BackupNginx.h"
 #include "AsnCodec.h"
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
+#include "BackupNginx.h"
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
