@@ -122,12 +122,14 @@ Requester* g_requester = nullptr;
 
 // Sends the list command and gathers the packages: the last one's
 // totalPackage says how many come.
+// With 11534939 the command's own response follows the packages: it is the
+// last element.
 std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFibersReq& req,
-                                                     const std::string& token = "") {
+                                                     const std::string& token = "", unsigned long code = 11534909) {
   std::string body;
   AsnEncode(req, body, 1 << 24);
   CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
-  msg->m_ulCmdCode = 11534909;
+  msg->m_ulCmdCode = static_cast<uint32_t>(code);
   msg->m_usDstProcId = 3023;
   msg->m_ucDstTmId = 8;
   msg->m_ucKind = ZETO_MSG_SYN_REQ;
@@ -140,12 +142,13 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   std::vector<asnfiber::AsnCreateFibersRsp> packages;
   if (g_requester->ZetoCmdSendAnsFrameCB(msg) == 0) {
     for (;;) {
-      std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(60, 11534909));
+      std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(60, static_cast<uint32_t>(code)));
       if (!a) break;
       asnfiber::AsnCreateFibersRsp rsp;
       AsnDecode(rsp, std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
       packages.push_back(rsp);
-      if (static_cast<size_t>(static_cast<long long>(rsp.totalPackage)) <= packages.size()) break;
+      const size_t total = static_cast<size_t>(static_cast<long long>(rsp.totalPackage)) + (code == 11534909 ? 0 : 1);
+      if (total <= packages.size()) break;
     }
   }
   g_requester->ReleaseWait();
@@ -352,9 +355,15 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   // fibres are still not stored twice.
   Stop();
   Start(m_conf, m_dir.File("stockhost2.out"));
-  const std::vector<asnfiber::AsnCreateFibersRsp> after = SendCreate(CreateRequest(20, 8));
-  ASSERT_EQ(1u, after.size());
+  // The command with a response: one package, then the response with the
+  // last package number and no results.
+  const std::vector<asnfiber::AsnCreateFibersRsp> after = SendCreate(CreateRequest(20, 8), "", 11534939);
+  ASSERT_EQ(2u, after.size());
   EXPECT_EQ(8u, after[0].createResult.size());
+  EXPECT_EQ(1, static_cast<long long>(after[0].totalPackage));
+  EXPECT_EQ(0u, after[1].createResult.size());
+  EXPECT_EQ(1, static_cast<long long>(after[1].totalPackage));
+  EXPECT_EQ(0, static_cast<long long>(after[1].errCode));
   EXPECT_EQ(27, FibreRows());  // fibres 26 and 27 were new
 
   // While a database backup runs, every fibre is refused with its fake id.
