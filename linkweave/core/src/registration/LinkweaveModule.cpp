@@ -31,9 +31,6 @@ ModuleInterface* g_interfaceList[2] = {nullptr, nullptr};
 ScriptFiberparaIF* g_pScriptFiber = nullptr;
 ScriptFiberPipeparaIF* g_pScriptFiberPipe = nullptr;
 
-// The cache's start-up load: fibres, jumpers and both id sequences.
-uint32_t LoadFiberCacheAtStart(SDHDataManager& cache) { return cache.LoadALLMBfromDB(); }
-
 }  // namespace
 
 linkweave& GetLinkweaveModule() { return g_linkweave; }
@@ -79,7 +76,7 @@ int linkweave::Init() {
   // the difference later and reloads.
   SDHDataManager* cache = SDHDataManager::Instance();
   if (cache == nullptr) return -1;
-  if (LoadFiberCacheAtStart(*cache) != 0)
+  if (cache->Init() != 0)
     FiberTrace(1, "in linkweave::Init() call SDHDataManager::Instance()->Init() Load data failed!");
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
