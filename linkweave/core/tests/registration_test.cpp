@@ -116,7 +116,7 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
                                          {11534860, "OnGetPortStatus", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11534910, "OnDeleteFiberOptimize", false, ZETO_ERR_NOT_SUPPORTED},
-                                         {11534909, "OnCreateFiber", false, ZETO_ERR_NOT_SUPPORTED},
+                                         {11534912, "OnChangeFiber", false, ZETO_ERR_NOT_SUPPORTED},
                                          {11537777, "OnQifNMCreateFibers", false, ZETO_ERR_NOT_SUPPORTED},
                                          {11537120, nullptr, true, ZETO_SUCCESS}}) {
     const size_t mark = utiltest::Mark();
