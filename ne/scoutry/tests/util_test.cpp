@@ -6,13 +6,13 @@
 #include <list>
 #include <vector>
 
+#include "AsnCodec.h"
 #include "NEDectDataMgr.h"
 #include "ScoutryClientNtfer.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
-#include "AsnCodec.h"
 #include "asnglobal.h"
 #include "asnscoutry.h"
 
