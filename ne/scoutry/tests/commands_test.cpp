@@ -28,6 +28,7 @@
 #include "TEScoutryDBOper.h"
 #include "TestSupport.h"
 #include "VUDOProgress.h"
+#include "VUDOScript.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
@@ -610,6 +611,13 @@ TEST_P(ScoutryCommands, CancelledCreateAnswersTheCancelCode) {
   const std::string closing = Detail(logs[1]);
   EXPECT_EQ(10, std::count(closing.begin(), closing.end(), '\n') + 1) << closing;
   EXPECT_EQ(closing, Detail(logs[0]));  // nothing was created after the cancel
+}
+
+TEST_P(ScoutryCommands, StartUpRegistersTheScriptSection) {
+  const std::string path = m_dir.File("export/cfg.txt");
+  std::filesystem::create_directories(m_dir.File("export"));
+  ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path));
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(path).find("[cfg-scoutrypara] ")) << tolva_test::ReadFile(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryCommands, ::testing::Values("sqlite", "postgresql"),

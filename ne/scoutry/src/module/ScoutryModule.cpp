@@ -11,6 +11,7 @@
 #include "ScoutryCreate.h"
 #include "ScoutryReport.h"
 #include "ScoutryUtil.h"
+#include "ScriptScoutryParaIF.h"
 #include "SysConfReader.h"
 #include "TENECreateTimer.h"
 #include "VUDOTrace.h"
@@ -161,6 +162,7 @@ int scoutry::Init() {
     return -1;
   }
   SetScoutryCreateSender(std::make_shared<PhyCmdCreateSender>());
+  if (ScriptScoutryParaIF::Register() != 0)
     VUDO_util::TETrace("[scoutry::Init] the script interface is not registered");
   if (g_timer == nullptr) {
     g_timer = new TENECreateTimer(tm);
