@@ -4,6 +4,7 @@
 // switches and kept password, info and filter, the create command's
 // batches, failures and cancellation, deletion, and the operation logs,
 // which never hold the creation password.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -613,7 +614,14 @@ TEST_P(ScoutryCommands, CancelledCreateAnswersTheCancelCode) {
   EXPECT_EQ(closing, Detail(logs[0]));  // nothing was created after the cancel
 }
 
-TEST_P(ScoutryCommands, StartUpRegistersTheScriptSection) {
+TEST_P(ScoutryCommands, StartUpRegistersTheCommandsAndTheScriptSection) {
+  for (uint32_t code : {SCOUTRY_CMD_GET_USR_PARAM, SCOUTRY_CMD_SET_USR_PARAM, SCOUTRY_CMD_GET_NE_INFO,
+                        SCOUTRY_CMD_CREATE_NE, SCOUTRY_CMD_DEL_NE_RECORD, SCOUTRY_CMD_FILTER_NE}) {
+    ZetoTaskCreator::Record rec;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, rec)) << code;
+    EXPECT_EQ(1u, rec.entry.m_ulTaskMgrId) << code;
+    EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT, ("cmdcode___" + std::to_string(code)).c_str())) << code;
+  }
   const std::string path = m_dir.File("export/cfg.txt");
   std::filesystem::create_directories(m_dir.File("export"));
   ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ExportScript(path));
