@@ -581,7 +581,7 @@ TEST_P(ScoutryCommands, CreateBatchesFailuresAndRights) {
 
 TEST_P(ScoutryCommands, CancelledCreateAnswersTheCancelCode) {
   const std::vector<long long> serials = Detected(20, 0x60001);
-  TheWorld().Control("delay 1500\n");
+  TheWorld().Control("delay 3000\n");
   const size_t first = TheWorld().Created().size();
   AsnNeCreateRsp rsp;
   std::thread client([&] { rsp = Create(serials, m_token, 4242); });
