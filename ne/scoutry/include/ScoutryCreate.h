@@ -104,8 +104,10 @@ struct ScoutryCreateCommandResult {
 };
 // The create command's run: batches of serials through CreateNE, each result
 // applied; cancelled() is asked before each batch and progress(percent)
-// told. A cancelled command answers SCOUTRY_ERR_CANCELLED; otherwise
+// told; cancelLog(detail so far) is called once when a cancel stops the
+// batches. A cancelled command answers SCOUTRY_ERR_CANCELLED; otherwise
 // SCOUTRY_ERR_ALL_FAILED when every serial failed, else 0.
 ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials, const TECreatePara& para,
                                             const std::function<bool()>& cancelled,
-                                            const std::function<void(int)>& progress);
+                                            const std::function<void(int)>& progress,
+                                            const std::function<void(const std::string&)>& cancelLog = nullptr);

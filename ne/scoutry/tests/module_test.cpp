@@ -191,7 +191,9 @@ TEST_P(ScoutryModule, ReportsBecomeRecordsAndGatewaysAreCreatedFirst) {
     } else {
       EXPECT_NE(0u, r.mNeId) << r.mPhyID;
     }
-    if (r.mPhyID == 0x90002) EXPECT_EQ("NE9-2", r.mName);
+    if (r.mPhyID == 0x90002) {
+      EXPECT_EQ("NE9-2", r.mName);
+    }
   }
 }
 

@@ -6,12 +6,14 @@
 #include <list>
 #include <vector>
 
+#include "AsnCodec.h"
 #include "NEDectDataMgr.h"
 #include "ScoutryClientNtfer.h"
 #include "ScoutryCreate.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "TEScoutryDBOper.h"
+#include "asnglobal.h"
 #include "asnscoutry.h"
 
 namespace {
@@ -127,6 +129,63 @@ TEST(ScoutryClient, BroadcastBodies) {
   MakeDeleteBroadcast({}, none);
   EXPECT_EQ(none.neInfoLst.Count(), 0u);
   EXPECT_EQ(none.msgType->Value(), 2);
+}
+
+// The client messages through the wire form: presence of the optional
+// members, the get-or-create accessors, a create request of serials only.
+TEST(ScoutryMessages, OptionalMembersSurviveTheWire) {
+  asnscoutry::AsnScoutryCfgGetRsp def;
+  EXPECT_FALSE(def.asnAutoCreate);
+  EXPECT_FALSE(def.isAutoUpload);
+  EXPECT_FALSE(def.result->isSuccess.Value());
+  std::string enc;
+  ASSERT_TRUE(AsnEncode(def, enc));
+  asnscoutry::AsnScoutryCfgGetRsp back;
+  ASSERT_TRUE(AsnDecode(back, enc.data(), static_cast<long>(enc.size())));
+  EXPECT_FALSE(back.asnAutoCreate);
+  EXPECT_FALSE(back.isAutoUpload);
+
+  asnscoutry::AsnScoutryCfgSetReq set;
+  set.isAutoDetect.Set(5);
+  asnscoutry::AsnAutoCreateCfg* c = set.asnAutoCreate.GetOrCreate();
+  EXPECT_EQ(c, set.asnAutoCreate.GetOrCreate());  // the present member is returned
+  c->strUserName.Set("admin");
+  c->createMode.Set(7);
+  ASSERT_TRUE(AsnEncode(set, enc));
+  asnscoutry::AsnScoutryCfgSetReq setBack;
+  ASSERT_TRUE(AsnDecode(setBack, enc.data(), static_cast<long>(enc.size())));
+  EXPECT_EQ(5, setBack.isAutoDetect.Value());
+  ASSERT_TRUE(setBack.asnAutoCreate);
+  EXPECT_EQ("admin", setBack.asnAutoCreate->strUserName.str());
+  EXPECT_EQ(7, setBack.asnAutoCreate->createMode.Value());
+  EXPECT_FALSE(setBack.isAutoUpload);
+
+  asnscoutry::AsnScoutryFilterReq none, status;
+  ASSERT_TRUE(AsnEncode(none, enc));
+  ASSERT_TRUE(AsnDecode(status, enc.data(), static_cast<long>(enc.size())));
+  EXPECT_FALSE(status.neName || status.gatewayName || status.gatewayAddress || status.neStatus);
+  none.neStatus.GetOrCreate()->Set(1);
+  ASSERT_TRUE(AsnEncode(none, enc));
+  ASSERT_TRUE(AsnDecode(status, enc.data(), static_cast<long>(enc.size())));
+  EXPECT_FALSE(status.neName || status.gatewayName || status.gatewayAddress);
+  ASSERT_TRUE(status.neStatus);
+  EXPECT_EQ(1, status.neStatus->Value());
+
+  asnscoutry::AsnNeCreateReq create;
+  create.missionId.Set(44);
+  create.neInfoLst.Append()->serialNo.Set(3);
+  create.neInfoLst.Append()->serialNo.Set(9);
+  ASSERT_TRUE(AsnEncode(create, enc));
+  asnscoutry::AsnNeCreateReq createBack;
+  ASSERT_TRUE(AsnDecode(createBack, enc.data(), static_cast<long>(enc.size())));
+  ASSERT_EQ(2u, createBack.neInfoLst.Count());
+  EXPECT_EQ(9, createBack.neInfoLst.At(1)->serialNo.Value());
+  EXPECT_FALSE(createBack.handCreateCfg);
+  EXPECT_EQ(44, createBack.missionId.Value());
+
+  asnscoutry::AsnNeDeleteRsp del;
+  EXPECT_EQ(0u, del.result->errList.Count());
+  EXPECT_FALSE(del.result->result);
 }
 
 TEST(ScoutryUtil, JoinIdsCutsTheLastSeparator) {

@@ -1,8 +1,12 @@
 // NE creation service stand-in (see README.md).
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
@@ -26,8 +30,32 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
+// The control file, read at every request: "refuse <physical id>" lines
+// and one "delay <ms>" line (the wait after the request was logged).
+struct Control {
+  std::set<std::string> refuse;
+  long delayMs = 0;
+};
+
+Control ReadControl() {
+  Control c;
+  const std::string path = Env("SIMNECREATOR_CONTROL");
+  if (path.empty()) return c;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key, value;
+    if (!(words >> key >> value)) continue;
+    if (key == "refuse") c.refuse.insert(value);
+    if (key == "delay") c.delayMs = std::strtol(value.c_str(), nullptr, 10);
+  }
+  return c;
+}
+
 int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   if (Env("SIMNECREATOR_SILENT") == "1") return -1;
+  const Control control = ReadControl();
   q_scoutry::QAsnAutoCreateNEReq q;
   if (!AsnDecode(q, reinterpret_cast<const char*>(req->Body()), static_cast<long>(req->BodyLen())))
     return ZETO_ERR_DECODE;
@@ -41,7 +69,7 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     q_scoutry::QAsnAutoCreateNERst* r = rsp.Append();
     r->phyID.Set(n.nePhyID.Value());
     r->objName.Set(n.neName.str());
-    if (!refuse.empty() && std::to_string(phy) == refuse) {
+    if ((!refuse.empty() && std::to_string(phy) == refuse) || control.refuse.count(std::to_string(phy)) != 0) {
       r->result->isSuccess.Set(false);
       r->result->retCode.GetOrCreate()->Set(kRefused);
       continue;
@@ -52,6 +80,7 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   }
   const std::string log = Env("SIMNECREATOR_LOG");
   if (!log.empty()) std::ofstream(log, std::ios::app) << line << '\n';
+  if (control.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(control.delayMs));
   return AsnEncode(rsp, answer) ? 0 : static_cast<int>(ZETO_ERR_HANDLER);
 }
 

@@ -6,6 +6,7 @@
 
 #include "AutoPassword.h"
 #include "NEDectDataMgr.h"
+#include "ScoutryCommands.h"
 #include "ScoutryNotifyMgr.h"
 #include "ScoutryUtil.h"
 #include "TRsaAlgorithm.h"
@@ -238,7 +239,8 @@ std::vector<size_t> CreateBatchSizes(size_t n) {
 
 ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials, const TECreatePara& para,
                                             const std::function<bool()>& cancelled,
-                                            const std::function<void(int)>& progress) {
+                                            const std::function<void(int)>& progress,
+                                            const std::function<void(const std::string&)>& cancelLog) {
   ScoutryCreateCommandResult res;
   const std::vector<size_t> sizes = CreateBatchSizes(serials.size());
   bool wasCancelled = false;
@@ -247,6 +249,7 @@ ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials
     if (cancelled && cancelled()) {
       ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]Canceled! batch %zu total req %zu sent %zu failed %zu", sizes.size(),
                    serials.size(), res.sent, res.failed);
+      if (cancelLog) cancelLog(res.detail);
       wasCancelled = true;
       break;
     }
@@ -266,7 +269,7 @@ ScoutryCreateCommandResult RunCreateCommand(const std::vector<uint64_t>& serials
         ++res.failed;
       }
       if (!res.detail.empty()) res.detail += "\n";
-      res.detail += r.name + (r.result == 0 ? ": succeeded" : ": failed");
+      res.detail += ScoutryResultLine(r.name, r.result == 0);
     }
     ScoutryTrace(1, "[KVTCMD_NEDT_CREATE_NE]batch %zu total req %zu sent %zu failed %zu", sizes.size(), serials.size(),
                  res.sent, res.failed);

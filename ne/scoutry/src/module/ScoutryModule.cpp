@@ -7,9 +7,11 @@
 #include "NeDedetectEventHandle.h"
 #include "OnAsnCmdRecvLog.h"
 #include "QScoutry.h"
+#include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
 #include "ScoutryReport.h"
 #include "ScoutryUtil.h"
+#include "ScriptScoutryParaIF.h"
 #include "SysConfReader.h"
 #include "TENECreateTimer.h"
 #include "VUDOTrace.h"
@@ -17,6 +19,7 @@
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "asnscoutry.h"
 #include "qcommon.h"
 
 namespace {
@@ -63,7 +66,8 @@ class PhyCmdCreateSender : public ScoutryCreateSender {
       n->odwdmNEID.Set(e.odwdmNEID);
     }
     q_scoutry::QAsnAutoCreateNERstList rsp;
-    int rc = CAsnPhyCmd::Exec(SCOUTRY_CMD_AUTO_CREATE_NE, r, rsp, CProcID(SCOUTRY_CREATOR_PROC_TYPE, 0), timeoutSeconds);
+    int rc =
+        CAsnPhyCmd::Exec(SCOUTRY_CMD_AUTO_CREATE_NE, r, rsp, CProcID(SCOUTRY_CREATOR_PROC_TYPE, 0), timeoutSeconds);
     if (rc != 0) return rc;
     for (unsigned long i = 0; i < rsp.Count(); ++i) {
       const q_scoutry::QAsnAutoCreateNERst& a = *rsp.At(i);
@@ -84,10 +88,26 @@ AsnType* NewSwitchReq() { return new q_scoutry::QAsnReportSwitchReq(); }
 AsnType* NewSwitchRsp() { return new q_scoutry::QAsnReportSwitchRsp(); }
 AsnType* NewReportReq() { return new q_scoutry::QAsnReportNEReq(); }
 AsnType* NewReportRsp() { return new q_scoutry::QAsnReportNERsp(); }
+AsnType* NewCfgGetReq() { return new asnscoutry::AsnScoutryCfgGetReq(); }
+AsnType* NewCfgSetReq() { return new asnscoutry::AsnScoutryCfgSetReq(); }
+AsnType* NewCfgRsp() { return new asnscoutry::AsnScoutryCfgGetRsp(); }
+AsnType* NewInfoReq() { return new asnscoutry::AsnScoutryInfoReq(); }
+AsnType* NewFilterReq() { return new asnscoutry::AsnScoutryFilterReq(); }
+AsnType* NewInfoRsp() { return new asnscoutry::AsnScoutryInfoRsp(); }
+AsnType* NewCreateReq() { return new asnscoutry::AsnNeCreateReq(); }
+AsnType* NewCreateRsp() { return new asnscoutry::AsnNeCreateRsp(); }
+AsnType* NewDeleteReq() { return new asnscoutry::AsnNeDeleteReq(); }
+AsnType* NewDeleteRsp() { return new asnscoutry::AsnNeDeleteRsp(); }
 
 const CmdTableEntry kCommands[] = {
     {kTaskMgr, kCmdNeAutoCreate, nullptr, &NewReportReq, &NewReportRsp, 0, &OnNEAutoCreate},
     {kTaskMgr, kCmdReportSwitch, nullptr, &NewSwitchReq, &NewSwitchRsp, 0, &OnReportSwitch},
+    {kTaskMgr, SCOUTRY_CMD_GET_USR_PARAM, nullptr, &NewCfgGetReq, &NewCfgRsp, 0, &OnGetUsrParam},
+    {kTaskMgr, SCOUTRY_CMD_SET_USR_PARAM, nullptr, &NewCfgSetReq, &NewCfgRsp, 0, &OnSetUsrParam},
+    {kTaskMgr, SCOUTRY_CMD_GET_NE_INFO, nullptr, &NewInfoReq, &NewInfoRsp, 0, &OnGetNEInfo},
+    {kTaskMgr, SCOUTRY_CMD_CREATE_NE, nullptr, &NewCreateReq, &NewCreateRsp, 0, &OnCreateNE},
+    {kTaskMgr, SCOUTRY_CMD_DEL_NE_RECORD, nullptr, &NewDeleteReq, &NewDeleteRsp, 0, &OnDelNERecord},
+    {kTaskMgr, SCOUTRY_CMD_FILTER_NE, nullptr, &NewFilterReq, &NewInfoRsp, 0, &OnFilterNE},
     {0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
 
 struct Registrar {
@@ -111,6 +131,12 @@ void Assert(int line) {
 
 extern "C" __attribute__((visibility("default"))) void cmdcode___11537909() {}
 extern "C" __attribute__((visibility("default"))) void cmdcode___69894() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534849() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534850() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534851() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534852() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534853() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___11534859() {}
 
 int scoutry::Init() {
   std::string root;
@@ -118,7 +144,8 @@ int scoutry::Init() {
   const std::string res =
       root + "common/concordmgr/res/" + ZETOcommon::SysConfReader::Instance()->getLanguage() + "/scoutry.res";
   ZetoInitResMgr();
-  if (ZetoAddResFileWithAbsolute(res.c_str()) != 0) VUDO_util::TETrace("Initializing resource file scoutry.res failed...");
+  if (ZetoAddResFileWithAbsolute(res.c_str()) != 1)
+    VUDO_util::TETrace("Initializing resource file scoutry.res failed...");
   if (g_eventHandler == nullptr) {
     g_eventHandler = new CNeDedetectEventHandle();
     g_eventHandler->Subscribe(kTaskMgr);
@@ -135,6 +162,8 @@ int scoutry::Init() {
     return -1;
   }
   SetScoutryCreateSender(std::make_shared<PhyCmdCreateSender>());
+  if (ScriptScoutryParaIF::Register() != 0)
+    VUDO_util::TETrace("[scoutry::Init] the script interface is not registered");
   if (g_timer == nullptr) {
     g_timer = new TENECreateTimer(tm);
     if (!tm->TMInitInsertTask(g_timer) || !g_timer->Start()) {

@@ -1,0 +1,31 @@
+#pragma once
+// The "cfg-scoutrypara" section of configuration scripts: the detection
+// parameters as one command 0x710001 ("enable", "create", "upload",
+// "linkmode" as enumeration texts, "neuser", and "nepasswd" enciphered as at
+// rest). Import re-keys the password from the exporting installation's key
+// (the "cryptoInfo" file beside the script) and replaces the stored
+// parameters as a whole.
+#include <cstdint>
+
+#include "VUDOScript.h"
+
+enum : uint32_t {
+  SCRIPT_CMD_SCOUTRY_PARA = 0x710001,
+  SCOUTRY_SCRIPT_ORDER = 0x71,
+  SCOUTRY_ERR_SCRIPT_WRITE = 0x42008134,  // the command could not be written
+};
+
+class ScriptScoutryParaIF : public VUDO_script::ScriptRegeisterIF {
+ public:
+  // The registration record: code 0x710001, order 0x71, kind 3, section
+  // "cfg-scoutrypara".
+  static VUDO_script::TScriptRegRecord Record();
+  // Registers the process's interface object with the script manager once.
+  static int Register();
+
+  int GetCmdClass(uint32_t) override { return 2; }
+  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PreImport() override {}
+  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PostImport() override {}
+};
