@@ -17,6 +17,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx5snregistry.h"
 
 namespace {
 
@@ -132,6 +133,13 @@ TEST_F(PrintCfg, TransSwitches) {
     EXPECT_EQ(c.qx5Flag, LyrexAdapter::GetQx5CtrlFlag()) << c.trans;
     EXPECT_EQ(c.timeCost, mgr->GetRspRptTimeCostToLog()) << c.trans;
   }
+  // The configured NE's serial counter is traced when it has one.
+  TEQx5SnRegistry::Instance()->RegisterNeInfo(9u * 65536 + 12);
+  Trans("PrintNEQxAck=9-12");
+  g_lines.clear();
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
+  TEQx5SnRegistry::Destroy();
   // With the DCN-test print switch on, the DCN-test codes are printed.
   Trans("bPrintDCNTest=1");
   mgr->ZetoCommuInitCfgEnv();

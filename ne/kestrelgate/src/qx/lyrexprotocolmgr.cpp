@@ -16,6 +16,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "qx5snregistry.h"
 #include "qxpacket.h"
 
 TELyrexProtocolMgr* TELyrexProtocolMgr::m_pInstance = nullptr;
@@ -131,6 +132,10 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
   if (LyrexAdapter::TransGetCfgParamString(values, "PrintNEQxAck", text)) {
     const uint32_t ne = LyrexAdapter::ParsePrintNEQxAck(text);
     LyrexAdapter::g_ulPrintNEQxAck = ne;
+    uint16_t counter = 0;
+    if (ne != 0 && TEQx5SnRegistry::Instance()->GetCurrentSN(ne, counter))
+      LyrexAdapterTrace(2, "NE QxSN, nePhyID:%#lx(%lu-%lu), SN counter:%u", static_cast<unsigned long>(ne),
+                        static_cast<unsigned long>(ne >> 16), static_cast<unsigned long>(ne & 0xFFFF), counter);
   }
   if (LyrexAdapter::TransGetCfgParamInt(values, "Qx5ControlFlag", v)) LyrexAdapter::SetQx5CtrlFlag(v);
   if (LyrexAdapter::TransGetCfgParamInt(values, "nRsp_Rpt_TimeCostToLog", v) && v >= 0) m_nRspRptTimeCostToLog = v;
