@@ -60,10 +60,19 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
+    if (code == 11536197) {
+      // Served, and a command without a response is not answered.
+      CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
+      EXPECT_TRUE(none == nullptr || ZetoMsgGetErrorCode(none) != ZETO_SUCCESS) << code;
+      delete none;
+      continue;
+    }
     CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
-        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407;
+        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
+        code == 11534930 || code == 11534931 || code == 11534914 || code == 11534915 || code == 11534917 ||
+        code == 11536212;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

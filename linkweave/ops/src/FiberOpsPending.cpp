@@ -12,8 +12,6 @@ void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
 void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
-void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("QCmd_GetPortFDNByFiberID"); }
-void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
 void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
 void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
 void OnGetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetDefaultLinkStyle"); }
@@ -28,9 +26,6 @@ void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnC
 void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
 void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
 void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
-void OnCreateJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateJumper"); }
-void OnDeleteJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteJumper"); }
-void OnGetJumperByFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetJumperByFiber"); }
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
 void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
@@ -54,12 +49,3 @@ void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("O
 void OnCheckFiberCanDelete(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCheckFiberCanDelete"); }
 void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
 void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }
-
-#include "FiberDebug.h"
-#include "FiberStartupFuncs.h"
-#include "ZetoErrorCode.h"
-
-int RefreshPortFDN() {
-  FiberTrace(1, "[RefreshPortFDN] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}
