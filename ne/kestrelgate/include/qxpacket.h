@@ -77,9 +77,9 @@ struct TEQxPacketHead {
 };
 
 struct TEQxFrameHead {
-  uint8_t m_byAckFlag;    // 0xFF: acknowledge the complete packet
-  uint8_t m_byFrameType;  // frame type
-  uint16_t m_usPacketNo;  // the same in every frame of one message
+  uint8_t m_byAckFlag;     // 0xFF: acknowledge the complete packet
+  uint8_t m_byFrameType;   // frame type
+  uint16_t m_usPacketNo;   // the same in every frame of one message
   uint8_t m_byFrameIndex;  // 0-based
   uint8_t m_byFrameNum;    // frames of the message
   uint16_t m_usDataLen;    // frame data bytes behind this head

@@ -173,10 +173,8 @@ TEST_F(PrintCfg, BufferScans) {
     std::string bytes;
     bool has;
   } cases[] = {
-      {std::string("\x40\x04\x00\x00", 4), true},
-      {std::string("\x40\x04\x00\x01", 4), false},
-      {std::string("\x40\x04\x00", 3), false},
-      {std::string("\x11\x22\x33\x40\x04\x00\x00", 7), true},
+      {std::string("\x40\x04\x00\x00", 4), true},  {std::string("\x40\x04\x00\x01", 4), false},
+      {std::string("\x40\x04\x00", 3), false},     {std::string("\x11\x22\x33\x40\x04\x00\x00", 7), true},
       {std::string("\x04\x40\x00\x00", 4), false},
   };
   for (const Case& c : cases)

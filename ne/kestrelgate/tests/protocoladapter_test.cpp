@@ -112,8 +112,11 @@ TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
     size_t size;
     uint64_t recv, send;
   } cases[] = {
-      {3, 16, 0x00050002, 0x00090001}, {2, 16, 0x00050002, 0x00090001}, {7, 16, 0x00050002, 0x00090001},
-      {3, 15, 0, 0},                   {6, 16, 0, 0},
+      {3, 16, 0x00050002, 0x00090001},
+      {2, 16, 0x00050002, 0x00090001},
+      {7, 16, 0x00050002, 0x00090001},
+      {3, 15, 0, 0},
+      {6, 16, 0, 0},
   };
   for (const Case& c : cases) {
     const std::vector<unsigned char> buf(head.begin(), head.begin() + c.size);
@@ -124,7 +127,9 @@ TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
   EXPECT_TRUE(Logged("TELyrexMsgReceiveHandler::GetNEIDFromBuff Get packet head error : -2"));
 }
 
-std::string Response(const char* sid) { return std::string("\r\n\n   ") + sid + " 26-12-28 10:20:30\r\nM  101 COMPLD\r\n;"; }
+std::string Response(const char* sid) {
+  return std::string("\r\n\n   ") + sid + " 26-12-28 10:20:30\r\nM  101 COMPLD\r\n;";
+}
 
 TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
   EXPECT_EQ(0x00070001u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame(Response("NE7"))));

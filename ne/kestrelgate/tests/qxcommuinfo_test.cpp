@@ -3,6 +3,8 @@
 // NE), reassembly with acknowledgements and resend requests, ageing of
 // partial messages and the recycle verdict. Expected bytes are written out
 // by hand, not by the codecs under test.
+#include "qxcommuinfo.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -21,7 +23,6 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
-#include "qxcommuinfo.h"
 #include "tenecommustatecheck.h"
 
 namespace {
@@ -130,9 +131,7 @@ class Link : public TEQxLinkIF {
   std::vector<std::string> calls;
 };
 
-std::string Be32(uint32_t v) {
-  return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
-}
+std::string Be32(uint32_t v) { return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}; }
 std::string Be16(uint16_t v) { return {char(v >> 8), char(v & 0xFF)}; }
 
 std::string PacketHead(uint32_t dst, uint32_t src, uint16_t type, uint16_t len, uint8_t pri = 0) {

@@ -2,6 +2,8 @@
 // 255-frame limits, compression from the threshold, checksums, reply
 // frames, packet cutting, and a round trip through a commu info's
 // reassembly in shuffled order.
+#include "qxframing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "ZetoConnector.h"
 #include "qxcommuinfo.h"
-#include "qxframing.h"
 
 namespace {
 
@@ -98,7 +99,10 @@ TEST(QxFraming, CompressionFromTheThreshold) {
     int limit;
     bool takes, compressed;
   } cases[] = {
-      {4095, 4096, true, false}, {4096, 4096, true, true}, {4096, 4096, false, false}, {100000, 0, true, false},
+      {4095, 4096, true, false},
+      {4096, 4096, true, true},
+      {4096, 4096, false, false},
+      {100000, 0, true, false},
       // A message too long to frame in clear text fits once compressed.
       {400000, 4096, true, true},
   };
@@ -170,8 +174,9 @@ TEST(QxFraming, ReplyAndInvalidFrames) {
 
 TEST(QxFraming, PacketLengthOfAStream) {
   auto head = [](uint16_t len) {
-    return TEByteVec{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, static_cast<unsigned char>(len >> 8),
-                     static_cast<unsigned char>(len), 0, 0, 0, 0};
+    return TEByteVec{
+        0, 0, 0, 0, 0, 0, 0, 1, 0, 0, static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(len),
+        0, 0, 0, 0};
   };
   TEByteVec full = head(3);
   full.insert(full.end(), {1, 2, 3, 9, 9});
@@ -179,13 +184,8 @@ TEST(QxFraming, PacketLengthOfAStream) {
     TEByteVec buf;
     int rc;
   } cases[] = {
-      {TEByteVec(15, 0), -2},
-      {head(0), 16},
-      {full, 19},
-      {head(3), 0},
-      {head(918), 0},
-      {head(919), -5},
-      {head(65520), -5},  // the total wraps to 0: broken, not waiting for more
+      {TEByteVec(15, 0), -2}, {head(0), 16},   {full, 19},        {head(3), 0},
+      {head(918), 0},         {head(919), -5}, {head(65520), -5},  // the total wraps to 0: broken, not waiting for more
   };
   for (const Case& c : cases) EXPECT_EQ(c.rc, QxPacketLength(c.buf)) << c.buf.size();
 }

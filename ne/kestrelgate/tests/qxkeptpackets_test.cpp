@@ -1,12 +1,12 @@
 // Kept sent messages: resend of a whole message and of single frames,
 // acknowledgement, ageing in two frame-timer periods, and a packet number
 // that comes round again while its earlier message is still held.
+#include "qxkeptpackets.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "qxkeptpackets.h"
 
 namespace {
 

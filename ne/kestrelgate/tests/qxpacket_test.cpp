@@ -1,6 +1,8 @@
 // Qx packet and frame heads on the wire, their readers' error codes, the
 // frame checksum and the compressed-data format (checked against zlib and
 // Python's zlib as independent coders).
+#include "qxpacket.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "lyrexadaptertrace.h"
-#include "qxpacket.h"
 
 namespace {
 
@@ -187,9 +188,10 @@ TEST_F(QxPacket, CompressRoundTripAndHead) {
 
 TEST_F(QxPacket, CompressedDataFromAnotherCoder) {
   // Python's zlib writes the stream; the head is the big-endian length.
-  FILE* p = popen("python3 -c \"import sys,zlib,struct; d=b'qx'*3000; "
-                  "sys.stdout.buffer.write(struct.pack('>I',len(d))+zlib.compress(d))\"",
-                  "r");
+  FILE* p = popen(
+      "python3 -c \"import sys,zlib,struct; d=b'qx'*3000; "
+      "sys.stdout.buffer.write(struct.pack('>I',len(d))+zlib.compress(d))\"",
+      "r");
   ASSERT_NE(nullptr, p);
   TEByteVec data;
   int c;

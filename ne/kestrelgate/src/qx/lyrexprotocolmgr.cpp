@@ -111,8 +111,8 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
     LyrexAdapterTrace(3, "ZetoCommuInitCfgEnv GetEmsCfgFile fail.");
     return;
   }
-  static const std::list<std::string> kNames = {"IsPrintEQXLog",  "IsPrintPLQPLog", "bPrintDCNTest",
-                                                "bPrintLoopback", "bForceLoopback", "PrintNEQxAck",
+  static const std::list<std::string> kNames = {"IsPrintEQXLog",  "IsPrintPLQPLog",        "bPrintDCNTest",
+                                                "bPrintLoopback", "bForceLoopback",        "PrintNEQxAck",
                                                 "Qx5ControlFlag", "nRsp_Rpt_TimeCostToLog"};
   std::map<std::string, std::string> values;
   const int rc = LyrexAdapter::TransGetCfgParam("TRANS", kNames, values);
@@ -120,8 +120,7 @@ void TELyrexProtocolMgr::ZetoCommuInitCfgEnv() {
 
   std::string text;
   auto textSwitch = [&](const char* key) {
-    return LyrexAdapter::TransGetCfgParamString(values, key, text) && !text.empty() &&
-           std::atoi(text.c_str()) != 0;
+    return LyrexAdapter::TransGetCfgParamString(values, key, text) && !text.empty() && std::atoi(text.c_str()) != 0;
   };
   m_bPrintEQXLog = textSwitch("IsPrintEQXLog");
   m_bPrintPLQPLog = textSwitch("IsPrintPLQPLog");

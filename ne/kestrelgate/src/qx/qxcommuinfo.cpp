@@ -315,7 +315,8 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
       if (complete) {
         out.clear();
         out.reserve(pf->m_ulTotalLen);
-        for (const auto& f : pf->m_Frames) out.insert(out.end(), f.second->m_DataVec.begin(), f.second->m_DataVec.end());
+        for (const auto& f : pf->m_Frames)
+          out.insert(out.end(), f.second->m_DataVec.begin(), f.second->m_DataVec.end());
         const bool compressed = pf->m_Frames.begin()->second->m_FrameHead.m_byFrameType == QX_FRAME_TYPE_COMPRESS_DATA;
         if (compressed) LyrexAdapter::UncompressData(out);
         if (!out.empty()) TraceCompressData(out.data(), static_cast<int>(out.size()), false);
@@ -412,7 +413,8 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
   if (m_ullGroupId != 0 || m_ullNeId != m_ullGneId) return 0;
   const int h = GetHandle();
   if (h < 0) {
-    LyrexAdapterTrace(3, "TEQxCommuInfo::SendNMIDPacket, Get Invalid handle! maybe demo ne first commuinfo, ne : %#lx \n",
+    LyrexAdapterTrace(3,
+                      "TEQxCommuInfo::SendNMIDPacket, Get Invalid handle! maybe demo ne first commuinfo, ne : %#lx \n",
                       static_cast<unsigned long>(m_ullNeId));
     return ZETO_ADAPTER_NO_CONNECTION;
   }
@@ -464,7 +466,8 @@ uint32_t TEQxCommuInfo::SendNMIDPacket(uint16_t packetType, uint8_t wait) {
       return QX_NMID_TIMEOUT;
     }
     if (!valid) {
-      LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, invalid NEID.\n", static_cast<unsigned long>(m_ullNeId));
+      LyrexAdapterTrace(2, "Applying NMID for NE - %#lx failed, invalid NEID.\n",
+                        static_cast<unsigned long>(m_ullNeId));
       if (RecordReasons()) TENECommuStateCheck::Instance()->AddApplyNMIDResult(m_ullNeId, COMMU_REASON_NMID_OTHER_NE);
       return QX_NMID_OTHER_NE;
     }
@@ -501,8 +504,8 @@ void TEQxCommuInfo::RefreshFrame() {
                       "TEQxCommuInfo::RefreshFrame, delete old packet frame. ne phyID:%#lx(%lu-%lu), gne "
                       "phyID:%#lx, packet No.%hu, curr count:%hu",
                       static_cast<unsigned long>(m_ullNeId), static_cast<unsigned long>((m_ullNeId >> 16) & 0xFFFF),
-                      static_cast<unsigned long>(m_ullNeId & 0xFFFF), static_cast<unsigned long>(m_ullGneId),
-                      it->first, pf->m_usFrameCount);
+                      static_cast<unsigned long>(m_ullNeId & 0xFFFF), static_cast<unsigned long>(m_ullGneId), it->first,
+                      pf->m_usFrameCount);
     delete pf;
     it = m_Partial.erase(it);
   }

@@ -12,9 +12,7 @@ TENECommuStateCheck* TENECommuStateCheck::m_pInstance = nullptr;
 
 namespace {
 
-ACE_Recursive_Thread_Mutex* StaticLock() {
-  return ACE_Static_Object_Lock::instance();
-}
+ACE_Recursive_Thread_Mutex* StaticLock() { return ACE_Static_Object_Lock::instance(); }
 
 uint8_t Low8(uint32_t reason) { return static_cast<uint8_t>(reason & 0xFF); }
 
@@ -38,9 +36,7 @@ void JudgeIfOpenOptimization::Destroy() {
   m_pInstance = nullptr;
 }
 
-bool JudgeIfOpenOptimization::JudgeOpenAlarmCheck() const {
-  return LyrexAdapter::g_nOnSocketDelayFlagWithReason == 1;
-}
+bool JudgeIfOpenOptimization::JudgeOpenAlarmCheck() const { return LyrexAdapter::g_nOnSocketDelayFlagWithReason == 1; }
 
 TENECommuStateCheck::TENECommuStateCheck() {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
@@ -96,8 +92,7 @@ uint64_t TENECommuStateCheck::GetGneConnectFailReason(uint64_t neId) {
 
 void TENECommuStateCheck::ClearIfIdle(std::map<uint64_t, TECommuStateCheckReason>::iterator it) {
   const TECommuStateCheckReason& r = it->second;
-  if (r.m_byCommuBreakReason == 0 && r.m_byGneConnectFailReason == 0 && r.m_byNotLoginReason == 0)
-    m_Reasons.erase(it);
+  if (r.m_byCommuBreakReason == 0 && r.m_byGneConnectFailReason == 0 && r.m_byNotLoginReason == 0) m_Reasons.erase(it);
 }
 
 void TENECommuStateCheck::ClearGneConnctFailReason(uint64_t neId) {
