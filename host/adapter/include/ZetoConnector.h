@@ -87,6 +87,8 @@ class ZetoConnectorMgr {
   // Release gives back.
   ZetoConnector* Find(unsigned long group, unsigned long target);
   ZetoConnector* Find(int handle);
+  // The connection of exactly (group, target), 0xFFFFFFFF included.
+  ZetoConnector* FindExact(unsigned long group, unsigned long target);
   void Release(ZetoConnector* connector);
   // Writes all bytes on the connection of the handle: 0, or
   // ZETO_ADAPTER_NO_CONNECTION.

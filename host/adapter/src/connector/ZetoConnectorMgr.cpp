@@ -162,6 +162,14 @@ ZetoConnector* ZetoConnectorMgr::Find(unsigned long group, unsigned long target)
   return nullptr;
 }
 
+ZetoConnector* ZetoConnectorMgr::FindExact(unsigned long group, unsigned long target) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_conns.find({group, target});
+  if (it == m_conns.end()) return nullptr;
+  ++it->second->m_nRefs;
+  return it->second.get();
+}
+
 ZetoConnector* ZetoConnectorMgr::Find(int handle) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_byHandle.find(handle);

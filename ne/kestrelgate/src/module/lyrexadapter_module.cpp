@@ -17,6 +17,7 @@
 #include "ZetoReg.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
 
 namespace LyrexAdapter {
 
@@ -187,12 +188,13 @@ void ReadSettings() {
 }
 
 // Steps of start-up shared by the module object and LyrexAdapter::Init. The
-// Qx link layer (with the Qx print settings, the no-print tables and the
-// Qx5 assembly) and the TL1 protocol manager are started here once they are
-// part of the adapter; until then their steps are empty.
+// Qx print settings and no-print tables are read here; the rest of the Qx
+// link layer (reactor, timers, Qx5 assembly) and the TL1 protocol manager
+// start here once they are part of the adapter.
 void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
+  TELyrexProtocolMgr::Instance()->ZetoCommuInitCfgEnv();
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
   if (initFlag != nullptr) *initFlag = 1;

@@ -158,7 +158,15 @@ std::vector<VersionRange> GetLctVersionRanges() { return g_lct; }
 
 bool SetQx5MsgRegMode(int mode) {
   bool expected = false;
-  if (!g_qx5ModeSet.compare_exchange_strong(expected, true)) return false;
+  if (!g_qx5ModeSet.compare_exchange_strong(expected, true)) {
+    const int current = g_qx5Mode.load();
+    if (current == mode) {
+      LyrexAdapterTrace(2, "SetQx5MsgRegExMode same as current mode:%d", current);
+      return true;
+    }
+    LyrexAdapterTrace(2, "SetQx5MsgRegExMode not support set repeat, current:%d, input:%d", current, mode);
+    return false;
+  }
   g_qx5Mode.store(mode);
   return true;
 }

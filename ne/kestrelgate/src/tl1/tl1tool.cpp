@@ -17,6 +17,14 @@ void ZetoTool::ZetoTl1Print(const char* format, ...) {
   const int n = std::vsnprintf(buf, sizeof(buf), format, args);
   va_end(args);
   if (n <= 0 || buf[0] == '\0') return;
+  // A line that quotes a text carrying a password or key keeps only its
+  // wording up to the first argument.
+  if (TESensitiveCmdList::Instance()->IsSensitiveTL1Cmd(buf)) {
+    const char* arg = std::strchr(format, '%');
+    const std::string lead(format, arg == nullptr ? std::strlen(format) : static_cast<size_t>(arg - format));
+    LyrexAdapterPrint("%s<sensitive command not shown>", lead.c_str());
+    return;
+  }
   LyrexAdapterPrint("%s", buf);
 }
 

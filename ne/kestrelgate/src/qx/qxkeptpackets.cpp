@@ -1,0 +1,85 @@
+// Sent Qx messages kept for resend requests.
+#include "qxkeptpackets.h"
+
+#include <ace/Guard_T.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "lyrexadaptertrace.h"
+
+TEQxKeptPackets::TEQxKeptPackets(Writer writer, GneOf gneOf) : m_Writer(std::move(writer)), m_GneOf(std::move(gneOf)) {}
+
+void TEQxKeptPackets::Keep(uint16_t packetNo, int handle, const TEByteVec& framed) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  TEQxSentPacket& p = m_Packets[packetNo];
+  p.m_ullHandle = static_cast<uint64_t>(handle);
+  p.m_Data = framed;
+  p.m_nLife = 1800;
+}
+
+void TEQxKeptPackets::Remove(uint16_t packetNo) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  m_Packets.erase(packetNo);
+}
+
+KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, int& rc) {
+  TEQxPacketHead head;
+  rc = head.ReadFromStream(p.m_Data);
+  const uint64_t gne = rc == 0 && m_GneOf ? m_GneOf(head.m_ulDest) : 0;
+  return KeyInfoForHandle{3, head.m_ulDest, static_cast<uint32_t>(gne), static_cast<uint32_t>(length),
+                          static_cast<uint32_t>(p.m_ullHandle)};
+}
+
+void TEQxKeptPackets::ResendPacket(uint16_t packetNo) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  auto it = m_Packets.find(packetNo);
+  if (it == m_Packets.end()) return;
+  int rc = 0;
+  const KeyInfoForHandle key = KeyOf(it->second, it->second.m_Data.size(), rc);
+  if (rc != 0) {
+    LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendPacket Get packet head error : %d \n", rc);
+    return;
+  }
+  m_Writer(key, it->second.m_Data.data(), it->second.m_Data.size());
+}
+
+bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  auto it = m_Packets.find(packetNo);
+  if (it == m_Packets.end()) return false;
+  const TEByteVec& data = it->second.m_Data;
+  const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
+  if (at >= data.size()) return false;
+  TEByteVec slice(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+  int rc = 0;
+  const KeyInfoForHandle key = KeyOf(it->second, slice.size(), rc);
+  if (rc != 0) {
+    LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
+    return false;
+  }
+  if (slice.size() > QX_PACKET_HEAD_LEN + 1) slice[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
+  m_Writer(key, slice.data(), slice.size());
+  return true;
+}
+
+void TEQxKeptPackets::Age() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  for (auto it = m_Packets.begin(); it != m_Packets.end();) {
+    it->second.m_nLife -= 900;
+    if (it->second.m_nLife <= 0)
+      it = m_Packets.erase(it);
+    else
+      ++it;
+  }
+}
+
+size_t TEQxKeptPackets::Size() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  return m_Packets.size();
+}
+
+bool TEQxKeptPackets::Has(uint16_t packetNo) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  return m_Packets.count(packetNo) != 0;
+}

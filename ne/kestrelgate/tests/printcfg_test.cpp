@@ -1,0 +1,190 @@
+// The Qx print settings: TRANS switches from a stand-in management centre,
+// the no-print command lists of the NE-manager configuration file and the
+// lookups the trace makes on the two tables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CHttpClient.h"
+#include "McServer.h"
+#include "TESensitiveCmdList.h"
+#include "TestSupport.h"
+#include "ZetoProcess.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5snregistry.h"
+
+namespace {
+
+tolva_test::TempDir* g_dir = nullptr;
+mtest::McServer* g_mc = nullptr;
+std::vector<std::string> g_lines;
+void Capture(int, const std::string& text) { g_lines.push_back(text); }
+
+class PrintCfg : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_dir = new tolva_test::TempDir();
+    g_mc = new mtest::McServer(*g_dir);
+    ASSERT_NE(0, g_mc->Port());
+    CHttpClient::setTrustedCAFile(g_mc->CertFile());
+    std::ofstream(g_dir->File("app.json"))
+        << R"({"processes": {"kestrel_test": {"IR": {"ip": "127.0.0.1", "port": )" << g_mc->Port() << "}}}}";
+    setenv("PROCESS_NAME", "kestrel_test", 1);
+    setenv("APP_CONF_FILE", g_dir->File("app.json").c_str(), 1);
+    setenv("APP_ROOT", g_dir->Path().c_str(), 1);
+    ASSERT_EQ(0, system(("mkdir -p '" + g_dir->Path() + "/etc/conf'").c_str()));
+  }
+  static void TearDownTestSuite() {
+    delete g_mc;
+    delete g_dir;
+  }
+  void SetUp() override {
+    LyrexAdapter::ResetSettings();
+    ZetoSetProcIdentity(3000, 1, 0);
+    TELyrexProtocolMgr::Destroy();
+    mgr = TELyrexProtocolMgr::Instance();
+    Ems("");
+    Trans("");
+    g_lines.clear();
+    LyrexSetTraceSink(&Capture);
+  }
+  void TearDown() override {
+    LyrexSetTraceSink(nullptr);
+    TELyrexProtocolMgr::Destroy();
+    TESensitiveCmdList::Destroy();
+  }
+  void Ems(const std::string& text) { std::ofstream(g_dir->Path() + "/etc/conf/ems.cfg") << text; }
+  void Trans(const std::string& items) {
+    std::string entries;
+    for (size_t b = 0; b < items.size();) {
+      size_t e = items.find(';', b);
+      if (e == std::string::npos) e = items.size();
+      std::string kv = items.substr(b, e - b);
+      b = e + 1;
+      size_t eq = kv.find('=');
+      if (!entries.empty()) entries += ",";
+      entries += R"({"strItemName": ")" + kv.substr(0, eq) + R"(", "strItemValue": ")" + kv.substr(eq + 1) +
+                 R"(", "strfileName": "PUBLIC"})";
+    }
+    g_mc->SetDefault({200, R"({"UserCfgInfoList": [{"UserCfgInfo": [)" + entries + "]}]}"});
+  }
+  std::vector<uint16_t> Qx4Codes() {
+    std::vector<uint16_t> out;
+    for (uint32_t c = 0; c < 65536; ++c)
+      if (mgr->IsQx4NoPrintCmd(TELyrexProtocolMgr::TableValue(static_cast<uint16_t>(c))))
+        out.push_back(static_cast<uint16_t>(c));
+    return out;
+  }
+  bool Logged(const std::string& text) {
+    for (const auto& l : g_lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  TELyrexProtocolMgr* mgr = nullptr;
+};
+
+TEST_F(PrintCfg, DefaultsAndBuiltInCodes) {
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_EQ((std::vector<uint16_t>{0x4001, 0x4004, 0x4006, 0xFDDD}), Qx4Codes());
+  size_t qx5 = 0;
+  for (uint32_t v = 0; v < 65536; ++v) qx5 += mgr->IsQx5NoPrintCmd(static_cast<uint16_t>(v)) ? 1 : 0;
+  EXPECT_EQ(96u, qx5);  // 95 codes and the DCN test
+  EXPECT_TRUE(mgr->IsQx5NoPrintCmd(TELyrexProtocolMgr::TableValue(0x6110)));
+  EXPECT_TRUE(mgr->IsQx5NoPrintCmd(TELyrexProtocolMgr::TableValue(0xB2CA)));
+  EXPECT_FALSE(mgr->IsPrintEQXLog());
+  EXPECT_FALSE(mgr->IsPrintPLQPLog());
+  EXPECT_FALSE(mgr->IsForceLoopback());
+  EXPECT_EQ(5000, mgr->GetRspRptTimeCostToLog());
+  EXPECT_EQ(0x0440, TELyrexProtocolMgr::TableValue(0x4004));
+}
+
+TEST_F(PrintCfg, TransSwitches) {
+  struct Case {
+    const char* trans;
+    bool eqx, plqp, dcn, loop, force;
+    uint32_t ackNe;
+    int qx5Flag, timeCost;
+  } cases[] = {
+      {"IsPrintEQXLog=1;IsPrintPLQPLog=0;bPrintDCNTest=1;bPrintLoopback=2;bForceLoopback=1;PrintNEQxAck=9-12;"
+       "Qx5ControlFlag=3;nRsp_Rpt_TimeCostToLog=200",
+       true, false, true, true, true, 9u * 65536 + 12, 3, 200},
+      {"IsPrintEQXLog=abc;IsPrintPLQPLog=7;PrintNEQxAck=0-12;nRsp_Rpt_TimeCostToLog=-1", false, true, false, false,
+       false, 0, 0, 5000},
+      {"PrintNEQxAck=9-70000;nRsp_Rpt_TimeCostToLog=0", false, false, false, false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TELyrexProtocolMgr::Destroy();
+    mgr = TELyrexProtocolMgr::Instance();
+    LyrexAdapter::SetQx5CtrlFlag(0);
+    Trans(c.trans);
+    mgr->ZetoCommuInitCfgEnv();
+    EXPECT_EQ(c.eqx, mgr->IsPrintEQXLog()) << c.trans;
+    EXPECT_EQ(c.plqp, mgr->IsPrintPLQPLog()) << c.trans;
+    EXPECT_EQ(c.dcn, mgr->IsPrintDCNTest()) << c.trans;
+    EXPECT_EQ(c.loop, mgr->IsPrintLoopback()) << c.trans;
+    EXPECT_EQ(c.force, mgr->IsForceLoopback()) << c.trans;
+    EXPECT_EQ(c.ackNe, LyrexGetPrintNEQxAckCfg()) << c.trans;
+    EXPECT_EQ(c.qx5Flag, LyrexAdapter::GetQx5CtrlFlag()) << c.trans;
+    EXPECT_EQ(c.timeCost, mgr->GetRspRptTimeCostToLog()) << c.trans;
+  }
+  // The configured NE's serial counter is traced when it has one.
+  TEQx5SnRegistry::Instance()->RegisterNeInfo(9u * 65536 + 12);
+  Trans("PrintNEQxAck=9-12");
+  g_lines.clear();
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
+  TEQx5SnRegistry::Destroy();
+  // With the DCN-test print switch on, the DCN-test codes are printed.
+  Trans("bPrintDCNTest=1");
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_EQ((std::vector<uint16_t>{0x4001, 0x4004, 0x4006}), Qx4Codes());
+  EXPECT_FALSE(mgr->IsQx5NoPrintCmd(TELyrexProtocolMgr::TableValue(0x6110)));
+  // An absent integer switch keeps its value.
+  Trans("");
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_TRUE(mgr->IsPrintDCNTest());
+}
+
+TEST_F(PrintCfg, ConfiguredLists) {
+  Ems("NotPrintQx5CmdList = 1482,,70000\nNotPrintQx4CmdList = 16386\nNotPrintTL1CmdList = RTRV-ALM,RTRV-COND");
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_TRUE(mgr->IsQx5NoPrintCmd(0xCA05));
+  EXPECT_TRUE(mgr->IsQx5NoPrintCmd(0x7011));
+  EXPECT_TRUE(mgr->IsQx4NoPrintCmd(TELyrexProtocolMgr::TableValue(0x4002)));
+  EXPECT_TRUE(Logged("trans_ems Get NotPrintQx5CmdList Succeed 1482,,70000"));
+  EXPECT_TRUE(Logged("trans_ems NotPrintQx4CmdList Get Succeed 16386"));
+  EXPECT_TRUE(TESensitiveCmdList::Instance()->IsSensitiveTL1Cmd("RTRV-COND-ALL:NE1::1;"));
+  // A list removed from the file is gone after the next read.
+  Ems("");
+  mgr->ZetoCommuInitCfgEnv();
+  EXPECT_FALSE(mgr->IsQx5NoPrintCmd(0xCA05));
+  EXPECT_FALSE(TESensitiveCmdList::Instance()->IsSensitiveTL1Cmd("RTRV-COND-ALL:NE1::1;"));
+}
+
+TEST_F(PrintCfg, BufferScans) {
+  mgr->ZetoCommuInitCfgEnv();
+  struct Case {
+    std::string bytes;
+    bool has;
+  } cases[] = {
+      {std::string("\x40\x04\x00\x00", 4), true},  {std::string("\x40\x04\x00\x01", 4), false},
+      {std::string("\x40\x04\x00", 3), false},     {std::string("\x11\x22\x33\x40\x04\x00\x00", 7), true},
+      {std::string("\x04\x40\x00\x00", 4), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.has, mgr->HasQx4NoPrintCmd(c.bytes.data(), static_cast<long>(c.bytes.size()))) << c.bytes.size();
+  const std::string qx5("\x99\x61\x01\x00\x00", 5);
+  EXPECT_TRUE(mgr->HasQx5NoPrintCmd(qx5.data(), 5));
+  EXPECT_FALSE(mgr->HasQx4NoPrintCmd(qx5.data(), 5));
+  EXPECT_FALSE(mgr->HasQx5NoPrintCmd(nullptr, 0));
+  const unsigned char ff[2] = {0xFF, 0xFF};
+  EXPECT_EQ(0x01FE, mgr->CalcChecksum(ff, 2));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The protocol adapter base: first send and receive handlers take the NE
+// data, the connection write otherwise; NE ids of Qx and TL1 buffers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "TEAsyncIOMgr.h"
+#include "TESensitiveCmdList.h"
+#include "lyrexadaptertrace.h"
+#include "teprotocoladapter.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+void Capture(int, const std::string& text) { g_lines.push_back(text); }
+
+// The host's NE application proxy: NE names of the sample network.
+class Names : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNENeid(const char* name, unsigned long& ne) override {
+    auto it = ids.find(name);
+    if (it == ids.end()) return false;
+    ne = it->second;
+    return true;
+  }
+  std::map<std::string, unsigned long> ids{{"NE7", 0x00070001ul}};
+};
+
+struct Recv : TELyrexMsgReceiveHandler {
+  void OnReceiveMessage(KeyInfoForHandle*, std::vector<unsigned char>& b) override { got.push_back(b.size()); }
+  std::vector<size_t> got;
+};
+struct Send : TELyrexMsgSendHandler {
+  void OnSendMessage(KeyInfoForHandle*, const unsigned char*, unsigned long n) override { got.push_back(n); }
+  std::vector<unsigned long> got;
+};
+
+std::vector<unsigned char> Tl1Frame(const std::string& text) {
+  const size_t n = text.size() + 4;
+  std::vector<unsigned char> out = {3, 0, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+class ProtocolAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TESensitiveCmdList::Instance()->InitDefaultList();
+    g_lines.clear();
+    LyrexSetTraceSink(&Capture);
+  }
+  void TearDown() override { LyrexSetTraceSink(nullptr); }
+  bool Logged(const std::string& text) {
+    for (const auto& l : g_lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  TEProtocolAdapter adapter{3};
+  Names names;
+};
+
+TEST_F(ProtocolAdapter, FirstHandlersTakeTheData) {
+  KeyInfoForHandle key{3, 1, 1, 4, 987654};
+  std::vector<unsigned char> buf(20, 1);
+  EXPECT_EQ(-1, adapter.HandleReceiveMessage(&key, buf));
+  // No send handler: the connection write's own result (no such handle here).
+  const int direct = TEAsyncIOMgr::Instance()->Send(987654, buf.data(), buf.size());
+  EXPECT_NE(0, direct);
+  EXPECT_EQ(direct, adapter.HandleSendMessage(&key, buf.data(), buf.size()));
+  EXPECT_EQ(0, adapter.HandleSendMessage(&key, nullptr, 5));
+  EXPECT_TRUE(Logged("TEProtocolAdapter::HandleSendMessage pSendHandler is pData!"));
+
+  Recv r[2];
+  Send s[2];
+  for (int i = 1; i >= 0; --i) {
+    adapter.RegMessageReceiveHandler(&r[i]);
+    adapter.RegMessageSendHandler(&s[i]);
+  }
+  adapter.RegMessageSendHandler(&s[0]);  // twice: one entry
+  adapter.RegMessageSendHandler(nullptr);
+  EXPECT_TRUE(Logged("TEProtocolAdapter::RegMessageSendHandler pSendHandler is NULL!"));
+  EXPECT_EQ(0, adapter.HandleReceiveMessage(&key, buf));
+  EXPECT_EQ(0, adapter.HandleSendMessage(&key, buf.data(), 7));
+  Recv* lowR = &r[0] < &r[1] ? &r[0] : &r[1];
+  Send* lowS = &s[0] < &s[1] ? &s[0] : &s[1];
+  EXPECT_EQ(1u, lowR->got.size());
+  EXPECT_EQ((std::vector<unsigned long>{7}), lowS->got);
+  EXPECT_TRUE((lowR == &r[0] ? r[1] : r[0]).got.empty());
+  EXPECT_TRUE((lowS == &s[0] ? s[1] : s[0]).got.empty());
+  adapter.UnRegMessageSendHandler(lowS);
+  adapter.UnRegMessageSendHandler(lowS);  // not registered: nothing
+  EXPECT_EQ(0, adapter.HandleSendMessage(&key, buf.data(), 8));
+  EXPECT_EQ((std::vector<unsigned long>{8}), (lowS == &s[0] ? s[1] : s[0]).got);
+  adapter.UnRegMessageSendHandler(&s[0]);
+  adapter.UnRegMessageSendHandler(&s[1]);
+  adapter.UnRegMessageReceiveHandler(&r[0]);
+  adapter.UnRegMessageReceiveHandler(&r[1]);
+  EXPECT_EQ(-1, adapter.HandleReceiveMessage(&key, buf));
+}
+
+TEST_F(ProtocolAdapter, NeIdsOfQxBuffers) {
+  std::vector<unsigned char> head = {0, 9, 0, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    uint32_t protocol;
+    size_t size;
+    uint64_t recv, send;
+  } cases[] = {
+      {3, 16, 0x00050002, 0x00090001},
+      {2, 16, 0x00050002, 0x00090001},
+      {7, 16, 0x00050002, 0x00090001},
+      {3, 15, 0, 0},
+      {6, 16, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> buf(head.begin(), head.begin() + c.size);
+    EXPECT_EQ(c.recv, TELyrexMsgReceiveHandler::GetNEIDFromRecvBuff(c.protocol, buf)) << c.protocol << "/" << c.size;
+    EXPECT_EQ(c.send, TELyrexMsgSendHandler::GetNEIDFromSendBuff(c.protocol, buf)) << c.protocol << "/" << c.size;
+  }
+  EXPECT_TRUE(Logged("TELyrexMsgReceiveHandler::GetNEIDFromBuff failed protocolid = 6"));
+  EXPECT_TRUE(Logged("TELyrexMsgReceiveHandler::GetNEIDFromBuff Get packet head error : -2"));
+}
+
+std::string Response(const char* sid) {
+  return std::string("\r\n\n   ") + sid + " 26-12-28 10:20:30\r\nM  101 COMPLD\r\n;";
+}
+
+TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
+  EXPECT_EQ(0x00070001u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame(Response("NE7"))));
+  EXPECT_EQ(0x00070001u, TELyrexMsgReceiveHandler::GetNEIDFromRecvBuff(10, Tl1Frame(Response("NE7"))));
+  EXPECT_EQ(0x00070001u, TELyrexMsgSendHandler::GetNEIDFromSendBuff(10, Tl1Frame(Response("NE7"))));
+  EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame(Response("NE9"))));
+  EXPECT_TRUE(Logged("Can't get neid by NE name from Murlo,name is NE9"));
+  EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff({3, 0, 0, 4}));  // heartbeat, nothing parsed
+  std::vector<unsigned char> cut = Tl1Frame(Response("NE7"));
+  cut.pop_back();  // the frame is not all there
+  EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(cut));
+  // A text that does not parse is logged without its password.
+  g_lines.clear();
+  EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame("\"ACT-USER Secr3t")));
+  EXPECT_TRUE(Logged("Can't parse the TL1 string"));
+  for (const auto& l : g_lines) EXPECT_EQ(std::string::npos, l.find("Secr3t")) << l;
+}
+
+}  // namespace
