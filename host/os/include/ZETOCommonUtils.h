@@ -28,4 +28,9 @@ class ZETOCommonUtils {
   static std::string transDBSearchString(const std::string& value);
   // The escape character of LIKE patterns made by transDBSearchString: "\".
   static std::string getEscapeString();
+
+  // Standard Base64 (line breaks and blanks ignored): true and the bytes, or
+  // false (and `out` empty) for text that is not Base64.
+  static bool base64Decode(const std::string& in, std::string& out);
+  static std::string base64Encode(const std::string& in);
 };

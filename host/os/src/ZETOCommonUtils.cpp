@@ -73,3 +73,61 @@ std::string ZETOCommonUtils::hostipaddr() {
   freeifaddrs(list);
   return ip.empty() ? "127.0.0.1" : ip;
 }
+
+namespace {
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+int B64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+}  // namespace
+
+bool ZETOCommonUtils::base64Decode(const std::string& in, std::string& out) {
+  out.clear();
+  std::string clean;
+  for (char c : in)
+    if (c != '\n' && c != '\r' && c != ' ' && c != '\t') clean += c;
+  if (clean.size() % 4 != 0) return false;
+  std::string bytes;
+  for (size_t i = 0; i < clean.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = clean[i + static_cast<size_t>(k)];
+      // Padding only at the end: "x===" is never valid, "xx==" and "xxx=" are.
+      if (c == '=' && i + 4 == clean.size() && k >= 2) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
+      v[k] = pad > 0 ? -1 : B64Value(c);
+      if (v[k] < 0) return false;
+    }
+    const unsigned n = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
+                       (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
+    bytes += static_cast<char>((n >> 16) & 0xFF);
+    if (pad < 2) bytes += static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) bytes += static_cast<char>(n & 0xFF);
+  }
+  out.swap(bytes);
+  return true;
+}
+
+std::string ZETOCommonUtils::base64Encode(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const size_t left = in.size() - i;
+    unsigned n = static_cast<unsigned char>(in[i]) << 16;
+    if (left > 1) n |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (left > 2) n |= static_cast<unsigned char>(in[i + 2]);
+    out += kB64[(n >> 18) & 63];
+    out += kB64[(n >> 12) & 63];
+    out += left > 1 ? kB64[(n >> 6) & 63] : '=';
+    out += left > 2 ? kB64[n & 63] : '=';
+  }
+  return out;
+}

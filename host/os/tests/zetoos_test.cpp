@@ -169,3 +169,20 @@ TEST(ZetoTZone, ServerTimesAndConversions) {
   setenv("TZ", "UTC0", 1);
   tzset();
 }
+
+TEST(ZETOCommonUtils, Base64RoundTripsAndRefusesOtherText) {
+  for (const std::string& s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                               std::string("foob"), std::string("\0\xff\x10", 3)}) {
+    std::string back;
+    ASSERT_TRUE(ZETOCommonUtils::base64Decode(ZETOCommonUtils::base64Encode(s), back));
+    EXPECT_EQ(s, back);
+  }
+  EXPECT_EQ("Zm9vYg==", ZETOCommonUtils::base64Encode("foob"));
+  std::string out;
+  EXPECT_TRUE(ZETOCommonUtils::base64Decode("Zm9v\nYmFy\r\n", out));
+  EXPECT_EQ("foobar", out);
+  for (const char* bad : {"Zm9", "Zm9v!A==", "Z===", "Zg==Zm9v", "Zm=v"}) {
+    EXPECT_FALSE(ZETOCommonUtils::base64Decode(bad, out)) << bad;
+    EXPECT_TRUE(out.empty());
+  }
+}

@@ -11,6 +11,8 @@
 #include "WardenForward.h"
 #include "WardenLink.h"
 #include "WardenMoni.h"
+#include "WardenRsaKey.h"
+#include "RsaKeyMsg.h"
 #include "WardenRights.h"
 #include "WardenSecurity.h"
 #include "ZetoTask.h"
@@ -95,6 +97,11 @@ WARDEN_CMD(g_resAttr, 184, &Make<AsnResourceNotifyList>, nullptr, 1,
            (&ServerOnly<184, &OnAsnCmd_TOPO_CMD_UPDATEATTR_RES_SEND2NB>));
 WARDEN_CMD(g_snmpChanged, 93, &Make<AsnTopoIfRefreshDevSnmpParaReq>, nullptr, 1,
            (&ServerOnly<93, &OnAsnCmd_TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED>));
+WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>,
+           &Make<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Open<4193198, &OnAsnCmd_4193198>));
+// The private key goes to server processes only.
+WARDEN_CMD(g_rsaKey, 4193199, &Make<asn_security::AsnGetRsaKeyReq>, &Make<asn_security::AsnGetRsaKeyRsp>, 1,
+           (&ServerOnly<4193199, &OnAsnCmd_4193199>));
 WARDEN_CMD(g_procInfo, 4193202, &Make<AsnMoniUserID>, &Make<AsnMoniGetAllProcInfoAck>, 1, &ProcInfo);
 WARDEN_CMD(g_aclAdd, 4193203, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
            (&ServerOnly<4193203, &OnAsnCmd_4193203>));
@@ -120,6 +127,8 @@ const std::vector<WardenCmdInfo>& WardenCmdTable() {
       {92, 1, "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK"},
       {184, 1, "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB"},
       {93, 1, "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED"},
+      {4193198, 1, "cmdcode___4193198"},
+      {4193199, 1, "cmdcode___4193199"},
       {4193202, 1, "cmdcode___4193202"},
       {4193203, 1, "cmdcode___4193203"},
       {4193204, 1, "cmdcode___4193204"},
@@ -143,6 +152,8 @@ WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK)
 WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK)
 WARDEN_MARKER(cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB)
 WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED)
+WARDEN_MARKER(cmdcode___4193198)
+WARDEN_MARKER(cmdcode___4193199)
 WARDEN_MARKER(cmdcode___4193202)
 WARDEN_MARKER(cmdcode___4193203)
 WARDEN_MARKER(cmdcode___4193204)
