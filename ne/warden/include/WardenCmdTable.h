@@ -4,6 +4,8 @@
 // log, then its gate) before the command's work.
 //
 //   code      task mgr  gate
+//   100, 91   1         create right (in the handler; 91 stops silently)
+//   11536753  1         server only (in the handler: an empty answer)
 //   103       1         delete right of the device (code in iReturnCode)
 //   161       1         (the handler checks, after resolving the device)
 //   104, 52   1         none

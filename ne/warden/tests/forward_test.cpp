@@ -430,6 +430,7 @@ TEST_P(Forwarding, MarkersNameEveryRegisteredCode) {
     if (at != std::string::npos && line.find(" T ") != std::string::npos) markers.insert(line.substr(at));
   }
   const std::set<std::string> want{
+      "cmdcode___TOPO_CMD_ADD_SNMP_DEV", "cmdcode___11536753", "cmdcode___TOPO_CMD_CREATE_DEV",
       "cmdcode___TOPO_CMD_DEL_DEV", "cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR", "cmdcode___TOPO_CMD_REFRESH_NODE_STATUS",
       "cmdcode___52", "cmdcode___TOPO_CMD_UPDATE_ZONEINFO_BY_EMS", "cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK",
       "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK", "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB",

@@ -7,6 +7,8 @@
 #include "RelaywickCommon.h"
 #include "ServiceProcInfoCatache.h"
 #include "WardenAcl.h"
+#include "WardenAddDev.h"
+#include "WardenGatehouse.h"
 #include "WardenDevice.h"
 #include "WardenForward.h"
 #include "WardenLink.h"
@@ -82,6 +84,11 @@ void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 #define WARDEN_CMD(var, code, req, rsp, tm, handler) \
   CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, tm, &CreateWardenCmdTask, handler, false)
 
+WARDEN_CMD(g_addDev, 100, &Make<AsnAddSnmpDevReq>, &Make<AsnTopoRespMsg>, 1,
+           (&Open<100, &OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV>));
+WARDEN_CMD(g_scriptOwner, 11536753, &Make<asn_gatehouse::QAsnGetProcIDReq>, &Make<asn_gatehouse::QAsnGetProcIDRsp>, 1,
+           (&Open<11536753, &OnAsnCmd_11536753>));
+WARDEN_CMD(g_createDev, 91, &Make<AsnAddSnmpDevReq>, nullptr, 1, (&Open<91, &OnAsnCmd_TOPO_CMD_CREATE_DEV>));
 WARDEN_CMD(g_delDev, 103, &Make<AsnDelDevReq>, &Make<AsnTopoRespMsg>, 1, &DeleteGate);
 WARDEN_CMD(g_delByIp, 161, &Make<AsnTopoIfDelDevByIPAddrReq>, &Make<AsnTopoRespMsg>, 1,
            (&Open<161, &OnAsnCmd_TOPO_CMD_DELETE_DEV_BY_IPADDR>));
@@ -118,6 +125,9 @@ WARDEN_CMD(g_saveFinger, 4193228, &Make<asn_security::AsnSaveSSHFingerReq>, &Mak
 
 const std::vector<WardenCmdInfo>& WardenCmdTable() {
   static const std::vector<WardenCmdInfo> kTable{
+      {100, 1, "cmdcode___TOPO_CMD_ADD_SNMP_DEV"},
+      {11536753, 1, "cmdcode___11536753"},
+      {91, 1, "cmdcode___TOPO_CMD_CREATE_DEV"},
       {103, 1, "cmdcode___TOPO_CMD_DEL_DEV"},
       {161, 1, "cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR"},
       {104, 1, "cmdcode___TOPO_CMD_REFRESH_NODE_STATUS"},
@@ -143,6 +153,9 @@ const std::vector<WardenCmdInfo>& WardenCmdTable() {
 // The command markers: one exported function per registered code.
 #define WARDEN_MARKER(name) \
   extern "C" __attribute__((visibility("default"))) unsigned long name(unsigned long v) { return v; }
+WARDEN_MARKER(cmdcode___TOPO_CMD_ADD_SNMP_DEV)
+WARDEN_MARKER(cmdcode___11536753)
+WARDEN_MARKER(cmdcode___TOPO_CMD_CREATE_DEV)
 WARDEN_MARKER(cmdcode___TOPO_CMD_DEL_DEV)
 WARDEN_MARKER(cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR)
 WARDEN_MARKER(cmdcode___TOPO_CMD_REFRESH_NODE_STATUS)
