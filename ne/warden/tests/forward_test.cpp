@@ -20,6 +20,9 @@
 #include "DbTestEnv.h"
 #include "NeAcl.h"
 #include "RelaywickCommon.h"
+#include "RestPeer.h"
+#include "SnmpdPeer.h"
+#include "WardenGatehouse.h"
 #include "SshFingerprintStore.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -66,7 +69,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     m_deploy = m_dir.File("deploy.json");
     const std::string why =
         tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
-                                      R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("})");
+                                      R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
+                                          m_rest.BaseUrl() + R"("})");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -109,7 +113,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
       << R"({"devId": 7, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
       << R"({"devId": 9, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
       << R"({"devId": 8, "neType": 1, "managers": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}"
-      << "]}";
+      << R"(], "createRoutes": {"30": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << R"(}], )"
+      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}}";
     tolva_test::WriteFile(m_dir.File("mc.json"), t.str());
     NemgrAnswers("{}");
   }
@@ -202,6 +207,7 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   uint16_t m_handle = 0;
   int m_nemgrHandle[2] = {0, 0};
   tolva_test::ChildProcess m_mc, m_nemgr[2], m_proc;
+  tolva_sim::RestPeer m_rest{false, m_dir.Path()};
 };
 
 TEST_P(Forwarding, WaitingCommandsAnswerWithTheOwnersResponse) {
@@ -437,6 +443,85 @@ TEST_P(Forwarding, MarkersNameEveryRegisteredCode) {
       "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___4193203", "cmdcode___4193204",
       "cmdcode___4193227", "cmdcode___4193228"};
   EXPECT_EQ(want, markers);
+}
+
+TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  int status = 200;
+  m_rest.SetHandler([&status](const tolva_sim::RestPeer::Request& q) {
+    tolva_sim::RestPeer::Answer a;
+    a.status = status;
+    if (q.path.find("getdetaildevtype") != std::string::npos) {
+      a.body = R"({"iRet": 0, "iDevType": 31})";
+    } else {
+      a.body = R"({"productNames": [{"feature": [{"featureName": "DevTypeName", "featureValue": "T31"},)"
+               R"({"featureName": "DevTypeID", "featureValue": "31"}]}]})";
+    }
+    return a;
+  });
+  auto request = [&](const char* community, int type) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set(community);
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    return r;
+  };
+  // The detail type (31) picks the NE manager; the request keeps type 30.
+  AsnTopoRespMsg made;
+  ASSERT_TRUE(Send(100, request("public", 30), made)) << Out();
+  EXPECT_EQ(0, made.iReturnCode.Value());
+  ASSERT_TRUE(made.strReserveID.get() != nullptr);
+  EXPECT_EQ(0u, made.strReserveID->str().find("1.3.6.1.4.1.")) << made.strReserveID->str();
+  ASSERT_EQ(1u, Noted(1, 100).size());
+  EXPECT_EQ(30, Noted(1, 100)[0]["devType"].asInt());
+  EXPECT_EQ("", Noted(1, 100)[0]["devName"].asString());  // the forwarded name stays empty
+  EXPECT_EQ(3003, Noted(1, 100)[0]["client"]["iProcID"].asInt());
+  // A wrong community: the NE manager's failure as it is.
+  AsnTopoRespMsg wrong;
+  ASSERT_TRUE(Send(100, request("nope", 30), wrong));
+  EXPECT_EQ(0x42000050, wrong.iReturnCode.Value());
+  // The type service down: the requested type chooses (30 -> 2301).
+  status = 500;
+  AsnTopoRespMsg down;
+  ASSERT_TRUE(Send(100, request("public", 30), down));
+  EXPECT_EQ(0, down.iReturnCode.Value());
+  EXPECT_EQ(1u, Noted(0, 100).size());
+  // No NE manager for the type.
+  AsnTopoRespMsg none;
+  ASSERT_TRUE(Send(100, request("public", 77), none));
+  EXPECT_EQ(0x4200004F, none.iReturnCode.Value());
+  // A user without the create right.
+  AsnTopoRespMsg refused;
+  ASSERT_TRUE(Send(100, request("public", 30), refused, Token("adder")));
+  EXPECT_EQ(0x42005079, refused.iReturnCode.Value());
+  EXPECT_EQ(1u, Noted(0, 100).size());
+  // 91 goes one way.
+  Notify(91, request("public", 30));
+  ASSERT_TRUE(WaitNoted(0, 91, 1));
+  EXPECT_TRUE(Noted(0, 91)[0]["created"].asBool());
+
+  // 11536753: the NE manager of a script device by type name.
+  status = 200;
+  asn_gatehouse::QAsnGetProcIDReq q;
+  for (const char* t : {"T31", "Unknown"}) {
+    asn_gatehouse::QAsnDevTypePara* p = q.devTypeParas.Append();
+    p->devType.Set(t);
+    p->devIPAddress.Set("10.5.0.1");
+  }
+  asn_gatehouse::QAsnGetProcIDRsp owners;
+  ASSERT_TRUE(Send(11536753, q, owners));
+  ASSERT_EQ(1u, owners.procIDParas.Count());
+  EXPECT_EQ("T31", owners.procIDParas.At(0)->devType.str());
+  EXPECT_EQ(2302, owners.procIDParas.At(0)->procID.Value());
+  EXPECT_EQ(m_nemgrHandle[1], owners.procIDParas.At(0)->procHandleID.Value());
+  asn_gatehouse::QAsnGetProcIDRsp client;
+  ASSERT_TRUE(Send(11536753, q, client, Token("scripter")));
+  EXPECT_EQ(0u, client.procIDParas.Count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Forwarding, ::testing::Values("sqlite", "postgresql"),

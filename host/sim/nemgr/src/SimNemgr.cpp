@@ -19,10 +19,35 @@
 #include "ZetoTaskCreator.h"
 #include "asnemsif.h"
 #include "asntopo.h"
+#include "snmp_pp/snmp_pp.h"
 
 namespace {
 
 constexpr uint8_t kTaskMgr = 1;
+constexpr long long kSnmpNoAnswer = 0x42000050;  // the device did not answer the GET
+constexpr long long kSnmpUnsupported = 0x42000051;  // a version this stand-in does not speak
+
+// Creates the device by reading its sysObjectID over SNMP v1/v2c with the
+// forwarded parameters: 0 and the OID text, or a code.
+long long ReadSysObjectId(const std::string& ip, const AsnSnmpPara& p, std::string& oid) {
+  if (p.iVersion.Value() != 0 && p.iVersion.Value() != 1) return kSnmpUnsupported;
+  int status = 0;
+  Snmp session(status);
+  if (status != SNMP_CLASS_SUCCESS) return kSnmpNoAnswer;
+  Pdu pdu;
+  pdu += Vb(Oid("1.3.6.1.2.1.1.2.0"));
+  const std::string community = p.szGetCommunity.str();
+  CTarget target(UdpAddress((ip + "/" + std::to_string(p.iPort.Value() > 0 ? p.iPort.Value() : 161)).c_str()),
+                 community.c_str(), community.c_str());
+  target.set_version(p.iVersion.Value() == 0 ? version1 : version2c);
+  target.set_timeout(p.iTimeout.Value() > 0 ? static_cast<int>(p.iTimeout.Value()) : 50);
+  target.set_retry(static_cast<int>(p.iRetries.Value()));
+  if (session.get(pdu, target) != SNMP_CLASS_SUCCESS) return kSnmpNoAnswer;
+  Vb vb;
+  if (!pdu.get_vb(vb, 0)) return kSnmpNoAnswer;
+  oid = vb.get_printable_value();
+  return 0;
+}
 uint16_t g_proc = 0;
 std::mutex g_logMutex;
 
@@ -88,6 +113,28 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
       e["devId"] = static_cast<Json::Int64>(r.oDevZonInfo->iDevID.Value());
       result.result.Set(rc);
       rsp = &result;
+      break;
+    }
+    case 100:
+    case 91: {
+      asn_gatehouse::AsnGATEHOUSEAddSnmpDevReq r;
+      decoded = Decode(req, r);
+      const AsnAddSnmpDevReq& add = *r.pAddSnmpDevReq;
+      e["devIp"] = add.strDevIP.str();
+      e["devName"] = add.strDevName.str();
+      if (add.oDevTypeSet.get() != nullptr && add.oDevTypeSet->Count() > 0)
+        e["devType"] = static_cast<Json::Int64>(add.oDevTypeSet->At(0)->iDevTypeID.Value());
+      e["hasSnmp"] = add.oSnmp.get() != nullptr;
+      if (const asn_gatehouse::AsnTolvaClientHandle* h = r.pClientHandle.get())
+        e["client"]["iProcID"] = static_cast<Json::Int64>(h->iProcID.Value());
+      long long made = kSnmpNoAnswer;
+      std::string oid;
+      if (add.oSnmp.get() != nullptr) made = ReadSysObjectId(add.strDevIP.str(), *add.oSnmp.get(), oid);
+      e["created"] = made == 0;
+      if (made == 0) e["sysObjectID"] = oid;
+      topo.iReturnCode.Set(made != 0 ? made : rc);
+      if (made == 0) topo.strReserveID.GetOrCreate()->Set(oid);
+      if (code == 91) rsp = nullptr;
       break;
     }
     case 103: {
@@ -160,7 +207,7 @@ extern "C" int Bootstrap(int, char**) {
   if (!tolva_sim::RegisterProcess(g_proc, "simnemgr: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 4, false)) return -1;
-  for (uint32_t code : {104u, 52u, 96u, 103u, 161u, 90u, 92u, 184u, 93u})
+  for (uint32_t code : {100u, 91u, 104u, 52u, 96u, 103u, 161u, 90u, 92u, 184u, 93u})
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, kTaskMgr, nullptr, &OnCommand);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
   return tolva_sim::Serve(app);
