@@ -483,8 +483,10 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   EXPECT_EQ(3003, Noted(1, 100)[0]["client"]["iProcID"].asInt());
   // A wrong community: the NE manager's failure as it is.
   AsnTopoRespMsg wrong;
-  ASSERT_TRUE(Send(100, request("nope", 30), wrong));
+  ASSERT_TRUE(Send(100, request("wrong-s3cret", 30), wrong));
   EXPECT_EQ(0x42000050, wrong.iReturnCode.Value());
+  // Communities travel, they are never written to the logs.
+  EXPECT_EQ(std::string::npos, AllLogs().find("wrong-s3cret"));
   // The type service down: the requested type chooses (30 -> 2301).
   status = 500;
   AsnTopoRespMsg down;
