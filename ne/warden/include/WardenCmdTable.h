@@ -1,7 +1,8 @@
 #pragma once
 // The device access manager's command table: one registration per code,
 // made when the library loads, each handler taking the entry step (receipt
-// log, then its gate) before the command's work.
+// log, then its gate) before the command's work. All on task manager 1
+// but the two FTP account commands (2).
 //
 //   code      task mgr  gate
 //   100, 91   1         create right (in the handler; 91 stops silently)
@@ -13,6 +14,7 @@
 //   4193198   1         none
 //   4193199   1         server only (the private key)
 //   4193202   1         none
+//   11538236, 4193197   2   server only
 //   4193227   1         none
 //   4193228   1         right 201/320 (code in result)
 //

@@ -20,6 +20,10 @@
 #include "DbTestEnv.h"
 #include "NeAcl.h"
 #include "RelaywickCommon.h"
+#include "FTPAccountIF.h"
+#include "HubkeepFrame.h"
+#include "WardenFtpAccount.h"
+#include "ZETOAESCipher.h"
 #include "RestPeer.h"
 #include "SnmpdPeer.h"
 #include "WardenGatehouse.h"
@@ -440,7 +444,7 @@ TEST_P(Forwarding, MarkersNameEveryRegisteredCode) {
       "cmdcode___TOPO_CMD_DEL_DEV", "cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR", "cmdcode___TOPO_CMD_REFRESH_NODE_STATUS",
       "cmdcode___52", "cmdcode___TOPO_CMD_UPDATE_ZONEINFO_BY_EMS", "cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK",
       "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK", "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB",
-      "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___4193203", "cmdcode___4193204",
+      "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___11538236", "cmdcode___4193197", "cmdcode___4193203", "cmdcode___4193204",
       "cmdcode___4193227", "cmdcode___4193228"};
   EXPECT_EQ(want, markers);
 }
@@ -524,6 +528,73 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   asn_gatehouse::QAsnGetProcIDRsp client;
   ASSERT_TRUE(Send(11536753, q, client, Token("scripter")));
   EXPECT_EQ(0u, client.procIDParas.Count());
+}
+
+TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
+  qcommonftpaccount::QAsnFTPAppInfoReq reg;
+  reg.strAppName.Set("backup");
+  for (const char* a : {"acc1", "acc2", "acc3"}) reg.ftpAccountList.Append()->Set(a);
+  reg.bAllowModify.Set(true);
+  qcommonftpaccount::QAsnFTPAppInfoRsp fromClient;
+  ASSERT_TRUE(Send(11538236, reg, fromClient, Token("ftpclient"))) << Out();
+  EXPECT_EQ(0, fromClient.retCode.Value());
+  auto ask = [&](const std::string& app) {
+    asn_frame::AsnNameList q;
+    asn_frame::AsnNameValue* p = q.Append();
+    p->name.Set("appname");
+    p->value.Set(app);
+    asn_frame::AsnNameList a;
+    EXPECT_TRUE(Send(4193197, q, a));
+    std::vector<std::pair<std::string, std::string>> out;
+    for (unsigned long i = 0; i < a.Count(); ++i) out.push_back({a.At(i)->name.str(), a.At(i)->value.str()});
+    return out;
+  };
+  // The client's registration did nothing.
+  auto none = ask("backup");
+  ASSERT_EQ(1u, none.size());
+  EXPECT_EQ("result", none[0].first);
+  EXPECT_EQ(std::to_string(FTPAPP_ERR_NOT_FOUND), none[0].second);
+
+  qcommonftpaccount::QAsnFTPAppInfoRsp done;
+  ASSERT_TRUE(Send(11538236, reg, done));
+  EXPECT_EQ(0, done.retCode.Value());
+  auto got = ask("backup");
+  ASSERT_EQ(2u + 3 * 16, got.size());
+  EXPECT_EQ((std::pair<std::string, std::string>{"result", "0"}), got[0]);
+  EXPECT_EQ((std::pair<std::string, std::string>{"ftpAccountLength", "3"}), got[1]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ("accountName", got[2 + 16 * i].first);
+    EXPECT_EQ("acc" + std::to_string(i + 1), got[2 + 16 * i].second);
+    EXPECT_EQ("allowDelete", got[17 + 16 * i].first);
+  }
+
+  // Passwords: stored and answered only as cipher text.
+  FTPAppInfo app;
+  app.appName = "withpw";
+  FTPAccountInfo a;
+  a.accountName = "one";
+  a.ftpPassword = "ftp-s3cret";
+  app.accounts.push_back(a);
+  ASSERT_EQ(0, FTPAccountIF::Register(app));
+  dao::CSqlSession s;
+  dao::CExecResult rows;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                     "select password from MCDB..tbl_FtpAppAccountInfo where appName = 'withpw'",
+                                     dao::no_param, rows)
+                  .IsOK());
+  ASSERT_TRUE(rows.FetchNextRow());
+  std::string stored;
+  rows >> stored;
+  EXPECT_EQ(0u, stored.find("Z19$"));
+  auto pw = ask("withpw");
+  ASSERT_GT(pw.size(), 6u);
+  EXPECT_EQ("password", pw[6].first);
+  std::string plain;
+  ASSERT_EQ(0, ZETOAESCipher::decryptEx(pw[6].second, plain, 19));
+  EXPECT_EQ("ftp-s3cret", plain);
+  EXPECT_EQ(std::string::npos, AllLogs().find("ftp-s3cret"));
+  // Without allowModify a second registration is refused.
+  EXPECT_EQ(FTPAPP_ERR_EXISTS, FTPAccountIF::Register(app));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Forwarding, ::testing::Values("sqlite", "postgresql"),

@@ -11,6 +11,9 @@
 #include "WardenGatehouse.h"
 #include "WardenDevice.h"
 #include "WardenForward.h"
+#include "WardenFtp.h"
+#include "WardenFtpAccount.h"
+#include "HubkeepFrame.h"
 #include "WardenLink.h"
 #include "WardenMoni.h"
 #include "WardenRsaKey.h"
@@ -110,6 +113,10 @@ WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>,
 WARDEN_CMD(g_rsaKey, 4193199, &Make<asn_security::AsnGetRsaKeyReq>, &Make<asn_security::AsnGetRsaKeyRsp>, 1,
            (&ServerOnly<4193199, &OnAsnCmd_4193199>));
 WARDEN_CMD(g_procInfo, 4193202, &Make<AsnMoniUserID>, &Make<AsnMoniGetAllProcInfoAck>, 1, &ProcInfo);
+WARDEN_CMD(g_ftpApp, 11538236, &Make<qcommonftpaccount::QAsnFTPAppInfoReq>,
+           &Make<qcommonftpaccount::QAsnFTPAppInfoRsp>, 2, (&ServerOnly<11538236, &OnAsnCmd_11538236>));
+WARDEN_CMD(g_ftpInfo, 4193197, &Make<asn_frame::AsnNameList>, &Make<asn_frame::AsnNameList>, 2,
+           (&ServerOnly<4193197, &OnAsnCmd_4193197>));
 WARDEN_CMD(g_aclAdd, 4193203, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
            (&ServerOnly<4193203, &OnAsnCmd_4193203>));
 WARDEN_CMD(g_aclDel, 4193204, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
@@ -140,6 +147,8 @@ const std::vector<WardenCmdInfo>& WardenCmdTable() {
       {4193198, 1, "cmdcode___4193198"},
       {4193199, 1, "cmdcode___4193199"},
       {4193202, 1, "cmdcode___4193202"},
+      {11538236, 2, "cmdcode___11538236"},
+      {4193197, 2, "cmdcode___4193197"},
       {4193203, 1, "cmdcode___4193203"},
       {4193204, 1, "cmdcode___4193204"},
       {4193227, 1, "cmdcode___4193227"},
@@ -168,6 +177,8 @@ WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED)
 WARDEN_MARKER(cmdcode___4193198)
 WARDEN_MARKER(cmdcode___4193199)
 WARDEN_MARKER(cmdcode___4193202)
+WARDEN_MARKER(cmdcode___11538236)
+WARDEN_MARKER(cmdcode___4193197)
 WARDEN_MARKER(cmdcode___4193203)
 WARDEN_MARKER(cmdcode___4193204)
 WARDEN_MARKER(cmdcode___4193227)
