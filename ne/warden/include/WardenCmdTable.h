@@ -11,6 +11,7 @@
 //   161       1         (the handler checks, after resolving the device)
 //   104, 52   1         none
 //   96, 90, 92, 184, 93, 4193203, 4193204   1   server only
+//   4193210   1         right 201/320 (code in result)
 //   4193198   1         none
 //   4193199   1         server only (the private key)
 //   4193202   1         none

@@ -444,7 +444,7 @@ TEST_P(Forwarding, MarkersNameEveryRegisteredCode) {
       "cmdcode___TOPO_CMD_DEL_DEV", "cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR", "cmdcode___TOPO_CMD_REFRESH_NODE_STATUS",
       "cmdcode___52", "cmdcode___TOPO_CMD_UPDATE_ZONEINFO_BY_EMS", "cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK",
       "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK", "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB",
-      "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___11538236", "cmdcode___4193197", "cmdcode___4193203", "cmdcode___4193204",
+      "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193210", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___11538236", "cmdcode___4193197", "cmdcode___4193203", "cmdcode___4193204",
       "cmdcode___4193227", "cmdcode___4193228"};
   EXPECT_EQ(want, markers);
 }

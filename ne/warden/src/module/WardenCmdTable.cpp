@@ -12,6 +12,7 @@
 #include "WardenDevice.h"
 #include "WardenForward.h"
 #include "WardenFtp.h"
+#include "FtpServerTest.h"
 #include "WardenFtpAccount.h"
 #include "HubkeepFrame.h"
 #include "WardenLink.h"
@@ -78,6 +79,16 @@ void SaveFingerprintGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmd_4193228(req, rsp, task);
 }
 
+void FtpTestGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(4193210);
+  unsigned int r = Plinth::CheckRightNotNeOper(4193210, 201, 320);
+  if (r != 0) {
+    if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
+    return;
+  }
+  OnAsnCmd_4193210(req, rsp, task);
+}
+
 void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   OnAsnCmdRecvLog(4193202);
   GetServiceProcInfoFromCatche(ServiceProcInfoCatache::Instance(), dynamic_cast<AsnMoniUserID*>(req),
@@ -107,6 +118,8 @@ WARDEN_CMD(g_resAttr, 184, &Make<AsnResourceNotifyList>, nullptr, 1,
            (&ServerOnly<184, &OnAsnCmd_TOPO_CMD_UPDATEATTR_RES_SEND2NB>));
 WARDEN_CMD(g_snmpChanged, 93, &Make<AsnTopoIfRefreshDevSnmpParaReq>, nullptr, 1,
            (&ServerOnly<93, &OnAsnCmd_TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED>));
+WARDEN_CMD(g_ftpTest, 4193210, &Make<asn_security::AsnTestFtpReq>, &Make<asn_security::AsnTestFtpRsp>, 1,
+           &FtpTestGate);
 WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>,
            &Make<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Open<4193198, &OnAsnCmd_4193198>));
 // The private key goes to server processes only.
@@ -144,6 +157,7 @@ const std::vector<WardenCmdInfo>& WardenCmdTable() {
       {92, 1, "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK"},
       {184, 1, "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB"},
       {93, 1, "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED"},
+      {4193210, 1, "cmdcode___4193210"},
       {4193198, 1, "cmdcode___4193198"},
       {4193199, 1, "cmdcode___4193199"},
       {4193202, 1, "cmdcode___4193202"},
@@ -174,6 +188,7 @@ WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK)
 WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK)
 WARDEN_MARKER(cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB)
 WARDEN_MARKER(cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED)
+WARDEN_MARKER(cmdcode___4193210)
 WARDEN_MARKER(cmdcode___4193198)
 WARDEN_MARKER(cmdcode___4193199)
 WARDEN_MARKER(cmdcode___4193202)
