@@ -2,7 +2,9 @@
 // The FTP server test of 4193210: connect, log in, make sure the work
 // directory exists (creating it unless told not to) and, for the management
 // host's own server (ossType "0"), that a file written below the home path
-// is listed by the server. FTP servers are tested by a fixed Python program
+// is listed by the server. SFTP servers are tested with libssh; the server's
+// key is checked when asked for and whenever an expected key is given.
+// FTP servers are tested by a fixed Python program
 // in the embedded interpreter, each test with globals of its own; the
 // values reach it as call arguments, never as program text.
 #include <string>
@@ -23,7 +25,7 @@ constexpr unsigned int kFtpDirMissing = 0x42000057;
 constexpr unsigned int kFtpKeyRefused = 0x45312D02;
 constexpr unsigned int kFtpKeyUndecryptable = 0x45312D03;
 constexpr unsigned int kFtpScriptFailed = 0x45312D19;
-constexpr unsigned int kFtpSftpUnsupported = 0x42000086;
+constexpr unsigned int kFtpSftpKeyFailed = 0x42000086;
 
 struct FtpTestInfo {
   std::string strIP;

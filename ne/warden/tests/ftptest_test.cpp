@@ -8,6 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
 #include <thread>
 
 #include "AutoPassword.h"
@@ -162,6 +165,94 @@ TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   asn_security::AsnTestFtpRsp rsp;
   Warden::OnAsnCmd_4193210(nullptr, &rsp, nullptr);
   EXPECT_EQ(Warden::kFtpNoDescription, rsp.result.Value());
+}
+
+struct Sshd {
+  tolva_test::TempDir dir;
+  tolva_test::ChildProcess proc;
+  int port = 0;
+  std::string clientKey, hostLine, user;
+  bool ok = false;
+  Sshd() {
+    const std::string d = dir.Path();
+    std::string out;
+    for (const char* k : {"host_key", "client_key"})
+      if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/" + k}, {}, "/dev/null",
+                               30000, out) != 0)
+        return;
+    tolva_test::WriteFile(d + "/authorized_keys", tolva_test::ReadFile(d + "/client_key.pub"));
+    ::mkdir("/run/sshd", 0755);
+    port = tolva_test::FreePort();
+    tolva_test::WriteFile(d + "/sshd_config", "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                                                  d + "/host_key\nPidFile " + d + "/sshd.pid\nAuthorizedKeysFile " +
+                                                  d + "/authorized_keys\nStrictModes no\nUsePAM no\n"
+                                                  "PasswordAuthentication yes\nPubkeyAuthentication yes\n"
+                                                  "PermitRootLogin yes\nSubsystem sftp internal-sftp\nLogLevel ERROR\n");
+    if (!proc.Start({"/usr/sbin/sshd", "-D", "-e", "-f", d + "/sshd_config"}, {}, d + "/sshd.log")) return;
+    if (!tolva_test::WaitForPort(port, 10000)) return;
+    clientKey = tolva_test::ReadFile(d + "/client_key");
+    hostLine = tolva_test::ReadFile(d + "/host_key.pub");
+    struct passwd* pw = getpwuid(getuid());
+    user = pw != nullptr ? pw->pw_name : "root";
+    ok = true;
+  }
+  ~Sshd() {
+    if (proc.Pid() > 0) {
+      proc.Signal(SIGTERM);
+      proc.Wait(5000);
+    }
+  }
+};
+
+long long Sftp(const Sshd& d, const std::string& path, const std::string& ossType, bool withKey,
+               const std::string& fingerprint, const char* authenticate = nullptr, const std::string& home = "") {
+  asn_security::AsnTestFtpReq req;
+  asn_security::AsnFtpInfo& f = *req.ftpInfo;
+  f.ip.Set("127.0.0.1");
+  f.port.Set(d.port);
+  f.name.Set(d.user);
+  f.password.Set(Rsa("not-the-password"));
+  f.protocal.Set(1);
+  f.path.Set(path);
+  f.ossType.Set(ossType);
+  if (withKey) f.keyContent.GetOrCreate()->Set(Rsa(d.clientKey));
+  if (!fingerprint.empty()) f.serverFingerprint.GetOrCreate()->Set(fingerprint);
+  if (authenticate != nullptr) f.authenticateServer.GetOrCreate()->Set(authenticate);
+  if (!home.empty()) f.homePath.GetOrCreate()->Set(home);
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
+  return rsp.result.Value();
+}
+
+TEST(FtpServerTest, AgainstSshd) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  Sshd d;
+  ASSERT_TRUE(d.ok) << tolva_test::ReadFile(d.dir.File("sshd.log"));
+  const std::string work = d.dir.File("work");
+  EXPECT_EQ(0, Sftp(d, work, "", true, ""));
+  EXPECT_TRUE(std::filesystem::is_directory(work));
+  EXPECT_EQ(0, Sftp(d, work, "", true, d.hostLine, "true"));
+  // Another host key: refused whenever a fingerprint is given.
+  std::string other;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d.dir.File("other")}, {},
+                                    "/dev/null", 30000, other));
+  const std::string otherLine = tolva_test::ReadFile(d.dir.File("other.pub"));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine, "true"));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, "", "true"));
+  // Password login with a wrong password; a missing directory not to be made.
+  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));
+  EXPECT_EQ(Warden::kFtpDirMissing, Sftp(d, d.dir.File("absent"), "kolnad.not_mkdir", true, ""));
+  EXPECT_FALSE(std::filesystem::exists(d.dir.File("absent")));
+  // A key content that does not decrypt.
+  asn_security::AsnTestFtpReq req;
+  req.ftpInfo->ip.Set("127.0.0.1");
+  req.ftpInfo->protocal.Set(1);
+  req.ftpInfo->keyContent.GetOrCreate()->Set("zz");
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
+  EXPECT_EQ(Warden::kFtpKeyUndecryptable, rsp.result.Value());
 }
 
 }  // namespace

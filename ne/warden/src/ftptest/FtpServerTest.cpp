@@ -1,6 +1,8 @@
 #include "FtpServerTest.h"
 
 #include <Python.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -218,6 +220,111 @@ unsigned int test_ftp(const FtpTestInfo& info) {
   return kFtpDirMissing;
 }
 
+// The key field of an OpenSSH public-key line ("type base64 [comment]").
+std::string KeyField(const std::string& line) {
+  const size_t b = line.find_first_of(" \t");
+  if (b == std::string::npos) return line;
+  const size_t start = line.find_first_not_of(" \t", b);
+  if (start == std::string::npos) return std::string();
+  return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
+}
+
+// The server's key against the expected one: checked when asked for and
+// whenever an expected key is given.
+bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
+  if (info.strAuthServer != "true" && info.strServerFingerprint.empty()) return true;
+  ssh_key key = nullptr;
+  std::string presented;
+  if (ssh_get_server_publickey(s, &key) == SSH_OK) {
+    char* b64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(key, &b64) == SSH_OK && b64 != nullptr) presented = b64;
+    ssh_string_free_char(b64);
+    ssh_key_free(key);
+  }
+  if (!presented.empty() && presented == KeyField(info.strServerFingerprint)) return true;
+  Plinth::TraceWarn("PubKey is not equl between 3rd ftp server and NMS.");
+  return false;
+}
+
+unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
+  if (ssh_connect(s) != SSH_OK) {
+    LogProcess::Error(kFtpConnectFailed, std::string("test sftp: connect failed: ") + ssh_get_error(s),
+                      LocationInfo(kFile, "test_sftp", __LINE__));
+    return kFtpConnectFailed;
+  }
+  if (!ServerKeyAccepted(s, info)) return kFtpKeyRefused;
+  int auth = SSH_AUTH_ERROR;
+  if (info.strKeyContent.empty()) {
+    auth = ssh_userauth_password(s, nullptr, info.strPassword.c_str());
+  } else {
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_base64(info.strKeyContent.c_str(),
+                                      info.strKeyPassword.empty() ? nullptr : info.strKeyPassword.c_str(), nullptr,
+                                      nullptr, &key) != SSH_OK) {
+      LogProcess::Error(kFtpSftpKeyFailed, "test sftp: the private key cannot be set",
+                        LocationInfo(kFile, "test_sftp", __LINE__));
+      return kFtpSftpKeyFailed;
+    }
+    auth = ssh_userauth_publickey(s, nullptr, key);
+    ssh_key_free(key);
+  }
+  if (auth != SSH_AUTH_SUCCESS) return kFtpLoginFailed;
+  sftp_session sftp = sftp_new(s);
+  if (sftp == nullptr) return kFtpConnectFailed;
+  unsigned int rc = sftp_init(sftp) == SSH_OK ? 0 : kFtpConnectFailed;
+  const bool noMkdir = info.strServerType == "kolnad.not_mkdir" || info.strServerType == "0";
+  if (rc == 0 && !info.strWorkPath.empty()) {
+    sftp_attributes a = sftp_stat(sftp, info.strWorkPath.c_str());
+    if (a != nullptr) {
+      sftp_attributes_free(a);
+    } else {
+      LogProcess::Debug("getFileOrDirAttr error for " + info.strWorkPath, LocationInfo(kFile, "test_sftp", __LINE__));
+      if (noMkdir) {
+        rc = kFtpDirMissing;
+      } else if (sftp_mkdir(sftp, info.strWorkPath.c_str(), 0755) != 0) {
+        LogProcess::Error(0, "mkdir " + info.strWorkPath + " failed: " + ssh_get_error(s),
+                          LocationInfo(kFile, "test_sftp", __LINE__));
+        rc = kFtpMkdirFailed;
+      }
+    }
+  }
+  if (rc == 0 && info.strServerType == "0" && !info.strHomePath.empty()) {
+    const std::string rel = (info.strWorkPath.empty() ? "" : info.strWorkPath + "/") + "testsftp.temp";
+    const std::string local = info.strHomePath + "/" + rel;
+    rc = TestLocalFile(local);
+    if (rc == 0) {
+      sftp_attributes a = sftp_stat(sftp, rel.c_str());
+      if (a == nullptr) {
+        LogProcess::Debug("getFileOrDirAttr error for " + rel, LocationInfo(kFile, "test_sftp", __LINE__));
+        rc = kFtpDirMissing;
+      }
+      sftp_attributes_free(a);
+    }
+    std::remove(local.c_str());
+  }
+  sftp_free(sftp);
+  return rc;
+}
+
+unsigned int test_sftp(const FtpTestInfo& info) {
+  ssh_session s = ssh_new();
+  if (s == nullptr) {
+    LogProcess::Error(0, "FTPConfMgr::testFTPFunc: SFTP_getNewSession failed", LocationInfo(kFile, "test_sftp", __LINE__));
+    return kFtpConnectFailed;
+  }
+  const int port = info.iPort > 0 ? info.iPort : 22;
+  long timeout = 10;
+  ssh_options_set(s, SSH_OPTIONS_HOST, info.strIP.c_str());
+  ssh_options_set(s, SSH_OPTIONS_PORT, &port);
+  ssh_options_set(s, SSH_OPTIONS_USER, info.strUser.c_str());
+  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  const unsigned int rc = SftpSteps(s, info);
+  ssh_disconnect(s);
+  ssh_free(s);
+  return rc;
+}
+
 }  // namespace
 
 FtpTestInfo::~FtpTestInfo() {
@@ -238,11 +345,7 @@ unsigned int TestLocalFile(const std::string& path) {
 }
 
 unsigned int TestFtpServer(const FtpTestInfo& info) {
-  if (info.iProtocol == 0) return test_ftp(info);
-  // SFTP servers are not tested by this build: a clear refusal.
-  LogProcess::Error(kFtpSftpUnsupported, "test sftp: SFTP servers cannot be tested here",
-                    LocationInfo(kFile, "TestFtpServer", __LINE__));
-  return kFtpSftpUnsupported;
+  return info.iProtocol == 0 ? test_ftp(info) : test_sftp(info);
 }
 
 void decryptPasswd(const AsnOcts& in, std::string& out) {
