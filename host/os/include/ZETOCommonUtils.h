@@ -29,8 +29,10 @@ class ZETOCommonUtils {
   // The escape character of LIKE patterns made by transDBSearchString: "\".
   static std::string getEscapeString();
 
-  // Standard Base64 (line breaks and blanks ignored): true and the bytes, or
-  // false (and `out` empty) for text that is not Base64.
-  static bool base64Decode(const std::string& in, std::string& out);
+  // Base64 text (standard alphabet, "=" padding; blanks and line breaks
+  // between the characters are skipped) to bytes. False for any other
+  // character or a cut-off group; `out` is then empty.
+  static bool base64Decode(const std::string& text, std::string& out);
+  // Base64 text of the bytes (standard alphabet, "=" padding).
   static std::string base64Encode(const std::string& in);
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 std::string ZETOCommonUtils::getTracePath() {
@@ -74,48 +75,49 @@ std::string ZETOCommonUtils::hostipaddr() {
   return ip.empty() ? "127.0.0.1" : ip;
 }
 
-namespace {
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
-
-bool ZETOCommonUtils::base64Decode(const std::string& in, std::string& out) {
+bool ZETOCommonUtils::base64Decode(const std::string& text, std::string& out) {
   out.clear();
-  std::string clean;
-  for (char c : in)
-    if (c != '\n' && c != '\r' && c != ' ' && c != '\t') clean += c;
-  if (clean.size() % 4 != 0) return false;
-  std::string bytes;
-  for (size_t i = 0; i < clean.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = clean[i + static_cast<size_t>(k)];
-      // Padding only at the end: "x===" is never valid, "xx==" and "xxx=" are.
-      if (c == '=' && i + 4 == clean.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      v[k] = pad > 0 ? -1 : B64Value(c);
-      if (v[k] < 0) return false;
+  uint32_t acc = 0;
+  int bits = 0, pad = 0, chars = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') v = -1;
+    else {
+      out.clear();
+      return false;
     }
-    const unsigned n = (static_cast<unsigned>(v[0]) << 18) | (static_cast<unsigned>(v[1]) << 12) |
-                       (static_cast<unsigned>(v[2]) << 6) | static_cast<unsigned>(v[3]);
-    bytes += static_cast<char>((n >> 16) & 0xFF);
-    if (pad < 2) bytes += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) bytes += static_cast<char>(n & 0xFF);
+    ++chars;
+    if (v < 0) {
+      ++pad;
+      continue;
+    }
+    if (pad != 0) {  // data after padding
+      out.clear();
+      return false;
+    }
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
   }
-  out.swap(bytes);
+  if (chars % 4 != 0 || pad > 2) {
+    out.clear();
+    return false;
+  }
   return true;
 }
+
+namespace {
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
 
 std::string ZETOCommonUtils::base64Encode(const std::string& in) {
   std::string out;

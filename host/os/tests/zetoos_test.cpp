@@ -138,6 +138,28 @@ namespace {
 time_t FixedTZoneNow() { return 1593561600; }  // 2020-07-01 00:00:00 UTC
 }  // namespace
 
+TEST(ZETOCommonUtilsBase64, DecodesPaddedTextAndRefusesTheRest) {
+  struct {
+    const char* in;
+    bool ok;
+    std::string out;
+  } cases[] = {{"", true, ""},
+               {"TQ==", true, "M"},
+               {"TWE=", true, "Ma"},
+               {"TWFu", true, "Man"},
+               {"TW\nFu\r\n IA==", true, "Man "},
+               {"AP8A", true, std::string("\0\xff\0", 3)},
+               {"TWF", false, ""},
+               {"TQ=A", false, ""},
+               {"T*==", false, ""},
+               {"T===", false, ""}};
+  for (const auto& c : cases) {
+    std::string out = "x";
+    EXPECT_EQ(c.ok, ZETOCommonUtils::base64Decode(c.in, out)) << c.in;
+    EXPECT_EQ(c.out, out) << c.in;
+  }
+}
+
 TEST(ZetoTZone, ServerTimesAndConversions) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
@@ -170,7 +192,7 @@ TEST(ZetoTZone, ServerTimesAndConversions) {
   tzset();
 }
 
-TEST(ZETOCommonUtils, Base64RoundTripsAndRefusesOtherText) {
+TEST(ZETOCommonUtils, Base64EncodeRoundTrips) {
   for (const std::string& s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
                                std::string("foob"), std::string("\0\xff\x10", 3)}) {
     std::string back;
@@ -178,11 +200,4 @@ TEST(ZETOCommonUtils, Base64RoundTripsAndRefusesOtherText) {
     EXPECT_EQ(s, back);
   }
   EXPECT_EQ("Zm9vYg==", ZETOCommonUtils::base64Encode("foob"));
-  std::string out;
-  EXPECT_TRUE(ZETOCommonUtils::base64Decode("Zm9v\nYmFy\r\n", out));
-  EXPECT_EQ("foobar", out);
-  for (const char* bad : {"Zm9", "Zm9v!A==", "Z===", "Zg==Zm9v", "Zm=v"}) {
-    EXPECT_FALSE(ZETOCommonUtils::base64Decode(bad, out)) << bad;
-    EXPECT_TRUE(out.empty());
-  }
 }

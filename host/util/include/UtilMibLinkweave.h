@@ -3,6 +3,7 @@
 // fibre between a source (A) port and a sink (Z) port.
 
 #include <ctime>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ class TELinkweave {
   std::string m_strUserMarker;
   std::string m_strOwner;
   std::string m_strTaskFlag;
+  // The ids of the fibre's jumpers, in the order they were added (kept in
+  // memory only; the jumper rows name their fibre).
+  std::list<int> m_lstJumperID;
 };
 
 // Unique-id order and equality, for sorting fibres by unique id and dropping

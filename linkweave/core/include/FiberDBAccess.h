@@ -120,9 +120,28 @@ class TNFiberDBAccess {
   static uint32_t EnsureTables();
 
   static uint32_t CreateFiber(const ns_utilmib::TELinkweave& fiber);
+  static void FiberToPO(const ns_utilmib::TELinkweave& fiber, TEFiberPO& po) { Linkweave2FiberPO(fiber, po); }
+  static void POToFiber(const TEFiberPO& po, ns_utilmib::TELinkweave& fiber) { FiberPO2Linkweave(po, fiber); }
+  // New fibres whose ids are allocated, kBatchRows rows per statement (a
+  // statement stands or falls as a whole). A failed statement deletes the
+  // rows of the statements before it again; the later ones are not tried.
+  // 0 or the failing statement's code. The cache is not touched.
+  static constexpr size_t kBatchRows = 300;
+  static uint32_t CreateBatchFiber(const std::list<ns_utilmib::TELinkweave>& fibers);
+  // One statement for the whole list (one fibre: CreateFiber; none: 0).
+  // FIBER_ERR_DB when it fails or while the process exits.
+  static uint32_t CreateFixNumFiber(const std::list<ns_utilmib::TELinkweave>& fibers);
   static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
   static uint32_t DeleteFiberRecord(int id);
+  // The rows of the ids in one statement; ids without a row are no failure.
   static uint32_t DeleteFiberRecords(const std::list<int>& ids);
+  static uint32_t DeleteFiberByIDList(const std::list<int>& ids) { return DeleteFiberRecords(ids); }
+  // Under the jumper root write lock: the rows of the ids, their pipe
+  // relations (a failure there is logged only), then, under the fibre root
+  // write lock, the cached fibres (sorted, each once). A failed row deletion
+  // changes nothing. 0 or the code of the failing step.
+  static uint32_t DeleteBatchFibe(const std::list<int>& ids);
+  static uint32_t DeleteBatchFibe(const std::list<ns_utilmib::TELinkweave>& fibers);
   // One record per remaining row, columns in the 53-column reading order.
   static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
 
@@ -140,10 +159,21 @@ class TNFiberDBAccess {
   // No row: 0 and the record unchanged.
   static uint32_t GetFiberByID(int id, ns_utilmib::TELinkweave& fiber);
   static uint32_t GetFiberByID(const std::list<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
-  // The fibres of the ids (emptied first): inline ids below 100, a temporary
-  // id table from 100 on.
+  // The stored fibres of the ids (not the cache): an empty vector answers 0
+  // and leaves the list; otherwise the list holds the matching rows (inline
+  // ids below 100, a temporary id table of this call's session from 100 on;
+  // a table that could not be made answers its code and reads nothing).
+  static uint32_t GetFiberByID(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // The same with the list emptied first.
   static uint32_t GetFiberByIDs(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out);
+  // " where cID <guard filter>" from 100 ids on (nothing when the filter is
+  // empty), else " where cID in (a,b,...,-1)". 0.
+  static int GenIDCondition(const std::vector<int>& ids, std::string& condition, const IDTempTableGuard& guard);
+  // Per matching fibre (all without a condition) a record with only its id
+  // and the two sub-slot names (appended).
   static uint32_t ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<ns_utilmib::TELinkweave>& out);
+  static uint32_t ExcuteSQLQuerySubSlotName(dao::CSqlSession& session, const std::string& condition,
+                                            std::list<ns_utilmib::TELinkweave>& out);
   // The ids of the fibres meeting `condition` (SQL after "where", built by the
   // condition builders) in the order of the sort attribute: its columns from
   // `columns` (the filter's column expressions by attribute code), else
@@ -151,6 +181,9 @@ class TNFiberDBAccess {
   static uint32_t GetAllFiberIDByFilter(dao::CSqlSession& session, std::vector<int>& ids, int sortAttribute,
                                         bool ascending, const std::map<int, FiberSqlColumnList>& columns,
                                         const std::string& condition);
+  // The ids of the fibres a client filter selects, in its order (the filter
+  // SQL of FiberFilterSql.h). 0, or the query's code.
+  static uint32_t GetAllFiberIDByCondition(std::vector<int>& ids, const FiberFilterCondition& cond);
 
   // Id-to-name rows and renames.
   static uint32_t CreateIDName(const ID2NameIndex& index, const std::string& name);
@@ -174,9 +207,27 @@ class TNFiberDBAccessDAO {
   static uint32_t CheckIpUseStatus__ExecSql(dao::CExecResult& cursor, uint32_t ipAddress, const std::string& portFdn);
 };
 
-// The id-to-name records of a fibre's end resources (ONE, NE, board, port of
-// each end that has them), each with its display name.
+// The id-to-name records of a fibre's end objects (list emptied first), in
+// this order: the source and the sink ONE (each only when not 0), the source
+// and sink NE, board, then port (with its CLI name); -1 where a level does not
+// concern the record.
 void BuildFiberID2Names(const ns_utilmib::TELinkweave& fiber, std::list<ID2NameIndex>& out);
+// The sub-slot numbers coded in bits 24..27 of the end port numbers go to the
+// fibres' sub-slots; the fibres that have one get their two sub-slot names
+// from "tFiber" in one read (a temporary id table from 100 fibres on). 0, or
+// the read's code (names then unchanged).
+uint32_t FillFiberSubSlotNames(dao::CSqlSession& session, std::list<ns_utilmib::TELinkweave>& fibers);
+
+namespace asnfiber {
+class AsnAllotPortIpAddressRsp;
+}
+// One allotment row per fibre appended to the answer: both ends, the port
+// FDNs, the sub-slot names (read per fibre when the record lacks them), the
+// address allotted to each end's FDN when the map has one, and the fibre's
+// permission (0 when the map has none).
+void SetAllotPortIpAddressRsp(const std::list<ns_utilmib::TELinkweave>& fibers, const std::map<int, int>& permissions,
+                              const std::map<std::string, std::string>& addresses,
+                              asnfiber::AsnAllotPortIpAddressRsp& rsp);
 uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
 
 class NeDBaccess {
@@ -189,7 +240,16 @@ class NeDBaccess {
   static uint32_t InitResourceTable();
   static uint32_t QueryResourceViewInfo(std::list<RegViewInfo>& views);
   static uint32_t GetResNotInIDNameTable(std::list<ID2NameIndex>& out);
+  static uint32_t SyncIdleOne();
 };
+
+// Removes the id-to-name rows without a name; a failure is only logged. 0.
+int InsertID2Names();
+
+// Asks the NE's manager (command 0x280012 to the NE's owner) for its NE type.
+// The type is written only by an answer that carries the NE (the last such
+// answer decides); preset it.
+void GetNeTypeByID(uint64_t neId, int& type);
 
 class NeDBaccessDAO {
  public:
@@ -221,7 +281,7 @@ class TmpvOneShelfCPGuard {
 };
 
 // Gives the fibre ends that carry the idle ONE id 4063232 the ONE of their
-// board. 0, or the first failing step's code.
+// board. 0, or the first failing step's code. One run at a time.
 uint32_t SyncIdleOne();
 
 // The ONE id of the guard's row of the NE and big slot of (shelf, slot); 0

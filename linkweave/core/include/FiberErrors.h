@@ -13,3 +13,9 @@ constexpr unsigned int FIBER_ERR_TASK_CANCELED = 0x4200811F;     // the client c
 // Notify ids of the net-notify manager.
 constexpr unsigned int FIBER_NOTIFY_CREATED = 12;
 constexpr unsigned int FIBER_NOTIFY_DELETED = 13;
+
+// Fibre attribute, direction and item results.
+constexpr unsigned int FIBER_ERR_MEDIUM_TYPE = 0x42008104;    // medium type not allowed for the fibre type
+constexpr unsigned int FIBER_ERR_FIBER_TYPE = 0x42008105;     // fibre type without medium types
+constexpr unsigned int FIBER_ERR_DIRECTION = 0x4200812A;      // the ports do not allow the fibre direction
+constexpr unsigned int FIBER_ERR_SOME_ITEMS = 0x42008121;     // some items failed

@@ -6,13 +6,20 @@
 
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "HostInvRecords.h"
+#include "UtilMibLinkweave.h"
 #include "UtilMibPortIndex.h"
 
+class CmdMSG;
 class ZetoLogInfo;
+namespace asnfiber {
+class AsnReleasePreAllotIpReq;
+}
 
 // Formats one value with a printf format (at most 100 characters) and trims
 // the blanks around it.
@@ -24,10 +31,20 @@ void TrimLastChar(std::string& text);
 std::string Tm2UTCStr(const tm& utc);
 
 // The module's language texts: the text of a key, "" for a key neither the
-// table nor the host's resources know.
+// table nor the host's resources know. The table is filled once, at the first
+// look-up, from "fiber.txt" of the installed language
+// (<server path>common/inventory/res/<language>/fiber.txt, "key = text"
+// lines; the first line of a key wins).
 class FiberLangRes {
  public:
   static std::string GetResStr(const std::string& key);
+  // The table, filled from the language file on first use.
+  static FiberLangRes* Instance();
+  // Fills the table from the language file of the installed language.
+  static void LoadAll();
+  // Adds the pairs of one file (keys already in the table keep their text):
+  // 0, or -1 when the file cannot be opened.
+  static int LoadFile(const std::string& path);
   // Puts a text into the table (also over one read from the host).
   static void SetResStr(const std::string& key, const std::string& text);
   static void Clear();
@@ -69,6 +86,12 @@ int32_t FillOperLogInfo(const TEFiberOperLogInfo& entry, ZetoLogInfo& record);
 // its result.
 int WriteOperLog(ZetoLogInfo& record);
 
+// Writes one entry: through the common log utility while the thread's
+// operation-log context is set, else through the platform's writer (which
+// takes the user and client of the request being served). 0 written, 1
+// skipped, -2 for command code 0, else the writer's code.
+int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry);
+
 // The object of an operation on the system's operation log.
 class TENWLog {
  public:
@@ -88,7 +111,35 @@ class TEFiberLog : public TENWLog {
              uint64_t snkPort, std::string fiberName);
   // A named object.
   explicit TEFiberLog(const std::string& objName);
+  // A fibre by its id: "<FIBER_NAME_RES><name>, <FIBER_SRC_RES>[<source
+  // port>], <FIBER_SNK_RES>[<sink port>]"; a fibre that is not cached is
+  // named "<FIBER_NAME_RES><fallbackName>".
+  TEFiberLog(int fiberID, const std::string& fallbackName);
+  // A fibre and some of its jumpers: "<FIBER_NAME_RES><name>,
+  // <FIBER_JUMPERNAME_RES>" and the names of the fibre's jumpers whose ids are
+  // listed, in the fibre's order, joined by ", ". Both texts empty when the
+  // fibre is not cached.
+  TEFiberLog(int fiberID, const std::list<int>& jumperIDs);
+  // A rename: "<old>  ->  <new>".
+  TEFiberLog(const std::string& oldName, const std::string& newName);
+  // The addresses of a release request: "<SUCEED_RELEASE_IPLIST><released,
+  // joined by ','>\n" when some were released, then
+  // "<FAILED_RELEASE_IPLIST><the others>" when some were not (the names in
+  // `notReleased`, matched exactly).
+  TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::list<std::string>& notReleased);
   ~TEFiberLog() override = default;
+
+  // Writes the record as entries of at most 1023 characters of description
+  // each (a longer one is split, never cut), all with the same numbers; kind
+  // 1 first puts the "OPERATE_ON_NM" text in front of the description. 0
+  // when every entry was written, 1 when skipped (client IP without user),
+  // else the first failing write's code (the later pieces are not written).
+  int WriteOperationLog(uint64_t cmdCode, uint32_t clientIP, uint32_t userID, uint32_t result, uint64_t extra,
+                        uint32_t kind);
+  // The same with the command code and client IP of the message, kind 3.
+  int WriteOperationLog(const CmdMSG* msg, uint32_t userID, uint32_t result, uint64_t extra);
+  // Puts a text in front of the description.
+  void PrependText(const std::string& text) { m_strObjName = text + m_strObjName; }
 
   // "<NE>[-Shelf<n>]-[<slot>-]<board><sub-board>-<port>[(<port name>)][(<remark>)]",
   // e.g. "NE-12-Shelf2-5-LINE1-3". 0, or the code of the NE or port read
@@ -100,3 +151,30 @@ class TEFiberLog : public TENWLog {
   // The object name from the fibre name and the two full port names.
   void BuildObjName(const std::string& fiberName, const std::string& src, const std::string& snk);
 };
+
+// Adds the current wane ("%10.2f"), length ("%10.3f") and medium of the
+// fibre to the description, each on a line of its own, as the first three
+// flags (wane, length, medium; missing ones 0) ask. 0, the cache's code, or
+// -1 without the fibre type configuration.
+int AddObjectLog(const std::list<int>& flags, int fiberID, TEFiberLog& log);
+
+// One operation-log entry from two texts, without a record.
+class TEFiberBatchLog {
+ public:
+  // Command code 0: -2. User id and client IP both 0: 0, nothing written.
+  // kind 1 puts the "OPERATE_ON_NM" text in front of the object. A
+  // description of 1024 characters or more is written in pieces cut after
+  // whole comma-separated fields (at 1023 characters when the first field
+  // alone is longer). 0, or the last write's code.
+  static int addOperationLog(const std::string& object, const std::string& desc, uint64_t cmdCode, uint32_t clientIP,
+                             uint32_t userID, uint32_t result, uint64_t extra, uint32_t kind);
+};
+
+// One operation log per fibre of the pairs (fibre, its result), by its two
+// end ports and name; with `cancelled` the description starts with the
+// "FIBER_CANCEL_DELETE" text ("Cancel Delete" when there is none).
+void WriteDeleteFiberLog(const std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>>& fibers,
+                         uint64_t cmdCode, uint32_t kind, uint32_t clientIP, uint32_t userID, bool cancelled);
+
+// A new time-based (version 1) UUID text; "" when none can be made.
+std::string GenerateUUID();

@@ -38,6 +38,12 @@ struct dao::CRecordTraits<TEFiberPipe> {
   static const dao::CRecordLayout<TEFiberPipe>& Layout();
 };
 
+// One row of "tFiberPipeRel": a fibre lying in a pipe.
+struct FiberPipeRel {
+  int m_iPipeId = 0;
+  int m_iFiberId = 0;
+};
+
 // A pipe filter: name, memo and build user match anywhere (LIKE), build time
 // and fibre count within bounds.
 struct TEFiberPipeFilter {
@@ -52,6 +58,8 @@ struct TEFiberPipeFilter {
 
 class TNFiberPipeDBAccess {
  public:
+  // Pipe ids start at 1: a pipe id 0 (the id of "every pipe" elsewhere) or
+  // below is refused with FIBER_ERR_DB and nothing is written.
   static uint32_t CreatePipe(const TEFiberPipe& pipe);
   static uint32_t DeletePipeRecords(const std::list<int>& ids);
   static uint32_t DeletePipeRelations(const std::list<int>& ids);
@@ -74,7 +82,12 @@ class TNFiberPipeDBAccessDAO {
   // table: cID, cName, cBuildUser, cMemo, cBuildtime, cFiberCnt, cUniqueId.
   static dao::CExecStatus GetAllPipe__WrapSql(dao::CSqlSession& session, dao::CColumnTable& table, bool byId,
                                               int number);
+  // Every stored pipe in id order (the vector replaced); a failed read
+  // leaves the vector as it was.
   static uint32_t GetAllPipe(std::vector<TEFiberPipe>& out);
+  // The pipes (at most 200 per call, by the caller) in one statement; a pipe
+  // id below 1 refuses the whole call (FIBER_ERR_DB, nothing written).
+  static uint32_t CreateBatchPipe_200__WrapSql(const std::vector<TEFiberPipe>& pipes);
 };
 
 class TNFiberRelPipeDBAccessDAO {
@@ -82,7 +95,23 @@ class TNFiberRelPipeDBAccessDAO {
   static const char* const kTable;  // "tFiberPipeRel"
   static dao::CExecStatus CreateFiberRelPipe__WrapSql(dao::CSqlSession& session, int fiberId, int pipeId,
                                                       const std::string& table);
+  // The relation row only (no recount).
   static uint32_t CreateFiberRelPipe(int fiberId, int pipeId);
+  // The relation row, then the pipe's "cFiberCnt" from its relations: 0 when
+  // the recount's read fails (logged), the count update's code when that
+  // fails.
+  static uint32_t CreateFiberRelPipe(const FiberPipeRel& rel);
+  // All relations in one statement, then every pipe concerned recounted
+  // (one pair: CreateFiberRelPipe).
+  static uint32_t CreateBatchFiberRelPipe(const std::vector<FiberPipeRel>& rels);
+  // byPipe: the fibre ids of pipe `id`; else the pipe ids holding fibre `id`.
+  static uint32_t GetFiberByPipeID(int id, std::vector<int>& ids, bool byPipe);
+  // Every relation (the vector emptied first).
+  static uint32_t GetFiberRelPipe(std::vector<FiberPipeRel>& out);
+  // Removes the fibres from every pipe and recounts the pipes concerned.
+  static uint32_t RemoveFiberFromAllPipes(const std::list<int>& fiberIds);
+  // Stores for every listed pipe its number of distinct fibres (0 without).
+  static uint32_t UpdatePipeFiberCount(const std::vector<int>& pipeIds);
   // Per pipe id its number of distinct fibres.
   static uint32_t GetFiberCountMap(std::map<int, int>& counts);
   // Appends the pipe ids of the pipes holding the fibres (once per relation).
@@ -90,11 +119,12 @@ class TNFiberRelPipeDBAccessDAO {
   // Every relation: columns cpipeId, cfiberId.
   static dao::CExecStatus GetFiberRelPipe__WrapSql(dao::CSqlSession& session, const std::string& table,
                                                    dao::CColumnTable& out);
-  // The relations of one pipe: cfiberId (branch 0) or cpipeId, cfiberId
-  // (branch 1).
+  // Relations (cpipeId, cfiberId) of the pipe `pipeId` (withPipe) or of the
+  // fibre given under the same parameter.
   static dao::CExecStatus GetFiberByPipeID__WrapSql(dao::CSqlSession& session, bool withPipe, int pipeId,
                                                     const std::string& table, dao::CColumnTable& out);
   static void RemoveFiberAndPipeRel__ExecSql(dao::CExecStatus& status, const std::string& condition);
+  static std::string GenRemoveCondition(int pipeId, const std::list<int>& fiberIds);
 };
 
 // " cpipeId = <id>" and the fibres' terms (numbers only).
@@ -103,6 +133,13 @@ std::string BuildPipeFilterCondition(const TEFiberPipeFilter& filter);
 
 // Deletes the relations of the fibres and recounts the pipes that held them.
 uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds);
+// The same, with the failure logged.
+uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds);
+
+// Removes the fibres from the pipe (every fibre of it when the list is
+// empty) and recounts the pipe (a failed recount is not reported). 0 or
+// FIBER_ERR_DB.
+uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds);
 
 class TNJumperDBAccess {
  public:
@@ -133,6 +170,17 @@ class TEFiberPipeMgr {
   int GetPipeIdByUniqueId(const std::string& uniqueId, const std::vector<TEFiberPipe>& pipes);
   // FIBER_ERR_PIPE_NAME_EXISTS when another pipe has the name.
   uint32_t ModifyPipe(const TEFiberPipe& pipe);
+  // Pipe id 0: from every pipe. Serialised with the other pipe changes.
+  uint32_t RemoveFiberFromPipe(int pipeId, const std::list<int>& fiberIds);
+  // A new pipe: name check (FIBER_ERR_PIPE_NAME_EXISTS), the next free id
+  // (AllocPipeId), a generated unique id when it has none, fibre count 0,
+  // then its row. A failed read of the pipes refuses the creation with that
+  // code instead of creating a pipe 0. On success the record carries its id.
+  uint32_t CreatePipe(TEFiberPipe& pipe);
+  // The id for a new pipe: 1 without pipes; the highest + 1 without gaps,
+  // else the first gap. 0 when the pipes cannot be read (rc then holds the
+  // code).
+  int AllocPipeId(uint32_t* rc = nullptr);
 
  private:
   std::mutex m_mutex;

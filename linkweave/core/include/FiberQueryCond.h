@@ -30,6 +30,10 @@ class IDTempTableGuard {
 
   // "tmp_fiberId_<n>", n from a process-wide counter 0..524287, then 0 again.
   static std::string NextTempTableName();
+  static std::string GenTmpTableName() { return NextTempTableName(); }
+  // The filter text for the ids: "" for none, the join text over the guard's
+  // table and " " from 100 ids on, else " in (a,b,...)".
+  static std::string GenerateFilterSql(IDTempTableGuard& guard, const std::vector<int>& ids);
   // For tests: the counter's next value.
   static void SetNextTempTableNumber(int n);
 
@@ -65,6 +69,23 @@ struct FiberFilterCondition {
   int m_iMaintainState = -1;
   bool m_bExactMatch = false;
   bool m_bCaseSensitive = false;
+
+  // The ends (source, sink and a pass-through group matched at either end):
+  // NE ids, and the one port wanted when a single end was given (port
+  // 0x7FFFFFFF: no particular port).
+  std::list<int> m_lstSrcNeID;
+  ns_utilmib::TNCPPortIndex m_srcPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  std::list<int> m_lstSnkNeID;
+  ns_utilmib::TNCPPortIndex m_snkPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  std::list<int> m_lstPassNeID;
+  ns_utilmib::TNCPPortIndex m_passPortIndex{0, 0, -1, 0, -1, 0x7FFFFFFF};
+  std::string m_strCPName;     // board name at either end
+  int m_iFiberAlarm = -1;      // alarm level wanted; -1 no alarm test
+  bool m_bIgnoreInNe = false;  // leave out fibres inside one ONE or NE
+  int m_iOrderBy = 0;          // sort code
+  bool m_bAscend = true;
+  bool m_bCommonEnter = true;    // false: only the ids of m_lstFiberID
+  std::list<int> m_lstFiberID;  // candidate ids; empty: no id test
 };
 
 void AppendNameCondition(std::string& cond, const FiberFilterCondition& filter);

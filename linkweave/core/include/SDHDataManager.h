@@ -84,9 +84,18 @@ class SDHDataManager {
   // LoadALLFibers, the fibre id sequence, the jumpers of "tJumper" and their
   // sequence, and the NE index.
   uint32_t LoadALLMBfromDB();
+  // Module start: the full load. 0 when the cache was loaded and the host's
+  // reliable-event proxy exists, else -1 (logged).
+  int Init();
+  // The full reload under the fibre root write lock; a failed load is logged
+  // and leaves what it read.
+  void SyncFiberCache();
 
-  // Fibres. AddFiber: 0, or 0x42008101 when out of memory.
+  // Fibres. AddFiber: 0, or 0x42008101 when out of memory. The stored copy
+  // carries no EMS word and no task flag (both belong to one operation).
   uint32_t AddFiber(const ns_utilmib::TELinkweave& fiber);
+  // Replaces the cached record of the same id (0 and nothing changed when it
+  // is not cached); the NE index, native id and port entries follow it.
   uint32_t UpdateFiber(const ns_utilmib::TELinkweave& fiber);
   // The cached record or null (no copy).
   ns_utilmib::TELinkweave* FindFiber(int id);
@@ -120,6 +129,18 @@ class SDHDataManager {
   uint32_t GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds);
 
   // The NE index.
+  // Enters the fibre id under both NEs (each list sorted, each id once).
+  void AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id);
+  // The ids common to both NEs' lists (sorted intersection).
+  uint32_t GetFiberIDBetweenNE(uint64_t ne1, uint64_t ne2, std::vector<int>& ids);
+  // Copies of the fibres between two NEs (either direction); gone ids skipped.
+  uint32_t GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list<ns_utilmib::TELinkweave>& out);
+  // Copies of the fibres with an end on one of the NEs, in id order (appended).
+  uint32_t GetFiberByNE(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out);
+  // The first cached fibre (id order) between the record's end NEs with its
+  // type, direction and level whose source port is the record's source port,
+  // or (direction 1 or 3) its sink port. Callers hold the fibre root lock.
+  bool GetSameFiber(const ns_utilmib::TELinkweave& fiber, ns_utilmib::TELinkweave& same);
   // The ids of the cached fibres with an end on the NE, ascending, each once.
   uint32_t GetFiberIDByNE(uint64_t neId, std::vector<int>& ids);
   uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds);
@@ -138,6 +159,10 @@ class SDHDataManager {
   uint32_t GetFiberIDByPortIndex(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId);
   uint32_t GetFiberIDByPortIndex(const std::list<PortPair>& pairs, std::vector<int>& ids,
                                  std::list<PortPair>& notFound);
+  uint32_t GetFiberIDByPortPairs(const std::list<PortPair>& pairs, std::vector<int>& ids,
+                                 std::list<PortPair>& notFound) {
+    return GetFiberIDByPortIndex(pairs, ids, notFound);
+  }
   uint32_t GetAllPortIndex(std::list<ns_utilmib::TNCPPortIndex>& out);
   void AddFiberPorts(ns_utilmib::TELinkweave* fiber);
   void RemoveFiberPorts(const ns_utilmib::TELinkweave& fiber);
@@ -161,6 +186,8 @@ class SDHDataManager {
   ns_utilmib::TELinkweave* FindFiberLocked(int id);
   std::vector<TEJumper*>::iterator LowerJumper(int id);
   void AddNEIndex(const ns_utilmib::TELinkweave& fiber);
+  // Takes the fibre out of the lists of the NEs `old` had and `now` has not.
+  void DropStaleNEIndex(const ns_utilmib::TELinkweave& old, const ns_utilmib::TELinkweave& now);
   // Enters one end of a fibre into the map (the port mutex is held).
   void EnterPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave* fiber, bool source);
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);

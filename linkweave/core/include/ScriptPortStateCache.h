@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "UtilMibLinkweave.h"
 #include "UtilMibPortIndex.h"
 
 class ScriptPortStateCache {
@@ -18,6 +19,13 @@ class ScriptPortStateCache {
   // The state the import holds for the port; 0 when it holds none.
   uint16_t GetState(const ns_utilmib::TNCPPortIndex& port) const;
   void SetState(const ns_utilmib::TNCPPortIndex& port, uint16_t state);
+  // The fibre's ends as the import sees them: its source port 1 (both
+  // directions) when it was the sink of a one-way fibre, else kept; 2 when
+  // new and the fibre is one-way, else 1. Its sink port likewise (3 when new
+  // and one-way; a source of a one-way fibre becomes 1).
+  void AddFiber(const ns_utilmib::TELinkweave& fiber);
+  // Forgets the states (the import flag stays).
+  void ClearStates();
   // Forgets every state and ends the import.
   void Clear();
 

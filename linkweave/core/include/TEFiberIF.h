@@ -47,11 +47,11 @@ struct IFFiberInfo {
 // Fills info from the fibre record.
 void Linkweave2IFFiberInfo(const ns_utilmib::TELinkweave& fiber, IFFiberInfo& info);
 
-// The alarm colour of one fibre, as the clients show it.
-struct FiberAlarmColor {
-  int32_t m_iFiberID = 0;
-  uint32_t m_uColor = 0;
-};
+// The display colour of each fibre (fibre id -> colour: the most severe
+// alarm level of its end ports, 0 none, -1 no port values).
+typedef std::map<int, int> FiberColorMap;
+// A fibre type's default link line: style and width.
+typedef std::map<int, std::pair<int, int>> FiberLinkStyleMap;
 
 // The name, version and IsMatch of the interface come first (ModuleInterface).
 class TEFiberIF : public ModuleInterface {
@@ -68,16 +68,16 @@ class TEFiberIF : public ModuleInterface {
   virtual uint32_t GetAllFiberPort(std::list<ns_utilmib::TNCPPortIndex>& ports) = 0;
   virtual uint32_t ModifyPortName(const std::list<ID2NameIndex>& names) = 0;
   virtual uint32_t DeleteIDName(const ID2NameIndex& index, uint32_t kind) = 0;
-  virtual uint32_t SendAlmChangeToClient(const std::vector<FiberAlarmColor>& changes) = 0;
-  virtual uint32_t GetAllFiberColor(std::list<FiberAlarmColor>& out) = 0;
-  virtual uint32_t GetFiberColorByNE(const std::list<uint64_t>& neIds, std::list<FiberAlarmColor>& out) = 0;
+  virtual uint32_t SendAlmChangeToClient(const std::vector<int>& fiberIds) = 0;
+  virtual uint32_t GetAllFiberColor(FiberColorMap& out) = 0;
+  virtual uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) = 0;
   virtual uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) = 0;
   virtual uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) = 0;
   virtual uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) = 0;
   virtual uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                        std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) = 0;
   virtual uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) = 0;
-  virtual uint32_t GetFiberLinkStyle(std::map<int, int>& styles) = 0;
+  virtual uint32_t GetFiberLinkStyle(FiberLinkStyleMap& styles) = 0;
   virtual uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) = 0;
   virtual std::pair<std::string, std::string> GetFiberEndNames(const ns_utilmib::TELinkweave& fiber) = 0;
   virtual uint32_t GetAllFiber(std::list<ns_utilmib::TELinkweave>& out) = 0;
@@ -111,11 +111,14 @@ class TEFiberIFImpl : public TEFiberIF {
   // 0x42008125 and nothing written while the process is exiting.
   uint32_t ModifyPortName(const std::list<ID2NameIndex>& names) override;
   uint32_t DeleteIDName(const ID2NameIndex& index, uint32_t kind) override;
-  // The alarm colours are kept by the alarm side of the module, which this
-  // build does not carry: ZETO_ERR_NOT_SUPPORTED.
-  uint32_t SendAlmChangeToClient(const std::vector<FiberAlarmColor>& changes) override;
-  uint32_t GetAllFiberColor(std::list<FiberAlarmColor>& out) override;
-  uint32_t GetFiberColorByNE(const std::list<uint64_t>& neIds, std::list<FiberAlarmColor>& out) override;
+  // The alarm-state notification of the fibres to the clients; 0.
+  uint32_t SendAlmChangeToClient(const std::vector<int>& fiberIds) override;
+  // Colours of all fibres (of the NEs') from their end ports' states and
+  // the alarm interface: the port-state collection's code (0 when it
+  // worked), whatever the colours gave.
+  uint32_t GetAllFiberColor(FiberColorMap& out) override;
+  // An empty NE list: 0 at once. Else the colour step's code.
+  uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) override;
   // -1 where the port has no fibre in that direction.
   uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) override;
   uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) override;
@@ -125,8 +128,9 @@ class TEFiberIFImpl : public TEFiberIF {
   uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) override;
   uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
-  // Link styles come with the link-style configuration: ZETO_ERR_NOT_SUPPORTED.
-  uint32_t GetFiberLinkStyle(std::map<int, int>& styles) override;
+  // The default link style and width of each fibre type (replacing entries
+  // of the map); the map unchanged without the type configuration. 0.
+  uint32_t GetFiberLinkStyle(FiberLinkStyleMap& styles) override;
   uint32_t GetFiberbyID2(const int& id, ns_utilmib::TELinkweave& fiber) override;
   // The source and sink end names, e.g. "Shelf1-3-board-2(Port-2)"; "--"
   // for an end on an NE below 0x300000. Never fails.
@@ -138,3 +142,15 @@ class TEFiberIFImpl : public TEFiberIF {
   uint32_t GetVirtualFiberByPort(const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z,
                                  std::list<ns_utilmib::TELinkweave>& out, int& count) override;
 };
+
+// The states of the end ports of the fibres (port -> the two state words as
+// one 64-bit value): ends on transport NEs or on non-NE ids get -1 and are
+// not asked; the ports are asked in batches once more than 100 are
+// collected (both ends of a fibre go in before the count is looked at). 0,
+// 0x42008101 without the inventory, or the last failing batch's code.
+uint32_t GetPortStatusMap(std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
+                          const std::list<ns_utilmib::TELinkweave>& fibers);
+// The colours of the fibres from their end-port states through the alarm
+// interface; 0x42008101 without it.
+uint32_t GetFiberColor(FiberColorMap& out, const std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
+                       const std::list<ns_utilmib::TELinkweave>& fibers);

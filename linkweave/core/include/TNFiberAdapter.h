@@ -35,6 +35,9 @@
 #include "UtilMibPortIndex.h"
 
 class FiberInventAccessIF;
+namespace qinventoryfiber {
+class QAsnFiberInfoTemplate;
+}
 
 // The board asked for is not among the boards the inventory returned.
 constexpr unsigned int FIBER_ERR_BOARD_NOT_FOUND = 0x42008139;
@@ -209,9 +212,75 @@ class TNFiberAdapter {
   // The current alarms of the fibres from the alarm service (command 2158);
   // always 0: a failed query gives fewer alarms.
   static unsigned int QueryAlarmByFiberIDAsn_i(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
+  // The current alarms of the NEs and ONEs at the fibres' ends (appended):
+  // from the fault service's JSON query on a cloud node, else the ASN.1
+  // query. Alarms are matched to fibres through their fibre id field.
+  static int QueryAlarmByFiberID(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
+  // The JSON form: 0, -1 without the module manager or a JSON writer, 0 and
+  // no alarms without the fibre interface, else the fault service's result.
+  static int QueryAlarmByFiberIDJson_i(const std::set<int>& fiberIDs, std::vector<SSAlarmInfo>& alarms);
   // The source SendCreateFiberToTopo reads default link styles from; the
   // type mapping installs it (an empty one removes it).
   static void SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource source);
+
+  // ---- boards by NE and slot (cached while a guard lives) ----
+  // One board. Only a request with shelf -1 and a slot up to 65535 is
+  // answered from the board cache; any other asks the inventory, whose
+  // boards of the NE all enter the cache, and the board whose slot equals the
+  // slot asked (shelf not compared) is the answer. FIBER_ERR_BOARD_NOT_FOUND
+  // when the NE has no such board.
+  static unsigned int GetCP(unsigned long neID, int shelf, unsigned long slot, TNCPInfo& board);
+  // Whether the board's domains hold SDH (1), Ethernet (4), microwave IF
+  // (11); the result of GetCP. IsSDHSlot leaves the flag as the caller set it
+  // when the domain is missing; the other two clear it first.
+  static unsigned int IsSDHSlot(unsigned long neID, int shelf, unsigned long slot, bool& isSDH);
+  static unsigned int IsETHSlot(unsigned long neID, int shelf, unsigned long slot, bool& isETH);
+  static unsigned int IsIFSlot(unsigned long neID, int shelf, unsigned long slot, bool& isIF);
+  static unsigned int GetCPName(unsigned long neID, int shelf, unsigned long slot, std::string& name);
+  // Replaces the board cache by the boards (a later board of the same NE and
+  // slot replaces an earlier one).
+  static void BuildCPInfoIndex(const std::list<TNCPInfo>& boards);
+  // NE records, NE synchronisation values (an NE already known keeps its
+  // value) and the boards of all the NEs in one call (the board cache is
+  // rebuilt). The list is sorted and made unique in place. Answers of the
+  // inventory are not evaluated.
+  static void GetAllResourse(std::list<unsigned long>& neIDs);
+  // Board names and types of the NEs, asked in batches of at most 50 NEs,
+  // and the names of the ports. Both maps are emptied first; the NE list is
+  // sorted and made unique in place. 0, the first failing batch's code, or
+  // the port-name read's code.
+  static unsigned int GetSomeResourse(
+      std::list<unsigned long>& neIDs, const std::list<ns_utilmib::TNCPPortIndex>& ports,
+      std::map<unsigned long, std::map<unsigned long, std::pair<std::string, unsigned short>>>& slotNames,
+      std::map<ns_utilmib::TNCPPortIndex, TNPortName>& portNames);
+  // The synchronisation value the bulk load recorded for an NE; false when none.
+  static bool GetNeSyncValue(unsigned long neID, unsigned long& value);
+
+  // ---- board query to the NE manager (command 0x2122ff) ----
+  // Asks the NE's manager for the board; a board marked "NoCheckCPType" =
+  // "mainboard" is the answer at once (slot 0); otherwise the answers are
+  // chosen from by GetCPInfo_DataQuery. 0 or FIBER_ERR_BOARD_NOT_FOUND.
+  static unsigned int GetCPInfo_Enhance(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
+                                        TNCPInfo& board, std::map<unsigned long, int>& unused);
+  // The exact board; on a transmission NE asked without shelf a board with a
+  // shelf compared by its combined slot; a board without shelf on a
+  // shelf-capable NE type by its slot; on the fixed main-board NE types the
+  // first board looked at (slot 0). True when one was chosen.
+  static bool GetCPInfo_DataQuery(unsigned long neID, int shelf, unsigned int slot, TNCPInfo& board,
+                                  const std::list<TNCPInfo>& boards);
+
+  // ---- reliable fibre events ----
+  // 0x340007 fibres created (userID the user), 0x340008 fibres deleted
+  // (userID 0): the event service's result, -1 without it, 0 and nothing sent
+  // for an empty list. taskFlag: the text when not empty, else the calling
+  // task context's "Nml_Fiber_Task_Flag" (also when empty), else absent.
+  static int SendCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag,
+                                     int userID);
+  static int SendDeleteFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag);
+  // 0x34000e the attributes of a fibre changed; the template (may be null)
+  // is taken over and freed with the message whatever the result.
+  static int SendFiberInfoChgEvent(const ns_utilmib::TELinkweave& fiber,
+                                   qinventoryfiber::QAsnFiberInfoTemplate* attrTemplate, const std::string& taskFlag);
 
   // ---- NE cache ----
   static unsigned int GetNE(unsigned long neID, TNNEInfo& ne);
@@ -284,7 +353,17 @@ class TNFiberAdapter {
   static std::map<ns_utilmib::TNCPPortIndex, TNPortName> m_portNameMap;
   static std::map<unsigned long, std::map<unsigned long, TNCPInfo>> m_slotMap;
   static std::map<unsigned long, bool> m_syncNeMap;
+  static std::map<unsigned long, unsigned long> m_neSyncValueMap;
 };
+
+// Event ids of the reliable fibre events.
+constexpr unsigned long FIBER_EVENT_CREATED = 0x340007;
+constexpr unsigned long FIBER_EVENT_DELETED = 0x340008;
+constexpr unsigned long FIBER_EVENT_INFO_CHANGED = 0x34000e;
+// The task-context flag of fibre work.
+constexpr const char* FIBER_TASK_FLAG = "Nml_Fiber_Task_Flag";
+// The NE manager's board query.
+constexpr unsigned long FIBER_CMD_GET_CP_DOMAIN_INFO = 0x2122ff;
 
 // Holds one user of the adapter's caches for a scope.
 class TNAdapterGuard {

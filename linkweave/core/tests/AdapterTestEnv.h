@@ -131,6 +131,7 @@ class CountingInventAccess : public FiberInventAccessIF {
     topoModes.clear();
     portNameAsks.clear();
     subSlotAsks.clear();
+    statusAsks.clear();
   }
 
   // What the adapter asked.
@@ -145,6 +146,7 @@ class CountingInventAccess : public FiberInventAccessIF {
   std::vector<int> topoModes;
   std::vector<std::list<TNCPPortIndex>> portNameAsks;
   std::vector<std::map<ns_utilmib::TNSubSlotIndex, std::string>> subSlotAsks;
+  std::vector<std::list<TNCPPortIndex>> statusAsks;
 
   unsigned long GetPortList(const TNCircuitPack& board, const std::list<unsigned long>& portTypes,
                             std::list<TNCPPort>& ports, const std::string& cliName) override {
@@ -257,6 +259,7 @@ class CountingInventAccess : public FiberInventAccessIF {
   }
   unsigned long GetPortStatusFromNEMgr(const std::list<TNCPPortIndex>& ports,
                                        std::map<TNCPPortIndex, TNPortStatus>& states) override {
+    Record([&] { statusAsks.push_back(ports); });
     return Run("GetPortStatusFromNEMgr", [&] { return m_real->GetPortStatusFromNEMgr(ports, states); });
   }
   unsigned long GetPortFdnByIndex(const std::vector<TNCPPortIndex>& ports,

@@ -1,6 +1,6 @@
 // Fibre records into the module's messages: the fibre-information message
 // and the order of its extra attributes, the memo escaping, port indexes and
-// fibre-end records, port-index lists, and the client fibre record.
+// fibre-end records and port-index lists.
 #include <gtest/gtest.h>
 
 #include "AsnFiberRecord.h"
@@ -126,18 +126,6 @@ TEST(FiberConvert, PortIndexesAndFibreEnds) {
   ASSERT_EQ(2u, out.size());
   EXPECT_EQ(TNCPPortIndex(0, 0x300001, -1, 4, -1, 7), out.front());
   EXPECT_EQ(TNCPPortIndex(0x3E0001, 0x300002, 3, 5, 2, 8, "x"), out.back());
-}
-
-TEST(FiberConvert, ClientFibreRecord) {
-  asnfiber::AsnFiber msg;
-  Linkweave2AsnFiber(Sample(), msg);
-  EXPECT_EQ(12, msg.id.Value());
-  EXPECT_EQ(0x300001, msg.src->neID.Value());
-  EXPECT_EQ(nullptr, msg.src->shelfID.get());
-  EXPECT_EQ(2, msg.dst->shelfID.get()->Value());
-  EXPECT_EQ("12.5000", msg.length.str());
-  EXPECT_EQ(7, msg.almNotEnd.Value());
-  EXPECT_EQ(7, msg.almNotAck.Value());
 }
 
 }  // namespace

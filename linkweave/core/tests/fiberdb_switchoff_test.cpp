@@ -124,6 +124,23 @@ TEST_P(FiberDbSwitchOffTest, OperationsWithTheirOwnTextRunIt) {
   TELinkweave back;
   ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(5, back));
   EXPECT_EQ(5, back.m_iFiberID);
+
+  // The batch insert is a record statement; the ids of a long read still
+  // fill their temporary table, so the read finds the rows.
+  std::list<TELinkweave> batch;
+  std::vector<int> ids;
+  for (int id = 10; id < 160; ++id) {
+    TELinkweave b = f;
+    b.m_iFiberID = id;
+    batch.push_back(b);
+    ids.push_back(id);
+  }
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(batch));
+  std::list<TELinkweave> read;
+  ASSERT_EQ(0u, TNFiberDBAccess::GetFiberByID(ids, read));
+  EXPECT_EQ(150u, read.size());
+  EXPECT_EQ(FIBER_ERR_DB, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe({{1, 10}, {1, 11}}));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FiberDbSwitchOffTest, ::testing::ValuesIn(tolva_test::DbBackends()));

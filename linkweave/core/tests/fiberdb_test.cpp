@@ -358,7 +358,7 @@ TEST_P(FiberDbTest, NinetyNineIdsInlineAHundredThroughATemporaryTable) {
     table = guard.m_strTableName;
     EXPECT_EQ(0u, table.find("tmp_fiberId_"));
     BuildFiberIDCondition(ids100, cond, guard);
-    EXPECT_EQ(" where cID in (select fiberId from " + table + ") ", cond);
+    EXPECT_EQ(" where cID in (select id from " + table + ") ", cond);
     std::list<TELinkweave> out;
     ASSERT_EQ(0u, TNFiberDBAccess::GetFiberInfoByCondition(cond, out, s));
     ASSERT_EQ(100u, out.size());

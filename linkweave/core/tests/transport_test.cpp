@@ -49,11 +49,32 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
   const FiberCmdInfo* info = GetFiberCmdInfo(&n);
   ASSERT_EQ(94u, n);
   for (size_t i = 0; i < n; ++i) {
+    if (info[i].code == 2621802) {
+      // The object lock is served: releasing an object nobody holds answers 0.
+      CmdMSG* lock = lwtest::Send(info[i].code, lwtest::DefaultRequestBody(info[i].code), kPeer, handle);
+      ASSERT_NE(nullptr, lock);
+      EXPECT_EQ(ZETO_SUCCESS, ZetoMsgGetErrorCode(lock));
+      EXPECT_EQ(info[i].taskMgr, lock->m_ucSrcTmId);
+      EXPECT_GT(lock->BodyLen(), 0u);
+      delete lock;
+      continue;
+    }
     const unsigned long code = info[i].code;
+    if (code == 11534909 || code == 11536197) {
+      // Served without a response: not answered (the list command answers
+      // only in packages, and an empty list sends none).
+      CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
+      EXPECT_TRUE(none == nullptr || ZetoMsgGetErrorCode(none) != ZETO_SUCCESS) << code;
+      delete none;
+      continue;
+    }
     CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
-        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407;
+        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
+        code == 11535408 || code == 11534930 || code == 11534931 || code == 11534914 || code == 11534915 ||
+        code == 11534917 || code == 11536342 || code == 11536343 || code == 11534939 || code == 11534928 ||
+        code == 11534940 || code == 11534941 || code == 11536212;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

@@ -12,8 +12,6 @@ void OnQueryFiberInfoFromNeAll(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSu
 void OnSetFiberPara(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetFiberPara"); }
 void OnScriptFiberImportBegin(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportBegin"); }
 void OnScriptFiberImportEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportEnd"); }
-void OnCreateFiberOnNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberOnNE"); }
-void OnDeleteFiberOnNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOnNE"); }
 void OnGetOptiPowerSupport(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerSupport"); }
 void OnGetOptiPowerName(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerName"); }
 void OnGetOptiPowerDisplayInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerDisplayInfo"); }

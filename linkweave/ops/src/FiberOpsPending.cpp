@@ -12,25 +12,16 @@ void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
 void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
-void QCmd_GetPortFDNByFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("QCmd_GetPortFDNByFiberID"); }
-void OnRefreshFiberColor(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnRefreshFiberColor"); }
-void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
-void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
-void OnGetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetDefaultLinkStyle"); }
 void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
 void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
-void OnCreateFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiber"); }
 void OnDeleteFiberOptimize(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOptimize"); }
 void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
 void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
 void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
 void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
 void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
-void OnCreateJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateJumper"); }
-void OnDeleteJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteJumper"); }
-void OnGetJumperByFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetJumperByFiber"); }
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
 void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
@@ -42,11 +33,7 @@ void OnDelRenameTempFile(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupporte
 void OnGetFiberAlarmInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAlarmInfo"); }
 void OnQueryFiberByPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPort"); }
 void OnQueryFiberBetweenNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberBetweenNe"); }
-void OnCreateSingleFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateSingleFiber"); }
 void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
-void OnGetCreateFibersRes(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetCreateFibersRes"); }
-void OnCreateFibersBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFibersBatch"); }
-void OnLockObj(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnLockObj"); }
 void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
 void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }
 void OnGetFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberByPortIndex"); }
@@ -55,12 +42,3 @@ void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("O
 void OnCheckFiberCanDelete(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCheckFiberCanDelete"); }
 void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
 void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }
-
-#include "FiberDebug.h"
-#include "FiberStartupFuncs.h"
-#include "ZetoErrorCode.h"
-
-int RefreshPortFDN() {
-  FiberTrace(1, "[RefreshPortFDN] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}

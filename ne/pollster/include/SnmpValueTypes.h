@@ -33,6 +33,9 @@ struct stDevSNMPPara {
   unsigned short usPrivProtocol = 0;
   std::string strPrivPassPhrase;
   std::string strReserved;
+  // Bulk flag: walks (GetAll, GetCount, GetFromToIndex, GetToIndex) read
+  // with GETBULK when it is set and Init allows bulk requests (v2c, v3).
+  unsigned char ucBulkFlag = 0;
 };
 
 // Overwrites the five secrets with NUL, keeping their lengths.
@@ -127,12 +130,5 @@ std::string Ipv6ToOidText(const char* ipv6);
 TEValue Ipv6TextToOctets(const std::string& ipv6);
 void WipeOctetStr(OctetStr& value);
 
-namespace UFSNMP {
-
-class CAbstractSnmpOper {
- public:
-  // Rewrites an IPv6 text in place as its 32 hexadecimal digits.
-  static void checkIPV6(std::string& ipv6);
-};
-
-}  // namespace UFSNMP
+// The operation base, whose checkIPV6 the helpers above use.
+#include "CAbstractSnmpOper.h"

@@ -7,16 +7,15 @@
 // enciphered with ZETOAESCipher algorithm 19. Key parts travel as lower-case
 // hex text. A key that cannot be read answers the failing step's code in
 // `result` and no key parts.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class AsnOcts;
 class AsnType;
 class ZetoGnlTask;
 namespace asn_security {
 class AsnRsaKey;
-}
-namespace seclib {
-struct SEC_RsaComponent;
 }
 
 namespace Warden {
@@ -36,6 +35,6 @@ int ParsePemRsaKey(const std::string& password, asn_security::AsnRsaKey* pub, as
                    const std::string& pem, bool withPrivate);
 // Writes the component as hex text; a private one enciphered: 0 or the
 // cipher's code (the target then stays empty).
-int RsaComponentToHex(const seclib::SEC_RsaComponent& c, AsnOcts& out, bool isPublic);
+int RsaComponentToHex(const std::vector<uint8_t>& c, AsnOcts& out, bool isPublic);
 
 }  // namespace Warden

@@ -237,9 +237,12 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
     }
     AnswerWindow(mgr, msg, h, rsp);
   } else {
-    if (ok) CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
+    // The session forgets the window before the client hears of the release.
+    if (ok) {
+      CKLD175QuestorMgr::GetInstance()->UnRegisterClient(h.iProcID, h.iProcHandle, h.iDeskID, h.iControlHandle);
+      CUQSessionMgr::Instance()->Remove(key, &h, true);
+    }
     AnswerWindow(mgr, msg, h, rsp);
-    if (ok) CUQSessionMgr::Instance()->Remove(key, &h, true);
   }
 }
 

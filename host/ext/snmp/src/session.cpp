@@ -6,6 +6,8 @@
 #include <net-snmp/net-snmp-includes.h>
 // The message coder's own entry points.
 #include <net-snmp/library/snmp_impl.h>
+// The user-based security model's user list (SNMPv3 messages).
+#include <net-snmp/library/snmpusm.h>
 // System headers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,8 +18,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "snmp_pp/usm_v3.h"
 #include "snmp_pp/uxsnmp.h"
 
 namespace {
@@ -197,6 +201,7 @@ Snmp::Snmp(int& status, unsigned short localPort, bool ipv6) : m_bIpv6(ipv6) {
 }
 
 Snmp::~Snmp() {
+  closeV3();
   if (m_socket >= 0) ::close(m_socket);
 }
 
@@ -228,6 +233,9 @@ int Snmp::get_bulk(Pdu& pdu, const SnmpTarget& target, int nonRepeaters, int max
 
 int Snmp::request(int type, Pdu& pdu, const SnmpTarget& target, int nonRepeaters, int maxRepetitions) {
   if (m_socket < 0) return SNMP_CLASS_TL_FAILED;
+  if (const UTarget* ut = dynamic_cast<const UTarget*>(&target)) {
+    return requestV3(type, pdu, *ut, nonRepeaters, maxRepetitions);
+  }
   sockaddr_storage to;
   socklen_t toLen = 0;
   if (!target.valid() || !TargetAddress(target, m_bIpv6, to, toLen)) return SNMP_CLASS_INVALID_TARGET;
@@ -381,5 +389,443 @@ const char* Snmp::error_msg(int status) {
       return "SNMP: Cannot create variable, Inconsistent Name";
     default:
       return "SNMP: Unknown error code";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SNMPv3. net-snmp's message processing and user-based security model build,
+// authenticate, encrypt and check the messages; they travel over this
+// session's own socket through a transport whose send and receive use it.
+// net-snmp keeps its users in one process-wide list, so every v3 exchange
+// runs under one mutex.
+
+namespace {
+
+std::mutex g_v3Mutex;
+
+void InitV3Library() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
+    netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_APPTYPE, "tolvasnmp");
+    init_snmpv3("tolvasnmp");
+    snmp_call_callbacks(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_POST_PREMIB_READ_CONFIG, nullptr);
+    snmp_call_callbacks(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_POST_READ_CONFIG, nullptr);
+  });
+}
+
+// Where the transport sends (net-snmp frees it with the transport).
+struct V3Peer {
+  sockaddr_storage to;
+  socklen_t toLen;
+};
+
+int V3Send(netsnmp_transport* t, const void* buf, int size, void**, int*) {
+  const V3Peer* peer = static_cast<const V3Peer*>(t->data);
+  ssize_t n =
+      ::sendto(t->sock, buf, static_cast<size_t>(size), 0, reinterpret_cast<const sockaddr*>(&peer->to), peer->toLen);
+  return static_cast<int>(n);
+}
+
+int V3Recv(netsnmp_transport* t, void* buf, int size, void** opaque, int* opaqueLen) {
+  *opaque = nullptr;
+  *opaqueLen = 0;
+  const V3Peer* peer = static_cast<const V3Peer*>(t->data);
+  for (;;) {
+    sockaddr_storage from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n =
+        ::recvfrom(t->sock, buf, static_cast<size_t>(size), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (SameSender(from, peer->to)) return static_cast<int>(n);
+  }
+}
+
+// The socket belongs to the Snmp object.
+int V3Close(netsnmp_transport*) { return 0; }
+
+struct V3Wait {
+  int op = 0;
+  netsnmp_pdu* pdu = nullptr;
+};
+
+int V3Answer(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+  V3Wait* w = static_cast<V3Wait*>(magic);
+  if (op == NETSNMP_CALLBACK_OP_RESEND) return 1;  // time-window resend: keep waiting
+  if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu != nullptr) w->pdu = snmp_clone_pdu(pdu);
+  w->op = op;
+  return 1;
+}
+
+bool AuthProtocol(long code, const oid*& proto, size_t& len) {
+  switch (code) {
+    case SNMP_AUTHPROTOCOL_HMACMD5:
+      proto = usmHMACMD5AuthProtocol;
+      len = OID_LENGTH(usmHMACMD5AuthProtocol);
+      return true;
+    case SNMP_AUTHPROTOCOL_HMACSHA:
+      proto = usmHMACSHA1AuthProtocol;
+      len = OID_LENGTH(usmHMACSHA1AuthProtocol);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PrivProtocol(long code, const oid*& proto, size_t& len) {
+  switch (code) {
+    case SNMP_PRIVPROTOCOL_DES:
+      proto = usmDESPrivProtocol;
+      len = OID_LENGTH(usmDESPrivProtocol);
+      return true;
+    case SNMP_PRIVPROTOCOL_AES128:
+      proto = usmAESPrivProtocol;
+      len = OID_LENGTH(usmAESPrivProtocol);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Wipe(std::string& s) {
+  volatile char* p = &s[0];
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+// Drops net-snmp's user (engine, name) unless it carries exactly these
+// keys; true when the user is in place with them.
+bool DropStaleUser(const std::string& engine, const std::string& name, const UsmUser& u) {
+  struct usmUser* have = usm_get_user(reinterpret_cast<const u_char*>(engine.data()), engine.size(), name.c_str());
+  if (have == nullptr) return false;
+  bool same = have->authKeyLen == u.authKey.len() && have->privKeyLen == u.privKey.len() &&
+              (u.authKey.len() == 0 || std::memcmp(have->authKey, u.authKey.data(), u.authKey.len()) == 0) &&
+              (u.privKey.len() == 0 || std::memcmp(have->privKey, u.privKey.data(), u.privKey.len()) == 0);
+  if (same) return true;
+  usm_remove_user(have);
+  usm_free_user(have);
+  return false;
+}
+
+// Makes net-snmp's user (engine, name) carry exactly these keys.
+bool PlaceUser(netsnmp_session* sess, const UsmUser& u) {
+  const std::string engine(reinterpret_cast<const char*>(sess->securityEngineID), sess->securityEngineIDLen);
+  const std::string name(sess->securityName, sess->securityNameLen);
+  if (DropStaleUser(engine, name, u)) return true;
+  return usm_create_user_from_session(sess) == SNMPERR_SUCCESS;
+}
+
+}  // namespace
+
+void set_require_log(bool on) {
+  if (on) {
+    snmp_enable_stderrlog();
+  } else {
+    snmp_disable_log();
+  }
+}
+
+void Snmp::closeV3() {
+  if (m_v3Session != nullptr) {
+    std::lock_guard<std::mutex> lock(g_v3Mutex);
+    snmp_sess_close(m_v3Session);
+    m_v3Session = nullptr;
+  }
+  Wipe(m_v3Key);
+}
+
+int Snmp::requestV3(int type, Pdu& pdu, const UTarget& target, int nonRepeaters, int maxRepetitions) {
+  sockaddr_storage to;
+  socklen_t toLen = 0;
+  if (!target.valid() || !TargetAddress(target, m_bIpv6, to, toLen)) return SNMP_CLASS_INVALID_TARGET;
+  if (pdu.get_vb_count() == 0) return SNMP_CLASS_INVALID_PDU;
+  if (target.get_engine_id().len() == 0) return SNMP_CLASS_INVALID_TARGET;
+  v3MP* mp = v3MP::instance();
+  if (mp == nullptr || mp->get_usm() == nullptr) return SNMP_CLASS_ERROR;
+  UsmUser user;
+  if (!mp->get_usm()->find_localized(target.get_engine_id(), target.get_security_name(), user)) {
+    return SNMP_CLASS_ERROR;
+  }
+  int level = pdu.get_security_level();
+  if (level < SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV || level > SNMP_SECURITY_LEVEL_AUTH_PRIV) {
+    level = user.authProtocol == SNMP_AUTHPROTOCOL_NONE   ? SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV
+            : user.privProtocol == SNMP_PRIVPROTOCOL_NONE ? SNMP_SECURITY_LEVEL_AUTH_NOPRIV
+                                                          : SNMP_SECURITY_LEVEL_AUTH_PRIV;
+  }
+  InitV3Library();
+  std::lock_guard<std::mutex> lock(g_v3Mutex);
+
+  // One message session per agent, user and keys; a change makes a new one.
+  std::string key = std::string(reinterpret_cast<const char*>(&to), toLen) + '\1' + target.get_security_name().bytes() +
+                    '\1' + target.get_engine_id().bytes() + '\1' + std::to_string(user.authProtocol) + '/' +
+                    std::to_string(user.privProtocol) + '\1' + user.authKey.bytes() + '\1' + user.privKey.bytes();
+  if (m_v3Session == nullptr || key != m_v3Key) {
+    if (m_v3Session != nullptr) snmp_sess_close(m_v3Session);
+    m_v3Session = nullptr;
+    Wipe(m_v3Key);
+    netsnmp_transport* t = SNMP_MALLOC_TYPEDEF(netsnmp_transport);
+    V3Peer* peer = static_cast<V3Peer*>(calloc(1, sizeof(V3Peer)));
+    if (t == nullptr || peer == nullptr) {
+      free(t);
+      free(peer);
+      return SNMP_CLASS_RESOURCE_UNAVAIL;
+    }
+    peer->to = to;
+    peer->toLen = toLen;
+    t->data = peer;
+    t->data_length = sizeof(V3Peer);
+    t->sock = m_socket;
+    t->msgMaxSize = kMaxMessage;
+    t->domain = netsnmpUDPDomain;
+    t->domain_length = netsnmpUDPDomain_len;
+    t->f_send = V3Send;
+    t->f_recv = V3Recv;
+    t->f_close = V3Close;
+
+    netsnmp_session sess;
+    snmp_sess_init(&sess);
+    sess.version = SNMP_VERSION_3;
+    std::string name = target.get_security_name().bytes();
+    std::string engine = target.get_engine_id().bytes();
+    sess.securityName = const_cast<char*>(name.c_str());
+    sess.securityNameLen = name.size();
+    sess.securityModel = SNMP_SEC_MODEL_USM;
+    sess.securityLevel = level;
+    sess.securityEngineID = reinterpret_cast<u_char*>(&engine[0]);
+    sess.securityEngineIDLen = engine.size();
+    const oid* proto = nullptr;
+    size_t protoLen = 0;
+    if (AuthProtocol(user.authProtocol, proto, protoLen)) {
+      sess.securityAuthProto = const_cast<oid*>(proto);
+      sess.securityAuthProtoLen = protoLen;
+      sess.securityAuthLocalKey = const_cast<u_char*>(user.authKey.data());
+      sess.securityAuthLocalKeyLen = user.authKey.len();
+    }
+    if (PrivProtocol(user.privProtocol, proto, protoLen)) {
+      sess.securityPrivProto = const_cast<oid*>(proto);
+      sess.securityPrivProtoLen = protoLen;
+      sess.securityPrivLocalKey = const_cast<u_char*>(user.privKey.data());
+      sess.securityPrivLocalKeyLen = user.privKey.len();
+    }
+    sess.flags |= SNMP_FLAGS_DONT_PROBE;
+    DropStaleUser(engine, name, user);
+    sess.timeout = static_cast<long>(target.get_timeout()) * 10000L;
+    sess.retries = target.get_retry();
+    m_v3Session = snmp_sess_add(&sess, t, nullptr, nullptr);
+    if (m_v3Session == nullptr) {
+      for (unsigned long i = 0; i < user.authKey.len(); ++i) user.authKey[i] = 0;
+      for (unsigned long i = 0; i < user.privKey.len(); ++i) user.privKey[i] = 0;
+      return SNMP_CLASS_TL_FAILED;
+    }
+    m_v3Key = key;
+  }
+  Wipe(key);
+  netsnmp_session* live = snmp_sess_session(m_v3Session);
+  live->timeout = static_cast<long>(target.get_timeout()) * 10000L;
+  live->retries = target.get_retry();
+  live->securityLevel = level;
+  bool placed = PlaceUser(live, user);
+  for (unsigned long i = 0; i < user.authKey.len(); ++i) user.authKey[i] = 0;
+  for (unsigned long i = 0; i < user.privKey.len(); ++i) user.privKey[i] = 0;
+  if (!placed) return SNMP_CLASS_ERROR;
+
+  netsnmp_pdu* p = snmp_pdu_create(type);
+  if (p == nullptr) return SNMP_CLASS_RESOURCE_UNAVAIL;
+  p->version = SNMP_VERSION_3;
+  p->securityModel = SNMP_SEC_MODEL_USM;
+  p->securityLevel = level;
+  const unsigned long reqId = MyMakeReqId();
+  p->reqid = static_cast<long>(reqId);
+  p->msgid = static_cast<long>(reqId);
+  const OctetStr& ctxEngine =
+      pdu.get_context_engine_id().len() > 0 ? pdu.get_context_engine_id() : target.get_engine_id();
+  p->contextEngineID = static_cast<u_char*>(netsnmp_memdup(ctxEngine.data(), ctxEngine.len()));
+  p->contextEngineIDLen = ctxEngine.len();
+  if (pdu.get_context_name().len() > 0) {
+    p->contextName = static_cast<char*>(netsnmp_memdup(pdu.get_context_name().data(), pdu.get_context_name().len()));
+    p->contextNameLen = pdu.get_context_name().len();
+  }
+  if (type == SNMP_MSG_GETBULK) {
+    p->non_repeaters = nonRepeaters;
+    p->max_repetitions = maxRepetitions;
+  }
+  for (int i = 0; i < pdu.get_vb_count(); ++i) {
+    const Vb& vb = pdu[i];
+    bool ok = vb.get_oid().valid();
+    if (ok && type == SNMP_MSG_SET) {
+      ok = AddSetValue(p, vb);
+    } else if (ok) {
+      std::vector<oid> name = ToNetsnmp(vb.get_oid());
+      ok = snmp_add_null_var(p, name.data(), name.size()) != nullptr;
+    }
+    if (!ok) {
+      snmp_free_pdu(p);
+      return vb.get_oid().valid() ? SNMP_CLASS_INVALID_PDU : SNMP_CLASS_INVALID_OID;
+    }
+  }
+  V3Wait wait;
+  if (snmp_sess_async_send(m_v3Session, p, V3Answer, &wait) == 0) {
+    snmp_free_pdu(p);
+    return SNMP_CLASS_TL_FAILED;
+  }
+  while (wait.op == 0) {
+    int fds = 0;
+    int block = 1;
+    fd_set set;
+    FD_ZERO(&set);
+    timeval tv{};
+    snmp_sess_select_info(m_v3Session, &fds, &set, &tv, &block);
+    int ready = ::select(fds, &set, nullptr, nullptr, block ? nullptr : &tv);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      snmp_sess_read(m_v3Session, &set);
+    } else {
+      snmp_sess_timeout(m_v3Session);
+    }
+  }
+  if (wait.op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+    pdu.set_request_id(reqId);
+    return SNMP_CLASS_TIMEOUT;
+  }
+  if (wait.pdu == nullptr) return SNMP_CLASS_TL_FAILED;
+  PduPtr r(wait.pdu);
+  Pdu answer;
+  for (netsnmp_variable_list* v = r->variables; v != nullptr; v = v->next_variable) {
+    Vb vb;
+    ToVb(v, vb);
+    answer += vb;
+  }
+  answer.set_request_id(reqId);
+  // A report (unknown user, wrong digest, ...) answers with its counters.
+  answer.set_type(r->command == SNMP_MSG_REPORT ? sNMP_PDU_REPORT : sNMP_PDU_RESPONSE);
+  answer.set_error_status(static_cast<int>(r->errstat));
+  answer.set_error_index(static_cast<int>(r->errindex));
+  answer.set_context_name(pdu.get_context_name());
+  answer.set_context_engine_id(pdu.get_context_engine_id());
+  answer.set_security_level(pdu.get_security_level());
+  pdu = answer;
+  return r->command != SNMP_MSG_REPORT && r->errstat != 0 ? static_cast<int>(r->errstat) : SNMP_CLASS_SUCCESS;
+}
+
+// The discovery message of RFC 3414 4.: noAuthNoPriv, reportable, empty
+// engine id and user, an empty GET; the agent answers with a report that
+// carries its engine id.
+namespace {
+
+void PutLength(std::string& out, size_t n) {
+  if (n < 128) {
+    out.push_back(static_cast<char>(n));
+    return;
+  }
+  std::string b;
+  while (n != 0) {
+    b.insert(b.begin(), static_cast<char>(n & 0xFF));
+    n >>= 8;
+  }
+  out.push_back(static_cast<char>(0x80 | b.size()));
+  out += b;
+}
+
+std::string Tlv(unsigned char tag, const std::string& v) {
+  std::string out(1, static_cast<char>(tag));
+  PutLength(out, v.size());
+  return out + v;
+}
+
+std::string BerInt(unsigned long v) {
+  std::string b;
+  do {
+    b.insert(b.begin(), static_cast<char>(v & 0xFF));
+    v >>= 8;
+  } while (v != 0 || (static_cast<unsigned char>(b[0]) & 0x80) != 0);
+  return Tlv(0x02, b);
+}
+
+bool ReadTlv(const unsigned char*& p, const unsigned char* end, unsigned char& tag, const unsigned char*& v,
+             size_t& len) {
+  if (end - p < 2) return false;
+  tag = *p++;
+  size_t n = *p++;
+  if ((n & 0x80) != 0) {
+    int k = static_cast<int>(n & 0x7F);
+    if (k > 4 || end - p < k) return false;
+    n = 0;
+    while (k-- > 0) n = (n << 8) | *p++;
+  }
+  if (static_cast<size_t>(end - p) < n) return false;
+  v = p;
+  len = n;
+  p += n;
+  return true;
+}
+
+bool EngineIdOfReport(const unsigned char* data, size_t size, unsigned long msgId, std::string& id) {
+  const unsigned char* p = data;
+  const unsigned char* end = data + size;
+  const unsigned char* v = nullptr;
+  size_t n = 0;
+  unsigned char t = 0;
+  if (!ReadTlv(p, end, t, v, n) || t != 0x30) return false;
+  const unsigned char* q = v;
+  const unsigned char* qe = v + n;
+  if (!ReadTlv(q, qe, t, v, n) || t != 0x02 || n != 1 || v[0] != 3) return false;
+  if (!ReadTlv(q, qe, t, v, n) || t != 0x30) return false;
+  const unsigned char* h = v;
+  const unsigned char* he = v + n;
+  if (!ReadTlv(h, he, t, v, n) || t != 0x02 || n > 4) return false;
+  unsigned long got = 0;
+  for (size_t i = 0; i < n; ++i) got = (got << 8) | v[i];
+  if (got != msgId) return false;
+  if (!ReadTlv(q, qe, t, v, n) || t != 0x04) return false;
+  const unsigned char* s = v;
+  const unsigned char* se = v + n;
+  if (!ReadTlv(s, se, t, v, n) || t != 0x30) return false;
+  s = v;
+  se = v + n;
+  if (!ReadTlv(s, se, t, v, n) || t != 0x04 || n == 0 || n > 32) return false;
+  id.assign(reinterpret_cast<const char*>(v), n);
+  return true;
+}
+
+}  // namespace
+
+int Snmp::engine_id_discovery(OctetStr& engineId, int timeoutSec, const UdpAddress& address) {
+  if (m_socket < 0) return SNMP_CLASS_TL_FAILED;
+  SnmpTarget where(address);
+  sockaddr_storage to;
+  socklen_t toLen = 0;
+  if (!TargetAddress(where, m_bIpv6, to, toLen)) return SNMP_CLASS_INVALID_TARGET;
+  const unsigned long id = MyMakeReqId();
+  std::string header = Tlv(0x30, BerInt(id) + BerInt(kMaxMessage) + Tlv(0x04, std::string(1, '\x04')) + BerInt(3));
+  std::string usm = Tlv(0x30, Tlv(0x04, "") + BerInt(0) + BerInt(0) + Tlv(0x04, "") + Tlv(0x04, "") + Tlv(0x04, ""));
+  std::string scoped =
+      Tlv(0x30, Tlv(0x04, "") + Tlv(0x04, "") + Tlv(0xA0, BerInt(id) + BerInt(0) + BerInt(0) + Tlv(0x30, "")));
+  std::string msg = Tlv(0x30, BerInt(3) + header + Tlv(0x04, usm) + scoped);
+  if (::sendto(m_socket, msg.data(), msg.size(), 0, reinterpret_cast<sockaddr*>(&to), toLen) < 0) {
+    return SNMP_CLASS_TL_FAILED;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec < 0 ? 0 : timeoutSec);
+  std::vector<u_char> in(kMaxMessage);
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return SNMP_CLASS_TIMEOUT;
+    int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    pollfd pfd{m_socket, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, waitMs < 1 ? 1 : waitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return SNMP_CLASS_TIMEOUT;
+    sockaddr_storage from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = ::recvfrom(m_socket, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n <= 0 || !SameSender(from, to)) continue;
+    std::string found;
+    if (EngineIdOfReport(in.data(), static_cast<size_t>(n), id, found)) {
+      engineId = OctetStr(found);
+      return SNMP_CLASS_SUCCESS;
+    }
   }
 }

@@ -204,31 +204,55 @@ size_t SDHDataManager::GetFiberCount() {
 }
 
 void SDHDataManager::AddNEIndex(const TELinkweave& fiber) {
+  AddFiberToNEIndex(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID),
+                    fiber.m_iFiberID);
+}
+
+void SDHDataManager::DropStaleNEIndex(const TELinkweave& old, const TELinkweave& now) {
+  const uint64_t keep1 = static_cast<uint64_t>(now.m_llSrcNeID), keep2 = static_cast<uint64_t>(now.m_llSnkNeID);
   std::unique_lock<std::shared_mutex> lock(m_neLock);
-  for (uint64_t ne : {static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID)}) {
+  for (uint64_t ne : {static_cast<uint64_t>(old.m_llSrcNeID), static_cast<uint64_t>(old.m_llSnkNeID)}) {
+    if (ne == keep1 || ne == keep2) continue;
+    auto it = m_neFiberMap.find(ne);
+    if (it == m_neFiberMap.end()) continue;
+    std::vector<int32_t>& ids = it->second;
+    ids.erase(std::remove(ids.begin(), ids.end(), old.m_iFiberID), ids.end());
+  }
+}
+
+void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
+  std::unique_lock<std::shared_mutex> lock(m_neLock);
+  for (uint64_t ne : {srcNe, snkNe}) {
     std::vector<int32_t>& ids = m_neFiberMap[ne];
-    ids.push_back(fiber.m_iFiberID);
+    ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   }
 }
 
 uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
-  if (TELinkweave* old = FindFiber(fiber.m_iFiberID)) {
+  const TELinkweave* old = FindFiber(fiber.m_iFiberID);
+  const bool replacing = old != nullptr;
+  TELinkweave replaced;
+  if (replacing) {
     // A fibre of that id is replaced, so that ids stay unique.
     const TELinkweave copy = *old;
+    replaced = copy;
     if (copy.m_usType == kVirtual) ClearFiberPortRef(copy);
     std::lock_guard<std::mutex> portLock(m_portMutex);
     if (copy.m_usType != kVirtual) RemoveFiberPortsLocked(copy);
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     EraseLocked(copy.m_iFiberID, &copy);
   }
+  if (replacing) DropStaleNEIndex(replaced, fiber);
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
   if (mem == nullptr) {
     FiberTrace(1, "Alloc Mem failed for fiber ID %d.", fiber.m_iFiberID);
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
   TELinkweave* rec = new (mem) TELinkweave(fiber);
+  rec->m_iEms = 0;
+  rec->m_strTaskFlag.clear();
   AddNEIndex(fiber);
   {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
@@ -243,10 +267,35 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
   TELinkweave* rec = FindFiber(fiber.m_iFiberID);
   if (rec == nullptr) return 0;
   AddNEIndex(fiber);
+  const TELinkweave old = [&] {
+    std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+    return *rec;
+  }();
+  DropStaleNEIndex(old, fiber);
+  const bool portsMove = !SamePort(old.GetSrcPort(), fiber.GetSrcPort()) ||
+                         !SamePort(old.GetSnkPort(), fiber.GetSnkPort()) || old.m_usType != fiber.m_usType ||
+                         old.m_ucDirection != fiber.m_ucDirection;
   {
-    // Exclusive, so that no reader of another record meets a half-copied one.
-    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-    *rec = fiber;
+    // The port entries follow the record's ends: the old ends are released
+    // (other fibres keep theirs) and the new ones entered.
+    std::lock_guard<std::mutex> portLock(m_portMutex);
+    if (portsMove && old.m_usType != kVirtual) RemoveFiberPortsLocked(old);
+    {
+      // Exclusive, so that no reader of another record meets a half-copied one.
+      std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      *rec = fiber;
+      rec->m_iEms = 0;
+      rec->m_strTaskFlag.clear();
+      if (old.GetNativeID() != rec->GetNativeID()) {
+        auto n = m_nativeIdMap.find(old.GetNativeID());
+        if (n != m_nativeIdMap.end() && n->second == rec) m_nativeIdMap.erase(n);
+        m_nativeIdMap[rec->GetNativeID()] = rec;
+      }
+    }
+    if (portsMove && rec->m_usType != kVirtual) {
+      EnterPort(rec->GetSrcPort(), rec, true);
+      EnterPort(rec->GetSnkPort(), rec, false);
+    }
   }
   FiberTrace(3, "Update fiber ID is %d\n.", fiber.m_iFiberID);
   return 0;
@@ -633,7 +682,10 @@ std::vector<TEJumper*>::iterator SDHDataManager::LowerJumper(int id) {
 
 uint32_t SDHDataManager::AddJumper(const TEJumper& jumper) {
   void* mem = Plinth::Malloc(sizeof(TEJumper));
-  if (mem == nullptr) return FIBER_ERR_NO_INVENT_ACCESS;
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc mem for new jumper(ID=%d) failed", jumper.m_iJumperID);
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
   TEJumper* rec = new (mem) TEJumper(jumper);
   std::unique_lock<std::shared_mutex> lock(m_jumperLock);
   auto it = LowerJumper(jumper.m_iJumperID);

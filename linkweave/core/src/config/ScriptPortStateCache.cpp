@@ -1,3 +1,4 @@
+// The port-state cache of a running fibre script import.
 #include "ScriptPortStateCache.h"
 
 ScriptPortStateCache* ScriptPortStateCache::Instance() {
@@ -29,5 +30,26 @@ void ScriptPortStateCache::SetState(const ns_utilmib::TNCPPortIndex& port, uint1
 void ScriptPortStateCache::Clear() {
   std::lock_guard<std::mutex> g(m_mutex);
   m_bRunning = false;
+  m_mapState.clear();
+}
+
+void ScriptPortStateCache::AddFiber(const ns_utilmib::TELinkweave& fiber) {
+  constexpr uint16_t kBoth = 1, kSource = 2, kSink = 3;
+  const bool oneWay = fiber.m_ucDirection == 2;
+  std::lock_guard<std::mutex> g(m_mutex);
+  auto src = m_mapState.find(fiber.GetSrcPort());
+  if (src == m_mapState.end())
+    m_mapState[fiber.GetSrcPort()] = oneWay ? kSource : kBoth;
+  else if (src->second == kSink)
+    src->second = kBoth;
+  auto snk = m_mapState.find(fiber.GetSnkPort());
+  if (snk == m_mapState.end())
+    m_mapState[fiber.GetSnkPort()] = oneWay ? kSink : kBoth;
+  else if (snk->second == kSource)
+    snk->second = kBoth;
+}
+
+void ScriptPortStateCache::ClearStates() {
+  std::lock_guard<std::mutex> g(m_mutex);
   m_mapState.clear();
 }

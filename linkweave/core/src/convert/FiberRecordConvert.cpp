@@ -58,25 +58,6 @@ bool ScriptEnd(long ne, int shelf, long slot, int subSlot, long port, unsigned l
   return true;
 }
 
-void FillAZInfo(long one, long ne, int shelf, long slot, int subSlot, long port, const std::string& cli,
-                const std::string& fdn, const std::string& oneName, const std::string& neName,
-                const std::string& slotName, const std::string& subSlotName, const std::string& portName,
-                asnfiber::FAsnFiberAZInfo& end) {
-  end.oneID = one;
-  end.neID = ne;
-  end.oneName = oneName;
-  end.neName = neName;
-  end.boardID = slot;
-  end.boardName = slotName;
-  end.portID = port;
-  end.portName = portName;
-  if (shelf != -1) end.shelfID.GetOrCreate()->Set(shelf);
-  if (subSlot != -1) end.subSlotID.GetOrCreate()->Set(subSlot);
-  if (!subSlotName.empty()) *end.subSlotName.GetOrCreate() = subSlotName;
-  if (!cli.empty()) *end.cliName.GetOrCreate() = cli;
-  if (!fdn.empty()) *end.portFDN.GetOrCreate() = fdn;
-}
-
 }  // namespace
 
 std::string EscapeMemoText(const std::string& text) {
@@ -184,42 +165,7 @@ void FormatScriptPortText(const TELinkweave& f, std::string& out,
   out = src + "&&" + snk;
 }
 
-void Linkweave2AsnFiber(const TELinkweave& f, asnfiber::AsnFiber& msg) {
-  msg.id = f.m_iFiberID;
-  msg.name = f.m_strName;
-  FillAZInfo(f.m_llSrcOneID, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID,
-             f.m_strSrcCliName, f.m_strSrcFDN, f.m_strSrcOneName, f.m_strSrcNeName, f.m_strSrcSlotName,
-             f.m_strSrcSubSlotName, f.m_strSrcPortName, *msg.src);
-  FillAZInfo(f.m_llSnkOneID, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID,
-             f.m_strSnkCliName, f.m_strSnkFDN, f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName,
-             f.m_strSnkSubSlotName, f.m_strSnkPortName, *msg.dst);
-  msg.stmLevel = f.m_iLevel;
-  msg.dir = f.m_ucDirection;
-  msg.length = Double2Str("%10.4f", f.m_dLength);
-  msg.failureRate = Float2Str("%10.2f", f.m_fFailureRate);
-  msg.mttr = f.m_iMttr;
-  msg.wane = Float2Str("%10.4f", f.m_fWane);
-  const time_t tt = static_cast<time_t>(f.m_llBuildTime);
-  tm local{};
-  localtime_r(&tt, &local);
-  msg.buildTime->year = local.tm_year + 1900;
-  msg.buildTime->month = local.tm_mon + 1;
-  msg.buildTime->day = local.tm_mday;
-  msg.buildTime->hour = local.tm_hour;
-  msg.buildTime->minute = local.tm_min;
-  msg.buildTime->second = local.tm_sec;
-  msg.buildPerson = f.m_strBuildUser;
-  msg.maintainPerson = f.m_strMaintainUser;
-  msg.memo = f.m_strMemo;
-  msg.reserve = f.m_usReserveStatus;
-  msg.type = f.m_usType;
-  msg.mediumType.reset(new AsnInt(f.m_ucMediumType));
-  msg.almNotEnd = 7;
-  msg.almNotAck = 7;
-  *msg.cUniqueID.GetOrCreate() = f.m_strUniqueID;
-  *msg.cSpeed.GetOrCreate() = f.m_strSpeed;
-  msg.weight.reset(new AsnInt(f.m_iWeight));
-  *msg.ratio.GetOrCreate() = f.m_strRatio;
-  msg.maintenState.reset(new AsnInt(f.m_iMaintainState));
-  msg.delaytime.reset(new AsnInt(f.m_llDelayTime));
+void FillQAsnFiberInfoTemplate(const TELinkweave& fiber, qinventoryfiber::QAsnFiberInfo* msg,
+                               unsigned char templateFlag) {
+  if (msg != nullptr) Linkweave2QAsnFiberInfo(fiber, *msg, templateFlag != 0);
 }

@@ -5,6 +5,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberLookups.h"
 #include "FiberPipeDBAccess.h"
 #include "PlinthMemory.h"
 #include "SDHDataManager.h"
@@ -55,6 +56,8 @@ uint32_t SDHDataManager::LoadALLFibers() {
 }
 
 uint32_t SDHDataManager::LoadALLMBfromDB() {
+  // The stored end names first, so that the cache reads them up to date.
+  SyncAllFiberNameParam();
   uint32_t rc = LoadALLFibers();
   if (rc != 0) {
     FiberTrace(1, "Call LoadALLFibers failed!");
@@ -81,6 +84,14 @@ uint32_t SDHDataManager::LoadALLMBfromDB() {
       m_jumperVec.insert(LowerJumper(rec->m_iJumperID), rec);
     }
     if (!m_jumperVec.empty()) m_jumperIdSeq.Set(static_cast<uint32_t>(m_jumperVec.back()->m_iJumperID) + 1);
+  }
+  {
+    // Each jumper joins its fibre's jumper list, in jumper id order; a jumper
+    // whose fibre is not cached stays in the jumper index only.
+    std::shared_lock<std::shared_mutex> jumperLock(m_jumperLock);
+    std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+    for (const TEJumper* j : m_jumperVec)
+      if (TELinkweave* f = FindFiberLocked(j->m_iFiberID)) f->m_lstJumperID.push_back(j->m_iJumperID);
   }
   RebuildNEIndex(true);
   return 0;

@@ -344,6 +344,7 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
     return static_cast<uint32_t>(rc);
   }
   rc = db.DeleteRecordByIDlist(kFiberTable, "cID", ids);
+  if (static_cast<uint32_t>(rc) == FIBER_ERR_NO_ROW) return 0;
   if (rc != 0) VUDO_util::TETrace("Failed to delete record by fiberlist when delete batch fiber!");
   return static_cast<uint32_t>(rc);
 }
@@ -483,20 +484,18 @@ uint32_t TNFiberDBAccess::GetFiberByID(const std::list<int>& ids, std::list<TELi
 
 uint32_t TNFiberDBAccess::GetFiberByIDs(const std::vector<int>& ids, std::list<TELinkweave>& out) {
   out.clear();
-  if (ids.empty()) return 0;
-  dao::CSqlSession s(kInventoryDB);
-  IDTempTableGuard guard(&s, ids);
-  if (guard.m_iResult != 0) return guard.m_iResult;
-  std::string cond;
-  BuildFiberIDCondition(ids, cond, guard);
-  if (cond.empty()) return FIBER_ERR_DB;
-  return GetFiberInfoByCondition(cond, out, s);
+  return GetFiberByID(ids, out);
 }
 
 uint32_t TNFiberDBAccess::ExcuteSQLQuerySubSlotName(const std::string& condition, std::list<TELinkweave>& out) {
+  dao::CSqlSession s(kInventoryDB);
+  return ExcuteSQLQuerySubSlotName(s, condition, out);
+}
+
+uint32_t TNFiberDBAccess::ExcuteSQLQuerySubSlotName(dao::CSqlSession& s, const std::string& condition,
+                                                    std::list<TELinkweave>& out) {
   try {
     dao::CCursorTable cursor;
-    dao::CSqlSession s(kInventoryDB);
     if (!condition.empty())
       fiberdb::RunJoined(s, "TNFiberDBAccessDAO::ExcuteSQLQuerySubSlotName__ExecSql__branch_1",
                          Params().Set("condition", dao::Del_where_FromHead(condition)), cursor);
@@ -733,45 +732,29 @@ uint32_t TNFiberDBAccessDAO::CheckIpUseStatus__ExecSql(dao::CExecResult& cursor,
 // ---- id-to-name rows of a new fibre -------------------------------------------------
 
 void BuildFiberID2Names(const TELinkweave& f, std::list<ID2NameIndex>& out) {
-  auto end = [&out](long one, long ne, int shelf, long slot, int subSlot, long port, const std::string& cli,
-                    const std::string& oneName, const std::string& neName, const std::string& slotName,
-                    const std::string& subSlotName, const std::string& portName) {
-    if (one > 0) {
-      ID2NameIndex i;
-      i.m_oneID = one;
-      i.m_name = oneName;
-      out.push_back(i);
-    }
-    if (ne <= 0) return;
-    ID2NameIndex n;
-    n.m_neID = ne;
-    n.m_name = neName;
-    out.push_back(n);
-    if (slot < 0) return;
-    ID2NameIndex b = n;
-    b.m_shelfID = shelf;
-    b.m_slotID = slot;
-    b.m_name = slotName;
-    out.push_back(b);
-    if (subSlot >= 0) {
-      ID2NameIndex ss = b;
-      ss.m_subSlotID = subSlot;
-      ss.m_name = subSlotName;
-      out.push_back(ss);
-    }
-    if (port < 0) return;
-    ID2NameIndex p = b;
-    p.m_subSlotID = subSlot;
-    p.m_portID = port;
-    p.m_cliName = cli;
-    p.m_name = portName;
-    out.push_back(p);
+  out.clear();
+  auto add = [&out](int64_t one, int64_t ne, int64_t shelf, int64_t slot, int64_t subSlot, int64_t port,
+                    const std::string& cli, const std::string& name) {
+    ID2NameIndex i;
+    i.m_oneID = one;
+    i.m_neID = ne;
+    i.m_shelfID = shelf;
+    i.m_slotID = slot;
+    i.m_subSlotID = subSlot;
+    i.m_portID = port;
+    i.m_cliName = cli;
+    i.m_name = name;
+    out.push_back(i);
   };
-  end(f.m_llSrcOneID, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID,
-      f.m_strSrcCliName, f.m_strSrcOneName, f.m_strSrcNeName, f.m_strSrcSlotName, f.m_strSrcSubSlotName,
+  if (f.m_llSrcOneID != 0) add(f.m_llSrcOneID, -1, -1, -1, -1, -1, "", f.m_strSrcOneName);
+  if (f.m_llSnkOneID != 0) add(f.m_llSnkOneID, -1, -1, -1, -1, -1, "", f.m_strSnkOneName);
+  add(-1, f.m_llSrcNeID, -1, -1, -1, -1, "", f.m_strSrcNeName);
+  add(-1, f.m_llSnkNeID, -1, -1, -1, -1, "", f.m_strSnkNeName);
+  add(-1, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, -1, -1, "", f.m_strSrcSlotName);
+  add(-1, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, -1, -1, "", f.m_strSnkSlotName);
+  add(-1, f.m_llSrcNeID, f.m_iSrcShelfID, f.m_llSrcSlotID, f.m_iSrcSubSlotID, f.m_llSrcPortID, f.m_strSrcCliName,
       f.m_strSrcPortName);
-  end(f.m_llSnkOneID, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID,
-      f.m_strSnkCliName, f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkSubSlotName,
+  add(-1, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID, f.m_strSnkCliName,
       f.m_strSnkPortName);
 }
 

@@ -23,6 +23,12 @@ class Params {
     m_set.Set(name, dao::CParamValue(dao::ToDbValue(value)));
     return *this;
   }
+  // A list value: one run (or one row of a generated insert) per element.
+  template <class C>
+  Params& SetList(const std::string& name, const C& values) {
+    m_set.Set(name, dao::detail::ListValue(values));
+    return *this;
+  }
   const dao::CParamSet& Get() const { return m_set; }
   operator const dao::CParamSet&() const { return m_set; }
 

@@ -1,6 +1,7 @@
 // Fibre pipes, fibre-to-pipe relations, jumpers and the pipe manager.
 #include "FiberPipeDBAccess.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "DaoTrace.h"
@@ -88,6 +89,10 @@ void TEFiberPipe::GenUniqueId() {
 
 uint32_t TNFiberPipeDBAccess::CreatePipe(const TEFiberPipe& pipe) {
   OrigFuncTraceGuard guard(__FILE__, __LINE__, "CreatePipe");
+  if (pipe.m_iPipeId <= 0) {
+    FiberTrace(1, "[TNFiberPipeDBAccess::CreatePipe] pipe id %d refused: pipe ids start at 1", pipe.m_iPipeId);
+    return FIBER_ERR_DB;
+  }
   dao::CSqlSession s(kInventoryDB);
   Params p;
   p.Set("in_pipeinfo_m_iBuildTime", pipe.m_iBuildTime)
@@ -248,6 +253,7 @@ uint32_t TNFiberPipeDBAccessDAO::GetAllPipe(std::vector<TEFiberPipe>& out) {
   std::vector<std::string> names, users, memos, uniques;
   table << ids << names << users << memos << times << counts << uniques;
   if (Eval(GetAllPipe__WrapSql(s, table, false, 0), "TNFiberPipeDBAccessDAO::GetAllPipe") != 0) return FIBER_ERR_DB;
+  out.clear();
   for (size_t i = 0; i < ids.size(); ++i) {
     TEFiberPipe p;
     p.m_iPipeId = ids[i];
@@ -259,7 +265,39 @@ uint32_t TNFiberPipeDBAccessDAO::GetAllPipe(std::vector<TEFiberPipe>& out) {
     p.m_strUniqueId = uniques[i];
     out.push_back(p);
   }
+  if (out.empty()) VUDO_util::TETrace("The return of the database record is empty when get all Fiberpipe!");
   return 0;
+}
+
+uint32_t TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql(const std::vector<TEFiberPipe>& pipes) {
+  if (pipes.empty()) return 0;
+  std::vector<int> ids, times, counts;
+  std::vector<std::string> names, memos, users, uniques;
+  for (const TEFiberPipe& p : pipes) {
+    if (p.m_iPipeId <= 0) {
+      FiberTrace(1, "[TNFiberPipeDBAccessDAO::CreateBatchPipe_200] pipe id %d refused: pipe ids start at 1",
+                 p.m_iPipeId);
+      return FIBER_ERR_DB;
+    }
+    ids.push_back(p.m_iPipeId);
+    names.push_back(p.m_strName);
+    memos.push_back(p.m_strMemo);
+    users.push_back(p.m_strBuildUser);
+    times.push_back(p.m_iBuildTime);
+    counts.push_back(p.m_iFiberCnt);
+    uniques.push_back(p.m_strUniqueId);
+  }
+  dao::CSqlSession s(kInventoryDB);
+  Params params;
+  params.SetList("varvecFiberPipeID", ids)
+      .SetList("varvecName", names)
+      .SetList("varvecMemo", memos)
+      .SetList("varvecCreateUser", users)
+      .SetList("varvecCreateTime", times)
+      .SetList("varvecFiberCnt", counts)
+      .SetList("varvecUniqueId", uniques);
+  return Eval(RunWrap(s, impl_dao::OP_INSERT, "TNFiberPipeDBAccessDAO::CreateBatchPipe_200__WrapSql", params),
+              "CreateBatchPipe_200");
 }
 
 uint32_t TNFiberPipeDBAccess::DeletePipeRecords(const std::list<int>& ids) {
@@ -357,6 +395,92 @@ dao::CExecStatus TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe__WrapSql(dao::CSq
 uint32_t TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(int fiberId, int pipeId) {
   dao::CSqlSession s(kInventoryDB);
   return Eval(CreateFiberRelPipe__WrapSql(s, fiberId, pipeId, kTable), "TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe");
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(const FiberPipeRel& rel) {
+  dao::CSqlSession s(kInventoryDB);
+  if (Eval(CreateFiberRelPipe__WrapSql(s, rel.m_iFiberId, rel.m_iPipeId, kTable), "Create fiberpipeRel") != 0)
+    return FIBER_ERR_DB;
+  std::vector<int> ids;
+  if (GetFiberByPipeID(rel.m_iPipeId, ids, true) != 0) {
+    VUDO_util::TETrace("Fail to GetFiberByPipeID()");
+    return 0;
+  }
+  uint32_t rc = TNFiberPipeDBAccessDAO::ModifFiberCnt(rel.m_iPipeId, static_cast<int>(ids.size()));
+  if (rc != 0) VUDO_util::TETrace("Fail to modif fiberCnt");
+  return rc;
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe(const std::vector<FiberPipeRel>& rels) {
+  if (rels.empty()) {
+    VUDO_util::TETrace("Record is empty when create batch fiberPipe!");
+    return 0;
+  }
+  if (rels.size() == 1) {
+    VUDO_util::TETrace("Only single record  when create batch filterCondition!");
+    return CreateFiberRelPipe(rels.front());
+  }
+  std::vector<int> pipeIds, fiberIds, pipes;
+  pipeIds.reserve(rels.size());
+  fiberIds.reserve(rels.size());
+  for (const FiberPipeRel& r : rels) {
+    pipeIds.push_back(r.m_iPipeId);
+    fiberIds.push_back(r.m_iFiberId);
+    if (std::find(pipes.begin(), pipes.end(), r.m_iPipeId) == pipes.end()) pipes.push_back(r.m_iPipeId);
+  }
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st = RunWrap(
+      s, impl_dao::OP_INSERT, "TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe__WrapSql",
+      Params().Set("m_strTable", std::string(kTable)).SetList("varFiberId", fiberIds).SetList("varPipeId", pipeIds));
+  if (Eval(st, "Create batch fiber") != 0) return FIBER_ERR_DB;
+  return UpdatePipeFiberCount(pipes);
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(int id, std::vector<int>& ids, bool byPipe) {
+  ids.clear();
+  dao::CSqlSession s(kInventoryDB);
+  dao::CColumnTable table;
+  std::vector<int> pipes, fibres;
+  table << pipes << fibres;
+  if (Eval(GetFiberByPipeID__WrapSql(s, byPipe, id, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberByPipeID") != 0)
+    return FIBER_ERR_DB;
+  ids = byPipe ? fibres : pipes;
+  return 0;
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::GetFiberRelPipe(std::vector<FiberPipeRel>& out) {
+  out.clear();
+  dao::CSqlSession s(kInventoryDB);
+  dao::CColumnTable table;
+  std::vector<int> pipes, fibres;
+  table << pipes << fibres;
+  if (Eval(GetFiberRelPipe__WrapSql(s, kTable, table), "TNFiberRelPipeDBAccessDAO::GetFiberRelPipe") != 0)
+    return FIBER_ERR_DB;
+  for (size_t i = 0; i < pipes.size() && i < fibres.size(); ++i) out.push_back(FiberPipeRel{pipes[i], fibres[i]});
+  if (out.empty()) VUDO_util::TETrace("The return of the database record is empty when get all fiber into memory!");
+  return 0;
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::RemoveFiberFromAllPipes(const std::list<int>& fiberIds) {
+  return DeleteFiberPipeRelByFiber(fiberIds);
+}
+
+uint32_t TNFiberRelPipeDBAccessDAO::UpdatePipeFiberCount(const std::vector<int>& pipeIds) {
+  return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeIds);
+}
+
+uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
+  dao::CExecStatus st;
+  try {
+    TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(pipeId, fiberIds));
+  } catch (...) {
+    return FIBER_ERR_DB;
+  }
+  if (Eval(st, "delete from tFiberPipeRel") != 0) return FIBER_ERR_DB;
+  std::vector<int> ids;
+  if (TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, ids, true) == 0)
+    TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeId, static_cast<int>(ids.size()));
+  return 0;
 }
 
 uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts) {
@@ -460,6 +584,16 @@ uint32_t DeleteFiberPipeRelByFiber(const std::list<int>& fiberIds) {
   }
   if (pipes.empty()) return 0;
   return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipes);
+}
+
+uint32_t DeleteFiberPipeRelByFiberID(const std::list<int>& fiberIds) {
+  const uint32_t rc = DeleteFiberPipeRelByFiber(fiberIds);
+  if (rc != 0) VUDO_util::TETrace("Fail to deleting the fiberpipe  by fiberid!");
+  return rc;
+}
+
+std::string TNFiberRelPipeDBAccessDAO::GenRemoveCondition(int pipeId, const std::list<int>& fiberIds) {
+  return BuildPipeRelCondition(pipeId, fiberIds);
 }
 
 // ---- jumpers -------------------------------------------------------------------------
@@ -579,6 +713,56 @@ int TEFiberPipeMgr::GetPipeIdByUniqueId(const std::string& uniqueId, const std::
   for (const auto& p : pipes)
     if (p.m_strUniqueId == uniqueId) return p.m_iPipeId;
   return 0;
+}
+
+uint32_t TEFiberPipeMgr::RemoveFiberFromPipe(int pipeId, const std::list<int>& fiberIds) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const uint32_t rc = pipeId != 0 ? RemoveFiberAndPipeRel(pipeId, fiberIds)
+                                  : TNFiberRelPipeDBAccessDAO::RemoveFiberFromAllPipes(fiberIds);
+  if (rc != 0) VUDO_util::TETrace("Fail to removing the fiberpipes!");
+  return rc;
+}
+
+int TEFiberPipeMgr::AllocPipeId(uint32_t* rc) {
+  std::vector<TEFiberPipe> pipes;
+  const uint32_t read = TNFiberPipeDBAccessDAO::GetAllPipe(pipes);
+  if (rc != nullptr) *rc = read;
+  if (read != 0) return 0;
+  if (pipes.empty()) return 1;
+  std::vector<int> ids;
+  for (const TEFiberPipe& p : pipes) ids.push_back(p.m_iPipeId);
+  std::sort(ids.begin(), ids.end());
+  const int n = static_cast<int>(ids.size());
+  const int last = ids.back();
+  if (last <= n) return last + 1;
+  if (n < 2 || ids.front() != 1) return 1;
+  for (int k = 2; k < n; ++k)
+    if (ids[static_cast<size_t>(k - 1)] != k) return k;
+  return n;
+}
+
+uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!pipe.m_strName.empty()) {
+    bool exists = false;
+    if (TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists) != 0)
+      VUDO_util::TETrace("Fail to creating a fiberpipe id = %d!", pipe.m_iPipeId);
+    if (exists) return FIBER_ERR_PIPE_NAME_EXISTS;
+  }
+  uint32_t rc = 0;
+  const int id = AllocPipeId(&rc);
+  if (id <= 0) {
+    // Without the stored pipes no free id is known; pipe 0 would stand for
+    // every pipe elsewhere.
+    FiberTraceStep("Fail to creating a fiberpipe: the pipes cannot be read", static_cast<long>(rc));
+    return rc != 0 ? rc : FIBER_ERR_DB;
+  }
+  pipe.m_iPipeId = id;
+  if (pipe.m_strUniqueId.empty()) pipe.GenUniqueId();
+  pipe.m_iFiberCnt = 0;
+  rc = TNFiberPipeDBAccess::CreatePipe(pipe);
+  if (rc != 0) VUDO_util::TETrace("Fail to creating a fiberpipe id = %d!", pipe.m_iPipeId);
+  return rc;
 }
 
 uint32_t TEFiberPipeMgr::ModifyPipe(const TEFiberPipe& pipe) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "DaoSession.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
+#include "FiberFilterSql.h"
 #include "InvUtil.h"
 #include "PlinthDb.h"
 #include "SatchelUtil.h"
@@ -22,7 +24,7 @@ constexpr int kMaxTableNumber = 0x7FFFF;
 std::mutex g_nameMutex;
 int g_nameCounter = 0;
 
-const char* const kIdColumn = "fiberId";
+const char* const kIdColumn = "id";
 
 bool IsDecimal(const std::string& s, bool integerOnly) {
   if (s.empty()) return false;
@@ -89,13 +91,19 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
   uint32_t rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID build index");
   if (rc == 0) {
     dao::CParamSet fill = table.Get();
+    // Each id once, ascending.
+    const std::set<int> distinct(ids.begin(), ids.end());
     std::vector<dao::CDbValue> values;
-    values.reserve(ids.size());
-    for (int id : ids) values.push_back(dao::CDbValue::Int(id));
-    fill.Set("ids", dao::CParamValue::List(std::move(values)));
+    values.reserve(distinct.size());
+    for (int id : distinct) values.push_back(dao::CDbValue::Int(id));
+    fill.Set("m_strTempTable", dao::CParamValue(dao::ToDbValue(name)));
+    fill.Set("varvectInit", dao::CParamValue::List(std::move(values)));
     bool own = !s.InTransaction();
     if (own) s.BeginTransaction();
-    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__InsertIds", fill);
+    // The module's catalogue holds this insert's text, so it runs whatever
+    // the statement switch says: an id table left empty would make the query
+    // find nothing and report success.
+    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
     if (own) {
       if (st.IsOK())
         st = s.Commit();
@@ -124,6 +132,10 @@ std::string IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(IDTempTableGuar
   std::string text = " in (";
   for (size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
   return text + ")";
+}
+
+std::string IDTempTableGuard::GenerateFilterSql(IDTempTableGuard& guard, const std::vector<int>& ids) {
+  return IDTempTableGuardDAO::GenerateFilterSql_JoinTmpTblSql(guard, ids);
 }
 
 int BuildFiberIDCondition(const std::vector<int>& ids, std::string& condition, const IDTempTableGuard& guard) {
@@ -212,6 +224,7 @@ void BuildFiberAttrCondition(std::string& cond, const FiberFilterCondition& f) {
   AppendRangeCondition(cond, f.m_strMinMttr, f.m_strMaxMttr, "cMttr");
   AppendIntEqualCondition(cond, "cType", f.m_iFiberType);
   AppendIntEqualCondition(cond, "cMaintainState", f.m_iMaintainState);
+  VUDO_fiber::BuildSlotNameFilterSql(cond, f);
   if (cond.empty()) cond = " 1 = 1 ";
 }
 

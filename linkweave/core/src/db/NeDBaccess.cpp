@@ -1,7 +1,9 @@
 // NE, ONE and resource tables: the ONE list, the NE types of the NE proxy,
 // the resource work table and the id-to-name clean-up, FDN back-fill.
 #include <cctype>
+#include <mutex>
 
+#include "CAsnCmd.h"
 #include "DaoTrace.h"
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
@@ -10,6 +12,7 @@
 #include "PlinthDb.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
+#include "qinventoryne.h"
 
 using fiberdb::kInventoryDB;
 using fiberdb::Params;
@@ -21,11 +24,6 @@ bool PlainName(const std::string& s) {
   for (char c : s)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
   return true;
-}
-
-std::string CombineDbNameObject(const std::string& db, const std::string& obj) {
-  int kind = Plinth::GetDbType();
-  return db + (kind == 2 || kind == 3 || kind == 4 ? "." : "..") + obj;
 }
 
 }  // namespace
@@ -88,7 +86,7 @@ uint32_t NeDBaccess::UpdateFiberFdn(const std::list<RegViewInfo>& views) {
                  v.m_viewName.c_str());
       continue;
     }
-    const std::string view = CombineDbNameObject(v.m_dbName, v.m_viewName);
+    const std::string view = Plinth::CombineDbNameObject(v.m_dbName, v.m_viewName);
     for (int end = 0; end < 2; ++end) {
       const std::string p = end == 0 ? "cA" : "cZ";
       const std::string text = "update tFiber set " + p + "FDN=(select max(fdn.cFdn) from " + view + " fdn where " + p +
@@ -251,7 +249,18 @@ uint32_t TmpvOneShelfCPGuard::ReadRows() {
   return 0;
 }
 
+uint32_t NeDBaccess::SyncIdleOne() { return ::SyncIdleOne(); }
+
+int InsertID2Names() {
+  const uint32_t rc = NeDBaccessDAO::InsertID2Names__ExecSql();
+  if (rc != 0) FiberTraceStep("delete from tbl_FiberID2Names failed. check before log", static_cast<long>(rc));
+  return 0;
+}
+
 uint32_t SyncIdleOne() {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  OrigFuncTraceGuard trace(__FILE__, __LINE__, "SyncIdleOne");
   dao::CSqlSession s(kInventoryDB);
   TmpvOneShelfCPGuard guard(&s);
   if (!guard.m_bExists) {
@@ -268,8 +277,8 @@ uint32_t SyncIdleOne() {
                              match + ") where " + p +
                              "ONE = 4063232 and exists (select 1 from TmpvOneShelfCP one where " + match + ")";
     const char* name = end == 0 ? "NeDBaccessDAO::SyncIdleOne__ExecSql" : "NeDBaccessDAO::SyncIdleOne__ExecSql_2";
-    CDAFuncTraceGuard trace(__FILE__, __LINE__, name);
-    trace.TraceSql(text, __LINE__);
+    CDAFuncTraceGuard stmtTrace(__FILE__, __LINE__, name);
+    stmtTrace.TraceSql(text, __LINE__);
     dao::CCursorTable cursor;
     fiberdb::RunExec(s, impl_dao::OP_UPDATE, name, dao::CParamSet(), text, cursor);
     if (!cursor.GetExecStatus().IsOK()) {
@@ -286,4 +295,43 @@ uint64_t FindOneByShelfSlot(const TmpvOneShelfCPGuard& rows, uint64_t neId, int 
   for (size_t i = 0; i < rows.m_oneIds.size(); ++i)
     if (rows.m_shelfIds[i] == neId && rows.m_cpSlotIds[i] == big) return rows.m_oneIds[i];
   return 0;
+}
+
+// ---- the NE type from the NE manager -------------------------------------------------
+
+void GetNeTypeByID(uint64_t neId, int& type) {
+  constexpr unsigned long kGetNEInfo = 0x280012;
+  qinventoryne::QAsnGetNEInfoReq req;
+  req.neList.Append()->Set(static_cast<int>(neId));
+  req.attrTemplate->neType.GetOrCreate();
+  VUDO_util::AsnTrace(&req, VUDO_util::GetDefaultDebugInterface());
+  CProcID owner;
+  const int rc = NEP::GetDevOwner(owner, neId);
+  if (rc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] no owner of the NE", rc);
+    return;
+  }
+  CAsnPhyCmd cmd(kGetNEInfo, req, owner, 30);
+  const int sent = cmd.Send(nullptr);
+  if (sent != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", sent);
+    return;
+  }
+  ZetoErrorCode err = 0;
+  qinventoryne::QAsnGetNEInfoRsp rsp;
+  while (cmd.Receive(err, rsp)) {
+    if (err != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] asncmd send failed!", static_cast<int>(err));
+      continue;
+    }
+    VUDO_util::AsnTrace(&rsp, VUDO_util::GetDefaultDebugInterface());
+    const int result = rsp.result->result;
+    if (result != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] nemgr have error!", result);
+      if (rsp.neInfoList.IsEmpty()) continue;
+    }
+    if (!rsp.neInfoList.IsEmpty())
+      type = static_cast<qinventoryne::QAsnNEInfo*>(rsp.neInfoList.FirstNode()->data)->neType;
+    rsp.neInfoList.Clear();
+  }
 }

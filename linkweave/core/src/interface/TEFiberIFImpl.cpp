@@ -9,6 +9,8 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberToClient.h"
+#include "Fiber_TypeMapping.h"
 #include "SDHDataManager.h"
 #include "TEFiberIF.h"
 #include "TNLockMgr.h"
@@ -172,6 +174,8 @@ uint32_t TEFiberIFImpl::GetFiberIDByNativeID(const std::string& nativeId, int& i
 }
 
 uint32_t TEFiberIFImpl::GetAllFiberPort(std::list<TNCPPortIndex>& ports) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   pSDHDataManager->GetAllPortIndex(ports);
   return 0;
 }
@@ -191,26 +195,51 @@ uint32_t TEFiberIFImpl::DeleteIDName(const ID2NameIndex& index, uint32_t kind) {
   return TNFiberDBAccess::DeleteIDName(copy, static_cast<int>(kind));
 }
 
-uint32_t TEFiberIFImpl::SendAlmChangeToClient(const std::vector<FiberAlarmColor>&) {
-  FiberTrace(1, "[TEFiberIFImpl::SendAlmChangeToClient] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
+uint32_t TEFiberIFImpl::SendAlmChangeToClient(const std::vector<int>& fiberIds) {
+  TNFiberToClient::SendAlmChangeToClient(fiberIds);
+  return 0;
 }
 
-uint32_t TEFiberIFImpl::GetAllFiberColor(std::list<FiberAlarmColor>&) {
-  FiberTrace(1, "[TEFiberIFImpl::GetAllFiberColor] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
+uint32_t TEFiberIFImpl::GetAllFiberColor(FiberColorMap& out) {
+  std::list<TELinkweave> all;
+  uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, kNoLimit);
+  if (rc != 0) {
+    FiberTraceStep("Call TNSDHDataMgrIF::GetAllFiber faild.", static_cast<long>(rc));
+    return rc;
+  }
+  std::map<TNCPPortIndex, int64_t> states;
+  rc = GetPortStatusMap(states, all);
+  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
+  const uint32_t colours = GetFiberColor(out, states, all);
+  if (colours != 0) FiberTraceStep("Call GetFiberColor faild.", static_cast<long>(colours));
+  return rc;
 }
 
-uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::list<uint64_t>&, std::list<FiberAlarmColor>&) {
-  FiberTrace(1, "[TEFiberIFImpl::GetFiberColorByNE] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
+uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) {
+  if (neIds.empty()) return 0;
+  std::list<TELinkweave> fibers;
+  uint32_t rc = GetFiberByNEList(std::list<uint64_t>(neIds.begin(), neIds.end()), fibers);
+  if (rc != 0) {
+    FiberTraceStep("Call TNSDHDataMgrIF::GetFiberByNE faild.", static_cast<long>(rc));
+    return rc;
+  }
+  std::map<TNCPPortIndex, int64_t> states;
+  rc = GetPortStatusMap(states, fibers);
+  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
+  rc = GetFiberColor(out, states, fibers);
+  if (rc != 0) FiberTraceStep("Call GetFiberColor faild.", static_cast<long>(rc));
+  return rc;
 }
 
 uint32_t TEFiberIFImpl::GetFiberIDByPort(const TNCPPortIndex& port, int& outId, int& inId) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   return pSDHDataManager->GetFiberIDByPortIndex(port, outId, inId);
 }
 
 uint32_t TEFiberIFImpl::GetAllFiberNEID(std::vector<uint64_t>& neIds) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   return pSDHDataManager->GetAllFiberNEID(neIds);
 }
 
@@ -242,9 +271,13 @@ uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::
   return TNSDHDataMgrIF::GetFiberbyID(ids, out);
 }
 
-uint32_t TEFiberIFImpl::GetFiberLinkStyle(std::map<int, int>&) {
-  FiberTrace(1, "[TEFiberIFImpl::GetFiberLinkStyle] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
+uint32_t TEFiberIFImpl::GetFiberLinkStyle(FiberLinkStyleMap& styles) {
+  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  if (mapping == nullptr) return 0;
+  std::map<int, FiberLinkStyle> defaults;
+  mapping->GetDefaultLinkStyle(defaults);
+  for (const auto& d : defaults) styles[d.first] = std::make_pair(d.second.m_iLinkStyle, d.second.m_iLinkWidth);
+  return 0;
 }
 
 uint32_t TEFiberIFImpl::GetFiberbyID2(const int& id, TELinkweave& fiber) { return GetFiberbyID(id, fiber); }
@@ -262,6 +295,8 @@ uint32_t TEFiberIFImpl::GetAllFiber(std::list<TELinkweave>& out) { return TNSDHD
 
 uint32_t TEFiberIFImpl::GetFiberInfoByPortIndex(const TNCPPortIndex& port, TELinkweave& outFiber,
                                                 TELinkweave& inFiber) {
+  TNGuardRoot guard(kFiberType, kRootRead);
+  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   return pSDHDataManager->GetFiberInfoByPortIndex(port, outFiber, inFiber);
 }
 

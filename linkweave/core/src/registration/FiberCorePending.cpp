@@ -22,8 +22,3 @@ int StartupNotSupported(const char* what) {
 
 int SyncNameFromNemgr() { return StartupNotSupported("SyncNameFromNemgr"); }
 int SyncLinkWithTopoFiber() { return StartupNotSupported("SyncLinkWithTopoFiber"); }
-int CheckCacheWithDB(bool* differ) {
-  if (differ != nullptr) *differ = false;
-  return StartupNotSupported("CheckCacheWithDB");
-}
-int SyncFiberCache() { return StartupNotSupported("SyncFiberCache"); }

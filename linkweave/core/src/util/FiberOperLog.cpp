@@ -48,35 +48,6 @@ std::string Tm2UTCStr(const tm& utc) {
   return buf;
 }
 
-std::mutex FiberLangRes::s_mutex;
-std::map<std::string, std::string> FiberLangRes::s_table;
-
-std::string FiberLangRes::GetResStr(const std::string& key) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  auto it = s_table.find(key);
-  if (it != s_table.end()) return it->second;
-  const char* text = ZetoGetResString(key.c_str());
-  if (text == nullptr) return std::string();
-  s_table[key] = text;
-  return text;
-}
-
-void FiberLangRes::SetResStr(const std::string& key, const std::string& text) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_table[key] = text;
-}
-
-void FiberLangRes::Clear() {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_table.clear();
-}
-
-int FiberLangRes::Release() {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  std::map<std::string, std::string>().swap(s_table);
-  return 0;
-}
-
 FiberOperLogContext& FiberOperLogContext::Current() {
   thread_local FiberOperLogContext context;
   return context;

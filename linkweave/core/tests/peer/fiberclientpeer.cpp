@@ -51,7 +51,9 @@ extern "C" int Bootstrap(int, char**) {
   auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);
   if (mgr->InitEnv() == 0) return -1;
   app->TMInsertTaskMgr(mgr, false);
-  ZetoTaskCreator::Instance()->RegisterRawCmd(0xb0024a, 1, nullptr, &Record);
+  // Fibres created, deleted, their alarm state.
+  for (uint32_t code : {0xb00248u, 0xb00249u, 0xb0024au})
+    ZetoTaskCreator::Instance()->RegisterRawCmd(code, 1, nullptr, &Record);
   if (const char* path = std::getenv("FIBERCLIENTPEER_READY")) {
     const std::string tmp = std::string(path) + ".tmp";
     if (FILE* f = std::fopen(tmp.c_str(), "w")) {

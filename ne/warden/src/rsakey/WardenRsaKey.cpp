@@ -4,7 +4,8 @@
 
 #include "PlinthTrace.h"
 #include "RsaKeyMsg.h"
-#include "SecPkcs8.h"
+#include "ZetoPkcs8.h"
+#include "ZetoSecErrors.h"
 #include "SecureSetting.h"
 #include "WardenSecurity.h"
 #include "ZETOCommonUtils.h"
@@ -70,14 +71,13 @@ std::string KeyPasswordCipher(const std::string& value) {
   return Trim(at == std::string::npos ? value : value.substr(at + std::strlen(kPrefix)));
 }
 
-int RsaComponentToHex(const seclib::SEC_RsaComponent& c, AsnOcts& out, bool isPublic) {
+int RsaComponentToHex(const std::vector<uint8_t>& c, AsnOcts& out, bool isPublic) {
   static const char kHex[] = "0123456789abcdef";
   Secret hex;
-  const uint32_t n = c.len <= sizeof c.data ? c.len : 0;
-  hex.text.reserve(2 * n);
-  for (uint32_t i = 0; i < n; ++i) {
-    hex.text += kHex[c.data[i] >> 4];
-    hex.text += kHex[c.data[i] & 0x0F];
+  hex.text.reserve(2 * c.size());
+  for (uint8_t b : c) {
+    hex.text += kHex[b >> 4];
+    hex.text += kHex[b & 0x0F];
   }
   if (isPublic) {
     out.Set(hex.text);
@@ -92,30 +92,28 @@ int RsaComponentToHex(const seclib::SEC_RsaComponent& c, AsnOcts& out, bool isPu
 
 int ParsePemRsaKey(const std::string& password, asn_security::AsnRsaKey* pub, asn_security::AsnRsaKey* priv,
                    const std::string& pem, bool withPrivate) {
-  int err = 0;
-  seclib::SEC_PemObject* obj =
-      seclib::PEM_decode(pem, seclib::SEC_PEM_ENCRYPTED_PKCS8, password.data(), password.size(), &err);
-  if (obj == nullptr) {
+  SEC_PKEY_S* encrypted = PEM_decode(pem, SEC_PEM_ENCRYPTED_PKCS8, password);
+  if (encrypted == nullptr) {
     Plinth::Trace("pstSecPkey_decode is NULL.");
-    return err != 0 ? err : ZETO_SEC_ERR_FORMAT;
+    return ZETO_SEC_ERR_FORMAT;
   }
-  seclib::SEC_Pkcs8Priv* decrypted = nullptr;
-  int rc = seclib::PKCS8_decryptPrivKey(obj, password.data(), password.size(), &decrypted);
-  seclib::SEC_freePemObject(obj);
-  seclib::SEC_PrivKey* key = rc == 0 ? seclib::PKCS8_extractPrivKey(decrypted) : nullptr;
-  seclib::SEC_freePkcs8Priv(decrypted);
-  if (key == nullptr) {
+  SEC_PKEY_S* key = PKCS8_decryptPrivKey(encrypted, password);
+  SEC_PKEY_free(encrypted);
+  SEC_RSA_PRIVKEY_S rsa;
+  const bool ok = key != nullptr && PKCS8_extractPrivKey(key, rsa);
+  SEC_PKEY_free(key);
+  if (!ok) {
     Plinth::Trace("pstSecPkey is NULL.");
-    return rc != 0 ? rc : ZETO_SEC_ERR_FORMAT;
+    return key == nullptr ? ZETO_SEC_ERR_AUTH : ZETO_SEC_ERR_FORMAT;
   }
-  rc = key->hasRsa ? 0 : ZETO_SEC_ERR_FORMAT;
-  if (rc == 0 && pub != nullptr) {
-    RsaComponentToHex(key->rsa[seclib::SEC_RSA_PUBLIC_EXPONENT], pub->exponent, true);
-    RsaComponentToHex(key->rsa[seclib::SEC_RSA_MODULUS], pub->modulus, true);
+  int rc = 0;
+  if (pub != nullptr) {
+    RsaComponentToHex(rsa.publicExponent, pub->exponent, true);
+    RsaComponentToHex(rsa.modulus, pub->modulus, true);
   }
-  if (rc == 0 && withPrivate && priv != nullptr) {
-    rc = RsaComponentToHex(key->rsa[seclib::SEC_RSA_PRIVATE_EXPONENT], priv->exponent, false);
-    if (rc == 0) rc = RsaComponentToHex(key->rsa[seclib::SEC_RSA_MODULUS], priv->modulus, false);
+  if (withPrivate && priv != nullptr) {
+    rc = RsaComponentToHex(rsa.privateExponent, priv->exponent, false);
+    if (rc == 0) rc = RsaComponentToHex(rsa.modulus, priv->modulus, false);
     if (rc != 0) {
       // No half of a private key: both parts or neither.
       priv->exponent.Set("");
@@ -123,7 +121,7 @@ int ParsePemRsaKey(const std::string& password, asn_security::AsnRsaKey* pub, as
       Plinth::Trace("[FRAME_CMD_GET_RSAKEY] encrypt private key part failed.");
     }
   }
-  seclib::SEC_freePrivKey(key);
+  if (!rsa.privateExponent.empty()) std::memset(rsa.privateExponent.data(), 0, rsa.privateExponent.size());
   return rc;
 }
 

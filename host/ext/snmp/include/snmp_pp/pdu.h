@@ -33,10 +33,22 @@ class Pdu {
   unsigned short get_type() const { return m_type; }
   void set_type(unsigned short type) { m_type = type; }
 
+  // SNMPv3 scope and security level (1 noAuthNoPriv, 2 authNoPriv, 3
+  // authPriv; 0: from the user's protocols).
+  void set_context_name(const OctetStr& name) { m_contextName = name; }
+  const OctetStr& get_context_name() const { return m_contextName; }
+  void set_context_engine_id(const OctetStr& id) { m_contextEngineId = id; }
+  const OctetStr& get_context_engine_id() const { return m_contextEngineId; }
+  void set_security_level(int level) { m_securityLevel = level; }
+  int get_security_level() const { return m_securityLevel; }
+
  private:
   std::vector<Vb> m_vbs;
   int m_errorStatus = 0;
   int m_errorIndex = 0;
   unsigned long m_requestId = 0;
   unsigned short m_type = 0;
+  OctetStr m_contextName;
+  OctetStr m_contextEngineId;
+  int m_securityLevel = 0;
 };

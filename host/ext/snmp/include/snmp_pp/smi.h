@@ -49,7 +49,11 @@ enum {
 };
 
 // Protocol versions.
-enum snmp_version { version1 = 0, version2c = 1 };
+enum snmp_version { version1 = 0, version2c = 1, version3 = 3 };
+
+// SNMPv3 security levels and the user-based security model.
+enum { SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV = 1, SNMP_SECURITY_LEVEL_AUTH_NOPRIV = 2, SNMP_SECURITY_LEVEL_AUTH_PRIV = 3 };
+#define SNMP_SECURITY_MODEL_USM 3
 
 // Base of every SNMP value.
 class SnmpSyntax {

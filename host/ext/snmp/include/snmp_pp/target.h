@@ -43,3 +43,23 @@ class CTarget : public SnmpTarget {
   OctetStr m_read{"public"};
   OctetStr m_write{"public"};
 };
+
+// An SNMPv3 target: the user's security name, the security model (3, USM)
+// and the agent's authoritative engine id. The user's keys come from the
+// process's v3MP (usm_v3.h), localised for that engine.
+class UTarget : public SnmpTarget {
+ public:
+  UTarget() { set_version(version3); }
+  explicit UTarget(const UdpAddress& address) : SnmpTarget(address) { set_version(version3); }
+  void set_security_name(const OctetStr& name) { m_securityName = name; }
+  const OctetStr& get_security_name() const { return m_securityName; }
+  void set_security_model(int model) { m_securityModel = model; }
+  int get_security_model() const { return m_securityModel; }
+  void set_engine_id(const OctetStr& id) { m_engineId = id; }
+  const OctetStr& get_engine_id() const { return m_engineId; }
+
+ private:
+  OctetStr m_securityName;
+  int m_securityModel = 3;
+  OctetStr m_engineId;
+};

@@ -1,7 +1,9 @@
 #pragma once
-// An SNMP session on one local UDP port (v1 and v2c). Requests go to any
+// An SNMP session on one local UDP port (v1, v2c and, with a UTarget, v3). Requests go to any
 // target from that port; each request takes the next request id of the
 // session (MyMakeReqId), which subclasses may start at a chosen value.
+#include <string>
+
 #include "snmp_pp/pdu.h"
 #include "snmp_pp/target.h"
 
@@ -26,6 +28,12 @@ class Snmp {
 
   static const char* error_msg(int status);
 
+  // Asks the agent at address for its authoritative engine id (the
+  // discovery exchange of the user-based security model), waiting up to
+  // timeoutSec seconds. 0 with the id set, SNMP_CLASS_TIMEOUT without an
+  // answer, SNMP_CLASS_TL_FAILED when nothing can be sent.
+  int engine_id_discovery(OctetStr& engineId, int timeoutSec, const UdpAddress& address);
+
   // The next request id of this session.
   unsigned long MyMakeReqId();
   // The local port the session is bound to (0 when it has none).
@@ -38,6 +46,14 @@ class Snmp {
 
  private:
   int request(int type, Pdu& pdu, const SnmpTarget& target, int nonRepeaters, int maxRepetitions);
+  int requestV3(int type, Pdu& pdu, const UTarget& target, int nonRepeaters, int maxRepetitions);
+  void closeV3();
   int m_socket = -1;
   bool m_bIpv6 = false;
+  // The SNMPv3 message session of the last v3 target (agent, user, keys).
+  void* m_v3Session = nullptr;
+  std::string m_v3Key;
 };
+
+// Switches the SNMP library's own log output (to standard error) on or off.
+void set_require_log(bool on);

@@ -1,0 +1,41 @@
+#pragma once
+// The mutex-operation manager: an operation holds objects (by id) under its
+// operation code, so that two operations of the same code on one object do
+// not run at once in the process. Each hold names its holder; only the
+// holder releases it. Nothing waits: a held object is refused at once.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace VUDO_util {
+
+// The object is held by another holder (or, when releasing, by nobody that
+// matches).
+constexpr unsigned long VUDO_ERR_OBJ_IN_OPERATION = 0x42000054;
+
+// An object of an operation.
+struct TEOperObject {
+  explicit TEOperObject(uint64_t id = 0) : m_ulObjID(id) {}
+  uint64_t m_ulObjID;
+};
+
+class TEMutexOperMgr {
+ public:
+  static TEMutexOperMgr* Instance();
+
+  // 0 when the holder now holds the object (also when it held it already),
+  // VUDO_ERR_OBJ_IN_OPERATION when another holder has it.
+  unsigned long Lock(unsigned long opCode, const TEOperObject& obj, uint64_t holder);
+  // 0 when released or not held; VUDO_ERR_OBJ_IN_OPERATION when another
+  // holder has it (the hold stays).
+  unsigned long Unlock(unsigned long opCode, const TEOperObject& obj, uint64_t holder);
+  bool IsLocked(unsigned long opCode, const TEOperObject& obj);
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::pair<unsigned long, uint64_t>, uint64_t> m_holders;
+};
+
+}  // namespace VUDO_util

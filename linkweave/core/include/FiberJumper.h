@@ -1,0 +1,60 @@
+#pragma once
+// Jumpers of fibres: the cache operations that keep the jumper index, the
+// jumper table and the fibre's jumper-id list together, and the operations
+// the jumper commands run.
+
+#include <cstdint>
+#include <list>
+#include <set>
+#include <vector>
+
+#include "TEJumper.h"
+#include "UtilMibLinkweave.h"
+
+// The fibre has no jumper of the id asked for.
+constexpr unsigned int FIBER_ERR_NO_SUCH_JUMPER = 0x4200812c;
+// No jumper ids could be allocated.
+constexpr unsigned int FIBER_ERR_NO_JUMPER_ID = 0x42008132;
+
+// ---- cache operations ----
+// Copies of the cached jumpers of the ids, in order, up to the first id not
+// cached (FIBER_ERR_NOT_CACHED; the jumpers before it stay in `out`).
+unsigned int GetJumperListByID(const std::list<int>& ids, std::list<TEJumper>& out);
+// The cached jumpers of the fibre (by jumper id). 0 or the lock's code.
+unsigned int GetJumperListByFiber(int fiberID, std::list<TEJumper>& out);
+// The fibre's present jumpers: those of its jumper-id list; a fibre whose
+// list is empty (the list is kept in memory only and a cache reload starts
+// it empty) has the jumpers the index holds for it.
+unsigned int GetFiberJumpers(const ns_utilmib::TELinkweave& fiber, std::list<TEJumper>& out);
+// Sets the cached fibre's jumper-id list to the jumpers' ids in order.
+unsigned int SetJumperListofFiber(const ns_utilmib::TELinkweave& fiber, const std::list<TEJumper>& jumpers);
+// Gives each record a new jumper id, inserts the rows and adds the records
+// to the cache. A failed insert changes nothing; a record the cache refuses
+// makes the whole batch fail: the rows and the cache entries of the batch
+// are removed again and that code is answered.
+unsigned int CreateBatchTEJumper(std::list<TEJumper>& jumpers);
+// Deletes the rows of the ids, then (ids sorted, each once) the cached
+// jumpers.
+unsigned int DeleteBatchTEJumper(std::list<int>& ids);
+// Inserts jumper rows into "tJumper" (one statement per record). 0 or
+// FIBER_ERR_DB.
+unsigned int CreateBatchJumper(const std::list<TEJumper>& jumpers);
+
+// ---- operations ----
+// Creates the jumpers on the fibre (their ids filled in) and appends them to
+// its list; when the list cannot be stored the new jumpers are removed again.
+unsigned int CreateJumper(int fiberID, std::list<TEJumper>& jumpers);
+// Rewrites the fibre's jumper of the same jumper id (the fibre id kept);
+// FIBER_ERR_NO_SUCH_JUMPER when the fibre has none.
+unsigned int ChangeJumper(int fiberID, const TEJumper& jumper);
+namespace VUDO_fiber {
+// Deletes the fibre's jumpers of the ids (ids the fibre does not have are
+// ignored); when the remaining list cannot be stored the removed jumpers are
+// created again (under new ids).
+unsigned int DeleteJumper(int fiberID, const std::vector<int>& ids);
+}  // namespace VUDO_fiber
+// Deletes every jumper of a fibre being deleted (its list is not touched).
+void DeleteFiberJumpers(int fiberID);
+
+// The NE set of a fibre: per end the ONE id when not 0, else the NE id.
+void CollectFiberEndKeys(const ns_utilmib::TELinkweave& fiber, std::set<uint64_t>& keys);

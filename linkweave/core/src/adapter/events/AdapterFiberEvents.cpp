@@ -1,0 +1,72 @@
+// The reliable events the module publishes about fibres: created
+// (0x340007), deleted (0x340008) and attributes changed (0x34000e).
+#include <memory>
+
+#include "FiberConvert.h"
+#include "FiberDebug.h"
+#include "ReliableEventProxy.h"
+#include "TNFiberAdapter.h"
+#include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
+#include "qinventoryfiber.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+// The given text, else the calling task context's fibre task flag (also an
+// empty one); no flag outside a context.
+void SetTaskFlag(const std::string& taskFlag, refl::MayNullPointer<AsnOcts>& member) {
+  if (!taskFlag.empty()) {
+    *member.GetOrCreate() = taskFlag;
+    return;
+  }
+  VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
+  if (ctx != nullptr) *member.GetOrCreate() = ctx->GetTaskFlag(FIBER_TASK_FLAG);
+}
+
+int SendListEvent(unsigned long eventId, const std::list<TELinkweave>& fibers, const std::string& taskFlag, int userID,
+                  const char* resultLine) {
+  if (fibers.empty()) return 0;
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (proxy == nullptr) return -1;
+  qinventoryfiber::QAsnCreateFiberRpt rpt;
+  rpt.userID = userID;
+  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
+  SetTaskFlag(taskFlag, rpt.taskFlag);
+  const int rc = proxy->Send(eventId, rpt);
+  FiberTrace(1, resultLine, rc, static_cast<int>(eventId));
+  VUDO_util::AsnTrace(&rpt);
+  return rc;
+}
+
+}  // namespace
+
+int TNFiberAdapter::SendCreateFiberRelEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag,
+                                            int userID) {
+  return SendListEvent(FIBER_EVENT_CREATED, fibers, taskFlag, userID,
+                       "SendCreateFiberRelEvent Send reliable even. result=%d, eventID=%d");
+}
+
+int TNFiberAdapter::SendDeleteFiberRelEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag) {
+  return SendListEvent(FIBER_EVENT_DELETED, fibers, taskFlag, 0,
+                       "SendDeleteFiberRelEvent Send reliable even. result=%d, eventID=%d");
+}
+
+int TNFiberAdapter::SendFiberInfoChgEvent(const TELinkweave& fiber,
+                                          qinventoryfiber::QAsnFiberInfoTemplate* attrTemplate,
+                                          const std::string& taskFlag) {
+  // The message owns the template from here on, whatever happens.
+  qinventoryfiber::QAsnSetFiberInfoReq req;
+  if (attrTemplate != nullptr) req.attrTemplate.reset(attrTemplate);
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (proxy == nullptr) return -1;
+  req.userID = 0;
+  Fiber2QAsnFiberTemplate(fiber, req.fiberInfo.get(), 0);
+  if (!taskFlag.empty()) *req.taskFlag.GetOrCreate() = taskFlag;
+  const int rc = proxy->Send(FIBER_EVENT_INFO_CHANGED, req);
+  FiberTrace(1, "In TNFiberAdapter::SendFiberInfoChgEvent: Send reliable event, result = %d, eventId = %d", rc,
+             static_cast<int>(FIBER_EVENT_INFO_CHANGED));
+  VUDO_util::AsnTrace(&req);
+  return rc;
+}

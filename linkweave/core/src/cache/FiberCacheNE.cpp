@@ -1,0 +1,97 @@
+// Lookups of the fibre cache through its NE index, the same-fibre rule, the
+// start-up load and the full resynchronisation.
+#include <algorithm>
+#include <set>
+
+#include "FiberDebug.h"
+#include "ReliableEventProxy.h"
+#include "SDHDataManager.h"
+#include "TNLockMgr.h"
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+namespace {
+constexpr int kFiberType = 1;
+constexpr int kRootWrite = 0x14;
+
+bool SamePort(const TNCPPortIndex& a, const TNCPPortIndex& b) { return !(a < b) && !(b < a); }
+}  // namespace
+
+uint32_t SDHDataManager::GetFiberIDBetweenNE(uint64_t ne1, uint64_t ne2, std::vector<int>& ids) {
+  ids.clear();
+  std::vector<int32_t> a, b;
+  {
+    std::shared_lock<std::shared_mutex> neLock(m_neLock);
+    auto it = m_neFiberMap.find(ne1);
+    if (it != m_neFiberMap.end()) a = it->second;
+    it = m_neFiberMap.find(ne2);
+    if (it != m_neFiberMap.end()) b = it->second;
+  }
+  if (a.empty() || b.empty()) return 0;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(ids));
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberBetweenNE(uint64_t ne1, uint64_t ne2, std::list<TELinkweave>& out) {
+  std::vector<int> ids;
+  GetFiberIDBetweenNE(ne1, ne2, ids);
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (int id : ids)
+    if (const TELinkweave* f = FindFiberLocked(id)) out.push_back(*f);
+  return 0;
+}
+
+uint32_t SDHDataManager::GetFiberByNE(const std::list<uint64_t>& neIds, std::list<TELinkweave>& out) {
+  const std::set<uint64_t> nes(neIds.begin(), neIds.end());
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (const TELinkweave* f : m_fiberVec)
+    if (nes.count(static_cast<uint64_t>(f->m_llSrcNeID)) != 0 || nes.count(static_cast<uint64_t>(f->m_llSnkNeID)) != 0)
+      out.push_back(*f);
+  return 0;
+}
+
+bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
+  std::list<TELinkweave> between;
+  GetFiberBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), between);
+  const TNCPPortIndex src = fiber.GetSrcPort(), snk = fiber.GetSnkPort();
+  const bool reversible = fiber.m_ucDirection == 1 || fiber.m_ucDirection == 3;
+  for (const TELinkweave& f : between) {
+    if (f.m_usType != fiber.m_usType || f.m_ucDirection != fiber.m_ucDirection || f.m_iLevel != fiber.m_iLevel)
+      continue;
+    const TNCPPortIndex fSrc = f.GetSrcPort();
+    if (SamePort(fSrc, src) || (reversible && SamePort(fSrc, snk))) {
+      same = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+int SDHDataManager::Init() {
+  if (LoadALLMBfromDB() != 0) {
+    FiberTrace(1, "SDHDataManager::Init() LoadALLMBfromDB() fail");
+    return -1;
+  }
+  if (VUDO_util::ReliableEventProxy::Instance() == nullptr) {
+    FiberTrace(1, "SDHDataManager::Init() ReliableEventProxy::Instance() return null");
+    return -1;
+  }
+  return 0;
+}
+
+void SDHDataManager::SyncFiberCache() {
+  FiberTrace(1, "Start sync fiber cache...");
+  {
+    TNGuardRoot guard(kFiberType, kRootWrite);
+    if (guard.m_iResult == 0) {
+      const uint32_t rc = LoadALLMBfromDB();
+      if (rc != 0) FiberTraceStep("SyncFiberCache LoadALLMBfromDB failed", static_cast<long>(rc));
+    } else {
+      FiberTraceStep("SyncFiberCache TNGuardRoot failed", guard.m_iResult);
+    }
+  }
+  FiberTrace(1, "End sync fiber cache...");
+}

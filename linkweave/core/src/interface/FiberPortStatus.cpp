@@ -1,0 +1,96 @@
+// The end-port states of fibres and the display colours computed from them.
+#include "AlarmCommonIF.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberInventAccessIF.h"
+#include "FiberLookups.h"
+#include "ModuleMgr.h"
+#include "TEFiberIF.h"
+#include "TNFiberAdapter.h"
+#include "UtilMibIds.h"
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+namespace {
+
+constexpr size_t kBatch = 100;
+
+uint32_t AskStates(FiberInventAccessIF* itf, std::list<TNCPPortIndex>& ports, std::map<TNCPPortIndex, int64_t>& out) {
+  std::map<TNCPPortIndex, TNPortStatus> got;
+  const unsigned long rc = itf->GetPortStatusFromNEMgr(ports, got);
+  if (rc != 0) FiberTrace(1, "In FiberPortStatus call GetPortStatusFromNEMgr error %d", static_cast<int>(rc));
+  for (const auto& g : got) out[g.first] = static_cast<int64_t>(g.second.AsStatus64());
+  ports.clear();
+  return static_cast<uint32_t>(rc);
+}
+
+}  // namespace
+
+uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::list<TELinkweave>& fibers) {
+  if (fibers.empty()) return 0;
+  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
+  if (itf == nullptr) {
+    FiberTrace(1, "In FiberPortStatus Failed to get the pointer of fiberInvtIf! error %d",
+               static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  uint32_t result = 0;
+  std::list<TNCPPortIndex> query;
+  // The owner of each NE is asked once per call.
+  std::map<unsigned long, bool> trans;
+  auto isTrans = [&](unsigned long ne) {
+    auto it = trans.find(ne);
+    if (it == trans.end()) it = trans.emplace(ne, IsTransNe(ne)).first;
+    return it->second;
+  };
+  for (const TELinkweave& f : fibers) {
+    const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
+    const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
+    if (isTrans(src) && isTrans(snk)) continue;
+    for (int end = 0; end < 2; ++end) {
+      const unsigned long ne = end == 0 ? src : snk;
+      const TNCPPortIndex port = end == 0 ? f.GetSrcPort() : f.GetSnkPort();
+      if (ns_utilmib::IsNeID(ne) && !isTrans(ne))
+        query.push_back(port);
+      else
+        states[port] = -1;
+    }
+    if (query.size() > kBatch) {
+      const uint32_t rc = AskStates(itf, query, states);
+      if (rc != 0) result = rc;
+    }
+  }
+  if (!query.empty()) {
+    const uint32_t rc = AskStates(itf, query, states);
+    if (rc != 0) result = rc;
+  }
+  return result;
+}
+
+uint32_t GetFiberColor(FiberColorMap& out, const std::map<TNCPPortIndex, int64_t>& states,
+                       const std::list<TELinkweave>& fibers) {
+  uint64_t v = ALARMCOMMON_IF_VERSION;
+  auto* alarm = dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
+  if (alarm == nullptr) {
+    FiberTrace(1, "[GetFiberColor] Failed to get the pointer of AlarmCommonIF!");
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  auto words = [&](const TNCPPortIndex& p, int& w1, int& w2) {
+    auto it = states.find(p);
+    if (it == states.end() || it->second == -1) {
+      w1 = w2 = -1;
+      return;
+    }
+    w1 = static_cast<int>(static_cast<uint64_t>(it->second) >> 32);
+    w2 = static_cast<int>(static_cast<uint64_t>(it->second) & 0xFFFFFFFFu);
+  };
+  for (const TELinkweave& f : fibers) {
+    int s1, s2, z1, z2;
+    words(f.GetSrcPort(), s1, s2);
+    words(f.GetSnkPort(), z1, z2);
+    out[f.m_iFiberID] = alarm->GetFiberColor(static_cast<unsigned long>(f.m_llSrcNeID),
+                                             static_cast<unsigned long>(f.m_llSnkNeID), s1, s2, z1, z2);
+  }
+  return 0;
+}

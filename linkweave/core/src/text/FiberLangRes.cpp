@@ -1,0 +1,110 @@
+// The module's language texts: one process-wide table filled from the
+// "fiber.txt" file of the installed language, with the host's resource
+// texts behind it.
+
+#include <cstdio>
+#include <cstring>
+
+#include "FiberDebug.h"
+#include "FiberOperLog.h"
+#include "MantlePaths.h"
+#include "SysConfReader.h"
+#include "VUDOTrace.h"
+#include "ZetoLineReader.h"
+#include "ZetoOS.h"
+#include "ZetoRes.h"
+
+std::mutex FiberLangRes::s_mutex;
+std::map<std::string, std::string> FiberLangRes::s_table;
+
+namespace {
+
+constexpr int kLineBuffer = 1024;
+
+// Whether the table was filled from the language file.
+std::mutex g_loadMutex;
+bool g_loaded = false;
+
+// Fills the table once. A second thread waits until the first has filled it.
+void EnsureLoaded() {
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  if (g_loaded) return;
+  g_loaded = true;
+  FiberLangRes::LoadAll();
+}
+
+}  // namespace
+
+FiberLangRes* FiberLangRes::Instance() {
+  static FiberLangRes table;
+  EnsureLoaded();
+  return &table;
+}
+
+void FiberLangRes::LoadAll() {
+  ZETOcommon::ZETOMsg* msg = ZETOcommon::ZETOMsg::instance();
+  if (msg == nullptr) return;
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    FiberTrace(1, "get config file path failure !\n");
+    return;
+  }
+  FiberTrace(3, "[FiberRename]strPathName is :common/inventory/res/");
+  LoadFile(root + "common/inventory/res/" + msg->getLanguage() + "/fiber.txt");
+}
+
+int FiberLangRes::LoadFile(const std::string& path) {
+  FILE* file = ZETO_OS::fopen(path.c_str(), "r", "UTF-8");
+  if (file == nullptr) {
+    FiberTrace(1, "Read lang res file %s fail!\n", path.c_str());
+    return -1;
+  }
+  char key[kLineBuffer];
+  char text[kLineBuffer];
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    for (;;) {
+      memset(key, 0, sizeof key);
+      memset(text, 0, sizeof text);
+      const int rc = ZetoGetLine(file, key, kLineBuffer, text, kLineBuffer);
+      if (rc == 2) continue;
+      if (rc != 1) break;
+      s_table.emplace(key, text);  // the first line of a key wins
+    }
+  }
+  FiberTrace(3, "[FiberRename]load file success!");
+  fclose(file);
+  return 0;
+}
+
+std::string FiberLangRes::GetResStr(const std::string& key) {
+  EnsureLoaded();
+  std::lock_guard<std::mutex> lock(s_mutex);
+  auto it = s_table.find(key);
+  if (it != s_table.end()) return it->second;
+  const char* text = ZetoGetResString(key.c_str());
+  if (text == nullptr) return std::string();
+  s_table[key] = text;
+  return text;
+}
+
+void FiberLangRes::SetResStr(const std::string& key, const std::string& text) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_table[key] = text;
+}
+
+void FiberLangRes::Clear() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_table.clear();
+}
+
+int FiberLangRes::Release() {
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    std::map<std::string, std::string>().swap(s_table);
+  }
+  // The next look-up reads the language file again.
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  g_loaded = false;
+  return 0;
+}

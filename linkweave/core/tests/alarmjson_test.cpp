@@ -1,0 +1,52 @@
+// One alarm of the fault service's JSON answer as a fibre alarm record:
+// members read, defaults kept for missing and malformed members, the port
+// of the alarm's FDN, and an alarm without fibre unique id.
+#include <gtest/gtest.h>
+
+#include "FiberAlarmJson.h"
+
+namespace {
+
+Json::Value Parse(const std::string& text) {
+  Json::CharReaderBuilder b;
+  Json::Value v;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  EXPECT_TRUE(r->parse(text.data(), text.data() + text.size(), &v, &errors)) << errors;
+  return v;
+}
+
+TEST(FiberAlarmJson, MembersAndDefaults) {
+  SSAlarmInfo a;
+  GetAlarmFromJson(nullptr, Parse(R"({"csn": 12, "alarmId": "0345", "severity": 2, "category": 4,
+      "subCsn": "7", "ackUtc": 1700000000, "clearTime": 0, "occurTime": 1699999999, "changeFlag": 3,
+      "nativeMoDn": "NE=3145729,S=3,PP=1|2|7", "extParams": {"fiberuuid": "abc"}})"),
+                   a);
+  EXPECT_EQ(12, a.SerialNo());
+  EXPECT_EQ(345, a.m_iFaultID);
+  EXPECT_EQ(2, a.m_iSeverity);
+  EXPECT_EQ(4, a.m_iEventType);
+  EXPECT_EQ(7, a.DevSerialNo());
+  EXPECT_EQ(1700000000, a.m_llAckTime);
+  EXPECT_EQ(0, a.m_llClearTime);
+  EXPECT_EQ(1699999999, a.m_llFaultTime);
+  EXPECT_EQ(3, a.FaultFlag());
+  EXPECT_EQ(3145729, a.m_iNeID);
+  EXPECT_EQ(3, a.m_iSlotID);
+  EXPECT_EQ(0, a.FiberID());  // no fibre interface given
+
+  // Missing members keep their defaults; the change flag is 1 by default.
+  SSAlarmInfo b;
+  GetAlarmFromJson(nullptr, Parse(R"({"csn": "x", "severity": 1})"), b);
+  EXPECT_EQ(0, b.SerialNo());  // not a number: default, logged
+  EXPECT_EQ(1, b.m_iSeverity);
+  EXPECT_EQ(1, b.FaultFlag());
+  EXPECT_EQ(0, b.FiberID());
+  // Not an object at all.
+  SSAlarmInfo c;
+  GetAlarmFromJson(nullptr, Parse("[1, 2]"), c);
+  EXPECT_EQ(1, c.FaultFlag());
+  EXPECT_EQ(0, c.m_iNeID);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The board query to the NE manager (command 0x2122ff): the NE's owner from
+// the management-centre stand-in (host/sim/mc), the NE manager played by a
+// command handler of this process over a private NATS server. The exact
+// board, the board marked as main board, the main board of the fixed NE
+// types, refused and failing answers; and the choice among collected boards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "FiberErrors.h"
+#include "SysConfReader.h"
+#include "TNFiberAdapter.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "qcommon.h"
+#include "qinventorycp.h"
+
+namespace {
+
+constexpr uint16_t kSelf = 9483;
+constexpr unsigned long NE_PLAIN = 0x300001;  // answers its boards
+constexpr unsigned long NE_MARK = 0x300002;   // one board marked "mainboard"
+constexpr unsigned long NE_REFUSE = 0x300003; // answers an error result
+constexpr unsigned long NE_UNOWNED = 0x300009;
+
+std::mutex g_mutex;
+std::vector<std::string> g_asked;  // "<ne>:<shelf or ->:<slot>:<port name>"
+
+void AddBoard(qinventorycp::QAsnGetCPDomainInfoRsp& rsp, long ne, long shelf, long slot, const char* name,
+              long subSlot = -2, bool mainBoard = false) {
+  qinventorycp::QAsnCPDomainInfo* d = rsp.cpDomainInfoList.Append();
+  d->cpIndex->neID = ne;
+  if (shelf != -1) d->cpIndex->shelfID.GetOrCreate()->Set(shelf);
+  d->cpIndex->slotID = slot;
+  if (subSlot != -2) d->cpIndex->subSlotID.GetOrCreate()->Set(subSlot);
+  d->cpType = 100 + slot;
+  d->cpName = name;
+  d->cpTypeName = std::string("type-") + name;
+  *d->domainList.Append() = 1;
+  if (mainBoard) {
+    qcommon::QAsnNameAndValueString* nv = d->poExAttrList.GetOrCreate()->Append();
+    nv->name = "NoCheckCPType";
+    nv->value = "mainboard";
+  }
+}
+
+int NeManager(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  qinventorycp::QAsnGetCPDomainInfoReq q;
+  AsnDecode(q, std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()));
+  const qcommon::QAsnCPIndex& i = *q.cpIndexList.At(0);
+  const long ne = i.neID.Value();
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_asked.push_back(std::to_string(ne) + ":" +
+                      (i.shelfID.get() ? std::to_string(i.shelfID.get()->Value()) : std::string("-")) + ":" +
+                      std::to_string(i.slotID.Value()) + ":" +
+                      (i.strPortName.get() ? i.strPortName.get()->str() : std::string()));
+  }
+  qinventorycp::QAsnGetCPDomainInfoRsp rsp;
+  rsp.result = 0;
+  if (ne == static_cast<long>(NE_PLAIN)) {
+    AddBoard(rsp, ne, -1, 2, "SUB", 1);  // a sub-board: dropped
+    AddBoard(rsp, ne, -1, 4, "B4");
+    AddBoard(rsp, ne, -1, 5, "B5");
+  } else if (ne == static_cast<long>(NE_MARK)) {
+    AddBoard(rsp, ne, -1, 7, "EXACT");
+    AddBoard(rsp, ne, -1, 9, "MAIN", -2, true);
+  } else {
+    rsp.result = 17;
+  }
+  AsnEncode(rsp, answer);
+  return 0;
+}
+
+class BoardQuery : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_nats.reset(new tolva_test::NatsServer(s_dir.Path()));
+    ASSERT_TRUE(s_nats->Start());
+    const std::string conf = s_nats->WriteDeployFile();
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
+    tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": []})");
+    s_mc.reset(new tolva_test::ChildProcess());
+    ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                            {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_dir.File("tables.json"),
+                             "SIMMC_READY=" + s_dir.File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                            s_dir.File("mc.out")));
+    for (int i = 0; i < 500 && !tolva_test::FileExists(s_dir.File("mc.ready")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(tolva_test::FileExists(s_dir.File("mc.ready"))) << tolva_test::ReadFile(s_dir.File("mc.out"));
+    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, false);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_CP_DOMAIN_INFO, 8, nullptr, &NeManager);
+    // This process manages the three NEs.
+    const std::string me = R"({"procId": )" + std::to_string(kSelf) + R"(, "handle": )" +
+                           std::to_string(ZetoGetProcHandle()) + "}";
+    tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": [
+      {"devId": 3145729, "neType": 21, "managers": [)" + me + R"(]},
+      {"devId": 3145730, "neType": 21, "managers": [)" + me + R"(]},
+      {"devId": 3145731, "neType": 21, "managers": [)" + me + R"(]}]})");
+  }
+  static void TearDownTestSuite() {
+    if (s_mc) {
+      s_mc->Signal(SIGTERM);
+      s_mc->Wait(10000);
+      s_mc.reset();
+    }
+    ZetoAppMgr::Destroy();
+    s_nats.reset();
+  }
+  void SetUp() override {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_asked.clear();
+  }
+  // An NE record in the adapter's cache (the NE type of the choice rules).
+  static void SeedNe(unsigned long ne, unsigned short type) {
+    TNNEInfo n;
+    n.m_ulNeID = ne;
+    n.m_usNeType = type;
+    TNFiberAdapter::BuildNeInfoIndex({n});
+  }
+
+  static tolva_test::TempDir s_dir;
+  static std::unique_ptr<tolva_test::NatsServer> s_nats;
+  static std::unique_ptr<tolva_test::ChildProcess> s_mc;
+};
+tolva_test::TempDir BoardQuery::s_dir;
+std::unique_ptr<tolva_test::NatsServer> BoardQuery::s_nats;
+std::unique_ptr<tolva_test::ChildProcess> BoardQuery::s_mc;
+
+TEST_F(BoardQuery, AnswersOfTheNeManager) {
+  TNAdapterGuard guard;
+  SeedNe(NE_PLAIN, 21);
+  std::map<unsigned long, int> unused;
+  TNCPInfo b;
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "PORT-1", b, unused));
+  EXPECT_EQ("B5", b.m_strName);
+  EXPECT_EQ(105, b.m_iBoardType);
+  EXPECT_EQ("type-B5", b.m_strLabel);
+  EXPECT_EQ((std::list<unsigned long>{1}), b.m_lstDomain);
+  // No such slot and an NE type without main-board rule: not found.
+  EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, 3, 6, "", b, unused));
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    // The shelf only when it is not -1, the port name only when given.
+    EXPECT_EQ((std::vector<std::string>{"3145729:-:5:PORT-1", "3145729:3:6:"}), g_asked);
+  }
+
+  // The board marked as main board wins at once, with slot 0, even though
+  // another board matches exactly.
+  SeedNe(NE_MARK, 21);
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_MARK, -1, 7, "", b, unused));
+  EXPECT_EQ("MAIN", b.m_strName);
+  EXPECT_EQ(0u, b.m_ulSlotID);
+
+  // On a fixed main-board NE type the first board is taken with slot 0.
+  SeedNe(NE_PLAIN, 1351);
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 8, "", b, unused));
+  EXPECT_EQ("B4", b.m_strName);
+  EXPECT_EQ(0u, b.m_ulSlotID);
+
+  // An error answer and an NE without owner leave nothing to choose from.
+  EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_REFUSE, -1, 1, "", b, unused));
+  EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_UNOWNED, -1, 1, "", b, unused));
+}
+
+TEST_F(BoardQuery, ChoiceAmongBoards) {
+  TNAdapterGuard guard;
+  TNCPInfo a, c;
+  a.m_ulNeID = NE_PLAIN;
+  a.m_iShelfID = 2;
+  a.m_ulSlotID = 3;
+  a.m_strName = "A";
+  c = a;
+  c.m_iShelfID = -1;
+  c.m_ulSlotID = 4;
+  c.m_strName = "C";
+  SeedNe(NE_PLAIN, 21);
+  TNCPInfo out;
+  EXPECT_TRUE(TNFiberAdapter::GetCPInfo_DataQuery(NE_PLAIN, 2, 3, out, {c, a}));  // exact
+  EXPECT_EQ("A", out.m_strName);
+  EXPECT_FALSE(TNFiberAdapter::GetCPInfo_DataQuery(NE_PLAIN, -1, 9, out, {c, a}));
+  EXPECT_FALSE(TNFiberAdapter::GetCPInfo_DataQuery(NE_PLAIN, 5, 4, out, {c, a}));  // no shelf-capable type
+  SeedNe(NE_PLAIN, 1382);
+  out = TNCPInfo();
+  EXPECT_TRUE(TNFiberAdapter::GetCPInfo_DataQuery(NE_PLAIN, -1, 9, out, {c, a}));
+  EXPECT_EQ("C", out.m_strName);
+  EXPECT_EQ(0u, out.m_ulSlotID);
+}
+
+}  // namespace

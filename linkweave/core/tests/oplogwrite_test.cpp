@@ -1,0 +1,225 @@
+// Operation-log writing of fibre operations into the audit records of a
+// real security store (management-centre tables): long descriptions split
+// into entries of 1023 characters with the same numbers, skipped and refused
+// entries, the OPERATE_ON_NM prefix, the record-less batch writer cutting at
+// comma-separated fields, and the fibre, jumper and attribute descriptions
+// from the fibre cache.
+#include <gtest/gtest.h>
+
+#include "AsnFiberPortIp.h"
+#include "CmdInfoUtil.h"
+#include "VUDOText.h"
+#include "FiberOperLog.h"
+#include "SDHDataManager.h"
+#include "UtilTestLog.h"
+#include "UtilTestSecurity.h"
+
+namespace {
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+constexpr uint64_t kCmd = 11534914;
+constexpr uint32_t kClient = 0x0A010203;  // 10.1.2.3
+
+std::string Row(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
+  return s + "\t#$#$#$#$#$#$\n";
+}
+
+class OperLogWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_sec.Ok());
+    m_sec.User("dora", m_user);
+    // The fibre commands are logged (object type 201, sub-type 16).
+    utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                    Row({"201", "16", std::to_string(kCmd), "Create Jumper", "0", "x", "1", "0", "1", "2"}));
+    utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "16", "Fiber", "Fibre"}));
+    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    FiberLangRes::Clear();
+    FiberLangRes::SetResStr("FIBER_MODULE_NAME", "Fiber Management");
+    FiberLangRes::SetResStr("FIBER_NAME_RES", "Fiber:");
+    FiberLangRes::SetResStr("FIBER_JUMPERNAME_RES", "Jumpers:");
+    FiberLangRes::SetResStr("OPERATE_ON_NM", "[NM] ");
+    FiberLangRes::SetResStr("FIBER_LENGTH", "Length:");
+    FiberLangRes::SetResStr("FIBER_WANE", "Wane:");
+  }
+  void TearDown() override {
+    FiberLangRes::Clear();
+    pSDHDataManager->LoadRecords({}, {});
+  }
+  std::vector<ZetoAuditRecord> Audit() {
+    std::vector<ZetoAuditRecord> out;
+    EXPECT_EQ(0, m_sec.Store().ReadAudit(100, out));
+    return out;
+  }
+
+  utiltest::SecurityFixture m_sec;
+  uint32_t m_user = 0;
+};
+
+TEST_F(OperLogWrite, LongDescriptionsAreSplitNeverCut) {
+  std::string desc;
+  for (int i = 0; i < 2500; ++i) desc += static_cast<char>('a' + i % 26);
+  TEFiberLog log(desc);
+  ASSERT_EQ(0, log.WriteOperationLog(kCmd, kClient, m_user, 0, 77, 3));
+  const auto audit = Audit();
+  ASSERT_EQ(3u, audit.size());
+  std::vector<size_t> sizes;
+  std::string joined;
+  for (const ZetoAuditRecord& a : audit) {
+    sizes.push_back(a.detail.size());
+    joined += a.detail;
+    EXPECT_EQ("dora", a.userName);
+    EXPECT_EQ("10.1.2.3", a.clientIp);
+    EXPECT_EQ("Create Jumper", a.cmdName);
+    EXPECT_EQ("Fiber Management", a.operateObject);
+    EXPECT_EQ(0, a.errCode);
+  }
+  EXPECT_EQ((std::vector<size_t>{1023, 1023, 454}), sizes);
+  EXPECT_EQ(desc, joined);
+
+  // Exactly 1023 characters: one entry; 1024: two.
+  for (auto [length, entries] : std::vector<std::pair<size_t, size_t>>{{1023, 1}, {1024, 2}}) {
+    const size_t before = Audit().size();
+    TEFiberLog l(std::string(length, 'x'));
+    ASSERT_EQ(0, l.WriteOperationLog(kCmd, kClient, m_user, 0, 0, 3));
+    EXPECT_EQ(before + entries, Audit().size()) << length;
+  }
+}
+
+TEST_F(OperLogWrite, SkippedRefusedAndPrefixed) {
+  TEFiberLog log("obj");
+  EXPECT_EQ(1, log.WriteOperationLog(kCmd, kClient, 0, 0, 0, 3));  // a client without user: skipped
+  EXPECT_EQ(-2, log.WriteOperationLog(0, kClient, m_user, 0, 0, 3));
+  EXPECT_TRUE(Audit().empty());
+  // kind 1: the description carries the OPERATE_ON_NM text, and keeps it.
+  ASSERT_EQ(0, log.WriteOperationLog(kCmd, kClient, m_user, 0x42008133, 0, 1));
+  EXPECT_EQ("[NM] obj", log.m_strObjName);
+  const auto audit = Audit();
+  ASSERT_EQ(1u, audit.size());
+  EXPECT_NE(std::string::npos, audit[0].detail.find("[NM] obj"));
+  EXPECT_EQ(0x42008133, static_cast<uint32_t>(audit[0].errCode));
+}
+
+TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
+  std::string desc;
+  for (int i = 0; desc.size() < 2200; ++i) desc += "field" + std::to_string(i) + ",";
+  EXPECT_EQ(-2, TEFiberBatchLog::addOperationLog("o", desc, 0, kClient, m_user, 0, 0, 3));
+  EXPECT_EQ(0, TEFiberBatchLog::addOperationLog("o", desc, kCmd, 0, 0, 0, 0, 3));  // nobody: nothing written
+  EXPECT_TRUE(Audit().empty());
+  ASSERT_EQ(0, TEFiberBatchLog::addOperationLog("o", desc, kCmd, kClient, m_user, 0x42008121, 0, 1));
+  auto audit = Audit();
+  ASSERT_EQ(3u, audit.size());
+  std::string joined;
+  for (size_t i = 0; i < audit.size(); ++i) {
+    EXPECT_EQ("[NM] o", audit[i].operateObject);
+    // detail = error text, "\n", the piece
+    const std::string piece = audit[i].detail.substr(audit[i].detail.rfind('\n') + 1);
+    EXPECT_LT(piece.size(), 1024u);
+    if (i + 1 < audit.size()) EXPECT_EQ(',', piece.back()) << i;
+    joined += piece;
+  }
+  EXPECT_EQ(desc, joined);
+  // A first field longer than the limit is written in pieces of 1023.
+  const size_t before = Audit().size();
+  ASSERT_EQ(0, TEFiberBatchLog::addOperationLog("o", std::string(1500, 'z'), kCmd, kClient, m_user, 0, 0, 3));
+  audit = Audit();
+  ASSERT_EQ(before + 2, audit.size());
+  EXPECT_EQ(1023u, audit[before].detail.size());
+  EXPECT_EQ(477u, audit[before + 1].detail.size());
+}
+
+TEST_F(OperLogWrite, DescriptionsFromTheCache) {
+  TELinkweave f;
+  f.m_iFiberID = 5;
+  f.m_strName = "F5";
+  f.m_dLength = 12.5;
+  f.m_fWane = 0.25f;
+  f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, 1));
+  f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, 1));
+  f.m_lstJumperID = {12, 10, 11};
+  TELinkweave bare = f;
+  bare.m_iFiberID = 6;
+  bare.m_strName = "F6";
+  bare.m_lstJumperID.clear();
+  std::vector<TEJumper> jumpers;
+  for (int id : {10, 11, 12}) {
+    TEJumper j;
+    j.m_iJumperID = id;
+    j.m_iFiberID = 5;
+    j.m_strName = "J" + std::to_string(id);
+    jumpers.push_back(j);
+  }
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f, bare}, jumpers));
+
+  // The fibre's jumpers of the ids, in the fibre's order.
+  EXPECT_EQ("Fiber:F5, Jumpers:J12, J11", TEFiberLog(5, std::list<int>{11, 12, 99}).m_strObjName);
+  // A fibre without jumpers: nothing removed after the jumper word.
+  EXPECT_EQ("Fiber:F6, Jumpers:", TEFiberLog(6, std::list<int>{10}).m_strObjName);
+  TEFiberLog missing(99, std::list<int>{1});
+  EXPECT_EQ("", missing.m_strObjName);
+  EXPECT_EQ("", missing.m_strModuleName);
+  // A fibre that is not cached is named by the fallback name.
+  EXPECT_EQ("Fiber:old name", TEFiberLog(99, std::string("old name")).m_strObjName);
+  EXPECT_EQ("old  ->  new", TEFiberLog(std::string("old"), std::string("new")).m_strObjName);
+
+  struct Case {
+    std::list<int> flags;
+    std::string appended;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{0, 1, 0}, "\nLength:    12.500"},
+           {{1}, "\nWane:      0.25"},
+           {{1, 1}, "\nWane:      0.25\nLength:    12.500"},
+           {{}, ""},
+       }) {
+    TEFiberLog log("x");
+    ASSERT_EQ(0, AddObjectLog(c.flags, 5, log));
+    EXPECT_EQ("x" + c.appended, log.m_strObjName);
+  }
+  TEFiberLog log("x");
+  EXPECT_NE(0, AddObjectLog({1}, 99, log));
+  EXPECT_EQ("x", log.m_strObjName);
+}
+
+TEST_F(OperLogWrite, ReleaseRecordsDeleteLogsAndUuids) {
+  FiberLangRes::SetResStr("SUCEED_RELEASE_IPLIST", "Released:");
+  FiberLangRes::SetResStr("FAILED_RELEASE_IPLIST", "Kept:");
+  asnfiber::AsnReleasePreAllotIpReq req;
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+    uint32_t v = 0;
+    ASSERT_TRUE(VUDO_util::TEStr2Ip(ip, v));
+    req.olstPortIp.Append()->portIp = static_cast<long>(v);
+  }
+  struct Case {
+    std::list<std::string> notReleased;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, "Released:10.0.0.1,10.0.0.2,10.0.0.3\n"},
+           {{"10.0.0.2", "10.0.0"}, "Released:10.0.0.1,10.0.0.3\nKept:10.0.0.2"},
+           {{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "Kept:10.0.0.1,10.0.0.2,10.0.0.3"},
+       })
+    EXPECT_EQ(c.want, TEFiberLog(req, c.notReleased).m_strObjName);
+
+  // One entry per fibre with its own result; a cancelled deletion says so.
+  TELinkweave a, b;
+  a.m_strName = "A";
+  b.m_strName = "B";
+  WriteDeleteFiberLog({{a, TESingleReturn(0)}, {b, TESingleReturn(0x42008133)}}, kCmd, 3, kClient, m_user, true);
+  const auto audit = Audit();
+  ASSERT_EQ(2u, audit.size());
+  EXPECT_EQ("Cancel DeleteFiber:A", audit[0].detail);
+  EXPECT_EQ(0x42008133, static_cast<uint32_t>(audit[1].errCode));
+  EXPECT_NE(std::string::npos, audit[1].detail.find("Cancel DeleteFiber:B"));
+
+  const std::string u1 = GenerateUUID(), u2 = GenerateUUID();
+  ASSERT_EQ(36u, u1.size()) << u1;
+  EXPECT_EQ('1', u1[14]) << u1;  // time based
+  EXPECT_NE(u1, u2);
+}
+
+}  // namespace

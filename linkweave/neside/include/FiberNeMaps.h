@@ -1,0 +1,36 @@
+#pragma once
+// NE identities as the fibre scripts name them: logical and physical NE id
+// maps, NE names from the NE managers, the ONE that holds a board, and
+// whether an NE's type is shelf-capable. Nothing is kept between calls; the
+// maps belong to the caller.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Logical NE id -> physical NE id (and the reverse). The id pairs come from
+// the information service's id-pair query, which this build does not carry:
+// ZETO_ERR_NOT_SUPPORTED, the map left as it was.
+unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap);
+unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap);
+
+// Names of the NEs whose physical id has bit 26 set, asked from their NE
+// managers (command 0x28027A, one request per managing process): by name
+// and by id. NEs of the NE proxy missing from the physical map enter it with
+// physical id 0. 0 (answers that fail are traced), or the NE proxy's code.
+unsigned long GetNaNeName2IDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>& byName);
+unsigned long GetNaNeID2NameMap(std::map<uint64_t, uint64_t>& physical, std::map<uint64_t, std::string>& byId);
+
+// The ONE that holds a board, asked from the board's NE manager (process 178,
+// command 0x128004B). 0 with the ONE id written; the receive error; an error
+// answer's first error code (0x42008139 when it names none).
+unsigned long QiGetCPOneInfo(uint64_t neID, int shelf, uint64_t slot, uint64_t& oneID);
+// The ONE id of the board at shelf and slot (combined), 0 when none.
+uint64_t GetONEIDByShelfSlot(uint64_t neID, int shelf, uint64_t slot);
+
+// Whether the NE's type is one of the configured shelf-capable types.
+bool IsShelfCapableNe(uint64_t neID);
+
+constexpr unsigned long FIBER_CMD_GET_NE_NAME = 0x28027A;
+constexpr unsigned long FIBER_CMD_GET_CP_ONE = 0x128004B;
+constexpr uint16_t FIBER_CP_ONE_PROC = 178;

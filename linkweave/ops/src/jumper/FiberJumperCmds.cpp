@@ -1,0 +1,183 @@
+// The jumper commands: create (11534914), delete (11534915) and list
+// (11534917) the jumpers of a fibre. Each checks the token of the request
+// and its user's right, and that the user manages the NEs at the fibre's
+// ends.
+#include <set>
+
+#include "AsnFiberPipe.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberJumper.h"
+#include "FiberOperLog.h"
+#include "SatchelRight.h"
+#include "TNFiberAdapter.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+constexpr uint32_t kNotAllManaged = 0x42005079;
+constexpr uint32_t kNoToken = 0x42005076;
+
+void FillResult(uint32_t code, AsnSingleReturn& r) {
+  r.isSuccess = code == 0;
+  *r.retCode.GetOrCreate() = static_cast<long>(code);
+}
+
+// The user behind the request's token, and the user's right to run it: 0,
+// the refusal (0x42005076 for a request without a valid token).
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& userID) {
+  if (ns_satchel::getUserIDFromToken(userID, nullptr) != 1) return kNoToken;
+  return ns_satchel::CheckRightCross(task, nullptr);
+}
+
+// 0 when the user manages every end NE (or ONE) of the fibres.
+uint32_t CheckManaged(const std::list<TELinkweave>& fibers) {
+  std::set<uint64_t> ends;
+  for (const TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
+  std::set<uint64_t> managed;
+  std::set<uint64_t> spare;
+  const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare);
+  if (rc != 0) return static_cast<uint32_t>(rc);
+  return managed.size() < ends.size() ? kNotAllManaged : 0;
+}
+
+}  // namespace
+
+void OnCreateJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnCreateJumperReq*>(reqPtr);
+  auto* rsp = dynamic_cast<asnfiber::AsnCreateJumperRsp*>(rspPtr);
+  if (req == nullptr || rsp == nullptr) return;
+  uint32_t user = 0;
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+    FiberTrace(1, "[OnCreateJumper] no valid token");
+    FillResult(kNoToken, *rsp->result);
+    return;
+  }
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) {
+    FillResult(right, *rsp->result);
+    return;
+  }
+  const int fiberID = static_cast<int>(req->fiberId.Value());
+  TELinkweave fiber;
+  uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
+  if (rc == 0 && fiberID == 0) rc = FIBER_ERR_NOT_CACHED;
+  if (rc != 0) {
+    FiberTrace(1, "OnCreateJumper -- GetFiberbyID ERROR! %d", static_cast<int>(rc));
+    FillResult(rc, *rsp->result);
+    return;
+  }
+  rc = CheckManaged({fiber});
+  if (rc != 0) {
+    FillResult(rc, *rsp->result);
+    return;
+  }
+  std::list<TEJumper> jumpers;
+  for (const asnfiber::AsnJumper& j : req->jumperList) {
+    TEJumper t;
+    t.m_ulInIndex = static_cast<uint64_t>(j.inIndex.Value());
+    t.m_ulOutIndex = static_cast<uint64_t>(j.outIndex.Value());
+    t.m_strName = j.name.str();
+    t.m_strMemo = j.memo.str();
+    t.m_strAddress = j.addr.str();
+    jumpers.push_back(t);
+  }
+  rc = CreateJumper(fiberID, jumpers);
+  std::list<int> ids;
+  for (const TEJumper& j : jumpers) ids.push_back(j.m_iJumperID);
+  TEFiberLog log(fiberID, ids);
+  log.WriteOperationLog(task != nullptr ? task->GetCurReqMsg() : nullptr, user, rc, 0);
+  FillResult(rc, *rsp->result);
+  if (rc != 0) {
+    FiberTrace(1, "OnCreateJumper -- CreateJumper ERROR!\n");
+    return;
+  }
+  rsp->fiberId = req->fiberId.Value();
+  auto id = jumpers.begin();
+  for (asnfiber::AsnJumper& j : req->jumperList) j.id = (id++)->m_iJumperID;
+  rsp->jumperList = req->jumperList;
+}
+
+void OnDeleteJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnDeleteJumperReq*>(reqPtr);
+  auto* rsp = dynamic_cast<AsnSingleReturn*>(rspPtr);
+  if (req == nullptr || rsp == nullptr) return;
+  // The log names the user of the token, never a user the request names.
+  uint32_t user = 0;
+  uint32_t rc = CheckCaller(task, user);
+  if (rc != 0) {
+    FiberTrace(1, "[OnDeleteJumper] refused: %d", static_cast<int>(rc));
+    FillResult(rc, *rsp);
+    return;
+  }
+  const int fiberID = static_cast<int>(req->fiberId.Value());
+  TELinkweave fiber;
+  rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber);
+  if (rc == 0 && fiberID == 0) rc = FIBER_ERR_NOT_CACHED;
+  if (rc != 0) {
+    FiberTraceStep("OnDeleteJumper GetFiberbyID failed", static_cast<long>(rc));
+    FillResult(rc, *rsp);
+    return;
+  }
+  rc = CheckManaged({fiber});
+  if (rc != 0) {
+    FillResult(rc, *rsp);
+    return;
+  }
+  TNAdapterGuard guard;
+  std::vector<int> ids;
+  for (const AsnInt& i : req->listJumperId) ids.push_back(static_cast<int>(i.Value()));
+  TEFiberLog log(fiberID, std::list<int>(ids.begin(), ids.end()));
+  rc = VUDO_fiber::DeleteJumper(fiberID, ids);
+  if (rc != 0) FiberTraceStep("VUDO_fiber::DeleteJumper error", static_cast<long>(rc));
+  log.WriteOperationLog(task != nullptr ? task->GetCurReqMsg() : nullptr, user, rc, 0);
+  FillResult(rc, *rsp);
+}
+
+void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnJumperInFiberReq*>(reqPtr);
+  auto* rsp = dynamic_cast<asnfiber::AsnJumperInFiberRsp*>(rspPtr);
+  if (req == nullptr || rsp == nullptr) return;
+  if (task == nullptr) FiberTrace(1, "[OnGetJumperByFiber] pTask is null");
+  // A read is answered only to a caller with a token and the right.
+  uint32_t user = 0;
+  uint32_t rc = CheckCaller(task, user);
+  if (rc != 0) {
+    FiberTrace(1, "[OnGetJumperByFiber] refused: %d", static_cast<int>(rc));
+    FillResult(rc, *rsp->result);
+    return;
+  }
+  std::list<TELinkweave> fibers;
+  rc = TNSDHDataMgrIF::GetFiberbyID(std::vector<int>{static_cast<int>(req->fiberId.Value())}, fibers);
+  if (rc == 0 && fibers.empty()) rc = FIBER_ERR_NOT_CACHED;
+  if (rc != 0) {
+    FiberTraceStep("OnGetJumperByFiber GetFiberbyID failed", static_cast<long>(rc));
+    FillResult(rc, *rsp->result);
+    return;
+  }
+  rc = CheckManaged(fibers);
+  if (rc != 0) {
+    FillResult(rc, *rsp->result);
+    return;
+  }
+  std::list<TEJumper> jumpers;
+  rc = GetFiberJumpers(fibers.front(), jumpers);
+  if (rc == 0) {
+    for (const TEJumper& j : jumpers) {
+      asnfiber::AsnJumper* a = rsp->jumperlist.Append();
+      a->id = j.m_iJumperID;
+      a->inIndex = static_cast<long>(j.m_ulInIndex);
+      a->outIndex = static_cast<long>(j.m_ulOutIndex);
+      a->name = j.m_strName;
+      a->memo = j.m_strMemo;
+      a->addr = j.m_strAddress;
+    }
+  }
+  FillResult(rc, *rsp->result);
+}

@@ -1,0 +1,173 @@
+// The operation base without an agent: index encoding and decoding, value
+// conversion, authentication reports, result codes and rows.
+#include <gtest/gtest.h>
+
+#include "CAbstractSnmpOper.h"
+#include "ConfigFileParser.h"
+
+using namespace UFSNMP;
+
+namespace {
+
+// Exposes the services of the base.
+class Probe : public CAbstractSnmpOper {
+ public:
+  explicit Probe(const SnmpOperPara& p) : CAbstractSnmpOper(OPER_GET, p, nullptr) {}
+  int SendSnmpRequest(int) override { return 0; }
+  using CAbstractSnmpOper::AppendIndexToOid;
+  using CAbstractSnmpOper::CheckAuthStatus;
+  using CAbstractSnmpOper::InitTarget;
+  using CAbstractSnmpOper::SetIndexValueFromOid;
+  using CAbstractSnmpOper::ValueToVb;
+  using CAbstractSnmpOper::VbToValue;
+  void SetStatus(int s) { m_iStatus = s; }
+  std::vector<ResultColumn>& Result() { return m_VectorForResult; }
+};
+
+InPutPara Index(const char* name, int syntax, int oidLength, const TEValue& value = TEValue("?")) {
+  InPutPara e;
+  e.strName = name;
+  e.iSyntax = syntax;
+  e.iOidLength = oidLength;
+  e.value = value;
+  return e;
+}
+
+ResultColumn Col(const char* name) {
+  ResultColumn c;
+  c.strName = name;
+  return c;
+}
+
+SnmpOperPara Para(int version = 1) {
+  SnmpOperPara p;
+  p.strDevIP = "127.0.0.1";
+  p.devPara.iSnmpVersion = version;
+  p.devPara.usTimeout = 10;
+  p.devPara.usRetries = 3;
+  return p;
+}
+
+std::string Decoded(Probe& op, const char* column, const char* suffix, const std::vector<InPutPara>& idx) {
+  op.SetIndexParaList(std::list<InPutPara>(idx.begin(), idx.end()));
+  std::vector<ResultColumn> cols;
+  for (const InPutPara& e : idx) cols.push_back(Col(e.strName.c_str()));
+  Oid base(column);
+  Oid full((std::string(column) + "." + suffix).c_str());
+  op.SetIndexValueFromOid(full, base, cols);
+  std::string out;
+  for (ResultColumn& c : cols) out += (out.empty() ? "" : ",") + (c.values.empty() ? "-" : c.values[0].As_std_string());
+  return out;
+}
+
+TEST(OperationBase, IndexDecoding) {
+  Probe op(Para());
+  const char* col = "1.3.6.1.4.1.99999.5.1.2";
+  EXPECT_EQ(Decoded(op, col, "3.97.98.99", {Index("n", OctetStr_string, -1)}), "abc");
+  EXPECT_EQ(Decoded(op, col, "97.98.99", {Index("n", OctetStr_string, -1)}), "abc");  // implied
+  EXPECT_EQ(Decoded(op, col, "5.3.97.98.99", {Index("i", SnmpInt32_int, 1), Index("n", OctetStr_string, -1)}), "5,abc");
+  EXPECT_EQ(Decoded(op, col, "0.26.43.1.2.3", {Index("m", MacAddress_string, 6)}), "00:1a:2b:01:02:03");
+  EXPECT_EQ(Decoded(op, col, "254.128.0.0.0.0.0.0.0.0.0.0.0.0.0.1", {Index("a", IpV6Address_string, 16)}), "fe80::1");
+  EXPECT_EQ(Decoded(op, col, "10.1.2.3", {Index("a", IpAddress_string, 4)}), "10.1.2.3");
+}
+
+TEST(OperationBase, IndexEncoding) {
+  Probe op(Para());
+  struct Case {
+    std::vector<InPutPara> idx;
+    int mode;
+    const char* oid;
+  } cases[] = {
+      {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 1, "1.3.97.98.99"},
+      {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 2, "1.97.98.99"},
+      {{Index("n", OctetStr_string, -1, TEValue("abc"))}, 0, "1"},
+      {{Index("n", OctetStr_string, -1, TEValue("ab")), Index("m", OctetStr_string, -1, TEValue("c"))},
+       2,
+       "1.2.97.98.99"},
+      {{Index("i", SnmpInt32_int, 1, TEValue(7)), Index("n", OctetStr_string, -1)}, 1, "1.7"},
+      {{Index("m", MacAddress_string, 6, TEValue("00:1a:2B"))}, 1, "1.0.26.43"},
+      {{Index("a", IpAddress_string, 4, TEValue("10.0.0.9"))}, 1, "1.10.0.0.9"},
+  };
+  for (const Case& c : cases) {
+    op.SetIndexParaList(std::list<InPutPara>(c.idx.begin(), c.idx.end()));
+    Oid o("1");
+    op.AppendIndexToOid(o, c.mode);
+    EXPECT_EQ(o.get_printable(), c.oid);
+  }
+}
+
+TEST(OperationBase, ResultCodesAndReports) {
+  Probe op(Para());
+  struct {
+    int status, result;
+  } codes[] = {{2, 0x2120e362}, {5, 0x2120e365}, {6, 0x24000020}, {18, 0x2400002c}, {-5, 0x2400002e}, {0, 0}, {-1, -1}};
+  for (auto c : codes) {
+    op.SetStatus(c.status);
+    EXPECT_EQ(op.GetResult(), c.result) << c.status;
+  }
+  const Oid asked("1.3.6.1.2.1.2.2.1.2");
+  EXPECT_EQ(op.CheckAuthStatus(Oid("1.3.6.1.2.1.2.2.1.2.7"), asked), 0);
+  EXPECT_EQ(op.CheckAuthStatus(Oid("1.3.6.1.6.3.15.1.1.4.0"), asked), 103);
+  EXPECT_EQ(op.CheckAuthStatus(Oid("1.3.6.1.6.3.11.2.1.3.0"), asked), 103);
+  EXPECT_EQ(op.CheckAuthStatus(Oid("1.3.6.1.2.1.3.1"), asked), -1);
+}
+
+TEST(OperationBase, ValuesAndTargets) {
+  Probe op(Para(2));
+  ASSERT_TRUE(op.InitTarget());
+  const CTarget* t = dynamic_cast<const CTarget*>(op.GetTarget());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->get_version(), version2c);
+  EXPECT_EQ(t->get_timeout(), 1000u);
+  EXPECT_EQ(t->get_retry(), 3);
+
+  m_servicFlow = 0;
+  Vb vb(Oid("1.2"));
+  op.ValueToVb(VC_IPADDRESS, TEValue("fe80::1"), vb);
+  EXPECT_EQ(vb.get_syntax(), sNMP_SYNTAX_OCTETS);
+  OctetStr s;
+  ASSERT_EQ(vb.get_value(s), SNMP_CLASS_SUCCESS);
+  EXPECT_EQ(s.len(), 16u);
+  op.ValueToVb(VC_IPADDRESS, TEValue("10.1.1.1"), vb);
+  EXPECT_EQ(vb.get_syntax(), sNMP_SYNTAX_IPADDR);
+  op.ValueToVb(VC_UINT32, TEValue(7u), vb);
+  EXPECT_EQ(vb.get_syntax(), 0x42);
+  op.ValueToVb(VC_COUNTER64, TEValue("4294967297"), vb);
+  TEValue v;
+  op.VbToValue(VC_COUNTER64, v, vb);
+  EXPECT_DOUBLE_EQ(static_cast<double>(v), 4294967297.0);
+  op.ValueToVb(VC_MACADDRESS, TEValue("00:1a:2b:01:02:03"), vb);
+  op.VbToValue(VC_MACADDRESS, v, vb);
+  EXPECT_EQ(v.As_std_string(), "00:1a:2b:01:02:03");
+  // Class 13: neither sent nor read.
+  Vb untouched(Oid("1.2"));
+  op.ValueToVb(VC_NONE, TEValue(5), untouched);
+  EXPECT_EQ(untouched.get_syntax(), sNMP_SYNTAX_NULL);
+}
+
+TEST(OperationBase, Rows) {
+  Probe op(Para());
+  ResultColumn a = Col("a"), b = Col("b");
+  for (int i = 0; i < 3; ++i) {
+    a.values.push_back(TEValue(i));
+    a.cellStatus.push_back(0);
+  }
+  b.values.push_back(TEValue("x"));
+  b.cellStatus.push_back(2);
+  op.Result() = {a, b};
+  EXPECT_EQ(op.GetRowCount(), 1);  // the last column's values
+  op.Result() = {b, a};
+  EXPECT_EQ(op.GetRowCount(), 3);
+  ZetoParaList row;
+  ASSERT_TRUE(op.GetRow(row, 2));
+  EXPECT_EQ(row.Count(), 1u);  // b is shorter than row 2
+  TEValue v;
+  int st = -1;
+  EXPECT_TRUE(op.GetCellValue("b", v, st, 0));
+  EXPECT_EQ(st, 2);
+  EXPECT_FALSE(op.GetCellValue("b", v, st, 1));  // beyond the column
+  EXPECT_FALSE(op.GetCellValue("zz", v, st, 0));
+  EXPECT_FALSE(op.GetRow(row, 3));
+}
+
+}  // namespace

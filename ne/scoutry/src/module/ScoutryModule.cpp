@@ -1,0 +1,195 @@
+// The module object, its start-up and the NE managers' commands.
+#include "ScoutryModule.h"
+
+#include "CAsnCmd.h"
+#include "MantlePaths.h"
+#include "NEDectDataMgr.h"
+#include "NeDedetectEventHandle.h"
+#include "OnAsnCmdRecvLog.h"
+#include "QScoutry.h"
+#include "ScoutryCreate.h"
+#include "ScoutryReport.h"
+#include "ScoutryUtil.h"
+#include "SysConfReader.h"
+#include "TENECreateTimer.h"
+#include "VUDOTrace.h"
+#include "ZetoAppMgr.h"
+#include "ZetoRes.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "qcommon.h"
+
+namespace {
+
+constexpr uint8_t kTaskMgr = 1;
+constexpr uint32_t kCmdReportSwitch = 69894;
+constexpr uint32_t kCmdNeAutoCreate = 11537909;
+
+CNeDedetectEventHandle* g_eventHandler = nullptr;
+TENECreateTimer* g_timer = nullptr;
+
+std::string Text(const AsnOcts& o) { return std::string(o.c_str(), o.Len()); }
+
+// The creation service (process type 178, any instance) over the transport.
+class PhyCmdCreateSender : public ScoutryCreateSender {
+ public:
+  int32_t Send(const ScoutryCreateReq& req, int timeoutSeconds, std::vector<ScoutryCreateRst>& out) override {
+    q_scoutry::QAsnAutoCreateNEReq r;
+    r.userID.Set(static_cast<long long>(req.userID));
+    for (const ScoutryCreateEntry& e : req.neList) {
+      q_scoutry::QAsnAutoCreateNEInfo* n = r.neList.Append();
+      n->optype.Set(e.optype);
+      n->isPreConfig.Set(e.isPreConfig);
+      n->nePhyID.Set(static_cast<long long>(static_cast<int32_t>(e.nePhyID)));
+      n->neName.Set(e.neName);
+      n->neType.Set(e.neType);
+      n->memo.Set(e.memo);
+      n->gateWay->gateWayType.Set(e.gateWayType);
+      n->gateWay->gnePhyID.Set(static_cast<long long>(static_cast<int32_t>(e.gnePhyID)));
+      if (e.hasIp) {
+        n->gateWay->gneIP.GetOrCreate()->Set(static_cast<long long>(static_cast<int32_t>(e.gneIP)));
+        n->gateWay->gnePort.GetOrCreate()->Set(static_cast<long long>(e.gnePort));
+      }
+      if (e.hasTp4) {
+        n->gateWay->tp4GNEAddress.GetOrCreate()->Set(e.tp4GNEAddress);
+        n->gateWay->tp4GNESAP.GetOrCreate()->Set(e.tp4GNESAP);
+      }
+      n->neUser.Set(e.neUser);
+      n->password.Set(e.password);
+      n->parentSubmapID.Set(e.parentSubmapID);
+      n->parentViewID.Set(e.parentViewID);
+      n->posX.Set(e.posX);
+      n->posY.Set(e.posY);
+      n->odwdmNEID.Set(e.odwdmNEID);
+    }
+    q_scoutry::QAsnAutoCreateNERstList rsp;
+    int rc = CAsnPhyCmd::Exec(SCOUTRY_CMD_AUTO_CREATE_NE, r, rsp, CProcID(SCOUTRY_CREATOR_PROC_TYPE, 0), timeoutSeconds);
+    if (rc != 0) return rc;
+    for (unsigned long i = 0; i < rsp.Count(); ++i) {
+      const q_scoutry::QAsnAutoCreateNERst& a = *rsp.At(i);
+      ScoutryCreateRst o;
+      o.phyID = static_cast<uint64_t>(static_cast<uint32_t>(a.phyID.Value()));
+      o.neID = static_cast<uint64_t>(a.neID.Value());
+      o.objName = Text(a.objName);
+      o.isSuccess = a.result->isSuccess.Value();
+      o.hasRetCode = static_cast<bool>(a.result->retCode);
+      if (o.hasRetCode) o.retCode = a.result->retCode->Value();
+      out.push_back(o);
+    }
+    return 0;
+  }
+};
+
+AsnType* NewSwitchReq() { return new q_scoutry::QAsnReportSwitchReq(); }
+AsnType* NewSwitchRsp() { return new q_scoutry::QAsnReportSwitchRsp(); }
+AsnType* NewReportReq() { return new q_scoutry::QAsnReportNEReq(); }
+AsnType* NewReportRsp() { return new q_scoutry::QAsnReportNERsp(); }
+
+const CmdTableEntry kCommands[] = {
+    {kTaskMgr, kCmdNeAutoCreate, nullptr, &NewReportReq, &NewReportRsp, 0, &OnNEAutoCreate},
+    {kTaskMgr, kCmdReportSwitch, nullptr, &NewSwitchReq, &NewSwitchRsp, 0, &OnReportSwitch},
+    {0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
+
+struct Registrar {
+  scoutry module;
+  Registrar() {
+    ZetoTaskCreator::Instance()->RegisterCmdTable(kCommands);
+    ModuleMgr::Instance()->RegisterModule(&module);
+  }
+  ~Registrar() {
+    ModuleMgr::Instance()->UnregisterModule(&module);
+    ZetoTaskCreator::Instance()->UnregisterCmdTable(kCommands);
+  }
+};
+Registrar g_registrar;
+
+void Assert(int line) {
+  VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "scoutry_module", line, "false");
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void cmdcode___11537909() {}
+extern "C" __attribute__((visibility("default"))) void cmdcode___69894() {}
+
+int scoutry::Init() {
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) VUDO_util::TETrace("get config file path failure !");
+  const std::string res =
+      root + "common/concordmgr/res/" + ZETOcommon::SysConfReader::Instance()->getLanguage() + "/scoutry.res";
+  ZetoInitResMgr();
+  if (ZetoAddResFileWithAbsolute(res.c_str()) != 0) VUDO_util::TETrace("Initializing resource file scoutry.res failed...");
+  if (g_eventHandler == nullptr) {
+    g_eventHandler = new CNeDedetectEventHandle();
+    g_eventHandler->Subscribe(kTaskMgr);
+  }
+  if (NEDectDataMgr::instance().Init() != 0) {
+    VUDO_util::TETrace("[scoutry::Init] fail");
+    Assert(76);
+    return -1;
+  }
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(kTaskMgr);
+  if (tm == nullptr) {
+    VUDO_util::TETrace("[scoutry::Init] FindTaskMgrByID null");
+    Assert(87);
+    return -1;
+  }
+  SetScoutryCreateSender(std::make_shared<PhyCmdCreateSender>());
+  if (g_timer == nullptr) {
+    g_timer = new TENECreateTimer(tm);
+    if (!tm->TMInitInsertTask(g_timer) || !g_timer->Start()) {
+      VUDO_util::TETrace("[scoutry::Init] the auto-create timer does not start");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int scoutry::Start() {
+  m_iState = 3;
+  return 3;
+}
+
+void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(kCmdReportSwitch);
+  auto* s = dynamic_cast<q_scoutry::QAsnReportSwitchRsp*>(rsp);
+  if (s == nullptr) return;
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  s->oldSwitch.Set(m.IsEnableDetect() ? 1 : 0);
+  s->newSwitch.Set(m.IsEnableDetectNew() ? 1 : 0);
+  s->result->retCode.GetOrCreate()->Set(0);
+  s->result->isSuccess.Set(true);
+}
+
+void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(kCmdNeAutoCreate);
+  auto* r = dynamic_cast<q_scoutry::QAsnReportNEReq*>(req);
+  auto* s = dynamic_cast<q_scoutry::QAsnReportNERsp*>(rsp);
+  if (r == nullptr || s == nullptr) return;
+  VUDO_util::AsnTrace(r);
+  std::vector<ScoutryNeReport> reports;
+  for (unsigned long i = 0; i < r->oReportNeLst.Count(); ++i) {
+    const q_scoutry::QAsnNeReportInfo& n = *r->oReportNeLst.At(i);
+    ScoutryNeReport o;
+    o.phyID = static_cast<uint64_t>(static_cast<uint32_t>(n.phyID.Value()));
+    o.neName = Text(n.neName);
+    o.gneID = static_cast<uint64_t>(static_cast<uint32_t>(n.gneID.Value()));
+    o.gneName = Text(n.gneName);
+    o.gneIp = Text(n.gneIp);
+    o.gnePort = static_cast<uint64_t>(n.gnePort.Value());
+    o.tp4GNEAddr = Text(n.tp4GNEAddr);
+    o.tp4GNESAP = Text(n.tp4GNESAP);
+    reports.push_back(o);
+  }
+  ScoutryReportAnswer a = HandleNEReport(reports);
+  s->erroResult->result.Set(a.result);
+  if (a.hasErrList) {
+    qcommon::QAsnErrInfoList* list = s->erroResult->errList.GetOrCreate();
+    for (const auto& e : a.errList) {
+      qcommon::QAsnErrInfo* info = list->Append();
+      info->objID.Append()->Set(static_cast<long long>(e.first));
+      info->errCode.Set(e.second);
+    }
+  }
+  VUDO_util::AsnTrace(s);
+}
