@@ -33,4 +33,6 @@ class ZETOCommonUtils {
   // between the characters are skipped) to bytes. False for any other
   // character or a cut-off group; `out` is then empty.
   static bool base64Decode(const std::string& text, std::string& out);
+  // Base64 text of the bytes (standard alphabet, "=" padding).
+  static std::string base64Encode(const std::string& in);
 };

@@ -114,3 +114,22 @@ bool ZETOCommonUtils::base64Decode(const std::string& text, std::string& out) {
   }
   return true;
 }
+
+namespace {
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string ZETOCommonUtils::base64Encode(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const size_t left = in.size() - i;
+    unsigned n = static_cast<unsigned char>(in[i]) << 16;
+    if (left > 1) n |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (left > 2) n |= static_cast<unsigned char>(in[i + 2]);
+    out += kB64[(n >> 18) & 63];
+    out += kB64[(n >> 12) & 63];
+    out += left > 1 ? kB64[(n >> 6) & 63] : '=';
+    out += left > 2 ? kB64[n & 63] : '=';
+  }
+  return out;
+}

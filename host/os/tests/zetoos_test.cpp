@@ -191,3 +191,13 @@ TEST(ZetoTZone, ServerTimesAndConversions) {
   setenv("TZ", "UTC0", 1);
   tzset();
 }
+
+TEST(ZETOCommonUtils, Base64EncodeRoundTrips) {
+  for (const std::string& s : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                               std::string("foob"), std::string("\0\xff\x10", 3)}) {
+    std::string back;
+    ASSERT_TRUE(ZETOCommonUtils::base64Decode(ZETOCommonUtils::base64Encode(s), back));
+    EXPECT_EQ(s, back);
+  }
+  EXPECT_EQ("Zm9vYg==", ZETOCommonUtils::base64Encode("foob"));
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "CProcID.h"
@@ -31,6 +33,27 @@ int GetAllEMProcList(std::list<CProcID>& out);
 int GetEMProcAddr(CProcID& addr, uint64_t devId, uint16_t procId);
 // The process that serves `cmdCode` for the device.
 int GetEMProcAddrByNEIDAndCmdCode(CProcID& addr, uint64_t devId, uint64_t cmdCode);
+
+// A device to be created: its type, a number always -1, its address and
+// name/value texts (for an SNMP device the one pair "strDevName").
+struct CNECreateInfor {
+  int64_t m_llDevType = 0;
+  int64_t m_llReserved = -1;
+  std::string m_strDevIP;
+  std::list<std::pair<std::string, std::string>> m_lstPara;
+};
+
+// An NE manager server: its process address first.
+struct CNEMgrSvr {
+  CProcID m_procID;
+};
+
+// The NE manager processes that may create the device, in the centre's order
+// of preference (0 and an empty list when none takes it).
+int GetNEMgrListForCreate(std::list<CProcID>& out, const CNECreateInfor& info);
+// The NE manager servers at positions first..last (0-based, inclusive) of
+// the centre's list of element-manager processes; (0, 255) the first 256.
+int GetNEMgrSvrList(std::list<CNEMgrSvr>& out, int first, int last);
 
 // Readies the proxy of a service process at start-up: `taskMgrId` is the
 // task manager (1..255) whose threads make the proxy's calls, `enable` 1

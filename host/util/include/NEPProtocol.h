@@ -13,6 +13,10 @@
 //   op 4 managing process of a device for a command code (the centre knows
 //        which process number serves each code)
 //   op 5 every element-manager process (device id 0, NE type 0), each once
+//   op 6 the NE manager processes that may create a device: the device type
+//        in the device-id field, the device's address as text after the 24
+//        bytes (the only request longer than 24 bytes); records carry
+//        device id 0 and the type; none when no manager takes the type
 //
 // Results: 0, or NEP_ERR_NOT_FOUND when the device (or the process number or
 // command code) is not known.
@@ -22,7 +26,8 @@
 constexpr uint32_t NEP_QUERY_CMD = 0xC0E1;
 constexpr uint16_t NEP_CENTRE_PROC = 3001;
 
-enum : uint8_t { NEP_OP_OWNER = 1, NEP_OP_LIST = 2, NEP_OP_EM_BY_PROC = 3, NEP_OP_EM_BY_CMD = 4, NEP_OP_EM_LIST = 5 };
+enum : uint8_t { NEP_OP_OWNER = 1, NEP_OP_LIST = 2, NEP_OP_EM_BY_PROC = 3, NEP_OP_EM_BY_CMD = 4, NEP_OP_EM_LIST = 5,
+                NEP_OP_EM_FOR_CREATE = 6 };
 
 enum : uint32_t {
   NEP_ERR_NOT_INIT = 0x3F100001,    // the process is not on the message transport

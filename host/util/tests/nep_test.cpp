@@ -26,7 +26,8 @@ TEST(NEP, AnswersComeFromTheCentreAndUnknownDevicesFail) {
   tolva_test::WriteFile(dir.File("tables.json"), R"({
     "devices": [{"devId": 5, "neType": 7, "managers": [{"procId": 2010, "handle": 3}, {"procId": 2301, "handle": 1}]},
                 {"devId": 4, "neType": 8, "managers": [{"procId": 2010, "handle": 2}]}],
-    "cmdRoutes": {"31000": 2301}})");
+    "cmdRoutes": {"31000": 2301},
+    "createRoutes": {"7": [{"procId": 2301, "handle": 1}, {"procId": 2010, "handle": 3}]}})");
   tolva_test::ChildProcess mc;
   ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                        {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + dir.File("tables.json"),
@@ -55,6 +56,26 @@ TEST(NEP, AnswersComeFromTheCentreAndUnknownDevicesFail) {
   EXPECT_EQ(2010, procs.front().GetProcType());
   EXPECT_EQ(3, procs.front().GetHandle());
   EXPECT_EQ(2, procs.back().GetHandle());
+
+  // Creating: the managers for the type, in the centre's order; none for another type.
+  NEP::CNECreateInfor create;
+  create.m_llDevType = 7;
+  create.m_strDevIP = "10.0.0.9";
+  std::list<CProcID> makers;
+  ASSERT_EQ(0, NEP::GetNEMgrListForCreate(makers, create));
+  ASSERT_EQ(2u, makers.size());
+  EXPECT_EQ(2301, makers.front().GetProcType());
+  create.m_llDevType = 8;
+  makers.clear();
+  ASSERT_EQ(0, NEP::GetNEMgrListForCreate(makers, create));
+  EXPECT_TRUE(makers.empty());
+  std::list<NEP::CNEMgrSvr> servers;
+  ASSERT_EQ(0, NEP::GetNEMgrSvrList(servers, 0, 255));
+  EXPECT_EQ(3u, servers.size());
+  servers.clear();
+  ASSERT_EQ(0, NEP::GetNEMgrSvrList(servers, 1, 1));
+  ASSERT_EQ(1u, servers.size());
+  EXPECT_EQ(2301, servers.front().m_procID.GetProcType());
 
   EXPECT_EQ(static_cast<int>(NEP_ERR_NOT_FOUND), NEP::GetDevOwner(owner, 99));
   EXPECT_EQ(static_cast<int>(NEP_ERR_NOT_FOUND), NEP::GetEMProcAddr(owner, 4, 2301));

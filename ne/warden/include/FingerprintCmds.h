@@ -2,7 +2,7 @@
 // The fingerprint commands: 4193227 lists stored fingerprints (of given NEs,
 // or the NEs with a pending one), 4193228 replaces the fingerprints of the
 // listed NEs in one transaction and then settles their fingerprint alarms.
-// Both are served on task manager 1; 4193228 needs right 201/320.
+// Both are served on task manager 1 (WardenCmdTable.h).
 #include <cstdint>
 #include <string>
 
@@ -25,10 +25,5 @@ void OnAsnCmd_4193228(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The save of 4193228 on msg's behalf (its operation log is written for msg):
 // 0, or the database code (the table then stays as it was).
 int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg);
-
-// Registers both commands (with the receipt log and the rights check of
-// 4193228); removes them again.
-void RegisterFingerprintCmds();
-void UnregisterFingerprintCmds();
 
 }  // namespace Warden

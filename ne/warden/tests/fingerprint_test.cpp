@@ -47,7 +47,9 @@ class Fingerprints : public NeTrapServerRest {
   std::string Token(const std::string& user, bool withRight) {
     uint32_t id = 0;
     EXPECT_EQ(0, ZetoGetSecStore().AddUser(user, id)) << user;
-    if (withRight) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    if (withRight) {
+      EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    }
     std::string token;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, token));
     return token;
@@ -120,7 +122,9 @@ TEST_P(Fingerprints, GetCommandListsPendingOrTheNamedDevices) {
   Warden::OnAsnCmd_4193227(&named, &rsp2, nullptr);
   ASSERT_EQ(2u, rsp2.fingerList.Count());
   for (unsigned long i = 0; i < 2; ++i)
-    if (rsp2.fingerList.At(i)->neid.Value() == 3) EXPECT_EQ("", rsp2.fingerList.At(i)->unknownFinger.str());
+    if (rsp2.fingerList.At(i)->neid.Value() == 3) {
+      EXPECT_EQ("", rsp2.fingerList.At(i)->unknownFinger.str());
+    }
 }
 
 TEST_P(Fingerprints, RestRegistersChangesAndReads) {

@@ -61,8 +61,9 @@ NEPQueryRecord Record(const Json::Value& dev, const Json::Value& mgr) {
 
 int OnNep(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   NEPQueryReq q{};
-  if (req->BodyLen() != sizeof q) return ZETO_ERR_DECODE;
+  if (req->BodyLen() < sizeof q) return ZETO_ERR_DECODE;
   std::memcpy(&q, req->Body(), sizeof q);
+  if (req->BodyLen() != sizeof q && q.m_ucOp != NEP_OP_EM_FOR_CREATE) return ZETO_ERR_DECODE;
   Json::Value t;
   if (!LoadTables(t)) return ZETO_ERR_HANDLER;
   std::string records;
@@ -119,6 +120,19 @@ int OnNep(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
         count = 1;
       } else {
         result = static_cast<int32_t>(NEP_ERR_NOT_FOUND);
+      }
+      break;
+    }
+    case NEP_OP_EM_FOR_CREATE: {
+      // "createRoutes": {"<device type>": [managers]}; "*" for any type.
+      Json::Value routes = t["createRoutes"][std::to_string(q.m_ullDevId)];
+      if (routes.isNull()) routes = t["createRoutes"]["*"];
+      for (const Json::Value& m : routes) {
+        Json::Value none;
+        none["devId"] = 0;
+        none["neType"] = static_cast<Json::UInt64>(q.m_ullDevId);
+        Put(records, Record(none, m));
+        ++count;
       }
       break;
     }

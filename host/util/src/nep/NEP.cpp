@@ -16,7 +16,8 @@ std::atomic<int> g_timeout{10};
 const char* const kLog = "nep";
 
 // Asks the centre; on success `records` holds the answer's records.
-int Query(uint8_t op, uint64_t devId, uint16_t procId, uint64_t cmdCode, std::vector<NEPQueryRecord>& records) {
+int Query(uint8_t op, uint64_t devId, uint16_t procId, uint64_t cmdCode, std::vector<NEPQueryRecord>& records,
+          const std::string& tail = std::string()) {
   records.clear();
   if (!ZetoAppMgr::IsReady()) return static_cast<int>(NEP_ERR_NOT_INIT);
   NEPQueryReq req{};
@@ -24,7 +25,9 @@ int Query(uint8_t op, uint64_t devId, uint16_t procId, uint64_t cmdCode, std::ve
   req.m_usProcId = procId;
   req.m_ullDevId = devId;
   req.m_ullCmdCode = cmdCode;
-  CmdMSG* msg = ZetoMakeCmdMsg(&req, sizeof req);
+  std::string body(reinterpret_cast<const char*>(&req), sizeof req);
+  body += tail;
+  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
   msg->m_ulCmdCode = NEP_QUERY_CMD;
   msg->m_usDstProcId = NEP_CENTRE_PROC;
   msg->m_usDstHandle = 0;
@@ -91,6 +94,25 @@ int GetAllEMProcList(std::list<CProcID>& out) {
   std::vector<NEPQueryRecord> r;
   int rc = Query(NEP_OP_EM_LIST, 0, 0, 0, r);
   for (const NEPQueryRecord& rec : r) out.push_back(CProcID(rec.m_usProcId, rec.m_usHandle));
+  return rc;
+}
+
+int GetNEMgrListForCreate(std::list<CProcID>& out, const CNECreateInfor& info) {
+  std::vector<NEPQueryRecord> r;
+  int rc = Query(NEP_OP_EM_FOR_CREATE, static_cast<uint64_t>(info.m_llDevType), 0, 0, r, info.m_strDevIP);
+  for (const NEPQueryRecord& rec : r) out.push_back(CProcID(rec.m_usProcId, rec.m_usHandle));
+  return rc;
+}
+
+int GetNEMgrSvrList(std::list<CNEMgrSvr>& out, int first, int last) {
+  std::vector<NEPQueryRecord> r;
+  int rc = Query(NEP_OP_EM_LIST, 0, 0, 0, r);
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (static_cast<long>(i) < first || static_cast<long>(i) > last) continue;
+    CNEMgrSvr s;
+    s.m_procID = CProcID(r[i].m_usProcId, r[i].m_usHandle);
+    out.push_back(s);
+  }
   return rc;
 }
 

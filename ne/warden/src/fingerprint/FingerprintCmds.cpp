@@ -5,71 +5,24 @@
 
 #include "CLIFingerprintAlarm.h"
 #include "CmdMSG.h"
-#include "OnAsnCmdRecvLog.h"
+#include "DevOperLogGuard.h"
 #include "PlinthDb.h"
-#include "PlinthOperLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "SshFingerprintStore.h"
 #include "WardenSecurity.h"
 #include "ZetoLogInfo.h"
 #include "ZetoTask.h"
-#include "ZetoTaskCreator.h"
 #include "udao.h"
 
 namespace Warden {
 
 namespace {
 
-constexpr uint8_t kTaskMgr = 1;
-
-// The scoped operation-log record of a device command: filled from the
-// message, described by the device list, written with the final result.
-class DevOperLogGuard {
- public:
-  DevOperLogGuard(CmdMSG* msg, const int* result, const std::string& desc) : m_result(result) {
-    Plinth::FillLogInfo(m_info, msg, static_cast<unsigned long>(*result));
-    m_info.SetOperateDesc(desc.substr(0, ZetoLogInfo::DESC_LEN - 1));
-  }
-  ~DevOperLogGuard() {
-    try {
-      m_info.m_ucResult = *m_result != 0 ? 2 : 0;
-      m_info.m_iErrorCode = *m_result;
-      Plinth::WriteOperationLog(&m_info, 0);
-    } catch (...) {
-    }
-  }
-
- private:
-  const int* m_result;
-  ZetoLogInfo m_info;
-};
-
 dao::CParamValue Text(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 
 int Run(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, const char* context) {
   return static_cast<int>(Plinth::GetDBErrCode(s.ExecAnySql(name, p), context));
 }
-
-void GetEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(kCmdGetFingerprint);
-  OnAsnCmd_4193227(req, rsp, task);
-}
-
-void SaveEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  OnAsnCmdRecvLog(kCmdSaveFingerprint);
-  unsigned int r = Plinth::CheckRightNotNeOper(static_cast<int>(kCmdSaveFingerprint), 201, 320);
-  if (r != 0) {
-    if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
-    return;
-  }
-  OnAsnCmd_4193228(req, rsp, task);
-}
-
-AsnType* NewGetReq() { return new asn_security::AsnGetSSHFingerReq(); }
-AsnType* NewGetRsp() { return new asn_security::AsnGetSSHFingerRsp(); }
-AsnType* NewSaveReq() { return new asn_security::AsnSaveSSHFingerReq(); }
-AsnType* NewSaveRsp() { return new asn_security::AsnTestFtpRsp(); }
 
 }  // namespace
 
@@ -159,17 +112,6 @@ void OnAsnCmd_4193228(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   s->result.Set(static_cast<long long>(SaveFingerprints(*r, task != nullptr ? task->GetCurReqMsg() : nullptr)));
-}
-
-void RegisterFingerprintCmds() {
-  ZetoTaskCreator* c = ZetoTaskCreator::Instance();
-  c->RegisterCmd(CmdTableEntry{kTaskMgr, kCmdGetFingerprint, nullptr, &NewGetReq, &NewGetRsp, 0, &GetEntry});
-  c->RegisterCmd(CmdTableEntry{kTaskMgr, kCmdSaveFingerprint, nullptr, &NewSaveReq, &NewSaveRsp, 0, &SaveEntry});
-}
-
-void UnregisterFingerprintCmds() {
-  ZetoTaskCreator::Instance()->UnregisterCmd(kCmdGetFingerprint, &GetEntry);
-  ZetoTaskCreator::Instance()->UnregisterCmd(kCmdSaveFingerprint, &SaveEntry);
 }
 
 }  // namespace Warden

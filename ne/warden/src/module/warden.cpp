@@ -4,7 +4,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "FingerprintCmds.h"
 #include "FtpAppAccount.h"
 #include "GatehouseRest.h"
 #include "NeTrapServer.h"
@@ -57,7 +56,6 @@ int warden::Init() {
   }
   InitRestResources();
   Register(GATEHOUSE_FTPAPP_MANAGER::kFtpAppPath, new GATEHOUSE_FTPAPP_MANAGER::FtpAppFactory());
-  Warden::RegisterFingerprintCmds();
   return 0;
 }
 
@@ -67,10 +65,7 @@ void warden::GetInterfaceList(std::list<ModuleInterface*>&) {}
 
 void warden::ReleaseInterfaces() {}
 
-int warden::Fini() {
-  Warden::UnregisterFingerprintCmds();
-  return 0;
-}
+int warden::Fini() { return 0; }
 
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim) {
   std::istringstream in(text);

@@ -1,0 +1,61 @@
+#pragma once
+// The FTP server test of 4193210: connect, log in, make sure the work
+// directory exists (creating it unless told not to) and, for the management
+// host's own server (ossType "0"), that a file written below the home path
+// is listed by the server. SFTP servers are tested with libssh; the server's
+// key is checked when asked for and whenever an expected key is given.
+// FTP servers are tested by a fixed Python program
+// in the embedded interpreter, each test with globals of its own; the
+// values reach it as call arguments, never as program text.
+#include <string>
+
+class AsnType;
+class AsnOcts;
+class ZetoGnlTask;
+
+namespace Warden {
+
+constexpr unsigned int kFtpNoDescription = 0x4200000A;
+constexpr unsigned int kFtpBadValue = 0x42000042;
+constexpr unsigned int kFtpNoMemory = 0x42000031;
+constexpr unsigned int kFtpLoginFailed = 0x42000052;
+constexpr unsigned int kFtpMkdirFailed = 0x42000053;
+constexpr unsigned int kFtpConnectFailed = 0x42000055;
+constexpr unsigned int kFtpDirMissing = 0x42000057;
+constexpr unsigned int kFtpKeyRefused = 0x45312D02;
+constexpr unsigned int kFtpKeyUndecryptable = 0x45312D03;
+constexpr unsigned int kFtpScriptFailed = 0x45312D19;
+constexpr unsigned int kFtpSftpKeyFailed = 0x42000086;
+
+struct FtpTestInfo {
+  std::string strIP;
+  std::string strUser;
+  std::string strPassword;
+  std::string strHomePath;
+  std::string strWorkPath;
+  int iPort = 0;
+  int iProtocol = 0;  // 0 FTP, any other SFTP
+  std::string strServerType;
+  std::string strKeyPassword;
+  std::string strKeyContent;
+  std::string strAuthServer;
+  std::string strHashAlgorithm;
+  std::string strServerFingerprint;
+  FtpTestInfo() = default;
+  FtpTestInfo(const FtpTestInfo&) = delete;
+  FtpTestInfo& operator=(const FtpTestInfo&) = delete;
+  // Password, key password and key content are overwritten with 0xCC.
+  ~FtpTestInfo();
+};
+
+// 0 or one of the codes above.
+unsigned int TestFtpServer(const FtpTestInfo& info);
+// Writes the 33-byte test file: 0 or 0x42000053.
+unsigned int TestLocalFile(const std::string& path);
+// The plain text of an RSA-encrypted hex password (system key pair); `out`
+// stays as it was when it cannot be decrypted.
+void decryptPasswd(const AsnOcts& in, std::string& out);
+
+void OnAsnCmd_4193210(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+
+}  // namespace Warden

@@ -1,0 +1,419 @@
+#include "FtpServerTest.h"
+
+#include <Python.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "AutoPassword.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "PlinthTrace.h"
+#include "TRsaAlgorithm.h"
+#include "WardenSecurity.h"
+
+namespace Warden {
+
+namespace {
+
+constexpr const char* kFile = "warden_api";
+
+// The fixed test program. test_ftp leaves its verdict in err_msg ("ok" or a
+// tag with the traceback) and the directory's names in ftp_files.
+const char* const kProgram = R"PY(
+import ftplib
+import socket
+import traceback
+
+class TestFTP(ftplib.FTP):
+    def connect(self, host='', port=0, timeout=3, source_address=None):
+        if host:
+            self.host = host
+        if port > 0:
+            self.port = port
+        last = None
+        for af, kind, proto, _, addr in socket.getaddrinfo(self.host, self.port, 0, socket.SOCK_STREAM):
+            s = None
+            try:
+                s = socket.socket(af, kind, proto)
+                s.settimeout(3)
+                s.connect(addr)
+            except OSError as e:
+                last = e
+                if s is not None:
+                    s.close()
+                continue
+            self.sock = s
+            self.af = af
+            break
+        else:
+            raise last if last is not None else OSError('no address')
+        self.file = self.sock.makefile('r', encoding=self.encoding)
+        self.welcome = self.getresp()
+        return self.welcome
+
+    def login(self, user='', passwd='', acct=''):
+        resp = self.sendcmd('USER ' + user)
+        if resp[0] == '3':
+            resp = self.sendcmd('PASS ' + passwd[0::2])
+            if resp[0] == '3':
+                resp = self.sendcmd('ACCT ' + acct)
+        if resp[0] != '2':
+            raise ftplib.error_reply(resp)
+        return resp
+
+err_msg = 'ok'
+ftp_files = ''
+
+def test_ftp(ip, user, password, directory, port=21, createdir=1):
+    global err_msg, ftp_files
+    ftp = TestFTP()
+    try:
+        ftp.connect(ip, port)
+    except Exception:
+        err_msg = 'TE_ERR_CONNECT_FAILD ' + traceback.format_exc()
+        return
+    try:
+        ftp.login(user, password)
+        while directory:
+            try:
+                ftp.cwd(directory)
+                break
+            except ftplib.error_perm:
+                if createdir == 0:
+                    err_msg = 'TE_ERR_DIR_NOT_EXIST ' + traceback.format_exc()
+                    break
+                try:
+                    ftp.mkd(directory)
+                    ftp.cwd(directory)
+                except Exception:
+                    err_msg = 'TE_ERR_MKDIR_FAILD ' + traceback.format_exc()
+                break
+        if err_msg == 'ok':
+            ftp_files = '\n'.join(ftp.nlst())
+            ftp.quit()
+    except Exception:
+        err_msg = 'TE_ERR_LOGIN_FAILD ' + traceback.format_exc()
+    finally:
+        ftp.close()
+)PY";
+
+std::once_flag g_pythonOnce;
+
+// The interpreter, started once for the process and left running; each test
+// takes the interpreter lock for its run only.
+void StartPython() {
+  std::call_once(g_pythonOnce, [] {
+    if (Py_IsInitialized()) return;
+    Py_InitializeEx(0);
+    PyEval_SaveThread();
+  });
+}
+
+void Wipe(std::string& s) {
+  if (!s.empty()) std::memset(&s[0], 0xCC, s.size());
+  s.clear();
+}
+
+std::string Str(PyObject* o) {
+  if (o == nullptr || !PyUnicode_Check(o)) return std::string();
+  const char* t = PyUnicode_AsUTF8(o);
+  return t != nullptr ? t : std::string();
+}
+
+void LogPythonError() {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  std::string text;
+  if (value != nullptr) {
+    PyObject* s = PyObject_Str(value);
+    text = Str(s);
+    Py_XDECREF(s);
+  }
+  LogProcess::Info("python: " + text, LocationInfo(kFile, "log_python_exception", __LINE__));
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(tb);
+}
+
+unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string& errMsg, std::string& files) {
+  std::string copy;
+  try {
+    copy.reserve(2 * info.strPassword.size());
+    for (char c : info.strPassword) {
+      copy += c;
+      copy += '*';
+    }
+  } catch (...) {
+    LogProcess::Error(kFtpNoMemory, "alloc memory error.", LocationInfo(kFile, "test_ftp", __LINE__));
+    return kFtpNoMemory;
+  }
+  StartPython();
+  PyGILState_STATE gil = PyGILState_Ensure();
+  unsigned int rc = 0;
+  PyObject* globals = PyDict_New();
+  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
+  PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
+  PyObject* result = nullptr;
+  if (fn != nullptr) {
+    PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy.c_str(),
+                                   ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
+    if (args != nullptr) result = PyObject_CallObject(fn, args);
+    Py_XDECREF(args);
+  }
+  if (result == nullptr) {
+    LogPythonError();
+    LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
+    rc = kFtpScriptFailed;
+  } else {
+    errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
+    files = Str(PyDict_GetItemString(globals, "ftp_files"));
+  }
+  Py_XDECREF(result);
+  Py_XDECREF(ran);
+  Py_DECREF(globals);
+  PyGILState_Release(gil);
+  std::fill(copy.begin(), copy.end(), '\0');
+  return rc;
+}
+
+unsigned int test_ftp(const FtpTestInfo& info) {
+  std::string local;
+  unsigned int localRc = 0;
+  if (info.strServerType == "0" && !info.strHomePath.empty()) {
+    local = info.strHomePath + "/" + (info.strWorkPath.empty() ? "" : info.strWorkPath + "/") + "testftp.temp";
+    localRc = TestLocalFile(local);
+  }
+  const bool createDir = info.strServerType != "kolnad.not_mkdir" && info.strServerType != "0";
+  std::string errMsg, files;
+  unsigned int rc = RunFtpProgram(info, createDir, errMsg, files);
+  if (rc != 0) return rc;
+  struct Tag {
+    const char* tag;
+    unsigned int code;
+  };
+  static const Tag kTags[] = {{"TE_ERR_MKDIR_FAILD", kFtpMkdirFailed},
+                              {"TE_ERR_LOGIN_FAILD", kFtpLoginFailed},
+                              {"TE_ERR_CONNECT_FAILD", kFtpConnectFailed},
+                              {"TE_ERR_DIR_NOT_EXIST", kFtpDirMissing}};
+  if (errMsg != "ok") {
+    for (const Tag& t : kTags) {
+      if (errMsg.find(t.tag) == std::string::npos) continue;
+      if (localRc == 0 && !local.empty()) std::remove(local.c_str());
+      LogProcess::Error(t.code, "test ftp result. " + errMsg.substr(0, errMsg.find('\n')),
+                        LocationInfo(kFile, "test_ftp", __LINE__));
+      return t.code;
+    }
+  }
+  if (localRc != 0) return localRc;
+  if (!local.empty()) std::remove(local.c_str());
+  if (info.strHomePath.empty()) return 0;
+  if (("\n" + files + "\n").find("\ntestftp.temp\n") != std::string::npos) return 0;
+  LogProcess::Error(kFtpDirMissing, "test ftp result. the test file is not listed",
+                    LocationInfo(kFile, "test_ftp", __LINE__));
+  return kFtpDirMissing;
+}
+
+// The key field of an OpenSSH public-key line ("type base64 [comment]").
+std::string KeyField(const std::string& line) {
+  const size_t b = line.find_first_of(" \t");
+  if (b == std::string::npos) return line;
+  const size_t start = line.find_first_not_of(" \t", b);
+  if (start == std::string::npos) return std::string();
+  return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
+}
+
+// The server's key against the expected one: checked when asked for and
+// whenever an expected key is given.
+bool ServerKeyAccepted(ssh_session s, const FtpTestInfo& info) {
+  if (info.strAuthServer != "true" && info.strServerFingerprint.empty()) return true;
+  ssh_key key = nullptr;
+  std::string presented;
+  if (ssh_get_server_publickey(s, &key) == SSH_OK) {
+    char* b64 = nullptr;
+    if (ssh_pki_export_pubkey_base64(key, &b64) == SSH_OK && b64 != nullptr) presented = b64;
+    ssh_string_free_char(b64);
+    ssh_key_free(key);
+  }
+  if (!presented.empty() && presented == KeyField(info.strServerFingerprint)) return true;
+  Plinth::TraceWarn("PubKey is not equl between 3rd ftp server and NMS.");
+  return false;
+}
+
+unsigned int SftpSteps(ssh_session s, const FtpTestInfo& info) {
+  if (ssh_connect(s) != SSH_OK) {
+    LogProcess::Error(kFtpConnectFailed, std::string("test sftp: connect failed: ") + ssh_get_error(s),
+                      LocationInfo(kFile, "test_sftp", __LINE__));
+    return kFtpConnectFailed;
+  }
+  if (!ServerKeyAccepted(s, info)) return kFtpKeyRefused;
+  int auth = SSH_AUTH_ERROR;
+  if (info.strKeyContent.empty()) {
+    auth = ssh_userauth_password(s, nullptr, info.strPassword.c_str());
+  } else {
+    ssh_key key = nullptr;
+    if (ssh_pki_import_privkey_base64(info.strKeyContent.c_str(),
+                                      info.strKeyPassword.empty() ? nullptr : info.strKeyPassword.c_str(), nullptr,
+                                      nullptr, &key) != SSH_OK) {
+      LogProcess::Error(kFtpSftpKeyFailed, "test sftp: the private key cannot be set",
+                        LocationInfo(kFile, "test_sftp", __LINE__));
+      return kFtpSftpKeyFailed;
+    }
+    auth = ssh_userauth_publickey(s, nullptr, key);
+    ssh_key_free(key);
+  }
+  if (auth != SSH_AUTH_SUCCESS) return kFtpLoginFailed;
+  sftp_session sftp = sftp_new(s);
+  if (sftp == nullptr) return kFtpConnectFailed;
+  unsigned int rc = sftp_init(sftp) == SSH_OK ? 0 : kFtpConnectFailed;
+  const bool noMkdir = info.strServerType == "kolnad.not_mkdir" || info.strServerType == "0";
+  if (rc == 0 && !info.strWorkPath.empty()) {
+    sftp_attributes a = sftp_stat(sftp, info.strWorkPath.c_str());
+    if (a != nullptr) {
+      sftp_attributes_free(a);
+    } else {
+      LogProcess::Debug("getFileOrDirAttr error for " + info.strWorkPath, LocationInfo(kFile, "test_sftp", __LINE__));
+      if (noMkdir) {
+        rc = kFtpDirMissing;
+      } else if (sftp_mkdir(sftp, info.strWorkPath.c_str(), 0755) != 0) {
+        LogProcess::Error(0, "mkdir " + info.strWorkPath + " failed: " + ssh_get_error(s),
+                          LocationInfo(kFile, "test_sftp", __LINE__));
+        rc = kFtpMkdirFailed;
+      }
+    }
+  }
+  if (rc == 0 && info.strServerType == "0" && !info.strHomePath.empty()) {
+    const std::string rel = (info.strWorkPath.empty() ? "" : info.strWorkPath + "/") + "testsftp.temp";
+    const std::string local = info.strHomePath + "/" + rel;
+    rc = TestLocalFile(local);
+    if (rc == 0) {
+      sftp_attributes a = sftp_stat(sftp, rel.c_str());
+      if (a == nullptr) {
+        LogProcess::Debug("getFileOrDirAttr error for " + rel, LocationInfo(kFile, "test_sftp", __LINE__));
+        rc = kFtpDirMissing;
+      }
+      sftp_attributes_free(a);
+    }
+    std::remove(local.c_str());
+  }
+  sftp_free(sftp);
+  return rc;
+}
+
+unsigned int test_sftp(const FtpTestInfo& info) {
+  ssh_session s = ssh_new();
+  if (s == nullptr) {
+    LogProcess::Error(0, "FTPConfMgr::testFTPFunc: SFTP_getNewSession failed", LocationInfo(kFile, "test_sftp", __LINE__));
+    return kFtpConnectFailed;
+  }
+  const int port = info.iPort > 0 ? info.iPort : 22;
+  long timeout = 10;
+  ssh_options_set(s, SSH_OPTIONS_HOST, info.strIP.c_str());
+  ssh_options_set(s, SSH_OPTIONS_PORT, &port);
+  ssh_options_set(s, SSH_OPTIONS_USER, info.strUser.c_str());
+  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  const unsigned int rc = SftpSteps(s, info);
+  ssh_disconnect(s);
+  ssh_free(s);
+  return rc;
+}
+
+}  // namespace
+
+FtpTestInfo::~FtpTestInfo() {
+  Wipe(strPassword);
+  Wipe(strKeyPassword);
+  Wipe(strKeyContent);
+}
+
+unsigned int TestLocalFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    LogProcess::Error(kFtpMkdirFailed, "TestLocalDir: read/write " + path + " failed)",
+                      LocationInfo(kFile, "TestLocalFile", __LINE__));
+    return kFtpMkdirFailed;
+  }
+  out << "012345678901234567890123456789012";
+  return 0;
+}
+
+unsigned int TestFtpServer(const FtpTestInfo& info) {
+  return info.iProtocol == 0 ? test_ftp(info) : test_sftp(info);
+}
+
+void decryptPasswd(const AsnOcts& in, std::string& out) {
+  AutoPassword cipher, plain;
+  cipher.Set(in.c_str(), static_cast<uint32_t>(in.length()));
+  if (TRsaAlgorithm::decrypt(cipher, plain) != 0) {
+    Plinth::Trace("[decryptPasswd] TRsaAlgorithm::decrypt error.");
+    return;
+  }
+  Wipe(out);
+  out.assign(plain.GetData(), plain.GetLength());
+}
+
+void OnAsnCmd_4193210(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+  LogProcess::Debug("FRAME_CMD_TEST_OSSFTPINFO", LocationInfo(kFile, "OnAsnCmd_4193210", __LINE__));
+  auto* r = dynamic_cast<asn_security::AsnTestFtpReq*>(req);
+  auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp);
+  if (s == nullptr) return;
+  if (r == nullptr || r->ftpInfo.get() == nullptr) {
+    s->result.Set(kFtpNoDescription);
+    return;
+  }
+  const asn_security::AsnFtpInfo& f = *r->ftpInfo;
+  FtpTestInfo info;
+  info.strIP = f.ip.str();
+  decryptPasswd(f.password, info.strPassword);
+  const std::string path = f.path.str();
+  const size_t b = path.find_first_not_of(" \t");
+  info.strWorkPath = b == std::string::npos ? std::string() : path.substr(b, path.find_last_not_of(" \t") - b + 1);
+  info.strUser = f.name.str();
+  info.iProtocol = static_cast<int16_t>(f.protocal.Value());
+  info.iPort = static_cast<int>(f.port.Value());
+  if (info.strIP.find('\'') != std::string::npos) {
+    Plinth::Trace("oFtp.strIP is invalid.");
+    s->result.Set(kFtpBadValue);
+    return;
+  }
+  if (info.strUser.find_first_of("`~*()+=\\/|{}[]'\":;<>?") != std::string::npos) {
+    Plinth::Trace("oFtp.strUser is invalid.");
+    s->result.Set(kFtpBadValue);
+    return;
+  }
+  if (info.strWorkPath.find('\'') != std::string::npos) {
+    Plinth::Trace("oFtp.strWorkPath is invalid.");
+    s->result.Set(kFtpBadValue);
+    return;
+  }
+  if (!f.ossType.empty()) info.strServerType = f.ossType.str();
+  if (f.keyPassword.get() != nullptr) decryptPasswd(*f.keyPassword.get(), info.strKeyPassword);
+  if (f.keyContent.get() != nullptr) {
+    if (f.keyContent->empty()) Plinth::Trace("oAsnInfo.keyContent in AsnTestFtpReq is empty.");
+    decryptPasswd(*f.keyContent.get(), info.strKeyContent);
+    if (info.strKeyContent.empty()) {
+      LogProcess::Error(kFtpKeyUndecryptable, "failed to decrypt the keycontent.",
+                        LocationInfo(kFile, "OnAsnCmd_4193210", __LINE__));
+      s->result.Set(kFtpKeyUndecryptable);
+      return;
+    }
+  }
+  if (f.homePath.get() != nullptr) info.strHomePath = f.homePath->str();
+  if (f.authenticateServer.get() != nullptr) info.strAuthServer = f.authenticateServer->str();
+  if (f.hashAlgorithm.get() != nullptr) info.strHashAlgorithm = f.hashAlgorithm->str();
+  if (f.serverFingerprint.get() != nullptr) info.strServerFingerprint = f.serverFingerprint->str();
+  const unsigned int rc = TestFtpServer(info);
+  if (rc != 0)
+    LogProcess::Error(rc, "test ftp error. ip=" + info.strIP + ", type=" + std::to_string(info.iProtocol),
+                      LocationInfo(kFile, "OnAsnCmd_4193210", __LINE__));
+  s->result.Set(static_cast<long long>(rc));
+}
+
+}  // namespace Warden

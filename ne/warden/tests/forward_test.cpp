@@ -1,0 +1,603 @@
+// The command table in a real device access process (3000): the management
+// centre stand-in (3001) names the owners, two NE manager stand-ins (2301,
+// 2302) answer and note what they receive; this process is the client
+// (3003), sending with a user token or, as a server process, without one.
+// SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CAsnCmd.h"
+#include "CmdMSG.h"
+#include "DbTestEnv.h"
+#include "NeAcl.h"
+#include "RelaywickCommon.h"
+#include "FTPAccountIF.h"
+#include "HubkeepFrame.h"
+#include "WardenFtpAccount.h"
+#include "ZETOAESCipher.h"
+#include "RestPeer.h"
+#include "SnmpdPeer.h"
+#include "WardenGatehouse.h"
+#include "SshFingerprintStore.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "WardenDevice.h"
+#include "WardenLink.h"
+#include "WardenSecurity.h"
+#include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "asnemsif.h"
+#include "asntopo.h"
+#include "udao.h"
+
+namespace {
+
+struct Transport {
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  bool ok = false;
+  Transport() {
+    if (!nats.Start()) return;
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()) != 0) return;
+    ok = InitProcessEnv(3003, nullptr, false, 0, nullptr, true);
+  }
+};
+
+Transport& TheTransport() {
+  static Transport t;
+  return t;
+}
+
+bool WaitFor(const std::string& file, int ms = 20000) {
+  for (int i = 0; i < ms / 25 && !tolva_test::FileExists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return tolva_test::FileExists(file);
+}
+
+class Forwarding : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TheTransport().ok);
+    m_deploy = m_dir.File("deploy.json");
+    const std::string why =
+        tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
+                                      R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
+                                          m_rest.BaseUrl() + R"("})");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+    const std::vector<std::string> common{"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(),
+                                          "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"),
+                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+    WriteTables("{}");
+    std::filesystem::create_directories(m_dir.File("log"));
+    auto env = [&](std::vector<std::string> more) {
+      more.insert(more.end(), common.begin(), common.end());
+      return more;
+    };
+    ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                           env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
+                           m_dir.File("mc.out")));
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(2301 + i);
+      ASSERT_TRUE(m_nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
+                                   env({"SIMNEMGR_PROC=" + n, "SIMNEMGR_LOG=" + m_dir.File(n + ".log"),
+                                        "SIMNEMGR_TABLE=" + m_dir.File("nemgr.json"),
+                                        "SIMNEMGR_READY=" + m_dir.File(n + ".ready")}),
+                                   m_dir.File(n + ".out")));
+    }
+    ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
+                             env({"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + m_dir.File("3000.ready"),
+                                  "_APP_LOG_DIR=" + m_dir.File("log")}),
+                             m_dir.File("3000.out")));
+    for (const char* f : {"mc.ready", "2301.ready", "2302.ready", "3000.ready"})
+      ASSERT_TRUE(WaitFor(m_dir.File(f))) << f << tolva_test::ReadFile(m_dir.File("3000.out"));
+    m_handle = static_cast<uint16_t>(std::stoi(tolva_test::ReadFile(m_dir.File("3000.ready"))));
+    for (int i = 0; i < 2; ++i)
+      m_nemgrHandle[i] = std::stoi(tolva_test::ReadFile(m_dir.File(std::to_string(2301 + i) + ".ready")));
+    // Devices 7 and 9 belong to 2301, 8 to 2302; 99 is unknown.
+    std::ostringstream t;
+    t << R"({"devices": [)"
+      << R"({"devId": 7, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
+      << R"({"devId": 9, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
+      << R"({"devId": 8, "neType": 1, "managers": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}"
+      << R"(], "createRoutes": {"30": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << R"(}], )"
+      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}}";
+    tolva_test::WriteFile(m_dir.File("mc.json"), t.str());
+    NemgrAnswers("{}");
+  }
+  void TearDown() override {
+    for (tolva_test::ChildProcess* p : {&m_proc, &m_nemgr[0], &m_nemgr[1], &m_mc})
+      if (p->Pid() > 0) {
+        p->Signal(SIGTERM);
+        EXPECT_EQ(0, p->Wait(10000));
+      }
+    ZetoKeyStore::Instance().SetPath("");
+  }
+  void WriteTables(const std::string& json) { tolva_test::WriteFile(m_dir.File("mc.json"), json); }
+  void NemgrAnswers(const std::string& json) { tolva_test::WriteFile(m_dir.File("nemgr.json"), json); }
+  std::string Token(const std::string& name) {
+    uint32_t id = 0;
+    EXPECT_EQ(0, ZetoGetSecStore().AddUser(name + GetParam(), id));
+    std::string t;
+    EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, t));
+    return t;
+  }
+  CmdMSG* Msg(uint32_t code, const AsnType& req, const std::string& token) {
+    std::string enc;
+    EXPECT_TRUE(AsnEncode(req, enc));
+    CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+    if (!token.empty()) ZetoMsgSetToken(m, token);
+    m->m_ulCmdCode = code;
+    m->m_usDstProcId = 3000;
+    m->m_usDstHandle = m_handle;
+    m->m_ucDstTmId = 1;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    return m;
+  }
+  // A waiting command; false when no answer came.
+  bool Send(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& token = "") {
+    CmdMSG* answer = nullptr;
+    if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Msg(code, req, token), answer, 30) || answer == nullptr)
+      return false;
+    bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
+    delete answer;
+    return ok;
+  }
+  // A notice: sent, no answer awaited.
+  void Notify(uint32_t code, const AsnType& req, const std::string& token = "") {
+    EXPECT_EQ(0, ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(Msg(code, req, token)));
+  }
+  // The commands a stand-in noted.
+  std::vector<Json::Value> Noted(int which, uint32_t code = 0) {
+    std::ifstream in(m_dir.File(std::to_string(2301 + which) + ".log"));
+    std::vector<Json::Value> out;
+    std::string line;
+    while (std::getline(in, line)) {
+      Json::Value v;
+      std::istringstream s(line);
+      if (!Json::parseFromStream(Json::CharReaderBuilder(), s, &v, nullptr)) continue;
+      if (code == 0 || v["code"].asUInt() == code) out.push_back(v);
+    }
+    return out;
+  }
+  // Waits until the stand-in noted `count` commands of the code.
+  bool WaitNoted(int which, uint32_t code, size_t count) {
+    for (int i = 0; i < 400; ++i) {
+      if (Noted(which, code).size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+  // The process's output and its log files below the application root.
+  std::string AllLogs() {
+    std::string all = Out();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.Path()))
+      if (e.is_regular_file() && e.path().string().find("/log") != std::string::npos)
+        all += tolva_test::ReadFile(e.path().string());
+    return all;
+  }
+  // Waits until the process logged the text `count` times.
+  bool WaitLogged(const std::string& text, size_t count = 1) {
+    for (int i = 0; i < 400; ++i) {
+      const std::string all = AllLogs();
+      size_t n = 0;
+      for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+      if (n >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+  std::string Out() { return tolva_test::ReadFile(m_dir.File("3000.out")); }
+
+  tolva_test::TempDir m_dir;
+  std::string m_deploy;
+  uint16_t m_handle = 0;
+  int m_nemgrHandle[2] = {0, 0};
+  tolva_test::ChildProcess m_mc, m_nemgr[2], m_proc;
+  tolva_sim::RestPeer m_rest{false, m_dir.Path()};
+};
+
+TEST_P(Forwarding, WaitingCommandsAnswerWithTheOwnersResponse) {
+  AsnRefreshDevReq refresh;
+  refresh.iDevID.Set(8);
+  AsnTopoRespMsg r;
+  ASSERT_TRUE(Send(104, refresh, r)) << Out();
+  EXPECT_EQ(0, r.iReturnCode.Value());
+  ASSERT_TRUE(r.strErrInfo.get() != nullptr);
+  EXPECT_EQ("nemgr 2302/" + std::to_string(m_nemgrHandle[1]), r.strErrInfo->str());
+  // The owner's code comes back as it is.
+  NemgrAnswers(R"({"returnCode": {"104": 77}})");
+  AsnTopoRespMsg coded;
+  ASSERT_TRUE(Send(104, refresh, coded));
+  EXPECT_EQ(77, coded.iReturnCode.Value());
+  // Unknown device, an answer that does not decode.
+  for (int dev : {99}) {
+    refresh.iDevID.Set(dev);
+    AsnTopoRespMsg failed;
+    ASSERT_TRUE(Send(104, refresh, failed));
+    EXPECT_NE(0, failed.iReturnCode.Value()) << dev;
+    EXPECT_TRUE(failed.strErrInfo.get() == nullptr);
+  }
+  NemgrAnswers(R"({"garbage": [104]})");
+  refresh.iDevID.Set(7);
+  AsnTopoRespMsg garbled;
+  ASSERT_TRUE(Send(104, refresh, garbled));
+  EXPECT_NE(0, garbled.iReturnCode.Value());
+  NemgrAnswers("{}");
+
+  // 52: one device only.
+  AsnQueryDevZoneInfoReq two;
+  two.Append()->Set(7);
+  two.Append()->Set(8);
+  AsnQueryDevZoneInfoRsp refused;
+  ASSERT_TRUE(Send(52, two, refused));
+  EXPECT_EQ(0x3FFFFFB, refused.iResult.Value());
+  AsnQueryDevZoneInfoReq one;
+  one.Append()->Set(8);
+  AsnQueryDevZoneInfoRsp zone;
+  ASSERT_TRUE(Send(52, one, zone));
+  EXPECT_EQ(0, zone.iResult.Value());
+  ASSERT_EQ(1u, zone.oZonInfoLst.Count());
+  EXPECT_EQ(8, zone.oZonInfoLst.At(0)->iDevID.Value());
+  EXPECT_EQ(1u, Noted(1, 52).size());
+  EXPECT_TRUE(Noted(0, 52).empty());
+
+  // 96: servers only; a client's command is answered untouched.
+  AsnUpdateDevZoneInfoReq set;
+  set.oDevZonInfo->iDevID.Set(9);
+  NemgrAnswers(R"({"returnCode": {"96": 3}})");
+  AsnResultRsp fromClient;
+  ASSERT_TRUE(Send(96, set, fromClient, Token("zoner")));
+  EXPECT_EQ(0, fromClient.result.Value());
+  EXPECT_TRUE(WaitLogged("CMD:96 not from server,please Check !")) << AllLogs();
+  EXPECT_TRUE(Noted(0, 96).empty());
+  AsnResultRsp fromServer;
+  ASSERT_TRUE(Send(96, set, fromServer));
+  EXPECT_EQ(3, fromServer.result.Value());
+  ASSERT_EQ(1u, Noted(0, 96).size());
+}
+
+TEST_P(Forwarding, DeleteCarriesTheClientAndKeepsFingerprintsOfARefusedDelete) {
+  dao::CSqlSession s;
+  for (int dev : {7, 8}) {
+    dao::CExecResult rows;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                       "insert into MCDB..tbl_SshFingerprint (DevID, DevIP, Fingerprint, NewFingerprint) "
+                                       "values (" + std::to_string(dev) + ", '10.0.0." + std::to_string(dev) +
+                                           "', 'SHA256:k', '--')",
+                                       dao::no_param, rows)
+                    .IsOK());
+  }
+  auto fingerprints = [&](int dev) {
+    std::vector<SshFingerprintRecord> rows;
+    EXPECT_EQ(0, Warden::GetFingerprints({dev}, rows));
+    return rows.size();
+  };
+  // 2302 refuses the delete of 8: the device stays, so do its host keys.
+  NemgrAnswers(R"({"returnCode": {"103": 5}})");
+  AsnDelDevReq del;
+  del.iDevID.Set(8);
+  del.strDevName.Set("ne8");
+  AsnTopoRespMsg refused;
+  ASSERT_TRUE(Send(103, del, refused)) << Out();
+  EXPECT_EQ(5, refused.iReturnCode.Value());
+  EXPECT_EQ(1u, fingerprints(8));
+  NemgrAnswers("{}");
+  del.iDevID.Set(7);
+  AsnTopoRespMsg done;
+  ASSERT_TRUE(Send(103, del, done));
+  EXPECT_EQ(0, done.iReturnCode.Value());
+  EXPECT_EQ(0u, fingerprints(7));
+  const std::vector<Json::Value> got = Noted(0, 103);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(7, got[0]["devId"].asInt());
+  EXPECT_EQ("ne8", got[0]["devName"].asString());
+  EXPECT_EQ(3003, got[0]["client"]["iProcID"].asInt());
+  EXPECT_EQ(ZetoGetProcHandle(), got[0]["client"]["iProcHandle"].asInt());
+  EXPECT_EQ(0, got[0]["client"]["iIP"].asInt());  // no client token
+
+  // A user without rights: refused before any look-up, nothing forwarded.
+  del.iDevID.Set(9);
+  AsnTopoRespMsg noRight;
+  ASSERT_TRUE(Send(103, del, noRight, Token("nobody")));
+  EXPECT_EQ(0x42005079, noRight.iReturnCode.Value());
+  // No owner: the look-up's code.
+  del.iDevID.Set(99);
+  AsnTopoRespMsg noOwner;
+  ASSERT_TRUE(Send(103, del, noOwner));
+  EXPECT_NE(0, noOwner.iReturnCode.Value());
+  EXPECT_EQ(1u, Noted(0, 103).size());
+  // 161 without address.
+  AsnTopoIfDelDevByIPAddrReq none;
+  AsnTopoRespMsg noIp;
+  ASSERT_TRUE(Send(161, none, noIp));
+  EXPECT_EQ(0x45312D1A, noIp.iReturnCode.Value());
+}
+
+TEST_P(Forwarding, NoticesGoPerOwnerOneWay) {
+  // 184: three notices of two owners, each owner's list in order.
+  AsnResourceNotifyList notices;
+  for (const char* dn : {"NE=7,PTP=1", "NE=8", "NE=9,PTP=2"}) notices.Append()->resDN.Set(dn);
+  Notify(184, notices);
+  ASSERT_TRUE(WaitNoted(0, 184, 1)) << Out();
+  ASSERT_TRUE(WaitNoted(1, 184, 1));
+  const Json::Value a = Noted(0, 184)[0]["resDNs"];
+  ASSERT_EQ(2u, a.size());
+  EXPECT_EQ("NE=7,PTP=1", a[0].asString());
+  EXPECT_EQ("NE=9,PTP=2", a[1].asString());
+  EXPECT_EQ("NE=8", Noted(1, 184)[0]["resDNs"][0].asString());
+  // A DN that does not parse cancels the whole command.
+  AsnResourceNotifyList bad;
+  bad.Append()->resDN.Set("NE=7");
+  bad.Append()->resDN.Set("NE");
+  Notify(184, bad);
+  EXPECT_TRUE(WaitLogged("!oParser.Parse(oAsnResID)")) << Out();
+  // From a client: refused.
+  Notify(184, notices, Token("notifier"));
+  EXPECT_TRUE(WaitLogged("CMD:184 not from server,please Check !"));
+
+  // 93: an id without owner is left out, the others still go.
+  AsnTopoIfRefreshDevSnmpParaReq snmp;
+  for (int id : {7, 99, 8, 9}) snmp.Append()->Set(id);
+  Notify(93, snmp);
+  ASSERT_TRUE(WaitNoted(0, 93, 1));
+  ASSERT_TRUE(WaitNoted(1, 93, 1));
+  EXPECT_EQ(2u, Noted(0, 93)[0]["devIds"].size());
+  EXPECT_EQ(8, Noted(1, 93)[0]["devIds"][0].asInt());
+
+  // 92 to every NE manager; an empty link set to none.
+  AsnEmsIfDelLinkReq links;
+  Notify(92, links);
+  EXPECT_TRUE(WaitLogged("Error: Gatehouse receive a delete link request, but link set is null."));
+  links.oLinkSet.Append()->Set("L1");
+  Notify(92, links);
+  ASSERT_TRUE(WaitNoted(0, 92, 1));
+  ASSERT_TRUE(WaitNoted(1, 92, 1));
+
+  // 90 to the owner of the device in strObjID.
+  AsnLinkPort port;
+  port.strObjID.Set("8");
+  Notify(90, port);
+  ASSERT_TRUE(WaitNoted(1, 90, 1));
+  EXPECT_EQ("8", Noted(1, 90)[0]["objId"].asString());
+
+  // Everything went exactly once: the refused and cancelled 184s sent nothing.
+  EXPECT_EQ(1u, Noted(0, 184).size());
+  EXPECT_EQ(1u, Noted(1, 184).size());
+  EXPECT_EQ(1u, Noted(0, 92).size());
+  EXPECT_TRUE(Noted(0, 90).empty());
+}
+
+TEST_P(Forwarding, PortTrunkRulesForServersOnly) {
+  asn_security::AsnPortTrunkReq req;
+  req.ip.Set("10.4.0.1");
+  req.portList.Set("22, 830,1000-1002");
+  asn_security::AsnPortTrunkRsp client;
+  ASSERT_TRUE(Send(4193203, req, client, Token("trunker")));
+  EXPECT_EQ(0, client.result.Value());
+  std::vector<int> ports;
+  EXPECT_EQ(0, get_ACL_ne_rules("10.4.0.1", ports));
+  EXPECT_TRUE(ports.empty());
+  asn_security::AsnPortTrunkRsp added;
+  ASSERT_TRUE(Send(4193203, req, added));
+  EXPECT_EQ(0, added.result.Value());
+  EXPECT_EQ(0, get_ACL_ne_rules("10.4.0.1", ports));
+  EXPECT_EQ((std::vector<int>{22, 830, 1000, 1001, 1002}), ports);
+  struct Case {
+    uint32_t code;
+    const char* ip;
+    const char* ports;
+    int want;
+  };
+  const Case cases[] = {
+      {4193204, "10.4.0.1", "830", 0},
+      {4193204, "10.4.0.1", "830", NEACL_ERR_NOT_FOUND},
+      {4193203, "", "", NEACL_ERR_BAD_IP},
+      {4193203, "10.4.0.1'; drop table x; --", "22", NEACL_ERR_BAD_IP},
+      {4193203, "10.4.0.1", "22;1", NEACL_ERR_BAD_PORTS},
+      {4193203, "10.4.0.1", "70000", NEACL_ERR_BAD_PORTS},
+      {4193203, "10.4.0.1", "9-3", NEACL_ERR_BAD_PORTS},
+      {4193203, "fe80::1", "443", 0},
+  };
+  for (const Case& c : cases) {
+    asn_security::AsnPortTrunkReq r;
+    r.ip.Set(c.ip);
+    r.portList.Set(c.ports);
+    asn_security::AsnPortTrunkRsp rsp;
+    ASSERT_TRUE(Send(c.code, r, rsp));
+    EXPECT_EQ(c.want, rsp.result.Value()) << c.code << " " << c.ip << " " << c.ports;
+  }
+  EXPECT_EQ(0, get_ACL_ne_rules("10.4.0.1", ports));
+  EXPECT_EQ((std::vector<int>{22, 1000, 1001, 1002}), ports);
+}
+
+TEST_P(Forwarding, MarkersNameEveryRegisteredCode) {
+  std::string out;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"nm", "-D", "--defined-only", tolva_test::LibraryDir() + "/libwarden.so"}, {},
+                                    m_dir.File("nm.out"), 30000, out));
+  std::set<std::string> markers;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("cmdcode___");
+    if (at != std::string::npos && line.find(" T ") != std::string::npos) markers.insert(line.substr(at));
+  }
+  const std::set<std::string> want{
+      "cmdcode___TOPO_CMD_ADD_SNMP_DEV", "cmdcode___11536753", "cmdcode___TOPO_CMD_CREATE_DEV",
+      "cmdcode___TOPO_CMD_DEL_DEV", "cmdcode___TOPO_CMD_DELETE_DEV_BY_IPADDR", "cmdcode___TOPO_CMD_REFRESH_NODE_STATUS",
+      "cmdcode___52", "cmdcode___TOPO_CMD_UPDATE_ZONEINFO_BY_EMS", "cmdcode___TOPO_CMD_NOTIFY_CREATED_LINK",
+      "cmdcode___TOPO_CMD_NOTIFY_DELETED_LINK", "cmdcode___TOPO_CMD_UPDATEATTR_RES_SEND2NB",
+      "cmdcode___TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED", "cmdcode___4193210", "cmdcode___4193198", "cmdcode___4193199", "cmdcode___4193202", "cmdcode___11538236", "cmdcode___4193197", "cmdcode___4193203", "cmdcode___4193204",
+      "cmdcode___4193227", "cmdcode___4193228"};
+  EXPECT_EQ(want, markers);
+}
+
+TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  int status = 200;
+  m_rest.SetHandler([&status](const tolva_sim::RestPeer::Request& q) {
+    tolva_sim::RestPeer::Answer a;
+    a.status = status;
+    if (q.path.find("getdetaildevtype") != std::string::npos) {
+      a.body = R"({"iRet": 0, "iDevType": 31})";
+    } else {
+      a.body = R"({"productNames": [{"feature": [{"featureName": "DevTypeName", "featureValue": "T31"},)"
+               R"({"featureName": "DevTypeID", "featureValue": "31"}]}]})";
+    }
+    return a;
+  });
+  auto request = [&](const char* community, int type) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set(community);
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    return r;
+  };
+  // The detail type (31) picks the NE manager; the request keeps type 30.
+  AsnTopoRespMsg made;
+  ASSERT_TRUE(Send(100, request("public", 30), made)) << Out();
+  EXPECT_EQ(0, made.iReturnCode.Value());
+  ASSERT_TRUE(made.strReserveID.get() != nullptr);
+  EXPECT_EQ(0u, made.strReserveID->str().find("1.3.6.1.4.1.")) << made.strReserveID->str();
+  ASSERT_EQ(1u, Noted(1, 100).size());
+  EXPECT_EQ(30, Noted(1, 100)[0]["devType"].asInt());
+  EXPECT_EQ("", Noted(1, 100)[0]["devName"].asString());  // the forwarded name stays empty
+  EXPECT_EQ(3003, Noted(1, 100)[0]["client"]["iProcID"].asInt());
+  // A wrong community: the NE manager's failure as it is.
+  AsnTopoRespMsg wrong;
+  ASSERT_TRUE(Send(100, request("wrong-s3cret", 30), wrong));
+  EXPECT_EQ(0x42000050, wrong.iReturnCode.Value());
+  // Communities travel, they are never written to the logs.
+  EXPECT_EQ(std::string::npos, AllLogs().find("wrong-s3cret"));
+  // The type service down: the requested type chooses (30 -> 2301).
+  status = 500;
+  AsnTopoRespMsg down;
+  ASSERT_TRUE(Send(100, request("public", 30), down));
+  EXPECT_EQ(0, down.iReturnCode.Value());
+  EXPECT_EQ(1u, Noted(0, 100).size());
+  // No NE manager for the type.
+  AsnTopoRespMsg none;
+  ASSERT_TRUE(Send(100, request("public", 77), none));
+  EXPECT_EQ(0x4200004F, none.iReturnCode.Value());
+  // A user without the create right.
+  AsnTopoRespMsg refused;
+  ASSERT_TRUE(Send(100, request("public", 30), refused, Token("adder")));
+  EXPECT_EQ(0x42005079, refused.iReturnCode.Value());
+  EXPECT_EQ(1u, Noted(0, 100).size());
+  // 91 goes one way.
+  Notify(91, request("public", 30));
+  ASSERT_TRUE(WaitNoted(0, 91, 1));
+  EXPECT_TRUE(Noted(0, 91)[0]["created"].asBool());
+
+  // 11536753: the NE manager of a script device by type name.
+  status = 200;
+  asn_gatehouse::QAsnGetProcIDReq q;
+  for (const char* t : {"T31", "Unknown"}) {
+    asn_gatehouse::QAsnDevTypePara* p = q.devTypeParas.Append();
+    p->devType.Set(t);
+    p->devIPAddress.Set("10.5.0.1");
+  }
+  asn_gatehouse::QAsnGetProcIDRsp owners;
+  ASSERT_TRUE(Send(11536753, q, owners));
+  ASSERT_EQ(1u, owners.procIDParas.Count());
+  EXPECT_EQ("T31", owners.procIDParas.At(0)->devType.str());
+  EXPECT_EQ(2302, owners.procIDParas.At(0)->procID.Value());
+  EXPECT_EQ(m_nemgrHandle[1], owners.procIDParas.At(0)->procHandleID.Value());
+  asn_gatehouse::QAsnGetProcIDRsp client;
+  ASSERT_TRUE(Send(11536753, q, client, Token("scripter")));
+  EXPECT_EQ(0u, client.procIDParas.Count());
+}
+
+TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
+  qcommonftpaccount::QAsnFTPAppInfoReq reg;
+  reg.strAppName.Set("backup");
+  for (const char* a : {"acc1", "acc2", "acc3"}) reg.ftpAccountList.Append()->Set(a);
+  reg.bAllowModify.Set(true);
+  qcommonftpaccount::QAsnFTPAppInfoRsp fromClient;
+  ASSERT_TRUE(Send(11538236, reg, fromClient, Token("ftpclient"))) << Out();
+  EXPECT_EQ(0, fromClient.retCode.Value());
+  auto ask = [&](const std::string& app) {
+    asn_frame::AsnNameList q;
+    asn_frame::AsnNameValue* p = q.Append();
+    p->name.Set("appname");
+    p->value.Set(app);
+    asn_frame::AsnNameList a;
+    EXPECT_TRUE(Send(4193197, q, a));
+    std::vector<std::pair<std::string, std::string>> out;
+    for (unsigned long i = 0; i < a.Count(); ++i) out.push_back({a.At(i)->name.str(), a.At(i)->value.str()});
+    return out;
+  };
+  // The client's registration did nothing.
+  auto none = ask("backup");
+  ASSERT_EQ(1u, none.size());
+  EXPECT_EQ("result", none[0].first);
+  EXPECT_EQ(std::to_string(FTPAPP_ERR_NOT_FOUND), none[0].second);
+
+  qcommonftpaccount::QAsnFTPAppInfoRsp done;
+  ASSERT_TRUE(Send(11538236, reg, done));
+  EXPECT_EQ(0, done.retCode.Value());
+  auto got = ask("backup");
+  ASSERT_EQ(2u + 3 * 16, got.size());
+  EXPECT_EQ((std::pair<std::string, std::string>{"result", "0"}), got[0]);
+  EXPECT_EQ((std::pair<std::string, std::string>{"ftpAccountLength", "3"}), got[1]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ("accountName", got[2 + 16 * i].first);
+    EXPECT_EQ("acc" + std::to_string(i + 1), got[2 + 16 * i].second);
+    EXPECT_EQ("allowDelete", got[17 + 16 * i].first);
+  }
+
+  // Passwords: stored and answered only as cipher text.
+  FTPAppInfo app;
+  app.appName = "withpw";
+  FTPAccountInfo a;
+  a.accountName = "one";
+  a.ftpPassword = "ftp-s3cret";
+  app.accounts.push_back(a);
+  ASSERT_EQ(0, FTPAccountIF::Register(app));
+  dao::CSqlSession s;
+  dao::CExecResult rows;
+  ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                     "select password from MCDB..tbl_FtpAppAccountInfo where appName = 'withpw'",
+                                     dao::no_param, rows)
+                  .IsOK());
+  ASSERT_TRUE(rows.FetchNextRow());
+  std::string stored;
+  rows >> stored;
+  EXPECT_EQ(0u, stored.find("Z19$"));
+  auto pw = ask("withpw");
+  ASSERT_GT(pw.size(), 6u);
+  EXPECT_EQ("password", pw[6].first);
+  std::string plain;
+  ASSERT_EQ(0, ZETOAESCipher::decryptEx(pw[6].second, plain, 19));
+  EXPECT_EQ("ftp-s3cret", plain);
+  EXPECT_EQ(std::string::npos, AllLogs().find("ftp-s3cret"));
+  // Without allowModify a second registration is refused.
+  EXPECT_EQ(FTPAPP_ERR_EXISTS, FTPAccountIF::Register(app));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Forwarding, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

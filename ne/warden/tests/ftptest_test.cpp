@@ -1,0 +1,258 @@
+// The FTP server test of 4193210 against pyftpdlib (Debian's, hence
+// /usr/bin/python3) on a loopback port. The
+// passwords travel RSA-encrypted with the system key pair, which this
+// process fetches from a device access process serving 4193199 as the
+// management centre (3001), its key made by openssl in the secure settings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+#include <thread>
+
+#include "AutoPassword.h"
+#include "FtpServerTest.h"
+#include "SecureSetting.h"
+#include "SysConfReader.h"
+#include "TRsaAlgorithm.h"
+#include "TestSupport.h"
+#include "WardenRsaKey.h"
+#include "WardenSecurity.h"
+#include "ZETOAESCipher.h"
+#include "ZETOCommonUtils.h"
+#include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+bool WaitFor(const std::string& f) {
+  for (int i = 0; i < 800 && !tolva_test::FileExists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return tolva_test::FileExists(f);
+}
+
+bool PortOpen(int port) {
+  std::string out;
+  return tolva_test::RunToEnd({"/usr/bin/python3", "-c",
+                               "import socket;socket.create_connection(('127.0.0.1'," + std::to_string(port) + "),1)"},
+                              {}, "/dev/null", 5000, out) == 0;
+}
+
+struct World {
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  tolva_test::ChildProcess keySource, ftpd;
+  int ftpPort = 0;
+  std::string root;
+  bool ok = false;
+  World() {
+    if (!nats.Start()) return;
+    const std::string conf = nats.WriteDeployFile();
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return;
+    const std::string keys = dir.File("keys/tolva.key");
+    ZetoKeyStore::Instance().SetPath(keys);
+    ZETOSetting::SecureSetting::Instance()->SetPath(dir.File("secure.conf"));
+    const std::string pem = dir.File("key.pem");
+    std::string out;
+    if (tolva_test::RunToEnd({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
+                              "-aes-256-cbc", "-pass", "pass:pw", "-out", pem},
+                             {}, dir.File("openssl.out"), 60000, out) != 0)
+      return;
+    std::string cipher;
+    ZETOAESCipher::encryptEx("pw", cipher, 19);
+    ZETOSetting::SecureSetting::Instance()->SetParam(Warden::kRsaKeyPassPath, "privateKeyPassword=" + cipher);
+    ZETOSetting::SecureSetting::Instance()->SetParam(Warden::kRsaPemPath,
+                                                     ZETOCommonUtils::base64Encode(tolva_test::ReadFile(pem)));
+    if (!keySource.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "svctestboot"},
+                         {"APP_CONF_FILE=" + conf, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3001",
+                          "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + dir.File("3001.ready"),
+                          "TOLVA_KEY_FILE=" + keys, "TOLVA_SECURE_SETTINGS=" + dir.File("secure.conf"),
+                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                         dir.File("3001.out")) ||
+        !WaitFor(dir.File("3001.ready")))
+      return;
+    if (!InitProcessEnv(3003, nullptr, false, 0, nullptr, true)) return;
+    root = dir.File("ftproot");
+    std::filesystem::create_directories(root + "/present");
+    ftpPort = tolva_test::FreePort();
+    if (!ftpd.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(ftpPort), "-w", "-d", root,
+                     "-u", "tester", "-P", "s3cret pw"},
+                    {}, dir.File("ftpd.out")))
+      return;
+    for (int i = 0; i < 200 && !PortOpen(ftpPort); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ok = PortOpen(ftpPort);
+  }
+  ~World() {
+    for (tolva_test::ChildProcess* p : {&ftpd, &keySource})
+      if (p->Pid() > 0) {
+        p->Signal(SIGTERM);
+        p->Wait(10000);
+      }
+  }
+};
+
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+std::string Rsa(const std::string& plain) {
+  AutoPassword in, out;
+  in.Set(plain.data(), static_cast<uint32_t>(plain.size()));
+  EXPECT_EQ(0, TRsaAlgorithm::encrypt(in, out));
+  return std::string(out.GetData(), out.GetLength());
+}
+
+long long RunTest(const std::string& user, const std::string& password, const std::string& path, int port,
+               const std::string& ossType = "", const std::string& home = "") {
+  asn_security::AsnTestFtpReq req;
+  asn_security::AsnFtpInfo& f = *req.ftpInfo;
+  f.ip.Set("127.0.0.1");
+  f.port.Set(port);
+  f.name.Set(user);
+  f.password.Set(Rsa(password));
+  f.path.Set(path);
+  f.ossType.Set(ossType);
+  if (!home.empty()) f.homePath.GetOrCreate()->Set(home);
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
+  return rsp.result.Value();
+}
+
+TEST(FtpServerTest, AgainstPyftpdlib) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok) << tolva_test::ReadFile(w.dir.File("3001.out")) << tolva_test::ReadFile(w.dir.File("ftpd.out"));
+  // Blanks and tabs around the path go, those inside stay.
+  EXPECT_EQ(0, RunTest("tester", "s3cret pw", "  new dir\t", w.ftpPort));
+  EXPECT_TRUE(std::filesystem::is_directory(w.root + "/new dir"));
+  EXPECT_EQ(Warden::kFtpLoginFailed, RunTest("tester", "wrong", "present", w.ftpPort));
+  EXPECT_EQ(Warden::kFtpConnectFailed, RunTest("tester", "s3cret pw", "present", tolva_test::FreePort()));
+  EXPECT_EQ(Warden::kFtpDirMissing, RunTest("tester", "s3cret pw", "absent", w.ftpPort, "kolnad.not_mkdir"));
+  EXPECT_FALSE(std::filesystem::exists(w.root + "/absent"));
+  // The management host's own server: the local test file must be listed.
+  EXPECT_EQ(0, RunTest("tester", "s3cret pw", "present", w.ftpPort, "0", w.root));
+  EXPECT_FALSE(std::filesystem::exists(w.root + "/present/testftp.temp"));
+  // A home path the server does not serve: the file is not listed.
+  std::filesystem::create_directories(w.dir.File("elsewhere/present"));
+  EXPECT_EQ(Warden::kFtpDirMissing, RunTest("tester", "s3cret pw", "present", w.ftpPort, "0", w.dir.File("elsewhere")));
+  // One that cannot be written.
+  EXPECT_EQ(Warden::kFtpMkdirFailed, RunTest("tester", "s3cret pw", "present", w.ftpPort, "0", w.dir.File("nowhere")));
+}
+
+TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  for (const char* user : {"a:b", "x'y", "p(q)", "u/v", "w?"})
+    EXPECT_EQ(Warden::kFtpBadValue, RunTest(user, "s3cret pw", "present", w.ftpPort)) << user;
+  EXPECT_EQ(Warden::kFtpBadValue, RunTest("tester", "s3cret pw", "it's", w.ftpPort));
+  // Python text in a password is a password, nothing else.
+  const std::string marker = w.dir.File("pwned");
+  EXPECT_EQ(Warden::kFtpLoginFailed,
+            RunTest("tester", "x'''\nopen('" + marker + "','w')\n'''", "present", w.ftpPort));
+  EXPECT_FALSE(tolva_test::FileExists(marker));
+  // Several tests at once keep their results apart.
+  long long a = -1, b = -1;
+  std::thread t1([&] { a = RunTest("tester", "s3cret pw", "present", w.ftpPort); });
+  std::thread t2([&] { b = RunTest("tester", "wrong", "present", w.ftpPort); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(0, a);
+  EXPECT_EQ(Warden::kFtpLoginFailed, b);
+  // No description at all.
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(nullptr, &rsp, nullptr);
+  EXPECT_EQ(Warden::kFtpNoDescription, rsp.result.Value());
+}
+
+struct Sshd {
+  tolva_test::TempDir dir;
+  tolva_test::ChildProcess proc;
+  int port = 0;
+  std::string clientKey, hostLine, user;
+  bool ok = false;
+  Sshd() {
+    const std::string d = dir.Path();
+    std::string out;
+    for (const char* k : {"host_key", "client_key"})
+      if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/" + k}, {}, "/dev/null",
+                               30000, out) != 0)
+        return;
+    tolva_test::WriteFile(d + "/authorized_keys", tolva_test::ReadFile(d + "/client_key.pub"));
+    ::mkdir("/run/sshd", 0755);
+    port = tolva_test::FreePort();
+    tolva_test::WriteFile(d + "/sshd_config", "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                                                  d + "/host_key\nPidFile " + d + "/sshd.pid\nAuthorizedKeysFile " +
+                                                  d + "/authorized_keys\nStrictModes no\nUsePAM no\n"
+                                                  "PasswordAuthentication yes\nPubkeyAuthentication yes\n"
+                                                  "PermitRootLogin yes\nSubsystem sftp internal-sftp\nLogLevel ERROR\n");
+    if (!proc.Start({"/usr/sbin/sshd", "-D", "-e", "-f", d + "/sshd_config"}, {}, d + "/sshd.log")) return;
+    if (!tolva_test::WaitForPort(port, 10000)) return;
+    clientKey = tolva_test::ReadFile(d + "/client_key");
+    hostLine = tolva_test::ReadFile(d + "/host_key.pub");
+    struct passwd* pw = getpwuid(getuid());
+    user = pw != nullptr ? pw->pw_name : "root";
+    ok = true;
+  }
+  ~Sshd() {
+    if (proc.Pid() > 0) {
+      proc.Signal(SIGTERM);
+      proc.Wait(5000);
+    }
+  }
+};
+
+long long Sftp(const Sshd& d, const std::string& path, const std::string& ossType, bool withKey,
+               const std::string& fingerprint, const char* authenticate = nullptr, const std::string& home = "") {
+  asn_security::AsnTestFtpReq req;
+  asn_security::AsnFtpInfo& f = *req.ftpInfo;
+  f.ip.Set("127.0.0.1");
+  f.port.Set(d.port);
+  f.name.Set(d.user);
+  f.password.Set(Rsa("not-the-password"));
+  f.protocal.Set(1);
+  f.path.Set(path);
+  f.ossType.Set(ossType);
+  if (withKey) f.keyContent.GetOrCreate()->Set(Rsa(d.clientKey));
+  if (!fingerprint.empty()) f.serverFingerprint.GetOrCreate()->Set(fingerprint);
+  if (authenticate != nullptr) f.authenticateServer.GetOrCreate()->Set(authenticate);
+  if (!home.empty()) f.homePath.GetOrCreate()->Set(home);
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
+  return rsp.result.Value();
+}
+
+TEST(FtpServerTest, AgainstSshd) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  Sshd d;
+  ASSERT_TRUE(d.ok) << tolva_test::ReadFile(d.dir.File("sshd.log"));
+  const std::string work = d.dir.File("work");
+  EXPECT_EQ(0, Sftp(d, work, "", true, ""));
+  EXPECT_TRUE(std::filesystem::is_directory(work));
+  EXPECT_EQ(0, Sftp(d, work, "", true, d.hostLine, "true"));
+  // Another host key: refused whenever a fingerprint is given.
+  std::string other;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d.dir.File("other")}, {},
+                                    "/dev/null", 30000, other));
+  const std::string otherLine = tolva_test::ReadFile(d.dir.File("other.pub"));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine, "true"));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, otherLine));
+  EXPECT_EQ(Warden::kFtpKeyRefused, Sftp(d, work, "", true, "", "true"));
+  // Password login with a wrong password; a missing directory not to be made.
+  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));
+  EXPECT_EQ(Warden::kFtpDirMissing, Sftp(d, d.dir.File("absent"), "kolnad.not_mkdir", true, ""));
+  EXPECT_FALSE(std::filesystem::exists(d.dir.File("absent")));
+  // A key content that does not decrypt.
+  asn_security::AsnTestFtpReq req;
+  req.ftpInfo->ip.Set("127.0.0.1");
+  req.ftpInfo->protocal.Set(1);
+  req.ftpInfo->keyContent.GetOrCreate()->Set("zz");
+  asn_security::AsnTestFtpRsp rsp;
+  Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
+  EXPECT_EQ(Warden::kFtpKeyUndecryptable, rsp.result.Value());
+}
+
+}  // namespace
