@@ -89,6 +89,11 @@ class TNSDHDataMgrIF {
   // unique id, its row is inserted, then it is cached. A failure gives the
   // record its previous id back; a drawn id is not reused.
   static uint32_t CreateTEFiber(ns_utilmib::TELinkweave& fiber);
+  // Creates a list of fibres: one that the cache already holds (same
+  // fibre) becomes that fibre; the others get ids in one allocation, their
+  // rows in one batch and then their cache entries. 0x42008132 when the ids
+  // cannot be had. (Northbound creation.)
+  static uint32_t CreateBatchTEFiber(std::list<ns_utilmib::TELinkweave*>& fibers);
   // Under the jumper root write lock: the rows of all ids (uncached ones
   // too), their pipe relations, then the cached ones leave the cache. A
   // failed row deletion changes nothing.

@@ -67,12 +67,21 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       delete none;
       continue;
     }
+    if (code == 11534909) {
+      // The list command without a response answers only in packages: an
+      // empty list sends none.
+      CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 1);
+      EXPECT_EQ(ZETO_ERR_TIMEOUT, none != nullptr ? ZetoMsgGetErrorCode(none) : ZETO_ERR_TIMEOUT);
+      delete none;
+      continue;
+    }
     CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
         code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
-        code == 11534930 || code == 11534931 || code == 11534914 || code == 11534915 || code == 11534917 ||
-        code == 11536212;
+        code == 11535408 || code == 11534930 || code == 11534931 || code == 11534914 || code == 11534915 ||
+        code == 11534917 || code == 11536342 || code == 11536343 || code == 11534939 || code == 11534928 ||
+        code == 11534940 || code == 11534941 || code == 11536212;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

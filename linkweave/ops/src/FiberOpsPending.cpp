@@ -12,14 +12,10 @@ void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
 void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
-void OnDownloadFiberIntra(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberIntra"); }
-void OnDownloadFiberInterNE(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDownloadFiberInterNE"); }
-void OnGetDefaultLinkStyle(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetDefaultLinkStyle"); }
 void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
 void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
-void OnCreateFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiber"); }
 void OnDeleteFiberOptimize(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOptimize"); }
 void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
 void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
@@ -37,10 +33,7 @@ void OnDelRenameTempFile(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupporte
 void OnGetFiberAlarmInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAlarmInfo"); }
 void OnQueryFiberByPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPort"); }
 void OnQueryFiberBetweenNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberBetweenNe"); }
-void OnCreateSingleFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateSingleFiber"); }
 void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
-void OnGetCreateFibersRes(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetCreateFibersRes"); }
-void OnCreateFibersBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFibersBatch"); }
 void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
 void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }
 void OnGetFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberByPortIndex"); }

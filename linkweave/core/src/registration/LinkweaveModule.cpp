@@ -1,15 +1,24 @@
 #include "LinkweaveModule.h"
 
+#include <string>
+
 #include "FiberCmdTable.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberEventHandler.h"
 #include "FiberInitTimerTask.h"
 #include "Fiber_TypeMapping.h"
+#include "MantlePaths.h"
 #include "ReliableEventHandler.h"
+#include "SDHDataManager.h"
+#include "SatchelUtil.h"
+#include "SysConfReader.h"
 #include "ScriptFiberparaIF.h"
 #include "TEFiberIF.h"
 #include "VirtualFiberConf.h"
+#include "VUDODebugSwitch.h"
 #include "VUDOScript.h"
+#include "ZetoRes.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -21,6 +30,9 @@ linkweave g_linkweave;
 ModuleInterface* g_interfaceList[2] = {nullptr, nullptr};
 ScriptFiberparaIF* g_pScriptFiber = nullptr;
 ScriptFiberPipeparaIF* g_pScriptFiberPipe = nullptr;
+
+// The cache's start-up load: fibres, jumpers and both id sequences.
+uint32_t LoadFiberCacheAtStart(SDHDataManager& cache) { return cache.LoadALLMBfromDB(); }
 
 }  // namespace
 
@@ -37,6 +49,9 @@ std::string linkweave::GetModuleName() { return "linkweave"; }
 int linkweave::GetModuleID() { return LINKWEAVE_MODULE_ID; }
 
 int linkweave::Init() {
+  ns_satchel::HighLevelTimeLog timeLog("Init linkweave");
+  VUDO_util::g_bEnableInt3 = false;
+
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
   if (scripts == nullptr) {
     FiberTrace(1, "Init SCRIPTNSNAME::ScriptManagerIF::Instance() return null");
@@ -49,12 +64,23 @@ int linkweave::Init() {
   if (scripts->Register(ScriptFiberPipeparaIF::RegInfo(), g_pScriptFiberPipe) != 0)
     FiberTrace(1, "[linkweave::Init] register script cfg-fiberpipe failed");
 
-  // The fibre-type and virtual-fibre configuration; missing files leave the
-  // defaults (logged).
-  if (Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance()) {
-    mapping->Init();
-    VirtualFiberConf::Instance();
-  }
+  // Placeholder ONE ids of stored fibre ends; a failure does not stop the
+  // start.
+  if (SyncIdleOne() != 0) FiberTrace(1, "NeDBaccess::SyncIdleOne() failed!");
+
+  // The fibre-type configuration (file and database part) and the
+  // virtual-fibre port configuration; missing files leave the defaults.
+  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  if (mapping == nullptr) return -1;
+  mapping->Init();
+  VirtualFiberConf::Instance();
+
+  // The fibre cache. A failed load is traced; the periodic cache check finds
+  // the difference later and reloads.
+  SDHDataManager* cache = SDHDataManager::Instance();
+  if (cache == nullptr) return -1;
+  if (LoadFiberCacheAtStart(*cache) != 0)
+    FiberTrace(1, "in linkweave::Init() call SDHDataManager::Instance()->Init() Load data failed!");
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (app == nullptr) return -1;
@@ -63,20 +89,28 @@ int linkweave::Init() {
     FiberTrace(1, "[linkweave::Init] task manager %d does not exist", FIBER_TASK_MGR);
     return -1;
   }
-  if (m_pEventHandler == nullptr) m_pEventHandler = new TNFiberEventHandler();
+  // Both tasks start whatever their insertion gave: a task that the manager
+  // did not take still arms its timers on the manager's clock.
   auto* first = new FiberInitTimerTask(mgr, "FiberInitTimerTask", false);
-  if (!mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO)) {
-    FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask error");
-    delete first;
-  } else {
-    first->InitTaskCmdReqProcess(nullptr);
-  }
+  if (!mgr->TMInsertStaticTask(first, FIBER_INIT_TASK_NO)) FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask error");
+  first->InitTaskCmdReqProcess(nullptr);
   auto* second = new FiberInitTimerTask(mgr, "FiberInitTimerTask2", true);
-  if (!mgr->TMInsertStaticTask(second, FIBER_INIT_TASK2_NO)) {
-    FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask2 error");
-    delete second;
+  if (!mgr->TMInsertStaticTask(second, FIBER_INIT_TASK2_NO)) FiberTrace(1, "TMInsertStaticTask FiberInitTimerTask2 error");
+  second->InitTaskCmdReqProcess(nullptr);
+
+  if (m_pEventHandler == nullptr) m_pEventHandler = new TNFiberEventHandler();
+
+  // The language texts of the module's restconf answers.
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    FiberTrace(1, "EmfGetServerPath failed");
   } else {
-    second->InitTaskCmdReqProcess(nullptr);
+    ZETOcommon::ZETOMsg* msg = ZETOcommon::ZETOMsg::instance();
+    if (msg == nullptr) return -1;
+    const std::string resFile = root + "common/inventory/res/" + msg->getLanguage() + "/inventory_fiber.res";
+    ZetoInitResMgr();
+    if (ZetoAddResFileWithAbsolute(resFile.c_str()) != 1)
+      FiberTrace(1, "Initializing resource file inventory_fiber.res failed");
   }
   m_iState = 1;
   return 0;

@@ -1,0 +1,227 @@
+// The NE manager and IP allocation stand-in of the fibre module's tests.
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "CAsnCmd.h"
+#include "CmdMSG.h"
+#include "SimBoot.h"
+#include "VUDOText.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "qcommon.h"
+#include "qinventorycp.h"
+#include "qconcordmgripalloc.h"
+#include "qinventoryfiber.h"
+#include "qinventoryport.h"
+#include "qinvinterfacemodel.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::map<std::string, std::string> g_portIp;  // port FDN -> address set on the "NE"
+std::set<uint32_t> g_used;                    // first addresses of the pairs given out
+
+Json::Value Script() {
+  Json::Value s;
+  if (!tolva_sim::LoadJsonTable("NEMGRPEER_SCRIPT", s)) s = Json::Value(Json::objectValue);
+  return s;
+}
+
+void Log(const std::string& line) {
+  const char* path = std::getenv("NEMGRPEER_LOG");
+  if (path == nullptr) return;
+  std::lock_guard<std::mutex> g(g_mutex);
+  std::ofstream out(path, std::ios::app);
+  out << line << "\n";
+}
+
+void OnPost(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFiberPostReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFiberPostRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const bool create = task->GetCurReqMsg()->m_ulCmdCode == 11535721;
+  for (const qinventoryfiber::QAsnFiberInfo& f : req->fiberInfoList)
+    Log(std::string("post ") + (create ? "create" : "delete") + " fibre=" +
+        std::to_string(static_cast<long long>(f.fiberPhyID)) + " name=" + f.name.str());
+  const Json::Value s = Script();
+  if (s.get("postErrList", false).asBool()) {
+    qcommon::QAsnErrInfo* e = rsp->result->errList->Append();
+    e->errCode = 7;
+  }
+  if (const unsigned code = s.get("postError", 0).asUInt()) ZetoSetCmdErrorCode(code);
+}
+
+void OnCapability(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnGetPortCapabilityAdaptReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetPortCapabilityAdaptRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  if (s.get("capabilityNotServed", false).asBool()) {
+    ZetoSetCmdErrorCode(0x4200004d);
+    return;
+  }
+  for (const qcommon::QAsnUniResID& p : req->lstPortIndex) {
+    Log("capability " + p.strFDN.str());
+    qinventoryfiber::QAsnPortCapabilityAdapt* c = rsp->portCapabilityAdaptList.Append();
+    *c->portIndex = p;
+    c->support = 1;
+  }
+  rsp->result->result = s.get("capabilityError", 0).asInt();
+}
+
+void OnSetPortIP(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnSetPortIPReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnSetPortIPRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value reject = Script()["rejectSet"];
+  const long long flag = static_cast<long long>(req->poTaskFlg);
+  for (const qinventoryfiber::QAsnPortIPSetInfo& p : req->portIPList) {
+    const std::string fdn = p.portIndex->strFDN.str();
+    const std::string ip = p.ipAddr->address.str();
+    qinvinterfacemodel::QAsnPortResult* r = rsp->portResultList.Append();
+    *r->portIndex = *p.portIndex;
+    const unsigned code = flag == 0 && reject.isObject() ? reject.get(fdn, 0).asUInt() : 0;
+    r->result->isSuccess = code == 0;
+    if (code != 0) {
+      *r->result->retCode = static_cast<long long>(code);
+      *r->result->reason = std::string("port refuses the address");
+      rsp->result->result = static_cast<long long>(code);
+      Log("reject " + fdn + " " + ip);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> g(g_mutex);
+      if (flag == 0)
+        g_portIp[fdn] = ip;
+      else
+        g_portIp.erase(fdn);
+    }
+    Log("set " + fdn + " " + ip + " flag=" + std::to_string(flag));
+  }
+}
+
+uint32_t PoolBase() {
+  uint32_t base = 0;
+  if (!VUDO_util::TEStr2Ip(Script().get("pool", "10.20.0.0").asString(), base)) base = 0x0A140000;
+  return base;
+}
+
+void OnGetLinkIP(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qconcordmgripalloc::QAsnGetPortIpReq*>(reqIn);
+  auto* rsp = dynamic_cast<qconcordmgripalloc::QAsnGetPortIpRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  rsp->result = s.get("allocResult", 0).asInt();
+  if (static_cast<long long>(rsp->result) != 0) return;
+  const Json::Value err = s["allocError"];
+  for (const qconcordmgripalloc::QAsnPortAllocIP& l : req->olstPortIp) {
+    qconcordmgripalloc::QAsnPortAllocIpInfo* info = rsp->olstPortIpInfo.Append();
+    info->linkID = static_cast<long long>(l.linkID);
+    *info->srcPortAllocIp->portIndex = *l.srcPortIndex;
+    *info->dstPortAllocIp->portIndex = *l.dstPortIndex;
+    const int srcErr = err.isObject() ? err.get("src", 0).asInt() : 0;
+    const int dstErr = err.isObject() ? err.get("dst", 0).asInt() : 0;
+    info->srcPortAllocIp->allocErrCode = srcErr;
+    info->dstPortAllocIp->allocErrCode = dstErr;
+    if (srcErr != 0 || dstErr != 0) continue;
+    uint32_t pair = PoolBase();
+    {
+      std::lock_guard<std::mutex> g(g_mutex);
+      while (g_used.count(pair) != 0) pair += 4;
+      g_used.insert(pair);
+    }
+    info->srcPortAllocIp->portIp = static_cast<long long>(static_cast<int32_t>(pair + 1));
+    info->dstPortAllocIp->portIp = static_cast<long long>(static_cast<int32_t>(pair + 2));
+    info->srcPortAllocIp->ipMask = static_cast<long long>(static_cast<int32_t>(0xFFFFFFFC));
+    info->dstPortAllocIp->ipMask = static_cast<long long>(static_cast<int32_t>(0xFFFFFFFC));
+    Log("alloc link=" + std::to_string(static_cast<long long>(l.linkID)) + " " + VUDO_util::TEIP2Str(pair + 1) + " " +
+        VUDO_util::TEIP2Str(pair + 2));
+  }
+}
+
+void OnRelease(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qconcordmgripalloc::QAsnReleasePortIpReq*>(reqIn);
+  auto* rsp = dynamic_cast<qcommon::QAsnErrInfoReturn*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  for (const qconcordmgripalloc::QAsnPortIpInfo& p : req->olstPortIp) {
+    const uint32_t ip = static_cast<uint32_t>(static_cast<long long>(p.portIp));
+    {
+      std::lock_guard<std::mutex> g(g_mutex);
+      g_used.erase(ip & ~3u);
+    }
+    Log("release " + VUDO_util::TEIP2Str(ip));
+  }
+  rsp->result = 0;
+}
+
+void OnSetPortName(AsnType* reqIn, AsnType*, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventoryport::QAsnSetPortInfoReq*>(reqIn);
+  if (req == nullptr) return;
+  Log("portname " + std::to_string(req->portInfoList.size()));
+}
+
+// Boards of the NEs asked for, from the script's "boards" list.
+void OnGetCPDomainInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinventorycp::QAsnGetCPDomainInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventorycp::QAsnGetCPDomainInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value boards = Script()["boards"];
+  rsp->result = 0;
+  for (const qcommon::QAsnCPIndex& asked : req->cpIndexList) {
+    Log("board ne=" + std::to_string(asked.neID.Value()) + " slot=" + std::to_string(asked.slotID.Value()));
+    for (const Json::Value& b : boards) {
+      if (b.get("neID", 0).asInt64() != asked.neID.Value()) continue;
+      qinventorycp::QAsnCPDomainInfo* d = rsp->cpDomainInfoList.Append();
+      d->cpIndex->neID = b.get("neID", 0).asInt64();
+      d->cpIndex->slotID = b.get("slot", 0).asInt64();
+      if (b.get("shelf", -1).asInt() != -1) d->cpIndex->shelfID.GetOrCreate()->Set(b.get("shelf", -1).asInt());
+      d->cpType = b.get("type", 0).asInt();
+      d->cpName = b.get("name", "").asString();
+      d->cpTypeName = b.get("typeName", "").asString();
+      for (const Json::Value& dom : b["domains"]) d->domainList.Append()->Set(dom.asInt());
+    }
+  }
+}
+
+int EnvInt(const char* name, int def) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::atoi(v) : def;
+}
+
+}  // namespace
+
+extern "C" int Bootstrap(int, char**) {
+  const uint16_t proc = static_cast<uint16_t>(EnvInt("NEMGRPEER_PROC", 178));
+  if (!tolva_sim::RegisterProcess(proc, "nemgrpeer: cannot register with the message transport")) return -1;
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  if (!tolva_sim::AddTaskMgr(app, 8, 4, false)) return -1;
+  const CmdTableEntry rows[] = {
+      {8, 11535721, &CreateTETask, &qinventoryfiber::QAsnCreateFiberPostReq::Create,
+       &qinventoryfiber::QAsnCreateFiberPostRsp::Create, 0, &OnPost},
+      {8, 11535722, &CreateTETask, &qinventoryfiber::QAsnCreateFiberPostReq::Create,
+       &qinventoryfiber::QAsnCreateFiberPostRsp::Create, 0, &OnPost},
+      {8, 11537835, &CreateTETask, &qinventoryfiber::QAsnGetPortCapabilityAdaptReq::Create,
+       &qinventoryfiber::QAsnGetPortCapabilityAdaptRsp::Create, 0, &OnCapability},
+      {8, 11537833, &CreateTETask, &qinventoryfiber::QAsnSetPortIPReq::Create,
+       &qinventoryfiber::QAsnSetPortIPRsp::Create, 0, &OnSetPortIP},
+      {8, 11536368, &CreateTETask, &qconcordmgripalloc::QAsnGetPortIpReq::Create,
+       &qconcordmgripalloc::QAsnGetPortIpRsp::Create, 0, &OnGetLinkIP},
+      {8, 11536371, &CreateTETask, &qconcordmgripalloc::QAsnReleasePortIpReq::Create,
+       &qcommon::QAsnErrInfoReturn::Create, 0, &OnRelease},
+      {8, 0x2122ff, &CreateTETask, &qinventorycp::QAsnGetCPDomainInfoReq::Create,
+       &qinventorycp::QAsnGetCPDomainInfoRsp::Create, 0, &OnGetCPDomainInfo},
+      {8, 2621492, &CreateTETask, &qinventoryport::QAsnSetPortInfoReq::Create, &qcommon::QAsnErrInfoReturn::Create, 0,
+       &OnSetPortName},
+  };
+  for (const CmdTableEntry& e : rows) ZetoTaskCreator::Instance()->RegisterCmd(e);
+  tolva_sim::WriteReadyFile("NEMGRPEER_READY");
+  return tolva_sim::Serve(app);
+}

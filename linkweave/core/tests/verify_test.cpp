@@ -1,0 +1,226 @@
+// The end resources and the verification of new fibres against the test
+// network of the inventory access module, on both back ends: names filled
+// from the inventory, failure descriptions, the type decided from the ports
+// (300 to 310 or 313), the same-port, use-state and virtual-fibre rules.
+#include <cstdio>
+#include <cstdlib>
+
+#include "AdapterTestEnv.h"
+#include "FiberCreate.h"
+#include "FiberDBAccess.h"
+#include "FiberWavePort.h"
+#include "MantlePaths.h"
+#include "ZetoRes.h"
+#include "VirtualFiberConf.h"
+#include "Fiber_TypeMapping.h"
+#include "SDHDataManager.h"
+#include "ScriptPortStateCache.h"
+#include "TestSupport.h"
+
+namespace {
+
+using adaptertest::AdmPort;
+using adaptertest::NE_A;
+using adaptertest::NE_B;
+using adaptertest::NE_M;
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+// The shipped fibre-type and virtual-fibre configuration, under the root of
+// the test's process (before the first read of either).
+void InstallShippedConf() {
+  std::string root;
+  ASSERT_TRUE(ns_mantlekit::EmfGetServerPath(root, "", ""));
+  const std::string dir = root + "common/inventory/conf";
+  const std::string from = tolva_test::SourceDir() + "/package/common/inventory/conf";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + dir + "' && cp '" + from + "/fiber.cfg' '" + from + "/fiber_virtual.xml' '" +
+                            dir + "/'")
+                               .c_str()));
+  ZetoInitResMgr();
+  ASSERT_EQ(1, ZetoAddResFileWithAbsolute(
+                   (tolva_test::SourceDir() + "/package/common/inventory/res/en_US/inventory_fiber.res").c_str()));
+}
+
+TNCPPortIndex EthPort(unsigned long n) {
+  return TNCPPortIndex(0, NE_A, -1, 3, -1, (4UL << 16) | n, "XGE" + std::to_string(n));
+}
+TNCPPortIndex MwPort(unsigned long n) { return TNCPPortIndex(0, NE_M, -1, 1, -1, n, "IF" + std::to_string(n)); }
+
+FiberCreateItem Item(const TNCPPortIndex& a, const TNCPPortIndex& z, unsigned short type,
+                     unsigned char dir = ns_utilmib::FIBER_DIR_BIDIRECTIONAL) {
+  FiberCreateItem item;
+  item.m_fiber.m_strName = "new";
+  item.m_fiber.m_usType = type;
+  item.m_fiber.m_ucDirection = dir;
+  item.m_fiber.SetSrcPort(a);
+  item.m_fiber.SetSnkPort(z);
+  return item;
+}
+
+// Resources, then the verification: the first non-zero code.
+unsigned int Check(FiberCreateItem& item, SrcSnkResource& res) {
+  std::map<int, int> boardTypes;
+  const TESingleReturn r = GetSrcSnkResource(item.m_fiber, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
+                                             res.m_srcPort, res.m_snkPort, boardTypes);
+  if (r.m_ulResult != 0) {
+    item.m_strErrText = r.m_strReason;
+    return static_cast<unsigned int>(r.m_ulResult);
+  }
+  return VerifyFiberEnds(res, item);
+}
+
+class FiberVerify : public adaptertest::AdapterTest {
+ protected:
+  void SetUp() override {
+    adaptertest::AdapterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    InstallShippedConf();
+    if (HasFatalFailure()) return;
+    VirtualFiberConf::Instance();
+    Fiber_TypeMapping::Instance()->Init();
+    SDHDataManager::Instance()->LoadRecords({}, {});
+    ScriptPortStateCache::Instance()->Clear();
+  }
+};
+
+TEST_P(FiberVerify, TypeDecidedFromThePorts) {
+  struct Case {
+    const char* what;
+    TNCPPortIndex a, z;
+    unsigned short type;
+    unsigned short want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"optical SDH ports", AdmPort(NE_A, 1), AdmPort(NE_B, 1), 300, 310},
+           {"two microwave ports of one level", MwPort(1), MwPort(2), 300, 313},
+           {"given type kept", AdmPort(NE_A, 2), AdmPort(NE_B, 2), 310, 310},
+       }) {
+    FiberCreateItem item = Item(c.a, c.z, c.type);
+    SrcSnkResource res;
+    EXPECT_EQ(0u, Check(item, res)) << c.what;
+    EXPECT_EQ(c.want, item.m_fiber.m_usType) << c.what;
+  }
+  // The names of both ends come from the inventory.
+  FiberCreateItem item = Item(AdmPort(NE_A, 3), AdmPort(NE_B, 3), 310);
+  SrcSnkResource res;
+  ASSERT_EQ(0u, Check(item, res));
+  EXPECT_EQ("ADM-A", item.m_fiber.m_strSrcNeName);
+  EXPECT_EQ("ADM-B", item.m_fiber.m_strSnkNeName);
+  TNCPInfo board;
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo(NE_A, -1, 1, board));
+  EXPECT_EQ(board.m_strName, item.m_fiber.m_strSrcSlotName);
+  EXPECT_EQ(NE_A, res.m_srcPort.m_index.m_ulNeID);
+  EXPECT_FALSE(item.m_fiber.m_strSrcFDN.empty());
+}
+
+TEST_P(FiberVerify, RefusedEnds) {
+  // A port already left by a cached fibre.
+  TELinkweave used;
+  used.m_iFiberID = 7;
+  used.m_usType = ns_utilmib::FIBER_TYPE_FIBER;
+  used.SetSrcPort(AdmPort(NE_A, 3));
+  used.SetSnkPort(AdmPort(NE_B, 3));
+  ASSERT_EQ(0u, SDHDataManager::Instance()->AddFiber(used));
+  // A virtual fibre between the OAU ports of two ONE shelves.
+  TELinkweave vf;
+  vf.m_iFiberID = 8;
+  vf.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
+  vf.SetSrcPort(adaptertest::OauPort(adaptertest::SHELF3, 3, 1));
+  vf.SetSnkPort(adaptertest::OauPort(adaptertest::SHELF4, 4, 1));
+  ASSERT_EQ(0u, SDHDataManager::Instance()->AddFiber(vf));
+
+  struct Case {
+    const char* what;
+    FiberCreateItem item;
+    unsigned int want;
+  };
+  for (Case& c : std::vector<Case>{
+           {"one port, bidirectional", Item(AdmPort(NE_A, 1), AdmPort(NE_A, 1), 310), FIBER_ERR_SAME_PORT},
+           {"one Ethernet port, unidirectional", Item(EthPort(1), EthPort(1), 310, 2), 0},
+           {"unidirectional between SDH ports", Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310, 2), 0x4200812A},
+           {"source port in use", Item(AdmPort(NE_A, 3), AdmPort(NE_B, 2), 310), FIBER_ERR_SAME_PORT},
+           {"virtual fibre on a port of another",
+            Item(adaptertest::OauPort(adaptertest::SHELF3, 3, 1), adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 311),
+            FIBER_ERR_VF_EXISTS},
+           {"an end below the managed NEs", Item(TNCPPortIndex(0, 0x100005, -1, 1, -1, 1), AdmPort(NE_A, 3), 310), 0},
+           {"an unknown port", Item(AdmPort(NE_A, 9), AdmPort(NE_B, 1), 310), FIBER_ERR_PORT_NOT_FOUND},
+       }) {
+    SrcSnkResource res;
+    EXPECT_EQ(c.want, Check(c.item, res)) << c.what;
+  }
+  // The failing port is described for the user.
+  FiberCreateItem item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 9), 310);
+  SrcSnkResource res;
+  ASSERT_EQ(FIBER_ERR_PORT_NOT_FOUND, Check(item, res));
+  EXPECT_NE(std::string::npos, item.m_strErrText.find("Sink:")) << item.m_strErrText;
+  EXPECT_NE(std::string::npos, item.m_strErrText.find("ADM-B")) << item.m_strErrText;
+  // A virtual fibre must be bidirectional.
+  EXPECT_EQ(FIBER_ERR_VF_DIRECTION, VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),
+                                                     adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 2, "", "",
+                                                     TNCPPort(), TNCPPort()));
+  // An end without ONE and NE.
+  item = Item(AdmPort(NE_A, 1), TNCPPortIndex(), 310);
+  EXPECT_EQ(FIBER_ERR_NO_END, Check(item, res));
+}
+
+TEST_P(FiberVerify, MicrowaveRules) {
+  // Both ports must be microwave ports of an interface board.
+  TNNEInfo ne;
+  ASSERT_EQ(0u, TNFiberAdapter::GetNE(NE_M, ne));
+  TNCPInfo board;
+  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo(NE_M, -1, 1, board));
+  TNCPPort port;
+  ASSERT_EQ(0u, TNFiberAdapter::GetPort(MwPort(1), port, false));
+  EXPECT_TRUE(IsPortSupportWave(ne, board, port, {1802, 2817}));
+  EXPECT_FALSE(IsPortSupportWave(ne, board, port, {2817}));
+  EXPECT_FALSE(IsPortSupportWave(ne, TNCPInfo(), port, {}));
+  TNCPPort other = port;
+  other.m_iPortType = 1;
+  EXPECT_FALSE(IsPortSupportWave(ne, board, other, {}));
+  other = port;
+  other.m_usUseState = 1;
+  EXPECT_FALSE(IsPortSupportWave(ne, board, other, {}));
+
+  // Level pairs: equal levels below 0xF000 pass, unequal ones only when
+  // configured; two rates above 0xF000 always.
+  const Fiber_TypeMapping& conf = *Fiber_TypeMapping::Instance();
+  struct Case {
+    unsigned int a, b;
+    bool want;
+  };
+  for (const Case& c : std::vector<Case>{{61, 61, true},
+                                         {61, 62, false},
+                                         {16389, 16390, true},
+                                         {61640, 61740, true},
+                                         {0, 62, true}}) {
+    bool flag = true;
+    CheckMicrowaveLevelPair(conf, flag, c.a, c.b);
+    EXPECT_EQ(c.want, flag) << c.a << "," << c.b;
+  }
+  bool flag = true;
+  ClearFlagIfDiffer(flag, 255, 3);
+  EXPECT_TRUE(flag);
+  ClearFlagIfDiffer(flag, 2, 3);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ("200", UInt2Str(200));
+
+  // Two rate ports, one with the ratio flag: ratio text and the source level.
+  TNNEInfo mw;
+  mw.m_ulNeID = NE_M;
+  TNCPPort a = port, z = port;
+  a.m_index = MwPort(1);
+  z.m_index = MwPort(2);
+  a.m_uiLevel = 61640;
+  z.m_uiLevel = 61740;
+  z.m_ucCode4 = 1;
+  FiberCreateItem item = Item(MwPort(1), MwPort(2), 300);
+  DetectMicrowaveLink(item, mw, mw, board, board, a, z);
+  EXPECT_EQ("200Mbps:300Mbps", item.m_fiber.m_strRatio);
+  EXPECT_EQ(61640, item.m_fiber.m_iLevel);
+  EXPECT_EQ(313, item.m_fiber.m_usType);
+}
+
+ADAPTER_BOTH_BACKENDS(FiberVerify);
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Creation of a prepared list of fibres: on the NEs first where they support
+// it, then verified and stored in the NM in one batch, default edge points,
+// the topology and the notifications, with the undo of what failed. Each
+// fibre is stored once: the NM side verifies and completes the records
+// (FillFiberInfo) and stores them together.
+
+#include <algorithm>
+#include <mutex>
+
+#include "FiberChangeNotice.h"
+#include "FiberCreate.h"
+#include "FiberDBAccess.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberNbiCreate.h"
+#include "FiberOnNE.h"
+#include "FiberToClient.h"
+#include "FiberUtil.h"
+#include "ScriptPortStateCache.h"
+#include "SDHDataManager.h"
+#include "TENetNotifyMgr.h"
+#include "TNFiberAdapter.h"
+#include "TNLockMgr.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOTrace.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+bool ImportRunning() {
+  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
+  return imports != nullptr && imports->IsImportRunning();
+}
+
+// The fibres of the items that were also created on their NEs: an undo
+// takes them off the NEs too.
+bool CreatedOnNe(const FiberCreateItem& item, bool import) {
+  return item.m_uiOperateOn == FIBER_OPERATE_ON_NM_NE && !import;
+}
+
+}  // namespace
+
+uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
+  SDHDataManager* cache = SDHDataManager::Instance();
+  std::list<TELinkweave*> fresh;
+  {
+    TNGuardRoot guard(1, 0x12);
+    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+    for (TELinkweave* f : fibers) {
+      TELinkweave same;
+      if (cache->GetSameFiber(*f, same) == 0 && same.m_iFiberID > 0)
+        *f = same;
+      else
+        fresh.push_back(f);
+    }
+  }
+  if (fresh.empty()) return 0;
+  std::list<int> ids;
+  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != 0 || ids.size() != fresh.size()) {
+    FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
+    return FIBER_ERR_ID_ALLOC;
+  }
+  auto id = ids.begin();
+  std::list<TELinkweave> rows;
+  for (TELinkweave* f : fresh) {
+    f->m_iFiberID = *id++;
+    if (!IsValidUniqueID(f->m_strUniqueID)) {
+      f->m_strUniqueID.clear();
+      f->CreateUniqueID();
+    }
+    rows.push_back(*f);
+  }
+  uint32_t rc = TNFiberDBAccess::CreateBatchFiber(rows);
+  if (rc != 0) {
+    FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(rc));
+    return rc;
+  }
+  for (const TELinkweave* f : fresh) {
+    const bool named = !f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
+                       !f->m_strSnkPortName.empty();
+    if (!named) continue;
+    const uint32_t n = CreateFiberIDNames(*f);
+    if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
+  }
+  TNGuardRoot guard(1, 0x14);
+  if (guard.m_iResult != 0) {
+    FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
+    return static_cast<uint32_t>(guard.m_iResult);
+  }
+  rc = 0;
+  for (const TELinkweave* f : fresh) {
+    const uint32_t r = cache->AddFiber(*f);
+    if (r != 0) {
+      FiberTrace(1, "CreateBatchTEFiber BuildFiber fail");
+      rc = r;
+    }
+  }
+  return rc;
+}
+
+unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created) {
+  uint32_t rc = TNSDHDataMgrIF::CreateBatchTEFiber(fibers);
+  if (rc != 0) {
+    FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
+    return rc;
+  }
+  std::list<TELinkweave> stored;
+  for (const TELinkweave* f : fibers) stored.push_back(*f);
+  created.insert(created.end(), stored.begin(), stored.end());
+  rc = TNFiberAdapter::SendCreateFiberRelEvent(stored, "", 0);
+  if (rc != 0) {
+    TNFiberDBAccess::DeleteBatchFibe(stored);
+    FiberTrace(1, "TNSDHDataMgrIF::SendCreateFiberRelEvent failed.db error.%d", static_cast<int>(rc));
+  }
+  return rc;
+}
+
+TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
+  VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
+  // The NM part of every creation runs alone in the process: the duplicate
+  // check, the id allocation and the store see no other creation between them.
+  std::lock_guard<std::mutex> lock(FiberCreationMutex());
+  std::list<TELinkweave*> store;
+  std::list<TELinkweave> edgePoints;
+  std::list<FiberCreateItem*> stored;
+  for (FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0) continue;
+    SrcSnkResource res;
+    if (FillFiberInfo(item, res) != 0) continue;
+    store.push_back(&item.m_fiber);
+    stored.push_back(&item);
+    if (TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
+        item.m_fiber.m_llSrcNeID != item.m_fiber.m_llSnkNeID)
+      edgePoints.push_back(item.m_fiber);
+  }
+  if (store.empty()) return TESingleReturn();
+  std::list<TELinkweave> created;
+  const unsigned int rc = CreateBatchFiberAndRelEvent(store, created);
+  if (rc != 0) {
+    for (FiberCreateItem* item : stored) item->m_ullResult = rc;
+    return TESingleReturn(rc);
+  }
+  // The edge-point list was made before the ids were given: take the stored
+  // records.
+  std::list<TELinkweave> withIds;
+  for (const TELinkweave& e : edgePoints)
+    for (const FiberCreateItem* item : stored)
+      if (item->m_fiber.GetSrcPort() == e.GetSrcPort() && item->m_fiber.GetSnkPort() == e.GetSnkPort())
+        withIds.push_back(item->m_fiber);
+  std::list<TELinkweave> failed;
+  CreateFiberEdgePoints(withIds, items, created, failed);
+  if (ImportRunning())
+    for (const TELinkweave& f : created) RecordImportedFiber(f);
+  if (withIds.empty() || failed.empty()) return TESingleReturn();
+  return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+}
+
+TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
+  VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
+  const bool import = ImportRunning();
+  for (FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0) continue;
+    if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
+      FiberTraceStep("BatchCreateFiber OPERATE_ON_NE = it->operateOn! ", 2);
+    } else if (item.m_uiOperateOn == FIBER_OPERATE_ON_NM_NE) {
+      FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
+      if (import) continue;
+      const TELinkweave& f = item.m_fiber;
+      const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
+      if (ne.m_ulResult != 0) {
+        DeleteFiberOnNM(f, 0, false, "");
+        FiberTraceStep("[rollback]BatchCreateFiber OnNE failed", static_cast<long>(ne.m_ulResult));
+        item.m_ullResult = ne.m_ulResult;
+        item.m_strErrText = BuildImportFailInfo(f, 3, 0);
+      }
+    }
+  }
+  return BatchCreateFiberOnOSS(items);
+}
+
+unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
+  const TESingleReturn all = BatchCreateFiber(items);
+  if (all.m_ulResult != 0) FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
+  std::list<TELinkweave> created, topo;
+  std::list<int> ids;
+  for (const FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0) {
+      FiberTraceStep("BatchCreateFiber one error!", static_cast<long>(item.m_ullResult));
+      continue;
+    }
+    const TELinkweave& f = item.m_fiber;
+    created.push_back(f);
+    ids.push_back(f.m_iFiberID);
+    if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC) topo.push_back(f);
+  }
+  const unsigned int topoCode = TNFiberAdapter::SendCreateFiberToTopo(topo, topoValue);
+  if (topoCode != 0) {
+    FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
+    if (topoCode != FIBER_ERR_TOPO_KEEP) {
+      // The undo takes each fibre from wherever it was created.
+      const bool import = ImportRunning();
+      for (FiberCreateItem& item : items) {
+        if (item.m_ullResult != 0) continue;
+        item.m_ullResult = topoCode;
+        DeleteFiber(item.m_fiber, task != nullptr, CreatedOnNe(item, import) ? FIBER_DELETE_NE_AND_NM : 1, "");
+      }
+      return topoCode;
+    }
+  }
+  // Fibres that stay (also when the topology keeps them without drawing
+  // them) are announced, so that clients and listeners know every stored one.
+  if (!ids.empty()) {
+    TENetNotifyMgr* notify = TENetNotifyMgr::Instance();
+    if (notify == nullptr) return 0xFFFFFFFF;
+    notify->Notify(FIBER_NOTIFY_CREATED, ids);
+  }
+  if (!created.empty()) {
+    TNFiberToClient::SendCreateFiberNty(created);
+    PostFiberChangeEvent(created, 1);
+  }
+  return topoCode;
+}

@@ -1,0 +1,221 @@
+// The resources at the two ends of a new fibre (ONE, NE, board, port) and
+// the readable description of the object that could not be found.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "FiberCreate.h"
+#include "FiberDebug.h"
+#include "FiberInvRestAgent.h"
+#include "FiberLookups.h"
+#include "FiberEndOps.h"
+#include "InvRestAgent.h"
+#include "StrUID.h"
+#include "TNFiberAdapter.h"
+#include "UtilMibIds.h"
+#include "ZetoErrorCode.h"
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+namespace {
+
+constexpr unsigned long kFirstManagedNe = 0x300000;
+
+// One end of the record, by reference.
+struct End {
+  long& ne;
+  long& one;
+  int& shelf;
+  long& slot;
+  int& subSlot;
+  long& port;
+  std::string& cli;
+  std::string& fdn;
+  std::string& oneName;
+  std::string& neName;
+  std::string& slotName;
+  std::string& portName;
+};
+
+End SrcEnd(TELinkweave& f) {
+  return End{f.m_llSrcNeID,      f.m_llSrcOneID,    f.m_iSrcShelfID,   f.m_llSrcSlotID,
+             f.m_iSrcSubSlotID,  f.m_llSrcPortID,   f.m_strSrcCliName, f.m_strSrcFDN,
+             f.m_strSrcOneName,  f.m_strSrcNeName,  f.m_strSrcSlotName, f.m_strSrcPortName};
+}
+End SnkEnd(TELinkweave& f) {
+  return End{f.m_llSnkNeID,      f.m_llSnkOneID,    f.m_iSnkShelfID,   f.m_llSnkSlotID,
+             f.m_iSnkSubSlotID,  f.m_llSnkPortID,   f.m_strSnkCliName, f.m_strSnkFDN,
+             f.m_strSnkOneName,  f.m_strSnkNeName,  f.m_strSnkSlotName, f.m_strSnkPortName};
+}
+
+std::string Format(const std::string& format, const std::string& arg) {
+  char buf[1024] = {0};
+  if (std::snprintf(buf, sizeof buf, format.c_str(), arg.c_str()) < 0) FiberTrace(1, "snprintf_s failed");
+  return buf;
+}
+
+std::string NeNameFail(unsigned long id, const char* line) {
+  std::string format = GetResTextOrDefault("SEARCH_NE_NAME_FAIL", "Failed to get the name of NE %d");
+  char buf[1024] = {0};
+  if (std::snprintf(buf, sizeof buf, format.c_str(), static_cast<int>(id)) < 0) FiberTrace(1, "%s", line);
+  return buf;
+}
+
+TESingleReturn Failure(unsigned int code, const std::string& text) { return TESingleReturn(code, text); }
+
+// The details of a logical port come from the NE managers' port-detail
+// query, which this build does not send: such an end fails clearly.
+unsigned int GetLogicalPortDetail(const std::string& fdn, unsigned long ne, std::string&, std::string&, unsigned int&,
+                                  int&) {
+  FiberTrace(1, "[GetSrcSnkResource] the port details of logical port %s on NE %lu are not supported by this build",
+             fdn.c_str(), ne);
+  return ZETO_ERR_NOT_SUPPORTED;
+}
+
+bool IsLogicalPortEnd(const TELinkweave& f, const End& e, bool parsed) {
+  return f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL && e.fdn.find("LP") != std::string::npos && !parsed;
+}
+
+}  // namespace
+
+std::string BuildImportFailInfo(const TELinkweave& fiberIn, int kind, int end) {
+  TELinkweave fiber = fiberIn;
+  const char* key = kind == 2 ? "IMPORT_FAILED_CP" : "IMPORT_FAILED_PORT";
+  auto objectText = [&](const End& e) {
+    std::string ne = e.oneName.empty() ? e.neName : e.oneName + "-" + e.neName;
+    return GetErrLocInfo(kind, key, ne, e.slotName, "", e.slot, e.port & 0xFFFF, static_cast<unsigned long>(e.port));
+  };
+  const std::string src = objectText(SrcEnd(fiber));
+  const std::string snk = objectText(SnkEnd(fiber));
+  std::string text = GetResTextOrDefault("FIBER_INFO_LABEL", "Fiber infomation") + "(" +
+                     GetResTextOrDefault("SRC_LABEL", "Source:") + src + "  " +
+                     GetResTextOrDefault("SNK_LABEL", "Sink:") + snk + ")";
+  text += Format(GetResTextOrDefault("FAILED_OBJECT", "-(Import failed object:%s)"), end == 0 ? src : snk);
+  if (text.size() > 1023) text.resize(1023);
+  return text;
+}
+
+TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& snkNe, TNCPInfo& srcBoard,
+                                 TNCPInfo& snkBoard, TNCPPort& srcPort, TNCPPort& snkPort,
+                                 std::map<int, int>& boardTypes) {
+  End ends[2] = {SrcEnd(fiber), SnkEnd(fiber)};
+  TNNEInfo* nes[2] = {&srcNe, &snkNe};
+  TNCPInfo* boards[2] = {&srcBoard, &snkBoard};
+  TNCPPort* ports[2] = {&srcPort, &snkPort};
+  const bool vf = fiber.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL;
+
+  if ((ends[0].one == 0 && ends[0].ne == 0) || (ends[1].one == 0 && ends[1].ne == 0)) {
+    FiberTrace(1, "GetSrcSnkResource src.one=%d,src.ne=%d;snk.one=%d,snk.ne=%d", static_cast<int>(ends[0].one),
+               static_cast<int>(ends[0].ne), static_cast<int>(ends[1].one), static_cast<int>(ends[1].ne));
+    return Failure(FIBER_ERR_NO_END, "");
+  }
+  // ONE names.
+  for (int i = 0; i < 2; ++i) {
+    End& e = ends[i];
+    if (e.one == 0 || !e.oneName.empty()) continue;
+    std::string name;
+    const unsigned int rc = TNFiberAdapter::GetONEName(static_cast<unsigned long>(e.one), name);
+    if (rc != 0) {
+      FiberTraceStep("GetSrcSnkResource call TNFiberAdapter::GetONEName failed!", rc);
+      return Failure(rc, NeNameFail(static_cast<unsigned long>(e.one),
+                                    i == 0 ? "snprintf_s failed at line 983" : "snprintf_s failed at line 1005"));
+    }
+    e.oneName = name;
+  }
+  // NEs: below 0x300000 the resource service names them.
+  for (int i = 0; i < 2; ++i) {
+    End& e = ends[i];
+    const unsigned long ne = static_cast<unsigned long>(e.ne);
+    if (ne < kFirstManagedNe) {
+      Plinth::StrUIDFactory uid;
+      uid.Append("NE", static_cast<long>(ne));
+      std::map<std::string, NodeStruct> nodes;
+      GetInvEmfRestAgent().GetNodesByNativeID({uid.GetStr()}, nodes);
+      auto it = nodes.find(uid.GetStr());
+      if (it != nodes.end()) e.neName = it->second.m_strLabel;
+      continue;
+    }
+    const unsigned int rc = TNFiberAdapter::GetNE(ne, *nes[i]);
+    if (rc != 0) {
+      FiberTraceStep("GetSrcSnkResource call TNFiberAdapter::GetNE failed!", rc);
+      return Failure(rc, NeNameFail(ne, i == 0 ? "snprintf_s failed at line 1030" : "snprintf_s failed at line 1064"));
+    }
+    e.neName = nes[i]->m_strName;
+  }
+  // Boards.
+  bool parsedFdn[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    End& e = ends[i];
+    const unsigned long ne = static_cast<unsigned long>(e.ne);
+    Plinth::StrUIDParser parser;
+    parsedFdn[i] = !e.fdn.empty() && parser.Parse(e.fdn.c_str());
+    std::string shelfValue;
+    bool lookup = ne >= kFirstManagedNe;
+    if (parsedFdn[i] && !parser.GetValue(shelfValue, "S") && e.slot == 0) {
+      boards[i]->m_iShelfID = e.shelf;
+      boards[i]->m_ulSlotID = 0;
+      boards[i]->m_iSubSlotID = -1;
+      lookup = !vf && ne >= kFirstManagedNe;
+    }
+    if (!lookup) continue;
+    std::map<unsigned long, int> types(boardTypes.begin(), boardTypes.end());
+    const unsigned int rc = TNFiberAdapter::GetCPInfo_Enhance(ne, e.shelf, static_cast<unsigned int>(e.slot), e.cli,
+                                                              *boards[i], types);
+    if (rc != 0) {
+      FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetCP src failed!"
+                            : "GetSrcSnkResource call TNFiberAdapter::GetCP snk failed !",
+                     rc);
+      return Failure(rc, BuildImportFailInfo(fiber, 2, i));
+    }
+    if (!boards[i]->m_strName.empty()) e.slotName = boards[i]->m_strName;
+    if (boards[i]->m_ulSlotID == 0) e.slot = 0;
+  }
+  // Ports.
+  unsigned int lpLevel[2] = {0, 0};
+  bool lpFound[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    End& e = ends[i];
+    if (static_cast<unsigned long>(e.ne) < kFirstManagedNe) continue;
+    if (IsLogicalPortEnd(fiber, e, parsedFdn[i])) {
+      std::string name, speed;
+      unsigned int level = 0;
+      int type = 0;
+      const unsigned int rc = GetLogicalPortDetail(e.fdn, static_cast<unsigned long>(e.ne), name, speed, level, type);
+      if (rc != 0) return Failure(rc, BuildImportFailInfo(fiber, 3, i));
+      ports[i]->m_iPortType = type;
+      ports[i]->m_uiLevel = level;
+      if (ports[i]->m_strText5.empty()) ports[i]->m_strText5 = speed;
+      e.portName = name;
+      lpLevel[i] = level;
+      lpFound[i] = true;
+      continue;
+    }
+    TNCPPortIndex index(static_cast<unsigned long>(e.one), static_cast<unsigned long>(e.ne), boards[i]->m_iShelfID,
+                        boards[i]->m_ulSlotID != 0 ? boards[i]->m_ulSlotID : static_cast<unsigned long>(e.slot),
+                        e.subSlot, static_cast<unsigned long>(e.port), e.cli);
+    if (boards[i]->m_ulNeID == 0) index.m_iShelfID = e.shelf;
+    const unsigned int rc = TNFiberAdapter::GetPort(index, *ports[i], vf);
+    if (rc != 0) {
+      FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetPort src failed!"
+                            : "GetSrcSnkResource call TNFiberAdapter::GetPort snk failed!",
+                     rc);
+      return Failure(rc, BuildImportFailInfo(fiber, 3, i));
+    }
+    if (e.portName.empty() || e.portName != ports[i]->m_strPortName) e.portName = ports[i]->m_strPortName;
+    if (!ports[i]->m_strFDN.empty()) e.fdn = ports[i]->m_strFDN;
+  }
+  // Level of logical ports.
+  if (lpFound[0] || lpFound[1]) {
+    const unsigned int a = lpLevel[0], b = lpLevel[1];
+    if (a == FIBER_LEVEL_FLEXE_3)
+      fiber.m_iLevel = static_cast<int>(FIBER_LEVEL_FLEXE_3);
+    else if (a == FIBER_LEVEL_FLEXE_2 || b == FIBER_LEVEL_FLEXE_2)
+      fiber.m_iLevel = static_cast<int>(FIBER_LEVEL_FLEXE_2);
+    else if (a == FIBER_LEVEL_FLEXE_1 || b == FIBER_LEVEL_FLEXE_1)
+      fiber.m_iLevel = static_cast<int>(FIBER_LEVEL_FLEXE_1);
+    else if (lpFound[0] && lpFound[1])
+      fiber.m_iLevel = static_cast<int>(std::min(a, b));
+  }
+  return TESingleReturn();
+}
