@@ -20,5 +20,4 @@ int StartupNotSupported(const char* what) {
 }
 }  // namespace
 
-int SyncNameFromNemgr() { return StartupNotSupported("SyncNameFromNemgr"); }
 int SyncLinkWithTopoFiber() { return StartupNotSupported("SyncLinkWithTopoFiber"); }
