@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "AdapterTestEnv.h"
+#include "AsnCodec.h"
 #include "FiberDBAccess.h"
+#include "FiberEventHandler.h"
 #include "FiberStartupFuncs.h"
+#include "ReliableEventParam.h"
+#include "SDHDataManager.h"
+#include "qcommon.h"
 
 namespace adaptertest {
 namespace {
@@ -58,6 +63,34 @@ TEST_P(NameSync, FillsMissingRowsOnce) {
   m_c->Reset();
   EXPECT_EQ(0, SyncNameFromNemgr());
   EXPECT_EQ(names, Names());
+}
+
+// An NE reload gives the cached fibres the ports' current names (only the
+// ends on the reloaded NE).
+TEST_P(NameSync, NeReloadRenamesCachedEnds) {
+  TELinkweave f;
+  f.m_iFiberID = 1;
+  f.m_strName = "F1";
+  f.m_strUniqueID = f.m_strDN = "u1";
+  f.SetSrcPort(TNCPPortIndex(0, 3145729, -1, 1, -1, 1));
+  f.SetSnkPort(TNCPPortIndex(0, 3145730, -1, 1, -1, 2));
+  f.m_strSrcPortName = f.m_strSnkPortName = "old";
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {}));
+  qcommon::QAsnNEIDList list;
+  *list.Append() = 3145729;
+  std::string body;
+  AsnEncode(list, body);
+  VUDO_util::ReliableEventParam p(FIBER_EVENT_NE_RELOAD, body, 1, 1);
+  struct Handler : TNFiberEventHandler {
+  } h;
+  EXPECT_EQ(0, h.DispatchFiberEvent(FIBER_EVENT_NE_RELOAD, &p));
+  TELinkweave after;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(1, after));
+  EXPECT_NE("old", after.m_strSrcPortName);
+  EXPECT_FALSE(after.m_strSrcPortName.empty());
+  EXPECT_EQ("old", after.m_strSnkPortName);
+  pSDHDataManager->LoadRecords({}, {});
 }
 
 ADAPTER_BOTH_BACKENDS(NameSync);

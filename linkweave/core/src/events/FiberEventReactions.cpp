@@ -260,7 +260,7 @@ void TNFiberEventHandler::OnNeReload(const VUDO_util::ReliableEventParam* param)
   std::set<unsigned long> nes;
   for (const auto& id : list) nes.insert(static_cast<unsigned long>(static_cast<long long>(id)));
   std::list<TELinkweave> all;
-  if (TNSDHDataMgrIF::GetAllFiber(all, 0) != 0) {
+  if (TNSDHDataMgrIF::GetAllFiber(all, UINT64_MAX) != 0) {
     FiberTrace(1, "[TNFiberEventHandler::OnNeReload]GetAllFiber fail");
     return;
   }
