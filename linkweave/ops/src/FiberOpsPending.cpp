@@ -16,10 +16,8 @@ void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupp
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
 void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
 void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
-void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
 void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
 void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
-void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
 void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
