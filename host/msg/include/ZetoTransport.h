@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CmdMSG;
 
@@ -40,6 +41,16 @@ class ZetoTransport {
   // else a ZETO_ERR_* code. A message with ZETO_MSGFLAG_BCAST goes to every
   // process of its destination number, the own process included.
   int Send(CmdMSG* msg);
+
+  // Which command codes this process serves: asked when another process
+  // wants to know who serves a code (GetProcTypeListByCmd). Without a test
+  // the process serves nothing. Set before or after Open.
+  using ServedCodeTest = std::function<bool(uint32_t)>;
+  void SetServedCodeTest(ServedCodeTest test);
+  // The process numbers that serve `code`: every registered process that
+  // serves it answers within `windowMs`; ascending, each number once. Local
+  // only: the own process when it serves the code. 0 or a ZETO_ERR_* code.
+  int QueryCodeServers(uint32_t code, std::vector<uint16_t>& procs, int windowMs);
 
   // Raw NATS connection (benchmarks compare against it); null when local only.
   void* NatsConnection() const;

@@ -8,6 +8,7 @@
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,9 @@ std::string PointSubject(uint16_t proc, uint16_t handle) {
 }
 std::string QueueSubject(uint16_t proc) { return "tolva.q." + std::to_string(proc); }
 std::string BcastSubject(uint16_t proc) { return "tolva.b." + std::to_string(proc); }
+// Who serves a command code: every process listens here and answers with its
+// number when it serves the code in the request ("<code>").
+const char* const kCodeQuerySubject = "tolva.c.query";
 std::string HandleSubject(uint16_t proc, uint16_t handle) {
   return "tolva.h." + std::to_string(proc) + "." + std::to_string(handle);
 }
@@ -93,6 +97,7 @@ struct ZetoTransport::Impl {
   uint16_t procId = 0;
   uint16_t handle = 0;
   std::shared_ptr<Receiver> receiver;
+  std::shared_ptr<ServedCodeTest> codeTest;
   natsConnection* nc = nullptr;
   std::vector<natsSubscription*> subs;
 
@@ -120,6 +125,28 @@ struct ZetoTransport::Impl {
       return;
     }
     (*rcv)(msg);
+  }
+
+  std::shared_ptr<ServedCodeTest> GetCodeTest() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return codeTest;
+  }
+
+  bool Serves(uint32_t code) {
+    auto test = GetCodeTest();
+    return test && *test && (*test)(code);
+  }
+
+  static void OnCodeQuery(natsConnection* conn, natsSubscription*, natsMsg* m, void* closure) {
+    auto* self = static_cast<Impl*>(closure);
+    std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+    const char* reply = natsMsg_GetReply(m);
+    char* end = nullptr;
+    unsigned long code = std::strtoul(text.c_str(), &end, 10);
+    bool wellFormed = !text.empty() && end != nullptr && *end == '\0' && code <= 0xFFFFFFFFul;
+    if (wellFormed && reply != nullptr && self->open.load() && self->Serves(static_cast<uint32_t>(code)))
+      natsConnection_PublishString(conn, reply, std::to_string(self->procId).c_str());
+    natsMsg_Destroy(m);
   }
 
   bool Subscribe(const std::string& subject, const char* queue, natsMsgHandler cb) {
@@ -274,7 +301,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   d.handle = h;
   bool ok = d.Subscribe(PointSubject(procId, h), nullptr, &Impl::OnNatsMsg) &&
             d.Subscribe(QueueSubject(procId), ("q" + std::to_string(procId)).c_str(), &Impl::OnNatsMsg) &&
-            d.Subscribe(BcastSubject(procId), nullptr, &Impl::OnNatsMsg);
+            d.Subscribe(BcastSubject(procId), nullptr, &Impl::OnNatsMsg) &&
+            d.Subscribe(kCodeQuerySubject, nullptr, &Impl::OnCodeQuery);
   if (ok) ok = natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
   if (!ok) {
     d.Disconnect();
@@ -365,5 +393,58 @@ int ZetoTransport::Send(CmdMSG* msg) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject.c_str(), natsStatus_GetText(s));
     return ZETO_ERR_SEND;
   }
+  return ZETO_SUCCESS;
+}
+
+void ZetoTransport::SetServedCodeTest(ServedCodeTest test) {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  m_impl->codeTest = std::make_shared<ServedCodeTest>(std::move(test));
+}
+
+int ZetoTransport::QueryCodeServers(uint32_t code, std::vector<uint16_t>& procs, int windowMs) {
+  procs.clear();
+  Impl& d = *m_impl;
+  if (!d.open.load()) return ZETO_ERR_NOT_INIT;
+  std::shared_lock<std::shared_mutex> conn(d.connLock);
+  natsConnection* nc = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    nc = d.nc;
+  }
+  if (nc == nullptr) {
+    if (d.Serves(code)) procs.push_back(d.procId);
+    return ZETO_SUCCESS;
+  }
+  natsInbox* inbox = nullptr;
+  natsSubscription* answers = nullptr;
+  natsStatus s = natsInbox_Create(&inbox);
+  if (s == NATS_OK) s = natsConnection_SubscribeSync(&answers, nc, inbox);
+  if (s == NATS_OK) s = natsConnection_PublishRequestString(nc, kCodeQuerySubject, inbox, std::to_string(code).c_str());
+  if (s == NATS_OK) s = natsConnection_FlushTimeout(nc, 3000);
+  if (s == NATS_OK) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(windowMs > 0 ? windowMs : 1);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      natsMsg* m = nullptr;
+      if (natsSubscription_NextMsg(&m, answers, left.count()) != NATS_OK) break;
+      std::string text(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+      natsMsg_Destroy(m);
+      char* stop = nullptr;
+      unsigned long proc = std::strtoul(text.c_str(), &stop, 10);
+      if (text.empty() || stop == nullptr || *stop != '\0' || proc == 0 || proc > 0xFFFF) continue;
+      procs.push_back(static_cast<uint16_t>(proc));
+    }
+  } else {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot ask who serves command %u: %s", code, natsStatus_GetText(s));
+  }
+  if (answers != nullptr) {
+    natsSubscription_Unsubscribe(answers);
+    natsSubscription_Destroy(answers);
+  }
+  if (inbox != nullptr) natsInbox_Destroy(inbox);
+  if (s != NATS_OK) return ZETO_ERR_SEND;
+  std::sort(procs.begin(), procs.end());
+  procs.erase(std::unique(procs.begin(), procs.end()), procs.end());
   return ZETO_SUCCESS;
 }

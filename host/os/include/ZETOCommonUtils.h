@@ -28,4 +28,9 @@ class ZETOCommonUtils {
   static std::string transDBSearchString(const std::string& value);
   // The escape character of LIKE patterns made by transDBSearchString: "\".
   static std::string getEscapeString();
+
+  // Base64 text (standard alphabet, "=" padding; blanks and line breaks
+  // between the characters are skipped) to bytes. False for any other
+  // character or a cut-off group; `out` is then empty.
+  static bool base64Decode(const std::string& text, std::string& out);
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 std::string ZETOCommonUtils::getTracePath() {
@@ -72,4 +73,44 @@ std::string ZETOCommonUtils::hostipaddr() {
   }
   freeifaddrs(list);
   return ip.empty() ? "127.0.0.1" : ip;
+}
+
+bool ZETOCommonUtils::base64Decode(const std::string& text, std::string& out) {
+  out.clear();
+  uint32_t acc = 0;
+  int bits = 0, pad = 0, chars = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') v = -1;
+    else {
+      out.clear();
+      return false;
+    }
+    ++chars;
+    if (v < 0) {
+      ++pad;
+      continue;
+    }
+    if (pad != 0) {  // data after padding
+      out.clear();
+      return false;
+    }
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  if (chars % 4 != 0 || pad > 2) {
+    out.clear();
+    return false;
+  }
+  return true;
 }

@@ -138,6 +138,28 @@ namespace {
 time_t FixedTZoneNow() { return 1593561600; }  // 2020-07-01 00:00:00 UTC
 }  // namespace
 
+TEST(ZETOCommonUtilsBase64, DecodesPaddedTextAndRefusesTheRest) {
+  struct {
+    const char* in;
+    bool ok;
+    std::string out;
+  } cases[] = {{"", true, ""},
+               {"TQ==", true, "M"},
+               {"TWE=", true, "Ma"},
+               {"TWFu", true, "Man"},
+               {"TW\nFu\r\n IA==", true, "Man "},
+               {"AP8A", true, std::string("\0\xff\0", 3)},
+               {"TWF", false, ""},
+               {"TQ=A", false, ""},
+               {"T*==", false, ""},
+               {"T===", false, ""}};
+  for (const auto& c : cases) {
+    std::string out = "x";
+    EXPECT_EQ(c.ok, ZETOCommonUtils::base64Decode(c.in, out)) << c.in;
+    EXPECT_EQ(c.out, out) << c.in;
+  }
+}
+
 TEST(ZetoTZone, ServerTimesAndConversions) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();

@@ -299,6 +299,11 @@ bool ZetoAppMgr::InitEnv(uint16_t procNo, uint16_t handle, bool localOnly) {
   if (m_impl->init.load()) return true;
   if (procNo == 0) return false;
   std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
+  // Other processes ask who serves a code: the codes registered here.
+  ZetoTransport::Instance()->SetServedCodeTest([](uint32_t code) {
+    ZetoTaskCreator::Record r;
+    return ZetoTaskCreator::Instance()->Find(code, r);
+  });
   int rc = ZetoTransport::Instance()->Open(procNo, handle, url, localOnly, [this](CmdMSG* m) { Deliver(m); });
   if (rc != ZETO_SUCCESS) return false;
   ZetoSetProcIdentity(procNo, ZetoTransport::Instance()->Handle(), 0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "CProcID.h"
 #include "NEPProtocol.h"
@@ -21,6 +22,8 @@ struct NEInstInfo {
 int GetDevOwner(CProcID& owner, uint64_t neId);
 // Every NE instance with its owner, in the centre's order.
 int GetNEInstList(std::list<NEInstInfo>& out);
+// The ids of every NE instance, in the centre's order (appended).
+int GetNEIDList(std::vector<uint64_t>& out);
 // Every element-manager (NE manager) process the centre knows, each once, in
 // the centre's order.
 int GetAllEMProcList(std::list<CProcID>& out);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CmdMSG.h"
 #include "HttpMsgOper.h"
 #include "HttpMsgTypes.h"
 #include "LocationInfo.h"
@@ -48,6 +49,11 @@ int Post(const std::string& url, const Json::Value& body, COURIER::s_HttpMsgRsp&
   COURIER::s_HttpMsgReq req;
   req.iContentType = 1;
   req.strReqBody = Json::writeString(w, body);
+  // A change made for a client's command carries that client's token: the
+  // centre accepts changes only from a valid user.
+  std::string token;
+  if (ZetoMsgGetToken(token, nullptr) == 1 && !token.empty())
+    req.lstHttpHeader.push_back(COURIER::s_HttpHeader{"x-user-token", token});
   COURIER::CHttpMsgOper oper;
   return oper.SendHttpMsg_Post(url, req, rsp, 60);
 }

@@ -18,7 +18,11 @@
 // with status 500), "text" (not JSON), "array" (a JSON array),
 // "objListObject", "truncatedNoMarker", "stringFlags" ("isTruncated" "true"
 // and a numeric marker), "sameMarker" (the marker of the first page again). GET /sim/requests counts the GETs per type
-// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts.
+// and lists the "in" conditions of the last 200 ("queries"); PUT /sim/reset drops faults and counts
+// (and restores the filter-query tables and empties the request log).
+//
+// The filter queries of the topology and resource services, NE creation,
+// change and deletion, and the request log: emf_service.cpp.
 
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequestHandler.h>
@@ -44,6 +48,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "emf_service.h"
 
 namespace {
 
@@ -98,6 +104,7 @@ bool Load(const std::string& path, std::string& error) {
     error = "cannot read " + path + " " + errs;
     return false;
   }
+  simir::EmfLoad(doc);
   const Json::Value& types = doc["neTypes"];
   g_objects.clear();
   auto addNode = [&](const Json::Value& n) {
@@ -215,6 +222,18 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     const std::string& path = uri.getPath();
     const std::string& method = req.getMethod();
+    simir::Request r;
+    r.method = method;
+    r.uri = req.getURI();
+    r.path = path;
+    r.rawQuery = uri.getRawQuery();
+    r.query = query;
+    r.body = text;
+    r.json = body;
+    for (const auto& h : req) r.headers[h.first] = h.second;
+    simir::EmfRecord(r);
+    simir::Reply reply;
+    if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
     std::lock_guard<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
@@ -235,6 +254,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       return Send(rsp, 200, Json::Value(Json::objectValue));
     }
     if (method == "PUT" && path == "/sim/reset") {
+      simir::EmfReset();
       g_faults.clear();
       g_gets.clear();
       g_queries.clear();
@@ -249,6 +269,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (method == "GET" && path == "/rest/topology/v3/links") {
       Json::Value links(Json::arrayValue);
+      Json::Value dataList(Json::arrayValue);
+      // Without "view-id": the filter query of the links table as well.
+      const bool filtered = query.count("view-id") == 0;
+      if (filtered && !simir::EmfLinks(r, dataList, reply)) return Send(rsp, reply);
       if (query["view-id"] == "101")
         for (const auto& l : g_links) {
           Json::Value v(Json::objectValue);
@@ -262,6 +286,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
         }
       Json::Value a(Json::objectValue);
       a["links"] = links;
+      if (filtered) a["dataList"] = dataList;
       return Send(rsp, 200, a);
     }
     if (method == "POST" && path == "/rest/topology/v3/tsnodes/query") {
@@ -308,6 +333,9 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       std::set<std::string> natives = SplitList(query["native-ids"]), ips = SplitList(query["ips"]),
                             ids = SplitList(query["dev-ids"]);
       bool all = natives.empty() && ips.empty() && ids.empty();
+      // Without those parameters: the filter query of the NE table as well.
+      Json::Value objList(Json::arrayValue);
+      if (all && !simir::EmfNetworkElements(r, objList, reply)) return Send(rsp, reply);
       Json::Value nes(Json::arrayValue);
       for (const auto& n : g_nodes) {
         const Node& node = n.second;
@@ -317,6 +345,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       }
       Json::Value a(Json::objectValue);
       a["nes"] = nes;
+      if (all) a["objList"] = objList;
       return Send(rsp, 200, a);
     }
     if (method == "PUT" && path == "/rest/topology/v3/states") {
@@ -362,6 +391,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     const std::string op = c.get("operator", "").asString();
     const Json::Value& want = c["value"];
     Json::Value have = o.isMember(name) ? o[name] : (name == "ownerId" ? Json::Value(100) : Json::Value());
+    if (op == "equal" && want.isString()) return have.isString() && want.asString() == have.asString();
     if (op == "equal") return want.isIntegral() && have.isIntegral() && want.asInt64() == have.asInt64();
     if (op == "in") {
       if (!want.isArray() || !have.isString()) return false;
@@ -399,7 +429,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (g_queries.size() >= 200) g_queries.erase(g_queries.begin());
     g_queries.push_back(seen);
-    if (!owner) return Send(rsp, 400, Error("no owner condition"));
+    // A lookup of one object by its native id needs no owner condition.
+    const bool byNativeId = simple.size() == 1 && simple[0].get("name", "").asString() == "nativeId" &&
+                            simple[0].get("operator", "").asString() == "equal";
+    if (!owner && !byNativeId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
     size_t start = 0;
@@ -452,6 +485,16 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       }
     }
     Send(rsp, 200, page);
+  }
+
+  static void Send(Poco::Net::HTTPServerResponse& rsp, const simir::Reply& reply) {
+    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
+    rsp.setContentType(reply.contentType);
+    rsp.setContentLength(static_cast<std::streamsize>(reply.body.size() + reply.truncateBy));
+    if (reply.truncateBy > 0) rsp.setKeepAlive(false);
+    std::ostream& out = rsp.send();
+    out << reply.body;
+    out.flush();
   }
 
   static void SendText(Poco::Net::HTTPServerResponse& rsp, int status, const std::string& out) {

@@ -1,0 +1,46 @@
+#pragma once
+// The filter-query side of the stand-in resource and topology services: the
+// topology views, nodes (tree nodes), links and object states, the product
+// names and the network elements that the NM module's REST agent reads and
+// changes, each a table of JSON objects. See emf_service.cpp.
+
+#include <json/json.h>
+
+#include <map>
+#include <string>
+
+namespace simir {
+
+struct Request {
+  std::string method, uri, path, rawQuery, body;  // uri: as received, still encoded
+  std::map<std::string, std::string> query;
+  Json::Value json;                        // the body parsed, null when empty
+  Json::Value headers{Json::objectValue};  // name → value
+};
+
+struct Reply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  // Declares this many more bytes than it sends and closes the connection.
+  size_t truncateBy = 0;
+};
+
+// Fills the tables from a network description (the sample-network format).
+void EmfLoad(const Json::Value& doc);
+// Keeps the request in the request log (the last 500, /sim/ paths aside).
+void EmfRecord(const Request& req);
+// Empties the request log and restores the tables as loaded.
+void EmfReset();
+// Answers the request when it is one of this side's; false otherwise.
+bool EmfHandle(const Request& req, Reply& reply);
+// The network elements matching the filter query of a request (its
+// "conditions" and "content-selector" parameters); false with a reply
+// when the parameters are not usable.
+bool EmfNetworkElements(const Request& req, Json::Value& objList, Reply& reply);
+// The topology links of a filter query, as above.
+bool EmfLinks(const Request& req, Json::Value& dataList, Reply& reply);
+
+std::string WriteJson(const Json::Value& v);
+
+}  // namespace simir

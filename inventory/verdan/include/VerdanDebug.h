@@ -1,0 +1,32 @@
+#pragma once
+// The NM module's trace channel "Verdan" and its error lines.
+
+#include <string>
+
+namespace VUDO_util {
+class TEDebugInterface;
+}
+
+// The host channel named "Verdan", looked up on first use and kept; null
+// while the host has no such channel (callers then write nothing).
+VUDO_util::TEDebugInterface* GetVerdanDebugInterface();
+
+namespace verdan {
+
+// A line on the "Verdan" channel at a channel level (nothing without one).
+void Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// An error line through the logging library with the code and the call site.
+void Error(unsigned int code, const std::string& text, const char* file, const char* func, int line);
+// "no <member> found or error type!" with code 3.
+void ErrorNoMember(const std::string& member, const char* file, const char* func, int line);
+// "<member> error type!" with code 3.
+void ErrorType(const std::string& member, const char* file, const char* func, int line);
+
+// Receives every line the two functions above write (tests look at them).
+using LineObserver = void (*)(const std::string& line);
+void SetLineObserver(LineObserver observer);
+
+}  // namespace verdan
+
+#define VERDAN_NO_MEMBER(member) ::verdan::ErrorNoMember((member), __FILE__, __func__, __LINE__)
+#define VERDAN_ERROR_TYPE(member) ::verdan::ErrorType((member), __FILE__, __func__, __LINE__)

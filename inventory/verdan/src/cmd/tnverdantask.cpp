@@ -1,0 +1,337 @@
+// The NM record commands: create, change, list, read, and the result-file
+// list; their entry checks and operation log.
+#include <cstdio>
+
+#include "CmdMSG.h"
+#include "LogProcess.h"
+#include "PlinthOperLog.h"
+#include "PlinthSecurity.h"
+#include "ReliableEventProxy.h"
+#include "SatchelRight.h"
+#include "TEVerdanMgr.h"
+#include "TEVerdanProxy.h"
+#include "VUDOTrace.h"
+#include "VerdanCommands.h"
+#include "VerdanDebug.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "asncorvel.h"
+#include "asnemsif.h"
+#include "asnglobal.h"
+#include "asnkolnadalarm.h"
+#include "asntopo.h"
+#include "asnverdan.h"
+#include "qinventorynm.h"
+
+namespace NSTN_verdan {
+
+namespace {
+
+std::string Text(const AsnOcts& o) { return std::string(o.c_str(), o.length()); }
+
+std::string IpText(int64_t ip) {
+  std::string t;
+  TEVerdanMgr::IPToString(static_cast<uint32_t>(ip), t);
+  return t;
+}
+
+bool ArgsOk(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  if (req != nullptr && rsp != nullptr && task != nullptr) return true;
+  VUDO_util::TEDebugInterface* d = VUDO_util::GetDefaultDebugInterface();
+  if (req == nullptr)
+    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr1");
+  if (rsp == nullptr)
+    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != ptr2");
+  if (task == nullptr)
+    d->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n", "tnverdantask", __LINE__, "NULL != pTask");
+  ::verdan::Trace(1, "Task Para Invalid\n");
+  return false;
+}
+
+bool TokenOk(const char* failure) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
+  ::verdan::Trace(1, "%s", failure);
+  return false;
+}
+
+// The rights check with the result preset: false when refused (the code is
+// in the result).
+bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task) {
+  if (result.retCode.IsNull()) result.retCode->Set(0);
+  const uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  if (rc == 0) return true;
+  result.retCode->Set(rc);
+  return false;
+}
+
+void Fill(AsnSingleReturn& result, uint64_t code) {
+  result.isSuccess = code == 0;
+  result.retCode->Set(static_cast<long long>(static_cast<uint32_t>(code)));
+}
+
+// A detail text: the resource text of `key` with the name, memo and
+// address text in place of its "%s" (at most three).
+std::string Detail(const char* key, const std::string& name, const std::string& memo, const std::string& ip) {
+  const char* tpl = ZetoGetResString(key);
+  if (tpl == nullptr) return "";
+  const std::string args[3] = {name, memo, ip};
+  std::string out;
+  int used = 0;
+  for (const char* p = tpl; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's' && used < 3) {
+      out += args[used++];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out.substr(0, 4095);
+}
+
+}  // namespace
+
+void WriteVerdanOperLog(const CmdMSG* msg, uint32_t userId, uint32_t code, uint8_t objType, uint32_t subType,
+                        const std::string& detail) {
+  ZetoLogInfo info;
+  info.m_uiUserID = userId;
+  if (msg != nullptr) {
+    const uint8_t* b = msg->Bytes();
+    info.m_uiClientIP = (static_cast<uint32_t>(b[4]) << 24) | (static_cast<uint32_t>(b[5]) << 16) |
+                        (static_cast<uint32_t>(b[6]) << 8) | b[7];
+    info.m_iCmdID = static_cast<int32_t>(msg->m_ulCmdCode);
+  }
+  info.m_ucObjTypeID = objType;
+  info.m_iObjSubTypeID = static_cast<int32_t>(subType);
+  info.m_ucResult = code != 0 ? 2 : 0;
+  info.m_iErrorCode = static_cast<int32_t>(code);
+  const char* object = ZetoGetResString("CMDCODE_VERDAN");
+  info.SetOperateObject(std::string(object != nullptr ? object : "").substr(0, 255));
+  info.SetOperateDesc(detail.substr(0, 4095));
+  Plinth::WriteOperationLog(&info, 0);
+}
+
+void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnverdan::AsnCreateNMReq*>(reqA);
+  auto* rsp = dynamic_cast<asnverdan::AsnCreateNMRsp*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk("[OnCreateNM] CheckTokenValid failed\n")) return;
+  if (!RightOk(*rsp->result, task)) return;
+  uint32_t user = 0;
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  TEVerdanRecord r;
+  r.m_sType = static_cast<uint16_t>(req->iDevTypeID.Value());
+  r.m_strName = Text(req->strName);
+  r.m_strMemo = Text(req->strMemo);
+  r.m_isVerdan = req->isVerdan.Value();
+  r.m_ipAddress = static_cast<uint32_t>(req->ipAddress.Value());
+  char name[256] = {0};
+  ZetoCommonDBUtility::ZetoGetUserName(user, name);
+  r.m_userName = name;
+  TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
+  r.m_strCreateTime = proxy->GetCurrentTimeString();
+  uint64_t code = proxy->CheckNMConflict(r);
+  if (code == 0) {
+    NMCreatePara p;
+    p.ulUserID = user;
+    p.strParentSubmapID = Text(req->strParentSubmapID);
+    p.strParentViewID = Text(req->strParentViewID);
+    p.sPosX = static_cast<int16_t>(req->posX.Value());
+    p.sPosY = static_cast<int16_t>(req->posY.Value());
+    p.strNodeType = Text(req->strNodeType);
+    uint64_t id = 0;
+    code = TEVerdanMgr::CreateNM(task, r, p, id);
+    rsp->nmID = static_cast<long long>(id);
+  }
+  Fill(*rsp->result, code);
+  WriteVerdanOperLog(task->GetCurReqMsg(), user, static_cast<uint32_t>(code), 201, 100,
+                     Detail("VERDAN_CREATE", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value())));
+}
+
+void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnverdan::AsnSetNMAttribReq*>(reqA);
+  auto* rsp = dynamic_cast<asnverdan::AsnSetNMAttribRsp*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk("[OnSetNMAttrib] CheckTokenValid failed\n")) return;
+  if (!RightOk(*rsp->result, task)) return;
+  VUDO_util::AsnTrace(req);
+  TEVerdanRecord stored;
+  stored.m_NMID = static_cast<uint64_t>(req->nmID.Value());
+  const uint32_t userId = static_cast<uint32_t>(req->userID.Value());
+  uint64_t code = TEVerdanMgr::GetNMAttrib(stored);
+  if (code != 0) {
+    // Without the stored record the change would overwrite its local flag,
+    // owner and user label: nothing is written.
+    ::verdan::Trace(1, "OnSetNMAttrib -- TEVerdanMgr::GetNMAttrib error ,the errorcode is: %d\n",
+                    static_cast<int>(code));
+  } else if (!stored.m_strName.empty()) {
+    TEVerdanRecord r;
+    r.m_NMID = stored.m_NMID;
+    r.m_strName = Text(req->strName);
+    r.m_strMemo = Text(req->strMemo);
+    r.m_isVerdan = stored.m_isVerdan;
+    r.m_strOwner = stored.m_strOwner;
+    r.m_strUserLabel = stored.m_strUserLabel;
+    r.m_sType = stored.m_sType;
+    r.m_ipAddress = static_cast<uint32_t>(req->ipAddress.Value());
+    TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
+    const bool unchanged = proxy->IsNMUnchanged(r);
+    code = proxy->CheckNMConflict(r);
+    std::string oldName;
+    if (code == 0) code = TEVerdanMgr::SetNMAttrib(task, userId, r, oldName);
+    if (code == 0 && !unchanged) {
+      // Published for a stored change only.
+      qinventorynm::QAsnSetOSInfoReq ev;
+      ev.userID = 0;
+      ev.osInfo->emsID = static_cast<int>(req->nmID.Value());
+      ev.osInfo->ipAddress->Set(IpText(req->ipAddress.Value()));
+      ev.osInfo->exAttribList.GetOrCreate();
+      if (VUDO_util::ReliableEventProxy* events = VUDO_util::ReliableEventProxy::Instance())
+        events->Send(kSetOSInfoEvent, ev);
+    }
+  }
+  // An id that no record has: nothing to change, answered as success.
+  Fill(*rsp->result, code);
+  WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 100,
+                     Detail("VERDAN_SET", Text(req->strName), Text(req->strMemo), IpText(req->ipAddress.Value())));
+}
+
+void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* rsp = dynamic_cast<asnverdan::AsnLoadNMAttribRsp*>(rspA);
+  if (rsp == nullptr) return;
+  if (!TokenOk("[OnLoadAllNM] CheckTokenUserValid failed\n")) return;
+  if (!RightOk(*rsp->result, task)) return;
+  std::vector<TEVerdanRecord> all;
+  const uint64_t code = TEVerdanProxyImpl::Instance()->GetAllNM(all);
+  if (code == 0) {
+    rsp->nmList.Clear();
+    for (const auto& r : all) {
+      asnverdan::AsnNMAttrib* a = rsp->nmList.Append();
+      a->nmID = static_cast<long long>(r.m_NMID);
+      a->strName = r.m_strName;
+      a->strMemo = r.m_strMemo;
+      a->ipAddress = static_cast<int32_t>(static_cast<uint32_t>(r.m_ipAddress));
+      a->isVerdan = r.m_isVerdan;
+    }
+  }
+  Fill(*rsp->result, code);
+}
+
+void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<AsnGetNMAttribReq*>(reqA);
+  auto* rsp = dynamic_cast<asnverdan::AsnGetNMAttributeRsp*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk("[OnGetNMAttrib] CheckTokenValid failed\n")) return;
+  VUDO_util::AsnTrace(req);
+  TEVerdanRecord r;
+  r.m_NMID = static_cast<uint64_t>(req->id.Value());
+  const uint64_t code = TEVerdanMgr::GetNMAttrib(r);
+  AsnGetNMAttribRsp& base = *rsp->nmbaseinfo;
+  if (code == 0) {
+    base.name = r.m_strName;
+    base.memo = r.m_strMemo;
+    base.isVerdan = r.m_isVerdan;
+    base.ipAddress = static_cast<int32_t>(static_cast<uint32_t>(r.m_ipAddress));
+  }
+  Fill(*base.result, code);
+  VUDO_util::AsnTrace(rsp);
+}
+
+namespace {
+// The forwarding of both alarm commands; its code.
+uint64_t ForwardAlarm(const char* who, asnkolnadalarm::AsnSynNEAlmReq* req, asnkolnadalarm::AsnSynNEAlmRetList* rsp) {
+  VUDO_util::AsnTrace(req);
+  TEVerdanProxyImpl proxy;
+  const uint64_t code = proxy.NotifyQeuryAlarmOfVerdan(req, rsp);
+  if (code != 0) ::verdan::Trace(1, "[%s]NotifyQeuryAlarmOfVerdan failed:%d\n", who, static_cast<int>(code));
+  VUDO_util::AsnTrace(rsp);
+  return code;
+}
+}  // namespace
+
+void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  ::verdan::Trace(1, "[OnAlarmOfVerdan] begin");
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
+  auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  if (!TokenOk("[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
+  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
+  const char* detail = ZetoGetResString("VERDAN_SYN_LOCAL_ALARM");
+  WriteVerdanOperLog(task->GetCurReqMsg(), static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(code), 201,
+                     100, detail != nullptr ? detail : "");
+  ::verdan::Trace(1, "[OnAlarmOfVerdan] end");
+}
+
+void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] begin");
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
+  auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  // Checked like the other entry: a client may not trigger it unchecked.
+  if (!TokenOk("[OnQimplAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
+  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  ForwardAlarm("OnQimplAlarmOfVerdan", req, rsp);
+  ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
+}
+
+uint32_t CheckDelRight() {
+  constexpr uint32_t kRefused = 0x42005079;
+  std::string token;
+  ZetoMsgGetToken(token, nullptr);
+  std::vector<int> results;
+  const int rc = ZETOCheckAccess::checkAccess(token, 0, {ZetoRight{201, 3, 0, 103}}, results);
+  if (rc != 0) {
+    LogProcess::Warn("adp->checkAccess exception.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  if (results.empty() || results[0] == 0) {
+    LogProcess::Warn("adp->checkAccess user has no right.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
+    return kRefused;
+  }
+  return 0;
+}
+
+void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
+  if (!ArgsOk(reqA, rspA, task)) return;
+  auto* req = dynamic_cast<AsnDelDevReq*>(reqA);
+  auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspA);
+  if (req == nullptr || rsp == nullptr) return;
+  const uint32_t userId = static_cast<uint32_t>(req->iUserID.Value());
+  uint64_t code = CheckDelRight();
+  if (code != 0) {
+    ::verdan::Trace(1, "[OnTopoDeleteEquipment] CheckRightNotNeOper failed\n");
+    rsp->iReturnCode = static_cast<long long>(code);
+    WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3, "Check right failed.");
+    return;
+  }
+  VUDO_util::AsnTrace(req);
+  code = 0;
+  TEVerdanRecord r;
+  const uint32_t offset = static_cast<uint32_t>(req->iDevID.Value()) - 4161536u;
+  if (offset < 4096u) {
+    code = TEVerdanProxyImpl::Instance()->GetNMByID(r, static_cast<uint64_t>(req->iDevID.Value()));
+    if (code == 0) code = TEVerdanMgr::DestroyNM(task, userId, static_cast<uint64_t>(req->iDevID.Value()));
+  }
+  rsp->iReturnCode = static_cast<long long>(static_cast<uint32_t>(code));
+  VUDO_util::AsnTrace(rsp);
+  WriteVerdanOperLog(
+      task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3,
+      Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress))));
+}
+
+void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask*) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) VUDO_util::TETrace("CheckTokenValid failed\n");
+}
+
+}  // namespace NSTN_verdan

@@ -1,0 +1,58 @@
+#include "VerdanDebug.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+#include "LogProcess.h"
+#include "VUDOTrace.h"
+
+namespace {
+std::atomic<verdan::LineObserver> g_observer{nullptr};
+
+void Observe(const std::string& line) {
+  verdan::LineObserver o = g_observer.load();
+  if (o != nullptr) o(line);
+}
+}  // namespace
+
+VUDO_util::TEDebugInterface* GetVerdanDebugInterface() {
+  static VUDO_util::TEDebugInterface* channel = VUDO_util::GetDebugInterface("Verdan");
+  if (channel == nullptr) {
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.", __FILE__,
+                                                 __LINE__, "NULL != pDbgLog");
+  }
+  return channel;
+}
+
+namespace verdan {
+
+void Trace(int level, const char* fmt, ...) {
+  char buf[4096];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n < 0) return;
+  const std::string line(buf);
+  Observe(line);
+  VUDO_util::TEDebugInterface* dbg = GetVerdanDebugInterface();
+  if (dbg != nullptr) dbg->TraceText(level, line);
+}
+
+void Error(unsigned int code, const std::string& text, const char* file, const char* func, int line) {
+  Observe(text);
+  LogProcess::Error(code, text, LocationInfo(file, func, line));
+}
+
+void ErrorNoMember(const std::string& member, const char* file, const char* func, int line) {
+  Error(3, "no " + member + " found or error type!", file, func, line);
+}
+
+void ErrorType(const std::string& member, const char* file, const char* func, int line) {
+  Error(3, member + " error type!", file, func, line);
+}
+
+void SetLineObserver(LineObserver observer) { g_observer.store(observer); }
+
+}  // namespace verdan

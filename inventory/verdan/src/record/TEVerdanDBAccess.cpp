@@ -1,0 +1,230 @@
+// The NM table: one named statement per operation, every value bound (a memo
+// is stored as typed). The SQL text each statement stands for is traced.
+#include "DaoCatalogue.h"
+#include "DaoTrace.h"
+#include "PlinthDb.h"
+#include "SatchelUtil.h"
+#include "TEVerdanRecord.h"
+#include "VerdanDebug.h"
+#include "quillet.h"
+#include "udao.h"
+
+namespace {
+
+const char* const kSrc = "tnverdanDBAccess";
+
+dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
+dao::CParamValue V(uint64_t v) { return dao::CParamValue(dao::ToDbValue(static_cast<long long>(v))); }
+dao::CParamValue V(int v) { return dao::CParamValue(dao::ToDbValue(v)); }
+
+std::string Q(const std::string& s) { return "'" + ns_satchel::EscapeSqlChar(s) + "'"; }
+
+uint32_t Code(const dao::CExecStatus& st, const char* context) {
+  if (st.IsOK()) return 0;
+  const int64_t c = Plinth::GetDBErrCode(st, context);
+  return c == 0 ? VERDAN_ERR_DB_EXCEPTION : static_cast<uint32_t>(c);
+}
+
+dao::CParamSet RecordParams(const TEVerdanRecord& r) {
+  dao::CParamSet p;
+  p.Set("iPAddress", V(r.m_ipAddress));
+  p.Set("iIsVerdan", V(r.m_isVerdan ? 1 : 0));
+  p.Set("iNMID", V(r.m_NMID));
+  p.Set("iDevType", V(static_cast<int>(r.m_sType)));
+  p.Set("strNMName", V(r.m_strName));
+  p.Set("strOwner", V(r.m_strOwner));
+  p.Set("strMemo", V(r.m_strMemo));
+  p.Set("strUserLabel", V(r.m_strUserLabel));
+  p.Set("strUserName", V(r.m_userName));
+  p.Set("strCreateTime", V(r.m_strCreateTime));
+  return p;
+}
+
+void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
+  long long ip = 0, id = 0;
+  int flag = 0, type = 0;
+  r >> ip >> flag >> rec.m_strMemo >> id >> rec.m_strName >> rec.m_strOwner >> type >> rec.m_strUserLabel >>
+      rec.m_userName >> rec.m_strCreateTime;
+  rec.m_ipAddress = static_cast<uint64_t>(ip);
+  rec.m_NMID = static_cast<uint64_t>(id);
+  rec.m_sType = static_cast<uint16_t>(type);
+  rec.m_isVerdan = flag != 0;
+}
+
+// Runs one write statement; the failure line names the SQL text.
+// kind: 0 insert, 1 update, 2 delete.
+uint32_t Write(const char* member, const std::string& sql, const dao::CParamSet& p, int kind) {
+  CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
+  guard.TraceSql(sql);
+  if (!IsEnableXDAOCode()) {
+    verdan::Trace(1, "%s: data-access statements are switched off, nothing stored", member);
+    return VERDAN_ERR_STATEMENTS_OFF;
+  }
+  dao::CSqlSession s;
+  const std::string name = std::string("TEVerdanDBAccessDAO::") + member;
+  dao::CExecStatus st = kind == 0 ? s.Insert(name, p) : kind == 1 ? s.Update(name, p) : s.Delete(name, p);
+  const uint32_t rc = Code(st, member);
+  if (rc == 0) return 0;
+  if (kind == 0) verdan::Trace(1, "Execute Sql Failed!");
+  if (kind == 1) verdan::Trace(1, "Execute Sql Failed11!");
+  if (kind == 2) verdan::Trace(1, "Execute Sql Failed! SQL=%s", sql.c_str());
+  return rc;
+}
+
+// Runs one read: the named statement, or the SQL text while statements are
+// switched off (its only value is a number).
+uint32_t Read(const char* member, const char* op, const std::string& sql, const dao::CParamSet& p, dao::CSqlSession& s,
+              dao::CExecResult& r) {
+  CDAFuncTraceGuard guard(kSrc, __LINE__, member, "", "");
+  guard.TraceSql(sql);
+  dao::CExecStatus st = IsEnableXDAOCode() ? s.Select(std::string("TEVerdanDBAccessDAO::") + member, p, r)
+                                           : s.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID(kSrc, op, __LINE__),
+                                                                    dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  const uint32_t rc = Code(st, op);
+  if (rc != 0) verdan::Trace(1, "execute sql failed! sql = %s", sql.c_str());
+  return rc;
+}
+
+}  // namespace
+
+refl::CClassInfor* TEVerdanRecord::ReflInitClassInfor(refl::CClassInfor*& slot) {
+  return refl::CClassInfor::InitClassInfor(slot, "TEVerdanRecord", sizeof(TEVerdanRecord),
+                                           refl::ReflCreateOf<TEVerdanRecord>, refl::ReflDestroyOf<TEVerdanRecord>,
+                                           &TEVerdanRecord::ReflRegister);
+}
+
+void TEVerdanRecord::ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+  REFL_FIELD(ci, a, TEVerdanRecord, m_NMID);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_sType);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strMemo);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_isVerdan);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_ipAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strMasterName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strIpAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_iMasterState);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strSlaveName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strSlaveIpAddress);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_iSlaveState);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strOwner);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strUserLabel);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_userName);
+  REFL_FIELD(ci, a, TEVerdanRecord, m_strCreateTime);
+}
+
+std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbKind) {
+  const std::string t = TableName(dbKind);
+  const std::string cols =
+      "iPAddress,iIsVerdan,strMemo,iNMID,strNMName,strOwner,iDevType,strUserLabel,strUserName,strCreateTime";
+  const std::string flag = r.m_isVerdan ? "1" : "0";
+  switch (op) {
+    case SQL_READ_ALL:
+      return "select " + cols + " from " + t + "  order by iNMID";
+    case SQL_READ_ONE:
+      return "select " + cols + " from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+    case SQL_DELETE:
+      return "delete from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+    case SQL_UPDATE:
+      return "update " + t + " set strNMName=" + Q(r.m_strName) + ",strMemo=" + Q(r.m_strMemo) + ",iIsVerdan=" + flag +
+             ",iPAddress=" + std::to_string(r.m_ipAddress) + ", strUserLabel=" + Q(r.m_strUserLabel) +
+             ", strOwner=" + Q(r.m_strOwner) + " where iNMID=" + std::to_string(r.m_NMID);
+    case SQL_INSERT:
+      return "insert into " + t +
+             " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
+             "strCreateTime) values(" +
+             std::to_string(r.m_ipAddress) + "," + flag + "," + std::to_string(r.m_NMID) + "," +
+             std::to_string(r.m_sType) + "," + Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," +
+             Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
+  }
+  return "";
+}
+
+uint32_t TEVerdanDBAccess::CreateTable() {
+  dao::CSqlSession s;
+  return Code(s.ExecAnySql("TEVerdanDBAccessDAO::Create__ExecSql", dao::no_param), "CreateTable");
+}
+
+uint32_t TEVerdanDBAccess::GetAllNMFromDB(std::vector<TEVerdanRecord>& records) {
+  try {
+    const std::string sql = SqlText(SQL_READ_ALL, TEVerdanRecord(), Plinth::GetDbType());
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    const uint32_t rc = Read("GetAllNMFromDB__JoinSql", "GetAllNMFromDB", sql, dao::CParamSet(), s, r);
+    if (rc != 0) return rc;
+    records.clear();
+    while (r.FetchNextRow()) {
+      TEVerdanRecord rec;
+      ReadRow(r, rec);
+      records.push_back(rec);
+    }
+    return 0;
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::GetAllNMFromDB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+uint32_t TEVerdanDBAccess::GetNMFromDB(TEVerdanRecord& record, uint64_t nmId) {
+  try {
+    TEVerdanRecord key;
+    key.m_NMID = nmId;
+    const std::string sql = SqlText(SQL_READ_ONE, key, Plinth::GetDbType());
+    dao::CParamSet p;
+    p.Set("iNMID", V(nmId));
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    const uint32_t rc = Read("GetNMFromDB__JoinSql", "GetNMFromDB", sql, p, s, r);
+    if (rc != 0) return rc;
+    if (r.FetchNextRow()) ReadRow(r, record);
+    return 0;
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::GetNMFromDB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+uint32_t TEVerdanDBAccess::InsertNM2DB(const TEVerdanRecord& record) {
+  try {
+    return Write("InsertNM2DB__ExecSql", SqlText(SQL_INSERT, record, Plinth::GetDbType()), RecordParams(record), 0);
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::InsertNM2DB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+uint32_t TEVerdanDBAccess::UpdateNM2DB(const TEVerdanRecord& record) {
+  try {
+    return Write("UpdateNM2DB__ExecSql", SqlText(SQL_UPDATE, record, Plinth::GetDbType()), RecordParams(record), 1);
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::UpdateNM2DB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+uint32_t TEVerdanDBAccess::DeleteNM2DB(uint64_t nmId) {
+  try {
+    TEVerdanRecord key;
+    key.m_NMID = nmId;
+    dao::CParamSet p;
+    p.Set("iNMID", V(nmId));
+    return Write("DeleteNM2DB_2__ExecSql", SqlText(SQL_DELETE, key, Plinth::GetDbType()), p, 2);
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+uint32_t TEVerdanDBAccess::DeleteNM2DB(const TEVerdanRecord& record) {
+  try {
+    dao::CParamSet p;
+    p.Set("iNMID", V(record.m_NMID));
+    return Write("DeleteNM2DB__ExecSql", SqlText(SQL_DELETE, record, Plinth::GetDbType()), p, 2);
+  } catch (...) {
+    verdan::Trace(1, "TEVerdanDBAccess::DeleteNM2DB  Failed! SQL");
+    return VERDAN_ERR_DB_EXCEPTION;
+  }
+}
+
+// The module's statements, registered when the library is loaded.
+static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
+    dao::CataloguePathBesideModule(&g_catalogue, "sql/verdan.xml"));

@@ -1,0 +1,497 @@
+// The NM record commands run as a client with a token would send them,
+// against the IR stand-in over HTTPS and the management-centre database
+// (records, users, rights, operation log) on SQLite or PostgreSQL.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "DbTestEnv.h"
+#include "SysConfReader.h"
+#include "TEVerdanProxy.h"
+#include "UtilTestSecurity.h"
+#include "VerdanCommands.h"
+#include "VerdanRestEnv.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoKeyStore.h"
+#include "ZetoRes.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
+#include "asncorvel.h"
+#include "asnemsif.h"
+#include "asnglobal.h"
+#include "asnkolnadalarm.h"
+#include "asnverdan.h"
+#include "msg_if_verdan.h"
+#include "qcommon.h"
+#include "qinventorynm.h"
+#include "udao.h"
+
+namespace {
+
+struct StandIn : vtest::RestTest {
+  using RestTest::SetUpTestSuite;
+  using RestTest::Sim;
+  using RestTest::TearDownTestSuite;
+  void TestBody() override {}
+};
+
+void Copy(const std::string& rel, const std::string& root) {
+  const std::string src = std::getenv("TOLVA_SOURCE_DIR");
+  std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());
+  tolva_test::WriteFile(root + "/" + rel, tolva_test::ReadFile(src + "/package/" + rel));
+}
+
+class Commands : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() { StandIn::SetUpTestSuite(); }
+  static void TearDownTestSuite() { StandIn::TearDownTestSuite(); }
+  void SetUp() override {
+    const std::string root = std::getenv("APP_ROOT");
+    Copy("common/concordmgr/res/en_US/verdan.res", root);
+    Copy("rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", root);
+    Copy("rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", root);
+    const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    m_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, m_store);
+    ZetoSetSecStore(m_store.get());
+    ZetoMsgSetCurrentMsgProvider(&utiltest::CurrentMsg);
+    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    ZetoResetResMgr();
+    ZetoInitResMgr();
+    ZetoAddResFileWithAbsolute((root + "/common/concordmgr/res/en_US/verdan.res").c_str());
+    ASSERT_EQ(0u, TEVerdanDBAccess::CreateTable());
+    Sql("delete from MCDB..tbl_Verdan");
+    std::vector<ZetoAuditRecord> a;
+    m_store->ReadAudit(100000, a);
+    m_audit = a.size();
+    StandIn::Sim("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    TEVerdanProxyImpl::Instance()->Init("MCDB");
+    TEVerdanProxyImpl::Instance()->ReloadAllNM();
+  }
+  void TearDown() override {
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = nullptr;
+    ZetoMsgSetCurrentMsgProvider(nullptr);
+    ZetoSetSecStore(nullptr);
+    ZetoKeyStore::Instance().SetPath("");
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+  void Sql(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+  }
+  std::vector<std::string> Rows(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+    std::vector<std::string> out;
+    while (r.FetchNextRow()) {
+      std::string row;
+      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
+        std::string v;
+        r >> v;
+        row += (c ? "|" : "") + v;
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  // A user with the NM rights (or none); its token.
+  std::string Operator(bool right, uint32_t& id) {
+    static int serial = 0;
+    id = 0;
+    EXPECT_EQ(0, m_store->AddUser("nmop-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
+    if (right) m_store->AddRight(id, ZetoRight{201, 100, 0, -1});
+    std::string token;
+    ZETOsm::IssueToken(id, "10.1.2.3", 3600, token);
+    return token;
+  }
+  void Run(void (*handler)(AsnType*, AsnType*, ZetoGnlTask*), uint32_t code, AsnType& req, AsnType& rsp,
+           const std::string& token) {
+    CmdMSG* m = utiltest::MakeClientMsg(code, token);
+    delete utiltest::CurrentSlot();
+    utiltest::CurrentSlot() = ZetoCloneCmdMsg(m);
+    {
+      ZetoGnlTask task(nullptr, "ZetoGnlTask");
+      task.SetCurrMsg(m);
+      handler(&req, &rsp, &task);
+      task.SetCurrMsg(nullptr);
+    }
+    delete m;
+  }
+  std::vector<ZetoAuditRecord> NewAudit() {
+    std::vector<ZetoAuditRecord> a;
+    m_store->ReadAudit(100000, a);
+    return std::vector<ZetoAuditRecord>(a.begin() + static_cast<long>(std::min(m_audit, a.size())), a.end());
+  }
+  static asnverdan::AsnCreateNMReq Create(const std::string& name, int32_t ip, bool local = false) {
+    asnverdan::AsnCreateNMReq q;
+    q.iDevTypeID = 1873;
+    q.strName = name;
+    q.strMemo = "m";
+    q.isVerdan = local;
+    q.ipAddress = ip;
+    q.strParentSubmapID = "S102";
+    q.posX = 70000;
+    q.posY = 5;
+    return q;
+  }
+  static long long Code(const AsnSingleReturn& r) { return r.retCode.IsNull() ? -1 : r.retCode.get()->Value(); }
+
+  tolva_test::TempDir m_dir;
+  std::unique_ptr<ZetoSecStore> m_store;
+  size_t m_audit = 0;
+};
+
+TEST_P(Commands, CreateListReadChange) {
+  uint32_t user = 0;
+  const std::string token = Operator(true, user);
+  asnverdan::AsnCreateNMReq q = Create("nm-one", static_cast<int32_t>(0xC0A80101u));  // 192.168.1.1: negative
+  asnverdan::AsnCreateNMRsp a;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, q, a, token);
+  ASSERT_EQ(0, Code(*a.result));
+  EXPECT_TRUE(a.result->isSuccess.Value());
+  EXPECT_GE(a.nmID.Value(), 0x3f8000);
+  EXPECT_EQ((std::vector<std::string>{"nm-one|3232235777"}), Rows("select strNMName, iPAddress from MCDB..tbl_Verdan"));
+  // posX 70000 kept to 16 bits.
+  bool found = false;
+  for (const auto& n : StandIn::Sim("/sim/emf/nodes", "", HTTP_OPERATION_GET))
+    if (n["nativeId"].asString() == "OS=" + std::to_string(a.nmID.Value())) {
+      found = true;
+      EXPECT_EQ(4464, n["posX"].asInt());
+    }
+  EXPECT_TRUE(found);
+
+  // Conflicts: the code, nmID 0, nothing stored, a log with the code.
+  struct Case {
+    const char* name;
+    int32_t ip;
+    long long code;
+  } cases[] = {{"nm-one", 0x0a000009, 0x42008246}, {"nm-lo", 0x7f000002, 0}, {"nm-lo2", 0x7f000001, 0x42008248}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asnverdan::AsnCreateNMReq req = Create(c.name, c.ip);
+    asnverdan::AsnCreateNMRsp r;
+    Run(&NSTN_verdan::OnCreateNM, 11534896, req, r, token);
+    EXPECT_EQ(c.code, Code(*r.result));
+    if (c.code != 0) {
+      EXPECT_EQ(0, r.nmID.Value());
+    }
+  }
+  const auto audit = NewAudit();
+  ASSERT_EQ(4u, audit.size());
+
+  asnverdan::AsnCreateNMReq local = Create("nm-local", 0x0a000010, true);
+  asnverdan::AsnCreateNMReq local2 = Create("nm-local2", 0x0a000011, true);
+  asnverdan::AsnCreateNMRsp la, lb;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, local, la, token);
+  Run(&NSTN_verdan::OnCreateNM, 11534896, local2, lb, token);
+  EXPECT_EQ(0, Code(*la.result));
+  EXPECT_EQ(0x42008247, Code(*lb.result));
+
+  // The list in id order.
+  AsnNullReq nq;
+  asnverdan::AsnLoadNMAttribRsp list;
+  Run(&NSTN_verdan::OnLoadAllNM, 11534894, nq, list, token);
+  EXPECT_EQ(0, Code(*list.result));
+  ASSERT_EQ(3u, list.nmList.Count());
+  EXPECT_EQ("nm-one", std::string(list.nmList.First()->strName.c_str()));
+  EXPECT_EQ(static_cast<int32_t>(0xC0A80101u), list.nmList.First()->ipAddress.Value());
+
+  // A read, and a read of a missing id.
+  AsnGetNMAttribReq gq;
+  gq.id = a.nmID.Value();
+  asnverdan::AsnGetNMAttributeRsp g;
+  Run(&NSTN_verdan::OnGetNMAttrib, 11534893, gq, g, token);
+  EXPECT_EQ(0, Code(*g.nmbaseinfo->result));
+  EXPECT_EQ("nm-one", std::string(g.nmbaseinfo->name.c_str()));
+  gq.id = 999;
+  asnverdan::AsnGetNMAttributeRsp missing;
+  Run(&NSTN_verdan::OnGetNMAttrib, 11534893, gq, missing, token);
+  EXPECT_EQ(0, Code(*missing.nmbaseinfo->result));
+  EXPECT_EQ("", std::string(missing.nmbaseinfo->name.c_str()));
+  EXPECT_TRUE(missing.nmexpendInfo.IsNull());
+
+  // A change keeps the stored local flag; the request's flag is not applied.
+  asnverdan::AsnSetNMAttribReq sq;
+  sq.userID = static_cast<long long>(user);
+  sq.nmID = a.nmID.Value();
+  sq.strName = "nm-renamed";
+  sq.strMemo = "m2";
+  sq.isVerdan = true;
+  sq.ipAddress = static_cast<int32_t>(0xC0A80101u);
+  asnverdan::AsnSetNMAttribRsp sa;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, sa, token);
+  EXPECT_EQ(0, Code(*sa.result));
+  EXPECT_EQ((std::vector<std::string>{"nm-renamed|0|m2"}),
+            Rows("select strNMName, iIsVerdan, strMemo from MCDB..tbl_Verdan where iNMID = " +
+                 std::to_string(a.nmID.Value())));
+  // A change of an id no record has: success, nothing changed.
+  sq.nmID = 777;
+  sq.strName = "ghost";
+  asnverdan::AsnSetNMAttribRsp ghost;
+  Run(&NSTN_verdan::OnSetNMAttrib, 11534895, sq, ghost, token);
+  EXPECT_EQ(0, Code(*ghost.result));
+  EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan where iNMID = 777").empty());
+}
+
+TEST_P(Commands, TokenAndRights) {
+  uint32_t user = 0;
+  const std::string plain = Operator(false, user);
+  asnverdan::AsnCreateNMReq q = Create("nm-x", 0x0a000001);
+  asnverdan::AsnCreateNMRsp refused;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, q, refused, plain);
+  EXPECT_EQ(1107316857, Code(*refused.result));
+  EXPECT_FALSE(refused.result->isSuccess.Value());
+  asnverdan::AsnCreateNMRsp bad;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, q, bad, "not-a-token");
+  EXPECT_TRUE(bad.result->retCode.IsNull());
+  EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
+  // The result-file list answers the factory's response.
+  asncorvel::AsnGetResultFileListReq fq;
+  asncorvel::AsnGetResultFileListRsp fa;
+  Run(&NSTN_verdan::OnGetResultFileList, 11535442, fq, fa, plain);
+  EXPECT_EQ(0u, fa.resultFiltList.Count());
+}
+
+TEST_P(Commands, DeletionThroughTheTopologyCommand) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  m_store->AddRight(user, ZetoRight{201, 3, 0, -1});
+  asnverdan::AsnCreateNMReq q = Create("nm-del", 0x0a000021);
+  asnverdan::AsnCreateNMRsp a;
+  Run(&NSTN_verdan::OnCreateNM, 11534896, q, a, token);
+  ASSERT_EQ(0, Code(*a.result));
+
+  AsnDelDevReq d;
+  d.iUserID = static_cast<long long>(user);
+  d.strDevName = "nm-del";
+  // Refused: the code and one log.
+  d.iDevID = a.nmID.Value();
+  AsnTopoRespMsg refused;
+  size_t before = NewAudit().size();
+  Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, refused, plain);
+  EXPECT_EQ(1107316857, refused.iReturnCode.Value());
+  auto audit = NewAudit();
+  ASSERT_EQ(before + 1, audit.size());
+  EXPECT_NE(std::string::npos, audit.back().detail.find("Check right failed."));
+  EXPECT_EQ(1u, Rows("select iNMID from MCDB..tbl_Verdan").size());
+
+  struct Case {
+    long long id;
+    long long code;
+    size_t rowsAfter;
+  } cases[] = {{4165632, 0, 1},
+               {-5, 0, 1},
+               {4161535, 0, 1},
+               {4165631, 3, 1},  // in range, no record: the topology deletion only, refused by the stand-in
+               // Deleted; the NM-deleted event cannot be published in this process (no reliable events),
+               // and the answer says so.
+               {a.nmID.Value(), 0x0B300002, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    d.iDevID = c.id;
+    AsnTopoRespMsg r;
+    before = NewAudit().size();
+    Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, r, token);
+    EXPECT_EQ(c.code, r.iReturnCode.Value());
+    EXPECT_EQ(c.rowsAfter, Rows("select iNMID from MCDB..tbl_Verdan").size());
+    EXPECT_EQ(before + 1, NewAudit().size());
+  }
+}
+
+TEST_P(Commands, ServerInformation) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  ASSERT_EQ(0u, TEVerdanProxyImpl::Instance()->InitVerdanNM());
+  auto names = [](const qinventorynm::QAsnOSInfo& os) {
+    std::vector<std::string> out;
+    if (!os.exAttribList.IsNull())
+      for (const auto& p : *os.exAttribList.get()) out.push_back(p.name.c_str());
+    return out;
+  };
+  unsetenv("MGMTSIZE");
+  qinventorynm::QAsnGetOSInfoReq gq;
+  qinventorynm::QAsnGetOSInfoRsp all;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, gq, all, token);
+  const qinventorynm::QAsnOSInfo& os = *all.osInfo;
+  EXPECT_TRUE(all.result->isSuccess.Value());
+  EXPECT_EQ(0, os.emsID.Value());
+  EXPECT_EQ("ZPV", std::string(os.name.c_str()));
+  EXPECT_EQ("Vornak", std::string(os.vendor.get()->c_str()));
+  EXPECT_EQ("127.0.0.1", std::string(os.ipAddress.get()->c_str()));
+  EXPECT_EQ("Lundholm", std::string(os.location.get()->c_str()));
+  EXPECT_EQ("VORNAK", std::string(os.owner.get()->c_str()));
+  EXPECT_TRUE(os.conState.IsNull());
+  EXPECT_EQ((std::vector<std::string>{"nmNeCounts", "state", "nmCreateTm", "nmCreatorName"}), names(os));
+  setenv("MGMTSIZE", "large", 1);
+  qinventorynm::QAsnGetOSInfoRsp sized;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, gq, sized, token);
+  unsetenv("MGMTSIZE");
+  ASSERT_EQ(5u, names(*sized.osInfo).size());
+  EXPECT_EQ("nmMaxNE", names(*sized.osInfo)[1]);
+  EXPECT_EQ("large", std::string(sized.osInfo->exAttribList.get()->At(1)->value.c_str()));
+
+  qinventorynm::QAsnGetOSInfoReq only;
+  only.attrTemplate->ipAddress.GetOrCreate();
+  qinventorynm::QAsnGetOSInfoRsp ip;
+  Run(&NSTN_verdan::OnQGetOSInfo, 2621488, only, ip, token);
+  EXPECT_EQ("ZPV", std::string(ip.osInfo->name.c_str()));
+  EXPECT_FALSE(ip.osInfo->ipAddress.IsNull());
+  EXPECT_TRUE(ip.osInfo->vendor.IsNull());
+  EXPECT_TRUE(ip.osInfo->exAttribList.IsNull());
+
+  // Set: without template nothing is stored; with it the memo is.
+  qinventorynm::QAsnSetOSInfoReq sq;
+  sq.osInfo->memo->Set("new memo");
+  qcommon::QAsnSingleReturn s1;
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s1, token);
+  EXPECT_TRUE(s1.isSuccess.Value());
+  EXPECT_EQ((std::vector<std::string>{""}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  sq.attrTemplate->memo.GetOrCreate();
+  qcommon::QAsnSingleReturn s2;
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s2, token);
+  EXPECT_TRUE(s2.isSuccess.Value());
+  EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+  qcommon::QAsnSingleReturn s3;
+  sq.osInfo->memo->Set("refused");
+  Run(&NSTN_verdan::OnQSetOSInfo, 2621489, sq, s3, plain);
+  EXPECT_FALSE(s3.isSuccess.Value());
+  EXPECT_EQ(1107316857, s3.retCode.get()->Value());
+  EXPECT_EQ((std::vector<std::string>{"new memo"}), Rows("select strMemo from MCDB..tbl_Verdan where iNMID = 1"));
+}
+
+TEST_P(Commands, NmListAndBulkCreation) {
+  uint32_t user = 0;
+  const std::string token = Operator(true, user);
+  qinventorynm::QGetAsnNMInfoListReq lq;
+  qinventorynm::QGetAsnNMInfoListRsp empty;
+  Run(&NSTN_verdan::OnQGetNMInfoList, 11535621, lq, empty, token);
+  EXPECT_EQ(0, empty.result->result.Value());
+  ASSERT_FALSE(empty.nmInfoList.IsNull());
+  EXPECT_EQ(0u, empty.nmInfoList.get()->Count());
+
+  qinventorynm::QAsnCreateNMReq none;
+  qinventorynm::QAsnCreateNMRsp noneRsp;
+  Run(&NSTN_verdan::OnQCreateNM, 11535620, none, noneRsp, token);
+  EXPECT_EQ(0, noneRsp.result->result.Value());
+  EXPECT_TRUE(noneRsp.result->errList.IsNull());
+
+  qinventorynm::QAsnCreateNMReq q;
+  q.userID = 12345;  // not the creator: the token's user is
+  auto add = [&q](const char* name, int32_t ip, bool placed) {
+    qinventorynm::QAsnNMInfo* i = q.nmInfoList.Append();
+    i->name = name;
+    i->type = 1873;
+    i->ipAddress = ip;
+    if (placed) {
+      i->subNet->Set("S102");
+      i->posX->Set(7);
+      i->posY->Set(8);
+      i->room->Set("Hall 5");
+    }
+  };
+  add("bulk-a", 0x0a000031, true);
+  add("bulk-a", 0x0a000032, true);   // the same name: listed with the conflict
+  add("bulk-c", 0x0a000033, false);  // no parent submap: the topology refuses
+  qinventorynm::QAsnCreateNMRsp r;
+  Run(&NSTN_verdan::OnQCreateNM, 11535620, q, r, token);
+  EXPECT_EQ(184549396, r.result->result.Value());
+  ASSERT_FALSE(r.result->errList.IsNull());
+  ASSERT_EQ(2u, r.result->errList.get()->Count());
+  const qcommon::QAsnErrInfo* conflict = r.result->errList.get()->At(0);
+  EXPECT_EQ(0, conflict->objID.First()->Value());
+  EXPECT_EQ("bulk-a", std::string(conflict->objName.get()->c_str()));
+  EXPECT_EQ(static_cast<int>(0x42008246), conflict->errCode.Value());
+  const qcommon::QAsnErrInfo* refused = r.result->errList.get()->At(1);
+  EXPECT_GE(refused->objID.First()->Value(), 0x3f8000);
+  EXPECT_EQ("bulk-c", std::string(refused->objName.get()->c_str()));
+  EXPECT_EQ((std::vector<std::string>{"bulk-a"}), Rows("select strNMName from MCDB..tbl_Verdan"));
+  char name[256] = {0};
+  ZetoCommonDBUtility::ZetoGetUserName(user, name);
+  EXPECT_EQ((std::vector<std::string>{std::string(name)}), Rows("select strUserName from MCDB..tbl_Verdan"));
+
+  // The list with the topology placement.
+  qinventorynm::QGetAsnNMInfoListRsp list;
+  Run(&NSTN_verdan::OnQGetNMInfoList, 11535621, lq, list, token);
+  ASSERT_FALSE(list.nmInfoList.IsNull());
+  ASSERT_EQ(1u, list.nmInfoList.get()->Count());
+  const qinventorynm::QAsnNMInfo* e = list.nmInfoList.get()->First();
+  EXPECT_EQ("bulk-a", std::string(e->name.c_str()));
+  EXPECT_EQ(7, e->posX.get()->Value());
+  EXPECT_EQ(8, e->posY.get()->Value());
+  EXPECT_EQ("S102", std::string(e->subNet.get()->c_str()));
+  EXPECT_FALSE(e->memo.IsNull());
+  EXPECT_TRUE(e->room.IsNull());  // no physical-location module here
+}
+
+TEST_P(Commands, AlarmSynchronisation) {
+  uint32_t user = 0, plainUser = 0;
+  const std::string token = Operator(true, user), plain = Operator(false, plainUser);
+  asnkolnadalarm::AsnSynNEAlmReq q;
+  q.userID = static_cast<long long>(user);
+  *q.objList.Append() = 5;
+  for (uint32_t code : {11534865u, 11538098u}) {
+    SCOPED_TRACE(code);
+    auto handler = code == 11534865u ? &NSTN_verdan::OnAlarmOfVerdan : &NSTN_verdan::OnQimplAlarmOfVerdan;
+    const size_t before = NewAudit().size();
+    asnkolnadalarm::AsnSynNEAlmRetList refused;
+    Run(handler, code, q, refused, plain);  // a right refused: an empty list
+    EXPECT_EQ(0u, refused.Count());
+    asnkolnadalarm::AsnSynNEAlmRetList noToken;
+    Run(handler, code, q, noToken, "not-a-token");
+    EXPECT_EQ(0u, noToken.Count());
+    // Refusals are logged by the rights check itself; count the handler's own.
+    const size_t afterRefusals = NewAudit().size();
+    asnkolnadalarm::AsnSynNEAlmRetList list;
+    Run(handler, code, q, list, token);
+    EXPECT_EQ(0u, list.Count());  // no alarm rule process here
+    const auto audit = NewAudit();
+    if (code == 11534865u) {
+      ASSERT_EQ(afterRefusals + 1, audit.size());
+      // The log carries the forwarding's result, not 0.
+      EXPECT_EQ(static_cast<int>(VERDAN_ERR_NO_TRANSPORT), audit.back().errCode);
+      EXPECT_NE(0, audit.back().result);
+    } else {
+      EXPECT_EQ(afterRefusals, audit.size());
+    }
+    EXPECT_GE(afterRefusals, before);
+  }
+}
+
+TEST(VerdanMsg, BulkErrorList) {
+  NSTN_verdan::NMCreateResultMap m;
+  NSTN_verdan::AddErrInfo(m, 9, "x", 0);
+  EXPECT_TRUE(m.empty());
+  NSTN_verdan::AddErrInfo(m, 9, "b", 5);
+  NSTN_verdan::AddErrInfo(m, 9, "b", 7);
+  NSTN_verdan::AddErrInfo(m, 9, "a", 6);
+  NSTN_verdan::AddErrInfo(m, 2, "z", 8);
+  ASSERT_EQ(3u, m.size());
+  qcommon::QAsnErrInfoReturn ret;
+  NSTN_verdan::FillErrInfoReturn(m, ret);
+  EXPECT_EQ(0xb000014, ret.result.Value());
+  ASSERT_EQ(3u, ret.errList.get()->Count());
+  EXPECT_EQ("z", std::string(ret.errList.get()->At(0)->objName.get()->c_str()));
+  EXPECT_EQ("a", std::string(ret.errList.get()->At(1)->objName.get()->c_str()));
+  EXPECT_EQ(5, ret.errList.get()->At(2)->errCode.Value());
+  qcommon::QAsnErrInfoReturn none;
+  NSTN_verdan::FillErrInfoReturn({}, none);
+  EXPECT_EQ(0, none.result.Value());
+  EXPECT_TRUE(none.errList.IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Commands, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The NM manager against the IR stand-in over HTTPS, the table on SQLite or
+// PostgreSQL, and this process as the client process (3003) that receives
+// the broadcasts and as a subscriber of the NM-deleted event, over a private
+// NATS server.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "ReliableEventProxy.h"
+#include "SysConfReader.h"
+#include "TEVerdanMgr.h"
+#include "TEVerdanProxy.h"
+#include "VerdanDbEnv.h"
+#include "VerdanRestEnv.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "asnverdan.h"
+#include "qinventorynm.h"
+
+namespace {
+
+struct StandIn : vtest::RestTest {
+  using RestTest::LastRequest;
+  using RestTest::Parse;
+  using RestTest::Requests;
+  using RestTest::SetUpTestSuite;
+  using RestTest::Sim;
+  using RestTest::TearDownTestSuite;
+  void TestBody() override {}
+};
+
+std::mutex g_mutex;
+std::vector<std::pair<uint32_t, std::string>> g_ntf;  // code, body
+
+AsnType* NewCreateNtf() { return new asnverdan::AsnCreateNMNtfToC(); }
+AsnType* NewDelNtf() { return new asnverdan::AsnDelNMNtfToC(); }
+void OnNtf(AsnType* req, AsnType*, ZetoGnlTask* task) {
+  std::string body;
+  AsnEncode(*req, body);
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_ntf.emplace_back(task->GetCurReqMsg()->m_ulCmdCode, body);
+}
+
+struct DelEvents : VUDO_util::ReliableEventHandler {
+  int ProcessEvent(unsigned long, unsigned long, VUDO_util::ReliableEventParam* p) override {
+    qinventorynm::QAsnDelNMRpt r;
+    if (p != nullptr && p->GetAsnEvent(r) == 0) {
+      std::lock_guard<std::mutex> l(g_mutex);
+      names.push_back(r.nmInfo->name.c_str());
+    }
+    return 0;
+  }
+  std::vector<std::string> names;
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 500 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pred();
+}
+
+tolva_test::TempDir* g_dir = nullptr;
+tolva_test::NatsServer* g_nats = nullptr;
+DelEvents* g_events = nullptr;
+
+class Mgr : public vtest::DbTest {
+ protected:
+  static void SetUpTestSuite() {
+    StandIn::SetUpTestSuite();
+    g_dir = new tolva_test::TempDir();
+    g_nats = new tolva_test::NatsServer(g_dir->Path(), true);
+    ASSERT_TRUE(g_nats->Start());
+  }
+  static void TearDownTestSuite() {
+    StandIn::TearDownTestSuite();
+    delete g_nats;
+  }
+  std::string Extra() const override { return "\"nats\": {\"url\": \"" + g_nats->Url() + "\"}"; }
+  void SetUp() override {
+    vtest::DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    static bool once = [] {
+      EXPECT_TRUE(InitProcessEnv(TEVerdanMgr::kClients, nullptr, false, 0, nullptr, true));
+      auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
+      EXPECT_EQ(1, tm->InitEnv());
+      EXPECT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+      for (uint32_t code : {TEVerdanMgr::kCreateNtf, TEVerdanMgr::kSetNtf})
+        ZetoTaskCreator::Instance()->RegisterCmd({1, code, &CreateZetoGnlTask, &NewCreateNtf, nullptr, 0, &OnNtf});
+      ZetoTaskCreator::Instance()->RegisterCmd(
+          {1, TEVerdanMgr::kDelNtf, &CreateZetoGnlTask, &NewDelNtf, nullptr, 0, &OnNtf});
+      VUDO_util::ReliableEventOption o;
+      o.m_bSendOnly = false;
+      o.m_bDurable = false;
+      EXPECT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->init("MCDB", o, nullptr, 1));
+      g_events = new DelEvents();
+      EXPECT_EQ(0, VUDO_util::ReliableEventProxy::Instance()->subscribe(g_events, TEVerdanMgr::kDelNMEvent, 1));
+      return true;
+    }();
+    (void)once;
+    StandIn::Sim("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    {
+      std::lock_guard<std::mutex> l(g_mutex);
+      g_ntf.clear();
+      g_events->names.clear();
+    }
+    TEVerdanProxyImpl::Instance()->Init("MCDB");
+    TEVerdanProxyImpl::Instance()->ReloadAllNM();
+  }
+  static size_t Ntfs(uint32_t code) {
+    std::lock_guard<std::mutex> l(g_mutex);
+    size_t n = 0;
+    for (const auto& e : g_ntf) n += e.first == code ? 1 : 0;
+    return n;
+  }
+  static Json::Value NeOf(const std::string& nativeId) {
+    for (const auto& ne : StandIn::Sim("/sim/emf/nes", "", HTTP_OPERATION_GET))
+      if (ne["nativeId"].asString() == nativeId) return ne;
+    return Json::Value();
+  }
+  static Json::Value NodeOf(const std::string& nativeId) {
+    for (const auto& n : StandIn::Sim("/sim/emf/nodes", "", HTTP_OPERATION_GET))
+      if (n["nativeId"].asString() == nativeId) return n;
+    return Json::Value();
+  }
+  static NMCreatePara Para() {
+    NMCreatePara p;
+    p.ulUserID = 9;
+    p.strParentSubmapID = "S102";
+    p.sPosX = 10;
+    p.sPosY = 20;
+    return p;
+  }
+  static TEVerdanRecord Rec(const std::string& name, uint64_t ip) {
+    TEVerdanRecord r;
+    r.m_strName = name;
+    r.m_ipAddress = ip;
+    r.m_strMemo = "memo";
+    return r;
+  }
+};
+
+TEST(VerdanMgr, AddressTexts) {
+  std::string t;
+  TEVerdanMgr::IPToString(0xC0A80101u, t);
+  EXPECT_EQ("192.168.1.1", t);
+  TEVerdanMgr::IPToString(0, t);
+  EXPECT_EQ("0.0.0.0", t);
+  NMTopoNodeState s;
+  AsnTopoStatus list;
+  TEVerdanMgr::AddTopoNodeState(1, s, list);
+  EXPECT_EQ(0u, list.Count());
+  TEVerdanMgr::AddTopoNodeState(2, s, list);
+  ASSERT_EQ(1u, list.Count());
+  EXPECT_EQ(1, list.First()->iPos.Value());
+  s.i2 = 1;
+  TEVerdanMgr::AddTopoNodeState(2, s, list);
+  EXPECT_EQ(3, list.Last()->iPos.Value());
+}
+
+TEST_P(Mgr, CreateChangeDestroy) {
+  TEVerdanRecord r = Rec("nm-a", 0);
+  uint64_t id = 0;
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, r, Para(), id));
+  EXPECT_GE(id, 0x3f8000u);  // the shared proxy's counter runs on from earlier tests
+  const std::string native = "OS=" + std::to_string(id);
+  const Json::Value ne = NeOf(native);
+  EXPECT_EQ("127.0.0.1", ne["ipAddress"].asString());  // address 0 goes as 127.0.0.1
+  EXPECT_EQ(1873 * 65536, ne["typeId"].asInt());
+  EXPECT_EQ("31_2", ne["secu_class"].asString());
+  EXPECT_EQ("image/iconM/manager.gif", ne["paras"].asString());
+  const Json::Value node = NodeOf(native);
+  EXPECT_EQ(102, node["parentId"].asInt());
+  EXPECT_EQ(0u, node["exInfo"].asString().find("RoleType 0 NodeType 1:1873:0:NMS ProcID "));
+  EXPECT_EQ(10, node["posX"].asInt());
+  EXPECT_EQ((std::vector<std::string>{"nm-a|memo"}), Rows("select strNMName, strMemo from MCDB..tbl_Verdan"));
+  ASSERT_TRUE(WaitFor([] { return Ntfs(TEVerdanMgr::kCreateNtf) == 1; }));
+
+  // Unchanged: nothing sent.
+  const size_t before = StandIn::Requests().size();
+  std::string oldName = "untouched";
+  ASSERT_EQ(0u, TEVerdanMgr::SetNMAttrib(nullptr, 9, r, oldName));
+  EXPECT_EQ("untouched", oldName);
+  EXPECT_EQ(before, StandIn::Requests().size());
+
+  // Only the memo: one attribute, the node comment.
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  TEVerdanRecord m = r;
+  m.m_strMemo = "new memo";
+  ASSERT_EQ(0u, TEVerdanMgr::SetNMAttrib(&task, 9, m, oldName));
+  EXPECT_EQ("nm-a", oldName);
+  const Json::Value put = StandIn::Parse(StandIn::LastRequest()["body"].asString())[0];
+  EXPECT_EQ(vtest::Arr({vtest::Obj({{"name", "remark"}, {"value", "new memo"}})}), put["attributes"]);
+  EXPECT_EQ((std::vector<std::string>{"nm-a|new memo"}), Rows("select strNMName, strMemo from MCDB..tbl_Verdan"));
+  ASSERT_TRUE(WaitFor([] { return Ntfs(TEVerdanMgr::kSetNtf) == 1; }));
+
+  // A name in use: the conflict's code, nothing sent or stored.
+  TEVerdanRecord b = Rec("nm-b", 0x0a000002);
+  uint64_t idB = 0;
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, b, Para(), idB));
+  TEVerdanRecord clash = b;
+  clash.m_strName = "nm-a";
+  const size_t sent = StandIn::Requests().size();
+  EXPECT_EQ(VERDAN_ERR_NAME_IN_USE, TEVerdanMgr::SetNMAttrib(&task, 9, clash, oldName));
+  EXPECT_EQ(sent, StandIn::Requests().size());
+
+  // Deletion: topology, table, event and broadcast.
+  ASSERT_EQ(0u, TEVerdanMgr::DestroyNM(&task, 9, id));
+  EXPECT_TRUE(NeOf(native).isNull());
+  EXPECT_EQ((std::vector<std::string>{"nm-b"}), Rows("select strNMName from MCDB..tbl_Verdan"));
+  ASSERT_TRUE(WaitFor([] { return Ntfs(TEVerdanMgr::kDelNtf) == 1; }));
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard<std::mutex> l(g_mutex);
+    return g_events->names == std::vector<std::string>{"nm-a"};
+  }));
+
+  // An id without a record: the topology deletion only.
+  EXPECT_EQ(3u, TEVerdanMgr::DestroyNM(&task, 9, 0x3f8100));  // the stand-in knows no such NE
+  EXPECT_EQ("/rest/resource/v2/nes/action/delete", StandIn::LastRequest()["path"].asString());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(1u, Ntfs(TEVerdanMgr::kDelNtf));
+}
+
+TEST_P(Mgr, AFailedTopologyCreationLeavesNoRecord) {
+  NMCreatePara p = Para();
+  p.strParentSubmapID = "S999";  // no such submap
+  TEVerdanRecord r = Rec("lost", 0x0a000003);
+  uint64_t id = 0;
+  EXPECT_EQ(0xFFFFFFFFFFFFFFFFu, TEVerdanMgr::CreateNM(nullptr, r, p, id));
+  EXPECT_GE(id, 0x3f8000u);
+  EXPECT_TRUE(Rows("select iNMID from MCDB..tbl_Verdan").empty());
+  std::vector<TEVerdanRecord> all;
+  TEVerdanProxyImpl::Instance()->GetAllNM(all);
+  EXPECT_TRUE(all.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0u, Ntfs(TEVerdanMgr::kCreateNtf));
+}
+
+VERDAN_BOTH_BACKENDS(Mgr);
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The module object "dromin" (module 1): Init makes task manager 201, adds
+// the centre's resource file and registers the six REST paths.
+#include <istream>
+
+#include "Dromin.h"
+#include "DrominRest.h"
+#include "MantlePaths.h"
+#include "ModuleMgr.h"
+#include "PlinthTrace.h"
+#include "SysConfReader.h"
+#include "ZETOCheckAccess.h"
+#include "ZETOWebServer.h"
+#include "ZetoAppMgr.h"
+#include "ZetoRes.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoTaskMgr.h"
+#include "udao.h"
+
+namespace Dromin {
+
+const char* const kPathBegin = "/rest/mc/v1/dbbackup/begin_notify";
+const char* const kPathFinish = "/rest/mc/v1/dbbackup/finish_notify";
+const char* const kPathTimeDiff = "/rest/mc/v1/dbbackuptimediff";
+const char* const kPathQueryCfg = "/rest/mc/v1/usercfg/quary_usercfg";
+const char* const kPathUpdateCfg = "/rest/mc/v1/usercfg/update_usercfg";
+const char* const kPathEvents = "/rest/mc/v1/subscibeevent/query";
+
+void LogRequest(const char* format, Poco::Net::HTTPServerRequest& req) {
+  Plinth::TraceInfo(format, req.getMethod().c_str(), req.getURI().c_str(), req.getVersion().c_str(),
+                    static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
+}
+
+std::string ReadBody(Poco::Net::HTTPServerRequest& req) {
+  std::string body, line;
+  std::istream& in = req.stream();
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    body += line;
+  }
+  return body;
+}
+
+bool Authorised(Poco::Net::HTTPServerRequest& req, const char* who) {
+  const std::string token = req.get("x-user-token", "");
+  if (!token.empty() && ZETOCheckAccess::isValidToken(token, true) == 0) return true;
+  Plinth::TraceWarn("[%s] refused %s: %s", who, req.getURI().c_str(),
+                    token.empty() ? "no user token" : ("invalid token " + ZETOsm::TokenFingerprint(token)).c_str());
+  return false;
+}
+
+void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body) {
+  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  rsp.setChunkedTransferEncoding(true);
+  rsp.setContentType("application/json");
+  rsp.send() << body.toStyledString();
+}
+
+int InitDromin() {
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  if (app == nullptr) return -1;
+  // Task manager 201: made here unless another module of the process made it.
+  if (app->FindTaskMgrByID(201) == nullptr) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 201, 5);
+    mgr->InitEnv();
+    if (app->TMInsertTaskMgr(mgr, false) != 0) Plinth::Trace("[InitDromin] task manager 201 is taken already");
+  }
+  ZetoInitResMgr();
+  std::string root;
+  if (!ns_mantlekit::EmfGetServerPath(root, "", "")) {
+    Plinth::TraceError(0xFFFFFFFFu, "[InitDromin] EmfGetServerPath failed.");
+    return -1;
+  }
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  const std::string res =
+      root + "/common/frame/mc/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/frame.res";
+  Plinth::TraceInfo("[InitDromin] resource file %s", res.c_str());
+  ZetoAddResFileWithAbsolute(res.c_str());
+  if (!ns_mantlekit::IsCloudNode()) return 0;
+  ZETOWebServer* web = ZETOWebServer::Instance();
+  if (web == nullptr) return -1;
+  web->regURI(kPathBegin, new DBBackupFactory());
+  web->regURI(kPathFinish, new DBBackupFactory());
+  web->regURI(kPathTimeDiff, new DBBackupFactory());
+  web->regURI(kPathQueryCfg, new UserCfgFactory());
+  web->regURI(kPathUpdateCfg, new UserCfgFactory());
+  web->regURI(kPathEvents, new ProcessEventFactory());
+  const int rc = web->start();
+  if (rc != 0) Plinth::TraceError(static_cast<uint64_t>(rc), "failed to init IR for dbbackup notify");
+  return 0;
+}
+
+}  // namespace Dromin
+
+namespace {
+
+class dromin : public ModuleObject {
+ public:
+  ~dromin() override = default;
+  std::string GetModuleName() override { return "dromin"; }
+  int GetModuleID() override { return 1; }
+  int Init() override { return Dromin::InitDromin() == 0 ? 0 : -1; }
+  void Stop() override {}
+  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
+  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
+  void ReleaseInterfaces() override {}
+  int Fini() override { return 0; }
+};
+
+struct ModuleRegistrar {
+  dromin module;
+  ModuleRegistrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~ModuleRegistrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
+};
+ModuleRegistrar g_module;
+
+}  // namespace
+
+static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_drominSql(
+    dao::CataloguePathBesideModule(&g_drominSql, "sql/dromin.xml"));

@@ -1,0 +1,53 @@
+// With the named statements switched off ("IsEnableXDAOCode" 0) no item can
+// be changed: an update answers 500 naming every element instead of a
+// success that changed nothing; the query finds nothing.
+#include <json/json.h>
+
+#include <sstream>
+
+#include "Dromin.h"
+#include "McModuleTestEnv.h"
+#include "ModuleMgr.h"
+#include "quillet.h"
+#include "udao.h"
+
+using mctest::McModuleTest;
+
+namespace {
+
+class DrominSwitchedOff : public McModuleTest {
+ protected:
+  std::string Extra() const override { return R"("udao": {"IsEnableXDAOCode": "0"})"; }
+};
+
+TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
+  ASSERT_FALSE(IsEnableXDAOCode());
+  if (ModuleMgr::Instance()->FindModule("dromin") == nullptr) ModuleMgr::Instance()->LoadModuleByName("dromin", 0);
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("dromin");
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, m->Init());
+  Sql("drop table if exists MCDB..tbl_usercfg_param");
+  Sql("create table MCDB..tbl_usercfg_param (strSubSystemName varchar(64), strItemName varchar(64), "
+      "strItemValue varchar(64), strDefaultValue varchar(64), strDescription varchar(64), "
+      "strRestartupProcessList varchar(64), iUpdatePolicy int, iEditType int, strFileName varchar(64))");
+  Sql("insert into MCDB..tbl_usercfg_param values ('NEMGR', 'a', '1', '', '', '', 0, 0, 'f')");
+  std::string body;
+  ASSERT_EQ(
+      500,
+      Http(
+          "POST", "/rest/mc/v1/usercfg/update_usercfg",
+          R"({"UserCfgInfoList": [{"strSubSystemName": "NEMGR", "strItemName": "a", "strItemValue": "2", "strfileName": "f"}]})",
+          body, {"x-user-token: " + Token()}));
+  Json::Value v;
+  std::istringstream(body) >> v;
+  EXPECT_EQ(1u, v["failednum"].asUInt()) << body;
+  EXPECT_EQ("a,", v["failedItem"].asString());
+  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select strItemValue from MCDB..tbl_usercfg_param"));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body));
+  std::istringstream(body) >> v;
+  EXPECT_TRUE(v["UserCfgInfoList"][0].isNull()) << body;
+}
+
+MC_BOTH_BACKENDS(DrominSwitchedOff);
+
+}  // namespace

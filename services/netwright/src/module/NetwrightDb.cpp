@@ -1,0 +1,42 @@
+#include "NetwrightDb.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "Netwright.h"
+#include "PlinthDb.h"
+#include "PlinthTrace.h"
+#include "ZetoRes.h"
+#include "quillet.h"
+
+namespace NETWRIGHT {
+
+bool StatementsOn() { return IsEnableXDAOCode(); }
+
+int DbCode(const dao::CExecStatus& status, const std::string& context) {
+  int64_t code = Plinth::GetDBErrCode(status, context.c_str());
+  if (code == 0 && !status.IsOK()) code = kErrNoStatements;
+  if (code != 0) Plinth::TraceError(static_cast<uint64_t>(code), "Call Function return Error:%s", context.c_str());
+  return static_cast<int>(code);
+}
+
+int NoStatements(const std::string& sql) {
+  Plinth::TraceError(kErrNoStatements, "named statements are switched off: not run: %s", sql.c_str());
+  return kErrNoStatements;
+}
+
+std::string ResText(const char* key, const char* fallback) {
+  const char* text = ZetoGetResString(key, fallback);
+  return text != nullptr ? text : fallback;
+}
+
+std::string Format(const char* fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+}  // namespace NETWRIGHT

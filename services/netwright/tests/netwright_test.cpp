@@ -1,0 +1,380 @@
+// The netwright module in this process (3001, local transport), on both back
+// ends: registration, SNMP local-port groups, locate names, the NE-IP table
+// (read, replace in one transaction, rights, operation log, REST), node and
+// south addresses.
+#include "Netwright.h"
+
+#include <dlfcn.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AsnFrameLocateName.h"
+#include "CmdInfoUtil.h"
+#include "McModuleTestEnv.h"
+#include "ModuleMgr.h"
+#include "NetwrightFrame.h"
+#include "ZetoSecStore.h"
+#include "ZetoTaskCreator.h"
+#include "udao.h"
+
+using mctest::Call;
+using mctest::CountTrace;
+using mctest::McModuleTest;
+using namespace asn_frame;
+
+namespace {
+
+std::string Root() { return std::getenv("APP_ROOT"); }
+
+void Put(const std::string& rel, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(Root() + rel).parent_path());
+  tolva_test::WriteFile(Root() + rel, text);
+}
+
+// The command texts of the operation log, from the shipped package.
+const bool g_tables = [] {
+  const std::string src = std::getenv("TOLVA_SOURCE_DIR");
+  for (const char* rel : {"rtsp/netwright/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                          "rtsp/netwright/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"})
+    Put(rel, tolva_test::ReadFile(src + "/package/" + rel));
+  return true;
+}();
+
+void PortRange(int first, int last) {
+  Put("rtsp/DIVUdavu/zod/frame/conf/frame.cfg",
+      "SNMP_PORT_BEGIN = " + std::to_string(first) + "\nSNMP_PORT_END = " + std::to_string(last) + "\n");
+}
+
+class Netwright : public McModuleTest {
+ protected:
+  std::string Extra() const override {
+    return R"("system": {"serviceIP": "127.0.0.1", "southIP": "10.9.0.1;;10.9.0.2", "maintenanceIP": "127.0.0.1"})";
+  }
+  void SetUp() override {
+    McModuleTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* t : {"tbl_snmpportgroup", "tbl_LocateNameDesc", "tbl_ExcludeProcID", "tbl_neip2nmsip"})
+      Sql(std::string("drop table if exists MCDB..") + t);
+    dao::CSqlSession s;
+    ASSERT_TRUE(s.ExecAnySql("NetwrightTablesDAO::Create__ExecSql", dao::no_param).IsOK());
+    ModuleObject* m = ModuleMgr::Instance()->FindModule("netwright");
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(0, m->Init());
+    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    std::vector<NETWRIGHT::SDBIPTable> rows;  // the cache as after a read of the empty table
+    ASSERT_EQ(0, NETWRIGHT::CDBIPTableOpr::Instance()->SelectDBIPTable(rows));
+    std::remove((Root() + "rtsp/DIVUdavu/zod/frame/conf/frame.cfg").c_str());
+  }
+  std::vector<std::string> Audit() {
+    std::vector<ZetoAuditRecord> a;
+    ZetoGetSecStore().ReadAudit(1000, a);
+    std::vector<std::string> out;
+    for (const ZetoAuditRecord& r : a) out.push_back(r.detail);
+    return out;
+  }
+};
+
+TEST(NetwrightLoad, NineCodesOnTaskManager200WithMarkersBeforeInit) {
+  for (uint32_t code : {1134596u, 11534351u, 4193208u, 4193209u, 4193234u, 4193216u, 4193247u, 4193248u, 4193219u}) {
+    ZetoTaskCreator::Record r;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
+    EXPECT_EQ(200u, r.entry.m_ulTaskMgrId) << code;
+    auto* marker = reinterpret_cast<unsigned long (*)(unsigned long)>(
+        dlsym(RTLD_DEFAULT, ("cmdcode___" + std::to_string(code)).c_str()));
+    ASSERT_NE(nullptr, marker) << code;
+    EXPECT_EQ(7ul, marker(7));
+  }
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("netwright");
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(3, m->GetModuleID());
+}
+
+// ---- SNMP local-port groups --------------------------------------------------
+
+TEST_P(Netwright, PortGroupsAreKeptPerProcessAcrossRestarts) {
+  NETWRIGHT::CSnmpPortMgr::Reload();  // default range 7428..7437: one group
+  NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+  EXPECT_EQ(1, mgr->GroupCount());
+  EXPECT_EQ(1, CountTrace("get reg int SNMP_PORT_BEGIN failed."));
+  EXPECT_EQ(0, mgr->Request(0, 3023, 1));
+  EXPECT_EQ((std::vector<std::string>{"0|3023|1"}),
+            Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
+  EXPECT_EQ(-1, mgr->Request(0, 3024, 1));  // exhausted
+  EXPECT_EQ(1, CountTrace("[CSnmpPortMgr::assignFromQueue] No valid group, return."));
+  // The centre restarts: the process gets its group back, no new row.
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  EXPECT_EQ(0, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3023, 1));
+  EXPECT_EQ(1u, Rows("select groupid from MCDB..tbl_snmpportgroup").size());
+  // A handle above 10000 counts as 0.
+  PortRange(7000, 7024);  // 25 ports: two groups
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+  EXPECT_EQ(2, mgr->GroupCount());
+  EXPECT_EQ(1, mgr->Request(0, 3030, 20000));
+  EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select groupid from MCDB..tbl_snmpportgroup where prochandle = 0"));
+}
+
+TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
+  PortRange(7000, 7079);  // eight groups
+  Sql("insert into MCDB..tbl_snmpportgroup(groupid, procid, prochandle) values (3, 3010, 2), (5, 3010, 2), (9, 3011, "
+      "1)");
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+  EXPECT_EQ(8, mgr->GroupCount());
+  EXPECT_TRUE(mgr->IsUsed(3));
+  EXPECT_TRUE(mgr->IsUsed(5));
+  EXPECT_EQ(3, mgr->Request(0, 3010, 2));
+  EXPECT_EQ((std::vector<std::string>{"3"}), Rows("select groupid from MCDB..tbl_snmpportgroup where procid = 3010"));
+  EXPECT_FALSE(mgr->IsUsed(5));
+  // A new group on request 1, though the process holds one.
+  EXPECT_EQ(0, mgr->Request(1, 3010, 2));
+  EXPECT_EQ(2u, Rows("select groupid from MCDB..tbl_snmpportgroup where procid = 3010").size());
+
+  // Four groups now: a stored 9 is still answered as stored.
+  PortRange(7000, 7039);
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  EXPECT_EQ(9, NETWRIGHT::CSnmpPortMgr::Instance()->Request(0, 3011, 1));
+}
+
+TEST_P(Netwright, PortGroupCommandAnswersServersOnly) {
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  AsnInt req(0), rsp;
+  ASSERT_TRUE(Call(4193219, req, rsp, Token()));
+  EXPECT_EQ(0, rsp.Value());
+  EXPECT_EQ(1, CountTrace("CMD:4193219 not from server,please Check !"));
+  EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
+  AsnInt own;
+  ASSERT_TRUE(Call(4193219, req, own));
+  EXPECT_EQ(0, own.Value());
+  EXPECT_EQ(1u, Rows("select groupid from MCDB..tbl_snmpportgroup where procid = 3001").size());
+  AsnInt more(1), none;
+  ASSERT_TRUE(Call(4193219, more, none));
+  EXPECT_EQ(-1, none.Value());
+}
+
+// ---- Locate names --------------------------------------------------------------
+
+TEST_P(Netwright, LocateNamesInByteOrderWithTheExcludedProcesses) {
+  Sql("insert into MCDB..tbl_LocateNameDesc(LocateName, ProcID, TaskMgrID) values ('B', 2302, 8), ('a', 2303, 9), "
+      "('A', 2301, 7), ('B', 2302, 8)");
+  Sql("insert into MCDB..tbl_ExcludeProcID(ProcID) values (3003), (3088)");
+  NETWRIGHT::CLocateNameDesc::Instance()->init();
+  AsnQueryLocateNameReq all;
+  AsnQueryLocateNameRsp rsp;
+  ASSERT_TRUE(Call(1134596, all, rsp));
+  EXPECT_EQ(0, rsp.iErrorCode.Value());
+  std::string names;
+  for (const AsnLocateNameInfo& i : rsp.locateNameInfo)
+    names += i.strLocateName.str() + ":" + std::to_string(i.iProcID.Value()) + "/" +
+             std::to_string(i.iTaskMgrID.Value()) + " ";
+  EXPECT_EQ("A:2301/7 B:2302/8 a:2303/9 ", names);
+  std::vector<int> excl;
+  for (const AsnInt& p : rsp.lstExcludeProc) excl.push_back(static_cast<int>(p.Value()));
+  EXPECT_EQ((std::vector<int>{3003, 3088}), excl);
+
+  // One name that only the database knows: read once, then from the cache.
+  Sql("insert into MCDB..tbl_LocateNameDesc(LocateName, ProcID, TaskMgrID) values ('late', 2400, 3)");
+  mctest::ClearTrace();
+  for (int i = 0; i < 2; ++i) {
+    AsnQueryLocateNameReq one;
+    one.locateName = new AsnOcts("late");
+    AsnQueryLocateNameRsp r;
+    ASSERT_TRUE(Call(1134596, one, r));
+    EXPECT_EQ(0, r.iErrorCode.Value());
+    ASSERT_EQ(1u, r.locateNameInfo.Count());
+    EXPECT_EQ(2400, r.locateNameInfo.begin()->iProcID.Value());
+    EXPECT_EQ(0u, r.lstExcludeProc.Count());
+  }
+  EXPECT_EQ(1, CountTrace("_locate have no this locateName"));
+  // Unknown and empty names: -1; the empty one without a database read.
+  for (const char* n : {"nobody", ""}) {
+    mctest::ClearTrace();
+    AsnQueryLocateNameReq one;
+    one.locateName = new AsnOcts(n);
+    AsnQueryLocateNameRsp r;
+    ASSERT_TRUE(Call(1134596, one, r));
+    EXPECT_EQ(-1, r.iErrorCode.Value()) << n;
+    EXPECT_EQ(0u, r.locateNameInfo.Count()) << n;
+    EXPECT_EQ(*n == '\0' ? 0 : 1, CountTrace("_locate have no this locateName")) << n;
+  }
+}
+
+TEST_P(Netwright, WithoutExcludedProcessesEveryQueryForAllReloads) {
+  Sql("insert into MCDB..tbl_LocateNameDesc(LocateName, ProcID, TaskMgrID) values ('q', 2301, 7)");
+  NETWRIGHT::CLocateNameDesc::Instance()->init();
+  mctest::ClearTrace();
+  for (int i = 0; i < 2; ++i) {
+    AsnQueryLocateNameReq all;
+    AsnQueryLocateNameRsp rsp;
+    ASSERT_TRUE(Call(1134596, all, rsp));
+    EXPECT_EQ(1u, rsp.locateNameInfo.Count());
+  }
+  EXPECT_EQ(2, CountTrace("_lstInfo is empty or _lstExcludeProcID is empty."));
+}
+
+// ---- NE-IP to NMS-IP table -----------------------------------------------------
+
+AsnNeIP2NMSIP* Range(AsnNeIP2NMSIPReq& req, const char* b, const char* e, const char* nms, const char* nat = nullptr) {
+  if (req.lstNeNMSIP.get() == nullptr) req.lstNeNMSIP = new AsnNeIP2NMSIPList();
+  AsnNeIP2NMSIP* r = req.lstNeNMSIP->Append();
+  r->beginNEIP = b;
+  r->endNEIP = e;
+  r->nmsInfo->nmsIP = nms;
+  if (nat != nullptr) r->nmsInfo->natIP = new AsnOcts(nat);
+  return r;
+}
+
+int Replace(const AsnNeIP2NMSIPReq& req, const std::string& token) {
+  AsnNeIP2NMSIPRsp rsp;
+  EXPECT_TRUE(Call(4193209, req, rsp, token));
+  EXPECT_EQ(nullptr, rsp.lstNeNMSIP.get());
+  return rsp.result.Value();
+}
+
+TEST_P(Netwright, ReplaceChecksRightsDropsDashRowsAndRefusesDuplicates) {
+  uint32_t uid = 0, other = 0;
+  const std::string token = Token(&uid), stranger = Token(&other);
+  Grant(uid, 4193209, 201, 320);
+  AsnNeIP2NMSIPReq req;
+  Range(req, "10.0.0.1", "10.0.0.255", "1.1.1.1");
+  Range(req, "--", "--", "9.9.9.9");            // dropped
+  Range(req, "--", "10.0.9.9", "2.2.2.2", "");  // kept: only one end "--"
+  Range(req, "10.1.0.1", "10.1.0.9", "3.3.3.3", "33.3.3.3");
+  EXPECT_NE(0, Replace(req, stranger));  // no right: table untouched
+  EXPECT_TRUE(Rows("select beginNEIP from MCDB..tbl_neip2nmsip").empty());
+  EXPECT_EQ(0, Replace(req, token));
+  EXPECT_EQ((std::vector<std::string>{"10.0.0.1|10.0.0.255|1.1.1.1|", "--|10.0.9.9|2.2.2.2|",
+                                      "10.1.0.1|10.1.0.9|3.3.3.3|33.3.3.3"}),
+            Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
+  std::vector<std::string> audit = Audit();
+  if (audit.empty())
+    for (const std::string& l : mctest::TraceLines()) std::printf("%s\n", l.c_str());
+  ASSERT_FALSE(audit.empty());
+  EXPECT_NE(std::string::npos,
+            audit.back().find("Added NAT configuration(s):10.0.0.1,10.0.0.255,1.1.1.1,\n--,10.0.9.9,2.2.2.2,\n"
+                              "10.1.0.1,10.1.0.9,3.3.3.3,33.3.3.3\n"))
+      << audit.back();
+
+  // Read back, then the same rows in another order: nothing to do, no log.
+  AsnNeIP2NMSIPReq readReq;
+  AsnNeIP2NMSIPRsp read;
+  ASSERT_TRUE(Call(4193208, readReq, read));
+  EXPECT_EQ(0, read.result.Value());
+  ASSERT_NE(nullptr, read.lstNeNMSIP.get());
+  ASSERT_EQ(3u, read.lstNeNMSIP->Count());
+  EXPECT_EQ(nullptr, read.lstNeNMSIP->begin()->nmsInfo->natIP.get());  // empty NAT: no natIP
+  AsnNeIP2NMSIPReq same;
+  Range(same, "10.1.0.1", "10.1.0.9", "3.3.3.3", "33.3.3.3");
+  Range(same, "10.0.0.1", "10.0.0.255", "1.1.1.1");
+  Range(same, "--", "10.0.9.9", "2.2.2.2");
+  const size_t logs = Audit().size();
+  EXPECT_EQ(0, Replace(same, token));
+  EXPECT_EQ(logs, Audit().size());
+
+  // Two equal ranges: refused before the table is touched, logged.
+  AsnNeIP2NMSIPReq dup;
+  Range(dup, "10.5.0.1", "10.5.0.2", "5.5.5.5", "x");
+  Range(dup, "10.5.0.1", "10.5.0.2", "5.5.5.5", "y");  // NAT differs: accepted
+  Range(dup, "10.5.0.1", "10.5.0.2", "5.5.5.5", "x");
+  EXPECT_EQ(NETWRIGHT::kErrDuplicateRange, Replace(dup, token));
+  EXPECT_EQ(3u, Rows("select beginNEIP from MCDB..tbl_neip2nmsip").size());
+  EXPECT_EQ(logs + 1, Audit().size());
+
+  // An empty list clears the table; the log names the deleted rows.
+  AsnNeIP2NMSIPReq empty;
+  EXPECT_EQ(0, Replace(empty, token));
+  EXPECT_TRUE(Rows("select beginNEIP from MCDB..tbl_neip2nmsip").empty());
+  EXPECT_NE(std::string::npos, Audit().back().find("Deleted NAT configuration(s):")) << Audit().back();
+}
+
+TEST_P(Netwright, AFailingRowKeepsTheOldTable) {
+  // A table that refuses the NMS address "bad".
+  Sql("drop table MCDB..tbl_neip2nmsip");
+  Sql("create table MCDB..tbl_neip2nmsip (beginNEIP varchar(64) not null, endNEIP varchar(64) not null, "
+      "nmsip varchar(64) not null check (nmsip <> 'bad'), natip varchar(64) not null default '')");
+  Sql("insert into MCDB..tbl_neip2nmsip values ('1.0.0.1', '1.0.0.9', '7.7.7.7', '')");
+  AsnNeIP2NMSIPReq req;
+  Range(req, "2.0.0.1", "2.0.0.9", "8.8.8.8");
+  Range(req, "3.0.0.1", "3.0.0.9", "bad");
+  Range(req, "4.0.0.1", "4.0.0.9", "9.9.9.9");  // the last row is good
+  EXPECT_NE(0, Replace(req, ""));
+  EXPECT_EQ((std::vector<std::string>{"1.0.0.1|1.0.0.9|7.7.7.7|"}),
+            Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
+}
+
+TEST_P(Netwright, NatInfoResource) {
+  std::string body;
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
+  EXPECT_EQ("null", body.substr(0, 4)) << body;
+  Sql("insert into MCDB..tbl_neip2nmsip values ('1.0.0.1', '1.0.0.9', '7.7.7.7', ''), ('2.0.0.1', '2.0.0.9', "
+      "'8.8.8.8', '88.8.8.8')");
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/getnatinfolist", "", body));
+  Json::Value v;
+  std::istringstream in(body);
+  in >> v;
+  ASSERT_EQ(2u, v["NatInfoList"].size()) << body;
+  EXPECT_EQ("", v["NatInfoList"][0]["natip"].asString());
+  EXPECT_EQ("88.8.8.8", v["NatInfoList"][1]["natip"].asString());
+  EXPECT_NE(std::string::npos, body.find("\n\t")) << "styled form: " << body;
+  EXPECT_EQ(400, Http("GET", "/rest/mc/v1/getnatinfolist?x=1", "", body));
+  EXPECT_NE(std::string::npos, body.find("URL NO FOUND.")) << body;
+}
+
+// ---- Node and south addresses ---------------------------------------------------
+
+std::vector<std::string> NodeIp(const char* ne, int* result = nullptr) {
+  AsnOctsList req;
+  if (ne != nullptr) *req.Append() = ne;
+  AsnFrameGetNodeIPResponse rsp;
+  EXPECT_TRUE(Call(11534351, req, rsp));
+  if (result != nullptr) *result = rsp.result.Value();
+  std::vector<std::string> out;
+  for (const AsnFrameNodeIP& n : rsp.nodeIPList)
+    out.push_back(n.nmsIP.str() + (n.natIP.get() != nullptr ? "/" + n.natIP->str() : std::string()));
+  return out;
+}
+
+TEST_P(Netwright, NodeAddressesOfAnNe) {
+  int result = -1;
+  EXPECT_TRUE(NodeIp("10.0.0.7", &result).empty());  // empty table
+  EXPECT_EQ(0, result);
+  Sql("insert into MCDB..tbl_neip2nmsip values ('10.0.0.1', '10.0.0.255', '1.1.1.1', '  '), "
+      "('--', '--', '2.2.2.2', ''), ('10.0.0.5', '10.0.0.9', '3.3.3.3', ' 33.3.3.3'), "
+      "('11.0.0.0', '255.255.255.255', '4.4.4.4', '')");
+  struct {
+    const char* ne;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"10.0.0.2", {"1.1.1.1"}},                       // blank NAT: no natIP
+      {"10.0.0.7", {"1.1.1.1", "3.3.3.3/ 33.3.3.3"}},  // overlapping rows in table order; NAT as stored
+      {"10.0.1.7", {"2.2.2.2"}},                       // the default row
+      {"--", {"2.2.2.2"}},                             // 0 matches the default row directly
+      {"not an address", {"4.4.4.4"}},                 // 0xFFFFFFFF: only an end of 255.255.255.255
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, NodeIp(c.ne)) << c.ne;
+  // Malformed requests look like "no address".
+  EXPECT_TRUE(NodeIp(nullptr, &result).empty());
+  EXPECT_EQ(0, result);
+  EXPECT_TRUE(NodeIp("", &result).empty());
+  EXPECT_EQ(1, CountTrace("Get nms ip by ne ip, the request is empty."));
+  EXPECT_EQ(0u, NETWRIGHT::NeIpNumber(nullptr));
+  EXPECT_EQ(0x0A000107u, NETWRIGHT::NeIpNumber("10.0.1.7"));
+  EXPECT_EQ(0xFFFFFFFFu, NETWRIGHT::NeIpNumber("x"));
+}
+
+TEST_P(Netwright, SouthAddressesFromTheDeployment) {
+  AsnOctStringList req, rsp;
+  ASSERT_TRUE(Call(4193234, req, rsp));
+  std::vector<std::string> ips;
+  for (const AsnOcts& o : rsp) ips.push_back(o.str());
+  EXPECT_EQ((std::vector<std::string>{"10.9.0.1", "10.9.0.2"}), ips);
+}
+
+MC_BOTH_BACKENDS(Netwright);
+
+}  // namespace

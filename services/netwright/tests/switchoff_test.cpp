@@ -1,0 +1,65 @@
+// With the named statements switched off ("IsEnableXDAOCode" 0): the reads of
+// the module find nothing and answer success, its writes answer a code and
+// change nothing (port groups, the NE-IP table).
+#include "McModuleTestEnv.h"
+#include "ModuleMgr.h"
+#include "Netwright.h"
+#include "NetwrightFrame.h"
+#include "quillet.h"
+#include "udao.h"
+
+using mctest::Call;
+using mctest::McModuleTest;
+using namespace asn_frame;
+
+namespace {
+
+class NetwrightSwitchedOff : public McModuleTest {
+ protected:
+  std::string Extra() const override { return R"("udao": {"IsEnableXDAOCode": "0"})"; }
+  void SetUp() override {
+    McModuleTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_FALSE(IsEnableXDAOCode());
+    Sql("drop table if exists MCDB..tbl_neip2nmsip");
+    Sql("drop table if exists MCDB..tbl_snmpportgroup");
+    Sql("create table MCDB..tbl_neip2nmsip (beginNEIP varchar(64), endNEIP varchar(64), nmsip varchar(64), "
+        "natip varchar(64))");
+    Sql("create table MCDB..tbl_snmpportgroup (groupid int, procid int, prochandle int)");
+    Sql("insert into MCDB..tbl_neip2nmsip values ('1.0.0.1', '1.0.0.9', '7.7.7.7', '')");
+    ModuleObject* m = ModuleMgr::Instance()->FindModule("netwright");
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(0, m->Init());
+  }
+};
+
+TEST_P(NetwrightSwitchedOff, ReadsAreEmptyAndWritesFailWithACode) {
+  AsnNeIP2NMSIPReq readReq;
+  AsnNeIP2NMSIPRsp read;
+  ASSERT_TRUE(Call(4193208, readReq, read));
+  EXPECT_EQ(0, read.result.Value());
+  ASSERT_NE(nullptr, read.lstNeNMSIP.get());
+  EXPECT_EQ(0u, read.lstNeNMSIP->Count());
+
+  AsnNeIP2NMSIPReq req;
+  req.lstNeNMSIP = new AsnNeIP2NMSIPList();
+  AsnNeIP2NMSIP* r = req.lstNeNMSIP->Append();
+  r->beginNEIP = "2.0.0.1";
+  r->endNEIP = "2.0.0.9";
+  r->nmsInfo->nmsIP = "8.8.8.8";
+  AsnNeIP2NMSIPRsp rsp;
+  ASSERT_TRUE(Call(4193209, req, rsp));
+  EXPECT_EQ(NETWRIGHT::kErrNoStatements, rsp.result.Value());
+  EXPECT_EQ((std::vector<std::string>{"1.0.0.1"}), Rows("select beginNEIP from MCDB..tbl_neip2nmsip"));
+
+  // No group can be stored, so none is given.
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  AsnInt zero(0), group;
+  ASSERT_TRUE(Call(4193219, zero, group));
+  EXPECT_EQ(-1, group.Value());
+  EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
+}
+
+MC_BOTH_BACKENDS(NetwrightSwitchedOff);
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The module object "routebook" and its three commands, registered when the
+// library is loaded:
+//   1134598  the whole command-to-process map          (TM 200)
+//   1134599  the processes serving one command code    (TM 200)
+//   4193199  the system RSA key pair                   (TM 1)
+#include "ModuleMgr.h"
+#include "OnAsnCmdRecvLog.h"
+#include "Routebook.h"
+#include "RsaKeyMsg.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "routebook.h"
+#include "udao.h"
+
+namespace {
+
+class routebook : public ModuleObject {
+ public:
+  ~routebook() override = default;
+  std::string GetModuleName() override { return "routebook"; }
+  int GetModuleID() override { return 1; }
+  int Init() override { return 0; }
+  void Stop() override {}
+  ModuleInterface* QueryInterface(const std::string&, uint64_t&) override { return nullptr; }
+  void GetInterfaceList(std::list<ModuleInterface*>&) override {}
+  void ReleaseInterfaces() override {}
+  int Fini() override { return 0; }
+};
+
+ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
+
+template <class T>
+AsnType* Make() {
+  return new T();
+}
+
+void OnGetCmdProc(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(ROUTEBOOK::kGetCmdProcAll);
+  ROUTEBOOK::ProcCmd(req, rsp, task);
+}
+
+void OnGetCmdProcSingle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(ROUTEBOOK::kGetCmdProcSingle);
+  ROUTEBOOK::ProcCmdSingle(req, rsp, task);
+}
+
+CRegisterAsnCmd_WhenLoadModule g_cmd1134598(ROUTEBOOK::kGetCmdProcAll, &Make<asn_frame::AsnGetCmdProcReq>,
+                                            &Make<asn_frame::AsnGetCmdProcRsp>, 200, &CreateTask, &OnGetCmdProc, false);
+CRegisterAsnCmd_WhenLoadModule g_cmd1134599(ROUTEBOOK::kGetCmdProcSingle, &Make<asn_frame::AsnGetCmdProcSingleReq>,
+                                            &Make<asn_frame::AsnGetCmdProcSingleRsp>, 200, &CreateTask,
+                                            &OnGetCmdProcSingle, false);
+CRegisterAsnCmd_WhenLoadModule g_cmd4193199(ROUTEBOOK::kGetRsaKey, &Make<asn_security::AsnGetRsaKeyReq>,
+                                            &Make<asn_security::AsnGetRsaKeyRsp>, 1, &CreateTask,
+                                            &ROUTEBOOK::ProcGetRsaKey, false);
+
+struct ModuleRegistrar {
+  routebook module;
+  ModuleRegistrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~ModuleRegistrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
+};
+ModuleRegistrar g_module;
+
+}  // namespace
+
+namespace ROUTEBOOK {
+int Init(unsigned char) { return 0; }
+}  // namespace ROUTEBOOK
+
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___1134598(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___1134599(unsigned long c) { return c; }
+extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___4193199(unsigned long c) { return c; }
+
+static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_routebookSql(
+    dao::CataloguePathBesideModule(&g_routebookSql, "sql/routebook.xml"));
