@@ -258,6 +258,42 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
   mc.Wait(10000);
 }
 
+TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
+  // The tables and the sample network, as scripts/run makes them.
+  std::string output;
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
+                                     tolva_test::LibraryDir() + "/sql"},
+                                    Env(), m_dir.File("dbinit.out"), 60000, output))
+      << output;
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--conf", m_conf,
+                                     m_root + "etc/sample/sample-network.json"},
+                                    Env(), m_dir.File("invload.out"), 60000, output))
+      << output;
+  const std::string out = m_dir.File("stockhost.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
+  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
+                      60000))
+      << Contents(out);
+  // The fibre list command answers in packages addressed to the caller's
+  // task: one package for one fibre, with the fibre's result under its fake
+  // id (no NE manager runs here to name the boards, so it is refused).
+  const std::string request = R"({"missionID": 9, "creatFiberReqList": [{"userID": 1, "parentSubmapIDLeft": "",
+      "parentSubmapIDRight": "", "parentViewID": "", "tLinkType": "", "tLeftPointType": 0, "tRightPointType": 0,
+      "operateOn": 1, "fiber": {"id": 77, "name": "F77", "type": 310, "dir": 1, "stmLevel": -1,
+      "src": {"neID": 3145729, "boardID": 5, "portID": 1}, "dst": {"neID": 3145730, "boardID": 5, "portID": 1}}}]})";
+  const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
+  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--tm", "8", "--answers", "1", "3023",
+                                     "11534909", "AsnCreateFibersReq", request, "AsnCreateFibersRsp"},
+                                    callEnv, m_dir.File("call.out"), 60000, output))
+      << output << Contents(out);
+  EXPECT_NE(std::string::npos, output.find("\"totalPackage\" : 1")) << output;
+  EXPECT_NE(std::string::npos, output.find("\"fakeID\" : 77")) << output;
+  EXPECT_NE(std::string::npos, output.find("\"errCode\" : 0")) << output;
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
+}
+
 TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
   // An install of its own without libprojectalarm.so.
   const std::string inst = m_dir.Path() + "/copy";

@@ -9,6 +9,10 @@
 // name when it is unique); every libasn_*.so of the install's lib folder and
 // of TOLVA_MODULE_PATH is loaded to find them.
 //
+// --answers N: the command answers in N frames addressed to the caller's task
+// (package answers such as those of the fibre list command), not in packages
+// of one answer: the call waits for N of them (each within the time-out).
+//
 // Output: one JSON object per answer package, {"errorCode": N, "answer": ...}
 // ("answer" is the decoded ANSWER-CLASS, or {"hex": ...} without one).
 // Status: 0 every answer carried 0; 1 an answer carried an error; 2 bad
@@ -37,13 +41,15 @@
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskMgr.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: tolva-call [--conf FILE] [--token-file FILE] [--ip ADDRESS] [--timeout SECONDS]\n"
-               "                  [--tm ID] [--handle H] [--from PROC]\n"
+               "                  [--tm ID] [--handle H] [--from PROC] [--answers N]\n"
                "                  PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]\n"
                "  the token is read from TOLVA_TOKEN or --token-file; --ip is the terminal the token was\n"
                "  issued for (default 127.0.0.1); --tm the task manager of the command (default 1)\n");
@@ -97,7 +103,7 @@ std::unique_ptr<AsnType> MakeClass(const std::string& name) {
 int main(int argc, char** argv) {
   ZetoDefaultAppRootFromExe();
   std::string conf, tokenFile, ip = "127.0.0.1";
-  int timeout = 30, tm = 1, handle = 0, from = 5000;
+  int timeout = 30, tm = 1, handle = 0, from = 5000, answers = 0;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const std::string opt = argv[i];
@@ -124,6 +130,8 @@ int main(int argc, char** argv) {
       handle = std::atoi(val.c_str());
     else if (opt == "--from")
       from = std::atoi(val.c_str());
+    else if (opt == "--answers")
+      answers = std::atoi(val.c_str());
     else {
       Usage();
       return 2;
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const unsigned long code = std::strtoul(argv[i + 1], &end, 0);
   if (proc <= 0 || proc > 65535 || end == argv[i + 1] || *end != '\0' || tm < 0 || tm > 255 || from <= 0 ||
-      from > 65535 || timeout <= 0) {
+      from > 65535 || timeout <= 0 || answers < 0) {
     Usage();
     return 2;
   }
@@ -223,20 +231,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolva-call: the token cannot be attached\n");
     return 2;
   }
-  const uint16_t sn = ZetoAllocSn();
-  msg->m_usSn = sn;
-  ZetoAnswerSlot slot(sn, msg->m_ulCmdCode);
-  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
-    std::fprintf(stderr, "tolva-call: the command could not be sent\n");
-    return 4;
-  }
   int status = 3;
   Json::StreamWriterBuilder w;
   w["indentation"] = "  ";
-  for (;;) {
-    std::unique_ptr<CmdMSG> a(slot.Wait(timeout * 1000));
-    if (!a) break;
-    const uint32_t err = ZetoMsgGetErrorCode(a.get());
+  // Prints one answer; false when no further one is to be read.
+  auto print = [&](CmdMSG* a) {
+    const uint32_t err = ZetoMsgGetErrorCode(a);
     Json::Value out(Json::objectValue);
     out["errorCode"] = err;
     const std::string bytes(reinterpret_cast<const char*>(a->Body()), a->BodyLen());
@@ -253,7 +253,43 @@ int main(int argc, char** argv) {
     std::cout << Json::writeString(w, out) << std::endl;
     if (status == 3) status = 0;
     if (err != 0) status = 1;
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+  };
+  if (answers > 0) {
+    // The frames are addressed to the sending task.
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);
+    if (mgr->InitEnv() == 0 || app->TMInsertTaskMgr(mgr, false) != 0) {
+      std::fprintf(stderr, "tolva-call: no task to receive the answers\n");
+      return 4;
+    }
+    auto* task = new ZetoTask(mgr, "tolva-call");
+    task->FillCmdMsgHead(msg);
+    msg->m_usSrcProcId = static_cast<uint16_t>(from);
+    task->HoldForWait();
+    if (task->ZetoCmdSendAnsFrameCB(msg) != 0) {
+      std::fprintf(stderr, "tolva-call: the command could not be sent\n");
+      return 4;
+    }
+    for (int n = 0; n < answers; ++n) {
+      std::unique_ptr<CmdMSG> a(task->ZetoSynRecv(timeout, static_cast<uint32_t>(code)));
+      if (!a) break;
+      print(a.get());
+    }
+    task->ReleaseWait();
+  } else {
+    const uint16_t sn = ZetoAllocSn();
+    msg->m_usSn = sn;
+    ZetoAnswerSlot slot(sn, msg->m_ulCmdCode);
+    if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
+      std::fprintf(stderr, "tolva-call: the command could not be sent\n");
+      return 4;
+    }
+    for (;;) {
+      std::unique_ptr<CmdMSG> a(slot.Wait(timeout * 1000));
+      if (!a) break;
+      print(a.get());
+      if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+    }
   }
   if (status == 3) std::fprintf(stderr, "tolva-call: no answer within %d s\n", timeout);
   std::fflush(stdout);

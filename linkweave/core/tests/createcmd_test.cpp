@@ -19,6 +19,7 @@
 #include "AsnCodec.h"
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
+#include "BackupNginx.h"
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
@@ -34,7 +35,6 @@
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
 #include "qinventoryfiber.h"
-#include "../../../foundation/util/bakkrel/tests/BackupNginx.h"
 
 using namespace std::chrono_literals;
 
@@ -122,12 +122,14 @@ Requester* g_requester = nullptr;
 
 // Sends the list command and gathers the packages: the last one's
 // totalPackage says how many come.
+// With 11534939 the command's own response follows the packages: it is the
+// last element.
 std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFibersReq& req,
-                                                     const std::string& token = "") {
+                                                     const std::string& token = "", unsigned long code = 11534909) {
   std::string body;
   AsnEncode(req, body, 1 << 24);
   CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
-  msg->m_ulCmdCode = 11534909;
+  msg->m_ulCmdCode = static_cast<uint32_t>(code);
   msg->m_usDstProcId = 3023;
   msg->m_ucDstTmId = 8;
   msg->m_ucKind = ZETO_MSG_SYN_REQ;
@@ -140,12 +142,13 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   std::vector<asnfiber::AsnCreateFibersRsp> packages;
   if (g_requester->ZetoCmdSendAnsFrameCB(msg) == 0) {
     for (;;) {
-      std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(60, 11534909));
+      std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(60, static_cast<uint32_t>(code)));
       if (!a) break;
       asnfiber::AsnCreateFibersRsp rsp;
       AsnDecode(rsp, std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
       packages.push_back(rsp);
-      if (static_cast<size_t>(static_cast<long long>(rsp.totalPackage)) <= packages.size()) break;
+      const size_t total = static_cast<size_t>(static_cast<long long>(rsp.totalPackage)) + (code == 11534909 ? 0 : 1);
+      if (total <= packages.size()) break;
     }
   }
   g_requester->ReleaseWait();
@@ -155,8 +158,8 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
 long long FibreRows() {
   dao::CSqlSession s("InventoryDB");
   dao::CCursorTable cursor;
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, "select count(*) from tFiber",
-                                               dao::no_param, cursor);
+  dao::CExecStatus st =
+      s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, "select count(*) from tFiber", dao::no_param, cursor);
   long long n = -1;
   if (st.IsOK() && cursor.FetchNextRow()) cursor >> n;
   return n;
@@ -177,25 +180,27 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
         {"neID": 3145729, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]},
         {"neID": 3145730, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]}]})");
     s_nemgr.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_nemgr->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
-                               {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_natsDir->Path(), "NEMGRPEER_PROC=2301",
-                                "NEMGRPEER_SCRIPT=" + s_natsDir->File("nemgr.json"),
-                                "NEMGRPEER_READY=" + s_natsDir->File("nemgr.ready"),
-                                "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                               s_natsDir->File("nemgr.out")));
+    ASSERT_TRUE(s_nemgr->Start(
+        {tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+        {"APP_CONF_FILE=" + conf, "APP_ROOT=" + s_natsDir->Path(), "NEMGRPEER_PROC=2301",
+         "NEMGRPEER_SCRIPT=" + s_natsDir->File("nemgr.json"), "NEMGRPEER_READY=" + s_natsDir->File("nemgr.ready"),
+         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+        s_natsDir->File("nemgr.out")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_natsDir->File("nemgr.ready")); }, 20000))
         << tolva_test::ReadFile(s_natsDir->File("nemgr.out"));
     std::string handle = tolva_test::ReadFile(s_natsDir->File("nemgr.ready"));
     handle = handle.substr(0, handle.find('\n'));
     tolva_test::WriteFile(s_natsDir->File("tables.json"), R"({"devices": [
-        {"devId": 3145729, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + R"(}]},
-        {"devId": 3145730, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}]}");
+        {"devId": 3145729, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
+                                                              handle + R"(}]},
+        {"devId": 3145730, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
+                                                              handle + "}]}]}");
     s_mc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                            {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_natsDir->File("tables.json"),
-                             "SIMMC_READY=" + s_natsDir->File("mc.ready"),
-                             "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                            s_natsDir->File("mc.out")));
+    ASSERT_TRUE(
+        s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                    {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + s_natsDir->File("tables.json"),
+                     "SIMMC_READY=" + s_natsDir->File("mc.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                    s_natsDir->File("mc.out")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_natsDir->File("mc.ready")); }, 20000))
         << tolva_test::ReadFile(s_natsDir->File("mc.out"));
     ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
@@ -226,9 +231,8 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
     m_root = m_dir.Path() + "/inst/";
     const std::string src = tolva_test::SourceDir();
     ASSERT_FALSE(src.empty());
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' && cp -r '" + src +
-                              "/package/.' '" + m_root + "'")
-                                 .c_str()));
+    ASSERT_EQ(
+        0, std::system(("mkdir -p '" + m_root + "var/db' && cp -r '" + src + "/package/.' '" + m_root + "'").c_str()));
     ASSERT_TRUE(m_nginx.Start(m_dir));
     for (const char* prefix : {"dm1", "d100"}) {
       const std::string why = tolva_test::WriteDbDeployFile(
@@ -263,8 +267,8 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
     m_out = out;
     m_proc.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(m_proc->Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(conf), out));
-    ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
-                        60000))
+    ASSERT_TRUE(
+        WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
         << Contents(out);
   }
   void Stop() {
@@ -330,16 +334,17 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::string token = tolva_test::BinaryPath("tolva-token");
   std::string o;
-  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
-           {"init-keys"}, {"add-user", "planner"}, {"grant", "planner", "-1", "-1", "-1", "-1"},
-           {"add-device", "planner", std::to_string(kNeA)}}) {
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"init-keys"},
+                                             {"add-user", "planner"},
+                                             {"grant", "planner", "-1", "-1", "-1", "-1"},
+                                             {"add-device", "planner", std::to_string(kNeA)}}) {
     std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
     argv.insert(argv.end(), a.begin(), a.end());
     ASSERT_EQ(0, Tool(argv, o)) << o;
   }
   ASSERT_EQ(0, Tool({token, "--key-file", keys, "--conf", m_conf, "issue", "planner", "--ip", "127.0.0.1"}, o)) << o;
-  const std::vector<asnfiber::AsnCreateFibersRsp> refused =
-      SendCreate(CreateRequest(28, 1), o.substr(0, o.find('\n')));
+  const std::vector<asnfiber::AsnCreateFibersRsp> refused = SendCreate(CreateRequest(28, 1), o.substr(0, o.find('\n')));
   ASSERT_EQ(1u, refused.size());
   EXPECT_EQ(1, static_cast<long long>(refused[0].totalPackage));
   EXPECT_EQ(0x42005079, static_cast<long long>(refused[0].errCode));
@@ -350,9 +355,15 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   // fibres are still not stored twice.
   Stop();
   Start(m_conf, m_dir.File("stockhost2.out"));
-  const std::vector<asnfiber::AsnCreateFibersRsp> after = SendCreate(CreateRequest(20, 8));
-  ASSERT_EQ(1u, after.size());
+  // The command with a response: one package, then the response with the
+  // last package number and no results.
+  const std::vector<asnfiber::AsnCreateFibersRsp> after = SendCreate(CreateRequest(20, 8), "", 11534939);
+  ASSERT_EQ(2u, after.size());
   EXPECT_EQ(8u, after[0].createResult.size());
+  EXPECT_EQ(1, static_cast<long long>(after[0].totalPackage));
+  EXPECT_EQ(0u, after[1].createResult.size());
+  EXPECT_EQ(1, static_cast<long long>(after[1].totalPackage));
+  EXPECT_EQ(0, static_cast<long long>(after[1].errCode));
   EXPECT_EQ(27, FibreRows());  // fibres 26 and 27 were new
 
   // While a database backup runs, every fibre is refused with its fake id.

@@ -44,22 +44,21 @@ class PortIP : public ::testing::Test {
     for (int i = 0; i < 3; ++i) {
       const std::string ready = s_dir.File(std::string(names[i]) + ".ready");
       s_peers[i].reset(new tolva_test::ChildProcess());
-      ASSERT_TRUE(s_peers[i]->Start({tolva_test::BinaryPath("tolva-launch"), "--name", names[i], "nemgrpeer"},
-                                    {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir.Path(),
-                                     "NEMGRPEER_PROC=" + std::to_string(procs[i]),
-                                     "NEMGRPEER_SCRIPT=" + s_dir.File("script.json"),
-                                     "NEMGRPEER_LOG=" + s_dir.File("peers.log"), "NEMGRPEER_READY=" + ready,
-                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                                    s_dir.File(std::string(names[i]) + ".out")));
+      ASSERT_TRUE(s_peers[i]->Start(
+          {tolva_test::BinaryPath("tolva-launch"), "--name", names[i], "nemgrpeer"},
+          {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir.Path(), "NEMGRPEER_PROC=" + std::to_string(procs[i]),
+           "NEMGRPEER_SCRIPT=" + s_dir.File("script.json"), "NEMGRPEER_LOG=" + s_dir.File("peers.log"),
+           "NEMGRPEER_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+          s_dir.File(std::string(names[i]) + ".out")));
       ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }))
           << tolva_test::ReadFile(s_dir.File(std::string(names[i]) + ".out"));
       handles[i] = tolva_test::ReadFile(ready);
       handles[i] = handles[i].substr(0, handles[i].find('\n'));
     }
-    tolva_test::WriteFile(s_dir.File("tables.json"),
-                          R"({"devices": [{"devId": 3145729, "neType": 7, "managers": [{"procId": 2301, "handle": )" +
-                              handles[0] + R"(}]}, {"devId": 3145730, "neType": 7, "managers": [{"procId": 2302, "handle": )" +
-                              handles[1] + "}]}]}");
+    tolva_test::WriteFile(
+        s_dir.File("tables.json"),
+        R"({"devices": [{"devId": 3145729, "neType": 7, "managers": [{"procId": 2301, "handle": )" + handles[0] +
+            R"(}]}, {"devId": 3145730, "neType": 7, "managers": [{"procId": 2302, "handle": )" + handles[1] + "}]}]}");
     s_mc.reset(new tolva_test::ChildProcess());
     ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                             {"APP_CONF_FILE=" + s_conf, "SIMMC_TABLES=" + s_dir.File("tables.json"),

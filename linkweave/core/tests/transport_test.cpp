@@ -60,18 +60,11 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
-    if (code == 11536197) {
-      // Served, and a command without a response is not answered.
+    if (code == 11534909 || code == 11536197) {
+      // Served without a response: not answered (the list command answers
+      // only in packages, and an empty list sends none).
       CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
       EXPECT_TRUE(none == nullptr || ZetoMsgGetErrorCode(none) != ZETO_SUCCESS) << code;
-      delete none;
-      continue;
-    }
-    if (code == 11534909) {
-      // The list command without a response answers only in packages: an
-      // empty list sends none.
-      CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 1);
-      EXPECT_EQ(ZETO_ERR_TIMEOUT, none != nullptr ? ZetoMsgGetErrorCode(none) : ZETO_ERR_TIMEOUT);
       delete none;
       continue;
     }

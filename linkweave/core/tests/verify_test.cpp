@@ -2,20 +2,26 @@
 // network of the inventory access module, on both back ends: names filled
 // from the inventory, failure descriptions, the type decided from the ports
 // (300 to 310 or 313), the same-port, use-state and virtual-fibre rules.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "AdapterTestEnv.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberWavePort.h"
-#include "MantlePaths.h"
-#include "ZetoRes.h"
-#include "VirtualFiberConf.h"
 #include "Fiber_TypeMapping.h"
+#include "MantlePaths.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TestSupport.h"
+#include "VirtualFiberConf.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoRes.h"
 
 namespace {
 
@@ -69,8 +75,79 @@ unsigned int Check(FiberCreateItem& item, SrcSnkResource& res) {
   return VerifyFiberEnds(res, item);
 }
 
+// The NEs' manager answers board queries; the management centre names it.
+class BoardSource {
+ public:
+  BoardSource() {
+    nats.reset(new tolva_test::NatsServer(dir.Path()));
+    if (!nats->Start()) return;
+    const std::string conf = nats->WriteDeployFile();
+    std::string boards;
+    auto add = [&](unsigned long ne, int shelf, int slot, const char* name, const char* domains) {
+      boards += std::string(boards.empty() ? "" : ",") + R"({"neID": )" + std::to_string(ne) + R"(, "shelf": )" +
+                std::to_string(shelf) + R"(, "slot": )" + std::to_string(slot) + R"(, "name": ")" + name +
+                R"(", "domains": [)" + domains + "]}";
+    };
+    for (unsigned long ne : {adaptertest::NE_A, adaptertest::NE_B}) {
+      add(ne, -1, 1, "SL16", "1");
+      add(ne, -1, 3, "EX2", "4, 16");
+    }
+    add(adaptertest::NE_M, -1, 1, "ISU2", "11");
+    add(adaptertest::SHELF3, 3, 5, "OAU", "3");
+    add(adaptertest::SHELF4, 4, 5, "OAU", "3");
+    tolva_test::WriteFile(dir.File("boards.json"), R"({"boards": [)" + boards + "]}");
+    nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+                {"APP_CONF_FILE=" + conf, "APP_ROOT=" + dir.Path(), "NEMGRPEER_PROC=2301",
+                 "NEMGRPEER_SCRIPT=" + dir.File("boards.json"), "NEMGRPEER_READY=" + dir.File("nemgr.ready"),
+                 "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                dir.File("nemgr.out"));
+    if (!WaitForFile(dir.File("nemgr.ready"))) return;
+    std::string handle = tolva_test::ReadFile(dir.File("nemgr.ready"));
+    handle = handle.substr(0, handle.find('\n'));
+    std::string devices;
+    for (unsigned long ne :
+         {adaptertest::NE_A, adaptertest::NE_B, adaptertest::NE_M, adaptertest::SHELF3, adaptertest::SHELF4})
+      devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
+                 R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
+    tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)" + devices + "]}");
+    mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+             {"APP_CONF_FILE=" + conf, "SIMMC_TABLES=" + dir.File("tables.json"), "SIMMC_READY=" + dir.File("mc.ready"),
+              "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+             dir.File("mc.out"));
+    if (!WaitForFile(dir.File("mc.ready"))) return;
+    ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+    ready = InitProcessEnv(9489, nullptr, false, 0, nullptr, true);
+  }
+  ~BoardSource() {
+    for (tolva_test::ChildProcess* p : {&mc, &nemgr}) {
+      p->Signal(SIGTERM);
+      p->Wait(10000);
+    }
+    ZetoAppMgr::Destroy();
+  }
+  static bool WaitForFile(const std::string& f) {
+    for (int i = 0; i < 2000 && !tolva_test::FileExists(f); ++i) usleep(10000);
+    return tolva_test::FileExists(f);
+  }
+
+  tolva_test::TempDir dir;
+  std::unique_ptr<tolva_test::NatsServer> nats;
+  tolva_test::ChildProcess nemgr, mc;
+  bool ready = false;
+};
+
 class FiberVerify : public adaptertest::AdapterTest {
  protected:
+  static void SetUpTestSuite() {
+    s_boards = new BoardSource();
+    ASSERT_TRUE(s_boards->ready);
+  }
+  static void TearDownTestSuite() {
+    delete s_boards;
+    s_boards = nullptr;
+  }
+  static BoardSource* s_boards;
+
   void SetUp() override {
     adaptertest::AdapterTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -83,6 +160,8 @@ class FiberVerify : public adaptertest::AdapterTest {
     ScriptPortStateCache::Instance()->Clear();
   }
 };
+
+BoardSource* FiberVerify::s_boards = nullptr;
 
 TEST_P(FiberVerify, TypeDecidedFromThePorts) {
   struct Case {
@@ -107,9 +186,7 @@ TEST_P(FiberVerify, TypeDecidedFromThePorts) {
   ASSERT_EQ(0u, Check(item, res));
   EXPECT_EQ("ADM-A", item.m_fiber.m_strSrcNeName);
   EXPECT_EQ("ADM-B", item.m_fiber.m_strSnkNeName);
-  TNCPInfo board;
-  ASSERT_EQ(0u, TNFiberAdapter::GetCPInfo(NE_A, -1, 1, board));
-  EXPECT_EQ(board.m_strName, item.m_fiber.m_strSrcSlotName);
+  EXPECT_EQ("SL16", item.m_fiber.m_strSrcSlotName);  // the board as its NE manager names it
   EXPECT_EQ(NE_A, res.m_srcPort.m_index.m_ulNeID);
   EXPECT_FALSE(item.m_fiber.m_strSrcFDN.empty());
 }
@@ -156,9 +233,9 @@ TEST_P(FiberVerify, RefusedEnds) {
   EXPECT_NE(std::string::npos, item.m_strErrText.find("Sink:")) << item.m_strErrText;
   EXPECT_NE(std::string::npos, item.m_strErrText.find("ADM-B")) << item.m_strErrText;
   // A virtual fibre must be bidirectional.
-  EXPECT_EQ(FIBER_ERR_VF_DIRECTION, VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),
-                                                     adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 2, "", "",
-                                                     TNCPPort(), TNCPPort()));
+  EXPECT_EQ(FIBER_ERR_VF_DIRECTION,
+            VerifyVFResource(adaptertest::OauPort(adaptertest::SHELF3, 3, 2),
+                             adaptertest::OauPort(adaptertest::SHELF4, 4, 2), 2, "", "", TNCPPort(), TNCPPort()));
   // An end without ONE and NE.
   item = Item(AdmPort(NE_A, 1), TNCPPortIndex(), 310);
   EXPECT_EQ(FIBER_ERR_NO_END, Check(item, res));
@@ -189,11 +266,8 @@ TEST_P(FiberVerify, MicrowaveRules) {
     unsigned int a, b;
     bool want;
   };
-  for (const Case& c : std::vector<Case>{{61, 61, true},
-                                         {61, 62, false},
-                                         {16389, 16390, true},
-                                         {61640, 61740, true},
-                                         {0, 62, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{61, 61, true}, {61, 62, false}, {16389, 16390, true}, {61640, 61740, true}, {0, 62, true}}) {
     bool flag = true;
     CheckMicrowaveLevelPair(conf, flag, c.a, c.b);
     EXPECT_EQ(c.want, flag) << c.a << "," << c.b;

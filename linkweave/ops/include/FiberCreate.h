@@ -27,33 +27,33 @@ class AsnCreateFibersRsp;
 }  // namespace asnfiber
 
 // Result codes of the creation.
-constexpr unsigned int FIBER_ERR_SAME_PORT = 0x42008119;         // both ends one port, not unidirectional
-constexpr unsigned int FIBER_ERR_VF_DIRECTION = 0x42008117;      // a virtual fibre must be bidirectional
-constexpr unsigned int FIBER_ERR_VF_PORT = 0x42008114;           // the port may not carry a virtual fibre
-constexpr unsigned int FIBER_ERR_VF_SDH_REG = 0x42008116;        // a registered SDH port
-constexpr unsigned int FIBER_ERR_VF_EXISTS = 0x42008115;         // a virtual fibre already uses a port
-constexpr unsigned int FIBER_ERR_NO_END = 0x4200813C;            // an end without ONE and NE id; no response
-constexpr unsigned int FIBER_ERR_IDLE_ONE = 0x4200813A;          // an end on an unresolved ONE
-constexpr unsigned int FIBER_ERR_TOPO_SEND = 0x4200813B;         // created, the topology was not told
-constexpr unsigned int FIBER_ERR_CACHE_INSERT = 0xB000000;       // cache and database insertion failed
-constexpr unsigned int FIBER_ERR_IP_ALLOC = 0x4200812F;          // an IP allocation failed
-constexpr unsigned int FIBER_ERR_ALL_FAILED = 0x42008120;        // every item failed
-constexpr unsigned int FIBER_ERR_SOME_FAILED = 0x42008121;       // some items failed
-constexpr unsigned int FIBER_ERR_NO_MANAGE = 0x42005079;         // the user does not manage every end NE
-constexpr unsigned int FIBER_ERR_DB_BACKUP = 0x47FEE949;         // a database backup is running
-constexpr unsigned int FIBER_ERR_VF_ON_PORT = 0x42008118;        // a virtual fibre lies on the fibre's ports
-constexpr unsigned int FIBER_ERR_ID_ALLOC = 0x42008132;          // fibre ids could not be allocated
-constexpr unsigned int FIBER_ERR_TOPO_KEEP = 0x4101F003;         // topology refusal that keeps the fibres
+constexpr unsigned int FIBER_ERR_SAME_PORT = 0x42008119;     // both ends one port, not unidirectional
+constexpr unsigned int FIBER_ERR_VF_DIRECTION = 0x42008117;  // a virtual fibre must be bidirectional
+constexpr unsigned int FIBER_ERR_VF_PORT = 0x42008114;       // the port may not carry a virtual fibre
+constexpr unsigned int FIBER_ERR_VF_SDH_REG = 0x42008116;    // a registered SDH port
+constexpr unsigned int FIBER_ERR_VF_EXISTS = 0x42008115;     // a virtual fibre already uses a port
+constexpr unsigned int FIBER_ERR_NO_END = 0x4200813C;        // an end without ONE and NE id; no response
+constexpr unsigned int FIBER_ERR_IDLE_ONE = 0x4200813A;      // an end on an unresolved ONE
+constexpr unsigned int FIBER_ERR_TOPO_SEND = 0x4200813B;     // created, the topology was not told
+constexpr unsigned int FIBER_ERR_CACHE_INSERT = 0xB000000;   // cache and database insertion failed
+constexpr unsigned int FIBER_ERR_IP_ALLOC = 0x4200812F;      // an IP allocation failed
+constexpr unsigned int FIBER_ERR_ALL_FAILED = 0x42008120;    // every item failed
+constexpr unsigned int FIBER_ERR_SOME_FAILED = 0x42008121;   // some items failed
+constexpr unsigned int FIBER_ERR_NO_MANAGE = 0x42005079;     // the user does not manage every end NE
+constexpr unsigned int FIBER_ERR_DB_BACKUP = 0x47FEE949;     // a database backup is running
+constexpr unsigned int FIBER_ERR_VF_ON_PORT = 0x42008118;    // a virtual fibre lies on the fibre's ports
+constexpr unsigned int FIBER_ERR_ID_ALLOC = 0x42008132;      // fibre ids could not be allocated
+constexpr unsigned int FIBER_ERR_TOPO_KEEP = 0x4101F003;     // topology refusal that keeps the fibres
 
 // The name the database-backup guard knows the fibre writers by.
 constexpr const char* FIBER_BACKUP_GUARD_NAME = "CONCORDMGR_FIBER_MANAGE_BLACK_GUARD";
 
 // Operate-on values of a creation record.
 enum FiberOperateOn : uint32_t {
-  FIBER_OPERATE_ON_AUTO = 0,    // bulk creation: decided by the NEs' fibre synchronisation
-  FIBER_OPERATE_ON_NM = 1,      // the NM only
-  FIBER_OPERATE_ON_NONE = 2,    // nothing here
-  FIBER_OPERATE_ON_NM_NE = 3,   // the NM, then the NEs
+  FIBER_OPERATE_ON_AUTO = 0,   // bulk creation: decided by the NEs' fibre synchronisation
+  FIBER_OPERATE_ON_NM = 1,     // the NM only
+  FIBER_OPERATE_ON_NONE = 2,   // nothing here
+  FIBER_OPERATE_ON_NM_NE = 3,  // the NM, then the NEs
 };
 
 // The end resources of one fibre, filled by GetSrcSnkResource.
@@ -103,9 +103,8 @@ unsigned int VerifyResource(const ns_utilmib::TNCPPortIndex& src, const ns_utilm
 unsigned int VerifyVFResource(const ns_utilmib::TNCPPortIndex& src, const ns_utilmib::TNCPPortIndex& snk,
                               unsigned char direction, const std::string& srcFdn, const std::string& snkFdn,
                               const TNCPPort& srcPort, const TNCPPort& snkPort);
-void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNNEInfo& snkNe,
-                         const TNCPInfo& srcBoard, const TNCPInfo& snkBoard, const TNCPPort& srcPort,
-                         const TNCPPort& snkPort);
+void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNNEInfo& snkNe, const TNCPInfo& srcBoard,
+                         const TNCPInfo& snkBoard, const TNCPPort& srcPort, const TNCPPort& snkPort);
 bool isVirtualNe(unsigned long neId, int neType);
 void isVirtualNe(const std::list<TNNEInfo>& nes, std::set<std::pair<unsigned long, bool>>& out);
 // Clears the flag when a and b differ and neither is 255 (any).
@@ -156,11 +155,6 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
                          const asnfiber::AsnCreateFiberRsp& rsp, ZetoGnlTask* task);
 // Every requested fibre gets 0x47fee949, its fake id and name; totalPackage 1.
 void FillCreateFibersBackupError(const asnfiber::AsnCreateFibersReq& req, asnfiber::AsnCreateFibersRsp& rsp);
-
-// Records a fibre created during a script import in the import's port-state
-// cache: the source port leaving (2 for a one-way fibre, else 1; an entering
-// port becomes 1), the sink port entering (3 or 1; a leaving port becomes 1).
-void RecordImportedFiber(const ns_utilmib::TELinkweave& fiber);
 
 // ---- bulk creation (northbound) ----
 struct BulkFiberResult {

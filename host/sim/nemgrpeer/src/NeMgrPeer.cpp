@@ -17,8 +17,8 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "qcommon.h"
-#include "qinventorycp.h"
 #include "qconcordmgripalloc.h"
+#include "qinventorycp.h"
 #include "qinventoryfiber.h"
 #include "qinventoryport.h"
 #include "qinvinterfacemodel.h"
@@ -49,8 +49,8 @@ void OnPost(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   const bool create = task->GetCurReqMsg()->m_ulCmdCode == 11535721;
   for (const qinventoryfiber::QAsnFiberInfo& f : req->fiberInfoList)
-    Log(std::string("post ") + (create ? "create" : "delete") + " fibre=" +
-        std::to_string(static_cast<long long>(f.fiberPhyID)) + " name=" + f.name.str());
+    Log(std::string("post ") + (create ? "create" : "delete") +
+        " fibre=" + std::to_string(static_cast<long long>(f.fiberPhyID)) + " name=" + f.name.str());
   const Json::Value s = Script();
   if (s.get("postErrList", false).asBool()) {
     qcommon::QAsnErrInfo* e = rsp->result->errList->Append();

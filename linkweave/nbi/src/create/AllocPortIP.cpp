@@ -42,7 +42,9 @@ bool FillUniResID(const std::string& fdn, long neId, bool withMoc, qcommon::QAsn
 
 std::string Text(const AsnOcts* o) { return o != nullptr ? (*o).str() : std::string(); }
 
-uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) { return static_cast<uint64_t>(static_cast<long long>(e.neID)); }
+uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) {
+  return static_cast<uint64_t>(static_cast<long long>(e.neID));
+}
 uint64_t NeOfSetting(const qinventoryfiber::QAsnPortIPSetInfo& e) {
   return static_cast<uint64_t>(static_cast<long long>(e.portIndex->neID));
 }
@@ -166,9 +168,7 @@ void FillAllocRequest(const TELinkweave& f, qconcordmgripalloc::QAsnPortAllocIP&
   e.linkID = f.m_iFiberID;
 }
 
-std::string IpText(const AsnInt& v) {
-  return VUDO_util::TEIP2Str(static_cast<uint32_t>(static_cast<long long>(v)));
-}
+std::string IpText(const AsnInt& v) { return VUDO_util::TEIP2Str(static_cast<uint32_t>(static_cast<long long>(v))); }
 
 }  // namespace
 
@@ -268,7 +268,8 @@ unsigned int AllocPortIP(const TELinkweave& fiber, PortIPResultMap& results, std
   results[fiber.m_strSrcFDN] = PortIPItem();
   results[fiber.m_strSnkFDN] = PortIPItem();
   std::map<std::string, int> values;
-  unsigned int rc = GetPortIsSupportIP({fiber.m_strSrcFDN, fiber.m_strSnkFDN}, UM_PORT_WHETHER_HAVE_IP, values, results);
+  unsigned int rc =
+      GetPortIsSupportIP({fiber.m_strSrcFDN, fiber.m_strSnkFDN}, UM_PORT_WHETHER_HAVE_IP, values, results);
   if (rc != 0) {
     FiberTrace(1, "AllocPortIP call GetPortIsSupportIP failed ,result:%d", static_cast<int>(rc));
     return rc;

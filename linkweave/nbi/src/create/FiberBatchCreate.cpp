@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "FiberChangeNotice.h"
+#include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -16,8 +16,8 @@
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
-#include "ScriptPortStateCache.h"
 #include "SDHDataManager.h"
+#include "ScriptPortStateCache.h"
 #include "TENetNotifyMgr.h"
 #include "TNFiberAdapter.h"
 #include "TNLockMgr.h"
@@ -49,7 +49,7 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
     if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
     for (TELinkweave* f : fibers) {
       TELinkweave same;
-      if (cache->GetSameFiber(*f, same) == 0 && same.m_iFiberID > 0)
+      if (cache->GetSameFiber(*f, same))
         *f = same;
       else
         fresh.push_back(f);
@@ -57,7 +57,8 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
   }
   if (fresh.empty()) return 0;
   std::list<int> ids;
-  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != 0 || ids.size() != fresh.size()) {
+  // The allocation answers the number of ids it gave, 0 when it gave none.
+  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != fresh.size() || ids.size() != fresh.size()) {
     FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
     return FIBER_ERR_ID_ALLOC;
   }
@@ -151,7 +152,7 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   std::list<TELinkweave> failed;
   CreateFiberEdgePoints(withIds, items, created, failed);
   if (ImportRunning())
-    for (const TELinkweave& f : created) RecordImportedFiber(f);
+    for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   if (withIds.empty() || failed.empty()) return TESingleReturn();
   return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
 }
@@ -181,7 +182,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
 
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue) {
   const TESingleReturn all = BatchCreateFiber(items);
-  if (all.m_ulResult != 0) FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
+  if (all.m_ulResult != 0)
+    FiberTraceStep("BatchCreateFiberAndNotif BatchCreateFiber FAILED.", static_cast<long>(all.m_ulResult));
   std::list<TELinkweave> created, topo;
   std::list<int> ids;
   for (const FiberCreateItem& item : items) {
@@ -217,7 +219,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
   }
   if (!created.empty()) {
     TNFiberToClient::SendCreateFiberNty(created);
-    PostFiberChangeEvent(created, 1);
+    SendFiberChangeEvent(created, 1);
   }
   return topoCode;
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "FiberChangeNotice.h"
+#include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -25,7 +25,8 @@ constexpr int kLevelWdm = 12289;
 
 }  // namespace
 
-unsigned int DeleteFiberOnNM(const TELinkweave& fiber, unsigned int mode, bool allowVirtual, const std::string& textIn) {
+unsigned int DeleteFiberOnNM(const TELinkweave& fiber, unsigned int mode, bool allowVirtual,
+                             const std::string& textIn) {
   std::string text = textIn;
   bool neMove = false;
   if (text.find("nemove") != std::string::npos) {
@@ -114,7 +115,7 @@ unsigned int DeleteFiberAndNotif(const TELinkweave& fiber, bool allowVirtual, un
   notify->Notify(FIBER_NOTIFY_DELETED, ids);
   if (fiber.m_iLevel == kLevelWdm) notify->Notify(kNotifyWdmDeleted, ids);
   TNFiberToClient::SendDeleteFiberNty(ids);
-  PostFiberChangeEvent(self, 2);
+  SendFiberChangeEvent(self, 2);
   TNFiberAdapter::SendDeleteFiberToTopo(self);
   DeleteFiberJumpers(fiber.m_iFiberID);
   return 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <list>
 
-#include "FiberCreate.h"
 #include "DaoSession.h"
+#include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "TNFiberAdapter.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "FiberChangeNotice.h"
+#include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -115,6 +115,6 @@ uint64_t CreateBulkFiber(std::list<FiberCreateItem>& items, const std::map<int, 
   if (notify == nullptr) return 0xFFFFFFFFFFFFFFFFull;
   notify->Notify(FIBER_NOTIFY_CREATED, createdIds);
   TNFiberToClient::SendCreateFiberNty(created);
-  PostFiberChangeEvent(created, 1);
+  SendFiberChangeEvent(created, 1);
   return ipFailed ? FIBER_ERR_IP_ALLOC : topoCode;
 }

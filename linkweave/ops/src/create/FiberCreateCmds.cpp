@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "AsnFiberCreate.h"
+#include "AsnFiberRecord.h"
 #include "DBBackupGuard.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
@@ -23,8 +25,6 @@
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
-#include "AsnFiberCreate.h"
-#include "AsnFiberRecord.h"
 #include "qinventoryfiber.h"
 
 using ns_utilmib::TELinkweave;
@@ -126,7 +126,9 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   std::set<uint64_t> managed, spare;
   int32_t rc = ns_satchel::UMGetManagedNE(neSet, managed, spare);
-  unsigned int manageCode = rc != 0 ? static_cast<unsigned int>(rc) : managed.size() < neSet.size() ? FIBER_ERR_NO_MANAGE : 0;
+  unsigned int manageCode = rc != 0                         ? static_cast<unsigned int>(rc)
+                            : managed.size() < neSet.size() ? FIBER_ERR_NO_MANAGE
+                                                            : 0;
   if (manageCode != 0) {
     if (rsp != nullptr)
       rsp->errCode = static_cast<long long>(manageCode);

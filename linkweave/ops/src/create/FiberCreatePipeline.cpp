@@ -7,17 +7,19 @@
 #include <algorithm>
 #include <mutex>
 
+#include "AsnFiberCreate.h"
+#include "AsnFiberRecord.h"
 #include "CAsnCmd.h"
+#include "FiberChangeNotify.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndOps.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
 #include "FiberNbiCreate.h"
-#include "FiberOperLog.h"
-#include "FiberChangeNotice.h"
-#include "FiberEndOps.h"
 #include "FiberOnNE.h"
+#include "FiberOperLog.h"
 #include "FiberToClient.h"
 #include "FiberToNEMGR.h"
 #include "NEPMultiNECmd.h"
@@ -32,8 +34,6 @@
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
-#include "AsnFiberCreate.h"
-#include "AsnFiberRecord.h"
 #include "qcommon.h"
 #include "qinventoryport.h"
 
@@ -45,9 +45,7 @@ constexpr unsigned long kSetPortNameCmd = 0x280034;  // 2621492
 constexpr unsigned int kNotifyWdmCreated = 68;
 constexpr int kLevelWdm = 12289;
 
-bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) {
-  return IsNameLinkageFiber(f);
-}
+bool IsMicrowaveNameLinkage(const asnfiber::AsnFiber& f) { return IsNameLinkageFiber(f); }
 
 // The set-port-info request that names both end ports of a microwave link.
 unsigned int SetNEPortName(const qinventoryport::QAsnSetPortInfoReq& req) {
@@ -98,16 +96,6 @@ void RestoreMicrowavePortNames(const asnfiber::AsnFiber& f) {
 }
 
 }  // namespace
-
-void RecordImportedFiber(const TELinkweave& f) {
-  ScriptPortStateCache* imports = ScriptPortStateCache::Instance();
-  if (imports == nullptr) return;
-  const bool oneWay = f.m_ucDirection == ns_utilmib::FIBER_DIR_UNIDIRECTIONAL;
-  const uint16_t src = imports->GetState(f.GetSrcPort());
-  imports->SetState(f.GetSrcPort(), src == 0 ? (oneWay ? 2 : 1) : src == 3 ? 1 : src);
-  const uint16_t snk = imports->GetState(f.GetSnkPort());
-  imports->SetState(f.GetSnkPort(), snk == 0 ? (oneWay ? 3 : 1) : snk == 2 ? 1 : snk);
-}
 
 std::mutex& FiberCreationMutex() {
   static std::mutex m;
@@ -188,7 +176,7 @@ TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::
   TENetNotifyMgr::Instance()->Notify(FIBER_NOTIFY_CREATED, ids);
   if (f.m_iLevel == kLevelWdm) TENetNotifyMgr::Instance()->Notify(kNotifyWdmCreated, ids);
   TNFiberToClient::SendCreateFiberNty(list);
-  PostFiberChangeEvent(list, 1);
+  SendFiberChangeEvent(list, 1);
   Linkweave2AsnFiberForCreate(f, *rsp.fiber);
   return TESingleReturn();
 }
@@ -244,7 +232,7 @@ uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
     item.m_ullResult = stored;
     return 0xFFFFFFFFFFFFFFFFull;
   }
-  if (imports->IsImportRunning()) RecordImportedFiber(f);
+  if (imports->IsImportRunning()) imports->AddFiber(f);
   rc = CreateFiberOnNeMgr(item, res.m_srcNe);
   if (rc == 0 && text.find("nemove") == std::string::npos && item.m_ucFlag != 0 &&
       TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
@@ -316,8 +304,7 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
   FAsnFiberAZInfo2QAsnPortIndex(*req.fiber->dst, z);
   QAsnPortIndex2TNCPPortIndex(&a, src);
   QAsnPortIndex2TNCPPortIndex(&z, snk);
-  TEFiberLog log(src, snk, req.fiber->name.str(), req.fiber->src->portName.str(),
-                 req.fiber->dst->portName.str());
+  TEFiberLog log(src, snk, req.fiber->name.str(), req.fiber->src->portName.str(), req.fiber->dst->portName.str());
   log.PrependText(detail + ": ");
   log.WriteOperationLog(msg, userId, result, 0);
 }

@@ -1,12 +1,12 @@
 // The default link styles command (11535408) and the fibre ids of one NE.
 
+#include "AsnFiberNeSide.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
 #include "Fiber_TypeMapping.h"
 #include "SDHDataManager.h"
 #include "TNLockMgr.h"
 #include "VUDOCfgReturn.h"
-#include "AsnFiberNeSide.h"
 
 void OnGetDefaultLinkStyle(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   auto* req = dynamic_cast<asnfiber::AsnGetDefaultLinkStyleReq*>(reqIn);

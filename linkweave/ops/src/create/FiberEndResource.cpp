@@ -6,9 +6,9 @@
 
 #include "FiberCreate.h"
 #include "FiberDebug.h"
+#include "FiberEndOps.h"
 #include "FiberInvRestAgent.h"
 #include "FiberLookups.h"
-#include "FiberEndOps.h"
 #include "InvRestAgent.h"
 #include "StrUID.h"
 #include "TNFiberAdapter.h"
@@ -39,14 +39,14 @@ struct End {
 };
 
 End SrcEnd(TELinkweave& f) {
-  return End{f.m_llSrcNeID,      f.m_llSrcOneID,    f.m_iSrcShelfID,   f.m_llSrcSlotID,
-             f.m_iSrcSubSlotID,  f.m_llSrcPortID,   f.m_strSrcCliName, f.m_strSrcFDN,
-             f.m_strSrcOneName,  f.m_strSrcNeName,  f.m_strSrcSlotName, f.m_strSrcPortName};
+  return End{f.m_llSrcNeID,     f.m_llSrcOneID,   f.m_iSrcShelfID,    f.m_llSrcSlotID,
+             f.m_iSrcSubSlotID, f.m_llSrcPortID,  f.m_strSrcCliName,  f.m_strSrcFDN,
+             f.m_strSrcOneName, f.m_strSrcNeName, f.m_strSrcSlotName, f.m_strSrcPortName};
 }
 End SnkEnd(TELinkweave& f) {
-  return End{f.m_llSnkNeID,      f.m_llSnkOneID,    f.m_iSnkShelfID,   f.m_llSnkSlotID,
-             f.m_iSnkSubSlotID,  f.m_llSnkPortID,   f.m_strSnkCliName, f.m_strSnkFDN,
-             f.m_strSnkOneName,  f.m_strSnkNeName,  f.m_strSnkSlotName, f.m_strSnkPortName};
+  return End{f.m_llSnkNeID,     f.m_llSnkOneID,   f.m_iSnkShelfID,    f.m_llSnkSlotID,
+             f.m_iSnkSubSlotID, f.m_llSnkPortID,  f.m_strSnkCliName,  f.m_strSnkFDN,
+             f.m_strSnkOneName, f.m_strSnkNeName, f.m_strSnkSlotName, f.m_strSnkPortName};
 }
 
 std::string Format(const std::string& format, const std::string& arg) {
@@ -160,8 +160,8 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     }
     if (!lookup) continue;
     std::map<unsigned long, int> types(boardTypes.begin(), boardTypes.end());
-    const unsigned int rc = TNFiberAdapter::GetCPInfo_Enhance(ne, e.shelf, static_cast<unsigned int>(e.slot), e.cli,
-                                                              *boards[i], types);
+    const unsigned int rc =
+        TNFiberAdapter::GetCPInfo_Enhance(ne, e.shelf, static_cast<unsigned int>(e.slot), e.cli, *boards[i], types);
     if (rc != 0) {
       FiberTraceStep(i == 0 ? "GetSrcSnkResource call TNFiberAdapter::GetCP src failed!"
                             : "GetSrcSnkResource call TNFiberAdapter::GetCP snk failed !",

@@ -104,7 +104,8 @@ unsigned int VerifyAll(FiberCreateItem& item, const TNNEInfo& srcNe, const TNNEI
     FiberTraceStep("VerifyAll VerifyDirection failed!", rc);
     return rc;
   }
-  if (f.m_usType == ns_utilmib::FIBER_TYPE_UNKNOWN) DetectMicrowaveLink(item, srcNe, snkNe, srcBoard, snkBoard, srcPort, snkPort);
+  if (f.m_usType == ns_utilmib::FIBER_TYPE_UNKNOWN)
+    DetectMicrowaveLink(item, srcNe, snkNe, srcBoard, snkBoard, srcPort, snkPort);
   Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
   if (conf == nullptr) return 0xFFFFFFFF;
   if ((rc = conf->ChangeFBTypeBySignal(srcPort, snkPort, f)) != 0) {
@@ -250,9 +251,8 @@ unsigned int VerifyVFResource(const TNCPPortIndex& src, const TNCPPortIndex& snk
   return found ? FIBER_ERR_VF_EXISTS : 0;
 }
 
-void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNNEInfo& snkNe,
-                         const TNCPInfo& srcBoard, const TNCPInfo& snkBoard, const TNCPPort& srcPort,
-                         const TNCPPort& snkPort) {
+void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNNEInfo& snkNe, const TNCPInfo& srcBoard,
+                         const TNCPInfo& snkBoard, const TNCPPort& srcPort, const TNCPPort& snkPort) {
   TELinkweave& f = item.m_fiber;
   if (f.m_usType != ns_utilmib::FIBER_TYPE_UNKNOWN) return;
   Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
@@ -267,7 +267,8 @@ void DetectMicrowaveLink(FiberCreateItem& item, const TNNEInfo& srcNe, const TNN
     f.m_iLevel = static_cast<int>(srcPort.m_uiLevel);
   }
   TNNEInfo a, z;
-  if (TNFiberAdapter::GetNE(srcPort.m_index.m_ulNeID, a) != 0 || TNFiberAdapter::GetNE(snkPort.m_index.m_ulNeID, z) != 0) {
+  if (TNFiberAdapter::GetNE(srcPort.m_index.m_ulNeID, a) != 0 ||
+      TNFiberAdapter::GetNE(snkPort.m_index.m_ulNeID, z) != 0) {
     FiberTrace(1, "call TNFiberAdapter::GetNE failed!");
     return;
   }

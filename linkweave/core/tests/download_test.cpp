@@ -1,0 +1,99 @@
+// The NE download commands (11536342 inside single NEs, 11536343 between the
+// NEs of a list) through the process's command framework, against the host
+// inventory module's NE-side fibres on both back ends.
+#include "AdapterTestEnv.h"
+#include "AsnCodec.h"
+#include "LinkweaveTestEnv.h"
+#include "SDHDataManager.h"
+#include "ZetoErrorCode.h"
+#include "qinventoryfiber.h"
+
+namespace {
+
+using adaptertest::AdmPort;
+using adaptertest::NE_A;
+using adaptertest::NE_B;
+using ns_utilmib::TELinkweave;
+
+TELinkweave Fibre(int id, const ns_utilmib::TNCPPortIndex& a, const ns_utilmib::TNCPPortIndex& z) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "D" + std::to_string(id);
+  f.m_usType = ns_utilmib::FIBER_TYPE_FIBER;
+  f.SetSrcPort(a);
+  f.SetSnkPort(z);
+  return f;
+}
+
+qinventoryfiber::QAsnDownloadFiberRsp Download(unsigned long code, const std::vector<unsigned long>& nes) {
+  qinventoryfiber::QAsnDownloadFiberReq req;
+  req.userID = 1;
+  for (unsigned long ne : nes) req.neIDList.Append()->Set(static_cast<long long>(ne));
+  std::string body;
+  AsnEncode(req, body);
+  qinventoryfiber::QAsnDownloadFiberRsp rsp;
+  CmdMSG* answer = lwtest::Send(code, body);
+  EXPECT_NE(nullptr, answer);
+  if (answer == nullptr) return rsp;
+  EXPECT_EQ(ZETO_SUCCESS, ZetoMsgGetErrorCode(answer)) << code;
+  AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+  delete answer;
+  return rsp;
+}
+
+size_t FibresOnNe(unsigned long ne) {
+  std::list<PairPort> pairs;
+  EXPECT_EQ(0u, TNFiberAdapter::QueryFiberOnNe(ne, pairs));
+  return pairs.size();
+}
+
+class FiberDownload : public adaptertest::AdapterTest {
+ protected:
+  static void SetUpTestSuite() { lwtest::StartProcess(); }
+  void SetUp() override {
+    adaptertest::AdapterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SDHDataManager* cache = SDHDataManager::Instance();
+    cache->LoadRecords({Fibre(1, AdmPort(NE_A, 1), AdmPort(NE_A, 2)),   // inside NE_A
+                        Fibre(2, AdmPort(NE_A, 3), AdmPort(NE_B, 3)),   // between NE_A and NE_B
+                        Fibre(3, AdmPort(NE_B, 1), AdmPort(NE_B, 2)),   // inside NE_B
+                        Fibre(4, AdmPort(NE_A, 9), AdmPort(NE_A, 8))},  // ports that do not exist
+                       {});
+  }
+};
+
+TEST_P(FiberDownload, IntraAndInterNeFibresGoToTheirNes) {
+  const size_t onA = FibresOnNe(NE_A), onB = FibresOnNe(NE_B);
+  // Inside NE_A: fibre 1 is written, fibre 4 fails and is listed.
+  qinventoryfiber::QAsnDownloadFiberRsp rsp = Download(11536342, {NE_A});
+  EXPECT_EQ(0x42008121, static_cast<long long>(rsp.errInfo->result));
+  ASSERT_EQ(1u, rsp.fiberErrorList.size());
+  EXPECT_EQ(4, static_cast<long long>(rsp.fiberErrorList.First()->fiberlink->fiberPhyID));
+  EXPECT_FALSE(rsp.fiberErrorList.First()->errInfo->isSuccess.Value());
+  EXPECT_EQ(onA + 1, FibresOnNe(NE_A));
+  EXPECT_EQ(onB, FibresOnNe(NE_B));  // fibre 3 is inside an NE not listed
+  // Between NE_A and NE_B: fibre 2 only.
+  rsp = Download(11536343, {NE_A, NE_B});
+  EXPECT_EQ(0, static_cast<long long>(rsp.errInfo->result));
+  EXPECT_EQ(0u, rsp.fiberErrorList.size());
+  EXPECT_EQ(onA + 2, FibresOnNe(NE_A));
+  EXPECT_EQ(onB + 1, FibresOnNe(NE_B));
+}
+
+TEST_P(FiberDownload, EmptyListsAndFailures) {
+  const size_t onA = FibresOnNe(NE_A);
+  qinventoryfiber::QAsnDownloadFiberRsp rsp = Download(11536342, {});
+  EXPECT_EQ(0, static_cast<long long>(rsp.errInfo->result));
+  rsp = Download(11536343, {NE_A});  // one NE: nothing between NEs
+  EXPECT_EQ(0, static_cast<long long>(rsp.errInfo->result));
+  EXPECT_EQ(onA, FibresOnNe(NE_A));
+  // Every fibre fails: only fibre 4 inside NE_A when fibre 1's ports are gone.
+  SDHDataManager::Instance()->LoadRecords({Fibre(4, AdmPort(NE_A, 9), AdmPort(NE_A, 8))}, {});
+  rsp = Download(11536342, {NE_A});
+  EXPECT_EQ(0x42008120, static_cast<long long>(rsp.errInfo->result));
+  EXPECT_EQ(1u, rsp.fiberErrorList.size());
+}
+
+ADAPTER_BOTH_BACKENDS(FiberDownload);
+
+}  // namespace
