@@ -10,12 +10,15 @@
 
 #include "AsnCodec.h"
 #include "AsnFiberCreate.h"
+#include "AsnFiberPipe.h"
 #include "AsnFiberRecord.h"
 #include "CmdInfoUtil.h"
 #include "FiberChange.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
+#include "FiberJumper.h"
+#include "FiberPipeDBAccess.h"
 #include "LinkweaveTestEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -32,7 +35,7 @@ namespace {
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
-constexpr unsigned long kChange = 11534912, kBatch = 11534897;
+constexpr unsigned long kChange = 11534912, kBatch = 11534897, kJumper = 11534916;
 constexpr unsigned long kNeA = 0x300001, kNeB = 0x300002;
 
 TELinkweave Fiber(int id, unsigned short type = ns_utilmib::FIBER_TYPE_FIBER) {
@@ -152,7 +155,7 @@ class ChangeCommands : public ::testing::TestWithParam<std::string> {
     Exec("delete from InventoryDB..tFiber");
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     std::string rows;
-    for (unsigned long c : {kChange, kBatch})
+    for (unsigned long c : {kChange, kBatch, kJumper})
       rows += Row({"201", "16", std::to_string(c), "Change " + std::to_string(c), "0", "x", "1", "0", "1", "2"});
     utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", rows);
     utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "16", "Fiber", "Fibre"}));
@@ -168,9 +171,26 @@ class ChangeCommands : public ::testing::TestWithParam<std::string> {
       for (uint32_t ne : {kNeA, kNeB}) ASSERT_EQ(0, ZetoGetSecStore().AddDevice(id, ne));
     }
     ASSERT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, m_token));
+    const std::string partial = "chg-a-" + GetParam();
+    if (ZetoGetSecStore().FindUser(partial, u) == 0) {
+      id = u.userId;
+    } else {
+      id = 0;  // the next free id
+      ASSERT_EQ(0, ZetoGetSecStore().AddUser(partial, id));
+      ASSERT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, -1, -1, -1}));
+      ASSERT_EQ(0, ZetoGetSecStore().AddDevice(id, kNeA));
+    }
+    ASSERT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, m_tokenA));
+    Exec("delete from InventoryDB..tJumper");
     std::vector<TELinkweave> fibers{Fiber(1), Fiber(2), Fiber(3, ns_utilmib::FIBER_TYPE_STATIC)};
     ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(std::list<TELinkweave>(fibers.begin(), fibers.end())));
-    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {}));
+    TEJumper j;
+    j.m_iJumperID = 40;
+    j.m_iFiberID = 1;
+    j.m_strName = "old";
+    fibers[0].m_lstJumperID = {40};
+    ASSERT_EQ(0u, TNJumperDBAccessDAO::CreateJumper(j));
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {j}));
   }
   void TearDown() override {
     pSDHDataManager->LoadRecords({}, {});
@@ -197,8 +217,36 @@ class ChangeCommands : public ::testing::TestWithParam<std::string> {
     return req;
   }
   tolva_test::TempDir m_dir;
-  std::string m_token;
+  std::string m_token, m_tokenA;
 };
+
+TEST_P(ChangeCommands, ChangeJumper) {
+  asnfiber::AsnChangeJumperReq req;
+  req.userID = 1;
+  req.fiberId = 1;
+  req.chgAsnJumper->id = 40;
+  req.chgAsnJumper->name = "new";
+  req.chgAsnJumper->addr = "rack 2";
+  req.chgAsnJumper->inIndex = 7;
+  req.chgAsnJumper->outIndex = 8;
+  AsnSingleReturn refused;
+  ASSERT_EQ(0u, Call(kJumper, req, m_tokenA, refused));  // the sink NE is not the user's
+  EXPECT_FALSE(refused.isSuccess.Value());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NE_NOT_EXIST), refused.retCode.get()->Value());
+  TEJumper j;
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, j));
+  EXPECT_EQ("old", j.m_strName);
+  AsnSingleReturn done;
+  ASSERT_EQ(0u, Call(kJumper, req, m_token, done));
+  EXPECT_TRUE(done.isSuccess.Value()) << done.retCode.get()->Value();
+  ASSERT_EQ(0u, pSDHDataManager->GetJumperbyID(40, j));
+  EXPECT_EQ("new", j.m_strName);
+  EXPECT_EQ("rack 2", j.m_strAddress);
+  req.fiberId = 99;
+  AsnSingleReturn missing;
+  ASSERT_EQ(0u, Call(kJumper, req, m_token, missing));
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NOT_CACHED), missing.retCode.get()->Value());
+}
 
 TEST_P(ChangeCommands, ChangeKeepsEndsAndRefusesStaticFibres) {
   TELinkweave moved = Fiber(1);
