@@ -78,6 +78,9 @@ class TNFiberEventHandler : public VUDO_util::ReliableEventHandler {
   // New port names (only when the template names them) into the name rows,
   // the fibre rows and the cached fibres.
   void OnPortModify(const VUDO_util::ReliableEventParam* param);
+  // A microwave port's new work mode: the link's level and state follow the
+  // two ends' levels (hybrid modes only store the link again).
+  void OnWorkModeChange(const VUDO_util::ReliableEventParam* param);
 };
 
 // Deletes fibres found by a reaction and sends every notice when the

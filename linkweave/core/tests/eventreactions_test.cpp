@@ -14,6 +14,7 @@
 #include "AsnCodec.h"
 #include "FiberDBAccess.h"
 #include "FiberEventHandler.h"
+#include "FiberStartupFuncs.h"
 #include "LinkweaveTestEnv.h"
 #include "ReliableEventParam.h"
 #include "SDHDataManager.h"
@@ -22,6 +23,7 @@
 #include "TestDatabase.h"
 #include "qcommon.h"
 #include "qinventorycp.h"
+#include "qinventoryfiber.h"
 #include "qinventoryne.h"
 #include "qinventoryport.h"
 
@@ -239,6 +241,33 @@ TEST_P(EventReactions, UnreadablePayloadsChangeNothing) {
   *reload.Append() = static_cast<long long>(kNeA);
   EXPECT_EQ(0, Dispatch(FIBER_EVENT_NE_RELOAD, reload));
   EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Cached());
+}
+
+// Microwave links without the NE managers: a link without a level keeps it
+// (its ports' levels cannot be read); a hybrid work mode stores the link as
+// it is; another mode whose far end cannot be read changes nothing.
+TEST_P(EventReactions, MicrowaveLinksWithoutTheNeManagers) {
+  TELinkweave mw = Fiber(9, {kNeA, 2, -1, 0xB0001}, {kNeB, 2, -1, 0xB0001});
+  mw.m_usType = ns_utilmib::FIBER_TYPE_MICROWAVE;
+  mw.m_iLevel = 0;
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(mw));
+  ASSERT_EQ(0u, pSDHDataManager->AddFiber(mw));
+  EXPECT_EQ(0, RefreshMicroLinkLevel());
+  TELinkweave f;
+  ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(9, f));
+  EXPECT_EQ(0, f.m_iLevel);
+  for (long long mode : {0xE005LL, 0xF064LL}) {
+    qinventoryfiber::QAsnQMRWorkModeChgRpt rpt;
+    qinventoryfiber::QAsnQMRWorkModeInfo* e = rpt.qmrWorkModeInfoList.Append();
+    e->portIndex->neID = static_cast<long long>(kNeA);
+    e->portIndex->slotID = 2;
+    e->portIndex->portID = 1;
+    e->qmrWorkMode = mode;
+    EXPECT_EQ(0, Dispatch(FIBER_EVENT_WORK_MODE, rpt));
+    ASSERT_EQ(0u, pSDHDataManager->GetFiberbyID(9, f));
+    EXPECT_EQ(0, f.m_iLevel) << mode;
+    EXPECT_EQ(0, f.m_ucState) << mode;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EventReactions, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -19,17 +19,6 @@
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
-namespace {
-
-// The handlers of events whose processing this build does not carry: the
-// event is acknowledged (sent again it would come back for ever) and logged.
-int NotHandled(const char* handler, unsigned long eventId) {
-  FiberTrace(1, "[%s] event 0x%lx not handled by this build", handler, eventId);
-  return 0;
-}
-
-}  // namespace
-
 TNFiberEventHandler::TNFiberEventHandler() {
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
   if (proxy == nullptr) {
@@ -85,7 +74,8 @@ int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_ut
       OnPortRegEnable(param);
       return 0;
     case FIBER_EVENT_WORK_MODE:
-      return NotHandled("OnWorkModeChange", eventId);
+      OnWorkModeChange(param);
+      return 0;
     case FIBER_EVENT_NE_RELOAD:
       OnNeReload(param);
       return 0;
