@@ -61,7 +61,31 @@ class TNFiberEventHandler : public VUDO_util::ReliableEventHandler {
   // number's low 16 bits OR 0xB0000, then OR 0x100000. 0 and the fibre, or
   // 0x42008133.
   static uint32_t GetFiberByMicroPort(const ns_utilmib::TNCPPortIndex& port, ns_utilmib::TELinkweave& fiber);
+
+  // The reactions (each logs "<name>: GetAsnEvent fail" for a payload it
+  // cannot read). Fibres whose end went are deleted with every notice.
+  void OnNeDelete(const VUDO_util::ReliableEventParam* param);
+  void OnPortDelete(const VUDO_util::ReliableEventParam* param);
+  void OnPortRegEnable(const VUDO_util::ReliableEventParam* param);
+  // The fibres of the boards (DeleteFiberImpl) and the links on them.
+  void OnCpDelete(const VUDO_util::ReliableEventParam* param);
+  void OnOneDelete(const VUDO_util::ReliableEventParam* param);
+  // Forwards the NE list (0x21701a to process 3023, task manager 247), reads
+  // the port names of the NEs' fibres in batches of whole NEs above 300
+  // ports, writes changed names to the cache and the name rows, refreshes
+  // the NE map.
+  void OnNeReload(const VUDO_util::ReliableEventParam* param);
+  // New port names (only when the template names them) into the name rows,
+  // the fibre rows and the cached fibres.
+  void OnPortModify(const VUDO_util::ReliableEventParam* param);
+  // A microwave port's new work mode: the link's level and state follow the
+  // two ends' levels (hybrid modes only store the link again).
+  void OnWorkModeChange(const VUDO_util::ReliableEventParam* param);
 };
+
+// Deletes fibres found by a reaction and sends every notice when the
+// deletion worked; `what` names the step in the failure log. 0 or the code.
+uint32_t DeleteEventFibers(const std::list<ns_utilmib::TELinkweave>& fibers, const char* what);
 
 // One board record per entry of a board-deletion report (shelf and sub-slot
 // -1 when absent; no names or domains); the vector is emptied first.

@@ -9,7 +9,6 @@ void OnGetPortIpSupport(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported
 void OnSchedulePortIpAllot(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSchedulePortIpAllot"); }
 void OnApplicatePortIp(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnApplicatePortIp"); }
 void OnReleasePreAllotIp(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnReleasePreAllotIp"); }
-void OnChangeJumper(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeJumper"); }
 void OnGetAllFiberInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberInfo"); }
 void OnGetFiberbyUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberbyUniqueID"); }
 void OnGetAllFiberForMML(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberForMML"); }

@@ -20,12 +20,3 @@ void OnGetStdPowDisplay(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported
 void OnSetStdPow(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetStdPow"); }
 void OnFiberExportRun(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportRun"); }
 void OnFiberExportCancel(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportCancel"); }
-
-#include "FiberDebug.h"
-#include "FiberStartupFuncs.h"
-#include "ZetoErrorCode.h"
-
-int RefreshMicroLinkLevel() {
-  FiberTrace(1, "[RefreshMicroLinkLevel] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}

@@ -12,16 +12,12 @@ void OnFilterFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnGetFiberPipe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPipe"); }
 void OnAddOrRemoveFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAddOrRemoveFiber"); }
 void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllDuckInfo"); }
-void OnDeleteFiberByRight(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberByRight"); }
 void OnQueryFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberByPortIndex"); }
 void OnGetFiberNameByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberNameByID"); }
 void OnGetFiberIDByUniqueID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberIDByUniqueID"); }
-void OnDeleteFiberOptimize(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDeleteFiberOptimize"); }
 void OnFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFilterFiber"); }
-void OnChangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnChangeFiber"); }
 void OnGetAllFiberID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetAllFiberID"); }
 void OnGetSomeRangeFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetSomeRangeFiber"); }
-void OnModifyFiberBatch(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnModifyFiberBatch"); }
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFiberOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberOtherEnd"); }
 void OnGetFiberLstOtherEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberLstOtherEnd"); }
@@ -39,6 +35,5 @@ void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("
 void OnGetFiberByPortIndex(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberByPortIndex"); }
 void OnGetFiberInfoByID(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberInfoByID"); }
 void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSyncFiberData"); }
-void OnCheckFiberCanDelete(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCheckFiberCanDelete"); }
 void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
 void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }

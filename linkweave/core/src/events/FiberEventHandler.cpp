@@ -19,17 +19,6 @@
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
-namespace {
-
-// The handlers of events whose processing this build does not carry: the
-// event is acknowledged (sent again it would come back for ever) and logged.
-int NotHandled(const char* handler, unsigned long eventId) {
-  FiberTrace(1, "[%s] event 0x%lx not handled by this build", handler, eventId);
-  return 0;
-}
-
-}  // namespace
-
 TNFiberEventHandler::TNFiberEventHandler() {
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
   if (proxy == nullptr) {
@@ -56,15 +45,20 @@ int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_ut
   if (param == nullptr) return 0;
   switch (eventId) {
     case FIBER_EVENT_PORT_DELETE:
-      return NotHandled("OnPortDelete", eventId);
+      OnPortDelete(param);
+      return 0;
     case FIBER_EVENT_CP_DELETE:
-      return NotHandled("OnCpDelete", eventId);
+      OnCpDelete(param);
+      return 0;
     case FIBER_EVENT_NE_DELETE:
-      return NotHandled("OnNeDelete", eventId);
+      OnNeDelete(param);
+      return 0;
     case FIBER_EVENT_ONE_DELETE:
-      return NotHandled("OnOneDelete", eventId);
+      OnOneDelete(param);
+      return 0;
     case FIBER_EVENT_PORT_MODIFY:
-      return NotHandled("OnPortModify", eventId);
+      OnPortModify(param);
+      return 0;
     case FIBER_EVENT_NE_MODIFY:
       OnNeModifyEvent(param, [](unsigned long neId, const std::string& name) {
         return TNFiberDBAccess::ModifyNeName(static_cast<int>(neId), name);
@@ -77,11 +71,14 @@ int TNFiberEventHandler::DispatchFiberEvent(unsigned long eventId, const VUDO_ut
       OnCpModify(param);
       return 0;
     case FIBER_EVENT_PORT_REG_ENABLE:
-      return NotHandled("OnPortRegEnable", eventId);
+      OnPortRegEnable(param);
+      return 0;
     case FIBER_EVENT_WORK_MODE:
-      return NotHandled("OnWorkModeChange", eventId);
+      OnWorkModeChange(param);
+      return 0;
     case FIBER_EVENT_NE_RELOAD:
-      return NotHandled("OnNeReload", eventId);
+      OnNeReload(param);
+      return 0;
     default:
       return 0;
   }

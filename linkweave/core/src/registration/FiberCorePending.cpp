@@ -6,19 +6,3 @@
 #include "FiberCmdPending.h"
 #include "FiberDebug.h"
 #include "ZetoErrorCode.h"
-
-void OnDelLinkByTopo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnDelLinkByTopo"); }
-
-// Start-up work of the core that needs the database layer and the topology
-// agent.
-#include "FiberStartupFuncs.h"
-
-namespace {
-int StartupNotSupported(const char* what) {
-  FiberTrace(1, "[%s] not supported by this build", what);
-  return ZETO_ERR_NOT_SUPPORTED;
-}
-}  // namespace
-
-int SyncNameFromNemgr() { return StartupNotSupported("SyncNameFromNemgr"); }
-int SyncLinkWithTopoFiber() { return StartupNotSupported("SyncLinkWithTopoFiber"); }

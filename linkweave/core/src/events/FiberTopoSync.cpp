@@ -1,0 +1,273 @@
+// Topology link synchronisation and the topology's link deletion (command 24).
+
+#include "FiberTopoSync.h"
+
+#include <set>
+
+#include "CmdMSG.h"
+#include "DBBackupGuard.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberDelete.h"
+#include "FiberErrors.h"
+#include "FiberEventHandler.h"
+#include "FiberInvRestAgent.h"
+#include "FiberInventAccessIF.h"
+#include "FiberOperLog.h"
+#include "FiberStartupFuncs.h"
+#include "InvRestAgent.h"
+#include "LinkInventAccessIF.h"
+#include "ModuleMgr.h"
+#include "SatchelRight.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOMutexOperNE.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+#include "asntopo.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+bool IsFiberLinkType(int type) { return type == 310 || type == 312 || type == 313 || type == 311; }
+
+// Fibres the topology shows: not static or virtual, ends on two NEs and not
+// inside one ONE.
+bool ShownInTopo(const TELinkweave& f) {
+  if (f.m_usType == ns_utilmib::FIBER_TYPE_STATIC || f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL) return false;
+  if (f.m_llSrcNeID == f.m_llSnkNeID) return false;
+  if (f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID) return false;
+  return true;
+}
+
+FiberInventAccessIF* InventAccess() {
+  uint64_t version = FIBERINVENTACCESS_IF_VERSION;
+  return dynamic_cast<FiberInventAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("FiberInventAccess", "FiberInventAccessIF", &version));
+}
+
+LinkInventAccessIF* LinkInterface() {
+  uint64_t version = LINKINVENTACCESS_IF_VERSION;
+  return dynamic_cast<LinkInventAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("linkmgr", "LinkInventAccessIF", &version));
+}
+
+uint64_t EndId(unsigned long one, unsigned long ne) { return one >= 3 ? one : ne; }
+
+}  // namespace
+
+FiberNotifyTopo& FiberNotifyTopo::Instance() {
+  static FiberNotifyTopo sync;
+  return sync;
+}
+
+void FiberIdToLinkID(int fiberID, std::string& linkID) {
+  TELinkweave f;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, f); rc != 0) {
+    FiberTrace(1, "[FiberIdToLinkID] failed err=%d", static_cast<int>(rc));
+    return;
+  }
+  linkID = f.m_strDN;
+}
+
+uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
+  std::list<TELinkweave> fibers;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
+    FiberTrace(1, "GetAllFiber Failed! ret=%ld", static_cast<long>(rc));
+    return rc;
+  }
+  std::list<LinkStruct> topo;
+  if (GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo) != 0)
+    FiberTrace(1, "GetPhyLinksByViewID Failed!");
+  std::set<std::string> shown;
+  for (const LinkStruct& l : topo) {
+    FiberTrace(3, "top link name=%s, type=%d, linkid=%s", l.m_strLinkName.c_str(), l.m_iLinkType,
+               l.m_strTopoLinkID.c_str());
+    if (IsFiberLinkType(l.m_iLinkType)) shown.insert(l.m_strTopoLinkID);
+  }
+  for (const TELinkweave& f : fibers) {
+    if (!ShownInTopo(f)) continue;
+    std::string id;
+    FiberIdToLinkID(f.m_iFiberID, id);
+    if (shown.count(id) != 0) continue;
+    LinkStruct l;
+    l.m_iFiberID = f.m_iFiberID;
+    l.m_strTopoLinkID = id;
+    l.m_iLinkType = f.m_usType;
+    l.m_ulSrcOneID = static_cast<unsigned long>(f.m_llSrcOneID);
+    l.m_ulSrcNeID = static_cast<unsigned long>(f.m_llSrcNeID);
+    l.m_ulSrcSlotID = static_cast<unsigned long>(f.m_llSrcSlotID);
+    l.m_ulSrcPortID = static_cast<unsigned long>(f.m_llSrcPortID);
+    l.m_ulSnkOneID = static_cast<unsigned long>(f.m_llSnkOneID);
+    l.m_ulSnkNeID = static_cast<unsigned long>(f.m_llSnkNeID);
+    l.m_ulSnkSlotID = static_cast<unsigned long>(f.m_llSnkSlotID);
+    l.m_ulSnkPortID = static_cast<unsigned long>(f.m_llSnkPortID);
+    l.m_strLinkName = f.m_strName;
+    l.m_iDirection = f.m_ucDirection;
+    links.push_back(l);
+  }
+  return 0;
+}
+
+uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
+  std::list<LinkStruct> topo;
+  if (const int rc = GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo); rc != 0)
+    return static_cast<uint32_t>(rc);
+  std::list<TELinkweave> fibers;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) return rc;
+  std::set<std::string> carried;
+  for (const TELinkweave& f : fibers)
+    if (ShownInTopo(f)) carried.insert(f.m_strDN);
+  for (const LinkStruct& l : topo)
+    if (IsFiberLinkType(l.m_iLinkType) && carried.count(l.m_strTopoLinkID) == 0) links.push_back(l);
+  return 0;
+}
+
+uint32_t FiberNotifyTopo::syncTopoLink() {
+  std::unique_lock<std::shared_timed_mutex> lock(m_lock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    FiberTrace(1, "[FiberNotifyTopo::SyncLinkWithTopoFiber]tryacquire_write failed!");
+    return 0;
+  }
+  std::list<LinkStruct> missing;
+  if (const uint32_t rc = getFibersNotinTopo(missing); rc != 0) {
+    FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]getFibersNotinTopo error=%d", static_cast<int>(rc));
+    return FIBER_ERR_DB;
+  }
+  FiberInventAccessIF* inv = InventAccess();
+  if (inv == nullptr) {
+    FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]get fiberInvtIf null,err=%d",
+               static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));
+    return FIBER_ERR_NO_INVENT_ACCESS;
+  }
+  if (!missing.empty()) {
+    if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
+      FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d",
+                 static_cast<int>(rc));
+  }
+  std::list<LinkStruct> stale;
+  if (const uint32_t rc = getLinksNotinFiber(stale); rc != 0) {
+    FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]getLinksNotinFiber: error %d", static_cast<int>(rc));
+    return FIBER_ERR_DB;
+  }
+  const unsigned long rc = stale.empty() ? 0 : inv->SendDeleteFiberToTopo(stale);
+  FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]send delete count=%d,error=%d", static_cast<int>(stale.size()),
+             static_cast<int>(rc));
+  return 0;
+}
+
+int SyncLinkWithTopoFiber() { return static_cast<int>(FiberNotifyTopo::Instance().syncTopoLink()); }
+
+void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<AsnMapIfDelLinkReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  FiberTrace(1, "[OnDelLinkByTopo]AsnMapIfDelLinkReq ");
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    rsp->iReturnCode = static_cast<long long>(right);
+    return;
+  }
+  BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
+  if (backup.IsBlocked()) {
+    FiberTrace(1, "[OnDelLinkByTopo]DBBackUp running[%d]", static_cast<int>(FIBER_ERR_DB_BACKUP));
+    rsp->iReturnCode = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    return;
+  }
+  std::list<std::string> others;
+  std::vector<int> fiberIds;
+  for (const auto& id : req->oLinkSet) {
+    const std::string link = id.str();
+    if (link.find('=') != std::string::npos) {
+      others.push_back(link);
+      continue;
+    }
+    unsigned int fid = 0;
+    TNSDHDataMgrIF::GetFiberIDByNativeID(link, fid);
+    fiberIds.push_back(static_cast<int>(fid));
+  }
+  rsp->iReturnCode = 0;
+  auto checkManaged = [&](const std::set<uint64_t>& ids) -> bool {
+    std::set<uint64_t> managed, spare;
+    const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, spare);
+    if (rc != 0) {
+      rsp->iReturnCode = rc;
+      return false;
+    }
+    if (managed.size() < ids.size()) {
+      rsp->iReturnCode = static_cast<long long>(FIBER_ERR_NO_MANAGE);
+      return false;
+    }
+    return true;
+  };
+  if (!others.empty()) {
+    if (LinkInventAccessIF* li = LinkInterface()) {
+      std::set<uint64_t> ends;
+      for (const std::string& link : others) {
+        unsigned long long internal = 0;
+        ns_utilmib::CLinkMgrModel model;
+        if (li->GetLinkInternalID(link, internal) != 0 || li->GetLinkInfo(internal, model) != 0) continue;
+        for (const auto& end : {model.m_srcPort, model.m_dstPort}) {
+          const uint64_t e = EndId(end.m_ulOneID, end.m_ulNeID);
+          if (e != 0) ends.insert(e);
+        }
+      }
+      if (!checkManaged(ends)) return;
+    }
+  }
+  AsnEmsLstObjRet& ret = *rsp->lstRet.GetOrCreate();
+  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  const uint32_t sender = msg != nullptr ? msg->m_ulEventId : 0;
+  const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req->iUserID));
+  AsnErrInfoList failedOthers;
+  const int otherRc = sendTopoLinkDelPara(user, static_cast<int32_t>(sender), others, failedOthers);
+  rsp->iReturnCode = otherRc;
+  for (const AsnErrInfo& e : failedOthers) {
+    AsnEmsObjRet* r = ret.Append();
+    r->strObjID = e.strObjName.str();
+    r->strParentObjID = "";
+    r->iRet = e.errCode.Value();
+  }
+  if (fiberIds.empty()) return;
+  std::list<TELinkweave> fibers;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberIds, fibers); rc != 0) {
+    rsp->iReturnCode = static_cast<long long>(rc);
+    return;
+  }
+  if (fibers.empty()) {
+    rsp->iReturnCode = static_cast<long long>(FIBER_ERR_NO_NATIVE_ID);
+    return;
+  }
+  std::list<uint64_t> neList;
+  std::set<uint64_t> ends;
+  for (const TELinkweave& f : fibers) {
+    neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
+    neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
+    ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
+    ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
+  }
+  if (!checkManaged(ends)) return;
+  VUDO_util::TEMutexOperNEGuard guard(neList, true);
+  if (guard.GetErrorCode() != 0) {
+    rsp->iReturnCode = static_cast<long long>(guard.GetErrorCode());
+    return;
+  }
+  FiberDeletePairList pairs;
+  DeleteFiberBatchAndNotif(fibers, 3, false, "", pairs);
+  WriteDeleteFiberLog(pairs, 11534910, 3, sender, user, false);
+  size_t failed = 0;
+  for (const FiberDeletePair& p : pairs) {
+    if (p.second.m_ulResult == 0) continue;
+    ++failed;
+    AsnEmsObjRet* r = ret.Append();
+    r->strObjID = p.first.m_strDN;
+    r->strParentObjID = "";
+    r->iRet = static_cast<long long>(static_cast<unsigned int>(p.second.m_ulResult));
+  }
+  if (failed == 0 && otherRc == 0) {
+    rsp->iReturnCode = 0;
+  } else {
+    const bool all = failed == pairs.size() && (otherRc == static_cast<int>(FIBER_ERR_ALL_FAILED) || others.empty());
+    rsp->iReturnCode = static_cast<long long>(all ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+  }
+}

@@ -1,0 +1,145 @@
+// Topology link synchronisation against a topology REST stand-in (view 101)
+// and the inventory stand-in (sample network, both back ends): fibres the
+// view lacks are sent (never static, virtual or one-NE fibres), fibre-typed
+// links no fibre carries are dropped; command 24 deletes the fibres of the
+// link ids it names and answers 0x4200812e when none is known.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "AdapterTestEnv.h"
+#include "AsnCodec.h"
+#include "FiberDBAccess.h"
+#include "FiberErrors.h"
+#include "FiberInvRestAgent.h"
+#include "FiberTopoSync.h"
+#include "InvRestAgent.h"
+#include "LinkweaveTestEnv.h"
+#include "RestPeer.h"
+#include "SDHDataManager.h"
+#include "asnglobal.h"
+#include "asntopo.h"
+
+namespace adaptertest {
+namespace {
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+std::mutex g_mutex;
+std::string g_links = R"({"links":[]})";
+
+TELinkweave Fiber(int id, unsigned long srcNe, unsigned long snkNe, unsigned short type, int port) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "F" + std::to_string(id);
+  f.m_strUniqueID = f.m_strDN = "link-" + std::to_string(id);
+  f.m_usType = type;
+  f.SetSrcPort(TNCPPortIndex(0, srcNe, -1, 1, -1, port));
+  f.SetSnkPort(TNCPPortIndex(0, snkNe, -1, 1, -1, port));
+  return f;
+}
+
+class TopoSync : public AdapterTest {
+ protected:
+  static void SetUpTestSuite() {
+    s_peer.reset(new tolva_sim::RestPeer(false, s_dir.Path()));
+    s_peer->SetHandler([](const tolva_sim::RestPeer::Request& r) {
+      tolva_sim::RestPeer::Answer a;
+      if (r.path != "/rest/topology/v3/links" || tolva_sim::QueryParam(r.query, "view-id") != "101") {
+        a.status = 404;
+        return a;
+      }
+      std::lock_guard<std::mutex> l(g_mutex);
+      a.body = g_links;
+      return a;
+    });
+    GetInvEmfRestAgent().SetBaseURL(s_peer->BaseUrl());
+  }
+  static void TearDownTestSuite() {
+    GetInvEmfRestAgent().SetBaseURL("");
+    s_peer.reset();
+  }
+  void SetUp() override {
+    AdapterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    lwtest::StartProcess();
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    ASSERT_TRUE(
+        s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, "delete from InventoryDB..tFiber", dao::no_param, r).IsOK());
+    // 1 shown and in the view, 2 shown and missing, 3 static, 4 virtual, 5 inside one NE.
+    m_fibers = {Fiber(1, 3145729, 3145730, 310, 1), Fiber(2, 3145729, 3145730, 310, 2),
+                Fiber(3, 3145729, 3145730, 314, 3), Fiber(4, 3145729, 3145730, 311, 3),
+                Fiber(5, 3145729, 3145729, 310, 3)};
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(std::list<TELinkweave>(m_fibers.begin(), m_fibers.end())));
+    ASSERT_EQ(0u, pSDHDataManager->LoadRecords(m_fibers, {}));
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_links = R"({"links":[{"linkId":"link-1","type":310,"name":"F1"},
+                           {"linkId":"link-9","type":312,"name":"gone"},
+                           {"linkId":"LINK=4","type":500,"name":"other"}]})";
+  }
+  void TearDown() override {
+    pSDHDataManager->LoadRecords({}, {});
+    AdapterTest::TearDown();
+  }
+  static tolva_test::TempDir s_dir;
+  static std::unique_ptr<tolva_sim::RestPeer> s_peer;
+  std::vector<TELinkweave> m_fibers;
+};
+tolva_test::TempDir TopoSync::s_dir;
+std::unique_ptr<tolva_sim::RestPeer> TopoSync::s_peer;
+
+TEST_P(TopoSync, SendsMissingFibresAndDropsStaleLinks) {
+  std::list<LinkStruct> missing;
+  ASSERT_EQ(0u, FiberNotifyTopo::Instance().getFibersNotinTopo(missing));
+  ASSERT_EQ(1u, missing.size());
+  EXPECT_EQ(2, missing.front().m_iFiberID);
+  EXPECT_EQ("link-2", missing.front().m_strTopoLinkID);
+  EXPECT_EQ(3145730u, missing.front().m_ulSnkNeID);
+  std::list<LinkStruct> stale;
+  ASSERT_EQ(0u, getLinksNotinFiber(stale));
+  ASSERT_EQ(1u, stale.size());
+  EXPECT_EQ("link-9", stale.front().m_strTopoLinkID);
+
+  EXPECT_EQ(0u, FiberNotifyTopo::Instance().syncTopoLink());
+  ASSERT_EQ(1u, m_c->topoLinks.size());
+  EXPECT_EQ(1800, m_c->topoModes.at(0));
+  EXPECT_EQ("link-2", m_c->topoLinks.at(0).front().m_strTopoLinkID);
+}
+
+TEST_P(TopoSync, WithoutTheInventoryTheRunFails) {
+  HideInterface(true);
+  EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, FiberNotifyTopo::Instance().syncTopoLink());
+  HideInterface(false);
+}
+
+TEST_P(TopoSync, Command24) {
+  auto call = [](const std::vector<std::string>& ids) {
+    AsnMapIfDelLinkReq req;
+    req.iUserID = 1;
+    for (const std::string& id : ids) *req.oLinkSet.Append() = id;
+    std::string body;
+    AsnEncode(req, body);
+    CmdMSG* answer = lwtest::Send(24, body);
+    AsnTopoRespMsg rsp;
+    EXPECT_NE(nullptr, answer);
+    if (answer == nullptr) return rsp;
+    EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
+    AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+    delete answer;
+    return rsp;
+  };
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_NATIVE_ID), call({"link-77"}).iReturnCode.Value());
+  const AsnTopoRespMsg done = call({"link-2"});
+  EXPECT_EQ(0, done.iReturnCode.Value());
+  TELinkweave f;
+  EXPECT_NE(0u, pSDHDataManager->GetFiberbyID(2, f));
+  EXPECT_EQ(0u, pSDHDataManager->GetFiberbyID(1, f));
+}
+
+ADAPTER_BOTH_BACKENDS(TopoSync);
+
+}  // namespace
+}  // namespace adaptertest

@@ -1,0 +1,267 @@
+// The change command 11534912 and the batch modify 11534897.
+
+#include <set>
+
+#include "AsnFiberCreate.h"
+#include "AsnFiberRecord.h"
+#include "CmdMSG.h"
+#include "DBBackupGuard.h"
+#include "FiberChange.h"
+#include "FiberChangeNotify.h"
+#include "FiberCmdHandlers.h"
+#include "FiberConvert.h"
+#include "FiberCreate.h"
+#include "FiberDebug.h"
+#include "FiberEndOps.h"
+#include "FiberOperLog.h"
+#include "FiberProgress.h"
+#include "FiberUtil.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "TNFiberAdapter.h"
+#include "TNProgressIF.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOProgress.h"
+#include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+constexpr uint64_t kChangeCmd = 0xb00240;
+
+uint32_t ClientIP() {
+  ZetoTask* task = ZetoGetCurrentTask();
+  auto* gnl = dynamic_cast<ZetoGnlTask*>(task);
+  const CmdMSG* msg = gnl != nullptr ? gnl->GetCurReqMsg() : nullptr;
+  return msg != nullptr ? msg->m_ulEventId : 0;
+}
+
+void WriteChangeFiberLog(uint32_t user, uint32_t result, TEFiberLog& log) {
+  if (user == 0) return;
+  log.WriteOperationLog(kChangeCmd, ClientIP(), user, result, 0, 3);
+}
+
+void AddEnds(const TELinkweave& f, std::set<uint64_t>& ends) {
+  ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
+  ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
+}
+
+// 0, the managed-NE query's code or 0x42005079.
+uint32_t CheckManaged(const std::set<uint64_t>& ends) {
+  std::set<uint64_t> managed, spare;
+  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare); rc != 0) return static_cast<uint32_t>(rc);
+  return managed.size() < ends.size() ? FIBER_ERR_NO_MANAGE : 0;
+}
+
+bool TopoLink(const TELinkweave& f) {
+  if (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL || f.m_usType == ns_utilmib::FIBER_TYPE_STATIC) return false;
+  return !(f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID);
+}
+
+}  // namespace
+
+namespace VUDO_fiber {
+
+uint32_t ChangeFiberAndNotif(const std::list<TELinkweave>& fibers, FiberChangeFailures& failures, unsigned int userID,
+                             bool progress, const std::string& taskFlag) {
+  const int n = static_cast<int>(fibers.size());
+  const std::string modifyText = FiberLangRes::GetResStr("FIBER_MODIFY");
+  const std::string staticText = FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
+  std::list<TELinkweave> statics, changes, topo;
+  for (const TELinkweave& f : fibers) (f.IsStaticFiber() ? statics : changes).push_back(f);
+  uint32_t code = 0;
+  for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+    TEFiberLog log(it->GetSrcPort(), it->GetSnkPort(), it->m_strName, "", "");
+    log.m_strObjName += "\n" + modifyText + "\n";
+    const uint32_t rc = ChangeFiber(*it, log, 0, taskFlag);
+    if (rc != 0) {
+      failures[it->m_iFiberID] = {it->m_strName, rc};
+      FiberTrace(1, "[ChangeFiberAndNotif]fiberName = %s, id = %d, err = %d", it->m_strName.c_str(), it->m_iFiberID,
+                 static_cast<int>(rc));
+    } else {
+      const size_t before = topo.size();
+      CollectTopoLinkFiber(it, topo);
+      if (topo.size() == before)
+        FiberTrace(3, "[ChangeFiberAndNotif]fiber no topo link,name=%s,id=%d", it->m_strName.c_str(), it->m_iFiberID);
+    }
+    WriteChangeFiberLog(userID, rc, log);
+    if (progress) {
+      if (const uint32_t p = SendFiberProgress(10, n); p != 0) return p;
+    }
+  }
+  if (!topo.empty()) {
+    code = TNFiberAdapter::SendChangeFiberToTopo(topo);
+    FiberTrace(1, "[ChangeFiberAndNotif]SendChangeFiberToTopo, err = %d", static_cast<int>(code));
+  }
+  if (!fibers.empty()) {
+    NotifyFiberAlarmState(fibers);
+    SendFiberChangeEvent(fibers, FIBER_CHANGE_CHANGED);
+  }
+  if (progress) SendFiberProgress(100, n);
+  if (!statics.empty()) {
+    failures[statics.front().m_iFiberID] = {staticText, FIBER_ERR_STATIC_FIBER};
+    FiberTrace(1, "[ChangeFiberAndNotif]static fiber Name = %s, id = %d", statics.front().m_strName.c_str(),
+               statics.front().m_iFiberID);
+    code = changes.empty() ? FIBER_ERR_ALL_FAILED : code != 0 ? code : FIBER_ERR_SOME_FAILED;
+  }
+  FiberTrace(1, "[ChangeFiberAndNotif]err = %d", static_cast<int>(code));
+  return code;
+}
+
+}  // namespace VUDO_fiber
+
+void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnChangeFiberReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnChangeFiberRspEx*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::AsnTrace(req);
+  uint32_t user = 0;
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  AsnSingleReturn& result = *rsp->result;
+  *result.retCode.GetOrCreate() = 0;
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    *result.retCode.GetOrCreate() = static_cast<long long>(right);
+    return;
+  }
+  VUDO_util::TETaskContext context(task);
+  const bool progress = req->missionID.get() != nullptr;
+  const long mission = progress ? static_cast<long>(req->missionID.get()->Value()) : 0;
+  VUDO_util::TNProgressRegister registered(mission, task);
+  BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
+  if (backup.IsBlocked()) {
+    result.isSuccess = false;
+    *result.retCode.GetOrCreate() = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    for (const asnfiber::AsnFiber& f : req->fiberList) {
+      asnfiber::AsnChangeFiberFailDetailResult* e = rsp->errList.Append();
+      e->fiberID = f.id.Value();
+      e->fiberName = f.name.str();
+      e->errCode = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    }
+    FiberTrace(1, "[OnChangeFiber]DBBackUp running[%d]", 1207888201);
+    if (progress) SendFiberProgress(100, 0);
+    return;
+  }
+  std::list<TELinkweave> changes;
+  std::set<uint64_t> ends;
+  for (const asnfiber::AsnFiber& msg : req->fiberList) {
+    TELinkweave f;
+    AsnFiber2Linkweave(msg, f);
+    TELinkweave stored;
+    if (TNSDHDataMgrIF::GetFiberbyID(f.m_iFiberID, stored) == 0) {
+      // The identity, type and end devices stay as stored.
+      f.m_strUniqueID = stored.m_strUniqueID;
+      f.m_strDN = stored.m_strDN;
+      f.m_usType = stored.m_usType;
+      f.m_llSrcNeID = stored.m_llSrcNeID;
+      f.m_llSrcOneID = stored.m_llSrcOneID;
+      f.m_llSnkNeID = stored.m_llSnkNeID;
+      f.m_llSnkOneID = stored.m_llSnkOneID;
+    } else {
+      FiberTrace(1, "[OnChangeFiber]Get fiber by ID:%d failed!", f.m_iFiberID);
+    }
+    AddEnds(f, ends);
+    changes.push_back(f);
+  }
+  if (progress) {
+    VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance();
+    if (p == nullptr) return;
+    p->SendProgress(10, "");
+  }
+  if (const uint32_t rc = CheckManaged(ends); rc != 0) {
+    *result.retCode.GetOrCreate() = static_cast<long long>(rc);
+    return;
+  }
+  TNAdapterGuard adapter;
+  FiberChangeFailures failures;
+  const uint32_t rc = VUDO_fiber::ChangeFiberAndNotif(changes, failures, user, progress, "");
+  if (rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiberAndNotif error.", static_cast<int>(rc));
+  for (const auto& [id, failure] : failures) {
+    asnfiber::AsnChangeFiberFailDetailResult* e = rsp->errList.Append();
+    e->fiberID = id;
+    e->fiberName = failure.first;
+    e->errCode = static_cast<long long>(failure.second);
+  }
+  *result.retCode.GetOrCreate() = static_cast<long long>(rc);
+  result.isSuccess = rc == 0 && failures.empty();
+  VUDO_util::AsnTrace(rsp);
+}
+
+void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnModifyFiberReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  uint32_t user = 0;
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  *rsp->result.GetOrCreate() = 0;
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(right);
+    return;
+  }
+  BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
+  if (backup.IsBlocked()) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(FIBER_ERR_DB_BACKUP);
+    FiberTrace(3, "FIBER_TRACE: '%s', errCode(%d). \n", "[OnModifyFiberBatch]DBBackUp running[%d]", 1207888201);
+    return;
+  }
+  FiberTrace(1, "[OnModifyFiberBatch]fiber num=%d", static_cast<int>(req->fiberIDList.size()));
+  std::vector<int> ids;
+  for (const auto& id : req->fiberIDList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
+  std::list<TELinkweave> fibers;
+  if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers); rc != 0) {
+    FiberTrace(1, "ModifyFiberBatchAndNotif GetSomeRangeFiber error.");
+    *rsp->result.GetOrCreate() = static_cast<long long>(rc);
+    return;
+  }
+  std::set<uint64_t> ends;
+  for (const TELinkweave& f : fibers) AddEnds(f, ends);
+  if (const uint32_t rc = CheckManaged(ends); rc != 0) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(rc);
+    return;
+  }
+  ns_utilmib::TENVList attrs;
+  for (const asnfiber::AsnNameAndValueString& nv : req->nvList) attrs.SetStrAttrib(nv.name.str(), nv.value.str());
+  const std::string modifyText = FiberLangRes::GetResStr("FIBER_MODIFY");
+  std::list<TELinkweave> changed, topo;
+  uint32_t code = 0;
+  auto addError = [&](uint32_t rc, const std::string& obj) {
+    AsnErrInfo* e = rsp->errList.Append();
+    e->strObjName = obj;
+    e->errCode = static_cast<long long>(rc);
+    e->strOperDesc = "";
+  };
+  for (TELinkweave f : fibers) {
+    code = ChangFiberAttr(attrs, f);
+    if (code != 0) {
+      addError(code, f.m_strName);
+      continue;
+    }
+    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");
+    log.m_strObjName += "\n" + modifyText + "\n";
+    code = VUDO_fiber::ChangeFiber(f, log, 0, "");
+    if (code != 0) {
+      addError(code, "");
+      FiberTrace(1, "ModifyFiberBatchAndNotif -- ChangeFiber ERROR!\n %d:%d", f.m_iFiberID, static_cast<int>(code));
+      continue;
+    }
+    changed.push_back(f);
+    if (TopoLink(f))
+      topo.push_back(f);
+    else
+      FiberTrace(1, "virtual or static or otm inner fiber no topo link.");
+    if (user != 0) log.WriteOperationLog(kChangeCmd, ClientIP(), user, 0, 0, 3);
+  }
+  if (!changed.empty()) {
+    if (!topo.empty()) {
+      code = TNFiberAdapter::SendChangeFiberToTopo(topo);
+      if (code != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "Send Topo fail.", static_cast<int>(code));
+    }
+    NotifyFiberAlarmState(changed);
+    SendFiberChangeEvent(changed, FIBER_CHANGE_CHANGED);
+  }
+  *rsp->result.GetOrCreate() = static_cast<long long>(code);
+}

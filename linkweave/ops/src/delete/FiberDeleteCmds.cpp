@@ -1,0 +1,232 @@
+// The delete commands 11534910 and 11535413 (forced): token, user, right,
+// backup, managed-NE and NE-operation guards, then batches of 100 fibres
+// with progress 20 .. 100 and cancellation between fibres.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AsnFiberCreate.h"
+#include "CmdMSG.h"
+#include "DBBackupGuard.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberDelete.h"
+#include "FiberOperLog.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "TNFiberAdapter.h"
+#include "TNProgressIF.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOMutexOperNE.h"
+#include "VUDOProgress.h"
+#include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+constexpr uint64_t kDeleteCmd = 11534910;
+
+void AddErr(AsnErrInfoReturn& rsp, unsigned long code, const std::string& obj, const std::string& desc) {
+  AsnErrInfo* e = rsp.errList.Append();
+  e->errCode = static_cast<long long>(static_cast<unsigned int>(code));
+  e->strObjName = obj;
+  e->strOperDesc = desc;
+}
+
+void SetResult(AsnErrInfoReturn& rsp, unsigned long code) {
+  *rsp.result.GetOrCreate() = static_cast<long long>(static_cast<unsigned int>(code));
+}
+
+uint32_t ClientIP(ZetoGnlTask* task) {
+  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  return msg != nullptr ? msg->m_ulEventId : 0;
+}
+
+void Progress(int percent) {
+  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+}
+
+}  // namespace
+
+unsigned int DelOneBatchFiber(const asnfiber::AsnDeleteFiberReq& req, ZetoGnlTask* task,
+                              const std::list<TELinkweave>& batch, int step, bool forced, FiberProgressWindow& window,
+                              AsnErrInfoReturn& rsp) {
+  window.from = window.to;
+  window.to += step;
+  const int operateOn = static_cast<int>(static_cast<long long>(req.operateOn));
+  FiberDeletePairList pairs;
+  std::list<TELinkweave> package;
+  auto run = [&] {
+    if (package.empty()) return;
+    DeleteFiberBatchAndNotif(package, operateOn, forced, "", pairs);
+    package.clear();
+  };
+  for (const TELinkweave& f : batch) {
+    package.push_back(f);
+    if (package.size() == FIBER_DELETE_PACKAGE) run();
+  }
+  run();
+  const uint32_t user = static_cast<uint32_t>(static_cast<long long>(req.userID));
+  WriteDeleteFiberLog(pairs, forced ? 11535413 : kDeleteCmd, static_cast<uint32_t>(operateOn), ClientIP(task), user,
+                      false);
+  Progress(window.to);
+  size_t failed = 0;
+  for (const FiberDeletePair& p : pairs) {
+    if (p.second.m_ulResult == 0) continue;
+    ++failed;
+    AddErr(rsp, p.second.m_ulResult, p.first.m_strName, p.second.m_strReason);
+  }
+  if (failed == 0) return 0;
+  return failed == pairs.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED;
+}
+
+void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& rsp, ZetoGnlTask* task, bool forced) {
+  TESingleReturn lookup;
+  VUDO_util::AsnTrace(&req);
+  uint32_t user = 0;
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  req.userID = static_cast<long long>(user);
+  SetResult(rsp, 0);
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    SetResult(rsp, right);
+    return;
+  }
+  TNAdapterGuard adapter;
+  VUDO_util::TETaskContext context(task);
+  const long mission = static_cast<long long>(req.missionID);
+  context.SetUserID(user);
+  VUDO_util::TNProgressRegister registered(mission, task);
+  context.SetMissionID(mission);
+
+  std::vector<int> ids;
+  for (const auto& id : req.fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
+  FiberTrace(3, "FIBER_TRACE: '%s', errCode(%d). \n", "[OnDeleteFiberOptimize]", 1);
+
+  BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
+  if (backup.IsBlocked()) {
+    FiberTrace(1, "[OnDeleteFiberOptimize]DBBackUp running[%d]", static_cast<int>(FIBER_ERR_DB_BACKUP));
+    SetResult(rsp, FIBER_ERR_DB_BACKUP);
+    Progress(100);
+    return;
+  }
+  FiberTrace(3, "[OnDeleteFiberOptimize]delete fibers num=%d", static_cast<int>(ids.size()));
+  std::list<TELinkweave> fibers;
+  lookup.m_ulResult = TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
+  if (lookup.m_ulResult != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetFiberbyID error!",
+               static_cast<int>(lookup.m_ulResult));
+  if (fibers.empty()) {
+    SetResult(rsp, lookup.m_ulResult);
+    if (lookup.m_ulResult != 0)
+      for (int id : ids) AddErr(rsp, lookup.m_ulResult, std::to_string(id), lookup.m_strReason);
+    return;
+  }
+  std::list<TELinkweave> normal;
+  size_t statics = 0;
+  for (const TELinkweave& f : fibers) {
+    if (f.IsStaticFiber())
+      ++statics;
+    else
+      normal.push_back(f);
+  }
+  std::list<uint64_t> neList;
+  std::set<uint64_t> ends;
+  for (const TELinkweave& f : normal) {
+    neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
+    neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
+    ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
+    ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
+  }
+  std::set<uint64_t> managed, spare;
+  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare); rc != 0) {
+    SetResult(rsp, static_cast<unsigned int>(rc));
+    return;
+  }
+  if (managed.size() < ends.size()) {
+    SetResult(rsp, FIBER_ERR_NO_MANAGE);
+    return;
+  }
+  VUDO_util::TEMutexOperNEGuard neGuard(neList, true);
+  if (neGuard.GetErrorCode() != 0) {
+    SetResult(rsp, neGuard.GetErrorCode());
+    for (const TELinkweave& f : normal) AddErr(rsp, neGuard.GetErrorCode(), f.m_strName, neGuard.m_strReason);
+    return;
+  }
+  const size_t n = normal.size();
+  const size_t batches = n == 0 ? 1 : (n + FIBER_DELETE_BATCH - 1) / FIBER_DELETE_BATCH;
+  Progress(20);
+  const int step = static_cast<int>(80 / batches);
+  FiberProgressWindow window;
+  if (VUDO_util::TNProgressIF::Instance() == nullptr) return;
+
+  unsigned int lastError = 0;
+  bool cancelled = false;
+  std::list<TELinkweave> batch;
+  for (const TELinkweave& f : normal) {
+    batch.push_back(f);
+    if (!cancelled) cancelled = context.IsCanceled();
+    if (!cancelled && batch.size() == FIBER_DELETE_BATCH) {
+      if (const unsigned int rc = DelOneBatchFiber(req, task, batch, step, forced, window, rsp); rc != 0)
+        lastError = rc;
+      batch.clear();
+    }
+  }
+  if (cancelled) {
+    FiberTrace(1, "[OnDeleteFiberOptimize]delete fibers is cancel.");
+    FiberDeletePairList pairs;
+    for (const TELinkweave& f : batch) pairs.emplace_back(f, TESingleReturn(FIBER_ERR_DELETE_CANCELLED));
+    WriteDeleteFiberLog(pairs, kDeleteCmd, static_cast<uint32_t>(static_cast<long long>(req.operateOn)), ClientIP(task),
+                        user, true);
+    SetResult(rsp, lastError);
+    return;
+  }
+  if (!batch.empty()) {
+    if (const unsigned int rc = DelOneBatchFiber(req, task, batch, step, forced, window, rsp); rc != 0) lastError = rc;
+  }
+  Progress(100);
+  if (statics == 0) {
+    SetResult(rsp, lastError);
+  } else {
+    const bool allFailed = lastError == FIBER_ERR_ALL_FAILED || (normal.empty() && lastError == 0);
+    SetResult(rsp, allFailed ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+    AddErr(rsp, FIBER_ERR_STATIC_NOT_DELETABLE, FiberLangRes::GetResStr("RENAME_STATIC_FIBER"), "");
+  }
+  VUDO_util::AsnTrace(&rsp);
+}
+
+void OnDeleteFiberOptimize(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    FiberTrace(1, "CheckTokenValid failed\n");
+    return;
+  }
+  FiberTrace(3, "[OnDeleteFiberOptimize]delete fibers");
+  OnDeleteFiberOptimize(*req, *rsp, task, false);
+}
+
+// 11535413: the receipt is logged by the table's wrapper.
+void OnDeleteFiberByRight(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    FiberTrace(1, "CheckTokenValid failed\n");
+    return;
+  }
+  VUDO_util::AsnTrace(req);
+  SetResult(*rsp, 0);
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    SetResult(*rsp, right);
+    return;
+  }
+  OnDeleteFiberOptimize(*req, *rsp, task, true);
+}
