@@ -80,9 +80,6 @@ class CUniqTarget {
   // answers on the calling thread): the host flow answers an error itself
   // only when no page went out.
   static int PagesSentOnThisThread();
-
- private:
-  static CUniqTarget* Current();
 };
 
 // The change notifier of every resource type the descriptions name.

@@ -1,7 +1,5 @@
 // The value-list table of a client window and the change notices of query
 // targets.
-#include <cstdio>
-
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthCommon.h"
@@ -57,13 +55,15 @@ void AppendSchema(Plinth::AsnTable& t, const Plinth::CKLDTableObject& rows, cons
   }
 }
 
-void AppendRowValues(Plinth::AsnDataRow& row, const Plinth::CKLDTableObject& rows, int r, const std::vector<int>& types) {
-  for (int c = 0; c < rows.GetColCount(); ++c) FillCell(*row.Append(), rows.GetCellValue(c, r), types[static_cast<size_t>(c)]);
+void AppendRowValues(Plinth::AsnDataRow& row, const Plinth::CKLDTableObject& rows, int r,
+                     const std::vector<int>& types) {
+  for (int c = 0; c < rows.GetColCount(); ++c)
+    FillCell(*row.Append(), rows.GetCellValue(c, r), types[static_cast<size_t>(c)]);
 }
 
 // The delete and update notices: rows with a number of 0 or more.
-Plinth::AsnTable* NumberedTable(Plinth::AsnCommonResponse& rsp, const char* name, const Plinth::CKLDTableObject& change,
-                                int col, bool withValues, std::string& rowsText) {
+void NumberedTable(Plinth::AsnCommonResponse& rsp, const char* name, const Plinth::CKLDTableObject& change, int col,
+                   bool withValues, std::string& rowsText) {
   Plinth::AsnTable* t = rsp.database.GetOrCreate()->Append();
   t->name.GetOrCreate()->Set(name);
   Plinth::AsnSchemaItem* num = t->schema.GetOrCreate()->Append();
@@ -79,14 +79,13 @@ Plinth::AsnTable* NumberedTable(Plinth::AsnCommonResponse& rsp, const char* name
     if (withValues) AppendRowValues(*row, change, r, types);
     rowsText += std::to_string(n) + ",";
   }
-  return t;
 }
 
 int32_t Send(const CUniqNotify& self, Plinth::AsnCommonResponse& rsp, const KLDQueryClientHandle& handle) {
   int32_t r = self.NotifyClient(rsp, handle);
   if (r != 0)
-    LogProcess::Error(static_cast<uint32_t>(r),
-                      "Call Function return Error:NotifyClient(oRsp, oKLDQueryClientHandle)", Here("NotifyClient"));
+    LogProcess::Error(static_cast<uint32_t>(r), "Call Function return Error:NotifyClient(oRsp, oKLDQueryClientHandle)",
+                      Here("NotifyClient"));
   return r;
 }
 
@@ -121,20 +120,12 @@ void AppendCommonTable(Plinth::AsnCommonResponse& rsp, const std::string& name, 
 
 // ---- the window's value-list table ---------------------------------------------------
 
-std::string CTmpTablePrc::GetTblName(int windowId) {
-  char buf[256] = {0};
-  int n = std::snprintf(buf, sizeof buf, "tmp_tbl_uniq_%d", windowId);
-  if (n < 0) LogProcess::Warn("snprintf_s failed errno: " + std::to_string(n), Here("GetTblName"));
-  return Qualify(buf);
-}
+// The bare names hold only numbers, far below the 255-character limit.
+std::string CTmpTablePrc::GetTblName(int windowId) { return Qualify("tmp_tbl_uniq_" + std::to_string(windowId)); }
 
 std::string CTmpTablePrc::GetTblName(const KLDQueryClientHandle& owner) {
-  char buf[256] = {0};
-  int n = std::snprintf(buf, sizeof buf, "tmp_tbl_uniq_%u_%u_%u_%u", static_cast<unsigned>(owner.iProcID),
-                        static_cast<unsigned>(owner.iProcHandle), static_cast<unsigned>(owner.iDeskID),
-                        static_cast<unsigned>(owner.iControlHandle));
-  if (n < 0) LogProcess::Warn("snprintf_s failed errno: " + std::to_string(n), Here("GetTblName"));
-  return Qualify(buf);
+  return Qualify("tmp_tbl_uniq_" + std::to_string(owner.iProcID) + "_" + std::to_string(owner.iProcHandle) + "_" +
+                 std::to_string(owner.iDeskID) + "_" + std::to_string(owner.iControlHandle));
 }
 
 int CTmpTablePrc::CreateTmpTable(const KLDQueryClientHandle& owner, std::string& name) {
@@ -154,9 +145,9 @@ void CTmpTablePrc::DropTmpTable(const KLDQueryClientHandle& owner) {
 namespace {
 
 // The delete and update notices: the rows whose number column holds 0 or more.
-int32_t NumberedNotice(const CUniqNotify& self, const Plinth::CKLDTableObject& change, const KLDQueryClientHandle& handle,
-                       const char* column, const char* table, const char* missing, const char* countText,
-                       bool withValues, const char* func) {
+int32_t NumberedNotice(const CUniqNotify& self, const Plinth::CKLDTableObject& change,
+                       const KLDQueryClientHandle& handle, const char* column, const char* table, const char* missing,
+                       const char* countText, bool withValues, const char* func) {
   int col = change.FindCol(column);
   if (col < 0) {
     LogProcess::Warn(missing, Here(func));

@@ -105,17 +105,18 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     cond.strResType = TextAt(in, restype);
     cond.strQuerySQL = TextAt(in, sql);
     if (cond.strQuerySQL.empty()) {
-      LogProcess::Error(kErrTargetInput, "the description of command " + std::to_string(paras.iCmdCode) +
-                                             " has no statement",
+      LogProcess::Error(kErrTargetInput,
+                        "the description of command " + std::to_string(paras.iCmdCode) + " has no statement",
                         Here("handle"));
       return kErrTargetInput;
     }
     CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
     GetIndexSQL(cond);
 
-    int it = in.find(indextype) != nullptr ? IntAt(in, indextype) : 3;
+    // An absent index type reads as -1 and falls to 3 like any other value out of range.
+    const int it = IntAt(in, indextype);
     tagKLDIndexType type = it >= 0 && it <= 3 ? static_cast<tagKLDIndexType>(it) : KLD_INDEX_MIX;
-    in["query.IsCheck"] = in.find(ischeck) != nullptr ? IntAt(in, ischeck) : -1;
+    in["query.IsCheck"] = IntAt(in, ischeck);
 
     int r = after(cond, paras, ctx, in, out, type);
     CTmpTablePrc::DropTmpTable(owner);
@@ -161,8 +162,10 @@ bool CUniqTarget::GetIndexDesc(std::string text, _KLDQueryCondition& cond) {
     d.iID = pos++;
     d.strName = (*it)[1].str();
     const std::string t = (*it)[2].str();
-    d.iType = t == "INT" ? KLD_INDEX_INT : t == "UINT64" ? KLD_INDEX_UINT64 : t == "STRING" ? KLD_INDEX_STRING
-                                                                                            : KLD_INDEX_MIX;
+    d.iType = t == "INT"      ? KLD_INDEX_INT
+              : t == "UINT64" ? KLD_INDEX_UINT64
+              : t == "STRING" ? KLD_INDEX_STRING
+                              : KLD_INDEX_MIX;
     cond.lstIDParas.push_back(d);
   }
   return true;
@@ -182,8 +185,8 @@ int CUniqTarget::HandleUniqResult(Plinth::CKLDTableObject& rows, AsnKLDUnifyQuer
   hooks.ChangeData(rows, ext);
   int r = Response(rows, ret, msg);
   if (r != 0) {
-    LogProcess::Error(static_cast<uint32_t>(r),
-                      "Call Function return Error:Response(oOutTable, oQueryRet, pCmdMsg)", Here("HandleUniqResult"));
+    LogProcess::Error(static_cast<uint32_t>(r), "Call Function return Error:Response(oOutTable, oQueryRet, pCmdMsg)",
+                      Here("HandleUniqResult"));
     return r;
   }
   return 0;

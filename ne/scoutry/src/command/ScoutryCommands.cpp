@@ -24,8 +24,6 @@ namespace {
 constexpr uint8_t kLogObjType = 201;
 constexpr int32_t kLogObjSubType = 100;
 
-std::string OctsToText(const AsnOcts& o) { return o.Len() == 0 ? std::string() : std::string(o.c_str(), o.Len()); }
-
 // The texts replace the "%s" of a resource format in order; nothing else of
 // the format is interpreted, so a resource text cannot read stray arguments.
 std::string FormatText(const std::string& format, const std::vector<std::string>& args) {
@@ -166,8 +164,8 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     const asnscoutry::AsnAutoCreateCfg& c = *r->asnAutoCreate;
     p.mPara.mCreate = c.isAutoCreate.Value() != 0;
     p.mPara.mSSL = c.createMode.Value() != 0;
-    p.mPara.mUsrName = OctsToText(c.strUserName);
-    p.mPara.mPasswd = OctsToText(c.strPassWord);
+    p.mPara.mUsrName = c.strUserName.str();
+    p.mPara.mPasswd = c.strPassWord.str();
     const int32_t rc = ScoutryRSA::Decrypt(p.mPara.mPasswd);
     if (rc != 0) {
       ScoutryFillResult(rc, *s->result);
@@ -209,9 +207,9 @@ void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   auto* s = dynamic_cast<asnscoutry::AsnScoutryInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   TENEFilter f;
-  if (r->neName) f.neName = OctsToText(*r->neName);
-  if (r->gatewayName) f.gatewayName = OctsToText(*r->gatewayName);
-  if (r->gatewayAddress) f.gatewayAddr = OctsToText(*r->gatewayAddress);
+  if (r->neName) f.neName = r->neName->str();
+  if (r->gatewayName) f.gatewayName = r->gatewayName->str();
+  if (r->gatewayAddress) f.gatewayAddr = r->gatewayAddress->str();
   if (r->neStatus) f.neStatus = static_cast<uint32_t>(r->neStatus->Value());
   std::list<TransNERecord> records;
   const int32_t code = NEDectDataMgr::instance().FilterNE(f, records);
@@ -250,8 +248,8 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     para.mCreate = false;
     para.mUpload = h.isAutoUpload.Value() != 0;
     para.mSSL = h.createMode.Value() != 0;
-    para.mUsrName = OctsToText(h.strUserName);
-    para.mPasswd = OctsToText(h.strPassWord);
+    para.mUsrName = h.strUserName.str();
+    para.mPasswd = h.strPassWord.str();
     const int32_t rc = ScoutryRSA::Decrypt(para.mPasswd);
     if (rc != 0) {
       code->Set(rc);

@@ -31,8 +31,6 @@ constexpr uint32_t kCmdNeAutoCreate = 11537909;
 CNeDedetectEventHandle* g_eventHandler = nullptr;
 TENECreateTimer* g_timer = nullptr;
 
-std::string Text(const AsnOcts& o) { return std::string(o.c_str(), o.Len()); }
-
 // The creation service (process type 178, any instance) over the transport.
 class PhyCmdCreateSender : public ScoutryCreateSender {
  public:
@@ -74,7 +72,7 @@ class PhyCmdCreateSender : public ScoutryCreateSender {
       ScoutryCreateRst o;
       o.phyID = static_cast<uint64_t>(static_cast<uint32_t>(a.phyID.Value()));
       o.neID = static_cast<uint64_t>(a.neID.Value());
-      o.objName = Text(a.objName);
+      o.objName = a.objName.str();
       o.isSuccess = a.result->isSuccess.Value();
       o.hasRetCode = static_cast<bool>(a.result->retCode);
       if (o.hasRetCode) o.retCode = a.result->retCode->Value();
@@ -201,13 +199,13 @@ void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
     const q_scoutry::QAsnNeReportInfo& n = *r->oReportNeLst.At(i);
     ScoutryNeReport o;
     o.phyID = static_cast<uint64_t>(static_cast<uint32_t>(n.phyID.Value()));
-    o.neName = Text(n.neName);
+    o.neName = n.neName.str();
     o.gneID = static_cast<uint64_t>(static_cast<uint32_t>(n.gneID.Value()));
-    o.gneName = Text(n.gneName);
-    o.gneIp = Text(n.gneIp);
+    o.gneName = n.gneName.str();
+    o.gneIp = n.gneIp.str();
     o.gnePort = static_cast<uint64_t>(n.gnePort.Value());
-    o.tp4GNEAddr = Text(n.tp4GNEAddr);
-    o.tp4GNESAP = Text(n.tp4GNESAP);
+    o.tp4GNEAddr = n.tp4GNEAddr.str();
+    o.tp4GNESAP = n.tp4GNESAP.str();
     reports.push_back(o);
   }
   ScoutryReportAnswer a = HandleNEReport(reports);
