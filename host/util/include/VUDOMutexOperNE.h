@@ -24,6 +24,9 @@ class TEMutexOperNEGuard {
   TEMutexOperNEGuard& operator=(const TEMutexOperNEGuard&) = delete;
 
   unsigned long GetErrorCode() const { return m_ulResult; }
+  // Frees the held NEs before the guard ends (the destructor then frees
+  // nothing): for work that answers its client before it returns.
+  void Release();
 
   // 0 when held; the first text names the NE in use.
   unsigned long m_ulResult = 0;

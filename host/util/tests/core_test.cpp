@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "VUDOMutexOperNE.h"
 #include "VUDOPath.h"
 #include "VUDOText.h"
 #include "VUDOTime.h"
@@ -225,4 +226,23 @@ TEST(VudoTrace, Channels) {
   EXPECT_EQ(toString(nullptr), "NULL");
   TESimpleTimeGuard guard("scope");
   EXPECT_GE(guard.ElapsedMs(), 0);
+}
+
+TEST(MutexOperNE, AHeldNeRefusesAnotherGuardUntilReleased) {
+  VUDO_util::TEMutexOperNEGuard first({7, 8}, true);
+  ASSERT_EQ(0u, first.GetErrorCode());
+  {
+    VUDO_util::TEMutexOperNEGuard second({8, 9}, true);
+    EXPECT_EQ(VUDO_util::VUDO_ERR_NE_IN_OPERATION, second.GetErrorCode());
+  }
+  {
+    VUDO_util::TEMutexOperNEGuard other({9}, true);  // the refused guard took nothing
+    EXPECT_EQ(0u, other.GetErrorCode());
+  }
+  first.Release();
+  VUDO_util::TEMutexOperNEGuard again({7, 8}, true);
+  EXPECT_EQ(0u, again.GetErrorCode());
+  first.Release();  // a second release frees nothing of the new holder's
+  VUDO_util::TEMutexOperNEGuard third({7}, true);
+  EXPECT_EQ(VUDO_util::VUDO_ERR_NE_IN_OPERATION, third.GetErrorCode());
 }

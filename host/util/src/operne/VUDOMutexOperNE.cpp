@@ -37,10 +37,13 @@ TEMutexOperNEGuard::TEMutexOperNEGuard(const std::list<uint64_t>& neIds, bool lo
   m_held = wanted;
 }
 
-TEMutexOperNEGuard::~TEMutexOperNEGuard() {
+TEMutexOperNEGuard::~TEMutexOperNEGuard() { Release(); }
+
+void TEMutexOperNEGuard::Release() {
   if (m_held.empty()) return;
   std::lock_guard<std::mutex> g(Mutex());
   for (uint64_t ne : m_held) InOperation().erase(ne);
+  m_held.clear();
 }
 
 }  // namespace VUDO_util

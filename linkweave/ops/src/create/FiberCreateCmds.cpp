@@ -179,6 +179,9 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     const bool cancelled = missions->IsTaskCanceled(task);
     if (cancelled || i == n) {
       pkg.totalPackage = sent + 1;
+      // The NEs are free before the client hears the command has ended, so
+      // its next command on them is not refused as one still running.
+      neGuard.Release();
       SendPackage(task, pkg);
       pkg.createResult = asnfiber::AsnCreateFiberRspList();
       TNFiberAdapter::SendCreateFiberRelEvent(created, taskFlag, static_cast<int>(userId));
