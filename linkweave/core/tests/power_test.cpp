@@ -288,6 +288,43 @@ TEST(PowerRecord, TimeText) {
   EXPECT_EQ(0u, WriteSinglePortPowerLog(nullptr, 1, "o", "d", 0));
 }
 
+// Every label the power log uses has a text in the shipped language file.
+TEST(PowerRecord, ShippedLabels) {
+  FiberLangRes::Release();
+  FiberLangRes::Clear();
+  ASSERT_EQ(0, FiberLangRes::LoadFile(tolva_test::SourceDir() + "/package/common/inventory/res/en_US/fiber.txt"));
+  EXPECT_EQ(",", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COMMA"));
+  EXPECT_EQ(":", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COLON"));
+  for (const char* k : {"SRC_RES", "SNK_RES", "INPOW", "STDINPOW", "STDINPOWTIME", "MAXWORKPOW", "MINWORKPOW", "MININPOW",
+                        "MININPOWHIGH", "MININLOW", "MAXINPOW", "MAXINPOWHIGH", "MAXINPOWLOW", "MINCFPINPOW",
+                        "MINCFPINPOWHigh", "MINCFPINPOWLow", "MAXCFPINPOW", "MAXCFPINPOWHigh", "MAXCFPINPOWLOW",
+                        "MAXOUTPOW", "MINOUTPOW", "PUMPMININPOW", "PUMPMAXINPOW", "OUTPOW", "STDOUTPOW", "STDOUTPOWTIME",
+                        "MAXREFOUTPOW", "MINREFOUTPOW", "CFPVALLEYINPUT", "CFPPEAKINPUT"})
+    EXPECT_NE("", FiberLangRes::GetResStr(std::string("POWER_MANAGE_") + k)) << k;
+  FiberLangRes::Release();
+}
+
+// The NEs that have fibres, in ascending order, after what the list held.
+TEST(PowerRecord, NEsWithFibres) {
+  std::vector<uint64_t> ids{1};
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({}, {}));
+  EXPECT_EQ(0u, pSDHDataManager->GetAllFiberNEID(ids));
+  EXPECT_EQ((std::vector<uint64_t>{1}), ids);
+  std::vector<ns_utilmib::TELinkweave> fibres(2);
+  fibres[0].m_iFiberID = 1;
+  fibres[0].SetSrcPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeC), -1, 1, -1, 1));
+  fibres[0].SetSnkPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeA), -1, 1, -1, 1));
+  fibres[1].m_iFiberID = 2;
+  fibres[1].SetSrcPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeA), -1, 1, -1, 2));
+  fibres[1].SetSnkPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeB), -1, 1, -1, 2));
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibres, {}));
+  EXPECT_EQ(0u, pSDHDataManager->GetAllFiberNEID(ids));
+  EXPECT_EQ((std::vector<uint64_t>{1, static_cast<uint64_t>(kNeA), static_cast<uint64_t>(kNeB),
+                                   static_cast<uint64_t>(kNeC)}),
+            ids);
+  pSDHDataManager->LoadRecords({}, {});
+}
+
 // ---- the commands ----
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {

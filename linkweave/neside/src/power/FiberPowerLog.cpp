@@ -1,9 +1,7 @@
 // Operation-log entries of the standard-power commands: one per attribute an
 // NE refused and one summary per fibre with its end ports named and every
 // value in readable form; and the port-name lookup they name the ports with.
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <vector>
