@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "FiberDebug.h"
 #include "FiberHybrid.h"
 #include "FiberPower.h"
 #include "UtilMibNVList.h"
@@ -179,6 +180,6 @@ void StdPowMapToList(const StdPowRecordMap& records, asnfiber::AsnStdPowNewList&
   for (const auto& entry : records) {
     asnfiber::AsnStdPowNew* added = out.Append();
     *added = entry.second;
-    VUDO_util::AsnTrace(added);
+    VUDO_util::AsnTrace(added, GetFiberDebugInterface());
   }
 }
