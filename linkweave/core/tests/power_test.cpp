@@ -417,6 +417,10 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
     m_ben = User("ben", {}, {kNeA, kNeB});                                       // no right
     m_cid = User("cid", {ZetoRight{201, -1, -1, -1}}, {kNeA});                   // not NE B
     m_dan = User("dan", {ZetoRight{31, 2, -1, static_cast<int32_t>(kSet)}}, {kNeA, kNeB});  // per-NE right only
+    // The per-NE right on NEs A and B only.
+    m_eve = User("eve", {ZetoRight{31, 2, static_cast<int32_t>(kNeA), static_cast<int32_t>(kSet)},
+                         ZetoRight{31, 2, static_cast<int32_t>(kNeB), static_cast<int32_t>(kSet)}},
+                 {kNeA, kNeB, kNeC});
     FiberLangRes::Clear();
     for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"CIRCUIT_SYMBOL_COMMA", ","},
                                                                         {"CIRCUIT_SYMBOL_COLON", ":"},
@@ -518,7 +522,7 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
   static std::string s_conf;
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
-  std::string m_ann, m_ben, m_cid, m_dan;
+  std::string m_ann, m_ben, m_cid, m_dan, m_eve;
   int64_t m_auditBefore = 0;
 };
 tolva_test::TempDir* PowerCommands::s_dir = nullptr;
@@ -960,8 +964,10 @@ TEST_P(PowerCommands, StandardPowerSettingRights) {
   f.SetSnkPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeA), -1, 1, -1, 1));
   ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {}));
   const asnfiber::AsnPowerPortInfoNew inA1 = PowerPort(kNeA, 1, 1), outB2 = PowerPort(kNeB, 1, 2);
-  asnfiber::AsnGetStdPowReq named, unnamed, unknown;
+  asnfiber::AsnGetStdPowReq named, unnamed, unknown, elsewhere;
   AddSetPort(named, 7, inA1, &outB2, 7);
+  AddSetPort(elsewhere, 7, inA1, &outB2, 7);
+  AddSetPort(elsewhere, 9, PowerPort(kNeC, 1, 1), nullptr, 0);
   AddSetPort(unnamed, 7, inA1, &outB2, 0);
   AddSetPort(unknown, 7, inA1, &outB2, 77);
   struct Case {
@@ -975,6 +981,9 @@ TEST_P(PowerCommands, StandardPowerSettingRights) {
            {"command right refused, no right on the fibre's ends", named, m_ben, 0x42005079, false},
            {"command right refused, no fibre named", unnamed, m_dan, 0x42005079, false},
            {"command right refused, the ends granted", named, m_dan, 0, true},
+           {"command right refused, the ends granted, by NE", named, m_eve, 0, true},
+           // The NEs of the ports set must grant it too, not only the fibre's ends.
+           {"command right refused, a port on an NE without the right", elsewhere, m_eve, 0x42005079, false},
            {"command right refused, the named fibre unknown", unknown, m_dan, 0x42005079, false},
            // The NEs whose ports are set must be the user's, whatever the right.
            {"NE B not managed by the user", named, m_cid, 0x42008136, false},

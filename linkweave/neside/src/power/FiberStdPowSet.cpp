@@ -79,20 +79,29 @@ long long StdPortPow(const qinventoryport::QAsnPowerPort& p) {
   return p.stdPortPow.get() != nullptr ? FiberPowerDecimal(p.stdPortPow.get()->str()) : 0;
 }
 
-// The fallback of a refused command right: every end of the named fibres
-// must grant the command to the token. 0, or the refusal code.
-uint32_t CheckEndsAccess(const std::list<ns_utilmib::TELinkweave>& fibers) {
+// The fallback of a refused command right: every end of the named fibres,
+// and the NE of every port being set, must grant the command to the token.
+// 0, or the refusal code.
+uint32_t CheckEndsAccess(const std::list<ns_utilmib::TELinkweave>& fibers,
+                         const qinventoryport::QAsnSetStdPowNewReq& neReq) {
   std::vector<ZetoRight> rights;
+  auto grant = [&rights](long long id) {
+    rights.push_back(ZetoRight{31, 2, static_cast<int32_t>(id), static_cast<int32_t>(FIBER_CMD_SET_STDPOW)});
+  };
   for (const ns_utilmib::TELinkweave& f : fibers) {
-    for (long id : {f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID,
-                    f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID})
-      rights.push_back(ZetoRight{31, 2, static_cast<int32_t>(id), static_cast<int32_t>(FIBER_CMD_SET_STDPOW)});
+    grant(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID);
+    grant(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID);
   }
   std::string token;
   if (ZetoMsgGetToken(token, nullptr) != 1) {
     FiberTrace(1, "Can not get Msg token.");
     return FIBER_POWER_NO_MSG_TOKEN;
   }
+  // Without a named fibre there is nothing that could grant the command.
+  if (rights.empty()) return FIBER_POWER_NO_RIGHT;
+  std::set<uint64_t> nes;
+  for (const qinventoryport::QAsnPowerPort& p : neReq.portList) nes.insert(NeOfPort(p));
+  for (uint64_t ne : nes) grant(static_cast<long long>(ne));
   std::vector<int> results;
   const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
   FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
@@ -171,7 +180,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   if (code.Value() != 0) {
-    if (const uint32_t refused = CheckEndsAccess(fibers); refused != 0) {
+    if (const uint32_t refused = CheckEndsAccess(fibers, neReq); refused != 0) {
       code = static_cast<long long>(refused);
       return;
     }
