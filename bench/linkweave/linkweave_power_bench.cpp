@@ -50,9 +50,14 @@ Answers& AnswersOf(int fibres) {
       a->paths.push_back(path);
     }
   }
-  for (auto [n, v] : std::vector<std::pair<const char*, const char*>>{
-           {"inPow", "-355"}, {"stdInPow", "-300"}, {"zoomFactor", "10"}, {"stdInPowTime.year", "2023"},
-           {"stdInPowTime.month", "5"}, {"stdInPowTime.day", "7"}, {"canminbeEdit", "1"}, {"maxCFPInPow", "20"}}) {
+  for (auto [n, v] : std::vector<std::pair<const char*, const char*>>{{"inPow", "-355"},
+                                                                      {"stdInPow", "-300"},
+                                                                      {"zoomFactor", "10"},
+                                                                      {"stdInPowTime.year", "2023"},
+                                                                      {"stdInPowTime.month", "5"},
+                                                                      {"stdInPowTime.day", "7"},
+                                                                      {"canminbeEdit", "1"},
+                                                                      {"maxCFPInPow", "20"}}) {
     qcommon::QAsnNameAndValueString* nv = a->params.Append();
     nv->name = n;
     nv->value = v;

@@ -149,10 +149,18 @@ void AddNV(qcommon::QAsnNVSList& list, const std::string& name, const std::strin
 
 TEST(PowerRecord, ExtraParametersBySide) {
   qcommon::QAsnNVSList params;
-  for (auto [n, v] : std::vector<std::pair<std::string, std::string>>{
-           {"inPow", "-10"},           {"outPow", "-20"},          {"maxWorkPow", "30"},        {"stdInPowTime.year", "2023"},
-           {"stdInPowTime.day", "7"},  {"stdOutPowTime.month", "5"}, {"minCFPInPow", "-40"},     {"canminOutbeEdit", "1"},
-           {"canCFPMaxBeEdit", "1"},   {"zoomFactor", "10"},       {"isptnne", "true"},         {"minInPow", "x1"}}) {
+  for (auto [n, v] : std::vector<std::pair<std::string, std::string>>{{"inPow", "-10"},
+                                                                      {"outPow", "-20"},
+                                                                      {"maxWorkPow", "30"},
+                                                                      {"stdInPowTime.year", "2023"},
+                                                                      {"stdInPowTime.day", "7"},
+                                                                      {"stdOutPowTime.month", "5"},
+                                                                      {"minCFPInPow", "-40"},
+                                                                      {"canminOutbeEdit", "1"},
+                                                                      {"canCFPMaxBeEdit", "1"},
+                                                                      {"zoomFactor", "10"},
+                                                                      {"isptnne", "true"},
+                                                                      {"minInPow", "x1"}}) {
     AddNV(params, n, v);
   }
   StdPowRecordMap records;
@@ -227,14 +235,14 @@ TEST(PowerRecord, AttributeResultsReachTheirMembers) {
       {0x4279f, 0, {}},
   };
   const std::vector<Member> all = {
-      &AsnStdPowNew::inPowErrCode,         &AsnStdPowNew::stdInPowErrCode,        &AsnStdPowNew::maxWorkPowErrCode,
-      &AsnStdPowNew::minWorkPowErrCode,    &AsnStdPowNew::maxRefOutPowErrCode,    &AsnStdPowNew::minRefOutPowErrCode,
-      &AsnStdPowNew::maxInPowErrCode,      &AsnStdPowNew::maxInPowHighErrCode,    &AsnStdPowNew::maxInPowLowErrCode,
-      &AsnStdPowNew::minInPowErrCode,      &AsnStdPowNew::minInPowHighErrCode,    &AsnStdPowNew::minInPowLowErrCode,
-      &AsnStdPowNew::maxCFPInPowErrCode,   &AsnStdPowNew::maxCFPInPowHighErrCode, &AsnStdPowNew::maxCFPInPowLowErrCode,
-      &AsnStdPowNew::minCFPInPowErrCode,   &AsnStdPowNew::minCFPInPowHighErrCode, &AsnStdPowNew::minCFPInPowLowErrCode,
-      &AsnStdPowNew::maxOutPowErrCode,     &AsnStdPowNew::minOutPowErrCode,       &AsnStdPowNew::pumpMinInPowErrCode,
-      &AsnStdPowNew::pumpMaxInPowErrCode,  &AsnStdPowNew::outPowErrCode,          &AsnStdPowNew::stdOutPowErrCode,
+      &AsnStdPowNew::inPowErrCode,        &AsnStdPowNew::stdInPowErrCode,        &AsnStdPowNew::maxWorkPowErrCode,
+      &AsnStdPowNew::minWorkPowErrCode,   &AsnStdPowNew::maxRefOutPowErrCode,    &AsnStdPowNew::minRefOutPowErrCode,
+      &AsnStdPowNew::maxInPowErrCode,     &AsnStdPowNew::maxInPowHighErrCode,    &AsnStdPowNew::maxInPowLowErrCode,
+      &AsnStdPowNew::minInPowErrCode,     &AsnStdPowNew::minInPowHighErrCode,    &AsnStdPowNew::minInPowLowErrCode,
+      &AsnStdPowNew::maxCFPInPowErrCode,  &AsnStdPowNew::maxCFPInPowHighErrCode, &AsnStdPowNew::maxCFPInPowLowErrCode,
+      &AsnStdPowNew::minCFPInPowErrCode,  &AsnStdPowNew::minCFPInPowHighErrCode, &AsnStdPowNew::minCFPInPowLowErrCode,
+      &AsnStdPowNew::maxOutPowErrCode,    &AsnStdPowNew::minOutPowErrCode,       &AsnStdPowNew::pumpMinInPowErrCode,
+      &AsnStdPowNew::pumpMaxInPowErrCode, &AsnStdPowNew::outPowErrCode,          &AsnStdPowNew::stdOutPowErrCode,
       &AsnStdPowNew::totalErrCode};
   for (const Case& c : cases) {
     StdPowRecordMap records;
@@ -295,11 +303,12 @@ TEST(PowerRecord, ShippedLabels) {
   ASSERT_EQ(0, FiberLangRes::LoadFile(tolva_test::SourceDir() + "/package/common/inventory/res/en_US/fiber.txt"));
   EXPECT_EQ(",", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COMMA"));
   EXPECT_EQ(":", FiberLangRes::GetResStr("CIRCUIT_SYMBOL_COLON"));
-  for (const char* k : {"SRC_RES", "SNK_RES", "INPOW", "STDINPOW", "STDINPOWTIME", "MAXWORKPOW", "MINWORKPOW", "MININPOW",
-                        "MININPOWHIGH", "MININLOW", "MAXINPOW", "MAXINPOWHIGH", "MAXINPOWLOW", "MINCFPINPOW",
-                        "MINCFPINPOWHigh", "MINCFPINPOWLow", "MAXCFPINPOW", "MAXCFPINPOWHigh", "MAXCFPINPOWLOW",
-                        "MAXOUTPOW", "MINOUTPOW", "PUMPMININPOW", "PUMPMAXINPOW", "OUTPOW", "STDOUTPOW", "STDOUTPOWTIME",
-                        "MAXREFOUTPOW", "MINREFOUTPOW", "CFPVALLEYINPUT", "CFPPEAKINPUT"})
+  for (const char* k :
+       {"SRC_RES",        "SNK_RES",       "INPOW",           "STDINPOW",       "STDINPOWTIME",   "MAXWORKPOW",
+        "MINWORKPOW",     "MININPOW",      "MININPOWHIGH",    "MININLOW",       "MAXINPOW",       "MAXINPOWHIGH",
+        "MAXINPOWLOW",    "MINCFPINPOW",   "MINCFPINPOWHigh", "MINCFPINPOWLow", "MAXCFPINPOW",    "MAXCFPINPOWHigh",
+        "MAXCFPINPOWLOW", "MAXOUTPOW",     "MINOUTPOW",       "PUMPMININPOW",   "PUMPMAXINPOW",   "OUTPOW",
+        "STDOUTPOW",      "STDOUTPOWTIME", "MAXREFOUTPOW",    "MINREFOUTPOW",   "CFPVALLEYINPUT", "CFPPEAKINPUT"})
     EXPECT_NE("", FiberLangRes::GetResStr(std::string("POWER_MANAGE_") + k)) << k;
   FiberLangRes::Release();
 }
@@ -319,9 +328,9 @@ TEST(PowerRecord, NEsWithFibres) {
   fibres[1].SetSnkPort(ns_utilmib::TNCPPortIndex(0, static_cast<unsigned long>(kNeB), -1, 1, -1, 2));
   ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibres, {}));
   EXPECT_EQ(0u, pSDHDataManager->GetAllFiberNEID(ids));
-  EXPECT_EQ((std::vector<uint64_t>{1, static_cast<uint64_t>(kNeA), static_cast<uint64_t>(kNeB),
-                                   static_cast<uint64_t>(kNeC)}),
-            ids);
+  EXPECT_EQ(
+      (std::vector<uint64_t>{1, static_cast<uint64_t>(kNeA), static_cast<uint64_t>(kNeB), static_cast<uint64_t>(kNeC)}),
+      ids);
   pSDHDataManager->LoadRecords({}, {});
 }
 
@@ -363,11 +372,11 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
       handles[i] = tolva_test::ReadFile(ready);
       handles[i] = handles[i].substr(0, handles[i].find('\n'));
     }
-    tolva_test::WriteFile(s_dir->File("tables.json"),
-                          R"({"devices": [{"devId": )" + std::to_string(kNeA) +
-                              R"(, "neType": 7, "managers": [{"procId": 2401, "handle": )" + handles[0] +
-                              R"(}]}, {"devId": )" + std::to_string(kNeB) +
-                              R"(, "neType": 7, "managers": [{"procId": 2402, "handle": )" + handles[1] + "}]}]}");
+    tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [{"devId": )" + std::to_string(kNeA) +
+                                                          R"(, "neType": 7, "managers": [{"procId": 2401, "handle": )" +
+                                                          handles[0] + R"(}]}, {"devId": )" + std::to_string(kNeB) +
+                                                          R"(, "neType": 7, "managers": [{"procId": 2402, "handle": )" +
+                                                          handles[1] + "}]}]}");
     s_mc = new tolva_test::ChildProcess();
     ASSERT_TRUE(s_mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                             {"APP_CONF_FILE=" + s_conf, "SIMMC_TABLES=" + s_dir->File("tables.json"),
@@ -414,12 +423,13 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
     utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "16", "Fiber", "Fibre"}));
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
     m_ann = User("ann", {ZetoRight{201, -1, -1, -1}}, {kNeA, kNeB, kNeC});
-    m_ben = User("ben", {}, {kNeA, kNeB});                                       // no right
-    m_cid = User("cid", {ZetoRight{201, -1, -1, -1}}, {kNeA});                   // not NE B
+    m_ben = User("ben", {}, {kNeA, kNeB});                                                  // no right
+    m_cid = User("cid", {ZetoRight{201, -1, -1, -1}}, {kNeA});                              // not NE B
     m_dan = User("dan", {ZetoRight{31, 2, -1, static_cast<int32_t>(kSet)}}, {kNeA, kNeB});  // per-NE right only
     // The per-NE right on NEs A and B only.
-    m_eve = User("eve", {ZetoRight{31, 2, static_cast<int32_t>(kNeA), static_cast<int32_t>(kSet)},
-                         ZetoRight{31, 2, static_cast<int32_t>(kNeB), static_cast<int32_t>(kSet)}},
+    m_eve = User("eve",
+                 {ZetoRight{31, 2, static_cast<int32_t>(kNeA), static_cast<int32_t>(kSet)},
+                  ZetoRight{31, 2, static_cast<int32_t>(kNeB), static_cast<int32_t>(kSet)}},
                  {kNeA, kNeB, kNeC});
     FiberLangRes::Clear();
     for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"CIRCUIT_SYMBOL_COMMA", ","},
@@ -427,11 +437,12 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
                                                                         {"POWER_MANAGE_SRC_RES", "Src "},
                                                                         {"POWER_MANAGE_SNK_RES", "Snk "}})
       FiberLangRes::SetResStr(k, v);
-    for (const char* k : {"INPOW", "STDINPOW", "STDINPOWTIME", "MAXWORKPOW", "MINWORKPOW", "MININPOW", "MININPOWHIGH",
-                          "MININLOW", "MAXINPOW", "MAXINPOWHIGH", "MAXINPOWLOW", "MINCFPINPOW", "MINCFPINPOWHigh",
-                          "MINCFPINPOWLow", "MAXCFPINPOW", "MAXCFPINPOWHigh", "MAXCFPINPOWLOW", "MAXOUTPOW", "MINOUTPOW",
-                          "PUMPMININPOW", "PUMPMAXINPOW", "OUTPOW", "STDOUTPOW", "STDOUTPOWTIME", "MAXREFOUTPOW",
-                          "MINREFOUTPOW"})
+    for (const char* k :
+         {"INPOW",           "STDINPOW",       "STDINPOWTIME", "MAXWORKPOW",      "MINWORKPOW",     "MININPOW",
+          "MININPOWHIGH",    "MININLOW",       "MAXINPOW",     "MAXINPOWHIGH",    "MAXINPOWLOW",    "MINCFPINPOW",
+          "MINCFPINPOWHigh", "MINCFPINPOWLow", "MAXCFPINPOW",  "MAXCFPINPOWHigh", "MAXCFPINPOWLOW", "MAXOUTPOW",
+          "MINOUTPOW",       "PUMPMININPOW",   "PUMPMAXINPOW", "OUTPOW",          "STDOUTPOW",      "STDOUTPOWTIME",
+          "MAXREFOUTPOW",    "MINREFOUTPOW"})
       FiberLangRes::SetResStr(std::string("POWER_MANAGE_") + k, k);
     Script("{}");
     tolva_test::WriteFile(s_dir->File("peers.log"), "");
@@ -568,18 +579,18 @@ TEST_P(PowerCommands, SupportQueryListsUnansweredPortsAsUnsupported) {
   auto rsp = Call<asnfiber::AsnGetOptiPowerSupportRsp>(kSupport, req, m_ann);
   EXPECT_EQ(0, ResultCode(*rsp.result));
   EXPECT_EQ((std::vector<std::string>{"1@" + PeerKey(kNeA, 1, 1)}), FibreKeys(rsp.supportList));
-  EXPECT_EQ((std::vector<std::string>{"2@" + PeerKey(kNeB, 1, 2), "5@" + PeerKey(kNeA, 1, 3),
-                                      "4@" + PeerKey(kNeC, 1, 1)}),
-            FibreKeys(rsp.unsupportList));
+  EXPECT_EQ(
+      (std::vector<std::string>{"2@" + PeerKey(kNeB, 1, 2), "5@" + PeerKey(kNeA, 1, 3), "4@" + PeerKey(kNeC, 1, 1)}),
+      FibreKeys(rsp.unsupportList));
   ASSERT_EQ(1u, rsp.supportList.size());
   ASSERT_NE(nullptr, rsp.supportList.First()->stmLevel.get());
   EXPECT_EQ(16, rsp.supportList.First()->stmLevel.get()->Value());
   // Each owner was asked about its own ports, the fibre ids as text.
   std::vector<std::string> asked = PeerLines("support");
   std::sort(asked.begin(), asked.end());
-  EXPECT_EQ((std::vector<std::string>{"2401 support 1@" + PeerKey(kNeA, 1, 1) + " 3@" + PeerKey(kNeA, 1, 3) + " 5@" +
-                                          PeerKey(kNeA, 1, 3),
-                                      "2402 support 2@" + PeerKey(kNeB, 1, 2)}),
+  EXPECT_EQ((std::vector<std::string>{
+                "2401 support 1@" + PeerKey(kNeA, 1, 1) + " 3@" + PeerKey(kNeA, 1, 3) + " 5@" + PeerKey(kNeA, 1, 3),
+                "2402 support 2@" + PeerKey(kNeB, 1, 2)}),
             asked);
 
   // An NE's failure joins the error list; a fibre id text that is no number
@@ -693,19 +704,24 @@ TEST_P(PowerCommands, StandardPowerQueryFillsOneRecordPerFibre) {
   const std::string a1 = PeerKey(kNeA, 1, 1), b2 = PeerKey(kNeB, 1, 2), a3 = PeerKey(kNeA, 1, 3),
                     a4 = PeerKey(kNeA, 1, 4), b5 = PeerKey(kNeB, 1, 5);
   Script(R"({"powerDefault": 65535,
-    "names": {")" + a1 + R"(": "A-1-1", ")" + b2 + R"(": "B-1-2", ")" + a4 + R"(": "A-1-4"},
+    "names": {")" +
+         a1 + R"(": "A-1-1", ")" + b2 + R"(": "B-1-2", ")" + a4 + R"(": "A-1-4"},
     "powers": {
-      ")" + a1 + R"(": {"inPower": -355, "stdInPow": -300, "maxRefInPow": 20, "minInPower": 2147483646,
+      ")" +
+         a1 + R"(": {"inPower": -355, "stdInPow": -300, "maxRefInPow": 20, "minInPower": 2147483646,
                  "ex": {"pumpMaxoutPow": 70},
                  "errList": [[270535, 9], [272287, 11]],
                  "exPara": {"zoomFactor": "10", "stdInPowTime.year": "2023", "stdInPowTime.month": "5",
                             "stdInPowTime.day": "7", "stdInPowTime.hour": "8", "stdInPowTime.minute": "3",
                             "stdInPowTime.second": "9", "canminbeEdit": "1"}},
-      ")" + b2 + R"(": {"outPower": -20, "stdOutPower": 2147483646, "maxOutPower": 15,
+      ")" +
+         b2 + R"(": {"outPower": -20, "stdOutPower": 2147483646, "maxOutPower": 15,
                  "ex": {"maxRefOutPow": 50, "pumpMinoutPow": 3},
                  "errList": [[270402, 12], [270421, 13]]},
-      ")" + a4 + R"(": {"outPower": -7},
-      ")" + b5 + R"(": {"inPower": 1}}})");
+      ")" +
+         a4 + R"(": {"outPower": -7},
+      ")" +
+         b5 + R"(": {"inPower": 1}}})");
   asnfiber::AsnGetStdPowReq req;
   req.userID = 42;
   req.missionID = 7;
@@ -867,7 +883,8 @@ TEST_P(PowerCommands, StandardPowerQueryCodes) {
   EXPECT_TRUE(PeerLines("query").empty());
 }
 
-asnfiber::AsnPowerPortIndexNew* AddSetPort(asnfiber::AsnGetStdPowReq& req, int fiber, const asnfiber::AsnPowerPortInfoNew& in,
+asnfiber::AsnPowerPortIndexNew* AddSetPort(asnfiber::AsnGetStdPowReq& req, int fiber,
+                                           const asnfiber::AsnPowerPortInfoNew& in,
                                            const asnfiber::AsnPowerPortInfoNew* out, int fid) {
   AddPowerPort(req, fiber, in, out);
   asnfiber::AsnPowerPortIndexNew* e = req.portList.Last();
@@ -892,8 +909,10 @@ TEST_P(PowerCommands, StandardPowerSetting) {
   ASSERT_EQ(0u, pSDHDataManager->LoadRecords({f}, {}));
   const std::string a1 = PeerKey(kNeA, 1, 1), b2 = PeerKey(kNeB, 1, 2), a7 = PeerKey(kNeA, 1, 7);
   Script(R"({"names": {")" + a1 + R"(": "A-1-1", ")" + b2 + R"(": "B-1-2"},
-    "setRefuse": {")" + a1 + R"(": [[270421, 21, "too low"]]}, "setBadIds": true,
-    "setStd": {")" + b2 + R"(": "-251"}, "setDirection": {")" + a7 + R"(": 0},
+    "setRefuse": {")" +
+         a1 + R"(": [[270421, 21, "too low"]]}, "setBadIds": true,
+    "setStd": {")" +
+         b2 + R"(": "-251"}, "setDirection": {")" + a7 + R"(": 0},
     "setTime": {"year": 2024, "month": 1, "day": 2, "hour": 3, "minute": 4, "second": 5},
     "setEx": {"zoomFactor": "10"}})");
   asnfiber::AsnGetStdPowReq req;
@@ -901,7 +920,7 @@ TEST_P(PowerCommands, StandardPowerSetting) {
   const asnfiber::AsnPowerPortInfoNew inA1 = PowerPort(kNeA, 1, 1, "NE-A"), outB2 = PowerPort(kNeB, 1, 2, "NE-B"),
                                       outA7 = PowerPort(kNeA, 1, 7, "NE-A");
   AddSetPort(req, 7, inA1, &outB2, 7);
-  AddSetPort(req, 8, PowerPort(0, 0, 0), &outA7, 0);  // out-port only; answered in the wrong direction
+  AddSetPort(req, 8, PowerPort(0, 0, 0), &outA7, 0);   // out-port only; answered in the wrong direction
   AddSetPort(req, 6, PowerPort(0, 0, 0), nullptr, 0);  // nothing to set
   auto rsp = Call<asnfiber::AsnGetStdPowNewRsp>(kSet, req, m_ann);
   EXPECT_TRUE(rsp.result->isSuccess.Value());
@@ -952,8 +971,8 @@ TEST_P(PowerCommands, StandardPowerSetting) {
   ASSERT_LE(2u, details.size());
   EXPECT_EQ(port7 + "MININPOW=21", details[0]);
   auto v7 = SummaryValues(audit[1].detail, port7);
-  EXPECT_EQ("-30.00", v7["STDINPOW"]);     // in scale 10
-  EXPECT_EQ("-25.10", v7["STDOUTPOW"]);   // the out scale of outNvList
+  EXPECT_EQ("-30.00", v7["STDINPOW"]);   // in scale 10
+  EXPECT_EQ("-25.10", v7["STDOUTPOW"]);  // the out scale of outNvList
   EXPECT_EQ("2024-01-02 03:04:05", v7["STDINPOWTIME"]);
 }
 

@@ -92,7 +92,8 @@ void ConvertQOptiPowerPortInfo(const qinventoryfiber::QAsnOptiPowerPortInfo& in,
 void PowerPortInfo2OptiPowerPortInfo(const asnfiber::AsnPowerPortInfoNew& in,
                                      qinventoryfiber::QAsnOptiPowerPortInfo& out);
 // Appends a converted copy of every element.
-void CopyOptiPowerPortList(const asnfiber::AsnOptiPowerPortInfoList& in, qinventoryfiber::QAsnOptiPowerPortInfoList& out);
+void CopyOptiPowerPortList(const asnfiber::AsnOptiPowerPortInfoList& in,
+                           qinventoryfiber::QAsnOptiPowerPortInfoList& out);
 // The path index of an NE message from a power port (ONE 0).
 void PowerPortInt2TinyInt(const asnfiber::AsnPowerPortInfoNew& in, qcommon::QAsnPathIndex& out);
 // isSuccess true in all 25 per-attribute results.
@@ -134,11 +135,11 @@ void GetAllPowerPortInfoName(const asnfiber::AsnPowerPortIndexNewList& ports, Po
 uint32_t WritePowerLog(const CmdMSG* msg, uint32_t userId, const asnfiber::AsnStdPowNewList& records,
                        const PowerPortMap& inPorts, PowerPortNameMap& names, uint32_t code);
 // 0 (also without a message: nothing written), else 0x42008121.
-uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::string& object,
-                                 const std::string& desc, uint32_t code);
+uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::string& object, const std::string& desc,
+                                 uint32_t code);
 // One entry for a failed result that carries a code.
 void WriteErrItemLog(const CmdMSG* msg, uint32_t userId, const std::string& object, const std::string& port,
                      const AsnSingleReturn& result, const std::string& label);
 // "label:YYYY-MM-DD hh:mm:ss," for a plausible date; nothing otherwise.
-void AppendPowerTime(std::string& text, const AsnDateTimeType& time, const std::string& label,
-                     const std::string& comma, const std::string& colon);
+void AppendPowerTime(std::string& text, const AsnDateTimeType& time, const std::string& label, const std::string& comma,
+                     const std::string& colon);

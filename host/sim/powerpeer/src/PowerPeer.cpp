@@ -162,21 +162,27 @@ void OnQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     *info->pathIndex = p;
     if (v.get("dropShelf", false).asBool()) info->pathIndex->shelfID.reset();
     qinventoryport::QAsnOpticalPowerParaInfo& para = *info->powerPara;
-    const std::pair<const char*, AsnTinyInt*> values[] = {
-        {"inPower", &para.inPower},       {"stdInPow", &para.stdInPow},         {"maxRefInPow", &para.maxRefInPow},
-        {"minRefInPow", &para.minRefInPow}, {"maxInPower", &para.maxInPower},   {"maxInPowerHigh", &para.maxInPowerHigh},
-        {"maxInPowerLow", &para.maxInPowerLow}, {"minInPower", &para.minInPower},
-        {"minInPowerHigh", &para.minInPowerHigh}, {"minInPowerLow", &para.minInPowerLow},
-        {"outPower", &para.outPower},     {"stdOutPower", &para.stdOutPower},   {"maxOutPower", &para.maxOutPower},
-        {"minOutPower", &para.minOutPower}};
+    const std::pair<const char*, AsnTinyInt*> values[] = {{"inPower", &para.inPower},
+                                                          {"stdInPow", &para.stdInPow},
+                                                          {"maxRefInPow", &para.maxRefInPow},
+                                                          {"minRefInPow", &para.minRefInPow},
+                                                          {"maxInPower", &para.maxInPower},
+                                                          {"maxInPowerHigh", &para.maxInPowerHigh},
+                                                          {"maxInPowerLow", &para.maxInPowerLow},
+                                                          {"minInPower", &para.minInPower},
+                                                          {"minInPowerHigh", &para.minInPowerHigh},
+                                                          {"minInPowerLow", &para.minInPowerLow},
+                                                          {"outPower", &para.outPower},
+                                                          {"stdOutPower", &para.stdOutPower},
+                                                          {"maxOutPower", &para.maxOutPower},
+                                                          {"minOutPower", &para.minOutPower}};
     for (const auto& [name, member] : values) member->Set(v.get(name, s.get("powerDefault", 0)).asInt());
     if (v["ex"].isObject()) {
       qinventoryport::QAsnOpticalPowerExPara& ex = *para.powerExPara.GetOrCreate();
-      const std::pair<const char*, refl::MayNullPointer<AsnTinyInt>*> extra[] = {
-          {"pumpMaxoutPow", &ex.pumpMaxoutPow},
-          {"pumpMinoutPow", &ex.pumpMinoutPow},
-          {"maxRefOutPow", &ex.maxRefOutPow},
-          {"minRefOutPow", &ex.minRefOutPow}};
+      const std::pair<const char*, refl::MayNullPointer<AsnTinyInt>*> extra[] = {{"pumpMaxoutPow", &ex.pumpMaxoutPow},
+                                                                                 {"pumpMinoutPow", &ex.pumpMinoutPow},
+                                                                                 {"maxRefOutPow", &ex.maxRefOutPow},
+                                                                                 {"minRefOutPow", &ex.minRefOutPow}};
       for (const auto& [name, member] : extra)
         if (v["ex"].isMember(name)) member->GetOrCreate()->Set(v["ex"][name].asInt());
     }

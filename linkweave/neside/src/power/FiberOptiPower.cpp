@@ -116,7 +116,8 @@ void OnGetOptiPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     q->fiberID = std::to_string(e.fiberID.Value());
     ConvertOptiPowerPortInfo(*e.portInfo, *q->portInfo);
     if (e.stmLevel.get() != nullptr) q->stmLevel.GetOrCreate()->Set(static_cast<int>(e.stmLevel.get()->Value()));
-    if (e.peerPortInfo.get() != nullptr) ConvertOptiPowerPortInfo(*e.peerPortInfo.get(), *q->peerPortInfo.GetOrCreate());
+    if (e.peerPortInfo.get() != nullptr)
+      ConvertOptiPowerPortInfo(*e.peerPortInfo.get(), *q->peerPortInfo.GetOrCreate());
     pending[OptiPowerPortKey(*e.portInfo)] = e;
   }
   FiberPowerNeAsk<qinventoryfiber::QAsnGetOptiPowerSupportRsp> ask(

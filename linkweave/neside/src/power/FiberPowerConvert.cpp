@@ -28,25 +28,25 @@ uint64_t OptionalPart(const Opt& member) {
 }  // namespace
 
 TEPowerPortKey PowerPortKey(const asnfiber::AsnPowerPortInfoNew& p) {
-  return {U64(p.neID.Value()),   OptionalPart(p.shelfID), U64(p.slotID.Value()), OptionalPart(p.subSlotID),
-          U64(p.portID.Value()), U64(p.pathID.Value())};
+  return {U64(p.neID.Value()),       OptionalPart(p.shelfID), U64(p.slotID.Value()),
+          OptionalPart(p.subSlotID), U64(p.portID.Value()),   U64(p.pathID.Value())};
 }
 
 TEPowerPortKey PathIndexKey(const qcommon::QAsnPathIndex& p) {
-  return {U64(p.neID.Value()),   OptionalPart(p.shelfID), U64(p.slotID.Value()), OptionalPart(p.subSlotID),
-          U64(p.portID.Value()), U64(p.pathID.Value())};
+  return {U64(p.neID.Value()),       OptionalPart(p.shelfID), U64(p.slotID.Value()),
+          OptionalPart(p.subSlotID), U64(p.portID.Value()),   U64(p.pathID.Value())};
 }
 
 TEPowerPortKey OptiPowerPortKey(const asnfiber::AsnOptiPowerPortInfo& p) {
   const uint64_t path = p.extInfo.get() != nullptr ? U64(p.extInfo.get()->pathID.Value()) : 0;
-  return {U64(p.neID.Value()), OptionalPart(p.shelfID), U64(p.slotID.Value()), OptionalPart(p.subSlotID),
-          U64(p.portID.Value()), path};
+  return {U64(p.neID.Value()),       OptionalPart(p.shelfID), U64(p.slotID.Value()),
+          OptionalPart(p.subSlotID), U64(p.portID.Value()),   path};
 }
 
 TEPowerPortKey QOptiPowerPortKey(const qinventoryfiber::QAsnOptiPowerPortInfo& p) {
   const uint64_t path = p.extInfo.get() != nullptr ? U64(p.extInfo.get()->pathID.Value()) : 0;
-  return {U64(p.neID.Value()), OptionalPart(p.shelfID), U64(p.slotID.Value()), OptionalPart(p.subSlotID),
-          U64(p.portID.Value()), path};
+  return {U64(p.neID.Value()),       OptionalPart(p.shelfID), U64(p.slotID.Value()),
+          OptionalPart(p.subSlotID), U64(p.portID.Value()),   path};
 }
 
 void CopyOptOcts(const AsnOcts* source, refl::MayNullPointer<AsnOcts>& target) {
@@ -141,14 +141,15 @@ void PowerPortInt2TinyInt(const asnfiber::AsnPowerPortInfoNew& in, qcommon::QAsn
 }
 
 void SetAllPowerFlags(asnfiber::AsnStdPowNew& r) {
-  for (AsnSingleReturn* s :
-       {r.inPowErrCode.get(), r.stdInPowErrCode.get(), r.maxWorkPowErrCode.get(), r.minWorkPowErrCode.get(),
-        r.maxRefOutPowErrCode.get(), r.minRefOutPowErrCode.get(), r.maxInPowErrCode.get(), r.maxInPowHighErrCode.get(),
-        r.maxInPowLowErrCode.get(), r.minInPowErrCode.get(), r.minInPowHighErrCode.get(), r.minInPowLowErrCode.get(),
-        r.maxCFPInPowErrCode.get(), r.maxCFPInPowHighErrCode.get(), r.maxCFPInPowLowErrCode.get(),
-        r.minCFPInPowErrCode.get(), r.minCFPInPowHighErrCode.get(), r.minCFPInPowLowErrCode.get(),
-        r.maxOutPowErrCode.get(), r.minOutPowErrCode.get(), r.pumpMinInPowErrCode.get(), r.pumpMaxInPowErrCode.get(),
-        r.outPowErrCode.get(), r.stdOutPowErrCode.get(), r.totalErrCode.get()})
+  for (AsnSingleReturn* s : {r.inPowErrCode.get(),        r.stdInPowErrCode.get(),        r.maxWorkPowErrCode.get(),
+                             r.minWorkPowErrCode.get(),   r.maxRefOutPowErrCode.get(),    r.minRefOutPowErrCode.get(),
+                             r.maxInPowErrCode.get(),     r.maxInPowHighErrCode.get(),    r.maxInPowLowErrCode.get(),
+                             r.minInPowErrCode.get(),     r.minInPowHighErrCode.get(),    r.minInPowLowErrCode.get(),
+                             r.maxCFPInPowErrCode.get(),  r.maxCFPInPowHighErrCode.get(), r.maxCFPInPowLowErrCode.get(),
+                             r.minCFPInPowErrCode.get(),  r.minCFPInPowHighErrCode.get(), r.minCFPInPowLowErrCode.get(),
+                             r.maxOutPowErrCode.get(),    r.minOutPowErrCode.get(),       r.pumpMinInPowErrCode.get(),
+                             r.pumpMaxInPowErrCode.get(), r.outPowErrCode.get(),          r.stdOutPowErrCode.get(),
+                             r.totalErrCode.get()})
     s->isSuccess = true;
 }
 

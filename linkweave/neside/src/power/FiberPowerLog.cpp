@@ -63,13 +63,13 @@ const std::vector<Row>& Rows() {
        nullptr},
       {"POWER_MANAGE_MAXINPOWLOW", Scale::In, &AsnStdPowNew::maxInPowLow, &AsnStdPowNew::maxInPowLowErrCode, nullptr},
       {"POWER_MANAGE_MINCFPINPOW", Scale::In, &AsnStdPowNew::minCFPInPow, &AsnStdPowNew::minCFPInPowErrCode, nullptr},
-      {"POWER_MANAGE_MINCFPINPOWHigh", Scale::In, &AsnStdPowNew::minCFPInPowHigh,
-       &AsnStdPowNew::minCFPInPowHighErrCode, nullptr},
+      {"POWER_MANAGE_MINCFPINPOWHigh", Scale::In, &AsnStdPowNew::minCFPInPowHigh, &AsnStdPowNew::minCFPInPowHighErrCode,
+       nullptr},
       {"POWER_MANAGE_MINCFPINPOWLow", Scale::In, &AsnStdPowNew::minCFPInPowLow, &AsnStdPowNew::minCFPInPowLowErrCode,
        nullptr},
       {"POWER_MANAGE_MAXCFPINPOW", Scale::In, &AsnStdPowNew::maxCFPInPow, &AsnStdPowNew::maxCFPInPowErrCode, nullptr},
-      {"POWER_MANAGE_MAXCFPINPOWHigh", Scale::In, &AsnStdPowNew::maxCFPInPowHigh,
-       &AsnStdPowNew::maxCFPInPowHighErrCode, nullptr},
+      {"POWER_MANAGE_MAXCFPINPOWHigh", Scale::In, &AsnStdPowNew::maxCFPInPowHigh, &AsnStdPowNew::maxCFPInPowHighErrCode,
+       nullptr},
       {"POWER_MANAGE_MAXCFPINPOWLOW", Scale::In, &AsnStdPowNew::maxCFPInPowLow, &AsnStdPowNew::maxCFPInPowLowErrCode,
        nullptr},
       {"POWER_MANAGE_MAXOUTPOW", Scale::Out, &AsnStdPowNew::maxOutPow, &AsnStdPowNew::maxOutPowErrCode, nullptr},
@@ -92,18 +92,14 @@ const std::vector<Row>& Rows() {
 // The refused-attribute entries go in the record's member order.
 const std::vector<ResultMember>& ErrorOrder() {
   static const std::vector<ResultMember> order = {
-      &AsnStdPowNew::inPowErrCode,           &AsnStdPowNew::stdInPowErrCode,
-      &AsnStdPowNew::maxWorkPowErrCode,      &AsnStdPowNew::minWorkPowErrCode,
-      &AsnStdPowNew::maxRefOutPowErrCode,    &AsnStdPowNew::minRefOutPowErrCode,
-      &AsnStdPowNew::maxInPowErrCode,        &AsnStdPowNew::maxInPowHighErrCode,
-      &AsnStdPowNew::maxInPowLowErrCode,     &AsnStdPowNew::minInPowErrCode,
-      &AsnStdPowNew::minInPowHighErrCode,    &AsnStdPowNew::minInPowLowErrCode,
-      &AsnStdPowNew::maxCFPInPowErrCode,     &AsnStdPowNew::maxCFPInPowHighErrCode,
-      &AsnStdPowNew::maxCFPInPowLowErrCode,  &AsnStdPowNew::minCFPInPowErrCode,
-      &AsnStdPowNew::minCFPInPowHighErrCode, &AsnStdPowNew::minCFPInPowLowErrCode,
-      &AsnStdPowNew::maxOutPowErrCode,       &AsnStdPowNew::minOutPowErrCode,
-      &AsnStdPowNew::pumpMinInPowErrCode,    &AsnStdPowNew::pumpMaxInPowErrCode,
-      &AsnStdPowNew::outPowErrCode,          &AsnStdPowNew::stdOutPowErrCode,
+      &AsnStdPowNew::inPowErrCode,        &AsnStdPowNew::stdInPowErrCode,        &AsnStdPowNew::maxWorkPowErrCode,
+      &AsnStdPowNew::minWorkPowErrCode,   &AsnStdPowNew::maxRefOutPowErrCode,    &AsnStdPowNew::minRefOutPowErrCode,
+      &AsnStdPowNew::maxInPowErrCode,     &AsnStdPowNew::maxInPowHighErrCode,    &AsnStdPowNew::maxInPowLowErrCode,
+      &AsnStdPowNew::minInPowErrCode,     &AsnStdPowNew::minInPowHighErrCode,    &AsnStdPowNew::minInPowLowErrCode,
+      &AsnStdPowNew::maxCFPInPowErrCode,  &AsnStdPowNew::maxCFPInPowHighErrCode, &AsnStdPowNew::maxCFPInPowLowErrCode,
+      &AsnStdPowNew::minCFPInPowErrCode,  &AsnStdPowNew::minCFPInPowHighErrCode, &AsnStdPowNew::minCFPInPowLowErrCode,
+      &AsnStdPowNew::maxOutPowErrCode,    &AsnStdPowNew::minOutPowErrCode,       &AsnStdPowNew::pumpMinInPowErrCode,
+      &AsnStdPowNew::pumpMaxInPowErrCode, &AsnStdPowNew::outPowErrCode,          &AsnStdPowNew::stdOutPowErrCode,
   };
   return order;
 }
@@ -161,12 +157,12 @@ void AppendPowerTime(std::string& text, const AsnDateTimeType& t, const std::str
   const long long year = t.year.Value(), month = t.month.Value(), day = t.day.Value();
   if (year == 0 || month == 0 || day == 0 || year > 9999 || month > 12 || day > 31) return;
   auto two = [](long long v) { return (v <= 9 ? "0" : "") + std::to_string(v); };
-  text += label + colon + std::to_string(year) + "-" + two(month) + "-" + two(day) + " " + two(t.hour.Value()) +
-          colon + two(t.minute.Value()) + colon + two(t.second.Value()) + comma;
+  text += label + colon + std::to_string(year) + "-" + two(month) + "-" + two(day) + " " + two(t.hour.Value()) + colon +
+          two(t.minute.Value()) + colon + two(t.second.Value()) + comma;
 }
 
-uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::string& object,
-                                 const std::string& desc, uint32_t code) {
+uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::string& object, const std::string& desc,
+                                 uint32_t code) {
   if (msg == nullptr) return 0;
   TECmdMsg head;
   head.FromCmdMsg(msg);
@@ -186,8 +182,8 @@ uint32_t WriteSinglePortPowerLog(const CmdMSG* msg, uint32_t userId, const std::
 void WriteErrItemLog(const CmdMSG* msg, uint32_t userId, const std::string& object, const std::string& port,
                      const AsnSingleReturn& result, const std::string& label) {
   if (result.isSuccess.Value() || result.retCode.get() == nullptr) return;
-  const uint32_t rc = WriteSinglePortPowerLog(msg, userId, object, port + label,
-                                              static_cast<uint32_t>(result.retCode.get()->Value()));
+  const uint32_t rc =
+      WriteSinglePortPowerLog(msg, userId, object, port + label, static_cast<uint32_t>(result.retCode.get()->Value()));
   if (rc != 0) FiberTrace(1, "WriteErrItemLog Failed = %d \n", static_cast<int>(rc));
 }
 
@@ -282,7 +278,8 @@ uint32_t WritePowerLog(const CmdMSG* msg, uint32_t userId, const asnfiber::AsnSt
                       row.scale == Scale::In ? inScale : outScale);
     }
     for (const asnfiber::AsnPowerAttrResult& extra : r.aditionalAttrList) {
-      for (const auto& [id, label] : {std::make_pair(kCfpValleyInput, valleyLabel), std::make_pair(kCfpPeakInput, peakLabel)}) {
+      for (const auto& [id, label] :
+           {std::make_pair(kCfpValleyInput, valleyLabel), std::make_pair(kCfpPeakInput, peakLabel)}) {
         if (extra.attrib->attribID.Value() != id) continue;
         if (!extra.result->isSuccess.Value() && extra.result->retCode.get() != nullptr)
           WriteErrItemLog(msg, userId, object, portText, *extra.result, label);

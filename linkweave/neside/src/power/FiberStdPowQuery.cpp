@@ -23,7 +23,9 @@ using asnfiber::AsnStdPowNew;
 
 namespace {
 
-uint64_t NeOfPath(const qcommon::QAsnPathIndex& p) { return static_cast<uint64_t>(static_cast<long long>(p.neID.Value())); }
+uint64_t NeOfPath(const qcommon::QAsnPathIndex& p) {
+  return static_cast<uint64_t>(static_cast<long long>(p.neID.Value()));
+}
 
 bool Tolerated(uint32_t code) { return code == FIBER_POWER_NE_FAILED || code == FIBER_POWER_NOT_SERVED; }
 
@@ -170,8 +172,7 @@ void GetStdPowFromNemgr(asnfiber::AsnGetStdPowReq& req, asnfiber::AsnGetStdPowNe
     for (const qinventoryport::QAsnPortOpticalPowerInfo& p : reply.portPowerInf) {
       const TEPowerPortKey key = PathIndexKey(*p.pathIndex);
       if (auto in = inPorts.find(key); in != inPorts.end())
-        FillInSide(StdPowRecordOf(records, static_cast<int32_t>(in->second.fiberId.Value())), in->second,
-                   *p.powerPara);
+        FillInSide(StdPowRecordOf(records, static_cast<int32_t>(in->second.fiberId.Value())), in->second, *p.powerPara);
       if (auto out = outPorts.find(key); out != outPorts.end())
         FillOutSide(StdPowRecordOf(records, static_cast<int32_t>(out->second.fiberId.Value())), out->second,
                     *p.powerPara);
@@ -192,8 +193,8 @@ void GetStdPowFromNemgr(asnfiber::AsnGetStdPowReq& req, asnfiber::AsnGetStdPowNe
   rsp.result->retCode.GetOrCreate()->Set(finalCode);
   StdPowMapToList(records, rsp.stdPowerList);
   const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  if (const uint32_t rc = WritePowerLog(msg, static_cast<uint32_t>(req.userID.Value()), rsp.stdPowerList, inPorts,
-                                        names, finalCode);
+  if (const uint32_t rc =
+          WritePowerLog(msg, static_cast<uint32_t>(req.userID.Value()), rsp.stdPowerList, inPorts, names, finalCode);
       rc != 0)
     FiberTrace(1, "GetStdPowFromNemgr: WritePowerLog Failed = %d \n", static_cast<int>(rc));
   FiberPowerProgress(100);

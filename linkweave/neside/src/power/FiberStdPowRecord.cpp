@@ -26,16 +26,22 @@ struct NamedInt {
 };
 
 // Values named like their members.
-const std::vector<NamedInt> kOutValues = {
-    {"outPow", &AsnStdPowNew::outPow},         {"maxOutPow", &AsnStdPowNew::maxOutPow},
-    {"minOutPow", &AsnStdPowNew::minOutPow},   {"stdOutPow", &AsnStdPowNew::stdOutPow},
-    {"maxRefOutPow", &AsnStdPowNew::maxRefOutPow}, {"minRefOutPow", &AsnStdPowNew::minRefOutPow}};
-const std::vector<NamedInt> kInValues = {
-    {"inPow", &AsnStdPowNew::inPow},               {"stdInPow", &AsnStdPowNew::stdInPow},
-    {"minInPow", &AsnStdPowNew::minInPow},         {"minInPowHigh", &AsnStdPowNew::minInPowHigh},
-    {"minInPowLow", &AsnStdPowNew::minInPowLow},   {"maxInPow", &AsnStdPowNew::maxInPow},
-    {"maxInPowHigh", &AsnStdPowNew::maxInPowHigh}, {"maxInPowLow", &AsnStdPowNew::maxInPowLow},
-    {"pumpMinInPow", &AsnStdPowNew::pumpMinInPow}, {"pumpMaxInPow", &AsnStdPowNew::pumpMaxInPow}};
+const std::vector<NamedInt> kOutValues = {{"outPow", &AsnStdPowNew::outPow},
+                                          {"maxOutPow", &AsnStdPowNew::maxOutPow},
+                                          {"minOutPow", &AsnStdPowNew::minOutPow},
+                                          {"stdOutPow", &AsnStdPowNew::stdOutPow},
+                                          {"maxRefOutPow", &AsnStdPowNew::maxRefOutPow},
+                                          {"minRefOutPow", &AsnStdPowNew::minRefOutPow}};
+const std::vector<NamedInt> kInValues = {{"inPow", &AsnStdPowNew::inPow},
+                                         {"stdInPow", &AsnStdPowNew::stdInPow},
+                                         {"minInPow", &AsnStdPowNew::minInPow},
+                                         {"minInPowHigh", &AsnStdPowNew::minInPowHigh},
+                                         {"minInPowLow", &AsnStdPowNew::minInPowLow},
+                                         {"maxInPow", &AsnStdPowNew::maxInPow},
+                                         {"maxInPowHigh", &AsnStdPowNew::maxInPowHigh},
+                                         {"maxInPowLow", &AsnStdPowNew::maxInPowLow},
+                                         {"pumpMinInPow", &AsnStdPowNew::pumpMinInPow},
+                                         {"pumpMaxInPow", &AsnStdPowNew::pumpMaxInPow}};
 const std::vector<NamedInt> kBothValues = {{"maxWorkPow", &AsnStdPowNew::maxWorkPow},
                                            {"minWorkPow", &AsnStdPowNew::minWorkPow}};
 const std::vector<NamedInt> kOutFlags = {{"canmaxOutbeEdit", &AsnStdPowNew::canmaxOutbeEdit},

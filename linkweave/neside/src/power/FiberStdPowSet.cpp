@@ -261,9 +261,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   StdPowMapToList(records, rsp->stdPowerList);
   FiberPowerProgress(100);
   const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  if (const uint32_t rc = WritePowerLog(msg, user, rsp->stdPowerList, inPorts,
-                                        names, finalCode);
-      rc != 0)
+  if (const uint32_t rc = WritePowerLog(msg, user, rsp->stdPowerList, inPorts, names, finalCode); rc != 0)
     FiberTrace(1, "OnSetStdPow: WritePowerLog Failed = %d \n", static_cast<int>(rc));
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }
