@@ -830,6 +830,25 @@ TEST_P(PowerCommands, StandardPowerQueryFillsOneRecordPerFibre) {
     }
 }
 
+// One answer fills the in side of one fibre and the out side of another.
+TEST_P(PowerCommands, StandardPowerQuerySharedPort) {
+  const std::string a1 = PeerKey(kNeA, 1, 1);
+  Script(R"({"powers": {")" + a1 + R"(": {"inPower": 5, "outPower": 6}}})");
+  asnfiber::AsnGetStdPowReq req;
+  const asnfiber::AsnPowerPortInfoNew shared = PowerPort(kNeA, 1, 1);
+  AddPowerPort(req, 1, shared);
+  AddPowerPort(req, 2, PowerPort(kNeB, 1, 9), &shared);
+  auto rsp = Call<asnfiber::AsnGetStdPowNewRsp>(kQuery, req, m_ann);
+  ASSERT_EQ(2u, rsp.stdPowerList.size());
+  const AsnStdPowNew& one = *rsp.stdPowerList.At(0);
+  const AsnStdPowNew& two = *rsp.stdPowerList.At(1);
+  EXPECT_EQ(5, one.inPow.Value());
+  EXPECT_EQ(nullptr, one.outPortInfo.get());
+  EXPECT_EQ(6, two.outPow.Value());
+  EXPECT_EQ(PowerPortKey(PowerPort(kNeB, 1, 9)), PowerPortKey(*two.inPortInfo));
+  EXPECT_EQ(65535, two.inPow.Value());
+}
+
 TEST_P(PowerCommands, StandardPowerQueryCodes) {
   const std::string a1 = PeerKey(kNeA, 1, 1), b2 = PeerKey(kNeB, 1, 2);
   asnfiber::AsnGetStdPowReq req;
@@ -912,7 +931,7 @@ TEST_P(PowerCommands, StandardPowerSetting) {
     "setRefuse": {")" +
          a1 + R"(": [[270421, 21, "too low"]]}, "setBadIds": true,
     "setStd": {")" +
-         b2 + R"(": "-251"}, "setDirection": {")" + a7 + R"(": 0},
+         b2 + R"(": "-251", ")" + PeerKey(kNeA, 1, 8) + R"(": "abc"}, "setDirection": {")" + a7 + R"(": 0},
     "setTime": {"year": 2024, "month": 1, "day": 2, "hour": 3, "minute": 4, "second": 5},
     "setEx": {"zoomFactor": "10"}})");
   asnfiber::AsnGetStdPowReq req;
@@ -920,8 +939,9 @@ TEST_P(PowerCommands, StandardPowerSetting) {
   const asnfiber::AsnPowerPortInfoNew inA1 = PowerPort(kNeA, 1, 1, "NE-A"), outB2 = PowerPort(kNeB, 1, 2, "NE-B"),
                                       outA7 = PowerPort(kNeA, 1, 7, "NE-A");
   AddSetPort(req, 7, inA1, &outB2, 7);
-  AddSetPort(req, 8, PowerPort(0, 0, 0), &outA7, 0);   // out-port only; answered in the wrong direction
-  AddSetPort(req, 6, PowerPort(0, 0, 0), nullptr, 0);  // nothing to set
+  AddSetPort(req, 8, PowerPort(0, 0, 0), &outA7, 0);       // out-port only; answered in the wrong direction
+  AddSetPort(req, 6, PowerPort(0, 0, 0), nullptr, 0);      // nothing to set
+  AddSetPort(req, 10, PowerPort(kNeA, 1, 8), nullptr, 0);  // the NE answers a standard value that is no number
   auto rsp = Call<asnfiber::AsnGetStdPowNewRsp>(kSet, req, m_ann);
   EXPECT_TRUE(rsp.result->isSuccess.Value());
   EXPECT_EQ(0, rsp.result->retCode.get()->Value());
@@ -930,7 +950,10 @@ TEST_P(PowerCommands, StandardPowerSetting) {
   // out values as not applicable, the out-port the in values.
   std::vector<std::string> sets = PeerLines("set");
   std::sort(sets.begin(), sets.end());
-  ASSERT_EQ(3u, sets.size());
+  ASSERT_EQ(4u, sets.size());
+  EXPECT_EQ(0u, sets[2].find("2401 set " + PeerKey(kNeA, 1, 8) + " dir=0 std=-300 stdInPow=-300 stdOutPow=-250 "))
+      << "an in-port without out-port: nothing sent as not applicable";
+  sets.erase(sets.begin() + 2);
   EXPECT_EQ("2401 set " + a1 +
                 " dir=0 std=-300 stdInPow=-300 stdOutPow=2147483646 maxWorkPow=10 minWorkPow=-10 maxInPow=5 "
                 "minInPow=-40 maxCFPInPow=0 minCFPInPow=0 maxOutPow=2147483646 minOutPow=2147483646 "
@@ -942,7 +965,8 @@ TEST_P(PowerCommands, StandardPowerSetting) {
 
   std::vector<long long> ids;
   for (const AsnStdPowNew& r : rsp.stdPowerList) ids.push_back(r.fiberId.Value());
-  ASSERT_EQ((std::vector<long long>{7, 8}), ids);
+  ASSERT_EQ((std::vector<long long>{7, 8, 10}), ids);
+  EXPECT_EQ(0, rsp.stdPowerList.At(2)->stdInPow.Value());
   const AsnStdPowNew& f7 = *rsp.stdPowerList.At(0);
   const AsnStdPowNew& f8 = *rsp.stdPowerList.At(1);
   EXPECT_EQ(PowerPortKey(inA1), PowerPortKey(*f7.inPortInfo));
