@@ -5,11 +5,6 @@
 #include "FiberCmdHandlers.h"
 #include "FiberCmdPending.h"
 
-void OnGetPortIpSupport(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetPortIpSupport"); }
-void OnSchedulePortIpAllot(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSchedulePortIpAllot"); }
-void OnApplicatePortIp(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnApplicatePortIp"); }
-void OnReleasePreAllotIp(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnReleasePreAllotIp"); }
-void OnAllotPortIpAddress(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnAllotPortIpAddress"); }
 
 #include "FiberDebug.h"
 #include "FiberStartupFuncs.h"
@@ -20,7 +15,3 @@ int RegFiberNBIRest() {
   return ZETO_ERR_NOT_SUPPORTED;
 }
 
-int LoadMapFiberID2FiberUUID() {
-  FiberTrace(1, "[LoadMapFiberID2FiberUUID] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}
