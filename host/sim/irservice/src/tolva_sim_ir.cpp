@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "emf_service.h"
+#include "ippool_service.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     simir::EmfRecord(r);
     simir::Reply reply;
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
+    if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
     std::lock_guard<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
@@ -255,6 +257,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (method == "PUT" && path == "/sim/reset") {
       simir::EmfReset();
+      simir::IpPoolReset();
       g_faults.clear();
       g_gets.clear();
       g_queries.clear();
