@@ -6,122 +6,18 @@
 
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/StreamCopier.h>
 #include <json/json.h>
 
-#include <set>
-#include <sstream>
 
 #include "FiberDebug.h"
-#include "FiberInventAccessIF.h"
 #include "FiberPortIPRest.h"
+#include "FiberRestCheck.h"
 #include "JsonUtils.h"
-#include "StrUID.h"
-#include "TNFiberAdapter.h"
 #include "ZETOWebServer.h"
-#include "ZetoCommonDBUtility.h"
-#include "ZetoSecurityToken.h"
 
 using Poco::Net::HTTPResponse;
 using Poco::Net::HTTPServerRequest;
 using Poco::Net::HTTPServerResponse;
-
-namespace {
-
-// Prepares the JSON answer; a method other than the expected one (exact
-// text) is answered 405 here.
-bool CheckMethod(HTTPServerRequest& req, HTTPServerResponse& rsp, const std::string& method) {
-  rsp.setChunkedTransferEncoding(true);
-  rsp.setContentType("application/json");
-  rsp.setStatus(HTTPResponse::HTTP_OK);
-  FiberTrace(3, "[CheckRequest] recieve rest request: URI: %s, Method: %s", req.getURI().c_str(),
-             req.getMethod().c_str());
-  if (req.getMethod() == method) return true;
-  FiberTrace(1, "[CheckRequest] RegRequestHandler %s,%s,%d,%d does not support!", req.getURI().c_str(),
-             req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
-  rsp.setStatus(HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
-  rsp.send();
-  return false;
-}
-
-void Status(HTTPServerResponse& rsp, HTTPResponse::HTTPStatus status) {
-  rsp.setStatus(status);
-  rsp.send();
-}
-
-void SendJson(HTTPServerResponse& rsp, const Json::Value& v) {
-  std::string text;
-  JsonUtils::ToString(text, v);
-  rsp.send() << text;
-}
-
-int ReadBody(HTTPServerRequest& req, Json::Value& body) {
-  std::string text;
-  Poco::StreamCopier::copyToString(req.stream(), text);
-  return JsonUtils::ParseToJson(body, text);
-}
-
-unsigned long NeOfFdn(const std::string& fdn) {
-  Plinth::StrUIDParser parser;
-  unsigned long ne = 0;
-  if (parser.Parse(fdn.c_str())) parser.GetValue(ne, "NE");
-  return ne;
-}
-
-// The user of the request: the "userId" header counts only for a request
-// whose "x-user-token" the security service accepts as that user's. 0 when
-// the request is not authenticated.
-unsigned int AuthenticatedUser(HTTPServerRequest& req) {
-  const std::string token = req.get("x-user-token", "");
-  if (token.empty()) return 0;
-  ZETOsm::TokenClaims claims;
-  if (ZETOsm::VerifyToken(token, claims) != 0) return 0;
-  const std::string header = req.get("userId", "");
-  if (!header.empty() && header != std::to_string(claims.userId)) return 0;
-  return claims.userId;
-}
-
-// Whether the request's user may act on every NE of the FDNs (fails closed).
-bool CheckDomainRight(HTTPServerRequest& req, const std::list<std::string>& fdns) {
-  const unsigned int user = AuthenticatedUser(req);
-  if (user == 0) {
-    FiberTrace(1, "[CheckDomainRight] request not authenticated");
-    return false;
-  }
-  if (ZetoCommonDBUtility::isAdmin(user)) return true;
-  if (fdns.empty()) return false;
-  std::list<unsigned long> nes;
-  for (const std::string& f : fdns) nes.push_back(NeOfFdn(f));
-  FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
-  if (itf == nullptr) {
-    FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
-    return false;
-  }
-  std::list<TNNEInfo> infos;
-  const unsigned long rc = itf->GetNeInfo(nes, infos);
-  if (rc != 0) {
-    FiberTrace(1, "[GetNEInfoByNEID] failed: %d!", static_cast<int>(rc));
-    return false;
-  }
-  if (infos.empty()) {
-    FiberTrace(1, "[GetNEInfoByNEID] Get no NE to check!");
-    return false;
-  }
-  std::set<uint32_t> ids;
-  for (const TNNEInfo& i : infos) {
-    ids.insert(static_cast<uint32_t>(i.m_ulOneID == 0 || i.m_ulOneID == 2 ? i.m_ulNeID : i.m_ulOneID));
-    FiberTrace(3, "[GetONEIDFromNEInfo] OneID: %d, NEID:%d!", static_cast<int>(i.m_ulOneID),
-               static_cast<int>(i.m_ulNeID));
-  }
-  std::list<uint32_t> managed;
-  const int got = ZetoCommonDBUtility::ZetoGetMngDevice(user, &ids, &managed, 0, false);
-  const unsigned int code = got != 1 ? static_cast<unsigned int>(got == 0 ? 0x42005079 : got)
-                                     : (managed.size() < ids.size() ? 0x42005079u : 0u);
-  if (code != 0) FiberTrace(1, "[CheckDomainRight] wrong right: %d!", static_cast<int>(code));
-  return code == 0;
-}
-
-}  // namespace
 
 int FillQueryIPAllocInfoList(const Json::Value& body, std::list<std::string>& fdns) {
   if (!body.isObject() || !body["ports"].isArray()) return 3;
@@ -268,22 +164,17 @@ unsigned int PortIPAllocateRestHandler::CheckAndApplicatePortIP(const std::list<
 }
 
 void PortIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServerResponse& rsp) {
-  if (!CheckMethod(req, rsp, "POST")) return;
-  Json::Value body;
+  if (!CheckRequest(req, rsp, "POST")) return;
   std::list<AllocPortInfo> pairs;
   std::list<std::string> fdns;
-  int rc = ReadBody(req, body);
-  if (rc != 0)
-    FiberTrace(1, "[ParseToJson] Failed! result %d", rc);
-  else
-    rc = FillAllocPortInfoList(body, pairs, fdns);
+  const int rc = ParseToJson(req, [&](const Json::Value& body) { return FillAllocPortInfoList(body, pairs, fdns); });
   if (rc != 0) {
     FiberTrace(1, "[PortIPAllocateRestHandler] Parse Port IP Allocate Req Failed");
-    Status(rsp, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    SendStatus(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, rsp);
     return;
   }
   if (!CheckDomainRight(req, fdns)) {
-    Status(rsp, HTTPResponse::HTTP_FORBIDDEN);
+    SendStatus(HTTPResponse::HTTP_FORBIDDEN, rsp);
     return;
   }
   PortIPAddrMap success;
@@ -291,23 +182,16 @@ void PortIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServer
   const unsigned int applied = CheckAndApplicatePortIP(pairs, success, results);
   if (applied != 0) {
     FiberTrace(1, "[CheckAndApplicatePortIP] Failed, result: %d", static_cast<int>(applied));
-    Status(rsp, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    SendStatus(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, rsp);
     return;
   }
   Json::Value answer(Json::objectValue);
   Json::Value& result = answer["result"];
   result["retCode"] = success.empty() ? 2 : (results.empty() ? 0 : 1);
-  if (!results.empty()) {
-    Json::Value& errors = result["errors"];
-    errors = Json::Value(Json::arrayValue);
-    for (const auto& [fdn, item] : results) {
-      Json::Value e(Json::objectValue);
-      e["errorCode"] = item.m_iCode;
-      e["desc"] = item.m_strDesc;
-      e["errObj"] = fdn;
-      errors.append(e);
-    }
-  }
+  PortIpErrorMap errors;
+  for (const auto& [fdn, item] : results)
+    errors[fdn] = PortIpErrorEntry{static_cast<uint32_t>(item.m_iCode), item.m_strDesc, item.m_strText2};
+  BuildErrorsJson(errors, result);
   Json::Value& infos = answer["ipInfos"];
   infos = Json::Value(Json::arrayValue);
   for (const AllocPortInfo& p : pairs) {
@@ -322,25 +206,20 @@ void PortIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServer
     pair.append(b);
     infos.append(pair);
   }
-  SendJson(rsp, answer);
+  SendJsonResult(answer, rsp);
 }
 
 void QueryIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServerResponse& rsp) {
-  if (!CheckMethod(req, rsp, "POST")) return;
-  Json::Value body;
+  if (!CheckRequest(req, rsp, "POST")) return;
   std::list<std::string> fdns;
-  int rc = ReadBody(req, body);
-  if (rc != 0)
-    FiberTrace(1, "ParseQueryIPAllocateReq::Send json parse error, result:%d", rc);
-  else
-    rc = FillQueryIPAllocInfoList(body, fdns);
+  int rc = ParseQueryIPAllocateReq(req, [&](const Json::Value& body) { return FillQueryIPAllocInfoList(body, fdns); });
   if (rc != 0) {
     FiberTrace(1, "[ParseQueryIPAllocateReq] Invalid request!!!");
-    Status(rsp, HTTPResponse::HTTP_BAD_REQUEST);
+    SendStatus(HTTPResponse::HTTP_BAD_REQUEST, rsp);
     return;
   }
   if (!CheckDomainRight(req, fdns)) {
-    Status(rsp, HTTPResponse::HTTP_FORBIDDEN);
+    SendStatus(HTTPResponse::HTTP_FORBIDDEN, rsp);
     return;
   }
   PortIPAllocateRestHandler services;
@@ -352,7 +231,7 @@ void QueryIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServe
   rc = static_cast<int>(GetFiberPortIpAddress(fdns, addrs));
   if (rc != 0) {
     FiberTrace(1, "[UM_PORT_WHETHER_HAVE_IP] Query usage from nemgr failed: %d.", rc);
-    Status(rsp, HTTPResponse::HTTP_INTERNAL_SERVER_ERROR);
+    SendStatus(HTTPResponse::HTTP_INTERNAL_SERVER_ERROR, rsp);
     return;
   }
   Json::Value answer(Json::objectValue);
@@ -367,7 +246,7 @@ void QueryIPAllocateRestHandler::handleRequest(HTTPServerRequest& req, HTTPServe
     if (a != addrs.end()) p["ip"] = a->second;
     ports.append(p);
   }
-  SendJson(rsp, answer);
+  SendJsonResult(answer, rsp);
 }
 
 }  // namespace VUDO_fiber

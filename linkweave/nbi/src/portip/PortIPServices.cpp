@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "CAsnCmd.h"
-#include "ErrcodeInfoLoader.h"
 #include "FiberDebug.h"
 #include "FiberInventAccessIF.h"
 #include "FiberPortIPRest.h"
+#include "FiberRestCheck.h"
 #include "InvUtil.h"
 #include "NEPMultiNECmd.h"
 #include "SendRestReq.h"
@@ -35,13 +35,7 @@ constexpr long long kReleaseUser = -105;
 
 std::string Text(const AsnOcts* o) { return o != nullptr ? o->str() : std::string(); }
 
-// The NE id of an FDN's "NE" pair, 0 when it has none or does not parse.
-unsigned long NeOfFdn(const std::string& fdn) {
-  Plinth::StrUIDParser parser;
-  unsigned long ne = 0;
-  if (parser.Parse(fdn.c_str())) parser.GetValue(ne, "NE");
-  return ne;
-}
+unsigned long NeOfFdn(const std::string& fdn) { return VUDO_fiber::GetNEIDFromFdn(fdn); }
 
 // A port index of the NE commands; false when the FDN does not parse.
 bool FillPort(const std::string& fdn, qcommon::QAsnUniResID& out) {
@@ -55,11 +49,7 @@ bool FillPort(const std::string& fdn, qcommon::QAsnUniResID& out) {
   return true;
 }
 
-std::string ErrText(int code) {
-  std::string text;
-  if (CErrcodeInfoLoader* loader = CErrcodeInfoLoader::GetInstance()) loader->GetErrcodeInfo(code, text);
-  return text;
-}
+std::string ErrText(int code) { return VUDO_fiber::GetErrcodeText(code); }
 
 uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) { return static_cast<uint64_t>(static_cast<uint32_t>(e.neID.Value())); }
 uint64_t NeOfSetting(const qinventoryfiber::QAsnPortIPSetInfo& e) {
@@ -291,8 +281,7 @@ unsigned int GetFiberPortIpAddress(const std::list<TELinkweave>& fibers, PortIPA
 
 unsigned int GetFiberPortIpAddress(const std::list<std::string>& fdns, PortIPAddrMap& addrs) {
   std::list<std::string> plain;
-  for (const std::string& f : fdns)
-    if (f.find("SUBIF=") == std::string::npos) plain.push_back(f);
+  VUDO_fiber::GetNonSubIfFdns(fdns, plain);
   FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
   if (itf == nullptr) {
     FiberTrace(1, "Failed to get the pointer of fiberInvtIf!");
