@@ -14,6 +14,7 @@
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"
 #include "InvUtil.h"
+#include "MantlePaths.h"
 #include "NEPMultiNECmd.h"
 #include "SendRestReq.h"
 #include "StrUID.h"
@@ -173,10 +174,13 @@ unsigned int PortIPAllocateRestHandler::GetIPUseStatusPara(const PortIPAddrMap& 
     item.m_iCode = FIBER_ERR_IP_IN_POOL;
     item.m_strDesc = ErrText(FIBER_ERR_IP_IN_POOL);
   };
+  // The IR service of the process's configuration; without one the
+  // platform's REST access point.
+  const std::string url = ns_mantlekit::GetIRBaseURL() + FIBER_IPPOOL_USAGE_PATH;
   Json::Value answer;
-  const int rc = SendRestReq::Send(params, FIBER_IPPOOL_USAGE_PATH, "GET", "Query IP Usage Info", answer);
+  const int rc = SendRestReq::Send(params, url, "GET", "Query IP Usage Info", answer);
   if (rc != 0) {
-    FiberTrace(1, "[SendRestReq] Failed : %d, URL: %s", rc, FIBER_IPPOOL_USAGE_PATH);
+    FiberTrace(1, "[SendRestReq] Failed : %d, URL: %s", rc, url.c_str());
     for (const auto& a : addrs) mark(a.first);
     return static_cast<unsigned int>(rc);
   }

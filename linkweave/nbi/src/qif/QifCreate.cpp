@@ -52,6 +52,21 @@ struct ItemDetails {
   }
 };
 
+// The NE, board and port records of both ends of a created fibre, where
+// the creation left them empty.
+void FillEndDetails(const TELinkweave& f, ItemDetails& d) {
+  const ns_utilmib::TNCPPortIndex ends[2] = {f.GetSrcPort(), f.GetSnkPort()};
+  TNNEInfo* nes[2] = {d.srcNe.get(), d.snkNe.get()};
+  TNCPInfo* boards[2] = {d.srcBoard.get(), d.snkBoard.get()};
+  TNCPPort* ports[2] = {d.srcPort.get(), d.snkPort.get()};
+  for (int i = 0; i < 2; ++i) {
+    if (nes[i]->m_ulNeID == 0) TNFiberAdapter::GetNE(ends[i].m_ulNeID, *nes[i]);
+    if (boards[i]->m_ulNeID == 0)
+      TNFiberAdapter::GetCPInfo(ends[i].m_ulNeID, ends[i].m_iShelfID, ends[i].m_ulSlotID, *boards[i]);
+    if (ports[i]->m_index.m_ulNeID == 0) TNFiberAdapter::GetPort(ends[i], *ports[i], false);
+  }
+}
+
 }  // namespace
 
 void TENVList2QAsnNVSList(const ns_utilmib::TENVList& list, qcommon::QAsnNVSList& out) {
@@ -229,6 +244,7 @@ void QifCreateFibers(qinventoryfiber::QAsnCreateFibersReq& req, qcommon::QAsnErr
   for (const FiberCreateItem& item : items) {
     ItemDetails& d = *own++;
     if (item.m_ullResult != 0) continue;
+    FillEndDetails(item.m_fiber, d);
     qinventoryfiber::QAsnFiberFullInfo* full = details->Append();
     Fiber2QAsnFiberTemplate(item.m_fiber, full->fiberInfo.get(), 0);
     TNNEInfo2QAsnNEInfo(*d.srcNe, *full->srcNEInfo.GetOrCreate());

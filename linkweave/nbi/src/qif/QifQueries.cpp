@@ -2,6 +2,7 @@
 // by A/Z ports, ids by NE and port, fibres of NEs, ids of given fibres,
 // counts per NE and the opposite ends of ports. All read the fibre cache.
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <set>
@@ -238,6 +239,9 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     log.Fill(*rsp->result);
     return;
   }
+  // A fibre found through both orientations is listed once.
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::list<PairPort> virtualPairs;
   for (const auto& p : notFound) {
     PairPort pp;
@@ -396,29 +400,21 @@ unsigned int GetFiberOppositePorts(const std::list<std::pair<TNCPPortIndex, bool
     FiberTraceStep("TNSDHDataMgrIF::GetAllFiber", static_cast<long>(rc));
     return rc;
   }
+  // The request names ports without CLI names: a port is matched by NE,
+  // shelf, slot, sub-slot and port.
   for (const auto& [port, isSrc] : ports) {
     if (out.count(port) != 0) continue;
     for (const TELinkweave& f : fibers) {
       const TNCPPortIndex src = f.GetSrcPort(), snk = f.GetSnkPort();
       const bool cross = Crossable(f.m_ucDirection);
-      if (isSrc) {
-        if (src == port) {
-          out[port] = snk;
-          break;
-        }
-        if (cross && snk == port) {
-          out[port] = src;
-          break;
-        }
-      } else {
-        if (cross && src == port) {
-          out[port] = snk;
-          break;
-        }
-        if (snk == port) {
-          out[port] = src;
-          break;
-        }
+      const bool atSrc = src.isEqualOther(port), atSnk = snk.isEqualOther(port);
+      if (isSrc ? atSrc : (cross && atSrc)) {
+        out[port] = snk;
+        break;
+      }
+      if (isSrc ? (cross && atSnk) : atSnk) {
+        out[port] = src;
+        break;
       }
     }
   }
