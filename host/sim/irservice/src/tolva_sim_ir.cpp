@@ -432,9 +432,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (g_queries.size() >= 200) g_queries.erase(g_queries.begin());
     g_queries.push_back(seen);
-    // A lookup of one object by its native id needs no owner condition.
+    // A lookup of objects by their native ids needs no owner condition.
     const bool byNativeId = simple.size() == 1 && simple[0].get("name", "").asString() == "nativeId" &&
-                            simple[0].get("operator", "").asString() == "equal";
+                            (simple[0].get("operator", "").asString() == "equal" ||
+                             simple[0].get("operator", "").asString() == "in");
     if (!owner && !byNativeId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;

@@ -23,7 +23,10 @@ int LoadMapFiberID2FiberUUID() {
     if (!id.empty()) nativeIds.push_back(id);
   }
   std::map<std::string, std::string> resIds;
-  if (ns_wicket::GetMapNativeID2ResIDByNativeID(nativeIds, resIds) != 0) {
+  // Some fibres without a resource id is the normal case (they are skipped);
+  // a failure is an answer with none at all.
+  const int rc = ns_wicket::GetMapNativeID2ResIDByNativeID(nativeIds, resIds);
+  if (rc != 0 && rc != ns_wicket::WICKET_ERR_PARTIAL) {
     FiberTrace(1, "[LoadMapFiberID2FiberUUID] GetMapNativeID2ResIDByNativeID failed.");
     return -1;
   }
