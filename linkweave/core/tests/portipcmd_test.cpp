@@ -460,6 +460,50 @@ TEST_P(PortIpCmds, AllotQueryMarksOnlyFreeCapablePorts) {
   EXPECT_EQ(0u, tooMany.portIpAllotList.size());
 }
 
+TEST_P(PortIpCmds, BatchQueryTellsSupportAndTheAddressHeld) {
+  // A:1 holds 192.168.7.1 and cannot take an allocated pair; A:2 holds
+  // nothing ("--") and can; A:3 is not capable.
+  {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                       "update InventoryDB..tbl_HostPort set ipAddr = '192.168.7.1' where neID = " +
+                                           std::to_string(kNeA) + " and portID = 1",
+                                       dao::no_param, r)
+                    .IsOK());
+  }
+  const std::string p1 = Fdn(kNeA, 1) + "|P1", p2 = Fdn(kNeA, 2) + "|P2", p3 = Fdn(kNeA, 3) + "|P3";
+  Script(R"({"support": {"11600006": {")" + p3 + R"(": 0, "*": 1}, "11600008": {")" + p1 + R"(": 1, "*": 0}}})");
+  Json::Value body(Json::objectValue);
+  for (const std::string& f : {p1, p2, p3, p2, Fdn(kNeA, 4) + ",SUBIF=1"}) {
+    Json::Value port(Json::objectValue);
+    port["fdn"] = f;
+    body["ports"].append(port);
+  }
+  std::string text;
+  JsonUtils::ToString(text, body);
+  std::map<std::string, std::string> h{{"userId", std::to_string(m_bob)}, {"x-user-token", m_bobToken}};
+  const restconftest::CurlAnswer a = restconftest::Curl(*s_dir, m_webPort, "POST", FIBER_PORTIP_QUERY_PATH, text, h);
+  ASSERT_EQ(200, a.status) << a.body;
+  Json::Value answer;
+  ASSERT_EQ(0, JsonUtils::ParseToJson(answer, a.body)) << a.body;
+  const Json::Value& ports = answer["ports"];
+  ASSERT_EQ(5u, ports.size()) << a.body;
+  EXPECT_FALSE(ports[0]["isSupportAlloc"].asBool());
+  EXPECT_EQ("192.168.7.1", ports[0]["ip"].asString());
+  EXPECT_TRUE(ports[1]["isSupportAlloc"].asBool());
+  EXPECT_EQ("", ports[1]["ip"].asString());
+  EXPECT_TRUE(ports[1].isMember("ip"));
+  EXPECT_FALSE(ports[2]["isSupportAlloc"].asBool());
+  EXPECT_EQ(p2, ports[3]["fdn"].asString());
+  EXPECT_FALSE(ports[4].isMember("ip"));  // a sub-interface
+  // Empty port list: 400; an NE bob does not manage: 403.
+  EXPECT_EQ(400, restconftest::Curl(*s_dir, m_webPort, "POST", FIBER_PORTIP_QUERY_PATH, R"({"ports": []})", h).status);
+  EXPECT_EQ(403, restconftest::Curl(*s_dir, m_webPort, "POST", FIBER_PORTIP_QUERY_PATH,
+                                    R"({"ports": [{"fdn": ")" + Fdn(kNeB, 1) + R"("}]})", h)
+                     .status);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PortIpCmds, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace
