@@ -504,6 +504,28 @@ TEST_P(PortIpCmds, BatchQueryTellsSupportAndTheAddressHeld) {
                      .status);
 }
 
+TEST_P(PortIpCmds, PortSupportQueryByPortIndex) {
+  // The ports' FDNs come from the inventory; A:3 is not capable.
+  Script(R"({"support": {"11600006": {"NE=3145729,SL=1,PP=3": 0, "*": 1}}})");
+  asnfiber::AsnGetPortIPDistributeReq req;
+  for (int p : {1, 3}) {
+    asnfiber::AsnPortAndNameInfo* i = req.portlst.Append();
+    i->portinfo->neId = static_cast<long long>(kNeA);
+    i->portinfo->slotId = 1;
+    i->portinfo->portId = p;
+    *i->portinfo->cliName.GetOrCreate() = "P" + std::to_string(p);
+    i->fullname = "A-1-P" + std::to_string(p);
+  }
+  asnfiber::AsnGetPortIPDistributeRsp rsp;
+  ASSERT_EQ(0u, Call(11535559, req, rsp));
+  ASSERT_EQ(1u, rsp.supportlst.size());
+  ASSERT_EQ(1u, rsp.unsupportlst.size());
+  EXPECT_EQ(1, rsp.supportlst.First()->portinfo->portId.Value());
+  EXPECT_EQ(3, rsp.unsupportlst.First()->portinfo->portId.Value());
+  ASSERT_TRUE(rsp.result->result);
+  EXPECT_EQ(0, rsp.result->result.get()->Value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PortIpCmds, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

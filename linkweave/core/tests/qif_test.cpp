@@ -15,6 +15,7 @@
 #include "CmdMSG.h"
 #include "DaoSession.h"
 #include "FiberDBAccess.h"
+#include "FiberQif.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
 #include "MantlePaths.h"
@@ -476,6 +477,26 @@ TEST_P(Qif, AttributeChangeByUniqueId) {
   qcommon::QAsnSingleReturn refused;
   ASSERT_EQ(0u, Call(3276800, weightOnly, refused));
   EXPECT_FALSE(refused.retCode);
+}
+
+TEST_P(Qif, EndNamesForRenames) {
+  TNFiberAdapter::Init();
+  std::map<unsigned long, int> boards;
+  std::string node, board, port;
+  TNCPPortIndex end(0, kNeA, -1, 1, -1, 2, "P2");
+  EXPECT_EQ(0u, GetSingleFiberInfo(end, node, board, port, boards));
+  EXPECT_EQ("A", node);
+  EXPECT_EQ("SL", board);
+  EXPECT_FALSE(port.empty());
+  // An NE nobody knows: its error, every name empty.
+  TNCPPortIndex unknown(0, 3145799, -1, 1, -1, 2, "P2");
+  EXPECT_NE(0u, GetSingleFiberInfo(unknown, node, board, port, boards));
+  EXPECT_TRUE(node.empty() && board.empty() && port.empty());
+  // A node that is no NE never fails; without an answer its names stay empty.
+  TNCPPortIndex other(0, kNode, -1, 1, -1, 2);
+  EXPECT_EQ(0u, GetSingleFiberInfo(other, node, board, port, boards));
+  EXPECT_TRUE(board.empty() && port.empty());
+  TNFiberAdapter::Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Qif, ::testing::ValuesIn(tolva_test::DbBackendNames()));
