@@ -419,6 +419,10 @@ TEST_P(Qif, QueriesReadTheCache) {
   qinventoryfiber::QAsnGetFiberLinkInfoRsp forNeRsp;
   ASSERT_EQ(0u, Call(2621525, forNe, forNeRsp));
   EXPECT_EQ(3u, forNeRsp.fiberInfoList.size());
+  qinventoryfiber::QAsnGetFiberLinkInfoRsp mml;
+  ASSERT_EQ(0u, Call(2621482, qinventoryfiber::QAsnGetFiberLinkInfoReq(), mml));
+  EXPECT_EQ(4u, mml.fiberInfoList.size());
+  EXPECT_EQ(0, mml.result->result.Value());
   qinventoryfiber::AsnNetGetAllFiberInfoRsp allRsp;
   ASSERT_EQ(0u, Call(2621499, qinventoryfiber::AsnNetGetAllFiberInfoReq(), allRsp));
   EXPECT_EQ(4u, allRsp.fiberInfolist.size());
