@@ -26,8 +26,8 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
-#include "VUDOText.h"
 #include "TestSupport.h"
+#include "VUDOText.h"
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoKeyStore.h"
@@ -58,7 +58,9 @@ const char* const kNetwork = R"({
   "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" } ]
 })";
 
-std::string Fdn(unsigned long ne, int port) { return "NE=" + std::to_string(ne) + ",S=1,PP=0|0|" + std::to_string(port); }
+std::string Fdn(unsigned long ne, int port) {
+  return "NE=" + std::to_string(ne) + ",S=1,PP=0|0|" + std::to_string(port);
+}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(10ms);
@@ -204,9 +206,9 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
   void WriteDeploy(const std::string& extra) {
     std::string deploy = m_deployText;
     deploy.replace(deploy.find('{'), 1,
-                   "{ \"nats\": { \"url\": \"" + s_nats->Url() + "\" }, \"rest\": {\"url\": \"http://127.0.0.1:" +
-                       std::to_string(s_irPort) + "\"}, \"web\": {\"bind\": \"127.0.0.1\", \"port\": 0}" + extra +
-                       ", ");
+                   "{ \"nats\": { \"url\": \"" + s_nats->Url() +
+                       "\" }, \"rest\": {\"url\": \"http://127.0.0.1:" + std::to_string(s_irPort) +
+                       "\"}, \"web\": {\"bind\": \"127.0.0.1\", \"port\": 0}" + extra + ", ");
     tolva_test::WriteFile(m_deployPath, deploy);
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deployPath));
   }
@@ -221,7 +223,9 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
     return token;
   }
   static void Script(const std::string& json) { tolva_test::WriteFile(s_dir->File("script.json"), json); }
-  static std::vector<std::string> Log() { return tolva_test::SplitLines(tolva_test::ReadFile(s_dir->File("peers.log"))); }
+  static std::vector<std::string> Log() {
+    return tolva_test::SplitLines(tolva_test::ReadFile(s_dir->File("peers.log")));
+  }
   static int Count(const std::string& line) {
     int n = 0;
     for (const std::string& l : Log()) n += l == line ? 1 : 0;
@@ -278,7 +282,8 @@ TEST_P(PortIpCmds, ApplyChecksThePoolAndThePortsAndGivesUnusedAddressesBack) {
     int fiber, port;
     const char *ip1, *ip2;
   };
-  for (const P& p : {P{1, 1, "10.9.0.1", "10.9.0.2"}, P{2, 2, "10.9.0.5", "10.9.0.6"}, P{3, 3, "10.9.0.9", "10.9.0.10"}}) {
+  for (const P& p :
+       {P{1, 1, "10.9.0.1", "10.9.0.2"}, P{2, 2, "10.9.0.5", "10.9.0.6"}, P{3, 3, "10.9.0.9", "10.9.0.10"}}) {
     asnfiber::AsnAppPortIpInfo* i = req.appPortIpInfoList.Append();
     i->fiberId = p.fiber;
     FillEnd(*i->srcPortIP, kNeA, p.port, p.ip1);
@@ -307,8 +312,8 @@ TEST_P(PortIpCmds, AssignInBatchesOfFiftyWithRollbackOfARefusedPeer) {
   // ports 1..3 (the stand-in keeps no port state across pairs).
   for (int i = 0; i < 120; ++i) {
     const int port = i == 7 ? 4 : 1 + i % 3;
-    body["allocateObjs"].append(Pair(kNeA, port, "10.9.1." + std::to_string(2 * i), kNeB, port,
-                                     "10.9.1." + std::to_string(2 * i + 1)));
+    body["allocateObjs"].append(
+        Pair(kNeA, port, "10.9.1." + std::to_string(2 * i), kNeB, port, "10.9.1." + std::to_string(2 * i + 1)));
   }
   const restconftest::CurlAnswer a = Assign(body, m_admin, m_adminToken);
   ASSERT_EQ(200, a.status) << a.body;

@@ -144,12 +144,12 @@ class Qif : public ::testing::TestWithParam<std::string> {
                                          {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "domains": [1]}]})");
     const std::string ready = s_dir->File("nemgr.ready");
     s_peer.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_peer->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
-                              {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir->Path(), "NEMGRPEER_PROC=2301",
-                               "NEMGRPEER_SCRIPT=" + s_dir->File("script.json"),
-                               "NEMGRPEER_LOG=" + s_dir->File("peers.log"), "NEMGRPEER_READY=" + ready,
-                               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                              s_dir->File("nemgr.out")));
+    ASSERT_TRUE(
+        s_peer->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+                      {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + s_dir->Path(), "NEMGRPEER_PROC=2301",
+                       "NEMGRPEER_SCRIPT=" + s_dir->File("script.json"), "NEMGRPEER_LOG=" + s_dir->File("peers.log"),
+                       "NEMGRPEER_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                      s_dir->File("nemgr.out")));
     ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready); }));
     std::string handle = tolva_test::ReadFile(ready);
     handle = handle.substr(0, handle.find('\n'));
@@ -387,9 +387,9 @@ TEST_P(Qif, QueriesReadTheCache) {
 
   // Ids of given fibres: a one-way fibre does not match crossed ends.
   qinventoryfiber::QAsnGetFiberIDListReq idList;
-  AddFiber(idList.fiberList, 0, "", kNeB, 1, kNeA, 1);           // crossed, bidirectional: fibre 1
-  AddFiber(idList.fiberList, 0, "", kNeB, 2, kNeA, 2, 2);        // crossed, one-way: nothing
-  AddFiber(idList.fiberList, 0, "", kNeB, 3, kNeA, 3);           // as stored: fibre 3
+  AddFiber(idList.fiberList, 0, "", kNeB, 1, kNeA, 1);     // crossed, bidirectional: fibre 1
+  AddFiber(idList.fiberList, 0, "", kNeB, 2, kNeA, 2, 2);  // crossed, one-way: nothing
+  AddFiber(idList.fiberList, 0, "", kNeB, 3, kNeA, 3);     // as stored: fibre 3
   qinventoryfiber::QAsnGetFiberIDListRsp idRsp;
   ASSERT_EQ(0u, Call(2621526, idList, idRsp));
   std::vector<int> trail;

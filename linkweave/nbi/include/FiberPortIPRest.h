@@ -21,8 +21,8 @@ class Value;
 }
 
 // Error codes of the port-IP services.
-constexpr int FIBER_ERR_IP_IN_POOL = 1107316779;       // 0x4200502b: configured in the pool, or the pool not asked
-constexpr int FIBER_ERR_PORT_HAS_IP = 1107316882;      // 0x42005092: a port of the pair already holds an address
+constexpr int FIBER_ERR_IP_IN_POOL = 1107316779;   // 0x4200502b: configured in the pool, or the pool not asked
+constexpr int FIBER_ERR_PORT_HAS_IP = 1107316882;  // 0x42005092: a port of the pair already holds an address
 constexpr unsigned int FIBER_ERR_NO_INVENT_IF = 0x42008101;
 
 constexpr const char* FIBER_IPPOOL_USAGE_PATH = "/rest/ippoolservice/v1/ipv4pools/usage";

@@ -11,8 +11,8 @@
 
 #include "FiberCreate.h"
 #include "HostInvRecords.h"
-#include "UtilMibNVList.h"
 #include "UtilMibLinkweave.h"
+#include "UtilMibNVList.h"
 
 class ZetoGnlTask;
 namespace qinventoryfiber {
@@ -37,9 +37,9 @@ class AsnChangeFiberRspEx;
 class AsnNVSList;
 }  // namespace asnfiber
 
-constexpr unsigned int FIBER_ERR_NO_FIBER = 0x4200812E;            // no cached fibre matches
+constexpr unsigned int FIBER_ERR_NO_FIBER = 0x4200812E;             // no cached fibre matches
 constexpr unsigned int FIBER_ERR_BATCH_DELETE_FAILED = 0x4200812F;  // a fibre of the batch was not deleted
-constexpr unsigned int FIBER_ERR_UNIQUE_ID_UNKNOWN = 0x41017333;  // no fibre with the unique id
+constexpr unsigned int FIBER_ERR_UNIQUE_ID_UNKNOWN = 0x41017333;    // no fibre with the unique id
 
 // The bulk creation of the QIF commands: error entries into `errors`, the
 // full information of every created fibre into `details` when given, the

@@ -39,13 +39,13 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-constexpr unsigned int kAllFailed = 1107329312;      // 0x42008120
-constexpr unsigned int kSomeFailed = 1107329313;     // 0x42008121
-constexpr unsigned int kNoRight = 1107316857;        // 0x42005079
-constexpr unsigned int kNoToken = 1107316854;        // 0x42005076
-constexpr unsigned int kTooMany = 1107316893;        // 0x4200509d
-constexpr unsigned int kStaticFiber = 1107316922;    // 0x420050ba
-constexpr unsigned int kNotManaged = 1107329334;     // 0x42008136
+constexpr unsigned int kAllFailed = 1107329312;    // 0x42008120
+constexpr unsigned int kSomeFailed = 1107329313;   // 0x42008121
+constexpr unsigned int kNoRight = 1107316857;      // 0x42005079
+constexpr unsigned int kNoToken = 1107316854;      // 0x42005076
+constexpr unsigned int kTooMany = 1107316893;      // 0x4200509d
+constexpr unsigned int kStaticFiber = 1107316922;  // 0x420050ba
+constexpr unsigned int kNotManaged = 1107329334;   // 0x42008136
 constexpr unsigned long kMaxNodeId = 0x2fffff;
 constexpr size_t kMaxAllot = 1000;
 constexpr int kReleaseTimeout = 90;
@@ -118,7 +118,8 @@ uint64_t CmdCode(ZetoGnlTask* task) {
 }
 
 bool BothNEs(const TELinkweave& f) {
-  return static_cast<unsigned long>(f.m_llSrcNeID) > kMaxNodeId && static_cast<unsigned long>(f.m_llSnkNeID) > kMaxNodeId;
+  return static_cast<unsigned long>(f.m_llSrcNeID) > kMaxNodeId &&
+         static_cast<unsigned long>(f.m_llSnkNeID) > kMaxNodeId;
 }
 
 }  // namespace
@@ -177,7 +178,8 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
   if (ids.size() > kMaxAllot) {
-    FiberTrace(1, "[OnAllotPortIpAddress] the max size of alloting ip address over 1000:%d", static_cast<int>(ids.size()));
+    FiberTrace(1, "[OnAllotPortIpAddress] the max size of alloting ip address over 1000:%d",
+               static_cast<int>(ids.size()));
     SetResult(*rsp->result, kTooMany);
     return;
   }
@@ -218,8 +220,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 
 // Pairs from the allocation module for the fibres whose ends hold no
 // address yet; nothing is configured.
-unsigned int SchedulePortIPAllot(const std::list<TELinkweave>& fibers, PortIPAddrMap& addrs,
-                                 PortIPResultMap& results) {
+unsigned int SchedulePortIPAllot(const std::list<TELinkweave>& fibers, PortIPAddrMap& addrs, PortIPResultMap& results) {
   VUDO_util::TETaskContext* context = VUDO_util::GetTaskContext();
   if (context == nullptr || context->IsCanceled()) {
     FiberTrace(1, "SchedulePortIPAllot call pTaskContext failed.");
@@ -315,8 +316,8 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     }
     Progress(90);
     AppendEndErrors(plain, results, *rsp->result);
-    SetResult(*rsp->result, addrs.empty() ? kAllFailed
-                                          : (results.empty() && firstStatic == nullptr ? 0u : kSomeFailed));
+    SetResult(*rsp->result,
+              addrs.empty() ? kAllFailed : (results.empty() && firstStatic == nullptr ? 0u : kSomeFailed));
   }
   const uint32_t user = static_cast<uint32_t>(req->userID.Value());
   for (const TELinkweave& f : fibers) {
@@ -485,10 +486,10 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   std::set<uint64_t> managed, unmanaged;
   const int32_t split = ns_satchel::UMGetManagedNE(nes, managed, unmanaged);
-  const unsigned int manage = split != 0              ? static_cast<unsigned int>(split)
-                              : !unmanaged.empty()    ? kNotManaged
+  const unsigned int manage = split != 0                    ? static_cast<unsigned int>(split)
+                              : !unmanaged.empty()          ? kNotManaged
                               : managed.size() < nes.size() ? kNoRight
-                                                      : 0u;
+                                                            : 0u;
   if (manage != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(manage);
     return;
@@ -512,8 +513,8 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
         notReleased.push_back(VUDO_util::TEIP2Str(static_cast<uint32_t>(p.portIp.Value())));
   }
   TEFiberLog log(*req, notReleased);
-  log.WriteOperationLog(CmdCode(task), ClientIP(task), static_cast<uint32_t>(req->userID.Value()),
-                        static_cast<uint32_t>(rc != 0 ? rc : static_cast<int>(rsp->result.get() ? rsp->result.get()->Value() : 0)),
-                        0, 3);
+  log.WriteOperationLog(
+      CmdCode(task), ClientIP(task), static_cast<uint32_t>(req->userID.Value()),
+      static_cast<uint32_t>(rc != 0 ? rc : static_cast<int>(rsp->result.get() ? rsp->result.get()->Value() : 0)), 0, 3);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -8,7 +8,6 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
-
 #include "FiberDebug.h"
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"

@@ -14,9 +14,9 @@
 #include "FiberPortIPRest.h"
 #include "FiberRestCheck.h"
 #include "InvUtil.h"
+#include "JsonUtils.h"
 #include "MantlePaths.h"
 #include "NEPMultiNECmd.h"
-#include "JsonUtils.h"
 #include "NETPHttpMsg.h"
 #include "SendRestReq.h"
 #include "StrUID.h"
@@ -54,7 +54,9 @@ bool FillPort(const std::string& fdn, qcommon::QAsnUniResID& out) {
 
 std::string ErrText(int code) { return VUDO_fiber::GetErrcodeText(code); }
 
-uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) { return static_cast<uint64_t>(static_cast<uint32_t>(e.neID.Value())); }
+uint64_t NeOfCapability(const qcommon::QAsnUniResID& e) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(e.neID.Value()));
+}
 uint64_t NeOfSetting(const qinventoryfiber::QAsnPortIPSetInfo& e) {
   return static_cast<uint64_t>(static_cast<uint32_t>(e.portIndex->neID.Value()));
 }

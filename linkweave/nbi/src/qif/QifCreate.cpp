@@ -7,20 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "AsnFiberRecord.h"
 #include "DBBackupGuard.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberQif.h"
-#include "facade/FiberSharedHelpers.h"
 #include "PlinthSecurity.h"
 #include "TNFiberAdapter.h"
 #include "VUDOMutexOperNE.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
 #include "ZetoTask.h"
-#include "AsnFiberRecord.h"
+#include "facade/FiberSharedHelpers.h"
 #include "qcommon.h"
 #include "qinventorycp.h"
 #include "qinventoryfiber.h"

@@ -60,9 +60,8 @@ uint32_t ClientIP(ZetoGnlTask* task) {
 
 }  // namespace
 
-unsigned int DeleteBatchFiber(const std::list<TELinkweave>& fibers, FiberDeleteErrorMap& errors,
-                              unsigned int operateOn, const std::string& logText, bool flag,
-                              const std::string& operatorText) {
+unsigned int DeleteBatchFiber(const std::list<TELinkweave>& fibers, FiberDeleteErrorMap& errors, unsigned int operateOn,
+                              const std::string& logText, bool flag, const std::string& operatorText) {
   (void)flag;
   // Failures found before this call (in use, not found) stay in the map: the
   // caller reports them together with the deletion's own.
@@ -196,10 +195,12 @@ void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       toDelete.sort();
       toDelete.unique();
     }
-    const unsigned int rc = DeleteBatchFiber(toDelete, errors, static_cast<unsigned int>(static_cast<long long>(req->operateOn)),
-                                             std::string(), true, std::string());
-    if (rc != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "OnQifCreateFibers DeleteBatchFiber failed.",
-                            static_cast<int>(rc));
+    const unsigned int rc =
+        DeleteBatchFiber(toDelete, errors, static_cast<unsigned int>(static_cast<long long>(req->operateOn)),
+                         std::string(), true, std::string());
+    if (rc != 0)
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "OnQifCreateFibers DeleteBatchFiber failed.",
+                 static_cast<int>(rc));
   }
   if (errors.empty()) {
     rsp->result = 0;
@@ -212,8 +213,7 @@ void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
       e->errCode = static_cast<long long>(entry.second);
       *e->strOperDesc.GetOrCreate() = entry.first;
     }
-    rsp->result =
-        static_cast<long long>(errors.size() >= requested ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+    rsp->result = static_cast<long long>(errors.size() >= requested ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
   }
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -272,8 +272,7 @@ void OnCorbaGetFiberIDByNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   if (rc == 0) {
     std::set<int> types;
     for (const AsnTinyInt& t : req->typeList) types.insert(t.Value());
-    const long one = req->oneID.Value(), ne = req->neID.Value(), slot = req->slotID.Value(),
-               port = req->portID.Value();
+    const long one = req->oneID.Value(), ne = req->neID.Value(), slot = req->slotID.Value(), port = req->portID.Value();
     for (const TELinkweave& f : fibers) {
       if (!types.empty() && types.count(f.m_usType) == 0) continue;
       if (static_cast<unsigned long>(f.m_llSrcNeID) <= kMaxNodeId ||
@@ -311,8 +310,8 @@ void OnGetFiberForNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   for (const AsnTinyInt& n : req->neIDList) nes.push_back(static_cast<uint64_t>(static_cast<unsigned int>(n.Value())));
   FiberTrace(3, "nelist size: %u", static_cast<unsigned>(nes.size()));
   std::list<TELinkweave> fibers;
-  const uint32_t rc = nes.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, kForNELimit)
-                                  : TNSDHDataMgrIF::GetFiberByNEList(nes, fibers);
+  const uint32_t rc =
+      nes.empty() ? TNSDHDataMgrIF::GetAllFiber(fibers, kForNELimit) : TNSDHDataMgrIF::GetFiberByNEList(nes, fibers);
   if (rc != 0) {
     FiberTrace(1, "Failed to get the information of fibers by NE! %d", static_cast<int>(rc));
     log.AddError(rc, std::string());

@@ -113,7 +113,8 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (t.length && msg->length) fiber.m_dLength = std::strtod(Text(msg->length.get()).c_str(), nullptr);
   if (t.wane && msg->wane) fiber.m_fWane = static_cast<float>(std::strtod(Text(msg->wane.get()).c_str(), nullptr));
   if (t.type) fiber.m_usType = static_cast<unsigned short>(msg->type.Value());
-  if (t.mediumType && msg->mediumType) fiber.m_ucMediumType = static_cast<unsigned char>(msg->mediumType.get()->Value());
+  if (t.mediumType && msg->mediumType)
+    fiber.m_ucMediumType = static_cast<unsigned char>(msg->mediumType.get()->Value());
   if (t.maintain && msg->maintain) fiber.m_strMaintainUser = Text(msg->maintain.get());
   if (msg->exAttribList) {
     const qcommon::QAsnNVSList& attrs = *msg->exAttribList.get();
@@ -126,9 +127,11 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (t.exAttribList) {
       if (has("Reserve"))
         fiber.m_usReserveStatus = static_cast<unsigned short>(std::atoi(GetNVSValue(attrs, "Reserve", "0").c_str()));
-      if (has("MaintenanceState")) fiber.m_iMaintainState = std::atoi(GetNVSValue(attrs, "MaintenanceState", "0").c_str());
+      if (has("MaintenanceState"))
+        fiber.m_iMaintainState = std::atoi(GetNVSValue(attrs, "MaintenanceState", "0").c_str());
       if (has("DelayTime"))
-        fiber.m_llDelayTime = static_cast<long>(std::strtoul(GetNVSValue(attrs, "DelayTime", "0").c_str(), nullptr, 10));
+        fiber.m_llDelayTime =
+            static_cast<long>(std::strtoul(GetNVSValue(attrs, "DelayTime", "0").c_str(), nullptr, 10));
     }
   }
   if (fiber.FixInvalidFiberParam()) FiberTrace(2, "[OnCorbaSetFiberInfo]FixInvalidFiberParam");
