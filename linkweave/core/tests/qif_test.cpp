@@ -26,6 +26,7 @@
 #include "TNSDHDataMgrIF.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
+#include "VUDOMutexOperNE.h"
 #include "VirtualFiberConf.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -312,6 +313,27 @@ TEST_P(Qif, DeleteReportsFibresNotFoundNextToTheDeletedOnes) {
   EXPECT_EQ((std::vector<std::string>{"503:4200812e:u3", "504:4200812e:u9"}), Entries(rsp));
   EXPECT_EQ(1, Rows());
   EXPECT_EQ(1u, SDHDataManager::Instance()->GetFiberCount());
+
+  // Another operation holds NE A: refused as a whole, nothing deleted; with
+  // the request's mutex flag the guard is not taken.
+  qinventoryfiber::QAsnCreateFibersReq busy;
+  busy.operateOn = 1;
+  AddFiber(busy.fiberInfoList, 701, "u3", kNeA, 3, kNeB, 3, 2);
+  {
+    VUDO_util::TEMutexOperNEGuard other({kNeA}, true);
+    ASSERT_EQ(0u, other.GetErrorCode());
+    qcommon::QAsnErrInfoReturn refused;
+    ASSERT_EQ(0u, Call(2621584, busy, refused));
+    EXPECT_EQ(static_cast<int>(VUDO_util::VUDO_ERR_NE_IN_OPERATION), refused.result.Value());
+    EXPECT_FALSE(refused.errList);
+    EXPECT_EQ(1, Rows());
+    *busy.mutexFlag.GetOrCreate() = 1;
+    qcommon::QAsnErrInfoReturn unguarded;
+    ASSERT_EQ(0u, Call(2621584, busy, unguarded));
+    EXPECT_EQ(0, unguarded.result.Value());
+    EXPECT_EQ(0, Rows());
+  }
+  Store({Stored(3, kNeA, 3, kNeB, 3, 2)});
 
   // Only fibres that are not there: every one reported, nothing deleted.
   qinventoryfiber::QAsnCreateFibersReq none;
