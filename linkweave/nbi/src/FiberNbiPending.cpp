@@ -29,11 +29,6 @@ void OnAllotPortIpAddress(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupport
 #include "FiberStartupFuncs.h"
 #include "ZetoErrorCode.h"
 
-int RegFiberNBIRest() {
-  FiberTrace(1, "[RegFiberNBIRest] not supported by this build");
-  return ZETO_ERR_NOT_SUPPORTED;
-}
-
 int LoadMapFiberID2FiberUUID() {
   FiberTrace(1, "[LoadMapFiberID2FiberUUID] not supported by this build");
   return ZETO_ERR_NOT_SUPPORTED;
