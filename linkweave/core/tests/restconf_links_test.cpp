@@ -228,7 +228,8 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     // The end ports in the resource service.
     Json::Value ltps(Json::arrayValue);
     for (unsigned long ne : {kNeA, kNeB})
-      for (int p = 1; p <= 40; ++p) {
+      for (int p : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 50}) {  // 50: no such port
         Json::Value o(Json::objectValue);
         o["resId"] = PortResId(ne, p);
         o["nativeId"] = PortFdn(ne, p);
@@ -582,25 +583,76 @@ TEST_P(RestconfLinks, RefusedRequestsAndTheirLogs) {
   EXPECT_EQ(1, FibreRows());
 
   // The failure logs: one per errors answer of a request naming its user,
-  // the messages joined by ";" after the text of the code for 400.
-  std::vector<ZetoAuditRecord> logs = NewAudit();
+  // the messages joined by ";", after the text of the code for 400 only.
   size_t failures = 0;
   bool sizeLogged = false, deniedLogged = false;
-  for (const ZetoAuditRecord& r : logs) {
+  for (const ZetoAuditRecord& r : NewAudit()) {
     if (r.result == 0) continue;
     ++failures;
     EXPECT_EQ("10.9.8.7", r.clientIp);
-    if (r.detail.find("[1,30];") != std::string::npos) sizeLogged = true;
-    if (r.detail.find(e.empty() ? "" : "fibernbi.no_device_right") != std::string::npos) deniedLogged = true;
+    if (r.detail.find("Invalid request:Wrong number of items, it should be:[1,30];") != std::string::npos)
+      sizeLogged = true;
+    if (r.detail.find("The user does not manage an end NE of the link.;") != std::string::npos) {
+      deniedLogged = true;
+      EXPECT_EQ(std::string::npos, r.detail.find("Invalid request:")) << r.detail;
+    }
   }
   EXPECT_TRUE(sizeLogged);
+  EXPECT_TRUE(deniedLogged);
   EXPECT_GE(failures, 10u);
-  (void)deniedLogged;
   // Without "x-user-id" the errors answer comes but no failure log.
   const size_t before = NewAudit().size();
   const restconftest::CurlAnswer anonymous = Call("POST", kBatchCreate, "{", m_opToken, 0);
   EXPECT_EQ(400, anonymous.status);
   EXPECT_EQ(before, NewAudit().size());
+
+  // Requests on several threads at once each name their own URI.
+  std::vector<std::thread> threads;
+  std::vector<std::string> paths(8);
+  for (size_t i = 0; i < paths.size(); ++i)
+    threads.emplace_back([&, i] {
+      const std::string uri = kBatchCreate + "?n=" + std::to_string(i);
+      const auto ans = Op("POST", uri, "{");
+      const auto entries = Entries(Parse(ans.body));
+      paths[i] = entries.size() == 1 && entries[0].path == uri ? "ok" : ans.body;
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& p : paths) EXPECT_EQ("ok", p);
+
+  // One link whose end port the NE does not have: ret-code 2, the others
+  // created.
+  const restconftest::CurlAnswer part =
+      Op("POST", kBatchCreate, CreateBody({Link("P1", 11, 11), Link("P2", 50, 12), Link("P3", 13, 13)}));
+  ASSERT_EQ(200, part.status) << part.body;
+  const Json::Value partOut = Parse(part.body)["output"];
+  EXPECT_EQ(2, partOut["ret-code"].asInt()) << part.body;
+  ASSERT_EQ(2u, partOut["success-links"].size());
+  ASSERT_EQ(1u, partOut["failure-links"].size());
+  EXPECT_EQ("P2", partOut["failure-links"][0]["name"].asString());
+  EXPECT_EQ(std::to_string(0x420050B9), partOut["failure-links"][0]["error-code"].asString());
+  EXPECT_EQ(3, FibreRows());
+
+  // The id-mapping service down: the links are created, without res-ids.
+  ASSERT_EQ(200, Ir("PUT", "/sim/idmapping/fault", R"({"mode": "status503"})").status);
+  const restconftest::CurlAnswer blind = Op("POST", kBatchCreate, CreateBody({Link("B1", 14, 14)}));
+  ASSERT_EQ(200, blind.status) << blind.body;
+  EXPECT_EQ(0, Parse(blind.body)["output"]["ret-code"].asInt());
+  EXPECT_EQ("", Parse(blind.body)["output"]["success-links"][0]["res-id"].asString());
+  EXPECT_EQ(4, FibreRows());
+  ASSERT_EQ(200, Ir("PUT", "/sim/idmapping/fault", R"({"mode": ""})").status);
+
+  // The resource service failing: 500 with "0x300001", nothing created,
+  // nothing deleted.
+  ASSERT_EQ(200, Ir("PUT", "/sim/fault", R"({"type": "FixedNetworkLTP", "mode": "status500", "page": -1})").status);
+  const restconftest::CurlAnswer down = Op("POST", kBatchCreate, CreateBody({Link("D1", 15, 15)}));
+  EXPECT_EQ(500, down.status) << down.body;
+  e = Entries(Parse(down.body));
+  ASSERT_EQ(1u, e.size()) << down.body;
+  EXPECT_EQ("0x300001", e[0].code);
+  EXPECT_EQ("", e[0].para);
+  ASSERT_EQ(200, Ir("PUT", "/sim/fault", R"({"type": "FixedNetworkLink", "mode": "status500", "page": -1})").status);
+  EXPECT_EQ(500, Op("DELETE", kLinks + "/" + PortResId(1, 1), "").status);
+  EXPECT_EQ(4, FibreRows());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RestconfLinks, ::testing::Values("sqlite", "postgresql"),
