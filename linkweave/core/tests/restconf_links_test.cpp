@@ -480,6 +480,30 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
   ASSERT_EQ(0, Parse(st.body)["output"]["ret-code"].asInt()) << st.body;
   const std::string staticId = Parse(st.body)["output"]["success-links"][0]["res-id"].asString();
   PublishLinks();
+  // Nor changed: the single update answers 200 with the refusal.
+  Json::Value rename(Json::objectValue);
+  rename["link"]["res-id"] = staticId;
+  rename["link"]["name"] = "S1 renamed";
+  const restconftest::CurlAnswer kept = Op("PATCH", kLinks + "/" + staticId, Text(rename));
+  EXPECT_EQ(200, kept.status) << kept.body;
+  auto k = Entries(Parse(kept.body));
+  ASSERT_EQ(1u, k.size()) << kept.body;
+  EXPECT_EQ("1107316922", k[0].code);
+  EXPECT_EQ(1u, Rows("select cName from InventoryDB..tFiber where cName = 'S1'").size());
+  // A batch update naming an unknown link changes none of the others.
+  Json::Value unknownUpdate(Json::objectValue);
+  for (const std::string& id : {resIds[0], PortResId(97, 97)}) {
+    Json::Value u(Json::objectValue);
+    u["res-id"] = id;
+    u["remark"] = "never";
+    unknownUpdate["input"]["update-links"].append(u);
+  }
+  const restconftest::CurlAnswer unk = Op("POST", kBatchUpdate, Text(unknownUpdate));
+  EXPECT_EQ(400, unk.status);
+  k = Entries(Parse(unk.body));
+  ASSERT_EQ(1u, k.size()) << unk.body;
+  EXPECT_NE(std::string::npos, k[0].message.find(PortResId(97, 97)));
+  EXPECT_TRUE(Rows("select cName from InventoryDB..tFiber where cMemo = 'never'").empty());
   const restconftest::CurlAnswer refused = Op("DELETE", kLinks + "/" + staticId, "");
   EXPECT_EQ(400, refused.status) << refused.body;
   auto e = Entries(Parse(refused.body));
