@@ -6,8 +6,8 @@
 // creation's board queries. The rates are printed after the run.
 //
 //   build/bench/bench_linkweave_restconf                  SQLite only
-//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_restconf
-//   LW_REST_REQUESTS=N   requests per client (default 30, at most 34)
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres"
+//   build/bench/bench_linkweave_restconf LW_REST_REQUESTS=N   requests per client (default 30, at most 34)
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -59,7 +59,7 @@ std::unique_ptr<tolva_test::ChildProcess> g_nemgr, g_mc;
 std::unique_ptr<tolva_sim::RestPeer> g_ir;
 std::mutex g_mapMutex;
 std::map<std::string, std::string> g_idMap;  // native id -> resource id
-std::string g_lastFailure;                     // the first answer that created nothing
+std::string g_lastFailure;                   // the first answer that created nothing
 
 unsigned long Ne(int i) { return kFirstNe + static_cast<unsigned long>(i); }
 std::string PortResId(unsigned long ne, int port) {
@@ -161,8 +161,7 @@ bool Setup() {
   g_nemgr.reset(new tolva_test::ChildProcess());
   if (!g_nemgr->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
                       {"APP_CONF_FILE=" + conf, "APP_ROOT=" + g_dir->Path(), "NEMGRPEER_PROC=2301",
-                       "NEMGRPEER_SCRIPT=" + g_dir->File("nemgr.json"),
-                       "NEMGRPEER_READY=" + g_dir->File("nemgr.ready"),
+                       "NEMGRPEER_SCRIPT=" + g_dir->File("nemgr.json"), "NEMGRPEER_READY=" + g_dir->File("nemgr.ready"),
                        "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                       g_dir->File("nemgr.out")) ||
       !WaitFile(g_dir->File("nemgr.ready"), 20000))
@@ -210,18 +209,20 @@ struct Inventory {
     // The back end's deploy file with the transport, web server and services.
     std::string text = tolva_test::ReadFile(backendConf);
     text.replace(text.find('{'), 1,
-                 "{ \"nats\": { \"url\": \"" + g_nats->Url() + "\" }, \"web\": { \"bind\": \"127.0.0.1\", \"port\": " +
-                     std::to_string(web) + ", \"maxThreads\": 16 }, \"processes\": { \"stockhost\": { \"IR\": { \"ip\": " +
+                 "{ \"nats\": { \"url\": \"" + g_nats->Url() +
+                     "\" }, \"web\": { \"bind\": \"127.0.0.1\", \"port\": " + std::to_string(web) +
+                     ", \"maxThreads\": 16 }, \"processes\": { \"stockhost\": { \"IR\": { \"ip\": " +
                      "\"127.0.0.1\", \"port\": " + std::to_string(g_ir->Port()) +
                      " } } }, \"siteledger\": { \"irTrustFile\": \"" + g_ir->CertFile() + "\" }, ");
     conf = root + "deploy.json";
     tolva_test::WriteFile(conf, text);
     std::string output;
-    const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log",
+    const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf,
+                                          "_APP_LOG_DIR=" + root + "var/log",
                                           "TOLVA_KEY_FILE=" + root + "keys/tolva.key", "PROCESS_NAME=stockhost"};
-    if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql",
-                              tolva_test::LibraryDir() + "/sql"},
-                             env, root + "dbinit.out", 120000, output) != 0)
+    if (tolva_test::RunToEnd(
+            {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, env,
+            root + "dbinit.out", 120000, output) != 0)
       return "tolva-dbinit failed: " + output;
     if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return "deploy file unreadable";
     if (ns_hostinv::EnsureTables() != 0) return "no inventory tables";

@@ -129,17 +129,17 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     s_cert = s_dir->File("ir-cert.pem");
     const std::string key = s_dir->File("ir-key.pem");
     tolva_test::ChildProcess openssl;
-    ASSERT_TRUE(openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                               s_cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                               "subjectAltName=IP:127.0.0.1"},
-                              {}, s_dir->File("openssl.log")));
+    ASSERT_TRUE(
+        openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", s_cert,
+                       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                      {}, s_dir->File("openssl.log")));
     ASSERT_EQ(0, openssl.Wait(60000));
     s_irPort = tolva_test::FreePort();
     s_ir.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(s_ir->Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(s_irPort), "--network",
-                             tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", s_cert,
-                             "--key", key},
-                            {}, s_dir->File("ir.out")));
+    ASSERT_TRUE(s_ir->Start(
+        {tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(s_irPort), "--network",
+         tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", s_cert, "--key", key},
+        {}, s_dir->File("ir.out")));
     ASSERT_TRUE(tolva_test::WaitForPort(s_irPort, 10000));
     // The NE manager of both NEs and the management centre naming it.
     tolva_test::WriteFile(s_dir->File("nemgr.json"), R"({"boards": [
@@ -190,7 +190,8 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     for (const char* c : {"11534909", "11534912", "11535413"})
       rows += std::string("201\t#$#$#$\t16\t#$#$#$\t") + c +
               "\t#$#$#$\tLink\t#$#$#$\t0\t#$#$#$\tx\t#$#$#$\t1\t#$#$#$\t0\t#$#$#$\t1\t#$#$#$\t2\t#$#$#$#$#$#$\n";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "etc/cmdcode/en_US' '" + m_root + "etc/objecttype/en_US'").c_str()));
+    ASSERT_EQ(0,
+              std::system(("mkdir -p '" + m_root + "etc/cmdcode/en_US' '" + m_root + "etc/objecttype/en_US'").c_str()));
     tolva_test::WriteFile(m_root + "etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", rows);
     tolva_test::WriteFile(m_root + "etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
                           "201\t#$#$#$\t16\t#$#$#$\tFiber\t#$#$#$\tFibre\t#$#$#$#$#$#$\n");
@@ -228,8 +229,9 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     // The end ports in the resource service.
     Json::Value ltps(Json::arrayValue);
     for (unsigned long ne : {kNeA, kNeB})
-      for (int p : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 50}) {  // 50: no such port
+      for (int p :
+           {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+            22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 50}) {  // 50: no such port
         Json::Value o(Json::objectValue);
         o["resId"] = PortResId(ne, p);
         o["nativeId"] = PortFdn(ne, p);
@@ -254,7 +256,8 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
   void Start() {
     m_out = m_dir.File("stockhost.out");
     m_proc.reset(new tolva_test::ChildProcess());
-    ASSERT_TRUE(m_proc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "stockhost", "stockhost"}, Env(), m_out));
+    ASSERT_TRUE(
+        m_proc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "stockhost", "stockhost"}, Env(), m_out));
     ASSERT_TRUE(
         WaitFor([&] { return Contents(m_out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
         << Contents(m_out);

@@ -64,7 +64,8 @@ TEST(RestconfBodies, MemberRules) {
            {"longest length", "length", 4294967.295, true, ""},
            {"length as text", "length", "5", true, "length|fibernbi.para_type_should_bedouble"},
            {"integer loss", "design-power-loss", 100000, true, ""},
-           {"loss above", "design-power-loss", 100000.5, true, "design-power-loss|fibernbi.designed_loss_range_exceed100000"},
+           {"loss above", "design-power-loss", 100000.5, true,
+            "design-power-loss|fibernbi.designed_loss_range_exceed100000"},
            {"negative latency", "latency", -0.5, true, "latency|fibernbi.latency_range_exceed2.14748e+06"},
            {"name of 255 bytes", "name", name255, true, ""},
            {"name of 256 bytes", "name", name256, true, "name|fibernbi.name_len_exceed255"},
@@ -204,7 +205,8 @@ TEST(RestconfBodies, ListsOfLinksAndResIds) {
   }
   NbiDeleteInput in;
   NbiErrors e;
-  EXPECT_TRUE(parseDeleteFibersReq(Doc(std::string(R"({"input": {"res-id": [")") + kA + "\", \"" + kA + "\"]}}"), in, e));
+  EXPECT_TRUE(
+      parseDeleteFibersReq(Doc(std::string(R"({"input": {"res-id": [")") + kA + "\", \"" + kA + "\"]}}"), in, e));
   EXPECT_EQ(2u, in.resIds.size());  // duplicates are the work's to refuse
 }
 

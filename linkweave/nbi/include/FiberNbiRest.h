@@ -107,8 +107,7 @@ void NbiErrorListToJson(const NbiErrorList& list, Json::Value& out);
 void NbiErrorsToJson(const NbiErrors& errors, Json::Value& out);
 
 // ---- link bodies ----
-bool parseOneDoubleAttr(const Json::Value& req, const std::string& name, double& out, bool required,
-                        NbiErrors& errors);
+bool parseOneDoubleAttr(const Json::Value& req, const std::string& name, double& out, bool required, NbiErrors& errors);
 bool parseOneIntAttr(const Json::Value& req, const std::string& name, int& out, bool required, NbiErrors& errors);
 bool parseLength(const Json::Value& req, NbiLink& link, bool required, NbiErrors& errors);
 bool parseDesignedLoss(const Json::Value& req, NbiLink& link, bool required, NbiErrors& errors);
@@ -161,8 +160,8 @@ void MapCreatedFiberResIDs(const std::list<FiberCreateItem>& items, std::map<std
 // ---- create ----
 typedef std::list<std::pair<ns_utilmib::TELinkweave, TESingleReturn>> NbiFiberResults;
 void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const ns_utilmib::TELinkweave& fiber);
-bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports,
-                      NbiErrors& errors, int& status);
+bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
+                      int& status);
 bool FillFiberFromLink(const NbiLink& link, ns_utilmib::TELinkweave& fiber,
                        const std::map<std::string, std::string>& ports, uint32_t userId, NbiErrors& errors);
 bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateItem>& items, uint32_t userId,
@@ -181,16 +180,16 @@ void handleCreateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPS
 // ---- update ----
 bool getFiberIDByResID(const std::vector<NbiLink>& links, std::map<std::string, ns_utilmib::TELinkweave>& fibers,
                        NbiErrors& errors, int& status);
-bool getUpdateFiberByResIDs(const std::vector<NbiLink>& links,
-                            std::map<std::string, ns_utilmib::TELinkweave>& fibers, NbiErrors& errors, int& status);
+bool getUpdateFiberByResIDs(const std::vector<NbiLink>& links, std::map<std::string, ns_utilmib::TELinkweave>& fibers,
+                            NbiErrors& errors, int& status);
 void handleUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleBatchUpdateRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 
 // ---- delete ----
 bool getDeleteFiberByResID(const std::string& resId, std::list<ns_utilmib::TELinkweave>& fibers, NbiErrors& errors,
                            int& status);
-bool getDeleteFiberByResIDs(const NbiDeleteInput& input, std::list<ns_utilmib::TELinkweave>& fibers,
-                            NbiErrors& errors, int& status);
+bool getDeleteFiberByResIDs(const NbiDeleteInput& input, std::list<ns_utilmib::TELinkweave>& fibers, NbiErrors& errors,
+                            int& status);
 void handleDeleteRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 void handleBatchDeleteRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
 

@@ -14,9 +14,9 @@
 //   PUT  /sim/reset                empties the table, counts and fault
 // Bodies that are not the documented JSON get 400.
 
-#include <mutex>
-
 #include "idmapping_service.h"
+
+#include <mutex>
 
 namespace simir {
 

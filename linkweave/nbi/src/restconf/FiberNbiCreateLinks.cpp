@@ -142,14 +142,15 @@ void CollectFiberEndNeIDs(std::set<uint64_t>& ids, const TELinkweave& fiber) {
   ids.insert(static_cast<uint64_t>(fiber.m_llSnkOneID != 0 ? fiber.m_llSnkOneID : fiber.m_llSnkNeID));
 }
 
-bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports,
-                      NbiErrors& errors, int& status) {
+bool getPortNativeIDs(const std::vector<NbiLink>& links, std::map<std::string, std::string>& ports, NbiErrors& errors,
+                      int& status) {
   std::set<std::string> seen;
   for (const NbiLink& link : links) {
     for (const NbiKeyValue* end : {&link.aEndLtpId, &link.zEndLtpId}) {
       if (!seen.insert(end->value).second) {
-        FiberTrace(1, end == &link.aEndLtpId ? "[getPortNativeIDs]srcPortResId duplicate: %s."
-                                             : "[getPortNativeIDs]snkPortResId duplicate: %s.",
+        FiberTrace(1,
+                   end == &link.aEndLtpId ? "[getPortNativeIDs]srcPortResId duplicate: %s."
+                                          : "[getPortNativeIDs]snkPortResId duplicate: %s.",
                    end->value.c_str());
         AddNbiError(errors, end->key, NBI_ERR_CODE_INPUT, GetResStrOrKey("fibernbi.duplicate_port") + end->value);
         status = 400;
@@ -172,8 +173,9 @@ bool FillEnd(const NbiKeyValue& end, const std::map<std::string, std::string>& p
              NbiErrors& errors) {
   auto it = ports.find(end.value);
   if (it == ports.end()) {
-    FiberTrace(1, source ? "[fillCreateFiber]srcPortResId does not exist: %s."
-                         : "[fillCreateFiber]snkPortResId does not exist: %s.",
+    FiberTrace(1,
+               source ? "[fillCreateFiber]srcPortResId does not exist: %s."
+                      : "[fillCreateFiber]snkPortResId does not exist: %s.",
                end.value.c_str());
     AddNbiError(errors, end.key, NBI_ERR_CODE_INPUT,
                 GetResStrOrKey(source ? "fibernbi.srcport_not_exist" : "fibernbi.snkport_not_exist") + end.value);
@@ -292,9 +294,7 @@ void fillBatchCreateRsp(const std::list<FiberCreateItem>& items, const std::vect
       body.failureLinks.push_back(failed);
     }
   }
-  body.retCode.value = body.failureLinks.empty() && !body.successLinks.empty() ? 0
-                       : body.successLinks.empty()                             ? 1
-                                                                               : 2;
+  body.retCode.value = body.failureLinks.empty() && !body.successLinks.empty() ? 0 : body.successLinks.empty() ? 1 : 2;
   SendBatchLinksRsp(body, response);
 }
 

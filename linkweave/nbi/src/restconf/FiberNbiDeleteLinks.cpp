@@ -26,8 +26,7 @@ void QueryFailed(NbiErrors& errors, int& status) {
 
 }  // namespace
 
-bool getDeleteFiberByResID(const std::string& resId, std::list<TELinkweave>& fibers, NbiErrors& errors,
-                           int& status) {
+bool getDeleteFiberByResID(const std::string& resId, std::list<TELinkweave>& fibers, NbiErrors& errors, int& status) {
   std::map<std::string, std::string> natives;
   if (!GetNativeIDByResID(RES_TYPE_LINK, {resId}, natives)) {
     QueryFailed(errors, status);

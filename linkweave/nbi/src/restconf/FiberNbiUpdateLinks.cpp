@@ -16,8 +16,8 @@ using ns_utilmib::TELinkweave;
 
 namespace VUDO_fiber {
 
-bool getFiberIDByResID(const std::vector<NbiLink>& links, std::map<std::string, TELinkweave>& fibers,
-                       NbiErrors& errors, int& status) {
+bool getFiberIDByResID(const std::vector<NbiLink>& links, std::map<std::string, TELinkweave>& fibers, NbiErrors& errors,
+                       int& status) {
   std::set<std::string> resIds;
   for (const NbiLink& l : links) {
     if (!resIds.insert(l.resId.value).second) {
