@@ -51,6 +51,7 @@
 
 #include "emf_service.h"
 #include "ippool_service.h"
+#include "idmapping_service.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     for (const auto& h : req) r.headers[h.first] = h.second;
     simir::EmfRecord(r);
     simir::Reply reply;
+    if (simir::IdMappingHandle(r, reply)) return Send(rsp, reply);
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
     if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -436,7 +438,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     const bool byNativeId = simple.size() == 1 && simple[0].get("name", "").asString() == "nativeId" &&
                             (simple[0].get("operator", "").asString() == "equal" ||
                              simple[0].get("operator", "").asString() == "in");
-    if (!owner && !byNativeId) return Send(rsp, 400, Error("no owner condition"));
+    // Nor a lookup of objects by their resource ids.
+    const bool byResId = simple.size() == 1 && simple[0].get("name", "").asString() == "resId" &&
+                         simple[0].get("operator", "").asString() == "in";
+    if (!owner && !byNativeId && !byResId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
     size_t start = 0;
