@@ -22,7 +22,7 @@ namespace {
 bool IsNorthboundQifOrPortIp(unsigned long code) {
   for (unsigned long c : {2621583ul, 11537777ul, 2621584ul, 2621499ul, 2621481ul, 2621482ul, 2752554ul, 2621544ul,
                           2621525ul, 2621526ul, 2621853ul, 2621831ul, 2621543ul, 3276800ul, 11535582ul, 11535583ul,
-                          11535559ul, 11535584ul, 11535591ul})
+                          11535559ul, 11535584ul, 11535591ul, 11535585ul})
     if (c == code) return true;
   return false;
 }
