@@ -62,6 +62,11 @@ class IrPeer {
       if (r.path == path && r.method == "POST") out.push_back(Parse(r.body));
     return out;
   }
+  size_t Count(const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : m_peer.Requests()) n += r.path == path ? 1 : 0;
+    return n;
+  }
   // The notifications of one report class, in order.
   std::vector<Json::Value> Reports(const std::string& reportClass) {
     std::vector<Json::Value> out;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "AsnCodec.h"
 #include "AsnFiberPipe.h"
@@ -16,6 +18,7 @@
 #include "CmdInfoUtil.h"
 #include "FiberDBAccess.h"
 #include "FiberErrors.h"
+#include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
 #include "FiberPipeScript.h"
 #include "LinkweaveTestEnv.h"
@@ -23,6 +26,7 @@
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "ZetoClock.h"
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -114,6 +118,8 @@ class Pipes : public ::testing::TestWithParam<std::string> {
     for (const TELinkweave& f : fibers) ASSERT_EQ(0u, TNFiberDBAccess::CreateFiber(f));
     ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {}));
     IrPeer::Get().Reset({{"FIBER-N5", "res-5"}, {"FIBER-N6", "res-6"}, {"FIBER-N7", "res-7"}});
+    FiberLangRes::SetResStr("FIBERPIPE_NAME_RES", "Fiber Pipe:");
+    FiberLangRes::SetResStr("FIBER_MODULE_NAME", "Fiber Management");
   }
   void TearDown() override {
     pSDHDataManager->LoadRecords({}, {});
@@ -256,13 +262,59 @@ TEST_P(Pipes, CreateRegistersTheSrlgAndReportsIt) {
   EXPECT_EQ(100, o["ownerId"].asInt());
   EXPECT_EQ(7u, o.size());
 
-  // The same name again: refused, nothing stored, nothing reported.
+  // The same name again: refused, nothing stored, nothing reported; the
+  // operation log records both attempts under the token's user.
   rsp = Create("Duct A");
   EXPECT_FALSE(rsp.result->isSuccess.Value());
   EXPECT_EQ(kNameUsed, RetCode(*rsp.result));
   EXPECT_EQ(1u, PipeRows().size());
   EXPECT_EQ(1u, IrPeer::Get().Bodies(IrPeer::kNotify).size());
   EXPECT_EQ(1u, IrPeer::Get().Bodies(IrPeer::kCreate).size());
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, ZetoGetSecStore().ReadAudit(1000, audit));
+  std::vector<int> codes;
+  for (const ZetoAuditRecord& a : audit)
+    if (a.startTime + 600 > std::time(nullptr) && a.detail.size() >= 17 &&
+        a.detail.compare(a.detail.size() - 17, 17, "Fiber Pipe:Duct A") == 0) {
+      codes.push_back(a.errCode);
+      EXPECT_EQ("pipe-ann-" + GetParam(), a.userName);
+      EXPECT_EQ("Fiber Management", a.operateObject);
+    }
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(0, codes[codes.size() - 2]);
+  EXPECT_NE(0, codes.back());
+}
+
+TEST_P(Pipes, AFibreWithoutResourceIdIsAskedForItThreeTimes) {
+  ASSERT_TRUE(Create("Duct A").result->isSuccess.Value());
+  IrPeer::Get().Reset({{"SRLG=1", "r1"}, {"FIBER-N5", "res-5"}});  // fibre 7 unknown
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    while (!done) {
+      clock.Advance(std::chrono::milliseconds(500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  asnfiber::AsnAddOrRemoveFiberRsp added = AddRemove({1}, {7, 5}, false, m_ann);
+  done = true;
+  mover.join();
+  zeto::SetClock(nullptr);
+  EXPECT_TRUE(added.result->isSuccess.Value());
+  EXPECT_EQ(3u, IrPeer::Get().Count("/rest/resource/v3/instances/objects/FixedNetworkLink"));
+  const auto links = IrPeer::Get().Reports("FixedNetworkLink");
+  ASSERT_EQ(1u, links.size());
+  ASSERT_EQ(2u, links[0]["data"].size());
+  EXPECT_EQ("FIBER-N5", links[0]["data"][0]["nativeId"].asString());
+  EXPECT_EQ("", links[0]["data"][1]["id"].asString());  // sent without one
+  EXPECT_EQ("FIBER-N7", links[0]["data"][1]["nativeId"].asString());
+  // Relations only for the fibre with a resource id.
+  const auto relations = IrPeer::Get().Reports("SrlgHasLinks");
+  ASSERT_EQ(1u, relations.size());
+  EXPECT_EQ(2, relations[0]["totalNum"].asInt());
+  ASSERT_EQ(1u, relations[0]["data"].size());
+  EXPECT_EQ("res-5", relations[0]["data"][0]["dstInstanceId"].asString());
 }
 
 TEST_P(Pipes, AFailedRegistrationSuppressesTheNotification) {

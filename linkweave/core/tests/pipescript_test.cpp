@@ -264,6 +264,26 @@ TEST_P(PipeScripts, ADuplicateNameIsReportedOnItsLine) {
   EXPECT_EQ((std::vector<std::string>{"1|1"}), Rels());
 }
 
+TEST_P(PipeScripts, OneCallReadsAtMost501Commands) {
+  const std::string path = m_dir.File("many.txt");
+  {
+    std::ofstream out(path);
+    for (int i = 0; i < 502; ++i) out << "[cfg-fiberpipe] name=\"P" << i << "\",uniqueid=\"U" << i << "\"\n";
+  }
+  VUDO_script::TScriptFile file(Sections());
+  ASSERT_EQ(0, file.OpenForRead(path));
+  ASSERT_EQ(0u, ImportFiberPipes(file, &m_logical));
+  EXPECT_EQ((std::vector<std::string>{"501"}), Query("select count(*) from InventoryDB..tFiberPipe"));
+  uint32_t code = 0;
+  ASSERT_TRUE(file.PeekCmdCode(code));
+  EXPECT_EQ(502, file.GetLineNo());
+  ASSERT_EQ(0u, ImportFiberPipes(file, &m_logical));
+  EXPECT_FALSE(file.PeekCmdCode(code));
+  EXPECT_EQ((std::vector<std::string>{"502|P501"}),
+            Query("select cID, cName from InventoryDB..tFiberPipe where cUniqueId = 'U501'"));
+  file.Close();
+}
+
 ADAPTER_BOTH_BACKENDS(PipeScripts);
 
 }  // namespace
