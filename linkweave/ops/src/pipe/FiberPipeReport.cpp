@@ -144,6 +144,10 @@ void FiberPipeReport::CreateSrlgIdMappings(const std::vector<std::string>& nativ
   for (const std::string& native : nativeIds) {
     if (out.count(native) != 0) continue;
     const std::string uuid = GenerateUUID();
+    if (uuid.empty()) {
+      FiberTrace(1, "[FiberPipeReport::CreateSrlgIdMappings] no UUID for %s", native.c_str());
+      continue;
+    }
     out[native] = uuid;
     Json::Value m(Json::objectValue);
     m["id"] = uuid;
