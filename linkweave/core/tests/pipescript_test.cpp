@@ -192,7 +192,8 @@ TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
   const std::vector<std::string> pipes = Pipes();
   ASSERT_EQ(3u, pipes.size());
   EXPECT_EQ(0u, pipes[0].find("1|Long|r|me|1714979289|0|U-long")) << pipes[0];  // no such fibres: count 0
-  EXPECT_EQ(0u, pipes[1].find("2|Odd|||")) << pipes[1];
+  // No "ctime": the build time of the command before it.
+  EXPECT_EQ(0u, pipes[1].find("2|Odd|||1714979289|0|U-odd")) << pipes[1];
   EXPECT_EQ(0u, pipes[2].find("3|ByUid|")) << pipes[2];
   EXPECT_EQ((std::vector<std::string>{"3|2", "3|3"}), Rels());
 
@@ -215,7 +216,8 @@ TEST_P(PipeScripts, LongFibreListsAreCutIntoChunks) {
 }
 
 TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
-  // Fibre items of this network are 40 characters: nine fit in one chunk.
+  // Twelve fibres on the three port pairs: items of 35 characters, so a
+  // chunk closes after ten (359 characters) and the last two make another.
   std::vector<TELinkweave> fibers;
   for (int i = 1; i <= 3; ++i) {
     TELinkweave f;
@@ -233,15 +235,37 @@ TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
   std::vector<int> ids;
   for (int i = 1; i <= 12; ++i) ids.push_back(i);
   StorePipe(1, "Many", ids);
-  const std::string text = Text(Export());
+  const std::string path = Export();
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  std::istringstream in(Text(path));
   for (std::string line; std::getline(in, line);)
     if (line.rfind("[cfg-fiberpipe]", 0) == 0) lines.push_back(line);
-  // Equal chunks are written once: the repeated items make fewer commands.
-  ASSERT_GE(lines.size(), 1u);
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(lines[i - 1], lines[i]);
-  for (const std::string& l : lines) EXPECT_NE(std::string::npos, l.find("name=\"Many\""));
+  auto item = [](int port) {
+    return VUDO_util::TENEID2Str(PHY_A) + "&1-SL16-" + std::to_string(port) + "&&" + VUDO_util::TENEID2Str(PHY_B) +
+           "&3-EX2-" + std::to_string(port) + "-1";
+  };
+  ASSERT_EQ(35u, item(1).size());
+  std::string first;
+  for (int i = 0; i < 10; ++i) first += (i ? "," : "") + item(i % 3 + 1);
+  ASSERT_EQ(2u, lines.size());
+  // In text order, not fibre order: "...SL16-1..." before "...SL16-2...".
+  EXPECT_NE(std::string::npos, lines[0].find("fiber=\"" + first + "\"")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[1].find("fiber=\"" + item(2) + "," + item(3) + "\"")) << lines[1];
+  for (const std::string& l : lines) {
+    EXPECT_NE(std::string::npos, l.find("name=\"Many\""));
+    EXPECT_NE(std::string::npos, l.find("uniqueid=\"2024-01-01 00:00:00 - 1\""));
+    EXPECT_NE(std::string::npos, l.find("fibercnt=12"));
+  }
+
+  // Back into an empty table: one pipe (the second command repeats the
+  // name), related to every fibre on those ports.
+  Exec("delete from InventoryDB..tFiberPipe");
+  Exec("delete from InventoryDB..tFiberPipeRel");
+  Import(path, &m_logical);
+  const std::vector<std::string> pipes = Pipes();
+  ASSERT_EQ(1u, pipes.size());
+  EXPECT_EQ(0u, pipes[0].find("1|Many|memo Many|maker|1700000001|12|")) << pipes[0];
+  EXPECT_EQ(12u, Rels().size());
 }
 
 TEST_P(PipeScripts, ADuplicateNameIsReportedOnItsLine) {
