@@ -14,6 +14,7 @@
 #include "FiberPipeScript.h"
 #include "PipeIrPeer.h"
 #include "SDHDataManager.h"
+#include "ScriptFiberparaIF.h"
 #include "VUDOScriptErrMgr.h"
 #include "VUDOText.h"
 
@@ -306,6 +307,27 @@ TEST_P(PipeScripts, OneCallReadsAtMost501Commands) {
   EXPECT_EQ((std::vector<std::string>{"502|P501"}),
             Query("select cID, cName from InventoryDB..tFiberPipe where cUniqueId = 'U501'"));
   file.Close();
+}
+
+TEST_P(PipeScripts, TheRegisteredInterfaceImportsThroughTheScriptManager) {
+  // Without NE id pairs in this build the interface's export refuses and its
+  // import relates unique-string items only.
+  ScriptFiberPipeparaIF iface;
+  VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
+  ASSERT_EQ(0, scripts->Register(ScriptFiberPipeparaIF::RegInfo(), &iface));
+  StorePipe(1, "Stored", {1});
+  EXPECT_NE(0, scripts->ExportScript(m_dir.File("refused.txt")));
+  const std::string path = m_dir.File("uids.txt");
+  {
+    std::ofstream out(path);
+    out << "[cfg-fiberpipe] name=\"ByUid\",uniqueid=\"U-1\",fiber=\"uniq-2,uniq-3\"\n";
+    out << "[cfg-fiberpipe] name=\"ByPort\",uniqueid=\"U-2\",fiber=\"" << VUDO_util::TENEID2Str(PHY_A) << "&1-SL16-1&&"
+        << VUDO_util::TENEID2Str(PHY_B) << "&3-EX2-1-1\"\n";
+  }
+  EXPECT_EQ(0, scripts->ImportScript(path));
+  EXPECT_EQ(0, scripts->Unregister(ScriptFiberPipeparaIF::RegInfo(), &iface));
+  EXPECT_EQ(3u, Pipes().size());
+  EXPECT_EQ((std::vector<std::string>{"1|1", "2|2", "2|3"}), Rels());
 }
 
 ADAPTER_BOTH_BACKENDS(PipeScripts);
