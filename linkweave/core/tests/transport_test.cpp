@@ -75,7 +75,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
                         code == 11534914 || code == 11534915 || code == 11534917 || code == 11536342 ||
                         code == 11536343 || code == 11534939 || code == 11534928 || code == 11534940 ||
                         code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
-                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916;
+                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
+                        (code >= 11534902 && code <= 11534908);  // the pipe commands
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;
