@@ -588,6 +588,29 @@ TEST_P(Pipes, QueriesShowOnlyWhatTheUserMaySee) {
   EXPECT_EQ(0u, ducks.duckInfoList.Count());
 }
 
+TEST_P(Pipes, FilterTextMatchesLiterally) {
+  for (const char* name : {"O'Brien 100%", "Other 1000", "x_y"}) ASSERT_TRUE(Create(name).result->isSuccess.Value());
+  auto filter = [&](const std::string& name) {
+    asnfiber::AsnFilterFiberPipeReq req;
+    req.filterPipe->name = name;
+    req.filterPipe->maxfiberCnt = 100;
+    req.filterPipe->buildEndTime->year = 2037;
+    req.filterPipe->buildEndTime->month = 12;
+    req.filterPipe->buildEndTime->day = 31;
+    asnfiber::AsnGetFiberPipeRsp rsp;
+    EXPECT_EQ(0u, Call(kFilter, req, m_ann, rsp));
+    EXPECT_TRUE(rsp.result->isSuccess.Value()) << name;
+    std::vector<std::string> names;
+    for (const asnfiber::AsnPipeRelFiber& r : rsp.fiberPipeLst) names.push_back(r.pipeInfo->name.str());
+    return names;
+  };
+  EXPECT_EQ((std::vector<std::string>{"O'Brien 100%"}), filter("100%"));
+  EXPECT_EQ((std::vector<std::string>{"O'Brien 100%"}), filter("n 1"));
+  EXPECT_EQ((std::vector<std::string>{"x_y"}), filter("_"));
+  EXPECT_TRUE(filter("'; delete from tFiberPipe; --").empty());
+  EXPECT_EQ(3u, PipeRows().size());
+}
+
 TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
   ASSERT_TRUE(Create("Duct A").result->isSuccess.Value());
   IrPeer::Get().Reset({});
