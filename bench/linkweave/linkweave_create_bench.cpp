@@ -36,9 +36,11 @@
 #include "HostInvStore.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "VUDOProgress.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
 
 using namespace std::chrono_literals;
@@ -96,6 +98,9 @@ asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) {
   }
   return req;
 }
+
+// The progress reports the command sends to its client: taken and dropped.
+int OnProgress(CmdMSG*, std::string&, ZetoGnlTask*) { return 0; }
 
 class Requester : public ZetoTask {
  public:
@@ -302,6 +307,10 @@ struct Setup {
     if (mgr->InitEnv() == 0) return Fail("no task manager", "");
     app->TMInsertTaskMgr(mgr, false);
     g_requester = new Requester(mgr);
+    auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);
+    if (reports->InitEnv() == 0) return Fail("no task manager", "");
+    app->TMInsertTaskMgr(reports, false);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr, &OnProgress);
 
     root = dir.Path() + "/inst/";
     g_dataDir = root + "var/db";
