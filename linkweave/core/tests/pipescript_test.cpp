@@ -233,6 +233,9 @@ TEST_P(PipeScripts, ChunksOfOnePipeAreWrittenInTextOrder) {
     fibers.push_back(f);
   }
   ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {}));
+  std::map<std::string, std::string> known;
+  for (const TELinkweave& f : fibers) known[f.m_strDN] = "res-" + f.m_strDN;
+  IrPeer::Get().Reset(known);
   std::vector<int> ids;
   for (int i = 1; i <= 12; ++i) ids.push_back(i);
   StorePipe(1, "Many", ids);
