@@ -20,8 +20,9 @@
 namespace stencilry {
 
 namespace {
-constexpr uint8_t kLogObjType = 100;
-constexpr int32_t kLogObjSubType = 201;
+// The record's object type keys: 100 first (the subtype member), 201 second.
+constexpr uint8_t kLogObjType = 201;
+constexpr int32_t kLogObjSubType = 100;
 constexpr const char* kLogObject = "Telnet/STelnet";
 
 CmdMSG* CurrentMsg() {
