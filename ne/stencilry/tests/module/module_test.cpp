@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -990,11 +991,14 @@ TEST_P(StencilryModuleTest, LoginTestsAgainstTelnetNesAndSshd) {
   ASSERT_TRUE(lr.result->result);
   EXPECT_EQ(ERR_BATCH_SOME, lr.result->result->Value());
   ASSERT_EQ(3u, lr.result->errList.Count());
-  EXPECT_EQ("31", lr.result->errList.At(0)->strOperDesc.str());
-  EXPECT_EQ("Topo-31", lr.result->errList.At(0)->strObjName.str());
-  EXPECT_EQ(0, lr.result->errList.At(0)->errCode.Value());
-  EXPECT_EQ(0x420050C0, lr.result->errList.At(1)->errCode.Value());
-  EXPECT_EQ(0, lr.result->errList.At(2)->errCode.Value());
+  std::map<std::string, std::pair<std::string, long long>> entries;  // NE id text -> name, code
+  for (unsigned long i = 0; i < lr.result->errList.Count(); ++i) {
+    const AsnErrInfo& e = *lr.result->errList.At(i);
+    entries[e.strOperDesc.str()] = {e.strObjName.str(), e.errCode.Value()};
+  }
+  EXPECT_EQ((std::pair<std::string, long long>{"Topo-31", 0}), entries["31"]);
+  EXPECT_EQ((std::pair<std::string, long long>{"Topo-34", 0x420050C0}), entries["34"]);
+  EXPECT_EQ((std::pair<std::string, long long>{"Topo-40", 0}), entries["40"]);
   EXPECT_TRUE(WaitFor([] {
     std::lock_guard<std::mutex> l(g_mutex);
     return g_progress.size() >= 4;
