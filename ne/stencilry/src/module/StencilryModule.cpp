@@ -201,9 +201,12 @@ int StencilryModule::Init() {
     Assert(132);
     return -1;
   }
-  std::call_once(g_restOnce, [] { g_restFactory = new TelnetParaFactory(); });
-  if (ZETOWebServer::Instance()->regURI(kTelnetParaRestPath, g_restFactory) != 0)
-    Log(1, "[stencilry::Init] %s is not registered\n", kTelnetParaRestPath);
+  // Once per process: the web server owns the factory once it is registered.
+  std::call_once(g_restOnce, [] {
+    g_restFactory = new TelnetParaFactory();
+    if (ZETOWebServer::Instance()->regURI(kTelnetParaRestPath, g_restFactory) != 0)
+      Log(1, "[stencilry::Init] %s is not registered\n", kTelnetParaRestPath);
+  });
   return 0;
 }
 

@@ -42,6 +42,7 @@
 #include "TemplateIdGenerator.h"
 #include "TestSupport.h"
 #include "VUDOProgress.h"
+#include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoHostLog.h"
 #include "ZetoKeyStore.h"
@@ -1168,6 +1169,69 @@ TEST_P(StencilryModuleTest, OperationLogObjectsAndNeNames) {
   EXPECT_EQ("", MakeDeviceLogObject(nullptr));
   EXPECT_EQ("Telnet template:abc", MakeTemplateLogObject("abc"));
   EXPECT_EQ("", MakeTemplateLogObject(""));
+}
+
+TEST_P(StencilryModuleTest, RestDeletionByCurl) {
+  ASSERT_EQ(0, ZETOWebServer::Instance()->start());
+  const int port = ZETOWebServer::Instance()->GetPort();
+  auto curl = [&](const std::string& method, const std::string& tail, const std::string& token, std::string* body,
+                  std::string* headers = nullptr) {
+    const std::string out = m_dir.File("out.txt"), code = m_dir.File("code.txt"), head = m_dir.File("head.txt");
+    std::vector<std::string> argv{"curl",
+                                  "-s",
+                                  "-o",
+                                  out,
+                                  "-D",
+                                  head,
+                                  "-w",
+                                  "%{http_code}",
+                                  "-X",
+                                  method,
+                                  "http://127.0.0.1:" + std::to_string(port) + kTelnetParaRestPath + tail};
+    if (!token.empty()) {
+      argv.push_back("-H");
+      argv.push_back("x-user-token: " + token);
+    }
+    std::remove(code.c_str());
+    std::remove(out.c_str());
+    tolva_test::ChildProcess p;
+    EXPECT_TRUE(p.Start(argv, {}, code));
+    EXPECT_EQ(0, p.Wait(30000));
+    if (body != nullptr) *body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
+    if (headers != nullptr) *headers = tolva_test::ReadFile(head);
+    return std::atoi(tolva_test::ReadFile(code).c_str());
+  };
+  ASSERT_EQ(0, SetParas({12, 13}, Para(kLoginPwd)).iCode.Value());
+  std::string body;
+  struct Case {
+    const char* method;
+    std::string tail, token;
+    int status;
+    long long left12;  // rows of NE 12 afterwards
+  } cases[] = {{"DELETE", "12", "", 403, 1},         {"DELETE", "12", m_guest, 403, 1}, {"GET", "12", m_token, 400, 1},
+               {"DELETE", "abc", m_token, 400, 1},   {"DELETE", "0", m_token, 400, 1},  {"DELETE", "", m_token, 400, 1},
+               {"DELETE", "12abc", m_token, 200, 0}, {"DELETE", "12", m_token, 200, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.status, curl(c.method, c.tail, c.token, &body)) << c.method << " " << c.tail;
+    EXPECT_EQ("", body) << c.tail;
+    EXPECT_EQ(c.left12, Count("DevID = 12")) << c.method << " " << c.tail;
+  }
+  EXPECT_EQ(1, Count("DevID = 13"));
+  // A database failure: 590, chunked JSON naming the code and the NE.
+  ASSERT_EQ("", Sql("drop table MCDB..tbl_TelnetPara"));
+  std::string headers;
+  EXPECT_EQ(590, curl("DELETE", "13", m_token, &body, &headers));
+  EXPECT_NE(std::string::npos, headers.find("application/json")) << headers;
+  EXPECT_NE(std::string::npos, headers.find("chunked")) << headers;
+  Json::Value v;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::istringstream in(body);
+  ASSERT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << body;
+  EXPECT_EQ(544223239, v["errorcode"].asInt64());
+  EXPECT_EQ(13u, v["operateObject"].asUInt());
+  EXPECT_EQ("Device Telnet parameter delete failed", v["message"].asString());
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::CreateTables());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StencilryModuleTest, ::testing::Values("sqlite", "postgresql"),
