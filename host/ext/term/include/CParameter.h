@@ -28,6 +28,8 @@ struct CParameter {
   std::string m_strPrivateKeyPwd;
   int m_iSecure = 0;  // 1 secure telnet, 0 telnet
   // Secure telnet: the server's public key line ("<type> <base64>"); when
-  // given, a server with another key is refused.
+  // given, a server with another key is refused. Without it the key is
+  // checked against the NE host-key store by its policy (host/cli
+  // CliHostKeys.h: a first-seen key saved, a changed one refused).
   std::string m_strExpectedHostKey;
 };

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "CSSHWrapper.h"
+#include "CliHostKeys.h"
 
 CSSHWrapper::~CSSHWrapper() { Close(); }
 
@@ -20,19 +21,39 @@ void CSSHWrapper::Close() {
 }
 
 int CSSHWrapper::CheckHostKey() {
-  if (m_para.m_strExpectedHostKey.empty()) return 0;
   ssh_key key = nullptr;
   if (ssh_get_server_publickey(m_session, &key) != SSH_OK) return TERM_ERR_PROTOCOL;
   char* b64 = nullptr;
   const int rc = ssh_pki_export_pubkey_base64(key, &b64);
+  const std::string type =
+      ssh_key_type_to_char(ssh_key_type(key)) != nullptr ? ssh_key_type_to_char(ssh_key_type(key)) : "";
   ssh_key_free(key);
   if (rc != SSH_OK || b64 == nullptr) return TERM_ERR_PROTOCOL;
-  std::istringstream in(m_para.m_strExpectedHostKey);
-  std::string type, body;
-  in >> type >> body;
-  const bool same = body == b64;
+  const std::string body = b64;
   ssh_string_free_char(b64);
-  return same ? 0 : TERM_ERR_AUTH;
+  if (!m_para.m_strExpectedHostKey.empty()) {
+    std::istringstream in(m_para.m_strExpectedHostKey);
+    std::string expectedType, expectedBody;
+    in >> expectedType >> expectedBody;
+    return expectedBody == body ? 0 : TERM_ERR_AUTH;
+  }
+  // No key given: the NE host-key store and policy of the command-line stack.
+  const std::string path = ZetoCli::KnownHostsPath("");
+  if (path.empty()) return TERM_ERR_AUTH;
+  ZetoCli::KnownHostsStore store(path);
+  const std::string host = ZetoCli::KnownHostsStore::HostName(m_para.m_strHost, m_para.m_iPort);
+  const ZetoCli::HostKeyPolicy policy = ZetoCli::ConfiguredHostKeyPolicy();
+  switch (store.Check(host, type, body)) {
+    case ZetoCli::KnownHostsStore::Match::Known:
+      return 0;
+    case ZetoCli::KnownHostsStore::Match::Unknown:
+      if (policy == ZetoCli::HostKeyPolicy::RefuseNew) return TERM_ERR_AUTH;
+      return store.Save(host, type, body) == 0 ? 0 : TERM_ERR_AUTH;
+    case ZetoCli::KnownHostsStore::Match::Changed:
+      if (policy != ZetoCli::HostKeyPolicy::AcceptAll) return TERM_ERR_AUTH;
+      return store.Save(host, type, body) == 0 ? 0 : TERM_ERR_AUTH;
+  }
+  return TERM_ERR_AUTH;
 }
 
 int CSSHWrapper::Connect() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 
 #include "CSSHWrapper.h"
 #include "Telnet.h"
@@ -220,6 +221,8 @@ struct Sshd {
 TEST(SecureTelnetClient, AgainstSshd) {
   Sshd d;
   ASSERT_TRUE(d.ok) << tolva_test::ReadFile(d.dir.File("sshd.log"));
+  setenv("APP_ROOT", d.dir.File("root").c_str(), 1);  // the NE host-key store lives under it
+  const std::string knownHosts = d.dir.File("root/var/cli/known_hosts");
   auto para = [&] {
     CParameter p;
     p.m_strHost = "127.0.0.1";
@@ -238,6 +241,13 @@ TEST(SecureTelnetClient, AgainstSshd) {
     EXPECT_EQ(0, o.enable);
     EXPECT_EQ("SNE#", o.prompt);
   }
+  // The first-seen key was saved; a store naming another key for the host
+  // refuses the server.
+  const std::string saved = tolva_test::ReadFile(knownHosts);
+  std::istringstream hostLine(d.hostLine);
+  std::string hostType, hostBody;
+  hostLine >> hostType >> hostBody;
+  EXPECT_NE(std::string::npos, saved.find(hostBody)) << saved;
   {
     CParameter p = para();
     p.m_strExpectedHostKey = d.hostLine;
@@ -283,6 +293,15 @@ TEST(SecureTelnetClient, AgainstSshd) {
     CSSHWrapper w(p);
     EXPECT_EQ(c.rc, w.Login(p)) << c.what;
     w.Close();
+  }
+  // A store that names another key for this server refuses it.
+  std::istringstream otherLine(tolva_test::ReadFile(d.dir.File("other.pub")));
+  std::string otherType, otherBody;
+  otherLine >> otherType >> otherBody;
+  tolva_test::WriteFile(knownHosts, "[127.0.0.1]:" + std::to_string(d.port) + " " + otherType + " " + otherBody + "\n");
+  {
+    CSSHWrapper w(para());
+    EXPECT_EQ(TERM_ERR_AUTH, w.Login(para())) << "a changed server key";
   }
   auto made = NewTermClient(para());
   EXPECT_NE(nullptr, dynamic_cast<CSSHWrapper*>(made.get()));

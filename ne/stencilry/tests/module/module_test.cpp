@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -785,6 +786,27 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
     EXPECT_EQ(kEnablePwd, Clear(n["nes"][0]["privilegePwd"].asString()));
   }
 
+  // "-" keeps the NE's stored password for a client; a server process's
+  // direct set stores it as sent.
+  dmf_res_asn::AsnResTelnetPara keep = Para(kLoginPwd);
+  keep.strLoginPwd.Set(Rsa("-"));
+  ASSERT_EQ(0, SetParas({1}, keep).iCode.Value());
+  TelnetParaRecord kept;
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetParaOfNE(1, kept));
+  EXPECT_EQ(kLoginPwd, kept.LoginPwd.str());
+  qconcordmgrtelnet::QAsnSetDevTelnetParaReq asSent;
+  qconcordmgrtelnet::QAsnDevTelnetPara* one = asSent.oTelnetParaLst.Append();
+  one->neID.Set(2);
+  one->oResTelnetPara->iAuthMode.Set(5);
+  one->oResTelnetPara->strLoginUser.Set("root");
+  one->oResTelnetPara->strLoginPwd.Set(Rsa("-"));
+  qconcordmgrtelnet::QAsnSetDevTelnetParaRsp asSentRsp;
+  ASSERT_TRUE(Send(11537511, asSent, asSentRsp, ""));
+  EXPECT_EQ(0, asSentRsp.iResult.Value());
+  ASSERT_EQ(0, DmfResChunnelParaDBOper::GetTelnetParaOfNE(2, kept));
+  EXPECT_EQ("-", kept.LoginPwd.str());
+  TheWorld().Noted("A");
+
   // A manager's refusal is that NE's result.
   TheWorld().NemgrTable(R"({"refuse": {"3": 1107316999}})");
   rsp = SetParas({2, 3}, p);
@@ -861,6 +883,25 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   ASSERT_EQ(1u, b.size());
   ASSERT_EQ(2u, b[0]["nes"].size());
 
+  // An undecodable request: the framework's code, nothing stored.
+  {
+    const std::string junk("\x30\x85\xff\xff\x01", 5);
+    CmdMSG* m = ZetoMakeCmdMsg(junk.data(), junk.size());
+    m->m_ulCmdCode = 47874;
+    m->m_usDstProcId = 3022;
+    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
+    m->m_ucDstTmId = 1;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    const in_addr_t ip = inet_addr(kTerminal);
+    std::memcpy(&m->m_ulEventId, &ip, 4);
+    ASSERT_EQ(0, ZetoMsgSetToken(m, m_token));
+    CmdMSG* answer = nullptr;
+    ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_NE(0u, ZetoMsgGetErrorCode(answer));
+    delete answer;
+    EXPECT_EQ(0, Count("DevID = 20"));
+  }
   // An undecodable credential: a code, nothing stored.
   dmf_res_asn::AsnResTelnetPara bad = Para(kLoginPwd);
   bad.strLoginPwd.Set("00zz");
@@ -910,6 +951,11 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   dp.oFilterType.Set(3);
   ASSERT_TRUE(Send(11536035, dp, dpr, ""));
   EXPECT_EQ(ERR_FILTER_TYPE, dpr.iErrorCode.Value());
+  dp.oFilterType.Set(0);
+  dpr = asndevproperties::AsnDevPropertiesLstRsp();
+  ASSERT_TRUE(Send(11536035, dp, dpr, ""));
+  EXPECT_EQ(0, dpr.iErrorCode.Value());
+  EXPECT_EQ(0u, dpr.oDevPropertiesLst.Count()) << "all NEs: no NE list, no element";
   dp.oFilterType.Set(2);
   dp.iDevID.GetOrCreate()->Set(9);
   dpr = asndevproperties::AsnDevPropertiesLstRsp();
