@@ -84,6 +84,8 @@ class TelnetParaHandler : public Poco::Net::HTTPRequestHandler {
 }  // namespace
 
 uint32_t ParseDeviceID(const std::string& text) {
+  // A sign is no number: "-5" would otherwise wrap to a large id.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
   std::istringstream in(text);
   uint32_t v = 0;
   if (!(in >> v)) return 0;

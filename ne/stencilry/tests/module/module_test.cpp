@@ -1254,9 +1254,10 @@ TEST_P(StencilryModuleTest, RestDeletionByCurl) {
     std::string tail, token;
     int status;
     long long left12;  // rows of NE 12 afterwards
-  } cases[] = {{"DELETE", "12", "", 403, 1},         {"DELETE", "12", m_guest, 403, 1}, {"GET", "12", m_token, 400, 1},
-               {"DELETE", "abc", m_token, 400, 1},   {"DELETE", "0", m_token, 400, 1},  {"DELETE", "", m_token, 400, 1},
-               {"DELETE", "12abc", m_token, 200, 0}, {"DELETE", "12", m_token, 200, 0}};
+  } cases[] = {
+      {"DELETE", "12", "", 403, 1},       {"DELETE", "12", m_guest, 403, 1},    {"GET", "12", m_token, 400, 1},
+      {"DELETE", "abc", m_token, 400, 1}, {"DELETE", "0", m_token, 400, 1},     {"DELETE", "-5", m_token, 400, 1},
+      {"DELETE", "", m_token, 400, 1},    {"DELETE", "12abc", m_token, 200, 0}, {"DELETE", "12", m_token, 200, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.status, curl(c.method, c.tail, c.token, &body)) << c.method << " " << c.tail;
     EXPECT_EQ("", body) << c.tail;
