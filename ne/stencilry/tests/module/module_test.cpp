@@ -108,6 +108,15 @@ int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   }
   return 0;
 }
+// The mission address of a client's request as the module's task sees it.
+VUDO_util::ClientMissionID g_probed;
+int OnProbe(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_probed = VUDO_util::ClientMissionID(4343, msg);
+  return 0;
+}
+constexpr uint32_t kProbeCmd = 0xC0FE;
+
 std::vector<int> TakeProgress() {
   std::lock_guard<std::mutex> l(g_mutex);
   std::vector<int> p;
@@ -308,6 +317,7 @@ struct World {
     }
     if (VUDO_util::InitProgressTask(2) != 0) return Fail("progress manager");
     ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 2, nullptr, &OnProgress);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(kProbeCmd, 1, nullptr, &OnProbe);
     keyFile = dir.File("keys/tolva.key");
     ZetoKeyStore::Instance().SetPath(keyFile);
     if (ZetoKeyStore::Instance().Init() != 0) return Fail("install key");
@@ -1174,6 +1184,46 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   ASSERT_GE(logs.size(), 2u);
   EXPECT_EQ(0, logs.back().errCode);
   EXPECT_NE(std::string::npos, logs.back().detail.find("NE :N1 :N2 :N3")) << logs.back().detail;
+
+  // Cancelled before the deletion: every NE listed with the cancel code,
+  // nothing deleted. The mission is cancelled through a task of the same
+  // client mission, as the client's cancel command does.
+  ASSERT_EQ(0, SetParas({60}, Para(kLoginPwd)).iCode.Value());
+  {
+    CmdMSG* m = ZetoMakeCmdMsg("", 0);
+    m->m_ulCmdCode = kProbeCmd;
+    m->m_usDstProcId = 3022;
+    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
+    m->m_ucDstTmId = 1;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    const in_addr_t ip = inet_addr(kTerminal);
+    std::memcpy(&m->m_ulEventId, &ip, 4);
+    ASSERT_EQ(0, ZetoMsgSetToken(m, m_token));
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30));
+    delete answer;
+  }
+  VUDO_util::ClientMissionID mission;
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    mission = g_probed;
+  }
+  ASSERT_EQ(4343, mission.m_lMissionID);
+  ZetoGnlTask helper(ZetoAppMgr::Instance()->FindTaskMgrByID(1), "helper");
+  ASSERT_EQ(0, VUDO_util::ProgressMgr::Instance()->RegisterMission(mission, &helper));
+  ASSERT_EQ(0, VUDO_util::ProgressMgr::Instance()->CancelMission(mission));
+  AsnDeleteTelnetParaReq cancelled = request({60});
+  cancelled.missionID.Set(4343);
+  cancelled.secAuthName.GetOrCreate()->Set("ops");
+  cancelled.secAuthPass.GetOrCreate()->Set(Rsa(kFactorPwd));
+  rsp = dmf_res_asn::AsnDeleteTelnetParaRsp();
+  ASSERT_TRUE(Send(11535446, cancelled, rsp, m_token));
+  VUDO_util::ProgressMgr::Instance()->UnRegisterMission(&helper);
+  EXPECT_EQ(ERR_BATCH_ALL, rsp.result->result->Value());
+  ASSERT_EQ(1u, rsp.result->errList.Count());
+  EXPECT_EQ("N60", rsp.result->errList.At(0)->strObjName.str());
+  EXPECT_EQ(ERR_CANCELLED, rsp.result->errList.At(0)->errCode.Value());
+  EXPECT_EQ(1, Count("DevID = 60"));
 
   // Command 13 from another part of the process drops one row.
   ASSERT_EQ(0, SetParas({7, 8}, Para(kLoginPwd)).iCode.Value());
