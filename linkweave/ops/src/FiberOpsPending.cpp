@@ -15,10 +15,7 @@ void OnGetAllDuckInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("
 void OnGetFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberPort"); }
 void OnGetFilterFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFilterFiberPort"); }
 void OnGetFiberAlarmInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetFiberAlarmInfo"); }
-void OnQueryFiberBetweenNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberBetweenNe"); }
 void OnGetVirtualFiberPort(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetVirtualFiberPort"); }
-void OnNetFilterFiber(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnNetFilterFiber"); }
 void OnGetOneInfoList(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOneInfoList"); }
-void OnSyncFiberData(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSyncFiberData"); }
 void OnCreateFiberByInputLink(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnCreateFiberByInputLink"); }
 void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }
