@@ -13,6 +13,7 @@
 #include "AsnFiberRecord.h"
 #include "FiberDBAccess.h"
 #include "FiberPortChoice.h"
+#include "FiberEndOps.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
 #include "LinkweaveTestEnv.h"
@@ -46,7 +47,9 @@ const char* const kNetwork = R"({
         { "slot": 2, "name": "VE", "boardType": 102, "domains": [1],
           "ports": { "count": 1, "kind": 0, "portType": 65572, "level": 16, "prefix": "VE" } },
         { "slot": 4, "name": "OAU", "boardType": 103, "domains": [3],
-          "ports": { "count": 1, "kind": 0, "portType": 1, "level": 5, "signalKind": 1, "prefix": "OUT" } } ] },
+          "ports": { "count": 1, "kind": 0, "portType": 1, "level": 5, "signalKind": 1, "prefix": "OUT" } },
+        { "slot": 5, "name": "OA", "boardType": 106, "domains": [3],
+          "ports": { "count": 1, "kind": 0, "portType": 31, "level": 16, "prefix": "OA" } } ] },
     "ptn": { "neType": 23, "domains": [1, 16],
       "boards": [ { "slot": 1, "name": "PT", "boardType": 104, "domains": [1, 16],
                     "ports": { "count": 2, "kind": 0, "portType": 1, "level": 4097, "signalKind": 1, "prefix": "GE" } } ] },
@@ -285,6 +288,44 @@ TEST_P(PortChoice, CommandsCheckTheManagedNEs) {
   for (const asnfiber::AsnPhyFiberPort& x : filtered.fiberPortList) pids.push_back(static_cast<long>(x.pid.Value()));
   // Every port not in use both ways.
   EXPECT_EQ((std::vector<long>{1, 2, 3, 5, 6, 1}), pids);
+}
+
+TEST_P(PortChoice, VirtualFibrePorts) {
+  std::list<TEFiberPort> ports;
+  // As a source: the virtual ETH port (a "virtualport" type) while no
+  // virtual fibre ends on it; only the configured virtual-fibre types are
+  // read.
+  ASSERT_EQ(0u, GetSrcVirtualFiberPort(NE_A, 0, 0, ports, 311));
+  EXPECT_EQ((std::vector<std::string>{"virtual", "A:2.1=1", "A:5.1=1"}), Marks(ports));
+  // Towards a sink from the virtual ETH port: the listed pair (65572, 31)
+  // joins, the unlisted (65572, 65572) does not.
+  ASSERT_EQ(0u, GetDstVirtualFiberPort(NE_B, 0, 0, Port(NE_A, 2, 1, "VE"), ports, 311));
+  EXPECT_EQ((std::vector<std::string>{"virtual", "B:2.1=0", "B:5.1=1"}), Marks(ports));
+  // A port that already ends a virtual fibre is offered neither way.
+  TELinkweave vf;
+  vf.m_iFiberID = 8;
+  vf.m_strUniqueID = "u8";
+  vf.m_usType = 311;
+  vf.SetSrcPort(Port(NE_A, 2, 1, "VE"));
+  vf.SetSnkPort(Port(NE_B, 5, 1, "OA"));
+  ASSERT_EQ(0u, SDHDataManager::Instance()->LoadRecords({vf}, {}));
+  ASSERT_EQ(0u, GetSrcVirtualFiberPort(NE_A, 0, 0, ports, 311));
+  EXPECT_EQ((std::vector<std::string>{"virtual", "A:2.1=0", "A:5.1=1"}), Marks(ports));
+  ASSERT_EQ(0u, GetDstVirtualFiberPort(NE_B, 0, 0, Port(NE_A, 5, 1, "OA"), ports, 311));
+  EXPECT_EQ("B:5.1=0", Marks(ports).back());
+
+  // The command over an SDH NE.
+  asnfiber::AsnGetBoardFromNeListReq req;
+  req.userId = 1;
+  req.slotID = 0;
+  asnfiber::AsnOneIDShelfIDPair* p = req.oneIDShelfIDPairList.Append();
+  p->oneID = 0;
+  p->shelfID = static_cast<long long>(NE_A);
+  p->linkType = 311;
+  asnfiber::AsnGetFiberPortFromNeRsp rsp;
+  ASSERT_EQ(0u, Call(11534929, req, m_token, rsp));
+  EXPECT_TRUE(rsp.result->isSuccess.Value());
+  EXPECT_EQ(3u, rsp.fiberPortList.Count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortChoice, ::testing::ValuesIn(tolva_test::DbBackendNames()));
