@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,12 @@
 #include "ZetoErrorCode.h"
 
 namespace {
+
+// Codes of the query, rename, port-choice and NE-side query commands.
+const std::set<unsigned long> kQueryCodes = {11534952, 11534953, 11534926, 11536436, 11535562, 11534862,
+                                             11535514, 11535434, 11534913, 11534898, 11534924, 11534911,
+                                             11534899, 11534900, 11534919, 11534923, 11534929, 5658198,
+                                             11534927, 2172732,  11534860, 11536427};
 
 constexpr uint16_t kSelf = 9461;
 constexpr uint16_t kPeer = 9462;
@@ -60,7 +67,7 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
-    if (code == 11534909 || code == 11536197) {
+    if (code == 11534909 || code == 11536197 || code == 11534901) {
       // Served without a response: not answered (the list command answers
       // only in packages, and an empty list sends none).
       CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
@@ -75,7 +82,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
                         code == 11534914 || code == 11534915 || code == 11534917 || code == 11536342 ||
                         code == 11536343 || code == 11534939 || code == 11534928 || code == 11534940 ||
                         code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
-                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916;
+                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
+                        kQueryCodes.count(code) != 0;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;
