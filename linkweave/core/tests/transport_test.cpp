@@ -67,7 +67,7 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
-    if (code == 11534909 || code == 11536197 || code == 11534901) {
+    if (code == 11534909 || code == 11536197 || code == 11534901 || code == 2172355) {
       // Served without a response: not answered (the list command answers
       // only in packages, and an empty list sends none).
       CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
