@@ -67,6 +67,9 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
+    // The ONE shelf list waits for the NE management service (process 178),
+    // which this test does not run (oneinfo_test answers as it).
+    if (code == 11534955) continue;
     if (code == 11534909 || code == 11536197 || code == 11534901 || code == 2172355) {
       // Served without a response: not answered (the list command answers
       // only in packages, and an empty list sends none).
