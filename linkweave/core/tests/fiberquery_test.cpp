@@ -10,9 +10,9 @@
 
 #include "AlarmCommonIF.h"
 #include "AsnCodec.h"
-#include "CmdInfoUtil.h"
 #include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
+#include "CmdInfoUtil.h"
 #include "FiberDBAccess.h"
 #include "FiberRename.h"
 #include "HostInvStore.h"
@@ -174,11 +174,11 @@ TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
     std::vector<long> ann;    // what a user without NE 3 sees
   };
   for (const Case& c : std::vector<Case>{
-           {17, true, -1, {9, 8, 7}, {9, 7}},      // by level: 0, 1, 3
-           {17, false, -1, {7, 8, 9}, {7, 9}},     // descending
-           {20, true, -1, {9, 8, 7}, {9, 7}},      // by raise time: 0, 40, 50
-           {-1, true, 1, {8}, {}},                 // only critical alarms
-           {-1, true, 2, {}, {}},                  // nothing at level 2
+           {17, true, -1, {9, 8, 7}, {9, 7}},   // by level: 0, 1, 3
+           {17, false, -1, {7, 8, 9}, {7, 9}},  // descending
+           {20, true, -1, {9, 8, 7}, {9, 7}},   // by raise time: 0, 40, 50
+           {-1, true, 1, {8}, {}},              // only critical alarms
+           {-1, true, 2, {}, {}},               // nothing at level 2
        }) {
     asnfiber::AsnFiberInitRsp rsp;
     ASSERT_EQ(0u, Call(kAllIds, AllReq(c.orderBy, c.ascending, c.alarm), m_admin, rsp));
@@ -295,9 +295,9 @@ TEST_P(FiberQueries, LookupsByPortIdUniqueIdAndName) {
     std::vector<long> ids;
   };
   for (const Case& c : std::vector<Case>{{"NE=3145730,LP=3", m_admin, {}},
-                                        {"NE=3145730", m_admin, {7, 8, 9}},
-                                        {"NE=3145730", m_ann, {7, 9}},
-                                        {"NE=3145729,FR=1,S=1,PP=||2", m_admin, {9}}}) {
+                                         {"NE=3145730", m_admin, {7, 8, 9}},
+                                         {"NE=3145730", m_ann, {7, 9}},
+                                         {"NE=3145729,FR=1,S=1,PP=||2", m_admin, {9}}}) {
     asnfiber::AsnQueryFiberByPortReq req;
     req.pathInfo->strFDN = c.fdn;
     asnfiber::AsnQueryFiberByPortRsp rsp;

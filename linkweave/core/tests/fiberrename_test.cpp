@@ -4,18 +4,19 @@
 // and unmanaged NEs are reported; the save writes the pending names to the
 // table and the cache and leaves the rule; cancel and the delete command
 // drop the file (both back ends).
+#include "FiberRename.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
 #include "AsnFiberPipe.h"
 #include "CmdInfoUtil.h"
 #include "FiberDBAccess.h"
-#include "FiberRename.h"
 #include "LinkweaveTestEnv.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -197,10 +198,11 @@ TEST_P(FiberRename, RenameFileSaveAndCancel) {
   asnfiber::AsnRenameFiberBatchRsp rsp;
   ASSERT_EQ(0, Rename(RenameReq(4, {3, 4}, kRule), rsp));
   // The cut text, "-", the board name with "~" made "-", "-", the serial.
-  EXPECT_EQ("[rule]\ncurrRuleID=4\nicount=2\n"
-            "0;text=3;FIBRE;\n1;sep=0;0;\n2;board=10;24;;;\n1;sep=0;0;\n3;serial=3;1;5;1;x;\n[\\rule]\n"
-            "3:FIB-SL-16-001\n4:FIB-SL-16-002\n",
-            ReadFile(m_path));
+  EXPECT_EQ(
+      "[rule]\ncurrRuleID=4\nicount=2\n"
+      "0;text=3;FIBRE;\n1;sep=0;0;\n2;board=10;24;;;\n1;sep=0;0;\n3;serial=3;1;5;1;x;\n[\\rule]\n"
+      "3:FIB-SL-16-001\n4:FIB-SL-16-002\n",
+      ReadFile(m_path));
   // Nothing stored yet.
   EXPECT_EQ("old3", Stored(3));
   // The same rule goes on counting; the serial stops at its maximum 5.

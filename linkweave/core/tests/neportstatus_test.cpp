@@ -51,7 +51,8 @@ class NePortStatus : public ::testing::TestWithParam<std::string> {
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
     ASSERT_EQ(0, ns_hostinv::EnsureTables());
-    for (const char* t : {"tbl_HostNE", "tbl_HostBoard", "tbl_HostPort"}) Exec(std::string("delete from InventoryDB..") + t);
+    for (const char* t : {"tbl_HostNE", "tbl_HostBoard", "tbl_HostPort"})
+      Exec(std::string("delete from InventoryDB..") + t);
     static bool loaded = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr &&
                          ModuleMgr::Instance()->LoadModuleByName("FiberInventAccess", 0) != nullptr;
     ASSERT_TRUE(loaded);
@@ -123,8 +124,8 @@ TEST_P(NePortStatus, StatesAddressesAndPollStateInRequestOrder) {
     long pid, admin, oper;
     std::string ip, desc;
   };
-  const Want want[] = {{2, 2, 0, "<absent>", "<absent>"}, {1, 1, 7, "192.168.1.1", "uplink"},
-                       {9, 0, 0, "<absent>", "<absent>"}};
+  const Want want[] = {
+      {2, 2, 0, "<absent>", "<absent>"}, {1, 1, 7, "192.168.1.1", "uplink"}, {9, 0, 0, "<absent>", "<absent>"}};
   for (size_t i = 0; i < 3; ++i) {
     const asnfiber::AsnPhyFiberPort& p = *rsp.portInfoList.At(i);
     EXPECT_EQ(want[i].pid, p.pid.Value());
@@ -183,7 +184,8 @@ TEST_P(NePortStatus, MicrowaveLinksOfNEs) {
     ASSERT_EQ(0u, Call(kWaveLinks, req, rsp));
     EXPECT_EQ(0, static_cast<long long>(rsp.result->result));
     std::vector<long> ids;
-    for (const qinventoryfiber::QAsnFiberInfo& q : rsp.fiberInfoList) ids.push_back(static_cast<long>(q.fiberPhyID.Value()));
+    for (const qinventoryfiber::QAsnFiberInfo& q : rsp.fiberInfoList)
+      ids.push_back(static_cast<long>(q.fiberPhyID.Value()));
     EXPECT_EQ(c.ids, ids);
   }
   qinventoryfiber::QAsnQueryFiberForNEReq one;

@@ -36,10 +36,9 @@ int OneService(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   qinvinventoryone::QAsnGetONEAttribRsp rsp;
   rsp.result->result = 0;
   std::lock_guard<std::mutex> l(g_mutex);
-  g_asked.push_back(std::to_string(q.oneList.Count()) + (q.attrTemplate.get() != nullptr &&
-                                                                 q.attrTemplate.get()->neCPList.get() != nullptr
-                                                             ? " boards"
-                                                             : " plain"));
+  g_asked.push_back(
+      std::to_string(q.oneList.Count()) +
+      (q.attrTemplate.get() != nullptr && q.attrTemplate.get()->neCPList.get() != nullptr ? " boards" : " plain"));
   if (g_failNext) {
     g_failNext = false;
     rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // result 0 with an error

@@ -12,11 +12,12 @@
 #include "AsnFiberNeSide.h"
 #include "AsnFiberRecord.h"
 #include "FiberDBAccess.h"
-#include "FiberPortChoice.h"
 #include "FiberEndOps.h"
+#include "FiberPortChoice.h"
 #include "Fiber_TypeMapping.h"
 #include "HostInvStore.h"
 #include "LinkweaveTestEnv.h"
+#include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "SysConfReader.h"
@@ -27,7 +28,6 @@
 #include "ZetoKeyStore.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
-#include "MantlePaths.h"
 #include "asnglobal.h"
 
 namespace {
@@ -78,8 +78,8 @@ std::vector<std::string> Marks(const std::list<TEFiberPort>& ports) {
       continue;
     }
     const std::map<uint64_t, std::string> names = {{NE_A, "A"}, {NE_B, "B"}, {NE_T, "T"}, {NE_M, "M"}, {NE_N, "N"}};
-    out.push_back(names.at(p.neID) + ":" + std::to_string(p.slotID) + "." +
-                  std::to_string(p.portID) + "=" + (p.usable ? "1" : "0"));
+    out.push_back(names.at(p.neID) + ":" + std::to_string(p.slotID) + "." + std::to_string(p.portID) + "=" +
+                  (p.usable ? "1" : "0"));
   }
   return out;
 }

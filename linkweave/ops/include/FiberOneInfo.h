@@ -18,9 +18,9 @@ constexpr uint32_t FIBER_ONE_QUERY_FAILED = 0x42008125;
 // One board of a ONE.
 struct FiberOneBoardIndex {
   uint64_t oneID = 0;
-  uint64_t neID = 0;    // the shelf's NE
-  int shelf = -1;       // -1 when the service gives none
-  uint64_t bigSlot = 0; // shelf and slot combined
+  uint64_t neID = 0;     // the shelf's NE
+  int shelf = -1;        // -1 when the service gives none
+  uint64_t bigSlot = 0;  // shelf and slot combined
   int subSlot = -1;
 };
 

@@ -24,8 +24,8 @@ constexpr unsigned long FIBER_CMD_FILTER_PORT = 0xb0024b;
 // means all types. 0, -1 without the configuration, 0x42008139 for a port
 // whose board is missing (the list built so far stays), or an adapter code.
 uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneId, unsigned long slotId,
-                       std::list<TEFiberPort>& ports, const std::list<unsigned long>& portTypes,
-                       FiberPortFilter filter, int linkType, unsigned long cmdCode);
+                       std::list<TEFiberPort>& ports, const std::list<unsigned long>& portTypes, FiberPortFilter filter,
+                       int linkType, unsigned long cmdCode);
 uint32_t GetSrcFiberPort(const std::list<unsigned long>& neIds, unsigned long oneId, unsigned long slotId,
                          std::list<TEFiberPort>& ports, int linkType);
 // Sink candidates for the source port; the link type may change (PTN rule).

@@ -82,4 +82,3 @@ class Job {
 std::string TempFilePath(int userID);
 
 }  // namespace FiberRenameService
-

@@ -1,6 +1,7 @@
 // The lookup commands: fibres at ports (by port lists from the table, by a
 // port FDN, by port pairs), the far ends of the fibres at ports, fibres by
 // id, unique id and their names. All of them only read.
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
 #include "CmdMSG.h"
+#include "DaoSession.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
@@ -23,11 +25,9 @@
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
-#include <ctime>
 #include "ZetoTask.h"
 #include "asnglobal.h"
 #include "qinventoryfiber.h"
-#include "DaoSession.h"
 
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
@@ -126,8 +126,8 @@ void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     if (port.m_strCliName.empty())
       rc = GetFiberIDBySlot(port.m_ulNeID, port.m_iShelfID, static_cast<long>(port.m_ulSlotID), ids);
     else
-      rc = GetFiberIDByPortOfNE(port.m_ulNeID, port.m_iShelfID, static_cast<long>(port.m_ulSlotID),
-                                port.m_strCliName, ids);
+      rc = GetFiberIDByPortOfNE(port.m_ulNeID, port.m_iShelfID, static_cast<long>(port.m_ulSlotID), port.m_strCliName,
+                                ids);
     if (rc != 0) FiberTraceStep("call TNSDHDataMgrIF::GetFiberBySlot error.", static_cast<long>(rc));
   } else {
     rc = TNSDHDataMgrIF::GetFiberIDByPort(port, ids);

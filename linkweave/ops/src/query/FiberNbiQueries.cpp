@@ -2,11 +2,11 @@
 // filtered fibre query in the inventory message form (5658198), the fibres
 // between pairs of NEs (11534927) and the request to push the fibre data as
 // event 0x29000 (2172732).
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
-#include <algorithm>
 
 #include "AsnFiberQuery.h"
 #include "FiberCmdHandlers.h"
@@ -164,9 +164,9 @@ void OnSyncFiberData(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnSyncFiberDataReq*>(reqPtr);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnSyncFiberDataRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  auto* param = new TNFiberInfoEventParam(static_cast<uint32_t>(req->fiberType.Value()),
-                                          static_cast<uint32_t>(req->procID.Value()),
-                                          static_cast<uint32_t>(req->userID.Value()));
+  auto* param =
+      new TNFiberInfoEventParam(static_cast<uint32_t>(req->fiberType.Value()),
+                                static_cast<uint32_t>(req->procID.Value()), static_cast<uint32_t>(req->userID.Value()));
   TEEventMgr* events = TEEventMgr::Instance();
   if (events == nullptr) {
     FiberTrace(1, "[OnSyncFiberData] TEEventMgr::Instance() return null");

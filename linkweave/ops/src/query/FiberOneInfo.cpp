@@ -3,14 +3,14 @@
 // shelves (11534955).
 #include "FiberOneInfo.h"
 
-#include "CAsnCmd.h"
-#include "ZetoErrorCode.h"
 #include "AsnFiberNeSide.h"
+#include "CAsnCmd.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
+#include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 #include "qcommon.h"

@@ -96,8 +96,8 @@ void GetMicrowavePortTypes(std::list<unsigned long>& types) {
 }
 
 uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneId, unsigned long slotId,
-                       std::list<TEFiberPort>& ports, const std::list<unsigned long>& portTypes,
-                       FiberPortFilter filter, int linkType, unsigned long cmdCode) {
+                       std::list<TEFiberPort>& ports, const std::list<unsigned long>& portTypes, FiberPortFilter filter,
+                       int linkType, unsigned long cmdCode) {
   ports.clear();
   Fiber_TypeMapping* conf = Fiber_TypeMapping::Instance();
   VirtualFiberConf* portConf = VirtualFiberConf::Instance();
@@ -138,7 +138,8 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     // The board key stands for every board of the NE: a slot asked for
     // keeps its own ports only.
     if (slotId != 0 && x.m_ulSlotID != slotId) continue;
-    if (!(linkType == kLinkVirtual || (linkType == 0 && filterCmd)) && InList(portConf->m_vecPortFilter, port.m_iPortType)) {
+    if (!(linkType == kLinkVirtual || (linkType == 0 && filterCmd)) &&
+        InList(portConf->m_vecPortFilter, port.m_iPortType)) {
       FiberTrace(3, "[GetFiberPorts] portfilter, cliname: %s, portid: %d, porttype: %d", x.m_strCliName.c_str(),
                  static_cast<int>(x.m_ulPortID), port.m_iPortType);
       continue;
@@ -181,8 +182,8 @@ uint32_t GetFiberPorts(const std::list<unsigned long>& neIds, unsigned long oneI
     p.usable = filter != nullptr ? filter(port) : true;
     p.useState = port.m_usUseState2;
     if (oneId != 0 && port.m_iPortType != FIBER_PORT_TYPE_NO_BOARD && oneShelves.count(x.m_ulNeID) == 0) {
-      FiberTrace(1, "[GetFiberPorts]ne %d, shelf %d, slot %d not in one %d", static_cast<int>(x.m_ulNeID),
-                 x.m_iShelfID, static_cast<int>(x.m_ulSlotID), static_cast<int>(oneId));
+      FiberTrace(1, "[GetFiberPorts]ne %d, shelf %d, slot %d not in one %d", static_cast<int>(x.m_ulNeID), x.m_iShelfID,
+                 static_cast<int>(x.m_ulSlotID), static_cast<int>(oneId));
       p.usable = false;
     }
     if (board != nullptr) {
@@ -251,8 +252,8 @@ uint32_t GetPtnDstFiberPort(const std::list<unsigned long>& neIds, unsigned long
   for (TEFiberPort& p : ports) {
     if (p.portFDN == "virtualFiber") continue;
     p.usable = true;
-    const bool dstVirtual = virtualNe.count(static_cast<unsigned long>(p.neID)) != 0 &&
-                            virtualNe.at(static_cast<unsigned long>(p.neID));
+    const bool dstVirtual =
+        virtualNe.count(static_cast<unsigned long>(p.neID)) != 0 && virtualNe.at(static_cast<unsigned long>(p.neID));
     if (!srcVirtual && !dstVirtual && src.m_uiLevel != 0 && p.level != 0) {
       if (!SignalsJoin(src.m_ucSignalKind, p.singnal)) p.usable = false;
       if (!LevelsJoin(*conf, static_cast<int>(src.m_uiLevel), p.level)) p.usable = false;

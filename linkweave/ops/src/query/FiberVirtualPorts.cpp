@@ -169,8 +169,9 @@ uint32_t GetPortsOtherEndIsWdm(unsigned long neId, unsigned long oneId, std::lis
     } else if (src->m_iPortType == 256) {
       if (srcUsable) {
         if (const uint32_t rc = FilterVFiberPortType(p, srcToSnk, snkToSrc, vfPorts); rc != 0) {
-          FiberTraceStep("GetPortsOtherEndIsWdm FilterVFiberPortType error when select snk port, and src port is usable",
-                         static_cast<long>(rc));
+          FiberTraceStep(
+              "GetPortsOtherEndIsWdm FilterVFiberPortType error when select snk port, and src port is usable",
+              static_cast<long>(rc));
           return rc;
         }
       } else {

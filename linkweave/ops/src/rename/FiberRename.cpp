@@ -49,12 +49,18 @@ bool ParseInt(const std::string& text, int& out) {
 
 std::string FiberTypeWord(int type) {
   switch (type) {
-    case 310: return FiberLangRes::GetResStr("RENAME_FIBER");
-    case 311: return FiberLangRes::GetResStr("RENAME_VIRTUAL_FIBER");
-    case 312: return FiberLangRes::GetResStr("RENAME_CABLE");
-    case 313: return FiberLangRes::GetResStr("RENAME_MICROLINK");
-    case 314: return FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
-    default: return std::string();
+    case 310:
+      return FiberLangRes::GetResStr("RENAME_FIBER");
+    case 311:
+      return FiberLangRes::GetResStr("RENAME_VIRTUAL_FIBER");
+    case 312:
+      return FiberLangRes::GetResStr("RENAME_CABLE");
+    case 313:
+      return FiberLangRes::GetResStr("RENAME_MICROLINK");
+    case 314:
+      return FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
+    default:
+      return std::string();
   }
 }
 
@@ -120,20 +126,39 @@ uint32_t Job::GetFieldText(int field, const TELinkweave& f, std::string& text, c
                            const RuleItem& snk) {
   text.clear();
   switch (field) {
-    case 0: text = FiberLangRes::GetResStr("CFG_LOCAL_NM_NAME"); break;
-    case 2: text = OneOrNeName(f.m_llSrcOneID, f.m_llSrcNeID, src.m_strNeName); break;
-    case 3: text = OneOrNeName(f.m_llSnkOneID, f.m_llSnkNeID, snk.m_strNeName); break;
-    case 13: text = FiberTypeWord(f.m_usType); break;
-    case 14: GetFiberLevelName(f, text); break;
-    case 24: text = src.m_strSlotName; break;
-    case 25: text = snk.m_strSlotName; break;
-    case 26: text = PortText(f.GetSrcPort(), src); break;
-    case 27: text = PortText(f.GetSnkPort(), snk); break;
+    case 0:
+      text = FiberLangRes::GetResStr("CFG_LOCAL_NM_NAME");
+      break;
+    case 2:
+      text = OneOrNeName(f.m_llSrcOneID, f.m_llSrcNeID, src.m_strNeName);
+      break;
+    case 3:
+      text = OneOrNeName(f.m_llSnkOneID, f.m_llSnkNeID, snk.m_strNeName);
+      break;
+    case 13:
+      text = FiberTypeWord(f.m_usType);
+      break;
+    case 14:
+      GetFiberLevelName(f, text);
+      break;
+    case 24:
+      text = src.m_strSlotName;
+      break;
+    case 25:
+      text = snk.m_strSlotName;
+      break;
+    case 26:
+      text = PortText(f.GetSrcPort(), src);
+      break;
+    case 27:
+      text = PortText(f.GetSnkPort(), snk);
+      break;
     case 32:
       if (Fiber_TypeMapping::Instance() == nullptr) return static_cast<uint32_t>(-1);
       text = MediumWord(f.m_ucMediumType);
       break;
-    default: break;
+    default:
+      break;
   }
   return 0;
 }
@@ -185,7 +210,8 @@ uint32_t Job::MakeFiberName(const TELinkweave& f, std::string& name, const std::
                            static_cast<int>(width));
         break;
       }
-      default: return FIBER_RENAME_BAD_RULE;
+      default:
+        return FIBER_RENAME_BAD_RULE;
     }
   }
   return 0;
@@ -214,8 +240,7 @@ uint32_t Job::FiberRenameBatch(int ruleID, const std::list<TELinkweave>& fibers,
     if (rc != 0) {
       m_mapFailures[fiber.m_iFiberID] = rc;
       m_mapOldNames[fiber.m_iFiberID] = fiber.m_strName;
-      FiberTrace(1, "[FiberRenameService::FiberRenameBatch]fiberID=%d,ret=%d", fiber.m_iFiberID,
-                 static_cast<int>(rc));
+      FiberTrace(1, "[FiberRenameService::FiberRenameBatch]fiberID=%d,ret=%d", fiber.m_iFiberID, static_cast<int>(rc));
     } else {
       newNames[fiber.m_iFiberID] = name;
       ++m_iCount;
@@ -310,7 +335,9 @@ uint32_t Job::WriteTempFile(const std::map<int, std::string>& newNames) {
                static_cast<int>(FIBER_RENAME_FILE_WRITE));
     return FIBER_RENAME_FILE_WRITE;
   }
-  out << "[rule]\n" << "currRuleID=" << m_iRuleID << "\n" << "icount=" << m_iCount << "\n";
+  out << "[rule]\n"
+      << "currRuleID=" << m_iRuleID << "\n"
+      << "icount=" << m_iCount << "\n";
   for (const FiberRenameRule& r : m_lstRules) {
     out << r.m_iRuleId << ";" << r.m_strRule << "=" << r.m_iItemCount << ";";
     for (const std::string& v : r.m_lstItems) out << v << ";";
