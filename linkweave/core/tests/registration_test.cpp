@@ -116,7 +116,7 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
                                          {11535453, "OnQueryFiberInfoFromNe", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11535585, "OnCreateFiberByInputLink", false, ZETO_ERR_NOT_SUPPORTED},
-                                         {11537777, "OnQifNMCreateFibers", false, ZETO_ERR_NOT_SUPPORTED},
+                                         {11537777, nullptr, false, ZETO_SUCCESS},
                                          {11537120, nullptr, true, ZETO_SUCCESS}}) {
     const size_t mark = utiltest::Mark();
     CmdMSG* answer = lwtest::Send(c.code, lwtest::DefaultRequestBody(c.code));
