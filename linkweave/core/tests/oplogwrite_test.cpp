@@ -119,7 +119,9 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
     // detail = error text, "\n", the piece
     const std::string piece = audit[i].detail.substr(audit[i].detail.rfind('\n') + 1);
     EXPECT_LT(piece.size(), 1024u);
-    if (i + 1 < audit.size()) EXPECT_EQ(',', piece.back()) << i;
+    if (i + 1 < audit.size()) {
+      EXPECT_EQ(',', piece.back()) << i;
+    }
     joined += piece;
   }
   EXPECT_EQ(desc, joined);
