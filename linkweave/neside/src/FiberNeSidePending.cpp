@@ -18,5 +18,3 @@ void OnGetOptiPowerDisplayInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSu
 void OnGetStdPowFromNemgr(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetStdPowFromNemgr"); }
 void OnGetStdPowDisplay(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetStdPowDisplay"); }
 void OnSetStdPow(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetStdPow"); }
-void OnFiberExportRun(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportRun"); }
-void OnFiberExportCancel(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportCancel"); }
