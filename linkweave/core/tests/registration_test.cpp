@@ -114,7 +114,6 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
   };
   for (const Case& c : std::vector<Case>{{11534902, "OnCreateFiberPipe", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11534860, "OnGetPortStatus", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11534911, "OnFilterFiber", false, ZETO_ERR_NOT_SUPPORTED},
                                          {11534913, "OnGetAllFiberID", false, ZETO_ERR_NOT_SUPPORTED},
                                          {11537777, "OnQifNMCreateFibers", false, ZETO_ERR_NOT_SUPPORTED},

@@ -10,8 +10,6 @@ void OnGetWaveLinkInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported(
 void OnQueryFiberInfoFromNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNe"); }
 void OnQueryFiberInfoFromNeAll(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNeAll"); }
 void OnSetFiberPara(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetFiberPara"); }
-void OnScriptFiberImportBegin(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportBegin"); }
-void OnScriptFiberImportEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportEnd"); }
 void OnGetOptiPowerSupport(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerSupport"); }
 void OnGetOptiPowerName(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerName"); }
 void OnGetOptiPowerDisplayInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerDisplayInfo"); }

@@ -29,14 +29,6 @@ const VUDO_script::TScriptRegRecord& ScriptFiberparaIF::RegInfo() {
 
 int ScriptFiberparaIF::GetCmdClass(uint32_t) { return 1; }
 
-VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TScriptFile*) {
-  return NotSupported("ScriptFiberparaIF::Export");
-}
-
-VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TScriptFile*) {
-  return NotSupported("ScriptFiberparaIF::Import");
-}
-
 const VUDO_script::TScriptRegRecord& ScriptFiberPipeparaIF::RegInfo() {
   static const VUDO_script::TScriptRegRecord info = Record(0x620002, "cfg-fiberpipe");
   return info;
