@@ -15,6 +15,7 @@
 #include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberStartupFuncs.h"
 #include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
 #include "InvUtil.h"
@@ -491,6 +492,7 @@ void ScriptFiberparaIF::PostImport() {
   if (m_iSkip == 0) TNFiberAdapter::Release();
   m_lstUniqueIDs.clear();
   FiberTrace(3, "[ScriptFiberparaIF::PostImport]TNFiberUtil::SyncNameFromNemgr begin");
+  if (SyncNameFromNemgr() != 0) FiberTrace(1, "ScriptFiberparaIF::PostImport Call SyncNameFromNemgr() failed ");
   FiberTrace(3, "End Import fibers");
 }
 
