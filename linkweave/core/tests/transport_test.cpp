@@ -68,14 +68,18 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       delete none;
       continue;
     }
-    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
+    // The import notices are relayed to process 1089, which is not running
+    // here: answered once the relay has waited its 20 seconds.
+    const bool relayed = code == 2179656 || code == 2179657;
+    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed ? 30 : 10);
     ASSERT_NE(nullptr, answer) << code;
     const bool served = code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 ||
                         code == 11535407 || code == 11535408 || code == 11534930 || code == 11534931 ||
                         code == 11534914 || code == 11534915 || code == 11534917 || code == 11536342 ||
                         code == 11536343 || code == 11534939 || code == 11534928 || code == 11534940 ||
                         code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
-                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916;
+                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
+                        code == 11535065 || code == 11535066 || code == 11535067 || relayed;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;
