@@ -393,6 +393,11 @@ TEST_P(ScriptFiber, BadLinesAreReportedAndTheGoodOnesImported) {
       Line({{"name", "nolevel"}, {"srcneip", "10.0.0.1"}, {"snkneip", "10.0.0.2"}, {"scrfdn", Fdn(NE_A, 3)},
             {"snkfdn", Fdn(NE_B, 3)}}),                              // line 6: no level
       GoodLine("changed", 1, 1, "5.0000"),                           // line 7: line 1 again: nothing more
+      // line 8: NEs by id (an empty NE name falls back to the id), ports by their texts
+      Line({{"name", "bytext"}, {"srcne", "3145729"}, {"srcnename", ""}, {"snkne", "3145730"}, {"src", "1-SL-4"},
+            {"snk", "1-SL-4"}, {"level", "16"}}),
+      // line 9: a source FDN without a sink FDN: the FDNs are not used, nothing names an NE
+      Line({{"name", "halffdn"}, {"srcneip", "10.0.0.1"}, {"scrfdn", Fdn(NE_A, 5)}, {"level", "16"}}),
   });
   ASSERT_EQ(0, VUDO_script::ScriptManagerIF::Instance()->ImportScript(path));
   const std::map<int, uint64_t> reported = Reported();
@@ -408,7 +413,11 @@ TEST_P(ScriptFiber, BadLinesAreReportedAndTheGoodOnesImported) {
   EXPECT_EQ(1, cached.at("changed").m_iFiberID);
   EXPECT_DOUBLE_EQ(5.0, cached.at("changed").m_dLength);
   EXPECT_EQ("1798749000-a-b-1", cached.at("changed").m_strUniqueID);
-  EXPECT_EQ(2u, cached.size());
+  ASSERT_EQ(1u, cached.count("bytext"));
+  EXPECT_EQ(4u, cached.at("bytext").GetSrcPort().m_ulPortID);
+  EXPECT_EQ(static_cast<long>(NE_B), cached.at("bytext").m_llSnkNeID);
+  EXPECT_EQ(FIBER_SCRIPT_NO_PORT, reported.at(9));
+  EXPECT_EQ(3u, cached.size());
 }
 
 TEST_P(ScriptFiber, CommandsAreTakenInBatchesOf501) {
