@@ -113,7 +113,6 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
     uint32_t error;
   };
   for (const Case& c : std::vector<Case>{{11535453, "OnQueryFiberInfoFromNe", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11537777, nullptr, false, ZETO_SUCCESS},
                                          {11537120, nullptr, true, ZETO_SUCCESS}}) {
     const size_t mark = utiltest::Mark();

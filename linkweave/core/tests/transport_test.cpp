@@ -86,7 +86,10 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       delete none;
       continue;
     }
-    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
+    // The import notices are relayed to process 1089, which is not running
+    // here: answered once the relay has waited its 20 seconds.
+    const bool relayed = code == 2179656 || code == 2179657;
+    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed ? 30 : 10);
     ASSERT_NE(nullptr, answer) << code;
     const bool served =
         code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
@@ -96,7 +99,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
         code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
         code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 || code == 2105607 ||
         code == 2105605 || IsNorthboundQifOrPortIp(code) || kQueryCodes.count(code) != 0 ||
-        (code >= 11534902 && code <= 11534908);  // the pipe commands
+        (code >= 11534902 && code <= 11534908) ||  // the pipe commands
+        code == 11535065 || code == 11535066 || code == 11535067 || relayed;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

@@ -5,4 +5,3 @@
 #include "FiberCmdHandlers.h"
 #include "FiberCmdPending.h"
 
-void OnFiberExportQuery(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportQuery"); }

@@ -467,7 +467,7 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
   }
 
  private:
-  // "<big slot>-<label>-<port>[-<sub-slot>]"; the label may hold '-'.
+  // "<big slot>-<label>[-<sub-slot>]-<port>"; the label may hold '-'.
   static bool ParseScriptPort(const std::string& text, unsigned long& bigSlot, std::string& label, unsigned long& port,
                               int& subSlot) {
     std::vector<std::string> parts;
@@ -483,13 +483,13 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     if (parts.size() < 3 || !number(parts.front(), bigSlot)) return false;
     unsigned long last = 0, beforeLast = 0;
     if (!number(parts.back(), last)) return false;
-    // With four or more parts and two trailing numbers, the last is the sub-slot.
+    // With four or more parts and two trailing numbers, the one before the
+    // port is the sub-slot.
     size_t labelEnd = parts.size() - 1;
     port = last;
     subSlot = -1;
     if (parts.size() >= 4 && number(parts[parts.size() - 2], beforeLast)) {
-      port = beforeLast;
-      subSlot = static_cast<int>(last);
+      subSlot = static_cast<int>(beforeLast);
       labelEnd = parts.size() - 2;
     }
     label.clear();
