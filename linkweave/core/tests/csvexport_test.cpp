@@ -30,29 +30,12 @@
 
 namespace {
 
+using lwtest::Call;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kRun = 11535065, kCancel = 11535066, kQuery = 11535067;
-
-uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = lwtest::kProc;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  uint8_t* x = m->Bytes();
-  x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
-  if (!token.empty()) ZetoMsgSetToken(m, token);
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 10);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
-}
 
 struct RunAnswer {
   long result = -1;

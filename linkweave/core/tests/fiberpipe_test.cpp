@@ -36,6 +36,8 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 using pipetest::IrPeer;
@@ -44,12 +46,6 @@ constexpr unsigned long kCreate = 11534902, kModify = 11534903, kDelete = 115349
                         kAddRemove = 11534907, kAll = 11534908;
 constexpr long kNoToken = 0x42005076, kNoRight = 0x42005079, kNameUsed = 0x42008131, kNoNewPair = 0x42008130;
 constexpr unsigned long NE1 = 0x300001, NE2 = 0x300002, NE3 = 0x300003;
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
 
 // A request with a token (none when empty), answered into rsp.
 uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {

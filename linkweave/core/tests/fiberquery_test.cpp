@@ -29,37 +29,15 @@
 
 namespace {
 
+using lwtest::Call;
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kAllIds = 11534913, kRange = 11534898, kAttr = 11534924, kByPortIndex = 11534952,
                         kInfoById = 11534953, kByPort = 11534926, kByPortPairs = 11536436, kOtherEnds = 11535562,
                         kOtherEnd = 11534862, kByUnique = 11535514, kNames = 11535434;
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
-
-uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = lwtest::kProc;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  uint8_t* x = m->Bytes();
-  x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
-  if (!token.empty()) ZetoMsgSetToken(m, token);
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 10);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
-}
 
 long Result(const AsnErrInfoReturn& r) { return r.result.get() != nullptr ? static_cast<long>(*r.result.get()) : -1; }
 

@@ -28,16 +28,12 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kRename = 11534899, kSave = 11534900, kDrop = 11534901;
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
 
 CmdMSG* Message(unsigned long code, const AsnType& req, const std::string& token) {
   std::string body;

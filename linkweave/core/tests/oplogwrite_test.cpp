@@ -6,6 +6,7 @@
 // from the fibre cache.
 #include <gtest/gtest.h>
 
+#include "LinkweaveTestEnv.h"
 #include "AsnFiberPortIp.h"
 #include "CmdInfoUtil.h"
 #include "VUDOText.h"
@@ -16,17 +17,13 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr uint64_t kCmd = 11534914;
 constexpr uint32_t kClient = 0x0A010203;  // 10.1.2.3
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
 
 class OperLogWrite : public ::testing::Test {
  protected:
