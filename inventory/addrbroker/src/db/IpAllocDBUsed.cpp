@@ -380,7 +380,7 @@ uint32_t CIpAllocDBAccessMgr::DelIPInfobyCondition(const std::string& condition)
 uint32_t CIpAllocDBAccessMgr::DeleteIP(const CAllocIPInfo& record) {
   std::string cond = " ip = " + U(record.m_dwIP) + " and ";
   if (record.IsFDNEmpty())
-    cond += "(portfdn = '" + Esc(record.m_strResFDN) + "' or portfdn is null)";
+    cond += "(portfdn = '" + Esc(record.m_strResFDN) + "' or portfdn = '' or portfdn is null)";
   else
     cond += "portfdn = '" + Esc(record.m_strResFDN) + "'";
   cond += " and neID = " + S(static_cast<int32_t>(record.m_dwDevID));
