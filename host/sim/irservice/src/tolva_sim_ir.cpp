@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "emf_service.h"
+#include "fixednetwork_objects.h"
 
 namespace {
 
@@ -432,6 +433,8 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     // A lookup of one object by its native id needs no owner condition.
     const bool byNativeId = simple.size() == 1 && simple[0].get("name", "").asString() == "nativeId" &&
                             simple[0].get("operator", "").asString() == "equal";
+    const bool nested = simir::FixedNetworkNested(type, filter["filter"]);
+    if (nested) owner = simir::FixedNetworkHasOwner(filter["filter"]);
     if (!owner && !byNativeId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
@@ -444,7 +447,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     std::vector<const Json::Value*> hits;
     for (const auto& o : g_objects[type]) {
       bool pass = true;
-      for (const auto& c : simple) pass = pass && Passes(o, c);
+      if (nested)
+        pass = simir::FixedNetworkMatches(filter["filter"], o);
+      else
+        for (const auto& c : simple) pass = pass && Passes(o, c);
       if (pass) hits.push_back(&o);
     }
     Json::Value page(Json::objectValue);
