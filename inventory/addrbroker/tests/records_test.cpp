@@ -13,6 +13,7 @@
 #include "InvGetJsonValue.h"
 #include "IpAllocUtil.h"
 #include "ZetoClock.h"
+#include "ZetoTask.h"
 #include "asnkolnacommon.h"
 #include "qcommon.h"
 #include "IpAllocNumbers.h"
@@ -259,6 +260,22 @@ TEST_F(Records, JsonMembersStrictAndLenient) {
   EXPECT_EQ(5, n);
   EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "n", n));
   EXPECT_EQ(7, n);
+}
+
+TEST_F(Records, OperationLogNeedsATaskAndReportsAFailedWrite) {
+  IpAllocLogInput in;
+  in.m_ulUserID = 3;
+  in.m_lResult = 0x42008125;
+  in.m_strDesc = "add range r1";
+  LinkWriteLog(in, nullptr);
+  EXPECT_FALSE(Logged("LinkWriteLog")) << "without a task nothing is written";
+  // A task without a command of the command table: the writer refuses the
+  // record and the module says so.
+  ZetoGnlTask task(nullptr, "t");
+  LinkWriteLog(in, &task);
+  EXPECT_TRUE(Logged("ERROR: 'LinkWriteLog, Call Plinth::WriteOperationLog failed!'"));
+  IpAllocDbgPrint("[x]%s=%d", "y", 4);
+  EXPECT_TRUE(Logged("[x]y=4"));
 }
 
 }  // namespace
