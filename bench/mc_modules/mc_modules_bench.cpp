@@ -1,10 +1,14 @@
-// The management centre's look-ups in this process (3001, local transport,
-// SQLite): 1134599 for a code no process serves (answered from the miss
-// cache) and for a code two processes serve (a database read each time),
-// 11534351 over a table of 10 000 NE-IP ranges; against a round trip of the
-// same messages to a handler that only fills the answer, and the raw selects
-// of the same rows, in the same run.
+// The management centre's look-ups in this process (3001 over a private NATS
+// server, SQLite): 1134599 for a code no process serves (answered from the
+// miss cache) and for a code two processes serve (a database read each time),
+// 11534351 over a table of 10 000 NE-IP ranges; against raw NATS
+// request/reply of the same answer bytes to an echo peer (9102) and the raw
+// selects of the same rows, in the same run.
+//
+//   build/bench/bench_mc_modules
 #include <benchmark/benchmark.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,30 +17,21 @@
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
+#include "McModulesBench.h"
 #include "NetwrightFrame.h"
+#include "PeerHarness.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
-#include "ZetoTask.h"
-#include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
-#include "RoutebookBench.h"
 #include "udao.h"
 
 namespace {
 
 using namespace asn_frame;
 
-constexpr uint32_t kTrivialNodeIp = 9902002;
 constexpr int kRanges = 10000;
-
-AsnType* MakeNodeReq() { return new AsnOctsList(); }
-AsnType* MakeNodeRsp() { return new AsnFrameGetNodeIPResponse(); }
-
-void TrivialNodeIp(AsnType*, AsnType* rspT, ZetoGnlTask*) {
-  static_cast<AsnFrameGetNodeIPResponse*>(rspT)->nodeIPList.Append()->nmsIP = "1.1.1.1";
-}
 
 void NodeIp(benchmark::State& state, uint32_t code) {
   const CProcID self(3001, ZetoGetProcHandle());
@@ -72,14 +67,18 @@ void Raw(benchmark::State& state, const char* sql, size_t want) {
 
 void BM_CmdProcRawSelect(benchmark::State& s) { Raw(s, "select iProcID from MCDB..ProcCmdView where iCmdID = 4193199", 2); }
 void BM_NmsIpByNeIp10000(benchmark::State& s) { NodeIp(s, 11534351); }
-void BM_NmsIpTrivial(benchmark::State& s) { NodeIp(s, kTrivialNodeIp); }
+void BM_NmsIpRawNats(benchmark::State& s) {
+  AsnFrameGetNodeIPResponse rsp;
+  rsp.nodeIPList.Append()->nmsIP = "1.1.1.1";
+  RawNatsRoundTrip(s, rsp);
+}
 void BM_NeIpRawSelect10000(benchmark::State& s) {
   Raw(s, "select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip", kRanges);
 }
 
 BENCHMARK(BM_CmdProcRawSelect)->Threads(1)->UseRealTime();
 BENCHMARK(BM_NmsIpByNeIp10000)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_NmsIpTrivial)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_NmsIpRawNats)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_NeIpRawSelect10000)->Threads(1)->UseRealTime();
 
 bool Exec(const std::string& sql) {
@@ -91,13 +90,24 @@ bool Exec(const std::string& sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("TOLVA_TRANSPORT", "local", 1);
+  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
+    char buf[PATH_MAX] = {0};
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    std::string bin = exe.substr(0, exe.rfind('/'));
+    setenv("TOLVA_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
+  }
   tolva_test::TempDir dir;
+  peer_harness::Nats nats;
+  if (!nats.Start(dir)) {
+    std::fprintf(stderr, "cannot start nats-server\n");
+    return 1;
+  }
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(
       deploy, "sqlite", dir.Path() + "/db",
-      R"("defaultDatabase": "MCDB", "web": {"bind": "127.0.0.1", "port": )" + std::to_string(tolva_test::FreePort()) +
-          "}");
+      R"("nats": {"url": ")" + nats.url + R"("}, "defaultDatabase": "MCDB", "web": {"bind": "127.0.0.1", "port": )" +
+          std::to_string(tolva_test::FreePort()) + "}");
   if (!why.empty() || ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy) != 0) {
     std::fprintf(stderr, "no deployment: %s\n", why.c_str());
     return 1;
@@ -132,9 +142,11 @@ int main(int argc, char** argv) {
       rows.clear();
     }
   }
-  RegisterTrivialSingle();
-  ZetoTaskCreator::Instance()->RegisterCmd(
-      {200, kTrivialNodeIp, &CreateZetoGnlTask, &MakeNodeReq, &MakeNodeRsp, 0, &TrivialNodeIp});
+  peer_harness::Peer echo;
+  if (!echo.Start(dir, nats, kEchoPeer, "benchpeer")) {
+    std::fprintf(stderr, "cannot start the echo peer: %s\n", tolva_test::ReadFile(echo.log).c_str());
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,28 +1,15 @@
-// 1134599 answered by the routebook module against a handler that only fills
-// the answer (see mc_modules_bench.cpp).
+// 1134599 answered by the routebook module, against raw NATS request/reply of
+// the same answer bytes (see mc_modules_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include "CAsnCmd.h"
-#include "RoutebookBench.h"
+#include "McModulesBench.h"
 #include "ZetoProcess.h"
-#include "ZetoTask.h"
-#include "ZetoTaskCreator.h"
 #include "routebook.h"
 
 namespace {
 
 using namespace asn_frame;
-
-constexpr uint32_t kTrivialSingle = 9902001;
-
-AsnType* MakeSingleReq() { return new AsnGetCmdProcSingleReq(); }
-AsnType* MakeSingleRsp() { return new AsnGetCmdProcSingleRsp(); }
-
-void TrivialSingle(AsnType*, AsnType* rspT, ZetoGnlTask*) {
-  auto* rsp = static_cast<AsnGetCmdProcSingleRsp*>(rspT);
-  *rsp->procTypeList.Append() = 3001;
-  *rsp->procTypeList.Append() = 3006;
-}
 
 void Single(benchmark::State& state, uint32_t code, int cmdCode, unsigned want) {
   const CProcID self(3001, ZetoGetProcHandle());
@@ -40,15 +27,15 @@ void Single(benchmark::State& state, uint32_t code, int cmdCode, unsigned want) 
 
 void BM_CmdProcSingleCachedMiss(benchmark::State& s) { Single(s, 1134599, 31000, 0); }
 void BM_CmdProcSingleDbHit(benchmark::State& s) { Single(s, 1134599, 4193199, 2); }
-void BM_CmdProcSingleTrivial(benchmark::State& s) { Single(s, kTrivialSingle, 4193199, 2); }
+void BM_CmdProcSingleRawNats(benchmark::State& s) {
+  AsnGetCmdProcSingleRsp rsp;
+  *rsp.procTypeList.Append() = 3001;
+  *rsp.procTypeList.Append() = 3006;
+  RawNatsRoundTrip(s, rsp);
+}
 
 BENCHMARK(BM_CmdProcSingleCachedMiss)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_CmdProcSingleDbHit)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_CmdProcSingleTrivial)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_CmdProcSingleRawNats)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
-
-void RegisterTrivialSingle() {
-  ZetoTaskCreator::Instance()->RegisterCmd(
-      {200, kTrivialSingle, &CreateZetoGnlTask, &MakeSingleReq, &MakeSingleRsp, 0, &TrivialSingle});
-}

@@ -7,7 +7,7 @@
 // names the sub-command (GetAsnReqPtr: that owner's request).
 //
 // Elements whose NE has no known owner form one sub-command that goes
-// nowhere: its answer reports ZETO_ERR_NO_ROUTE.
+// nowhere: it is not sent, and its answer reports ZETO_ERR_NO_ROUTE at once.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,14 @@
 #include "NEP.h"
 
 namespace NEP {
+
+// The sub-command of elements without an owner: never sent, so that its
+// answer comes at once instead of after the time-out.
+class CAsnUnroutedCmd : public CAsnPhyCmd {
+ public:
+  using CAsnPhyCmd::CAsnPhyCmd;
+  int Send(ZetoTask*) override { return ZETO_ERR_NO_ROUTE; }
+};
 
 // Header only: the users link the message transport (libasncmd).
 class CAsnMultiNECmd : public CAsnCmd {
@@ -42,7 +50,9 @@ class CAsnMultiNECmd : public CAsnCmd {
   void AddPart(unsigned long cmdCode, std::shared_ptr<AsnType> req, const CProcID& owner, bool ownerKnown,
                int timeoutSec, unsigned char taskMgrId) {
     const uint32_t index = static_cast<uint32_t>(m_reqs.size());
-    m_pack.AddCmd(new CAsnPhyCmd(cmdCode, req.get(), owner, timeoutSec, taskMgrId), index);
+    CAsnPhyCmd* part = ownerKnown ? new CAsnPhyCmd(cmdCode, req.get(), owner, timeoutSec, taskMgrId)
+                                  : new CAsnUnroutedCmd(cmdCode, req.get(), owner, timeoutSec, taskMgrId);
+    m_pack.AddCmd(part, index);
     m_reqs.push_back(std::move(req));
     m_known.push_back(ownerKnown);
   }

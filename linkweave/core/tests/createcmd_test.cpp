@@ -136,7 +136,9 @@ std::vector<asnfiber::AsnCreateFibersRsp> SendCreate(const asnfiber::AsnCreateFi
   // The terminal the token was issued for.
   const uint8_t terminal[4] = {127, 0, 0, 1};
   std::memcpy(&msg->m_ulEventId, terminal, 4);
-  if (!token.empty()) EXPECT_EQ(0, ZetoMsgSetToken(msg, token));
+  if (!token.empty()) {
+    EXPECT_EQ(0, ZetoMsgSetToken(msg, token));
+  }
   g_requester->FillCmdMsgHead(msg);
   g_requester->HoldForWait();
   std::vector<asnfiber::AsnCreateFibersRsp> packages;

@@ -117,7 +117,7 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
                                          {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11534911, "OnFilterFiber", false, ZETO_ERR_NOT_SUPPORTED},
                                          {11534913, "OnGetAllFiberID", false, ZETO_ERR_NOT_SUPPORTED},
-                                         {11537777, "OnQifNMCreateFibers", false, ZETO_ERR_NOT_SUPPORTED},
+                                         {11537777, nullptr, false, ZETO_SUCCESS},
                                          {11537120, nullptr, true, ZETO_SUCCESS}}) {
     const size_t mark = utiltest::Mark();
     CmdMSG* answer = lwtest::Send(c.code, lwtest::DefaultRequestBody(c.code));

@@ -18,6 +18,15 @@
 
 namespace {
 
+// The QIF and port-IP commands of the northbound part.
+bool IsNorthboundQifOrPortIp(unsigned long code) {
+  for (unsigned long c : {2621583ul, 11537777ul, 2621584ul, 2621499ul, 2621481ul, 2621482ul, 2752554ul, 2621544ul,
+                          2621525ul, 2621526ul, 2621853ul, 2621831ul, 2621543ul, 3276800ul, 11535582ul, 11535583ul,
+                          11535559ul, 11535584ul, 11535591ul})
+    if (c == code) return true;
+  return false;
+}
+
 constexpr uint16_t kSelf = 9461;
 constexpr uint16_t kPeer = 9462;
 
@@ -75,7 +84,9 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
                         code == 11534914 || code == 11534915 || code == 11534917 || code == 11536342 ||
                         code == 11536343 || code == 11534939 || code == 11534928 || code == 11534940 ||
                         code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
-                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916;
+                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
+                        code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 ||
+                        code == 2105607 || code == 2105605 || IsNorthboundQifOrPortIp(code);
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

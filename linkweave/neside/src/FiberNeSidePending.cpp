@@ -12,11 +12,5 @@ void OnQueryFiberInfoFromNeAll(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSu
 void OnSetFiberPara(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetFiberPara"); }
 void OnScriptFiberImportBegin(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportBegin"); }
 void OnScriptFiberImportEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportEnd"); }
-void OnGetOptiPowerSupport(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerSupport"); }
-void OnGetOptiPowerName(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerName"); }
-void OnGetOptiPowerDisplayInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetOptiPowerDisplayInfo"); }
-void OnGetStdPowFromNemgr(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetStdPowFromNemgr"); }
-void OnGetStdPowDisplay(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetStdPowDisplay"); }
-void OnSetStdPow(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetStdPow"); }
 void OnFiberExportRun(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportRun"); }
 void OnFiberExportCancel(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportCancel"); }

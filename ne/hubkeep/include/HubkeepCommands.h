@@ -41,6 +41,7 @@ void OnAsnCmd_2256909(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 // The capacity table's rows: the data-access code.
 int64_t GetNemgrCapacityFromDB(std::vector<CNEMgrCapacity>& out);
 void OnAsnCmd_1134595(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
+void OnAsnCmd_4193222(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_4193223(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_11534345(AsnType* req, AsnType* rsp, ZetoGnlTask* task);
 void OnAsnCmd_11534350(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

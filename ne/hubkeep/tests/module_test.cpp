@@ -782,6 +782,33 @@ TEST_P(HubkeepModuleTest, EmGroupsAndEmProcessesFromTheDatabase) {
   ASSERT_TRUE(Decode(*answers[0], procs));
   EXPECT_EQ(0, procs.errCode.Value());
   EXPECT_EQ(2u, procs.procIDList.Count());  // the repeated row once
+
+  // 4193222: the processes of a given type, repeats kept; without a type the
+  // first type serving the command (here this process, 3001, serves
+  // 4193223); neither given is refused.
+  Sql("insert into MCDB..tbl_MoniNEMgrProc(iProcType, iProcHandle) values (3001, 4)");
+  struct Case {
+    long code, type;
+    long err;
+    std::string procs;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 0x4101F000, ""},
+                                         {99, 3020, 0, "3020/1 3020/1 3020/2 "},
+                                         {4193223, 0, 0, "3001/4 "},
+                                         {31999, 0, 0, ""}}) {
+    AsnGetDyncTargetReq dreq;
+    dreq.cmdCode = c.code;
+    dreq.procType = c.type;
+    answers = Send(4193222, &dreq);
+    ASSERT_EQ(1u, answers.size()) << c.code;
+    AsnGetDyncTargetRsp targets;
+    ASSERT_TRUE(Decode(*answers[0], targets)) << c.code;
+    EXPECT_EQ(c.err, targets.errCode.Value()) << c.code;
+    std::string listed;
+    for (const AsnFrameProcID& p : targets.procIDList)
+      listed += std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value()) + " ";
+    EXPECT_EQ(c.procs, listed) << c.code;
+  }
 }
 
 namespace {

@@ -88,7 +88,8 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
         std::any_of(boards.begin(), boards.end(), [&](const HostBoard& b) { return BoardMatches(b.info, key); });
     if (!known) return FIA_ERR_BOARD_NOT_FOUND;
     std::list<HostPort> all;
-    rc = ns_hostinv::GetPorts({board.m_ulNeID}, all);
+    rc = key.IsAllBoardsOfNe() ? ns_hostinv::GetPorts({board.m_ulNeID}, all)
+                               : ns_hostinv::GetPortsOfSlot(board.m_ulNeID, NormaliseKey(key).m_ulSlotID, all, cliName);
     if (rc != 0) return Fail(rc, "GetPortList");
     for (const auto& p : all) {
       if (!PortOnBoard(p.port.m_index, board)) continue;

@@ -102,6 +102,10 @@ int GetONEs(const std::list<unsigned long>& ids, std::list<TNONEInfo>& out);
 // Boards and sub-boards of the NEs.
 int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out);
 int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out);
+// The ports of one slot of an NE (every shelf and sub-slot), only those named
+// cliName when that is not empty.
+int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& out,
+                   const std::string& cliName = std::string());
 // The stored ports among the asked ones, keyed by the asked index.
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found);
 int GetLinks(std::list<HostLink>& out);

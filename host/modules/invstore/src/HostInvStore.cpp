@@ -256,14 +256,27 @@ int GetBoards(const std::list<unsigned long>& neIDs, std::list<HostBoard>& out) 
   return rc;
 }
 
-int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out) {
+namespace {
+
+// The ports of the NEs: all of them, those numbered as portIDs says (when not
+// empty), or those in slot (when not negative; named cliName when that is
+// not empty).
+int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned long>& portIDs, std::list<HostPort>& out,
+              long slot = -1, const std::string& cliName = std::string()) {
   if (neIDs.empty()) return 0;
   std::map<unsigned long, unsigned long> oneOf;
   std::list<HostNE> nes;
   int rc = GetNEs(neIDs, nes);
   for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
   dao::CExecResult r;
-  if (rc == 0) rc = Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r);
+  if (rc == 0)
+    rc = slot >= 0 && !cliName.empty()
+             ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
+                     Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
+         : slot >= 0       ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
+         : portIDs.empty() ? Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r)
+                           : Query("HostInvDAO::GetPortsOfNEsByNumber__ExecSql",
+                                   Params().List("ids", neIDs).List("ports", portIDs), r);
   while (rc == 0 && r.FetchNextRow()) {
     HostPort hp;
     TNCPPort& p = hp.port;
@@ -284,13 +297,27 @@ int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out) {
   return rc;
 }
 
+}  // namespace
+
+int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out) { return ReadPorts(neIDs, {}, out); }
+
+int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& out, const std::string& cliName) {
+  return ReadPorts({neID}, {}, out, static_cast<long>(slot), cliName);
+}
+
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found) {
-  std::list<unsigned long> nes;
-  for (const auto& a : asked) nes.push_back(a.m_ulNeID);
+  std::list<unsigned long> nes, numbers;
+  for (const auto& a : asked) {
+    nes.push_back(a.m_ulNeID);
+    numbers.push_back(NormalisePort(a).m_ulPortID);
+  }
   nes.sort();
   nes.unique();
+  numbers.sort();
+  numbers.unique();
+  // Only the ports numbered as asked are read: an NE can hold thousands.
   std::list<HostPort> ports;
-  int rc = GetPorts(nes, ports);
+  int rc = ReadPorts(nes, numbers.size() <= 500 ? numbers : std::list<unsigned long>(), ports);
   if (rc != 0) return rc;
   // Ports by NE, slot, sub-slot and port; the shelf is checked per candidate.
   std::multimap<std::tuple<unsigned long, unsigned long, int, unsigned long>, const HostPort*> index;

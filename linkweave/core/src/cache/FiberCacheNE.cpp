@@ -54,16 +54,21 @@ uint32_t SDHDataManager::GetFiberByNE(const std::list<uint64_t>& neIds, std::lis
 }
 
 bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
-  std::list<TELinkweave> between;
-  GetFiberBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), between);
+  std::vector<int> ids;
+  GetFiberIDBetweenNE(static_cast<uint64_t>(fiber.m_llSrcNeID), static_cast<uint64_t>(fiber.m_llSnkNeID), ids);
   const TNCPPortIndex src = fiber.GetSrcPort(), snk = fiber.GetSnkPort();
   const bool reversible = fiber.m_ucDirection == 1 || fiber.m_ucDirection == 3;
-  for (const TELinkweave& f : between) {
-    if (f.m_usType != fiber.m_usType || f.m_ucDirection != fiber.m_ucDirection || f.m_iLevel != fiber.m_iLevel)
+  // Compared in place: only the match is copied (two busy NEs can share
+  // thousands of fibres, and every creation asks).
+  std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  for (int id : ids) {
+    const TELinkweave* f = FindFiberLocked(id);
+    if (f == nullptr || f->m_usType != fiber.m_usType || f->m_ucDirection != fiber.m_ucDirection ||
+        f->m_iLevel != fiber.m_iLevel)
       continue;
-    const TNCPPortIndex fSrc = f.GetSrcPort();
+    const TNCPPortIndex fSrc = f->GetSrcPort();
     if (SamePort(fSrc, src) || (reversible && SamePort(fSrc, snk))) {
-      same = f;
+      same = *f;
       return true;
     }
   }

@@ -245,6 +245,7 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
   X(1134597, 200, AsnGetAllNEMgrInfoReq, AsnGetAllNEMgrInfoRsp, OnAsnCmd_1134597)                           \
   X(2256909, 200, NOREQ, AsnGetNEMgrInfoRsp, OnAsnCmd_2256909)                                              \
   X(1134595, 200, AsnGetAllEMGroupReq, AsnGetAllEMGroupRsp, OnAsnCmd_1134595)                               \
+  X(4193222, 200, AsnGetDyncTargetReq, AsnGetDyncTargetRsp, OnAsnCmd_4193222)                               \
   X(4193223, 200, AsnGetEmProcByProcTypeReq, AsnGetEmProcByProcTypeRsp, OnAsnCmd_4193223)                   \
   X(11534345, 200, AsnFrameProcID, AsnFrameProcIDList, OnAsnCmd_11534345)                                   \
   X(4193200, 1, AsnNameValue, AsnNameList, OnAsnCmd_4193200)                                                \

@@ -9,6 +9,7 @@
 #include "CAsnCmd.h"
 #include "CMCStoreProc.h"
 #include "CmdMSG.h"
+#include "GetProcTypeListByCmd.h"
 #include "HubkeepCommands.h"
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
@@ -28,6 +29,7 @@ using namespace asn_frame;
 namespace {
 
 constexpr uint32_t ERR_TYPE_ZERO = 0x4101F004;
+constexpr uint32_t ERR_NO_TARGET_ASKED = 0x4101F000;
 
 template <class List>
 void AppendProc(List& list, uint16_t type, uint16_t handle) {
@@ -60,6 +62,47 @@ void OnAsnCmd_1134595(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
     for (const auto& p : g.publicProcs) AppendProc(e->assoProc, p.procType, p.procHandle);
   }
   rsp->result = 0;
+}
+
+void OnAsnCmd_4193222(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(4193222);
+  RegisterRequestSender(task);
+  auto* req = static_cast<AsnGetDyncTargetReq*>(reqT);
+  auto* rsp = static_cast<AsnGetDyncTargetRsp*>(rspT);
+  rsp->errCode = 0;
+  const uint32_t code = static_cast<uint32_t>(req->cmdCode.Value());
+  uint16_t type = static_cast<uint16_t>(req->procType.Value());
+  if (code == 0 && type == 0) {
+    rsp->errCode = ERR_NO_TARGET_ASKED;
+    return;
+  }
+  if (type == 0) {
+    // The first process type serving the command; the others are not used.
+    std::vector<uint16_t> types;
+    const int rc = GetProcTypeListByCmd(types, code);
+    if (rc != 0) {
+      rsp->errCode = static_cast<uint32_t>(rc);
+      return;
+    }
+    if (types.empty()) return;
+    type = types.front();
+  }
+  std::vector<CMCStoreProc::s_ProcInfo> procs;
+  uint32_t rc = CMCStoreProc::GetEMProcByProcType(type, procs);
+  if (rc != 0) {
+    Plinth::Trace("%s %s error:%d", "[OnAsnCmd (TECMDCODE_GET_DYNCTARGET)]", "GetEMProcByProcType",
+                  static_cast<int>(rc));
+    rsp->errCode = rc;
+    return;
+  }
+  for (const auto& p : procs) {
+    if (p.procType == 0) {
+      rsp->errCode = ERR_TYPE_ZERO;
+      return;
+    }
+    AppendProc(rsp->procIDList, p.procType, p.procHandle);
+  }
+  rsp->errCode = 0;
 }
 
 void OnAsnCmd_4193223(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {

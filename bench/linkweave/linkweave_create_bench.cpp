@@ -1,0 +1,404 @@
+// Fibres created per second through command 11534909 (batches of 1000) in
+// the inventory process as tolva-launch runs it with libstockhost, over a
+// private NATS server with JetStream, with the NE-manager and
+// management-centre stand-ins; against raw batched inserts of the same rows
+// (read back from "tFiber") through the driver (sqlite3 / libpq) into a copy
+// of the table. Each back end runs in a child process of its own.
+//
+//   build/bench/bench_linkweave_create
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_create
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "AsnFiberCreate.h"
+#include "BackupNginx.h"
+#include "BenchSupport.h"
+#include "CmdMSG.h"
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "TestDatabase.h"
+#include "HostInvStore.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "VUDOProgress.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kSelf = 9486;
+constexpr unsigned long kNeA = 3145729;
+constexpr unsigned long kNeB = 3145730;
+constexpr int kBatch = 1000;
+constexpr int kBatches = 4;
+
+const char* const kColumns =
+    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
+    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
+    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
+    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
+    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
+constexpr int kColumnCount = 53;
+
+std::string g_backend;
+std::string g_dataDir;  // the SQLite files
+std::string g_pgConnInfo;
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  for (int i = 0; i < ms / 20 && !done(); ++i) std::this_thread::sleep_for(20ms);
+  return done();
+}
+
+std::string Contents(const std::string& file) {
+  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
+}
+
+asnfiber::AsnCreateFibersReq CreateRequest(int first, int count) {
+  asnfiber::AsnCreateFibersReq req;
+  req.missionID = 77;
+  for (int i = first; i < first + count; ++i) {
+    asnfiber::AsnCreateFiberReq* f = req.creatFiberReqList.Append();
+    f->userID = 1;
+    f->operateOn = 1;
+    asnfiber::AsnFiber& fiber = *f->fiber;
+    fiber.id = 100000 + i;
+    fiber.name = "F" + std::to_string(i);
+    fiber.type = 310;
+    fiber.dir = 1;
+    fiber.stmLevel = -1;
+    fiber.length = std::string("1.0");
+    fiber.wane = std::string("0.5");
+    for (auto [end, ne] : {std::make_pair(fiber.src.get(), kNeA), std::make_pair(fiber.dst.get(), kNeB)}) {
+      end->neID = static_cast<long long>(ne);
+      end->boardID = 1;
+      end->portID = i;
+      *end->cliName = "STM" + std::to_string(i);
+    }
+  }
+  return req;
+}
+
+// The progress reports the command sends to its client: taken and dropped.
+int OnProgress(CmdMSG*, std::string&, ZetoGnlTask*) { return 0; }
+
+class Requester : public ZetoTask {
+ public:
+  explicit Requester(ZetoTaskMgr* mgr) : ZetoTask(mgr, "Requester") {}
+};
+Requester* g_requester = nullptr;
+
+// Sends one 11534909 and gathers its packages; the number of fibres created.
+int SendCreate(const asnfiber::AsnCreateFibersReq& req) {
+  std::string body;
+  AsnEncode(req, body, 1 << 26);
+  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
+  msg->m_ulCmdCode = 11534909;
+  msg->m_usDstProcId = 3023;
+  msg->m_ucDstTmId = 8;
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  const uint8_t terminal[4] = {127, 0, 0, 1};
+  std::memcpy(&msg->m_ulEventId, terminal, 4);
+  g_requester->FillCmdMsgHead(msg);
+  g_requester->HoldForWait();
+  int created = 0;
+  size_t packages = 0;
+  if (g_requester->ZetoCmdSendAnsFrameCB(msg) == 0) {
+    for (;;) {
+      std::unique_ptr<CmdMSG> a(g_requester->ZetoSynRecv(120, 11534909));
+      if (!a) break;
+      asnfiber::AsnCreateFibersRsp rsp;
+      AsnDecode(rsp, std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
+      ++packages;
+      for (const asnfiber::AsnCreateFiberRsp& r : rsp.createResult)
+        if (r.result->isSuccess.Value()) ++created;
+      if (static_cast<size_t>(static_cast<long long>(rsp.totalPackage)) <= packages) break;
+    }
+  }
+  g_requester->ReleaseWait();
+  return created;
+}
+
+void BM_Create11534909(benchmark::State& state) {
+  int next = 1;
+  int64_t created = 0;
+  for (auto _ : state) {
+    const int n = SendCreate(CreateRequest(next, kBatch));
+    next += kBatch;
+    created += n;
+    if (n != kBatch) {
+      state.SkipWithError(("created " + std::to_string(n) + " of " + std::to_string(kBatch)).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(created);
+}
+
+// The rows the command stored, as texts (NULL as nullptr), for the raw inserts.
+struct Rows {
+  std::vector<std::vector<std::unique_ptr<std::string>>> rows;
+};
+
+Rows ReadBack() {
+  Rows out;
+  dao::CSqlSession s("InventoryDB");
+  dao::CCursorTable cursor;
+  if (!s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_SELECT, std::string("select ") + kColumns + " from tFiber",
+                              dao::no_param, cursor)
+           .IsOK())
+    return out;
+  while (cursor.FetchNextRow()) {
+    std::vector<std::unique_ptr<std::string>> row;
+    for (int c = 0; c < kColumnCount; ++c)
+      row.emplace_back(cursor.IsNull(c) ? nullptr : new std::string(cursor.GetValue(c).AsText()));
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string Placeholders(int rows, bool pg) {
+  std::string sql;
+  int n = 0;
+  for (int r = 0; r < rows; ++r) {
+    sql += r ? ",(" : "(";
+    for (int c = 0; c < kColumnCount; ++c) sql += (c ? "," : "") + (pg ? "$" + std::to_string(++n) : std::string("?"));
+    sql += ")";
+  }
+  return sql;
+}
+
+void BM_RawInsertSqlite(benchmark::State& state) {
+  const Rows data = ReadBack();
+  sqlite3* db = nullptr;
+  if (sqlite3_open((g_dataDir + "/inventorydb.db").c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, "create table if not exists tFiberRaw as select * from tFiber where 0", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    state.SkipWithError(db ? sqlite3_errmsg(db) : "no database");
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, (std::string("insert into tFiberRaw(") + kColumns + ") values " + Placeholders(1, false)).c_str(),
+                     -1, &st, nullptr);
+  int64_t items = 0;
+  for (auto _ : state) {
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (const auto& row : data.rows) {
+      for (int c = 0; c < kColumnCount; ++c)
+        if (row[c]) sqlite3_bind_text(st, c + 1, row[c]->c_str(), static_cast<int>(row[c]->size()), SQLITE_STATIC);
+        else sqlite3_bind_null(st, c + 1);
+      if (sqlite3_step(st) != SQLITE_DONE) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        break;
+      }
+      sqlite3_reset(st);
+      ++items;
+      if (items % kBatch == 0) {
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+      }
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    sqlite3_exec(db, "delete from tFiberRaw", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(items);
+}
+
+void BM_RawInsertPostgres(benchmark::State& state) {
+  const Rows data = ReadBack();
+  PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    state.SkipWithError(PQerrorMessage(c));
+    PQfinish(c);
+    return;
+  }
+  PQclear(PQexec(c, "set client_min_messages = warning"));
+  PQclear(PQexec(c, "create table if not exists inventorydb.tFiberRaw (like inventorydb.tFiber)"));
+  int64_t items = 0;
+  for (auto _ : state) {
+    for (size_t first = 0; first < data.rows.size(); first += kBatch) {
+      const size_t n = std::min<size_t>(kBatch, data.rows.size() - first);
+      std::vector<const char*> values;
+      for (size_t r = first; r < first + n; ++r)
+        for (int col = 0; col < kColumnCount; ++col)
+          values.push_back(data.rows[r][col] ? data.rows[r][col]->c_str() : nullptr);
+      const std::string sql = std::string("insert into inventorydb.tFiberRaw(") + kColumns + ") values " +
+                              Placeholders(static_cast<int>(n), true);
+      PGresult* res = PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0);
+      const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+      if (!ok) state.SkipWithError(PQresultErrorMessage(res));
+      PQclear(res);
+      if (!ok) break;
+      items += static_cast<int64_t>(n);
+    }
+    state.PauseTiming();
+    PQclear(PQexec(c, "delete from inventorydb.tFiberRaw"));
+    state.ResumeTiming();
+  }
+  PQfinish(c);
+  state.SetItemsProcessed(items);
+}
+
+// The process set-up of one back end; false with the reason printed.
+struct Setup {
+  tolva_test::TempDir dir;
+  std::unique_ptr<tolva_test::NatsServer> nats;
+  tolva_test::ChildProcess nemgr, mc, host;
+  backuptest::Nginx nginx;
+  std::string root, conf;
+
+  bool Start(const std::string& backend) {
+    nats.reset(new tolva_test::NatsServer(dir.Path(), true));
+    if (!nats->Start()) return Fail("cannot start nats-server", "");
+    const std::string natsConf = nats->WriteDeployFile();
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(natsConf) != 0) return Fail("no NATS settings", "");
+    const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
+    tolva_test::WriteFile(dir.File("nemgr.json"), R"({"boards": [
+        {"neID": 3145729, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]},
+        {"neID": 3145730, "slot": 1, "shelf": -1, "type": 101, "name": "SL64", "domains": [1]}]})");
+    if (!nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+                     {"APP_CONF_FILE=" + natsConf, "APP_ROOT=" + dir.Path(), "NEMGRPEER_PROC=2301",
+                      "NEMGRPEER_SCRIPT=" + dir.File("nemgr.json"), "NEMGRPEER_READY=" + dir.File("nemgr.ready"), lib},
+                     dir.File("nemgr.out")) ||
+        !WaitFor([&] { return tolva_test::FileExists(dir.File("nemgr.ready")); }, 20000))
+      return Fail("the NE manager does not start", dir.File("nemgr.out"));
+    std::string handle = tolva_test::ReadFile(dir.File("nemgr.ready"));
+    handle = handle.substr(0, handle.find('\n'));
+    tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [
+        {"devId": 3145729, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
+                                                       handle + R"(}]},
+        {"devId": 3145730, "neType": 21, "managers": [{"procId": 2301, "handle": )" +
+                                                       handle + "}]}]}");
+    if (!mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                  {"APP_CONF_FILE=" + natsConf, "SIMMC_TABLES=" + dir.File("tables.json"),
+                   "SIMMC_READY=" + dir.File("mc.ready"), lib},
+                  dir.File("mc.out")) ||
+        !WaitFor([&] { return tolva_test::FileExists(dir.File("mc.ready")); }, 20000))
+      return Fail("the management centre does not start", dir.File("mc.out"));
+    if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) return Fail("cannot join the transport", "");
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
+    if (mgr->InitEnv() == 0) return Fail("no task manager", "");
+    app->TMInsertTaskMgr(mgr, false);
+    g_requester = new Requester(mgr);
+    auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);
+    if (reports->InitEnv() == 0) return Fail("no task manager", "");
+    app->TMInsertTaskMgr(reports, false);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr, &OnProgress);
+
+    root = dir.Path() + "/inst/";
+    g_dataDir = root + "var/db";
+    const std::string src = tolva_test::SourceDir();
+    if (src.empty() ||
+        std::system(("mkdir -p '" + g_dataDir + "' && cp -r '" + src + "/package/.' '" + root + "'").c_str()) != 0)
+      return Fail("cannot make the installation", "");
+    if (!nginx.Start(dir)) return Fail("cannot start nginx", "");
+    conf = dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(
+        conf, backend, g_dataDir,
+        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
+            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 }, "rest": { "url": ")" + nginx.Base("dm1") + R"(" })");
+    if (!why.empty()) return Fail(why, "");
+    std::string output;
+    if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql",
+                              tolva_test::LibraryDir() + "/sql"},
+                             Env(), dir.File("dbinit.out"), 120000, output) != 0)
+      return Fail("tolva-dbinit fails: " + output, "");
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0 || ns_hostinv::EnsureTables() != 0)
+      return Fail("no database", "");
+    const std::string ports = std::to_string(kBatch * kBatches + 10);
+    const std::string network = R"({"neTypes": {"adm": { "neType": 21, "typeName": "ADM-64", "domains": [1],
+        "fiberSync": false, "boards": [ { "slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
+        "ports": { "count": )" + ports + R"(, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "STM" } } ] } },
+      "nes": [ { "neID": 3145729, "name": "ADM-A", "type": "adm" }, { "neID": 3145730, "name": "ADM-B", "type": "adm" } ]})";
+    long nes = 0;
+    std::string error;
+    if (ns_hostinv::LoadNetworkText(network, nes, error) != 0) return Fail("the network does not load: " + error, "");
+    const std::string out = dir.File("stockhost.out");
+    if (!host.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out) ||
+        !WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 90000))
+      return Fail("the inventory process does not start", out);
+    return true;
+  }
+
+  std::vector<std::string> Env() const {
+    return {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log",
+            "TOLVA_KEY_FILE=" + dir.File("keys/tolva.key")};
+  }
+
+  bool Fail(const std::string& why, const std::string& log) {
+    std::fprintf(stderr, "%s%s%s\n", why.c_str(), log.empty() ? "" : ":\n", Contents(log).c_str());
+    return false;
+  }
+
+  void Stop() {
+    for (tolva_test::ChildProcess* p : {&host, &mc, &nemgr}) {
+      p->Signal(SIGTERM);
+      p->Wait(10000);
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
+    char buf[PATH_MAX] = {0};
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    std::string bin = exe.substr(0, exe.rfind('/'));
+    setenv("TOLVA_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
+  }
+  if (std::getenv("TOLVA_SOURCE_DIR") == nullptr) setenv("TOLVA_SOURCE_DIR", TOLVA_SOURCE_TREE, 1);
+  g_backend = tolva_bench::TakeBackend(argc, argv);
+  if (g_backend.empty()) return tolva_bench::RunEachBackend(argc, argv);
+  Setup setup;
+  if (!setup.Start(g_backend)) {
+    // No PostgreSQL server: nothing to measure on that back end.
+    return g_backend == "postgresql" ? 0 : 1;
+  }
+  if (g_backend == "postgresql") g_pgConnInfo = tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo();
+  const std::string suffix = g_backend == "sqlite" ? "/sqlite" : "/postgresql";
+  benchmark::RegisterBenchmark(("BM_Create11534909" + suffix).c_str(), BM_Create11534909)
+      ->Iterations(kBatches)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  if (g_backend == "sqlite")
+    benchmark::RegisterBenchmark("BM_RawInsert/sqlite", BM_RawInsertSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+  else
+    benchmark::RegisterBenchmark("BM_RawInsert/postgresql", BM_RawInsertPostgres)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  setup.Stop();
+  ZetoAppMgr::Destroy();
+  return 0;
+}
