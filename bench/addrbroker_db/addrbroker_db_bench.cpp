@@ -190,8 +190,9 @@ bool FillSqlite(benchmark::State& state) {
   sqlite3* db = OpenSqlite("mcdb.db");
   sqlite3_exec(db, "delete from nw_usedIPInfo; begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "insert into nw_usedIPInfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
-                         "values (1, ?1, 0, ?2, ?3, 3, 1)",
+  sqlite3_prepare_v2(db,
+                     "insert into nw_usedIPInfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
+                     "values (1, ?1, 0, ?2, ?3, 3, 1)",
                      -1, &st, nullptr);
   bool ok = true;
   auto add = [&](int ip, const std::string& fdn, int ne) {
@@ -237,8 +238,9 @@ void BM_Store_Raw_Postgres(benchmark::State& state) {
   PGconn* c = g_bench.OpenPg(state);
   if (c == nullptr) return;
   tolva_bench::PgExec(c, "drop table if exists public.used_raw");
-  tolva_bench::PgExec(c, "create table public.used_raw (rangeID int, linkID bigint, ip bigint, netmask bigint, "
-                         "portfdn varchar(1024), neID bigint, ipConf int, usage int, updatetime bigint)");
+  tolva_bench::PgExec(c,
+                      "create table public.used_raw (rangeID int, linkID bigint, ip bigint, netmask bigint, "
+                      "portfdn varchar(1024), neID bigint, ipConf int, usage int, updatetime bigint)");
   const std::vector<CAllocIPInfo> recs = Records();
   tolva_bench::Rate rate("store raw postgresql");
   for (auto _ : state) {
@@ -283,12 +285,14 @@ bool FillPg(benchmark::State& state) {
   PGconn* c = g_bench.OpenPg(state);
   if (c == nullptr) return false;
   tolva_bench::PgExec(c, "delete from mcdb.nw_usedipinfo");
-  tolva_bench::PgExec(c, "insert into mcdb.nw_usedipinfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
-                         "select 1, g, 0, 'NE=' || (g / 100) || ',PP=' || g, g / 100, 3, 1 from generate_series(0, " +
-                             std::to_string(kTableRows - 1) + ") g");
-  tolva_bench::PgExec(c, "insert into mcdb.nw_usedipinfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
-                         "select 1, g * 997, 0, 'NE=99999,PP=' || g, 99999, 3, 1 from generate_series(0, " +
-                             std::to_string(kShared - 1) + ") g");
+  tolva_bench::PgExec(c,
+                      "insert into mcdb.nw_usedipinfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
+                      "select 1, g, 0, 'NE=' || (g / 100) || ',PP=' || g, g / 100, 3, 1 from generate_series(0, " +
+                          std::to_string(kTableRows - 1) + ") g");
+  tolva_bench::PgExec(c,
+                      "insert into mcdb.nw_usedipinfo (rangeID, ip, netmask, portfdn, neID, ipConf, usage) "
+                      "select 1, g * 997, 0, 'NE=99999,PP=' || g, 99999, 3, 1 from generate_series(0, " +
+                          std::to_string(kShared - 1) + ") g");
   tolva_bench::PgExec(c, "analyze mcdb.nw_usedipinfo");
   PQfinish(c);
   return true;

@@ -69,8 +69,8 @@ class CIpPoolMgr {
   void InitOccupyResponse(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp);
   void SetOccupyResult(qconcordmgripalloc::QAsnOccupyIPRsp& rsp, int64_t itemStatus, int64_t result);
   void FillOccupyRecord(const qconcordmgripalloc::QAsnPortIpInfo& item, CAllocIPInfo& rec, bool trace, bool forced);
-  uint32_t CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIPInfo>& update,
-                         std::vector<CAllocIPInfo>& insert, std::vector<CAllocIPInfo>& replace, bool forced);
+  uint32_t CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIPInfo>& update, std::vector<CAllocIPInfo>& insert,
+                         std::vector<CAllocIPInfo>& replace, bool forced);
   uint32_t HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
                         const std::vector<CAllocIPInfo>& update);
   uint32_t ReplaceOccupyIPByFDNAndType(std::vector<CAllocIPInfo>& records);

@@ -46,13 +46,14 @@ void DbTest::SetUp() {
     dao::CExecStatus st = s.ExecAnySql("CIpAllocDBAccessMgrDAO::CreateTables__ExecSql", dao::no_param);
     ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
   }
-  RunSql("InventoryDB",
+  RunSql(
+      "InventoryDB",
       "create table if not exists InventoryDB..tbl_RegInventoryView (ResourceType int not null, NeMgrSvrProcType int "
       "not null, NeMgrSvrProcHandle int not null, DbName varchar(64) not null, ViewName varchar(128) not null, "
       "viewUpdatable int not null default 0, iSupportQuery int not null default 0, iSupportAliasSet int not null "
       "default 0, primary key (ResourceType, NeMgrSvrProcType, NeMgrSvrProcHandle, DbName, ViewName))");
-  for (const char* t : {"MCDB..nw_IPRangeInfo", "MCDB..nw_usedIPInfo", "MCDB..nw_MaxAllocIP",
-                        "InventoryDB..tbl_RegInventoryView"})
+  for (const char* t :
+       {"MCDB..nw_IPRangeInfo", "MCDB..nw_usedIPInfo", "MCDB..nw_MaxAllocIP", "InventoryDB..tbl_RegInventoryView"})
     Sql(std::string("delete from ") + t);
   CatchLines();
   ClearLines();
@@ -99,8 +100,7 @@ void DbTest::SqliteExec(const std::string& sql) {
 void DbTest::FailWhen(const std::string& table, const std::string& op, const std::string& when) {
   if (Pg()) {
     std::string err;
-    ASSERT_TRUE(tolva_test::DbBackend::Get("postgresql", "tolva").AddFailTrigger("MCDB", table, op, when, &err))
-        << err;
+    ASSERT_TRUE(tolva_test::DbBackend::Get("postgresql", "tolva").AddFailTrigger("MCDB", table, op, when, &err)) << err;
   } else {
     SqliteExec("create trigger fail_" + table + "_" + op + " before " + op + " on " + table + " when " + when +
                " begin select raise(abort, 'refused'); end");

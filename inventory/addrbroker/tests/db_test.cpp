@@ -203,7 +203,7 @@ TEST_P(AddrDb, UsedReadsTreatNullAndEmptyPortAlikeAndEscapeQuotes) {
   Used(link, kTop, "NE=1,PP=o'k", 1, 0, 1, kTop);
   Used(link, kOne, "NE=1,PP=o'k", 1);
   Used(link, 50, "NE=1,PP=a", 1);
-  Used(link, 50, "NE=2,PP=b", 2);       // 50 is held by two ports: a conflict
+  Used(link, 50, "NE=2,PP=b", 2);  // 50 is held by two ports: a conflict
   Used(link, 60, "NE=1,PP=c", 1);
   Used(link, 60, "NE=1,PP=c", 1, 0, 3);  // the same port twice: no conflict
   Used(link, 70, "NULL", 3);

@@ -257,10 +257,10 @@ TEST_P(Fanout, NamesFromTheResourceServiceThenTheNeManagers) {
       , "defaultName": "P2"}, "NE=5,S=1,PP=1|1|1|GE1": {"name": "GE-one"}}})");
   std::vector<CIPResDispInfo> recs(5);
   const std::pair<uint32_t, const char*> rows[] = {{5, "NE=5,S=1,PP=1|1|1|GE1"},
-                                                    {6, "NE=6,S=1,PP=1|1|2|GE2"},
-                                                    {6, "NE=6"},
-                                                    {8, "NE=8,S=1,PP=1|1|3|GE3"},
-                                                    {5, "NE=5,S=1,PP=1|1|9|GE9,SUBIF=4"}};
+                                                   {6, "NE=6,S=1,PP=1|1|2|GE2"},
+                                                   {6, "NE=6"},
+                                                   {8, "NE=8,S=1,PP=1|1|3|GE3"},
+                                                   {5, "NE=5,S=1,PP=1|1|9|GE9,SUBIF=4"}};
   for (size_t i = 0; i < recs.size(); ++i) {
     recs[i].m_dwDevID = rows[i].first;
     recs[i].m_strResFDN = rows[i].second;

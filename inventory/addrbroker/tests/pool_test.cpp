@@ -40,8 +40,9 @@ class Pool : public abtest::DbTest {
   }
   void Used(uint32_t ip, const std::string& fdn, int ne, int conf, int usage) {
     Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) "
-        "values (0, 0, " + std::to_string(ip) + ", 0, '" + fdn + "', " + std::to_string(ne) + ", " +
-        std::to_string(conf) + ", " + std::to_string(usage) + ", 5)");
+        "values (0, 0, " +
+        std::to_string(ip) + ", 0, '" + fdn + "', " + std::to_string(ne) + ", " + std::to_string(conf) + ", " +
+        std::to_string(usage) + ", 5)");
   }
   static void Item(QAsnOccupyIPReq& req, uint32_t ip, const std::string& fdn, int ne) {
     QAsnPortIpInfo* i = req.olstOccuIP.Append();
@@ -76,7 +77,7 @@ TEST_P(Pool, CursorIsInsertedOnceThenUpdatedAndNeverLowered) {
 }
 
 TEST_P(Pool, OccupationTakesOverReplacesRefusesAndSkips) {
-  Used(0x0A010005, "", 0, 1, 1);                  // pre-allocated: taken over
+  Used(0x0A010005, "", 0, 1, 1);                 // pre-allocated: taken over
   Used(0x0A010009, "NE=2,PP=1|1|9|x", 2, 3, 1);  // another port's: refused unless forced
   Used(0x0A010020, "NE=3,PP=1|1|3|x", 3, 3, 1);  // this port's old address: replaced
   QAsnOccupyIPReq req;

@@ -11,12 +11,12 @@
 #include "CIPOperLockMgr.h"
 #include "CIpPoolMgr.h"
 #include "InvGetJsonValue.h"
+#include "IpAllocNumbers.h"
 #include "IpAllocUtil.h"
 #include "ZetoClock.h"
 #include "ZetoTask.h"
 #include "asnkolnacommon.h"
 #include "qcommon.h"
-#include "IpAllocNumbers.h"
 #include "qconcordmgripalloc.h"
 
 namespace {
@@ -52,9 +52,14 @@ TEST_F(Records, DottedTextConversion) {
     uint32_t value;
     bool logged;
   } cases[] = {
-      {"10.0.0.1", 0x0A000001, false},   {"255.255.255.255", 0xFFFFFFFF, false}, {"10.0.0", 0, true},
-      {"10.0.0.1.5", 0, true},           {"10.0.0.256", 0x0A000100, false},      {"a.b.c.d", 0, false},
-      {"", 0, true},                     {"0.0.0.1", 1, false},
+      {"10.0.0.1", 0x0A000001, false},
+      {"255.255.255.255", 0xFFFFFFFF, false},
+      {"10.0.0", 0, true},
+      {"10.0.0.1.5", 0, true},
+      {"10.0.0.256", 0x0A000100, false},
+      {"a.b.c.d", 0, false},
+      {"", 0, true},
+      {"0.0.0.1", 1, false},
   };
   for (const Case& c : cases) {
     Clear();

@@ -33,8 +33,7 @@ struct Ir {
     cert = dir.File("ir-cert.pem");
     tolva_test::ChildProcess openssl;
     if (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.File("ir-key.pem"),
-                        "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                        "subjectAltName=IP:127.0.0.1"},
+                        "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
                        {}, dir.File("openssl.log")) ||
         openssl.Wait(60000) != 0)
       return;
@@ -120,8 +119,8 @@ class Rss : public abtest::DbTest {
     TheIr().Call("/sim/resources/" + type, json, HTTP_OPERATION_PUT);
   }
   void Fault(const std::string& type, const std::string& mode, int page = -1) {
-    TheIr().Call("/sim/fault", R"({"type": ")" + type + R"(", "mode": ")" + mode + R"(", "page": )" +
-                                   std::to_string(page) + "}",
+    TheIr().Call("/sim/fault",
+                 R"({"type": ")" + type + R"(", "mode": ")" + mode + R"(", "page": )" + std::to_string(page) + "}",
                  HTTP_OPERATION_PUT);
   }
   long Gets(const std::string& type) { return TheIr().Call("/sim/requests", "", HTTP_OPERATION_GET)[type].asInt(); }
@@ -200,8 +199,7 @@ TEST_P(Rss, BadAnswersFailThePageAndStoreNothing) {
   for (const char* mode : {"text", "array", "objListObject", "stringFlags"}) {
     TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     Fault("FixedNetworkElement", mode, 0);
-    EXPECT_EQ(static_cast<uint32_t>(IPALLOC_RSS_FAILED), Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)}))
-        << mode;
+    EXPECT_EQ(static_cast<uint32_t>(IPALLOC_RSS_FAILED), Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)})) << mode;
     EXPECT_EQ(1, Gets("FixedNetworkElement")) << mode << ": a bad answer is not asked again";
     EXPECT_EQ(0, Count("nw_usedIPInfo")) << mode;
   }

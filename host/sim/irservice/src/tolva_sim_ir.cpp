@@ -51,8 +51,8 @@
 
 #include "emf_service.h"
 #include "fixednetwork_objects.h"
-#include "ippool_service.h"
 #include "idmapping_service.h"
+#include "ippool_service.h"
 
 namespace {
 

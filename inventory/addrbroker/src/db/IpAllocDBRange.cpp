@@ -42,9 +42,10 @@ std::string CIpAllocDBAccessMgr::RegViewTable() {
 std::string CIpAllocDBAccessMgr::InsertRangeText(const CIPRangeDtlInfo& range) {
   const bool national = Plinth::GetDbType() == 0;
   const std::string open = national ? "N'" : "'";
-  return "insert into " + RangeTable() + " (ipRangeName,startIP,endIP,IsAutoAlloc,strSubNet, isOnlyCrossSubnet) values(" +
-         open + Esc(range.m_strName) + "'," + std::to_string(range.m_dwInitIP) + "," + std::to_string(range.m_dwEndIP) +
-         "," + std::to_string(static_cast<uint32_t>(range.m_isAutoAlloc)) + "," + (national ? " N'" : "'") +
+  return "insert into " + RangeTable() +
+         " (ipRangeName,startIP,endIP,IsAutoAlloc,strSubNet, isOnlyCrossSubnet) values(" + open + Esc(range.m_strName) +
+         "'," + std::to_string(range.m_dwInitIP) + "," + std::to_string(range.m_dwEndIP) + "," +
+         std::to_string(static_cast<uint32_t>(range.m_isAutoAlloc)) + "," + (national ? " N'" : "'") +
          Esc(range.m_subnet) + "'," + std::to_string(static_cast<uint32_t>(range.m_isOnlyCrossSubnet)) + ")";
 }
 
@@ -94,8 +95,9 @@ uint32_t CIpAllocDBAccessMgr::GetIDByIPRange(const CIPRangeDtlInfo& range, unsig
     IpAllocErr("[CIpAllocDBAccessMgr::GetIDByIPRange]m_pSqlSession is null", IPALLOC_ERR_DB);
     return IPALLOC_ERR_DB;
   }
-  const std::string text = "select rangeID from " + RangeTable() + " where startIP = " +
-                           std::to_string(range.m_dwInitIP) + " and endIP = " + std::to_string(range.m_dwEndIP);
+  const std::string text = "select rangeID from " + RangeTable() +
+                           " where startIP = " + std::to_string(range.m_dwInitIP) +
+                           " and endIP = " + std::to_string(range.m_dwEndIP);
   dao::CParamSet p;
   Put(p, "m_dwInitIP", static_cast<int64_t>(range.m_dwInitIP));
   Put(p, "m_dwEndIP", static_cast<int64_t>(range.m_dwEndIP));
@@ -301,8 +303,8 @@ int64_t CIpAllocDBAccessMgr::InsertMaxAllocIp(const std::map<unsigned, unsigned>
   Put(p, "varvecrangeid", ids);
   Put(p, "varvecmaxalloctip", values);
   dao::CExecResult r;
-  const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(*m_pSqlSession, impl_dao::OP_ANY,
-                                                                   Id("InsertMaxAllocIp__WrapSql"), p, &r);
+  const dao::CExecStatus st =
+      impl_dao::CSqlSession_Impl::RunNamed(*m_pSqlSession, impl_dao::OP_ANY, Id("InsertMaxAllocIp__WrapSql"), p, &r);
   int64_t code = Plinth::GetDBErrCode(st, "Execute Batch insert max ip for MCDB..nw_MaxAllocIP table");
   if (code == 0 && !st.IsOK()) code = IPALLOC_ERR_DB;
   IpAllocLog("Insert max allocted ip to MCDB..nw_MaxAllocIP");
@@ -372,8 +374,8 @@ uint32_t CIpAllocDBAccessMgr::GetUsedIPFromNeMgrView(unsigned startIp, unsigned 
     std::vector<double> ips, nes;
     dao::CColumnTable table;
     table << ips << nes;
-    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamedColumns(
-        *m_pSqlSession, Id("GetUsedIPFromNeMgrView__JoinSql"), p, table);
+    const dao::CExecStatus st =
+        impl_dao::CSqlSession_Impl::RunNamedColumns(*m_pSqlSession, Id("GetUsedIPFromNeMgrView__JoinSql"), p, table);
     if (!st.IsOK()) {
       IpAllocDbgPrint("[GetUsedIPFromNeMgrView]ExecSql error, err:%d", static_cast<int>(st.GetErrCode()));
       return IPALLOC_ERR_DB;

@@ -1,12 +1,13 @@
 // Used-address statements of CIpAllocDBAccessMgr.
+#include <algorithm>
+
 #include "CIpAllocDBAccessMgr.h"
+#include "DaoTrace.h"
 #include "IpAllocDbCommon.h"
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
 #include "PlinthDb.h"
 #include "TESqlManager.h"
-#include "DaoTrace.h"
-#include <algorithm>
 
 using namespace ipalloc_db;
 
@@ -68,19 +69,19 @@ uint32_t CIpAllocDBAccessMgr::GetIPInfobyRangeID(int rangeId, std::vector<CAlloc
 }
 
 uint32_t CIpAllocDBAccessMgr::GetUsedLSRIDByNeID(const unsigned& neId, std::vector<CAllocIPInfo>& records) {
-  const uint32_t rc = GetIPInfobyCondition(" where neID = " + S(static_cast<int32_t>(neId)) +
-                                               " and rangeID in (select rangeID from " + RangeTable() +
-                                               " where IsAutoAlloc = 2)",
-                                           records);
+  const uint32_t rc =
+      GetIPInfobyCondition(" where neID = " + S(static_cast<int32_t>(neId)) + " and rangeID in (select rangeID from " +
+                               RangeTable() + " where IsAutoAlloc = 2)",
+                           records);
   if (rc != 0) IpAllocErr("[CIpAllocDBAccessMgr::GetUsedLSRIDByNeID]GetIPInfobyCondition failed.", rc);
   return rc;
 }
 
 uint32_t CIpAllocDBAccessMgr::GetUsedLinkIPByPortFDN(const std::string& portFdn, std::vector<CAllocIPInfo>& records) {
-  const uint32_t rc = GetIPInfobyCondition(" where portfdn = '" + Esc(portFdn) +
-                                               "' and rangeID in (select rangeID from " + RangeTable() +
-                                               " where IsAutoAlloc = 1) order by ip desc",
-                                           records);
+  const uint32_t rc =
+      GetIPInfobyCondition(" where portfdn = '" + Esc(portFdn) + "' and rangeID in (select rangeID from " +
+                               RangeTable() + " where IsAutoAlloc = 1) order by ip desc",
+                           records);
   if (rc != 0) IpAllocErr("[CIpAllocDBAccessMgr::GetUsedLinkIPByPortFDN]GetIPInfobyCondition failed.", rc);
   return rc;
 }
@@ -91,10 +92,11 @@ uint32_t CIpAllocDBAccessMgr::GetConflictIPInfo(std::vector<CAllocIPInfo>& recor
     return IPALLOC_ERR_DB;
   }
   records.clear();
-  const uint32_t rc = GetIPInfobyCondition(" where exists (select 1  from " + UsedTable() +
-                                               " b where a.ip=b.ip and coalesce(a.portfdn, '') != coalesce(b.portfdn, '') group by ip having "
-                                               "count(ip) >= 1) order by ip",
-                                           records);
+  const uint32_t rc = GetIPInfobyCondition(
+      " where exists (select 1  from " + UsedTable() +
+          " b where a.ip=b.ip and coalesce(a.portfdn, '') != coalesce(b.portfdn, '') group by ip having "
+          "count(ip) >= 1) order by ip",
+      records);
   if (rc != 0) IpAllocErr("[CIpAllocDBAccessMgr::GetConflictIPInfo]GetIPInfobyCondition failed.", rc);
   return rc;
 }
@@ -184,8 +186,8 @@ uint32_t CIpAllocDBAccessMgr::GetNullFDNDevID(std::map<int, std::vector<int>>& n
   std::vector<double> nes;
   dao::CColumnTable table;
   table << ranges << nes;
-  const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamedColumns(*m_pSqlSession, Id("GetNullFDNDevID__JoinSql"),
-                                                                          dao::CParamSet(), table);
+  const dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamedColumns(
+      *m_pSqlSession, Id("GetNullFDNDevID__JoinSql"), dao::CParamSet(), table);
   if (!st.IsOK()) {
     IpAllocDbgPrint("[GetNullFDNDevID] ExecSql error, Error:%d", static_cast<int>(st.GetErrCode()));
     return IPALLOC_ERR_DB;
@@ -200,8 +202,8 @@ uint32_t CIpAllocDBAccessMgr::CheckIpUseStatus(const std::string& portFdn, unsig
     IpAllocErr("[CheckIpUseStatus]db Conne is null", IPALLOC_ERR_DB);
     return IPALLOC_ERR_DB;
   }
-  const std::string text = "select count(*) from " + UsedTable() + " where ip = " + U(ip) + " and coalesce(portfdn, '') <> '" +
-                           Esc(portFdn) + "'";
+  const std::string text = "select count(*) from " + UsedTable() + " where ip = " + U(ip) +
+                           " and coalesce(portfdn, '') <> '" + Esc(portFdn) + "'";
   dao::CParamSet p;
   Put(p, "resTable", UsedTable());
   Put(p, "ipAddress", static_cast<int64_t>(ip));

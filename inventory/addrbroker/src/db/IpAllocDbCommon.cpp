@@ -21,8 +21,7 @@ std::string Id(const std::string& word) { return "CIpAllocDBAccessMgrDAO::" + wo
 std::string Esc(const std::string& text) { return ns_satchel::EscapeSqlChar(text); }
 bool StatementsOn() { return IsEnableXDAOCode(); }
 
-int64_t RunTextBacked(const char* word, const std::string& text, const dao::CParamSet& params,
-                      dao::CExecResult* rows) {
+int64_t RunTextBacked(const char* word, const std::string& text, const dao::CParamSet& params, dao::CExecResult* rows) {
   CDAFuncTraceGuard guard("ippooldbaccess", __LINE__, word);
   guard.TraceSql(text);
   dao::CSqlSession session("MCDB");

@@ -16,8 +16,7 @@ std::string Id(const std::string& word);
 
 // A text-backed statement: traced, then the named statement on a session of
 // its own, or (switch off) the text. 0 or the data-access code.
-int64_t RunTextBacked(const char* word, const std::string& text, const dao::CParamSet& params,
-                      dao::CExecResult* rows);
+int64_t RunTextBacked(const char* word, const std::string& text, const dao::CParamSet& params, dao::CExecResult* rows);
 // A named statement with a composed condition ({&condition}): joined, then
 // run as text on the caller's session. 0 or the data-access code.
 int64_t RunJoined(dao::CSqlSession& session, const std::string& id, const dao::CParamSet& params,

@@ -30,7 +30,8 @@ class PoolSemaphore {
       const auto now = zeto::GetClock().Now();
       if (now >= deadline) return false;
       const auto left = deadline - now;
-      m_cv.wait_for(lock, left < std::chrono::milliseconds(50) ? left : std::chrono::nanoseconds(std::chrono::milliseconds(50)));
+      m_cv.wait_for(
+          lock, left < std::chrono::milliseconds(50) ? left : std::chrono::nanoseconds(std::chrono::milliseconds(50)));
     }
   }
   void Post() {

@@ -108,8 +108,7 @@ bool CIpPoolMgr::GetRangeIDByIP(const std::vector<CIPRangeDtlInfo>& ranges, uint
   return true;
 }
 
-bool CIpPoolMgr::VerifyAndFillByRange(const std::vector<CIPRangeDtlInfo>& ranges,
-                                      std::vector<CAllocIPInfo>& records) {
+bool CIpPoolMgr::VerifyAndFillByRange(const std::vector<CIPRangeDtlInfo>& ranges, std::vector<CAllocIPInfo>& records) {
   std::vector<CAllocIPInfo> kept, extra;
   for (CAllocIPInfo rec : records) {
     CIPRangeDtlInfo range;

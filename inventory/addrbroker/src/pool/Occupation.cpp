@@ -47,15 +47,13 @@ void CIpPoolMgr::FillOccupyRecord(const qconcordmgripalloc::QAsnPortIpInfo& item
   if (rec.m_strResFDN.find("LP") != std::string::npos || rec.m_strResFDN.find("PP") != std::string::npos)
     rec.m_iUsage = 1;
   if (trace) VUDO_util::AsnTrace(&item, GetIpAllocDbgLog(), 1);
-  IpAllocErr(std::string(forced ? "[OccupyIPAddr]Occupy IP force, " : "[OccupyIPAddr]Occupy IP, ") +
-                 "FDN:" + rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP) +
-                 ",DevID:" + std::to_string(rec.m_dwDevID),
+  IpAllocErr(std::string(forced ? "[OccupyIPAddr]Occupy IP force, " : "[OccupyIPAddr]Occupy IP, ") + "FDN:" +
+                 rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP) + ",DevID:" + std::to_string(rec.m_dwDevID),
              IPALLOC_INFO_LINE);
 }
 
 uint32_t CIpPoolMgr::CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIPInfo>& update,
-                                   std::vector<CAllocIPInfo>& insert, std::vector<CAllocIPInfo>& replace,
-                                   bool forced) {
+                                   std::vector<CAllocIPInfo>& insert, std::vector<CAllocIPInfo>& replace, bool forced) {
   dao::CSqlSession session("MCDB");
   CIpAllocDBAccessMgr db(&session);
   std::vector<CAllocIPInfo> rows;
@@ -216,9 +214,8 @@ uint32_t CIpPoolMgr::StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq&
       rec.m_dwNetmask = Ipv4Of(u->ipMask);
       rec.m_dwDevID = static_cast<uint32_t>(ne->neID.Value());
       rec.m_strResFDN = Fdn(*u->portIndex);
-      rec.m_iUsage = rec.m_strResFDN.find("PP") != std::string::npos || rec.m_strResFDN.find("LP") != std::string::npos
-                         ? 1
-                         : 2;
+      rec.m_iUsage =
+          rec.m_strResFDN.find("PP") != std::string::npos || rec.m_strResFDN.find("LP") != std::string::npos ? 1 : 2;
       IpAllocErr("[StorePushIP2DB]Push IP,FDN:" + rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP) +
                      ",DevID:" + std::to_string(rec.m_dwDevID),
                  IPALLOC_INFO_LINE);

@@ -51,8 +51,8 @@ struct Fanout {
 };
 
 // Receives every frame of a package. False when the fan-out was cancelled.
-bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel,
-                Fanout& f, bool again) {
+bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel, Fanout& f,
+                bool again) {
   for (;;) {
     auto frame = std::make_unique<QAsnSynUsedIPRsp>();
     ZetoErrorCode err = 0;
@@ -60,12 +60,14 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
     if (!pack.Receive(err, frame.get(), ref)) return true;
     if (checkCancel && Canceled()) {
       agg.result->result.Set(static_cast<int>(IPALLOC_ERR_CANCELED));
-      IpAllocLog(again ? "[GetUsedIPFromNemgr]It is canceled by user-1." : "[GetUsedIPFromNemgr]It is canceled by user.");
+      IpAllocLog(again ? "[GetUsedIPFromNemgr]It is canceled by user-1."
+                       : "[GetUsedIPFromNemgr]It is canceled by user.");
       return false;
     }
     const CProcID target = ref != nullptr ? ref->TargetProcID() : CProcID();
-    IpAllocLog(again ? "[GetUsedIPFromNemgr]again, m_Type:%d, m_Handle:%d" : "[GetUsedIPFromNemgr]m_Type:%d, m_Handle:%d",
-               target.GetProcType(), target.GetHandle());
+    IpAllocLog(
+        again ? "[GetUsedIPFromNemgr]again, m_Type:%d, m_Handle:%d" : "[GetUsedIPFromNemgr]m_Type:%d, m_Handle:%d",
+        target.GetProcType(), target.GetHandle());
     if (err != 0) {
       // A target whose answer broke off part-way is asked again as a whole;
       // the frames it gave before the failure are dropped with it.
@@ -230,8 +232,8 @@ void CIpPoolMgr::GetUsedIPFromQASN(int rangeId, uint32_t start, uint32_t end, co
       rec.m_dwNetmask = Ipv4Of(u->ipMask);
       rec.m_dwDevID = static_cast<uint32_t>(ne->neID.Value());
       rec.m_strResFDN = AsnOcts2String(u->portIndex->strFDN);
-      IpAllocErr("[GetUsedIPFromQASN]rangeID:" + std::to_string(rangeId) + ",DevID:" +
-                     std::to_string(rec.m_dwDevID) + ",FDN:" + rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP),
+      IpAllocErr("[GetUsedIPFromQASN]rangeID:" + std::to_string(rangeId) + ",DevID:" + std::to_string(rec.m_dwDevID) +
+                     ",FDN:" + rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP),
                  IPALLOC_INFO_LINE);
       if (rec.m_dwIP < start || rec.m_dwIP > end) {
         IpAllocLog("[GetUsedIPFromQASN]IP is not in the range.");

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "CIpPoolMgr.h"
-#include "IpAllocUtil.h"
 #include "IpAllocNumbers.h"
+#include "IpAllocUtil.h"
 #include "PlinthText.h"
 #include "VUDOText.h"
 #include "asnkolnacommon.h"

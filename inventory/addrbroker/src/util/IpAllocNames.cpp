@@ -140,8 +140,9 @@ void GetPortNameFromNeMgr(std::vector<CIPResDispInfo>& records, uint64_t& err) {
     return static_cast<uint64_t>(static_cast<uint32_t>(v.neID.Value()));
   };
   std::unique_ptr<NEP::CAsnMultiNECmd, void (*)(NEP::CAsnMultiNECmd*)> cmd(
-      NEP::CNEPHelper::New_MultiNECmdImpl(kPortDetailCmd, req, &qinvinterfaceop::QAsnGetPortDetailInfoReq::portIndexList,
-                                          neOf, 120 + static_cast<int>(ports)),
+      NEP::CNEPHelper::New_MultiNECmdImpl(kPortDetailCmd, req,
+                                          &qinvinterfaceop::QAsnGetPortDetailInfoReq::portIndexList, neOf,
+                                          120 + static_cast<int>(ports)),
       [](NEP::CAsnMultiNECmd* c) { c->Destroy(); });
   if (!cmd) return;
   cmd->Send(nullptr);
