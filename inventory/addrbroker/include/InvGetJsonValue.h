@@ -13,11 +13,37 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
-#include "JsonUtils.h"
+
+// Conversion of a member value: strict about shape (a text member gives only
+// a string, a number member only an integer of its own range), so a peer's
+// "12" is not read as 12. 0, or 2 for another shape.
+namespace ipalloc_json {
+inline int ToObject(const Json::Value& v, std::string& out) {
+  if (!v.isString()) return 2;
+  out = v.asString();
+  return 0;
+}
+inline int ToObject(const Json::Value& v, bool& out) {
+  if (!v.isBool()) return 2;
+  out = v.asBool();
+  return 0;
+}
+inline int ToObject(const Json::Value& v, int32_t& out) {
+  if (!v.isInt()) return 2;
+  out = v.asInt();
+  return 0;
+}
+inline int ToObject(const Json::Value& v, int64_t& out) {
+  if (!v.isInt64()) return 2;
+  out = v.asInt64();
+  return 0;
+}
+}  // namespace ipalloc_json
 
 template <class T>
 unsigned long InvGetJsonValue(const Json::Value& value, const std::string& member, T& out) {
@@ -26,7 +52,7 @@ unsigned long InvGetJsonValue(const Json::Value& value, const std::string& membe
       IpAllocLog("[InvGetJsonValue] Json is not object or has no member: %s", member.c_str());
       return IPALLOC_JSON_MEMBER;
     }
-    const int rc = JsonUtils::JsonToObjectConverter::ToObject(value[member], out);
+    const int rc = ipalloc_json::ToObject(value[member], out);
     if (rc != 0) {
       IpAllocLog("[InvGetJsonValue] JsonUtils::ToObject error");
       return static_cast<unsigned long>(rc);
@@ -55,7 +81,7 @@ unsigned long InvGetJsonValueLenient(const Json::Value& value, const std::string
       return 0;
     }
     T converted{};
-    const int rc = JsonUtils::JsonToObjectConverter::ToObject(value[member], converted);
+    const int rc = ipalloc_json::ToObject(value[member], converted);
     if (rc != 0) {
       IpAllocLog("[InvGetJsonValue] JsonUtils::ToObject error: %d", rc);
       return 0;
