@@ -247,6 +247,31 @@ TEST_P(Fanout, ByNeListAsksTheOwnersOnly) {
   EXPECT_EQ((std::vector<std::string>{"10.1.0.6"}), Addresses(frames[0]));
 }
 
+TEST_P(Fanout, CancelledWithoutATaskContextRelaysNothing) {
+  Register(0);
+  ThePeers().Table(0, R"({"used": [)" + Used(5, "10.1.0.5", "NE=5") + "]}");
+  QAsnSynUsedIPRsp agg;
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_CANCELED),
+            CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, true));
+  EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), agg.result->result.Value());
+  EXPECT_TRUE(Frames().empty());
+}
+
+TEST_P(Fanout, RowsWithoutAPortAreReplacedByWhatTheManagersReport) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r', 167837696, "
+      "167837951, 1)");
+  const std::string range = Rows("select rangeID from MCDB..nw_IPRangeInfo")[0];
+  for (const char* row : {"167837701, NULL, 5", "167837702, 'NE=5,PP=old', 5", "167837703, '', 7"})
+    Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID) values (" + range + ", " + row + ")");
+  ThePeers().Table(0,
+                   R"({"used": [)" + Used(5, "10.1.0.5", "NE=5,PP=a") + "," + Used(5, "10.1.0.9", "NE=5,PP=b") + "]}");
+  ThePeers().Table(1, R"({"used": []})");
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->ProcNullFDNIPInfo());
+  EXPECT_EQ((std::vector<std::string>{"167837701|NE=5,PP=a|5", "167837703||7", "167837705|NE=5,PP=b|5"}),
+            Rows("select ip, coalesce(portfdn, ''), neID from MCDB..nw_usedIPInfo order by ip"))
+      << "NE 5's rows of the range are replaced; NE 7, reported by nobody, keeps its row";
+}
+
 TEST_P(Fanout, NamesFromTheResourceServiceThenTheNeManagers) {
   abtest::Peer().SetHandler([](const tolva_sim::RestPeer::Request& r) {
     if (r.path == "/rest/resource/v1/networkelements/instances")
