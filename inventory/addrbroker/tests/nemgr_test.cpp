@@ -99,9 +99,10 @@ struct Peers {
   void Table(int i, const std::string& json) { tolva_test::WriteFile(dir.File(std::to_string(i) + ".json"), json); }
 };
 
+// Made on first use; its destructor ends the stand-ins when the test ends.
 Peers& ThePeers() {
-  static Peers* p = new Peers();
-  return *p;
+  static Peers p;
+  return p;
 }
 
 std::mutex g_framesMutex;

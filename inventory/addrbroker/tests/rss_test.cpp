@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <csignal>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,12 @@ struct Ir {
   int port = 0;
   std::string cert;
   bool ok = false;
+  ~Ir() {
+    if (sim.Pid() > 0) {
+      sim.Signal(SIGTERM);
+      sim.Wait(10000);
+    }
+  }
   Ir() {
     port = tolva_test::FreePort();
     cert = dir.File("ir-cert.pem");
@@ -70,9 +77,10 @@ struct Ir {
   }
 };
 
+// Made on first use; its destructor ends the stand-in when the test ends.
 Ir& TheIr() {
-  static Ir* ir = new Ir();
-  return *ir;
+  static Ir ir;
+  return ir;
 }
 
 // Advances the manual clock a second every millisecond while it lives.
