@@ -201,6 +201,7 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 }  // namespace
 
 void RegisterStencilCommands(unsigned char taskMgr);  // SimNemgrStencil.cpp
+void RegisterSimNemgrIpInfo(uint8_t taskMgr);  // SimNemgrIpInfo.cpp
 
 extern "C" int Bootstrap(int, char**) {
   const char* proc = std::getenv("SIMNEMGR_PROC");
@@ -212,6 +213,7 @@ extern "C" int Bootstrap(int, char**) {
   for (uint32_t code : {100u, 91u, 104u, 52u, 96u, 103u, 161u, 90u, 92u, 184u, 93u})
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, kTaskMgr, nullptr, &OnCommand);
   RegisterStencilCommands(kTaskMgr);
+  RegisterSimNemgrIpInfo(kTaskMgr);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
   return tolva_sim::Serve(app);
 }
