@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ZetoEngineId.h"
 #include "snmp_pp/snmp_pp.h"
 
 namespace {
@@ -441,6 +442,26 @@ TEST_F(AgentTest, EngineDiscovery) {
   OctetStr engine;
   ASSERT_EQ(s.engine_id_discovery(engine, 2, UdpAddress(agent->Address().c_str())), SNMP_CLASS_SUCCESS);
   EXPECT_EQ(engine.bytes(), FromHex(kEngineHex));
+  // The host's form: through the caller's session.
+  OctetStr host("unchanged");
+  EXPECT_EQ(ZETOGetEngineID(UdpAddress(agent->Address().c_str()), host, &s), SNMP_CLASS_SUCCESS);
+  EXPECT_EQ(host.bytes(), FromHex(kEngineHex));
+  struct Failure {
+    const char* name;
+    std::string address;
+    Snmp* session;
+    int code;
+  } failures[] = {
+      {"no session", agent->Address(), nullptr, SNMP_CLASS_INVALID_TARGET},
+      {"bad address", "no-such-host", &s, SNMP_CLASS_INVALID_TARGET},
+      {"absent agent", "127.0.0.1/" + std::to_string(tolva_test::FreePort()), &s, SNMP_CLASS_TIMEOUT},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    OctetStr kept("unchanged");
+    EXPECT_EQ(ZETOGetEngineID(UdpAddress(f.address.c_str()), kept, f.session, 1), f.code);
+    EXPECT_EQ(kept.bytes(), "unchanged");
+  }
   // As snmpEngineID reads.
   const auto tool = agent->Tool("snmpget", {"-v2c", "-c", kRead}, {"1.3.6.1.6.3.10.2.1.1.0"});
   ASSERT_EQ(tool.size(), 1u);

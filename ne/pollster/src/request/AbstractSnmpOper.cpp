@@ -17,6 +17,7 @@
 #include "SnmpV3User.h"
 #include "UserCfg.h"
 #include "VUDOCodeSet.h"
+#include "ZetoEngineId.h"
 #include "ZetoProcess.h"
 
 namespace UFSNMP {
@@ -845,7 +846,7 @@ int CAbstractSnmpOper::RemoveEngineID(const UdpAddress& device) {
     return -10;
   }
   OctetStr engine;
-  if (s->engine_id_discovery(engine, 2, device) == SNMP_CLASS_SUCCESS) {
+  if (ZETOGetEngineID(device, engine, s) == SNMP_CLASS_SUCCESS) {
     v3MP* mp = v3MP::instance();
     if (mp == nullptr) {
       Plinth::Trace("[RemoveEngineID] the pv3MP is null!");
