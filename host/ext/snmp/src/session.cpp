@@ -7,6 +7,7 @@
 // The message coder's own entry points.
 #include <net-snmp/library/snmp_impl.h>
 // The user-based security model's user list (SNMPv3 messages).
+#include <net-snmp/library/lcd_time.h>
 #include <net-snmp/library/snmpusm.h>
 // System headers.
 #include <arpa/inet.h>
@@ -524,6 +525,15 @@ bool PlaceUser(netsnmp_session* sess, const UsmUser& u) {
 }
 
 }  // namespace
+
+int v3MP::remove_engine_id(const OctetStr& engineID) {
+  if (engineID.len() == 0) return SNMPv3_MP_ERROR;
+  InitV3Library();
+  std::lock_guard<std::mutex> lock(g_v3Mutex);
+  std::vector<u_char> id(engineID.data(), engineID.data() + engineID.len());
+  free_enginetime(id.data(), id.size());
+  return SNMPv3_MP_OK;
+}
 
 void set_require_log(bool on) {
   if (on) {

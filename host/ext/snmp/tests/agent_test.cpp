@@ -515,6 +515,18 @@ TEST_F(AgentTest, ReportsForAWrongKeyAndAnUnknownUser) {
   ASSERT_EQ(usm->add_usm_user(kPrivUser, kPrivUser, SNMP_AUTHPROTOCOL_HMACSHA, SNMP_PRIVPROTOCOL_AES128, kPrivAuthPass,
                               kPrivPrivPass, OctetStr(FromHex(kEngineHex))),
             SNMPv3_USM_OK);
+  // Forgetting the engine's boots and time: the next request learns them
+  // again and is answered.
+  Pdu before = PduOf({"1.3.6.1.2.1.1.6.0"});
+  ASSERT_EQ(s.get(before, agent->V3(kPrivUser)), SNMP_CLASS_SUCCESS);
+  EXPECT_EQ(mp->remove_engine_id(OctetStr(FromHex(kEngineHex))), SNMPv3_MP_OK);
+  EXPECT_EQ(mp->remove_engine_id(OctetStr()), SNMPv3_MP_ERROR);
+  for (const char* user : {kPrivUser, kAuthOnlyUser}) {
+    Pdu after = PduOf({"1.3.6.1.2.1.1.6.0"});
+    ASSERT_EQ(s.get(after, agent->V3(user)), SNMP_CLASS_SUCCESS) << user;
+    EXPECT_EQ(after.get_type(), sNMP_PDU_RESPONSE) << user;
+    EXPECT_EQ(after[0].get_printable_value(), "tolva-agent-lab");
+  }
   // A user the manager side does not know is not sent at all.
   Pdu unknown = PduOf({"1.3.6.1.2.1.1.6.0"});
   EXPECT_EQ(s.get(unknown, agent->V3("tolvaunregistered")), SNMP_CLASS_ERROR);

@@ -857,6 +857,8 @@ int CAbstractSnmpOper::RemoveEngineID(const UdpAddress& device) {
       if (rc != SNMPv3_USM_OK) {
         Plinth::Trace("[RemoveEngineID] failed to v3MP::get_usm()->remove_engine_id, errCode = %d", rc);
       }
+      rc = mp->remove_engine_id(engine);
+      if (rc != SNMPv3_MP_OK) Plinth::Trace("[RemoveEngineID] failed to remove engine id retCode = %d", rc);
     }
   } else {
     Plinth::Trace("[RemoveEngineID] ZETOGetEngineID failed!");
