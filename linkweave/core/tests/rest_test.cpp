@@ -23,14 +23,23 @@ TEST(SendRestReq, QueryAnswerAndRefusals) {
   Json::Value params(Json::objectValue), out;
   params["ip"] = "10.0.0.1";
   params["name"] = "a b&c";
-  params["count"] = 3;  // not a text: left out
+  params["count"] = 3;  // a number: its text
   ASSERT_EQ(0, SendRestReq::Send(params, base + "/rest/ipusage", "GET", "Query IP Usage Info", out));
   EXPECT_EQ(2u, out["used"].size());
   auto seen = peer.Requests();
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ("GET", seen[0].method);
   EXPECT_EQ("/rest/ipusage", seen[0].path);
-  EXPECT_EQ("ip=10.0.0.1&name=a%20b%26c", seen[0].query);
+  EXPECT_EQ("count=3&ip=10.0.0.1&name=a%20b%26c", seen[0].query);
+  // A list is sent as its "@@"-joined texts (the IP pool's usage query).
+  Json::Value ips(Json::objectValue);
+  ips["ip"].append("10.0.0.1");
+  ips["ip"].append("10.0.0.2");
+  std::string query;
+  ASSERT_TRUE(GenURLParaFromJson(ips, query));
+  EXPECT_EQ("ip=10.0.0.1%40%4010.0.0.2", query);
+  ASSERT_TRUE(GenURLParaFromJson(Json::Value(), query));
+  EXPECT_EQ("", query);
 
   // No parameters at all: nothing is sent.
   EXPECT_EQ(0, SendRestReq::Send(Json::Value(), base + "/rest/ipusage", "GET", "x", out));

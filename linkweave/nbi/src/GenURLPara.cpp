@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "FiberDebug.h"
+#include "JsonUtils.h"
 #include "SendRestReq.h"
 
 namespace {
@@ -24,17 +25,33 @@ std::string QueryValue(const std::string& text) {
 
 }  // namespace
 
+// The "@@"-joined texts of the elements of an array or object value.
+static std::string JoinedValues(const Json::Value& v) {
+  std::string out;
+  if (!v.isArray() && !v.isObject()) return v.isNull() ? std::string() : v.asString();
+  for (const Json::Value& e : v) {
+    if (!out.empty()) out += "@@";
+    std::string text;
+    if (e.isString())
+      text = e.asString();
+    else
+      JsonUtils::ToString(text, e);
+    out += text;
+  }
+  return out;
+}
+
 bool GenURLParaFromJson(const Json::Value& params, std::string& query) {
+  query.clear();
+  if (params.isNull()) return true;
   if (!params.isObject()) {
     FiberTrace(1, "[GenURLParaFromJson] jsonPara is not object");
     return false;
   }
-  query.clear();
   for (const std::string& name : params.getMemberNames()) {
     const Json::Value& v = params[name];
-    if (!v.isString()) continue;
     if (!query.empty()) query += "&";
-    query += QueryValue(name) + "=" + QueryValue(v.asString());
+    query += QueryValue(name) + "=" + QueryValue(v.isString() ? v.asString() : JoinedValues(v));
   }
   return true;
 }

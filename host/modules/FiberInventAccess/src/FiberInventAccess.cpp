@@ -139,7 +139,10 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     std::list<HostNE> found;
     int rc = ns_hostinv::GetNEs(neIDs, found);
     if (rc != 0) return Fail(rc, "GetNeInfo");
-    for (const auto& n : found) nes.push_back(n.info);
+    for (const auto& n : found) {
+      nes.push_back(n.info);
+      nes.back().m_strIpAddr = n.ipAddr;
+    }
     return 0;
   }
 

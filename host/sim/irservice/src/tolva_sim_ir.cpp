@@ -50,6 +50,8 @@
 #include <vector>
 
 #include "emf_service.h"
+#include "ippool_service.h"
+#include "idmapping_service.h"
 
 namespace {
 
@@ -233,7 +235,9 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     for (const auto& h : req) r.headers[h.first] = h.second;
     simir::EmfRecord(r);
     simir::Reply reply;
+    if (simir::IdMappingHandle(r, reply)) return Send(rsp, reply);
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
+    if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
     std::lock_guard<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
@@ -255,6 +259,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (method == "PUT" && path == "/sim/reset") {
       simir::EmfReset();
+      simir::IpPoolReset();
       g_faults.clear();
       g_gets.clear();
       g_queries.clear();
@@ -429,10 +434,14 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     }
     if (g_queries.size() >= 200) g_queries.erase(g_queries.begin());
     g_queries.push_back(seen);
-    // A lookup of one object by its native id needs no owner condition.
+    // A lookup of objects by their native ids needs no owner condition.
     const bool byNativeId = simple.size() == 1 && simple[0].get("name", "").asString() == "nativeId" &&
-                            simple[0].get("operator", "").asString() == "equal";
-    if (!owner && !byNativeId) return Send(rsp, 400, Error("no owner condition"));
+                            (simple[0].get("operator", "").asString() == "equal" ||
+                             simple[0].get("operator", "").asString() == "in");
+    // Nor a lookup of objects by their resource ids.
+    const bool byResId = simple.size() == 1 && simple[0].get("name", "").asString() == "resId" &&
+                         simple[0].get("operator", "").asString() == "in";
+    if (!owner && !byNativeId && !byResId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
     size_t start = 0;

@@ -68,11 +68,14 @@ void OnCapability(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
     ZetoSetCmdErrorCode(0x4200004d);
     return;
   }
+  Log("capability-request fn=" + std::to_string(req->functionID.Value()) +
+      " n=" + std::to_string(req->lstPortIndex.size()));
+  const Json::Value answers = s["support"][std::to_string(req->functionID.Value())];
   for (const qcommon::QAsnUniResID& p : req->lstPortIndex) {
     Log("capability " + p.strFDN.str());
     qinventoryfiber::QAsnPortCapabilityAdapt* c = rsp->portCapabilityAdaptList.Append();
     *c->portIndex = p;
-    c->support = 1;
+    c->support = answers.isObject() ? answers.get(p.strFDN.str(), answers.get("*", 1)).asInt() : 1;
   }
   rsp->result->result = s.get("capabilityError", 0).asInt();
 }
@@ -159,7 +162,7 @@ void OnRelease(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
     }
     Log("release " + VUDO_util::TEIP2Str(ip));
   }
-  rsp->result = 0;
+  rsp->result = Script().get("releaseResult", 0).asInt();
 }
 
 void OnSetPortName(AsnType* reqIn, AsnType*, ZetoGnlTask*) {

@@ -1,3 +1,4 @@
+#include "FiberPortIPRest.h"
 #include "LinkweaveModule.h"
 
 #include <string>
@@ -109,6 +110,8 @@ int linkweave::Init() {
     if (ZetoAddResFileWithAbsolute(resFile.c_str()) != 1)
       FiberTrace(1, "Initializing resource file inventory_fiber.res failed");
   }
+  // The port-IP resources; a server that does not start is logged only.
+  QueryPortInfoRestHandler();
   m_iState = 1;
   return 0;
 }

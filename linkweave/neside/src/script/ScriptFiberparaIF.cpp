@@ -36,18 +36,3 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
 VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TScriptFile*) {
   return NotSupported("ScriptFiberparaIF::Import");
 }
-
-const VUDO_script::TScriptRegRecord& ScriptFiberPipeparaIF::RegInfo() {
-  static const VUDO_script::TScriptRegRecord info = Record(0x620002, "cfg-fiberpipe");
-  return info;
-}
-
-int ScriptFiberPipeparaIF::GetCmdClass(uint32_t) { return 1; }
-
-VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Export(uint32_t, VUDO_script::TScriptFile*) {
-  return NotSupported("ScriptFiberPipeparaIF::Export");
-}
-
-VUDO_script::TESingleReturn ScriptFiberPipeparaIF::Import(uint32_t, VUDO_script::TScriptFile*) {
-  return NotSupported("ScriptFiberPipeparaIF::Import");
-}

@@ -1,0 +1,238 @@
+// The IP pool service stand-in.
+//
+//   GET /rest/ippoolservice/v1/ipv4pools?limit=N&marker=M
+//       {"ipv4pools": [pool...], "isTruncated": bool, "nextMarker": "<id>"}
+//       pools in id order, those after marker M, at most N (default 100).
+//   GET /rest/ippoolservice/v1/ipv4pools/usage?ip=a@@b@@...
+//       {"ipOccupyList": [{"ipaddr": a, "confState": "Configured" |
+//       "Unconfigured", "poolId": "<id>"}...]}, one entry per asked address
+//       inside a pool ("Configured" when the pool lists it as used);
+//       addresses outside every pool are not listed.
+//   PUT /sim/ippool/pools   [{"id", "name", "start", "end", "mask",
+//                             "used": [addresses]}]   replaces the table
+//   PUT /sim/ippool/fault   {"mode": "" | "down" (503) | "badjson" |
+//                             "nolist" (no "ipOccupyList") | "badentry"
+//                             (an entry without "confState")}
+//   GET /sim/ippool/requests  {"usage": n, "list": n, "lastQuery": "ip=..."}
+//   /sim/reset empties the table and the faults.
+
+#include "ippool_service.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace simir {
+namespace {
+
+struct Pool {
+  std::string id, name, mask;
+  uint32_t start = 0, end = 0;
+  std::set<uint32_t> used;
+};
+
+std::mutex g_poolMutex;
+std::vector<Pool> g_pools;  // in id order
+std::string g_fault;
+int g_usageCount = 0, g_listCount = 0;
+std::string g_lastQuery;
+
+bool ParseIp(const std::string& text, uint32_t& out) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+std::string IpText(uint32_t v) {
+  in_addr a{};
+  a.s_addr = htonl(v);
+  char buf[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &a, buf, sizeof buf);
+  return buf;
+}
+
+Json::Value PoolJson(const Pool& p) {
+  Json::Value v(Json::objectValue);
+  v["id"] = p.id;
+  v["name"] = p.name;
+  v["startIp"] = IpText(p.start);
+  v["endIp"] = IpText(p.end);
+  v["mask"] = p.mask;
+  v["usedCount"] = static_cast<Json::UInt>(p.used.size());
+  return v;
+}
+
+void Json200(Reply& reply, const Json::Value& v) {
+  reply.status = 200;
+  reply.body = WriteJson(v);
+}
+
+void Error(Reply& reply, int status, const std::string& text) {
+  Json::Value v(Json::objectValue);
+  v["error"] = text;
+  reply.status = status;
+  reply.body = WriteJson(v);
+}
+
+// "a@@b@@c" into its pieces.
+std::vector<std::string> SplitAt(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t at = text.find("@@", from);
+    out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 2;
+  }
+  return out;
+}
+
+bool SetPools(const Json::Value& body, std::string& error) {
+  if (!body.isArray()) {
+    error = "an array of pools is expected";
+    return false;
+  }
+  std::vector<Pool> pools;
+  for (const Json::Value& v : body) {
+    Pool p;
+    p.id = v.get("id", "").asString();
+    p.name = v.get("name", p.id).asString();
+    p.mask = v.get("mask", "255.255.255.252").asString();
+    if (p.id.empty() || !ParseIp(v.get("start", "").asString(), p.start) ||
+        !ParseIp(v.get("end", "").asString(), p.end) || p.end < p.start) {
+      error = "a pool needs an id and a start address not above its end";
+      return false;
+    }
+    for (const Json::Value& u : v["used"]) {
+      uint32_t ip = 0;
+      if (!ParseIp(u.asString(), ip) || ip < p.start || ip > p.end) {
+        error = "a used address lies outside its pool";
+        return false;
+      }
+      p.used.insert(ip);
+    }
+    pools.push_back(p);
+  }
+  std::sort(pools.begin(), pools.end(), [](const Pool& a, const Pool& b) { return a.id < b.id; });
+  g_pools = pools;
+  return true;
+}
+
+}  // namespace
+
+void IpPoolReset() {
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  g_pools.clear();
+  g_fault.clear();
+  g_usageCount = g_listCount = 0;
+  g_lastQuery.clear();
+}
+
+bool IpPoolHandle(const Request& req, Reply& reply) {
+  static const std::string kBase = "/rest/ippoolservice/v1/ipv4pools";
+  const bool usage = req.path == kBase + "/usage";
+  const bool list = req.path == kBase;
+  const bool control = req.path.compare(0, 12, "/sim/ippool/") == 0;
+  if (!usage && !list && !control) return false;
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  if (control) {
+    if (req.method == "PUT" && req.path == "/sim/ippool/pools") {
+      std::string error;
+      if (!SetPools(req.json, error)) {
+        Error(reply, 400, error);
+        return true;
+      }
+      Json200(reply, Json::Value(Json::objectValue));
+    } else if (req.method == "PUT" && req.path == "/sim/ippool/fault") {
+      g_fault = req.json.isObject() ? req.json.get("mode", "").asString() : std::string();
+      Json200(reply, Json::Value(Json::objectValue));
+    } else if (req.method == "GET" && req.path == "/sim/ippool/requests") {
+      Json::Value v(Json::objectValue);
+      v["usage"] = g_usageCount;
+      v["list"] = g_listCount;
+      v["lastQuery"] = g_lastQuery;
+      Json200(reply, v);
+    } else {
+      Error(reply, 404, "no such control");
+    }
+    return true;
+  }
+  if (req.method != "GET") {
+    Error(reply, 405, "only GET");
+    return true;
+  }
+  if (g_fault == "down") {
+    Error(reply, 503, "pool service unavailable");
+    return true;
+  }
+  if (list) {
+    ++g_listCount;
+    size_t limit = 100;
+    auto l = req.query.find("limit");
+    if (l != req.query.end()) {
+      const long v = std::atol(l->second.c_str());
+      if (v <= 0 || v > 1000) {
+        Error(reply, 400, "limit must be 1 to 1000");
+        return true;
+      }
+      limit = static_cast<size_t>(v);
+    }
+    auto m = req.query.find("marker");
+    const std::string marker = m != req.query.end() ? m->second : std::string();
+    Json::Value out(Json::objectValue);
+    Json::Value& pools = out["ipv4pools"];
+    pools = Json::Value(Json::arrayValue);
+    size_t i = 0;
+    while (i < g_pools.size() && !marker.empty() && g_pools[i].id <= marker) ++i;
+    for (; i < g_pools.size() && pools.size() < limit; ++i) pools.append(PoolJson(g_pools[i]));
+    out["isTruncated"] = i < g_pools.size();
+    if (i < g_pools.size()) out["nextMarker"] = g_pools[i - 1].id;
+    Json200(reply, out);
+    return true;
+  }
+  ++g_usageCount;
+  g_lastQuery = req.rawQuery;
+  auto q = req.query.find("ip");
+  if (q == req.query.end() || q->second.empty()) {
+    Error(reply, 400, "the ip parameter is required");
+    return true;
+  }
+  if (g_fault == "badjson") {
+    reply.status = 200;
+    reply.body = "{\"ipOccupyList\": [";
+    return true;
+  }
+  Json::Value out(Json::objectValue);
+  if (g_fault == "nolist") {
+    Json200(reply, out);
+    return true;
+  }
+  Json::Value& occupy = out["ipOccupyList"];
+  occupy = Json::Value(Json::arrayValue);
+  for (const std::string& text : SplitAt(q->second)) {
+    uint32_t ip = 0;
+    if (!ParseIp(text, ip)) {
+      Error(reply, 400, "not an IPv4 address: " + text);
+      return true;
+    }
+    for (const Pool& p : g_pools) {
+      if (ip < p.start || ip > p.end) continue;
+      Json::Value e(Json::objectValue);
+      e["ipaddr"] = text;
+      if (g_fault != "badentry") e["confState"] = p.used.count(ip) != 0 ? "Configured" : "Unconfigured";
+      e["poolId"] = p.id;
+      occupy.append(e);
+      break;
+    }
+  }
+  Json200(reply, out);
+  return true;
+}
+
+}  // namespace simir

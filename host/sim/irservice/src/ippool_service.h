@@ -1,0 +1,16 @@
+#pragma once
+// The IP pool side of the stand-in services: IPv4 pools, the addresses in
+// use in each ("Configured" when set on some port), the paged pool list and
+// the usage query by address, with fault switches. See ippool_service.cpp.
+
+#include "emf_service.h"
+
+namespace simir {
+
+// Answers the request when it is one of the pool service's (or of its
+// /sim/ippool controls); false otherwise.
+bool IpPoolHandle(const Request& req, Reply& reply);
+// Empties the pools and clears the faults.
+void IpPoolReset();
+
+}  // namespace simir

@@ -1,0 +1,520 @@
+// The port-IP commands of existing fibres: the address query (11535582),
+// the allocation of pairs without configuring them (11535583), the support
+// query of single ports (11535559), applying client-chosen pairs (11535584)
+// and giving pre-allotted addresses back (11535591).
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AsnFiberPortIp.h"
+#include "AsnFiberPower.h"
+#include "CAsnCmd.h"
+#include "CmdMSG.h"
+#include "FiberCmdHandlers.h"
+#include "FiberConvert.h"
+#include "FiberDBAccess.h"
+#include "FiberDebug.h"
+#include "FiberEndOps.h"
+#include "FiberOperLog.h"
+#include "FiberPortIPRest.h"
+#include "FiberTextConv.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "SatchelUtil.h"
+#include "TNProgressIF.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOTaskContext.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+constexpr unsigned int kAllFailed = 1107329312;    // 0x42008120
+constexpr unsigned int kSomeFailed = 1107329313;   // 0x42008121
+constexpr unsigned int kNoRight = 1107316857;      // 0x42005079
+constexpr unsigned int kNoToken = 1107316854;      // 0x42005076
+constexpr unsigned int kTooMany = 1107316893;      // 0x4200509d
+constexpr unsigned int kStaticFiber = 1107316922;  // 0x420050ba
+constexpr unsigned int kNotManaged = 1107329334;   // 0x42008136
+constexpr unsigned long kMaxNodeId = 0x2fffff;
+constexpr size_t kMaxAllot = 1000;
+constexpr int kReleaseTimeout = 90;
+
+void Progress(int percent) {
+  if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
+}
+
+bool TokenValid(const char* failText) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
+  FiberTrace(1, "%s", failText);
+  return false;
+}
+
+void SetResult(asnfiber::AsnPortIpAllotErrorInfo& r, unsigned int code) {
+  *r.result.GetOrCreate() = static_cast<long long>(code);
+}
+
+// The fallback rights check when the command right was refused: every end
+// NE (its ONE when it has one) for the command, through the token.
+unsigned int FallbackRights(const std::list<TELinkweave>& fibers, unsigned long cmdCode, ZetoGnlTask* task) {
+  std::vector<ZetoRight> rights;
+  for (const TELinkweave& f : fibers) {
+    rights.push_back({31, 2, static_cast<int32_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID),
+                      static_cast<int32_t>(cmdCode)});
+    rights.push_back({31, 2, static_cast<int32_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID),
+                      static_cast<int32_t>(cmdCode)});
+  }
+  std::string token;
+  CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  if (msg == nullptr || ZetoMsgGetToken(token, msg) != 1 || token.empty()) {
+    FiberTrace(1, "Can not get Msg token.");
+    return kNoToken;
+  }
+  std::vector<int> results;
+  const long user = 0;
+  const int rc = ZETOCheckAccess::checkAccess(token, user, rights, results);
+  FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
+  if (rc != 0 || results.empty()) return kNoRight;
+  for (int r : results)
+    if (r == 0) return kNoRight;
+  return 0;
+}
+
+std::string FdnOf(const TELinkweave& f, bool src) { return src ? f.m_strSrcFDN : f.m_strSnkFDN; }
+
+// One error entry per end of the fibres that has a result entry.
+void AppendEndErrors(const std::list<TELinkweave>& fibers, const PortIPResultMap& results,
+                     asnfiber::AsnPortIpAllotErrorInfo& out) {
+  for (const TELinkweave& f : fibers)
+    for (int end = 0; end < 2; ++end) {
+      auto r = results.find(FdnOf(f, end == 0));
+      if (r == results.end()) continue;
+      asnfiber::AsnPortIpAllotResult* e = out.errList.Append();
+      e->fiberId = f.m_iFiberID;
+      e->errCode = static_cast<long long>(r->second.m_iCode);
+      e->flag = end;
+      if (!r->second.m_strDesc.empty()) e->strOperDesc = r->second.m_strDesc;
+    }
+}
+
+uint32_t ClientIP(ZetoGnlTask* task) {
+  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  return msg != nullptr ? msg->m_ulEventId : 0;
+}
+uint64_t CmdCode(ZetoGnlTask* task) {
+  const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  return msg != nullptr ? msg->m_ulCmdCode : 0;
+}
+
+bool BothNEs(const TELinkweave& f) {
+  return static_cast<unsigned long>(f.m_llSrcNeID) > kMaxNodeId &&
+         static_cast<unsigned long>(f.m_llSnkNeID) > kMaxNodeId;
+}
+
+}  // namespace
+
+// ", <FIBER_SRC_IP>[src], <FIBER_DST_IP>[dst]" after the object name.
+void AddPortIPText(TEFiberLog& log, const PortIPItem& ips) {
+  log.m_strObjName += ", " + FiberLangRes::GetResStr("FIBER_SRC_IP") + "[" + ips.m_strDesc + "], " +
+                      FiberLangRes::GetResStr("FIBER_DST_IP") + "[" + ips.m_strText2 + "]";
+}
+
+// The fibres of the list whose both ends support allocation and hold no
+// address yet get 1 in `permissions`; per-port errors into `results`.
+void CheckFiberPortIPAllot(const std::list<TELinkweave>& fibers, std::map<int, int>& permissions,
+                           PortIPResultMap& results) {
+  std::list<std::string> fdns;
+  std::list<TELinkweave> nes;
+  for (const TELinkweave& f : fibers)
+    if (BothNEs(f)) {
+      nes.push_back(f);
+      fdns.push_back(f.m_strSrcFDN);
+      fdns.push_back(f.m_strSnkFDN);
+    }
+  std::map<std::string, int> support;
+  GetPortIsSupportIP(fdns, UM_PORT_SUPPORT_IP_ALLOC, support, results);
+  std::list<std::string> next;
+  std::list<TELinkweave> supported;
+  for (const TELinkweave& f : nes) {
+    auto a = support.find(f.m_strSrcFDN), b = support.find(f.m_strSnkFDN);
+    if (a != support.end() && b != support.end() && a->second == 1 && b->second == 1) {
+      supported.push_back(f);
+      next.push_back(f.m_strSrcFDN);
+      next.push_back(f.m_strSnkFDN);
+    }
+  }
+  Progress(40);
+  std::map<std::string, int> has;
+  GetPortIsSupportIP(next, UM_PORT_WHETHER_HAVE_IP, has, results);
+  for (const TELinkweave& f : supported) {
+    auto a = has.find(f.m_strSrcFDN), b = has.find(f.m_strSnkFDN);
+    if (a != has.end() && b != has.end() && a->second == 0 && b->second == 0) permissions[f.m_iFiberID] = 1;
+  }
+  Progress(70);
+}
+
+void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnAllotPortIpAddressReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnAllotPortIpAddressRsp*>(rspIn);
+  if (!TokenValid("[OnAllotPortIpAddress] CheckTokenValid failed\n")) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  SetResult(*rsp->result, 0);
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) SetResult(*rsp->result, right);
+  VUDO_util::TETaskContext context(task);
+  context.SetUserID(static_cast<unsigned int>(req->userID.Value()));
+  VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
+  std::vector<int> ids;
+  for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
+  if (ids.size() > kMaxAllot) {
+    FiberTrace(1, "[OnAllotPortIpAddress] the max size of alloting ip address over 1000:%d",
+               static_cast<int>(ids.size()));
+    SetResult(*rsp->result, kTooMany);
+    return;
+  }
+  Progress(5);
+  std::list<TELinkweave> fibers;
+  const uint32_t read = TNFiberDBAccess::GetFiberByID(ids, fibers);
+  if (read != 0) {
+    FiberTrace(1, "[OnAllotPortIpAddress] call function GetFiberbyID failed:%d", static_cast<int>(read));
+    SetResult(*rsp->result, read);
+    Progress(100);
+    return;
+  }
+  if (right != 0) {
+    const unsigned int fallback = FallbackRights(fibers, 11535582, task);
+    if (fallback != 0) {
+      SetResult(*rsp->result, fallback);
+      return;
+    }
+    SetResult(*rsp->result, 0);
+  }
+  Progress(10);
+  std::map<int, int> permissions;
+  PortIPResultMap results;
+  CheckFiberPortIPAllot(fibers, permissions, results);
+  std::list<TELinkweave> good, bad;
+  for (const TELinkweave& f : fibers)
+    (results.count(f.m_strSrcFDN) == 0 && results.count(f.m_strSnkFDN) == 0 ? good : bad).push_back(f);
+  PortIPAddrMap addrs;
+  const unsigned int got = GetFiberPortIpAddress(good, addrs);
+  if (got != 0) FiberTrace(2, "GetFiberPortIpAddress failed %d", static_cast<int>(got));
+  Progress(90);
+  SetAllotPortIpAddressRsp(fibers, permissions, addrs, *rsp);
+  AppendEndErrors(bad, results, *rsp->result);
+  SetResult(*rsp->result, results.empty() ? 0 : (good.empty() ? kAllFailed : kSomeFailed));
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+  Progress(100);
+}
+
+// Pairs from the allocation module for the fibres whose ends hold no
+// address yet; nothing is configured.
+unsigned int SchedulePortIPAllot(const std::list<TELinkweave>& fibers, PortIPAddrMap& addrs, PortIPResultMap& results) {
+  VUDO_util::TETaskContext* context = VUDO_util::GetTaskContext();
+  if (context == nullptr || context->IsCanceled()) {
+    FiberTrace(1, "SchedulePortIPAllot call pTaskContext failed.");
+    return kAllFailed;
+  }
+  std::list<std::string> fdns;
+  for (const TELinkweave& f : fibers) {
+    fdns.push_back(f.m_strSrcFDN);
+    fdns.push_back(f.m_strSnkFDN);
+  }
+  std::map<std::string, int> has;
+  GetPortIsSupportIP(fdns, UM_PORT_WHETHER_HAVE_IP, has, results);
+  Progress(40);
+  std::list<TELinkweave> candidates;
+  for (const TELinkweave& f : fibers) {
+    auto a = has.find(f.m_strSrcFDN), b = has.find(f.m_strSnkFDN);
+    if (a == has.end() || b == has.end()) continue;
+    if (a->second != 0)
+      results[f.m_strSrcFDN] = PortIPItem{FIBER_ERR_PORT_HAS_IP, std::string(), std::string()};
+    else if (b->second != 0)
+      results[f.m_strSnkFDN] = PortIPItem{FIBER_ERR_PORT_HAS_IP, std::string(), std::string()};
+    else
+      candidates.push_back(f);
+  }
+  const unsigned int rc = GetPortIPListFromAddrbroker(candidates, addrs, results);
+  if (rc != 0) FiberTrace(1, "GetPortIPListFromAddrbroker have error, error code:%d", static_cast<int>(rc));
+  Progress(70);
+  return rc;
+}
+
+void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnSchedulePortIPAllotReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnSchedulePortIPAllotRsp*>(rspIn);
+  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "AsnSchedulePortIPAllotReq Parameter Invalid.\n");
+    return;
+  }
+  SetResult(*rsp->result, 0);
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) SetResult(*rsp->result, right);
+  VUDO_util::TETaskContext context(task);
+  context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
+  std::vector<int> ids;
+  for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
+  Progress(5);
+  std::list<TELinkweave> fibers;
+  const uint32_t read = TNSDHDataMgrIF::GetFiberbyID(ids, fibers);
+  if (read != 0) {
+    FiberTrace(1, "[OnAllotPortIpAddress] call function GetFiberbyID failed:%d", static_cast<int>(read));
+    SetResult(*rsp->result, read);
+    Progress(100);
+    return;
+  }
+  std::list<TELinkweave> plain;
+  const TELinkweave* firstStatic = nullptr;
+  for (const TELinkweave& f : fibers) {
+    if (f.IsStaticFiber()) {
+      if (firstStatic == nullptr) firstStatic = &f;
+    } else {
+      plain.push_back(f);
+    }
+  }
+  if (firstStatic != nullptr) {
+    asnfiber::AsnPortIpAllotResult* e = rsp->result->errList.Append();
+    e->errCode = static_cast<long long>(kStaticFiber);
+    e->fiberId = firstStatic->m_iFiberID;
+    e->flag = 0;
+    e->strOperDesc = FiberLangRes::GetResStr("RENAME_STATIC_FIBER");
+  }
+  if (right != 0) {
+    const unsigned int fallback = FallbackRights(fibers, 11535583, task);
+    if (fallback != 0) {
+      SetResult(*rsp->result, fallback);
+      return;
+    }
+    SetResult(*rsp->result, 0);
+  }
+  Progress(10);
+  PortIPAddrMap addrs;
+  PortIPResultMap results;
+  const unsigned int rc = SchedulePortIPAllot(plain, addrs, results);
+  if (rc != 0) {
+    SetResult(*rsp->result, rc);
+    FiberTrace(1, "[OnAllotPortIpAddress]Schedule port ip address failed:%d", static_cast<int>(rc));
+  } else {
+    for (const TELinkweave& f : plain) {
+      asnfiber::AsnScheduleAllotIp* s = rsp->scheduleAllotIpList.Append();
+      s->fiberId = f.m_iFiberID;
+      auto a = addrs.find(f.m_strSrcFDN), b = addrs.find(f.m_strSnkFDN);
+      if (a != addrs.end()) s->srcPortIP = a->second;
+      if (b != addrs.end()) s->dstPortIP = b->second;
+    }
+    Progress(90);
+    AppendEndErrors(plain, results, *rsp->result);
+    SetResult(*rsp->result,
+              addrs.empty() ? kAllFailed : (results.empty() && firstStatic == nullptr ? 0u : kSomeFailed));
+  }
+  const uint32_t user = static_cast<uint32_t>(req->userID.Value());
+  for (const TELinkweave& f : fibers) {
+    TEFiberLog log(f.m_iFiberID, std::string());
+    auto a = addrs.find(f.m_strSrcFDN), b = addrs.find(f.m_strSnkFDN);
+    if (a == addrs.end() || b == addrs.end()) {
+      auto snk = results.find(f.m_strSnkFDN), src = results.find(f.m_strSrcFDN);
+      const unsigned int code = snk != results.end()   ? static_cast<unsigned int>(snk->second.m_iCode)
+                                : src != results.end() ? static_cast<unsigned int>(src->second.m_iCode)
+                                                       : kAllFailed;
+      log.WriteOperationLog(CmdCode(task), ClientIP(task), user, code, 0, 3);
+    } else {
+      AddPortIPText(log, PortIPItem{0, a->second, b->second});
+      log.WriteOperationLog(CmdCode(task), ClientIP(task), user, 0, 0, 3);
+    }
+  }
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+  Progress(100);
+}
+
+void OnGetPortIpSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnGetPortIPDistributeReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnGetPortIPDistributeRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(2, "TECMDCODE_GET_PORT_IP_SUPPORT Parameter Invalid.");
+    return;
+  }
+  // The port support answer names ports of NEs: only a valid token is
+  // answered, like every other port-IP command.
+  if (!TokenValid("[OnGetPortIPSupport] CheckTokenValid failed.")) return;
+  std::vector<ns_utilmib::TNCPPortIndex> ports;
+  std::map<ns_utilmib::TNCPPortIndex, std::string> names;
+  for (const asnfiber::AsnPortAndNameInfo& p : req->portlst) {
+    ns_utilmib::TNCPPortIndex index;
+    AsnFiberPortInfo2TNCPPortIndex(*p.portinfo, index);
+    ports.push_back(index);
+    names[index] = p.fullname.str();
+  }
+  if (!ports.empty()) {
+    std::map<ns_utilmib::TNCPPortIndex, std::string> fdns;
+    VUDO_fiber::GetPortFdnByIndex(ports, fdns);
+    std::list<std::string> list;
+    std::map<std::string, ns_utilmib::TNCPPortIndex> portOf;
+    for (const auto& [port, fdn] : fdns) {
+      list.push_back(fdn);
+      portOf[fdn] = port;
+    }
+    std::map<std::string, int> values;
+    PortIPResultMap results;
+    const unsigned int rc = GetPortIsSupportIP(list, UM_PORT_SUPPORT_IP_ALLOC, values, results);
+    *rsp->result->result.GetOrCreate() = static_cast<long long>(rc);
+    for (const auto& [fdn, item] : results) {
+      AsnErrInfo* e = rsp->result->errList.Append();
+      auto port = portOf.find(fdn);
+      e->strObjName = port != portOf.end() ? names[port->second] : fdn;
+      e->errCode = static_cast<long long>(item.m_iCode);
+    }
+    for (const auto& [fdn, value] : values) {
+      auto port = portOf.find(fdn);
+      if (port == portOf.end()) continue;
+      asnfiber::AsnPortAndNameInfo* out = (value != 0 ? rsp->supportlst : rsp->unsupportlst).Append();
+      TNCPPortIndex2AsnFiberPortInfo(port->second, *out->portinfo);
+    }
+  }
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+}
+
+// The fibre records and the port pairs of an apply request.
+void AsnPortIpList2PortIpInfo(const asnfiber::AsnAppPortIpInfoList& list, std::list<AllocPortInfo>& pairs,
+                              std::list<TELinkweave>& fibers) {
+  for (const asnfiber::AsnAppPortIpInfo& i : list) {
+    AllocPortInfo p;
+    p.m_strFdn1 = i.srcPortIP->portIndex->strFDN.str();
+    p.m_strFdn2 = i.dstPortIP->portIndex->strFDN.str();
+    p.m_strIp1 = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.srcPortIP->portIp.Value()));
+    p.m_strIp2 = VUDO_util::TEIP2Str(static_cast<uint32_t>(i.dstPortIP->portIp.Value()));
+    pairs.push_back(p);
+    TELinkweave f;
+    f.m_iFiberID = static_cast<int>(i.fiberId.Value());
+    f.m_strSrcFDN = p.m_strFdn1;
+    f.m_strSnkFDN = p.m_strFdn2;
+    f.m_llSrcNeID = static_cast<long>(i.srcPortIP->portIndex->neID.Value());
+    f.m_llSnkNeID = static_cast<long>(i.dstPortIP->portIndex->neID.Value());
+    if (i.srcPortIP->oneid) f.m_llSrcOneID = static_cast<long>(i.srcPortIP->oneid.get()->Value());
+    if (i.dstPortIP->oneid) f.m_llSnkOneID = static_cast<long>(i.dstPortIP->oneid.get()->Value());
+    fibers.push_back(f);
+  }
+}
+
+void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnApplicatePortIpReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnApplicatePortIpRsp*>(rspIn);
+  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "AsnApplicatePortIpReq Parameter Invalid.\n");
+    return;
+  }
+  SetResult(*rsp->result, 0);
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) SetResult(*rsp->result, right);
+  VUDO_util::TETaskContext context(task);
+  context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
+  Progress(10);
+  std::list<AllocPortInfo> pairs;
+  std::list<TELinkweave> fibers;
+  AsnPortIpList2PortIpInfo(req->appPortIpInfoList, pairs, fibers);
+  if (right != 0) {
+    const unsigned int fallback = FallbackRights(fibers, 11535584, task);
+    if (fallback != 0) {
+      SetResult(*rsp->result, fallback);
+      return;
+    }
+    SetResult(*rsp->result, 0);
+  }
+  VUDO_fiber::PortIPAllocateRestHandler services;
+  PortIPAddrMap success;
+  PortIPResultMap results;
+  const unsigned int rc = services.CheckAndApplicatePortIP(pairs, success, results);
+  if (rc != 0) FiberTrace(1, "[CheckAndApplicatePortIP] Failed, result: %d", static_cast<int>(rc));
+  for (const TELinkweave& f : fibers)
+    for (int end = 0; end < 2; ++end) {
+      auto r = results.find(FdnOf(f, end == 0));
+      if (r == results.end()) continue;
+      asnfiber::AsnPortIpAllotResult* e = rsp->result->errList.Append();
+      e->fiberId = f.m_iFiberID;
+      e->errCode = static_cast<long long>(r->second.m_iCode);
+      e->flag = 0;
+      if (!r->second.m_strDesc.empty()) e->strOperDesc = r->second.m_strDesc;
+    }
+  SetResult(*rsp->result, results.empty() ? 0 : (success.empty() ? kAllFailed : kSomeFailed));
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+  Progress(100);
+}
+
+void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<asnfiber::AsnReleasePreAllotIpReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
+  if (!TokenValid("CheckTokenValid failed\n")) return;
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "AsnReleasePreAllotIpReq Parameter Invalid.\n");
+    return;
+  }
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  *rsp->result.GetOrCreate() = 0;
+  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  if (right != 0) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(right);
+    return;
+  }
+  if (req->olstPortIp.size() == 0) return;  // nothing to give back
+  qconcordmgripalloc::QAsnReleasePortIpReq release;
+  release.userID = static_cast<long long>(req->userID.Value());
+  if (req->poIPType) *release.poIPType.GetOrCreate() = req->poIPType.get()->Value();
+  std::set<uint64_t> nes;
+  for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp) {
+    qconcordmgripalloc::QAsnPortIpInfo* e = release.olstPortIp.Append();
+    e->portIp = p.portIp.Value();
+    e->ipMask = p.ipMask.Value();
+    e->allocErrCode = p.allocErrCode.Value();
+    if (p.isadd) *e->isadd.GetOrCreate() = p.isadd.get()->Value();
+    e->portIndex->strFDN = p.portIndex->strFDN.str();
+    e->portIndex->strMOC = p.portIndex->strMOC.str();
+    e->portIndex->neID = static_cast<long long>(p.portIndex->neID.Value());
+    if (p.portIndex->poSerialNum) *e->portIndex->poSerialNum.GetOrCreate() = p.portIndex->poSerialNum.get()->str();
+    nes.insert(static_cast<uint64_t>(p.oneid ? p.oneid.get()->Value() : p.portIndex->neID.Value()));
+  }
+  std::set<uint64_t> managed, unmanaged;
+  const int32_t split = ns_satchel::UMGetManagedNE(nes, managed, unmanaged);
+  const unsigned int manage = split != 0                    ? static_cast<unsigned int>(split)
+                              : !unmanaged.empty()          ? kNotManaged
+                              : managed.size() < nes.size() ? kNoRight
+                                                            : 0u;
+  if (manage != 0) {
+    *rsp->result.GetOrCreate() = static_cast<long long>(manage);
+    return;
+  }
+  qcommon::QAsnErrInfoReturn answer;
+  const int rc =
+      CAsnPhyCmd::Exec(FIBER_CMD_RELEASE_PORT_IP, release, answer, CProcID(FIBER_IPALLOC_PROC, 0), kReleaseTimeout);
+  std::list<std::string> notReleased;
+  if (rc != 0) {
+    FiberTrace(1, "send cmd CONCORDMGR_RELEASEPORTIP_REQ failed %d", rc);
+    *rsp->result.GetOrCreate() = static_cast<long long>(rc);
+    // Nothing was released: the log lists every address as kept.
+    for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp)
+      notReleased.push_back(VUDO_util::TEIP2Str(static_cast<uint32_t>(p.portIp.Value())));
+  } else {
+    QAsnErrInfoReturn2AsnErrInfoReturnEx(answer, *rsp, notReleased);
+    // The module refusing the whole release (its lock held) names no
+    // address: then none was released.
+    if (answer.result.Value() != 0 && notReleased.empty())
+      for (const asnfiber::AsnIPPortInfo& p : req->olstPortIp)
+        notReleased.push_back(VUDO_util::TEIP2Str(static_cast<uint32_t>(p.portIp.Value())));
+  }
+  TEFiberLog log(*req, notReleased);
+  log.WriteOperationLog(
+      CmdCode(task), ClientIP(task), static_cast<uint32_t>(req->userID.Value()),
+      static_cast<uint32_t>(rc != 0 ? rc : static_cast<int>(rsp->result.get() ? rsp->result.get()->Value() : 0)), 0, 3);
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+}
