@@ -1,15 +1,18 @@
 // The IP pool service stand-in.
 //
-//   GET /rest/ippoolservice/v1/ipv4pools?limit=N&marker=M
-//       {"ipv4pools": [pool...], "isTruncated": bool, "nextMarker": "<id>"}
-//       pools in id order, those after marker M, at most N (default 100).
+//   GET /rest/ippoolservice/v1/ipv4pools?pageSize=N&pageNo=K
+//       {"ipv4Pools": [{"rangeName", "isAutoAlloc", "poolInfo": {"startIP",
+//       "endIP", "subnets": [{"fullPathName"}...]}}...]}: page K (from 1) of
+//       N pools (default 100) in id order; a page past the end is empty.
 //   GET /rest/ippoolservice/v1/ipv4pools/usage?ip=a@@b@@...
 //       {"ipOccupyList": [{"ipaddr": a, "confState": "Configured" |
 //       "Unconfigured", "poolId": "<id>"}...]}, one entry per asked address
 //       inside a pool ("Configured" when the pool lists it as used);
 //       addresses outside every pool are not listed.
 //   PUT /sim/ippool/pools   [{"id", "name", "start", "end", "mask",
-//                             "used": [addresses]}]   replaces the table
+//                             "used": [addresses], "autoAlloc": 0|1,
+//                             "subnets": [full path names, "" = root]}]
+//                           replaces the table
 //   PUT /sim/ippool/fault   {"mode": "" | "down" (503) | "badjson" |
 //                             "nolist" (no "ipOccupyList") | "badentry"
 //                             (an entry without "confState")}
@@ -34,6 +37,8 @@ struct Pool {
   std::string id, name, mask;
   uint32_t start = 0, end = 0;
   std::set<uint32_t> used;
+  int autoAlloc = 0;
+  std::vector<std::string> subnets;
 };
 
 std::mutex g_poolMutex;
@@ -59,12 +64,17 @@ std::string IpText(uint32_t v) {
 
 Json::Value PoolJson(const Pool& p) {
   Json::Value v(Json::objectValue);
-  v["id"] = p.id;
-  v["name"] = p.name;
-  v["startIp"] = IpText(p.start);
-  v["endIp"] = IpText(p.end);
-  v["mask"] = p.mask;
-  v["usedCount"] = static_cast<Json::UInt>(p.used.size());
+  v["rangeName"] = p.name;
+  v["isAutoAlloc"] = p.autoAlloc;
+  Json::Value& info = v["poolInfo"];
+  info["startIP"] = IpText(p.start);
+  info["endIP"] = IpText(p.end);
+  info["subnets"] = Json::Value(Json::arrayValue);
+  for (const std::string& s : p.subnets) {
+    Json::Value e(Json::objectValue);
+    e["fullPathName"] = s;
+    info["subnets"].append(e);
+  }
   return v;
 }
 
@@ -104,6 +114,12 @@ bool SetPools(const Json::Value& body, std::string& error) {
     p.id = v.get("id", "").asString();
     p.name = v.get("name", p.id).asString();
     p.mask = v.get("mask", "255.255.255.252").asString();
+    p.autoAlloc = v.get("autoAlloc", 0).asInt();
+    if (v.isMember("subnets")) {
+      for (const Json::Value& n : v["subnets"]) p.subnets.push_back(n.asString());
+    } else {
+      p.subnets.push_back("");
+    }
     if (p.id.empty() || !ParseIp(v.get("start", "").asString(), p.start) ||
         !ParseIp(v.get("end", "").asString(), p.end) || p.end < p.start) {
       error = "a pool needs an id and a start address not above its end";
@@ -173,26 +189,21 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
   }
   if (list) {
     ++g_listCount;
-    size_t limit = 100;
-    auto l = req.query.find("limit");
-    if (l != req.query.end()) {
-      const long v = std::atol(l->second.c_str());
-      if (v <= 0 || v > 1000) {
-        Error(reply, 400, "limit must be 1 to 1000");
-        return true;
-      }
-      limit = static_cast<size_t>(v);
+    long size = 100, page = 1;
+    auto n = req.query.find("pageSize");
+    if (n != req.query.end()) size = std::atol(n->second.c_str());
+    auto k = req.query.find("pageNo");
+    if (k != req.query.end()) page = std::atol(k->second.c_str());
+    if (size <= 0 || size > 1000 || page <= 0) {
+      Error(reply, 400, "pageSize must be 1 to 1000 and pageNo at least 1");
+      return true;
     }
-    auto m = req.query.find("marker");
-    const std::string marker = m != req.query.end() ? m->second : std::string();
     Json::Value out(Json::objectValue);
-    Json::Value& pools = out["ipv4pools"];
+    Json::Value& pools = out["ipv4Pools"];
     pools = Json::Value(Json::arrayValue);
-    size_t i = 0;
-    while (i < g_pools.size() && !marker.empty() && g_pools[i].id <= marker) ++i;
-    for (; i < g_pools.size() && pools.size() < limit; ++i) pools.append(PoolJson(g_pools[i]));
-    out["isTruncated"] = i < g_pools.size();
-    if (i < g_pools.size()) out["nextMarker"] = g_pools[i - 1].id;
+    const size_t first = static_cast<size_t>((page - 1) * size);
+    for (size_t i = first; i < g_pools.size() && i < first + static_cast<size_t>(size); ++i)
+      pools.append(PoolJson(g_pools[i]));
     Json200(reply, out);
     return true;
   }
