@@ -17,6 +17,7 @@
 //   urlid_neam_v2_equalnum_all_url    GET  /svc/neam/v2/equalnum/all[?ownertype=T&ownerhandle=H]
 //   urlid_neam_v2_equalnum_total_url  GET  /svc/neam/v2/equalnum/total
 //   urlid_neam_v2_equalnum_bynes_url  POST /svc/neam/v2/equalnum/bynes  {"devid_list": [...]}
+//   urlid_neam_v2_devphyid_url        GET  /svc/neam/v2/devphyid
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,12 @@ struct CNEMgrEquNE : ProcInfo {
   float equNE = 0;
 };
 
+// The logical (device) id and the physical id of one NE.
+struct DevIDPhyID {
+  uint64_t devID = 0;
+  uint64_t phyID = 0;
+};
+
 // The owner of one NE; type 0 on success: the NE has no owner.
 unsigned long GetDevOwnerByDevIDFromIS(uint64_t devId, uint16_t& procType, uint16_t& procHandle);
 unsigned long GetAllDevOwnerFromIS(std::vector<stDevOwner>& owners);
@@ -81,5 +88,8 @@ unsigned long GetDevTypeSupportByNEMgrFromIS(uint16_t procType, uint16_t procHan
 unsigned long GetNEMgrListSupportDevTypeFromIS(uint64_t devType, std::vector<ProcInfo>& procs);
 // The equivalent-NE number of a list of NEs.
 unsigned long GetEquNEsByNelist(const std::vector<uint64_t>& neIds, float& equNE);
+
+// The logical and physical ids of every NE the service knows, by logical id.
+unsigned long GetDevIDPhyIDPairFromIS(std::vector<DevIDPhyID>& pairs);
 
 }  // namespace NETP

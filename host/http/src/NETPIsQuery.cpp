@@ -28,6 +28,7 @@ const Route kDevInst{"urlid_neam_v2_devinst_url", "/svc/neam/v2/devinst"};
 const Route kEqualAll{"urlid_neam_v2_equalnum_all_url", "/svc/neam/v2/equalnum/all"};
 const Route kEqualTotal{"urlid_neam_v2_equalnum_total_url", "/svc/neam/v2/equalnum/total"};
 const Route kEqualByNes{"urlid_neam_v2_equalnum_bynes_url", "/svc/neam/v2/equalnum/bynes"};
+const Route kDevPhyId{"urlid_neam_v2_devphyid_url", "/svc/neam/v2/devphyid"};
 
 // One exchange; 0 and the parsed body, or the error code.
 unsigned long Ask(const Route& r, const std::string& method, const std::string& query, const std::string& body,
@@ -258,6 +259,21 @@ unsigned long GetEquNEsByNelist(const std::vector<uint64_t>& neIds, float& equNE
   double e = 0;
   if (!v.isObject() || !Real(v["equalnum"], e)) return Bad("equalnum/bynes");
   equNE = static_cast<float>(e);
+  return 0;
+}
+
+unsigned long GetDevIDPhyIDPairFromIS(std::vector<DevIDPhyID>& pairs) {
+  Json::Value v;
+  unsigned long code = Ask(kDevPhyId, "GET", "", "", v);
+  if (code != 0) return code;
+  if (!v.isArray()) return Bad("devphyid");
+  std::vector<DevIDPhyID> got;
+  for (const Json::Value& e : v) {
+    int64_t dev = 0, phy = 0;
+    if (!e.isObject() || !Num(e["devid"], dev) || !Num(e["phyid"], phy)) return Bad("devphyid");
+    got.push_back(DevIDPhyID{static_cast<uint64_t>(dev), static_cast<uint64_t>(phy)});
+  }
+  pairs.insert(pairs.end(), got.begin(), got.end());
   return 0;
 }
 

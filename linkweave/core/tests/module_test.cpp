@@ -116,9 +116,8 @@ TEST(Module, LifeFromLoadToRelease) {
   EXPECT_NE(0, scripts->ExportScript(dir.File("before.txt")));
   std::vector<std::string> lines = utiltest::Since(mark);
   EXPECT_NE(std::string::npos, tolva_test::ReadFile(dir.File("before.txt")).find("// Fiber List (Total 0)"));
-  // The pipe export needs the physical NE ids, which this build cannot give.
-  EXPECT_TRUE(
-      utiltest::Has(lines, "[GetPhyIDMap] the NE id pairs of the information service are not supported by this build"));
+  // The pipe export needs the physical NE ids; no IS service answers here.
+  EXPECT_TRUE(utiltest::Has(lines, "Exec p_GetDevIDPhyIDPair fail!"));
   ZetoTaskMgr* tm8 = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
   for (auto [no, name] :
        std::vector<std::pair<uint16_t, std::string>>{{12, "FiberInitTimerTask"}, {14, "FiberInitTimerTask2"}}) {

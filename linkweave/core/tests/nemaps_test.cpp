@@ -1,8 +1,8 @@
 // NE identities for the fibre scripts against the management-centre
 // stand-in (host/sim/mc) and this process as the NE managers (process 178)
 // over a private NATS server: NE names of the NEs marked by bit 26 of their
-// physical id, the ONE of a board with its error answers, and the id maps
-// failing clearly while their source is missing.
+// physical id, the ONE of a board with its error answers. The id maps are
+// tested against the IS service in nemapsids_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +16,6 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
-#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -166,13 +165,6 @@ TEST_F(NeMaps, OneOfABoard) {
   ASSERT_EQ(5u, g_oneAsks.size());
   EXPECT_EQ("3145729:-:5", g_oneAsks[0]);  // no shelf for -1
   EXPECT_EQ("3145729:2:" + std::to_string((2UL << 16) | 3), g_oneAsks[1]);
-}
-
-TEST_F(NeMaps, IdMapsFailWhileTheirSourceIsMissing) {
-  std::map<uint64_t, uint64_t> map{{1, 2}};
-  EXPECT_EQ(static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED), GetPhyIDMap(map, nullptr));
-  EXPECT_EQ(static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED), GetLogicIDMap(map, nullptr));
-  EXPECT_EQ((std::map<uint64_t, uint64_t>{{1, 2}}), map);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include "LinkweaveTestEnv.h"
 #include "AsnFiberPortIp.h"
 #include "CmdInfoUtil.h"
-#include "VUDOText.h"
 #include "FiberOperLog.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
+#include "VUDOText.h"
 
 namespace {
 
@@ -42,6 +42,9 @@ class OperLogWrite : public ::testing::Test {
     FiberLangRes::SetResStr("OPERATE_ON_NM", "[NM] ");
     FiberLangRes::SetResStr("FIBER_LENGTH", "Length:");
     FiberLangRes::SetResStr("FIBER_WANE", "Wane:");
+    FiberLangRes::SetResStr("FIBER_TYPE", "Medium:");
+    FiberLangRes::SetResStr("RENAME_MEDIUM_G.655-TW+", "G.655 TW plus");
+    FiberLangRes::SetResStr("RENAME_MEDIUM_TYPE_UNKNOWN", "Unknown Medium");
   }
   void TearDown() override {
     FiberLangRes::Clear();
@@ -137,11 +140,13 @@ TEST_F(OperLogWrite, DescriptionsFromTheCache) {
   f.m_strName = "F5";
   f.m_dLength = 12.5;
   f.m_fWane = 0.25f;
+  f.m_ucMediumType = 13;  // G.655-TW+
   f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, 1));
   f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, 1));
   f.m_lstJumperID = {12, 10, 11};
   TELinkweave bare = f;
   bare.m_iFiberID = 6;
+  bare.m_ucMediumType = 99;  // names no medium
   bare.m_strName = "F6";
   bare.m_lstJumperID.clear();
   std::vector<TEJumper> jumpers;
@@ -174,11 +179,16 @@ TEST_F(OperLogWrite, DescriptionsFromTheCache) {
            {{1}, "\nWane:      0.25"},
            {{1, 1}, "\nWane:      0.25\nLength:    12.500"},
            {{}, ""},
+           {{0, 0, 1}, "\nMedium:G.655 TW plus"},
+           {{1, 0, 1}, "\nWane:      0.25\nMedium:G.655 TW plus"},
        }) {
     TEFiberLog log("x");
     ASSERT_EQ(0, AddObjectLog(c.flags, 5, log));
     EXPECT_EQ("x" + c.appended, log.m_strObjName);
   }
+  TEFiberLog unknown("x");
+  ASSERT_EQ(0, AddObjectLog({0, 0, 1}, 6, unknown));
+  EXPECT_EQ("x\nMedium:Unknown Medium", unknown.m_strObjName);
   TEFiberLog log("x");
   EXPECT_NE(0, AddObjectLog({1}, 99, log));
   EXPECT_EQ("x", log.m_strObjName);

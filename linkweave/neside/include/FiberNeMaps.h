@@ -8,11 +8,28 @@
 #include <map>
 #include <string>
 
-// Logical NE id -> physical NE id (and the reverse). The id pairs come from
-// the information service's id-pair query, which this build does not carry:
-// ZETO_ERR_NOT_SUPPORTED, the map left as it was.
+#include "VUDOScript.h"
+
+// Logical NE id -> physical NE id (and the reverse), from the NE id pairs of
+// the IS service (ns_wicket::GetDevIDPhyIDPair): each pair overwrites the
+// entry of its key, other entries stay. The IP map is not filled. 0, or the
+// query's code with the map left as it was.
 unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap);
 unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap);
+
+// What the fibre script writes of an end NE.
+struct NeScriptInfo {
+  uint64_t m_ulPhyID = 0;
+  std::string m_strName;
+  std::string m_strIP;
+};
+
+// The export record of every NE, keyed by logical NE id: physical ids from
+// the id pairs, names from the NE managers (NEs marked by bit 26), addresses
+// from the resource service ("NOIP" leaves the address empty). Only a failing
+// id-pair query fails the call (its code); names and addresses that cannot be
+// had are traced.
+VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>& out);
 
 // Names of the NEs whose physical id has bit 26 set, asked from their NE
 // managers (command 0x28027A, one request per managing process): by name

@@ -10,6 +10,10 @@
 #include "CProcID.h"
 #include "ModuleMgr.h"
 
+namespace NETP {
+struct DevIDPhyID;  // NETPIsQuery.h
+}
+
 namespace ns_wicket {
 
 constexpr uint64_t kWicketIFVersion = 0x2010108;
@@ -53,5 +57,9 @@ void DevOwnerCacheMerge(const std::map<uint64_t, CProcID>& owners, bool clearFir
 
 // The first "http" becomes "https" when the text holds "http" but no "https".
 std::string ReplaceHttpToHttps(std::string url);
+
+// The (logical, physical) id pairs of every NE the IS service knows
+// (NETP::GetDevIDPhyIDPairFromIS); the IP map is not filled.
+unsigned long GetDevIDPhyIDPair(std::vector<NETP::DevIDPhyID>& pairs, std::map<std::string, uint64_t>* ipMap);
 
 }  // namespace ns_wicket

@@ -14,6 +14,7 @@
 //   /svc/neam/v2/nemgr/bydevtype?devtype=N                  [{"ownertype", "ownerhandle"}]
 //   /svc/neam/v2/devinst[?devtype=N]   [{"devid", "devtype", "ownertype", "ownerhandle"}]
 //   POST /svc/neam/v2/equalnum/bynes {"devid_list": [...]}  {"equalnum": "%f"}
+//   /svc/neam/v2/devphyid              [{"devid", "phyid"}] per NE with a physical id, by devid
 //
 // A member whose stored value is NULL (an NE manager's handle, an owner's
 // weight not known yet) is left out. A missing or malformed query value is answered 400, an unknown resource
@@ -41,6 +42,9 @@ int64_t Clear();
 int64_t PutNe(const NeRecord& ne);
 // Records that the NE manager supports the device type.
 int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType);
+
+// Records the physical NE id of an NE (replacing an earlier one).
+int64_t PutPhyID(uint64_t neID, uint64_t phyID);
 
 // Requests served per resource (its path below /svc/neam/v2/, without the
 // query, e.g. "owner", "devowner/all"), since the last reset.

@@ -63,6 +63,18 @@ bool ReadNes(std::vector<NeRecord>& out) {
   return true;
 }
 
+bool ReadPhyIDs(std::vector<std::pair<uint64_t, uint64_t>>& out) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  if (!s.Select("NeamDAO::GetPhyIDs__ExecSql", dao::no_param, r).IsOK()) return false;
+  while (r.FetchNextRow()) {
+    int64_t id = 0, phy = 0;
+    r >> id >> phy;
+    out.emplace_back(static_cast<uint64_t>(id), static_cast<uint64_t>(phy));
+  }
+  return true;
+}
+
 // An owner; a handle of -1 is not known.
 using Owner = std::pair<int32_t, int32_t>;
 
@@ -127,9 +139,9 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
  private:
   int Serve(const std::string& method, const std::string& res, const std::map<std::string, std::string>& q,
             const std::string& body, Json::Value& out) {
-    static const std::set<std::string> kKnown = {"owner",        "equalnum/all",  "equalnum/total", "devowner",
-                                                 "devowner/all", "nemgr/devids",  "nemgr/devtypes", "nemgr/bydevtype",
-                                                 "devinst",      "equalnum/bynes"};
+    static const std::set<std::string> kKnown = {"owner",        "equalnum/all",   "equalnum/total", "devowner",
+                                                 "devowner/all", "nemgr/devids",   "nemgr/devtypes", "nemgr/bydevtype",
+                                                 "devinst",      "equalnum/bynes", "devphyid"};
     if (kKnown.count(res) == 0) return 404;
     if (method != (res == "equalnum/bynes" ? "POST" : "GET")) return 405;
     std::vector<NeRecord> nes;
@@ -139,7 +151,20 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
       return 500;
     }
     out = Json::Value(Json::arrayValue);
-    if (res == "owner") {
+    if (res == "devphyid") {
+      std::vector<std::pair<uint64_t, uint64_t>> pairs;
+      if (!ReadPhyIDs(pairs)) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the physical NE ids cannot be read");
+        out = Json::Value();
+        return 500;
+      }
+      for (const auto& p : pairs) {
+        Json::Value e(Json::objectValue);
+        e["devid"] = Json::UInt64(p.first);
+        e["phyid"] = Json::UInt64(p.second);
+        out.append(e);
+      }
+    } else if (res == "owner") {
       for (const auto& t : types) {
         Json::Value e = OwnerJson(t.first);
         e["devtype_list"] = Json::Value(Json::arrayValue);
@@ -306,6 +331,14 @@ int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType
   p.Set("devType", I(static_cast<int64_t>(devType)));
   dao::CSqlSession s;
   return s.ExecAnySql("NeamDAO::PutMgrDevType__ExecSql", p).GetErrCode();
+}
+
+int64_t PutPhyID(uint64_t neID, uint64_t phyID) {
+  dao::CParamSet p;
+  p.Set("neID", I(static_cast<int64_t>(neID)));
+  p.Set("phyID", I(static_cast<int64_t>(phyID)));
+  dao::CSqlSession s;
+  return s.ExecAnySql("NeamDAO::PutPhyID__ExecSql", p).GetErrCode();
 }
 
 int RequestCount(const std::string& resource) {

@@ -10,6 +10,7 @@
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberJumper.h"
+#include "FiberMediumText.h"
 #include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
 #include "PlinthOperLog.h"
@@ -139,12 +140,13 @@ TEFiberLog::TEFiberLog(int fiberID, const std::list<int>& jumperIDs) {
 TEFiberLog::TEFiberLog(const std::string& oldName, const std::string& newName) {
   m_strObjName = oldName + "  ->  " + newName;
   m_strModuleName = FiberLangRes::GetResStr("FIBER_MODULE_NAME");
-  FiberTrace(1, "TEFiberLog::TEFiberLog(const std::string& strOldName, const std::string& strNewName) object name is %s ",
+  FiberTrace(1,
+             "TEFiberLog::TEFiberLog(const std::string& strOldName, const std::string& strNewName) object name is %s ",
              m_strObjName.c_str());
 }
 
-int TEFiberLog::WriteOperationLog(uint64_t cmdCode, uint32_t clientIP, uint32_t userID, uint32_t result,
-                                  uint64_t extra, uint32_t kind) {
+int TEFiberLog::WriteOperationLog(uint64_t cmdCode, uint32_t clientIP, uint32_t userID, uint32_t result, uint64_t extra,
+                                  uint32_t kind) {
   if (kind == 1) m_strObjName = FiberLangRes::GetResStr("OPERATE_ON_NM") + m_strObjName;
   const std::string& desc = m_strObjName;
   if (desc.size() <= kPiece)
@@ -200,11 +202,12 @@ int AddObjectLog(const std::list<int>& flags, int fiberID, TEFiberLog& log) {
   }
   if (flag(2) == 1) {
     log.m_strObjName += "\n" + FiberLangRes::GetResStr("FIBER_TYPE");
-    if (Fiber_TypeMapping::Instance() == nullptr) return -1;
-    // The medium's language text comes with the medium texts of the
-    // converters, which this build does not carry.
-    FiberTrace(1, "[AddObjectLog] the medium text is not supported by this build");
-    return ZETO_ERR_NOT_SUPPORTED;
+    Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+    if (mapping == nullptr) return -1;
+    std::string medium;
+    const int mrc = GetMediumTypeResName(mapping, fiber, medium);
+    if (mrc != 0) FiberTrace(1, "GetMediumType failed! %d", mrc);
+    log.m_strObjName += medium;
   }
   return 0;
 }

@@ -8,13 +8,16 @@
 #include "CAsnCmd.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberInvRestAgent.h"
 #include "Fiber_TypeMapping.h"
+#include "InvRestAgent.h"
 #include "NEP.h"
+#include "NETPIsQuery.h"
 #include "TNFiberAdapter.h"
+#include "TNWicketIF.h"
 #include "UtilMibIds.h"
 #include "UtilMibPortIndex.h"
 #include "VUDOTrace.h"
-#include "ZetoErrorCode.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
 #include "qsdhone.h"
@@ -23,10 +26,28 @@ namespace {
 
 constexpr uint64_t kNameBit = 0x4000000;
 
-unsigned long NoIdPairs(const char* what) {
-  FiberTraceStep("Exec p_GetDevIDPhyIDPair fail!", static_cast<long>(ZETO_ERR_NOT_SUPPORTED));
-  FiberTrace(1, "[%s] the NE id pairs of the information service are not supported by this build", what);
-  return ZETO_ERR_NOT_SUPPORTED;
+// Reads the NE id pairs of the IS service and enters each pair into `into`
+// by `key` (the later pair of a key wins; other entries stay).
+template <class Key>
+unsigned long FillIdMap(std::map<uint64_t, uint64_t>& into, std::map<std::string, uint64_t>* ipMap, const char* name,
+                        const char* firstFormat, const char* totalFormat, Key key) {
+  std::vector<NETP::DevIDPhyID> pairs;
+  const unsigned long rc = ns_wicket::GetDevIDPhyIDPair(pairs, ipMap);
+  if (rc != 0) {
+    FiberTraceStep("Exec p_GetDevIDPhyIDPair fail!", static_cast<long>(rc));
+    return rc;
+  }
+  FiberTrace(1, "%s, NETP::GetDevIDPhyIDPair, size:%d", name, static_cast<int>(pairs.size()));
+  bool first = true;
+  for (const NETP::DevIDPhyID& p : pairs) {
+    key(into, p);
+    if (first) {
+      FiberTrace(3, firstFormat, static_cast<int>(p.devID), static_cast<int>(p.phyID));
+      first = false;
+    }
+  }
+  FiberTrace(3, totalFormat, static_cast<int>(into.size()));
+  return 0;
 }
 
 // Asks the managers of the NEs with bit 26 for their names; `store` takes
@@ -75,17 +96,44 @@ unsigned long AskNames(std::map<uint64_t, uint64_t>& physical, const char* who, 
 
 }  // namespace
 
-unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>&, std::map<std::string, uint64_t>*) {
-  return NoIdPairs("GetPhyIDMap");
+unsigned long GetPhyIDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>* ipMap) {
+  return FillIdMap(physical, ipMap, "GetPhyIDMap", "NeDBaccess::GetPhyIDMap, devID=%d, phyID=%d",
+                   "NeDBaccess::GetPhyIDMap, total %d",
+                   [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.devID] = p.phyID; });
 }
 
-unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>&, std::map<std::string, uint64_t>*) {
-  return NoIdPairs("GetLogicIDMap");
+unsigned long GetLogicIDMap(std::map<uint64_t, uint64_t>& logical, std::map<std::string, uint64_t>* ipMap) {
+  return FillIdMap(logical, ipMap, "GetLogicIDMap", "NeDBaccess::GetLogicIDMap,devID=%d, phyID=%d",
+                   "NeDBaccess::GetLogicIDMap,total %d",
+                   [](std::map<uint64_t, uint64_t>& m, const NETP::DevIDPhyID& p) { m[p.phyID] = p.devID; });
+}
+
+VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>& out) {
+  VUDO_script::TESingleReturn ret;
+  std::map<uint64_t, uint64_t> physical;
+  const unsigned long rc = GetPhyIDMap(physical, nullptr);
+  if (rc != 0) {
+    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetPhyIDMap error ", static_cast<int>(rc));
+    ret.m_ulRetCode = static_cast<uint32_t>(rc);
+    return ret;
+  }
+  for (const auto& p : physical) out[p.first].m_ulPhyID = p.second;
+  std::map<uint64_t, std::string> names;
+  const unsigned long nameRc = GetNaNeID2NameMap(physical, names);
+  if (nameRc != 0) FiberTraceStep("call NeDBaccess::GetNaNeNameMap error ", static_cast<long>(nameRc));
+  for (const auto& n : names) out[n.first].m_strName = n.second;
+  std::map<unsigned long, std::string> ips;
+  const int ipRc = GetInvEmfRestAgent().GetDevIPByDevID({}, ips);
+  if (ipRc != 0) FiberTrace(1, "GetNeScriptInfoMap: GetDevIPByDevID failed! %d", ipRc);
+  for (const auto& ip : ips) {
+    NeScriptInfo& rec = out[ip.first];
+    if (ip.second != "NOIP") rec.m_strIP = ip.second;
+  }
+  return ret;
 }
 
 unsigned long GetNaNeName2IDMap(std::map<uint64_t, uint64_t>& physical, std::map<std::string, uint64_t>& byName) {
-  return AskNames(physical, "GetNaNeName2IDMap",
-                  [&](uint64_t id, const std::string& name) { byName[name] = id; });
+  return AskNames(physical, "GetNaNeName2IDMap", [&](uint64_t id, const std::string& name) { byName[name] = id; });
 }
 
 unsigned long GetNaNeID2NameMap(std::map<uint64_t, uint64_t>& physical, std::map<uint64_t, std::string>& byId) {

@@ -9,6 +9,7 @@
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
+#include "FiberOneBoards.h"
 #include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
 #include "SatchelRight.h"
@@ -39,8 +40,8 @@ struct FiberEndPair {
 };
 
 TNCPPortIndex EndIndex(long ne, long shelf, long slot, long port) {
-  return TNCPPortIndex(0, static_cast<unsigned long>(ne), static_cast<int>(shelf), static_cast<unsigned long>(slot),
-                       -1, static_cast<unsigned long>(port));
+  return TNCPPortIndex(0, static_cast<unsigned long>(ne), static_cast<int>(shelf), static_cast<unsigned long>(slot), -1,
+                       static_cast<unsigned long>(port));
 }
 
 void EchoEnds(const FiberEndPair& p, bool withShelf, asnfiber::AsnNEFiber& e) {
@@ -72,11 +73,21 @@ void AddError(AsnErrInfoReturn& result, const FiberEndPair& p, const TESingleRet
 // check's code, 0x42008136 for an unmanaged NE or ONE.
 unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEndPair>& pairs) {
   std::set<uint64_t> ids;
+  // The ends on ONE shelves get the ONE of their board.
+  std::list<ns_utilmib::TNOneCPKey> boards;
+  const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
+  if (boardRc != 0)
+    FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
+  auto fillOne = [&](TNCPPortIndex& end) {
+    if (end.m_ulOneID == 0) end.m_ulOneID = FindOneOfBoard(boards, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID);
+  };
   for (const asnfiber::AsnNEFiber& e : list) {
     FiberEndPair p;
     p.fakeID = static_cast<int>(e.fakeID.Value());
     p.src = EndIndex(e.srcNe.Value(), e.srcShelf.Value(), e.srcBid.Value(), e.srcPid.Value());
     p.snk = EndIndex(e.dstNe.Value(), e.dstShelf.Value(), e.dstBid.Value(), e.dstPid.Value());
+    fillOne(p.src);
+    fillOne(p.snk);
     CollectNeOrOneID(ids, p.src);
     CollectNeOrOneID(ids, p.snk);
     pairs.push_back(p);
@@ -173,9 +184,8 @@ void BuildFiberEndsText(const TNCPPortIndex& src, const TNCPPortIndex& snk, std:
     const bool shelfCapable = mapping != nullptr && mapping->IsSupportShelfNeType(ne.m_usNeType);
     const std::string shelfPart = shelfCapable ? "Shelf" + std::to_string(shelf) + "-" : std::string();
     TNCPInfo board;
-    const std::string boardText = TNFiberAdapter::GetCPInfo(p.m_ulNeID, boardShelf, slot, board) == 0
-                                      ? board.m_strName
-                                      : std::to_string(slot);
+    const std::string boardText =
+        TNFiberAdapter::GetCPInfo(p.m_ulNeID, boardShelf, slot, board) == 0 ? board.m_strName : std::to_string(slot);
     text += ne.m_strName + "-" + shelfPart + boardText + "-" + std::to_string(p.m_ulPortID);
     if (end == 0) text += comma;
   }

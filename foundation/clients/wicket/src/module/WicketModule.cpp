@@ -3,6 +3,7 @@
 #include <shared_mutex>
 
 #include "NEP.h"
+#include "NETPIsQuery.h"
 #include "SatchelUtil.h"
 #include "TNWicketIF.h"
 #include "UtilMibIds.h"
@@ -141,6 +142,10 @@ std::string ReplaceHttpToHttps(std::string url) {
   const size_t pos = url.find("http");
   if (pos != std::string::npos && url.find("https") == std::string::npos) url.replace(pos, 4, "https");
   return url;
+}
+
+unsigned long GetDevIDPhyIDPair(std::vector<NETP::DevIDPhyID>& pairs, std::map<std::string, uint64_t>*) {
+  return NETP::GetDevIDPhyIDPairFromIS(pairs);
 }
 
 }  // namespace ns_wicket

@@ -1,0 +1,67 @@
+// The boards of ONEs from the inventory data layer (host module
+// "tn_invtdatalayer" over the test network, both back ends) and the ONE of a
+// board found in that list.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "AdapterTestEnv.h"
+#include "FiberOneBoards.h"
+#include "ModuleMgr.h"
+#include "UtilMibIds.h"
+
+namespace {
+
+using namespace adaptertest;
+
+using OneBoards = AdapterTest;
+
+constexpr unsigned long ONE_NORTH = 4063233, ONE_SOUTH = 4063234;
+constexpr unsigned long NORTH_3 = 3145985, NORTH_4 = 3145986, SOUTH_1 = 3145987;
+
+void LoadDataLayer() {
+  static bool loaded = ModuleMgr::Instance()->LoadModuleByName("tn_invtdatalayer", 0) != nullptr;
+  ASSERT_TRUE(loaded);
+}
+
+TEST_P(OneBoards, BoardsOfOnesAndTheOneOfABoard) {
+  LoadDataLayer();
+  // Every ONE: slot 5 of each of the three shelves, appended after what the
+  // list held.
+  std::list<ns_utilmib::TNOneCPKey> boards(1);
+  ASSERT_EQ(0u, GetOneShelfSlot(boards, 0, 0));
+  ASSERT_EQ(4u, boards.size());
+  std::set<std::pair<unsigned long, unsigned long>> got;
+  for (auto it = std::next(boards.begin()); it != boards.end(); ++it) got.emplace(it->m_ulOneID, it->m_ulNeID);
+  EXPECT_EQ((std::set<std::pair<unsigned long, unsigned long>>{
+                {ONE_NORTH, NORTH_3}, {ONE_NORTH, NORTH_4}, {ONE_SOUTH, SOUTH_1}}),
+            got);
+  // The one-argument form starts from an empty list; one ONE alone.
+  ASSERT_EQ(0u, GetOneShelfSlot(boards));
+  EXPECT_EQ(3u, boards.size());
+  std::list<ns_utilmib::TNOneCPKey> south;
+  ASSERT_EQ(0u, GetOneShelfSlot(south, ONE_SOUTH, 0));
+  ASSERT_EQ(1u, south.size());
+  EXPECT_EQ(SOUTH_1, south.front().m_ulNeID);
+  // An unknown ONE is an error and adds nothing.
+  std::list<ns_utilmib::TNOneCPKey> none;
+  EXPECT_NE(0u, GetOneShelfSlot(none, 4063299, 0));
+  EXPECT_TRUE(none.empty());
+
+  // The ONE of a board, by its shelf and slot or by the combined slot; none
+  // for a board of another NE or slot.
+  const ns_utilmib::TNOneCPKey& n3 =
+      *std::find_if(boards.begin(), boards.end(), [](const auto& k) { return k.m_ulNeID == NORTH_3; });
+  int shelf = -1;
+  unsigned long slot = 0;
+  ns_utilmib::SplitBigSlot(n3.m_ulBigSlotID, shelf, slot);
+  EXPECT_EQ(5u, slot);
+  EXPECT_EQ(ONE_NORTH, FindOneOfBoard(boards, NORTH_3, shelf, slot));
+  EXPECT_EQ(ONE_NORTH, FindOneOfBoard(boards, NORTH_3, -1, n3.m_ulBigSlotID));
+  EXPECT_EQ(0u, FindOneOfBoard(boards, NORTH_3, shelf, 6));
+  EXPECT_EQ(0u, FindOneOfBoard(boards, NE_A, -1, 1));
+}
+
+ADAPTER_BOTH_BACKENDS(OneBoards);
+
+}  // namespace

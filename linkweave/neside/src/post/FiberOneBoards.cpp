@@ -1,0 +1,53 @@
+#include "FiberOneBoards.h"
+
+#include <set>
+#include <utility>
+
+#include "FiberDebug.h"
+#include "ModuleMgr.h"
+#include "TNInvtDataLayerIF.h"
+#include "UtilMibIds.h"
+
+unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards, unsigned long oneID, unsigned long neID) {
+  uint64_t version = TNINVTDATALAYER_IF_VERSION;
+  auto* dl = dynamic_cast<TNInvtDataLayerIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &version));
+  if (dl == nullptr) {
+    FiberTrace(2, "GetOneShelfSlot pDataLayerIF is NULL!");
+    return 0;
+  }
+  std::list<unsigned long> ones;
+  unsigned long rc = 0;
+  if (oneID != 0) {
+    ones.push_back(oneID);
+  } else {
+    std::list<std::pair<unsigned long, unsigned long>> shelves;
+    rc = dl->GetOpticalNEList(shelves);
+    std::set<unsigned long> seen;
+    for (const auto& s : shelves)
+      if (seen.insert(s.first).second) ones.push_back(s.first);
+  }
+  std::list<ns_utilmib::TNOneCPKey> keys;
+  for (unsigned long one : ones) {
+    if (rc != 0) break;
+    rc = dl->GetOneShelfSlotList(one, 0, keys);
+  }
+  FiberTrace(2, "GetOneShelfSlot one %d:ne %d oneCpKeyList size %d, iRetCode %d", static_cast<int>(oneID),
+             static_cast<int>(neID), static_cast<int>(keys.size()), static_cast<int>(rc));
+  boards.splice(boards.end(), keys);
+  return rc;
+}
+
+unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards) {
+  boards.clear();
+  return GetOneShelfSlot(boards, 0, 0);
+}
+
+uint64_t FindOneOfBoard(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf, uint64_t slot) {
+  const unsigned long big = slot >= 0x10000
+                                ? static_cast<unsigned long>(slot)
+                                : ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot));
+  for (const ns_utilmib::TNOneCPKey& k : boards)
+    if (k.m_ulNeID == neID && k.m_ulBigSlotID == big) return k.m_ulOneID;
+  return 0;
+}
