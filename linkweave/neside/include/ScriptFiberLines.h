@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FiberCreate.h"
+#include "FiberNeMaps.h"
 #include "HostInvRecords.h"
 #include "UtilMibLinkweave.h"
 #include "VUDOScript.h"
@@ -42,13 +43,6 @@ class ScriptNeIds {
   bool m_bIdentity = false;
   std::map<uint64_t, uint64_t> m_phy;    // logical -> physical
   std::map<uint64_t, uint64_t> m_logic;  // physical -> logical
-};
-
-// What the export writes for an NE.
-struct NeScriptInfo {
-  uint64_t m_ullPhyID = 0;
-  std::string m_strName;
-  std::string m_strIP;
 };
 
 // The export record of every NE the ids know, with names (NEs marked by bit

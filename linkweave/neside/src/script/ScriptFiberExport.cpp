@@ -45,10 +45,10 @@ void AddEndNe(VUDO_script::TScriptCmdRef& cmd, uint64_t ne, const std::map<uint6
   auto it = nes.find(ne);
   const NeScriptInfo info = it != nes.end() ? it->second : NeScriptInfo();
   if (IsTransNe(static_cast<unsigned long>(ne)))
-    cmd.AddPara(source ? "srcne" : "snkne", VUDO_util::TENEID2Str(info.m_ullPhyID), true, false);
+    cmd.AddPara(source ? "srcne" : "snkne", VUDO_util::TENEID2Str(info.m_ulPhyID), true, false);
   else
     cmd.AddPara(source ? "srcneip" : "snkneip", info.m_strIP, true, false);
-  if ((info.m_ullPhyID & kNameBit) != 0) cmd.AddPara(source ? "srcnename" : "snknename", info.m_strName, true, false);
+  if ((info.m_ulPhyID & kNameBit) != 0) cmd.AddPara(source ? "srcnename" : "snknename", info.m_strName, true, false);
 }
 
 int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex& end, const std::string& fdn,
@@ -185,27 +185,30 @@ unsigned long ScriptNeIds::Load() {
   m_logic.clear();
   m_bIdentity = false;
   const unsigned long rc = GetPhyIDMap(m_phy, nullptr);
-  if (rc == static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED)) {
-    // No id-pair source in this installation: NEs are named by their own ids.
-    FiberTrace(2, "[ScriptNeIds] no NE id pairs: every NE is its own physical id");
+  if (rc != 0) {
+    // No id pairs to be had (none kept in this installation, or the IS
+    // service does not answer): NEs are named by their own ids.
+    FiberTrace(rc == static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED) ? 2 : 1,
+               "[ScriptNeIds] no NE id pairs (%lu): every NE is its own physical id", rc);
+    m_phy.clear();
     m_bIdentity = true;
     return 0;
   }
-  if (rc != 0) return rc;
   for (const auto& p : m_phy) m_logic[p.second] = p.first;
   return 0;
 }
 
+// An NE without a pair is named by its own id.
 uint64_t ScriptNeIds::Physical(uint64_t logical) const {
   if (m_bIdentity) return logical;
   auto it = m_phy.find(logical);
-  return it == m_phy.end() ? 0 : it->second;
+  return it == m_phy.end() ? logical : it->second;
 }
 
 uint64_t ScriptNeIds::Logical(uint64_t physical) const {
-  if (m_bIdentity) return ns_utilmib::IsNeID(static_cast<unsigned long>(physical)) ? physical : 0;
-  auto it = m_logic.find(physical);
-  return it == m_logic.end() ? 0 : it->second;
+  auto it = m_bIdentity ? m_logic.end() : m_logic.find(physical);
+  if (it != m_logic.end()) return it->second;
+  return ns_utilmib::IsNeID(static_cast<unsigned long>(physical)) ? physical : 0;
 }
 
 unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_t>& neIds,
@@ -213,7 +216,7 @@ unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_
   std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
   for (uint64_t ne : neIds)
     if (ids.Identity()) physical[ne] = ne;
-  for (const auto& p : physical) out[p.first].m_ullPhyID = p.second;
+  for (const auto& p : physical) out[p.first].m_ulPhyID = p.second;
   std::map<uint64_t, std::string> names;
   const unsigned long rc = GetNaNeID2NameMap(physical, names);
   if (rc != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeNameMap error ", static_cast<int>(rc));
