@@ -335,7 +335,11 @@ class CSessionCore {
     if (stmt.fixed && runs == 1) {
       std::vector<dao::CDbValue> values;
       values.reserve(stmt.fixedParams.size());
-      for (const auto& name : stmt.fixedParams) values.push_back(params.Find(name)->Scalar());
+      // A list of one element runs once, with that element.
+      for (const auto& name : stmt.fixedParams) {
+        const dao::CParamValue* v = params.Find(name);
+        values.push_back(v->IsList() ? v->Items()[0] : v->Scalar());
+      }
       CExecOutcome o = m_conn->Execute(stmt.fixedSql, values, sets != nullptr ? &rows : nullptr);
       if (!o.ok) {
         Failed(st, o, label, stmt.fixedSql);

@@ -112,6 +112,13 @@ def make_tables(dense_rows):
     rs = Table(9, [2, 3], [(1,)], lambda c, r: ("string", "first") if c == 2 else ("integer", 1),
                writable=[2], rowstatus=3)
     t.append(rs)
+    # 10: one row holding a value of each syntax class (fixed values, so a
+    #     reader's decoding can be compared with net-snmp's tools).
+    classes = {2: ("integer", -42), 3: ("string", "tolva text"), 4: ("octet", "00 ff 10 7f"),
+               5: ("objectid", ".1.3.6.1.4.1.99999.10.77"), 6: ("ipaddress", "10.20.30.40"),
+               7: ("counter", 4000000000), 8: ("gauge", 123456), 9: ("timeticks", 987654),
+               10: ("counter64", 12345678901234567)}
+    t.append(Table(10, sorted(classes), [(1,)], lambda c, r: classes[c]))
     return t
 
 

@@ -15,6 +15,7 @@
 #include "DaoParam.h"
 #include "DaoSession.h"
 #include "TEJumper.h"
+#include "UtilMibLinkweave.h"
 
 // 0x42008131: another pipe already has the name.
 constexpr unsigned int FIBER_ERR_PIPE_NAME_EXISTS = 0x42008131;
@@ -31,6 +32,10 @@ class TEFiberPipe {
 
   // "<local date and time> - <pipe id>".
   void GenUniqueId();
+  // By pipe id, then by unique id.
+  bool operator<(const TEFiberPipe& o) const {
+    return m_iPipeId != o.m_iPipeId ? m_iPipeId < o.m_iPipeId : m_strUniqueId < o.m_strUniqueId;
+  }
 };
 
 template <>
@@ -181,6 +186,26 @@ class TEFiberPipeMgr {
   // else the first gap. 0 when the pipes cannot be read (rc then holds the
   // code).
   int AllocPipeId(uint32_t* rc = nullptr);
+
+  // ---- reads and fibre additions (ops/src/pipe/FiberPipeMgrOps.cpp), each
+  // under the manager's mutex.
+  // byPipe: the pipe `id` (when stored) and its cached fibres; otherwise the
+  // pipes holding the fibre `id` (the fibre container untouched).
+  uint32_t GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::vector<ns_utilmib::TELinkweave>& fibers,
+                           bool byPipe);
+  uint32_t GetPipeAndFiber(int id, std::vector<TEFiberPipe>& pipes, std::list<ns_utilmib::TELinkweave>& fibers,
+                           bool byPipe);
+  // The pipes matching the filter with their cached fibres.
+  uint32_t FilterPipeAndFiber(const TEFiberPipeFilter& filter,
+                              std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out);
+  // Relates every fibre to every pipe (pairs already stored are skipped).
+  uint32_t AddFiber2Pipe(const std::list<int>& pipeIds, const std::list<int>& fiberIds);
+  // Every pipe with its cached fibres; under the mutex when `lock`.
+  uint32_t GetAllPipeAndFiber(std::map<TEFiberPipe, std::vector<ns_utilmib::TELinkweave>>& out, bool lock);
+  uint32_t GetAllPipes(std::vector<TEFiberPipe>& out);
+  // For work that spans several statements and must see a stable set of
+  // pipes (the script import).
+  std::mutex& Mutex() { return m_mutex; }
 
  private:
   std::mutex m_mutex;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AsnCodec.h"
 #include "AsnType.h"
@@ -57,6 +58,36 @@ inline CmdMSG* Send(unsigned long code, const std::string& body, uint16_t proc =
   CmdMSG* answer = nullptr;
   ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeoutSec);
   return answer;
+}
+
+// One row of a host table file: fields separated by "\t#$#$#$\t", the row
+// closed by "\t#$#$#$#$#$#$\n".
+inline std::string Row(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
+  return s + "\t#$#$#$#$#$#$\n";
+}
+
+// A command to the module from a client at 10.1.2.3 with a token (none when
+// empty), its answer decoded into rsp; the command's error code, 0xFFFFFFFF
+// without an answer.
+inline uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
+  std::string body;
+  AsnEncode(req, body);
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = static_cast<uint32_t>(code);
+  m->m_usDstProcId = kProc;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  uint8_t* x = m->Bytes();
+  x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
+  if (!token.empty()) ZetoMsgSetToken(m, token);
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 10);
+  if (answer == nullptr) return 0xFFFFFFFF;
+  const uint32_t err = ZetoMsgGetErrorCode(answer);
+  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
+  delete answer;
+  return err;
 }
 
 }  // namespace lwtest

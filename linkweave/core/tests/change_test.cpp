@@ -32,6 +32,8 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
@@ -113,12 +115,6 @@ TEST(FiberChangeMerge, RulesOfTheAttributes) {
   TELinkweave plain = Fiber(3), plainStored = plain;
   VUDO_fiber::MergeFiberChange(plain, plainStored, lines, t, 1);
   EXPECT_EQ(0, plainStored.m_ucState);
-}
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
 }
 
 template <class Rsp>

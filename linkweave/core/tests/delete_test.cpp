@@ -31,6 +31,8 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
@@ -94,12 +96,6 @@ class Packages : public TEEventHandler {
   }
   std::vector<int> sizes;
 };
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
 
 uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnErrInfoReturn& rsp) {
   std::string body;

@@ -28,36 +28,13 @@
 
 namespace {
 
+using lwtest::Call;
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr unsigned long kCreate = 11534914, kDelete = 11534915, kList = 11534917;
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
-
-// A request with a token (none when empty), from 10.1.2.3, answered into rsp.
-uint32_t Call(unsigned long code, const AsnType& req, const std::string& token, AsnType& rsp) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
-  m->m_ulCmdCode = static_cast<uint32_t>(code);
-  m->m_usDstProcId = lwtest::kProc;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  uint8_t* x = m->Bytes();
-  x[4] = 10, x[5] = 1, x[6] = 2, x[7] = 3;
-  if (!token.empty()) ZetoMsgSetToken(m, token);
-  CmdMSG* answer = nullptr;
-  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 10);
-  if (answer == nullptr) return 0xFFFFFFFF;
-  const uint32_t err = ZetoMsgGetErrorCode(answer);
-  if (err == 0) AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-  delete answer;
-  return err;
-}
 
 long RetCode(const AsnSingleReturn& r) { return r.retCode.get() != nullptr ? r.retCode.get()->Value() : -1; }
 
@@ -110,7 +87,9 @@ class Jumpers : public ::testing::TestWithParam<std::string> {
       id = u.userId;
     } else {
       EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id));
-      if (rights) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, -1, -1, -1}));
+      if (rights) {
+        EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, -1, -1, -1}));
+      }
       for (uint32_t ne : nes) EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, ne));
     }
     std::string token;

@@ -109,14 +109,16 @@ TEST(Module, LifeFromLoadToRelease) {
   };
   ASSERT_EQ(0, obj->Init());
   EXPECT_EQ(1, mod.m_iState);
-  // Both script interfaces take part in an export (and say they cannot yet).
+  // Both script interfaces take part in an export (the fibre pipes' says it cannot yet).
   VUDO_script::ScriptManagerIF* scripts = VUDO_script::ScriptManagerIF::Instance();
   tolva_test::TempDir dir;
   size_t mark = utiltest::Mark();
   EXPECT_NE(0, scripts->ExportScript(dir.File("before.txt")));
   std::vector<std::string> lines = utiltest::Since(mark);
-  EXPECT_TRUE(utiltest::Has(lines, "[ScriptFiberparaIF::Export] not supported by this build"));
-  EXPECT_TRUE(utiltest::Has(lines, "[ScriptFiberPipeparaIF::Export] not supported by this build"));
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(dir.File("before.txt")).find("// Fiber List (Total 0)"));
+  // The pipe export needs the physical NE ids, which this build cannot give.
+  EXPECT_TRUE(
+      utiltest::Has(lines, "[GetPhyIDMap] the NE id pairs of the information service are not supported by this build"));
   ZetoTaskMgr* tm8 = ZetoAppMgr::Instance()->FindTaskMgrByID(8);
   for (auto [no, name] :
        std::vector<std::pair<uint16_t, std::string>>{{12, "FiberInitTimerTask"}, {14, "FiberInitTimerTask2"}}) {

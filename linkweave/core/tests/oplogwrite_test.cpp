@@ -6,6 +6,7 @@
 // from the fibre cache.
 #include <gtest/gtest.h>
 
+#include "LinkweaveTestEnv.h"
 #include "AsnFiberPortIp.h"
 #include "CmdInfoUtil.h"
 #include "VUDOText.h"
@@ -16,17 +17,13 @@
 
 namespace {
 
+using lwtest::Row;
+
 using ns_utilmib::TELinkweave;
 using ns_utilmib::TNCPPortIndex;
 
 constexpr uint64_t kCmd = 11534914;
 constexpr uint32_t kClient = 0x0A010203;  // 10.1.2.3
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
-}
 
 class OperLogWrite : public ::testing::Test {
  protected:
@@ -119,7 +116,9 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
     // detail = error text, "\n", the piece
     const std::string piece = audit[i].detail.substr(audit[i].detail.rfind('\n') + 1);
     EXPECT_LT(piece.size(), 1024u);
-    if (i + 1 < audit.size()) EXPECT_EQ(',', piece.back()) << i;
+    if (i + 1 < audit.size()) {
+      EXPECT_EQ(',', piece.back()) << i;
+    }
     joined += piece;
   }
   EXPECT_EQ(desc, joined);

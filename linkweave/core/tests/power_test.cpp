@@ -38,6 +38,8 @@
 
 namespace {
 
+using lwtest::Row;
+
 using asnfiber::AsnStdPowNew;
 
 constexpr long kNeA = 3145729, kNeB = 3145730, kNeC = 3145731;  // C has no owner
@@ -339,12 +341,6 @@ TEST(PowerRecord, NEsWithFibres) {
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   for (int i = 0; i < ms / 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return done();
-}
-
-std::string Row(const std::vector<std::string>& fields) {
-  std::string s;
-  for (size_t i = 0; i < fields.size(); ++i) s += (i ? "\t#$#$#$\t" : "") + fields[i];
-  return s + "\t#$#$#$#$#$#$\n";
 }
 
 class PowerCommands : public ::testing::TestWithParam<std::string> {

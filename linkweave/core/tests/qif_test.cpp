@@ -297,6 +297,22 @@ TEST_P(Qif, CreateWithAndWithoutFullInformation) {
   EXPECT_EQ(static_cast<int>(kNeB), f.snkPortInfo.get()->portIndex->neID.Value());
   // The failed one is named by its key ids and unique string.
   ASSERT_EQ(1u, Entries(*full.result).size());
+
+  // By input link (11535585): the ids of the created fibres come back.
+  qinventoryfiber::QAsnCreateFibersReq byLink;
+  byLink.operateOn = 1;
+  AddFiber(byLink.fiberInfoList, 31, "", kNeA, 3, kNeB, 3);
+  AddFiber(byLink.fiberInfoList, 32, "", 3145799, 5, kNeB, 5);
+  qinventoryfiber::QAsnCreateFibersByInputLinkRsp linked;
+  ASSERT_EQ(0u, Call(11535585, byLink, linked));
+  EXPECT_EQ(4, Rows()) << ::testing::PrintToString(Entries(*linked.result));
+  ASSERT_TRUE(linked.fiberIDList);
+  ASSERT_EQ(1u, linked.fiberIDList.get()->size());
+  TELinkweave stored;
+  EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(static_cast<int>(static_cast<long long>(*linked.fiberIDList.get()->First())),
+                                             stored));
+  EXPECT_EQ("Q31", stored.m_strName);
+  EXPECT_EQ(1u, Entries(*linked.result).size());
 }
 
 TEST_P(Qif, DeleteReportsFibresNotFoundNextToTheDeletedOnes) {

@@ -112,11 +112,7 @@ TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
     bool receipt;  // registered by object: receipt line first
     uint32_t error;
   };
-  for (const Case& c : std::vector<Case>{{11534902, "OnCreateFiberPipe", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11534860, "OnGetPortStatus", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11535065, "OnFiberExportRun", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11534911, "OnFilterFiber", false, ZETO_ERR_NOT_SUPPORTED},
-                                         {11534913, "OnGetAllFiberID", false, ZETO_ERR_NOT_SUPPORTED},
+  for (const Case& c : std::vector<Case>{{11535453, "OnQueryFiberInfoFromNe", true, ZETO_ERR_NOT_SUPPORTED},
                                          {11537777, nullptr, false, ZETO_SUCCESS},
                                          {11537120, nullptr, true, ZETO_SUCCESS}}) {
     const size_t mark = utiltest::Mark();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -18,11 +19,16 @@
 
 namespace {
 
+// Codes of the query, rename, port-choice and NE-side query commands.
+const std::set<unsigned long> kQueryCodes = {
+    11534952, 11534953, 11534926, 11536436, 11535562, 11534862, 11535514, 11535434, 11534913, 11534898, 11534924,
+    11534911, 11534899, 11534900, 11534919, 11534923, 11534929, 5658198,  11534927, 2172732,  11534860, 11536427};
+
 // The QIF and port-IP commands of the northbound part.
 bool IsNorthboundQifOrPortIp(unsigned long code) {
   for (unsigned long c : {2621583ul, 11537777ul, 2621584ul, 2621499ul, 2621481ul, 2621482ul, 2752554ul, 2621544ul,
                           2621525ul, 2621526ul, 2621853ul, 2621831ul, 2621543ul, 3276800ul, 11535582ul, 11535583ul,
-                          11535559ul, 11535584ul, 11535591ul})
+                          11535559ul, 11535584ul, 11535591ul, 11535585ul})
     if (c == code) return true;
   return false;
 }
@@ -69,7 +75,10 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       continue;
     }
     const unsigned long code = info[i].code;
-    if (code == 11534909 || code == 11536197) {
+    // The ONE shelf list waits for the NE management service (process 178),
+    // which this test does not run (oneinfo_test answers as it).
+    if (code == 11534955) continue;
+    if (code == 11534909 || code == 11536197 || code == 11534901 || code == 2172355) {
       // Served without a response: not answered (the list command answers
       // only in packages, and an empty list sends none).
       CmdMSG* none = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, 2);
@@ -77,16 +86,21 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
       delete none;
       continue;
     }
-    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle);
+    // The import notices are relayed to process 1089, which is not running
+    // here: answered once the relay has waited its 20 seconds.
+    const bool relayed = code == 2179656 || code == 2179657;
+    CmdMSG* answer = lwtest::Send(code, lwtest::DefaultRequestBody(code), kPeer, handle, relayed ? 30 : 10);
     ASSERT_NE(nullptr, answer) << code;
-    const bool served = code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 ||
-                        code == 11535407 || code == 11535408 || code == 11534930 || code == 11534931 ||
-                        code == 11534914 || code == 11534915 || code == 11534917 || code == 11536342 ||
-                        code == 11536343 || code == 11534939 || code == 11534928 || code == 11534940 ||
-                        code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
-                        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
-                        code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 ||
-                        code == 2105607 || code == 2105605 || IsNorthboundQifOrPortIp(code);
+    const bool served =
+        code == 11537120 || code == 11537322 || code == 11537610 || code == 11535409 || code == 11535407 ||
+        code == 11535408 || code == 11534930 || code == 11534931 || code == 11534914 || code == 11534915 ||
+        code == 11534917 || code == 11536342 || code == 11536343 || code == 11534939 || code == 11534928 ||
+        code == 11534940 || code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
+        code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
+        code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 || code == 2105607 ||
+        code == 2105605 || IsNorthboundQifOrPortIp(code) || kQueryCodes.count(code) != 0 ||
+        (code >= 11534902 && code <= 11534908) ||  // the pipe commands
+        code == 11535065 || code == 11535066 || code == 11535067 || relayed;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

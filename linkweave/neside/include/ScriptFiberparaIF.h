@@ -1,8 +1,10 @@
 #pragma once
 // The script interfaces of fibres ("cfg-fiber", 0x620001) and fibre pipes
 // ("cfg-fiberpipe", 0x620002), registered with the host's script manager by
-// the module's Init. Until the fibre script export and import are built, both
-// answer ZETO_ERR_NOT_SUPPORTED.
+// the module's Init.
+
+#include <list>
+#include <string>
 
 #include "VUDOScript.h"
 
@@ -10,8 +12,33 @@ class ScriptFiberparaIF : public VUDO_script::ScriptRegeisterIF {
  public:
   static const VUDO_script::TScriptRegRecord& RegInfo();
   int GetCmdClass(uint32_t cmdCode) override;
+  // Writes the header line and one fibre command per exported fibre: every
+  // fibre for script type 9 or when no NE list was given, else the fibres
+  // with an end on a listed NE. Static fibres are never written; virtual
+  // fibres come last.
   VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  // Imports the next fibre commands of the file, at most 501 a call:
+  // creates the fibres that do not exist yet and changes stored ones whose
+  // attributes differ; every line that cannot be imported is reported to the
+  // script error list and the other lines go on.
   VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  void PreImport() override { PreImport(false); }
+  // With skip set, lines are read but no fibre is built.
+  void PreImport(bool skip);
+  void PostImport() override;
+
+  // The NEs whose fibres the next export writes; an empty list: every fibre.
+  void SetExportNEs(const std::list<uint64_t>& neIds);
+
+  // Unique ids taken by the running import (a later line, or a cached
+  // fibre, with the same id gets a fresh one).
+  std::list<std::string>& ImportUniqueIDs() { return m_lstUniqueIDs; }
+  bool SkipImport() const { return m_iSkip != 0; }
+
+ private:
+  std::list<std::string> m_lstUniqueIDs;
+  std::list<uint64_t> m_lstExportNEs;
+  int m_iSkip = 0;
 };
 
 class ScriptFiberPipeparaIF : public VUDO_script::ScriptRegeisterIF {

@@ -5,12 +5,6 @@
 #include "FiberCmdHandlers.h"
 #include "FiberCmdPending.h"
 
-void OnGetPortStatus(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetPortStatus"); }
-void OnGetWaveLinkInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetWaveLinkInfo"); }
 void OnQueryFiberInfoFromNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNe"); }
 void OnQueryFiberInfoFromNeAll(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNeAll"); }
 void OnSetFiberPara(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetFiberPara"); }
-void OnScriptFiberImportBegin(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportBegin"); }
-void OnScriptFiberImportEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportEnd"); }
-void OnFiberExportRun(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportRun"); }
-void OnFiberExportCancel(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportCancel"); }

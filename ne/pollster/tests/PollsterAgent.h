@@ -27,6 +27,9 @@ namespace ptest {
 const char* const kReadCommunity = "tolvaread9";
 const char* const kWriteCommunity = "tolvawrite9";
 const char* const kUser = "tolvauser";
+// Users that the request layer never registers: a test registers them itself.
+const char* const kFlowUser0 = "tolvaflow0";
+const char* const kFlowUser1 = "tolvaflow1";
 const char* const kAuthPass = "tolvaauth-7781";
 const char* const kPrivPass = "tolvapriv-7782";
 const char* const kTableBase = "1.3.6.1.4.1.99999";
@@ -102,17 +105,19 @@ struct Agent {
     port = tolva_test::FreePort();
     mkdir(dir.File("persist").c_str(), 0755);
     const std::string script = tolva_test::SourceDir() + "/host/sim/snmptable/snmptable.py";
-    tolva_test::WriteFile(dir.File("snmpd.conf"), std::string("view tolvaview included .1.3.6.1.2.1\n"
-                                                              "view tolvaview included .1.3.6.1.4.1.99999\n"
-                                                              "view tolvaview included .1.3.6.1.6.3.12\n"
-                                                              "view tolvaview included .1.3.6.1.6.3.15\n"
-                                                              "rocommunity ") +
-                                                      kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " +
-                                                      kWriteCommunity + " 127.0.0.1 -V tolvaview\n" + "createUser " +
-                                                      kUser + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
-                                                      "rwuser " + kUser + " priv -V tolvaview\n" +
-                                                      "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script +
-                                                      " " + std::to_string(denseRows) + "\n");
+    tolva_test::WriteFile(
+        dir.File("snmpd.conf"),
+        std::string("view tolvaview included .1.3.6.1.2.1\n"
+                    "view tolvaview included .1.3.6.1.4.1.99999\n"
+                    "view tolvaview included .1.3.6.1.6.3.12\n"
+                    "view tolvaview included .1.3.6.1.6.3.15\n"
+                    "rocommunity ") +
+            kReadCommunity + " 127.0.0.1 -V tolvaview\n" + "rwcommunity " + kWriteCommunity +
+            " 127.0.0.1 -V tolvaview\n" + "createUser " + kUser + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
+            "rwuser " + kUser + " priv -V tolvaview\n" + "createUser " + kFlowUser0 + " SHA " + kAuthPass + " AES " +
+            kPrivPass + "\n" + "createUser " + kFlowUser1 + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
+            "rouser " + kFlowUser0 + " priv -V tolvaview\n" + "rouser " + kFlowUser1 + " priv -V tolvaview\n" +
+            "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script + " " + std::to_string(denseRows) + "\n");
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <thread>
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/TranscodingException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
-#include <xercesc/util/TranscodingException.hpp>
 
 #include "ConfigFileParser.h"
 #include "TestSupport.h"
@@ -119,6 +119,8 @@ TEST(ConfigFileParser, DescriptionCodes) {
              dev),
        1113},
       {Table(leaf + index + "<rowstatus><intvalue>5</intvalue><leafname>a</leafname></rowstatus>" + dev), 1113},
+      {Table(leaf + index + "<rowstatus><oper>create</oper><leafname>a</leafname></rowstatus>" + dev), 1113},
+      {Table(leaf + index + "<rowstatus><oper>create</oper><intvalue>5</intvalue></rowstatus>" + dev), 1113},
       {Table(leaf + index), 1114},
       {Table("<leaf><syntax>OCTETSTR</syntax><accessright>READ_ONLY</accessright><oid>1</oid></leaf>" + index + dev),
        1115},
@@ -197,8 +199,8 @@ TEST(ConfigFileParser, DescriptionContent) {
   for (const Flag& f : flags) {
     const std::string xml = Table(std::string(kIndex) +
                                   "<leaf><name>a</name><syntax>OCTETSTR</syntax><accessright>READ_ONLY</accessright>"
-                                  "<oid>1.1</oid><isadapter>" + f.text + "</isadapter><iscode>" + f.text +
-                                  "</iscode></leaf>" + kDev +
+                                  "<oid>1.1</oid><isadapter>" +
+                                  f.text + "</isadapter><iscode>" + f.text + "</iscode></leaf>" + kDev +
                                   "<index><name>q</name><syntax>X</syntax><oidlength>2</oidlength></index>");
     MibTableMap m;
     ASSERT_EQ(p.LoadDescFile(Write(dir, "f.xml", xml), m, NEMGR_FLOW), 0) << f.text;
@@ -214,8 +216,8 @@ TEST(ConfigFileParser, DescriptionContent) {
 
   // Flow 1: keyed by name, devinfo ignored, a second table of that name dropped.
   MibTableMap m1;
-  const std::string two = "<r><MibTable name=\"s\">" + std::string(kLeaf) + kIndex + "</MibTable><MibTable name=\"s\">" +
-                          kLeaf + kIndex + "</MibTable></r>";
+  const std::string two = "<r><MibTable name=\"s\">" + std::string(kLeaf) + kIndex +
+                          "</MibTable><MibTable name=\"s\">" + kLeaf + kIndex + "</MibTable></r>";
   EXPECT_EQ(p.LoadDescFile(Write(dir, "s.xml", two), m1, SERVICE_FLOW), 0);
   ASSERT_EQ(m1.size(), 1u);
   EXPECT_EQ(m1.begin()->first, L("s"));
@@ -336,7 +338,7 @@ TEST(ConfigFileParser, ExceptionsBecomeCodes) {
     OperVerRangeMap r;
     std::list<DevOperRecord> recs;
     const std::string loader = c.hook.loader;
-    const int rc = loader == "GetFileList"   ? p.GetFileList(digest, d, o)
+    const int rc = loader == "GetFileList"    ? p.GetFileList(digest, d, o)
                    : loader == "LoadDescFile" ? p.LoadDescFile(desc, m, NEMGR_FLOW)
                                               : p.LoadOperFile(oper, r, recs, NEMGR_FLOW);
     EXPECT_EQ(rc, c.code) << loader << " " << c.hook.kind;
@@ -378,8 +380,9 @@ TEST(UfSnmpConfigurationMgr, DigestLoadAndLookups) {
   EXPECT_EQ(ids.size(), 2u);
 
   // DEFAULT stands in only for both fields at once.
-  Write(conf, "half.xml", Table(std::string(kLeaf) + kIndex +
-                                "<devinfo><devtype>DT5</devtype><devversion>DEFAULT</devversion></devinfo>", "half"));
+  Write(conf, "half.xml",
+        Table(std::string(kLeaf) + kIndex + "<devinfo><devtype>DT5</devtype><devversion>DEFAULT</devversion></devinfo>",
+              "half"));
   // "$(NEMGR)" drops what stands before it; other entries hang off the server root.
   Write(conf, "d2.xml", "<r><MibDescSet><DescFile>abc$(NEMGR)/half.xml</DescFile></MibDescSet><OperDescSet/></r>");
   tolva_test::TempDir second;

@@ -214,7 +214,7 @@ TEST_F(Requests, GetAllEndsAndStops) {
   auto v1 = Make(0, OPER_GETALL, "USM");
   ASSERT_NE(v1, nullptr);
   EXPECT_EQ(v1->SendSnmpRequest(1), 0);
-  EXPECT_EQ(v1->GetRowCount(), 1);
+  EXPECT_EQ(v1->GetRowCount(), 3);  // the agent's three SNMPv3 users
   // v2c: endOfMibView after the last row is 800 without rows.
   auto v2 = Make(1, OPER_GETALL, "USM");
   ASSERT_NE(v2, nullptr);

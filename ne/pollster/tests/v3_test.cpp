@@ -10,6 +10,7 @@
 #include "ConfigFileParser.h"
 #include "PollsterAgent.h"
 #include "SnmpOperations.h"
+#include "SnmpV3User.h"
 #include "ZetoProcess.h"
 
 using namespace UFSNMP;
@@ -73,6 +74,65 @@ TEST_F(V3, FirstOperationChoosesTheEngine) {
   EXPECT_GT(t->get_engine_id().len(), 4u);
   EXPECT_EQ(t->get_timeout(), 100u);
   EXPECT_EQ(t->get_retry(), 1);
+}
+
+// addSnmpv3User in each flow, then requests of the layer's own with that
+// user: before, after, with a wrong pass phrase and with the right one again.
+TEST_F(V3, RegisteredUserAnswersInBothFlows) {
+  if (v3MP::instance() == nullptr) {
+    ASSERT_NE(Make(OPER_GET, "DENSE", agent->Para(3)), nullptr);
+  }
+  int status = 0;
+  Snmp s(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  const UdpAddress address(("127.0.0.1/" + std::to_string(agent->port)).c_str());
+  OctetStr engine;
+  ASSERT_EQ(s.engine_id_discovery(engine, 2, address), SNMP_CLASS_SUCCESS);
+  const std::string cell = std::string(ptest::kTableBase) + ".1.1.3.1";
+  auto get = [&](const char* user, std::string& value) {
+    UTarget t(address);
+    t.set_security_name(user);
+    t.set_engine_id(engine);
+    t.set_timeout(100);
+    t.set_retry(1);
+    Pdu pdu;
+    pdu += Vb(Oid(cell.c_str()));
+    int rc = s.get(pdu, t);
+    value = rc == SNMP_CLASS_SUCCESS && pdu.get_vb_count() > 0 ? pdu[0].get_printable_value() : "";
+    if (rc == SNMP_CLASS_SUCCESS && pdu.get_type() == sNMP_PDU_REPORT) value = "report " + value;
+    return rc;
+  };
+  const int savedFlow = m_servicFlow;
+  for (int flow : {1, 0}) {
+    SCOPED_TRACE("flow " + std::to_string(flow));
+    m_servicFlow = flow;
+    const char* user = flow ? ptest::kFlowUser1 : ptest::kFlowUser0;
+    std::string value;
+    EXPECT_EQ(get(user, value), SNMP_CLASS_ERROR);  // not registered: nothing is sent
+    EXPECT_EQ(addSnmpv3User(engine, user, SNMP_AUTHPROTOCOL_HMACSHA, ptest::kAuthPass, SNMP_PRIVPROTOCOL_AES128,
+                            ptest::kPrivPass),
+              SNMPv3_USM_OK);
+    ASSERT_EQ(get(user, value), SNMP_CLASS_SUCCESS);
+    EXPECT_EQ(value, "row-1");
+    // The NE's pass phrase changed elsewhere, then changed back.
+    EXPECT_EQ(addSnmpv3User(engine, user, SNMP_AUTHPROTOCOL_HMACSHA, "tolva-other-auth", SNMP_PRIVPROTOCOL_AES128,
+                            ptest::kPrivPass),
+              SNMPv3_USM_OK);
+    ASSERT_EQ(get(user, value), SNMP_CLASS_SUCCESS);
+    EXPECT_EQ(value.rfind("report ", 0), 0u) << value;
+    EXPECT_EQ(addSnmpv3User(engine, user, SNMP_AUTHPROTOCOL_HMACSHA, ptest::kAuthPass, SNMP_PRIVPROTOCOL_AES128,
+                            ptest::kPrivPass),
+              SNMPv3_USM_OK);
+    ASSERT_EQ(get(user, value), SNMP_CLASS_SUCCESS);
+    EXPECT_EQ(value, "row-1");
+    // A second registration with the same pass phrases changes nothing.
+    EXPECT_EQ(addSnmpv3User(engine, user, SNMP_AUTHPROTOCOL_HMACSHA, ptest::kAuthPass, SNMP_PRIVPROTOCOL_AES128,
+                            ptest::kPrivPass),
+              SNMPv3_USM_OK);
+    ASSERT_EQ(get(user, value), SNMP_CLASS_SUCCESS);
+    EXPECT_EQ(value, "row-1");
+  }
+  m_servicFlow = savedFlow;
 }
 
 TEST_F(V3, WrongKeyIsAnAuthenticationReport) {
@@ -147,7 +207,8 @@ TEST_F(V3, StoppedAgentTimesOut) {
 
 TEST_F(V3, ZNoSecretInAnyLog) {
   const std::string all = ptest::Lines::Get().Text();
-  for (const char* secret : {ptest::kAuthPass, ptest::kPrivPass, "not-the-key-1", "not-the-key-2"}) {
+  for (const char* secret :
+       {ptest::kAuthPass, ptest::kPrivPass, "not-the-key-1", "not-the-key-2", "tolva-other-auth"}) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   }
 }

@@ -7,6 +7,7 @@
 // The message coder's own entry points.
 #include <net-snmp/library/snmp_impl.h>
 // The user-based security model's user list (SNMPv3 messages).
+#include <net-snmp/library/lcd_time.h>
 #include <net-snmp/library/snmpusm.h>
 // System headers.
 #include <arpa/inet.h>
@@ -289,11 +290,15 @@ int Snmp::request(int type, Pdu& pdu, const SnmpTarget& target, int nonRepeaters
     for (;;) {
       auto now = std::chrono::steady_clock::now();
       if (now >= deadline) break;
-      int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+      // Rounded up, and a poll that ends early goes round again: each try
+      // waits the whole time-out.
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+      const int waitMs = static_cast<int>((left + 999) / 1000);
       pollfd pfd{m_socket, POLLIN, 0};
       int ready = ::poll(&pfd, 1, waitMs < 1 ? 1 : waitMs);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
+      if (ready < 0) break;
+      if (ready == 0) continue;
       sockaddr_storage from{};
       socklen_t fromLen = sizeof from;
       ssize_t n = ::recvfrom(m_socket, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
@@ -520,6 +525,15 @@ bool PlaceUser(netsnmp_session* sess, const UsmUser& u) {
 }
 
 }  // namespace
+
+int v3MP::remove_engine_id(const OctetStr& engineID) {
+  if (engineID.len() == 0) return SNMPv3_MP_ERROR;
+  InitV3Library();
+  std::lock_guard<std::mutex> lock(g_v3Mutex);
+  std::vector<u_char> id(engineID.data(), engineID.data() + engineID.len());
+  free_enginetime(id.data(), id.size());
+  return SNMPv3_MP_OK;
+}
 
 void set_require_log(bool on) {
   if (on) {
@@ -813,11 +827,13 @@ int Snmp::engine_id_discovery(OctetStr& engineId, int timeoutSec, const UdpAddre
   for (;;) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return SNMP_CLASS_TIMEOUT;
-    int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    const int waitMs = static_cast<int>((left + 999) / 1000);
     pollfd pfd{m_socket, POLLIN, 0};
     int ready = ::poll(&pfd, 1, waitMs < 1 ? 1 : waitMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return SNMP_CLASS_TIMEOUT;
+    if (ready < 0) return SNMP_CLASS_TIMEOUT;
+    if (ready == 0) continue;  // the loop ends at the deadline
     sockaddr_storage from{};
     socklen_t fromLen = sizeof from;
     ssize_t n = ::recvfrom(m_socket, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);

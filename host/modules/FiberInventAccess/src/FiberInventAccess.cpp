@@ -139,7 +139,10 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     std::list<HostNE> found;
     int rc = ns_hostinv::GetNEs(neIDs, found);
     if (rc != 0) return Fail(rc, "GetNeInfo");
-    for (const auto& n : found) nes.push_back(n.info);
+    for (const auto& n : found) {
+      nes.push_back(n.info);
+      nes.back().m_strIpAddr = n.ipAddr;
+    }
     return 0;
   }
 
@@ -464,7 +467,7 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
   }
 
  private:
-  // "<big slot>-<label>-<port>[-<sub-slot>]"; the label may hold '-'.
+  // "<big slot>-<label>[-<sub-slot>]-<port>"; the label may hold '-'.
   static bool ParseScriptPort(const std::string& text, unsigned long& bigSlot, std::string& label, unsigned long& port,
                               int& subSlot) {
     std::vector<std::string> parts;
@@ -480,13 +483,13 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     if (parts.size() < 3 || !number(parts.front(), bigSlot)) return false;
     unsigned long last = 0, beforeLast = 0;
     if (!number(parts.back(), last)) return false;
-    // With four or more parts and two trailing numbers, the last is the sub-slot.
+    // With four or more parts and two trailing numbers, the one before the
+    // port is the sub-slot.
     size_t labelEnd = parts.size() - 1;
     port = last;
     subSlot = -1;
     if (parts.size() >= 4 && number(parts[parts.size() - 2], beforeLast)) {
-      port = beforeLast;
-      subSlot = static_cast<int>(last);
+      subSlot = static_cast<int>(beforeLast);
       labelEnd = parts.size() - 2;
     }
     label.clear();

@@ -93,7 +93,8 @@ class TNNEInfo {
   std::string m_strName;
   unsigned short m_usNeType = 0;
   std::list<unsigned long> m_lstDomain;
-  std::string m_strText;  // the NE's type name
+  std::string m_strText;    // the NE's type name
+  std::string m_strIpAddr;  // the NE's address as its manager reports it
 };
 
 // A ONE record.

@@ -324,15 +324,15 @@ TEST_P(FiberInventTest, ScriptPortTextsResolveToPortsAndAreChecked) {
     k.m_strPort = port;
     return k;
   };
-  std::list<TNScriptPortKey> keys = {key(NE_A, "1-SL16-2"), key(NE_A, "3-EX2-2-1"), key(SHELF, "65537-OAU-1"),
+  std::list<TNScriptPortKey> keys = {key(NE_A, "1-SL16-2"), key(NE_A, "3-EX2-1-2"), key(SHELF, "65537-OAU-1"),
                                      key(NE_A, "1-SL16-9"), key(NE_A, "1-EX2-1"),   key(NE_UNKNOWN, "1-SL16-1"),
                                      key(NE_A, "garbage")};
   std::map<TNScriptPortKey, TNCPPortIndex> ports;
   ASSERT_EQ(0u, m_if->GetPortByScriptPortKey(keys, ports));
   ASSERT_EQ(3u, ports.size());
   EXPECT_EQ(2u, ports[key(NE_A, "1-SL16-2")].m_ulPortID);
-  EXPECT_EQ((1UL << 24) | ETH | 2, ports[key(NE_A, "3-EX2-2-1")].m_ulPortID);
-  EXPECT_EQ(1, ports[key(NE_A, "3-EX2-2-1")].m_iSubSlotID);
+  EXPECT_EQ((1UL << 24) | ETH | 2, ports[key(NE_A, "3-EX2-1-2")].m_ulPortID);
+  EXPECT_EQ(1, ports[key(NE_A, "3-EX2-1-2")].m_iSubSlotID);
   EXPECT_EQ(1, ports[key(SHELF, "65537-OAU-1")].m_iShelfID);
 
   std::list<TNScriptPortKey> good = {key(NE_A, "1-SL16-2"), key(SHELF, "65537-OAU-1")};

@@ -50,8 +50,9 @@
 #include <vector>
 
 #include "emf_service.h"
-#include "ippool_service.h"
+#include "fixednetwork_objects.h"
 #include "idmapping_service.h"
+#include "ippool_service.h"
 
 namespace {
 
@@ -441,6 +442,8 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     // Nor a lookup of objects by their resource ids.
     const bool byResId = simple.size() == 1 && simple[0].get("name", "").asString() == "resId" &&
                          simple[0].get("operator", "").asString() == "in";
+    const bool nested = simir::FixedNetworkNested(type, filter["filter"]);
+    if (nested) owner = simir::FixedNetworkHasOwner(filter["filter"]);
     if (!owner && !byNativeId && !byResId) return Send(rsp, 400, Error("no owner condition"));
     long limit = std::atol(query["limit"].c_str());
     if (limit <= 0 || limit > 1000) limit = 1000;
@@ -453,7 +456,10 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     std::vector<const Json::Value*> hits;
     for (const auto& o : g_objects[type]) {
       bool pass = true;
-      for (const auto& c : simple) pass = pass && Passes(o, c);
+      if (nested)
+        pass = simir::FixedNetworkMatches(filter["filter"], o);
+      else
+        for (const auto& c : simple) pass = pass && Passes(o, c);
       if (pass) hits.push_back(&o);
     }
     Json::Value page(Json::objectValue);

@@ -200,6 +200,9 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 
 }  // namespace
 
+void RegisterStencilCommands(unsigned char taskMgr);  // SimNemgrStencil.cpp
+void RegisterSimNemgrIpInfo(uint8_t taskMgr);  // SimNemgrIpInfo.cpp
+
 extern "C" int Bootstrap(int, char**) {
   const char* proc = std::getenv("SIMNEMGR_PROC");
   g_proc = static_cast<uint16_t>(proc != nullptr ? std::atoi(proc) : 0);
@@ -209,6 +212,8 @@ extern "C" int Bootstrap(int, char**) {
   if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 4, false)) return -1;
   for (uint32_t code : {100u, 91u, 104u, 52u, 96u, 103u, 161u, 90u, 92u, 184u, 93u})
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, kTaskMgr, nullptr, &OnCommand);
+  RegisterStencilCommands(kTaskMgr);
+  RegisterSimNemgrIpInfo(kTaskMgr);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
   return tolva_sim::Serve(app);
 }

@@ -14,6 +14,7 @@
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberNbiCreate.h"
+#include "FiberQif.h"
 #include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "SatchelUtil.h"
@@ -267,4 +268,21 @@ void OnGetCreateFibersRes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   TokenOnly<asnfiber::AsnCreateFiberBatchReq, asnfiber::AsnCreateFiberBatchRsp>("OnCreateFibersBatch", req, rsp, task);
+}
+
+void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
+    return;
+  }
+  if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  if (!rsp->fiberIDList) rsp->fiberIDList.reset(new qcommon::QAsnTinyIntList());
+  std::list<int> created;
+  QifCreateFibers(*req, *rsp->result, nullptr, task, &created);
+  for (int id : created) *rsp->fiberIDList.get()->Append() = id;
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -17,6 +17,7 @@
 #include "SnmpV3User.h"
 #include "UserCfg.h"
 #include "VUDOCodeSet.h"
+#include "ZetoEngineId.h"
 #include "ZetoProcess.h"
 
 namespace UFSNMP {
@@ -845,7 +846,7 @@ int CAbstractSnmpOper::RemoveEngineID(const UdpAddress& device) {
     return -10;
   }
   OctetStr engine;
-  if (s->engine_id_discovery(engine, 2, device) == SNMP_CLASS_SUCCESS) {
+  if (ZETOGetEngineID(device, engine, s) == SNMP_CLASS_SUCCESS) {
     v3MP* mp = v3MP::instance();
     if (mp == nullptr) {
       Plinth::Trace("[RemoveEngineID] the pv3MP is null!");
@@ -856,6 +857,8 @@ int CAbstractSnmpOper::RemoveEngineID(const UdpAddress& device) {
       if (rc != SNMPv3_USM_OK) {
         Plinth::Trace("[RemoveEngineID] failed to v3MP::get_usm()->remove_engine_id, errCode = %d", rc);
       }
+      rc = mp->remove_engine_id(engine);
+      if (rc != SNMPv3_MP_OK) Plinth::Trace("[RemoveEngineID] failed to remove engine id retCode = %d", rc);
     }
   } else {
     Plinth::Trace("[RemoveEngineID] ZETOGetEngineID failed!");

@@ -25,6 +25,19 @@ struct KeyCopies {
   }
 };
 
+// Whether the user localised for the engine carries the keys the given pass
+// phrases give for it (false when there is no such user).
+bool LocalizedMatches(USM* usm, UsmUser* user, const OctetStr& engineID, long authProtocol,
+                      const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword) {
+  KeyCopies keys;
+  const bool derived =
+      USM::localize(authProtocol, privProtocol, authPassword, privPassword, engineID, keys.auth, keys.priv);
+  const bool same = derived && user->authProtocol == authProtocol && user->privProtocol == privProtocol &&
+                    SameSecret(user->authKey, keys.auth) && SameSecret(user->privKey, keys.priv);
+  usm->free_user(user);
+  return same;
+}
+
 int AddLocalized(USM* usm, const OctetStr& engineID, const OctetStr& securityName, long authProtocol,
                  const OctetStr& authPassword, long privProtocol, const OctetStr& privPassword, const char* tag) {
   const int rc =
@@ -56,8 +69,15 @@ int addSnmpv3User(const OctetStr& engineID, const OctetStr& securityName, long a
     }
     if (entry->authPassword.len() != 0 && entry->privPassword.len() != 0 &&
         SameSecret(entry->authPassword, authPassword) && SameSecret(entry->privPassword, privPassword) &&
-        entry->usmUserAuthProtocol == authProtocol && entry->usmUserPrivProtocol == privProtocol)
-      return SNMPv3_USM_OK;
+        entry->usmUserAuthProtocol == authProtocol && entry->usmUserPrivProtocol == privProtocol) {
+      // The name entry matches; a user localised for this engine by an
+      // earlier change of pass phrase would still take precedence with its
+      // old keys, so it must carry the given ones as well.
+      UsmUser* localized = usm->get_user(engineID, securityName);
+      if (localized == nullptr ||
+          LocalizedMatches(usm, localized, engineID, authProtocol, authPassword, privProtocol, privPassword))
+        return SNMPv3_USM_OK;
+    }
     return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
                         "addSnmpv3User_3");
   }
@@ -67,13 +87,8 @@ int addSnmpv3User(const OctetStr& engineID, const OctetStr& securityName, long a
     return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
                         "addSnmpv3User");
   // Compare the keys the given pass phrases give for this engine.
-  KeyCopies keys;
-  const bool derived =
-      USM::localize(authProtocol, privProtocol, authPassword, privPassword, engineID, keys.auth, keys.priv);
-  const bool same = derived && user->authProtocol == authProtocol && user->privProtocol == privProtocol &&
-                    SameSecret(user->authKey, keys.auth) && SameSecret(user->privKey, keys.priv);
-  usm->free_user(user);
-  if (same) return SNMPv3_USM_OK;
+  if (LocalizedMatches(usm, user, engineID, authProtocol, authPassword, privProtocol, privPassword))
+    return SNMPv3_USM_OK;
   return AddLocalized(usm, engineID, securityName, authProtocol, authPassword, privProtocol, privPassword,
                       "addSnmpv3User_3");
 }

@@ -3,10 +3,10 @@
 // id and boot counter) and its user-based security model, which keeps users
 // by security name (with their pass phrases) and users localised for an
 // authoritative engine (with the keys derived for that engine).
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -75,8 +75,8 @@ class USM {
 
   // Derives the keys of the pass phrases for an engine; false for a
   // protocol this layer does not support.
-  static bool localize(long authProtocol, long privProtocol, const OctetStr& authPassword,
-                       const OctetStr& privPassword, const OctetStr& engineID, OctetStr& authKey, OctetStr& privKey);
+  static bool localize(long authProtocol, long privProtocol, const OctetStr& authPassword, const OctetStr& privPassword,
+                       const OctetStr& engineID, OctetStr& authKey, OctetStr& privKey);
 
  private:
   std::mutex m_mutex;
@@ -96,6 +96,10 @@ class v3MP {
   static v3MP* instance();
   USM* get_usm() { return m_usm.get(); }
   const OctetStr& get_local_engine_id() const { return m_engineID; }
+  // Forgets the boots and time learnt of an agent's engine, so that the
+  // next request learns them anew, as after the agent restarted. SNMPv3_MP_OK, or
+  // SNMPv3_MP_ERROR for an empty id.
+  int remove_engine_id(const OctetStr& engineID);
   unsigned int get_engine_boots() const { return m_boots; }
 
  private:

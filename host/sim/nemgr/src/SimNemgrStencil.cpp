@@ -1,0 +1,107 @@
+// NE manager stand-in: the access-parameter commands (see README.md).
+#include <json/json.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "SimBoot.h"
+#include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "qconcordmgrtelnet.h"
+#include "qinventoryne.h"
+
+namespace {
+
+constexpr uint32_t kSetTelnetPara = 11538328;
+constexpr uint32_t kGetNeInfo = 0x280012;
+std::mutex g_mutex;
+
+void Note(const Json::Value& entry) {
+  const char* path = std::getenv("SIMNEMGR_LOG");
+  if (path == nullptr) return;
+  Json::StreamWriterBuilder b;
+  b["indentation"] = "";
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::ofstream(path, std::ios::app) << Json::writeString(b, entry) << '\n';
+}
+
+bool Listed(const Json::Value& list, uint32_t code) {
+  for (const Json::Value& v : list)
+    if (v.asUInt() == code) return true;
+  return false;
+}
+
+int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  const uint32_t code = req->m_ulCmdCode;
+  Json::Value t;
+  tolva_sim::LoadJsonTable("SIMNEMGR_TABLE", t);
+  const std::string key = std::to_string(code);
+  const long long rc = t["returnCode"].get(key, 0).asInt64();
+  Json::Value e;
+  e["code"] = code;
+  e["handle"] = ZetoGetProcHandle();
+  const char* body = reinterpret_cast<const char*>(req->Body());
+  const long len = static_cast<long>(req->BodyLen());
+  std::string out;
+  bool ok = false;
+  if (code == kSetTelnetPara) {
+    qconcordmgrtelnet::QAsnSetDevTelnetParaReq r;
+    ok = AsnDecode(r, body, len);
+    qconcordmgrtelnet::QAsnSetDevTelnetParaRsp a;
+    a.iResult.Set(rc);
+    const Json::Value& refuse = t["refuse"];
+    for (unsigned long i = 0; ok && i < r.oTelnetParaLst.Count(); ++i) {
+      const qconcordmgrtelnet::QAsnDevTelnetPara& p = *r.oTelnetParaLst.At(i);
+      Json::Value n;
+      n["neID"] = static_cast<Json::Int64>(p.neID.Value());
+      n["iDevID"] = p.oResTelnetPara->iDevID ? static_cast<Json::Int64>(p.oResTelnetPara->iDevID->Value()) : -1;
+      n["user"] = p.oResTelnetPara->strLoginUser.str();
+      // Credentials as they came: in their transport form.
+      n["loginPwd"] = p.oResTelnetPara->strLoginPwd.str();
+      n["privilegePwd"] = p.oResTelnetPara->strPrivilegePwd.str();
+      e["nes"].append(n);
+      const std::string ne = std::to_string(p.neID.Value());
+      if (refuse.isMember(ne)) {
+        qconcordmgrtelnet::QAsnDevIDAndErrcode* f = a.oFailLst.Append();
+        f->devID = p.neID;
+        f->errCode.Set(refuse[ne].asInt64());
+      }
+    }
+    ok = ok && AsnEncode(a, out);
+  } else if (code == kGetNeInfo) {
+    qinventoryne::QAsnGetNEInfoReq r;
+    ok = AsnDecode(r, body, len);
+    qinventoryne::QAsnGetNEInfoRsp a;
+    a.result->result.Set(rc);
+    for (unsigned long i = 0; ok && i < r.neList.Count(); ++i) {
+      const long long ne = r.neList.At(i)->Value();
+      e["nes"].append(static_cast<Json::Int64>(ne));
+      qinventoryne::QAsnNEInfo* n = a.neInfoList.Append();
+      n->neID.Set(ne);
+      n->name.Set(t["names"].get(std::to_string(ne), "NE-" + std::to_string(ne)).asString());
+    }
+    ok = ok && AsnEncode(a, out);
+  }
+  e["decoded"] = ok;
+  Note(e);
+  if (!ok) return ZETO_ERR_DECODE;
+  if (Listed(t["silent"], code)) return -1;
+  if (Listed(t["garbage"], code)) {
+    answer.assign("\x30\x85\xff\xff", 4);
+    return 0;
+  }
+  answer = out;
+  return 0;
+}
+
+}  // namespace
+
+void RegisterStencilCommands(unsigned char taskMgr) {
+  for (uint32_t code : {kSetTelnetPara, kGetNeInfo})
+    ZetoTaskCreator::Instance()->RegisterRawCmd(code, taskMgr, nullptr, &OnStencilCommand);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The configuration of the IP ranges: the pool list of the IP pool service
+// ("/rest/ippoolservice/v1/ipv4pools", read page by page) and the wrappers of
+// the range table that the other parts use. No state; a process-wide
+// singleton.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "IpAllocRecords.h"
+
+namespace Json {
+class Value;
+}
+
+class CIPRangeCfg {
+ public:
+  static CIPRangeCfg* Instance();
+
+  // Every pool of the IP pool service, in service order. On a failed page
+  // the output keeps the pools of the pages before it and the page's code
+  // is returned.
+  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out);
+  // The range-table rows of a kind.
+  unsigned long GetIPRanges(std::vector<CIPRangeDtlInfo>& out, unsigned kind);
+  unsigned long GetMaxRangeIdx(unsigned& maxId);
+  unsigned long Store2DB(const CIPRangeDtlInfo& range);
+  unsigned long GetIndex(const CIPRangeDtlInfo& range, unsigned& rangeId);
+  unsigned long DelIPRange(unsigned rangeId);
+  unsigned long DelIPRange(const CIPRangeDtlInfo& range);
+
+  // The steps of the pool list.
+  unsigned long FillGetIPRangesMsg(unsigned pageNo, Json::Value& query);
+  unsigned long PrcoCurrentRsp(const Json::Value& rsp, std::vector<CIPRangeDtlInfo>& out, bool& empty);
+  unsigned long GetIpv4PoolsFromRsp(const Json::Value& rsp, Json::Value& pools);
+  void ParseIPPools(const Json::Value& pools, std::vector<CIPRangeDtlInfo>& out);
+  bool ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out);
+
+  static constexpr unsigned kPageSize = 100;
+
+ private:
+  CIPRangeCfg() = default;
+};

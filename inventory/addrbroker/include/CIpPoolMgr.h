@@ -1,0 +1,150 @@
+#pragma once
+// The pool manager: the process-wide owner of the highest-allocated-address
+// cache of each range and the pool operations built on the used-address
+// table: completion of records from the ranges, occupation, pushed
+// addresses, release, conflicts, the used-address fan-out to the NE managers
+// and the synchronisation with the resource service.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CProcID.h"
+#include "IpAllocRecords.h"
+
+namespace dao {
+class CSqlSession;
+}
+namespace Json {
+class Value;
+}
+namespace NETP {
+struct SendHttpMsgRspStruct;
+}
+namespace qconcordmgripalloc {
+class QAsnOccupyIPReq;
+class QAsnOccupyIPRsp;
+class QAsnPortIpInfo;
+class QAsnPushUsedIPReq;
+class QAsnSynUsedIPReq;
+class QAsnSynUsedIPRsp;
+}  // namespace qconcordmgripalloc
+class CAsnPhyCmdBlockRef;
+
+class CIpPoolMgr {
+ public:
+  static CIpPoolMgr* Instance();
+  static void DestroyInstance();
+
+  // The value of a dotted text; 0 (and a log line) unless it has four pieces.
+  static uint32_t converIPToUINT(const std::string& text);
+
+  // --- cache, records, small operations ---
+  uint32_t SaveMaxAllocIp(const std::vector<CIPRangeDtlInfo>& ranges);
+  void SetMaxIP(uint32_t ip, uint32_t rangeId);
+  bool GetCachedMaxIP(uint32_t rangeId, uint32_t& ip) const;
+  bool VerifyAndFillByRange(const std::vector<CIPRangeDtlInfo>& ranges, std::vector<CAllocIPInfo>& records);
+  void GetUsageByType(int type, unsigned& usage);
+  bool FindRangeByIP(const std::vector<CIPRangeDtlInfo>& ranges, uint32_t ip, CIPRangeDtlInfo& out);
+  bool GetRangeIDByIP(const std::vector<CIPRangeDtlInfo>& ranges, uint32_t ip, int32_t& rangeId);
+  uint32_t AnalysisUserIP(const CIPRangeDtlInfo& range);
+  void GetLinkBlockWindow(const CIPRangeDtlInfo& range, CIPBlockRange& out);
+  static bool IsLinkHostAddress(uint32_t ip) { return (ip & 3) == 1 || (ip & 3) == 2; }
+  static void GetDevIDFromFDN(const std::string& fdn, uint32_t& neId);
+  void AddNeIPFromJson(const Json::Value& obj, const std::string& fdn, std::vector<CAllocIPInfo>& out);
+  uint32_t LoadAllUsedIPbyRange(int rangeId, uint32_t low, uint32_t high, std::list<unsigned>& ips);
+  uint32_t GetIPInfo(dao::CSqlSession* session, uint32_t ip, std::vector<CAllocIPInfo>& rows);
+  uint32_t GetRangeOccupyIPNum(std::map<int, int>& counts);
+  uint32_t GetIPInfobyRangeID(int rangeId, std::vector<CAllocIPInfo>& rows);
+  uint32_t StoreIP2DB(dao::CSqlSession* session, const std::vector<CAllocIPInfo>& rows);
+  uint32_t DelIPByDevID(dao::CSqlSession* session, int neId, int rangeId);
+  uint32_t UpdateUsedIPOwner(const CIPRangeDtlInfo& range);
+
+  // --- occupation, release, conflicts ---
+  uint32_t OccupyIPAddr(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp,
+                        bool forced);
+  void InitOccupyResponse(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp);
+  void SetOccupyResult(qconcordmgripalloc::QAsnOccupyIPRsp& rsp, int64_t itemStatus, int64_t result);
+  void FillOccupyRecord(const qconcordmgripalloc::QAsnPortIpInfo& item, CAllocIPInfo& rec, bool trace, bool forced);
+  uint32_t CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIPInfo>& update, std::vector<CAllocIPInfo>& insert,
+                         std::vector<CAllocIPInfo>& replace, bool forced);
+  uint32_t HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
+                        const std::vector<CAllocIPInfo>& update);
+  uint32_t ReplaceOccupyIPByFDNAndType(std::vector<CAllocIPInfo>& records);
+  uint32_t StorePushIP2DB(const qconcordmgripalloc::QAsnPushUsedIPReq& req, bool keepStored);
+  uint32_t GetIPNotInDB(dao::CSqlSession* session, std::vector<CAllocIPInfo>& records);
+  static bool HasSamePortIP(const std::vector<CAllocIPInfo>& rows, const CAllocIPInfo& rec);
+  uint32_t InsertUsedNEIPToDB(std::vector<CAllocIPInfo>& records);
+  uint32_t InsertUsedLtpIPToDB(std::vector<CAllocIPInfo>& records);
+  uint32_t CheckIPUseStatus(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp);
+  uint32_t ReleaseOneUsedIP(dao::CSqlSession* session, const CAllocIPInfo& rec);
+  uint32_t LoopDeleteRedundantIP(dao::CSqlSession* session, const std::vector<CAllocIPInfo>& records);
+  uint32_t GetConflictIPInfo(std::vector<CAllocIPInfo>& records);
+
+  // --- used addresses from the NE managers (command 11537906) ---
+  // Relay mode sends the frames to the client of the current command
+  // (SendAsnRsp) numbered 1..N; otherwise they are merged into `agg`.
+  uint32_t GetUsedIPFromNemgr(const qconcordmgripalloc::QAsnSynUsedIPReq& req,
+                              qconcordmgripalloc::QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel);
+  uint32_t GetUsedIPFromNemgrByDevID(const qconcordmgripalloc::QAsnSynUsedIPReq& req,
+                                     qconcordmgripalloc::QAsnSynUsedIPRsp& agg, bool relay);
+  void FillInQAsnSynUsedIPRsp(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame,
+                              qconcordmgripalloc::QAsnSynUsedIPRsp& agg);
+  void FillInQAsnSynUsedIPRsp2(const std::map<int, std::vector<CAllocIPInfo>>& byNe,
+                               qconcordmgripalloc::QAsnSynUsedIPRsp& out);
+  uint32_t SynAllUsedIPbyRange(const CIPRangeDtlInfo& range, bool checkCancel);
+  void GetUsedIPFromQASN(int rangeId, uint32_t start, uint32_t end, const qconcordmgripalloc::QAsnSynUsedIPRsp& rsp,
+                         std::map<int, std::vector<CAllocIPInfo>>& out);
+  static void GroupIPByDevID(const std::vector<CAllocIPInfo>& records, std::map<int, std::vector<CAllocIPInfo>>& out);
+  uint32_t AggIP2IPPoolDB(dao::CSqlSession* session, const std::map<int, std::vector<CAllocIPInfo>>& stored,
+                          std::map<int, std::vector<CAllocIPInfo>>& reported, const std::vector<int>& failedNes);
+  uint32_t ProcNullFDNIPInfo();
+
+  // Where the relayed frames go (the current command's client by default);
+  // tests catch them here.
+  using FrameSink = int (*)(const qconcordmgripalloc::QAsnSynUsedIPRsp& frame);
+  static void SetFrameSink(FrameSink sink);
+  // Seconds between the retry passes of the fan-out (20).
+  static void SetRetryPauseSeconds(int seconds);
+  // Seconds a target of the fan-out may take per attempt (90).
+  static void SetNemgrTimeoutSeconds(int seconds);
+
+  // --- the resource service ---
+  uint32_t SyncUsedIPFromRSS(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncAllLtpIp(const std::vector<CIPRangeDtlInfo>& ranges);
+  uint32_t SyncLtpIp(const CIPRangeDtlInfo& range);
+  int GetNEIPFromRSS(std::string& marker, bool& truncated, std::vector<CAllocIPInfo>& out);
+  int GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marker, bool& truncated,
+                      std::vector<CAllocIPInfo>& out);
+  int ParseNEInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& marker, bool& truncated,
+                  std::vector<CAllocIPInfo>& out);
+  int ParseRangeLtpInfo(const CIPRangeDtlInfo& range, const NETP::SendHttpMsgRspStruct& rsp, std::string& marker,
+                        bool& truncated, std::vector<CAllocIPInfo>& out);
+  int SendQueryReq(const std::string& path, const std::string& query, NETP::SendHttpMsgRspStruct& rsp);
+  // 0 once the service answered; IPALLOC_ERR_RSS_UNREACHABLE when the
+  // process began to end or the configured tries were used up.
+  uint32_t WaitForRSS();
+  void VerifyAndClearIpInfo(const std::string& portFdn);
+  int GetLtpIPByNativeId(const std::string& portFdn, std::string& ip);
+  int ParseLtpInfo(const NETP::SendHttpMsgRspStruct& rsp, std::string& ip);
+  void BuildQueryLtpCondition(const std::string& portFdn, std::string& query);
+  static std::string BuildQueryNECondition(const std::string& marker);
+  static std::string BuildQueryLtpRangeCondition(const CIPRangeDtlInfo& range, const std::string& marker);
+
+  // Seconds between failed page reads and between start-up tries (5), and
+  // the number of start-up tries (default 720, an hour at 5 s; 0: until the
+  // process ends). The module's start-up sets them from its configuration.
+  static void SetRssPauseSeconds(int seconds);
+  static void SetRssWaitTries(int tries);
+
+ private:
+  CIpPoolMgr() = default;
+  void Pause(int seconds);
+
+  mutable std::mutex m_cacheMutex;
+  std::map<uint32_t, uint32_t> m_mapMaxIP;
+};

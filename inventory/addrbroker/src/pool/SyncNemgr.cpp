@@ -1,0 +1,362 @@
+// Used addresses from the NE managers: the fan-out of command 11537906 with
+// its retries, the relay or merge of the answer frames, and the repairs of
+// the used-address table built on it.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "CAsnCmd.h"
+#include "CIpAllocDBAccessMgr.h"
+#include "CIpPoolMgr.h"
+#include "DaoSession.h"
+#include "IpAllocErrors.h"
+#include "IpAllocNumbers.h"
+#include "IpAllocUtil.h"
+#include "NEPMultiNECmd.h"
+#include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
+#include "ZetoClock.h"
+#include "ZetoProcess.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+using qconcordmgripalloc::Ipv4Of;
+using qconcordmgripalloc::QAsnSynUsedIPReq;
+using qconcordmgripalloc::QAsnSynUsedIPRsp;
+
+namespace {
+constexpr unsigned long kUsedIpCmd = 11537906;
+std::atomic<int> g_retryPause{20};
+std::atomic<int> g_nemgrTimeout{90};
+
+int SendToClient(const QAsnSynUsedIPRsp& frame) { return SendAsnRsp(&frame); }
+std::atomic<CIpPoolMgr::FrameSink> g_sink{&SendToClient};
+
+bool Canceled() {
+  VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
+  return ctx == nullptr || ctx->IsCanceled();
+}
+
+// Waits on the host clock, ending early when the process ends.
+void Sleep(int seconds) {
+  const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(seconds);
+  while (zeto::GetClock().Now() < deadline && !ZetoIsExit()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+struct Fanout {
+  std::vector<CProcID> failed;
+  std::vector<std::unique_ptr<QAsnSynUsedIPRsp>> kept;
+};
+
+// Receives every frame of a package. False when the fan-out was cancelled.
+bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel, Fanout& f,
+                bool again) {
+  for (;;) {
+    auto frame = std::make_unique<QAsnSynUsedIPRsp>();
+    ZetoErrorCode err = 0;
+    CAsnPhyCmdBlockRef* ref = nullptr;
+    if (!pack.Receive(err, frame.get(), ref)) return true;
+    if (checkCancel && Canceled()) {
+      agg.result->result.Set(static_cast<int>(IPALLOC_ERR_CANCELED));
+      IpAllocLog(again ? "[GetUsedIPFromNemgr]It is canceled by user-1."
+                       : "[GetUsedIPFromNemgr]It is canceled by user.");
+      return false;
+    }
+    const CProcID target = ref != nullptr ? ref->TargetProcID() : CProcID();
+    IpAllocLog(
+        again ? "[GetUsedIPFromNemgr]again, m_Type:%d, m_Handle:%d" : "[GetUsedIPFromNemgr]m_Type:%d, m_Handle:%d",
+        target.GetProcType(), target.GetHandle());
+    if (err != 0) {
+      // A target whose answer broke off part-way is asked again as a whole;
+      // the frames it gave before the failure are dropped with it.
+      f.failed.push_back(target);
+      IpAllocErr(again ? "[GetUsedIPFromNemgr]Receive failed again." : "[GetUsedIPFromNemgr]Receive failed.", err);
+      continue;
+    }
+    VUDO_util::AsnTrace(frame.get(), GetIpAllocDbgLog(), 3);
+    const long long total = frame->ulFrameTotal.Value();
+    if (relay)
+      f.kept.push_back(std::move(frame));
+    else
+      mgr.FillInQAsnSynUsedIPRsp(*frame, agg);
+    if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
+      ref->ResetTimeout(g_nemgrTimeout.load());
+      ref->NeedNextRsp();
+    }
+  }
+}
+
+void Relay(Fanout& f) {
+  if (f.kept.empty()) {
+    QAsnSynUsedIPRsp one;
+    one.ulFrameTotal.Set(1);
+    one.ulFrameNo.Set(1);
+    one.result->result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
+    g_sink.load()(one);
+    return;
+  }
+  const long long n = static_cast<long long>(f.kept.size());
+  long long no = 1;
+  for (auto& frame : f.kept) {
+    frame->ulFrameTotal.Set(n);
+    frame->ulFrameNo.Set(no++);
+    g_sink.load()(*frame);
+  }
+}
+}  // namespace
+
+void CIpPoolMgr::SetFrameSink(FrameSink sink) { g_sink.store(sink != nullptr ? sink : &SendToClient); }
+void CIpPoolMgr::SetRetryPauseSeconds(int seconds) { g_retryPause.store(seconds); }
+void CIpPoolMgr::SetNemgrTimeoutSeconds(int seconds) { g_nemgrTimeout.store(seconds); }
+
+uint32_t CIpPoolMgr::GetUsedIPFromNemgr(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg, bool relay,
+                                        bool checkCancel) {
+  VUDO_util::AsnTrace(&req, GetIpAllocDbgLog(), 3);
+  agg.result->result.Set(0);
+  std::map<CProcID, std::vector<std::string>> views;
+  {
+    dao::CSqlSession session("InventoryDB");
+    CIpAllocDBAccessMgr db(&session);
+    const uint32_t rc = db.GetRegNeMgrInfo(views);
+    if (rc != 0) {
+      agg.result->result.Set(static_cast<int>(rc));
+      IpAllocErr("[GetUsedIPFromNemgr]GetRegNeMgrInfo failed", rc);
+      return rc;
+    }
+  }
+  Fanout f;
+  std::vector<CProcID> targets;
+  for (const auto& kv : views) targets.push_back(kv.first);
+  if (!targets.empty()) {
+    CAsnPackCmd pack;
+    for (const CProcID& t : targets) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, g_nemgrTimeout.load()));
+    pack.Send(nullptr);
+    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, false)) return IPALLOC_ERR_CANCELED;
+  }
+  // Up to three more passes over the targets that failed.
+  for (int pass = 0; pass < 3 && !f.failed.empty(); ++pass) {
+    Sleep(g_retryPause.load());
+    CAsnPackCmd pack;
+    for (const CProcID& t : f.failed) pack.AddCmd(new CAsnPhyCmd(kUsedIpCmd, &req, t, g_nemgrTimeout.load()));
+    f.failed.clear();
+    pack.Send(nullptr);
+    if (!ReceiveAll(*this, pack, agg, relay, checkCancel, f, true)) {
+      agg.result->result.Set(static_cast<int>(IPALLOC_ERR_CANCELED));
+      return IPALLOC_ERR_CANCELED;
+    }
+  }
+  if (relay) Relay(f);
+  return 0;
+}
+
+uint32_t CIpPoolMgr::GetUsedIPFromNemgrByDevID(const QAsnSynUsedIPReq& req, QAsnSynUsedIPRsp& agg, bool relay) {
+  agg.result->result.Set(0);
+  VUDO_util::AsnTrace(&req, GetIpAllocDbgLog(), 3);
+  Fanout f;
+  std::function<uint64_t(const AsnTinyInt&)> neOf = [](const AsnTinyInt& v) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(v.Value()));
+  };
+  std::unique_ptr<NEP::CAsnMultiNECmd, void (*)(NEP::CAsnMultiNECmd*)> cmd(
+      NEP::CNEPHelper::New_MultiNECmdImpl(kUsedIpCmd, req, &QAsnSynUsedIPReq::nelist, neOf,
+                                          60 + static_cast<int>(req.nelist.Count())),
+      [](NEP::CAsnMultiNECmd* c) { c->Destroy(); });
+  if (cmd) {
+    cmd->Send(nullptr);
+    for (;;) {
+      auto frame = std::make_unique<QAsnSynUsedIPRsp>();
+      ZetoErrorCode err = 0;
+      CAsnPhyCmdBlockRef* ref = nullptr;
+      if (!cmd->Receive(err, frame.get(), ref)) break;
+      const CProcID target = ref != nullptr ? ref->TargetProcID() : CProcID();
+      IpAllocLog("[GetUsedIPFromNemgrByDevID] m_Type:%d, m_Handle:%d", target.GetProcType(), target.GetHandle());
+      if (err != 0) {
+        IpAllocErr("[GetUsedIPFromNemgrByDevID]Receive failed.", err);
+        continue;
+      }
+      const long long total = frame->ulFrameTotal.Value();
+      if (relay)
+        f.kept.push_back(std::move(frame));
+      else
+        FillInQAsnSynUsedIPRsp(*frame, agg);
+      if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
+        ref->ResetTimeout(g_nemgrTimeout.load());
+        ref->NeedNextRsp();
+      }
+    }
+  }
+  if (relay) Relay(f);
+  return 0;
+}
+
+void CIpPoolMgr::FillInQAsnSynUsedIPRsp(const QAsnSynUsedIPRsp& frame, QAsnSynUsedIPRsp& agg) {
+  if (frame.result->result.Value() != 0) agg.result->result.Set(frame.result->result.Value());
+  for (AsnListNode* n = frame.olstUsedIp.FirstNode(); n != nullptr; n = n->next)
+    *agg.olstUsedIp.Append() = *static_cast<const qconcordmgripalloc::QAsnUsedIpInfo*>(n->data);
+  const qcommon::QAsnErrInfoList* errs = frame.result->errList.get();
+  if (errs == nullptr || errs->Count() == 0) return;
+  qcommon::QAsnErrInfoList* into = agg.result->errList.GetOrCreate();
+  if (into->Count() == 0) into->Append();
+  auto* first = static_cast<qcommon::QAsnErrInfo*>(into->FirstNode()->data);
+  for (AsnListNode* e = errs->FirstNode(); e != nullptr; e = e->next) {
+    const auto* err = static_cast<const qcommon::QAsnErrInfo*>(e->data);
+    for (AsnListNode* id = err->objID.FirstNode(); id != nullptr; id = id->next)
+      first->objID.Append()->Set(static_cast<const AsnTinyInt*>(id->data)->Value());
+  }
+}
+
+void CIpPoolMgr::FillInQAsnSynUsedIPRsp2(const std::map<int, std::vector<CAllocIPInfo>>& byNe, QAsnSynUsedIPRsp& out) {
+  for (const auto& kv : byNe) {
+    qconcordmgripalloc::QAsnUsedIpInfo* ne = out.olstUsedIp.Append();
+    ne->neID.Set(kv.first);
+    for (const CAllocIPInfo& r : kv.second) {
+      qconcordmgripalloc::QAsnNeUsedIpInfo* u = ne->olstUsedIp.Append();
+      qconcordmgripalloc::SetIpv4(u->portIp, r.m_dwIP);
+      qconcordmgripalloc::SetIpv4(u->ipMask, r.m_dwNetmask);
+      u->portIndex->strFDN.Set(r.m_strResFDN);
+      u->portIndex->neID.Set(kv.first);
+    }
+  }
+}
+
+void CIpPoolMgr::GetUsedIPFromQASN(int rangeId, uint32_t start, uint32_t end, const QAsnSynUsedIPRsp& rsp,
+                                   std::map<int, std::vector<CAllocIPInfo>>& out) {
+  for (AsnListNode* n = rsp.olstUsedIp.FirstNode(); n != nullptr; n = n->next) {
+    const auto* ne = static_cast<const qconcordmgripalloc::QAsnUsedIpInfo*>(n->data);
+    for (AsnListNode* m = ne->olstUsedIp.FirstNode(); m != nullptr; m = m->next) {
+      const auto* u = static_cast<const qconcordmgripalloc::QAsnNeUsedIpInfo*>(m->data);
+      CAllocIPInfo rec;
+      rec.m_iRangeID = rangeId;
+      rec.m_dwIP = Ipv4Of(u->portIp);
+      rec.m_dwNetmask = Ipv4Of(u->ipMask);
+      rec.m_dwDevID = static_cast<uint32_t>(ne->neID.Value());
+      rec.m_strResFDN = AsnOcts2String(u->portIndex->strFDN);
+      IpAllocErr("[GetUsedIPFromQASN]rangeID:" + std::to_string(rangeId) + ",DevID:" + std::to_string(rec.m_dwDevID) +
+                     ",FDN:" + rec.m_strResFDN + ",IP:" + std::to_string(rec.m_dwIP),
+                 IPALLOC_INFO_LINE);
+      if (rec.m_dwIP < start || rec.m_dwIP > end) {
+        IpAllocLog("[GetUsedIPFromQASN]IP is not in the range.");
+        continue;
+      }
+      out[static_cast<int>(rec.m_dwDevID)].push_back(rec);
+    }
+  }
+}
+
+void CIpPoolMgr::GroupIPByDevID(const std::vector<CAllocIPInfo>& records,
+                                std::map<int, std::vector<CAllocIPInfo>>& out) {
+  for (const CAllocIPInfo& r : records) out[static_cast<int>(r.m_dwDevID)].push_back(r);
+}
+
+uint32_t CIpPoolMgr::AggIP2IPPoolDB(dao::CSqlSession* session, const std::map<int, std::vector<CAllocIPInfo>>& stored,
+                                    std::map<int, std::vector<CAllocIPInfo>>& reported, const std::vector<int>&) {
+  for (const auto& kv : stored) {
+    auto at = reported.find(kv.first);
+    if (at == reported.end()) continue;
+    std::vector<CAllocIPInfo>& rep = at->second;
+    for (const CAllocIPInfo& s : kv.second) {
+      for (auto it = rep.begin(); it != rep.end(); ++it) {
+        const bool match = it->IsFDNEmpty() ? it->IsSameNeIP(s) : it->IsSameUse(s);
+        if (match) {
+          rep.erase(it);
+          break;
+        }
+      }
+    }
+  }
+  std::vector<CAllocIPInfo> left;
+  for (const auto& kv : reported) left.insert(left.end(), kv.second.begin(), kv.second.end());
+  if (left.empty()) return 0;
+  CIpAllocDBAccessMgr db(session);
+  const uint32_t rc = db.InsertIPInfo2DB(left);
+  if (rc != 0) IpAllocErr("[AggIP2IPPoolDB]InsertIPInfo2DB failed", rc);
+  return rc;
+}
+
+uint32_t CIpPoolMgr::SynAllUsedIPbyRange(const CIPRangeDtlInfo& range, bool checkCancel) {
+  QAsnSynUsedIPReq req;
+  qconcordmgripalloc::SetIpv4(req.startIP, range.m_dwInitIP);
+  qconcordmgripalloc::SetIpv4(req.endIP, range.m_dwEndIP);
+  QAsnSynUsedIPRsp agg;
+  uint32_t rc = GetUsedIPFromNemgr(req, agg, false, checkCancel);
+  if (rc != 0) {
+    IpAllocErr("[CIpPoolMgr::SynAllUsedIPbyRange] GetUsedIPFromNemgr failed", rc);
+    return rc;
+  }
+  if (checkCancel && Canceled()) {
+    IpAllocLog("[SynAllUsedIPbyRange]It is canceled by user.");
+    return IPALLOC_ERR_CANCELED;
+  }
+  std::map<int, std::vector<CAllocIPInfo>> reported;
+  GetUsedIPFromQASN(range.m_iRangeID, range.m_dwInitIP, range.m_dwEndIP, agg, reported);
+  std::vector<int> failedNes;
+  if (const qcommon::QAsnErrInfoList* errs = agg.result->errList.get())
+    for (AsnListNode* e = errs->FirstNode(); e != nullptr; e = e->next)
+      for (AsnListNode* id = static_cast<const qcommon::QAsnErrInfo*>(e->data)->objID.FirstNode(); id != nullptr;
+           id = id->next)
+        failedNes.push_back(static_cast<const AsnTinyInt*>(id->data)->Value());
+  std::vector<CAllocIPInfo> rows;
+  rc = GetIPInfobyRangeID(range.m_iRangeID, rows);
+  if (rc != 0) {
+    IpAllocErr("[CIpPoolMgr::SynAllUsedIPbyRange] GetIPInfobyRangeID failed", rc);
+    return rc;
+  }
+  std::map<int, std::vector<CAllocIPInfo>> stored;
+  GroupIPByDevID(rows, stored);
+  if (ZetoIsExit()) {
+    IpAllocLog("[CIpPoolMgr::SynAllUsedIPbyRange] ZetoIsExit before agg ipdata");
+    return IPALLOC_ERR_EXITING;
+  }
+  if (checkCancel && Canceled()) {
+    IpAllocLog("[SynAllUsedIPbyRange]It is canceled by user--1.");
+    return IPALLOC_ERR_CANCELED;
+  }
+  dao::CSqlSession session("MCDB");
+  rc = AggIP2IPPoolDB(&session, stored, reported, failedNes);
+  if (rc != 0) IpAllocErr("[CIpPoolMgr::SynAllUsedIPbyRange]AggIP2IPPoolDB failed", rc);
+  return rc;
+}
+
+uint32_t CIpPoolMgr::ProcNullFDNIPInfo() {
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  std::map<int, std::vector<int>> byRange;
+  uint32_t rc = db.GetNullFDNDevID(byRange);
+  if (rc != 0) {
+    IpAllocErr("[ProcNullFDNIPInfo]GetNullFDNDevID failed", rc);
+    return rc;
+  }
+  for (const auto& kv : byRange) {
+    unsigned start = 0, end = 0;
+    rc = db.GetIPRangeByID(static_cast<unsigned>(kv.first), start, end);
+    if (rc != 0) {
+      IpAllocErr("[ProcNullFDNIPInfo]GetIPRangeByID failed", rc);
+      return rc;
+    }
+    if (start == 0 && end == 0) {
+      IpAllocLog("[ProcNullFDNIPInfo]startIP or endIP is invalid, rangeID:%d, startIP:%d, endIP:%d", kv.first,
+                 static_cast<int>(start), static_cast<int>(end));
+      continue;
+    }
+    QAsnSynUsedIPReq req;
+    qconcordmgripalloc::SetIpv4(req.startIP, start);
+    qconcordmgripalloc::SetIpv4(req.endIP, end);
+    for (int ne : kv.second) req.nelist.Append()->Set(ne);
+    QAsnSynUsedIPRsp agg;
+    GetUsedIPFromNemgrByDevID(req, agg, false);
+    std::map<int, std::vector<CAllocIPInfo>> reported;
+    GetUsedIPFromQASN(kv.first, start, end, agg, reported);
+    for (const auto& ne : reported) {
+      if (ne.second.empty()) continue;
+      if (DelIPByDevID(&session, ne.first, kv.first) != 0)
+        IpAllocLog("[ProcNullFDNIPInfo]DeleteIPByDevID failed, DevID:%d", ne.first);
+      rc = db.InsertIPInfo2DB(ne.second);
+      if (rc != 0) {
+        IpAllocLog("[ProcNullFDNIPInfo]InsertIPInfo2DB failed, DevID:%d", ne.first);
+        return rc;
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,150 @@
+// Debug log, operation log and message filling of the IP allocation module.
+#include "IpAllocUtil.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "CmdMSG.h"
+#include "IpAllocNumbers.h"
+#include "PlinthOperLog.h"
+#include "VUDOTrace.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+#include "asnkolnacommon.h"
+
+namespace {
+
+std::mutex g_observerMutex;
+std::function<void(const std::string&)> g_observer;
+
+void Observe(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  if (g_observer) g_observer(line);
+}
+
+std::string Format(const char* fmt, va_list args) {
+  char buf[4096];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(buf, sizeof(buf), fmt, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  return std::string(buf, static_cast<size_t>(n) < sizeof(buf) ? static_cast<size_t>(n) : sizeof(buf) - 1);
+}
+
+void ToModule(int level, const std::string& line) {
+  if (VUDO_util::TEDebugInterface* dbg = GetIpAllocDbgLog()) dbg->TraceText(level, line);
+  Observe(line);
+}
+
+}  // namespace
+
+void SetIpAllocLineObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  g_observer = std::move(observer);
+}
+
+VUDO_util::TEDebugInterface* GetIpAllocDbgLog() {
+  static VUDO_util::TEDebugInterface* s_pDbgLog = [] {
+    VUDO_util::TEDebugInterface* d = VUDO_util::GetDebugInterface("addrbroker");
+    if (d == nullptr)
+      VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
+                                                   "ipalloc_util", 49, "NULL != s_pDbgLog");
+    return d;
+  }();
+  return s_pDbgLog;
+}
+
+void IpAllocDbgPrint(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string line = Format(fmt, args);
+  va_end(args);
+  VUDO_util::GetDefaultDebugInterface()->TraceText(1, line);
+  Observe(line);
+}
+
+void IpAllocLog(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string line = Format(fmt, args);
+  va_end(args);
+  ToModule(1, line);
+}
+
+void IpAllocLogLevel(int level, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const std::string line = Format(fmt, args);
+  va_end(args);
+  ToModule(level, line);
+}
+
+void IpAllocErr(const std::string& text, long long code) {
+  ToModule(1, "ERROR: '" + text + "', errCode(" + std::to_string(static_cast<int>(code)) + ")\n");
+}
+
+void LinkWriteLog(const IpAllocLogInput& input, ZetoGnlTask* task) {
+  if (task == nullptr) return;
+  const char* module = ZetoGetResString("IPALLOC_MODULE");
+  ZetoLogInfo info;
+  info.m_uiUserID = input.m_ulUserID;
+  if (const CmdMSG* msg = task->GetCurReqMsg()) {
+    const uint8_t* b = msg->Bytes();
+    info.m_uiClientIP = (static_cast<uint32_t>(b[4]) << 24) | (static_cast<uint32_t>(b[5]) << 16) |
+                        (static_cast<uint32_t>(b[6]) << 8) | b[7];
+    info.m_iCmdID = static_cast<int32_t>(msg->m_ulCmdCode);
+  }
+  info.m_ucObjTypeID = 100;
+  info.m_iObjSubTypeID = 201;
+  info.SetOperateObject(std::string(module != nullptr ? module : "").substr(0, ZetoLogInfo::OBJECT_LEN - 1));
+  info.SetOperateDesc(input.m_strDesc.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  info.m_iErrorCode = static_cast<int32_t>(input.m_lResult);
+  info.m_ucResult = input.m_lResult != 0 ? 2 : 0;
+  const unsigned int rc = Plinth::WriteOperationLog(&info, 0);
+  if (rc != 0 && rc != 1) IpAllocErr("LinkWriteLog, Call Plinth::WriteOperationLog failed!", rc);
+}
+
+void FillIPRange2Asn(const CIPRangeDtlInfo& range, asnkolnacommon::AsnIPRangeDtlInfo& msg) {
+  qconcordmgripalloc::SetIpv4(msg.ipRangeInfo->startIP, range.m_dwInitIP);
+  qconcordmgripalloc::SetIpv4(msg.ipRangeInfo->endIP, range.m_dwEndIP);
+  msg.rangeID.reset(new AsnInt(range.m_iRangeID));
+  msg.rangeName.Set(range.m_strName);
+  msg.isAutoAlloc.Set(range.m_isAutoAlloc);
+}
+
+void FillRangeIPList2Asn(const std::list<IpAllocItemResult>& items, int64_t code, AsnErrInfoReturn& ret) {
+  ret.result.GetOrCreate()->Set(code);
+  if (code == 0) return;
+  for (const IpAllocItemResult& item : items) {
+    AsnErrInfo* e = ret.errList.Append();
+    e->strObjName.Set(item.m_strObj);
+    e->errCode.Set(item.m_lCode);
+  }
+}
+
+namespace {
+void FillDisp(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {
+  for (const CIPResDispInfo& r : records) {
+    asnkolnacommon::AsnIpConflictInfo* i = out.Append();
+    i->neID.Set(r.m_dwDevID);
+    i->shelfID.Set(r.m_iFrame);
+    i->cpSlot.Set(r.m_iSlot);
+    i->subSlot.Set(r.m_iSubSlot);
+    i->portID.Set(r.m_iPort);
+    i->devname.Set(r.m_strDevName);
+    i->portname.Set(r.m_strPortName);
+    i->ipaddr.Set(r.m_strIP);
+  }
+}
+}  // namespace
+
+void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {
+  FillDisp(records, out);
+}
+void FillConfIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {
+  FillDisp(records, out);
+}

@@ -1,0 +1,319 @@
+// The used-address fan-out to NE managers over NATS: two NE-manager stand-ins
+// (process type 4025) answer command 11537906 in the frames their tables
+// give, the management-centre stand-in names the owners of the NEs, and this
+// process (3022) relays or merges the frames; the names of NEs and ports
+// from the resource service (a REST peer) and the NE managers. SQLite and
+// PostgreSQL hold the NE managers' registry and the used addresses.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "AddrbrokerTestEnv.h"
+#include "CIpPoolMgr.h"
+#include "DaoSession.h"
+#include "IpAllocErrors.h"
+#include "IpAllocNumbers.h"
+#include "IpAllocUtil.h"
+#include "PoolPeer.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+namespace {
+
+using namespace qconcordmgripalloc;
+
+bool WaitFor(const std::string& file, int ms = 20000) {
+  for (int i = 0; i < ms / 25 && !tolva_test::FileExists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return tolva_test::FileExists(file);
+}
+
+// The transport, the centre and two NE managers, for the whole process.
+struct Peers {
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  tolva_test::ChildProcess mc, nemgr[2];
+  int handle[2] = {0, 0};
+  bool ok = false;
+  std::string why;
+  Peers() {
+    why = "nats";
+    if (!nats.Start()) return;
+    const std::string deploy = nats.WriteDeployFile();
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy) != 0) return;
+    why = "transport";
+    if (!InitProcessEnv(3022, nullptr, false, 0, nullptr, true)) return;
+    const std::vector<std::string> common{"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(),
+                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+    auto env = [&](std::vector<std::string> more) {
+      more.insert(more.end(), common.begin(), common.end());
+      return more;
+    };
+    tolva_test::WriteFile(dir.File("mc.json"), "{}");
+    why = "mc";
+    if (!mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                  env({"SIMMC_TABLES=" + dir.File("mc.json"), "SIMMC_READY=" + dir.File("mc.ready")}),
+                  dir.File("mc.out")))
+      return;
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(i);
+      Table(i, "{}");
+      why = "nemgr " + n;
+      if (!nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
+                          env({"SIMNEMGR_PROC=4025", "SIMNEMGR_LOG=" + dir.File(n + ".log"),
+                               "SIMNEMGR_IPINFO=" + dir.File(n + ".json"), "SIMNEMGR_READY=" + dir.File(n + ".ready")}),
+                          dir.File(n + ".out")))
+        return;
+    }
+    for (const char* f : {"mc.ready", "0.ready", "1.ready"}) {
+      why = f;
+      if (!WaitFor(dir.File(f))) return;
+    }
+    for (int i = 0; i < 2; ++i) handle[i] = std::stoi(tolva_test::ReadFile(dir.File(std::to_string(i) + ".ready")));
+    // NEs 5 and 6 belong to the first NE manager, 7 to the second, 8 to a
+    // process of another type.
+    std::ostringstream t;
+    t << R"({"devices": [)";
+    for (int ne : {5, 6, 7})
+      t << R"({"devId": )" << ne << R"(, "neType": 1, "managers": [{"procId": 4025, "handle": )"
+        << handle[ne == 7 ? 1 : 0] << "}]},";
+    t << R"({"devId": 8, "neType": 1, "managers": [{"procId": 2301, "handle": 1}]}]})";
+    tolva_test::WriteFile(dir.File("mc.json"), t.str());
+    ok = true;
+  }
+  ~Peers() {
+    for (tolva_test::ChildProcess* p : {&nemgr[0], &nemgr[1], &mc})
+      if (p->Pid() > 0) {
+        p->Signal(SIGTERM);
+        p->Wait(10000);
+      }
+  }
+  void Table(int i, const std::string& json) { tolva_test::WriteFile(dir.File(std::to_string(i) + ".json"), json); }
+};
+
+// Made on first use; its destructor ends the stand-ins when the test ends.
+Peers& ThePeers() {
+  static Peers p;
+  return p;
+}
+
+std::mutex g_framesMutex;
+std::vector<QAsnSynUsedIPRsp> g_frames;
+int Catch(const QAsnSynUsedIPRsp& f) {
+  std::lock_guard<std::mutex> l(g_framesMutex);
+  g_frames.push_back(f);
+  return 0;
+}
+
+std::string Used(int ne, const std::string& ip, const std::string& fdn) {
+  return R"({"neID": )" + std::to_string(ne) + R"(, "ip": ")" + ip + R"(", "fdn": ")" + fdn + R"("})";
+}
+
+class Fanout : public abtest::DbTest {
+ protected:
+  std::string Extra() const override { return R"("nats": {"url": ")" + ThePeers().nats.Url() + R"("})"; }
+  void SetUp() override {
+    ASSERT_TRUE(ThePeers().ok) << ThePeers().why << tolva_test::ReadFile(ThePeers().dir.File("0.out"));
+    abtest::DbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    CIpPoolMgr::SetFrameSink(&Catch);
+    CIpPoolMgr::SetRetryPauseSeconds(0);
+    CIpPoolMgr::SetNemgrTimeoutSeconds(10);
+    std::lock_guard<std::mutex> l(g_framesMutex);
+    g_frames.clear();
+  }
+  void TearDown() override {
+    CIpPoolMgr::SetFrameSink(nullptr);
+    ThePeers().Table(0, "{}");
+    ThePeers().Table(1, "{}");
+    abtest::DbTest::TearDown();
+  }
+  void Register(int i) {
+    Sql("insert into InventoryDB..tbl_RegInventoryView (ResourceType, NeMgrSvrProcType, NeMgrSvrProcHandle, DbName, "
+        "ViewName) values (3000, 4025, " +
+        std::to_string(ThePeers().handle[i]) + ", 'InventoryDB', 'v_used_" + std::to_string(i) + "')");
+  }
+  static std::vector<QAsnSynUsedIPRsp> Frames() {
+    std::lock_guard<std::mutex> l(g_framesMutex);
+    return g_frames;
+  }
+  static std::vector<std::string> Addresses(const QAsnSynUsedIPRsp& f) {
+    std::vector<std::string> out;
+    for (AsnListNode* n = f.olstUsedIp.FirstNode(); n != nullptr; n = n->next) {
+      const auto* ne = static_cast<const QAsnUsedIpInfo*>(n->data);
+      for (AsnListNode* m = ne->olstUsedIp.FirstNode(); m != nullptr; m = m->next)
+        out.push_back(converUINTToIP(Ipv4Of(static_cast<const QAsnNeUsedIpInfo*>(m->data)->portIp)));
+    }
+    return out;
+  }
+  static QAsnSynUsedIPReq Window(uint32_t start, uint32_t end) {
+    QAsnSynUsedIPReq r;
+    SetIpv4(r.startIP, start);
+    SetIpv4(r.endIP, end);
+    return r;
+  }
+};
+
+TEST_P(Fanout, FramesOfTwoManagersAreRenumberedInOrder) {
+  Register(0);
+  Register(1);
+  ThePeers().Table(0, R"({"frames": 2, "used": [)" + Used(5, "10.1.0.5", "NE=5,PP=1|1|5|a") + "," +
+                          Used(6, "10.1.0.6", "NE=6,PP=1|1|6|a") + "]}");
+  ThePeers().Table(1, R"({"frames": 1, "used": [)" + Used(7, "10.1.0.7", "NE=7,PP=1|1|7|a") + "]}");
+  QAsnSynUsedIPRsp agg;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, false));
+  const auto frames = Frames();
+  ASSERT_EQ(3u, frames.size());
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(3, frames[i].ulFrameTotal.Value());
+    EXPECT_EQ(static_cast<long long>(i + 1), frames[i].ulFrameNo.Value());
+  }
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[0]));
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.6"}), Addresses(frames[1]));
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.7"}), Addresses(frames[2]));
+
+  // Merged instead of relayed.
+  QAsnSynUsedIPRsp merged;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), merged, false, false));
+  EXPECT_EQ(3u, merged.olstUsedIp.Count());
+  EXPECT_EQ(3u, Frames().size()) << "nothing more relayed";
+}
+
+TEST_P(Fanout, AManagerThatFailsOnceIsRelayedAfterItsRetry) {
+  Register(0);
+  Register(1);
+  // ("run" makes the table new for each back end: the failure counts anew)
+  ThePeers().Table(0, R"({"run": ")" + GetParam() + R"(", "failTimes": {"11537906": 1}, "used": [)" +
+                          Used(5, "10.1.0.5", "NE=5") + "]}");
+  ThePeers().Table(1, R"({"used": [)" + Used(7, "10.1.0.7", "NE=7") + "]}");
+  QAsnSynUsedIPRsp agg;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, false));
+  const auto frames = Frames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.7"}), Addresses(frames[0]));
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[1]));
+  EXPECT_EQ(2, frames[1].ulFrameNo.Value());
+  EXPECT_TRUE(Logged("[GetUsedIPFromNemgr]again, m_Type:4025"));
+}
+
+TEST_P(Fanout, NoManagerGivesOneEmptyFrameThatFailsAll) {
+  QAsnSynUsedIPRsp agg;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0, 0xFFFFFFFF), agg, true, false));
+  const auto frames = Frames();
+  ASSERT_EQ(1u, frames.size());
+  EXPECT_EQ(1, frames[0].ulFrameTotal.Value());
+  EXPECT_EQ(1, frames[0].ulFrameNo.Value());
+  EXPECT_EQ(0u, frames[0].olstUsedIp.Count());
+  EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_ALL_FAILED), frames[0].result->result.Value());
+}
+
+TEST_P(Fanout, RangeSyncKeepsTheWindowAndAddsNoDuplicates) {
+  Register(0);
+  ThePeers().Table(0, R"({"frames": 2, "used": [)" + Used(5, "10.1.0.5", "NE=5,PP=a") + "," +
+                          Used(5, "10.1.0.6", "NE=5,PP=b") + "," + Used(6, "10.9.0.1", "NE=6,PP=c") + "," +
+                          Used(6, "10.1.0.9", "") + "]}");
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) "
+      "values (3, 0, 167837701, 0, 'NE=5,PP=a', 5, 0, 0, 0)");
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) "
+      "values (3, 0, 167837705, 0, 'NE=6,PP=z', 6, 0, 0, 0)");
+  CIPRangeDtlInfo range;
+  range.m_iRangeID = 3;
+  range.m_dwInitIP = 0x0A010000;
+  range.m_dwEndIP = 0x0A0100FF;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->SynAllUsedIPbyRange(range, false));
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->SynAllUsedIPbyRange(range, false));
+  EXPECT_EQ((std::vector<std::string>{"167837701|NE=5,PP=a", "167837702|NE=5,PP=b", "167837705|NE=6,PP=z"}),
+            Rows("select ip, portfdn from MCDB..nw_usedIPInfo order by ip"))
+      << "10.9.0.1 lies outside; the blank-port report matches the stored row of its NE";
+  EXPECT_TRUE(Logged("[GetUsedIPFromQASN]IP is not in the range."));
+}
+
+TEST_P(Fanout, ByNeListAsksTheOwnersOnly) {
+  ThePeers().Table(0, R"({"used": [)" + Used(5, "10.1.0.5", "NE=5") + "," + Used(6, "10.1.0.6", "NE=6") + "]}");
+  ThePeers().Table(1, R"({"used": [)" + Used(7, "10.1.0.7", "NE=7") + "]}");
+  QAsnSynUsedIPReq req = Window(0x0A010000, 0x0A0100FF);
+  req.nelist.Append()->Set(6);
+  QAsnSynUsedIPRsp agg;
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgrByDevID(req, agg, true));
+  const auto frames = Frames();
+  ASSERT_EQ(1u, frames.size());
+  EXPECT_EQ((std::vector<std::string>{"10.1.0.6"}), Addresses(frames[0]));
+}
+
+TEST_P(Fanout, CancelledWithoutATaskContextRelaysNothing) {
+  Register(0);
+  ThePeers().Table(0, R"({"used": [)" + Used(5, "10.1.0.5", "NE=5") + "]}");
+  QAsnSynUsedIPRsp agg;
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_CANCELED),
+            CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, true, true));
+  EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), agg.result->result.Value());
+  EXPECT_TRUE(Frames().empty());
+}
+
+TEST_P(Fanout, RowsWithoutAPortAreReplacedByWhatTheManagersReport) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r', 167837696, "
+      "167837951, 1)");
+  const std::string range = Rows("select rangeID from MCDB..nw_IPRangeInfo")[0];
+  for (const char* row : {"167837701, NULL, 5", "167837702, 'NE=5,PP=old', 5", "167837703, '', 7"})
+    Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID) values (" + range + ", " + row + ")");
+  ThePeers().Table(0,
+                   R"({"used": [)" + Used(5, "10.1.0.5", "NE=5,PP=a") + "," + Used(5, "10.1.0.9", "NE=5,PP=b") + "]}");
+  ThePeers().Table(1, R"({"used": []})");
+  ASSERT_EQ(0u, CIpPoolMgr::Instance()->ProcNullFDNIPInfo());
+  EXPECT_EQ((std::vector<std::string>{"167837701|NE=5,PP=a|5", "167837703||7", "167837705|NE=5,PP=b|5"}),
+            Rows("select ip, coalesce(portfdn, ''), neID from MCDB..nw_usedIPInfo order by ip"))
+      << "NE 5's rows of the range are replaced; NE 7, reported by nobody, keeps its row";
+}
+
+TEST_P(Fanout, NamesFromTheResourceServiceThenTheNeManagers) {
+  abtest::Peer().SetHandler([](const tolva_sim::RestPeer::Request& r) {
+    if (r.path == "/rest/resource/v1/networkelements/instances")
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"nativeId": "NE=5", "name": "rss-5"}]})"};
+    return tolva_sim::RestPeer::Answer{404, "{}"};
+  });
+  ThePeers().Table(0, R"({"names": {"6": "mgr-6"}, "ports": {"NE=6,S=1,PP=1|1|2|GE2": {"name": ""
+      , "defaultName": "P2"}, "NE=5,S=1,PP=1|1|1|GE1": {"name": "GE-one"}}})");
+  std::vector<CIPResDispInfo> recs(5);
+  const std::pair<uint32_t, const char*> rows[] = {{5, "NE=5,S=1,PP=1|1|1|GE1"},
+                                                   {6, "NE=6,S=1,PP=1|1|2|GE2"},
+                                                   {6, "NE=6"},
+                                                   {8, "NE=8,S=1,PP=1|1|3|GE3"},
+                                                   {5, "NE=5,S=1,PP=1|1|9|GE9,SUBIF=4"}};
+  for (size_t i = 0; i < recs.size(); ++i) {
+    recs[i].m_dwDevID = rows[i].first;
+    recs[i].m_strResFDN = rows[i].second;
+  }
+  uint64_t err = 0;
+  GetDevName(recs, err);
+  EXPECT_EQ(0u, err);
+  EXPECT_EQ("rss-5", recs[0].m_strDevName);
+  EXPECT_EQ("mgr-6", recs[1].m_strDevName);
+  EXPECT_EQ("mgr-6", recs[2].m_strDevName) << "one lookup serves both records of NE 6";
+  EXPECT_EQ("", recs[3].m_strDevName) << "owned by a process of another type";
+  recs.erase(recs.begin() + 3);  // no NE manager of NE 8's owner runs here
+  GetPortNameByPortFDN(recs, err);
+  EXPECT_EQ(0u, err);
+  EXPECT_EQ("GE-one", recs[0].m_strPortName);
+  EXPECT_EQ("P2", recs[1].m_strPortName) << "the default name when the name is empty";
+  EXPECT_EQ("", recs[2].m_strPortName);
+  EXPECT_EQ("GE9.4", recs[3].m_strPortName);
+  std::string log = tolva_test::ReadFile(ThePeers().dir.File("0.log"));
+  EXPECT_NE(std::string::npos, log.find(R"("nes":[6])")) << log;
+
+  ThePeers().Table(0, R"({"failTimes": {"2622074": 99}})");
+  recs[1].m_strDevName.clear();
+  GetDevName(recs, err);
+  EXPECT_EQ(0x42000123u, err);
+}
+
+ADDRBROKER_BOTH_BACKENDS(Fanout);
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The pool manager on SQLite and PostgreSQL with the IP pool service stood
+// in by a REST peer: the cursor cache, occupation (take-over, replacement,
+// refusal unless forced, addresses outside every range), pushed addresses,
+// release and the conflict list; and the pool list read page by page.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AddrbrokerTestEnv.h"
+#include "CIPRangeCfg.h"
+#include "CIpAllocDBAccessMgr.h"
+#include "CIpPoolMgr.h"
+#include "DaoSession.h"
+#include "IpAllocErrors.h"
+#include "IpAllocNumbers.h"
+#include "PoolPeer.h"
+#include "RestPeer.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+namespace {
+
+using tolva_sim::RestPeer;
+using namespace qconcordmgripalloc;
+
+// Pools: a link range 10.1.0.0/24 and a range of kind 4 at 10.4.0.0/24.
+RestPeer::Answer PoolsOf(const RestPeer::Request& r) {
+  if (r.path != "/rest/ippoolservice/v1/ipv4pools") return {404, ""};
+  if (tolva_sim::QueryParam(r.query, "pageNo") != "1") return {200, abtest::PoolPage("")};
+  return {200, abtest::PoolPage(abtest::Pool("link", 1, "10.1.0.0", "10.1.0.255") + "," +
+                                abtest::Pool("both", 4, "10.4.0.0", "10.4.0.255"))};
+}
+
+class Pool : public abtest::DbTest {
+ protected:
+  void SetUp() override {
+    abtest::DbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    abtest::Peer().SetHandler(&PoolsOf);
+  }
+  void Used(uint32_t ip, const std::string& fdn, int ne, int conf, int usage) {
+    Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) "
+        "values (0, 0, " +
+        std::to_string(ip) + ", 0, '" + fdn + "', " + std::to_string(ne) + ", " + std::to_string(conf) + ", " +
+        std::to_string(usage) + ", 5)");
+  }
+  static void Item(QAsnOccupyIPReq& req, uint32_t ip, const std::string& fdn, int ne) {
+    QAsnPortIpInfo* i = req.olstOccuIP.Append();
+    SetIpv4(i->portIp, ip);
+    SetIpv4(i->ipMask, 0xFFFFFFFC);
+    i->portIndex->strFDN.Set(fdn);
+    i->portIndex->neID.Set(ne);
+  }
+  static uint32_t Code(const QAsnOccupyIPRsp& rsp, unsigned long i) {
+    return static_cast<uint32_t>(rsp.olstOccuIPSta.At(i)->allocErrCode.Value());
+  }
+  std::vector<std::string> UsedRows() {
+    return Rows("select ip, portfdn, neID, ipConf, usage from MCDB..nw_usedIPInfo order by ip, usage, portfdn");
+  }
+  CIpPoolMgr& Mgr() { return *CIpPoolMgr::Instance(); }
+};
+
+TEST_P(Pool, CursorIsInsertedOnceThenUpdatedAndNeverLowered) {
+  CIpPoolMgr::DestroyInstance();
+  Mgr().SetMaxIP(0x0A000005, 7);
+  EXPECT_EQ((std::vector<std::string>{"7|167772165"}), Rows("select rangeID, maxAllocIP from MCDB..nw_MaxAllocIP"));
+  Mgr().SetMaxIP(0x0A000009, 7);
+  Mgr().SetMaxIP(0x0A000002, 7);  // below the cache: nothing written
+  EXPECT_EQ((std::vector<std::string>{"7|167772169"}), Rows("select rangeID, maxAllocIP from MCDB..nw_MaxAllocIP"));
+  Mgr().SetMaxIP(0xFFFFFFFF, 8);
+  CIPRangeDtlInfo keep;
+  keep.m_iRangeID = 8;
+  ASSERT_EQ(0u, Mgr().SaveMaxAllocIp({keep}));
+  EXPECT_EQ((std::vector<std::string>{"8|4294967295"}), Rows("select rangeID, maxAllocIP from MCDB..nw_MaxAllocIP"))
+      << "ranges no longer listed leave the cache and the table";
+  CIpPoolMgr::DestroyInstance();
+}
+
+TEST_P(Pool, OccupationTakesOverReplacesRefusesAndSkips) {
+  Used(0x0A010005, "", 0, 1, 1);                 // pre-allocated: taken over
+  Used(0x0A010009, "NE=2,PP=1|1|9|x", 2, 3, 1);  // another port's: refused unless forced
+  Used(0x0A010020, "NE=3,PP=1|1|3|x", 3, 3, 1);  // this port's old address: replaced
+  QAsnOccupyIPReq req;
+  Item(req, 0x0A010005, "NE=1,PP=1|1|5|x", 1);
+  Item(req, 0x0A010009, "NE=1,PP=1|1|6|x", 1);
+  Item(req, 0x0A010021, "NE=3,PP=1|1|3|x", 3);
+  Item(req, 0x0C000001, "NE=1,PP=1|1|7|x", 1);  // in no range
+  QAsnOccupyIPRsp rsp;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(req, rsp, false));
+  EXPECT_EQ(0u, Code(rsp, 0));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_IP_USED), Code(rsp, 1));
+  EXPECT_EQ(0u, Code(rsp, 2));
+  EXPECT_EQ(0u, Code(rsp, 3)) << "outside every range: skipped with status 0";
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_PART_FAILED), static_cast<uint32_t>(rsp.result.Value()));
+  EXPECT_EQ((std::vector<std::string>{"167837701|NE=1,PP=1|1|5|x|1|3|1", "167837705|NE=2,PP=1|1|9|x|2|3|1",
+                                      "167837729|NE=3,PP=1|1|3|x|3|3|1"}),
+            UsedRows());
+
+  // Once more: the stored addresses are kept as they are.
+  QAsnOccupyIPRsp again;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(req, again, false));
+  EXPECT_EQ(3u, UsedRows().size());
+
+  // The refused one alone fails every item; forced, it is stored.
+  QAsnOccupyIPReq only;
+  Item(only, 0x0A010009, "NE=1,PP=1|1|6|x", 1);
+  QAsnOccupyIPRsp refused;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(only, refused, false));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_ALL_FAILED), static_cast<uint32_t>(refused.result.Value()));
+  QAsnOccupyIPRsp forced;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(only, forced, true));
+  EXPECT_EQ(0, forced.result.Value());
+  EXPECT_EQ(2, Count("nw_usedIPInfo", "ip = " + std::to_string(0x0A010009)));
+
+  // A kind-4 range gives an LSR-ID and an NE-address row.
+  QAsnOccupyIPReq ne;
+  Item(ne, 0x0A040001, "NE=5", 5);
+  QAsnOccupyIPRsp neRsp;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(ne, neRsp, false));
+  EXPECT_EQ((std::vector<std::string>{"2", "3"}),
+            Rows("select usage from MCDB..nw_usedIPInfo where neID = 5 order by usage"));
+}
+
+TEST_P(Pool, PoolServiceFailureFailsEveryItem) {
+  abtest::Peer().SetHandler([](const RestPeer::Request&) { return RestPeer::Answer{503, "{}"}; });
+  QAsnOccupyIPReq req;
+  Item(req, 0x0A010005, "NE=1,PP=1|1|5|x", 1);
+  QAsnOccupyIPRsp rsp;
+  EXPECT_NE(0u, Mgr().OccupyIPAddr(req, rsp, false));
+  EXPECT_NE(0u, Code(rsp, 0));
+  EXPECT_EQ(0, Count("nw_usedIPInfo"));
+}
+
+TEST_P(Pool, PushedAddressesAreStoredOnce) {
+  QAsnPushUsedIPReq push;
+  QAsnUsedIpInfo* ne = push.olstUsedIp.Append();
+  ne->neID.Set(4);
+  for (uint32_t ip : {0x0A010030u, 0x0A010031u, 0x0D000001u}) {
+    QAsnNeUsedIpInfo* u = ne->olstUsedIp.Append();
+    SetIpv4(u->portIp, ip);
+    SetIpv4(u->ipMask, 0xFFFFFFFC);
+    u->portIndex->strFDN.Set("NE=4,PP=1|1|" + std::to_string(ip & 0xFF) + "|x");
+  }
+  ASSERT_EQ(0u, Mgr().StorePushIP2DB(push, false));
+  ASSERT_EQ(0u, Mgr().StorePushIP2DB(push, false));
+  EXPECT_EQ((std::vector<std::string>{"167837744|NE=4,PP=1|1|48|x|4|2|1", "167837745|NE=4,PP=1|1|49|x|4|2|1"}),
+            UsedRows());
+}
+
+TEST_P(Pool, ReleaseRemovesOneOccurrenceAndConflictsListBothPorts) {
+  for (int i = 0; i < 3; ++i) Used(0x0A010040, "NE=1,PP=a", 1, 3, 1);
+  Used(0x0A010050, "NE=1,PP=a", 1, 3, 1);
+  Used(0x0A010050, "NE=2,PP=b", 2, 3, 1);
+  Used(0x0A010050, "NE=2,PP=b", 2, 3, 1);
+  dao::CSqlSession session("MCDB");
+  CAllocIPInfo rec;
+  rec.m_iRangeID = 0;
+  rec.m_dwIP = 0x0A010040;
+  rec.m_strResFDN = "NE=1,PP=a";
+  rec.m_dwDevID = 1;
+  ASSERT_EQ(0u, Mgr().ReleaseOneUsedIP(&session, rec));
+  EXPECT_EQ(2, Count("nw_usedIPInfo", "ip = " + std::to_string(0x0A010040)));
+  rec.m_dwIP = 0x0A0100FF;
+  EXPECT_EQ(0u, Mgr().ReleaseOneUsedIP(&session, rec)) << "no such row: nothing changes";
+  EXPECT_EQ(5, Count("nw_usedIPInfo"));
+
+  std::vector<CAllocIPInfo> conflicts;
+  ASSERT_EQ(0u, Mgr().GetConflictIPInfo(conflicts));
+  ASSERT_EQ(2u, conflicts.size()) << "both ports of the shared address, each once";
+  std::set<std::string> ports{conflicts[0].m_strResFDN, conflicts[1].m_strResFDN};
+  EXPECT_EQ((std::set<std::string>{"NE=1,PP=a", "NE=2,PP=b"}), ports);
+
+  QAsnOccupyIPReq check;
+  Item(check, 0x0A010050, "NE=1,PP=a", 1);
+  QAsnOccupyIPRsp status;
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_IP_USED), Mgr().CheckIPUseStatus(check, status));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_ALL_FAILED), static_cast<uint32_t>(status.result.Value()));
+  QAsnOccupyIPReq empty;
+  EXPECT_EQ(0u, Mgr().CheckIPUseStatus(empty, status));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_ALL_FAILED), static_cast<uint32_t>(status.result.Value()));
+}
+
+ADDRBROKER_BOTH_BACKENDS(Pool);
+
+// The pool list: no database.
+TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
+  abtest::CatchLines();
+  RestPeer& peer = abtest::Peer();
+  peer.SetHandler([](const RestPeer::Request& r) {
+    const std::string page = tolva_sim::QueryParam(r.query, "pageNo");
+    if (tolva_sim::QueryParam(r.query, "pageSize") != "100") return RestPeer::Answer{400, "{}"};
+    if (page == "1")
+      return RestPeer::Answer{
+          200, abtest::PoolPage(abtest::Pool("p1", 1, "10.0.0.0", "10.0.0.255",
+                                             R"([{"fullPathName": "/Root/a"}, {"fullPathName": ""}])") +
+                                ", " + abtest::Pool("bad", 1, "10.9.0.0", "10.9.0.255", R"([{"name": "x"}])"))};
+    if (page == "2") return RestPeer::Answer{200, abtest::PoolPage(abtest::Pool("p2", 2, "10.2.0.0", "10.2.0.9"))};
+    return RestPeer::Answer{500, "{}"};
+  });
+  peer.ClearRequests();
+  std::vector<CIPRangeDtlInfo> pools;
+  EXPECT_EQ(500u, CIPRangeCfg::Instance()->GetIPRanges(pools)) << "the code of page 3";
+  ASSERT_EQ(2u, pools.size()) << "page 1 (its bad pool left out) and page 2";
+  EXPECT_EQ("p1", pools[0].m_strName);
+  EXPECT_EQ("/Root/a;/Root", pools[0].m_subnet) << "an empty path is the root subnet";
+  EXPECT_EQ((std::set<std::string>{"/Root/a", "/Root"}), pools[0].m_setSubnet);
+  EXPECT_EQ(0x0A000000u, pools[0].m_dwInitIP);
+  EXPECT_EQ(0, pools[0].m_iRangeID);
+  EXPECT_EQ("p2", pools[1].m_strName);
+  EXPECT_EQ("", pools[1].m_subnet);
+  EXPECT_EQ(3u, peer.Requests().size());
+
+  peer.SetHandler([](const RestPeer::Request&) { return RestPeer::Answer{200, abtest::PoolPage("")}; });
+  pools.clear();
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->GetIPRanges(pools));
+  EXPECT_TRUE(pools.empty());
+
+  // Answers that are not JSON, cut short, or without the pool array.
+  for (const char* body : {"not json", R"({"ipv4Pools": [)", R"({"pools": []})", R"({"ipv4Pools": {}})"}) {
+    peer.SetHandler([body](const RestPeer::Request&) { return RestPeer::Answer{200, body}; });
+    pools.clear();
+    EXPECT_NE(0u, CIPRangeCfg::Instance()->GetIPRanges(pools)) << body;
+    EXPECT_TRUE(pools.empty()) << body;
+  }
+}
+
+}  // namespace

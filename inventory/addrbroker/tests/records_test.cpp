@@ -1,0 +1,286 @@
+// Records, address texts, FDN positions, the pool manager's record
+// completion and range checks, the pool lock on a manual clock, and the JSON
+// member reader. No database.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <thread>
+
+#include "AddrbrokerTestEnv.h"
+#include "CIPOperLockMgr.h"
+#include "CIpPoolMgr.h"
+#include "InvGetJsonValue.h"
+#include "IpAllocNumbers.h"
+#include "IpAllocUtil.h"
+#include "ZetoClock.h"
+#include "ZetoTask.h"
+#include "asnkolnacommon.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+namespace {
+
+class Lines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetIpAllocLineObserver([this](const std::string& l) {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_lines.push_back(l);
+    });
+  }
+  void TearDown() override { SetIpAllocLineObserver(nullptr); }
+  bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    for (const auto& l : m_lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_lines.clear();
+  }
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+using Records = Lines;
+
+TEST_F(Records, DottedTextConversion) {
+  struct Case {
+    const char* text;
+    uint32_t value;
+    bool logged;
+  } cases[] = {
+      {"10.0.0.1", 0x0A000001, false},
+      {"255.255.255.255", 0xFFFFFFFF, false},
+      {"10.0.0", 0, true},
+      {"10.0.0.1.5", 0, true},
+      {"10.0.0.256", 0x0A000100, false},
+      {"a.b.c.d", 0, false},
+      {"", 0, true},
+      {"0.0.0.1", 1, false},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(c.value, CIpPoolMgr::converIPToUINT(c.text)) << c.text;
+    EXPECT_EQ(c.logged, Logged(std::string("[CIpPoolMgr::converIPToUINT]Invalid ip string:") + c.text)) << c.text;
+  }
+  EXPECT_EQ("10.0.0.1", converUINTToIP(0x0A000001));
+  EXPECT_EQ("255.255.255.255", converUINTToIP(0xFFFFFFFF));
+}
+
+TEST_F(Records, RangeMessagesSubnetsAndBlocks) {
+  asnkolnacommon::AsnIPRangeDtlInfo m;
+  m.rangeName.Set("r1");
+  qconcordmgripalloc::SetIpv4(m.ipRangeInfo->startIP, 0xC0A80001);
+  qconcordmgripalloc::SetIpv4(m.ipRangeInfo->endIP, 0xC0A800FE);
+  qconcordmgripalloc::SetIpv4(m.ipRangeInfo->netmask, 0xFFFFFF00);
+  m.isAutoAlloc.Set(4);
+  for (const char* s : {"s1", "s2", "s1"}) m.subnetList.GetOrCreate()->Append()->Set(s);
+  CIPRangeDtlInfo r(m);
+  EXPECT_EQ(0, r.m_iRangeID);
+  EXPECT_EQ(-1, r.m_lResult);
+  EXPECT_EQ(0xC0A80001u, r.m_dwInitIP) << "addresses above 127.x travel negative and come back whole";
+  EXPECT_EQ(0xFFFFFF00u, r.m_dwNetmask);
+  EXPECT_EQ("s1;s2;s1;", r.m_subnet);
+  EXPECT_EQ((std::set<std::string>{"s1", "s2"}), r.m_setSubnet);
+
+  CIPRangeDtlInfo t;
+  t.m_subnet = "s1;; s2 x;;";
+  std::list<std::string> out{"kept"};
+  t.GetSubnetList(out);
+  EXPECT_EQ((std::list<std::string>{"kept", "s1", "s2"}), out);
+
+  EXPECT_EQ(1u, (CIPBlockRange{5, 5}).Count());
+  EXPECT_EQ(0u, (CIPBlockRange{6, 5}).Count());
+
+  qcommon::QAsnUniResID id;
+  id.strFDN.Set("NE=1,PP=1|1|1|GE1");
+  id.neID.Set(1);
+  CPortIPInfo port(id);
+  EXPECT_EQ(0xFFFFFFFFu, port.m_dwIP);
+  EXPECT_EQ(0xFFFFFFFCu, port.m_dwNetmask);
+}
+
+TEST_F(Records, PositionsAndNamesFromTheFdn) {
+  std::vector<CIPResDispInfo> recs(6);
+  recs[0].m_strResFDN = "NE=1,S=5,CP=3,PP=1|2|7|GE0/0/7";
+  recs[1].m_strResFDN = "NE=1,S=5,PP=1|2|8|GE0/0/8";
+  recs[2].m_strResFDN = "NE=1,FR=2,SC=4,LP=1|2|9|Eth9";
+  recs[3].m_strResFDN = "NE=1,S=5,PP=1|2|7|GE0/0/7,SUBIF=20";
+  recs[4].m_strResFDN = "NE=12";
+  recs[5].m_strResFDN = "";
+  GetResIDByPortFDN(recs);
+  EXPECT_EQ(3, recs[0].m_iSlot);
+  EXPECT_EQ(7, recs[0].m_iPort);
+  EXPECT_TRUE(recs[0].m_bParsed);
+  EXPECT_EQ(5, recs[1].m_iSlot);
+  EXPECT_EQ(-1, recs[2].m_iSlot);
+  EXPECT_EQ(2, recs[2].m_iFrame);
+  EXPECT_EQ(4, recs[2].m_iSubSlot);
+  EXPECT_EQ(9, recs[2].m_iPort);
+  EXPECT_EQ("SUBIF", recs[3].m_strMOC);
+  EXPECT_EQ("GE0/0/7.20", recs[3].m_strPortName);
+  EXPECT_FALSE(recs[3].m_bParsed) << "a sub-interface needs no NE manager";
+  EXPECT_EQ("NE", recs[4].m_strMOC);
+  EXPECT_EQ(-1, recs[4].m_iPort);
+  EXPECT_FALSE(recs[4].m_bParsed);
+  EXPECT_FALSE(recs[5].m_bParsed);
+  EXPECT_TRUE(Logged("[GetResIDByPortFDN]It is a ne, DevID:-1, FDN:NE=12"));
+}
+
+TEST_F(Records, UsageRangeFillAndLinkBlocks) {
+  CIpPoolMgr* mgr = CIpPoolMgr::Instance();
+  struct U {
+    int type;
+    unsigned expect;
+    bool logged;
+  } uses[] = {{1, 1, false}, {2, 3, false}, {3, 2, false}, {0, 9, false}, {4, 9, true}};
+  for (const U& u : uses) {
+    Clear();
+    unsigned usage = 9;
+    mgr->GetUsageByType(u.type, usage);
+    EXPECT_EQ(u.expect, usage) << u.type;
+    EXPECT_EQ(u.logged, Logged("[GetUsageByType]the type is out of range")) << u.type;
+  }
+
+  CIPRangeDtlInfo link, both;
+  link.m_iRangeID = 1;
+  link.m_dwInitIP = 0x0A000000;
+  link.m_dwEndIP = 0x0A0000FF;
+  link.m_dwNetmask = 0xFFFFFFFC;
+  link.m_isAutoAlloc = 1;
+  both.m_iRangeID = 2;
+  both.m_dwInitIP = 0x0B000000;
+  both.m_dwEndIP = 0x0B0000FF;
+  both.m_dwNetmask = 0xFFFFFF00;
+  both.m_isAutoAlloc = 4;
+  std::vector<CIPRangeDtlInfo> ranges{link, both};
+  std::vector<CAllocIPInfo> recs(3);
+  recs[0].m_dwIP = 0x0A000005;
+  recs[1].m_dwIP = 0x0B000005;
+  recs[1].m_strResFDN = "NE=3";
+  recs[2].m_dwIP = 0x0C000001;
+  recs[2].m_strResFDN = "NE=9";
+  ASSERT_TRUE(mgr->VerifyAndFillByRange(ranges, recs));
+  ASSERT_EQ(3u, recs.size());
+  EXPECT_EQ(1, recs[0].m_iRangeID);
+  EXPECT_EQ(1, recs[0].m_iUsage);
+  EXPECT_EQ(2, recs[0].m_iIPConf);
+  EXPECT_EQ(0xFFFFFFFCu, recs[0].m_dwNetmask);
+  EXPECT_NE(0, recs[0].m_lUpdateTime);
+  EXPECT_EQ(2, recs[1].m_iUsage) << "kind 4 gives an LSR-ID row";
+  EXPECT_EQ(3, recs[1].m_iIPConf);
+  EXPECT_EQ(3, recs[2].m_iUsage) << "and an NE-address row, appended";
+  EXPECT_EQ(3, recs[2].m_iIPConf);
+  EXPECT_EQ(0x0B000005u, recs[2].m_dwIP);
+  EXPECT_TRUE(Logged("[VerifyAndFillByRange]IP is not in range.IP is: 201326593,fdn is: NE=9"));
+  std::vector<CAllocIPInfo> none(1);
+  none[0].m_dwIP = 1;
+  EXPECT_FALSE(mgr->VerifyAndFillByRange(ranges, none));
+
+  struct R {
+    uint32_t start, end;
+    uint32_t result;
+  } checks[] = {{0x0A000001, 0x0A000002, 0},
+                {0x0A000002, 0x0A000005, 0x4200503E},
+                {0x0A000002, 0x0A000003, 0x4200503E},  // the window would count -1
+                {0x0A000000, 0x0A0000FF, 0}};
+  for (const R& c : checks) {
+    CIPRangeDtlInfo r;
+    r.m_dwInitIP = c.start;
+    r.m_dwEndIP = c.end;
+    EXPECT_EQ(c.result, mgr->AnalysisUserIP(r)) << std::hex << c.start << "-" << c.end;
+  }
+}
+
+TEST_F(Records, PoolLockWaitsTwentySecondsAndIsNotReentrant) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  {
+    Clear();
+    auto first = std::make_unique<CIPOperLockMgr>(1);
+    ASSERT_TRUE(first->IsLocked());
+    EXPECT_TRUE(Logged("ERROR: '[CIPOperLockMgr::Init] IP pool is locked.', errCode(1)"));
+    std::atomic<bool> done{false};
+    bool secondLocked = true;
+    std::thread second([&] {
+      CIPOperLockMgr g(2);
+      secondLocked = g.IsLocked();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the second guard is waiting
+    clock.Advance(std::chrono::seconds(19));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(done) << "still waiting at 19 s";
+    clock.Advance(std::chrono::seconds(1));
+    second.join();
+    EXPECT_FALSE(secondLocked);
+
+    // The unlocked guard released nothing: a third one still waits for the
+    // first, and gets the lock once the first goes.
+    std::atomic<bool> third{false};
+    std::thread waiter([&] {
+      CIPOperLockMgr g(0);
+      third = g.IsLocked();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Advance(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(third);
+    first.reset();
+    waiter.join();
+    EXPECT_TRUE(third);
+    EXPECT_TRUE(Logged("[CIPOperLockMgr::~CIPOperLockMgr] The lock of IP pool is released."));
+  }
+  zeto::SetClock(nullptr);
+}
+
+TEST_F(Records, JsonMembersStrictAndLenient) {
+  Json::Value obj(Json::objectValue);
+  obj["name"] = "p";
+  obj["n"] = 7;
+  obj["text7"] = "7";
+  std::string s = "old";
+  int32_t n = -1;
+  EXPECT_EQ(0u, InvGetJsonValue(obj, "name", s));
+  EXPECT_EQ("p", s);
+  EXPECT_EQ(0u, InvGetJsonValue(obj, "n", n));
+  EXPECT_EQ(7, n);
+  EXPECT_EQ(3u, InvGetJsonValue(obj, "missing", s));
+  EXPECT_TRUE(Logged("[InvGetJsonValue] Json is not object or has no member: missing"));
+  EXPECT_NE(0u, InvGetJsonValue(obj, "text7", n)) << "a text is not read as a number";
+  Json::Value array(Json::arrayValue);
+  array.append(1);
+  EXPECT_EQ(3u, InvGetJsonValue(array, "n", n));
+  Json::Value v;
+  EXPECT_EQ(3u, InvGetJsonValue(array, "n", v));
+
+  s = "kept";
+  n = 5;
+  EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "missing", s));
+  EXPECT_EQ("kept", s);
+  EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "text7", n));
+  EXPECT_EQ(5, n);
+  EXPECT_EQ(0u, InvGetJsonValueLenient(obj, "n", n));
+  EXPECT_EQ(7, n);
+}
+
+TEST_F(Records, OperationLogNeedsATaskAndReportsAFailedWrite) {
+  IpAllocLogInput in;
+  in.m_ulUserID = 3;
+  in.m_lResult = 0x42008125;
+  in.m_strDesc = "add range r1";
+  LinkWriteLog(in, nullptr);
+  EXPECT_FALSE(Logged("LinkWriteLog")) << "without a task nothing is written";
+  // A task without a command of the command table: the writer refuses the
+  // record and the module says so.
+  ZetoGnlTask task(nullptr, "t");
+  LinkWriteLog(in, &task);
+  EXPECT_TRUE(Logged("ERROR: 'LinkWriteLog, Call Plinth::WriteOperationLog failed!'"));
+  IpAllocDbgPrint("[x]%s=%d", "y", 4);
+  EXPECT_TRUE(Logged("[x]y=4"));
+}
+
+}  // namespace

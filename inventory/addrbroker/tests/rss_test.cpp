@@ -1,0 +1,265 @@
+// Used addresses from the resource service (tolva-sim-ir over HTTPS): NE
+// addresses and LSR IDs, port addresses of a range page by page, the faults
+// of a page (no answer, not JSON, wrong members, more pages without a new
+// marker), the start-up wait and the clearing of one port. Pauses run on a
+// manual host clock. SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "AddrbrokerTestEnv.h"
+#include "CHttpClient.h"
+#include "CHttpRequest.h"
+#include "CHttpResponse.h"
+#include "CIpPoolMgr.h"
+#include "IpAllocErrors.h"
+#include "TestSupport.h"
+#include "ZetoClock.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+struct Ir {
+  tolva_test::TempDir dir;
+  tolva_test::ChildProcess sim;
+  int port = 0;
+  std::string cert;
+  bool ok = false;
+  ~Ir() {
+    if (sim.Pid() > 0) {
+      sim.Signal(SIGTERM);
+      sim.Wait(10000);
+    }
+  }
+  Ir() {
+    port = tolva_test::FreePort();
+    cert = dir.File("ir-cert.pem");
+    tolva_test::ChildProcess openssl;
+    if (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.File("ir-key.pem"),
+                        "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                       {}, dir.File("openssl.log")) ||
+        openssl.Wait(60000) != 0)
+      return;
+    tolva_test::WriteFile(dir.File("ir.json"), R"({"processes": {"abrss": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                                   std::to_string(port) + "}}}}");
+    setenv("APP_CONF_FILE", dir.File("ir.json").c_str(), 1);
+    setenv("PROCESS_NAME", "abrss", 1);
+    if (!sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
+                    tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", cert, "--key",
+                    dir.File("ir-key.pem")},
+                   {}, dir.File("ir.out")))
+      return;
+    ok = tolva_test::WaitForPort(port, 10000);
+  }
+  Json::Value Call(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
+    CHttpClient::setTrustedCAFile(cert);
+    CHttpClient c;
+    c.setScheme("https");
+    c.setSSLSupport();
+    c.setDomain("127.0.0.1");
+    c.setPort(port);
+    CHttpRequest r;
+    r.setVerb(verb);
+    r.setUrlPath(path);
+    r.setContent(body);
+    CHttpResponse rsp;
+    EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(rsp.getResponseBody());
+    Json::parseFromStream(b, in, &v, &errs);
+    return v;
+  }
+};
+
+// Made on first use; its destructor ends the stand-in when the test ends.
+Ir& TheIr() {
+  static Ir ir;
+  return ir;
+}
+
+// Advances the manual clock a second every millisecond while it lives.
+class ClockDriver {
+ public:
+  ClockDriver() {
+    zeto::SetClock(&m_clock);
+    m_start = m_clock.Now();
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        m_clock.Advance(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~ClockDriver() {
+    m_stop = true;
+    m_thread.join();
+    zeto::SetClock(nullptr);
+  }
+  long Seconds() const {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(m_clock.Now() - m_start).count());
+  }
+
+ private:
+  zeto::ManualClock m_clock;
+  zeto::Clock::time_point m_start;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+class Rss : public abtest::DbTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TheIr().ok) << tolva_test::ReadFile(TheIr().dir.File("ir.out"));
+    abtest::DbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    CHttpClient::setTrustedCAFile(TheIr().cert);
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Objects("FixedNetworkElement", "[]");
+    Objects("FixedNetworkLTP", "[]");
+  }
+  void Objects(const std::string& type, const std::string& json) {
+    TheIr().Call("/sim/resources/" + type, json, HTTP_OPERATION_PUT);
+  }
+  void Fault(const std::string& type, const std::string& mode, int page = -1) {
+    TheIr().Call("/sim/fault",
+                 R"({"type": ")" + type + R"(", "mode": ")" + mode + R"(", "page": )" + std::to_string(page) + "}",
+                 HTTP_OPERATION_PUT);
+  }
+  long Gets(const std::string& type) { return TheIr().Call("/sim/requests", "", HTTP_OPERATION_GET)[type].asInt(); }
+  static CIPRangeDtlInfo Range(int id, uint32_t start, uint32_t end, int kind) {
+    CIPRangeDtlInfo r;
+    r.m_iRangeID = id;
+    r.m_dwInitIP = start;
+    r.m_dwEndIP = end;
+    r.m_dwNetmask = 0xFFFFFF00;
+    r.m_isAutoAlloc = kind;
+    return r;
+  }
+  CIpPoolMgr& Mgr() { return *CIpPoolMgr::Instance(); }
+  std::vector<std::string> UsedRows() {
+    return Rows("select ip, portfdn, neID, usage, ipConf from MCDB..nw_usedIPInfo order by ip, usage");
+  }
+};
+
+TEST_P(Rss, NeObjectsGiveAddressAndLsrIdRowsOnce) {
+  Objects("FixedNetworkElement", R"([
+    {"nativeId": "NE=5", "ipAddress": "10.3.0.5", "IP.devLsrId": "10.2.0.5"},
+    {"nativeId": "NE=6", "ipAddress": "10.3.0.6", "IP.devLsrId": "0.0.0.0"},
+    {"ipAddress": "10.3.0.7"},
+    {"nativeId": "NE=8", "IP.devLsrId": "no.ip"},
+    {"nativeId": "NE=9", "ipAddress": "10.3.0.9", "ownerId": 7},
+    {"nativeId": "NE=10", "ipAddress": "192.168.9.9"}])");
+  const std::vector<CIPRangeDtlInfo> ranges{Range(1, 0x0A030000, 0x0A0300FF, 3), Range(2, 0x0A020000, 0x0A0200FF, 2)};
+  ASSERT_EQ(0u, Mgr().SyncNeIp(ranges));
+  ASSERT_EQ(0u, Mgr().SyncUsedIPFromRSS(ranges));
+  EXPECT_EQ((std::vector<std::string>{"167903237|NE=5|5|2|3", "167968773|NE=5|5|3|3", "167968774|NE=6|6|3|3"}),
+            UsedRows());
+
+  // With no range nothing is stored and no port page is read.
+  Sql("delete from MCDB..nw_usedIPInfo");
+  const long ltpBefore = Gets("FixedNetworkLTP");
+  ASSERT_EQ(0u, Mgr().SyncUsedIPFromRSS({}));
+  EXPECT_EQ(0, Count("nw_usedIPInfo"));
+  EXPECT_EQ(ltpBefore, Gets("FixedNetworkLTP"));
+}
+
+TEST_P(Rss, PortPagesAreReadUntilNotTruncated) {
+  std::ostringstream o;
+  o << "[";
+  for (int i = 0; i < 1500; ++i)
+    o << R"({"nativeId": "NE=9,PP=1|1|)" << i << R"(|x", "IP.addrv4": "10.1.)" << i / 250 << "." << i % 250
+      << R"(", "portType": 1},)";
+  o << R"({"nativeId": "NE=9,PP=1|1|9999|lo", "IP.addrv4": "10.1.0.1", "portType": 65562},)";
+  o << R"({"nativeId": "NE=9,PP=1|1|8888|x", "IP.addrv4": "10.200.0.1", "portType": 1}])";
+  Objects("FixedNetworkLTP", o.str());
+  const CIPRangeDtlInfo range = Range(4, 0x0A010000, 0x0A01FFFF, 1);
+  ASSERT_EQ(0u, Mgr().SyncLtpIp(range));
+  EXPECT_EQ(1500, Count("nw_usedIPInfo"));
+  EXPECT_EQ(1500, Count("nw_usedIPInfo", "rangeID = 4 and usage = 1 and ipConf = 3 and netmask = 4294967040"));
+  EXPECT_EQ(2, Gets("FixedNetworkLTP"));
+  ASSERT_EQ(0u, Mgr().SyncLtpIp(range));
+  EXPECT_EQ(1500, Count("nw_usedIPInfo")) << "stored addresses are not stored again";
+}
+
+TEST_P(Rss, MorePagesWithoutANewMarkerStopWithACode) {
+  Objects("FixedNetworkLTP", R"([{"nativeId": "NE=9,PP=1|1|1|x", "IP.addrv4": "10.1.0.1"}])");
+  const CIPRangeDtlInfo range = Range(4, 0x0A010000, 0x0A01FFFF, 1);
+  for (const char* mode : {"truncatedNoMarker", "sameMarker"}) {
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Fault("FixedNetworkLTP", mode, 0);
+    EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_PAGE_NO_MARKER), Mgr().SyncLtpIp(range)) << mode;
+    EXPECT_LE(Gets("FixedNetworkLTP"), 2) << mode;
+  }
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  Fault("FixedNetworkElement", "truncatedNoMarker", 0);
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_PAGE_NO_MARKER), Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)}));
+  EXPECT_EQ(1, Gets("FixedNetworkElement"));
+}
+
+TEST_P(Rss, BadAnswersFailThePageAndStoreNothing) {
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  for (const char* mode : {"text", "array", "objListObject", "stringFlags"}) {
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Fault("FixedNetworkElement", mode, 0);
+    EXPECT_EQ(static_cast<uint32_t>(IPALLOC_RSS_FAILED), Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)})) << mode;
+    EXPECT_EQ(1, Gets("FixedNetworkElement")) << mode << ": a bad answer is not asked again";
+    EXPECT_EQ(0, Count("nw_usedIPInfo")) << mode;
+  }
+}
+
+TEST_P(Rss, ThreeFailedTriesPauseFifteenSecondsAndFail) {
+  Fault("FixedNetworkElement", "status500");
+  long paused = 0;
+  uint32_t rc = 0;
+  {
+    ClockDriver clock;
+    rc = Mgr().SyncNeIp({Range(1, 0x0A030000, 0x0A0300FF, 3)});
+    paused = clock.Seconds();
+  }
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_RSS_FAILED), rc);
+  EXPECT_EQ(3, Gets("FixedNetworkElement"));
+  EXPECT_GE(paused, 15);
+  EXPECT_TRUE(Logged("[CIpPoolMgr::SyncNeIp]GetNEIPFromRSS failed."));
+}
+
+TEST_P(Rss, StartUpWaitEndsAfterItsTriesOrOnExit) {
+  Fault("FixedNetworkElement", "status500");
+  CIpPoolMgr::SetRssWaitTries(4);
+  {
+    ClockDriver clock;
+    EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_RSS_UNREACHABLE), Mgr().WaitForRSS());
+  }
+  EXPECT_EQ(4, Gets("FixedNetworkElement"));
+  CIpPoolMgr::SetRssWaitTries(0);  // no limit: only the exit flag ends it
+  ZetoSetExitFlag();
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_RSS_UNREACHABLE), Mgr().WaitForRSS());
+  ZetoResetExitFlag();
+  CIpPoolMgr::SetRssWaitTries(720);
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  EXPECT_EQ(0u, Mgr().WaitForRSS());
+}
+
+TEST_P(Rss, APortWithoutAnAddressLosesItsRows) {
+  Objects("FixedNetworkLTP", R"([{"nativeId": "NE=9,PP=1|1|1|x", "IP.addrv4": "10.1.0.1"},
+                                 {"nativeId": "NE=9,PP=1|1|2|x"}])");
+  for (const char* fdn : {"NE=9,PP=1|1|1|x", "NE=9,PP=1|1|2|x", "NE=9,PP=1|1|3|x"})
+    Sql(std::string("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values (1, 5, '") +
+        fdn + "', 9, 3, 1)");
+  Mgr().VerifyAndClearIpInfo("NE=9,PP=1|1|1|x");
+  Mgr().VerifyAndClearIpInfo("NE=9,PP=1|1|2|x");
+  Mgr().VerifyAndClearIpInfo("NE=9,PP=1|1|3|x");
+  EXPECT_EQ((std::vector<std::string>{"NE=9,PP=1|1|1|x"}), Rows("select portfdn from MCDB..nw_usedIPInfo"));
+  Fault("FixedNetworkLTP", "status500");
+  Mgr().VerifyAndClearIpInfo("NE=9,PP=1|1|1|x");
+  EXPECT_EQ(1, Count("nw_usedIPInfo")) << "a port the service cannot be asked for keeps its rows";
+}
+
+ADDRBROKER_BOTH_BACKENDS(Rss);
+
+}  // namespace

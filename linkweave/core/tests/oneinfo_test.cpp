@@ -1,0 +1,127 @@
+// The shelves of optical NEs: this process answers as the NE management
+// service (process 178) with the boards of its ONEs; one shelf entry per
+// board with the board's shelf number, an unknown ONE with none, a board
+// without shelf as -1, and an answer that lists errors reported as the
+// failure it is.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "AsnCodec.h"
+#include "AsnFiberNeSide.h"
+#include "CmdMSG.h"
+#include "FiberCmdHandlers.h"
+#include "FiberOneInfo.h"
+#include "UtilMibIds.h"
+#include "UtilTestLog.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qinvinventoryone.h"
+
+namespace {
+
+std::mutex g_mutex;
+bool g_failNext = false;
+std::vector<std::string> g_asked;
+
+// ONE 5: three shelves of four boards each (shelf numbers 1..3); ONE 6: one
+// board without shelf on sub-slot 2.
+int OneService(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  qinvinventoryone::QAsnGetONEAttribReq q;
+  AsnDecode(q, std::string(reinterpret_cast<const char*>(req->Body()), req->BodyLen()));
+  qinvinventoryone::QAsnGetONEAttribRsp rsp;
+  rsp.result->result = 0;
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_asked.push_back(
+      std::to_string(q.oneList.Count()) +
+      (q.attrTemplate.get() != nullptr && q.attrTemplate.get()->neCPList.get() != nullptr ? " boards" : " plain"));
+  if (g_failNext) {
+    g_failNext = false;
+    rsp.result->errList.GetOrCreate()->Append()->errCode = 0x4F000077;  // result 0 with an error
+    AsnEncode(rsp, answer);
+    return 0;
+  }
+  for (const auto& id : q.oneList) {
+    const long long one = id.Value();
+    if (one != 5 && one != 6) continue;
+    qinvinventoryone::QAsnONEInfo* info = rsp.oneAttribList.Append();
+    info->oneID = one;
+    auto* shelves = info->neCPList.GetOrCreate();
+    if (one == 5) {
+      for (int s = 1; s <= 3; ++s) {
+        qinvinventoryone::QAsnONEShelfInfo* shelf = shelves->Append();
+        shelf->neID = 0x300100 + s;
+        for (int slot = 1; slot <= 4; ++slot) {
+          qinvinventoryone::QAsnCPSlotInfo* cp = shelf->circuitPackList.Append();
+          cp->shelfID.GetOrCreate()->Set(s);
+          cp->slotID = slot;
+        }
+      }
+    } else {
+      qinvinventoryone::QAsnONEShelfInfo* shelf = shelves->Append();
+      shelf->neID = 0x300200;
+      qinvinventoryone::QAsnCPSlotInfo* cp = shelf->circuitPackList.Append();
+      cp->slotID = 7;
+      cp->subSlotID.GetOrCreate()->Set(2);
+    }
+  }
+  AsnEncode(rsp, answer);
+  return 0;
+}
+
+class OneInfo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TOLVA_TRANSPORT", "local", 1);
+    ASSERT_TRUE(InitProcessEnv(FIBER_ONE_INFO_PROC, nullptr, false, 0, nullptr, true));
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 8, 2);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, false);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_ONE_ATTRIB, 8, nullptr, &OneService);
+  }
+};
+
+TEST_F(OneInfo, ShelvesOfOnes) {
+  asnfiber::AsnGetOneInfoListReq req;
+  req.usrId = 1;
+  for (long id : {6, 5, 9}) *req.oneIDList.Append() = id;
+  asnfiber::AsnGetOneInfoListRsp rsp;
+  OnGetOneInfoList(&req, &rsp, nullptr);
+  ASSERT_NE(nullptr, rsp.result->result.get());
+  EXPECT_EQ(0, static_cast<long long>(*rsp.result->result.get()));
+  ASSERT_EQ(3u, rsp.oneAndShelfInfoList.Count());
+  std::vector<std::string> got;
+  for (const asnfiber::AsnONEAndShelfInfo& one : rsp.oneAndShelfInfoList) {
+    std::string s = std::to_string(one.oneID.Value()) + "/" + std::to_string(one.emsID.Value()) + ":";
+    if (one.shelfInfoList.get() != nullptr)
+      for (const asnfiber::AsnONEShelfInfo& sh : *one.shelfInfoList.get()) s += std::to_string(sh.shelfNEID.Value());
+    got.push_back(s);
+  }
+  // In request order; ONE 5 one entry per board (12); ONE 9 unknown.
+  EXPECT_EQ((std::vector<std::string>{"6/0:-1", "5/0:111122223333", "9/0:"}), got);
+
+  std::vector<FiberOneBoardIndex> boards;
+  ASSERT_EQ(0u, GetTNCPIndexLst({6}, boards));
+  ASSERT_EQ(1u, boards.size());
+  EXPECT_EQ(0x300200u, boards[0].neID);
+  EXPECT_EQ(-1, boards[0].shelf);
+  EXPECT_EQ(2, boards[0].subSlot);
+  EXPECT_EQ(ns_utilmib::GetBigSlotByShelfSlot(-1, 7), boards[0].bigSlot);
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    EXPECT_EQ("3 boards", g_asked.front());
+    g_failNext = true;
+  }
+  // An answer listing an error is a failure, never an empty success.
+  asnfiber::AsnGetOneInfoListRsp failed;
+  OnGetOneInfoList(&req, &failed, nullptr);
+  EXPECT_EQ(0x4F000077, static_cast<long long>(*failed.result->result.get()));
+  EXPECT_EQ(0u, failed.oneAndShelfInfoList.Count());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#pragma once
+// The CSV fibre report: a client starts an export of every fibre it may see
+// (11535065), may cancel it (11535066) and polls its progress (11535067).
+// One export runs per process at a time, in a detached thread of its own;
+// the fibres are read from the database in batches and written one row each
+// through a report stream (UTF-8 CSV with a byte order mark, or CSV in the
+// local encoding).
+
+#include <map>
+#include <vector>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "HFSStream.h"
+#include "UtilMibLinkweave.h"
+
+namespace FiberReportsExport {
+
+// The report file; rows are written through the stream's cell rules.
+class FiberReportStream {
+ public:
+  virtual ~FiberReportStream() = default;
+  virtual void WriteHeader(const std::string& title, const std::string& userName, int total) = 0;
+  virtual void WriteColumnTitles(const std::string& resourceKey) = 0;
+  virtual void WriteRecord(const ns_utilmib::TELinkweave& fiber) = 0;
+  virtual std::string QuoteValue(const std::string& text) = 0;
+  virtual std::string FormatField(const std::string& text) = 0;
+  bool Open(const std::string& path);
+  // False when a write or the close failed.
+  bool Close();
+  const std::string& Path() const { return m_file.path(); }
+
+ protected:
+  void Write(const std::string& text) { m_file << text; }
+  HFS::ofstream m_file;
+};
+
+class CSVFiberReportStream : public FiberReportStream {
+ public:
+  void WriteHeader(const std::string& title, const std::string& userName, int total) override;
+  void WriteColumnTitles(const std::string& resourceKey) override;
+  void WriteRecord(const ns_utilmib::TELinkweave& fiber) override;
+  // "-" for an empty text; a leading "+", "@", "-" or "=" gets a blank in
+  // front (a spreadsheet never reads the cell as a formula); quotes doubled;
+  // the whole enclosed in quotes.
+  std::string QuoteValue(const std::string& text) override;
+  // "\"\"" for an empty text, else QuoteValue.
+  std::string FormatField(const std::string& text) override;
+  // The 22 cells of a fibre's row, before quoting.
+  static std::vector<std::string> RowCells(const ns_utilmib::TELinkweave& fiber);
+
+ protected:
+  void WriteLines(const std::string& bom, const std::string& title, const std::string& userName, int total);
+};
+
+// The same rows in the local encoding (no byte order mark).
+class LECSVFiberReportStream : public CSVFiberReportStream {
+ public:
+  void WriteHeader(const std::string& title, const std::string& userName, int total) override;
+  std::string QuoteValue(const std::string& text) override;
+  // The code set of the process's locale settings (LC_ALL, LC_CTYPE, LANG),
+  // "UTF-8" when they name none.
+  static std::string LocalCodeSet();
+};
+
+}  // namespace FiberReportsExport
+
+// Results of the run command.
+enum {
+  FIBER_EXPORT_STARTED = 0,
+  FIBER_EXPORT_BUSY = 1,
+  FIBER_EXPORT_START_FAILED = 3,
+  FIBER_EXPORT_NO_PARAMS = 5,
+};
+
+class CFiberReportsExport {
+ public:
+  enum { STATE_IDLE = 0, STATE_RUNNING = 1, STATE_CANCEL = 2 };
+
+  static CFiberReportsExport* Instance();
+
+  // State and progress 0, no task, no path or parameters, no stream.
+  void Reset();
+  // A running export is marked cancel-requested (it runs on); otherwise the
+  // record is reset.
+  void Cancel();
+
+  // The run command's work: one of the FIBER_EXPORT_* results. The export
+  // runs as `userID`, the user behind the request's token.
+  int Run(const std::string& taskParam, const std::string& userInfo, int taskID, unsigned int userID,
+          std::string& reason);
+
+  // Each value read by itself under the record's lock.
+  int GetState();
+  int GetProgress();
+  int GetTaskID();
+  // The report file of the export (its folder until the file is made).
+  std::string GetPath();
+
+  // <root>hfs_public/stockhost_report/
+  static std::string GetReportBaseDir();
+  // The report folder of a client's relative path: the base with the path
+  // behind it; "" for a path that leaves the base (a ".." piece, an absolute
+  // path outside it, a ":" or "\\", a control character).
+  static std::string GetReportPath(const std::string& relative);
+  // The batch size "FIBER_EXPORT_DEFAULT_NUM" of
+  // <server>common/inventory/conf/inventory.cfg, 3000 when it cannot be read
+  // or is not positive.
+  static int GetExportDefaultNumFromCfg();
+  // <folder>/Cable_Report_<local time>.csv for type 1 (UNKNOWN_Report_ for
+  // others); "" without a folder.
+  std::string GetReportFileName(int type);
+
+  // Writes the report of the user's fibres (the thread's body).
+  int Export(int type, const std::map<std::string, std::string>& params);
+
+ private:
+  CFiberReportsExport() = default;
+  int Start(const std::map<std::string, std::string>& params);
+  static void RunTask(std::map<std::string, std::string> params);
+  void SetProgress(int percent);
+
+  std::shared_mutex m_lock;
+  int m_iState = STATE_IDLE;
+  int m_iProgress = 0;
+  int m_iTaskID = -1;
+  std::string m_strPath;
+  unsigned int m_uiUserID = 0;
+  std::map<std::string, std::string> m_params;
+};

@@ -1,0 +1,37 @@
+// Commands 11535065 (run the fibre report export) and 11535066 (cancel it).
+#include "AsnInt.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberReportExport.h"
+#include "PlinthSecurity.h"
+#include "VUDOTrace.h"
+#include "asntopo.h"
+
+// The export runs as the user behind the request's token: a request without
+// a valid token starts nothing.
+void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<AsnZETOScheduleRunReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnZETOScheduleRunRsq*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::AsnTrace(req);
+  unsigned int userID = 0;
+  if (Plinth::GetUserIDFromToken(userID) == 0xFFFFFFFF) {
+    FiberTrace(1, "[OnFiberExportRun] CheckTokenValid failed.");
+    rsp->result = FIBER_EXPORT_START_FAILED;
+    rsp->reason = "the request carries no valid token";
+    VUDO_util::AsnTrace(rsp);
+    return;
+  }
+  std::string reason;
+  const int result = CFiberReportsExport::Instance()->Run(req->taskParam.str(), req->userInfo.str(),
+                                                          static_cast<int>(req->taskID.Value()), userID, reason);
+  rsp->result = result;
+  rsp->reason = reason;
+  VUDO_util::AsnTrace(rsp);
+}
+
+void OnFiberExportCancel(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  VUDO_util::AsnTrace(reqIn);
+  CFiberReportsExport::Instance()->Cancel();
+  if (auto* rsp = dynamic_cast<AsnInt*>(rspIn)) *rsp = 0;
+}

@@ -1,0 +1,301 @@
+// The fibre script export: one command 0x620001 per fibre.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "FiberDebug.h"
+#include "FiberInvRestAgent.h"
+#include "FiberInventAccessIF.h"
+#include "FiberListUtil.h"
+#include "FiberLookups.h"
+#include "FiberNeMaps.h"
+#include "InvRestAgent.h"
+#include "ScriptFiberLines.h"
+#include "ScriptFiberparaIF.h"
+#include "StrUID.h"
+#include "TNFiberAdapter.h"
+#include "TNSDHDataMgrIF.h"
+#include "UtilMibIds.h"
+#include "VUDOScriptEnum.h"
+#include "VUDOScriptProgress.h"
+#include "VUDOText.h"
+#include "ZetoClock.h"
+#include "ZetoErrorCode.h"
+
+namespace {
+
+constexpr uint64_t kNameBit = 0x4000000;
+
+std::string Trimmed(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), fmt, v);
+  std::string s(buf);
+  const size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+std::string EnumText(const char* para, int value) {
+  std::string text;
+  if (VUDO_script::ValueC2S(FIBER_SCRIPT_CMD, para, value, text) != 0) text = std::to_string(value);
+  return text;
+}
+
+void AddEndNe(VUDO_script::TScriptCmdRef& cmd, uint64_t ne, const std::map<uint64_t, NeScriptInfo>& nes, bool source) {
+  auto it = nes.find(ne);
+  const NeScriptInfo info = it != nes.end() ? it->second : NeScriptInfo();
+  if (IsTransNe(static_cast<unsigned long>(ne)))
+    cmd.AddPara(source ? "srcne" : "snkne", VUDO_util::TENEID2Str(info.m_ullPhyID), true, false);
+  else
+    cmd.AddPara(source ? "srcneip" : "snkneip", info.m_strIP, true, false);
+  if ((info.m_ullPhyID & kNameBit) != 0) cmd.AddPara(source ? "srcnename" : "snknename", info.m_strName, true, false);
+}
+
+int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex& end, const std::string& fdn,
+               const std::map<TNCircuitPack, TNCPInfo>& boards, bool source) {
+  const bool trans = IsTransNe(end.m_ulNeID);
+  int frame = -1;
+  bool lookUp = fdn.empty();
+  if (!lookUp) {
+    Plinth::StrUIDParser p;
+    const bool hasSlot = EndFdnHasSlot(fdn, frame);
+    lookUp = p.Parse(fdn.c_str()) ? hasSlot : end.m_ulSlotID != 0;
+  }
+  TNCPInfo board;
+  if (lookUp) {
+    auto it = boards.find(TNCircuitPack(0, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID, -1));
+    if (it != boards.end()) {
+      board = it->second;
+      FiberTrace(3, "neID: %d, shelfID: %d, slotID:  %d, m_SlotTypeName: %s", static_cast<int>(end.m_ulNeID),
+                 end.m_iShelfID, static_cast<int>(end.m_ulSlotID), board.m_strLabel.c_str());
+    } else if (trans) {
+      FiberTrace(1, "Failed to GetCPInfo: %d %d when script!", static_cast<int>(end.m_ulNeID),
+                 static_cast<int>(end.m_ulSlotID));
+      return -1;
+    }
+  }
+  const unsigned long boardNo = trans ? ns_utilmib::GetBigSlotByShelfSlot(end.m_iShelfID, end.m_ulSlotID) : 0;
+  const unsigned long portNo = end.m_ulPortID & 0xFFFFUL;
+  const unsigned long domain = (end.m_ulPortID >> 16) & 0xFFFFUL;
+  std::string text = std::to_string(boardNo) + "-" + board.m_strLabel + "-";
+  if (end.m_iSubSlotID != -1) text += std::to_string(end.m_iSubSlotID) + "-";
+  text += std::to_string(portNo);
+  if (trans) cmd.AddPara(source ? "src" : "snk", text, true, false);
+  cmd.AddPara(source ? "srcdomain" : "snkdomain", std::to_string(domain), true, false);
+  cmd.AddPara(source ? "scrfdn" : "snkfdn", fdn, true, false);
+  return 0;
+}
+
+}  // namespace
+
+int ScriptFiberType(unsigned short type, unsigned char medium) {
+  if (type == ns_utilmib::FIBER_TYPE_VIRTUAL) return 5;
+  switch (medium) {
+    case 9: return 6;
+    case 5: return 7;
+    case 6: return 18;
+    case 7: return 19;
+    default: break;
+  }
+  if ((medium >= 1 && medium <= 4) || (medium >= 10 && medium <= 17) || (medium >= 21 && medium <= 25) || medium == 99)
+    return medium;
+  return 1;
+}
+
+bool EndFdnHasSlot(const std::string& fdn, int& frame) {
+  Plinth::StrUIDParser p;
+  if (fdn.empty() || !p.Parse(fdn.c_str())) return true;
+  long v = 0;
+  if (p.GetValue(v, "FR")) frame = static_cast<int>(v);
+  std::string s;
+  return p.GetValue(s, "S");
+}
+
+int BuildFiberScriptCmd(const ns_utilmib::TELinkweave& f, const std::map<uint64_t, NeScriptInfo>& nes,
+                        const std::map<TNCircuitPack, TNCPInfo>& boards, VUDO_script::TScriptCmdRef& cmd) {
+  cmd = VUDO_script::TScriptCmdRef(FIBER_SCRIPT_CMD);
+  cmd.AddPara("name", f.m_strName, true, false);
+  cmd.AddPara("uniqueid", f.m_strUniqueID, true, false);
+  AddEndNe(cmd, static_cast<uint64_t>(f.m_llSrcNeID), nes, true);
+  AddEndNe(cmd, static_cast<uint64_t>(f.m_llSnkNeID), nes, false);
+  if (AddEndPort(cmd, f.GetSrcPort(), f.m_strSrcFDN, boards, true) != 0) return -1;
+  if (AddEndPort(cmd, f.GetSnkPort(), f.m_strSnkFDN, boards, false) != 0) return -1;
+  std::string level;
+  if (f.m_iLevel >= 0xF000) {
+    level = std::to_string(f.m_iLevel) + ",Hybrid";
+  } else if (f.m_iLevel == 0x3007) {
+    cmd.AddPara("wdmcord", std::string(), true, false);
+    level = EnumText("level", 0x3001);
+  } else {
+    level = EnumText("level", f.m_iLevel);
+  }
+  cmd.AddPara("level", level, true, false);
+  cmd.AddPara("dir", EnumText("dir", f.m_ucDirection), false, false);
+  cmd.AddPara("reservestatus", EnumText("reservestatus", f.m_usReserveStatus), false, false);
+  cmd.AddPara("length", Trimmed("%10.4f", f.m_dLength), true, false);
+  cmd.AddPara("failurerate", Trimmed("%10.2f", f.m_fFailureRate), true, false);
+  cmd.AddPara("mttr", std::to_string(f.m_iMttr), true, false);
+  cmd.AddPara("atten", Trimmed("%10.4f", f.m_fWane), true, false);
+  cmd.AddPara("fibertype", EnumText("fibertype", ScriptFiberType(f.m_usType, f.m_ucMediumType)), false, false);
+  const time_t t = static_cast<time_t>(f.m_llBuildTime);
+  tm utc{};
+  gmtime_r(&t, &utc);
+  char ctime[64];
+  std::snprintf(ctime, sizeof(ctime), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  cmd.AddPara("ctime", ctime, true, false);
+  cmd.AddPara("creator", f.m_strBuildUser, true, false);
+  cmd.AddPara("maintenance", f.m_strMaintainUser, true, false);
+  cmd.AddPara("remarks", f.m_strMemo, true, false);
+  cmd.AddPara("state", std::to_string(f.m_ucState), true, false);
+  cmd.AddPara("ratio", f.m_strRatio, true, false);
+  cmd.AddPara("maintainstate", std::to_string(f.m_iMaintainState), false, false);
+  return 0;
+}
+
+void GetCPInfoMap(const std::list<ns_utilmib::TELinkweave>& fibres, std::map<TNCircuitPack, TNCPInfo>& boards) {
+  boards.clear();
+  FiberInventAccessIF* inv = TNFiberAdapter::GetFiberInvtIf();
+  if (inv == nullptr) {
+    FiberTrace(1, "GetCPInfoMap, fiberInvtIf is null");
+    return;
+  }
+  std::set<unsigned long> ids;
+  for (const ns_utilmib::TELinkweave& f : fibres) {
+    ids.insert(static_cast<unsigned long>(f.m_llSrcNeID));
+    ids.insert(static_cast<unsigned long>(f.m_llSnkNeID));
+  }
+  std::vector<unsigned long> batch;
+  auto ask = [&] {
+    std::list<TNCPInfo> found;
+    const unsigned long rc = inv->GetCircuitPackInfo(batch, found);
+    if (rc != 0) FiberTrace(1, "GetCPInfoMap GetCircuitPackInfo failed, result: %d", static_cast<int>(rc));
+    for (const TNCPInfo& b : found) boards[TNCircuitPack(0, b.m_ulNeID, b.m_iShelfID, b.m_ulSlotID, -1)] = b;
+    batch.clear();
+  };
+  for (unsigned long id : ids) {
+    batch.push_back(id);
+    if (batch.size() == 1000) ask();
+  }
+  if (!batch.empty()) ask();
+}
+
+unsigned long ScriptNeIds::Load() {
+  m_phy.clear();
+  m_logic.clear();
+  m_bIdentity = false;
+  const unsigned long rc = GetPhyIDMap(m_phy, nullptr);
+  if (rc == static_cast<unsigned long>(ZETO_ERR_NOT_SUPPORTED)) {
+    // No id-pair source in this installation: NEs are named by their own ids.
+    FiberTrace(2, "[ScriptNeIds] no NE id pairs: every NE is its own physical id");
+    m_bIdentity = true;
+    return 0;
+  }
+  if (rc != 0) return rc;
+  for (const auto& p : m_phy) m_logic[p.second] = p.first;
+  return 0;
+}
+
+uint64_t ScriptNeIds::Physical(uint64_t logical) const {
+  if (m_bIdentity) return logical;
+  auto it = m_phy.find(logical);
+  return it == m_phy.end() ? 0 : it->second;
+}
+
+uint64_t ScriptNeIds::Logical(uint64_t physical) const {
+  if (m_bIdentity) return ns_utilmib::IsNeID(static_cast<unsigned long>(physical)) ? physical : 0;
+  auto it = m_logic.find(physical);
+  return it == m_logic.end() ? 0 : it->second;
+}
+
+unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_t>& neIds,
+                                 std::map<uint64_t, NeScriptInfo>& out) {
+  std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
+  for (uint64_t ne : neIds)
+    if (ids.Identity()) physical[ne] = ne;
+  for (const auto& p : physical) out[p.first].m_ullPhyID = p.second;
+  std::map<uint64_t, std::string> names;
+  const unsigned long rc = GetNaNeID2NameMap(physical, names);
+  if (rc != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeNameMap error ", static_cast<int>(rc));
+  for (const auto& n : names) out[n.first].m_strName = n.second;
+  std::list<unsigned long> none;
+  std::map<unsigned long, std::string> ips;
+  const int ipRc = GetInvEmfRestAgent().GetDevIPByDevID(none, ips);
+  if (ipRc != 0) FiberTrace(1, "[GetNeScriptInfoMap] the NE addresses cannot be read: %d", ipRc);
+  for (const auto& ip : ips)
+    if (ip.second != "NOIP") out[ip.first].m_strIP = ip.second;
+  VUDO_script::SendIncreaseGauge(0);
+  return 0;
+}
+
+void ScriptFiberparaIF::SetExportNEs(const std::list<uint64_t>& neIds) { m_lstExportNEs = neIds; }
+
+VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TScriptFile* file) {
+  VUDO_script::TESingleReturn ret;
+  FiberTrace(3, "ScriptFiberparaIF::ExportFunc begin");
+  if (file == nullptr) {
+    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    return ret;
+  }
+  TNAdapterGuard adapter;
+  const int type = getScriptType();
+  const bool all = type == 9 || m_lstExportNEs.empty();
+  FiberTrace(3, "ScriptFiberparaIF::ExportFunc iScriptType=%d, iSelectedAllNE=%d, exportNEVec size: %d", type,
+             all ? 1 : 0, static_cast<int>(m_lstExportNEs.size()));
+  std::list<ns_utilmib::TELinkweave> fibres;
+  const uint32_t rc = all ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF)
+                          : TNSDHDataMgrIF::GetFiberByNE(m_lstExportNEs, fibres);
+  if (rc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetAllFiber", static_cast<int>(rc));
+    ret.m_ulRetCode = rc;
+    return ret;
+  }
+  fibres.remove_if([](const ns_utilmib::TELinkweave& f) { return ns_utilmib::IsStaticFiber(f); });
+  if (VUDO_fiber::AdjustFiberSequence(fibres, 1) != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::AdjustFiberSequence", -1);
+    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    return ret;
+  }
+  VUDO_script::SendIncreaseGauge(0);
+  file->WriteText("// Fiber List (Total " + std::to_string(fibres.size()) + ")\n");
+  ScriptNeIds ids;
+  const unsigned long idRc = ids.Load();
+  if (idRc != 0) {
+    ret.m_ulRetCode = static_cast<uint32_t>(idRc);
+    return ret;
+  }
+  std::list<uint64_t> endNes;
+  for (const ns_utilmib::TELinkweave& f : fibres) {
+    endNes.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
+    endNes.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
+  }
+  endNes.sort();
+  endNes.unique();
+  std::map<uint64_t, NeScriptInfo> nes;
+  const unsigned long neRc = GetNeScriptInfoMap(ids, endNes, nes);
+  if (neRc != 0) {
+    ret.m_ulRetCode = static_cast<uint32_t>(neRc);
+    return ret;
+  }
+  std::map<TNCircuitPack, TNCPInfo> boards;
+  GetCPInfoMap(fibres, boards);
+  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::TEScriptEnumDataMgr enums;
+  auto lastDetail = zeto::GetClock().Now();
+  int written = 0;
+  for (const ns_utilmib::TELinkweave& f : fibres) {
+    VUDO_script::TScriptCmdRef cmd;
+    if (BuildFiberScriptCmd(f, nes, boards, cmd) != 0) continue;
+    if (file->WriteCmd(cmd) != 0) {
+      ret.m_ulRetCode = FIBER_SCRIPT_WRITE_FAILED;
+      return ret;
+    }
+    if (++written % 5 == 0 && zeto::GetClock().Now() - lastDetail > std::chrono::seconds(9)) {
+      VUDO_script::SendIncreaseGauge(0);
+      lastDetail = zeto::GetClock().Now();
+    }
+  }
+  VUDO_script::SendIncreaseGauge(0);
+  FiberTrace(3, "[ScriptFiberparaIF]ExportFunc finish");
+  return ret;
+}

@@ -1,0 +1,690 @@
+// The fibre script import: commands 0x620001 read in batches of 501, their
+// ends resolved to ports, new fibres created and stored fibres changed; every
+// line that cannot be imported is reported to the script error list.
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "AsnInt.h"
+#include "CAsnCmd.h"
+#include "FiberChange.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
+#include "FiberDebug.h"
+#include "FiberInvRestAgent.h"
+#include "FiberInventAccessIF.h"
+#include "FiberLookups.h"
+#include "FiberNeMaps.h"
+#include "FiberStartupFuncs.h"
+#include "Fiber_TypeMapping.h"
+#include "InvRestAgent.h"
+#include "InvUtil.h"
+#include "ModuleMgr.h"
+#include "SDHDataManager.h"
+#include "ScriptFiberLines.h"
+#include "ScriptFiberparaIF.h"
+#include "ScriptPortStateCache.h"
+#include "TNFiberAdapter.h"
+#include "TNInvtDataLayerIF.h"
+#include "TNSDHDataMgrIF.h"
+#include "UtilMibIds.h"
+#include "VUDOScriptEnum.h"
+#include "VUDOScriptErrMgr.h"
+#include "VUDOScriptProgress.h"
+#include "VUDOText.h"
+#include "VUDOTime.h"
+#include "VUDOTimeZone.h"
+#include "VUDOTrace.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
+
+namespace {
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+std::string Param(const VUDO_script::TScriptCmdRef& cmd, const char* name, bool& present) {
+  std::string v;
+  present = cmd.GetPara(name, v, true);
+  return v;
+}
+
+std::string Res(const char* key) {
+  const char* t = ZetoGetResString(key);
+  return t != nullptr ? std::string(t) : std::string(key);
+}
+
+void Report(const std::string& file, long line, unsigned long code, const std::string& text) {
+  VUDO_script::TEScriptErrMgr::Instance()->AppendScriptResult(file, static_cast<int32_t>(line), code, text);
+}
+
+std::string Format(const std::string& fmt, const std::string& a, const std::string& b = std::string()) {
+  char buf[1024];
+  std::snprintf(buf, sizeof(buf), fmt.c_str(), a.c_str(), b.c_str());
+  return buf;
+}
+
+// The record's type and medium of a script fibre type (the export's
+// ScriptFiberType read back): 5 a virtual fibre; otherwise the medium, whose
+// kind gives the type (microwave 313, coaxial, twisted pair and E1 cables
+// 312, the rest fibres 310).
+void SetScriptFiberType(TELinkweave& f, int scriptType) {
+  static const std::map<int, int> medium = {{6, 9}, {7, 5}, {18, 6}, {19, 7}};
+  if (scriptType == 5) {
+    f.m_usType = ns_utilmib::FIBER_TYPE_VIRTUAL;
+    f.m_ucMediumType = 1;
+    return;
+  }
+  auto m = medium.find(scriptType);
+  int code = m != medium.end() ? m->second : scriptType;
+  if (!((code >= 1 && code <= 17) || (code >= 21 && code <= 25) || code == 99)) code = 1;
+  f.m_ucMediumType = static_cast<unsigned char>(code);
+  f.m_usType = code == 5 ? ns_utilmib::FIBER_TYPE_MICROWAVE
+                         : (code == 6 || code == 7 || code == 8) ? ns_utilmib::FIBER_TYPE_CABLE
+                                                                 : ns_utilmib::FIBER_TYPE_FIBER;
+}
+
+bool ReadEnum(const VUDO_script::TScriptCmdRef& cmd, const char* para, int& out) {
+  bool present = false;
+  const std::string text = Param(cmd, para, present);
+  if (!present) return false;
+  if (VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, para, text, out) == 0) return true;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || end == nullptr || *end != '\0') return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// What one call of FillFiberItems looks up once.
+struct LineContext {
+  std::list<std::pair<unsigned long, unsigned long>> opticalNes;
+  std::set<std::string> cachedUniqueIDs;
+  std::map<uint64_t, int> neTypes;
+  std::map<std::tuple<uint64_t, int, unsigned long>, uint64_t> boardOnes;  // the ONE asked per board
+  tm running{};
+  std::string defaultUser;
+};
+
+// Copies the port into the end (source or sink) of the item.
+void WriteEnd(TELinkweave& f, bool source, const TNCPPortIndex& p, int shelf, long slot, const std::string& slotName,
+              const std::string& fdn, unsigned long ne) {
+  long& neId = source ? f.m_llSrcNeID : f.m_llSnkNeID;
+  neId = static_cast<long>(ne);
+  (source ? f.m_iSrcShelfID : f.m_iSnkShelfID) = shelf;
+  (source ? f.m_llSrcSlotID : f.m_llSnkSlotID) = slot;
+  (source ? f.m_strSrcSlotName : f.m_strSnkSlotName) = slotName;
+  (source ? f.m_iSrcSubSlotID : f.m_iSnkSubSlotID) = p.m_iSubSlotID;
+  (source ? f.m_llSrcPortID : f.m_llSnkPortID) = static_cast<long>(p.m_ulPortID);
+  if (!p.m_strCliName.empty()) (source ? f.m_strSrcCliName : f.m_strSnkCliName) = p.m_strCliName;
+  (source ? f.m_strSrcFDN : f.m_strSnkFDN) = fdn;
+  (source ? f.m_llSrcOneID : f.m_llSnkOneID) = static_cast<long>(p.m_ulOneID);
+}
+
+int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& ports, FiberCreateItem& item,
+            const TNScriptPortKey& key, bool slotKey, int frame, bool source) {
+  auto it = ports.find(key);
+  if (it == ports.end()) {
+    FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail", key.m_strFDN.c_str());
+    return -1;
+  }
+  const TNCPPortIndex& p = it->second;
+  if (!slotKey) {
+    WriteEnd(item.m_fiber, source, p, frame, 0, std::string(), key.m_strFDN, key.m_ulNeID);
+    (source ? item.m_fiber.m_iSrcSubSlotID : item.m_fiber.m_iSnkSubSlotID) = -1;
+    return 0;
+  }
+  int shelf = p.m_iShelfID;
+  long slot = static_cast<long>(p.m_ulSlotID);
+  if (IsTransNe(p.m_ulNeID)) {
+    int type = 0;
+    auto t = ctx.neTypes.find(p.m_ulNeID);
+    if (t == ctx.neTypes.end() || t->second == 0)
+      FiberTrace(1, "Can't find NE:%d NEType", static_cast<int>(p.m_ulNeID));
+    else
+      type = t->second;
+    const Fiber_TypeMapping* types = Fiber_TypeMapping::Instance();
+    const bool shelfType = types != nullptr && types->IsSupportShelfNeType(type);
+    if (static_cast<int32_t>(slot) > 65535 || shelfType) {
+      if (static_cast<int32_t>(slot) > 65535) {
+        shelf = static_cast<int>((slot >> 16) & 0xFFFF);
+        slot &= 0xFFFF;
+      } else if (shelf < 0) {
+        shelf = 0;
+      }
+    }
+  }
+  TNCPInfo board;
+  board.m_strName = key.m_strPort;
+  WriteEnd(item.m_fiber, source, p, shelf, slot, BuildSlotNameFromCPName(board, static_cast<unsigned long>(slot)),
+           key.m_strFDN, p.m_ulNeID);
+  return 0;
+}
+
+int SetEndOne(LineContext& ctx, const TNScriptPortKey& key, FiberCreateItem& item, bool slotKey, bool source) {
+  TELinkweave& f = item.m_fiber;
+  long& one = source ? f.m_llSrcOneID : f.m_llSnkOneID;
+  if (one != 0) return 0;  // the port's own record names the ONE
+  const uint64_t ne = static_cast<uint64_t>(source ? f.m_llSrcNeID : f.m_llSnkNeID);
+  const int shelf = source ? f.m_iSrcShelfID : f.m_iSnkShelfID;
+  const unsigned long slot = static_cast<unsigned long>(source ? f.m_llSrcSlotID : f.m_llSnkSlotID);
+  uint64_t oneId = 0;
+  if (key.m_ulNeID != 0) {
+    const auto board = std::make_tuple(ne, shelf, slot);
+    auto known = ctx.boardOnes.find(board);
+    if (known != ctx.boardOnes.end()) {
+      oneId = known->second;
+    } else {
+      oneId = GetONEIDByShelfSlot(ne, shelf, slot);
+      if (ns_utilmib::IsIdelONeID(static_cast<unsigned long>(oneId))) {
+        const unsigned long rc = QiGetCPOneInfo(ne, shelf, slot, oneId);
+        if (rc != 0) {
+          FiberTrace(1, "get NeDBaccess::QiGetCPOneInfo failed %d, line %d", static_cast<int>(rc),
+                     static_cast<int>(item.m_ullLineNo));
+          item.m_ullResult = FIBER_SCRIPT_ONE_FAILED;
+          return static_cast<int>(rc);
+        }
+      }
+      ctx.boardOnes[board] = oneId;
+    }
+  }
+  if (oneId == 0 && !slotKey) oneId = FindOneByNeFdn(key.m_strFDN, ctx.opticalNes, key.m_ulNeID);
+  one = static_cast<long>(oneId);
+  return 0;
+}
+
+int ResolveEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& ports, FiberCreateItem& item,
+               const TNScriptPortKey& key, std::vector<FiberCreateItem>& out, bool source) {
+  if (ports.find(key) == ports.end()) {
+    if (source)
+      FiberTrace(1, "Port number is wrong ! neid:%d,portinfo:%s", static_cast<int>(key.m_ulNeID), key.m_strPort.c_str());
+    else
+      FiberTrace(1, "Port number is wrong ! NEID : %d ! \n", static_cast<int>(key.m_ulNeID));
+    item.m_ullResult = 1;
+    item.m_strErrText = (source ? "source port not found: " : "sink port not found: ") + key.m_strPort + " " + key.m_strFDN;
+    out.push_back(item);
+    return -1;
+  }
+  int frame = -1;
+  const bool slotKey = EndFdnHasSlot(key.m_strFDN, frame);
+  const int copied = CopyEnd(ctx, ports, item, key, slotKey, frame, source);
+  if (copied != 0) return copied;
+  const int rc = SetEndOne(ctx, key, item, slotKey, source);
+  if (rc != 0) out.push_back(item);
+  return rc;
+}
+
+void FillNameAndUniqueID(ScriptFiberparaIF& scriptIF, LineContext& ctx, const VUDO_script::TScriptCmdRef& cmd,
+                         FiberCreateItem& item) {
+  bool present = false;
+  std::string name = Param(cmd, "name", present);
+  if (!present) name = " ";
+  // Characters, not bytes: a UTF-8 sequence is never cut.
+  size_t chars = 0, cut = name.size();
+  for (size_t i = 0; i < name.size(); ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && chars++ == 255) cut = i;
+  FiberTrace(3, "[ScriptFiberparaIF::FillFiberInfo] fiber name size:%d", static_cast<int>(chars));
+  if (chars > 255) {
+    name.resize(cut);
+    FiberTrace(1, "[ScriptFiberparaIF::FillFiberInfo] fiber name:%s", name.c_str());
+  }
+  std::string unique = Param(cmd, "uniqueid", present);
+  if (!unique.empty()) {
+    std::list<std::string>& taken = scriptIF.ImportUniqueIDs();
+    bool used = ctx.cachedUniqueIDs.count(unique) != 0;
+    for (auto it = taken.begin(); !used && it != taken.end(); ++it) used = *it == unique;
+    if (used)
+      unique.clear();
+    else
+      taken.push_back(unique);
+  }
+  item.m_fiber.m_strName = name;
+  item.m_fiber.m_strUniqueID = unique;
+  item.m_fiber.m_ucState = 0;
+}
+
+int FillLevelAndDir(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, std::vector<FiberCreateItem>& out) {
+  bool present = false;
+  const std::string text = Param(cmd, "level", present);
+  if (!present) {
+    FiberTrace(3, "Fail to get fiber level when importing! \n");
+    item.m_ullResult = 1;
+    item.m_strErrText = "the line has no level";
+    out.push_back(item);
+    return -1;
+  }
+  int level = 0;
+  if (text.find("Hybrid") != std::string::npos) {
+    level = static_cast<int>(std::strtol(text.substr(0, text.find(',')).c_str(), nullptr, 10));
+  } else if (VUDO_script::ValueS2C(FIBER_SCRIPT_CMD, "level", text, level) != 0) {
+    level = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  }
+  std::string ignored;
+  if (level == 0x3001 && cmd.GetPara("wdmcord", ignored, true)) level = 0x3007;
+  item.m_fiber.m_iLevel = level;
+  int dir = 0;
+  std::string dirText;
+  if (cmd.GetPara("dir", dirText, true)) {
+    if (!ReadEnum(cmd, "dir", dir)) dir = 1;
+  } else {
+    FiberTrace(1, "Fail to get fiber direction when importing! \n");
+    dir = 0;
+  }
+  item.m_fiber.m_ucDirection = static_cast<unsigned char>(dir);
+  return 0;
+}
+
+void FillReserveAndMetrics(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item) {
+  TELinkweave& f = item.m_fiber;
+  int reserve = 0;
+  std::string text;
+  if (cmd.GetPara("reservestatus", text, true)) {
+    if (!ReadEnum(cmd, "reservestatus", reserve)) reserve = 0;
+  } else {
+    FiberTrace(3, "Fail to get fiber reserve status when importing! \n");
+  }
+  f.m_usReserveStatus = static_cast<unsigned short>(reserve);
+  bool present = false;
+  text = Param(cmd, "length", present);
+  f.m_dLength = present ? std::strtod(text.c_str(), nullptr) : 1.0;
+  text = Param(cmd, "failurerate", present);
+  f.m_fFailureRate = present ? static_cast<float>(std::strtod(text.c_str(), nullptr)) : 0.3f;
+  text = Param(cmd, "mttr", present);
+  f.m_iMttr = present ? static_cast<int>(std::strtol(text.c_str(), nullptr, 10)) : 14400;
+  text = Param(cmd, "atten", present);
+  f.m_fWane = present ? static_cast<float>(std::strtod(text.c_str(), nullptr)) : 0.0f;
+  int type = 1;
+  if (!ReadEnum(cmd, "fibertype", type)) type = 1;
+  SetScriptFiberType(f, type);
+}
+
+void FillBuildTime(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, tm& running) {
+  std::string text;
+  if (cmd.GetPara("ctime", text, true)) {
+    tm t{};
+    if (VUDO_util::TEStr2DateTime(text.c_str(), t, false)) {
+      running = t;
+    } else {
+      const time_t now = time(nullptr);
+      gmtime_r(&now, &running);
+    }
+  }
+  item.m_fiber.m_llBuildTime = static_cast<long>(VUDO_util::TEUTC2UTC(running));
+}
+
+void FillOwnerAndState(const VUDO_script::TScriptCmdRef& cmd, FiberCreateItem& item, const std::string& defaultUser) {
+  TELinkweave& f = item.m_fiber;
+  f.m_iWeight = 10;
+  bool present = false;
+  f.m_strRatio = Param(cmd, "ratio", present);
+  const std::string ms = Param(cmd, "maintainstate", present);
+  f.m_iMaintainState = present ? static_cast<int>(std::strtol(ms.c_str(), nullptr, 10)) : 0;
+  const std::string creator = Param(cmd, "creator", present);
+  f.m_strBuildUser = present ? creator : defaultUser;
+  const std::string maintainer = Param(cmd, "maintenance", present);
+  f.m_strMaintainUser = present ? maintainer : defaultUser;
+  const std::string remarks = Param(cmd, "remarks", present);
+  f.m_strMemo = present ? remarks : " ";
+  item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
+  item.m_ucFlag = 1;
+  item.m_strTaskFlag.clear();
+}
+
+// The port index of every key with an FDN, read from the FDN.
+void GetPortInfoFromFdn(const std::vector<TNScriptPortKey>& keys, std::map<TNScriptPortKey, TNCPPortIndex>& ports) {
+  for (const TNScriptPortKey& k : keys) {
+    if (k.m_strFDN.empty()) continue;
+    TNCPPortIndex index;
+    UMINV_util::ParseIndexFromFDN(k.m_strFDN, index);
+    if (index.m_ulNeID == 0 || index.m_ulPortID == static_cast<unsigned long>(-1)) continue;
+    ports[k] = index;
+  }
+}
+
+// Resolves the keys of one side into the map: 0, or the inventory's code.
+unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptPortKey>& keys,
+                           std::map<TNScriptPortKey, TNCPPortIndex>& ports, bool source) {
+  std::list<TNScriptPortKey> withText;
+  for (const TNScriptPortKey& k : keys)
+    if (!k.m_strPort.empty()) withText.push_back(k);
+  unsigned long rc = withText.empty() ? 0 : inv.GetPortByScriptPortKey(withText, ports);
+  if (rc != 0) {
+    FiberTrace(1, source ? "fail to get srcport info from script! error=%d\n" : "fail to get snkport info from script! error=%d\n",
+               static_cast<int>(rc));
+    return rc;
+  }
+  // Only the keys that were found are checked: the others are reported by
+  // their lines.
+  std::list<TNScriptPortKey> found;
+  for (const TNScriptPortKey& k : withText)
+    if (ports.count(k) != 0) found.push_back(k);
+  rc = found.empty() ? 0 : inv.CheckScriptPortKey(found, ports);
+  if (rc != 0) {
+    FiberTrace(1, source ? "Port number is wrong! error=%d\n" : "Port number is wrong! error=%d \n", static_cast<int>(rc));
+    return rc;
+  }
+  GetPortInfoFromFdn(keys, ports);
+  return 0;
+}
+
+void SendNotice(uint32_t code, uint16_t proc, const char* what) {
+  AsnInt req(0), rsp(0);
+  const int rc = CAsnPhyCmd::Exec(code, req, rsp, CProcID(proc, 0), 20);
+  if (rc != 0) FiberTrace(1, "%s error: %d", what, rc);
+}
+
+}  // namespace
+
+bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const ScriptNeIds& ids,
+                       std::map<std::string, uint64_t>& ipCache, std::string& fdn, bool source, uint64_t& logicalNe) {
+  uint64_t logical = logicalNe;
+  std::string neText, ipText;
+  if (logical == 0) {
+    bool present = false;
+    neText = Param(cmd, source ? "srcne" : "snkne", present);
+    if (present) {
+      uint64_t phy = 0;
+      if (!VUDO_util::TEStr2NEID(neText, phy)) {
+        FiberTrace(2, "FillFDN_LogicNeID:TEStr2NEID failed! strPhyNeName %s, portFdn %s, lineNO %d", neText.c_str(),
+                   fdn.c_str(), static_cast<int>(line));
+      } else {
+        logical = ids.Logical(phy);
+        if (logical == 0)
+          FiberTrace(2, "FillFDN_LogicNeID:phyIDToNEIDMap find failed! phyneid %d, strPhyNeName %s, portFdn %s; lineNO %d",
+                     static_cast<int>(phy), neText.c_str(), fdn.c_str(), static_cast<int>(line));
+      }
+    } else {
+      ipText = Param(cmd, source ? "srcneip" : "snkneip", present);
+      if (!present) {
+        FiberTrace(1, "FillFDN_LogicNeID for %s failed, lineNO %d", fdn.c_str(), static_cast<int>(line));
+      } else if (!ipText.empty()) {
+        auto known = ipCache.find(ipText);
+        if (known == ipCache.end()) {
+          unsigned long dev = 0;
+          const int rc = GetInvEmfRestAgent().GetDevIDByDevIP(ipText, dev);
+          known = ipCache.emplace(ipText, rc >= 0 && rc == 0 ? dev : 0).first;
+        }
+        logical = known->second;
+        if (logical == 0)
+          FiberTrace(2, "FillFDN_LogicNeID:mapStrNeIp2LogNeID size %d find failed! strNeIp %s, portFdn %s, lineNO %d",
+                     static_cast<int>(ipCache.size()), ipText.c_str(), fdn.c_str(), static_cast<int>(line));
+      }
+    }
+  }
+  if (logical == 0) return fdn.find("NE=") != std::string::npos;
+  logicalNe = logical;
+  const size_t at = fdn.find("NE=");
+  if (at != std::string::npos) {
+    TNCPPortIndex index;
+    UMINV_util::ParseIndexFromFDN(fdn, index);
+    if (index.m_ulNeID != logical) {
+      size_t end = at + 3;
+      while (end < fdn.size() && fdn[end] >= '0' && fdn[end] <= '9') ++end;
+      fdn.replace(at + 3, end - at - 3, std::to_string(logical));
+    }
+  } else {
+    fdn = "NE=" + std::to_string(logical) + "," + fdn;
+  }
+  FiberTrace(2, "FillFDN_LogicNeID:%s by strPhyNeName %s or strNeIp %s, lineNO %d", fdn.c_str(), neText.c_str(),
+             ipText.c_str(), static_cast<int>(line));
+  return true;
+}
+
+void FillFiberItems(ScriptFiberparaIF& scriptIF, const ScriptImportBatch& batch, std::vector<FiberCreateItem>& out) {
+  LineContext ctx;
+  uint64_t v = TNINVTDATALAYER_IF_VERSION;
+  if (auto* layer = dynamic_cast<TNInvtDataLayerIF*>(
+          ModuleMgr::Instance()->GetModuleInterface("tn_invtdatalayer", "TNInvtDataLayerIF", &v)))
+    layer->GetOpticalNEList(ctx.opticalNes);
+  const time_t now = time(nullptr);
+  gmtime_r(&now, &ctx.running);
+  std::list<std::string> unique;
+  if (pSDHDataManager != nullptr) pSDHDataManager->GetAllUniqueID(unique);
+  ctx.cachedUniqueIDs.insert(unique.begin(), unique.end());
+  LoadNeTypeMap(ctx.neTypes);
+  std::string user;
+  if (ZetoCommonDBUtility::ZetoGetUserName(10, user) == 1) ctx.defaultUser = user;
+  const size_t n = std::min(batch.srcKeys.size(), batch.snkKeys.size());
+  for (size_t i = 0; i < n && i < batch.cmds.size(); ++i) {
+    FiberCreateItem item;
+    item.m_uiOperateOn = FIBER_OPERATE_ON_NM;
+    item.m_ucFlag = 1;
+    item.m_ullLineNo = static_cast<uint64_t>(batch.lines[i]);
+    const int a = ResolveEnd(ctx, batch.srcPorts, item, batch.srcKeys[i], out, true);
+    const int z = ResolveEnd(ctx, batch.snkPorts, item, batch.snkKeys[i], out, false);
+    if (a != 0 || z != 0) continue;
+    const VUDO_script::TScriptCmdRef& cmd = batch.cmds[i];
+    FillNameAndUniqueID(scriptIF, ctx, cmd, item);
+    if (FillLevelAndDir(cmd, item, out) != 0) continue;
+    FillReserveAndMetrics(cmd, item);
+    FillBuildTime(cmd, item, ctx.running);
+    FillOwnerAndState(cmd, item, ctx.defaultUser);
+    if (scriptIF.SkipImport()) {
+      FiberTrace(3, "Fail when importing! \n");
+      continue;
+    }
+    out.push_back(item);
+  }
+}
+
+void ScriptFiberparaIF::PreImport(bool skip) {
+  FiberTrace(3, "Begin Import fibers");
+  m_lstUniqueIDs.clear();
+  if (skip) {
+    m_iSkip = 1;
+    return;
+  }
+  m_iSkip = 0;
+  ScriptPortStateCache* cache = ScriptPortStateCache::Instance();
+  cache->SetImportRunning(true);
+  std::list<TELinkweave> all;
+  if (TNSDHDataMgrIF::GetAllFiber(all, 0xFFFFFFFF) == 0)
+    for (const TELinkweave& f : all) cache->AddFiber(f);
+  TNFiberAdapter::Init();  // one adapter user until PostImport
+  AsnInt req(0), rsp(0);
+  const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_BEGIN, req, rsp, CProcID(1089, 0), 20);
+  if (rc != 0) FiberTrace(1, "ScriptFiberparaIF::PreImport error: %d", rc);
+}
+
+void ScriptFiberparaIF::PostImport() {
+  ScriptPortStateCache::Instance()->Clear();
+  for (uint16_t proc : {1089, 165, 164}) SendNotice(FIBER_SCRIPT_IMPORT_END, proc, "ScriptFiberparaIF::PostImport");
+  if (m_iSkip == 0) TNFiberAdapter::Release();
+  m_lstUniqueIDs.clear();
+  FiberTrace(3, "[ScriptFiberparaIF::PostImport]TNFiberUtil::SyncNameFromNemgr begin");
+  if (SyncNameFromNemgr() != 0) FiberTrace(1, "ScriptFiberparaIF::PostImport Call SyncNameFromNemgr() failed ");
+  FiberTrace(3, "End Import fibers");
+}
+
+VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TScriptFile* file) {
+  FiberTrace(3, "start ScriptFiberparaIF::ImportFunc");
+  VUDO_util::TESimpleTimeGuard timer("Script Fiber:");
+  VUDO_script::TESingleReturn ret;
+  if (file == nullptr || Fiber_TypeMapping::Instance() == nullptr) {
+    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    return ret;
+  }
+  const std::string fileName = file->GetFileName();
+  FiberInventAccessIF* inv = TNFiberAdapter::GetFiberInvtIf();
+  if (inv == nullptr) {
+    FiberTrace(1, "Failed to get the pointer! \n");
+    return ret;
+  }
+  ScriptNeIds ids;
+  const unsigned long idRc = ids.Load();
+  if (idRc != 0) {
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ", static_cast<int>(idRc));
+    ret.m_ulRetCode = static_cast<uint32_t>(idRc);
+    return ret;
+  }
+  VUDO_script::SendIncreaseGauge(0);
+  std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
+  std::map<std::string, uint64_t> byName;
+  const unsigned long nameRc = GetNaNeName2IDMap(physical, byName);
+  if (nameRc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeName2IDMap error ", static_cast<int>(nameRc));
+  VUDO_script::TEScriptEnumDataMgr enums;
+  std::map<std::string, uint64_t> ipCache;
+
+  ScriptImportBatch batch;
+  size_t taken = 0;
+  uint32_t code = 0;
+  while (taken < FIBER_SCRIPT_BATCH && file->PeekCmdCode(code) && code == FIBER_SCRIPT_CMD) {
+    const long line = file->GetLineNo();
+    VUDO_script::TScriptCmdRef cmd;
+    if (!file->ReadCmd(cmd)) break;
+    ++taken;
+    std::string srcText = "--", snkText = "--";
+    uint64_t srcLogic = 0, snkLogic = 0;
+    bool srcGiven = false, snkGiven = false;
+    auto endNe = [&](const char* neKey, const char* nameKey, std::string& text, uint64_t& logic) {
+      bool present = false;
+      const std::string ne = Param(cmd, neKey, present);
+      uint64_t phy = 0;
+      if (!present || !VUDO_util::TEStr2NEID(ne, phy)) return false;
+      text = ne;
+      const std::string name = Param(cmd, nameKey, present);
+      if (present && !name.empty()) {
+        auto it = byName.find(name);
+        logic = it != byName.end() ? it->second : 0;
+      } else {
+        logic = ids.Logical(phy);
+      }
+      return true;
+    };
+    srcGiven = endNe("srcne", "srcnename", srcText, srcLogic);
+    snkGiven = endNe("snkne", "snknename", snkText, snkLogic);
+    std::string srcFdn, snkFdn;
+    bool srcFdnPresent = false, snkFdnPresent = false, fdnResolved = false;
+    srcFdn = Param(cmd, "scrfdn", srcFdnPresent);
+    snkFdn = Param(cmd, "snkfdn", snkFdnPresent);
+    if (srcFdnPresent && snkFdnPresent) {
+      uint64_t a = srcLogic, z = snkLogic;
+      if (FillFDN_LogicNeID(line, cmd, ids, ipCache, srcFdn, true, a) &&
+          FillFDN_LogicNeID(line, cmd, ids, ipCache, snkFdn, false, z)) {
+        fdnResolved = true;
+        srcLogic = a;
+        snkLogic = z;
+      } else {
+        FiberTrace(1, "in ImportFunc lineNO=%d failed fill FDN NE", static_cast<int>(line));
+      }
+    } else {
+      srcFdn.clear();
+      snkFdn.clear();
+    }
+    if ((srcGiven && srcLogic == 0) || (snkGiven && snkLogic == 0)) {
+      const bool src = srcGiven && srcLogic == 0;
+      FiberTrace(1, src ? "fail to get logicID in ImportFunc,lineNO=%d, strsrc=%s, srcPhyID:%d, srcLogicID:%d"
+                        : "fail to get logicID in ImportFunc,lineNO=%d, strsnk=%s, snkPhyID:%d, snkLogicID:%d",
+                 static_cast<int>(line), (src ? srcText : snkText).c_str(), 0, 0);
+      Report(fileName, line, FIBER_SCRIPT_NE_UNKNOWN,
+             Format(Res("NE_ID"), srcText, snkText) + Format(Res("FAILED_OBJECT"), src ? srcText : snkText));
+      continue;
+    }
+    if (!srcGiven && !snkGiven && !fdnResolved) {
+      FiberTrace(1, "Fail to get portid when importing,lineNO=%d", static_cast<int>(line));
+      Report(fileName, line, FIBER_SCRIPT_NO_PORT, Res("SCRIPT_PORT_NOT_EXISTED"));
+      continue;
+    }
+    bool present = false;
+    TNScriptPortKey a, z;
+    a.m_ulNeID = static_cast<unsigned long>(srcLogic);
+    a.m_strPort = Param(cmd, "src", present);
+    a.m_strFDN = srcFdn;
+    a.m_ulDomain = std::strtoul(Param(cmd, "srcdomain", present).c_str(), nullptr, 10);
+    z.m_ulNeID = static_cast<unsigned long>(snkLogic);
+    z.m_strPort = Param(cmd, "snk", present);
+    z.m_strFDN = snkFdn;
+    z.m_ulDomain = std::strtoul(Param(cmd, "snkdomain", present).c_str(), nullptr, 10);
+    batch.srcKeys.push_back(a);
+    batch.snkKeys.push_back(z);
+    batch.cmds.push_back(cmd);
+    batch.lines.push_back(line);
+  }
+  VUDO_script::SendIncreaseGauge(0);
+  if (batch.cmds.empty()) {
+    FiberTrace(3, "cmds srcscriptportlist or snkscriptportlist is empty!");
+    return ret;
+  }
+  if (ResolvePorts(*inv, batch.srcKeys, batch.srcPorts, true) != 0 ||
+      ResolvePorts(*inv, batch.snkKeys, batch.snkPorts, false) != 0)
+    return ret;
+
+  std::vector<FiberCreateItem> items;
+  FillFiberItems(*this, batch, items);
+  FiberTrace(3, "import fiber, FillFiberInfo end ");
+  std::set<TELinkweave> cached;
+  LoadAllFiberSet(cached);
+  std::map<std::pair<TNCPPortIndex, TNCPPortIndex>, const TELinkweave*> byEnds;
+  for (const TELinkweave& f : cached) byEnds[{f.GetSrcPort(), f.GetSnkPort()}] = &f;
+  VUDO_script::SendIncreaseGauge(0);
+
+  std::list<FiberCreateItem> others, virtuals;
+  std::list<TELinkweave> changes;
+  std::map<int, long> changeLines;  // fibre id -> its line
+  for (FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0) {
+      // A line whose port or level was not found is reported here: the
+      // creation reports only the failures of its own steps.
+      Report(fileName, static_cast<long>(item.m_ullLineNo),
+             item.m_ullResult == 1 ? FIBER_SCRIPT_NO_PORT : item.m_ullResult, item.m_strErrText);
+      continue;
+    }
+    TELinkweave& f = item.m_fiber;
+    auto stored = byEnds.find({f.GetSrcPort(), f.GetSnkPort()});
+    if (stored != byEnds.end()) {
+      const TELinkweave& s = *stored->second;
+      FiberTrace(2, "[ScriptFiberparaIF::ImportFunc]existed fiber:scrpt file lineNO%d,name=%s,UniqueID=%s",
+                 static_cast<int>(item.m_ullLineNo), f.m_strName.c_str(), s.m_strUniqueID.c_str());
+      if (f.m_strUniqueID.empty()) f.m_strUniqueID = s.m_strUniqueID;  // the line names the stored fibre
+      if (!ns_utilmib::TELinkweaveDBAttrib_equal()(s, f)) {
+        TELinkweave changed = s;
+        ns_utilmib::TELinkweaveDBAttrib_equal::SetLinkweaveDBAttrib(changed, f);
+        changes.push_back(changed);
+        changeLines[s.m_iFiberID] = static_cast<long>(item.m_ullLineNo);
+      }
+      continue;
+    }
+    (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL ? virtuals : others).push_back(item);
+  }
+  FiberTrace(3, "BatchImportFibers FiberInfos begin, the otherFiberInfos is:%d, the virtualFiberInfos is:%d",
+             static_cast<int>(others.size()), static_cast<int>(virtuals.size()));
+  CreateImportFibers(others, fileName);
+  CreateImportFibers(virtuals, fileName);
+  if (!changes.empty()) {
+    FiberTrace(3, "BatchImportModifyFibers fiberList size %d:", static_cast<int>(changes.size()));
+    FiberChangeFailures failures;
+    const uint32_t rc = VUDO_fiber::ChangeFiberAndNotif(changes, failures, 0, false, "");
+    FiberTrace(3, "BatchImportModifyFibers fiberList result %d size %d:", static_cast<int>(rc),
+               static_cast<int>(changes.size()));
+    for (const auto& fail : failures) {
+      auto line = changeLines.find(fail.first);
+      Report(fileName, line != changeLines.end() ? line->second : 0, fail.second.second, fail.second.first);
+    }
+  }
+  VUDO_script::SendIncreaseGauge(0);
+  FiberTrace(3, "end ScriptFiberparaIF::ImportFunc");
+  return ret;
+}
+
+void OnScriptFiberImportBegin(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "TE_SCRIPT_FIBER_IMPORT_BEGIN Parameter Invalid.");
+    return;
+  }
+  VUDO_util::AsnTrace(req);
+  const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_BEGIN, req, rsp, CProcID(1089, 0), 20);
+  if (rc != 0) FiberTrace(1, "CAsnPhyCmd Exec error: %d", rc);
+  VUDO_util::AsnTrace(rsp);
+}
+
+void OnScriptFiberImportEnd(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "TE_SCRIPT_FIBER_IMPORT_END Parameter Invalid.");
+    return;
+  }
+  VUDO_util::AsnTrace(req);
+  const int rc = CAsnPhyCmd::Exec(FIBER_SCRIPT_IMPORT_END, req, rsp, CProcID(1089, 0), 20);
+  if (rc != 0) FiberTrace(1, "CAsnPhyCmd Exec error: %d", rc);
+  VUDO_util::AsnTrace(rsp);
+}

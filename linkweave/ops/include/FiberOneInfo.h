@@ -1,0 +1,34 @@
+#pragma once
+// The boards of optical NEs (ONEs) as the NE management service (process
+// 178) lists them, and the shelves of ONEs for the client.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+namespace asnfiber {
+class AsnONEAndShelfInfoList;
+}
+
+constexpr unsigned long FIBER_CMD_GET_ONE_ATTRIB = 0x28004a;
+constexpr uint16_t FIBER_ONE_INFO_PROC = 178;
+constexpr uint32_t FIBER_ONE_QUERY_FAILED = 0x42008125;
+
+// One board of a ONE.
+struct FiberOneBoardIndex {
+  uint64_t oneID = 0;
+  uint64_t neID = 0;     // the shelf's NE
+  int shelf = -1;        // -1 when the service gives none
+  uint64_t bigSlot = 0;  // shelf and slot combined
+  int subSlot = -1;
+};
+
+// Every board of the ONEs (appended). 0, the transport's code, or the code of
+// an answer that lists errors (the boards of earlier answers stay).
+uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out);
+// Per ONE the shelf number of each of its boards, in board order.
+uint32_t GetOneShelfList(const std::list<uint64_t>& oneIDs, std::map<uint64_t, std::vector<int64_t>>& out);
+// One entry per requested ONE (request order), emsID 0, one shelf entry per
+// board carrying the board's shelf number.
+uint32_t GetONEAttribListFromPub(const std::list<uint64_t>& oneIDs, asnfiber::AsnONEAndShelfInfoList& out);

@@ -1,0 +1,119 @@
+// The boards of optical NEs (ONEs) from the NE management service (command
+// 0x28004a to process 178) and the client command that lists the ONEs'
+// shelves (11534955).
+#include "FiberOneInfo.h"
+
+#include "AsnFiberNeSide.h"
+#include "CAsnCmd.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
+#include "FiberQueryCommon.h"
+#include "UtilMibIds.h"
+#include "VUDOTrace.h"
+#include "ZetoErrorCode.h"
+#include "ZetoTask.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qinvinventoryone.h"
+
+namespace {
+
+// The code of an answer that lists errors: its result, else its first
+// error's code, else 0x42008125; 0 for an answer without errors.
+uint32_t AnswerError(const qcommon::QAsnErrInfoReturn& r) {
+  if (r.errList.get() == nullptr || r.errList.get()->Count() == 0) return 0;
+  long long code = static_cast<long long>(r.result);
+  if (code == 0) code = static_cast<long long>(r.errList.get()->At(0)->errCode);
+  return code != 0 ? static_cast<uint32_t>(code) : FIBER_ONE_QUERY_FAILED;
+}
+
+}  // namespace
+
+uint32_t GetTNCPIndexLst(const std::list<uint64_t>& oneIDs, std::vector<FiberOneBoardIndex>& out) {
+  qinvinventoryone::QAsnGetONEAttribReq req;
+  req.userID = 0;
+  for (uint64_t id : oneIDs) *req.oneList.Append() = static_cast<long long>(id);
+  req.attrTemplate.GetOrCreate()->neCPList.GetOrCreate();
+  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
+  CAsnPhyCmd cmd(FIBER_CMD_GET_ONE_ATTRIB, req, CProcID(FIBER_ONE_INFO_PROC, 0), 60);
+  const int sent = cmd.Send(nullptr);
+  if (sent != 0) {
+    FiberTrace(1, "NeDBaccess::GetTNCPIndexLst call asncmd.Send() failed! %d", sent);
+    return static_cast<uint32_t>(sent);
+  }
+  ZetoErrorCode err = 0;
+  qinvinventoryone::QAsnGetONEAttribRsp rsp;
+  while (cmd.Receive(err, &rsp)) {
+    if (err != 0) {
+      FiberTrace(1, "NeDBaccess::GetTNCPIndexLst call asncmd.Send() failed! %d", static_cast<int>(err));
+      return static_cast<uint32_t>(err);
+    }
+    // An answer that lists errors is a failure, also with result 0.
+    if (const uint32_t code = AnswerError(*rsp.result); code != 0) {
+      FiberTrace(1, "NeDBaccess::GetTNCPIndexLst asn return failed! %d", static_cast<int>(code));
+      return code;
+    }
+    for (const qinvinventoryone::QAsnONEInfo& one : rsp.oneAttribList) {
+      if (one.neCPList.get() == nullptr) continue;
+      for (const qinvinventoryone::QAsnONEShelfInfo& shelf : *one.neCPList.get())
+        for (const qinvinventoryone::QAsnCPSlotInfo& cp : shelf.circuitPackList) {
+          FiberOneBoardIndex b;
+          b.oneID = static_cast<uint64_t>(one.oneID.Value());
+          b.neID = static_cast<uint64_t>(shelf.neID.Value());
+          b.shelf = cp.shelfID.get() != nullptr ? static_cast<int>(static_cast<long long>(*cp.shelfID.get())) : -1;
+          b.bigSlot = ns_utilmib::GetBigSlotByShelfSlot(b.shelf, static_cast<unsigned long>(cp.slotID.Value()));
+          b.subSlot =
+              cp.subSlotID.get() != nullptr ? static_cast<int>(static_cast<long long>(*cp.subSlotID.get())) : -1;
+          out.push_back(b);
+        }
+    }
+    rsp = qinvinventoryone::QAsnGetONEAttribRsp();
+  }
+  return 0;
+}
+
+uint32_t GetOneShelfList(const std::list<uint64_t>& oneIDs, std::map<uint64_t, std::vector<int64_t>>& out) {
+  FiberTrace(3, "GetOneShelfList");
+  try {
+    std::vector<FiberOneBoardIndex> boards;
+    const uint32_t rc = GetTNCPIndexLst(oneIDs, boards);
+    if (rc != 0) return rc;
+    for (const FiberOneBoardIndex& b : boards) out[b.oneID].push_back(b.shelf);
+    return 0;
+  } catch (...) {
+    return FIBER_ONE_QUERY_FAILED;
+  }
+}
+
+uint32_t GetONEAttribListFromPub(const std::list<uint64_t>& oneIDs, asnfiber::AsnONEAndShelfInfoList& out) {
+  std::map<uint64_t, std::vector<int64_t>> shelves;
+  if (const uint32_t rc = GetOneShelfList(oneIDs, shelves); rc != 0) {
+    FiberTraceStep("NeDBaccess::GetOneShelfList failed.", static_cast<long>(rc));
+    return rc;
+  }
+  for (uint64_t id : oneIDs) {
+    asnfiber::AsnONEAndShelfInfo* one = out.Append();
+    one->oneID = static_cast<long long>(id);
+    one->emsID = 0;
+    asnfiber::AsnONEShelfInfoList* list = one->shelfInfoList.GetOrCreate();
+    auto it = shelves.find(id);
+    if (it == shelves.end()) continue;
+    for (int64_t shelf : it->second) {
+      asnfiber::AsnONEShelfInfo* s = list->Append();
+      s->oneId = static_cast<long long>(id);
+      s->shelfNEID = static_cast<long long>(shelf);
+    }
+  }
+  return 0;
+}
+
+void OnGetOneInfoList(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
+  auto* req = dynamic_cast<asnfiber::AsnGetOneInfoListReq*>(reqPtr);
+  auto* rsp = dynamic_cast<asnfiber::AsnGetOneInfoListRsp*>(rspPtr);
+  if (req == nullptr || rsp == nullptr) return;
+  std::list<uint64_t> ids;
+  for (const AsnInt& i : req->oneIDList) ids.push_back(static_cast<uint64_t>(i.Value()));
+  const uint32_t rc = GetONEAttribListFromPub(ids, rsp->oneAndShelfInfoList);
+  if (rc != 0) FiberTrace(1, "Call GetONEAttribListFromPub faild.");
+  lwquery::SetResult(*rsp->result, rc);
+}

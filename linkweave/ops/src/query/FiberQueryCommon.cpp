@@ -1,0 +1,48 @@
+#include "FiberQueryCommon.h"
+
+#include "FiberDebug.h"
+#include "FiberJumper.h"
+#include "InvUtil.h"
+#include "SatchelRight.h"
+#include "StrUID.h"
+
+namespace lwquery {
+
+void AddError(AsnErrInfoReturn& out, const std::string& objName, uint32_t code) {
+  AsnErrInfo* e = out.errList.Append();
+  e->strObjName = objName;
+  e->errCode = static_cast<long long>(code);
+  e->strOperDesc = "";
+}
+
+void SetResult(AsnErrInfoReturn& out, uint32_t code) { *out.result.GetOrCreate() = static_cast<long long>(code); }
+
+void SetResult(qcommon::QAsnErrInfoReturn& out, uint32_t code) { out.result = static_cast<long long>(code); }
+
+void AddError(qcommon::QAsnErrInfoReturn& out, int objID, uint32_t code) {
+  qcommon::QAsnErrInfo* e = out.errList.GetOrCreate()->Append();
+  *e->objID.Append() = objID;
+  e->errCode = static_cast<long long>(code);
+}
+
+uint32_t CheckManagedEnds(const std::list<ns_utilmib::TELinkweave>& fibers) {
+  std::set<uint64_t> ends;
+  for (const ns_utilmib::TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
+  std::set<uint64_t> managed;
+  std::set<uint64_t> spare;
+  const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare);
+  if (rc != 0) return static_cast<uint32_t>(rc);
+  return managed.size() < ends.size() ? kNotAllManaged : 0;
+}
+
+ns_utilmib::TNCPPortIndex PortIndexOfFdn(const std::string& fdn, const char* handler) {
+  ns_utilmib::TNCPPortIndex index;
+  if (Plinth::StrUIDParser::GetMOC(fdn.c_str()) == "LP") {
+    FiberTrace(1, "[%s] ignore LP port: %s", handler, fdn.c_str());
+    return index;
+  }
+  UMINV_util::ParseIndexFromFDN(fdn, index);
+  return index;
+}
+
+}  // namespace lwquery

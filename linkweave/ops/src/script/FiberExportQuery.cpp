@@ -1,0 +1,35 @@
+// Command 11535067: the progress of the fibre report export; on completion
+// the report file's path, handed out once (the record is reset with it).
+#include "FiberCmdHandlers.h"
+#include "FiberReportExport.h"
+#include "VUDOTrace.h"
+#include "ZetoRes.h"
+#include "asntopo.h"
+
+void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<AsnZETOScheduleQueryReq*>(reqIn);
+  auto* rsp = dynamic_cast<AsnZETOScheduleQueryRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  VUDO_util::AsnTrace(req);
+  CFiberReportsExport* record = CFiberReportsExport::Instance();
+  const int taskID = record->GetTaskID();
+  if ((record->GetState() != CFiberReportsExport::STATE_RUNNING && taskID == -1) ||
+      static_cast<int>(req->taskID.Value()) != taskID) {
+    rsp->result = 1;
+    rsp->state = 2;
+    VUDO_util::AsnTrace(rsp);
+    return;
+  }
+  const int percent = record->GetProgress();
+  rsp->percent = percent;
+  rsp->result = 0;
+  if (percent <= 99) {
+    rsp->state = 1;
+  } else if (percent == 100) {
+    const char* text = ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC");
+    rsp->description = text != nullptr ? std::string(text) + record->GetPath() : std::string();
+    record->Reset();
+    rsp->state = 4;
+  }
+  VUDO_util::AsnTrace(rsp);
+}

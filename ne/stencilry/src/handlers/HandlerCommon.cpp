@@ -1,0 +1,168 @@
+// Caller checks, batch rules, resource texts, the operation-log writer and
+// its object texts.
+#include <cstdio>
+#include <functional>
+
+#include "CmdMSG.h"
+#include "NEPMultiNECmd.h"
+#include "PlinthOperLog.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "StencilryHandlers.h"
+#include "StencilryLog.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "dmf_res_asn.h"
+#include "qcommon.h"
+#include "qinventoryne.h"
+
+namespace stencilry {
+
+namespace {
+// The record's object type keys: 100 first (the subtype member), 201 second.
+constexpr uint8_t kLogObjType = 201;
+constexpr int32_t kLogObjSubType = 100;
+constexpr const char* kLogObject = "Telnet/STelnet";
+
+CmdMSG* CurrentMsg() {
+  ZetoTask* t = ZetoGetCurrentTask();
+  return t != nullptr ? t->GetCurrMsg() : nullptr;
+}
+}  // namespace
+
+int32_t CheckToken(const char* name) {
+  std::string token;
+  const unsigned int rc = Plinth::CheckTokenValid(nullptr, token);
+  if (rc != 0) Log(1, "[%s] CheckTokenValid %d\n", name, static_cast<int>(rc));
+  return static_cast<int32_t>(rc);
+}
+
+int32_t CheckRight(ZetoGnlTask* task) { return static_cast<int32_t>(ns_satchel::CheckRightCross(task, nullptr)); }
+
+int32_t CheckManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>* managedOut) {
+  std::set<uint64_t> managed, unused;
+  const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, unused);
+  if (rc != 0) return rc;
+  if (managedOut != nullptr) *managedOut = managed;
+  for (uint64_t id : ids)
+    if (managed.count(id) == 0) return managed.size() < ids.size() ? ERR_FEWER_MANAGED : ERR_NOT_MANAGED;
+  return 0;
+}
+
+bool FromClient() { return Plinth::checkMsgFromTrustDomain(nullptr) != 0; }
+
+int32_t ServerOnly(const char* name) {
+  if (!FromClient()) return 0;
+  LogError((std::string("[") + name + "]refused: the sender is not a server process").c_str(), ERR_SERVER_ONLY);
+  return ERR_SERVER_ONLY;
+}
+
+int32_t GetBatchResult(size_t total, size_t ok) { return (ok == 0 || ok == total) ? 0 : ERR_BATCH_SOME; }
+
+int32_t GetBatchResultStrict(size_t total, size_t ok) {
+  if (total == 0 || ok == total) return 0;
+  return ok != 0 ? ERR_BATCH_SOME : ERR_BATCH_ALL;
+}
+
+std::string ResText(const char* key) {
+  const char* t = ZetoGetResString(key);
+  return t != nullptr ? t : "";
+}
+
+uint32_t TokenUserID() {
+  unsigned int id = 0;
+  return Plinth::GetUserIDFromToken(id) == 0xFFFFFFFFu ? 0 : id;
+}
+
+uint32_t ClientAddress() { return Plinth::getClientIP(); }
+
+uint32_t CurrentCmdCode() {
+  CmdMSG* m = CurrentMsg();
+  return m != nullptr ? m->m_ulCmdCode : 0;
+}
+
+int WriteTelnetOperationLog(uint32_t userId, uint32_t clientAddr, uint32_t cmdCode, const std::string& object,
+                            int32_t result, uint8_t status) {
+  ZetoLogInfo info;
+  info.m_uiUserID = userId;
+  info.m_uiClientIP = clientAddr;
+  info.m_ucObjTypeID = kLogObjType;
+  info.m_iCmdID = static_cast<int32_t>(cmdCode);
+  info.SetOperateObject(kLogObject);
+  info.SetOperateDesc(object.substr(0, ZetoLogInfo::DESC_LEN - 1));
+  info.m_iErrorCode = result;
+  info.m_iObjSubTypeID = kLogObjSubType;
+  info.m_ucResult = status;
+  return static_cast<int>(Plinth::WriteOperationLog(&info, 0));
+}
+
+std::string MakeTemplateLogObject(const std::string& name) {
+  if (name.empty()) return "";
+  const std::string res = ResText("TELNET_TEMPLATE_NAME");
+  return res.empty() ? "" : res + ":" + name;
+}
+
+std::string MakeDeviceLogObject(const dmf_res_asn::AsnResTelnetPara* m) {
+  if (m == nullptr || !m->iDevID) return "";
+  const uint32_t ne = static_cast<uint32_t>(m->iDevID->Value());
+  const std::string res = ResText("TELNET_DEVICE_NAME");
+  if (res.empty()) return ":" + std::to_string(ne);
+  return res + ":" + GetNENameFromNEMgr(ne);
+}
+
+std::string GetNENameFromNEMgr(uint32_t ne) {
+  qinventoryne::QAsnGetNEInfoReq req;
+  req.userID.Set(0);
+  req.emsID.Set(0);
+  req.attrTemplate.GetOrCreate()->name.GetOrCreate();
+  req.neList.Append()->Set(static_cast<long long>(ne));
+  std::function<uint64_t(const AsnTinyInt&)> neOf = [](const AsnTinyInt& v) {
+    return static_cast<uint64_t>(v.Value());
+  };
+  NEP::CAsnMultiNECmd* cmd =
+      NEP::CNEPHelper::New_MultiNECmdImpl<qinventoryne::QAsnGetNEInfoReq, qcommon::QAsnNEIDList, AsnTinyInt>(
+          CMD_GET_NE_INFO, req, &qinventoryne::QAsnGetNEInfoReq::neList, neOf, 10);
+  if (cmd == nullptr) return "";
+  std::string name;
+  cmd->Send(nullptr);
+  ZetoErrorCode err = ZETO_SUCCESS;
+  qinventoryne::QAsnGetNEInfoRsp rsp;
+  while (cmd->Receive(err, &rsp)) {
+    if (err != ZETO_SUCCESS) {
+      Log(1, "asncmd send failed!\n");
+      break;
+    }
+    if (rsp.result->result.Value() != 0) {
+      Log(1, "nemgr have error!\n");
+      break;
+    }
+    for (unsigned long i = 0; i < rsp.neInfoList.Count(); ++i) name = rsp.neInfoList.At(i)->name.str();
+    rsp = qinventoryne::QAsnGetNEInfoRsp();
+  }
+  cmd->Destroy();
+  return name;
+}
+
+int32_t MapTelnetTestError(int32_t code) {
+  switch (code) {
+    case -10:
+      return 0x420050BE;
+    case -20:
+      return 0x420050BF;
+    case -30:
+      return 0x420050C0;
+    case -40:
+      return 0x420050C1;
+    case -50:
+      return 0x420050C2;
+    case -60:
+      return 0x420050C3;
+    case -70:
+      return 0x420050C4;
+    default:
+      return code;
+  }
+}
+
+}  // namespace stencilry

@@ -1,0 +1,96 @@
+// Batched deletion of NE parameters and its event.
+#include "DmfResChunnelParaMgr.h"
+
+#include <mutex>
+
+#include "DmfResChunnelParaDBOper.h"
+#include "StencilryLog.h"
+#include "TEAsnEventParam.h"
+#include "TEEventMgrEx.h"
+#include "VUDOTrace.h"
+#include "asnglobal.h"
+#include "qconcordmgrtelnet.h"
+
+using namespace stencilry;
+
+namespace {
+constexpr size_t kBatch = 50;
+std::mutex g_instanceLock;
+DmfResChunnelParaMgr* g_instance = nullptr;
+std::mutex g_conditionsLock;
+std::list<std::string> g_conditions;
+}  // namespace
+
+DmfResChunnelParaMgr* DmfResChunnelParaMgr::Instance() {
+  if (g_instance == nullptr) {
+    std::lock_guard<std::mutex> l(g_instanceLock);
+    if (g_instance == nullptr) g_instance = new DmfResChunnelParaMgr();
+  }
+  return g_instance;
+}
+
+void DmfResChunnelParaMgr::Destroy() {
+  std::lock_guard<std::mutex> l(g_instanceLock);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+std::list<std::string> DmfResChunnelParaMgr::TakeConditions() {
+  std::lock_guard<std::mutex> l(g_conditionsLock);
+  std::list<std::string> out;
+  out.swap(g_conditions);
+  return out;
+}
+
+int DmfResChunnelParaMgr::DeleteTelnetParaByNeID(const std::list<uint64_t>& nes) {
+  if (nes.empty()) return 0;
+  auto it = nes.begin();
+  while (it != nes.end()) {
+    std::string condition;
+    if (nes.size() == 1) {
+      condition = " DevID = " + std::to_string(*it++);
+    } else {
+      std::string ids;
+      for (size_t n = 0; it != nes.end() && n < kBatch; ++it, ++n)
+        ids += (ids.empty() ? "" : ",") + std::to_string(*it);
+      condition = "DevID in (" + ids + ")";
+    }
+    {
+      std::lock_guard<std::mutex> l(g_conditionsLock);
+      g_conditions.push_back(condition);
+    }
+    const int rc = DmfResChunnelParaDBOper::DelDevTelnetlPara(condition);
+    if (rc != 0) {
+      LogError("DeleteTelnetParaByNeID call DelDevTelnetlPara failed!", rc);
+      return rc;
+    }
+  }
+  PostTelnetParaDeleteEvent(nes);
+  return 0;
+}
+
+int DmfResChunnelParaMgr::PostTelnetParaDeleteEvent(const std::list<uint64_t>& nes) {
+  if (nes.empty()) return 0;
+  qconcordmgrtelnet::QAsnTelnetParmDelRpt rpt;
+  rpt.userID.Set(0);
+  for (uint64_t ne : nes) rpt.neIDList.Append()->Set(static_cast<long long>(static_cast<int32_t>(ne)));
+  VUDO_util::AsnTrace(&rpt);
+  const int rc = TEEventMgrEx::Instance()->PostEvent(UM_TELNET_PARA_DELETE, 0, new TEAsnEventParam(rpt));
+  Log(1, "[UM_TELNET_PARA_DELETE]PostEvent errCode[%d]\n", rc);
+  return rc;
+}
+
+void DmfResChunnelParaMgr::SetRetCode(int32_t code, refl::MayNullPointer<AsnInt>& member) {
+  member.GetOrCreate()->Set(code);
+}
+
+void DmfResChunnelParaMgr::AddErrInfo(int32_t code, const std::string& objName, AsnErrInfoList& list) {
+  AsnErrInfo* e = list.Append();
+  if (e == nullptr) {
+    VUDO_util::TETrace("ASSERT: file %s, line %d assertion failed for '%s'.\n", "dmf_res_chunnel_paramgr", 38,
+                       "NULL != arrInfo");
+    return;
+  }
+  e->errCode.Set(code);
+  e->strObjName.Set(objName);
+}
