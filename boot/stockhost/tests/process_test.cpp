@@ -40,18 +40,18 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_FALSE(src.empty());
     const std::string probeDir = m_dir.Path() + "/plugins/probe";
     const std::string plugins = m_root + "common/inventory/plugins/modulemgrplugin";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" +
-                              m_dir.Path() + "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
+    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" + m_dir.Path() +
+                              "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
                               tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
                                  .c_str()));
     tolva_test::WriteFile(plugins + "/probe.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe\n");
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
     ASSERT_TRUE(m_nats->Start());
     m_conf = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(
-        m_conf, GetParam(), m_root + "var/db",
-        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
-            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    const std::string why =
+        tolva_test::WriteDbDeployFile(m_conf, GetParam(), m_root + "var/db",
+                                      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+                                          R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -81,8 +81,8 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(
+      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
       << Contents(out);
   // The probe, loaded as a plug-in, saw the 18 task managers and the
   // working directory of the test.
@@ -143,8 +143,8 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   const std::string out2 = m_dir.File("stockhost2.out");
   tolva_test::ChildProcess again;
   ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out2));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out2).find("stockhost: process 3023 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(
+      WaitFor([&] { return Contents(out2).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
       << Contents(out2);
   ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "3023", "11534646", "AsnInventorySiteQueryReq",
                      R"({"iUserID": 1, "oAsnFilterCondlst": [{"strField": "strSiteName", "iOper": 2,
@@ -167,8 +167,9 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
     return tolva_test::RunToEnd(args, env, m_dir.File("q-" + std::to_string(++runs) + ".out"), 60000, output);
   };
   std::string o;
-  ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
-                    Env(), o))
+  ASSERT_EQ(0,
+            tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
+                 Env(), o))
       << o;
   ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-invload"), "--if-empty", m_root + "etc/sample/sample-network.json"},
                     Env(), o))
@@ -187,8 +188,8 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(
+      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
       << Contents(out);
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::string token = tolva_test::BinaryPath("tolva-token");
@@ -204,11 +205,13 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
                    std::string& answer, bool withToken = true) {
     std::string tables = R"({"name": "queryCommon", "schema": [{"name": "iWndID", "type": 2},
         {"name": "iStartRow", "type": 2}, {"name": "iRowCount", "type": 2}],
-        "rows": [[{"iVal": )" + std::to_string(window) + R"(}, {"iVal": -1}, {"iVal": 5}]]})";
+        "rows": [[{"iVal": )" +
+                         std::to_string(window) + R"(}, {"iVal": -1}, {"iVal": 5}]]})";
     if (!filters.empty()) tables += ", " + filters;
     if (!sort.empty())
       tables += R"(, {"name": "sort", "schema": [{"name": "strFild", "type": 4}, {"name": "iOrder", "type": 2}],
-                  "rows": [[{"sVal": ")" + sort + R"("}, {"iVal": 2}]]})";
+                  "rows": [[{"sVal": ")" +
+                sort + R"("}, {"iVal": 2}]]})";
     std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call")};
     if (withToken) argv.insert(argv.end(), {"--token-file", m_dir.File("token")});
     argv.insert(argv.end(), {"3023", code, "Plinth::AsnCommonRequest", R"({"userID": 0, "tables": [)" + tables + "]}",
@@ -272,8 +275,8 @@ TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
   const std::string out = m_dir.File("stockhost.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
-  ASSERT_TRUE(WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
-                      60000))
+  ASSERT_TRUE(
+      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
       << Contents(out);
   // The fibre list command answers in packages addressed to the caller's
   // task: one package for one fibre, with the fibre's result under its fake
@@ -294,14 +297,182 @@ TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
   EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
+// The stand-in peers configured from the sample network by
+// scripts/sample-standins, as scripts/run starts them: the resource service
+// over HTTPS (the ports as its LTP objects), the NE manager naming the boards
+// and the management centre naming the NE manager as owner of every NE. A
+// user with a token creates a link over restconf and a fibre through
+// tolva-call between free ports of the sample network; the fibre query
+// command reads both back. Without a token the link is refused.
+TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheStandIns) {
+  const std::string src = std::getenv("TOLVA_SOURCE_DIR");
+  const std::string sample = m_root + "etc/sample/sample-network.json";
+  const std::string standins = src + "/scripts/sample-standins";
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> peers;
+  auto stopPeers = [&] {
+    for (auto it = peers.rbegin(); it != peers.rend(); ++it) {
+      (*it)->Signal(SIGTERM);
+      (*it)->Wait(10000);
+    }
+    peers.clear();
+  };
+  struct Guard {
+    std::function<void()> f;
+    ~Guard() { f(); }
+  } guard{stopPeers};
+  int runs = 0;
+  auto tool = [&](const std::vector<std::string>& args, const std::vector<std::string>& env, std::string& output) {
+    return tolva_test::RunToEnd(args, env, m_dir.File("s-" + std::to_string(++runs) + ".out"), 60000, output);
+  };
+  auto start = [&](const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
+    peers.emplace_back(new tolva_test::ChildProcess());
+    return peers.back()->Start(argv, env, out);
+  };
+  std::string o;
+  ASSERT_EQ(0,
+            tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
+                 Env(), o))
+      << o;
+  ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-invload"), "--if-empty", sample}, Env(), o)) << o;
+
+  // The resource service with a certificate of its own, and its ports.
+  const std::string cert = m_dir.File("ir-cert.pem"), key = m_dir.File("ir-key.pem");
+  ASSERT_EQ(0, tool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                     "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                    {}, o))
+      << o;
+  const int irPort = tolva_test::FreePort();
+  ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(irPort), "--network", sample,
+                     "--cert", cert, "--key", key},
+                    {}, m_dir.File("ir.out")));
+  ASSERT_TRUE(tolva_test::WaitForPort(irPort, 10000)) << Contents(m_dir.File("ir.out"));
+  ASSERT_EQ(0, tool({standins, "ltps", sample}, {}, o)) << o;
+  tolva_test::WriteFile(m_dir.File("ltps.json"), o);
+  ASSERT_EQ(0, tool({"curl", "-sf", "--cacert", cert, "-X", "PUT", "--data-binary", "@" + m_dir.File("ltps.json"),
+                     "https://127.0.0.1:" + std::to_string(irPort) + "/sim/resources/FixedNetworkLTP"},
+                    {}, o))
+      << o;
+
+  // The NE manager, then the centre naming it as owner.
+  ASSERT_EQ(0, tool({standins, "boards", sample}, {}, o)) << o;
+  tolva_test::WriteFile(m_dir.File("nemgr.json"), o);
+  const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
+  ASSERT_TRUE(
+      start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+            {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=2301",
+             "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + m_dir.File("nemgr.ready"), lib},
+            m_dir.File("nemgr.out")));
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("nemgr.ready")); }, 20000))
+      << Contents(m_dir.File("nemgr.out"));
+  std::string handle = Contents(m_dir.File("nemgr.ready"));
+  handle = handle.substr(0, handle.find('\n'));
+  ASSERT_EQ(0, tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
+  tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
+  ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                    {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "SIMMC_TABLES=" + m_dir.File("mc-tables.json"),
+                     "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
+                    m_dir.File("mc.out")));
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
+      << Contents(m_dir.File("mc.out"));
+
+  // The inventory process trusting the resource service's certificate.
+  const int web = tolva_test::FreePort();
+  ASSERT_EQ("", tolva_test::WriteDbDeployFile(
+                    m_conf, GetParam(), m_root + "var/db",
+                    R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+                        R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(web) +
+                        R"( }, "processes": { "stockhost": { "IR": { "ip": "127.0.0.1", "port": )" +
+                        std::to_string(irPort) + R"( } } }, "siteledger": { "irTrustFile": ")" + cert + "\" }"));
+  const std::string out = m_dir.File("stockhost.out");
+  ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out));
+  const std::string links = "http://127.0.0.1:" + std::to_string(web) + "/restconf/v1/";
+  auto curl = [&](const std::string& path, const std::string& body, const std::string& tokenFile, std::string& answer) {
+    tolva_test::WriteFile(m_dir.File("curl-in.json"), body);
+    std::vector<std::string> argv = {"curl",       "-s", "-o", m_dir.File("curl-out.json"),     "-w", "%{http_code}",
+                                     "--max-time", "60", "-H", "Content-Type: application/json"};
+    if (!tokenFile.empty()) argv.insert(argv.end(), {"-H", "x-user-token: " + Contents(tokenFile)});
+    if (!body.empty()) argv.insert(argv.end(), {"-X", "POST", "--data-binary", "@" + m_dir.File("curl-in.json")});
+    argv.push_back(links + path);
+    std::string status;
+    tool(argv, {}, status);
+    answer = Contents(m_dir.File("curl-out.json"));
+    return std::atoi(status.c_str());
+  };
+  ASSERT_TRUE(
+      WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 60000))
+      << Contents(out);
+  // The link resources are registered by a start-up timer of their module.
+  ASSERT_TRUE(WaitFor([&] { return curl("data/vornak-zpv-resource-links:links", "", "", o) == 405; }, 20000))
+      << Contents(out);
+
+  // A user allowed on the four NEs, with a token.
+  const std::string keys = m_dir.File("keys/tolva.key");
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"init-keys"},
+                                             {"add-user", "operator"},
+                                             {"grant", "operator", "-1", "-1", "-1", "-1"},
+                                             {"add-device", "operator", "3145729"},
+                                             {"add-device", "operator", "3145730"},
+                                             {"add-device", "operator", "3145731"},
+                                             {"add-device", "operator", "3145732"},
+                                             {"issue", "operator", "--ip", "127.0.0.1"}}) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", keys, "--conf", m_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    ASSERT_EQ(0, tool(argv, {}, o)) << o;
+  }
+  tolva_test::WriteFile(m_dir.File("token"), o.substr(0, o.find('\n')));
+
+  // Port 2 of ADM-Arden's slot 1 to port 2 of ADM-Belmont's slot 2 (the
+  // sample's ring uses the first ports).
+  ASSERT_EQ(0, tool({standins, "resid", "3145729", "1", "2"}, {}, o)) << o;
+  const std::string a = o.substr(0, o.find('\n'));
+  ASSERT_EQ(0, tool({standins, "resid", "3145730", "2", "2"}, {}, o)) << o;
+  const std::string z = o.substr(0, o.find('\n'));
+  const std::string create = "operations/vornak-zpv-resource-links:links/action/batch-create-links";
+  const std::string body = R"({"input": {"created-links": [{"name": "arden-belmont-2", "type": "Fiber",
+      "a-end-ltp-id": ")" + a +
+                           R"(", "z-end-ltp-id": ")" + z + R"(", "direction": "bidirectional"}]}})";
+  EXPECT_EQ(401, curl(create, body, "", o)) << o;
+  ASSERT_EQ(200, curl(create, body, m_dir.File("token"), o)) << o << Contents(out);
+  EXPECT_NE(std::string::npos, o.find("\"ret-code\" : 0")) << o;
+  EXPECT_NE(std::string::npos, o.find("\"failure-links\" : []")) << o;
+  EXPECT_NE(std::string::npos, o.find("\"name\" : \"arden-belmont-2\"")) << o;
+
+  // A fibre from ADM-Calder's slot 1 port 2 to ADM-Dunmore's slot 2 port 2,
+  // the ports named as the inventory names them.
+  const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
+  const std::string request = R"({"missionID": 11, "creatFiberReqList": [{"userID": 1, "parentSubmapIDLeft": "",
+      "parentSubmapIDRight": "", "parentViewID": "", "tLinkType": "", "tLeftPointType": 0, "tRightPointType": 0,
+      "operateOn": 1, "fiber": {"id": 78, "name": "calder-dunmore-2", "type": 310, "dir": 1, "stmLevel": -1,
+      "src": {"neID": 3145731, "boardID": 1, "portID": 2, "cliName": "STM162"},
+      "dst": {"neID": 3145732, "boardID": 2, "portID": 2, "cliName": "STM162"}}}]})";
+  const std::string call = tolva_test::BinaryPath("tolva-call");
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "--tm", "8", "--answers", "1", "3023", "11534909",
+                     "AsnCreateFibersReq", request, "AsnCreateFibersRsp"},
+                    callEnv, o))
+      << o << Contents(out);
+  EXPECT_NE(std::string::npos, o.find("\"fakeID\" : 78")) << o;
+  EXPECT_NE(std::string::npos, o.find("\"errCode\" : 0")) << o;
+  EXPECT_NE(std::string::npos, o.find("\"isSuccess\" : true")) << o;  // the fibre's own result
+
+  // Both read back by the query of every fibre.
+  ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "--tm", "8", "3023", "2621499",
+                     "qinventoryfiber::AsnNetGetAllFiberInfoReq", R"({"userID": 1})",
+                     "qinventoryfiber::AsnNetGetAllFiberInfoRsp"},
+                    callEnv, o))
+      << o << Contents(out);
+  for (const char* name : {"arden-belmont-2", "calder-dunmore-2"}) EXPECT_NE(std::string::npos, o.find(name)) << o;
+  stopPeers();
+}
+
 TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {
   // An install of its own without libprojectalarm.so.
   const std::string inst = m_dir.Path() + "/copy";
-  ASSERT_EQ(0, std::system(("mkdir -p '" + inst + "/bin' '" + inst + "/lib' && cp '" +
-                            tolva_test::BinaryPath("tolva-launch") + "' '" + inst + "/bin/' && cp -a '" +
-                            tolva_test::LibraryDir() + "/.' '" + inst + "/lib/' && rm '" + inst +
-                            "/lib/libprojectalarm.so'")
-                               .c_str()));
+  ASSERT_EQ(
+      0, std::system(("mkdir -p '" + inst + "/bin' '" + inst + "/lib' && cp '" +
+                      tolva_test::BinaryPath("tolva-launch") + "' '" + inst + "/bin/' && cp -a '" +
+                      tolva_test::LibraryDir() + "/.' '" + inst + "/lib/' && rm '" + inst + "/lib/libprojectalarm.so'")
+                         .c_str()));
   std::vector<std::string> env = Env();
   // The copy's libraries before those the build tree's run paths name.
   env.push_back("TOLVA_MODULE_PATH=" + inst + "/lib");
