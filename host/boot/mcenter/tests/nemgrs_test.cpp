@@ -189,12 +189,12 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
   bool StartNemgr(Launched& n, int proc, const std::string& deploy) {
     n.ready = m.dir.File("nemgr" + std::to_string(proc) + ".ready");
     n.out = m.dir.File("nemgr" + std::to_string(proc) + ".out");
-    return n.proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc",
-                         std::to_string(proc)},
-                        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m.root, "_APP_LOG_DIR=" + m.root + "var/log",
-                         "NEMGR_READY=" + n.ready, "TOLVA_TRUSTED_CA=" + front->CertFile(),
-                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                        n.out);
+    return n.proc.Start(
+        {tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", std::to_string(proc)},
+        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m.root, "_APP_LOG_DIR=" + m.root + "var/log",
+         "NEMGR_READY=" + n.ready, "TOLVA_TRUSTED_CA=" + front->CertFile(),
+         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+        n.out);
   }
 
   void Probe() {
@@ -232,7 +232,8 @@ TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
 
   // A probe answered by all: nobody is broadcast as running again.
   Probe();
-  const std::string self = "2191364 " + std::to_string(kClient) + "/" + std::to_string(ZetoGetProcHandle()) + " state 2";
+  const std::string self =
+      "2191364 " + std::to_string(kClient) + "/" + std::to_string(ZetoGetProcHandle()) + " state 2";
   EXPECT_TRUE(WaitHeard(self, 30000)) << Heard();
   Probe();
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -256,11 +257,11 @@ TEST_P(McenterWithNemgrs, SecondaryAuthQuestionsReachTheSecurityMonitor) {
   tolva_test::WriteFile(m.dir.File("secmon.json"), R"({"results": {"4193200": 1}, "default": 0})");
   secmon.ready = m.dir.File("secmon.ready");
   secmon.out = m.dir.File("secmon.out");
-  ASSERT_TRUE(secmon.proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
-                                m.Env({"SIMSECMON_TABLE=" + m.dir.File("secmon.json"),
-                                       "SIMSECMON_READY=" + secmon.ready, "SIMSECMON_ASKED=" + m.dir.File("asked"),
-                                       "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
-                                secmon.out));
+  ASSERT_TRUE(secmon.proc.Start(
+      {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
+      m.Env({"SIMSECMON_TABLE=" + m.dir.File("secmon.json"), "SIMSECMON_READY=" + secmon.ready,
+             "SIMSECMON_ASKED=" + m.dir.File("asked"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+      secmon.out));
   ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
   EXPECT_EQ(1, AskSecondaryAuth("4193200"));
   EXPECT_EQ(0, AskSecondaryAuth("4193201"));

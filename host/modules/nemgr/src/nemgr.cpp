@@ -3,8 +3,6 @@
 // tables NemgrDB..tbl_NemgrNe and NemgrDB..tbl_NemgrGne; answers the NE
 // manager centre's running-state probe and announces the process's start and
 // its NEs' creation, hand-over and deletion to the centre.
-#include "NemgrModule.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
 #include "NENotify.h"
+#include "NemgrModule.h"
 #include "NemgrProbe.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
@@ -46,8 +45,7 @@ void OnProbe(AsnType*, AsnType* rspT, ZetoGnlTask*) {
 AsnType* NewProbeReq() { return new nemgr_probe::AsnNullReq(); }
 AsnType* NewProbeRsp() { return new nemgr_probe::AsnGetHostInfoRsp(); }
 
-CRegisterAsnCmd_WhenLoadModule g_probe(kProbeCmd, &NewProbeReq, &NewProbeRsp, kTaskMgr, &CreateTETask, &OnProbe,
-                                       false);
+CRegisterAsnCmd_WhenLoadModule g_probe(kProbeCmd, &NewProbeReq, &NewProbeRsp, kTaskMgr, &CreateTETask, &OnProbe, false);
 
 std::shared_mutex g_lock;
 std::map<uint32_t, NemgrNe> g_nes;
@@ -196,7 +194,8 @@ class NemgrCommuProxy : public TELyrexCommuMgrProxy {
 void AnnounceStart() {
   TEEventMgrEx* events = TEEventMgrEx::Instance();
   if (events == nullptr || events->Init() != 0) {
-    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "no event subscriptions from the management centre: the start is not announced");
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr",
+                "no event subscriptions from the management centre: the start is not announced");
     return;
   }
   NEC::NotifyNEMgrSvrStartup();
@@ -239,8 +238,8 @@ class NemgrModule : public ModuleObject {
 
 NemgrModule g_module;
 
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
-    dao::CataloguePathBesideModule(&g_catalogue, "sql/nemgr.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
+                                                                                                     "sql/nemgr.xml"));
 
 }  // namespace
 

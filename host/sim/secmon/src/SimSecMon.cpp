@@ -37,7 +37,8 @@ int OnIsNeedSecondaryAuth(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   ns_satchel::AsnIsNeedSecondaryAuthRsp rsp;
   // Accesses named in "results" get their value; any other "default" (0).
   const Json::Value& results = t["results"];
-  rsp.result = results.isObject() && results.isMember(access) ? results[access].asInt64() : t.get("default", 0).asInt64();
+  rsp.result =
+      results.isObject() && results.isMember(access) ? results[access].asInt64() : t.get("default", 0).asInt64();
   return AsnEncode(rsp, answer) ? 0 : static_cast<int>(ZETO_ERR_HANDLER);
 }
 
