@@ -48,7 +48,9 @@ class CHttpClient {
   void setSSLSupport();
   // Process-wide: verify https servers against the certificates of this PEM
   // file instead of the system's trusted certificates (private deployment
-  // CAs, test servers). An empty path goes back to the system's.
+  // CAs, test servers). An empty path goes back to the system's. Until it is
+  // called, the file named by the environment variable TOLVA_TRUSTED_CA (when
+  // set and not empty) is that file.
   static void setTrustedCAFile(const std::string& path);
 
   // Sends the request and waits for the answer. withBody false drops the

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -129,11 +130,14 @@ std::once_flag g_curlInit;
 bool g_curlReady = false;
 
 std::mutex g_caMutex;
+bool g_caSet = false;
 std::string g_caFile;
 
 std::string TrustedCAFile() {
   std::lock_guard<std::mutex> lock(g_caMutex);
-  return g_caFile;
+  if (g_caSet) return g_caFile;
+  const char* env = std::getenv("TOLVA_TRUSTED_CA");
+  return env != nullptr ? std::string(env) : std::string();
 }
 
 }  // namespace
@@ -361,5 +365,6 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
 
 void CHttpClient::setTrustedCAFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_caMutex);
+  g_caSet = true;
   g_caFile = path;
 }

@@ -2,7 +2,7 @@
 // ("--proc N" or a bare number); it loads the NE protocol adapter
 // "kestrelgate" and the NE-manager module "nemgr" (NEMGR_MODULES, a
 // comma-separated list, replaces that list), initialises them and serves
-// until it is stopped. NEMGR_READY names a file written with the process
+// until it is stopped. Commands run on task manager 1 (4 threads). NEMGR_READY names a file written with the process
 // handle once every module is initialised.
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "ModuleMgr.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ extern "C" int Bootstrap(int argc, char** argv) {
   if (proc < 0) return Fail("no process number: give --proc N (1 to 65535)");
   if (!InitProcessEnv(static_cast<uint16_t>(proc), nullptr, false, 0, nullptr, true))
     return Fail("Fail to connect with MDP!");
+  {
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 4);
+    if (mgr->InitEnv() != 1 || app->TMInsertTaskMgr(mgr, false) != 0) return Fail("task manager 1 cannot start");
+  }
   const char* list = std::getenv("NEMGR_MODULES");
   std::stringstream modules(list != nullptr && *list != '\0' ? list : "kestrelgate,nemgr");
   std::string loaded;

@@ -1,5 +1,6 @@
 // The host module "mcconf": the subscription table of MCDB and its REST
-// resource (see McconfService.h).
+// resource (see McconfService.h). The table's seed rows (sql/mcconf.xml)
+// address process 3001 by handle 0, whichever instance runs.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>

@@ -38,9 +38,24 @@ namespace nemgr {
 // database's error code.
 int Load();
 std::vector<NemgrGne> GetGneList();
+// Error code of DeleteNe and TransferNe for an NE this process lacks.
+constexpr int ERR_NO_SUCH_NE = 0x45400002;
+
 // Stores a row (the tables must exist: Load first); 0 or the database's
-// error code. The memory copy is refreshed by the next Load.
+// error code. The memory copy is refreshed by the next Load. A stored NE is
+// announced to the NE manager centre as created.
+//
+// The announcements are events of this process's task: AddNe, DeleteNe and
+// TransferNe announce only when called on a task (a command handler).
 int AddNe(const NemgrNe& ne);
+// Removes an NE of this process and announces its deletion: 0,
+// ERR_NO_SUCH_NE, or the database's error code.
+int DeleteNe(uint32_t neId);
+// Hands NEs over to the NE-manager process `dstType`/`dstHandle`: they leave
+// this process's tables (all or none) and the hand-over is announced. 0,
+// ERR_NO_SUCH_NE when one of them is not here (nothing changes), or the
+// database's error code.
+int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle);
 int AddGne(const NemgrGne& gne);
 
 }  // namespace nemgr

@@ -1,23 +1,51 @@
 // The host module "nemgr": installs the NE application proxy and the
 // communication manager proxy of the NE protocol adapter, answering from the
-// tables NemgrDB..tbl_NemgrNe and NemgrDB..tbl_NemgrGne.
-#include "NemgrModule.h"
+// tables NemgrDB..tbl_NemgrNe and NemgrDB..tbl_NemgrGne; answers the NE
+// manager centre's running-state probe and announces the process's start and
+// its NEs' creation, hand-over and deletion to the centre.
+#include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
+#include "CProcID.h"
 #include "DaoCatalogue.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
+#include "NENotify.h"
+#include "NemgrModule.h"
+#include "NemgrProbe.h"
+#include "OnAsnCmdRecvLog.h"
+#include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
 #include "lyrexadapterpublic.h"
 #include "udao.h"
 
 namespace {
 
 constexpr int kErrDb = 0x45400001;
+constexpr unsigned long kProbeCmd = 0x100001;
+// The process's command task manager (made by the NE-manager host process).
+constexpr unsigned char kTaskMgr = 1;
+
+// The probe: a running process answers with its host name and result 0.
+void OnProbe(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+  auto* rsp = static_cast<nemgr_probe::AsnGetHostInfoRsp*>(rspT);
+  char host[128] = {0};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  rsp->hostName = std::string(host);
+  rsp->result = 0;
+}
+
+AsnType* NewProbeReq() { return new nemgr_probe::AsnNullReq(); }
+AsnType* NewProbeRsp() { return new nemgr_probe::AsnGetHostInfoRsp(); }
+
+CRegisterAsnCmd_WhenLoadModule g_probe(kProbeCmd, &NewProbeReq, &NewProbeRsp, kTaskMgr, &CreateTETask, &OnProbe, false);
 
 std::shared_mutex g_lock;
 std::map<uint32_t, NemgrNe> g_nes;
@@ -161,10 +189,27 @@ class NemgrCommuProxy : public TELyrexCommuMgrProxy {
   }
 };
 
+// Loads the event subscriptions from the management centre (which may take
+// its retries when the centre is not up yet), then announces the start.
+void AnnounceStart() {
+  TEEventMgrEx* events = TEEventMgrEx::Instance();
+  if (events == nullptr || events->Init() != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr",
+                "no event subscriptions from the management centre: the start is not announced");
+    return;
+  }
+  NEC::NotifyNEMgrSvrStartup();
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "start of process %lu/%lu announced", ZetoGetProcId() & 0xFFFFul,
+              static_cast<unsigned long>(ZetoGetProcHandle()));
+}
+
 class NemgrModule : public ModuleObject {
  public:
   NemgrModule() { ModuleMgr::Instance()->RegisterModule(this); }
-  ~NemgrModule() override { ModuleMgr::Instance()->UnregisterModule(this); }
+  ~NemgrModule() override {
+    Join();
+    ModuleMgr::Instance()->UnregisterModule(this);
+  }
   std::string GetModuleName() override { return "nemgr"; }
   int GetModuleID() override { return 4025; }
   int Init() override {
@@ -172,18 +217,29 @@ class NemgrModule : public ModuleObject {
     if (rc != 0) return rc;
     if (!m_app) m_app.reset(new NemgrAppProxy());
     if (!m_commu) m_commu.reset(new NemgrCommuProxy());
+    // Only a registered process announces itself; the start-up goes on
+    // while the subscriptions load.
+    if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
+    return 0;
+  }
+  int Fini() override {
+    Join();
     return 0;
   }
 
  private:
+  void Join() {
+    if (m_announcer.joinable()) m_announcer.join();
+  }
   std::unique_ptr<NemgrAppProxy> m_app;
   std::unique_ptr<NemgrCommuProxy> m_commu;
+  std::thread m_announcer;
 };
 
 NemgrModule g_module;
 
-dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
-    dao::CataloguePathBesideModule(&g_catalogue, "sql/nemgr.xml"));
+dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::CataloguePathBesideModule(&g_catalogue,
+                                                                                                     "sql/nemgr.xml"));
 
 }  // namespace
 
@@ -254,7 +310,53 @@ int AddNe(const NemgrNe& ne) {
   p.Set("gneID", I(ne.gneId));
   p.Set("login", I(ne.login));
   p.Set("compress", I(ne.compress));
-  return Code(s.Insert("NemgrDAO::AddNe__ExecSql", p), "storing an NE");
+  const int rc = Code(s.Insert("NemgrDAO::AddNe__ExecSql", p), "storing an NE");
+  if (rc == 0) NEC::NotifyNECreated(ne.neId);
+  return rc;
+}
+
+namespace {
+
+// Deletes the rows of the NEs in one transaction: all or none.
+int RemoveNes(const std::vector<uint32_t>& neIds) {
+  dao::CSqlSession s;
+  int rc = Code(s.BeginTransaction(), "starting a transaction");
+  if (rc != 0) return rc;
+  for (uint32_t id : neIds) {
+    dao::CParamSet p;
+    p.Set("neID", I(id));
+    const dao::CExecStatus st = s.Delete("NemgrDAO::DeleteNe__ExecSql", p);
+    rc = Code(st, "deleting an NE");
+    if (rc == 0 && st.GetAffectedRows() == 0) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "NE %u is not managed here", id);
+      rc = nemgr::ERR_NO_SUCH_NE;
+    }
+    if (rc != 0) {
+      s.Rollback();
+      return rc;
+    }
+  }
+  rc = Code(s.Commit(), "committing the deletion");
+  if (rc != 0) return rc;
+  std::unique_lock<std::shared_mutex> l(g_lock);
+  for (uint32_t id : neIds) g_nes.erase(id);
+  return 0;
+}
+
+}  // namespace
+
+int DeleteNe(uint32_t neId) {
+  const int rc = RemoveNes({neId});
+  if (rc == 0) NEC::NotifyNEDelete(neId);
+  return rc;
+}
+
+int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle) {
+  if (neIds.empty()) return 0;
+  const int rc = RemoveNes(neIds);
+  if (rc != 0) return rc;
+  NEC::NotifyNETransfer(std::vector<unsigned long>(neIds.begin(), neIds.end()), CProcID(dstType, dstHandle));
+  return 0;
 }
 
 int AddGne(const NemgrGne& gne) {

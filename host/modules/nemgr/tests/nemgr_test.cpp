@@ -95,6 +95,37 @@ TEST_P(Nemgr, ProxiesAnswerFromTheTables) {
   EXPECT_EQ(2ul, gnes[0].ControlPara());
 }
 
+// Deletion and hand-over remove NEs from the tables, a hand-over all of them
+// or none.
+TEST_P(Nemgr, DeletionAndHandOverLeaveTheTables) {
+  ASSERT_EQ(0, nemgr::Load());
+  LyrexAppProxy4Zeto* app = nullptr;
+  for (uint32_t id : {0x000D0001u, 0x000D0002u, 0x000D0003u}) {
+    NemgrNe ne;
+    ne.neId = id;
+    ne.tid = "NE-" + std::to_string(id);
+    ASSERT_EQ(0, nemgr::AddNe(ne));
+  }
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("nemgr");
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, m->Init());
+  app = LyrexAppProxy4Zeto::Instance();
+  ASSERT_NE(nullptr, app);
+  ASSERT_TRUE(app->IsTENEExist(0x000D0002));
+
+  // One NE of the hand-over is not here: nothing changes.
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, nemgr::TransferNe({0x000D0002u, 0x000D0099u}, 3011, 1));
+  ASSERT_EQ(0, nemgr::Load());
+  EXPECT_TRUE(app->IsTENEExist(0x000D0002));
+
+  EXPECT_EQ(0, nemgr::TransferNe({0x000D0002u, 0x000D0003u}, 3011, 1));
+  EXPECT_FALSE(app->IsTENEExist(0x000D0002));
+  EXPECT_EQ(0, nemgr::DeleteNe(0x000D0001));
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, nemgr::DeleteNe(0x000D0001));
+  ASSERT_EQ(0, nemgr::Load());
+  for (uint32_t id : {0x000D0001u, 0x000D0002u, 0x000D0003u}) EXPECT_FALSE(app->IsTENEExist(id)) << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Nemgr, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace
