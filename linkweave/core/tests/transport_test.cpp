@@ -86,7 +86,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
                         code == 11534941 || code == 11536212 || code == 11534910 || code == 11535413 ||
                         code == 11537526 || code == 24 || code == 11534912 || code == 11534897 || code == 11534916 ||
                         code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 ||
-                        code == 2105607 || code == 2105605 || IsNorthboundQifOrPortIp(code) ||
+                        code == 2105607 || code == 2105605 || code == 11537091 || code == 11535406 ||
+                        code == 11535453 || IsNorthboundQifOrPortIp(code) ||
                         (code >= 11534902 && code <= 11534908);  // the pipe commands
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;

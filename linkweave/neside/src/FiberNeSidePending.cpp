@@ -7,9 +7,6 @@
 
 void OnGetPortStatus(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetPortStatus"); }
 void OnGetWaveLinkInfo(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnGetWaveLinkInfo"); }
-void OnQueryFiberInfoFromNe(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNe"); }
-void OnQueryFiberInfoFromNeAll(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnQueryFiberInfoFromNeAll"); }
-void OnSetFiberPara(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnSetFiberPara"); }
 void OnScriptFiberImportBegin(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportBegin"); }
 void OnScriptFiberImportEnd(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnScriptFiberImportEnd"); }
 void OnFiberExportRun(AsnType*, AsnType*, ZetoGnlTask*) { FiberCmdNotSupported("OnFiberExportRun"); }
