@@ -456,6 +456,19 @@ TEST_P(ParamCommands, ReadTakesOverTheSelectedParameters) {
     if (a.cmdName == "Param " + std::to_string(kRead)) codes.push_back(a.errCode);
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ((std::vector<int>{65, static_cast<int>(FIBER_PARA_STATIC)}), codes);
+
+  // NE B's process fails the command: only its group is lost, the ends of
+  // its NEs get the generic end failure; NE A's answer is still taken over.
+  Script(R"({"devParams": {"2": {"mediumType": 7}}, "getParaError": {"2402": 1090611457}})");
+  auto partly = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kRead, NeReq({2}, {0, 0, 1}), m_ann);
+  EXPECT_EQ("1.00 7 10.00", StoredParams(2));
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_PARA_END_FAILED), "F2"}}),
+            Errors(*partly.result));
+  // Without the command's right, reading stops before anything is asked.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
+  auto refused = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kRead, NeReq({1}, {0, 0, 1}), m_eve);
+  EXPECT_NE(0, refused.result->result.get()->Value());
+  EXPECT_TRUE(PeerLines("getpara").empty());
 }
 
 TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {

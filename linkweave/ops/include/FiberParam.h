@@ -61,9 +61,10 @@ void AddFiberParaResult(int fiberID, uint32_t code, const std::string& text, Fib
 // 1 sink; a missing eolError counts as 0x42005059).
 void FillFiberParaResults(const qinventoryfiber::QAsnFiberErrorCodeList& answer, FiberParaResultMap& results);
 
-// The error list of a client response from the results (one operation log
-// per fibre but those whose chosen code is 0x42005059); result 0, 0x42008120
-// (all failed) or 0x42008121.
+// The error list of a client response from the results: a fibre failed
+// when either end has a code (the source's unless that is 0 or 0x42005059,
+// else the sink's). One operation log per fibre but those whose chosen code
+// is 0x42005059; result 0, 0x42008120 (all failed) or 0x42008121.
 void PushErrInfo2Asn(uint64_t cmdCode, uint32_t userID, const FiberParaResultMap& results,
                      const std::vector<int>& flags, AsnErrInfoReturn& rsp);
 // The response of the set command: every fibre that did not fully succeed
