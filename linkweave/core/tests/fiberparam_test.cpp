@@ -503,6 +503,28 @@ TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {
   EXPECT_TRUE(PeerLines("setpara").empty());
 }
 
+TEST_P(ParamCommands, TakeOverFollowsFlagsAndTolerance) {
+  // Found by unique id; a wane 0.00005 off counts as unchanged; only the
+  // flagged parameters are taken over.
+  TELinkweave answered = Fiber(0, kNeA, kNeA);
+  answered.m_strUniqueID = "u1";
+  answered.m_fWane = 1.00005f;
+  answered.m_dLength = 20;
+  answered.m_ucMediumType = 4;
+  EXPECT_EQ(0u, VUDO_fiber::ChangeFiberInfoPara({answered}, {1, 0, 0}));
+  EXPECT_EQ("1.00 1 10.00", StoredParams(1));
+  // Stored; this process has no inventory, so the topology's answer is the
+  // call's.
+  EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, VUDO_fiber::ChangeFiberInfoPara({answered}, {1, 1}));
+  EXPECT_EQ("1.00 1 20.00", StoredParams(1));
+  EXPECT_EQ("1.00 1 20.00", CachedParams(1));
+  // A record that matches no stored fibre is skipped with an error.
+  TELinkweave unknown = answered;
+  unknown.m_strUniqueID = "nope";
+  EXPECT_EQ(FIBER_ERR_NOT_CACHED, VUDO_fiber::ChangeFiberInfoPara({unknown}, {0, 0, 1}));
+  EXPECT_EQ("1.00 1 20.00", StoredParams(1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ParamCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));
 
 }  // namespace

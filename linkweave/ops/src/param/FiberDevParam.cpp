@@ -8,12 +8,15 @@
 #include "CmdMSG.h"
 #include "FiberChangeNotify.h"
 #include "FiberConvert.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberOperLog.h"
 #include "FiberParam.h"
 #include "FiberTextConv.h"
+#include "SDHDataManager.h"
 #include "TNFiberAdapter.h"
+#include "TNLockMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -25,6 +28,9 @@
 using ns_utilmib::TELinkweave;
 
 namespace {
+
+constexpr int kFiberType = 1;
+constexpr int kObjChange = 3;
 
 bool Flag(const std::vector<int>& flags, size_t i) { return i < flags.size() && flags[i] == 1; }
 
@@ -181,31 +187,47 @@ uint32_t ChangeFiberInfoPara(const std::list<TELinkweave>& fibers, const std::ve
       continue;
     }
     auto* tmpl = new qinventoryfiber::QAsnFiberInfoTemplate();
-    bool any = false;
-    if (Flag(flags, 0) && std::fabs(n.m_fWane - s.m_fWane) >= 0.0001) {
-      s.m_fWane = n.m_fWane;
-      Mark(tmpl->wane, "wane");
-      any = true;
-    }
-    if (Flag(flags, 1) && std::fabs(n.m_dLength - s.m_dLength) >= 0.0001) {
-      s.m_dLength = n.m_dLength;
-      Mark(tmpl->length, "length");
-      any = true;
-    }
-    if (Flag(flags, 2) && n.m_ucMediumType != s.m_ucMediumType) {
-      s.m_ucMediumType = n.m_ucMediumType;
-      Mark(tmpl->mediumType, "mediumType");
-      any = true;
-    }
-    if (!any) {
-      delete tmpl;
-      continue;
-    }
-    if (const uint32_t m = TNSDHDataMgrIF::ModifyFiber(s); m != 0) {
-      FiberTrace(1, "ChangeFiberInfoPara call ModifyFiber failed! ret:%d", static_cast<int>(m));
-      delete tmpl;
-      code = m;
-      continue;
+    {
+      // Read again, merge and store under the fibre's change lock, so that a
+      // change landing meanwhile is not lost.
+      TNGuard guard(kFiberType, static_cast<uint32_t>(s.m_iFiberID), kObjChange);
+      uint32_t m = guard.m_iResult != 0 ? static_cast<uint32_t>(guard.m_iResult)
+                                        : pSDHDataManager->GetFiberbyID(s.m_iFiberID, s);
+      if (m != 0) {
+        FiberTrace(1, "ChangeFiberInfoPara call GetFiberbyID failed! ret:%d, %s", static_cast<int>(m),
+                   n.GetUniqueString().c_str());
+        delete tmpl;
+        code = m;
+        continue;
+      }
+      bool any = false;
+      if (Flag(flags, 0) && std::fabs(n.m_fWane - s.m_fWane) >= 0.0001) {
+        s.m_fWane = n.m_fWane;
+        Mark(tmpl->wane, "wane");
+        any = true;
+      }
+      if (Flag(flags, 1) && std::fabs(n.m_dLength - s.m_dLength) >= 0.0001) {
+        s.m_dLength = n.m_dLength;
+        Mark(tmpl->length, "length");
+        any = true;
+      }
+      if (Flag(flags, 2) && n.m_ucMediumType != s.m_ucMediumType) {
+        s.m_ucMediumType = n.m_ucMediumType;
+        Mark(tmpl->mediumType, "mediumType");
+        any = true;
+      }
+      if (!any) {
+        delete tmpl;
+        continue;
+      }
+      m = TNFiberDBAccess::ModifyFiber(s);
+      if (m == 0) m = pSDHDataManager->UpdateFiber(s);
+      if (m != 0) {
+        FiberTrace(1, "ChangeFiberInfoPara call ModifyFiber failed! ret:%d", static_cast<int>(m));
+        delete tmpl;
+        code = m;
+        continue;
+      }
     }
     TELinkweave event = s;
     if (event.FixInvalidFiberParam()) FiberTrace(1, "[ChangeFiberInfoPara]FixInvalidFiberParam");
