@@ -496,6 +496,11 @@ TEST_P(ParamCommands, SendStoredValuesOfAllFibres) {
   auto viaAccess = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 2}, {1, 0, 0}), m_eve);
   EXPECT_EQ(0, viaAccess.result->result.get()->Value());
   EXPECT_EQ(3u, PeerLines("setpara").size());
+  // An id that names no fibre is a failure of the command.
+  auto unknown = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1, 97}, {1, 0, 0}), m_ann);
+  EXPECT_EQ(static_cast<long long>(FIBER_PARA_SOME_FAILED), unknown.result->result.get()->Value());
+  EXPECT_EQ((std::vector<std::pair<long long, std::string>>{{static_cast<long long>(FIBER_ERR_NOT_CACHED), "97"}}),
+            Errors(*unknown.result));
   // Neither: refused before anything is sent.
   tolva_test::WriteFile(s_dir->File("peers.log"), "");
   auto refused = Call<asnfiber::AsnQueryFiberInfoFromNeRsp>(kSetStored, NeReq({1}, {1, 0, 0}), m_ben);

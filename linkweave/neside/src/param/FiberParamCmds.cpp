@@ -201,6 +201,7 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
   std::vector<int> flags;
   for (const auto& t : req.typeList) flags.push_back(static_cast<int>(static_cast<long long>(t)));
   std::list<TELinkweave> fibers;
+  size_t unknown = 0;
   if (req.fiberIdList.size() == 0) {
     if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
       FiberTrace(1, "QueryFiberInfo failed.");
@@ -215,6 +216,7 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
         AsnErrInfo* e = rsp.errList.Append();
         e->strObjName = std::to_string(id);
         e->errCode = static_cast<long long>(rc);
+        ++unknown;
         continue;
       }
       fibers.push_back(f);
@@ -236,6 +238,9 @@ void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInf
   }
   FiberTrace(1, "mapErrInfo size is %d", static_cast<int>(results.size()));
   PushErrInfo2Asn(cmd, static_cast<uint32_t>(static_cast<long long>(req.userID)), results, flags, rsp);
+  // Ids that name no fibre are failures too.
+  if (unknown != 0 && static_cast<long long>(*rsp.result.GetOrCreate()) == 0)
+    *rsp.result.GetOrCreate() = static_cast<long long>(fibers.empty() ? FIBER_PARA_ALL_FAILED : FIBER_PARA_SOME_FAILED);
 }
 
 void FiberParaOnNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, int mode) {
