@@ -104,39 +104,20 @@ TEST(Registration, RequestAndResponseClassesAndSharedHandlers) {
   }
 }
 
-TEST(Registration, ReceiptLogFirstAndNotSupportedAnswers) {
+TEST(Registration, ReceiptLogFirstForCommandsRegisteredByObject) {
   lwtest::StartProcess();
   struct Case {
     unsigned long code;
-    const char* handler;
     bool receipt;  // registered by object: receipt line first
-    uint32_t error;
   };
-  for (const Case& c : std::vector<Case>{{11535453, "OnQueryFiberInfoFromNe", true, ZETO_ERR_NOT_SUPPORTED},
-                                         {11537777, nullptr, false, ZETO_SUCCESS},
-                                         {11537120, nullptr, true, ZETO_SUCCESS}}) {
+  for (const Case& c : std::vector<Case>{{11537777, false}, {11537120, true}}) {
     const size_t mark = utiltest::Mark();
     CmdMSG* answer = lwtest::Send(c.code, lwtest::DefaultRequestBody(c.code));
     ASSERT_NE(nullptr, answer);
-    EXPECT_EQ(c.error, ZetoMsgGetErrorCode(answer)) << c.code;
-    if (c.error != ZETO_SUCCESS) {
-      EXPECT_EQ(0u, answer->BodyLen()) << c.code;
-    }
+    EXPECT_EQ(ZETO_SUCCESS, ZetoMsgGetErrorCode(answer)) << c.code;
     delete answer;
-    const std::vector<std::string> lines = utiltest::Since(mark);
     const std::string receipt = "[OnAsnCmdRecvLog] receive cmd " + std::to_string(c.code);
-    EXPECT_EQ(c.receipt ? 1 : 0, utiltest::Count(lines, receipt)) << c.code;
-    if (c.handler == nullptr) continue;
-    const std::string refusal = std::string("[") + c.handler + "] not supported by this build";
-    size_t r = lines.size(), h = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (r == lines.size() && lines[i].find(receipt) != std::string::npos) r = i;
-      if (h == lines.size() && lines[i].find(refusal) != std::string::npos) h = i;
-    }
-    ASSERT_LT(h, lines.size()) << c.code;
-    if (c.receipt) {
-      EXPECT_LT(r, h) << c.code;
-    }
+    EXPECT_EQ(c.receipt ? 1 : 0, utiltest::Count(utiltest::Since(mark), receipt)) << c.code;
   }
 }
 

@@ -100,7 +100,8 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
         code == 11535556 || code == 11535557 || code == 11535558 || code == 2105606 || code == 2105607 ||
         code == 2105605 || IsNorthboundQifOrPortIp(code) || kQueryCodes.count(code) != 0 ||
         (code >= 11534902 && code <= 11534908) ||  // the pipe commands
-        code == 11535065 || code == 11535066 || code == 11535067 || relayed;
+        code == 11535065 || code == 11535066 || code == 11535067 || relayed || code == 11537091 ||
+        code == 11535406 || code == 11535453;
     EXPECT_EQ(served ? ZETO_SUCCESS : ZETO_ERR_NOT_SUPPORTED, ZetoMsgGetErrorCode(answer)) << code;
     EXPECT_EQ(info[i].taskMgr, answer->m_ucSrcTmId) << code;
     EXPECT_EQ(kPeer, answer->m_usSrcProcId) << code;

@@ -11,6 +11,7 @@
 
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
+#include "FiberParamPeer.h"
 #include "SimBoot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTask.h"
@@ -294,6 +295,7 @@ extern "C" int Bootstrap(int, char**) {
        &qinventoryport::QAsnSetStdPowNewRsp::Create, 0, &OnSet},
   };
   for (const CmdTableEntry& e : rows) ZetoTaskCreator::Instance()->RegisterCmd(e);
+  RegisterFiberParamCmds();
   tolva_sim::WriteReadyFile("POWERPEER_READY");
   return tolva_sim::Serve(app);
 }

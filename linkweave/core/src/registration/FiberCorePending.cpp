@@ -1,8 +1,0 @@
-// Handlers of the core commands that this build registers but does not
-// serve yet: each answers ZETO_ERR_NOT_SUPPORTED (never a success). A handler
-// leaves this file when its implementation arrives.
-
-#include "FiberCmdHandlers.h"
-#include "FiberCmdPending.h"
-#include "FiberDebug.h"
-#include "ZetoErrorCode.h"

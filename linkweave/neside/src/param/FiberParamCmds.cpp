@@ -1,0 +1,333 @@
+// Fibre parameters on the NEs: sending parameters to the owning NE processes
+// (0xb00baa) and the three client commands 11537091 (set new values),
+// 11535406 (send the stored values) and 11535453 (read the NEs' values).
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "CAsnCmd.h"
+#include "CmdMSG.h"
+#include "FiberCmdHandlers.h"
+#include "FiberConvert.h"
+#include "FiberDebug.h"
+#include "FiberErrors.h"
+#include "FiberParam.h"
+#include "FiberTextConv.h"
+#include "MantleCheckAccess.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "TNSDHDataMgrIF.h"
+#include "VUDOTaskContext.h"
+#include "VUDOTrace.h"
+#include "ZetoRight.h"
+#include "ZetoTask.h"
+#include "AsnFiberNeSide.h"
+#include "asnglobal.h"
+#include "qcommon.h"
+#include "qinventoryfiber.h"
+#include "qinvtolvarq4410.h"
+
+using ns_utilmib::TELinkweave;
+
+namespace {
+
+constexpr unsigned long kSetParaCmd = 11537091, kSetStoredCmd = 11535406, kReadCmd = 11535453;
+
+bool TaskRunning() {
+  VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
+  return ctx != nullptr && !ctx->IsCanceled();
+}
+
+void Progress(int percent) {
+  if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext()) ctx->SendProgress(percent);
+}
+
+// The per-NE access of the user to every end of the fibres for the command:
+// 0, 0x42005076 without a message token, 0x42005079 when refused.
+uint32_t CheckEndsAccess(const std::list<TELinkweave>& fibers, unsigned long cmdCode) {
+  std::vector<ZetoRight> rights;
+  for (const TELinkweave& f : fibers)
+    for (long long end : {f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID,
+                          f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID})
+      rights.push_back(ZetoRight{31, 2, static_cast<int32_t>(end), static_cast<int32_t>(cmdCode)});
+  std::string token;
+  if (ZetoMsgGetToken(token, nullptr) != 1) {
+    FiberTrace(1, "Can not get Msg token.");
+    return FIBER_PARA_NO_TOKEN;
+  }
+  if (rights.empty()) return FIBER_PARA_NO_ACCESS;
+  std::vector<int> results;
+  const int rc = ns_mantlekit::ZETOCheckAccess::checkAccess(token, rights, results);
+  FiberTrace(3, "manageResults size: %d", static_cast<int>(results.size()));
+  if (rc != 0 || results.empty()) return FIBER_PARA_NO_ACCESS;
+  for (int r : results)
+    if (r == 0) return FIBER_PARA_NO_ACCESS;
+  return 0;
+}
+
+}  // namespace
+
+void FillSetFiberParaResult(const FiberParaResultMap& results, qcommon::QAsnErrInfoReturn& rsp) {
+  qcommon::QAsnErrInfoList& list = *rsp.errList.GetOrCreate();
+  size_t listed = 0;
+  for (const auto& [id, r] : results) {
+    // Only a fibre whose both ends took the values counts as set.
+    if (r.m_uiSrcCode == 0 && r.m_uiSnkCode == 0) continue;
+    uint32_t code = FIBER_PARA_END_FAILED;
+    const std::string* text = &r.m_strSnkText;
+    if (r.m_uiSrcCode != 0 && r.m_uiSrcCode != FIBER_PARA_END_FAILED) {
+      code = r.m_uiSrcCode;
+      text = &r.m_strSrcText;
+    } else if (r.m_uiSnkCode != 0 && r.m_uiSnkCode != FIBER_PARA_END_FAILED) {
+      code = r.m_uiSnkCode;
+    } else if (r.m_uiSrcCode > r.m_uiSnkCode) {
+      code = r.m_uiSrcCode;
+      text = &r.m_strSrcText;
+    }
+    qcommon::QAsnErrInfo* e = list.Append();
+    e->objID.Append()->Set(id);
+    e->errCode = static_cast<long long>(code);
+    *e->objName.GetOrCreate() = *text;
+    ++listed;
+  }
+  rsp.result = static_cast<long long>(listed != 0 ? FIBER_PARA_ALL_FAILED : 0);
+}
+
+namespace VUDO_fiber {
+
+uint32_t SetFiberParaToNE(const std::list<TELinkweave>& fibers, const std::vector<int>& flags,
+                          FiberParaResultMap& results, bool progress) {
+  FiberTrace(1, "SetFiberParaToNE  begin.");
+  if (progress && !TaskRunning()) {
+    FiberTrace(1, "SetFiberParaToNE call GetTaskContext failed.");
+    return FIBER_PARA_ALL_FAILED;
+  }
+  std::list<TELinkweave> normal;
+  for (const TELinkweave& f : fibers) {
+    if (!f.IsStaticFiber()) {
+      normal.push_back(f);
+      continue;
+    }
+    FiberParaResult& r = results[f.m_iFiberID];
+    r = FiberParaResult();
+    r.m_iFiberID = f.m_iFiberID;
+    r.m_uiSrcCode = r.m_uiSnkCode = FIBER_PARA_STATIC;
+    FiberTrace(1, "SetFiberParaToNE has static fiber. fiberid = %d,fibername = %s", f.m_iFiberID,
+               f.m_strName.c_str());
+  }
+  if (progress) Progress(30);
+  FiberProcFibers groups;
+  FiberProcNEs nes;
+  for (const TELinkweave& f : normal) insert2mapFiber(f, groups, nes);
+  // An end whose NE has no known owner is not sent: it did not take the
+  // values, so the fibre must not count as set.
+  std::set<uint64_t> owned;
+  for (const auto& [proc, list] : nes) owned.insert(list.begin(), list.end());
+  for (const TELinkweave& f : normal) {
+    const bool srcOwned = owned.count(static_cast<uint64_t>(f.m_llSrcNeID)) != 0;
+    const bool snkOwned = owned.count(static_cast<uint64_t>(f.m_llSnkNeID)) != 0;
+    if (srcOwned && snkOwned) continue;
+    FiberParaResult& r = results[f.m_iFiberID];
+    r.m_iFiberID = f.m_iFiberID;
+    if (!srcOwned) {
+      r.m_uiSrcCode = FIBER_PARA_END_FAILED;
+      r.m_strSrcText = f.m_strName;
+    }
+    if (!snkOwned) {
+      r.m_uiSnkCode = FIBER_PARA_END_FAILED;
+      r.m_strSnkText = f.m_strName;
+    }
+  }
+  if (groups.empty()) return 0;
+
+  CAsnPackCmd pack;
+  std::list<qinventoryfiber::QAsnSetFiberParaToDevReq> reqs;  // handed back with failed answers
+  for (const auto& [proc, list] : groups) {
+    qinventoryfiber::QAsnSetFiberParaToDevReq& req = reqs.emplace_back();
+    req.userID = 0;
+    Fiberlst2QAsnFiberlst(list, req.fiberInfoList, flags, 1);
+    VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
+    pack.AddCmd(new CAsnPhyCmd(FIBER_CMD_SET_PARA_TO_DEV, req, proc, static_cast<int>(list.size()) + 30));
+  }
+  const int n = static_cast<int>(groups.size());
+  pack.Send(nullptr);
+  uint32_t result = 0;
+  int k = 0;
+  ZetoErrorCode err = ZETO_SUCCESS;
+  qinventoryfiber::QAsnFiberErrorCodeList answer;
+  CAsnPhyCmdBlockRef* ref = nullptr;
+  while (pack.Receive(err, &answer, ref)) {
+    ++k;
+    if (progress) {
+      if (!TaskRunning()) {
+        FiberTrace(1, "SetFiberParaToNE call GetTaskContext failed.");
+        break;
+      }
+      Progress(30 + 55 * k / n);
+    }
+    if (err == ZETO_SUCCESS) {
+      VUDO_util::AsnTrace(&answer, GetFiberDebugInterface());
+      if (answer.size() != 0) result = FIBER_PARA_ALL_FAILED;
+      FillFiberParaResults(answer, results);
+    } else {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[SetFiberParaToNE] QAsnSetFiberParaToDevReq Send Failed!",
+                 static_cast<int>(err));
+      auto* req =
+          ref != nullptr ? dynamic_cast<const qinventoryfiber::QAsnSetFiberParaToDevReq*>(ref->GetAsnReqPtr()) : nullptr;
+      if (req != nullptr) {
+        const CProcID proc = ref->TargetProcID();
+        const std::list<uint64_t>& neList = nes[proc];
+        FiberTrace(1, "[SetFiberParaToNE] Target procID:%d, handle:%d, ne:%s", proc.GetProcType(), proc.GetHandle(),
+                   JoinULongList(neList, ", ").c_str());
+        for (const qinventoryfiber::QAsnFiberInfo& m : req->fiberInfoList)
+          AddFiberParaResult(static_cast<int>(m.fiberPhyID.Value()), static_cast<uint32_t>(err), m.name.str(),
+                             results, neList);
+      }
+    }
+    answer = qinventoryfiber::QAsnFiberErrorCodeList();
+  }
+  return result;
+}
+
+}  // namespace VUDO_fiber
+
+namespace {
+
+// Reads the fibres (all when no id is given; an unknown id is listed with
+// its error), checks the per-NE access when the rights check failed, then
+// reads (mode 0) or sets (mode 1) the parameters and fills the response.
+void RunFiberParaOnNE(const asnfiber::AsnQueryFiberInfoFromNeReq& req, AsnErrInfoReturn& rsp, int mode) {
+  std::vector<int> flags;
+  for (const auto& t : req.typeList) flags.push_back(static_cast<int>(static_cast<long long>(t)));
+  std::list<TELinkweave> fibers;
+  size_t unknown = 0;
+  if (req.fiberIdList.size() == 0) {
+    if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
+      FiberTrace(1, "QueryFiberInfo failed.");
+      *rsp.result.GetOrCreate() = static_cast<long long>(rc);
+      return;
+    }
+  } else {
+    for (const auto& idv : req.fiberIdList) {
+      const int id = static_cast<int>(static_cast<long long>(idv));
+      TELinkweave f;
+      if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(id, f); rc != 0) {
+        AsnErrInfo* e = rsp.errList.Append();
+        e->strObjName = std::to_string(id);
+        e->errCode = static_cast<long long>(rc);
+        ++unknown;
+        continue;
+      }
+      fibers.push_back(f);
+    }
+  }
+  const unsigned long cmd = mode == 0 ? kReadCmd : kSetStoredCmd;
+  if (static_cast<long long>(*rsp.result.GetOrCreate()) != 0) {
+    if (const uint32_t rc = CheckEndsAccess(fibers, cmd); rc != 0) {
+      *rsp.result.GetOrCreate() = static_cast<long long>(rc);
+      return;
+    }
+  }
+  FiberParaResultMap results;
+  if (mode == 0) {
+    if (VUDO_fiber::QueryFiberInfoAndChange(fibers, flags, results) != 0)
+      FiberTrace(1, "VUDO_fiber::QueryFiberInfoAndChange error!");
+  } else if (VUDO_fiber::SetFiberParaToNE(fibers, flags, results, true) != 0) {
+    FiberTrace(1, "VUDO_fiber::SetFiberParaToNE error!");
+  }
+  FiberTrace(1, "mapErrInfo size is %d", static_cast<int>(results.size()));
+  PushErrInfo2Asn(cmd, static_cast<uint32_t>(static_cast<long long>(req.userID)), results, flags, rsp);
+  // Ids that name no fibre are failures too.
+  if (unknown != 0 && static_cast<long long>(*rsp.result.GetOrCreate()) == 0)
+    *rsp.result.GetOrCreate() = static_cast<long long>(fibers.empty() ? FIBER_PARA_ALL_FAILED : FIBER_PARA_SOME_FAILED);
+}
+
+void FiberParaOnNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, int mode) {
+  auto* req = dynamic_cast<asnfiber::AsnQueryFiberInfoFromNeReq*>(reqIn);
+  auto* rsp = dynamic_cast<asnfiber::AsnQueryFiberInfoFromNeRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "AsnQueryFiberInfoFromNeReq Parameter Invalid.\n");
+    return;
+  }
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  *rsp->result->result.GetOrCreate() = 0;
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    *rsp->result->result.GetOrCreate() = static_cast<long long>(right);
+    // Reading stops here; setting goes on when the user may act on every
+    // fibre end (checked before anything is sent).
+    if (mode == 0) return;
+  }
+  VUDO_util::TETaskContext context(task);
+  context.SetMissionID(static_cast<long long>(req->missionID));
+  context.SendProgress(10);
+  RunFiberParaOnNE(*req, *rsp->result, mode);
+  context.SendProgress(90);
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+  context.SendProgress(100);
+}
+
+}  // namespace
+
+void OnQueryFiberInfoFromNe(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 0); }
+void OnQueryFiberInfoFromNeAll(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 1); }
+
+void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    FiberTrace(1, "CheckTokenValid failed\n");
+    return;
+  }
+  auto* req = dynamic_cast<qinvtolvarq4410::QAsnSetFiberParaReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinvtolvarq4410::QAsnSetFiberParaRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || task == nullptr) {
+    FiberTrace(1, "QAsnSetFiberParaReq Parameter Invalid.\n");
+    return;
+  }
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  std::list<TELinkweave> work;
+  for (const qinvtolvarq4410::QAsnSetFiberPara& p : req->valuelist) {
+    const int id = static_cast<int>(p.fiberPhyID.Value());
+    TELinkweave f;
+    if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(id, f); rc != 0) {
+      FiberTrace(1, "[QAsnSetFiberParaReq] TNSDHDataMgrIF::GetFiberbyID error!,result=%d, fiberID=%d",
+                 static_cast<int>(rc), id);
+      continue;
+    }
+    if (!p.eolAtten.str().empty()) f.m_fWane = static_cast<float>(std::strtod(p.eolAtten.str().c_str(), nullptr));
+    if (p.exAttribList.get() != nullptr)
+      for (const qcommon::QAsnNameAndValueString& nv : *p.exAttribList.get())
+        if (nv.name.str() == "cFiberMediumType") {
+          f.m_ucMediumType = static_cast<unsigned char>(std::strtol(nv.value.str().c_str(), nullptr, 10));
+          break;
+        }
+    if (f.FixInvalidFiberParam()) FiberTrace(1, "[Q_CMD_SET_FIBER_PARA]FixInvalidFiberParam");
+    work.push_back(f);
+  }
+  // Writing NE configuration needs the command's right, or access to every
+  // end of the fibres.
+  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+    if (const uint32_t rc = CheckEndsAccess(work, kSetParaCmd); rc != 0) {
+      rsp->result->errList.GetOrCreate();
+      rsp->result->result = static_cast<long long>(rc);
+      return;
+    }
+  }
+  const std::vector<int> flags{1, 0, 1};
+  FiberParaResultMap results;
+  if (const uint32_t rc = VUDO_fiber::SetFiberParaToNE(work, flags, results, false); rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::SetFiberParaToNE error!",
+               static_cast<int>(rc));
+  // Stored are the fibres that were sent and that no end refused.
+  std::list<TELinkweave> taken;
+  for (const TELinkweave& f : work) {
+    if (f.IsStaticFiber()) continue;
+    auto at = results.find(f.m_iFiberID);
+    if (at == results.end() || (at->second.m_uiSrcCode == 0 && at->second.m_uiSnkCode == 0)) taken.push_back(f);
+  }
+  if (!taken.empty() && VUDO_fiber::ChangeFiberInfoPara(taken, flags) != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[QAsnSetFiberParaReq] VUDO_fiber::ChangeFiberInfoPara error!",
+               1);
+  FillSetFiberParaResult(results, *rsp->result);
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+}
