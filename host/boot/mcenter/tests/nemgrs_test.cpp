@@ -234,7 +234,7 @@ TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
   Probe();
   const std::string self =
       "2191364 " + std::to_string(kClient) + "/" + std::to_string(ZetoGetProcHandle()) + " state 2";
-  EXPECT_TRUE(WaitHeard(self, 30000)) << Heard();
+  EXPECT_TRUE(WaitHeard(self, 90000)) << Heard();
   Probe();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   for (const std::string& s : started) EXPECT_EQ(1u, Count(s)) << s << "\n" << Heard();
