@@ -30,6 +30,7 @@ namespace qcommon {
 class QAsnPortIndex;
 class QAsnPortIndexList;
 class QAsnNVSList;
+class QAsnUniResID;
 }  // namespace qcommon
 namespace asnfiber {
 class AsnFiber;
@@ -55,6 +56,8 @@ void Linkweave2QAsnFiberInfo(const ns_utilmib::TELinkweave& fiber, qinventoryfib
 void TNCPPortIndex2QAsnPortIndex(const ns_utilmib::TNCPPortIndex& index, unsigned long oneId,
                                  qcommon::QAsnPortIndex& msg);
 void QAsnPortIndex2TNCPPortIndex(const qcommon::QAsnPortIndex& msg, ns_utilmib::TNCPPortIndex& index);
+// A port FDN as a message member: the FDN, its object class and the NE.
+void FillUniResID(const std::string& fdn, long neId, qcommon::QAsnUniResID& id);
 // shelfId and subSlotID only when not -1, cliName only when not empty; oneID
 // untouched.
 void TNCPPortIndex2AsnFiberPortInfo(const ns_utilmib::TNCPPortIndex& index, asnfiber::AsnFiberPortInfo& msg);

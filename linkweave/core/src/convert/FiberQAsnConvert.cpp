@@ -38,12 +38,6 @@ void AddPair(qcommon::QAsnNVSList& list, const char* name, const std::string& va
   item->value = value;
 }
 
-void FillUniResID(const std::string& fdn, long neId, qcommon::QAsnUniResID& id) {
-  id.strFDN = fdn;
-  id.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
-  id.neID = static_cast<int>(neId);
-}
-
 // Ids, name, type, direction, both ports and both FDNs.
 void FillBasic(const TELinkweave& f, qinventoryfiber::QAsnFiberInfo& msg, bool withType) {
   TNCPPortIndex2QAsnPortIndex(f.GetSrcPort(), static_cast<unsigned long>(f.m_llSrcOneID), *msg.srcPort);
@@ -129,6 +123,12 @@ const HybridPortCapacity* ChooseEnd(const HybridPortCapacity* src, const HybridP
 }
 
 }  // namespace
+
+void FillUniResID(const std::string& fdn, long neId, qcommon::QAsnUniResID& id) {
+  id.strFDN = fdn;
+  id.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
+  id.neID = static_cast<int>(neId);
+}
 
 void Fiberlst2QAsnFiberlst(const std::list<TELinkweave>& fibers, qinventoryfiber::QAsnFiberInfoList& out,
                            const std::vector<int>& flags, int mode) {

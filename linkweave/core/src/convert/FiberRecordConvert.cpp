@@ -27,12 +27,6 @@ void AddItem(qcommon::QAsnNVSList& list, const char* name, const std::string& va
   item->value = value;
 }
 
-void FillUniResID(const std::string& fdn, long neId, qcommon::QAsnUniResID& id) {
-  id.strFDN = fdn;
-  id.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
-  id.neID = static_cast<int>(neId);
-}
-
 std::string LocalTimeText(long t) {
   const time_t tt = static_cast<time_t>(t);
   tm local{};

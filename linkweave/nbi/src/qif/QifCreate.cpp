@@ -115,15 +115,7 @@ void TNCPInfo2QAsnCPDomainInfo(const TNCPInfo& board, qinventorycp::QAsnCPDomain
 }
 
 void TNCPPort2QAsnPortInfo(const TNCPPort& port, qinventoryport::QAsnPortInfo& msg) {
-  const ns_utilmib::TNCPPortIndex& i = port.m_index;
-  qcommon::QAsnPortIndex& index = *msg.portIndex;
-  index.oneID = static_cast<long long>(i.m_ulOneID);
-  index.neID = static_cast<long long>(i.m_ulNeID);
-  index.slotID = static_cast<long long>(i.m_ulSlotID);
-  index.portID = static_cast<long long>(i.m_ulPortID);
-  if (i.m_iShelfID != -1) *index.shelfID.GetOrCreate() = static_cast<long long>(i.m_iShelfID);
-  if (i.m_iSubSlotID != -1) *index.subSlotID.GetOrCreate() = static_cast<long long>(i.m_iSubSlotID);
-  if (!i.m_strCliName.empty()) *index.cliname.GetOrCreate() = i.m_strCliName;
+  TNCPPortIndex2QAsnPortIndex(port.m_index, port.m_index.m_ulOneID, *msg.portIndex);
   msg.type = static_cast<long long>(port.m_iPortType);
   msg.name = port.m_strPortName;
   msg.level = static_cast<long long>(port.m_uiLevel);

@@ -55,16 +55,6 @@ TNCPPortIndex PortOf(const qcommon::QAsnPortIndex& p, bool withOne, bool withCli
   return i;
 }
 
-void PutPort(const TNCPPortIndex& i, qcommon::QAsnPortIndex& p) {
-  p.oneID = static_cast<int>(i.m_ulOneID);
-  p.neID = static_cast<int>(i.m_ulNeID);
-  p.slotID = static_cast<int>(i.m_ulSlotID);
-  p.portID = static_cast<int>(i.m_ulPortID);
-  if (i.m_iShelfID != -1) *p.shelfID.GetOrCreate() = i.m_iShelfID;
-  if (i.m_iSubSlotID != -1) *p.subSlotID.GetOrCreate() = i.m_iSubSlotID;
-  if (!i.m_strCliName.empty()) *p.cliname.GetOrCreate() = i.m_strCliName;
-}
-
 }  // namespace
 
 // The flattened form of a fibre the all-fibres answer is built from.
@@ -434,8 +424,8 @@ void OnQifGetFiberAByZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   qinventoryfiber::QAsnFiberOppositePortList* list = rsp->oppositePortList.GetOrCreate();
   for (const auto& [port, other] : opposite) {
     qinventoryfiber::QAsnFiberOppositePort* e = list->Append();
-    PutPort(port, *e->fiberPort);
-    PutPort(other, *e->oppositePort);
+    TNCPPortIndex2QAsnPortIndex(port, port.m_ulOneID, *e->fiberPort);
+    TNCPPortIndex2QAsnPortIndex(other, other.m_ulOneID, *e->oppositePort);
   }
   rsp->errCode = static_cast<int>(rc);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());

@@ -10,6 +10,7 @@
 #include "AlarmCommonIF.h"
 #include "AsnFiberNeSide.h"
 #include "AsnFiberRecord.h"
+#include "FiberConvert.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
@@ -33,22 +34,6 @@ using ns_utilmib::TNCPPortIndex;
 namespace {
 
 constexpr uint32_t kNoInterface = 0x42008101;
-
-void FillQPort(const TNCPPortIndex& p, qcommon::QAsnPortIndex& out) {
-  out.oneID = static_cast<long long>(p.m_ulOneID);
-  out.neID = static_cast<long long>(p.m_ulNeID);
-  out.slotID = static_cast<long long>(p.m_ulSlotID);
-  out.portID = static_cast<long long>(p.m_ulPortID);
-  if (p.m_iShelfID != -1) *out.shelfID.GetOrCreate() = p.m_iShelfID;
-  if (p.m_iSubSlotID != -1) *out.subSlotID.GetOrCreate() = p.m_iSubSlotID;
-  if (!p.m_strCliName.empty()) *out.cliname.GetOrCreate() = p.m_strCliName;
-}
-
-void FillFdn(const std::string& fdn, long neId, qcommon::QAsnUniResID& out) {
-  out.strFDN = fdn;
-  out.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
-  out.neID = static_cast<long long>(neId);
-}
 
 std::string Decimal4(double value, const char* failure) {
   char buf[64];
@@ -155,8 +140,8 @@ void OnGetWaveLinkInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       rc = kNoInterface;
       break;
     }
-    FillQPort(f.GetSrcPort(), *q->srcPort);
-    FillQPort(f.GetSnkPort(), *q->snkPort);
+    TNCPPortIndex2QAsnPortIndex(f.GetSrcPort(), f.GetSrcPort().m_ulOneID, *q->srcPort);
+    TNCPPortIndex2QAsnPortIndex(f.GetSnkPort(), f.GetSnkPort().m_ulOneID, *q->snkPort);
     q->fiberUniqueID = f.m_strUniqueID;
     q->fiberPhyID = f.m_iFiberID;
     q->name = f.m_strName;
@@ -172,9 +157,9 @@ void OnGetWaveLinkInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     *q->weight.GetOrCreate() = f.m_iWeight;
     *q->length.GetOrCreate() = Decimal4(f.m_dLength, "snprintf_s failed at line 10607");
     *q->wane.GetOrCreate() = Decimal4(f.m_fWane, "snprintf_s failed at line 10613");
-    FillFdn(f.m_strSrcFDN, f.m_llSrcNeID, *q->poSrcPortFDN.GetOrCreate());
+    FillUniResID(f.m_strSrcFDN, f.m_llSrcNeID, *q->poSrcPortFDN.GetOrCreate());
     FiberTrace(3, "QAsnFiber->poSrcPortFDN ok");
-    FillFdn(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
+    FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
     FiberTrace(3, "QAsnFiber->poSnkPortFDN ok");
     qcommon::QAsnNVSList* ex = q->exAttribList.GetOrCreate();
     AddNV(*ex, "Memo", f.m_strMemo);

@@ -77,12 +77,6 @@ void FillPortIndex(const TELinkweave& f, bool src, qcommon::QAsnPortIndex& p) {
   p.portID = static_cast<long long>(src ? f.m_llSrcPortID : f.m_llSnkPortID);
 }
 
-void FillPortFdn(const std::string& fdn, long long ne, qcommon::QAsnUniResID& r) {
-  r.strFDN = fdn;
-  r.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
-  r.neID = ne;
-}
-
 void AddAttr(qcommon::QAsnNVSList& list, const char* name, const std::string& value) {
   qcommon::QAsnNameAndValueString* nv = list.Append();
   nv->name = name;
@@ -430,8 +424,8 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
         info->direction = f.m_ucDirection;
         FillPortIndex(f, true, *info->srcPort);
         FillPortIndex(f, false, *info->snkPort);
-        FillPortFdn(f.m_strSrcFDN, static_cast<long long>(f.m_llSrcNeID), *info->poSrcPortFDN.GetOrCreate());
-        FillPortFdn(f.m_strSnkFDN, static_cast<long long>(f.m_llSnkNeID), *info->poSnkPortFDN.GetOrCreate());
+        FillUniResID(f.m_strSrcFDN, f.m_llSrcNeID, *info->poSrcPortFDN.GetOrCreate());
+        FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *info->poSnkPortFDN.GetOrCreate());
         info->weight.reset(new AsnTinyInt(f.m_iWeight));
       }
     }

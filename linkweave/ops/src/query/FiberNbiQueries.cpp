@@ -36,22 +36,6 @@ bool TokenValid() {
   return Plinth::CheckTokenValid(nullptr, token) == 0;
 }
 
-void FillPort(const TNCPPortIndex& p, qcommon::QAsnPortIndex& out) {
-  out.oneID = static_cast<long long>(p.m_ulOneID);
-  out.neID = static_cast<long long>(p.m_ulNeID);
-  out.slotID = static_cast<long long>(p.m_ulSlotID);
-  out.portID = static_cast<long long>(p.m_ulPortID);
-  if (p.m_iShelfID != -1) *out.shelfID.GetOrCreate() = p.m_iShelfID;
-  if (p.m_iSubSlotID != -1) *out.subSlotID.GetOrCreate() = p.m_iSubSlotID;
-  if (!p.m_strCliName.empty()) *out.cliname.GetOrCreate() = p.m_strCliName;
-}
-
-void FillFdn(const std::string& fdn, long neId, qcommon::QAsnUniResID& out) {
-  out.strFDN = fdn;
-  out.strMOC = Plinth::StrUIDParser::GetMOC(fdn.c_str());
-  out.neID = static_cast<long long>(neId);
-}
-
 }  // namespace
 
 TNFiberInfoEventParam::TNFiberInfoEventParam(uint32_t fiberType, uint32_t procID, uint32_t userID)
@@ -113,10 +97,10 @@ void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
     q->direction = f.m_ucDirection;
     *q->level.GetOrCreate() = f.m_iLevel;
     *q->weight.GetOrCreate() = f.m_iWeight;
-    FillPort(f.GetSrcPort(), *q->srcPort);
-    FillPort(f.GetSnkPort(), *q->snkPort);
-    FillFdn(f.m_strSrcFDN, f.m_llSrcNeID, *q->poSrcPortFDN.GetOrCreate());
-    FillFdn(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
+    TNCPPortIndex2QAsnPortIndex(f.GetSrcPort(), f.GetSrcPort().m_ulOneID, *q->srcPort);
+    TNCPPortIndex2QAsnPortIndex(f.GetSnkPort(), f.GetSnkPort().m_ulOneID, *q->snkPort);
+    FillUniResID(f.m_strSrcFDN, f.m_llSrcNeID, *q->poSrcPortFDN.GetOrCreate());
+    FillUniResID(f.m_strSnkFDN, f.m_llSnkNeID, *q->poSnkPortFDN.GetOrCreate());
   }
   // A failed read is an error, not an empty success.
   lwquery::SetResult(*rsp->result, rc);
