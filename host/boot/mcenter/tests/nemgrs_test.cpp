@@ -230,14 +230,12 @@ TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
   for (const std::string& s : started)
     EXPECT_TRUE(WaitHeard(s, 60000)) << s << "\n" << Heard() << Contents(nemgrs[0]->out);
 
-  // A probe answered by all: nobody is broadcast as running again.
+  // Probes answered by all: nobody is broadcast as running again. (Whether
+  // this client is probed too depends on whether it asked the centre before
+  // the centre's own first probe, so it is no sign of a finished probe.)
   Probe();
-  const std::string self =
-      "2191364 " + std::to_string(kClient) + "/" + std::to_string(ZetoGetProcHandle()) + " state 2";
-  EXPECT_TRUE(WaitHeard(self, 90000)) << Heard();
   Probe();
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  for (const std::string& s : started) EXPECT_EQ(1u, Count(s)) << s << "\n" << Heard();
 
   // A killed NE manager is stopped after the next probe.
   nemgrs[2]->proc.Kill();
@@ -245,6 +243,7 @@ TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
   Probe();
   const std::string stopped = "2191364 3012/" + std::to_string(nemgrs[2]->handle) + " state 3";
   EXPECT_TRUE(WaitHeard(stopped, 90000)) << Heard() << Contents(m.out);
+  for (const std::string& s : started) EXPECT_EQ(1u, Count(s)) << s << "\n" << Heard();
   EXPECT_EQ(0u, Count("2191364 3010/" + std::to_string(nemgrs[0]->handle) + " state 3")) << Heard();
 }
 
