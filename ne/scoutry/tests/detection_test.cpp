@@ -151,6 +151,24 @@ World& TheWorld() {
   return w;
 }
 
+// Bytes sent to this process as command 11537909: the answer's error code,
+// its body in `body`.
+uint32_t SendRaw(const std::string& enc, std::string& body) {
+  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+  m->m_ulCmdCode = 11537909;
+  m->m_usDstProcId = 3022;
+  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
+  m->m_ucDstTmId = 1;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
+  if (answer == nullptr) return ZETO_ERR_TIMEOUT;
+  body.assign(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen());
+  const uint32_t code = answer->m_ulErrorCode;
+  delete answer;
+  return code;
+}
+
 // A report sent to this process as an NE manager would send it.
 bool SendReport(const q_scoutry::QAsnReportNEReq& req, q_scoutry::QAsnReportNERsp& rsp) {
   std::string enc;
@@ -334,11 +352,12 @@ TEST_P(ScoutryDetection, HundredNesAreSweptReportedAndCreatedGatewaysFirst) {
   for (uint32_t phy : w.refused) gone.push_back(records.at(phy).mSerial);
   ASSERT_EQ(0, NEDectDataMgr::instance().DelNE(gone));
   std::map<int, std::set<uint32_t>> heard;
-  std::set<uint32_t> createdHeard;
+  std::set<uint32_t> createdHeard, refusedHeard;
   std::string deleted;
   ASSERT_TRUE(WaitFor([&] {
     heard.clear();
     createdHeard.clear();
+    refusedHeard.clear();
     deleted.clear();
     for (const std::string& l : w.Lines("client.txt")) {
       std::istringstream in(l);
@@ -356,13 +375,16 @@ TEST_P(ScoutryDetection, HundredNesAreSweptReportedAndCreatedGatewaysFirst) {
         const uint32_t p = static_cast<uint32_t>(std::stoll(phy));
         heard[type].insert(p);
         if (type == 1 && ne != "0") createdHeard.insert(p);
+        if (type == 1 && std::stoll(result) == kLoginRefused) refusedHeard.insert(p);
       }
     }
-    return heard[0].size() == 97 && createdHeard.size() == w.healthy.size() && !deleted.empty();
+    return heard[0].size() == 97 && createdHeard.size() == w.healthy.size() && refusedHeard.size() == 2 &&
+           !deleted.empty();
   })) << heard[0].size() << " new, " << createdHeard.size() << " created, deleted: " << deleted
      << tolva_test::ReadFile(w.dir.File("client.out"));
   EXPECT_EQ(std::to_string(gone[0]) + " " + std::to_string(gone[1]) + " ", deleted);
   EXPECT_EQ(w.healthy, createdHeard);
+  EXPECT_EQ(w.refused, refusedHeard);  // the refusal's code reached the client
 }
 
 TEST_P(ScoutryDetection, SilentCreatorTimesOutAfterNinetySecondsAnNePlusThirty) {
@@ -418,6 +440,10 @@ TEST_P(ScoutryDetection, UndecodableAnswerGivesEveryNeACode) {
     EXPECT_EQ(ZETO_ERR_DECODE, Records()[phy].mResult) << phy;
     EXPECT_EQ(0u, Records()[phy].mNeId) << phy;
   }
+  // A report that does not decode is answered with a code and stores nothing.
+  std::string body;
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_DECODE), SendRaw(std::string("\x30\x85\xff\xff\x02", 5), body));
+  EXPECT_EQ(2u, Records().size());
   // The module goes on: the next NE is created once the service answers well.
   w.Control("");
   q_scoutry::QAsnReportNEReq next;
