@@ -60,10 +60,14 @@ const std::map<std::string, std::string> kFaults = {{"127.0.0.97", "silence"},
                                                     {"127.0.0.100", "refuse-login"},
                                                     {"127.0.0.101", "refuse-login"}};
 
+constexpr const char* kNeUser = "admin";
+constexpr const char* kNePassword = "Ne-Pass 7";  // the gateways' login
+
 std::string SubnetConfig(int snmpPort, int loginPort, std::set<uint32_t>& healthy, std::set<uint32_t>& refused,
                          std::set<uint32_t>& gateways) {
   std::ostringstream out;
-  out << R"({"snmpPort": )" << snmpPort << R"(, "loginPort": )" << loginPort << R"(, "nes": [)";
+  out << R"({"snmpPort": )" << snmpPort << R"(, "loginPort": )" << loginPort << R"(, "user": ")" << kNeUser
+      << R"(", "password": ")" << kNePassword << R"(", "nes": [)";
   for (int i = 0; i < 100; ++i) {
     const int g = i < 10 ? i : (i - 10) / 9;
     const uint32_t phy = i < 10 ? Phy(g, 1) : Phy(g, (i - 10) % 9 + 2);
@@ -84,11 +88,11 @@ std::string SubnetConfig(int snmpPort, int loginPort, std::set<uint32_t>& health
 struct World {
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats{dir.Path()};
-  tolva_test::ChildProcess subnet, creator, client;
+  tolva_test::ChildProcess subnet, creator, client, mc;
   zeto::ManualClock clock;
   std::set<uint32_t> healthy, refused, gateways;
   int snmpPort = 0;
-  std::string conf, why;
+  std::string conf, keyFile, why;
   bool ok = false;
   World() {
     // The auto-create timer is armed on this clock when the module starts.
@@ -108,6 +112,19 @@ struct World {
       why = "task manager 1 does not start";
       return;
     }
+    // The install key of every process here, and the management-centre
+    // stand-in that hands out the system RSA key pair under it: the module
+    // encrypts the creation password with it, the creation service decrypts.
+    keyFile = dir.File("keys/tolva.key");
+    ZetoKeyStore::Instance().SetPath(keyFile);
+    const std::string pem = dir.File("rsa.pem");
+    tolva_test::ChildProcess gen;
+    if (ZetoKeyStore::Instance().Init() != 0 ||
+        !gen.Start({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", pem}) ||
+        gen.Wait(60000) != 0) {
+      why = "no install key or RSA key pair";
+      return;
+    }
     snmpPort = tolva_test::FreePort();
     const int loginPort = tolva_test::FreePort();
     tolva_test::WriteFile(dir.File("subnet.json"), SubnetConfig(snmpPort, loginPort, healthy, refused, gateways));
@@ -115,13 +132,18 @@ struct World {
     if (!subnet.Start({tolva_test::BinaryPath("tolva-sim-ne-subnet"), "--config", dir.File("subnet.json"), "--ready",
                        dir.File("subnet.ready")},
                       {}, dir.File("subnet.out")) ||
-        !creator.Start({launch, "--name", "necreator", "simnecreator"},
-                       {"APP_CONF_FILE=" + conf, "SIMNECREATOR_READY=" + dir.File("creator.ready"),
-                        "SIMNECREATOR_LOG=" + dir.File("created.txt"),
-                        "SIMNECREATOR_INFLIGHT=" + dir.File("inflight.txt"),
-                        "SIMNECREATOR_CONTROL=" + dir.File("control"),
-                        "SIMNECREATOR_LOGIN_PORT=" + std::to_string(loginPort), "TOLVA_MODULE_PATH=" + libs},
-                       dir.File("creator.out")) ||
+        !mc.Start({launch, "--name", "mcstandin", "mcstandin"},
+                  {"APP_CONF_FILE=" + conf, "MCSTANDIN_READY=" + dir.File("mc.ready"),
+                   "MCSTANDIN_LOG=" + dir.File("mc.requests"), "MCSTANDIN_RSA_PEM=" + pem, "TOLVA_KEY_FILE=" + keyFile,
+                   "TOLVA_MODULE_PATH=" + libs},
+                  dir.File("mc.out")) ||
+        !creator.Start(
+            {launch, "--name", "necreator", "simnecreator"},
+            {"APP_CONF_FILE=" + conf, "SIMNECREATOR_READY=" + dir.File("creator.ready"),
+             "SIMNECREATOR_LOG=" + dir.File("created.txt"), "SIMNECREATOR_INFLIGHT=" + dir.File("inflight.txt"),
+             "SIMNECREATOR_CONTROL=" + dir.File("control"), "SIMNECREATOR_LOGIN_PORT=" + std::to_string(loginPort),
+             "TOLVA_KEY_FILE=" + keyFile, "TOLVA_MODULE_PATH=" + libs},
+            dir.File("creator.out")) ||
         !client.Start({launch, "--name", "scoutryclient", "simscoutryclient"},
                       {"APP_CONF_FILE=" + conf, "SIMSCOUTRYCLIENT_READY=" + dir.File("client.ready"),
                        "SIMSCOUTRYCLIENT_LOG=" + dir.File("client.txt"), "TOLVA_MODULE_PATH=" + libs},
@@ -131,18 +153,20 @@ struct World {
     }
     ok = WaitFor([&] {
       return tolva_test::FileExists(dir.File("subnet.ready")) && tolva_test::FileExists(dir.File("creator.ready")) &&
-             tolva_test::FileExists(dir.File("client.ready"));
+             tolva_test::FileExists(dir.File("client.ready")) && tolva_test::FileExists(dir.File("mc.ready"));
     });
     if (!ok) why = "the stand-ins are not ready: " + tolva_test::ReadFile(dir.File("subnet.out"));
   }
   ~World() {
-    for (tolva_test::ChildProcess* p : {&client, &creator, &subnet}) {
+    for (tolva_test::ChildProcess* p : {&client, &creator, &subnet, &mc}) {
       p->Signal(SIGTERM);
       p->Wait(10000);
     }
     zeto::SetClock(nullptr);
   }
-  std::vector<std::string> Lines(const std::string& name) { return tolva_test::SplitLines(tolva_test::ReadFile(dir.File(name))); }
+  std::vector<std::string> Lines(const std::string& name) {
+    return tolva_test::SplitLines(tolva_test::ReadFile(dir.File(name)));
+  }
   void Control(const std::string& text) { tolva_test::WriteFile(dir.File("control"), text); }
 };
 
@@ -229,7 +253,7 @@ class ScoutryDetection : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << why;
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    ZetoKeyStore::Instance().SetPath(w.keyFile);
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
     for (const char* sql : {"delete from MCDB..tbl_scoutry_ne", "delete from MCDB..tbl_scoutry_para"}) {
@@ -242,7 +266,8 @@ class ScoutryDetection : public ::testing::TestWithParam<std::string> {
     ModuleObject* m = ModuleMgr::Instance()->FindModule("scoutry");
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(0, m->Init());
-    for (const char* f : {"created.txt", "inflight.txt", "client.txt", "control"}) tolva_test::WriteFile(w.dir.File(f), "");
+    for (const char* f : {"created.txt", "inflight.txt", "client.txt", "control"})
+      tolva_test::WriteFile(w.dir.File(f), "");
   }
   void TearDown() override {
     ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
@@ -251,11 +276,12 @@ class ScoutryDetection : public ::testing::TestWithParam<std::string> {
     TENECreateTimerBuf::instance().Clear();
     ZetoKeyStore::Instance().SetPath("");
   }
-  void SwitchOn(bool create) {
+  void SwitchOn(bool create, const std::string& password = kNePassword) {
     TEUserPara p;
     p.mEnableNew = true;
     p.mPara.mCreate = create;
-    p.mPara.mUsrName = "admin";
+    p.mPara.mUsrName = kNeUser;
+    p.mPara.mPasswd = password;
     ASSERT_EQ(0, NEDectDataMgr::instance().SetUsrPara(p));
   }
   tolva_test::TempDir m_dir;
@@ -293,9 +319,9 @@ TEST_P(ScoutryDetection, HundredNesAreSweptReportedAndCreatedGatewaysFirst) {
     w.clock.Advance(std::chrono::seconds(5));
     WaitFor([&] { return settled() > before; }, 250);
   }
-  const long long last = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+  const long long last =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   long long first = last;
   for (const std::string& l : tolva_test::SplitLines(tolva_test::ReadFile(done))) {
     const size_t at = l.find("\"sentAt\":");
@@ -380,11 +406,29 @@ TEST_P(ScoutryDetection, HundredNesAreSweptReportedAndCreatedGatewaysFirst) {
     }
     return heard[0].size() == 97 && createdHeard.size() == w.healthy.size() && refusedHeard.size() == 2 &&
            !deleted.empty();
-  })) << heard[0].size() << " new, " << createdHeard.size() << " created, deleted: " << deleted
-     << tolva_test::ReadFile(w.dir.File("client.out"));
+  })) << heard[0].size()
+      << " new, " << createdHeard.size() << " created, deleted: " << deleted
+      << tolva_test::ReadFile(w.dir.File("client.out"));
   EXPECT_EQ(std::to_string(gone[0]) + " " + std::to_string(gone[1]) + " ", deleted);
   EXPECT_EQ(w.healthy, createdHeard);
   EXPECT_EQ(w.refused, refusedHeard);  // the refusal's code reached the client
+
+  // The gateways took the password, so it reached the creation service
+  // deciphered there; it shows in nothing the peers wrote down.
+  for (const char* f : {"created.txt", "inflight.txt", "client.txt", "creator.out", "client.out", "mc.out",
+                        "mc.requests", "subnet.out"})
+    EXPECT_EQ(std::string::npos, tolva_test::ReadFile(w.dir.File(f)).find(kNePassword)) << f;
+  EXPECT_EQ(std::string::npos, tolva_test::ReadFile(done).find(kNePassword));
+}
+
+TEST_P(ScoutryDetection, AWrongCreationPasswordIsRefusedByTheGateway) {
+  SwitchOn(true, "not the password");
+  q_scoutry::QAsnReportNEReq req;
+  AddReport(req, Phy(0, 1), Phy(0, 1));
+  q_scoutry::QAsnReportNERsp rsp;
+  ASSERT_TRUE(SendReport(req, rsp));
+  EXPECT_EQ(kLoginRefused, rsp.erroResult->result.Value());
+  EXPECT_EQ(kLoginRefused, Records()[Phy(0, 1)].mResult);
 }
 
 TEST_P(ScoutryDetection, SilentCreatorTimesOutAfterNinetySecondsAnNePlusThirty) {

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,9 +17,11 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "AutoPassword.h"
 #include "CmdMSG.h"
 #include "QScoutry.h"
 #include "SimBoot.h"
+#include "TRsaAlgorithm.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTaskCreator.h"
@@ -30,6 +33,7 @@ constexpr uint32_t kAutoCreateCmd = 11535826;
 constexpr uint8_t kTaskMgr = 1;
 constexpr long long kRefused = 0x42008138;
 constexpr long long kGatewayUnreachable = 0x42008139;
+constexpr long long kRsaFailed = 0x4101F000;
 
 std::atomic<long long> g_created{0};
 std::mutex g_inFlightMutex;
@@ -67,9 +71,18 @@ Control ReadControl() {
 }
 
 // Logs in to the NE's gateway (its address from the request, the port of
-// SIMNECREATOR_LOGIN_PORT) for the NE: 0, kRefused or kGatewayUnreachable.
+// SIMNECREATOR_LOGIN_PORT) for the NE with the creation user and the
+// password, deciphered with the system RSA key pair: 0, kRefused,
+// kGatewayUnreachable or kRsaFailed.
 long long LogIn(const q_scoutry::QAsnAutoCreateNEInfo& n, int port) {
   if (!n.gateWay->gneIP) return kGatewayUnreachable;
+  AutoPassword plain;
+  const std::string cipher = n.password.str();
+  if (!cipher.empty()) {
+    AutoPassword in;
+    if (in.Set(cipher.data(), static_cast<uint32_t>(cipher.size())) != 0 || TRsaAlgorithm::decrypt(in, plain) != 0)
+      return kRsaFailed;
+  }
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return kGatewayUnreachable;
   timeval tv{5, 0};
@@ -80,9 +93,10 @@ long long LogIn(const q_scoutry::QAsnAutoCreateNEInfo& n, int port) {
   a.sin_addr.s_addr = htonl(static_cast<uint32_t>(n.gateWay->gneIP->Value()));
   long long code = kGatewayUnreachable;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    const std::string line =
-        "LOGIN " + std::to_string(static_cast<uint32_t>(n.nePhyID.Value())) + " " + n.neUser.str() + "\n";
+    std::string line = "LOGIN " + std::to_string(static_cast<uint32_t>(n.nePhyID.Value())) + " " + n.neUser.str() +
+                       " " + std::string(plain.GetData() != nullptr ? plain.GetData() : "", plain.GetLength()) + "\n";
     ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    std::fill(line.begin(), line.end(), '\xCC');
     char buf[128];
     const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
     if (got > 0) code = std::string(buf, static_cast<size_t>(got)).rfind("OK", 0) == 0 ? 0 : kRefused;

@@ -1,9 +1,8 @@
 // Sweep mode of the NE manager stand-in: asks the detection module whether
 // new-tunnel detection is on (69894), reads every address of a range over
 // SNMP v2c and reports the NEs that answered (11537909), gateways first.
-#include <json/json.h>
-
 #include <arpa/inet.h>
+#include <json/json.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,9 +89,9 @@ void Report(const std::vector<Found>& batch, const std::vector<Found>& all) {
     n->gnePort.Set(1400);
     line["report"].append(f.phy);
   }
-  line["sentAt"] = static_cast<Json::Int64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count());
+  line["sentAt"] = static_cast<Json::Int64>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   q_scoutry::QAsnReportNERsp rsp;
   const int rc = CAsnPhyCmd::Exec(kReportNe, req, rsp, CProcID(kDetectionProc, 0), 120);
   line["rc"] = rc;
@@ -171,9 +170,9 @@ void Sweep() {
            found);
   std::vector<std::thread> reports;
   for (size_t i = 0; i < others.size(); i += perReport)
-    reports.emplace_back(Report,
-                         std::vector<Found>(others.begin() + i, others.begin() + std::min(others.size(), i + perReport)),
-                         std::cref(found));
+    reports.emplace_back(
+        Report, std::vector<Found>(others.begin() + i, others.begin() + std::min(others.size(), i + perReport)),
+        std::cref(found));
   for (std::thread& t : reports) t.join();
   Json::Value done;
   done["found"] = static_cast<Json::UInt>(found.size());

@@ -126,8 +126,8 @@ std::string Answer(const Ne& ne, const std::string& packet) {
     vbs += Tlv(0x30, Tlv(0x06, oid) + Value(ne, oid));
   }
   if (ne.fault == "malformed") return std::string("\x30\x82\x7f\xff\x02\x01", 6);
-  const std::string body = Tlv(0x02, reqId) + Tlv(0x02, std::string(1, '\0')) + Tlv(0x02, std::string(1, '\0')) +
-                           Tlv(0x30, vbs);
+  const std::string body =
+      Tlv(0x02, reqId) + Tlv(0x02, std::string(1, '\0')) + Tlv(0x02, std::string(1, '\0')) + Tlv(0x30, vbs);
   return Tlv(0x30, Tlv(0x02, version) + Tlv(0x04, community) + Tlv(0xA2, body));
 }
 
@@ -136,19 +136,25 @@ std::string Answer(const Ne& ne, const std::string& packet) {
 std::vector<Ne> g_nes;
 std::atomic<bool> g_stop{false};
 
-// "LOGIN <physical id> <user>" → "OK <name>" when the NE is behind this
-// gateway and takes logins, else "DENIED".
+std::string g_user, g_password;  // the subnet's login ("" user: any)
+
+// "LOGIN <physical id> <user> <password>" → "OK <name>" when the NE is
+// behind this gateway, takes logins and the user and password are the
+// subnet's, else "DENIED".
 void ServeLogin(int fd, uint32_t gateway) {
   std::string line;
   char c = 0;
-  while (line.size() < 512 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
+  while (line.size() < 4096 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
   std::istringstream words(line);
-  std::string verb, user;
+  std::string verb, user, password;
   unsigned long phy = 0;
   std::string reply = "DENIED\n";
   if (words >> verb >> phy >> user && verb == "LOGIN") {
+    std::getline(words >> std::ws, password);
+    const bool credentials = g_user.empty() || (user == g_user && password == g_password);
     for (const Ne& ne : g_nes)
-      if (ne.phyId == phy && ne.gneId == gateway && ne.fault != "refuse-login") reply = "OK " + ne.name + "\n";
+      if (credentials && ne.phyId == phy && ne.gneId == gateway && ne.fault != "refuse-login")
+        reply = "OK " + ne.name + "\n";
   }
   ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
   ::close(fd);
@@ -192,6 +198,8 @@ int main(int argc, char** argv) {
   }
   const int snmpPort = root.get("snmpPort", 161).asInt(), loginPort = root.get("loginPort", 1400).asInt();
   const std::string community = root.get("community", "public").asString();
+  g_user = root.get("user", "").asString();
+  g_password = root.get("password", "").asString();
   for (const Json::Value& n : root["nes"]) {
     Ne ne;
     ne.address = n["address"].asString();
@@ -246,8 +254,7 @@ int main(int argc, char** argv) {
       const ssize_t n = ::recvfrom(ne.udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
       if (n <= 0 || ne.fault == "silence") continue;
       const std::string reply = Answer(ne, std::string(buf, static_cast<size_t>(n)));
-      if (!reply.empty())
-        ::sendto(ne.udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+      if (!reply.empty()) ::sendto(ne.udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     }
   }
   for (const Ne& ne : g_nes) {
