@@ -56,7 +56,7 @@ bool Probe(const std::string& ip, int port, const std::string& community, Found&
     pdu += Vb(Oid(oid));
   CTarget target(UdpAddress((ip + "/" + std::to_string(port)).c_str()), community.c_str(), community.c_str());
   target.set_version(version2c);
-  target.set_timeout(50);  // 1/100 s
+  target.set_timeout(100);  // 1/100 s
   target.set_retry(1);
   if (session.get(pdu, target) != SNMP_CLASS_SUCCESS || pdu.get_vb_count() != 5) return false;
   Vb vb;
