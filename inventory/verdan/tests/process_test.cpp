@@ -1,8 +1,8 @@
 // The module in a service process of type 3022 (tolva-launch with the test
 // boot library) next to an inventory process (3023) running the
-// physical-location module, over a private NATS server (JetStream), the IR
-// stand-in over HTTPS and the management-centre database on SQLite or
-// PostgreSQL. Both processes run from an install root holding the shipped
+// physical-location and inventory-data modules, over a private NATS server
+// (JetStream), the IR stand-in over HTTPS and the management-centre database
+// on SQLite or PostgreSQL. Both processes run from an install root holding the shipped
 // files they read (resource texts, command and object-type rows). This test
 // process is a client (3003): it sends the commands with a user's token,
 // takes the NM broadcasts and subscribes to the NM-deleted event on "MCDB".
@@ -155,16 +155,23 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     ASSERT_TRUE(nats.Start());
     StandIn::Sim("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    // The inventory process takes the NM-deleted event from the stream of
+    // "MCDB"; its tables are those of its default database.
     const std::string deploy = dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db",
-                                                          "\"nats\": { \"url\": \"" + nats.Url() +
-                                                              "\" }, \"processes\": {\"svc3022\": {\"IR\": {\"ip\": "
-                                                              "\"127.0.0.1\", \"port\": " +
-                                                              std::to_string(StandIn::s_port) + "}}}");
+    const std::string extra = "\"nats\": { \"url\": \"" + nats.Url() + "\" }, \"events\": { \"queueDir\": \"" +
+                              dir.File("queue") + "\" }, \"processes\": {\"svc3022\": {\"IR\": {\"ip\": " +
+                              "\"127.0.0.1\", \"port\": " + std::to_string(StandIn::s_port) +
+                              "}}, \"svc3023\": {\"events\": {\"deliverFrom\": [\"MCDB\"]}}}";
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << "back end not tested: " << why;
     }
+    std::string text = tolva_test::ReadFile(deploy);
+    const std::string tolvaDb = "\"defaultDatabase\": \"tolva\"";
+    ASSERT_NE(std::string::npos, text.find(tolvaDb));
+    tolva_test::WriteFile(deploy,
+                          text.replace(text.find(tolvaDb), tolvaDb.size(), "\"defaultDatabase\": \"InventoryDB\""));
     ASSERT_TRUE(tolva_test::InstallPackageFiles(
         dir.Path(), {"common/concordmgr/res/en_US/verdan.res", "rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
                      "rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
@@ -187,7 +194,8 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_NE(nullptr, store);
     ZetoSetSecStore(store.get());
     token = Operator(true, user);
-    ASSERT_TRUE(inventory.Start(dir, kInventoryProc, "invcore,siteledger", "1:2,243:1", {"APP_CONF_FILE=" + deploy}))
+    ASSERT_TRUE(
+        inventory.Start(dir, kInventoryProc, "invcore,siteledger,garner", "1:2,243:1", {"APP_CONF_FILE=" + deploy}))
         << inventory.Log();
     ASSERT_TRUE(verdan.Start(dir, kVerdanProc, "verdan", "1:2",
                              {"APP_CONF_FILE=" + deploy, "TOLVA_KEY_FILE=" + dir.File("keys/tolva.key"),
@@ -327,7 +335,8 @@ class ServiceProcess : public ::testing::TestWithParam<std::string> {
 
 // Bulk creation with a room, the NM list with position, submap and the room
 // the inventory process keeps, a change and a deletion: each broadcast
-// reaches this client and the deletion's event reaches its subscriber.
+// reaches this client, and the deletion's event reaches its subscriber here
+// and the inventory process, which takes the NM out of its room.
 TEST_P(ServiceProcess, AnNMsLifeReachesTheClientsAndTheInventoryProcess) {
   qinventorynm::QAsnCreateNMReq bq;
   bq.userID = 0;
@@ -384,6 +393,8 @@ TEST_P(ServiceProcess, AnNMsLifeReachesTheClientsAndTheInventoryProcess) {
     std::lock_guard<std::mutex> l(g_seen.mutex);
     return g_seen.deleted == std::vector<std::pair<int64_t, std::string>>{{id, "nm-far2"}};
   })) << verdan.Log();
+  // The inventory process takes the same event: the NM leaves its room.
+  EXPECT_TRUE(WaitFor([&] { return Rows(relation).empty(); })) << inventory.Log();
 }
 
 // A creation is made only for a user the token names and the rights allow:
