@@ -75,8 +75,15 @@ class BootProcess : public ::testing::TestWithParam<std::string> {
 
   // Starts the boot library and waits for `line` in its output.
   bool Launch(const std::string& boot, const std::string& line, const std::vector<std::string>& extraEnv = {}) {
+    return LaunchWith(boot, {}, line, extraEnv);
+  }
+  // The same with arguments for the boot library.
+  bool LaunchWith(const std::string& boot, const std::vector<std::string>& args, const std::string& line,
+                  const std::vector<std::string>& extraEnv = {}) {
     m_out = m_dir.File(boot + ".out");
-    if (!m_proc.Start({tolva_test::BinaryPath("tolva-launch"), boot}, Env(extraEnv), m_out)) return false;
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-launch"), boot};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!m_proc.Start(argv, Env(extraEnv), m_out)) return false;
     return WaitFor([&] { return Contents(m_out).find(line) != std::string::npos || !m_proc.Running(); }, 60000) &&
            Contents(m_out).find(line) != std::string::npos;
   }
