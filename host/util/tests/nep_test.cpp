@@ -35,9 +35,12 @@ class NEPCentre : public ::testing::Test {
     s_conf = s_dir->File("deploy.json");
     tolva_test::WriteFile(s_conf, R"({ "dataDir": ")" + s_dir->Path() + R"(/db", "defaultDatabase": "MCDB",
         "databases": { "*": [ { "type": "sqlite", "user": "", "password": "" } ] },
-        "nats": { "url": ")" + s_nats->Url() + R"(" },
-        "web": { "bind": "127.0.0.1", "port": )" + std::to_string(s_web) + R"( },
-        "rest": { "url": "http://127.0.0.1:)" + std::to_string(s_web) + R"(" } })");
+        "nats": { "url": ")" + s_nats->Url() +
+                                      R"(" },
+        "web": { "bind": "127.0.0.1", "port": )" +
+                                      std::to_string(s_web) + R"( },
+        "rest": { "url": "http://127.0.0.1:)" +
+                                      std::to_string(s_web) + R"(" } })");
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_conf));
     ASSERT_TRUE(InitProcessEnv(9401, nullptr, false, 0, nullptr, true));
   }
@@ -161,8 +164,9 @@ TEST_F(NEPCentre, AnswersComeFromTheNEManagerCentre) {
             {"neID": 6, "devType": 7, "ownerType": 0, "ownerHandle": 0}],
     "managers": [{"ownerType": 2010, "ownerHandle": 3, "devTypes": [7, 8]},
                  {"ownerType": 2301, "ownerHandle": 1, "devTypes": [7]}]})");
-  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", s_conf, s_dir->File("neam.json")},
-                                    Env({}), s_dir->File("neamload.out"), 60000, output))
+  ASSERT_EQ(0,
+            tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", s_conf, s_dir->File("neam.json")},
+                                 Env({}), s_dir->File("neamload.out"), 60000, output))
       << output;
   tolva_test::ChildProcess mc;
   ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "mchubkeep"},

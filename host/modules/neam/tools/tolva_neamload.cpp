@@ -63,8 +63,8 @@ bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector
   for (const Json::Value& n : root.get("nes", Json::arrayValue)) {
     neam::NeRecord r;
     uint64_t id = 0, type = 0;
-    if (!n.isObject() || !Number(n["neID"], 0xFFFFFFFEull, id) || id == 0 || !Number(n["devType"], 0xFFFFFFFFull, type) ||
-        !Proc(n, r.ownerType, r.ownerHandle)) {
+    if (!n.isObject() || !Number(n["neID"], 0xFFFFFFFEull, id) || id == 0 ||
+        !Number(n["devType"], 0xFFFFFFFFull, type) || !Proc(n, r.ownerType, r.ownerHandle)) {
       why = "an NE needs a neID (1..4294967294), a devType and its owner's ownerType and ownerHandle";
       return false;
     }

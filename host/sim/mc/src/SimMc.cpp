@@ -10,8 +10,8 @@
 
 #include "CmdMSG.h"
 #include "HubkeepFrame.h"
-#include "SimMcBer.h"
 #include "SimBoot.h"
+#include "SimMcBer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -71,9 +71,7 @@ void AddOnce(Json::Value& list, const Json::Value& mgr) {
 }
 
 // The owner of a device: its first manager; null for none.
-const Json::Value* OwnerOf(const Json::Value& dev) {
-  return dev["managers"].empty() ? nullptr : &dev["managers"][0];
-}
+const Json::Value* OwnerOf(const Json::Value& dev) { return dev["managers"].empty() ? nullptr : &dev["managers"][0]; }
 
 // 1134592: one record per listed NE (0 and -1 skipped), owner (0, 0) when
 // the table has none.

@@ -23,12 +23,12 @@ const char* const kLog = "nep";
 
 // The NE manager centre's commands the proxy asks.
 enum : uint32_t {
-  kGetDevOwner = 1134592,     // owner of each listed NE
-  kGetDevInst = 2256901,      // every device instance with its owner
-  kGetNEMgrForNew = 2256899,  // NE managers that may take a new device
-  kGetAllEMGroup = 1134595,   // each NE-manager process with its associated processes
-  kGetAllNEMgrInfo = 1134597, // every NE-manager process
-  kGetDyncTarget = 4193222,   // the processes that serve a command
+  kGetDevOwner = 1134592,      // owner of each listed NE
+  kGetDevInst = 2256901,       // every device instance with its owner
+  kGetNEMgrForNew = 2256899,   // NE managers that may take a new device
+  kGetAllEMGroup = 1134595,    // each NE-manager process with its associated processes
+  kGetAllNEMgrInfo = 1134597,  // every NE-manager process
+  kGetDyncTarget = 4193222,    // the processes that serve a command
 };
 
 // Sends `req` to the centre and decodes its answer into `rsp`: 0,
@@ -139,7 +139,8 @@ int NEMgrProcs(std::vector<CProcID>& procs) {
   for (const AsnNEMgrInfoEx& m : rsp.allNEMgrInfo) {
     const CProcID p = ProcOf(*m.procID);
     bool seen = false;
-    for (const CProcID& q : procs) seen = seen || (q.GetProcType() == p.GetProcType() && q.GetHandle() == p.GetHandle());
+    for (const CProcID& q : procs)
+      seen = seen || (q.GetProcType() == p.GetProcType() && q.GetHandle() == p.GetHandle());
     if (!seen) procs.push_back(p);
   }
   return 0;
