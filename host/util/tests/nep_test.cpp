@@ -168,6 +168,17 @@ TEST_F(NEPCentre, AnswersComeFromTheNEManagerCentre) {
             tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", s_conf, s_dir->File("neam.json")},
                                  Env({}), s_dir->File("neamload.out"), 60000, output))
       << output;
+  // A restarted NE manager (a new handle) replaces the earlier instance; a
+  // malformed file records nothing.
+  auto load = [&](const std::string& text) {
+    tolva_test::WriteFile(s_dir->File("neam2.json"), text);
+    return tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", s_conf, s_dir->File("neam2.json")},
+                                Env({}), s_dir->File("neamload2.out"), 60000, output);
+  };
+  ASSERT_EQ(0, load(R"({"managers": [{"ownerType": 2301, "ownerHandle": 4, "devTypes": [7]}]})")) << output;
+  EXPECT_EQ(1, load(R"({"nes": [{"neID": 5, "devType": 7, "ownerType": 2301}],
+                        "managers": [{"ownerType": 2010, "ownerHandle": 9, "devTypes": [7]}]})"))
+      << output;
   tolva_test::ChildProcess mc;
   ASSERT_TRUE(mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "mchubkeep"},
                        Env({"MCHUBKEEP_READY=" + s_dir->File("hubkeep.ready")}), s_dir->File("hubkeep.out")));
@@ -198,11 +209,12 @@ TEST_F(NEPCentre, AnswersComeFromTheNEManagerCentre) {
   ASSERT_EQ(0, NEP::GetAllEMProcList(procs));
   ASSERT_EQ(2u, procs.size());
   EXPECT_EQ(2010, procs.front().GetProcType());
+  EXPECT_EQ(3, procs.front().GetHandle());
   EXPECT_EQ(2301, procs.back().GetProcType());
   std::list<NEP::CNEMgrSvr> servers;
   ASSERT_EQ(0, NEP::GetNEMgrSvrList(servers, 1, 255));
   ASSERT_EQ(1u, servers.size());
-  EXPECT_EQ(1, servers.front().m_procID.GetHandle());
+  EXPECT_EQ(4, servers.front().m_procID.GetHandle());
 
   // The NE managers that take the type; none for a type no manager takes.
   NEP::CNECreateInfor create;
