@@ -32,7 +32,8 @@ enum : uint32_t {
 };
 
 // Sends `req` to the centre and decodes its answer into `rsp`: 0,
-// NEP_ERR_NOT_INIT, NEP_ERR_TRANSPORT or NEP_ERR_BAD_ANSWER.
+// NEP_ERR_NOT_INIT, NEP_ERR_PARAM (not encodable), NEP_ERR_TRANSPORT or
+// NEP_ERR_BAD_ANSWER.
 int Ask(uint32_t cmdCode, const AsnType& req, AsnType& rsp) {
   if (!ZetoAppMgr::IsReady()) return static_cast<int>(NEP_ERR_NOT_INIT);
   std::string body;
