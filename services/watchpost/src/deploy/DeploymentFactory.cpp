@@ -4,6 +4,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
+#include "ZetoProcess.h"
 #include "serviceinfo.h"
 
 namespace {
@@ -44,7 +46,10 @@ void WatchpostSleep(int seconds) {
   zeto::Clock& clock = zeto::GetClock();
   auto deadline = clock.Now() + std::chrono::seconds(seconds);
   if (!clock.IsManual()) {
-    std::this_thread::sleep_for(deadline - clock.Now());
+    // In slices, so that a process told to stop does not sit out the wait.
+    while (!ZetoIsExit() && clock.Now() < deadline)
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - clock.Now(),
+                                                                                std::chrono::milliseconds(200)));
     return;
   }
   std::mutex m;
@@ -195,6 +200,7 @@ uint32_t DeploymentFactory::InitDeployProcessInfo(std::list<std::string>& appNam
         break;
       }
       Plinth::Trace("[DeploymentFactory::init] get pub file failed, retry time = %d.", kPubListAttempts - attempt);
+      if (ZetoIsExit()) break;  // the process is stopping: no more tries
       WatchpostSleep(kPubListWaitSeconds);
     }
     if (!got) {
