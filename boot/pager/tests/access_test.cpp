@@ -36,6 +36,9 @@ class PagerEnv : public ::testing::Environment {
       if (e.is_regular_file() && e.path().extension() == ".log") logged += tolva_test::ReadFile(e.path().string());
     EXPECT_NE(std::string::npos, logged.find("Enter Access plugin!")) << logged;
     EXPECT_NE(std::string::npos, logged.find("find command and return RECEIVE_OVER ! "));
+    // Its stand-in and NATS server end with it, not after the test run.
+    delete g_centre;
+    g_centre = nullptr;
   }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PagerEnv);

@@ -154,6 +154,9 @@ void PrompterEnv::TearDown() {
   CliSessionParam p;
   p.m_ullNeId = kRouterNes[0];
   EXPECT_EQ(nullptr, Create()(p));
+  // Its stand-in and NATS server end with it, not after the test run.
+  delete g_centre;
+  g_centre = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, PrompterSession, ::testing::Values(CliProtocol::Telnet, CliProtocol::Ssh),
