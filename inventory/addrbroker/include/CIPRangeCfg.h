@@ -37,6 +37,13 @@ class CIPRangeCfg {
   void ParseIPPools(const Json::Value& pools, std::vector<CIPRangeDtlInfo>& out);
   bool ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out);
 
+  // Deletes the pre-allocated addresses (ipConf 1) whose update time lies
+  // more than 604800 s (seven days) before now (seconds since the epoch;
+  // the present time without it).
+  unsigned long DelPreAllocExpiredIP();
+  unsigned long DelPreAllocExpiredIP(int64_t now);
+  static constexpr int64_t kPreAllocKeepSeconds = 604800;
+
   static constexpr unsigned kPageSize = 100;
 
  private:
