@@ -601,6 +601,52 @@ TEST_P(Commands, EventsBecomeUsedAddressRows) {
   EXPECT_TRUE(Logged("[CAddrbrokerEventHandle::OnMplsInfoChg] OnMplsInfoChg Decode failed!"));
 }
 
+TEST_P(Commands, TheDailyTimerRunsTheFixTaskAtItsTime) {
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(16);
+  auto* fix = dynamic_cast<IpAllocFixTimerTask*>(tm->FindTaskByID(2));
+  ASSERT_NE(nullptr, fix);
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  struct tm local = {};
+  const time_t now = time(nullptr);
+  localtime_r(&now, &local);
+  local.tm_hour = 2;
+  local.tm_min = 30;
+  local.tm_sec = 29;
+  ZetoTimerTaskImpl::SetWallAnchor(mktime(&local));
+  const long id = ZetoTimerTaskImpl::Instance()->SetDayPeriods("20070101", "20380101", "023030", 16, 1001, 2);
+  const int before = fix->GetRuns();
+  clock.Advance(std::chrono::seconds(1));
+  for (int i = 0; i < 500 && fix->GetRuns() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(before + 1, fix->GetRuns());
+  EXPECT_TRUE(Logged("IpAllocFixTimerTask::ZetoTaskCmdResp operate succeed!!!"));
+  ZetoTimerTaskImpl::Instance()->DelTimer(id);
+  zeto::SetClock(nullptr);
+}
+
+TEST_P(Commands, ConflictsAreListedInAddressOrder) {
+  std::string values;
+  for (int i = 119; i >= 0; --i)
+    for (int port = 0; port < 2; ++port)
+      values += std::string(values.empty() ? "" : ", ") + "(1, " + std::to_string(0x0A050000 + i) + ", 'NE=" +
+                std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=" + std::to_string(port) + "', " +
+                std::to_string(i % 3 + 1) + ", 3, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  asnkolnacommon::AsnGetIpConflictInfoReq req;
+  asnkolnacommon::AsnGetIpConflictInfoRsp rsp;
+  ASSERT_TRUE(Call(11535570, req, rsp));
+  ASSERT_EQ(240u, rsp.ipconflictlst.Count());
+  std::string prev;
+  uint32_t prevIp = 0;
+  for (const asnkolnacommon::AsnIpConflictInfo& c : rsp.ipconflictlst) {
+    uint32_t ip = 0;
+    VUDO_util::TEStr2Ip(AsnOcts2String(c.ipaddr), ip);
+    EXPECT_LE(prevIp, ip);
+    prevIp = ip;
+  }
+  EXPECT_EQ(0x0A050000u + 119, prevIp);
+}
+
 ADDRBROKER_BOTH_BACKENDS(Commands);
 
 }  // namespace
