@@ -647,6 +647,118 @@ TEST_P(Commands, ConflictsAreListedInAddressOrder) {
   EXPECT_EQ(0x0A050000u + 119, prevIp);
 }
 
+QAsnIPRangeDtlInfo* QRange(QAsnCfgIPRangeReq& req, const std::string& name, const std::string& start,
+                           const std::string& end, int kind, int subnets = -1) {
+  QAsnIPRangeDtlInfo* r = req.ipranges.Append();
+  r->rangeName.Set(name);
+  uint32_t a = 0, b = 0;
+  VUDO_util::TEStr2Ip(start, a);
+  VUDO_util::TEStr2Ip(end, b);
+  SetIpv4(r->ipRangeInfo->startIP, a);
+  SetIpv4(r->ipRangeInfo->endIP, b);
+  r->isAutoAlloc.Set(kind);
+  if (subnets >= 0) {
+    qcommon::QAsnStrList* l = r->subnetList.GetOrCreate();
+    for (int i = 0; i < subnets; ++i) l->Append()->Set("net" + std::to_string(i));
+  }
+  return r;
+}
+
+TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p1", "name": "pool", "start": "10.7.0.0", "end": "10.7.0.255", "autoAlloc": 1}])",
+               HTTP_OPERATION_PUT);
+  QAsnCfgIPRangeReq req;
+  req.cfgType.Set(1);
+  QRange(req, "overlap", "10.7.0.200", "10.7.1.10", 1);  // pools carry no range id: found by address
+  QRange(req, "pool", "10.8.0.0", "10.8.0.255", 1);      // the pool's name
+  QRange(req, "flat", "10.9.0.5", "10.9.0.5", 1);
+  QRange(req, "six", "10.10.0.0", "10.10.0.255", 1, 6);
+  QRange(req, "good", "10.11.0.1", "10.11.0.8", 1, 5);
+  QAsnCfgIPRangeRsp rsp;
+  ASSERT_TRUE(Call(11545996, req, rsp));
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(rsp.error->result.Value()));
+  ASSERT_EQ(1u, rsp.ipranges.Count());
+  EXPECT_EQ("good", AsnOcts2String(rsp.ipranges.begin()->rangeName));
+  std::vector<std::string> errors;
+  for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get())
+    errors.push_back(AsnOcts2String(*e.objName.get()) + ":" + std::to_string(static_cast<uint32_t>(e.errCode.Value())));
+  EXPECT_EQ((std::vector<std::string>{"overlap:" + std::to_string(0x42005028), "pool:" + std::to_string(0x420050BB),
+                                      "flat:" + std::to_string(0x4200503E), "six:" + std::to_string(0x4200503E)}),
+            errors);
+  EXPECT_EQ((std::vector<std::string>{"good|net0;net1;net2;net3;net4;"}),
+            Rows("select ipRangeName, strSubNet from MCDB..nw_IPRangeInfo"));
+}
+
+TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r1', 1, 100, 1)");
+  // No security service answers: the deletion does not go on, in either form.
+  QAsnCfgIPRangeReq q;
+  q.cfgType.Set(2);
+  QRange(q, "r1", "0.0.0.1", "0.0.0.100", 1);
+  QAsnCfgIPRangeRsp qr;
+  ASSERT_TRUE(Call(11545996, q, qr));
+  EXPECT_NE(0, qr.error->result.Value());
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  EXPECT_TRUE(Logged("[Del IP Range]ChkNeedSecondaryAuth:"));
+  // A name without a password cannot be deciphered.
+  asnkolnacommon::AsnCfgIPRangeReq a;
+  a.cfgType.Set(2);
+  *a.secAuthName.GetOrCreate() = "admin";
+  asnkolnacommon::AsnIPRangeDtlInfo* r = a.ipranges.Append();
+  r->rangeName.Set("r1");
+  r->ipRangeInfo->startIP.Set(1);
+  r->ipRangeInfo->endIP.Set(100);
+  asnkolnacommon::AsnCfgIPRangeRsp ar;
+  ASSERT_TRUE(Call(11535411, a, ar));
+  EXPECT_EQ(0x4101F000, ar.secAuthResult.Value());
+  EXPECT_TRUE(Logged("[SecondAuth::decrypt] setBuffer failed"));
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+}
+
+TEST_P(Commands, ThePreCheckNamesRangesThatOwnAddresses) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('busy', 1000, 2000, 2)");
+  const std::string id = Rows("select rangeID from MCDB..nw_IPRangeInfo")[0];
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, ipConf) values (" + id + ", 1500, 2)");
+  asnkolnacommon::AsnIPRangeDelAffirmReq req;
+  asnkolnacommon::AsnIPRangeDtlInfo* r = req.ipranges.Append();
+  r->rangeName.Set("busy");
+  r->ipRangeInfo->startIP.Set(1000);
+  r->ipRangeInfo->endIP.Set(2000);
+  asnkolnacommon::AsnIPRangeDelAffirmRsp rsp;
+  ASSERT_TRUE(Call(11535432, req, rsp));
+  EXPECT_EQ(0x42008121, rsp.error->result.get()->Value());
+  ASSERT_EQ(1u, rsp.error->errList.Count());
+  EXPECT_EQ(0x4200503D, rsp.error->errList.begin()->errCode.Value());
+}
+
+TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p1", "name": "own", "start": "10.12.0.0", "end": "10.12.0.255", "autoAlloc": 1},
+                   {"id": "p2", "name": "other", "start": "10.13.0.0", "end": "10.13.0.255", "autoAlloc": 1}])",
+               HTTP_OPERATION_PUT);
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('own', " +
+      std::to_string(0x0A0C0000) + ", " + std::to_string(0x0A0C00FF) + ", 1)");
+  const int id = std::atoi(Rows("select rangeID from MCDB..nw_IPRangeInfo")[0].c_str());
+  struct Case {
+    std::string start, end;
+    uint32_t code;
+  } cases[] = {{"10.12.0.0", "10.12.1.255", 0},               // grows
+               {"10.12.0.16", "10.12.1.255", 0x4200503E},      // gives addresses up
+               {"10.12.0.0", "10.13.0.10", 0x42005028}};       // reaches the other pool
+  for (const Case& c : cases) {
+    QAsnCfgIPRangeReq req;
+    req.cfgType.Set(3);
+    QRange(req, "own", c.start, c.end, 1)->rangeID.GetOrCreate()->Set(id);
+    QAsnCfgIPRangeRsp rsp;
+    ASSERT_TRUE(Call(11545996, req, rsp));
+    const uint32_t got = rsp.error->errList.get() == nullptr || rsp.error->errList->Count() == 0
+                             ? 0
+                             : static_cast<uint32_t>(rsp.error->errList->begin()->errCode.Value());
+    EXPECT_EQ(c.code, got) << c.start << " " << c.end;
+  }
+}
+
 ADDRBROKER_BOTH_BACKENDS(Commands);
 
 }  // namespace

@@ -281,7 +281,8 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   IpAllocLogInput log;
   log.m_ulUserID = user;
   log.m_lResult = 0;
-  log.m_strDesc = ZetoGetResString("IPALLOC_SYN_IP", "IPALLOC_SYN_IP");
+  const char* desc = ZetoGetResString("IPALLOC_SYN_IP");
+  log.m_strDesc = desc != nullptr ? desc : "";
   LinkWriteLog(log, task);
   ctx.SendProgress(100);
 }
