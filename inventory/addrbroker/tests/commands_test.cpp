@@ -45,6 +45,10 @@
 #include "qcommon.h"
 #include "qconcordmgripalloc.h"
 #include "qinventoryne.h"
+#include "qinvinterfacemodel.h"
+#include "qinvinterfaceop.h"
+#include "qinvipcommonmodel.h"
+#include "qinvipcommonop.h"
 
 using namespace qconcordmgripalloc;
 
@@ -275,10 +279,11 @@ class Commands : public abtest::DbTest {
   }
 };
 
-TEST(AddrbrokerLoad, ElevenCodesOnTheirTaskManagersWithMarkers) {
+TEST(AddrbrokerLoad, SixteenCodesOnTheirTaskManagersWithMarkers) {
   const std::pair<uint32_t, unsigned> codes[] = {{11536368, 16}, {11545840, 16}, {11536371, 16}, {11537212, 16},
                                                  {11537564, 16}, {11537933, 17}, {11537907, 17}, {11535569, 16},
-                                                 {11535570, 16}, {11535062, 16}, {11545934, 16}};
+                                                 {11535570, 16}, {11535062, 16}, {11545934, 16}, {11535411, 16},
+                                                 {11535412, 16}, {11535432, 16}, {11545996, 16}, {11545997, 16}};
   for (auto [code, tm] : codes) {
     ZetoTaskCreator::Record r;
     ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
@@ -595,6 +600,61 @@ TEST_P(Commands, EventsBecomeUsedAddressRows) {
   EXPECT_EQ(-1, h->ReceiveEvent(12345, 0, Param(ne).get()));
   EXPECT_EQ((std::vector<std::string>{"167837953|NE=7|7|3|3"}),
             Rows("select ip, portfdn, neID, ipConf, usage from MCDB..nw_usedIPInfo"));
+  // Inside a range of kind 4: an LSR ID and an NE address.
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p4", "name": "both", "start": "10.4.0.0", "end": "10.4.0.255", "autoAlloc": 4},
+                   {"id": "p1", "name": "links", "start": "10.2.0.0", "end": "10.2.0.255", "autoAlloc": 1},
+                   {"id": "p2", "name": "lsr", "start": "10.3.0.0", "end": "10.3.0.255", "autoAlloc": 2},
+                   {"id": "p3", "name": "ne", "start": "10.1.1.0", "end": "10.1.1.255", "autoAlloc": 3}])",
+               HTTP_OPERATION_PUT);
+  qinventoryne::QAsnCreateNERpt both;
+  both.neInfo->neID.Set(8);
+  *both.neInfo->address.GetOrCreate() = "10.4.0.1";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kCreateNE, 0, Param(both).get()));
+  EXPECT_EQ((std::vector<std::string>{"2", "3"}),
+            Rows("select usage from MCDB..nw_usedIPInfo where neID = 8 order by usage"));
+  // Port changes: two addresses of one port; a loop-back port and a change
+  // without the address bit are ignored.
+  qinvinterfaceop::QAsnPortDetailInfoChgRpt ports;
+  auto Port = [&](const std::string& fdn, int bits, int type, std::vector<std::string> ips) {
+    qinvinterfacemodel::QAsnPortDetailInfo* p = ports.portInfoList.Append();
+    p->operBit.Set(bits);
+    p->type.Set(type);
+    p->portIndex->strFDN = fdn;
+    p->portIndex->neID.Set(9);
+    qcommon::QAsnAddress* a = p->poIpAddress.GetOrCreate();
+    for (const std::string& ip : ips) {
+      qcommon::QAsnIPAddress* e = a->addrList.Append();
+      e->address.Set(ip);
+      e->mask.Set("255.255.255.252");
+    }
+  };
+  Port("NE=9,SH=1,SL=1,PP=1", 0x8000, 1, {"10.2.0.1", "10.2.0.5"});
+  Port("NE=9,SH=1,SL=1,PP=2", 0x8000, 65562, {"10.2.0.9"});
+  Port("NE=9,SH=1,SL=1,PP=3", 0x4000, 1, {"10.2.0.13"});
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kPortInfoChg, 0, Param(ports).get()));
+  EXPECT_EQ((std::vector<std::string>{"167903233|1|3", "167903237|1|3"}),
+            Rows("select ip, usage, ipConf from MCDB..nw_usedIPInfo where neID = 9 order by ip"));
+  // MPLS: only changes with an LSR ID count.
+  qinvipcommonop::QAsnMplsInfoChangeRpt mpls;
+  mpls.Append()->neID.Set(10);
+  qinvipcommonmodel::QAsnMplsInfoChange* withId = mpls.Append();
+  withId->neID.Set(11);
+  *withId->poStrLsrID.GetOrCreate() = "10.3.0.7";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kMplsInfoChg, 0, Param(mpls).get()));
+  EXPECT_EQ((std::vector<std::string>{"11|NE=11|2"}),
+            Rows("select neID, portfdn, usage from MCDB..nw_usedIPInfo where neID in (10, 11)"));
+  // Set NE info: only when the template marks the address.
+  qinventoryne::QAsnSetNEInfoReq set;
+  qinventoryne::QAsnNEInfo* e = set.neInfoList.Append();
+  e->neID.Set(12);
+  *e->address.GetOrCreate() = "10.1.1.12";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
+  EXPECT_EQ(0, Count("nw_usedIPInfo", "neID = 12"));
+  set.attrTemplate.GetOrCreate()->address.GetOrCreate();
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
+  EXPECT_EQ((std::vector<std::string>{"NE=12|3|3"}),
+            Rows("select portfdn, usage, ipConf from MCDB..nw_usedIPInfo where neID = 12"));
   // A payload that does not decode changes nothing.
   VUDO_util::ReliableEventParam junk(0, "junk", 1, 1);
   EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kMplsInfoChg, 0, &junk));

@@ -1,6 +1,6 @@
 // The module in a process 3022 of its own (tolva-launch with the test boot
 // library, NATS, task managers 16 and 17 and the web server): start-up, the
-// exported command markers, the pre-allocation resource by curl and an
+// sixteen exported command markers, the pre-allocation resource by curl and an
 // address command from another process; without task manager 16 the start-up
 // fails. SQLite and PostgreSQL.
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ class Process : public abtest::DbTest {
   }
 };
 
-TEST(AddrbrokerLibrary, ExportsTheElevenCommandMarkers) {
+TEST(AddrbrokerLibrary, ExportsTheSixteenCommandMarkers) {
   tolva_test::TempDir m_dir;
   std::string out;
   const std::string lib = tolva_test::LibraryDir() + "/libaddrbroker.so";
@@ -89,7 +89,8 @@ TEST(AddrbrokerLibrary, ExportsTheElevenCommandMarkers) {
                                     {}, m_dir.File("nm.log"), 60000, out));
   out = tolva_test::ReadFile(m_dir.File("nm.txt"));
   for (const char* code : {"11536368", "11545840", "11536371", "11537212", "11537564", "11537933", "11537907",
-                           "11535569", "11535570", "11535062", "11545934"})
+                           "11535569", "11535570", "11535062", "11545934", "11535411", "11535412", "11535432",
+                           "11545996", "11545997"})
     EXPECT_NE(std::string::npos, out.find(std::string(" T cmdcode___") + code)) << code << "\n" << out;
 }
 
