@@ -78,9 +78,11 @@ bool Prepare(benchmark::State& state, bool pg) {
   if (pg) {
     PGconn* c = g_bench.OpenPg(state);
     if (c == nullptr) return false;
-    tolva_bench::PgExec(c, "insert into mcdb.nw_iprangeinfo (rangeid, iprangename, startip, endip, isautoalloc) "
-                           "values (1, 'lsr', " + std::to_string(kStart) + ", " + std::to_string(kEnd) +
-                               ", 2), (2, 'link', " + std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 1)");
+    tolva_bench::PgExec(c,
+                        "insert into mcdb.nw_iprangeinfo (rangeid, iprangename, startip, endip, isautoalloc) "
+                        "values (1, 'lsr', " +
+                            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2), (2, 'link', " +
+                            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 1)");
     for (int r : {kLsrRange, kLinkRange})
       tolva_bench::PgExec(c, "insert into mcdb.nw_usedipinfo (rangeID, ip, portfdn, neID, ipConf, usage) select " +
                                  std::to_string(r) + ", " + std::to_string(kStart) + " + g, 'fill', -1, 2, " +
@@ -90,14 +92,17 @@ bool Prepare(benchmark::State& state, bool pg) {
     PQfinish(c);
   } else {
     sqlite3* db = OpenSqlite();
-    const std::string ranges = "insert into nw_IPRangeInfo (rangeID, ipRangeName, startIP, endIP, IsAutoAlloc) values "
-                               "(1, 'lsr', " + std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2), (2, 'link', " +
-                               std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 1)";
+    const std::string ranges =
+        "insert into nw_IPRangeInfo (rangeID, ipRangeName, startIP, endIP, IsAutoAlloc) values "
+        "(1, 'lsr', " +
+        std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2), (2, 'link', " + std::to_string(kStart) + ", " +
+        std::to_string(kEnd) + ", 1)";
     sqlite3_exec(db, ranges.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values (?1, ?2, 'fill', -1, 2, ?3)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, "insert into nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values (?1, ?2, 'fill', -1, 2, ?3)",
+        -1, &st, nullptr);
     for (int r : {kLsrRange, kLinkRange})
       for (int64_t i = 0; i < kUsed; ++i) {
         sqlite3_bind_int(st, 1, r);
@@ -177,8 +182,9 @@ std::string LsrGap(const std::string& t) {
          " and not exists (select 1 from " + t + " v where v.rangeID = 1 and v.ip = u.ip + 1)";
 }
 std::string LinkGap(const std::string& t) {
-  return "select (min(u.ip) / 4 + 1) * 4 + 1 from " + t + " u where u.rangeID = 2 and u.ip >= " +
-         std::to_string(kStart) + " and (u.ip % 4 = 1 or u.ip % 4 = 2) and not exists (select 1 from " + t +
+  return "select (min(u.ip) / 4 + 1) * 4 + 1 from " + t +
+         " u where u.rangeID = 2 and u.ip >= " + std::to_string(kStart) +
+         " and (u.ip % 4 = 1 or u.ip % 4 = 2) and not exists (select 1 from " + t +
          " v where v.rangeID = 2 and v.ip >= u.ip - u.ip % 4 + 5 and v.ip <= u.ip - u.ip % 4 + 6)";
 }
 

@@ -167,12 +167,11 @@ void ZetoTimerTaskImpl::Fini() {
 }
 
 long ZetoTimerTaskImpl::SetDayPeriods(const std::string& startDay, const std::string& endDay,
-                                      const std::string& timeOfDay, uint8_t taskMgrId, uint32_t code,
-                                      uint16_t taskId) {
+                                      const std::string& timeOfDay, uint8_t taskMgrId, uint32_t code, uint16_t taskId) {
   const int start = ParseDay(startDay), end = ParseDay(endDay), second = ParseTime(timeOfDay);
   if (start < 0 || end < 0 || second < 0 || end < start) {
-    ZetoHostLog(ZETO_HLOG_ERROR, "taskmgr", "SetDayPeriods: bad period %s-%s at %s", startDay.c_str(),
-                endDay.c_str(), timeOfDay.c_str());
+    ZetoHostLog(ZETO_HLOG_ERROR, "taskmgr", "SetDayPeriods: bad period %s-%s at %s", startDay.c_str(), endDay.c_str(),
+                timeOfDay.c_str());
     return -1;
   }
   Impl::Entry e{start, end, second, taskMgrId, code, taskId, 0};

@@ -1,8 +1,7 @@
 // Daily timers of the host timer service on a manual clock (TZ=UTC): the
 // firing day and time, the message to the static task, the end day.
-#include <gtest/gtest.h>
-
 #include <ace/Thread_Manager.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,8 +45,10 @@ TEST(DayTimer, NextFiringWithinTheDays) {
 
 TEST(DayTimer, BadPeriodsAreRefused) {
   ZetoTimerTaskImpl* t = ZetoTimerTaskImpl::Instance();
-  for (auto p : {std::vector<std::string>{"2007011", "20380101", "023030"}, {"20070230", "20380101", "023030"},
-                 {"20070101", "20380101", "246000"}, {"20380101", "20070101", "023030"},
+  for (auto p : {std::vector<std::string>{"2007011", "20380101", "023030"},
+                 {"20070230", "20380101", "023030"},
+                 {"20070101", "20380101", "246000"},
+                 {"20380101", "20070101", "023030"},
                  {"2007O101", "20380101", "023030"}})
     EXPECT_EQ(-1, t->SetDayPeriods(p[0], p[1], p[2], 16, 1001, 2)) << p[0] << " " << p[2];
 }

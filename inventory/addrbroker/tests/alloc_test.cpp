@@ -139,11 +139,12 @@ TEST_P(LocalAlloc, ConcurrentProcessesNeverShareAnAddress) {
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   tolva_test::ChildProcess child[2];
   for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(child[i].Start({self, "--gtest_filter=LocalAllocWorker.Run"},
-                               {"ADDRBROKER_ALLOC_DEPLOY=" + m_dir.File("deploy.json"),
-                                "ADDRBROKER_ALLOC_ID=" + std::to_string(i + 1)},
-                               m_dir.File("worker" + std::to_string(i) + ".log")));
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(0, child[i].Wait(540000)) << tolva_test::ReadFile(m_dir.File("worker" + std::to_string(i) + ".log"));
+    ASSERT_TRUE(child[i].Start(
+        {self, "--gtest_filter=LocalAllocWorker.Run"},
+        {"ADDRBROKER_ALLOC_DEPLOY=" + m_dir.File("deploy.json"), "ADDRBROKER_ALLOC_ID=" + std::to_string(i + 1)},
+        m_dir.File("worker" + std::to_string(i) + ".log")));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(0, child[i].Wait(540000)) << tolva_test::ReadFile(m_dir.File("worker" + std::to_string(i) + ".log"));
   EXPECT_EQ(2 * 2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(links)));
   EXPECT_EQ(2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(lsr)));
   EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where ipConf = 2 group by ip having count(*) > 1").empty());

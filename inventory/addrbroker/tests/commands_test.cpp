@@ -326,7 +326,8 @@ TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
   const std::string token = Token();
   QAsnGetPortIpReq req;
   for (int i = 0; i < 11; ++i)
-    Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1", i == 10 ? "" : "NE=2,SH=1,SL=" + std::to_string(i) + ",PP=1");
+    Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1",
+         i == 10 ? "" : "NE=2,SH=1,SL=" + std::to_string(i) + ",PP=1");
   QAsnGetPortIpRsp rsp;
   ASSERT_TRUE(Call(11536368, req, rsp, token));
   EXPECT_EQ(0, rsp.result.Value());
@@ -423,7 +424,8 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   ASSERT_TRUE(Call(11537564, first, r1, token));
   EXPECT_EQ(0, r1.result.Value());
   QAsnOccupyIPReq req;
-  for (int i = 0; i < 12; ++i) Item(req, "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1", "10.0.0." + std::to_string(i + 1));
+  for (int i = 0; i < 12; ++i)
+    Item(req, "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1", "10.0.0." + std::to_string(i + 1));
   QAsnOccupyIPRsp rsp;
   ASSERT_TRUE(Call(11537564, req, rsp, token));
   ASSERT_EQ(12u, rsp.olstOccuIPSta.Count());
@@ -570,8 +572,9 @@ TEST_P(Commands, PreallocationResource) {
 TEST_P(Commands, TheDailyExpiryKeepsWhatIsExactlySevenDaysOld) {
   const int64_t now = 2000000000;
   Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) values "
-      "(1, 0, 1, 0, 'a', 1, 1, 1, " + std::to_string(now - 604801) + "), (1, 0, 2, 0, 'b', 1, 1, 1, " +
-      std::to_string(now - 604800) + "), (1, 0, 3, 0, 'c', 1, 2, 1, 0)");
+      "(1, 0, 1, 0, 'a', 1, 1, 1, " +
+      std::to_string(now - 604801) + "), (1, 0, 2, 0, 'b', 1, 1, 1, " + std::to_string(now - 604800) +
+      "), (1, 0, 3, 0, 'c', 1, 2, 1, 0)");
   EXPECT_EQ(0u, CIPRangeCfg::Instance()->DelPreAllocExpiredIP(now));
   EXPECT_EQ((std::vector<std::string>{"2", "3"}), Rows("select ip from MCDB..nw_usedIPInfo order by ip"));
 }
@@ -688,8 +691,8 @@ TEST_P(Commands, ConflictsAreListedInAddressOrder) {
   std::string values;
   for (int i = 119; i >= 0; --i)
     for (int port = 0; port < 2; ++port)
-      values += std::string(values.empty() ? "" : ", ") + "(1, " + std::to_string(0x0A050000 + i) + ", 'NE=" +
-                std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=" + std::to_string(port) + "', " +
+      values += std::string(values.empty() ? "" : ", ") + "(1, " + std::to_string(0x0A050000 + i) +
+                ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=" + std::to_string(port) + "', " +
                 std::to_string(i % 3 + 1) + ", 3, 1)";
   Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
   asnkolnacommon::AsnGetIpConflictInfoReq req;
@@ -803,9 +806,9 @@ TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
   struct Case {
     std::string start, end;
     uint32_t code;
-  } cases[] = {{"10.12.0.0", "10.12.1.255", 0},               // grows
-               {"10.12.0.16", "10.12.1.255", 0x4200503E},      // gives addresses up
-               {"10.12.0.0", "10.13.0.10", 0x42005028}};       // reaches the other pool
+  } cases[] = {{"10.12.0.0", "10.12.1.255", 0},            // grows
+               {"10.12.0.16", "10.12.1.255", 0x4200503E},  // gives addresses up
+               {"10.12.0.0", "10.13.0.10", 0x42005028}};   // reaches the other pool
   for (const Case& c : cases) {
     QAsnCfgIPRangeReq req;
     req.cfgType.Set(3);

@@ -12,10 +12,10 @@
 #include "AddrbrokerTestEnv.h"
 #include "AsnCodec.h"
 #include "CmdMSG.h"
+#include "IpAllocNumbers.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
-#include "IpAllocNumbers.h"
 #include "ZetoProcess.h"
 #include "qconcordmgripalloc.h"
 
@@ -85,12 +85,13 @@ TEST(AddrbrokerLibrary, ExportsTheSixteenCommandMarkers) {
   std::string out;
   const std::string lib = tolva_test::LibraryDir() + "/libaddrbroker.so";
   ASSERT_TRUE(tolva_test::FileExists(lib)) << lib;
-  ASSERT_EQ(0, tolva_test::RunToEnd({"/bin/sh", "-c", "nm -D --defined-only '" + lib + "' > '" + m_dir.File("nm.txt") + "'"},
-                                    {}, m_dir.File("nm.log"), 60000, out));
+  ASSERT_EQ(
+      0, tolva_test::RunToEnd({"/bin/sh", "-c", "nm -D --defined-only '" + lib + "' > '" + m_dir.File("nm.txt") + "'"},
+                              {}, m_dir.File("nm.log"), 60000, out));
   out = tolva_test::ReadFile(m_dir.File("nm.txt"));
-  for (const char* code : {"11536368", "11545840", "11536371", "11537212", "11537564", "11537933", "11537907",
-                           "11535569", "11535570", "11535062", "11545934", "11535411", "11535412", "11535432",
-                           "11545996", "11545997"})
+  for (const char* code :
+       {"11536368", "11545840", "11536371", "11537212", "11537564", "11537933", "11537907", "11535569", "11535570",
+        "11535062", "11545934", "11535411", "11535412", "11535432", "11545996", "11545997"})
     EXPECT_NE(std::string::npos, out.find(std::string(" T cmdcode___") + code)) << code << "\n" << out;
 }
 

@@ -50,11 +50,20 @@ bool Need(const Json::Value& v, const char* name, Json::ValueType type) {
   if (ok) {
     const Json::Value& m = v[name];
     switch (type) {
-      case Json::intValue: ok = m.isInt64() || m.isUInt64(); break;
-      case Json::stringValue: ok = m.isString(); break;
-      case Json::arrayValue: ok = m.isArray(); break;
-      case Json::objectValue: ok = m.isObject(); break;
-      default: break;
+      case Json::intValue:
+        ok = m.isInt64() || m.isUInt64();
+        break;
+      case Json::stringValue:
+        ok = m.isString();
+        break;
+      case Json::arrayValue:
+        ok = m.isArray();
+        break;
+      case Json::objectValue:
+        ok = m.isObject();
+        break;
+      default:
+        break;
     }
   }
   if (!ok) IpAllocErr(std::string("no ") + name + " found or error type!", IPALLOC_JSON_MEMBER);
@@ -164,7 +173,8 @@ int SendLinks(const std::vector<const QAsnPortAllocIP*>& batch, QAsnGetPortIpRsp
   } else if (!answer["ipInfos"].empty()) {
     rsp.result.Set(static_cast<int>(IPALLOC_ERR_PART_FAILED));
   } else if (rsp.olstPortIpInfo.Count() > 0) {
-    rsp.result.Set(static_cast<QAsnPortAllocIpInfo*>(rsp.olstPortIpInfo.LastNode()->data)->srcPortAllocIp->allocErrCode.Value());
+    rsp.result.Set(
+        static_cast<QAsnPortAllocIpInfo*>(rsp.olstPortIpInfo.LastNode()->data)->srcPortAllocIp->allocErrCode.Value());
   }
   return 0;
 }
@@ -213,7 +223,8 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
     IpAllocLog("No LSRID errors");
     rsp.result->result.Set(0);
   } else {
-    rsp.result->result.Set(static_cast<int>(answer["ipInfos"].empty() ? IPALLOC_ERR_ALL_FAILED : IPALLOC_ERR_PART_FAILED));
+    rsp.result->result.Set(
+        static_cast<int>(answer["ipInfos"].empty() ? IPALLOC_ERR_ALL_FAILED : IPALLOC_ERR_PART_FAILED));
     for (const Json::Value& e : result["errors"]) {
       if (!e.isObject() || !e.isMember("errorCode") || !e["errorCode"].isInt()) {
         IpAllocErr("[IpAllocRestAgent::FillLSRIDErrors] errorCode is not int", IPALLOC_JSON_MEMBER);
@@ -253,8 +264,7 @@ int SendLsrIds(const std::vector<const qcommon::QAsnUniResID*>& batch, QAsnGetPo
 
 // One batch of occupations: `first` is the response entry of the batch's
 // first item.
-int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* first, bool force,
-               QAsnOccupyIPRsp& rsp) {
+int SendOccupy(const std::vector<const QAsnPortIpInfo*>& batch, AsnListNode* first, bool force, QAsnOccupyIPRsp& rsp) {
   Json::Value body(Json::objectValue);
   Json::Value& objs = body["occupyObjs"] = Json::Value(Json::arrayValue);
   std::string lastType;

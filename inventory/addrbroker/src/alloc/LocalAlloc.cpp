@@ -8,11 +8,11 @@
 // search, which reads the used-address table afresh, moves past it.
 #include <ctime>
 
+#include "../db/IpAllocDbCommon.h"
 #include "CIPRangeCfg.h"
 #include "CIpAllocDBAccessMgr.h"
 #include "CIpPoolMgr.h"
 #include "DaoSession.h"
-#include "../db/IpAllocDbCommon.h"
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
 
@@ -105,8 +105,7 @@ class RangeTxn {
         return true;
       }
       dao::CExecResult run;
-      if (RunNamed(m_session, Id("LocalAllocBlockRunEnd__ExecSql"), Window(m_range.m_iRangeID, 4 * b, end), &run) !=
-          0)
+      if (RunNamed(m_session, Id("LocalAllocBlockRunEnd__ExecSql"), Window(m_range.m_iRangeID, 4 * b, end), &run) != 0)
         return Fail(IPALLOC_ERR_DB);
       const int64_t last = ReadOne(run, -1);
       if (last < 0) return false;

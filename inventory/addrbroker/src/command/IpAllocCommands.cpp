@@ -381,7 +381,7 @@ AsnType* Make() {
 
 }  // namespace
 
-#define IPALLOC_CMD(code, Req, Rsp, tm, handler)                                                                  \
+#define IPALLOC_CMD(code, Req, Rsp, tm, handler)                                                              \
   static CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, Rsp, tm, &CreateTask, &handler, false); \
   extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
 

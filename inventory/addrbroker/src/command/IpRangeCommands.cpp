@@ -84,8 +84,7 @@ int64_t SecondAuth(const AsnOcts* name, const AsnOcts* pass, int ranges, uint32_
   }
   int64_t rc = 0;
   AutoPassword cipher, plain;
-  if (pass == nullptr || pass->Len() == 0 ||
-      cipher.Set(pass->str().data(), static_cast<uint32_t>(pass->Len())) != 0) {
+  if (pass == nullptr || pass->Len() == 0 || cipher.Set(pass->str().data(), static_cast<uint32_t>(pass->Len())) != 0) {
     IpAllocLog("[SecondAuth::decrypt] setBuffer failed");
     rc = kSecAuthDecipher;
   } else if (TRsaAlgorithm::decrypt(cipher, plain) != 0) {
@@ -263,9 +262,9 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   }
   if (req->cfgType.Value() == 2) {
     rsp->secAuthResult.Set(0);
-    const int64_t rc = SecondAuth(req->secAuthName.get(), req->secAuthPass.get(),
-                                  static_cast<int>(req->ipranges.Count()), static_cast<uint32_t>(req->userID.Value()),
-                                  task);
+    const int64_t rc =
+        SecondAuth(req->secAuthName.get(), req->secAuthPass.get(), static_cast<int>(req->ipranges.Count()),
+                   static_cast<uint32_t>(req->userID.Value()), task);
     if (rc != 0) {
       rsp->secAuthResult.Set(rc);
       return;
@@ -393,9 +392,9 @@ void QCfgIPRangeEntry(AsnType* r, AsnType* s, ZetoGnlTask* t) {
 
 }  // namespace
 
-#define IPRANGE_CMD(code, Req, Rsp, handler)                                                                         \
+#define IPRANGE_CMD(code, Req, Rsp, handler)                                                                   \
   static CRegisterAsnCmd_WhenLoadModule g_range##code(code, &Make<Req>, &Make<Rsp>, 16, &CreateIPRangeCfgTask, \
-                                                      &handler, false);                                            \
+                                                      &handler, false);                                        \
   extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
 
 IPRANGE_CMD(11535411, asnkolnacommon::AsnCfgIPRangeReq, asnkolnacommon::AsnCfgIPRangeRsp, CfgIPRangeEntry)

@@ -1,7 +1,7 @@
 // The module object "addrbroker" (id 180) and its start-up.
 #include "CIPOperLockMgr.h"
-#include "CmdMSG.h"
 #include "CIPRangeCfg.h"
+#include "CmdMSG.h"
 #include "IpAllocErrors.h"
 #include "IpAllocModule.h"
 #include "IpAllocUtil.h"
@@ -47,7 +47,8 @@ int CIpAllocTimeMgr::ZetoTaskTimeInterval(long timerId) {
   if (timerId == m_lTimerID) {
     DelTaskTimeInterval(m_lTimerID);
     const unsigned long rc = CIPRangeCfg::Instance()->DelPreAllocExpiredIP();
-    if (rc != 0) IpAllocErr("[CIpAllocTimeMgr::ZetoTaskTimeInterval] DelPreAllocExpiredIP fail", static_cast<long long>(rc));
+    if (rc != 0)
+      IpAllocErr("[CIpAllocTimeMgr::ZetoTaskTimeInterval] DelPreAllocExpiredIP fail", static_cast<long long>(rc));
     m_lTimerID = SetTaskTimeInterval(kPeriodSeconds);
   }
   ZetoSetTaskState(5);
@@ -99,7 +100,8 @@ int addrbroker::Init() {
   const std::string res =
       root + "common/concordmgr/res/" + ZETOcommon::ZETOMsg::instance()->getLanguage() + "/addrbroker.res";
   ZetoInitResMgr();
-  if (ZetoAddResFileWithAbsolute(res.c_str()) == 0) IpAllocDbgPrint("Initializing resource file addrbroker.res failed...");
+  if (ZetoAddResFileWithAbsolute(res.c_str()) == 0)
+    IpAllocDbgPrint("Initializing resource file addrbroker.res failed...");
 
   const std::string startDay = GetZetoTimerParam("StartDayParam", "20070101");
   const std::string endDay = GetZetoTimerParam("EndDayParam", "20380101");
