@@ -132,6 +132,49 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   // failure is the answer.
   EXPECT_NE(0x420050A1, static_cast<uint32_t>(rsp.result->result.Value())) << tolva_test::ReadFile(p.log);
 
+  // A deletion of the second configuration form asks the security service
+  // (process 52) first: refused, nothing is deleted; allowed, it is.
+  tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"results": {"11535411": 9}, "default": 0})");
+  tolva_test::ChildProcess secmon;
+  ASSERT_TRUE(secmon.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
+                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m_dir.Path(),
+                            "SIMSECMON_TABLE=" + m_dir.File("secmon.json"), "SIMSECMON_READY=" + m_dir.File("secmon.ready"),
+                            "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                           m_dir.File("secmon.log")));
+  for (int i = 0; i < 800 && !tolva_test::FileExists(m_dir.File("secmon.ready")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(tolva_test::FileExists(m_dir.File("secmon.ready"))) << tolva_test::ReadFile(m_dir.File("secmon.log"));
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('gone', 1000, 2000, 2)");
+  auto Delete = [&]() {
+    qconcordmgripalloc::QAsnCfgIPRangeReq del;
+    del.cfgType.Set(2);
+    qconcordmgripalloc::QAsnIPRangeDtlInfo* r = del.ipranges.Append();
+    r->rangeName.Set("gone");
+    r->ipRangeInfo->startIP.Set(1000);
+    r->ipRangeInfo->endIP.Set(2000);
+    std::string bytes;
+    EXPECT_TRUE(AsnEncode(del, bytes));
+    CmdMSG* msg = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+    msg->m_ulCmdCode = 11545996;
+    msg->m_usDstProcId = 3022;
+    msg->m_usDstHandle = static_cast<uint16_t>(p.handle);
+    msg->m_ucDstTmId = 16;
+    msg->m_ucKind = ZETO_MSG_SYN_REQ;
+    CmdMSG* a = nullptr;
+    qconcordmgripalloc::QAsnCfgIPRangeRsp out;
+    if (ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(msg, a, 90) && a != nullptr)
+      AsnDecode(out, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen()));
+    delete a;
+    return static_cast<int>(out.error->result.Value());
+  };
+  EXPECT_EQ(9, Delete()) << tolva_test::ReadFile(p.log);
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"default": 0})");
+  EXPECT_EQ(0, Delete()) << tolva_test::ReadFile(p.log);
+  EXPECT_TRUE(Rows("select rangeID from MCDB..nw_IPRangeInfo").empty());
+  secmon.Signal(SIGTERM);
+  secmon.Wait(10000);
+
   Proc without;
   EXPECT_FALSE(without.Start(m_dir, deploy, "17:2"));
   without.child.Wait(10000);
