@@ -141,8 +141,21 @@ class CIpPoolMgr {
   static void SetRssPauseSeconds(int seconds);
   static void SetRssWaitTries(int tries);
 
+  // The local allocation from the range table (never called by a command):
+  // one /30 block of a link range (kind 1) per port pair, one address of an
+  // LSR-ID range (kind 2) per NE, never .0 or .255; an NE keeps its LSR ID.
+  // Candidate ranges are tried in range-id order. Each address is chosen and
+  // stored (ipConf 2, with the range's cursor in nw_MaxAllocIP) in one
+  // transaction that holds the range's cursor row, so allocators in other
+  // processes never hand out the same address. Per-item results go into the
+  // items; the code is the range fetch's, or 0x42005043 without a range.
+  uint32_t AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs);
+  uint32_t AllocLSRID(std::vector<CPortIPInfo>& requests);
+
  private:
   CIpPoolMgr() = default;
+  // The in-memory cursor of a range, raised only.
+  void NoteMaxIP(uint32_t ip, uint32_t rangeId);
   void Pause(int seconds);
 
   mutable std::mutex m_cacheMutex;

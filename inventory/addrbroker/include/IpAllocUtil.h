@@ -18,6 +18,7 @@ class AsnErrInfoReturn;
 namespace asnkolnacommon {
 class AsnIPRangeDtlInfo;
 class AsnIpConflictInfoList;
+class AsnIpOccpuyInfoList;
 }  // namespace asnkolnacommon
 namespace VUDO_util {
 class TEDebugInterface;
@@ -54,7 +55,7 @@ struct IpAllocItemResult {
   int64_t m_lCode = 0;
 };
 void FillRangeIPList2Asn(const std::list<IpAllocItemResult>& items, int64_t code, AsnErrInfoReturn& ret);
-void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out);
+void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpOccpuyInfoList& out);
 void FillConfIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out);
 
 // Frame, slot, sub-slot, port and MOC from each record's FDN; "SUBIF" ports

@@ -2,7 +2,8 @@
 //
 //   GET /rest/ippoolservice/v1/ipv4pools?pageSize=N&pageNo=K
 //       {"ipv4Pools": [{"rangeName", "isAutoAlloc", "poolInfo": {"startIP",
-//       "endIP", "subnets": [{"fullPathName"}...]}}...]}: page K (from 1) of
+//       "endIP", "subnets": [{"fullPathName"}...]}, "subnets": (the same)}
+//       ...]}: page K (from 1) of
 //       N pools (default 100) in id order; a page past the end is empty.
 //   GET /rest/ippoolservice/v1/ipv4pools/usage?ip=a@@b@@...
 //       {"ipOccupyList": [{"ipaddr": a, "confState": "Configured" |
@@ -75,6 +76,7 @@ Json::Value PoolJson(const Pool& p) {
     e["fullPathName"] = s;
     info["subnets"].append(e);
   }
+  v["subnets"] = info["subnets"];  // the pool service also lists them beside poolInfo
   return v;
 }
 

@@ -53,6 +53,7 @@
 #include "fixednetwork_objects.h"
 #include "idmapping_service.h"
 #include "ippool_service.h"
+#include "resourcepool_service.h"
 
 namespace {
 
@@ -239,6 +240,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (simir::IdMappingHandle(r, reply)) return Send(rsp, reply);
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
     if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
+    if (simir::ResourcePoolHandle(r, reply)) return Send(rsp, reply);
     std::lock_guard<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
@@ -261,6 +263,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (method == "PUT" && path == "/sim/reset") {
       simir::EmfReset();
       simir::IpPoolReset();
+      simir::ResourcePoolReset();
       g_faults.clear();
       g_gets.clear();
       g_queries.clear();

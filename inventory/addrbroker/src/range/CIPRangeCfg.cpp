@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include <ctime>
+
 #include <mutex>
 
 #include "CIpAllocDBAccessMgr.h"
@@ -173,4 +175,14 @@ unsigned long CIPRangeCfg::DelIPRange(const CIPRangeDtlInfo& range) {
   const unsigned long rc = GetIndex(range, id);
   if (rc != 0) return rc;
   return DelIPRange(id);
+}
+
+unsigned long CIPRangeCfg::DelPreAllocExpiredIP() { return DelPreAllocExpiredIP(static_cast<int64_t>(time(nullptr))); }
+
+unsigned long CIPRangeCfg::DelPreAllocExpiredIP(int64_t now) {
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  const uint32_t rc = db.DeleteIPByIpConf(1, " updatetime < " + std::to_string(now - kPreAllocKeepSeconds));
+  if (rc != 0) IpAllocErr("[DelPreAllocExpiredIP]DeleteIPByIpConf failed.", rc);
+  return rc;
 }

@@ -127,7 +127,7 @@ void FillRangeIPList2Asn(const std::list<IpAllocItemResult>& items, int64_t code
 }
 
 namespace {
-void FillDisp(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {
+void FillDisp(const std::vector<CIPResDispInfo>& records, AsnSeqOf<asnkolnacommon::AsnIpConflictInfo>& out) {
   for (const CIPResDispInfo& r : records) {
     asnkolnacommon::AsnIpConflictInfo* i = out.Append();
     i->neID.Set(r.m_dwDevID);
@@ -142,7 +142,7 @@ void FillDisp(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpC
 }
 }  // namespace
 
-void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {
+void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpOccpuyInfoList& out) {
   FillDisp(records, out);
 }
 void FillConfIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out) {

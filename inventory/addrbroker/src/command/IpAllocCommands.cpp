@@ -1,0 +1,402 @@
+// The address commands: allocation, occupation, use check and release go to
+// the resource-pool service under the pool lock; pushed and synchronised
+// addresses and the two queries are served by the pool manager.
+#include "IpAllocCommands.h"
+
+#include <list>
+#include <map>
+#include <set>
+
+#include "CAsnCmd.h"
+#include "CIPOperLockMgr.h"
+#include "CIpPoolMgr.h"
+#include "CmdMSG.h"
+#include "IpAllocErrors.h"
+#include "IpAllocModule.h"
+#include "IpAllocNumbers.h"
+#include "IpAllocRestAgent.h"
+#include "IpAllocUtil.h"
+#include "OnAsnCmdRecvLog.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "VUDOProgress.h"
+#include "VUDOTaskContext.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoRes.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "asnglobal.h"
+#include "asnkolnacommon.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+
+using namespace qconcordmgripalloc;
+
+int GetCmdUserID(uint32_t& userId) {
+  std::string token;
+  const int r = ZetoMsgGetToken(token, nullptr);
+  if (r != 1) {
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", r);
+    return -1;
+  }
+  unsigned int uid = 0;
+  const int rc = ZETOCheckAccess::getUserIDfromToken(token, uid);
+  if (rc != 0) {
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get userID failed:%d", rc);
+    return -1;
+  }
+  userId = uid;
+  return 0;
+}
+
+void FilterByManagedNE(uint32_t userId, const std::vector<CIPResDispInfo>& in, std::vector<CIPResDispInfo>& out) {
+  if (in.empty()) return;
+  std::map<uint32_t, std::vector<const CIPResDispInfo*>> byNe;
+  std::set<uint32_t> ids;
+  for (const CIPResDispInfo& r : in) {
+    byNe[r.m_dwDevID].push_back(&r);
+    ids.insert(r.m_dwDevID);
+  }
+  std::list<uint32_t> managed;
+  ZetoCommonDBUtility::ZetoGetMngDevice(userId, &ids, &managed);
+  for (uint32_t ne : managed) {
+    auto it = byNe.find(ne);
+    if (it == byNe.end()) continue;
+    for (const CIPResDispInfo* r : it->second) out.push_back(*r);
+    byNe.erase(it);  // an NE named twice is listed once
+  }
+}
+
+namespace {
+
+// The pool commands act for a client: a token that is present must be
+// valid (a message without one comes from inside the server). A refused
+// token ends the command with the refusal code and no answer body.
+bool TokenAccepted(const char* name) {
+  std::string token;
+  const unsigned int rc = Plinth::CheckTokenValid(nullptr, token);
+  if (rc == 0) return true;
+  IpAllocErr(std::string("[") + name + "]CheckTokenValid failed", rc);
+  ZetoSetCmdErrorCode(rc);
+  return false;
+}
+
+void Trace(const AsnType* msg) { VUDO_util::AsnTrace(msg, VUDO_util::GetDefaultDebugInterface(), 1); }
+
+// Items of an occupation request answered as refused for the lock.
+void LockedOccupy(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
+  rsp.result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
+  for (const QAsnPortIpInfo& item : req.olstOccuIP) {
+    QAsnPortIpInfo* copy = rsp.olstOccuIPSta.Append();
+    *copy = item;
+    copy->allocErrCode.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+  }
+}
+
+void Occupy(AsnType* r, AsnType* s, bool force, const char* name, const char* failText) {
+  auto* req = static_cast<QAsnOccupyIPReq*>(r);
+  auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
+  if (!TokenAccepted(name)) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    const int rc = IpAllocRestAgent::Instance()->OccupyIPAddr(*req, *rsp, force);
+    if (rc != 0) IpAllocErr(failText, rc);
+  } else {
+    LockedOccupy(*req, *rsp);
+  }
+  Trace(rsp);
+}
+
+// Display records of used addresses (NE, dotted address, FDN).
+CIPResDispInfo Disp(const CAllocIPInfo& r, const char* nullFdnText) {
+  CIPResDispInfo d;
+  d.m_dwDevID = r.m_dwDevID;
+  d.m_strIP = VUDO_util::TEIP2Str(r.m_dwIP);
+  d.m_strResFDN = r.m_strResFDN;
+  if (r.IsFDNEmpty()) {
+    IpAllocLog(nullFdnText, static_cast<int>(r.m_dwDevID));
+    d.m_strResFDN.clear();
+  }
+  return d;
+}
+
+// Token and right of a query; false when the command ends here.
+bool QueryAllowed(ZetoGnlTask* task, const char* tokenText, AsnErrInfoReturn& result) {
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    IpAllocLog("%s", tokenText);
+    return false;
+  }
+  const uint32_t right = ns_satchel::CheckRightCross(task, task != nullptr ? task->GetCurReqMsg() : nullptr);
+  result.result.GetOrCreate()->Set(right);
+  return right == 0;
+}
+
+}  // namespace
+
+void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11536368);
+  auto* req = static_cast<QAsnGetPortIpReq*>(r);
+  auto* rsp = static_cast<QAsnGetPortIpRsp*>(s);
+  if (!TokenAccepted("QCMD_GETPORTIP")) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    const int rc = IpAllocRestAgent::Instance()->AllocatePortIP(*req, *rsp);
+    if (rc != 0) IpAllocErr("OnAsnCmd QCMD_GETPORTIP AllocLinkIP failed", rc);
+  } else {
+    rsp->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+  }
+  Trace(rsp);
+}
+
+void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11545840);
+  auto* req = static_cast<QAsnGetPortIpInfoReq*>(r);
+  auto* rsp = static_cast<QAsnGetPortIpInfoRsp*>(s);
+  if (!TokenAccepted("QCMD_ALLOC_LSRID")) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    const int rc = IpAllocRestAgent::Instance()->AllocLSRID(*req, *rsp);
+    if (rc != 0) IpAllocErr("OnAsnCmd QCMD_GETPORTIP AllocLSRID failed", rc);
+  } else {
+    rsp->result->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+  }
+  Trace(rsp);
+}
+
+void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11536371);
+  auto* req = static_cast<QAsnReleasePortIpReq*>(r);
+  auto* rsp = static_cast<qcommon::QAsnErrInfoReturn*>(s);
+  if (!TokenAccepted("CONCORDMGR_RELEASEPORTIP_REQ")) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    const int rc = IpAllocRestAgent::Instance()->ReleasePortIP(*req, *rsp);
+    if (rc != 0) IpAllocErr("OnAsnCmd CONCORDMGR_RELEASEPORTIP_REQ failed", rc);
+  } else {
+    rsp->result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
+    qcommon::QAsnErrInfoList* list = rsp->errList.GetOrCreate();
+    for (const QAsnPortIpInfo& item : req->olstPortIp) {
+      qcommon::QAsnErrInfo* e = list->Append();
+      e->errCode.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+      *e->objName.GetOrCreate() = VUDO_util::TEIP2Str(Ipv4Of(item.portIp));
+    }
+  }
+  Trace(rsp);
+}
+
+void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11537212);
+  auto* req = static_cast<QAsnSynUsedIPReq*>(r);
+  QAsnSynUsedIPRsp rsp;
+  if (req->nelist.Count() == 0) {
+    const uint32_t rc = CIpPoolMgr::Instance()->GetUsedIPFromNemgr(*req, rsp, true, false);
+    if (rc != 0) {
+      QAsnSynUsedIPRsp one;
+      one.ulFrameTotal.Set(1);
+      one.ulFrameNo.Set(1);
+      one.result->result.Set(static_cast<int>(rc));
+      SendAsnRsp(one);
+    }
+    return;
+  }
+  CIpPoolMgr::Instance()->GetUsedIPFromNemgrByDevID(*req, rsp, true);
+}
+
+void OnAsnCmd_QCMD_OCCUPY_IP_APPLY(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11537564);
+  Occupy(r, s, false, "QCMD_OCCUPY_IP_APPLY", "OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed");
+}
+
+void OnAsnCmd_QCMD_FORCE_OCCUPY_IP(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11537933);
+  Occupy(r, s, true, "QCMD_FORCE_OCCUPY_IP", "OnAsnCmd QCMD_FORCE_OCCUPY_IP OccupyIPAddr failed");
+}
+
+void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11545934);
+  auto* req = static_cast<QAsnOccupyIPReq*>(r);
+  auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
+  if (!TokenAccepted("QCMD_CHECK_IP_USESTATUS")) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    const int rc = IpAllocRestAgent::Instance()->CheckIPUseStatus(*req, *rsp);
+    if (rc != 0) IpAllocErr("OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed", rc);
+  } else {
+    LockedOccupy(*req, *rsp);
+  }
+  Trace(rsp);
+}
+
+void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask*) {
+  OnAsnCmdRecvLog(11537907);
+  auto* req = static_cast<QAsnPushUsedIPReq*>(r);
+  auto* rsp = static_cast<QAsnPushUsedIPRsp*>(s);
+  if (!TokenAccepted("QCMD_SET_USEDIP_INFO")) return;
+  Trace(req);
+  CIPOperLockMgr lock(1);
+  if (lock.IsLocked()) {
+    rsp->result->result.Set(0);
+    const uint32_t rc = CIpPoolMgr::Instance()->StorePushIP2DB(*req, false);
+    if (rc != 0) {
+      IpAllocErr("[QCMD_SET_USEDIP_INFO]StorePushIP2DB failed", rc);
+      rsp->result->result.Set(static_cast<int>(rc));
+    }
+  } else {
+    rsp->result->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+  }
+  Trace(rsp);
+}
+
+void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535569);
+  auto* req = static_cast<asnkolnacommon::AsnIPRangeSynReq*>(r);
+  auto* rsp = static_cast<asnkolnacommon::AsnIPRangeSynRsp*>(s);
+  std::string token;
+  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+    IpAllocLog("[IPINFO_CMD_SYNC]CheckTokenValid failed\n");
+    return;
+  }
+  uint32_t user = 0;
+  if (GetCmdUserID(user) != 0) {
+    IpAllocLog("get userId failed.");
+    return;
+  }
+  const uint32_t right = ns_satchel::CheckRightCross(task, task != nullptr ? task->GetCurReqMsg() : nullptr);
+  rsp->result->result.GetOrCreate()->Set(right);
+  if (right != 0) return;
+  Trace(req);
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(req->iMissionId.Value()));
+  rsp->result->result.GetOrCreate()->Set(0);
+  ctx.SendProgress(5);
+  IpAllocLogInput log;
+  log.m_ulUserID = user;
+  log.m_lResult = 0;
+  const char* desc = ZetoGetResString("IPALLOC_SYN_IP");
+  log.m_strDesc = desc != nullptr ? desc : "";
+  LinkWriteLog(log, task);
+  ctx.SendProgress(100);
+}
+
+void OnAsnCmd_IPCONFLICTLIST_CMD_GET(AsnType*, AsnType* s, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535570);
+  auto* rsp = static_cast<asnkolnacommon::AsnGetIpConflictInfoRsp*>(s);
+  if (!QueryAllowed(task, "[IPCONFLICTLIST_CMD_GET]CheckTokenValid failed\n", *rsp->result)) return;
+  rsp->result->result.GetOrCreate()->Set(0);
+  uint64_t nemgrErr = 0;
+  std::vector<CAllocIPInfo> rows;
+  const uint32_t dbErr = CIpPoolMgr::Instance()->GetConflictIPInfo(rows);
+  if (dbErr != 0) IpAllocErr("[IPCONFLICTLIST_CMD_GET]GetConflictIPInfo failed", dbErr);
+  std::vector<CIPResDispInfo> batch;
+  auto flush = [&] {
+    GetDevName(batch, nemgrErr);
+    GetPortNameByPortFDN(batch, nemgrErr);
+    FillConfIPResInfo2Asn(batch, rsp->ipconflictlst);
+    batch.clear();
+  };
+  for (const CAllocIPInfo& row : rows) {
+    batch.push_back(Disp(row, "[IPCONFLICTLIST_CMD_GET]FDN is Null, DevID:%d"));
+    if (batch.size() == IPALLOC_DISP_BATCH) flush();
+  }
+  if (!batch.empty()) flush();
+  rsp->result->result.GetOrCreate()->Set(dbErr != 0 ? dbErr : static_cast<long long>(nemgrErr));
+  Trace(rsp);
+}
+
+void OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO(AsnType* r, AsnType* s, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(11535062);
+  auto* req = static_cast<asnkolnacommon::AsnGetIPOccupyInfoReq*>(r);
+  auto* rsp = static_cast<asnkolnacommon::AsnGetIPOccupyInfoRsp*>(s);
+  if (!QueryAllowed(task, "[IPALLOC_GET_IPOCCUPYINFO]CheckTokenValid failed", *rsp->result)) return;
+  Trace(req);
+  AsnInt* result = rsp->result->result.GetOrCreate();
+  result->Set(0);
+  VUDO_util::TETaskContext ctx(task);
+  ctx.SetMissionID(static_cast<long>(req->iMissionId.Value()));
+  ctx.SendProgress(10);
+  uint32_t user = 0;
+  if (GetCmdUserID(user) != 0) {
+    IpAllocErr("[IPALLOC_GET_IPOCCUPYINFO ]GetUserID failed:-1", -1);
+    user = 0;
+  }
+  std::vector<CAllocIPInfo> rows;
+  const uint32_t dbErr = CIpPoolMgr::Instance()->GetIPInfobyRangeID(static_cast<int>(req->rangeID.Value()), rows);
+  if (dbErr != 0) IpAllocErr("[IPALLOC_GET_IPOCCUPYINFO ]GetIPInfobyRangeID failed", dbErr);
+  int progress = 20;
+  ctx.SendProgress(progress);
+  if (VUDO_util::IsTaskCanceled()) {
+    result->Set(IPALLOC_ERR_CANCELED);
+    IpAllocLog("Cancel after GetIPInfobyRangeID!!");
+    return;
+  }
+  const int step = rows.empty() ? 0 : static_cast<int>(50.0f / static_cast<float>(rows.size()) * 80.0f);
+  uint64_t nemgrErr = 0;
+  std::vector<CIPResDispInfo> batch;
+  auto complete = [&]() -> bool {
+    if (VUDO_util::IsTaskCanceled()) {
+      result->Set(IPALLOC_ERR_CANCELED);
+      IpAllocLog("Be canceled!!");
+      return false;
+    }
+    std::vector<CIPResDispInfo> kept;
+    FilterByManagedNE(user, batch, kept);
+    GetDevName(kept, nemgrErr);
+    GetPortNameByPortFDN(kept, nemgrErr);
+    FillUsedIPResInfo2Asn(kept, rsp->ipOccupylst);
+    batch.clear();
+    return true;
+  };
+  for (const CAllocIPInfo& row : rows) {
+    batch.push_back(Disp(row, "[IPALLOC_GET_IPOCCUPYINFO]FDN is Null, DevID:%d"));
+    if (batch.size() == IPALLOC_DISP_BATCH) {
+      if (!complete()) return;
+      progress += step;
+      ctx.SendProgress(progress);
+    }
+  }
+  if (!batch.empty() && !complete()) return;
+  result->Set(dbErr != 0 ? dbErr : static_cast<long long>(nemgrErr));
+  ctx.SendProgress(100);
+}
+
+// ---- registration ----------------------------------------------------------------
+
+namespace {
+
+ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
+
+template <class T>
+AsnType* Make() {
+  return new T();
+}
+
+}  // namespace
+
+#define IPALLOC_CMD(code, Req, Rsp, tm, handler)                                                              \
+  static CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, Rsp, tm, &CreateTask, &handler, false); \
+  extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
+
+IPALLOC_CMD(11536368, QAsnGetPortIpReq, &Make<QAsnGetPortIpRsp>, 16, OnAsnCmd_QCMD_GETPORTIP)
+IPALLOC_CMD(11545840, QAsnGetPortIpInfoReq, &Make<QAsnGetPortIpInfoRsp>, 16, OnAsnCmd_QCMD_ALLOC_LSRID)
+IPALLOC_CMD(11536371, QAsnReleasePortIpReq, &Make<qcommon::QAsnErrInfoReturn>, 16,
+            OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ)
+IPALLOC_CMD(11537212, QAsnSynUsedIPReq, nullptr, 16, OnAsnCmd_SynUsedIP)
+IPALLOC_CMD(11537564, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_OCCUPY_IP_APPLY)
+IPALLOC_CMD(11537933, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 17, OnAsnCmd_QCMD_FORCE_OCCUPY_IP)
+IPALLOC_CMD(11537907, QAsnPushUsedIPReq, &Make<QAsnPushUsedIPRsp>, 17, OnAsnCmd_QCMD_SET_USEDIP_INFO)
+IPALLOC_CMD(11535569, asnkolnacommon::AsnIPRangeSynReq, &Make<asnkolnacommon::AsnIPRangeSynRsp>, 16,
+            OnAsnCmd_IPINFO_CMD_SYNC)
+IPALLOC_CMD(11535570, asnkolnacommon::AsnGetIpConflictInfoReq, &Make<asnkolnacommon::AsnGetIpConflictInfoRsp>, 16,
+            OnAsnCmd_IPCONFLICTLIST_CMD_GET)
+IPALLOC_CMD(11535062, asnkolnacommon::AsnGetIPOccupyInfoReq, &Make<asnkolnacommon::AsnGetIPOccupyInfoRsp>, 16,
+            OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO)
+IPALLOC_CMD(11545934, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_CHECK_IP_USESTATUS)

@@ -1,0 +1,209 @@
+// Adding, changing and deleting ranges, checked against the pools of the IP
+// pool service.
+#include <cmath>
+
+#include "CIPRangeCfg.h"
+#include "CIpAllocDBAccessMgr.h"
+#include "CIpPoolMgr.h"
+#include "DaoSession.h"
+#include "IpAllocErrors.h"
+#include "IpAllocUtil.h"
+#include "VUDOProgress.h"
+#include "VUDOText.h"
+#include "ZetoProcess.h"
+
+namespace {
+
+constexpr unsigned long kRefused = 0x4200503E;
+constexpr unsigned long kOverlap = 0x42005028;
+constexpr unsigned long kSameName = 0x420050BB;
+constexpr unsigned long kInUse = 0x4200503D;
+
+bool Overlaps(const CIPRangeDtlInfo& a, const CIPRangeDtlInfo& b) {
+  return a.m_dwInitIP <= b.m_dwEndIP && a.m_dwEndIP >= b.m_dwInitIP;
+}
+
+void Report(float progress) { VUDO_util::SendProgress(static_cast<int>(progress)); }
+
+// The pool of the range: the one inside the range's present addresses (from
+// the range table; a range grown by command holds its pool of the service).
+const CIPRangeDtlInfo* OwnPool(const std::vector<CIPRangeDtlInfo>& pools, const CIPRangeDtlInfo& range) {
+  if (range.m_iRangeID <= 0) return nullptr;
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  unsigned start = 0, end = 0;
+  if (db.GetIPRangeByID(static_cast<unsigned>(range.m_iRangeID), start, end) != 0 || (start == 0 && end == 0))
+    return nullptr;
+  for (const CIPRangeDtlInfo& p : pools)
+    if (p.m_dwInitIP >= start && p.m_dwEndIP <= end) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+  if (ranges.empty()) return 0;
+  float progress = 5.0f;
+  Report(progress);
+  std::vector<CIPRangeDtlInfo> pools;
+  const unsigned long rc = GetIPRanges(pools);
+  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  if (rc != 0) return rc;
+  const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
+  const uint16_t share = n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+  unsigned long result = 0;
+  for (CIPRangeDtlInfo& r : ranges) {
+    if (ZetoIsExit()) {
+      r.m_lResult = IPALLOC_ERR_EXITING;
+      if (result == 0) result = IPALLOC_ERR_EXITING;
+      continue;
+    }
+    if (r.m_dwInitIP >= r.m_dwEndIP) {
+      r.m_lResult = static_cast<int64_t>(result = kRefused);
+      continue;
+    }
+    bool overlap = false, sameName = false;
+    for (const CIPRangeDtlInfo& p : pools) {
+      overlap = overlap || Overlaps(r, p);
+      sameName = sameName || p.m_strName == r.m_strName;
+    }
+    if (overlap) {
+      r.m_lResult = static_cast<int64_t>(result = kOverlap);
+      continue;
+    }
+    if (sameName) {
+      r.m_lResult = static_cast<int64_t>(result = kSameName);
+      continue;
+    }
+    const unsigned long one = AddIPRange(r, share, progress);
+    r.m_lResult = static_cast<int64_t>(one);
+    if (result == 0) result = one;
+  }
+  return result;
+}
+
+unsigned long CIPRangeCfg::AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress) {
+  progress += static_cast<float>(share) * 0.1f;
+  Report(progress);
+  if (VUDO_util::IsTaskCanceled()) {
+    IpAllocLog("the task of add iprange is canlced!!");
+    return 0;
+  }
+  unsigned long rc = Store2DB(range);
+  if (rc != 0) return rc;
+  progress += static_cast<float>(share) * 0.1f;
+  Report(progress);
+  unsigned id = 0;
+  rc = GetMaxRangeIdx(id);
+  if (rc != 0) return rc;
+  if (range.m_isAutoAlloc == 1 && CIpPoolMgr::Instance()->AnalysisUserIP(range) != 0) {
+    rc = kRefused;
+    DelIPRange(id);
+  } else {
+    range.m_iRangeID = static_cast<int32_t>(id);
+    range.m_dwReserved = id;
+    rc = CIpPoolMgr::Instance()->UpdateUsedIPOwner(range);
+    if (rc == 0) rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
+    if (rc != 0) {
+      DelIPRange(id);
+      IpAllocErr("CIPRangeCfg::AddIPRange SynAllUsedIPbyRange failed", static_cast<long long>(rc));
+    } else {
+      range.m_iRangeID = static_cast<int32_t>(id);
+    }
+  }
+  progress += static_cast<float>(share) * 0.7f;
+  Report(progress);
+  return rc;
+}
+
+int CIPRangeCfg::CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDtlInfo& range) {
+  if (range.m_dwInitIP >= range.m_dwEndIP) return 1;
+  if (own == nullptr) return 0;
+  if (own->m_dwInitIP < range.m_dwInitIP || own->m_dwEndIP > range.m_dwEndIP) {
+    IpAllocErr("Can't change the ip pool. The origin start ip is: " + VUDO_util::TEIP2Str(own->m_dwInitIP) +
+                   ", the origin end ip is is: " + VUDO_util::TEIP2Str(own->m_dwEndIP) +
+                   "; The change start ip is :" + VUDO_util::TEIP2Str(range.m_dwInitIP) +
+                   ", the change end ip is: " + VUDO_util::TEIP2Str(range.m_dwEndIP),
+               kRefused);
+    return 1;
+  }
+  return 0;
+}
+
+unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+  float progress = 5.0f;
+  Report(progress);
+  std::vector<CIPRangeDtlInfo> pools;
+  const unsigned long rc = GetIPRanges(pools);
+  for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
+  if (rc != 0) return rc;
+  const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
+  const uint16_t share = n == 0 ? 0 : static_cast<uint16_t>(100 / n);
+  unsigned long result = 0;
+  for (CIPRangeDtlInfo& r : ranges) {
+    const CIPRangeDtlInfo* own = OwnPool(pools, r);
+    if (CheckIPRangeChange(own, r) != 0) {
+      r.m_lResult = static_cast<int64_t>(result = kRefused);
+      continue;
+    }
+    bool overlap = false;
+    for (const CIPRangeDtlInfo& p : pools) overlap = overlap || (&p != own && Overlaps(r, p));
+    if (overlap) {
+      r.m_lResult = static_cast<int64_t>(result = kOverlap);
+      continue;
+    }
+    const unsigned long one = UpdateIPRange(r, share, progress);
+    r.m_lResult = static_cast<int64_t>(one);
+    if (result == 0) result = one;
+  }
+  return result;
+}
+
+unsigned long CIPRangeCfg::UpdateIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress) {
+  uint32_t rc = 0;
+  {
+    dao::CSqlSession session("MCDB");
+    CIpAllocDBAccessMgr db(&session);
+    rc = db.UpdateIPRangeByRangeID(range);
+  }
+  if (rc != 0) {
+    IpAllocErr("[UpdateIPRange]UpdateIPRangeByRangeID failed", rc);
+    return rc;
+  }
+  progress = std::min(100.0f, progress + static_cast<float>(share) * 0.5f);
+  Report(progress);
+  rc = CIpPoolMgr::Instance()->UpdateUsedIPOwner(range);
+  if (rc != 0) {
+    IpAllocErr("CIPRangeCfg::Expand IPRange UpdateRelationBetweenUsedIPAndRange failed", rc);
+    return rc;
+  }
+  rc = CIpPoolMgr::Instance()->SyncUsedIPFromRSS({range});
+  if (rc != 0) IpAllocErr("CIPRangeCfg::Expand IPRange SynAllUsedIPbyRange failed", rc);
+  progress = std::min(100.0f, progress + static_cast<float>(share) * 0.5f);
+  Report(progress);
+  return rc;
+}
+
+unsigned long CIPRangeCfg::DelIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
+  unsigned long first = 0;
+  for (CIPRangeDtlInfo& r : ranges) {
+    const unsigned long rc = DelIPRange(r);
+    r.m_lResult = static_cast<int64_t>(rc);
+    if (first == 0) first = rc;
+  }
+  return first;
+}
+
+unsigned long CIPRangeCfg::DelAffirmIPRange(const CIPRangeDtlInfo& range) {
+  unsigned id = 0;
+  if (GetIndex(range, id) != 0) IpAllocErr("DelAffirmIPRange call GetIndex failed!", -1);
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  bool exists = false;
+  const uint32_t rc = db.CheckIPExistByRangeID(id, exists);
+  if (rc != 0) {
+    IpAllocErr("[DelAffirmIPRange]CheckIPExistByRangeID failed", rc);
+    return rc;
+  }
+  return exists ? kInUse : 0;
+}

@@ -1,0 +1,159 @@
+// The local allocation of link /30 blocks and LSR IDs from the range table:
+// the sequences with the cursor, the wrap-around and the skipped .0/.255
+// addresses, an NE that keeps its LSR ID; and two processes allocating from
+// one range on four threads each, which never hand out an address twice.
+// SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "AddrbrokerTestEnv.h"
+#include "CIpPoolMgr.h"
+#include "IpAllocRecords.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+
+namespace {
+
+uint32_t Ip(const std::string& text) { return CIpPoolMgr::converIPToUINT(text); }
+
+class LocalAlloc : public abtest::DbTest {
+ protected:
+  int AddRange(const std::string& start, const std::string& end, int kind, const std::string& mask = "255.255.255.0") {
+    Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r', " +
+        std::to_string(Ip(start)) + ", " + std::to_string(Ip(end)) + ", " + std::to_string(kind) + ")");
+    (void)mask;
+    return std::atoi(Rows("select max(rangeID) from MCDB..nw_IPRangeInfo")[0].c_str());
+  }
+  static CLinkAllocIPInfo Pair(int n) {
+    CLinkAllocIPInfo p;
+    p.m_oSrcPort.m_strFDN = "NE=1,SH=1,SL=" + std::to_string(n) + ",PP=1";
+    p.m_oSrcPort.m_dwNeID = 1;
+    p.m_oDstPort.m_strFDN = "NE=2,SH=1,SL=" + std::to_string(n) + ",PP=1";
+    p.m_oDstPort.m_dwNeID = 2;
+    p.m_dwLinkID = static_cast<uint32_t>(100 + n);
+    return p;
+  }
+  static CPortIPInfo Ne(uint32_t ne) {
+    CPortIPInfo r;
+    r.m_dwNeID = ne;
+    r.m_strFDN = "NE=" + std::to_string(ne);
+    return r;
+  }
+  std::string AllocPair(int n) {
+    std::vector<CLinkAllocIPInfo> pairs{Pair(n)};
+    EXPECT_EQ(0u, CIpPoolMgr::Instance()->AllocLinkIP(pairs));
+    const CLinkAllocIPInfo& p = pairs[0];
+    if (p.m_oSrcPort.m_iAllocErrCode != 0) return std::to_string(p.m_oSrcPort.m_iAllocErrCode);
+    return converUINTToIP(p.m_oSrcPort.m_dwIP) + "-" + converUINTToIP(p.m_oDstPort.m_dwIP);
+  }
+  std::string AllocLsr(uint32_t ne) {
+    std::vector<CPortIPInfo> reqs{Ne(ne)};
+    EXPECT_EQ(0u, CIpPoolMgr::Instance()->AllocLSRID(reqs));
+    if (reqs[0].m_iAllocErrCode != 0) return std::to_string(reqs[0].m_iAllocErrCode);
+    return converUINTToIP(reqs[0].m_dwIP);
+  }
+};
+
+TEST_P(LocalAlloc, LinkBlocksFollowTheCursorAndWrapAround) {
+  std::vector<CLinkAllocIPInfo> none;
+  EXPECT_EQ(0x42005043u, CIpPoolMgr::Instance()->AllocLinkIP(none));  // no link range
+  const int r = AddRange("10.0.0.1", "10.0.0.8", 1);
+  EXPECT_EQ(0u, CIpPoolMgr::Instance()->AllocLinkIP(none));
+  EXPECT_EQ("10.0.0.1-10.0.0.2", AllocPair(1));
+  EXPECT_EQ((std::vector<std::string>{std::to_string(Ip("10.0.0.2"))}),
+            Rows("select maxAllocIP from MCDB..nw_MaxAllocIP where rangeID = " + std::to_string(r)));
+  EXPECT_EQ("10.0.0.5-10.0.0.6", AllocPair(2));
+  // Full: the wrap-around finds nothing either.
+  EXPECT_EQ(std::to_string(0x4200502a), AllocPair(3));
+  // The source row carries the link id, the destination row 0.
+  EXPECT_EQ((std::vector<std::string>{"167772161|101|NE=1,SH=1,SL=1,PP=1|2|1|4294967292",
+                                      "167772162|0|NE=2,SH=1,SL=1,PP=1|2|1|4294967292"}),
+            Rows("select ip, linkID, portfdn, ipConf, usage, netmask from MCDB..nw_usedIPInfo where ip < 167772164 "
+                 "order by ip"));
+  // The first block freed: found again after the wrap-around.
+  Sql("delete from MCDB..nw_usedIPInfo where ip < 167772164");
+  EXPECT_EQ("10.0.0.1-10.0.0.2", AllocPair(4));
+  // A block with only .1 used is skipped; a range starting on .2 skips its first block.
+  const int second = AddRange("10.0.1.2", "10.0.1.12", 1);
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, ipConf) values (" + std::to_string(second) + ", " +
+      std::to_string(Ip("10.0.1.9")) + ", 3)");
+  EXPECT_EQ("10.0.1.5-10.0.1.6", AllocPair(5));
+  EXPECT_EQ(std::to_string(0x4200502a), AllocPair(6));
+}
+
+TEST_P(LocalAlloc, LsrIdsSkipNetworkAndBroadcastAddressesAndAreKept) {
+  AddRange("10.0.0.254", "10.0.1.1", 2);
+  EXPECT_EQ("10.0.0.254", AllocLsr(1));
+  EXPECT_EQ("10.0.1.1", AllocLsr(2));
+  EXPECT_EQ(std::to_string(0x4200502a), AllocLsr(3));
+  // An NE that holds one gets it back and nothing is stored.
+  EXPECT_EQ("10.0.1.1", AllocLsr(2));
+  EXPECT_EQ(2, Count("nw_usedIPInfo"));
+  // Freed, the first address comes back after the wrap-around.
+  Sql("delete from MCDB..nw_usedIPInfo where neID = 1");
+  EXPECT_EQ("10.0.0.254", AllocLsr(4));
+}
+
+// ---- two processes ----------------------------------------------------------------
+
+constexpr int kPerProcess = 2000;
+constexpr int kThreads = 4;
+
+// Runs as a child process (the test program again): allocates its share on
+// four threads and exits.
+TEST(LocalAllocWorker, Run) {
+  const char* deploy = std::getenv("ADDRBROKER_ALLOC_DEPLOY");
+  if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ConcurrentProcessesNeverShareAnAddress";
+  const int id = std::atoi(std::getenv("ADDRBROKER_ALLOC_ID"));
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerProcess / kThreads; ++i) {
+        const int n = (id * kThreads + t) * 100000 + i;
+        CLinkAllocIPInfo pair;
+        pair.m_oSrcPort.m_strFDN = "NE=1,PP=" + std::to_string(n);
+        pair.m_oDstPort.m_strFDN = "NE=2,PP=" + std::to_string(n);
+        pair.m_dwLinkID = static_cast<uint32_t>(n);
+        std::vector<CLinkAllocIPInfo> pairs{pair};
+        std::vector<CPortIPInfo> lsr(1);
+        lsr[0].m_dwNeID = static_cast<uint32_t>(n);
+        lsr[0].m_strFDN = "NE=" + std::to_string(n);
+        if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0) ++failures;
+        if (CIpPoolMgr::Instance()->AllocLSRID(lsr) != 0 || lsr[0].m_iAllocErrCode != 0) ++failures;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(0, failures.load());
+}
+
+TEST_P(LocalAlloc, ConcurrentProcessesNeverShareAnAddress) {
+  const int links = AddRange("10.0.0.0", "10.0.255.255", 1);
+  const int lsr = AddRange("20.0.0.0", "20.0.31.255", 2);
+  char self[PATH_MAX] = {0};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  tolva_test::ChildProcess child[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(child[i].Start(
+        {self, "--gtest_filter=LocalAllocWorker.Run"},
+        {"ADDRBROKER_ALLOC_DEPLOY=" + m_dir.File("deploy.json"), "ADDRBROKER_ALLOC_ID=" + std::to_string(i + 1)},
+        m_dir.File("worker" + std::to_string(i) + ".log")));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(0, child[i].Wait(540000)) << tolva_test::ReadFile(m_dir.File("worker" + std::to_string(i) + ".log"));
+  EXPECT_EQ(2 * 2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(links)));
+  EXPECT_EQ(2 * kPerProcess, Count("nw_usedIPInfo", "ipConf = 2 and rangeID = " + std::to_string(lsr)));
+  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where ipConf = 2 group by ip having count(*) > 1").empty());
+  // Every block whole: each pair holds the two hosts of one /30.
+  EXPECT_TRUE(Rows("select ip from MCDB..nw_usedIPInfo where rangeID = " + std::to_string(links) +
+                   " and ip % 4 <> 1 and ip % 4 <> 2")
+                  .empty());
+}
+
+ADDRBROKER_BOTH_BACKENDS(LocalAlloc);
+
+}  // namespace

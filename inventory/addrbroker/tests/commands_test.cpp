@@ -1,0 +1,827 @@
+// The module in this process (3022 on the local transport, task managers 16
+// and 17): registration and start-up, the address commands against the
+// resource-pool stand-in of tolva-sim-ir (batches, answers, the pool lock,
+// tokens), the pre-allocation resource by curl, the daily expiry and the NE
+// and port events. SQLite and PostgreSQL.
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "AddrbrokerTestEnv.h"
+#include "AsnCodec.h"
+#include "CHttpClient.h"
+#include "CHttpRequest.h"
+#include "CHttpResponse.h"
+#include "CIPOperLockMgr.h"
+#include "CIPRangeCfg.h"
+#include "CmdMSG.h"
+#include "IpAllocCommands.h"
+#include "IpAllocErrors.h"
+#include "IpAllocModule.h"
+#include "IpAllocNumbers.h"
+#include "ModuleMgr.h"
+#include "ReliableEventParam.h"
+#include "TestSupport.h"
+#include "VUDOText.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoClock.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoRes.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+#include "ZetoTimerTaskImpl.h"
+#include "asnkolnacommon.h"
+#include "qcommon.h"
+#include "qconcordmgripalloc.h"
+#include "qinventoryne.h"
+#include "qinvinterfacemodel.h"
+#include "qinvinterfaceop.h"
+#include "qinvipcommonmodel.h"
+#include "qinvipcommonop.h"
+
+using namespace qconcordmgripalloc;
+
+namespace {
+
+// tolva-sim-ir as the IR services (HTTPS), for the whole test program.
+struct Ir {
+  tolva_test::TempDir dir;
+  tolva_test::ChildProcess sim;
+  int port = 0;
+  std::string cert;
+  bool ok = false;
+  ~Ir() {
+    if (sim.Pid() > 0) {
+      sim.Signal(SIGTERM);
+      sim.Wait(10000);
+    }
+  }
+  Ir() {
+    port = tolva_test::FreePort();
+    cert = dir.File("ir-cert.pem");
+    tolva_test::ChildProcess openssl;
+    if (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.File("ir-key.pem"),
+                        "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                       {}, dir.File("openssl.log")) ||
+        openssl.Wait(60000) != 0)
+      return;
+    tolva_test::WriteFile(dir.File("ir.json"), R"({"processes": {"abcmd": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                                   std::to_string(port) + "}}}}");
+    setenv("APP_CONF_FILE", dir.File("ir.json").c_str(), 1);
+    setenv("PROCESS_NAME", "abcmd", 1);
+    if (!sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
+                    tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", cert, "--key",
+                    dir.File("ir-key.pem")},
+                   {}, dir.File("ir.out")))
+      return;
+    ok = tolva_test::WaitForPort(port, 10000);
+  }
+  Json::Value Call(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
+    CHttpClient::setTrustedCAFile(cert);
+    CHttpClient c;
+    c.setScheme("https");
+    c.setSSLSupport();
+    c.setDomain("127.0.0.1");
+    c.setPort(port);
+    CHttpRequest r;
+    r.setVerb(verb);
+    r.setUrlPath(path);
+    r.setContent(body);
+    CHttpResponse rsp;
+    EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(rsp.getResponseBody());
+    Json::parseFromStream(b, in, &v, &errs);
+    return v;
+  }
+};
+
+Ir& TheIr() {
+  static Ir ir;
+  return ir;
+}
+
+int WebPort() {
+  static int port = tolva_test::FreePort();
+  return port;
+}
+
+// Advances the manual clock a second every millisecond while it lives.
+class ClockDriver {
+ public:
+  ClockDriver() {
+    zeto::SetClock(&m_clock);
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        m_clock.Advance(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~ClockDriver() {
+    m_stop = true;
+    m_thread.join();
+    zeto::SetClock(nullptr);
+  }
+
+ private:
+  zeto::ManualClock m_clock;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+std::unique_ptr<ZetoSecStore> g_store;
+
+// The process with its two task managers and the module initialised (once).
+int StartModule() {
+  static int rc = [] {
+    if (!InitProcessEnv(3022, nullptr, false, 0, nullptr, true)) return -2;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    for (int id : {16, 17}) {
+      auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), 4);
+      if (mgr->InitEnv() == 0) return -3;
+      app->TMInsertTaskMgr(mgr, true);
+    }
+    ModuleObject* m = ModuleMgr::Instance()->FindModule("addrbroker");
+    return m == nullptr ? -4 : m->Init();
+  }();
+  return rc;
+}
+
+std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, const std::string& token) {
+  std::string bytes;
+  AsnEncode(body, bytes, 1 << 24);
+  CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  m->m_ulCmdCode = code;
+  m->m_usDstProcId = 3022;
+  m->m_usDstHandle = ZetoGetProcHandle();
+  m->m_usSrcProcId = 3022;
+  m->m_usSrcHandle = ZetoGetProcHandle();
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  m->SetTimeoutBE(60);
+  if (!token.empty()) {
+    in_addr_t ip = inet_addr("10.1.2.3");
+    std::memcpy(&m->m_ulEventId, &ip, 4);
+    ZetoMsgSetToken(m, token);
+  }
+  std::vector<std::unique_ptr<CmdMSG>> out;
+  const uint16_t sn = ZetoAllocSn();
+  m->m_usSn = sn;
+  ZetoAnswerSlot slot(sn, code);
+  if (ZetoAppMgr::Instance()->SendMSG(m) != 0) return out;
+  for (;;) {
+    CmdMSG* a = slot.Wait(60000);
+    if (a == nullptr) break;
+    out.emplace_back(a);
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+  }
+  return out;
+}
+
+// The one answer decoded; its error code into *err when given.
+bool Call(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& token = "", uint32_t* err = nullptr) {
+  auto answers = Send(code, req, token);
+  if (answers.size() != 1) return false;
+  if (err != nullptr) *err = ZetoMsgGetErrorCode(answers[0].get());
+  if (answers[0]->BodyLen() == 0) return err != nullptr;
+  return AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()), static_cast<long>(answers[0]->BodyLen())) !=
+         0;
+}
+
+std::string Ip(const AsnInt& v) { return VUDO_util::TEIP2Str(Ipv4Of(v)); }
+
+class Commands : public abtest::DbTest {
+ protected:
+  std::string Extra() const override {
+    return R"("defaultDatabase": "MCDB", "web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) + "}";
+  }
+  void SetUp() override {
+    ASSERT_TRUE(TheIr().ok) << tolva_test::ReadFile(TheIr().dir.File("ir.out"));
+    abtest::DbTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+    g_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, g_store);
+    ZetoSetSecStore(g_store.get());
+    ASSERT_EQ(0, StartModule());
+    tolva_test::WriteFile(m_dir.File("addrbroker.res"), "ROOT_SUBNET = Root\n");
+    ZetoAddResFileWithAbsolute(m_dir.File("addrbroker.res").c_str());
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"},
+              {"id": "R", "type": "LSRID", "start": "20.0.0.1", "end": "20.0.0.200", "subnets": ["3", "77"]}])");
+  }
+  void TearDown() override {
+    ZetoSetSecStore(nullptr);
+    g_store.reset();
+    ZetoKeyStore::Instance().SetPath("");
+    abtest::DbTest::TearDown();
+  }
+  void Pools(const std::string& json) { TheIr().Call("/sim/resourcepool/pools", json, HTTP_OPERATION_PUT); }
+  void Fault(const std::string& mode) {
+    TheIr().Call("/sim/resourcepool/fault", R"({"mode": ")" + mode + R"("})", HTTP_OPERATION_PUT);
+  }
+  Json::Value Requests() { return TheIr().Call("/sim/resourcepool/requests", "", HTTP_OPERATION_GET); }
+  Json::Value Held() { return TheIr().Call("/sim/resourcepool/held", "", HTTP_OPERATION_GET); }
+  std::string Token(uint32_t* userId = nullptr) {
+    static int serial = 0;
+    uint32_t id = 0;
+    EXPECT_EQ(0, g_store->AddUser("ab-" + std::to_string(getpid()) + "-" + std::to_string(++serial), id));
+    if (userId != nullptr) *userId = id;
+    std::string token;
+    EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, token));
+    return token;
+  }
+  int Curl(const std::string& method, const std::string& body, std::string& answer,
+           const std::vector<std::string>& headers) {
+    static int runs = 0;
+    const std::string out = m_dir.File("curl-body-" + std::to_string(++runs));
+    std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", out, "-w", "%{http_code}"};
+    for (const std::string& h : headers) {
+      argv.push_back("-H");
+      argv.push_back(h);
+    }
+    if (!body.empty()) {
+      argv.push_back("--data-binary");
+      argv.push_back(body);
+    }
+    argv.push_back("http://127.0.0.1:" + std::to_string(WebPort()) + kIpPreAllocPath);
+    std::string code;
+    if (tolva_test::RunToEnd(argv, {}, m_dir.File("curl-" + std::to_string(runs) + ".log"), 60000, code) != 0)
+      return -1;
+    answer = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
+    return std::atoi(code.c_str());
+  }
+  static QAsnPortAllocIP* Link(QAsnGetPortIpReq& req, const std::string& src, const std::string& dst) {
+    QAsnPortAllocIP* l = req.olstPortIp.Append();
+    l->srcPortIndex->strFDN = src;
+    l->dstPortIndex->strFDN = dst;
+    return l;
+  }
+  static void Item(QAsnOccupyIPReq& req, const std::string& fdn, const std::string& ip) {
+    QAsnPortIpInfo* i = req.olstOccuIP.Append();
+    i->portIndex->strFDN = fdn;
+    uint32_t v = 0;
+    VUDO_util::TEStr2Ip(ip, v);
+    SetIpv4(i->portIp, v);
+  }
+};
+
+TEST(AddrbrokerLoad, SixteenCodesOnTheirTaskManagersWithMarkers) {
+  const std::pair<uint32_t, unsigned> codes[] = {{11536368, 16}, {11545840, 16}, {11536371, 16}, {11537212, 16},
+                                                 {11537564, 16}, {11537933, 17}, {11537907, 17}, {11535569, 16},
+                                                 {11535570, 16}, {11535062, 16}, {11545934, 16}, {11535411, 16},
+                                                 {11535412, 16}, {11535432, 16}, {11545996, 16}, {11545997, 16}};
+  for (auto [code, tm] : codes) {
+    ZetoTaskCreator::Record r;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(code, r)) << code;
+    EXPECT_EQ(tm, r.entry.m_ulTaskMgrId) << code;
+    auto* marker = reinterpret_cast<unsigned long (*)(unsigned long)>(
+        dlsym(RTLD_DEFAULT, ("cmdcode___" + std::to_string(code)).c_str()));
+    ASSERT_NE(nullptr, marker) << code;
+    EXPECT_EQ(9ul, marker(9));
+  }
+  ZetoTaskCreator::Record sync;
+  ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(11537212, sync));
+  EXPECT_EQ(nullptr, sync.entry.m_pfnCreateRsp);
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("addrbroker");
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(180, m->GetModuleID());
+}
+
+TEST_P(Commands, StartUpMakesTheStaticTasksAndTheDailyTimer) {
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(16);
+  ASSERT_NE(nullptr, tm);
+  auto* expiry = dynamic_cast<CIpAllocTimeMgr*>(tm->FindTaskByID(1));
+  auto* fix = dynamic_cast<IpAllocFixTimerTask*>(tm->FindTaskByID(2));
+  ASSERT_NE(nullptr, expiry);
+  ASSERT_NE(nullptr, fix);
+  EXPECT_EQ("addrbroker", expiry->GetTaskName());
+  EXPECT_EQ("FixTimer", fix->GetTaskName());
+  ASSERT_GT(g_TimerID, 0);
+  // Defaults: every day at 02:30:30 local time until 2038-01-01.
+  const time_t next = ZetoTimerTaskImpl::Instance()->NextFiring(g_TimerID);
+  struct tm local = {};
+  localtime_r(&next, &local);
+  EXPECT_EQ(2, local.tm_hour);
+  EXPECT_EQ(30, local.tm_min);
+  EXPECT_EQ(30, local.tm_sec);
+  EXPECT_GT(next, time(nullptr));
+  EXPECT_LE(next, time(nullptr) + 86400);
+}
+
+TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
+  const std::string token = Token();
+  QAsnGetPortIpReq req;
+  for (int i = 0; i < 11; ++i)
+    Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1",
+         i == 10 ? "" : "NE=2,SH=1,SL=" + std::to_string(i) + ",PP=1");
+  QAsnGetPortIpRsp rsp;
+  ASSERT_TRUE(Call(11536368, req, rsp, token));
+  EXPECT_EQ(0, rsp.result.Value());
+  ASSERT_EQ(11u, rsp.olstPortIpInfo.Count());
+  std::set<std::string> addresses;
+  for (const QAsnPortAllocIpInfo& e : rsp.olstPortIpInfo) {
+    addresses.insert(Ip(e.srcPortAllocIp->portIp));
+    if (!AsnOcts2String(e.dstPortAllocIp->portIndex->strFDN).empty()) addresses.insert(Ip(e.dstPortAllocIp->portIp));
+  }
+  EXPECT_EQ(21u, addresses.size());
+  const Json::Value log = Requests();
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ(10u, log[0]["body"]["allocateObjs"].size());
+  ASSERT_EQ(1u, log[1]["body"]["allocateObjs"].size());
+  EXPECT_TRUE(log[1]["body"]["allocateObjs"][0][1].isNull());  // the link without a destination end
+
+  // A first batch that gets no answer is not sent again with the next link:
+  // its links carry the failure, the eleventh is allocated alone.
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"}])");
+  Fault("downonce");
+  QAsnGetPortIpRsp again;
+  ASSERT_TRUE(Call(11536368, req, again, token));
+  ASSERT_EQ(11u, again.olstPortIpInfo.Count());
+  int failed = 0;
+  for (const QAsnPortAllocIpInfo& e : again.olstPortIpInfo) failed += e.srcPortAllocIp->allocErrCode.Value() == 503;
+  EXPECT_EQ(10, failed);
+  EXPECT_EQ(503, again.result.Value());
+  EXPECT_EQ(2u, Requests().size());
+  EXPECT_EQ(1u, Held().size());
+}
+
+TEST_P(Commands, ServiceErrorsAreTranslated) {
+  Fault("code:105");
+  QAsnGetPortIpReq req;
+  Link(req, "NE=1,SH=1,SL=1,PP=1", "NE=2,SH=1,SL=1,PP=1");
+  QAsnGetPortIpRsp rsp;
+  ASSERT_TRUE(Call(11536368, req, rsp));
+  EXPECT_EQ(0x4200502A, static_cast<uint32_t>(rsp.result.Value()));
+  ASSERT_EQ(1u, rsp.olstPortIpInfo.Count());
+  EXPECT_EQ(0x4200502A, static_cast<uint32_t>(rsp.olstPortIpInfo.begin()->dstPortAllocIp->allocErrCode.Value()));
+  // An unknown code gives -1 and a line.
+  Fault("code:103");
+  QAsnGetPortIpRsp unknown;
+  ASSERT_TRUE(Call(11536368, req, unknown));
+  EXPECT_EQ(-1, unknown.result.Value());
+  EXPECT_TRUE(Logged("IpAllocRestAgent::GetErrorCode have new type error code:103"));
+}
+
+TEST_P(Commands, LsrIdsPerNeWithTheNeNumber) {
+  QAsnGetPortIpInfoReq req;
+  for (int ne : {5, 6}) req.olstPortIp.Append()->strFDN = "NE=" + std::to_string(ne);
+  QAsnGetPortIpInfoRsp rsp;
+  ASSERT_TRUE(Call(11545840, req, rsp));
+  EXPECT_EQ(0, rsp.result->result.Value());
+  ASSERT_EQ(2u, rsp.olstPortIpInfo.Count());
+  EXPECT_EQ("20.0.0.1", Ip(rsp.olstPortIpInfo.begin()->portIp));
+  EXPECT_EQ(5, rsp.olstPortIpInfo.begin()->portIndex->neID.Value());
+  // Asked again, each NE keeps its LSR ID.
+  QAsnGetPortIpInfoRsp again;
+  ASSERT_TRUE(Call(11545840, req, again));
+  EXPECT_EQ("20.0.0.1", Ip(again.olstPortIpInfo.begin()->portIp));
+  EXPECT_EQ(2u, Held().size());
+}
+
+TEST_P(Commands, ReleasesGoOutAsHundredsAndTheLastBatchGivesTheResult) {
+  QAsnReleasePortIpReq req;
+  for (int i = 0; i < 250; ++i) {
+    QAsnPortIpInfo* p = req.olstPortIp.Append();
+    p->portIndex->strFDN = i == 0 ? "NE=1,PP=1" : "NE=" + std::to_string(i);
+    SetIpv4(p->portIp, 0x0A000001u + static_cast<uint32_t>(i));
+  }
+  qcommon::QAsnErrInfoReturn rsp;
+  ASSERT_TRUE(Call(11536371, req, rsp));
+  const Json::Value log = Requests();
+  ASSERT_EQ(3u, log.size());
+  EXPECT_EQ(100u, log[0]["body"]["ipInfos"].size());
+  EXPECT_EQ(100u, log[1]["body"]["ipInfos"].size());
+  EXPECT_EQ(50u, log[2]["body"]["ipInfos"].size());
+  // No type: the first entry's FDN names the type of its whole batch.
+  EXPECT_EQ("LINKIP", log[0]["body"]["ipInfos"][99]["allocateType"].asString());
+  EXPECT_EQ("LSRID", log[1]["body"]["ipInfos"][0]["allocateType"].asString());
+  EXPECT_EQ(1, rsp.result.Value());  // nothing was held
+  ASSERT_NE(nullptr, rsp.errList.get());
+  EXPECT_EQ(250u, rsp.errList->Count());
+  EXPECT_EQ(4003, rsp.errList->begin()->errCode.Value());
+}
+
+TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
+  const std::string token = Token();
+  QAsnOccupyIPReq first;
+  Item(first, "NE=9,SH=1,SL=1,PP=1", "10.0.0.5");
+  QAsnOccupyIPRsp r1;
+  ASSERT_TRUE(Call(11537564, first, r1, token));
+  EXPECT_EQ(0, r1.result.Value());
+  QAsnOccupyIPReq req;
+  for (int i = 0; i < 12; ++i)
+    Item(req, "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1", "10.0.0." + std::to_string(i + 1));
+  QAsnOccupyIPRsp rsp;
+  ASSERT_TRUE(Call(11537564, req, rsp, token));
+  ASSERT_EQ(12u, rsp.olstOccuIPSta.Count());
+  std::vector<int> codes;
+  for (const QAsnPortIpInfo& i : rsp.olstOccuIPSta) codes.push_back(i.allocErrCode.Value());
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 4001, 0, 0, 0, 0, 0, 0, 0}), codes);
+  EXPECT_EQ(0, rsp.result.Value());  // the second batch's answer
+  EXPECT_EQ(2u, Requests().size() - 1);
+  // Forced, the address changes hands.
+  QAsnOccupyIPReq one;
+  Item(one, "NE=3,SH=1,SL=4,PP=1", "10.0.0.5");
+  QAsnOccupyIPRsp forced;
+  ASSERT_TRUE(Call(11537933, one, forced, token));
+  EXPECT_EQ(0, forced.olstOccuIPSta.begin()->allocErrCode.Value());
+  EXPECT_TRUE(Requests()[3]["body"]["isForce"].asBool());
+}
+
+TEST_P(Commands, TheUseCheckPostsTheAddresses) {
+  QAsnOccupyIPReq occupy;
+  Item(occupy, "NE=9,SH=1,SL=1,PP=1", "10.0.0.9");
+  QAsnOccupyIPRsp o;
+  ASSERT_TRUE(Call(11537564, occupy, o));
+  QAsnOccupyIPReq req;
+  Item(req, "NE=4,SH=1,SL=1,PP=1", "10.0.0.9");
+  Item(req, "NE=4,SH=1,SL=2,PP=1", "10.0.0.10");
+  QAsnOccupyIPRsp rsp;
+  ASSERT_TRUE(Call(11545934, req, rsp));
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(rsp.result.Value()));
+  ASSERT_EQ(1u, rsp.olstOccuIPSta.Count());
+  EXPECT_EQ(0x4200502B, static_cast<uint32_t>(rsp.olstOccuIPSta.begin()->allocErrCode.Value()));
+  EXPECT_EQ(9, rsp.olstOccuIPSta.begin()->portIndex->neID.Value());
+  EXPECT_EQ("POST", Requests()[1]["method"].asString());
+  QAsnOccupyIPReq free;
+  Item(free, "NE=4,SH=1,SL=2,PP=1", "10.0.0.10");
+  QAsnOccupyIPRsp none;
+  ASSERT_TRUE(Call(11545934, free, none));
+  EXPECT_EQ(0, none.result.Value());
+  EXPECT_EQ(0u, none.olstOccuIPSta.Count());
+}
+
+TEST_P(Commands, AnInvalidTokenEndsAPoolCommandWithoutWork) {
+  std::string token = Token();
+  token[token.size() / 2] = token[token.size() / 2] == 'A' ? 'B' : 'A';
+  QAsnGetPortIpReq req;
+  Link(req, "NE=1,SH=1,SL=1,PP=1", "NE=2,SH=1,SL=1,PP=1");
+  QAsnGetPortIpRsp rsp;
+  uint32_t err = 0;
+  ASSERT_TRUE(Call(11536368, req, rsp, token, &err));
+  EXPECT_EQ(0x42000030u, err);
+  EXPECT_EQ(0u, Requests().size());
+}
+
+TEST_P(Commands, ALockedPoolAnswersEveryItem) {
+  ClockDriver clock;
+  CIPOperLockMgr held(1);
+  ASSERT_TRUE(held.IsLocked());
+  QAsnOccupyIPReq req;
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) Item(req, "NE=1,PP=1", ip);
+  QAsnOccupyIPRsp rsp;
+  ASSERT_TRUE(Call(11537564, req, rsp));
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(rsp.result.Value()));
+  std::vector<std::string> items;
+  for (const QAsnPortIpInfo& i : rsp.olstOccuIPSta) {
+    EXPECT_EQ(0x420050A1, static_cast<uint32_t>(i.allocErrCode.Value()));
+    items.push_back(Ip(i.portIp));
+  }
+  EXPECT_EQ((std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}), items);
+  QAsnReleasePortIpReq rel;
+  QAsnPortIpInfo* p = rel.olstPortIp.Append();
+  SetIpv4(p->portIp, 0x0A000007);
+  qcommon::QAsnErrInfoReturn r;
+  ASSERT_TRUE(Call(11536371, rel, r));
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(r.result.Value()));
+  ASSERT_NE(nullptr, r.errList.get());
+  ASSERT_EQ(1u, r.errList->Count());
+  EXPECT_EQ("10.0.0.7", AsnOcts2String(*r.errList->begin()->objName.get()));
+  QAsnGetPortIpReq links;
+  QAsnGetPortIpRsp lr;
+  ASSERT_TRUE(Call(11536368, links, lr));
+  EXPECT_EQ(0x420050A1, static_cast<uint32_t>(lr.result.Value()));
+  EXPECT_EQ(0u, Requests().size());
+
+  // The pre-allocation resource answers 200 with the locked code alone.
+  std::string body;
+  EXPECT_EQ(200, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", body, {"x-user-token: " + Token()}));
+  Json::Value v;
+  std::istringstream in(body);
+  Json::CharReaderBuilder b;
+  std::string errs;
+  ASSERT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << body;
+  EXPECT_EQ(1u, v.size());
+  EXPECT_EQ(1107316897, v["retCode"].asInt64());
+}
+
+TEST_P(Commands, PreallocationResource) {
+  const std::string token = "x-user-token: " + Token();
+  struct Case {
+    std::string method, body;
+    std::vector<std::string> headers;
+    int status;
+  } cases[] = {
+      {"GET", "", {token}, 405},
+      {"POST", R"({"type": 2, "subnetFDN": "/"})", {}, 401},
+      {"POST", R"({"type": 2, "subnetFDN": "/"})", {"x-user-token: forged"}, 401},
+      {"POST", R"({"type": 2, "subnetFDN": )", {token}, 400},
+      {"POST", R"([1, 2])", {token}, 400},
+      {"POST", R"({"type": 5, "subnetFDN": "/"})", {token}, 400},
+      {"POST", R"({"type": "2", "subnetFDN": "/"})", {token}, 400},
+      {"POST", R"({"type": 1, "subnetFDN": ""})", {token}, 400},
+      {"POST", R"({"type": 1})", {token}, 400},
+  };
+  for (const Case& c : cases) {
+    std::string body = "unset";
+    EXPECT_EQ(c.status, Curl(c.method, c.body, body, c.headers)) << c.method << " " << c.body;
+    EXPECT_EQ("", body) << c.body;
+  }
+  EXPECT_EQ(0u, Requests().size());
+  // "/" is resource id "3"; an LSR ID is one address.
+  std::string body;
+  ASSERT_EQ(200, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", body, {token}));
+  Json::Value v;
+  std::istringstream in(body);
+  Json::CharReaderBuilder b;
+  std::string errs;
+  ASSERT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << body;
+  EXPECT_EQ(0, v["retCode"].asInt());
+  ASSERT_EQ(1u, v["ipInfos"].size());
+  EXPECT_EQ(0x14000001u, v["ipInfos"][0]["ip"].asUInt());
+  EXPECT_EQ(3, v["ipInfos"][0]["type"].asInt());  // LSRID
+  const Json::Value log = Requests();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ("3", log[0]["body"]["allocateSubnet"].asString());
+  EXPECT_EQ(1, log[0]["body"]["allocateNum"].asInt());
+  EXPECT_FALSE(log[0]["body"].isMember("allocatePoolID"));
+  // No pool of the type: the failure code in the agent's value.
+  ASSERT_EQ(200, Curl("POST", R"({"type": 4, "subnetFDN": "/"})", body, {token}));
+  EXPECT_NE(std::string::npos, body.find("1107316892")) << body;
+  EXPECT_EQ("NEMGMTIP", Requests()[1]["body"]["allocateType"].asString());
+  // A subnet the resource service does not know.
+  EXPECT_EQ(400, Curl("POST", R"({"type": 1, "subnetFDN": "SN=9"})", body, {token}));
+  EXPECT_EQ(2u, Requests().size());
+}
+
+TEST_P(Commands, TheDailyExpiryKeepsWhatIsExactlySevenDaysOld) {
+  const int64_t now = 2000000000;
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, linkID, ip, netmask, portfdn, neID, ipConf, usage, updatetime) values "
+      "(1, 0, 1, 0, 'a', 1, 1, 1, " +
+      std::to_string(now - 604801) + "), (1, 0, 2, 0, 'b', 1, 1, 1, " + std::to_string(now - 604800) +
+      "), (1, 0, 3, 0, 'c', 1, 2, 1, 0)");
+  EXPECT_EQ(0u, CIPRangeCfg::Instance()->DelPreAllocExpiredIP(now));
+  EXPECT_EQ((std::vector<std::string>{"2", "3"}), Rows("select ip from MCDB..nw_usedIPInfo order by ip"));
+}
+
+TEST_P(Commands, EventsBecomeUsedAddressRows) {
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p3", "name": "ne", "start": "10.1.1.0", "end": "10.1.1.255", "autoAlloc": 3},
+                   {"id": "p1", "name": "links", "start": "10.2.0.0", "end": "10.2.0.255", "autoAlloc": 1},
+                   {"id": "p2", "name": "lsr", "start": "10.3.0.0", "end": "10.3.0.255", "autoAlloc": 2}])",
+               HTTP_OPERATION_PUT);
+  CAddrbrokerEventHandle* h = g_pIpAllocEventHandler;
+  ASSERT_NE(nullptr, h);
+  auto Param = [](AsnType& v) {
+    std::string bytes;
+    AsnEncode(v, bytes, 1 << 20);
+    return std::make_unique<VUDO_util::ReliableEventParam>(0, bytes, 1, 1);
+  };
+  // An NE without an address, an NE with one, an unknown event.
+  qinventoryne::QAsnCreateNERpt none;
+  none.neInfo->neID.Set(7);
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kCreateNE, 0, Param(none).get()));
+  qinventoryne::QAsnCreateNERpt ne;
+  ne.neInfo->neID.Set(7);
+  *ne.neInfo->address.GetOrCreate() = "10.1.1.1";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kCreateNE, 0, Param(ne).get()));
+  EXPECT_EQ(-1, h->ReceiveEvent(12345, 0, Param(ne).get()));
+  EXPECT_EQ((std::vector<std::string>{"167837953|NE=7|7|3|3"}),
+            Rows("select ip, portfdn, neID, ipConf, usage from MCDB..nw_usedIPInfo"));
+  // Inside a range of kind 4: an LSR ID and an NE address.
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p4", "name": "both", "start": "10.4.0.0", "end": "10.4.0.255", "autoAlloc": 4},
+                   {"id": "p1", "name": "links", "start": "10.2.0.0", "end": "10.2.0.255", "autoAlloc": 1},
+                   {"id": "p2", "name": "lsr", "start": "10.3.0.0", "end": "10.3.0.255", "autoAlloc": 2},
+                   {"id": "p3", "name": "ne", "start": "10.1.1.0", "end": "10.1.1.255", "autoAlloc": 3}])",
+               HTTP_OPERATION_PUT);
+  qinventoryne::QAsnCreateNERpt both;
+  both.neInfo->neID.Set(8);
+  *both.neInfo->address.GetOrCreate() = "10.4.0.1";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kCreateNE, 0, Param(both).get()));
+  EXPECT_EQ((std::vector<std::string>{"2", "3"}),
+            Rows("select usage from MCDB..nw_usedIPInfo where neID = 8 order by usage"));
+  // Port changes: two addresses of one port; a loop-back port and a change
+  // without the address bit are ignored.
+  qinvinterfaceop::QAsnPortDetailInfoChgRpt ports;
+  auto Port = [&](const std::string& fdn, int bits, int type, std::vector<std::string> ips) {
+    qinvinterfacemodel::QAsnPortDetailInfo* p = ports.portInfoList.Append();
+    p->operBit.Set(bits);
+    p->type.Set(type);
+    p->portIndex->strFDN = fdn;
+    p->portIndex->neID.Set(9);
+    qcommon::QAsnAddress* a = p->poIpAddress.GetOrCreate();
+    for (const std::string& ip : ips) {
+      qcommon::QAsnIPAddress* e = a->addrList.Append();
+      e->address.Set(ip);
+      e->mask.Set("255.255.255.252");
+    }
+  };
+  Port("NE=9,SH=1,SL=1,PP=1", 0x8000, 1, {"10.2.0.1", "10.2.0.5"});
+  Port("NE=9,SH=1,SL=1,PP=2", 0x8000, 65562, {"10.2.0.9"});
+  Port("NE=9,SH=1,SL=1,PP=3", 0x4000, 1, {"10.2.0.13"});
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kPortInfoChg, 0, Param(ports).get()));
+  EXPECT_EQ((std::vector<std::string>{"167903233|1|3", "167903237|1|3"}),
+            Rows("select ip, usage, ipConf from MCDB..nw_usedIPInfo where neID = 9 order by ip"));
+  // MPLS: only changes with an LSR ID count.
+  qinvipcommonop::QAsnMplsInfoChangeRpt mpls;
+  mpls.Append()->neID.Set(10);
+  qinvipcommonmodel::QAsnMplsInfoChange* withId = mpls.Append();
+  withId->neID.Set(11);
+  *withId->poStrLsrID.GetOrCreate() = "10.3.0.7";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kMplsInfoChg, 0, Param(mpls).get()));
+  EXPECT_EQ((std::vector<std::string>{"11|NE=11|2"}),
+            Rows("select neID, portfdn, usage from MCDB..nw_usedIPInfo where neID in (10, 11)"));
+  // Set NE info: only when the template marks the address.
+  qinventoryne::QAsnSetNEInfoReq set;
+  qinventoryne::QAsnNEInfo* e = set.neInfoList.Append();
+  e->neID.Set(12);
+  *e->address.GetOrCreate() = "10.1.1.12";
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
+  EXPECT_EQ(0, Count("nw_usedIPInfo", "neID = 12"));
+  set.attrTemplate.GetOrCreate()->address.GetOrCreate();
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kNEInfoChg, 0, Param(set).get()));
+  EXPECT_EQ((std::vector<std::string>{"NE=12|3|3"}),
+            Rows("select portfdn, usage, ipConf from MCDB..nw_usedIPInfo where neID = 12"));
+  // A payload that does not decode changes nothing.
+  VUDO_util::ReliableEventParam junk(0, "junk", 1, 1);
+  EXPECT_EQ(0, h->ReceiveEvent(CAddrbrokerEventHandle::kMplsInfoChg, 0, &junk));
+  EXPECT_TRUE(Logged("[CAddrbrokerEventHandle::OnMplsInfoChg] OnMplsInfoChg Decode failed!"));
+}
+
+TEST_P(Commands, TheDailyTimerRunsTheFixTaskAtItsTime) {
+  ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(16);
+  auto* fix = dynamic_cast<IpAllocFixTimerTask*>(tm->FindTaskByID(2));
+  ASSERT_NE(nullptr, fix);
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  struct tm local = {};
+  const time_t now = time(nullptr);
+  localtime_r(&now, &local);
+  local.tm_hour = 2;
+  local.tm_min = 30;
+  local.tm_sec = 29;
+  ZetoTimerTaskImpl::SetWallAnchor(mktime(&local));
+  const long id = ZetoTimerTaskImpl::Instance()->SetDayPeriods("20070101", "20380101", "023030", 16, 1001, 2);
+  const int before = fix->GetRuns();
+  clock.Advance(std::chrono::seconds(1));
+  for (int i = 0; i < 500 && fix->GetRuns() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(before + 1, fix->GetRuns());
+  EXPECT_TRUE(Logged("IpAllocFixTimerTask::ZetoTaskCmdResp operate succeed!!!"));
+  ZetoTimerTaskImpl::Instance()->DelTimer(id);
+  zeto::SetClock(nullptr);
+}
+
+TEST_P(Commands, ConflictsAreListedInAddressOrder) {
+  std::string values;
+  for (int i = 119; i >= 0; --i)
+    for (int port = 0; port < 2; ++port)
+      values += std::string(values.empty() ? "" : ", ") + "(1, " + std::to_string(0x0A050000 + i) +
+                ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=" + std::to_string(port) + "', " +
+                std::to_string(i % 3 + 1) + ", 3, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  asnkolnacommon::AsnGetIpConflictInfoReq req;
+  asnkolnacommon::AsnGetIpConflictInfoRsp rsp;
+  ASSERT_TRUE(Call(11535570, req, rsp));
+  ASSERT_EQ(240u, rsp.ipconflictlst.Count());
+  std::string prev;
+  uint32_t prevIp = 0;
+  for (const asnkolnacommon::AsnIpConflictInfo& c : rsp.ipconflictlst) {
+    uint32_t ip = 0;
+    VUDO_util::TEStr2Ip(AsnOcts2String(c.ipaddr), ip);
+    EXPECT_LE(prevIp, ip);
+    prevIp = ip;
+  }
+  EXPECT_EQ(0x0A050000u + 119, prevIp);
+}
+
+QAsnIPRangeDtlInfo* QRange(QAsnCfgIPRangeReq& req, const std::string& name, const std::string& start,
+                           const std::string& end, int kind, int subnets = -1) {
+  QAsnIPRangeDtlInfo* r = req.ipranges.Append();
+  r->rangeName.Set(name);
+  uint32_t a = 0, b = 0;
+  VUDO_util::TEStr2Ip(start, a);
+  VUDO_util::TEStr2Ip(end, b);
+  SetIpv4(r->ipRangeInfo->startIP, a);
+  SetIpv4(r->ipRangeInfo->endIP, b);
+  r->isAutoAlloc.Set(kind);
+  if (subnets >= 0) {
+    qcommon::QAsnStrList* l = r->subnetList.GetOrCreate();
+    for (int i = 0; i < subnets; ++i) l->Append()->Set("net" + std::to_string(i));
+  }
+  return r;
+}
+
+TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p1", "name": "pool", "start": "10.7.0.0", "end": "10.7.0.255", "autoAlloc": 1}])",
+               HTTP_OPERATION_PUT);
+  QAsnCfgIPRangeReq req;
+  req.cfgType.Set(1);
+  QRange(req, "overlap", "10.7.0.200", "10.7.1.10", 1);  // pools carry no range id: found by address
+  QRange(req, "pool", "10.8.0.0", "10.8.0.255", 1);      // the pool's name
+  QRange(req, "flat", "10.9.0.5", "10.9.0.5", 1);
+  QRange(req, "six", "10.10.0.0", "10.10.0.255", 1, 6);
+  QRange(req, "good", "10.11.0.1", "10.11.0.8", 1, 5);
+  QAsnCfgIPRangeRsp rsp;
+  ASSERT_TRUE(Call(11545996, req, rsp));
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(rsp.error->result.Value()));
+  ASSERT_EQ(1u, rsp.ipranges.Count());
+  EXPECT_EQ("good", AsnOcts2String(rsp.ipranges.begin()->rangeName));
+  std::vector<std::string> errors;
+  for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get())
+    errors.push_back(AsnOcts2String(*e.objName.get()) + ":" + std::to_string(static_cast<uint32_t>(e.errCode.Value())));
+  EXPECT_EQ((std::vector<std::string>{"overlap:" + std::to_string(0x42005028), "pool:" + std::to_string(0x420050BB),
+                                      "flat:" + std::to_string(0x4200503E), "six:" + std::to_string(0x4200503E)}),
+            errors);
+  EXPECT_EQ((std::vector<std::string>{"good|net0;net1;net2;net3;net4;"}),
+            Rows("select ipRangeName, strSubNet from MCDB..nw_IPRangeInfo"));
+}
+
+TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r1', 1, 100, 1)");
+  // No security service answers: the deletion does not go on, in either form.
+  QAsnCfgIPRangeReq q;
+  q.cfgType.Set(2);
+  QRange(q, "r1", "0.0.0.1", "0.0.0.100", 1);
+  QAsnCfgIPRangeRsp qr;
+  ASSERT_TRUE(Call(11545996, q, qr));
+  EXPECT_NE(0, qr.error->result.Value());
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+  EXPECT_TRUE(Logged("[Del IP Range]ChkNeedSecondaryAuth:"));
+  // A name without a password cannot be deciphered.
+  asnkolnacommon::AsnCfgIPRangeReq a;
+  a.cfgType.Set(2);
+  *a.secAuthName.GetOrCreate() = "admin";
+  asnkolnacommon::AsnIPRangeDtlInfo* r = a.ipranges.Append();
+  r->rangeName.Set("r1");
+  r->ipRangeInfo->startIP.Set(1);
+  r->ipRangeInfo->endIP.Set(100);
+  asnkolnacommon::AsnCfgIPRangeRsp ar;
+  ASSERT_TRUE(Call(11535411, a, ar));
+  EXPECT_EQ(0x4101F000, ar.secAuthResult.Value());
+  EXPECT_TRUE(Logged("[SecondAuth::decrypt] setBuffer failed"));
+  EXPECT_EQ(1u, Rows("select rangeID from MCDB..nw_IPRangeInfo").size());
+}
+
+TEST_P(Commands, ThePreCheckNamesRangesThatOwnAddresses) {
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('busy', 1000, 2000, 2)");
+  const std::string id = Rows("select rangeID from MCDB..nw_IPRangeInfo")[0];
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, ipConf) values (" + id + ", 1500, 2)");
+  asnkolnacommon::AsnIPRangeDelAffirmReq req;
+  asnkolnacommon::AsnIPRangeDtlInfo* r = req.ipranges.Append();
+  r->rangeName.Set("busy");
+  r->ipRangeInfo->startIP.Set(1000);
+  r->ipRangeInfo->endIP.Set(2000);
+  asnkolnacommon::AsnIPRangeDelAffirmRsp rsp;
+  ASSERT_TRUE(Call(11535432, req, rsp));
+  EXPECT_EQ(0x42008121, rsp.error->result.get()->Value());
+  ASSERT_EQ(1u, rsp.error->errList.Count());
+  EXPECT_EQ(0x4200503D, rsp.error->errList.begin()->errCode.Value());
+}
+
+TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p1", "name": "own", "start": "10.12.0.0", "end": "10.12.0.255", "autoAlloc": 1},
+                   {"id": "p2", "name": "other", "start": "10.13.0.0", "end": "10.13.0.255", "autoAlloc": 1}])",
+               HTTP_OPERATION_PUT);
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('own', " +
+      std::to_string(0x0A0C0000) + ", " + std::to_string(0x0A0C00FF) + ", 1)");
+  const int id = std::atoi(Rows("select rangeID from MCDB..nw_IPRangeInfo")[0].c_str());
+  struct Case {
+    std::string start, end;
+    uint32_t code;
+  } cases[] = {{"10.12.0.0", "10.12.1.255", 0},            // grows
+               {"10.12.0.16", "10.12.1.255", 0x4200503E},  // gives addresses up
+               {"10.12.0.0", "10.13.0.10", 0x42005028}};   // reaches the other pool
+  for (const Case& c : cases) {
+    QAsnCfgIPRangeReq req;
+    req.cfgType.Set(3);
+    QRange(req, "own", c.start, c.end, 1)->rangeID.GetOrCreate()->Set(id);
+    QAsnCfgIPRangeRsp rsp;
+    ASSERT_TRUE(Call(11545996, req, rsp));
+    const uint32_t got = rsp.error->errList.get() == nullptr || rsp.error->errList->Count() == 0
+                             ? 0
+                             : static_cast<uint32_t>(rsp.error->errList->begin()->errCode.Value());
+    EXPECT_EQ(c.code, got) << c.start << " " << c.end;
+  }
+}
+
+ADDRBROKER_BOTH_BACKENDS(Commands);
+
+}  // namespace
