@@ -202,6 +202,7 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 
 void RegisterStencilCommands(unsigned char taskMgr);  // SimNemgrStencil.cpp
 void RegisterSimNemgrIpInfo(uint8_t taskMgr);  // SimNemgrIpInfo.cpp
+void RegisterPnpCommands(unsigned char taskMgr);  // SimNemgrPnp.cpp
 
 extern "C" int Bootstrap(int, char**) {
   const char* proc = std::getenv("SIMNEMGR_PROC");
@@ -214,6 +215,7 @@ extern "C" int Bootstrap(int, char**) {
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, kTaskMgr, nullptr, &OnCommand);
   RegisterStencilCommands(kTaskMgr);
   RegisterSimNemgrIpInfo(kTaskMgr);
+  RegisterPnpCommands(kTaskMgr);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
   return tolva_sim::Serve(app);
 }
