@@ -61,5 +61,8 @@ bool IsFolderPath(const std::string& path);
 // Sleeps on the process clock (zeto::GetClock): a manual clock ends the sleep
 // once a test has advanced it far enough.
 void SleepOnClock(std::chrono::seconds d);
+// The sleeps waiting on a manual clock now, and those ended so far.
+int ClockSleepers();
+int ClockSleepsDone();
 
 }  // namespace Grafter

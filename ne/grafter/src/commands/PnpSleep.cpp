@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -7,6 +8,14 @@
 #include "ZetoClock.h"
 
 namespace Grafter {
+
+namespace {
+std::atomic<int> g_sleepers{0};
+std::atomic<int> g_done{0};
+}  // namespace
+
+int ClockSleepers() { return g_sleepers.load(); }
+int ClockSleepsDone() { return g_done.load(); }
 
 void SleepOnClock(std::chrono::seconds d) {
   zeto::Clock& clock = zeto::GetClock();
@@ -26,10 +35,13 @@ void SleepOnClock(std::chrono::seconds d) {
     std::lock_guard<std::mutex> lock(wake->m);
     wake->cv.notify_all();
   });
+  ++g_sleepers;
   {
     std::unique_lock<std::mutex> lock(wake->m);
     wake->cv.wait(lock, [&] { return zeto::GetClock().Now() >= until; });
   }
+  --g_sleepers;
+  ++g_done;
   zeto::RemoveClockListener(id);
 }
 
