@@ -5,9 +5,10 @@
 // (EINVAL for another encoding). A stream opened with another encoding is
 // left closed with its failbit set.
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <ios>
-#include <sys/stat.h>
 
 namespace HFS {
 

@@ -56,8 +56,9 @@ class GrafterDb : public ::testing::TestWithParam<std::string> {
     return out;
   }
   std::vector<std::string> Files() {
-    return Rows("select domain, devSerials, resType, resName, reserve, pnpfile from MCDB..tbl_PnpFilePath "
-                "order by pnpfile, reserve");
+    return Rows(
+        "select domain, devSerials, resType, resName, reserve, pnpfile from MCDB..tbl_PnpFilePath "
+        "order by pnpfile, reserve");
   }
   static FramePNP::ResourceID Res(const std::string& name, const std::string& reserve = "r") {
     FramePNP::ResourceID id;

@@ -81,10 +81,10 @@ class PnpProcesses : public ::testing::TestWithParam<std::string> {
       g_heard.clear();
     }
     m_deploy = m_dir.File("deploy.json");
-    const std::string why = tolva_test::WriteDbDeployFile(
-        m_deploy, GetParam(), m_dir.Path() + "/db",
-        R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
-            std::to_string(tolva_test::FreePort()) + "}");
+    const std::string why = tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
+                                                          R"("nats": {"url": ")" + TheTransport().nats.Url() +
+                                                              R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                                              std::to_string(tolva_test::FreePort()) + "}");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -96,9 +96,9 @@ class PnpProcesses : public ::testing::TestWithParam<std::string> {
     SetTable(Json::Value(Json::objectValue));
     m_nemgrHandle = Launch(m_nemgr, "simnemgr", {"SIMNEMGR_PROC=" + std::to_string(kNemgr)}, "nemgr");
     Launch(m_centre, "simnemgr", {"SIMNEMGR_PROC=3001"}, "centre");
-    m_handle = Launch(m_proc, "svctestboot",
-                      {"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden,grafter", "_APP_LOG_DIR=" + m_dir.File("log")},
-                      "3000");
+    m_handle =
+        Launch(m_proc, "svctestboot",
+               {"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden,grafter", "_APP_LOG_DIR=" + m_dir.File("log")}, "3000");
   }
   void TearDown() override {
     for (tolva_test::ChildProcess* p : {&m_proc, &m_nemgr, &m_centre}) {
@@ -115,7 +115,8 @@ class PnpProcesses : public ::testing::TestWithParam<std::string> {
     env.insert(env.end(), {"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(), prefix + "READY=" + ready,
                            "SIMNEMGR_TABLE=" + m_dir.File("table.json"), "SIMNEMGR_LOG=" + m_dir.File(name + ".log"),
                            "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
-    EXPECT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "--name", name, boot}, env, m_dir.File(name + ".out")));
+    EXPECT_TRUE(
+        p.Start({tolva_test::BinaryPath("tolva-launch"), "--name", name, boot}, env, m_dir.File(name + ".out")));
     for (int i = 0; i < 800 && !tolva_test::FileExists(ready); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(m_dir.File(name + ".out"));

@@ -104,6 +104,16 @@ TEST_P(PnpProcesses, AnUnsupportedPairIsRecordedAndRefusedWithoutAskingAgain) {
   EXPECT_EQ(0, NotedCode("nemgr", 4193190)[2]["iResult"].asInt());
 }
 
+TEST_P(PnpProcesses, ASilentNeManagerEndsTheRunWithTheTransportCode) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "the 60 s wait is shown once";
+  Json::Value t;
+  t["silent"].append(4193189);
+  SetTable(t);
+  ASSERT_EQ(0, GetPnpData("S", true));
+  ASSERT_TRUE(WaitNoted("nemgr", 4193190, 1, 90));
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, NotedCode("nemgr", 4193190)[0]["iResult"].asInt());
+}
+
 TEST_P(PnpProcesses, ARequestWithAClientTokenIsDroppedUnanswered) {
   AsnGetPnpComReq req;
   req.resID->resName.Set("T");
@@ -182,6 +192,26 @@ TEST_P(PnpProcesses, LargeFilesTravelCompressedAndAloneAfterAnEmptyPacket) {
   std::string leftovers;
   tolva_test::RunToEnd({"find", m_dir.File("log"), "-name", "*.zip*"}, {}, m_dir.File("find.out"), 30000, leftovers);
   EXPECT_EQ("", leftovers);
+}
+
+TEST_P(PnpProcesses, CompressionsOfOneFileAtOnceKeepApart) {
+  const std::string big = m_dir.File("srv/pnp/shared.bin");
+  WriteBytes(big, 1500000, 7);
+  ASSERT_EQ(0, FramePNP::RecordPNPFile({"d", "s", 1, "C", ""}, big));
+  std::vector<AsnClientGetPnpRsp> first, second;
+  std::thread other([&] { second = CheckPnp({}); });
+  first = CheckPnp({});
+  other.join();
+  int n = 0;
+  for (const auto* got : {&first, &second}) {
+    ASSERT_EQ(1u, got->size());
+    ASSERT_EQ(1u, (*got)[0].pnpFileList.Count());
+    const std::string gz = m_dir.File("c" + std::to_string(++n) + ".gz");
+    tolva_test::WriteFile(gz, (*got)[0].pnpFileList.At(0)->fileContent->str());
+    std::string out;
+    ASSERT_EQ(0, tolva_test::RunToEnd({"gunzip", "-f", gz}, {}, m_dir.File("gunzip.out"), 30000, out)) << out;
+    EXPECT_TRUE(tolva_test::ReadFile(m_dir.File("c" + std::to_string(n))) == tolva_test::ReadFile(big));
+  }
 }
 
 TEST_P(PnpProcesses, TheCompressionThresholdIsOneMebibyte) {

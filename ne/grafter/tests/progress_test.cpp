@@ -32,12 +32,12 @@ class Progress : public ::testing::Test {
     const std::string ready = s_dir->File("nemgr.ready");
     std::remove(ready.c_str());
     m_table = s_dir->File("table.json");
-    ASSERT_TRUE(m_nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
-                              {"APP_CONF_FILE=" + s_dir->Path() + "/deploy.json", "SIMNEMGR_PROC=2301",
-                               "SIMNEMGR_READY=" + ready, "SIMNEMGR_TABLE=" + m_table,
-                               "SIMNEMGR_LOG=" + s_dir->File("nemgr.log"),
-                               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                              s_dir->File("nemgr.out")));
+    ASSERT_TRUE(
+        m_nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
+                      {"APP_CONF_FILE=" + s_dir->Path() + "/deploy.json", "SIMNEMGR_PROC=2301",
+                       "SIMNEMGR_READY=" + ready, "SIMNEMGR_TABLE=" + m_table,
+                       "SIMNEMGR_LOG=" + s_dir->File("nemgr.log"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                      s_dir->File("nemgr.out")));
     for (int i = 0; i < 800 && !tolva_test::FileExists(ready); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(s_dir->File("nemgr.out"));
@@ -63,9 +63,8 @@ class Progress : public ::testing::Test {
     query.resID->resName.Set("R");
     AsnGetPnpComRsp rsp;
     const auto start = m_clock.Now();
-    auto run = std::async(std::launch::async, [&] {
-      return Grafter::QueryGetPnpProgress(FramePNP::ResourceID(), query, rsp, m_target);
-    });
+    auto run = std::async(std::launch::async,
+                          [&] { return Grafter::QueryGetPnpProgress(FramePNP::ResourceID(), query, rsp, m_target); });
     while (run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
       if (Grafter::ClockSleepers() == 1) {
         const int done = Grafter::ClockSleepsDone();

@@ -41,7 +41,8 @@ TEST(GrafterSchemas, AbsentMembersAndUnnamedTypesEncodeExactly) {
             m.fileName.Set("a");
             m.fileLen.Set(1);
           },
-          "3006 040161 020101", [](const AsnPnpFile& m) { return m.fileContent.get() == nullptr && m.fileLen.Value() == 1; }),
+          "3006 040161 020101",
+          [](const AsnPnpFile& m) { return m.fileContent.get() == nullptr && m.fileLen.Value() == 1; }),
       Case<AsnPnpFile>(
           "a file with content",
           [](AsnPnpFile& m) {
@@ -49,7 +50,10 @@ TEST(GrafterSchemas, AbsentMembersAndUnnamedTypesEncodeExactly) {
             m.fileLen.Set(2);
             m.fileContent.GetOrCreate()->Set(std::string("\x00\xff", 2));
           },
-          "", [](const AsnPnpFile& m) { return m.fileContent.get() && m.fileContent->str() == std::string("\x00\xff", 2); }),
+          "",
+          [](const AsnPnpFile& m) {
+            return m.fileContent.get() && m.fileContent->str() == std::string("\x00\xff", 2);
+          }),
       Case<AsnResID>(
           "a resource without reserve, type 77 that no schema names",
           [](AsnResID& m) {

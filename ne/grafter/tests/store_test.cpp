@@ -23,8 +23,9 @@ TEST_P(GrafterDb, RecordsReplacesAndDeletesAResourcesFiles) {
   EXPECT_EQ(0, FramePNP::RecordPNPFiles(a, List({"/x/pnp/1", "/x/pnp/2"})));
   EXPECT_EQ(0, FramePNP::RecordPNPFiles(other, List({"/x/pnp/3"})));
   EXPECT_EQ(0, FramePNP::RecordPNPFiles(a, List({})));
-  EXPECT_EQ((std::vector<std::string>{"dom|ser|3|A|r|/x/pnp/1", "dom|ser|3|A|r|/x/pnp/2", "dom|ser|3|A|other|/x/pnp/3"}),
-            Files());
+  EXPECT_EQ(
+      (std::vector<std::string>{"dom|ser|3|A|r|/x/pnp/1", "dom|ser|3|A|r|/x/pnp/2", "dom|ser|3|A|other|/x/pnp/3"}),
+      Files());
   // The replacement's delete matches the reserve; the action's delete does not.
   FramePNP::DeletePNPRecord(a);
   EXPECT_EQ((std::vector<std::string>{"dom|ser|3|A|other|/x/pnp/3"}), Files());

@@ -83,9 +83,7 @@ std::string OwnTempFile(const std::string& name) {
 
 }  // namespace
 
-bool IsFolderPath(const std::string& path) {
-  return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
+bool IsFolderPath(const std::string& path) { return !path.empty() && (path.back() == '/' || path.back() == '\\'); }
 
 int GetPNPFileSize(const std::string& path, int32_t& size) {
   LogProcess::Debug("Read file path:" + path, GRAFTER_HERE);
@@ -200,7 +198,8 @@ int GetPNPFileContent(AsnPnpFile& file) {
   if (size > kCompressAbove) {
     in.close();
     const int rc = CompressFile(file, path);
-    if (rc != 0) LogProcess::Error(static_cast<unsigned int>(rc), "GetPNPFileContent::CompressFile failed!", GRAFTER_HERE);
+    if (rc != 0)
+      LogProcess::Error(static_cast<unsigned int>(rc), "GetPNPFileContent::CompressFile failed!", GRAFTER_HERE);
     return rc;
   }
   if (size < 1) {
@@ -359,9 +358,9 @@ void OnAsnCmd_4193186(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
     return;
   }
   const CProcID requester = Requester(msg);
-  LogProcess::Info("ProcID=" + std::to_string(requester.GetProcType()) + ", Handle=" +
-                       std::to_string(requester.GetHandle()),
-                   GRAFTER_HERE);
+  LogProcess::Info(
+      "ProcID=" + std::to_string(requester.GetProcType()) + ", Handle=" + std::to_string(requester.GetHandle()),
+      GRAFTER_HERE);
   AsnGetPnpComRsp rsp;
   rsp.iResult.Set(0);
   SendAsnRsp(rsp);
@@ -488,8 +487,8 @@ void OnAsnCmd_4193192(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
     LogProcess::Error(kErrNoTask, "AsnClientGetPnpReq: GetCurReqMsg return NULL.", GRAFTER_HERE);
     return;
   }
-  LogProcess::Info("Client Get PNP Data initiativly. ProcID=" + std::to_string(m->m_usSrcProcId) + ", Handle=" +
-                       std::to_string(m->m_usSrcHandle) + ", IP = " + ZetoMsgGetSIP(m),
+  LogProcess::Info("Client Get PNP Data initiativly. ProcID=" + std::to_string(m->m_usSrcProcId) +
+                       ", Handle=" + std::to_string(m->m_usSrcHandle) + ", IP = " + ZetoMsgGetSIP(m),
                    GRAFTER_HERE);
   AsnClientGetPnpRsp msg;
   const int rc = ClientGetPNP(msg, *req);

@@ -1,7 +1,7 @@
 // The command registrations of the module, made when the library loads, and
 // their exported markers.
-#include "GrafterPnp.h"
 #include "GrafterLog.h"
+#include "GrafterPnp.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"

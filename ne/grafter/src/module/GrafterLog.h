@@ -12,7 +12,9 @@ extern const std::string kCallError;
 
 inline LocationInfo Here(const char* fn, int line) { return LocationInfo("grafter", fn, line); }
 
-inline void Func(const char* name, const char* fn, int line) { LogProcess::Info(std::string("Func:") + name, Here(fn, line)); }
+inline void Func(const char* name, const char* fn, int line) {
+  LogProcess::Info(std::string("Func:") + name, Here(fn, line));
+}
 
 inline void CallFailed(int code, const std::string& call, const std::string& reason, const char* fn, int line) {
   LogProcess::Error(static_cast<unsigned int>(code), kCallError + call + (reason.empty() ? "" : ": " + reason),

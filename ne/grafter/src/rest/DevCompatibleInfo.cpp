@@ -19,8 +19,8 @@ namespace {
 constexpr uint32_t kErrDatabase = 0x0B000013;
 // The insert statements are switched off (IsEnableXDAOCode): nothing written.
 constexpr uint32_t kErrStatementsOff = 0x0B000014;
-const char* const kKeys[] = {"zrSysOid",         "zrVersion",        "zrCompatibleSysOid",
-                             "zrCompatibleVersion", "zrCompatibleVRCB", "zrProductName"};
+const char* const kKeys[] = {"zrSysOid",         "zrVersion",    "zrCompatibleSysOid", "zrCompatibleVersion",
+                             "zrCompatibleVRCB", "zrProductName"};
 const std::string kSelect =
     "select zrSysOid, zrVersion, zrCompatibleSysOid, zrCompatibleVersion, zrCompatibleVRCB, zrProductName from "
     "MCDB..tbl_devcompatibleinfo ";
@@ -155,8 +155,8 @@ uint32_t DevCompatibleInfoMgr::InsertDevCompatibleInfo(const std::list<DevCompat
   dao::CExecStatus st;
   if (count == 1) {
     const DevCompatibleInfo& i = list.front();
-    const std::string* v[] = {&i.zrSysOid,           &i.zrVersion,        &i.zrCompatibleSysOid,
-                              &i.zrCompatibleVersion, &i.zrCompatibleVRCB, &i.zrProductName};
+    const std::string* v[] = {&i.zrSysOid,         &i.zrVersion,    &i.zrCompatibleSysOid, &i.zrCompatibleVersion,
+                              &i.zrCompatibleVRCB, &i.zrProductName};
     for (int k = 0; k < 6; ++k) p.Set(kKeys[k], dao::CParamValue(dao::CDbValue::Text(*v[k])));
     st = s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql", p);
   } else {

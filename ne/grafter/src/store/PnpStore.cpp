@@ -70,9 +70,9 @@ void ToAsn(const ResourceID& id, AsnResID& r) {
 }
 
 int CreatePnpTables() {
-  for (const char* name : {"FramePNP::GlobalDAO::CreatePnpFilePath__ExecSql",
-                           "FramePNP::GlobalDAO::CreatePnpUnSupport__ExecSql",
-                           "FramePNP::GlobalDAO::CreateDevCompatibleInfo__ExecSql"}) {
+  for (const char* name :
+       {"FramePNP::GlobalDAO::CreatePnpFilePath__ExecSql", "FramePNP::GlobalDAO::CreatePnpUnSupport__ExecSql",
+        "FramePNP::GlobalDAO::CreateDevCompatibleInfo__ExecSql"}) {
     dao::CSqlSession s;
     if (int rc = Code(s.ExecAnySql(name, dao::no_param), name); rc != 0) return rc;
   }
@@ -192,8 +192,8 @@ int SQLWrite(const std::string& sql) {
 int SQLRead(const std::string& sql, dao::CSqlSession& session, dao::CCursorTable& cursor) {
   GRAFTER_FUNC("Grafter::SQLRead");
   LogProcess::Debug(sql, GRAFTER_HERE);
-  cursor.SetExecStatus(session.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID("grafter_api", "SQLRead", __LINE__), 4,
-                                                    sql, dao::no_param, cursor));
+  cursor.SetExecStatus(session.ExecSql_OnlyForFrame(dao::AutoAssembleSqlID("grafter_api", "SQLRead", __LINE__), 4, sql,
+                                                    dao::no_param, cursor));
   const int rc = static_cast<int>(Plinth::GetDBErrCode(cursor, sql.c_str()));
   if (rc != 0) GRAFTER_CALL_FAILED(rc, "Plinth::GetDBErrCode(dao_dbReader, strSQL.c_str())", "SQL Failed! " + sql);
   return rc;
@@ -209,7 +209,8 @@ int CheckAllPNP(std::list<std::string>& dbFilesList, std::list<FramePNP::Resourc
   }
   const int rc = GetPNPFileBySQL(sql, dbFilesList, resIDList, clientList);
   if (rc != 0) {
-    GRAFTER_CALL_FAILED(rc, "GetPNPFileBySQL(strSQL, dbFilesList, ResIDList, clientList)", "Get PNP Files by SQL Failed!");
+    GRAFTER_CALL_FAILED(rc, "GetPNPFileBySQL(strSQL, dbFilesList, ResIDList, clientList)",
+                        "Get PNP Files by SQL Failed!");
     return rc;
   }
   return 0;
