@@ -787,8 +787,6 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
-  // One transaction for all; should any statement fail, each name is written
-  // on its own, so one bad row costs no other.
   {
     dao::CSqlSession s(kInventoryDB);
     bool ok = s.BeginTransaction().IsOK();
