@@ -22,6 +22,7 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
+#include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
 #include "RsaKeyMsg.h"
@@ -139,6 +140,8 @@ class HubkeepModuleTest : public HubkeepDbTest {
     if (IsSkipped() || HasFatalFailure()) return;
     StartCentre();
   }
+  // The relays give up after 2 s instead of 60.
+  std::string Extra() const override { return R"("hubkeep": {"relayTimeoutSeconds": 2})"; }
   // NE ids of the second back end's run differ: the caches live as long as the process.
   int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
   std::string S(int id) const { return std::to_string(N(id)); }
@@ -158,6 +161,32 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
       {{250000}, {250000}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
+}
+
+TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
+  tolva_test::TempDir dir;
+  struct Case {
+    std::string hubkeep;
+    long relay, probe, firstLoad;
+  } cases[] = {
+      {"", 60, 60, 300},
+      {R"("hubkeep": {})", 60, 60, 300},
+      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7, "ownerCopyFirstLoadSeconds": 1})", 5, 7, 1},
+      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536, "ownerCopyFirstLoadSeconds": 86401})", 60,
+       60, 300},
+      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3, "ownerCopyFirstLoadSeconds": 2.5})", 60,
+       60, 300},
+      {R"("hubkeep": 12)", 60, 60, 300},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.File("deploy.json");
+    tolva_test::WriteFile(file, "{" + c.hubkeep + "}");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file)) << c.hubkeep;
+    EXPECT_EQ(c.relay, RelayTimeoutSeconds()) << c.hubkeep;
+    EXPECT_EQ(c.probe, ProbeTimeoutSeconds()) << c.hubkeep;
+    EXPECT_EQ(c.firstLoad, OwnerCopyFirstLoadSeconds()) << c.hubkeep;
+  }
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
@@ -364,7 +393,7 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
 
   // No security monitor (52) here.
   ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-  answers = Send(1668, &sreq, "", 70000);
+  answers = Send(1668, &sreq, "", 30000);
   ASSERT_EQ(1u, answers.size());
   ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
   ASSERT_TRUE(Decode(*answers[0], srsp));
@@ -374,7 +403,7 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   AsnFrameProcID proc;
   proc.procType = 3010;
   proc.procHandle = 7;
-  answers = Send(11534350, &proc, "", 70000);
+  answers = Send(11534350, &proc, "", 30000);
   ASSERT_EQ(1u, answers.size());
   AsnDeployed deployed;
   ASSERT_TRUE(Decode(*answers[0], deployed));

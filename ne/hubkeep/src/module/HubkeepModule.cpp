@@ -9,6 +9,7 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepRest.h"
+#include "HubkeepSettings.h"
 #include "PlinthTrace.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventProxy.h"
@@ -81,7 +82,7 @@ void AddDevOwnerCatcheTimerTask() {
   auto* task = new CDevOwnerCatcheTimerTask(mgr);
   task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
   mgr->TMInitInsertTask(task);
-  task->Start(300);
+  task->Start(OwnerCopyFirstLoadSeconds());
   Plinth::Trace("[AddDevOwnerCatcheTimerTask] end");
 }
 
