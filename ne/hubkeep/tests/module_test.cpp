@@ -65,8 +65,10 @@ void StartCentre() {
   ASSERT_EQ(0, m->Init());
 }
 
+// The answers to one command: until one is not marked as one of more, none
+// comes within `waitMs`, or `most` (when not 0) have come.
 std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, const std::string& token = "",
-                                          int waitMs = 5000, const std::string& raw = "") {
+                                          int waitMs = 5000, const std::string& raw = "", size_t most = 0) {
   std::string bytes = raw;
   if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
@@ -88,7 +90,7 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
     CmdMSG* a = slot.Wait(waitMs);
     if (a == nullptr) break;
     out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() == most) break;
   }
   return out;
 }
@@ -379,6 +381,32 @@ TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
   answers = Send(2256902, &req, "", 1500);
   BreakRestAccess(false);
   EXPECT_TRUE(answers.empty());
+}
+
+// 150000 NEs of three owners (60000, 60000, 30000): two packages, the first
+// closed after the second owner, from the IS service and from the copy.
+TEST_P(HubkeepModuleTest, OneHundredAndFiftyThousandOwnersComeInTwoPackages) {
+  Sql("insert into NeamDB..tbl_NeamNe(neID, devType, ownerType, ownerHandle, ownerKind, equWeight) "
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 150000) "
+      "select i, 7, 3010, case when i <= 60000 then 1 when i <= 120000 then 2 else 3 end, 0, 1.0 from n");
+  auto sizes = [](const std::vector<std::unique_ptr<CmdMSG>>& answers) {
+    std::string s;
+    for (const auto& a : answers) {
+      AsnGetDevOwnerRsp rsp;
+      if (!Decode(*a, rsp)) return std::string("undecodable");
+      s += std::to_string(rsp.totalPkgCnt.get() != nullptr ? rsp.totalPkgCnt.get()->Value() : -1) + ":";
+      for (const AsnDevIDListOfNEMgr& r : rsp.devOwnerList)
+        s += std::to_string(r.srcProcID->procHandle.Value()) + "=" + std::to_string(r.devIDList.Count()) + ",";
+      s += " ";
+    }
+    return s;
+  };
+  AsnGetDevOwnerReq req;
+  EXPECT_EQ("2:1=60000,2=60000, 2:3=30000, ", sizes(Send(2256902, &req, "", 30000, "", 2)));
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  EXPECT_EQ("2:1=60000,2=60000, 2:3=30000, ", sizes(Send(4193241, &req, "", 30000, "", 2)));
+  ASSERT_EQ(0, neam::Clear());
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
 }
 
 TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
