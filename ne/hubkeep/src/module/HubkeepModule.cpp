@@ -107,6 +107,10 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
   return 0;
 }
 
+// The frame start-up (Plinth::Init) is the host process's: the
+// management-centre process runs it once before it loads its modules. Run
+// again here it would dispatch the frame-up event 0x1000C a second time to
+// every subscriber of the process.
 int MCInit() {
   Init_TaskMgr_NemgrStateMonitor();
   uint32_t rc = InitMoniNEMgrState(kStateTaskMgr);
