@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <xercesc/util/RuntimeException.hpp>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
@@ -25,6 +27,7 @@
 #include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
+#include "PlinthLog.h"
 #include "RsaKeyMsg.h"
 #include "SatchelAuth.h"
 #include "SysConfReader.h"
@@ -46,9 +49,13 @@ using hktest::PutNe;
 
 namespace {
 
+std::mutex g_startMutex;
+std::vector<std::string> g_startTrace;
+
 // Starts this process as the management centre once: task managers 200 and
 // 1 as the host makes them, 202 made beforehand with 3 threads (start-up must
-// reuse it), then the module's Init.
+// reuse it), then the module's Init with an XML parser that fails to start;
+// the frame's lines of the start-up are kept in g_startTrace.
 void StartCentre() {
   static bool started = false;
   if (started) return;
@@ -62,7 +69,15 @@ void StartCentre() {
   }
   ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
   ASSERT_NE(nullptr, m);
-  ASSERT_EQ(0, m->Init());
+  Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(g_startMutex);
+    g_startTrace.push_back(text);
+  });
+  SetXmlInit([] { throw xercesc::RuntimeException(__FILE__, __LINE__, xercesc::XMLExcepts::Gen_NoDTDValidator); });
+  const int rc = m->Init();
+  SetXmlInit(nullptr);
+  Plinth::SetLogTap(nullptr);
+  ASSERT_EQ(0, rc);
 }
 
 // The answers to one command: until one is not marked as one of more, none
@@ -202,6 +217,22 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
   EXPECT_EQ(1, m->GetModuleID());
   uint64_t version = 0;
   EXPECT_EQ(nullptr, m->QueryInterface("anything", version));
+
+  // The XML parser did not start: traced, and the REST resource is still
+  // served (a method it does not take is answered 405).
+  {
+    std::lock_guard<std::mutex> l(g_startMutex);
+    EXPECT_NE(std::find_if(g_startTrace.begin(), g_startTrace.end(),
+                           [](const std::string& t) {
+                             return t.find("[MC Init] parse xml initialize faild!") != std::string::npos;
+                           }),
+              g_startTrace.end());
+  }
+  std::string code;
+  tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT",
+                        "http://127.0.0.1:" + std::to_string(WebPort()) + "/rest/mc/v1/equalnenum"},
+                       {}, m_dir.File("curl.out"), 30000, code);
+  EXPECT_EQ("405", code);
 
   // A second NE-event handler under id 200 is refused.
   EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));

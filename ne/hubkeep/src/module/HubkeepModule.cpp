@@ -2,6 +2,7 @@
 
 #include <ace/OS_NS_stdlib.h>
 
+#include <atomic>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -38,6 +39,9 @@ class CHubkeepEventHandle : public VUDO_util::ReliableEventHandler {
 
 CHubkeepEventHandle* g_reliableHandler = nullptr;
 
+void ParserInit() { xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale); }
+std::atomic<XmlInit> g_xmlInit{&ParserInit};
+
 // Finds the task manager or creates it with the thread count; a failing
 // initialisation ends the process.
 void EnsureTaskMgr(uint8_t id, int threads, const char* existsText, const char* failText) {
@@ -59,6 +63,8 @@ void EnsureTaskMgr(uint8_t id, int threads, const char* existsText, const char* 
 }  // namespace
 
 int hubkeep::Init() { return MCInit(); }
+
+void SetXmlInit(XmlInit init) { g_xmlInit.store(init != nullptr ? init : &ParserInit); }
 
 ModuleInterface* hubkeep::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
 
@@ -126,7 +132,7 @@ int MCInit() {
   AddDevOwnerCatcheTimerTask();
 
   try {
-    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale);
+    g_xmlInit.load()();
   } catch (const xercesc::XMLException&) {
     Plinth::Trace("[MC Init] parse xml initialize faild!");
   }
