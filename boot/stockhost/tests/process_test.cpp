@@ -63,6 +63,9 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
             "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
   }
 
+  enum class Centre { kStandIn, kManagementCentre };
+  void CreateLinksBetweenSamplePorts(Centre centre);
+
   tolva_test::TempDir m_dir;
   std::string m_root;
   std::string m_conf;
@@ -297,14 +300,16 @@ TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
   EXPECT_EQ(0, p.Wait(10000)) << Contents(out);
 }
 
-// The stand-in peers configured from the sample network by
-// scripts/sample-standins, as scripts/run starts them: the resource service
-// over HTTPS (the ports as its LTP objects), the NE manager naming the boards
-// and the management centre naming the NE manager as owner of every NE. A
-// user with a token creates a link over restconf and a fibre through
-// tolva-call between free ports of the sample network; the fibre query
-// command reads both back. Without a token the link is refused.
-TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheStandIns) {
+// The peers configured from the sample network by scripts/sample-standins,
+// as scripts/run starts them: the resource service over HTTPS (the ports as
+// its LTP objects), the NE manager naming the boards, and the management
+// centre naming the NE manager as owner of every NE: the centre process with
+// the NE manager centre, the owners recorded in its IS service's tables by
+// tolva-neamload, or the centre stand-in from its table file. A user with a
+// token creates a link over restconf and a fibre through tolva-call between
+// free ports of the sample network; the fibre query command reads both back.
+// Without a token the link is refused.
+void StockhostProcess::CreateLinksBetweenSamplePorts(Centre centre) {
   const std::string src = std::getenv("TOLVA_SOURCE_DIR");
   const std::string sample = m_root + "etc/sample/sample-network.json";
   const std::string standins = src + "/scripts/sample-standins";
@@ -366,13 +371,31 @@ TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheStandIns) {
       << Contents(m_dir.File("nemgr.out"));
   std::string handle = Contents(m_dir.File("nemgr.ready"));
   handle = handle.substr(0, handle.find('\n'));
-  ASSERT_EQ(0, tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
-  tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
-  ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                    {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "SIMMC_TABLES=" + m_dir.File("mc-tables.json"),
-                     "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
-                    m_dir.File("mc.out")));
-  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
+  if (centre == Centre::kStandIn) {
+    ASSERT_EQ(0, tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
+    ASSERT_TRUE(start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                      {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "SIMMC_TABLES=" + m_dir.File("mc-tables.json"),
+                       "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
+                      m_dir.File("mc.out")));
+  } else {
+    ASSERT_EQ(0, tool({standins, "neam", sample, "2301", handle}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("neam.json"), o);
+    ASSERT_EQ(0, tool({tolva_test::BinaryPath("tolva-neamload"), "--conf", m_conf, m_dir.File("neam.json")}, Env(), o))
+        << o;
+    // The centre on a web port of its own (its IS service is reached there).
+    const std::string mcConf = m_dir.File("mc-deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(mcConf, GetParam(), m_root + "var/db",
+                                                R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+                                                    R"(" }, "web": { "bind": "127.0.0.1", "port": )" +
+                                                    std::to_string(tolva_test::FreePort()) + " }"));
+    std::vector<std::string> env = Env();
+    env.push_back("APP_CONF_FILE=" + mcConf);  // the later one holds
+    env.push_back("MCENTER_READY=" + m_dir.File("mc.ready"));
+    ASSERT_TRUE(
+        start({tolva_test::BinaryPath("tolva-launch"), "--name", "mcenter", "mcenter"}, env, m_dir.File("mc.out")));
+  }
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 90000))
       << Contents(m_dir.File("mc.out"));
 
   // The inventory process trusting the resource service's certificate.
@@ -405,47 +428,57 @@ TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheStandIns) {
   ASSERT_TRUE(WaitFor([&] { return curl("data/vornak-zpv-resource-links:links", "", "", o) == 405; }, 20000))
       << Contents(out);
 
-  // A user allowed on the four NEs, with a token.
+  // Four ADMs of the sample (the first four for the stand-in, the next four
+  // for the centre: on PostgreSQL both cases share one database), a user
+  // allowed on them, with a token.
+  const uint64_t first = centre == Centre::kStandIn ? 3145729 : 3145733;
+  const std::string ne[4] = {std::to_string(first), std::to_string(first + 1), std::to_string(first + 2),
+                             std::to_string(first + 3)};
+  const std::string user = centre == Centre::kStandIn ? "operator" : "mcoperator";
+  const std::string linkName = "ne" + ne[0] + "-ne" + ne[1] + "-2", fibreName = "ne" + ne[2] + "-ne" + ne[3] + "-2";
   const std::string keys = m_dir.File("keys/tolva.key");
   for (const std::vector<std::string>& a :
        std::vector<std::vector<std::string>>{{"init-keys"},
-                                             {"add-user", "operator"},
-                                             {"grant", "operator", "-1", "-1", "-1", "-1"},
-                                             {"add-device", "operator", "3145729"},
-                                             {"add-device", "operator", "3145730"},
-                                             {"add-device", "operator", "3145731"},
-                                             {"add-device", "operator", "3145732"},
-                                             {"issue", "operator", "--ip", "127.0.0.1"}}) {
+                                             {"add-user", user},
+                                             {"grant", user, "-1", "-1", "-1", "-1"},
+                                             {"add-device", user, ne[0]},
+                                             {"add-device", user, ne[1]},
+                                             {"add-device", user, ne[2]},
+                                             {"add-device", user, ne[3]},
+                                             {"issue", user, "--ip", "127.0.0.1"}}) {
     std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", keys, "--conf", m_conf};
     argv.insert(argv.end(), a.begin(), a.end());
     ASSERT_EQ(0, tool(argv, {}, o)) << o;
   }
   tolva_test::WriteFile(m_dir.File("token"), o.substr(0, o.find('\n')));
 
-  // Port 2 of ADM-Arden's slot 1 to port 2 of ADM-Belmont's slot 2 (the
+  // Port 2 of the first ADM's slot 1 to port 2 of the second's slot 2 (the
   // sample's ring uses the first ports).
-  ASSERT_EQ(0, tool({standins, "resid", "3145729", "1", "2"}, {}, o)) << o;
+  ASSERT_EQ(0, tool({standins, "resid", ne[0], "1", "2"}, {}, o)) << o;
   const std::string a = o.substr(0, o.find('\n'));
-  ASSERT_EQ(0, tool({standins, "resid", "3145730", "2", "2"}, {}, o)) << o;
+  ASSERT_EQ(0, tool({standins, "resid", ne[1], "2", "2"}, {}, o)) << o;
   const std::string z = o.substr(0, o.find('\n'));
   const std::string create = "operations/vornak-zpv-resource-links:links/action/batch-create-links";
-  const std::string body = R"({"input": {"created-links": [{"name": "arden-belmont-2", "type": "Fiber",
+  const std::string body = R"({"input": {"created-links": [{"name": ")" + linkName + R"(", "type": "Fiber",
       "a-end-ltp-id": ")" + a +
                            R"(", "z-end-ltp-id": ")" + z + R"(", "direction": "bidirectional"}]}})";
   EXPECT_EQ(401, curl(create, body, "", o)) << o;
   ASSERT_EQ(200, curl(create, body, m_dir.File("token"), o)) << o << Contents(out);
   EXPECT_NE(std::string::npos, o.find("\"ret-code\" : 0")) << o;
   EXPECT_NE(std::string::npos, o.find("\"failure-links\" : []")) << o;
-  EXPECT_NE(std::string::npos, o.find("\"name\" : \"arden-belmont-2\"")) << o;
+  EXPECT_NE(std::string::npos, o.find("\"name\" : \"" + linkName + "\"")) << o;
 
-  // A fibre from ADM-Calder's slot 1 port 2 to ADM-Dunmore's slot 2 port 2,
+  // A fibre from the third ADM's slot 1 port 2 to the fourth's slot 2 port 2,
   // the ports named as the inventory names them.
   const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
   const std::string request = R"({"missionID": 11, "creatFiberReqList": [{"userID": 1, "parentSubmapIDLeft": "",
       "parentSubmapIDRight": "", "parentViewID": "", "tLinkType": "", "tLeftPointType": 0, "tRightPointType": 0,
-      "operateOn": 1, "fiber": {"id": 78, "name": "calder-dunmore-2", "type": 310, "dir": 1, "stmLevel": -1,
-      "src": {"neID": 3145731, "boardID": 1, "portID": 2, "cliName": "STM162"},
-      "dst": {"neID": 3145732, "boardID": 2, "portID": 2, "cliName": "STM162"}}}]})";
+      "operateOn": 1, "fiber": {"id": 78, "name": ")" +
+                              fibreName + R"(", "type": 310, "dir": 1, "stmLevel": -1,
+      "src": {"neID": )" + ne[2] +
+                              R"(, "boardID": 1, "portID": 2, "cliName": "STM162"},
+      "dst": {"neID": )" + ne[3] +
+                              R"(, "boardID": 2, "portID": 2, "cliName": "STM162"}}}]})";
   const std::string call = tolva_test::BinaryPath("tolva-call");
   ASSERT_EQ(0, tool({call, "--token-file", m_dir.File("token"), "--tm", "8", "--answers", "1", "3023", "11534909",
                      "AsnCreateFibersReq", request, "AsnCreateFibersRsp"},
@@ -461,8 +494,16 @@ TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheStandIns) {
                      "qinventoryfiber::AsnNetGetAllFiberInfoRsp"},
                     callEnv, o))
       << o << Contents(out);
-  for (const char* name : {"arden-belmont-2", "calder-dunmore-2"}) EXPECT_NE(std::string::npos, o.find(name)) << o;
+  for (const std::string& name : {linkName, fibreName}) EXPECT_NE(std::string::npos, o.find(name)) << o;
   stopPeers();
+}
+
+TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheCentreStandIn) {
+  CreateLinksBetweenSamplePorts(Centre::kStandIn);
+}
+
+TEST_P(StockhostProcess, CreatesLinksBetweenSamplePortsWithTheManagementCentre) {
+  CreateLinksBetweenSamplePorts(Centre::kManagementCentre);
 }
 
 TEST_P(StockhostProcess, AMissingListedModuleEndsStartUp) {

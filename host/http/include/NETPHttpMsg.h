@@ -23,7 +23,7 @@ struct SendHttpMsgReqStruct {
   // One value per name; a "Content-Type" here replaces the default
   // "application/json".
   std::map<std::string, std::string> mapHttpHeader;
-  int iTimeOut = 60;  // seconds, for connecting and for the whole exchange; 0 or less: 60
+  int iTimeOut = 60;  // seconds, for connecting and for the whole exchange; 0 or less: the process default
 };
 
 struct SendHttpMsgRspStruct {
@@ -38,6 +38,13 @@ struct SendHttpMsgRspStruct {
   // True for the 2xx statuses.
   bool IsSucceedStatusCode() const { return lStatusCode >= 200 && lStatusCode <= 299; }
 };
+
+// The process's limits of the exchanges below: the time-out of a request
+// that gives none (default 60 s), the connect time-out (0, the default: the
+// exchange's own time-out), and how many exchanges may be in flight at once
+// (0, the default: no bound; further ones wait for a free place). A value
+// below 0 (time-outs) or at most 0 (time-out) keeps the current one.
+void SetHttpSendTaskParams(int defaultTimeoutSec, int connectTimeoutSec, int maxConcurrent);
 
 // Sends the request and fills the response (reset first). Returns the
 // transfer result, also stored in rsp.result.

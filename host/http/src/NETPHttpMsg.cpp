@@ -1,6 +1,9 @@
 #include "NETPHttpMsg.h"
 
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +16,33 @@ namespace NETP {
 namespace {
 
 const char* const kLog = "netp";
+
+// The process's limits of outbound exchanges (SetHttpSendTaskParams).
+std::atomic<int> g_defaultTimeout{60};
+std::atomic<int> g_connectTimeout{0};  // 0: the exchange's own time-out
+std::mutex g_slotMutex;
+std::condition_variable g_slotFree;
+int g_maxConcurrent = 0;  // 0: no bound
+int g_running = 0;
+
+// One of the bounded number of exchanges in flight, held for its duration.
+class ExchangeSlot {
+ public:
+  ExchangeSlot() {
+    std::unique_lock<std::mutex> lock(g_slotMutex);
+    g_slotFree.wait(lock, [] { return g_maxConcurrent <= 0 || g_running < g_maxConcurrent; });
+    ++g_running;
+  }
+  ~ExchangeSlot() {
+    {
+      std::lock_guard<std::mutex> lock(g_slotMutex);
+      --g_running;
+    }
+    g_slotFree.notify_one();
+  }
+  ExchangeSlot(const ExchangeSlot&) = delete;
+  ExchangeSlot& operator=(const ExchangeSlot&) = delete;
+};
 constexpr unsigned long kTransferFailed = 0x41032196UL;
 
 std::string Upper(std::string s) {
@@ -124,9 +154,11 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   for (const auto& h : req.mapHttpHeader) request.addRequestHeadEntry(h.first, h.second);
   request.setContent(req.strReqBody);
 
-  unsigned int timeOut = req.iTimeOut > 0 ? static_cast<unsigned int>(req.iTimeOut) : 60u;
+  unsigned int timeOut = static_cast<unsigned int>(req.iTimeOut > 0 ? req.iTimeOut : g_defaultTimeout.load());
+  const int connect = g_connectTimeout.load();
   CHttpClient client;
-  client.setConnectTimeout(timeOut);
+  client.setConnectTimeout(connect > 0 && static_cast<unsigned int>(connect) < timeOut ? static_cast<unsigned int>(connect)
+                                                                                      : timeOut);
   client.setRequestTimeout(timeOut);
   client.setScheme(parts.scheme);
   client.setDomain(parts.host);
@@ -134,7 +166,11 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   client.setSSLSupport();
 
   CHttpResponse response;
-  int result = client.synSendRequest(request, response, true);
+  int result;
+  {
+    ExchangeSlot slot;
+    result = client.synSendRequest(request, response, true);
+  }
   rsp.result = static_cast<unsigned long>(result);
   rsp.lStatusCode = response.getStatusCode();
   rsp.strRspHeader = response.getResponseHead();
@@ -144,6 +180,18 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
                 req.strReqName.c_str(), result);
   }
   return result;
+}
+
+void SetHttpSendTaskParams(int defaultTimeoutSec, int connectTimeoutSec, int maxConcurrent) {
+  if (defaultTimeoutSec > 0) g_defaultTimeout = defaultTimeoutSec;
+  if (connectTimeoutSec >= 0) g_connectTimeout = connectTimeoutSec;
+  {
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    g_maxConcurrent = maxConcurrent > 0 ? maxConcurrent : 0;
+  }
+  g_slotFree.notify_all();
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "REST exchanges: time-out %d s, connect %d s, at most %d at once",
+              g_defaultTimeout.load(), g_connectTimeout.load(), maxConcurrent);
 }
 
 unsigned long GetRetCodeByHttpRspResult(int result, unsigned long defaultCode) {

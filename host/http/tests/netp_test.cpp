@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CHttpClient.h"
 #include "NETPHttpMsg.h"
@@ -127,6 +130,27 @@ TEST_F(NetpTest, MethodsAndTheRestAccessPoint) {
   // Without rest.url: the service address and the general web port.
   Configure(R"({"system": {"serviceIP": "127.0.0.2"}, "web": {"port": 18080}})");
   EXPECT_EQ("http://127.0.0.2:18080/rest", NETP::GetHttpReqIPAddr());
+}
+
+TEST_F(NetpTest, ExchangesInFlightAreBoundedWhenTheProcessSetsALimit) {
+  // Six exchanges of 300 ms each, at most two at once: three rounds.
+  NETP::SetHttpSendTaskParams(60, 10, 2);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> senders;
+  std::vector<int> results(6, 0);
+  for (int i = 0; i < 6; ++i)
+    senders.emplace_back([&, i] {
+      NETP::SendHttpMsgReqStruct req("GET", "slow", 0);
+      req.strURL = Base() + "/rest/echo";
+      req.mapHttpHeader["X-Sleep-Ms"] = "300";
+      NETP::SendHttpMsgRspStruct rsp;
+      results[i] = NETP::DirectSendTheHttpMsg(req, rsp);
+    });
+  for (auto& t : senders) t.join();
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  NETP::SetHttpSendTaskParams(60, 0, 0);
+  for (int r : results) EXPECT_EQ(200, r);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
 }
 
 TEST_F(NetpTest, FailuresAndStatusesMapToResultCodes) {

@@ -25,6 +25,11 @@ class ZetoAnswerSlot {
   CmdMSG* Wait(int timeoutMs);
   // Framework use.
   void Push(CmdMSG* msg);
+  // When set, a wait also ends once its time-out has passed on the host clock
+  // (ZetoClock.h), so tests that advance a manual clock see the time-outs of
+  // synchronous commands. Off by default; the system clock gives the same
+  // time-outs either way.
+  static void SetTimeoutsOnHostClock(bool on);
 
  private:
   uint16_t m_usSn;

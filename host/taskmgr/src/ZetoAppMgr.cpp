@@ -217,8 +217,15 @@ void ZetoAnswerSlot::Push(CmdMSG* msg) {
   m_cv.notify_all();
 }
 
+static std::atomic<bool> g_slotTimeoutsOnHostClock{false};
+
+void ZetoAnswerSlot::SetTimeoutsOnHostClock(bool on) { g_slotTimeoutsOnHostClock.store(on); }
+
 CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  const auto span = std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  auto deadline = std::chrono::steady_clock::now() + span;
+  const bool onHostClock = g_slotTimeoutsOnHostClock.load();
+  const auto hostDeadline = zeto::GetClock().Now() + span;
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     if (!m_queue.empty()) {
@@ -227,7 +234,7 @@ CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
       return m;
     }
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline || ZetoIsExit()) return nullptr;
+    if (now >= deadline || ZetoIsExit() || (onHostClock && zeto::GetClock().Now() >= hostDeadline)) return nullptr;
     auto slice = now + std::chrono::milliseconds(100);
     m_cv.wait_until(lock, slice < deadline ? slice : deadline);
   }

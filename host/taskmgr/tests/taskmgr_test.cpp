@@ -576,3 +576,26 @@ TEST_F(FrameworkTest, AManagerMakesItsOwnTasksForCommandsAddressedToIt) {
   EXPECT_EQ(1, g_ownLog.destroyed.load());
   EXPECT_EQ(ZETO_ERR_NULL_MSG, app->ZetoSendAsynMsgToMDP(nullptr));
 }
+
+// A synchronous wait follows a manual host clock only when asked to: then the
+// time-out passes when the clock is advanced past it, not before.
+TEST(AnswerSlot, TimeoutsFollowTheHostClockWhenAsked) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ZetoAnswerSlot::SetTimeoutsOnHostClock(true);
+  std::atomic<bool> ended{false};
+  std::thread waiter([&] {
+    ZetoAnswerSlot slot(0xFFF0, 0x7004);
+    EXPECT_EQ(nullptr, slot.Wait(120000));
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  clock.Advance(std::chrono::seconds(119));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_FALSE(ended.load());
+  clock.Advance(std::chrono::seconds(1));
+  waiter.join();  // within a slice of the advance, not two real minutes
+  EXPECT_TRUE(ended.load());
+  ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
+  zeto::SetClock(nullptr);
+}

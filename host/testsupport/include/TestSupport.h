@@ -100,6 +100,10 @@ std::string BinaryPath(const std::string& name);
 std::string LibraryDir();
 // TOLVA_SOURCE_DIR.
 std::string SourceDir();
+// Copies files of the source tree's package/ folder (paths relative to it)
+// to the same places under an install root, as the installation puts them;
+// false when one cannot be read or written.
+bool InstallPackageFiles(const std::string& root, const std::vector<std::string>& files);
 
 // The NATS server and PostgreSQL cluster that scripts/test started, or empty.
 std::string NatsUrl();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -239,6 +240,19 @@ static std::string Env(const char* name) {
 std::string BinaryPath(const std::string& name) { return Env("TOLVA_BINARY_DIR") + "/bin/" + name; }
 std::string LibraryDir() { return Env("TOLVA_BINARY_DIR") + "/lib"; }
 std::string SourceDir() { return Env("TOLVA_SOURCE_DIR"); }
+bool InstallPackageFiles(const std::string& root, const std::vector<std::string>& files) {
+  for (const std::string& rel : files) {
+    const std::filesystem::path to = std::filesystem::path(root) / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(to.parent_path(), ec);
+    if (ec) return false;
+    std::filesystem::copy_file(SourceDir() + "/package/" + rel, to, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
 std::string NatsUrl() { return Env("TOLVA_TEST_NATS_URL"); }
 std::string PostgresConnInfo() { return Env("TOLVA_TEST_PG_CONNINFO"); }
 

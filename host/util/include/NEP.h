@@ -1,7 +1,9 @@
 #pragma once
-// The NE proxy: which process manages an NE. The answers come from the
-// management centre (NEPProtocol.h) on every call; nothing is cached here.
-// Every call returns 0 on success, else a NEP_ERR_* code.
+// The NE proxy: which process manages an NE. The answers come from the NE
+// manager centre (NEPProtocol.h names its commands) on every call; nothing is
+// cached here.
+// Every call returns 0 on success, else a NEP_ERR_* code or the centre's own
+// result code.
 
 #include <cstdint>
 #include <list>

@@ -20,6 +20,10 @@ class TELangResMgr : public TELangResMgrBase {
  public:
   static TELangResMgr* Instance();
   std::string GetResourceStr(const std::string& key) override;
+  // Adds the resource files of `dir` named in `files` (ended by a null
+  // entry); the number added. A file that cannot be read is logged and
+  // skipped.
+  static int LoadLangFile(const std::string& dir, const char* const* files);
 
  private:
   TELangResMgr();

@@ -11,6 +11,8 @@
 // web.requestTimeout (seconds to receive a request body, default 30), 408
 // when exceeded, and web.maxThreads (default 32). Malformed framing is
 // answered 400, overload 503 with Retry-After; both close the connection.
+// With web.tls.certificate and web.tls.privateKey (PEM files) the port speaks
+// HTTPS only.
 
 #include <string>
 

@@ -15,37 +15,45 @@ namespace {
 constexpr int kStopCheckMs = 200;
 }
 
+namespace {
+short PollEvents(IoWait wait) { return wait == IoWait::Write ? POLLOUT : POLLIN; }
+}  // namespace
+
 long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
+  Stream stream{fd, ssl};
   for (;;) {
-    ssize_t n = ::recv(fd, buf, size, 0);
-    if (n > 0) return static_cast<long>(n);
+    IoWait wait = IoWait::None;
+    long n = stream.Read(buf, size, wait);
+    if (n > 0) return n;
     if (n == 0) return kClosed;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return kFailed;
+    if (n == Stream::kFailed) return kFailed;
+    if (wait == IoWait::None) continue;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return kTimedOut;
     if (stopping != nullptr && stopping->load()) return kFailed;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, PollEvents(wait), 0};
     ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopCheckMs)));
   }
 }
 
 bool Link::SendAll(const char* data, size_t size) {
   if (broken) return false;
+  Stream stream{fd, ssl};
   auto deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
   while (size > 0) {
-    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    IoWait wait = IoWait::None;
+    long n = stream.Write(data, size, wait);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
       deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (n == Stream::kFailed) break;
+    if (wait == IoWait::None) continue;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || (stopping != nullptr && stopping->load())) break;
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p{fd, PollEvents(wait), 0};
     ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopCheckMs)));
   }
   if (size > 0) broken = true;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "HttpFraming.h"
+#include "TlsLayer.h"
 
 namespace zetoweb {
 
@@ -26,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 // ended early when the server stops.
 struct Link {
   int fd = -1;
+  SSL* ssl = nullptr;  // the connection's TLS session, if it has one
   int sendTimeoutSec = 30;
   const std::atomic<bool>* stopping = nullptr;
   bool broken = false;  // a send failed: the connection cannot be reused
@@ -85,7 +87,8 @@ class Request : public Poco::Net::HTTPServerRequest {
   const Poco::Net::SocketAddress& serverAddress() const override { return m_server; }
   const Poco::Net::HTTPServerParams& serverParams() const override { return m_params; }
   Poco::Net::HTTPServerResponse& response() const override { return m_response; }
-  bool secure() const override { return false; }
+  bool secure() const override { return m_secure; }
+  void SetSecure(bool secure) { m_secure = secure; }
 
  private:
   std::string m_body;
@@ -95,6 +98,7 @@ class Request : public Poco::Net::HTTPServerRequest {
   Poco::Net::SocketAddress m_server;
   const Poco::Net::HTTPServerParams& m_params;
   Response& m_response;
+  bool m_secure = false;
 };
 
 }  // namespace zetoweb

@@ -35,6 +35,7 @@
 
 #include "HandlerFactory.h"
 #include "HttpFraming.h"
+#include "TlsLayer.h"
 #include "SysConfReader.h"
 #include "WebExchange.h"
 #include "ZETOHttpUtils.h"
@@ -47,7 +48,9 @@ namespace {
 using zetoweb::Clock;
 using zetoweb::HeadResult;
 using zetoweb::Link;
+using zetoweb::IoWait;
 using zetoweb::RequestHead;
+using zetoweb::Stream;
 
 const char* const kLog = "web";
 
@@ -172,6 +175,9 @@ struct ServerCore {
 struct Conn {
   enum class Phase { Head, Closing };
   int fd = -1;
+  SSL* ssl = nullptr;        // its TLS session when the server speaks TLS
+  bool handshaking = false;  // the TLS handshake is not done yet
+  IoWait wait = IoWait::None;
   Phase phase = Phase::Head;
   std::string in;  // received, not yet used
   Clock::time_point deadline;
@@ -179,7 +185,9 @@ struct Conn {
   bool eof = false;   // the client has sent all it will send
   Poco::Net::SocketAddress client;
   Poco::Net::SocketAddress local;
+  Stream IO() const { return Stream{fd, ssl}; }
   ~Conn() {
+    zetoweb::TlsFree(ssl);
     if (fd >= 0) ::close(fd);
   }
 };
@@ -196,7 +204,8 @@ enum class BodyOutcome { Ok, TooLarge, TimedOut, Broken, Malformed };
 // request threads that read bodies and run handlers.
 class Engine {
  public:
-  Engine(ServerCore& core, int listenFd) : m_core(core), m_listen(listenFd) {
+  Engine(ServerCore& core, int listenFd, std::unique_ptr<zetoweb::TlsContext> tls)
+      : m_core(core), m_listen(listenFd), m_tls(std::move(tls)) {
     m_params = new Poco::Net::HTTPServerParams;
     m_params->setMaxThreads(core.limits.maxThreads);
     m_params->setMaxQueued(static_cast<int>(kMaxQueued));
@@ -252,11 +261,16 @@ class Engine {
       fds.push_back({m_wake, POLLIN, 0});
       auto now = Clock::now();
       auto next = now + std::chrono::seconds(1);
+      bool buffered = false;
       for (auto it = conns.begin(); it != conns.end(); ++it) {
-        fds.push_back({(*it)->fd, POLLIN, 0});
+        const Conn& c = **it;
+        fds.push_back({c.fd, static_cast<short>(c.wait == IoWait::Write ? POLLOUT : POLLIN), 0});
         order.push_back(it);
-        next = std::min(next, (*it)->deadline);
+        next = std::min(next, c.deadline);
+        // Decrypted bytes held by a TLS session are never signalled by poll.
+        buffered = buffered || c.IO().Buffered();
       }
+      if (buffered) next = now;
       int waitMs = static_cast<int>(
           std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
       int ready = ::poll(fds.data(), fds.size(), waitMs);
@@ -273,7 +287,7 @@ class Engine {
         auto it = order[i];
         Conn& c = **it;
         bool drop = false;
-        if (fds[i + 2].revents != 0) drop = !ReadSome(c);
+        if (fds[i + 2].revents != 0 || c.IO().Buffered()) drop = !ReadSome(c);
         if (!drop && c.phase == Conn::Phase::Head && !c.in.empty()) {
           if (c.idle) {
             c.idle = false;
@@ -346,6 +360,14 @@ class Engine {
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       auto c = std::make_unique<Conn>();
       c->fd = fd;
+      if (m_tls) {
+        c->ssl = m_tls->NewSession(fd);
+        if (c->ssl == nullptr) {
+          ZetoHostLog(ZETO_HLOG_WARN, kLog, "no TLS session for a new connection; closed");
+          continue;  // closed with c
+        }
+        c->handshaking = true;
+      }
       c->deadline = Clock::now() + std::chrono::seconds(m_core.limits.headerTimeoutSec);
       try {
         c->client = Poco::Net::SocketAddress(reinterpret_cast<sockaddr*>(&peer), len);
@@ -369,23 +391,47 @@ class Engine {
   // Reads what arrived; false when the connection is to be dropped.
   bool ReadSome(Conn& c) {
     char buf[16384];
-    // A few reads per round, so that one fast sender cannot hold the thread.
-    for (int round = 0; round < 4; ++round) {
-      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-      if (n > 0) {
-        if (c.phase == Conn::Phase::Head) {
-          c.in.append(buf, static_cast<size_t>(n));
-          if (c.in.size() > kMaxHead) return true;  // the parser refuses it
+    if (c.phase == Conn::Phase::Closing) {
+      // What a refused client still sends is dropped unread (TLS or not).
+      for (int round = 0; round < 4; ++round) {
+        ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) continue;
+        if (n == 0) {
+          c.eof = true;
+          return true;
         }
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      return true;
+    }
+    if (c.handshaking) {
+      std::string why;
+      int r = zetoweb::TlsHandshake(c.ssl, c.wait, why);
+      if (r < 0) {
+        ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "connection from %s closed: %s", c.client.toString().c_str(), why.c_str());
+        return false;
+      }
+      if (r == 0) return true;
+      c.handshaking = false;
+    }
+    // A few reads per round, so that one fast sender cannot hold the thread.
+    Stream io = c.IO();
+    for (int round = 0; round < 4; ++round) {
+      long n = io.Read(buf, sizeof buf, c.wait);
+      if (n > 0) {
+        c.in.append(buf, static_cast<size_t>(n));
+        if (c.in.size() > kMaxHead) return true;  // the parser refuses it
         continue;
       }
       if (n == 0) {
         c.eof = true;
         return true;
       }
-      if (errno == EINTR) continue;
-      return errno == EAGAIN || errno == EWOULDBLOCK;
+      if (n == Stream::kFailed) return false;
+      if (c.wait != IoWait::None) return true;
     }
+    c.wait = IoWait::None;
     return true;
   }
 
@@ -425,13 +471,19 @@ class Engine {
 
   // Answers and starts closing: nothing more is read as a request.
   void Refuse(Conn& c, int status, const char* message) {
-    std::string answer = ClosingAnswer(status, message);
-    ssize_t r = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-    (void)r;
+    // Before its handshake a TLS client could not read an answer.
+    if (!c.handshaking) {
+      std::string answer = ClosingAnswer(status, message);
+      IoWait wait = IoWait::None;
+      long r = c.IO().Write(answer.data(), answer.size(), wait);
+      (void)r;
+    }
     StartClosing(c);
   }
 
   static void StartClosing(Conn& c) {
+    zetoweb::TlsShutdown(c.ssl);
+    c.wait = IoWait::None;
     ::shutdown(c.fd, SHUT_WR);
     c.phase = Conn::Phase::Closing;
     c.in.clear();
@@ -508,10 +560,13 @@ class Engine {
         return true;
       }
       if (r != HeadResult::Incomplete) return false;  // the event thread refuses it
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      pollfd p{c.fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
-      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      Stream io = c.IO();
+      if (!io.Buffered()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p{c.fd, static_cast<short>(c.wait == IoWait::Write ? POLLOUT : POLLIN), 0};
+        if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
+      }
+      long n = io.Read(buf, sizeof buf, c.wait);
       if (n <= 0) return false;
       c.in.append(buf, static_cast<size_t>(n));
       if (Clock::now() >= until) return false;
@@ -565,6 +620,7 @@ class Engine {
   bool Serve(Conn& c, const RequestHead& head) {
     Link link;
     link.fd = c.fd;
+    link.ssl = c.ssl;
     link.sendTimeoutSec = m_core.limits.timeoutSec;
     link.stopping = &m_stopping;
     zetoweb::Response resp(link, head.method == "HEAD");
@@ -620,6 +676,7 @@ class Engine {
     }
 
     zetoweb::Request request(head, std::move(body), c.client, c.local, *m_params, resp);
+    request.SetSecure(c.ssl != nullptr);
     const char* failure = nullptr;
     std::string what;
     try {
@@ -658,6 +715,7 @@ class Engine {
 
   ServerCore& m_core;
   int m_listen;
+  std::unique_ptr<zetoweb::TlsContext> m_tls;
   int m_wake = -1;
   Poco::Net::HTTPServerParams::Ptr m_params;
   std::atomic<bool> m_stopping{false};
@@ -751,6 +809,32 @@ int ZETOWebServer::start() {
   limits.headerTimeoutSec = static_cast<int>(ConfNumber("web/headerTimeout", kDefaultHeaderTimeoutSec, 1, 3600));
   limits.maxThreads = static_cast<int>(ConfNumber("web/maxThreads", kDefaultMaxThreads, 1, 1024));
 
+  // TLS when the deployment file names a certificate and key (per process
+  // first); a named pair that cannot be used keeps the server down.
+  const std::string proc = processName != nullptr ? processName : "";
+  auto tlsText = [&](const char* member) {
+    std::string v;
+    if (!proc.empty()) v = conf->getText("processes/" + proc + "/web/tls/" + member);
+    if (v.empty()) v = conf->getText(std::string("web/tls/") + member);
+    // A relative file name is taken within the installation.
+    const char* root = std::getenv("APP_ROOT");
+    if (!v.empty() && v[0] != '/' && root != nullptr && *root != '\0')
+      v = std::string(root) + (std::string(root).back() == '/' ? "" : "/") + v;
+    return v;
+  };
+  const std::string certificate = tlsText("certificate"), privateKey = tlsText("privateKey");
+  std::unique_ptr<zetoweb::TlsContext> tls;
+  if (!certificate.empty() || !privateKey.empty()) {
+    std::string why = certificate.empty() || privateKey.empty()
+                          ? "web.tls needs both \"certificate\" and \"privateKey\""
+                          : std::string();
+    if (why.empty()) tls = zetoweb::TlsContext::Load(certificate, privateKey, why);
+    if (!tls) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "web server not started: %s", why.c_str());
+      return ZETOWEB_ERR_CONFIG;
+    }
+  }
+
   // An address literal only: binding never waits for a name lookup.
   Poco::Net::IPAddress ip;
   if (!Poco::Net::IPAddress::tryParse(address, ip)) {
@@ -773,14 +857,16 @@ int ZETOWebServer::start() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
   int boundPort = Poco::Net::SocketAddress(reinterpret_cast<sockaddr*>(&bound), len).port();
 
-  std::unique_ptr<Engine> engine(new Engine(m_impl->core, fd));
+  const bool secure = tls != nullptr;
+  std::unique_ptr<Engine> engine(new Engine(m_impl->core, fd, std::move(tls)));
   if (!engine->Start()) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "web server did not start: %s", std::strerror(errno));
     return ZETOWEB_ERR_INTERNAL;
   }
   m_impl->engine = std::move(engine);
   m_impl->port = boundPort;
-  ZetoHostLog(ZETO_HLOG_INFO, kLog, "web server listening on %s:%d", address.c_str(), boundPort);
+  ZetoHostLog(ZETO_HLOG_INFO, kLog, "web server listening on %s:%d (%s)", address.c_str(), boundPort,
+              secure ? "https" : "http");
   return ZETOWEB_OK;
 }
 

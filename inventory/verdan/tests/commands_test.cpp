@@ -3,8 +3,6 @@
 // (records, users, rights, operation log) on SQLite or PostgreSQL.
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
@@ -38,21 +36,15 @@ struct StandIn : vtest::RestTest {
   void TestBody() override {}
 };
 
-void Copy(const std::string& rel, const std::string& root) {
-  const std::string src = std::getenv("TOLVA_SOURCE_DIR");
-  std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());
-  tolva_test::WriteFile(root + "/" + rel, tolva_test::ReadFile(src + "/package/" + rel));
-}
-
 class Commands : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() { StandIn::SetUpTestSuite(); }
   static void TearDownTestSuite() { StandIn::TearDownTestSuite(); }
   void SetUp() override {
     const std::string root = std::getenv("APP_ROOT");
-    Copy("common/concordmgr/res/en_US/verdan.res", root);
-    Copy("rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp", root);
-    Copy("rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", root);
+    ASSERT_TRUE(tolva_test::InstallPackageFiles(
+        root, {"common/concordmgr/res/en_US/verdan.res", "rtsp/verdan/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+               "rtsp/verdan/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}));
     const std::string why = tolva_test::WriteDbDeployFile(m_dir.File("deploy.json"), GetParam(), m_dir.Path() + "/db");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;

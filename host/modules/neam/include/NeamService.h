@@ -42,6 +42,8 @@ int64_t Clear();
 int64_t PutNe(const NeRecord& ne);
 // Records that the NE manager supports the device type.
 int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType);
+// Forgets the device types of every instance of the NE manager.
+int64_t DropMgrDevTypes(uint16_t ownerType);
 
 // Records the physical NE id of an NE (replacing an earlier one).
 int64_t PutPhyID(uint64_t neID, uint64_t phyID);

@@ -333,6 +333,13 @@ int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType
   return s.ExecAnySql("NeamDAO::PutMgrDevType__ExecSql", p).GetErrCode();
 }
 
+int64_t DropMgrDevTypes(uint16_t ownerType) {
+  dao::CParamSet p;
+  p.Set("ownerType", I(ownerType));
+  dao::CSqlSession s;
+  return s.ExecAnySql("NeamDAO::DropMgrDevTypes__ExecSql", p).GetErrCode();
+}
+
 int64_t PutPhyID(uint64_t neID, uint64_t phyID) {
   dao::CParamSet p;
   p.Set("neID", I(static_cast<int64_t>(neID)));

@@ -29,7 +29,9 @@
 // (method, path, raw query, query, body, headers); /sim/echo/... answers with what it received; /sim/status/N answers
 // status N; GET /sim/text answers a text that is no JSON; GET /sim/slow?ms=N answers after N ms (30 s at most); GET
 // /sim/truncated declares more body than it sends; GET
-// /sim/big?bytes=N answers a JSON body of about N bytes.
+// /sim/big?bytes=N answers a JSON body of about N bytes; PUT /sim/delay {"method", "path", "ms"} holds every
+// answer to that method and path for ms milliseconds (150 s at most, 0 ends it; /sim/reset ends them all), a
+// peer that goes silent for a while.
 #include "emf_service.h"
 
 #include <algorithm>
@@ -49,6 +51,7 @@ Json::Value g_views(Json::arrayValue), g_nodes(Json::arrayValue), g_links(Json::
     g_productNames(Json::arrayValue), g_states(Json::objectValue);
 std::deque<Json::Value> g_log;
 Json::UInt64 g_nextObjId = 20000;
+std::map<std::string, long> g_delays;  // "METHOD path" -> ms; under g_mutex
 
 Json::Value Error(const std::string& text) {
   Json::Value e(Json::objectValue);
@@ -398,6 +401,7 @@ void EmfRecord(const Request& req) {
 void EmfReset() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_log.clear();
+  g_delays.clear();
   Fill(g_loaded);
 }
 
@@ -429,6 +433,24 @@ bool EmfHandle(const Request& req, Reply& reply) {
     Answer(reply, 200, a);
     return true;
   }
+  if (m == "PUT" && p == "/sim/delay") {
+    const long ms = std::min(std::max(req.json.get("ms", 0).asInt64(), Json::Int64(0)), Json::Int64(150000));
+    const std::string key = req.json.get("method", "").asString() + " " + req.json.get("path", "").asString();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (ms == 0)
+      g_delays.erase(key);
+    else
+      g_delays[key] = ms;
+    Answer(reply, 200, Json::Value(Json::objectValue));
+    return true;
+  }
+  long hold = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto d = g_delays.find(m + " " + p);
+    if (d != g_delays.end()) hold = d->second;
+  }
+  if (hold > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
   if (p.compare(0, 12, "/sim/status/") == 0) {
     const int status = std::atoi(p.c_str() + 12);
     Json::Value a(Json::objectValue);

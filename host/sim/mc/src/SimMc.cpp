@@ -3,17 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CmdMSG.h"
-#include "NEPProtocol.h"
-#include "SimMcBer.h"
+#include "HubkeepFrame.h"
 #include "SimBoot.h"
+#include "SimMcBer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -25,6 +23,7 @@ namespace {
 
 constexpr uint32_t kLocateNameCmd = 1134596;
 constexpr uint8_t kTaskMgr = 8;
+constexpr uint16_t kCentreProc = 3001;
 
 bool LoadTables(Json::Value& root) { return tolva_sim::LoadJsonTable("SIMMC_TABLES", root); }
 
@@ -48,111 +47,179 @@ int OnLocate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
-void Put(std::string& out, const NEPQueryRecord& r) { out.append(reinterpret_cast<const char*>(&r), sizeof r); }
+using namespace asn_frame;
 
-NEPQueryRecord Record(const Json::Value& dev, const Json::Value& mgr) {
-  NEPQueryRecord r{};
-  r.m_ullDevId = dev["devId"].asUInt64();
-  r.m_ulNEType = dev["neType"].asUInt();
-  r.m_usProcId = static_cast<uint16_t>(mgr["procId"].asUInt());
-  r.m_usHandle = static_cast<uint16_t>(mgr["handle"].asUInt());
-  return r;
+// 0 once the tables are read, else the code answered in `result`.
+long long Loaded(Json::Value& t) { return LoadTables(t) ? 0 : static_cast<long long>(ZETO_ERR_HANDLER); }
+
+uint16_t U16(const Json::Value& v) { return static_cast<uint16_t>(v.asUInt()); }
+
+void SetProc(AsnFrameProcID& out, const Json::Value& mgr) {
+  out.procType = U16(mgr["procId"]);
+  out.procHandle = U16(mgr["handle"]);
 }
 
-int OnNep(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
-  NEPQueryReq q{};
-  if (req->BodyLen() < sizeof q) return ZETO_ERR_DECODE;
-  std::memcpy(&q, req->Body(), sizeof q);
-  if (req->BodyLen() != sizeof q && q.m_ucOp != NEP_OP_EM_FOR_CREATE) return ZETO_ERR_DECODE;
+bool SameProc(const Json::Value& a, const Json::Value& b) {
+  return U16(a["procId"]) == U16(b["procId"]) && U16(a["handle"]) == U16(b["handle"]);
+}
+
+// Appends `mgr` unless `list` holds it already.
+void AddOnce(Json::Value& list, const Json::Value& mgr) {
+  for (const Json::Value& m : list)
+    if (SameProc(m, mgr)) return;
+  list.append(mgr);
+}
+
+// The owner of a device: its first manager; null for none.
+const Json::Value* OwnerOf(const Json::Value& dev) { return dev["managers"].empty() ? nullptr : &dev["managers"][0]; }
+
+// 1134592: one record per listed NE (0 and -1 skipped), owner (0, 0) when
+// the table has none.
+void OnGetDevOwner(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+  auto* req = static_cast<AsnGetDevOwnerReq*>(reqT);
+  auto* rsp = static_cast<AsnGetDevOwnerRsp*>(rspT);
   Json::Value t;
-  if (!LoadTables(t)) return ZETO_ERR_HANDLER;
-  std::string records;
-  uint32_t count = 0;
-  int32_t result = 0;
-  const Json::Value* dev = nullptr;
-  for (const Json::Value& d : t["devices"])
-    if (d["devId"].asUInt64() == q.m_ullDevId) dev = &d;
-  auto managerOf = [&](uint64_t procId) -> const Json::Value* {
-    if (dev == nullptr) return nullptr;
-    for (const Json::Value& m : (*dev)["managers"])
-      if (m["procId"].asUInt64() == procId) return &m;
-    return nullptr;
-  };
-  switch (q.m_ucOp) {
-    case NEP_OP_LIST:
-      for (const Json::Value& d : t["devices"]) {
-        if (d["managers"].empty()) continue;
-        Put(records, Record(d, d["managers"][0]));
-        ++count;
-      }
-      break;
-    case NEP_OP_EM_LIST: {
-      // The managers of every device, each process once, in table order.
-      std::set<std::pair<uint32_t, uint32_t>> seen;
-      for (const Json::Value& d : t["devices"])
-        for (const Json::Value& m : d["managers"]) {
-          if (!seen.insert({m["procId"].asUInt(), m["handle"].asUInt()}).second) continue;
-          Json::Value none;
-          none["devId"] = 0;
-          none["neType"] = 0;
-          Put(records, Record(none, m));
-          ++count;
-        }
-      break;
-    }
-    case NEP_OP_OWNER:
-      if (dev != nullptr && !(*dev)["managers"].empty()) {
-        Put(records, Record(*dev, (*dev)["managers"][0]));
-        count = 1;
-      } else {
-        result = static_cast<int32_t>(NEP_ERR_NOT_FOUND);
-      }
-      break;
-    case NEP_OP_EM_BY_PROC:
-    case NEP_OP_EM_BY_CMD: {
-      uint64_t procId = q.m_usProcId;
-      if (q.m_ucOp == NEP_OP_EM_BY_CMD) {
-        const Json::Value& route = t["cmdRoutes"][std::to_string(q.m_ullCmdCode)];
-        procId = route.isNull() ? 0 : route.asUInt64();
-      }
-      if (const Json::Value* m = managerOf(procId)) {
-        Put(records, Record(*dev, *m));
-        count = 1;
-      } else {
-        result = static_cast<int32_t>(NEP_ERR_NOT_FOUND);
-      }
-      break;
-    }
-    case NEP_OP_EM_FOR_CREATE: {
-      // "createRoutes": {"<device type>": [managers]}; "*" for any type.
-      Json::Value routes = t["createRoutes"][std::to_string(q.m_ullDevId)];
-      if (routes.isNull()) routes = t["createRoutes"]["*"];
-      for (const Json::Value& m : routes) {
-        Json::Value none;
-        none["devId"] = 0;
-        none["neType"] = static_cast<Json::UInt64>(q.m_ullDevId);
-        Put(records, Record(none, m));
-        ++count;
-      }
-      break;
-    }
-    default:
-      return ZETO_ERR_DECODE;
+  rsp->result = Loaded(t);
+  if (req->devIDList.get() == nullptr || rsp->result.Value() != 0) return;
+  for (const AsnInt& id : *req->devIDList.get()) {
+    if (id.Value() == 0 || id.Value() == -1) continue;
+    AsnDevIDListOfNEMgr* rec = rsp->devOwnerList.Append();
+    *rec->devIDList.Append() = id.Value();
+    rec->ownerType = 0;
+    rec->srcProcID->procType = 0;
+    rec->srcProcID->procHandle = 0;
+    for (const Json::Value& d : t["devices"])
+      if (static_cast<uint32_t>(d["devId"].asUInt64()) == static_cast<uint32_t>(id.Value()) && OwnerOf(d) != nullptr)
+        SetProc(*rec->srcProcID, *OwnerOf(d));
   }
-  NEPQueryRspHead head{result, count};
-  answer.assign(reinterpret_cast<const char*>(&head), sizeof head);
-  answer += records;
-  return 0;
 }
+
+// 2256901: every device (of the listed types) with its owner.
+void OnGetDevInst(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+  auto* req = static_cast<AsnGetDevInstReq*>(reqT);
+  auto* rsp = static_cast<AsnGetDevInstRsp*>(rspT);
+  Json::Value t;
+  rsp->result = Loaded(t);
+  for (const Json::Value& d : t["devices"]) {
+    bool wanted = req->devTypeList.get() == nullptr;
+    if (!wanted)
+      for (const AsnInt& type : *req->devTypeList.get()) wanted = wanted || type.Value() == d["neType"].asInt64();
+    if (!wanted) continue;
+    AsnDevInst* e = rsp->devList.Append();
+    e->devID = static_cast<int32_t>(static_cast<uint32_t>(d["devId"].asUInt64()));
+    e->devType = d["neType"].asInt64();
+    e->nemgrProcID->procType = 0;
+    e->nemgrProcID->procHandle = 0;
+    if (OwnerOf(d) != nullptr) SetProc(*e->nemgrProcID, *OwnerOf(d));
+  }
+}
+
+// 1134597: every manager of every device, once, in table order.
+void OnGetAllNEMgrInfo(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+  auto* rsp = static_cast<AsnGetAllNEMgrInfoRsp*>(rspT);
+  Json::Value t;
+  rsp->result = Loaded(t);
+  Json::Value all(Json::arrayValue);
+  for (const Json::Value& d : t["devices"])
+    for (const Json::Value& m : d["managers"]) AddOnce(all, m);
+  for (const Json::Value& m : all) {
+    AsnNEMgrInfoEx* e = rsp->allNEMgrInfo.Append();
+    SetProc(*e->procID, m);
+    e->status = 2;
+    e->balance = "0";
+    e->partitionRule->ruleType = 0;
+    e->partitionRule->beginValue = 0;
+    e->partitionRule->endValue = 0;
+  }
+}
+
+// 2256899: "createRoutes": {"<device type>": [managers]}, "*" for any other
+// type; each listed as running.
+void OnGetNEMgrForNew(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+  auto* req = static_cast<AsnGetNEMgrSupportDevTypeReq*>(reqT);
+  auto* rsp = static_cast<AsnGetNEMgrSupportDevTypeRsp*>(rspT);
+  Json::Value t;
+  rsp->errCode = Loaded(t);
+  Json::Value routes = t["createRoutes"][std::to_string(req->devType.Value())];
+  if (routes.isNull()) routes = t["createRoutes"]["*"];
+  for (const Json::Value& m : routes) {
+    AsnNemgrInst* e = rsp->neMgrList.Append();
+    e->svcState = 2;
+    SetProc(*e->procID, m);
+  }
+}
+
+// 1134595: a group per owner holding the other managers of its devices.
+void OnGetAllEMGroup(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+  auto* rsp = static_cast<AsnGetAllEMGroupRsp*>(rspT);
+  Json::Value t;
+  rsp->result = Loaded(t);
+  Json::Value owners(Json::arrayValue), members(Json::arrayValue);
+  for (const Json::Value& d : t["devices"]) {
+    const Json::Value* owner = OwnerOf(d);
+    if (owner == nullptr) continue;
+    Json::ArrayIndex at = 0;
+    while (at < owners.size() && !SameProc(owners[at], *owner)) ++at;
+    if (at == owners.size()) {
+      owners.append(*owner);
+      members.append(Json::Value(Json::arrayValue));
+    }
+    for (Json::ArrayIndex i = 1; i < d["managers"].size(); ++i) AddOnce(members[at], d["managers"][i]);
+  }
+  for (Json::ArrayIndex i = 0; i < owners.size(); ++i) {
+    AsnEMGroup* g = rsp->allEMGroup.Append();
+    SetProc(*g->owner, owners[i]);
+    for (const Json::Value& m : members[i]) SetProc(*g->assoProc.Append(), m);
+  }
+}
+
+// 4193222: the managers (of any device) of the process number that serves
+// the command ("cmdRoutes": {"<code>": number}), or of the number asked.
+void OnGetDyncTarget(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+  auto* req = static_cast<AsnGetDyncTargetReq*>(reqT);
+  auto* rsp = static_cast<AsnGetDyncTargetRsp*>(rspT);
+  Json::Value t;
+  rsp->errCode = Loaded(t);
+  uint64_t type = static_cast<uint64_t>(req->procType.Value());
+  if (type == 0 && req->cmdCode.Value() == 0) {
+    rsp->errCode = 0x4101F000;
+    return;
+  }
+  if (type == 0) {
+    const Json::Value& route = t["cmdRoutes"][std::to_string(req->cmdCode.Value())];
+    type = route.isNull() ? 0 : route.asUInt64();
+  }
+  Json::Value found(Json::arrayValue);
+  for (const Json::Value& d : t["devices"])
+    for (const Json::Value& m : d["managers"])
+      if (type != 0 && m["procId"].asUInt64() == type) AddOnce(found, m);
+  for (const Json::Value& m : found) SetProc(*rsp->procIDList.Append(), m);
+}
+
+template <class T>
+AsnType* Make() {
+  return new T();
+}
+
+const CmdTableEntry kCentreCommands[] = {
+    {kTaskMgr, 1134592, &CreateTETask, &Make<AsnGetDevOwnerReq>, &Make<AsnGetDevOwnerRsp>, 0, &OnGetDevOwner},
+    {kTaskMgr, 2256901, &CreateTETask, &Make<AsnGetDevInstReq>, &Make<AsnGetDevInstRsp>, 0, &OnGetDevInst},
+    {kTaskMgr, 1134597, &CreateTETask, &Make<AsnGetAllNEMgrInfoReq>, &Make<AsnGetAllNEMgrInfoRsp>, 0,
+     &OnGetAllNEMgrInfo},
+    {kTaskMgr, 2256899, &CreateTETask, &Make<AsnGetNEMgrSupportDevTypeReq>, &Make<AsnGetNEMgrSupportDevTypeRsp>, 0,
+     &OnGetNEMgrForNew},
+    {kTaskMgr, 1134595, &CreateTETask, &Make<AsnGetAllEMGroupReq>, &Make<AsnGetAllEMGroupRsp>, 0, &OnGetAllEMGroup},
+    {kTaskMgr, 4193222, &CreateTETask, &Make<AsnGetDyncTargetReq>, &Make<AsnGetDyncTargetRsp>, 0, &OnGetDyncTarget},
+    {0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
 
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
-  if (!tolva_sim::RegisterProcess(NEP_CENTRE_PROC, "simmc: cannot register with the message transport")) return -1;
+  if (!tolva_sim::RegisterProcess(kCentreProc, "simmc: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(kLocateNameCmd, kTaskMgr, nullptr, &OnLocate);
-  ZetoTaskCreator::Instance()->RegisterRawCmd(NEP_QUERY_CMD, kTaskMgr, nullptr, &OnNep);
+  ZetoTaskCreator::Instance()->RegisterCmdTable(kCentreCommands);
   tolva_sim::WriteReadyFile("SIMMC_READY");
   return tolva_sim::Serve(app);
 }

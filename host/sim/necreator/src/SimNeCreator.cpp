@@ -1,17 +1,27 @@
 // NE creation service stand-in (see README.md).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "AsnCodec.h"
+#include "AutoPassword.h"
 #include "CmdMSG.h"
 #include "QScoutry.h"
 #include "SimBoot.h"
+#include "TRsaAlgorithm.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTaskCreator.h"
@@ -22,19 +32,25 @@ constexpr uint16_t kCreatorProc = 178;
 constexpr uint32_t kAutoCreateCmd = 11535826;
 constexpr uint8_t kTaskMgr = 1;
 constexpr long long kRefused = 0x42008138;
+constexpr long long kGatewayUnreachable = 0x42008139;
+constexpr long long kRsaFailed = 0x4101F000;
 
 std::atomic<long long> g_created{0};
+std::mutex g_inFlightMutex;
+int g_requests = 0, g_nes = 0;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";
 }
 
-// The control file, read at every request: "refuse <physical id>" lines
-// and one "delay <ms>" line (the wait after the request was logged).
+// The control file, read at every request: "refuse <physical id>" lines,
+// one "delay <ms>" line (the wait after the request was logged), "answer
+// silent" (no answer) or "answer garbage" (bytes that decode to nothing).
 struct Control {
   std::set<std::string> refuse;
   long delayMs = 0;
+  std::string answer;
 };
 
 Control ReadControl() {
@@ -49,16 +65,71 @@ Control ReadControl() {
     if (!(words >> key >> value)) continue;
     if (key == "refuse") c.refuse.insert(value);
     if (key == "delay") c.delayMs = std::strtol(value.c_str(), nullptr, 10);
+    if (key == "answer") c.answer = value;
   }
   return c;
 }
 
+// Logs in to the NE's gateway (its address from the request, the port of
+// SIMNECREATOR_LOGIN_PORT) for the NE with the creation user and the
+// password, deciphered with the system RSA key pair: 0, kRefused,
+// kGatewayUnreachable or kRsaFailed.
+long long LogIn(const q_scoutry::QAsnAutoCreateNEInfo& n, int port) {
+  if (!n.gateWay->gneIP) return kGatewayUnreachable;
+  AutoPassword plain;
+  const std::string cipher = n.password.str();
+  if (!cipher.empty()) {
+    AutoPassword in;
+    if (in.Set(cipher.data(), static_cast<uint32_t>(cipher.size())) != 0 || TRsaAlgorithm::decrypt(in, plain) != 0)
+      return kRsaFailed;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return kGatewayUnreachable;
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(static_cast<uint32_t>(n.gateWay->gneIP->Value()));
+  long long code = kGatewayUnreachable;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    std::string line = "LOGIN " + std::to_string(static_cast<uint32_t>(n.nePhyID.Value())) + " " + n.neUser.str() +
+                       " " + std::string(plain.GetData() != nullptr ? plain.GetData() : "", plain.GetLength()) + "\n";
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    std::fill(line.begin(), line.end(), '\xCC');
+    char buf[128];
+    const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+    if (got > 0) code = std::string(buf, static_cast<size_t>(got)).rfind("OK", 0) == 0 ? 0 : kRefused;
+  }
+  ::close(fd);
+  return code;
+}
+
+// Requests and NEs being handled right now, noted at every request start.
+struct InFlight {
+  explicit InFlight(int nes) : m_nes(nes) {
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    ++g_requests;
+    g_nes += nes;
+    const std::string path = Env("SIMNECREATOR_INFLIGHT");
+    if (!path.empty()) std::ofstream(path, std::ios::app) << g_requests << ' ' << g_nes << '\n';
+  }
+  ~InFlight() {
+    std::lock_guard<std::mutex> lock(g_inFlightMutex);
+    --g_requests;
+    g_nes -= m_nes;
+  }
+  int m_nes;
+};
+
 int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   if (Env("SIMNECREATOR_SILENT") == "1") return -1;
   const Control control = ReadControl();
+  const int loginPort = std::atoi(Env("SIMNECREATOR_LOGIN_PORT").c_str());
   q_scoutry::QAsnAutoCreateNEReq q;
   if (!AsnDecode(q, reinterpret_cast<const char*>(req->Body()), static_cast<long>(req->BodyLen())))
     return ZETO_ERR_DECODE;
+  InFlight inFlight(static_cast<int>(q.neList.Count()));
   const std::string refuse = Env("SIMNECREATOR_REFUSE");
   q_scoutry::QAsnAutoCreateNERstList rsp;
   std::string line;
@@ -69,9 +140,14 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     q_scoutry::QAsnAutoCreateNERst* r = rsp.Append();
     r->phyID.Set(n.nePhyID.Value());
     r->objName.Set(n.neName.str());
-    if ((!refuse.empty() && std::to_string(phy) == refuse) || control.refuse.count(std::to_string(phy)) != 0) {
+    long long code = 0;
+    if ((!refuse.empty() && std::to_string(phy) == refuse) || control.refuse.count(std::to_string(phy)) != 0)
+      code = kRefused;
+    else if (loginPort > 0)
+      code = LogIn(n, loginPort);
+    if (code != 0) {
       r->result->isSuccess.Set(false);
-      r->result->retCode.GetOrCreate()->Set(kRefused);
+      r->result->retCode.GetOrCreate()->Set(code);
       continue;
     }
     r->result->isSuccess.Set(true);
@@ -81,6 +157,11 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
   const std::string log = Env("SIMNECREATOR_LOG");
   if (!log.empty()) std::ofstream(log, std::ios::app) << line << '\n';
   if (control.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(control.delayMs));
+  if (control.answer == "silent") return -1;
+  if (control.answer == "garbage") {
+    answer.assign("\x30\x85\xff\xff", 4);
+    return 0;
+  }
   return AsnEncode(rsp, answer) ? 0 : static_cast<int>(ZETO_ERR_HANDLER);
 }
 
@@ -89,7 +170,7 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 extern "C" int Bootstrap(int, char**) {
   if (!tolva_sim::RegisterProcess(kCreatorProc, "simnecreator: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
-  if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
+  if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 12, false)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(kAutoCreateCmd, kTaskMgr, nullptr, &OnAutoCreate);
   tolva_sim::WriteReadyFile("SIMNECREATOR_READY");
   return tolva_sim::Serve(app);

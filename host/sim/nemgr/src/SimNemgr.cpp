@@ -202,6 +202,7 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 
 void RegisterStencilCommands(unsigned char taskMgr);  // SimNemgrStencil.cpp
 void RegisterSimNemgrIpInfo(uint8_t taskMgr);  // SimNemgrIpInfo.cpp
+void StartSimNemgrSweep();  // SimNemgrSweep.cpp
 
 extern "C" int Bootstrap(int, char**) {
   const char* proc = std::getenv("SIMNEMGR_PROC");
@@ -215,5 +216,6 @@ extern "C" int Bootstrap(int, char**) {
   RegisterStencilCommands(kTaskMgr);
   RegisterSimNemgrIpInfo(kTaskMgr);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
+  StartSimNemgrSweep();
   return tolva_sim::Serve(app);
 }

@@ -22,6 +22,18 @@ TELangResMgr* TELangResMgr::Instance() {
   return mgr;
 }
 
+int TELangResMgr::LoadLangFile(const std::string& dir, const char* const* files) {
+  if (files == nullptr) return 0;
+  ZetoInitResMgr();
+  int added = 0;
+  const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  for (const char* const* f = files; *f != nullptr; ++f) {
+    const std::string path = base + *f;
+    if (ZetoAddResFileWithAbsolute(path.c_str()) != 0) ++added;  // a failure is logged there
+  }
+  return added;
+}
+
 std::string TELangResMgr::GetResourceStr(const std::string& key) {
   const char* text = ZetoGetResString(key.c_str());
   return text != nullptr ? std::string(text) : std::string();

@@ -117,14 +117,19 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventorynm::QAsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
   // A writer like the single creation: the right, and the creator from the
-  // token rather than from the request.
+  // token rather than from the request. A message without a token passes the
+  // rights check, so without a token user nothing is created either.
   const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
   if (right != 0) {
     rsp->result->result = static_cast<int>(right);
     return;
   }
   uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) user = static_cast<uint32_t>(req->userID.Value());
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+    ::verdan::Trace(1, "[OnQCreateNM] no user in the token, nothing created\n");
+    rsp->result->result = static_cast<int>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
+    return;
+  }
   NMCreateResultMap results;
   TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
   for (const auto& info : req->nmInfoList) {

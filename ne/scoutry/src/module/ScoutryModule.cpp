@@ -7,8 +7,10 @@
 #include "NeDedetectEventHandle.h"
 #include "OnAsnCmdRecvLog.h"
 #include "QScoutry.h"
+#include "ScoutryClientNtfer.h"
 #include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
+#include "ScoutryNotifyMgr.h"
 #include "ScoutryReport.h"
 #include "ScoutryUtil.h"
 #include "ScriptScoutryParaIF.h"
@@ -30,6 +32,7 @@ constexpr uint32_t kCmdNeAutoCreate = 11537909;
 
 CNeDedetectEventHandle* g_eventHandler = nullptr;
 TENECreateTimer* g_timer = nullptr;
+bool g_clientNtferAdded = false;
 
 // The creation service (process type 178, any instance) over the transport.
 class PhyCmdCreateSender : public ScoutryCreateSender {
@@ -144,6 +147,12 @@ int scoutry::Init() {
   ZetoInitResMgr();
   if (ZetoAddResFileWithAbsolute(res.c_str()) != 1)
     VUDO_util::TETrace("Initializing resource file scoutry.res failed...");
+  // The clients' broadcast goes before the creation buffer's notifier, so a
+  // new record is announced before it is queued.
+  if (!g_clientNtferAdded) {
+    ScoutryNotifyMgr::instance().AddNtfer(std::make_unique<ClientNtfer>());
+    g_clientNtferAdded = true;
+  }
   if (g_eventHandler == nullptr) {
     g_eventHandler = new CNeDedetectEventHandle();
     g_eventHandler->Subscribe(kTaskMgr);

@@ -1,0 +1,65 @@
+#pragma once
+// Steps shared by the service-process boot libraries: the frame task
+// managers made on the ACE thread manager, the module list loaded by name
+// and initialised, and the line a failed start-up leaves on standard error
+// for the supervisor and the operator.
+#include <ace/Thread_Manager.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ModuleMgr.h"
+#include "PlinthTrace.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTaskMgr.h"
+
+namespace bootsteps {
+
+// The reason start-up stops, traced and on standard error, prefixed with the
+// boot library's name.
+inline void Report(const char* boot, const std::string& why) {
+  Plinth::Trace("%s", why.c_str());
+  std::fprintf(stderr, "%s: %s\n", boot, why.c_str());
+  std::fflush(stderr);
+}
+
+// Task manager `id` with `threads` workers on the ACE thread manager,
+// inserted as a frame task manager, unless the process has one of that id
+// already (traced, nothing made). A manager that cannot start its threads
+// ends the process with status 1.
+inline void MakeFrameTaskMgr(ZetoAppMgr* app, uint8_t id, int threads, bool announce) {
+  if (app->FindTaskMgrByID(id) != nullptr) {
+    Plinth::Trace("the task manager %d has been Initialized!", static_cast<int>(id));
+    return;
+  }
+  if (announce) Plinth::Trace("Initialize frame task manager %d with max threads num %d", static_cast<int>(id), threads);
+  auto* mgr = new ZetoGnlTaskMgr(app, ACE_Thread_Manager::instance(), id, threads);
+  if (mgr->InitEnv() == 0) {
+    if (id == 1)
+      Plinth::Trace("Initialize frame task manager 1 fail!\n");
+    else
+      Plinth::Trace("Initialize frame task manager %d fail!", static_cast<int>(id));
+    std::fprintf(stderr, "task manager %d did not start\n", static_cast<int>(id));
+    ZetoAppMgr::Destroy();
+    delete mgr;
+    std::fflush(stderr);
+    _exit(1);
+  }
+  app->TMInsertTaskMgr(mgr, true);
+}
+
+// Loads each name in order with flag 0; at the first that does not load,
+// `failed` names it and false is returned without loading the rest.
+inline bool LoadModules(ModuleMgr* mgr, const std::vector<std::string>& names, std::string& failed) {
+  for (const std::string& n : names) {
+    if (mgr->LoadModuleByName(n, 0) == nullptr) {
+      failed = n;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace bootsteps

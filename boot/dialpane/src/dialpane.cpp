@@ -1,0 +1,171 @@
+// The boot library of the clock-view process (3088): the host debug log, the
+// language texts of the clock view, the message transport, five task
+// managers, the modules "tn_commondb", "tn_clock", "te_nmscript" and
+// "tessic", the progress and debug tasks, reliable events on "DIALPANEDB",
+// the host utilities and the main loop until StopService.
+//
+// A failed start-up step returns -1 to the launcher (a non-zero exit) after
+// its reason is logged; a module that fails its initialisation is reported
+// and the process runs on; a normal stop ends with status 0.
+#include <ace/Init_ACE.h>
+#include <ace/OS_NS_stdio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "AppProxy4Zeto.h"
+#include "ModuleMgr.h"
+#include "PlinthSecurity.h"
+#include "PlinthTrace.h"
+#include "ReliableEventProxy.h"
+#include "RestGroup.h"
+#include "SysConfReader.h"
+#include "TELangResMgr.h"
+#include "TraceClient.h"
+#include "TrapServer.h"
+#include "VUDODebugLog.h"
+#include "VUDODebugSwitch.h"
+#include "VUDODebugTask.h"
+#include "VUDOPath.h"
+#include "VUDOProgress.h"
+#include "VUDOTrace.h"
+#include "ZetoAppMgr.h"
+#include "ZetoOutputString.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+constexpr uint16_t kProcNo = 3088;
+const char* const kModules[] = {"tn_commondb", "tn_clock", "te_nmscript", "tessic"};
+
+// The clock view's proxy for the host: what a library inside the process
+// asks the application.
+class MurloProxy4Zeto : public AppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "dialpane"; }
+  uint16_t GetAppProcID() const override { return kProcNo; }
+  bool IsAppReady() const override { return VUDO_util::IsStartupComplete(); }
+  unsigned long GetAppVersion() const override { return 1; }
+};
+
+MurloProxy4Zeto g_proxy;
+
+void Debug(const char* fmt, const std::string& arg = std::string()) {
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, fmt, arg.c_str());
+}
+
+int GiveUp(const std::string& why) {
+  std::fprintf(stderr, "dialpane: %s\n", why.c_str());
+  std::fflush(stderr);
+  VUDO_util::FiniDebugLog();
+  ZETOcommon::TraceClient::Destroy();
+  return -1;
+}
+
+void LoadLanguage(const std::string& root) {
+  std::string language = ZETOcommon::ZETOMsg::instance()->getLanguage();
+  if (language.empty()) language = "en_US";
+  const char* const files[] = {"clock.txt", nullptr};
+  VUDO_util::TELangResMgr::LoadLangFile(root + "common/dialpane/res/" + language + "/", files);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
+  ACE::init();
+  if (VUDO_util::InitDebugLog("dialpane", 0) != 0) {
+    ACE_OS::printf("Can not init debug log. [VUDO_util::InitDebugLog]\n");
+    ZETOcommon::TraceClient::Destroy();
+    return -1;
+  }
+  if (Plinth::SetPreWorkForMessage() != 0) Debug("Error: SetPreWorkForMessage!\n");
+  std::string root = VUDO_util::GetZETORootPath();
+  if (root.empty()) {
+    Debug("Can not find the Environment variable.\n");
+    return GiveUp("Can not find the Environment variable.");
+  }
+  if (root.back() != '/') root += '/';
+  LoadLanguage(root);
+
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
+  if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
+    ZetoAppMgr::Destroy();
+    ZetoOutputString("Init AppManager failed!\n", 1, 1);
+    return GiveUp("Init AppManager failed!");
+  }
+  ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance();
+  if (trace != nullptr && trace->initMonitor() == -1) Debug("init Moinitor failed.");
+  Plinth::Init();
+  for (auto [id, threads] : {std::pair<int, int>{1, 10}, {2, 10}, {14, 4}, {32, 4}, {250, 2}}) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
+    app->TMInsertTaskMgr(mgr, false);
+  }
+
+  VUDO_util::GetDefaultDebugInterface()->Trace(1, "Load... %d\n", static_cast<int>(sizeof kModules / sizeof *kModules));
+  ModuleMgr* mgr = ModuleMgr::Instance();
+  for (const char* name : kModules) {
+    ACE_OS::printf("Load... %s\n", name);
+    Debug("Load... %s\n", name);
+    if (mgr->LoadModuleByName(name, 1) == nullptr) {
+      ACE_OS::printf("Error: Load Module %s failed, ems will exit!\n", name);
+      Debug("Error: Load Module %s failed, ems will exit!\n", name);
+      VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
+                                                   "starter", 133, "false");
+      return GiveUp(std::string("Error: Load Module ") + name + " failed, ems will exit!");
+    }
+  }
+  if (VUDO_util::InitProgressTask(250) != 0) {
+    Debug("ERROR: VUDO_util::InitProgressTask fails\n");
+    return GiveUp("ERROR: VUDO_util::InitProgressTask fails");
+  }
+  if (VUDO_util::InitDebugTask(1) != 0) {
+    Debug("ERROR: VUDO_util::InitDebugTask fails\n");
+    return GiveUp("ERROR: VUDO_util::InitDebugTask fails");
+  }
+  if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) {
+    VUDO_util::ReliableEventOption option{false, true};
+    proxy->init("DIALPANEDB", option, nullptr, 1);
+  }
+  if (!ZETOUtilInit(VUDO_util::g_bEnableInt3.load())) {
+    ACE_OS::printf(" ZETO: Init ZetoUtil failed!\n");
+    Debug("Error: ZETOInit for Murlo failed, ems will exit! \n");
+    return GiveUp("Error: ZETOInit for Murlo failed, ems will exit!");
+  }
+  if (mgr->InitAllModules() != 0) {
+    Debug("Error: init module failed! \n");
+    VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
+                                                 "starter", 176, "0 == ret");
+    std::fprintf(stderr, "dialpane: Error: init module failed!\n");
+  }
+  VUDO_util::SwapSDMgrInst();
+  ACE_OS::printf("\n===================================");
+  ACE_OS::printf("\n======== dialpane start !!! =========");
+  ACE_OS::printf("\n===================================\n");
+  std::fflush(stdout);
+  std::fprintf(stderr, "dialpane: process %u running with %zu modules\n", static_cast<unsigned>(kProcNo),
+               mgr->GetLoadedModuleNames().size());
+  std::fflush(stderr);
+
+  ZetoGetAppMgr()->Run();
+  Debug("\n==========dialpane exit now !===========\n");
+  if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->stop();
+  app->ExitThreads();
+  ZetoWaitThreadExit();
+  Debug("\n==========Fini All Module !===========\n");
+  mgr->FiniAllModules();
+  VUDO_util::GetDefaultDebugInterface()->Trace(0, "dialpane exit !\n");
+  std::fprintf(stderr, "dialpane: stopped\n");
+  std::fflush(stderr);
+  VUDO_util::FiniDebugLog();
+  ZETOcommon::TraceClient::Destroy();
+  _exit(0);
+}
+
+extern "C" __attribute__((visibility("default"))) int StopService() {
+  ZetoSetExitFlag();
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The module list of the profile process (3036), which tests check on their
+// own: one module per file of the load-module folder.
+#include <string>
+#include <vector>
+
+namespace quorran {
+
+// "<root>/common/frame/profile/loadmodule".
+std::string LoadModuleDir(const std::string& root);
+
+// The module names of the folder's regular files named "load<name>.cfg"
+// (".cfg" occurring only at the end; "load.cfg" names the empty module), in
+// directory order. The folder is read by its path; the working directory of
+// the process is never changed. False when the folder cannot be opened.
+bool ModuleList(const std::string& dir, std::vector<std::string>& names);
+
+}  // namespace quorran

@@ -1,0 +1,96 @@
+// The boot library of the service-monitor process (3006): the process log,
+// the REST exchange limits, the message transport, the module "watchpost",
+// the message-bus groups, task manager 1 sized by the network scale (unless
+// a module made it), the modules' start-up and the main loop until
+// StopService.
+//
+// A failed start-up step ends the process with status 1 after its reason is
+// logged; a normal stop ends it with status 0, the modules finalised while
+// the process log is still open.
+#include <ace/Init_ACE.h>
+#include <unistd.h>
+
+#include "BootSteps.h"
+#include "LogProcess.h"
+#include "ModuleMgr.h"
+#include "NETPHttpMsg.h"
+#include "PlinthProcess.h"
+#include "PlinthTrace.h"
+#include "RestGroup.h"
+#include "TraceClient.h"
+#include "WardtowerBoot.h"
+#include "ZETOHttpUtils.h"
+#include "ZETOWebServer.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+constexpr uint16_t kProcNo = 3006;
+const char* const kBoot = "wardtower";
+
+bool Fail(const std::string& why) {
+  bootsteps::Report(kBoot, why);
+  LogProcess::Destroy();
+  return false;
+}
+
+bool Start(char** argv) {
+  ACE::init();
+  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  if (app == nullptr) return Fail("new ZetoAppMgr failed!");
+  const unsigned int n = Plinth::GetFrameTaskMgrMaxThreadNum(kProcNo);
+  if (n > 50) {
+    setTaskmgrMaxThreadNum(100);
+    Plinth::Trace("set taskmgr max thread setting num to %d", 100);
+  }
+  ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
+  NETP::SetHttpSendTaskParams(60, 10, static_cast<int>(n));
+  if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
+    ZetoAppMgr::Destroy();
+    return Fail("Fail to connect with MDP! [main]");
+  }
+  ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance();
+  if (trace != nullptr && trace->initMonitor() == -1) Plinth::Trace("init Moinitor failed.");
+
+  ModuleMgr* mgr = ModuleMgr::Instance();
+  if (mgr == nullptr) return Fail("no module manager");
+  Plinth::Trace("Load Moudle watchpost");
+  std::string failed;
+  if (!bootsteps::LoadModules(mgr, {"watchpost"}, failed)) return Fail("Error: Load Module " + failed + " failed!");
+  Plinth::LoadMRBRestGroup();
+  Plinth::Trace("start init Moudle and TaskMgr");
+  bootsteps::MakeFrameTaskMgr(app, 1, wardtower::FrameThreads(Plinth::GetMGMTSize()), true);
+  if (mgr->InitAllModules() != 0) {
+    mgr->FiniAllModules();
+    return Fail("Error: Modules Init failed, ems will exit! ");
+  }
+  Plinth::Trace("\n===== Wardtower start !!! =====");
+  std::fprintf(stderr, "wardtower: process %u running\n", static_cast<unsigned>(kProcNo));
+  std::fflush(stderr);
+
+  ZetoGetAppMgr()->Run();
+  app->ExitThreads();
+  ZetoWaitThreadExit();
+  mgr->FiniAllModules();
+  ZETOWebServer::Destroy();
+  ZETOHttpUtils::GlobalWebServiceFini();
+  std::fprintf(stderr, "wardtower: stopped\n");
+  std::fflush(stderr);
+  Plinth::DestroyZeto();
+  return true;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
+  Plinth::Trace("start Wardtower begin");
+  _exit(Start(argv) ? 0 : 1);
+}
+
+extern "C" __attribute__((visibility("default"))) int StopService() {
+  ZetoSetExitFlag();
+  return 0;
+}

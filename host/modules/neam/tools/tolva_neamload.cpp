@@ -1,0 +1,139 @@
+// tolva-neamload: records, in the IS service's tables of an install, which
+// NE-manager process owns which NE and which device types each NE manager
+// takes, as an installation does when it places NEs and starts NE managers.
+//
+//   tolva-neamload [--conf FILE] FILE.json
+//
+//   {"nes": [{"neID": n, "devType": t, "ownerType": p, "ownerHandle": h}],
+//    "managers": [{"ownerType": p, "ownerHandle": h, "devTypes": [t, ...]}]}
+//
+// An NE already recorded gets the new record; the device types of a listed NE
+// manager replace those of every earlier instance of its process number (a
+// restarted manager has a new handle). --conf names the deployment file
+// (default: APP_CONF_FILE or the install's). Exit status 0 when recorded, 1
+// on a fault (reason on stderr, nothing recorded for a malformed file), 2 on
+// wrong arguments.
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "NeamService.h"
+#include "SysConfReader.h"
+
+namespace {
+
+struct Manager {
+  uint16_t type = 0, handle = 0;
+  std::vector<uint64_t> devTypes;
+};
+
+bool Number(const Json::Value& v, uint64_t max, uint64_t& out) {
+  if (!v.isUInt64() || v.asUInt64() > max) return false;
+  out = v.asUInt64();
+  return true;
+}
+
+bool Proc(const Json::Value& v, uint16_t& type, uint16_t& handle) {
+  uint64_t t = 0, h = 0;
+  if (!Number(v["ownerType"], 0xFFFF, t) || !Number(v["ownerHandle"], 0xFFFF, h)) return false;
+  type = static_cast<uint16_t>(t);
+  handle = static_cast<uint16_t>(h);
+  return true;
+}
+
+// The file's records; false with the reason when it does not fit.
+bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector<Manager>& mgrs, std::string& why) {
+  std::ifstream in(file);
+  if (!in) {
+    why = "cannot be read";
+    return false;
+  }
+  Json::Value root;
+  Json::CharReaderBuilder b;
+  if (!Json::parseFromStream(b, in, &root, &why)) return false;
+  if (!root.isObject() || !root.get("nes", Json::arrayValue).isArray() ||
+      !root.get("managers", Json::arrayValue).isArray()) {
+    why = "\"nes\" and \"managers\" must be lists";
+    return false;
+  }
+  for (const Json::Value& n : root.get("nes", Json::arrayValue)) {
+    neam::NeRecord r;
+    uint64_t id = 0, type = 0;
+    if (!n.isObject() || !Number(n["neID"], 0xFFFFFFFEull, id) || id == 0 ||
+        !Number(n["devType"], 0xFFFFFFFFull, type) || !Proc(n, r.ownerType, r.ownerHandle)) {
+      why = "an NE needs a neID (1..4294967294), a devType and its owner's ownerType and ownerHandle";
+      return false;
+    }
+    r.neID = id;
+    r.devType = type;
+    nes.push_back(r);
+  }
+  for (const Json::Value& m : root.get("managers", Json::arrayValue)) {
+    Manager g;
+    if (!m.isObject() || !Proc(m, g.type, g.handle) || g.type == 0 || !m["devTypes"].isArray()) {
+      why = "an NE manager needs ownerType (not 0), ownerHandle and a devTypes list";
+      return false;
+    }
+    for (const Json::Value& t : m["devTypes"]) {
+      uint64_t type = 0;
+      if (!Number(t, 0xFFFFFFFFull, type)) {
+        why = "device types are whole numbers";
+        return false;
+      }
+      g.devTypes.push_back(type);
+    }
+    mgrs.push_back(g);
+  }
+  return true;
+}
+
+int Fault(const char* what, int64_t code) {
+  std::fprintf(stderr, "tolva-neamload: %s (code 0x%08llX)\n", what, static_cast<unsigned long long>(code));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string conf, file;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--conf") == 0 && i + 1 < argc) {
+      conf = argv[++i];
+    } else if (argv[i][0] != '-' && file.empty()) {
+      file = argv[i];
+    } else {
+      file.clear();
+      break;
+    }
+  }
+  if (file.empty()) {
+    std::fprintf(stderr, "usage: tolva-neamload [--conf FILE] FILE.json\n");
+    return 2;
+  }
+  if (!conf.empty() && ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) {
+    std::fprintf(stderr, "tolva-neamload: cannot read the deployment file %s\n", conf.c_str());
+    return 1;
+  }
+  std::vector<neam::NeRecord> nes;
+  std::vector<Manager> mgrs;
+  std::string why;
+  if (!Read(file, nes, mgrs, why)) {
+    std::fprintf(stderr, "tolva-neamload: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+  }
+  if (int64_t rc = neam::CreateTables(); rc != 0) return Fault("the NE tables cannot be made", rc);
+  for (const Manager& m : mgrs)
+    if (int64_t rc = neam::DropMgrDevTypes(m.type); rc != 0) return Fault("the NE managers cannot be updated", rc);
+  for (const Manager& m : mgrs)
+    for (uint64_t t : m.devTypes)
+      if (int64_t rc = neam::PutMgrDevType(m.type, m.handle, t); rc != 0)
+        return Fault("an NE manager's device type cannot be recorded", rc);
+  for (const neam::NeRecord& n : nes)
+    if (int64_t rc = neam::PutNe(n); rc != 0) return Fault("an NE owner cannot be recorded", rc);
+  std::printf("recorded %zu NEs and %zu NE managers from %s\n", nes.size(), mgrs.size(), file.c_str());
+  return 0;
+}
