@@ -4,9 +4,9 @@
 // NATS server, on each back end. The NE managers load their event
 // subscriptions from mcconf's table through an HTTPS front of the centre's
 // web server and announce their start (each client hears each once as state
-// 2). An NE added to and deleted from an NE manager with its commands (sent
-// by tolva-call, as an operator does) reaches both clients as 0x227007 and
-// 0x227008 and changes both owner caches of the centre. A killed NE manager
+// 2). An NE added to, deleted from or handed over by an NE manager with its
+// commands (sent by tolva-call, as an operator does) reaches both clients as
+// 0x227007 and 0x227008 and changes both owner caches of the centre. A killed NE manager
 // is heard as stopped after the next probe, except by a client that missed
 // that probe, which hears state changes again once it answers a probe.
 // Command 1668 reaches the security monitor through the centre; its absence
@@ -54,7 +54,7 @@ constexpr const char* kSettings =
     R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20, "ownerCopyFirstLoadSeconds": 1})";
 // The NE-manager commands of the NE table and their refusals (a client
 // token, a request out of range).
-constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102;
+constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102, kTransferNe = 4025103;
 constexpr long long kNotFromServer = 0x45400003, kBadRequest = 0x45400004;
 
 std::mutex g_mutex;
@@ -404,6 +404,22 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   // An NE the NE manager does not hold.
   EXPECT_EQ(0x45400002, CallNemgr(deploy, 3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out))
       << out;
+
+  // NE 43, added to the first NE manager and handed over to the second:
+  // both clients hear the new owner, and both caches name it.
+  const std::string nm2 = nemgrs[1]->Id(3011);
+  const std::string ne43 = R"({"neID": 43, "tid": "NE-43", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne43, out)) << out;
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kTransferNe, "nemgr_admin::AsnTransferNeReq",
+                         R"({"neIDList": [43], "dstProcType": 3011, "dstProcHandle": )" +
+                             std::to_string(nemgrs[1]->handle) + "}",
+                         out))
+      << out;
+  const std::string moved = "2256903 " + nm1 + "->" + nm2 + " [43,]";
+  EXPECT_TRUE(WaitHeard(moved, 30000)) << Lines(HeardHere());
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), moved) > 0; }, 30000)) << Contents(heardThere);
+  EXPECT_EQ(nm2 + ":43, ", OwnerOf(43));
+  EXPECT_EQ(nm2 + ":43, ", CopiedOwners());
 
   // The second client stops answering, an NE manager is killed, the next
   // probe finds both gone: this client hears both stopped, the silent one
