@@ -34,7 +34,7 @@ T Read(const Json::Value& list, Json::ArrayIndex i, const char* key, Reader read
   if (v.isNull()) return T();
   try {
     return read(v);
-  } catch (const std::runtime_error& e) {
+  } catch (const std::exception& e) {
     LogProcess::Error(0, std::string("json exception:") + e.what() + key,
                       LocationInfo("outlander_task", "ParseJsonToLstIfInfo", 282));
   } catch (...) {

@@ -26,7 +26,7 @@ std::string Member(const Json::Value& obj, const char* key, const char* where) {
   if (!obj.isObject() || !obj.isMember(key)) return std::string();
   try {
     return obj[key].asString();
-  } catch (const std::runtime_error& e) {
+  } catch (const std::exception& e) {
     LogProcess::Error(0, std::string("json exception:") + e.what() + key,
                       LocationInfo("outlanderkafkaconsumer", where, __LINE__));
   } catch (...) {
