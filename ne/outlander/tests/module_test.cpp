@@ -136,6 +136,28 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   ZetoAppMgr::Destroy();
 }
 
+TEST(OutlanderModule, DatabaseSettingsAreReadAndTheirCredentialsNotLogged) {
+  tolva_test::TempDir dir;
+  const std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, R"({"dataDir": ")" + dir.Path() +
+                                    R"(", "databases": {"MCDB": [{"type": "sqlite", "user": "olUser42",)"
+                                    R"( "password": "", "serviceName": "mcdb-svc"}]}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  OutlanderDBParaSet set;
+  ASSERT_EQ(0, FrmGetDBPara("MCDB", set));
+  EXPECT_EQ("olUser42", set.strUser);
+  EXPECT_EQ("MCDB", set.strDBName);
+  EXPECT_EQ("mcdb-svc", set.strServiceName);
+  // A database the configuration lacks leaves the set as it was.
+  OutlanderDBParaSet other;
+  other.strLib = "kept";
+  EXPECT_EQ(-1, FrmGetDBPara("NOSUCHDB", other));
+  EXPECT_EQ("kept", other.strLib);
+  EXPECT_TRUE(LogHas("[FrmGetDBPara]getDBServerInfoByDBName fail"));
+  EXPECT_EQ(std::string::npos, AllLogs().find("olUser42"));
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
 TEST(OutlanderModule, CredentialsAreWiped) {
   std::string secret = "s3cret";
   OutlanderWipe(secret);
