@@ -125,9 +125,8 @@ void ReadEmsSettings(const std::string& ems) {
 }
 
 void ReadTransSection() {
-  static const std::list<std::string> kNames = {"MaxQxRspMsgSize",        "bEnableAdapterLog",
-                                                "bEnableAdapterPrint",    "nTraceQxDataMaxLength",
-                                                "nGNESocketDelayFlag",    "Qx5MsgRegMode"};
+  static const std::list<std::string> kNames = {"MaxQxRspMsgSize",       "bEnableAdapterLog",   "bEnableAdapterPrint",
+                                                "nTraceQxDataMaxLength", "nGNESocketDelayFlag", "Qx5MsgRegMode"};
   std::map<std::string, std::string> values;
   const int rc = TransGetCfgParam("TRANS", kNames, values);
   if (rc != 0) LyrexAdapterTrace(3, "TransGetCfgParam TRANS failed, ret=%d", rc);
@@ -194,7 +193,7 @@ void ReadSettings() {
 void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
-  TELyrexProtocolMgr::Instance()->ZetoCommuInitCfgEnv();
+  TELyrexProtocolMgr::Instance()->Init();
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
   if (initFlag != nullptr) *initFlag = 1;
@@ -202,6 +201,14 @@ void StartUp(bool withAsyncIO, int* initFlag) {
 }
 
 }  // namespace
+
+void RereadAdapterTestSwitch() {
+  std::string ems;
+  if (VUDO_util::GetEmsCfgFile(ems) != 0) return;
+  std::lock_guard<std::mutex> lock(ModuleMutex());
+  int v = 0;
+  if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
+}
 
 int Init() {
   StartUp(false, nullptr);
@@ -218,6 +225,7 @@ int KestrelgateModule::Init() {
 }
 
 void KestrelgateModule::Stop() {
+  TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;
 }
