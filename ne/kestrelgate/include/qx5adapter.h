@@ -6,24 +6,66 @@
 // connection's byte stream through it.
 
 #include <functional>
+#include <list>
+#include <map>
 
 #include "ZetoConnector.h"
+#include "lyrexprotocolmgr.h"
 #include "teprotocoladapter.h"
 
-class TEQx5ProtocolAdapter : public TEProtocolAdapter {
+class TEMessage;
+class TEMessageAdapter;
+
+class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler {
  public:
   // Created on first use and registered with the adapter framework as
   // protocol 3 (the framework does not own it).
   static TEQx5ProtocolAdapter* Instance();
   static void Destroy();
 
+  // Serials 1, 2, ...: in the normal registration mode 65535 is never
+  // handed out (1 follows 65534), in the others 0xFFFFFFFF.
+  unsigned long RequireMessageSerial() override;
+  unsigned long GetCurrentSerialNo();
+
+  // Request: SendMessage; response or report: the message's HandleMessage.
+  unsigned long HandleMessage(TEMessage* message);
+  // Checks GNE, connection, NMID and login, then sends: 0, 0x4101800F
+  // empty, 0x10000010 no GNE or connection, 0x41018010 NMID refused,
+  // 0x9106 NE not logged in, or the link layer's result.
+  unsigned long SendMessage(TEMessage* message);
+  // Serialises and hands the stream to the link layer for `handle`.
+  unsigned long SendMessage(int handle, TEMessage* message);
+  unsigned long CancelMessage(TEMessage* message);
+
   // The bytes of the first Qx packet in data, handled by the link layer:
   // consumed, 0 for more, negative when the stream is broken.
   int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
 
+  // Report adapters by command code; a later registration replaces.
+  void AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter);
+  TEMessageAdapter* GetRptMsgAdapter(unsigned short code);
+  void GetAllRegRptCmd(std::list<unsigned short>& codes);
+
+  // A complete Qx message from the link layer: Qx5 streams are parsed and
+  // handed on (reports to the report queue, responses to the assembly);
+  // Qx4 streams are not carried by this build and are dropped.
+  int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) override;
+
  private:
   TEQx5ProtocolAdapter() : TEProtocolAdapter(3) {}
   ~TEQx5ProtocolAdapter() override = default;
+
+  std::mutex m_RptLock;
+  std::map<unsigned short, TEMessageAdapter*> m_RptAdapters;
+};
+
+// Registers a report adapter for a code when constructed (modules define
+// these statically).
+struct TEInitQx5ReportMsgAdapter {
+  TEInitQx5ReportMsgAdapter(unsigned short code, TEMessageAdapter* adapter) {
+    TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(code, adapter);
+  }
 };
 
 // The connection handler of GNE connections: received bytes go through the

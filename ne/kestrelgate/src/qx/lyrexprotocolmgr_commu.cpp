@@ -17,6 +17,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
+#include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
 #include "tenecommustatecheck.h"
 
@@ -123,7 +124,8 @@ uint64_t TELyrexProtocolMgr::Init() {
     LyrexAdapterTrace(3, "Start a Thread to receive REG_MSG failed, errno is %d.\n", errno);
   else
     LyrexAdapterTrace(3, "Start a thread to receive REG_MSG.\n");
-  TEQx5ProtocolAdapter::Instance();
+  m_pMsgHandler = TEQx5ProtocolAdapter::Instance();
+  TEQx5MsgAssembleMgr::Instance()->StartAssembleProcess();
   ZetoCommuInitCfgEnv();
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance();
   m_pEqxHandler = nullptr;
@@ -155,6 +157,7 @@ ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
 
 void TELyrexProtocolMgr::Stop() {
   m_bStopping = true;
+  if (m_bInited) TEQx5MsgAssembleMgr::Destroy();
   if (m_pReactor != nullptr) {
     if (m_pRecycleTimer != nullptr) m_pReactor->cancel_timer(m_pRecycleTimer, 1);
     if (m_pLinkTimer != nullptr) m_pReactor->cancel_timer(m_pLinkTimer, 1);
@@ -513,6 +516,7 @@ void TELyrexProtocolMgr::FrameTimeHandler() {
     }
   }
   m_pKept->Age();
+  TEQx5MsgAssembleMgr::Instance()->HandleTimeoutQx5Mssage();
 }
 
 size_t TELyrexProtocolMgr::GetCommuCount() {
