@@ -102,6 +102,7 @@ class Gne:
                 conn, _ = self.server.accept()
             except OSError:
                 return
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             with self.lock:
                 self.conns.append(conn)
             self.log.write(gne=self.name, event="connected")
