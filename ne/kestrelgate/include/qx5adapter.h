@@ -49,7 +49,7 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
 
   // A complete Qx message from the link layer: Qx5 streams are parsed and
   // handed on (reports to the report queue, responses to the assembly);
-  // Qx4 streams are not carried by this build and are dropped.
+  // Qx4 streams go to the Qx4 adapter.
   int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) override;
 
  private:

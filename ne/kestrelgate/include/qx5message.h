@@ -95,8 +95,9 @@ class TEQx5Message : public TEMessage {
   // Sends on the connection of a GNE, or on a handle.
   unsigned long HandleMessage(unsigned long gneId);
   unsigned long SendOnHandle(int handle);
-  // Parses a received stream: 0; 1 never (login answers are parsed like
-  // any response); 0x10000010 no connection for the handle; 0x41018014
+  // Parses a received stream: 0; 1 when it was a login answer (0x6101,
+  // 0x6122) or a 0xCCCC/0xFDDD command, delivered as a Qx4 answer of key
+  // 0x4001 or 0xFDDD already; 0x10000010 no connection for the handle; 0x41018014
   // malformed; 0x41018020 report on another GNE's connection; 0x4101F00B
   // bad end byte or response length over 0x10000.
   uint32_t InitMessage(int handle, const TEByteVec& stream);

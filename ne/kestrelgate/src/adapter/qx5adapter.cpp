@@ -14,6 +14,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx4message.h"
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
@@ -241,14 +242,14 @@ void TEQx5ProtocolAdapter::GetAllRegRptCmd(std::list<unsigned short>& codes) {
 }
 
 int TEQx5ProtocolAdapter::HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& data) {
-  if (!qx5) {
-    LyrexAdapterTrace(3, "Qx4 message of NE %#lx dropped: Qx4 is not carried by this adapter\n",
-                      static_cast<unsigned long>(srcNeId));
-    return 0;
-  }
+  if (!qx5) return TEQx4ProtocolAdapter::Instance()->HandleReceived(handle, srcNeId, data);
   auto* m = new TEQx5Message(false);
   m->SetNeId(srcNeId, 1);
   const uint32_t rc = m->InitMessage(handle, data);
+  if (rc == 1) {  // a login answer, delivered as a Qx4 answer already
+    delete m;
+    return 0;
+  }
   if (rc == QX5_MALFORMED_STREAM || rc == QX5_BAD_END_OR_LENGTH || rc == ZETO_ADAPTER_NO_CONNECTION ||
       rc == QX5_FOREIGN_CONNECTION) {
     if (rc == QX5_MALFORMED_STREAM) {

@@ -16,6 +16,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
@@ -124,6 +125,7 @@ uint64_t TELyrexProtocolMgr::Init() {
     LyrexAdapterTrace(3, "Start a Thread to receive REG_MSG failed, errno is %d.\n", errno);
   else
     LyrexAdapterTrace(3, "Start a thread to receive REG_MSG.\n");
+  TEQx4ProtocolAdapter::Instance();
   m_pMsgHandler = TEQx5ProtocolAdapter::Instance();
   TEQx5MsgAssembleMgr::Instance()->StartAssembleProcess();
   ZetoCommuInitCfgEnv();
@@ -196,6 +198,7 @@ void TELyrexProtocolMgr::Stop() {
   }
   if (m_pKept) m_pKept->Clear();
   if (m_bInited) {
+    TEQx4ProtocolAdapter::Destroy();
     TEQx5ProtocolAdapter::Destroy();
     TEQx5SnRegistry::Destroy();
   }

@@ -13,6 +13,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
 
@@ -230,6 +231,22 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
         if (o + 14 > s) return ParseError("Msg from ne, get Qx5 usResult error !\n");
         result = Be16(b, o + 12);
         ds = o + 14;
+      }
+      // Login answers and the 0xCCCC/0xFDDD test reach the task side as
+      // Qx4 answers.
+      if (code == 0x6101 || code == 0x6122 || (code == 0xCCCC && control == 0xFDDD)) {
+        const unsigned short key = code == 0xCCCC ? 0xFDDD : 0x4001;
+        if (code == 0xCCCC)
+          LyrexAdapterTrace(3, "QX5 msg -> QX4 msg : Serial=%d, CmdCode=%d, ControlFlag=%d", static_cast<int>(serial),
+                            0xCCCC, 0xFDDD);
+        TEQx4Message q(key, false);
+        q.SetMessageSerial(serial);
+        q.SetNeId(m_ullPhyNeId, 1);
+        q.m_ulNeVersion = m_ulNeVersion;
+        q.m_usResult = result;
+        q.SetType(RESPONSE);
+        q.HandleMessage();
+        return 1;
       }
       if (n == 0) {
         SetType(reportCode ? REPORT : RESPONSE);
