@@ -1,6 +1,7 @@
 #include "lyrexadapter_module.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -194,6 +195,10 @@ void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
   TELyrexProtocolMgr::Instance()->Init();
+  // A host that never stops the module still ends the link layer's threads
+  // before the process's static objects go.
+  static const bool atExit = (std::atexit([] { TELyrexProtocolMgr::Destroy(); }) == 0);
+  (void)atExit;
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
   if (initFlag != nullptr) *initFlag = 1;
