@@ -94,7 +94,7 @@ class Gne:
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.server.bind((self.address, self.port))
         self.port = self.server.getsockname()[1]
-        self.server.listen(16)
+        self.server.listen(64)
 
     def serve(self):
         while True:
@@ -290,6 +290,13 @@ def main():
     parser.add_argument("--ready")
     parser.add_argument("--log")
     args = parser.parse_args()
+    try:  # many GNEs need many descriptors
+        import resource
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    except (ImportError, ValueError, OSError):
+        pass
+    threading.stack_size(512 * 1024)  # a thread per GNE and per connection
     with open(args.scenario) as f:
         scenario = json.load(f)
     log = Log(args.log)
