@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "HubkeepFrame.h"
 #include "WardenFtpAccount.h"
 #include "ZETOAESCipher.h"
+#include "ZetoErrorCode.h"
 #include "RestPeer.h"
 #include "SnmpdPeer.h"
 #include "WardenGatehouse.h"
@@ -74,7 +76,10 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     const std::string why =
         tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
                                       R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
-                                          m_rest.BaseUrl() + R"("})");
+                                          m_rest.BaseUrl() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                          std::to_string(m_webPort) +
+                                          R"(}, "processes": {"gatehouse": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                          std::to_string(m_ir.Port()) + "}}}");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -84,7 +89,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
     const std::vector<std::string> common{"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(),
                                           "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"),
-                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
+                                          "TOLVA_TRUSTED_CA=" + m_ir.CertFile(), "FILE_PUB_ROOT=" + m_dir.File("pub")};
     WriteTables("{}");
     std::filesystem::create_directories(m_dir.File("log"));
     auto env = [&](std::vector<std::string> more) {
@@ -102,9 +108,11 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
                                         "SIMNEMGR_READY=" + m_dir.File(n + ".ready")}),
                                    m_dir.File(n + ".out")));
     }
-    ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
-                             env({"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + m_dir.File("3000.ready"),
-                                  "_APP_LOG_DIR=" + m_dir.File("log")}),
+    std::vector<std::string> boot{"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden",
+                                  "SVCBOOT_READY=" + m_dir.File("3000.ready"), "_APP_LOG_DIR=" + m_dir.File("log")};
+    if (m_manualClock) boot.push_back("SVCBOOT_CLOCK=" + m_dir.File("clock"));
+    if (m_web) boot.push_back("SVCBOOT_WEB=1");
+    ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"}, env(boot),
                              m_dir.File("3000.out")));
     for (const char* f : {"mc.ready", "2301.ready", "2302.ready", "3000.ready"})
       ASSERT_TRUE(WaitFor(m_dir.File(f))) << f << tolva_test::ReadFile(m_dir.File("3000.out"));
@@ -118,7 +126,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
       << R"({"devId": 9, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
       << R"({"devId": 8, "neType": 1, "managers": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}"
       << R"(], "createRoutes": {"30": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << R"(}], )"
-      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}}";
+      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}], "
+      << R"("45": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]}}";
     tolva_test::WriteFile(m_dir.File("mc.json"), t.str());
     NemgrAnswers("{}");
   }
@@ -205,13 +214,43 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     return false;
   }
   std::string Out() { return tolva_test::ReadFile(m_dir.File("3000.out")); }
+  // Moves the device access process's manual clock to `seconds` after its start.
+  void ClockAt(int seconds) {
+    tolva_test::WriteFile(m_dir.File("clock.tmp"), std::to_string(seconds) + "\n");
+    std::filesystem::rename(m_dir.File("clock.tmp"), m_dir.File("clock"));
+  }
 
+  // An announcement to the device access process's deploy resource: the HTTP status.
+  int Announce(const std::string& body, const std::string& token) {
+    const std::string in = m_dir.File("announce.json"), code = m_dir.File("announce.code");
+    tolva_test::WriteFile(in, body);
+    std::string out;
+    tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H",
+                          "Content-Type: application/json", "-H", "x-user-token: " + token, "--data-binary", "@" + in,
+                          "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/gatehouse/v1/deploy/pub-files"},
+                         {}, code, 30000, out);
+    return std::atoi(out.c_str());
+  }
+
+  bool m_manualClock = false;  // the device access process on a manual clock
+  bool m_web = false;          // and with its web server
   tolva_test::TempDir m_dir;
   std::string m_deploy;
   uint16_t m_handle = 0;
   int m_nemgrHandle[2] = {0, 0};
   tolva_test::ChildProcess m_mc, m_nemgr[2], m_proc;
   tolva_sim::RestPeer m_rest{false, m_dir.Path()};
+  tolva_sim::RestPeer m_ir{true, m_dir.Path()};  // the resource service
+  int m_webPort = tolva_test::FreePort();
+};
+
+// The device access process on a manual clock, with its web server.
+class ForwardingUnderControl : public Forwarding {
+ protected:
+  ForwardingUnderControl() {
+    m_manualClock = true;
+    m_web = true;
+  }
 };
 
 TEST_P(Forwarding, WaitingCommandsAnswerWithTheOwnersResponse) {
@@ -596,6 +635,90 @@ TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
   // Without allowModify a second registration is refused.
   EXPECT_EQ(FTPAPP_ERR_EXISTS, FTPAccountIF::Register(app));
 }
+
+TEST_P(ForwardingUnderControl, ASilentOwnerTimesOutAfterThreeMinutes) {
+  NemgrAnswers(R"({"silent": [103]})");
+  AsnDelDevReq del;
+  del.iDevID.Set(7);
+  AsnTopoRespMsg rsp;
+  std::atomic<bool> done{false};
+  bool answered = false;
+  std::thread sender([&] {
+    answered = Send(103, del, rsp);
+    done = true;
+  });
+  const bool noted = WaitNoted(0, 103, 1);
+  ClockAt(179);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool early = done.load();
+  ClockAt(180);
+  sender.join();
+  ASSERT_TRUE(noted) << Out();
+  EXPECT_FALSE(early);  // a second before the time-out it still waits
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, rsp.iReturnCode.Value());
+}
+
+TEST_P(ForwardingUnderControl, AFilterExemptTypeIsAddedWithoutTheTypeService) {
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) {
+    return tolva_sim::RestPeer::Answer{200, R"({"iRet": 0, "iDevType": 45})"};
+  });
+  std::filesystem::create_directories(m_dir.File("pub/gatehouse/conf"));
+  tolva_test::WriteFile(m_dir.File("pub/gatehouse/conf/NeAccess_1.cfg"), "45\n");
+  ASSERT_EQ(200, Announce(R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})", Token("deployer")));
+  ASSERT_TRUE(WaitLogged("end of handle pub!")) << AllLogs();
+  auto add = [&](int type) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set("public");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    EXPECT_TRUE(Send(100, r, made)) << Out();
+    return made.iReturnCode.Value();
+  };
+  EXPECT_EQ(0, add(45));
+  EXPECT_TRUE(m_rest.Requests().empty());
+  ASSERT_EQ(1u, Noted(0, 100).size());
+  EXPECT_EQ(45, Noted(0, 100)[0]["devType"].asInt());
+  // A type outside the file asks for its detail type (45 here: the same owner).
+  EXPECT_EQ(0, add(46));
+  EXPECT_FALSE(m_rest.Requests().empty());
+  EXPECT_EQ(2u, Noted(0, 100).size());
+}
+
+TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService) {
+  m_ir.SetHandler([](const tolva_sim::RestPeer::Request& q) {
+    if (q.query.find("10.0.0.8") != std::string::npos)
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"nativeId": "NE=8"}]})"};
+    return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
+  });
+  auto del = [&](const char* ip, const std::string& token = "") {
+    AsnTopoIfDelDevByIPAddrReq r;
+    r.Append()->Set(ip);
+    AsnTopoRespMsg rsp;
+    EXPECT_TRUE(Send(161, r, rsp, token)) << Out();
+    return rsp.iReturnCode.Value();
+  };
+  EXPECT_EQ(0, del("10.0.0.8"));
+  const std::vector<Json::Value> got = Noted(1, 161);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("10.0.0.8", got[0]["ips"][0].asString());
+  NemgrAnswers(R"({"returnCode": {"161": 6}})");
+  EXPECT_EQ(6, del("10.0.0.8"));  // the owner's code as it is
+  EXPECT_NE(0, del("10.0.0.99"));  // no device at the address
+  EXPECT_EQ(0x42005079, del("10.0.0.8", Token("nodelete")));
+  EXPECT_EQ(2u, Noted(1, 161).size());
+  EXPECT_TRUE(Noted(0, 161).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ForwardingUnderControl, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, Forwarding, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
