@@ -717,6 +717,73 @@ TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService
   EXPECT_TRUE(Noted(0, 161).empty());
 }
 
+TEST_P(Forwarding, TheFtpServiceForAnNeAddress) {
+  auto ask = [&](const char* type) {
+    asn_frame::AsnNameList q;
+    for (std::pair<const char*, const char*> nv : {std::make_pair("neip", "10.6.0.1"), std::make_pair("ftptype", type)}) {
+      asn_frame::AsnNameValue* p = q.Append();
+      p->name.Set(nv.first);
+      p->value.Set(nv.second);
+    }
+    asn_frame::AsnNameList a;
+    EXPECT_TRUE(Send(4193197, q, a)) << Out();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (unsigned long i = 0; i < a.Count(); ++i) out.push_back({a.At(i)->name.str(), a.At(i)->value.str()});
+    return out;
+  };
+  // No FTP settings in the deployment: the look-up's failure alone.
+  const auto none = ask("1");
+  ASSERT_EQ(1u, none.size());
+  EXPECT_EQ("result", none[0].first);
+  EXPECT_NE("0", none[0].second);
+
+  // The settings are read per look-up, so the deployment file can gain them now.
+  std::string cipher;
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx("Ftp#S3cret", cipher, ZETOAESCipher::ALGID_AES256_GCM));
+  Json::Value deploy;
+  {
+    std::ifstream in(m_deploy);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &deploy, nullptr));
+  }
+  Json::Value& ftp = deploy["ftp"];
+  ftp["user"] = "nemgr";
+  ftp["password"] = cipher;
+  ftp["root"] = m_dir.File("ftproot");
+  ftp["ftpPort"] = 2121;
+  ftp["sftpPort"] = 2222;
+  tolva_test::WriteFile(m_deploy, Json::writeString(Json::StreamWriterBuilder(), deploy));
+  struct Case {
+    const char* type;
+    const char* port;
+  } cases[] = {{"1", "2121"}, {"2", "2222"}, {"3", "2222"}};  // 3: no local SFTP account, the same settings
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const auto got = ask(c.type);
+    const std::vector<std::string> names{"result", "strUser", "strPassword", "strPath",
+                                         "strIPAddress", "iLocation", "iPort", "iState"};
+    ASSERT_EQ(names.size(), got.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], got[i].first);
+    EXPECT_EQ("0", got[0].second);
+    EXPECT_EQ("nemgr", got[1].second);
+    std::string plain;
+    ASSERT_EQ(0, ZETOAESCipher::decryptEx(got[2].second, plain, ZETOAESCipher::ALGID_AES256_GCM));
+    EXPECT_EQ("Ftp#S3cret", plain);
+    EXPECT_EQ(m_dir.File("ftproot"), got[3].second);
+    EXPECT_EQ("", got[4].second);  // a list look-up names no address
+    EXPECT_EQ(c.port, got[6].second);
+    EXPECT_EQ("0", got[7].second);
+  }
+  // From a client: refused, nothing answered.
+  asn_frame::AsnNameList q;
+  asn_frame::AsnNameValue* p = q.Append();
+  p->name.Set("ftptype");
+  p->value.Set("1");
+  asn_frame::AsnNameList fromClient;
+  ASSERT_TRUE(Send(4193197, q, fromClient, Token("ftpasker")));
+  EXPECT_EQ(0u, fromClient.Count());
+  EXPECT_EQ(std::string::npos, AllLogs().find("Ftp#S3cret"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ForwardingUnderControl, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
