@@ -1,5 +1,6 @@
 // The command table in a real device access process (3000): the management
-// centre stand-in (3001) names the owners, two NE manager stand-ins (2301,
+// centre stand-in (3001) names the owners (or the centre process with the NE
+// manager centre itself, ForwardingThroughTheCentre), two NE manager stand-ins (2301,
 // 2302) answer and note what they receive; this process is the client
 // (3003), sending with a user token or, as a server process, without one.
 // SQLite and PostgreSQL.
@@ -97,9 +98,10 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
       more.insert(more.end(), common.begin(), common.end());
       return more;
     };
-    ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                           env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
-                           m_dir.File("mc.out")));
+    if (!m_centre)
+      ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                             env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
+                             m_dir.File("mc.out")));
     for (int i = 0; i < 2; ++i) {
       const std::string n = std::to_string(2301 + i);
       ASSERT_TRUE(m_nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
@@ -108,6 +110,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
                                         "SIMNEMGR_READY=" + m_dir.File(n + ".ready")}),
                                    m_dir.File(n + ".out")));
     }
+    if (m_centre) StartCentre(env(std::vector<std::string>{}));
+    if (HasFatalFailure()) return;
     std::vector<std::string> boot{"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden",
                                   "SVCBOOT_READY=" + m_dir.File("3000.ready"), "_APP_LOG_DIR=" + m_dir.File("log")};
     if (m_manualClock) boot.push_back("SVCBOOT_CLOCK=" + m_dir.File("clock"));
@@ -115,7 +119,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"}, env(boot),
                              m_dir.File("3000.out")));
     for (const char* f : {"mc.ready", "2301.ready", "2302.ready", "3000.ready"})
-      ASSERT_TRUE(WaitFor(m_dir.File(f))) << f << tolva_test::ReadFile(m_dir.File("3000.out"));
+      ASSERT_TRUE(WaitFor(m_dir.File(f), 60000)) << f << tolva_test::ReadFile(m_dir.File("3000.out"))
+                                                  << tolva_test::ReadFile(m_dir.File("mc.out"));
     m_handle = static_cast<uint16_t>(std::stoi(tolva_test::ReadFile(m_dir.File("3000.ready"))));
     for (int i = 0; i < 2; ++i)
       m_nemgrHandle[i] = std::stoi(tolva_test::ReadFile(m_dir.File(std::to_string(2301 + i) + ".ready")));
@@ -138,6 +143,46 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
         EXPECT_EQ(0, p->Wait(10000));
       }
     ZetoKeyStore::Instance().SetPath("");
+  }
+  // The centre process with the NE manager centre, the owners recorded in its
+  // IS service's tables: 7 and 9 of 2301, 8 of 2302; types 30 and 31 created
+  // by one each.
+  void StartCentre(const std::vector<std::string>& env) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(2301 + i);
+      ASSERT_TRUE(WaitFor(m_dir.File(n + ".ready"))) << tolva_test::ReadFile(m_dir.File(n + ".out"));
+      m_nemgrHandle[i] = std::stoi(tolva_test::ReadFile(m_dir.File(n + ".ready")));
+    }
+    std::string out;
+    tolva_test::WriteFile(m_dir.File("dbinit.list"), "MCDB HubkeepDAO::CreateTables__ExecSql\n");
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_deploy, "--list",
+                                       m_dir.File("dbinit.list"), "--sql", tolva_test::LibraryDir() + "/sql"},
+                                      env, m_dir.File("dbinit.out"), 60000, out))
+        << out;
+    const std::string a = std::to_string(m_nemgrHandle[0]), b = std::to_string(m_nemgrHandle[1]);
+    tolva_test::WriteFile(m_dir.File("neam.json"),
+                          R"({"nes": [{"neID": 7, "devType": 1, "ownerType": 2301, "ownerHandle": )" + a + "}, " +
+                              R"({"neID": 9, "devType": 1, "ownerType": 2301, "ownerHandle": )" + a + "}, " +
+                              R"({"neID": 8, "devType": 1, "ownerType": 2302, "ownerHandle": )" + b + "}], " +
+                              R"("managers": [{"ownerType": 2301, "ownerHandle": )" + a + R"(, "devTypes": [1, 30]}, )" +
+                              R"({"ownerType": 2302, "ownerHandle": )" + b + R"(, "devTypes": [1, 31]}]})");
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", m_deploy,
+                                       m_dir.File("neam.json")},
+                                      env, m_dir.File("neamload.out"), 60000, out))
+        << out;
+    // The centre reaches its IS service on a web port of its own.
+    const int web = tolva_test::FreePort();
+    const std::string conf = m_dir.File("mc-deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(conf, GetParam(), m_dir.Path() + "/db",
+                                                R"("nats": {"url": ")" + TheTransport().nats.Url() +
+                                                    R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                                    std::to_string(web) + R"(}, "rest": {"url": "http://127.0.0.1:)" +
+                                                    std::to_string(web) + R"("})"));
+    std::vector<std::string> mcEnv = env;
+    mcEnv.push_back("APP_CONF_FILE=" + conf);  // the later one holds
+    mcEnv.push_back("MCHUBKEEP_READY=" + m_dir.File("mc.ready"));
+    ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "mchubkeep"}, mcEnv,
+                           m_dir.File("mc.out")));
   }
   void WriteTables(const std::string& json) { tolva_test::WriteFile(m_dir.File("mc.json"), json); }
   void NemgrAnswers(const std::string& json) { tolva_test::WriteFile(m_dir.File("nemgr.json"), json); }
@@ -232,6 +277,7 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     return std::atoi(out.c_str());
   }
 
+  bool m_centre = false;       // the owners from the NE manager centre, not the stand-in
   bool m_manualClock = false;  // the device access process on a manual clock
   bool m_web = false;          // and with its web server
   tolva_test::TempDir m_dir;
@@ -242,6 +288,12 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   tolva_sim::RestPeer m_rest{false, m_dir.Path()};
   tolva_sim::RestPeer m_ir{true, m_dir.Path()};  // the resource service
   int m_webPort = tolva_test::FreePort();
+};
+
+// The owners named by the NE manager centre itself.
+class ForwardingThroughTheCentre : public Forwarding {
+ protected:
+  ForwardingThroughTheCentre() { m_centre = true; }
 };
 
 // The device access process on a manual clock, with its web server.
@@ -783,6 +835,56 @@ TEST_P(Forwarding, TheFtpServiceForAnNeAddress) {
   EXPECT_EQ(0u, fromClient.Count());
   EXPECT_EQ(std::string::npos, AllLogs().find("Ftp#S3cret"));
 }
+
+TEST_P(ForwardingThroughTheCentre, CommandsReachTheOwnersItNames) {
+  AsnRefreshDevReq refresh;
+  for (int i : {0, 1}) {
+    refresh.iDevID.Set(i == 0 ? 7 : 8);
+    AsnTopoRespMsg r;
+    ASSERT_TRUE(Send(104, refresh, r)) << Out();
+    EXPECT_EQ(0, r.iReturnCode.Value());
+    ASSERT_TRUE(r.strErrInfo.get() != nullptr);
+    EXPECT_EQ("nemgr " + std::to_string(2301 + i) + "/" + std::to_string(m_nemgrHandle[i]), r.strErrInfo->str());
+  }
+  refresh.iDevID.Set(99);
+  AsnTopoRespMsg unknown;
+  ASSERT_TRUE(Send(104, refresh, unknown));
+  EXPECT_NE(0, unknown.iReturnCode.Value());
+  // 184 per owner; 92 to every NE manager the centre knows.
+  AsnResourceNotifyList notices;
+  for (const char* dn : {"NE=7,PTP=1", "NE=8", "NE=9"}) notices.Append()->resDN.Set(dn);
+  Notify(184, notices);
+  ASSERT_TRUE(WaitNoted(0, 184, 1));
+  ASSERT_TRUE(WaitNoted(1, 184, 1));
+  EXPECT_EQ(2u, Noted(0, 184)[0]["resDNs"].size());
+  AsnEmsIfDelLinkReq links;
+  links.oLinkSet.Append()->Set("L1");
+  Notify(92, links);
+  ASSERT_TRUE(WaitNoted(0, 92, 1));
+  ASSERT_TRUE(WaitNoted(1, 92, 1));
+  // Adding: the type service down, the requested type picks its NE manager.
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) { return tolva_sim::RestPeer::Answer{500, "{}"}; });
+  for (int type : {31, 77}) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set("public");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    ASSERT_TRUE(Send(100, r, made)) << Out();
+    EXPECT_EQ(type == 31 ? 0 : 0x4200004F, made.iReturnCode.Value()) << type;
+  }
+  ASSERT_EQ(1u, Noted(1, 100).size());
+  EXPECT_TRUE(Noted(0, 100).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ForwardingThroughTheCentre, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, ForwardingUnderControl, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
