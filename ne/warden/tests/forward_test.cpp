@@ -621,6 +621,43 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   EXPECT_EQ(0u, client.procIDParas.Count());
 }
 
+TEST_P(Forwarding, AddDeviceOverSnmpV3AuthPriv) {
+  snmptest::Snmpd snmpd;
+  snmpd.extraConf =
+      "exactEngineID 0x80001f8880746f6c766174\ncreateUser wardenv3 SHA v3-auth-s3cret AES v3-priv-s3cret\n"
+      "rouser wardenv3 priv\n";
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) { return tolva_sim::RestPeer::Answer{500, "{}"}; });
+  auto add = [&](const char* auth, const char* priv) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(30);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(3);
+    p->szDevstrUserName.Set("wardenv3");
+    p->iAuthProto.Set(SNMP_AUTHPROTOCOL_HMACSHA);
+    p->szAuthPwd.Set(auth);
+    p->iPrivProto.Set(SNMP_PRIVPROTOCOL_AES128);
+    p->szPrivPwd.Set(priv);
+    p->szEngineID.GetOrCreate()->Set("80001f8880746f6c766174");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    EXPECT_TRUE(Send(100, r, made)) << Out();
+    return made;
+  };
+  const AsnTopoRespMsg made = add("v3-auth-s3cret", "v3-priv-s3cret");
+  EXPECT_EQ(0, made.iReturnCode.Value());
+  ASSERT_TRUE(made.strReserveID.get() != nullptr);
+  EXPECT_EQ(0u, made.strReserveID->str().find("1.3.6.1.4.1.")) << made.strReserveID->str();
+  // A wrong privacy or authentication key: the NE manager's failure as it is.
+  EXPECT_EQ(0x42000050, add("v3-auth-s3cret", "wrong-priv-key").iReturnCode.Value());
+  EXPECT_EQ(0x42000050, add("wrong-auth-key", "v3-priv-s3cret").iReturnCode.Value());
+  EXPECT_EQ(3u, Noted(0, 100).size());
+  for (const char* secret : {"v3-auth-s3cret", "v3-priv-s3cret", "wrong-priv-key", "wrong-auth-key"})
+    EXPECT_EQ(std::string::npos, AllLogs().find(secret)) << secret;
+}
+
 TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
   qcommonftpaccount::QAsnFTPAppInfoReq reg;
   reg.strAppName.Set("backup");
