@@ -1,11 +1,13 @@
 // The command table in a real device access process (3000): the management
-// centre stand-in (3001) names the owners, two NE manager stand-ins (2301,
+// centre stand-in (3001) names the owners (or the centre process with the NE
+// manager centre itself, ForwardingThroughTheCentre), two NE manager stand-ins (2301,
 // 2302) answer and note what they receive; this process is the client
 // (3003), sending with a user token or, as a server process, without one.
 // SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "HubkeepFrame.h"
 #include "WardenFtpAccount.h"
 #include "ZETOAESCipher.h"
+#include "ZetoErrorCode.h"
 #include "RestPeer.h"
 #include "SnmpdPeer.h"
 #include "WardenGatehouse.h"
@@ -74,7 +77,10 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     const std::string why =
         tolva_test::WriteDbDeployFile(m_deploy, GetParam(), m_dir.Path() + "/db",
                                       R"("nats": {"url": ")" + TheTransport().nats.Url() + R"("}, "rest": {"url": ")" +
-                                          m_rest.BaseUrl() + R"("})");
+                                          m_rest.BaseUrl() + R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                          std::to_string(m_webPort) +
+                                          R"(}, "processes": {"gatehouse": {"IR": {"ip": "127.0.0.1", "port": )" +
+                                          std::to_string(m_ir.Port()) + "}}}");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -84,16 +90,18 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
     const std::vector<std::string> common{"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(),
                                           "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"),
-                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+                                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
+                                          "TOLVA_TRUSTED_CA=" + m_ir.CertFile(), "FILE_PUB_ROOT=" + m_dir.File("pub")};
     WriteTables("{}");
     std::filesystem::create_directories(m_dir.File("log"));
     auto env = [&](std::vector<std::string> more) {
       more.insert(more.end(), common.begin(), common.end());
       return more;
     };
-    ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                           env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
-                           m_dir.File("mc.out")));
+    if (!m_centre)
+      ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                             env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
+                             m_dir.File("mc.out")));
     for (int i = 0; i < 2; ++i) {
       const std::string n = std::to_string(2301 + i);
       ASSERT_TRUE(m_nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
@@ -102,12 +110,17 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
                                         "SIMNEMGR_READY=" + m_dir.File(n + ".ready")}),
                                    m_dir.File(n + ".out")));
     }
-    ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
-                             env({"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden", "SVCBOOT_READY=" + m_dir.File("3000.ready"),
-                                  "_APP_LOG_DIR=" + m_dir.File("log")}),
+    if (m_centre) StartCentre(env(std::vector<std::string>{}));
+    if (HasFatalFailure()) return;
+    std::vector<std::string> boot{"SVCBOOT_PROC=3000", "SVCBOOT_MODULES=warden",
+                                  "SVCBOOT_READY=" + m_dir.File("3000.ready"), "_APP_LOG_DIR=" + m_dir.File("log")};
+    if (m_manualClock) boot.push_back("SVCBOOT_CLOCK=" + m_dir.File("clock"));
+    if (m_web) boot.push_back("SVCBOOT_WEB=1");
+    ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"}, env(boot),
                              m_dir.File("3000.out")));
     for (const char* f : {"mc.ready", "2301.ready", "2302.ready", "3000.ready"})
-      ASSERT_TRUE(WaitFor(m_dir.File(f))) << f << tolva_test::ReadFile(m_dir.File("3000.out"));
+      ASSERT_TRUE(WaitFor(m_dir.File(f), 60000)) << f << tolva_test::ReadFile(m_dir.File("3000.out"))
+                                                  << tolva_test::ReadFile(m_dir.File("mc.out"));
     m_handle = static_cast<uint16_t>(std::stoi(tolva_test::ReadFile(m_dir.File("3000.ready"))));
     for (int i = 0; i < 2; ++i)
       m_nemgrHandle[i] = std::stoi(tolva_test::ReadFile(m_dir.File(std::to_string(2301 + i) + ".ready")));
@@ -118,7 +131,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
       << R"({"devId": 9, "neType": 1, "managers": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]},"
       << R"({"devId": 8, "neType": 1, "managers": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}"
       << R"(], "createRoutes": {"30": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << R"(}], )"
-      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}]}}";
+      << R"("31": [{"procId": 2302, "handle": )" << m_nemgrHandle[1] << "}], "
+      << R"("45": [{"procId": 2301, "handle": )" << m_nemgrHandle[0] << "}]}}";
     tolva_test::WriteFile(m_dir.File("mc.json"), t.str());
     NemgrAnswers("{}");
   }
@@ -129,6 +143,46 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
         EXPECT_EQ(0, p->Wait(10000));
       }
     ZetoKeyStore::Instance().SetPath("");
+  }
+  // The centre process with the NE manager centre, the owners recorded in its
+  // IS service's tables: 7 and 9 of 2301, 8 of 2302; types 30 and 31 created
+  // by one each.
+  void StartCentre(const std::vector<std::string>& env) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(2301 + i);
+      ASSERT_TRUE(WaitFor(m_dir.File(n + ".ready"))) << tolva_test::ReadFile(m_dir.File(n + ".out"));
+      m_nemgrHandle[i] = std::stoi(tolva_test::ReadFile(m_dir.File(n + ".ready")));
+    }
+    std::string out;
+    tolva_test::WriteFile(m_dir.File("dbinit.list"), "MCDB HubkeepDAO::CreateTables__ExecSql\n");
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_deploy, "--list",
+                                       m_dir.File("dbinit.list"), "--sql", tolva_test::LibraryDir() + "/sql"},
+                                      env, m_dir.File("dbinit.out"), 60000, out))
+        << out;
+    const std::string a = std::to_string(m_nemgrHandle[0]), b = std::to_string(m_nemgrHandle[1]);
+    tolva_test::WriteFile(m_dir.File("neam.json"),
+                          R"({"nes": [{"neID": 7, "devType": 1, "ownerType": 2301, "ownerHandle": )" + a + "}, " +
+                              R"({"neID": 9, "devType": 1, "ownerType": 2301, "ownerHandle": )" + a + "}, " +
+                              R"({"neID": 8, "devType": 1, "ownerType": 2302, "ownerHandle": )" + b + "}], " +
+                              R"("managers": [{"ownerType": 2301, "ownerHandle": )" + a + R"(, "devTypes": [1, 30]}, )" +
+                              R"({"ownerType": 2302, "ownerHandle": )" + b + R"(, "devTypes": [1, 31]}]})");
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", m_deploy,
+                                       m_dir.File("neam.json")},
+                                      env, m_dir.File("neamload.out"), 60000, out))
+        << out;
+    // The centre reaches its IS service on a web port of its own.
+    const int web = tolva_test::FreePort();
+    const std::string conf = m_dir.File("mc-deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(conf, GetParam(), m_dir.Path() + "/db",
+                                                R"("nats": {"url": ")" + TheTransport().nats.Url() +
+                                                    R"("}, "web": {"bind": "127.0.0.1", "port": )" +
+                                                    std::to_string(web) + R"(}, "rest": {"url": "http://127.0.0.1:)" +
+                                                    std::to_string(web) + R"("})"));
+    std::vector<std::string> mcEnv = env;
+    mcEnv.push_back("APP_CONF_FILE=" + conf);  // the later one holds
+    mcEnv.push_back("MCHUBKEEP_READY=" + m_dir.File("mc.ready"));
+    ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "mchubkeep"}, mcEnv,
+                           m_dir.File("mc.out")));
   }
   void WriteTables(const std::string& json) { tolva_test::WriteFile(m_dir.File("mc.json"), json); }
   void NemgrAnswers(const std::string& json) { tolva_test::WriteFile(m_dir.File("nemgr.json"), json); }
@@ -205,13 +259,50 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     return false;
   }
   std::string Out() { return tolva_test::ReadFile(m_dir.File("3000.out")); }
+  // Moves the device access process's manual clock to `seconds` after its start.
+  void ClockAt(int seconds) {
+    tolva_test::WriteFile(m_dir.File("clock.tmp"), std::to_string(seconds) + "\n");
+    std::filesystem::rename(m_dir.File("clock.tmp"), m_dir.File("clock"));
+  }
 
+  // An announcement to the device access process's deploy resource: the HTTP status.
+  int Announce(const std::string& body, const std::string& token) {
+    const std::string in = m_dir.File("announce.json"), code = m_dir.File("announce.code");
+    tolva_test::WriteFile(in, body);
+    std::string out;
+    tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H",
+                          "Content-Type: application/json", "-H", "x-user-token: " + token, "--data-binary", "@" + in,
+                          "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/gatehouse/v1/deploy/pub-files"},
+                         {}, code, 30000, out);
+    return std::atoi(out.c_str());
+  }
+
+  bool m_centre = false;       // the owners from the NE manager centre, not the stand-in
+  bool m_manualClock = false;  // the device access process on a manual clock
+  bool m_web = false;          // and with its web server
   tolva_test::TempDir m_dir;
   std::string m_deploy;
   uint16_t m_handle = 0;
   int m_nemgrHandle[2] = {0, 0};
   tolva_test::ChildProcess m_mc, m_nemgr[2], m_proc;
   tolva_sim::RestPeer m_rest{false, m_dir.Path()};
+  tolva_sim::RestPeer m_ir{true, m_dir.Path()};  // the resource service
+  int m_webPort = tolva_test::FreePort();
+};
+
+// The owners named by the NE manager centre itself.
+class ForwardingThroughTheCentre : public Forwarding {
+ protected:
+  ForwardingThroughTheCentre() { m_centre = true; }
+};
+
+// The device access process on a manual clock, with its web server.
+class ForwardingUnderControl : public Forwarding {
+ protected:
+  ForwardingUnderControl() {
+    m_manualClock = true;
+    m_web = true;
+  }
 };
 
 TEST_P(Forwarding, WaitingCommandsAnswerWithTheOwnersResponse) {
@@ -530,6 +621,43 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   EXPECT_EQ(0u, client.procIDParas.Count());
 }
 
+TEST_P(Forwarding, AddDeviceOverSnmpV3AuthPriv) {
+  snmptest::Snmpd snmpd;
+  snmpd.extraConf =
+      "exactEngineID 0x80001f8880746f6c766174\ncreateUser wardenv3 SHA v3-auth-s3cret AES v3-priv-s3cret\n"
+      "rouser wardenv3 priv\n";
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) { return tolva_sim::RestPeer::Answer{500, "{}"}; });
+  auto add = [&](const char* auth, const char* priv) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(30);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(3);
+    p->szDevstrUserName.Set("wardenv3");
+    p->iAuthProto.Set(SNMP_AUTHPROTOCOL_HMACSHA);
+    p->szAuthPwd.Set(auth);
+    p->iPrivProto.Set(SNMP_PRIVPROTOCOL_AES128);
+    p->szPrivPwd.Set(priv);
+    p->szEngineID.GetOrCreate()->Set("80001f8880746f6c766174");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    EXPECT_TRUE(Send(100, r, made)) << Out();
+    return made;
+  };
+  const AsnTopoRespMsg made = add("v3-auth-s3cret", "v3-priv-s3cret");
+  EXPECT_EQ(0, made.iReturnCode.Value());
+  ASSERT_TRUE(made.strReserveID.get() != nullptr);
+  EXPECT_EQ(0u, made.strReserveID->str().find("1.3.6.1.4.1.")) << made.strReserveID->str();
+  // A wrong privacy or authentication key: the NE manager's failure as it is.
+  EXPECT_EQ(0x42000050, add("v3-auth-s3cret", "wrong-priv-key").iReturnCode.Value());
+  EXPECT_EQ(0x42000050, add("wrong-auth-key", "v3-priv-s3cret").iReturnCode.Value());
+  EXPECT_EQ(3u, Noted(0, 100).size());
+  for (const char* secret : {"v3-auth-s3cret", "v3-priv-s3cret", "wrong-priv-key", "wrong-auth-key"})
+    EXPECT_EQ(std::string::npos, AllLogs().find(secret)) << secret;
+}
+
 TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
   qcommonftpaccount::QAsnFTPAppInfoReq reg;
   reg.strAppName.Set("backup");
@@ -596,6 +724,207 @@ TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
   // Without allowModify a second registration is refused.
   EXPECT_EQ(FTPAPP_ERR_EXISTS, FTPAccountIF::Register(app));
 }
+
+TEST_P(ForwardingUnderControl, ASilentOwnerTimesOutAfterThreeMinutes) {
+  NemgrAnswers(R"({"silent": [103]})");
+  AsnDelDevReq del;
+  del.iDevID.Set(7);
+  AsnTopoRespMsg rsp;
+  std::atomic<bool> done{false};
+  bool answered = false;
+  std::thread sender([&] {
+    answered = Send(103, del, rsp);
+    done = true;
+  });
+  const bool noted = WaitNoted(0, 103, 1);
+  ClockAt(179);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool early = done.load();
+  ClockAt(180);
+  sender.join();
+  ASSERT_TRUE(noted) << Out();
+  EXPECT_FALSE(early);  // a second before the time-out it still waits
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(ZETO_ERR_TIMEOUT, rsp.iReturnCode.Value());
+}
+
+TEST_P(ForwardingUnderControl, AFilterExemptTypeIsAddedWithoutTheTypeService) {
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) {
+    return tolva_sim::RestPeer::Answer{200, R"({"iRet": 0, "iDevType": 45})"};
+  });
+  std::filesystem::create_directories(m_dir.File("pub/gatehouse/conf"));
+  tolva_test::WriteFile(m_dir.File("pub/gatehouse/conf/NeAccess_1.cfg"), "45\n");
+  ASSERT_EQ(200, Announce(R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})", Token("deployer")));
+  ASSERT_TRUE(WaitLogged("end of handle pub!")) << AllLogs();
+  auto add = [&](int type) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set("public");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    EXPECT_TRUE(Send(100, r, made)) << Out();
+    return made.iReturnCode.Value();
+  };
+  EXPECT_EQ(0, add(45));
+  EXPECT_TRUE(m_rest.Requests().empty());
+  ASSERT_EQ(1u, Noted(0, 100).size());
+  EXPECT_EQ(45, Noted(0, 100)[0]["devType"].asInt());
+  // A type outside the file asks for its detail type (45 here: the same owner).
+  EXPECT_EQ(0, add(46));
+  EXPECT_FALSE(m_rest.Requests().empty());
+  EXPECT_EQ(2u, Noted(0, 100).size());
+}
+
+TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService) {
+  m_ir.SetHandler([](const tolva_sim::RestPeer::Request& q) {
+    if (q.query.find("10.0.0.8") != std::string::npos)
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"nativeId": "NE=8"}]})"};
+    return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
+  });
+  auto del = [&](const char* ip, const std::string& token = "") {
+    AsnTopoIfDelDevByIPAddrReq r;
+    r.Append()->Set(ip);
+    AsnTopoRespMsg rsp;
+    EXPECT_TRUE(Send(161, r, rsp, token)) << Out();
+    return rsp.iReturnCode.Value();
+  };
+  EXPECT_EQ(0, del("10.0.0.8"));
+  const std::vector<Json::Value> got = Noted(1, 161);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("10.0.0.8", got[0]["ips"][0].asString());
+  NemgrAnswers(R"({"returnCode": {"161": 6}})");
+  EXPECT_EQ(6, del("10.0.0.8"));  // the owner's code as it is
+  EXPECT_NE(0, del("10.0.0.99"));  // no device at the address
+  EXPECT_EQ(0x42005079, del("10.0.0.8", Token("nodelete")));
+  EXPECT_EQ(2u, Noted(1, 161).size());
+  EXPECT_TRUE(Noted(0, 161).empty());
+}
+
+TEST_P(Forwarding, TheFtpServiceForAnNeAddress) {
+  auto ask = [&](const char* type) {
+    asn_frame::AsnNameList q;
+    for (std::pair<const char*, const char*> nv : {std::make_pair("neip", "10.6.0.1"), std::make_pair("ftptype", type)}) {
+      asn_frame::AsnNameValue* p = q.Append();
+      p->name.Set(nv.first);
+      p->value.Set(nv.second);
+    }
+    asn_frame::AsnNameList a;
+    EXPECT_TRUE(Send(4193197, q, a)) << Out();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (unsigned long i = 0; i < a.Count(); ++i) out.push_back({a.At(i)->name.str(), a.At(i)->value.str()});
+    return out;
+  };
+  // No FTP settings in the deployment: the look-up's failure alone.
+  const auto none = ask("1");
+  ASSERT_EQ(1u, none.size());
+  EXPECT_EQ("result", none[0].first);
+  EXPECT_NE("0", none[0].second);
+
+  // The settings are read per look-up, so the deployment file can gain them now.
+  std::string cipher;
+  ASSERT_EQ(0, ZETOAESCipher::encryptEx("Ftp#S3cret", cipher, ZETOAESCipher::ALGID_AES256_GCM));
+  Json::Value deploy;
+  {
+    std::ifstream in(m_deploy);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &deploy, nullptr));
+  }
+  Json::Value& ftp = deploy["ftp"];
+  ftp["user"] = "nemgr";
+  ftp["password"] = cipher;
+  ftp["root"] = m_dir.File("ftproot");
+  ftp["ftpPort"] = 2121;
+  ftp["sftpPort"] = 2222;
+  tolva_test::WriteFile(m_deploy, Json::writeString(Json::StreamWriterBuilder(), deploy));
+  struct Case {
+    const char* type;
+    const char* port;
+  } cases[] = {{"1", "2121"}, {"2", "2222"}, {"3", "2222"}};  // 3: no local SFTP account, the same settings
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const auto got = ask(c.type);
+    const std::vector<std::string> names{"result", "strUser", "strPassword", "strPath",
+                                         "strIPAddress", "iLocation", "iPort", "iState"};
+    ASSERT_EQ(names.size(), got.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], got[i].first);
+    EXPECT_EQ("0", got[0].second);
+    EXPECT_EQ("nemgr", got[1].second);
+    std::string plain;
+    ASSERT_EQ(0, ZETOAESCipher::decryptEx(got[2].second, plain, ZETOAESCipher::ALGID_AES256_GCM));
+    EXPECT_EQ("Ftp#S3cret", plain);
+    EXPECT_EQ(m_dir.File("ftproot"), got[3].second);
+    EXPECT_EQ("", got[4].second);  // a list look-up names no address
+    EXPECT_EQ(c.port, got[6].second);
+    EXPECT_EQ("0", got[7].second);
+  }
+  // From a client: refused, nothing answered.
+  asn_frame::AsnNameList q;
+  asn_frame::AsnNameValue* p = q.Append();
+  p->name.Set("ftptype");
+  p->value.Set("1");
+  asn_frame::AsnNameList fromClient;
+  ASSERT_TRUE(Send(4193197, q, fromClient, Token("ftpasker")));
+  EXPECT_EQ(0u, fromClient.Count());
+  EXPECT_EQ(std::string::npos, AllLogs().find("Ftp#S3cret"));
+}
+
+TEST_P(ForwardingThroughTheCentre, CommandsReachTheOwnersItNames) {
+  AsnRefreshDevReq refresh;
+  for (int i : {0, 1}) {
+    refresh.iDevID.Set(i == 0 ? 7 : 8);
+    AsnTopoRespMsg r;
+    ASSERT_TRUE(Send(104, refresh, r)) << Out();
+    EXPECT_EQ(0, r.iReturnCode.Value());
+    ASSERT_TRUE(r.strErrInfo.get() != nullptr);
+    EXPECT_EQ("nemgr " + std::to_string(2301 + i) + "/" + std::to_string(m_nemgrHandle[i]), r.strErrInfo->str());
+  }
+  refresh.iDevID.Set(99);
+  AsnTopoRespMsg unknown;
+  ASSERT_TRUE(Send(104, refresh, unknown));
+  EXPECT_NE(0, unknown.iReturnCode.Value());
+  // 184 per owner; 92 to every NE manager the centre knows.
+  AsnResourceNotifyList notices;
+  for (const char* dn : {"NE=7,PTP=1", "NE=8", "NE=9"}) notices.Append()->resDN.Set(dn);
+  Notify(184, notices);
+  ASSERT_TRUE(WaitNoted(0, 184, 1));
+  ASSERT_TRUE(WaitNoted(1, 184, 1));
+  EXPECT_EQ(2u, Noted(0, 184)[0]["resDNs"].size());
+  AsnEmsIfDelLinkReq links;
+  links.oLinkSet.Append()->Set("L1");
+  Notify(92, links);
+  ASSERT_TRUE(WaitNoted(0, 92, 1));
+  ASSERT_TRUE(WaitNoted(1, 92, 1));
+  // Adding: the type service down, the requested type picks its NE manager.
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) { return tolva_sim::RestPeer::Answer{500, "{}"}; });
+  for (int type : {31, 77}) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set("public");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    ASSERT_TRUE(Send(100, r, made)) << Out();
+    EXPECT_EQ(type == 31 ? 0 : 0x4200004F, made.iReturnCode.Value()) << type;
+  }
+  ASSERT_EQ(1u, Noted(1, 100).size());
+  EXPECT_TRUE(Noted(0, 100).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ForwardingThroughTheCentre, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+INSTANTIATE_TEST_SUITE_P(Backends, ForwardingUnderControl, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, Forwarding, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });

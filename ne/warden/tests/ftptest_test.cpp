@@ -1,5 +1,6 @@
 // The FTP server test of 4193210 against pyftpdlib (Debian's, hence
-// /usr/bin/python3) on a loopback port. The
+// /usr/bin/python3) on a loopback port, and SFTP against sshd (key login) and
+// an asyncssh server with a password of its own (password login). The
 // passwords travel RSA-encrypted with the system key pair, which this
 // process fetches from a device access process serving 4193199 as the
 // management centre (3001), its key made by openssl in the secure settings.
@@ -167,12 +168,22 @@ TEST(FtpServerTest, RefusedValuesAndValuesThatStayData) {
   EXPECT_EQ(Warden::kFtpNoDescription, rsp.result.Value());
 }
 
-struct Sshd {
+// An SSH server the test logs in to.
+struct SshPeer {
   tolva_test::TempDir dir;
   tolva_test::ChildProcess proc;
   int port = 0;
   std::string clientKey, hostLine, user;
   bool ok = false;
+  ~SshPeer() {
+    if (proc.Pid() > 0) {
+      proc.Signal(SIGTERM);
+      proc.Wait(5000);
+    }
+  }
+};
+
+struct Sshd : SshPeer {
   Sshd() {
     const std::string d = dir.Path();
     std::string out;
@@ -196,22 +207,41 @@ struct Sshd {
     user = pw != nullptr ? pw->pw_name : "root";
     ok = true;
   }
-  ~Sshd() {
-    if (proc.Pid() > 0) {
-      proc.Signal(SIGTERM);
-      proc.Wait(5000);
-    }
+};
+
+// An SFTP server that checks a password of its own (no system account has one).
+constexpr const char* kSftpPassword = "Sftp#Pw-s3cret";
+struct PasswordSftpd : SshPeer {
+  PasswordSftpd() {
+    const std::string d = dir.Path();
+    std::string out;
+    if (tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d + "/host_key"}, {}, "/dev/null",
+                             30000, out) != 0)
+      return;
+    port = tolva_test::FreePort();
+    user = "sftpuser";
+    const char* source = std::getenv("TOLVA_SOURCE_DIR");
+    if (source == nullptr) return;
+    const std::string script = std::string(source) + "/ne/warden/tests/sftpd_password.py";
+    if (!proc.Start({"/usr/bin/python3", script, std::to_string(port), d + "/host_key", d + "/ready"},
+                    {"SFTPD_USER=" + user, std::string("SFTPD_PASSWORD=") + kSftpPassword, "PYTHONWARNINGS=ignore"},
+                    d + "/sftpd.log"))
+      return;
+    if (!WaitFor(d + "/ready")) return;
+    hostLine = tolva_test::ReadFile(d + "/host_key.pub");
+    ok = true;
   }
 };
 
-long long Sftp(const Sshd& d, const std::string& path, const std::string& ossType, bool withKey,
-               const std::string& fingerprint, const char* authenticate = nullptr, const std::string& home = "") {
+long long Sftp(const SshPeer& d, const std::string& path, const std::string& ossType, bool withKey,
+               const std::string& fingerprint, const char* authenticate = nullptr, const std::string& home = "",
+               const std::string& password = "not-the-password") {
   asn_security::AsnTestFtpReq req;
   asn_security::AsnFtpInfo& f = *req.ftpInfo;
   f.ip.Set("127.0.0.1");
   f.port.Set(d.port);
   f.name.Set(d.user);
-  f.password.Set(Rsa("not-the-password"));
+  f.password.Set(Rsa(password));
   f.protocal.Set(1);
   f.path.Set(path);
   f.ossType.Set(ossType);
@@ -253,6 +283,24 @@ TEST(FtpServerTest, AgainstSshd) {
   asn_security::AsnTestFtpRsp rsp;
   Warden::OnAsnCmd_4193210(&req, &rsp, nullptr);
   EXPECT_EQ(Warden::kFtpKeyUndecryptable, rsp.result.Value());
+}
+
+TEST(FtpServerTest, SftpPasswordLogin) {
+  World& w = TheWorld();
+  ASSERT_TRUE(w.ok);
+  PasswordSftpd d;
+  ASSERT_TRUE(d.ok) << tolva_test::ReadFile(d.dir.File("sftpd.log"));
+  const std::string work = d.dir.File("work");
+  EXPECT_EQ(0, Sftp(d, work, "", false, "", nullptr, "", kSftpPassword));
+  EXPECT_TRUE(std::filesystem::is_directory(work));
+  // The host key checked as given; then a wrong password, then another host key.
+  EXPECT_EQ(0, Sftp(d, work, "", false, d.hostLine, "true", "", kSftpPassword));
+  EXPECT_EQ(Warden::kFtpLoginFailed, Sftp(d, work, "", false, ""));
+  std::string other;
+  ASSERT_EQ(0, tolva_test::RunToEnd({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", d.dir.File("other")}, {},
+                                    "/dev/null", 30000, other));
+  EXPECT_EQ(Warden::kFtpKeyRefused,
+            Sftp(d, work, "", false, tolva_test::ReadFile(d.dir.File("other.pub")), "true", "", kSftpPassword));
 }
 
 }  // namespace

@@ -8,13 +8,24 @@
 //                    initialised
 //   SVCBOOT_WEB      "1": the web server is started after the modules'
 //                    initialisation, as the service boots of 3000 and 3022 do
+//   SVCBOOT_CLOCK    a file: the process runs on a manual host clock, with the
+//                    time-outs of synchronous commands on it; the test writes
+//                    the whole number of seconds the clock is to have moved
+//                    into the file and the boot advances it that far
 // Any failure ends Bootstrap with -1 and a line on standard error.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "ModuleMgr.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoClock.h"
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -32,11 +43,49 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
+// Moves the manual clock as far as the control file says, until the process stops.
+class ClockDriver {
+ public:
+  explicit ClockDriver(std::string file) : m_file(std::move(file)) {
+    zeto::SetClock(&m_clock);
+    ZetoAnswerSlot::SetTimeoutsOnHostClock(true);
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~ClockDriver() {
+    m_stop = true;
+    m_thread.join();
+    ZetoAnswerSlot::SetTimeoutsOnHostClock(false);
+    zeto::SetClock(nullptr);
+  }
+  ClockDriver(const ClockDriver&) = delete;
+  ClockDriver& operator=(const ClockDriver&) = delete;
+
+ private:
+  void Run() {
+    long long applied = 0;
+    while (!m_stop && !ZetoIsExit()) {
+      long long want = applied;
+      std::ifstream in(m_file);
+      if (in >> want && want > applied) {
+        m_clock.Advance(std::chrono::seconds(want - applied));
+        applied = want;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::string m_file;
+  zeto::ManualClock m_clock;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
   const int proc = std::atoi(Env("SVCBOOT_PROC").c_str());
   if (proc <= 0 || proc > 65535) return Fail("SVCBOOT_PROC is not a process number");
+  std::unique_ptr<ClockDriver> clock;
+  if (!Env("SVCBOOT_CLOCK").empty()) clock = std::make_unique<ClockDriver>(Env("SVCBOOT_CLOCK"));
   if (!InitProcessEnv(static_cast<uint16_t>(proc), nullptr, false, 0, nullptr, true))
     return Fail("Fail to connect with MDP!");
   ZetoAppMgr* app = ZetoAppMgr::Instance();

@@ -16,6 +16,7 @@ struct Snmpd {
   tolva_test::ChildProcess proc;
   int port = 0;
   std::string log;
+  std::string extraConf;  // more configuration lines (v3 users, say), set before Start
 
   bool Start() {
     port = tolva_test::FreePort();
@@ -26,7 +27,7 @@ struct Snmpd {
                           "rwcommunity private 127.0.0.1 .1.3.6.1.2.1.1.6\n"
                           "sysLocation tolva-test-lab\n"
                           "sysContact tolva@example.invalid\n"
-                          "sysServices 72\n");
+                          "sysServices 72\n" + extraConf);
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", log, "-d", "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.Path(), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {

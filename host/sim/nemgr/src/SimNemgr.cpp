@@ -24,31 +24,89 @@
 namespace {
 
 constexpr uint8_t kTaskMgr = 1;
+uint16_t g_proc = 0;
 constexpr long long kSnmpNoAnswer = 0x42000050;  // the device did not answer the GET
 constexpr long long kSnmpUnsupported = 0x42000051;  // a version this stand-in does not speak
 
-// Creates the device by reading its sysObjectID over SNMP v1/v2c with the
-// forwarded parameters: 0 and the OID text, or a code.
+// The bytes of a hex text ("0x" optional); empty for anything else.
+std::string FromHex(std::string hex) {
+  if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
+  if (hex.size() % 2 != 0) return "";
+  std::string out;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const std::string pair = hex.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return "";
+    out.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+  }
+  return out;
+}
+
+// The v3 user of the forwarded parameters, localised for the agent's engine
+// (szEngineID in hex); false when the engine id is missing or the user is refused.
+bool V3Target(const AsnSnmpPara& p, UTarget& target, int& level) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (v3MP::instance() == nullptr) {
+    int status = 0;
+    new v3MP(OctetStr(("simnemgr-" + std::to_string(g_proc)).c_str()), 1, status);  // the process's engine
+    if (status != SNMPv3_MP_OK) return false;
+  }
+  const std::string engine = p.szEngineID.get() != nullptr ? FromHex(p.szEngineID->str()) : "";
+  if (engine.empty()) return false;
+  const long auth = p.iAuthProto.Value() > 0 ? p.iAuthProto.Value() : SNMP_AUTHPROTOCOL_NONE;
+  const long priv = p.iPrivProto.Value() > 0 ? p.iPrivProto.Value() : SNMP_PRIVPROTOCOL_NONE;
+  const std::string user = p.szDevstrUserName.str();
+  OctetStr engineId(reinterpret_cast<const unsigned char*>(engine.data()), engine.size());
+  if (v3MP::instance()->get_usm()->add_usm_user(OctetStr(user.c_str()), OctetStr(user.c_str()), auth, priv,
+                                                OctetStr(p.szAuthPwd.str().c_str()), OctetStr(p.szPrivPwd.str().c_str()),
+                                                engineId) != SNMPv3_USM_OK)
+    return false;
+  target.set_security_name(OctetStr(user.c_str()));
+  target.set_security_model(SNMP_SECURITY_MODEL_USM);
+  target.set_engine_id(engineId);
+  level = priv != SNMP_PRIVPROTOCOL_NONE   ? SNMP_SECURITY_LEVEL_AUTH_PRIV
+          : auth != SNMP_AUTHPROTOCOL_NONE ? SNMP_SECURITY_LEVEL_AUTH_NOPRIV
+                                           : SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+  return true;
+}
+
+// Creates the device by reading its sysObjectID over SNMP v1, v2c or v3 with
+// the forwarded parameters: 0 and the OID text, or a code.
 long long ReadSysObjectId(const std::string& ip, const AsnSnmpPara& p, std::string& oid) {
-  if (p.iVersion.Value() != 0 && p.iVersion.Value() != 1) return kSnmpUnsupported;
+  const long long version = p.iVersion.Value();
+  if (version != 0 && version != 1 && version != 3) return kSnmpUnsupported;
   int status = 0;
   Snmp session(status);
   if (status != SNMP_CLASS_SUCCESS) return kSnmpNoAnswer;
   Pdu pdu;
   pdu += Vb(Oid("1.3.6.1.2.1.1.2.0"));
-  const std::string community = p.szGetCommunity.str();
-  CTarget target(UdpAddress((ip + "/" + std::to_string(p.iPort.Value() > 0 ? p.iPort.Value() : 161)).c_str()),
-                 community.c_str(), community.c_str());
-  target.set_version(p.iVersion.Value() == 0 ? version1 : version2c);
-  target.set_timeout(p.iTimeout.Value() > 0 ? static_cast<int>(p.iTimeout.Value()) : 50);
-  target.set_retry(static_cast<int>(p.iRetries.Value()));
-  if (session.get(pdu, target) != SNMP_CLASS_SUCCESS) return kSnmpNoAnswer;
+  const UdpAddress address((ip + "/" + std::to_string(p.iPort.Value() > 0 ? p.iPort.Value() : 161)).c_str());
+  const int timeout = p.iTimeout.Value() > 0 ? static_cast<int>(p.iTimeout.Value()) : 50;
+  const int retries = static_cast<int>(p.iRetries.Value());
+  int rc = 0;
+  if (version == 3) {
+    UTarget target(address);
+    int level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+    if (!V3Target(p, target, level)) return kSnmpNoAnswer;
+    target.set_timeout(timeout);
+    target.set_retry(retries);
+    pdu.set_security_level(level);
+    rc = session.get(pdu, target);
+  } else {
+    const std::string community = p.szGetCommunity.str();
+    CTarget target(address, community.c_str(), community.c_str());
+    target.set_version(version == 0 ? version1 : version2c);
+    target.set_timeout(timeout);
+    target.set_retry(retries);
+    rc = session.get(pdu, target);
+  }
+  // A report (an unknown user, wrong digests) is no answer to the GET.
+  if (rc != SNMP_CLASS_SUCCESS || pdu.get_type() != sNMP_PDU_RESPONSE) return kSnmpNoAnswer;
   Vb vb;
-  if (!pdu.get_vb(vb, 0)) return kSnmpNoAnswer;
+  if (!pdu.get_vb(vb, 0) || vb.get_oid() != Oid("1.3.6.1.2.1.1.2.0")) return kSnmpNoAnswer;
   oid = vb.get_printable_value();
   return 0;
 }
-uint16_t g_proc = 0;
 std::mutex g_logMutex;
 
 void Note(const Json::Value& entry) {
