@@ -11,6 +11,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -28,7 +30,9 @@
 #include "IpAllocNumbers.h"
 #include "ModuleMgr.h"
 #include "ReliableEventParam.h"
+#include "ScriptIpAllocparaIF.h"
 #include "TestSupport.h"
+#include "VUDOScript.h"
 #include "VUDOText.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -823,5 +827,222 @@ TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
 }
 
 ADDRBROKER_BOTH_BACKENDS(Commands);
+
+// ---- the "cfg-iprangeinfo" script section and posting pools ---------------
+
+class ScriptRanges : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    const char* old = std::getenv("APP_ROOT");
+    m_hadRoot = old != nullptr;
+    if (m_hadRoot) m_oldRoot = old;
+    setenv("APP_ROOT", (tolva_test::SourceDir() + "/package").c_str(), 1);  // the enumeration texts
+    tolva_test::WriteFile(m_dir.File("roots.res"), "ROOT_SUBNET = Root\nTolva_ROOT_SUBNET = TolvaRoot\n");
+    ZetoAddResFileWithAbsolute(m_dir.File("roots.res").c_str());
+  }
+  void TearDown() override {
+    if (m_hadRoot)
+      setenv("APP_ROOT", m_oldRoot.c_str(), 1);
+    else
+      unsetenv("APP_ROOT");
+    Commands::TearDown();
+  }
+  static std::map<uint32_t, std::string> Sections() {
+    return {{kScriptIpRangeCmd, "cfg-iprangeinfo"}, {0x6F0001, "cfg-telnetemplate"}};
+  }
+  std::string Export(uint32_t expect = 0) {
+    const std::string path = m_dir.File("export-" + std::to_string(++m_files) + ".txt");
+    VUDO_script::TScriptFile f(Sections());
+    EXPECT_EQ(0, f.OpenForWrite(path));
+    ScriptIpAllocparaIF s;
+    EXPECT_EQ(expect, s.Export(kScriptIpRangeCmd, &f).m_ulRetCode);
+    f.Close();
+    return tolva_test::ReadFile(path);
+  }
+  void Import(const std::string& text) {
+    const std::string path = m_dir.File("import-" + std::to_string(++m_files) + ".txt");
+    tolva_test::WriteFile(path, text);
+    VUDO_script::TScriptFile f(Sections());
+    ASSERT_EQ(0, f.OpenForRead(path));
+    ScriptIpAllocparaIF s;
+    EXPECT_EQ(0u, s.Import(kScriptIpRangeCmd, &f).m_ulRetCode);
+    f.Close();
+  }
+  static std::string Cmd(const std::string& name, const std::string& start, const std::string& end,
+                         const std::string& more = "") {
+    return "[cfg-iprangeinfo] iprangename=\"" + name + "\",startip=\"" + start + "\",endip=\"" + end + "\"" + more +
+           "\n";
+  }
+  Json::Value PoolRequests() { return TheIr().Call("/sim/ippool/requests", "", HTTP_OPERATION_GET); }
+  static std::vector<int> Sizes(const Json::Value& posts) {
+    std::vector<int> out;
+    for (const Json::Value& n : posts) out.push_back(n.asInt());
+    return out;
+  }
+  static CIPRangeDtlInfo Range(const std::string& name, uint32_t first, uint32_t last, const std::string& subnet) {
+    CIPRangeDtlInfo r;
+    r.m_strName = name;
+    r.m_dwInitIP = first;
+    r.m_dwEndIP = last;
+    r.m_isAutoAlloc = 2;
+    r.m_subnet = subnet;
+    return r;
+  }
+  bool m_hadRoot = false;
+  std::string m_oldRoot;
+  int m_files = 0;
+};
+
+TEST_P(ScriptRanges, ExportWritesEveryPoolAndTheImportPostsThemBack) {
+  // Registered at start-up: the manager's export reaches the section.
+  const std::string all = m_dir.File("all.txt");
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  VUDO_script::ScriptManagerIF::Instance()->ExportScript(all);
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(all).find("// Ip Range List (Total 0)\n"));
+  EXPECT_EQ("// Ip Range List (Total 0)\n", Export());
+
+  TheIr().Call("/sim/ippool/pools", R"([
+      {"id": "p1", "name": "links", "start": "10.1.0.0", "end": "10.1.0.255", "autoAlloc": 1, "subnets": [""]},
+      {"id": "p2", "name": "lsr \"a\"", "start": "10.2.0.1", "end": "10.2.0.9", "autoAlloc": 2,
+       "subnets": ["/Root/x", "/Root/x/y"]}])",
+               HTTP_OPERATION_PUT);
+  const std::string text = Export();
+  EXPECT_EQ(0u, text.find("// Ip Range List (Total 2)\n")) << text;
+  EXPECT_NE(std::string::npos, text.find(R"(iprangename="links",startip="10.1.0.0",endip="10.1.0.255",)"
+                                         R"(autoalloc="linkip",subnet="/Root")"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find(R"(autoalloc="lsrid",subnet="/Root/x;/Root/x/y")")) << text;
+
+  // Back onto an empty pool service: one request with both pools, the
+  // subnets by resource id where the resource service knows the path.
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  TheIr().Call("/sim/ippool/subnets", R"({"subnets": [
+      {"name": "x", "resId": "41", "nativeId": "nx", "ownerId": 7, "parents": ["Root"]},
+      {"name": "y", "resId": "42", "nativeId": "ny", "ownerId": 7, "parents": ["x", "Root"]},
+      {"name": "y", "resId": "43", "nativeId": "ny2", "ownerId": 7, "parents": ["other", "Root"]}]})",
+               HTTP_OPERATION_PUT);
+  Import(text);
+  const Json::Value req = PoolRequests();
+  EXPECT_EQ((std::vector<int>{2}), Sizes(req["posts"]));
+  ASSERT_EQ(2u, req["posted"].size());
+  const Json::Value& links = req["posted"][0];
+  EXPECT_EQ("links", links["rangeName"].asString());
+  EXPECT_EQ(1, links["isAutoAlloc"].asInt());
+  EXPECT_EQ("10.1.0.255", links["poolInfo"]["endIP"].asString());
+  ASSERT_EQ(1u, links["subnets"].size());
+  EXPECT_EQ("3", links["subnets"][0]["resId"].asString());  // the root needs no query
+  const Json::Value& lsr = req["posted"][1];
+  EXPECT_EQ("lsr \"a\"", lsr["rangeName"].asString());
+  std::set<std::string> ids;
+  for (const Json::Value& s : lsr["subnets"]) ids.insert(s["name"].asString() + "=" + s["resId"].asString());
+  EXPECT_EQ((std::set<std::string>{"x=41", "y=42"}), ids);  // y under /Root/other is another subnet
+}
+
+TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i)
+    text += Cmd("r" + std::to_string(i), "10.20." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1),
+                "10.20." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1));
+  Import(text);
+  Json::Value req = PoolRequests();
+  std::vector<int> expect(100, 10);
+  expect.push_back(1);
+  EXPECT_EQ(expect, Sizes(req["posts"]));
+  EXPECT_EQ("r1000", req["posted"][1000]["rangeName"].asString());
+  // Absent "subnet" is the text "S102;": one subnet named S102, unresolved.
+  EXPECT_EQ("S102", req["posted"][0]["subnets"][0]["name"].asString());
+  EXPECT_EQ("", req["posted"][0]["subnets"][0]["resId"].asString());
+  EXPECT_EQ(0, req["posted"][0]["isAutoAlloc"].asInt());  // no "autoalloc": kind 0
+
+  // A first command of another code ends the reading: nothing is posted.
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  Import("[cfg-telnetemplate] templatename=\"t\"\n" + Cmd("late", "10.30.0.1", "10.30.0.2"));
+  EXPECT_EQ(0u, PoolRequests()["posts"].size());
+
+  // Texts that are no address become 0; an unknown kind text keeps kind 0.
+  Import(Cmd("bad", "10.40.0.300", "x", ",autoalloc=\"nosuch\",subnet=\"\""));
+  req = PoolRequests();
+  ASSERT_EQ(1u, req["posted"].size());
+  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["startIP"].asString());
+  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["endIP"].asString());
+  EXPECT_EQ(0, req["posted"][0]["isAutoAlloc"].asInt());
+  EXPECT_TRUE(req["posted"][0]["subnets"].isNull());
+}
+
+TEST_P(ScriptRanges, PoolsArePostedTenToARequest) {
+  std::vector<CIPRangeDtlInfo> ranges;
+  for (uint32_t i = 0; i < 25; ++i)
+    ranges.push_back(Range("p" + std::to_string(i), 0x0A320000 + i, 0x0A320000 + i, ""));
+  CIPRangeCfg::Instance()->CreatIPPools(ranges);
+  EXPECT_EQ((std::vector<int>{10, 10, 5}), Sizes(PoolRequests()["posts"]));
+
+  // Progress: share x 0.8 per batch sent, also for a refused one; none for
+  // an unsent one.
+  float progress = 5.0f;
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 4, progress);
+  EXPECT_FLOAT_EQ(8.2f, progress);
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "refuse"})", HTTP_OPERATION_PUT);
+  ClearLines();
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_FLOAT_EQ(88.2f, progress);
+  EXPECT_TRUE(Logged("[CreatIPPool]Creat IP pool failed, 1107316737"));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_FLOAT_EQ(88.2f, progress);
+  EXPECT_TRUE(Logged("[CreatIPPool]Send httpMsg failed"));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  CIPRangeCfg::Instance()->CreatIPPools({});
+  EXPECT_EQ(3u + 1u + 1u, PoolRequests()["posts"].size());  // the empty list sends nothing
+}
+
+TEST_P(ScriptRanges, SubnetTextsResolveThroughTheResourceService) {
+  TheIr().Call("/sim/ippool/subnets", R"({"pageSize": 1, "subnets": [
+      {"name": "y", "resId": "42", "nativeId": "ny", "ownerId": 7, "parents": ["x", "Root"]},
+      {"name": "z", "resId": "43", "nativeId": "nz", "ownerId": 7, "parents": ["Root"]}]})",
+               HTTP_OPERATION_PUT);
+  struct Case {
+    std::string text;
+    std::map<std::string, std::string> expect;  // path key -> resId
+  } cases[] = {
+      {"TolvaRoot", {{"/Root", "3"}}},
+      {"TolvaRoot/x/y;", {{"/Root/x/y", "42"}}},
+      {"x/y", {{"x/y", ""}}},  // without the product root the text keeps its form and matches no path
+      {"TolvaRoot/x/y;TolvaRoot/z", {{"/Root/x/y", "42"}, {"/Root/z", "43"}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SubnetMap wanted;
+    CIPRangeCfg::Instance()->GetRangeSubnets(Range("r", 1, 2, c.text), wanted);
+    std::map<std::string, std::string> got;
+    for (const auto& kv : wanted) got[kv.first] = kv.second.m_strResId;
+    EXPECT_EQ(c.expect, got) << c.text;
+  }
+  // Two names, pages of one: the second page carries the first's marker.
+  const Json::Value markers = PoolRequests()["subnetMarkers"];
+  ASSERT_GE(markers.size(), 2u);
+  EXPECT_EQ("", markers[markers.size() - 2].asString());
+  EXPECT_EQ("1", markers[markers.size() - 1].asString());
+
+  CSubnetInfo s;
+  s.m_strName = "b";
+  auto parse = [](const std::string& text) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(text);
+    Json::parseFromStream(b, in, &v, &errs);
+    return v;
+  };
+  Json::Value parents = parse(R"([{"name": "a"}, {"name": "root"}])");
+  EXPECT_EQ(0u, CIPRangeCfg::GenSubnetPath(parents, s));
+  EXPECT_EQ("/root/a/b", s.m_strPath);
+  parents = parse(R"([{"name": "a"}, {"nom": "root"}])");
+  EXPECT_NE(0u, CIPRangeCfg::GenSubnetPath(parents, s));
+  EXPECT_EQ("/root/a/b", s.m_strPath);
+}
+
+ADDRBROKER_BOTH_BACKENDS(ScriptRanges);
 
 }  // namespace
