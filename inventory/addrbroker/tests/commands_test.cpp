@@ -165,7 +165,9 @@ int StartModule() {
   return rc;
 }
 
-std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, const std::string& token) {
+// The answers to one command, up to the last package (or `upTo` packages).
+std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, const std::string& token,
+                                          size_t upTo = SIZE_MAX) {
   std::string bytes;
   AsnEncode(body, bytes, 1 << 24);
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
@@ -190,7 +192,7 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, co
     CmdMSG* a = slot.Wait(60000);
     if (a == nullptr) break;
     out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() >= upTo) break;
   }
   return out;
 }
@@ -826,6 +828,25 @@ TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
   }
 }
 
+TEST_P(Commands, AFailedUsedAddressSynchronisationAnswersInOneFrame) {
+  // Without the registration table of the NE managers the fan-out cannot
+  // start: the handler answers the client itself with a frame that says it
+  // is the only one (frames are counted by their numbers).
+  Sql("drop table if exists InventoryDB..tbl_RegInventoryView");
+  QAsnSynUsedIPReq req;
+  req.startIP.Set(1);
+  req.endIP.Set(100);
+  auto answers = Send(11537212, req, "", 1);
+  ASSERT_EQ(1u, answers.size());
+  QAsnSynUsedIPRsp rsp;
+  ASSERT_NE(
+      0, AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()), static_cast<long>(answers[0]->BodyLen())));
+  EXPECT_EQ(1, rsp.ulFrameTotal.Value());
+  EXPECT_EQ(1, rsp.ulFrameNo.Value());
+  EXPECT_NE(0, rsp.result->result.Value());
+  EXPECT_EQ(0u, rsp.olstUsedIp.Count());
+}
+
 ADDRBROKER_BOTH_BACKENDS(Commands);
 
 // ---- the "cfg-iprangeinfo" script section and posting pools ---------------
@@ -938,6 +959,14 @@ TEST_P(ScriptRanges, ExportWritesEveryPoolAndTheImportPostsThemBack) {
   std::set<std::string> ids;
   for (const Json::Value& s : lsr["subnets"]) ids.insert(s["name"].asString() + "=" + s["resId"].asString());
   EXPECT_EQ((std::set<std::string>{"x=41", "y=42"}), ids);  // y under /Root/other is another subnet
+}
+
+TEST_P(ScriptRanges, AnExportWhosePoolListFailsWritesNothing) {
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  EXPECT_EQ("", Export(503));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Export(kScriptIpRangeCmd, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Import(kScriptIpRangeCmd, nullptr).m_ulRetCode);
 }
 
 TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
