@@ -828,6 +828,33 @@ TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
   }
 }
 
+TEST_P(Commands, DisplayRecordsAreKeptForTheUsersNesInTheDirectorysOrder) {
+  uint32_t user = 0, nobody = 0;
+  Token(&user);
+  Token(&nobody);
+  for (uint32_t ne : {30u, 10u}) ASSERT_EQ(0, g_store->AddDevice(user, ne));
+  std::vector<CIPResDispInfo> in;
+  for (auto [ne, ip] : std::vector<std::pair<uint32_t, std::string>>{{20, "a"}, {30, "b"}, {10, "c"}, {30, "d"}}) {
+    CIPResDispInfo r;
+    r.m_dwDevID = ne;
+    r.m_strIP = ip;
+    in.push_back(r);
+  }
+  auto ips = [](const std::vector<CIPResDispInfo>& v) {
+    std::string out;
+    for (const CIPResDispInfo& r : v) out += r.m_strIP;
+    return out;
+  };
+  std::vector<CIPResDispInfo> out;
+  FilterByManagedNE(user, in, out);
+  EXPECT_EQ("cbd", ips(out));  // NE 10, then NE 30 in input order; NE 20 dropped
+  out.clear();
+  FilterByManagedNE(nobody, in, out);
+  EXPECT_EQ("", ips(out));
+  FilterByManagedNE(user, {}, out);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_P(Commands, AFailedUsedAddressSynchronisationAnswersInOneFrame) {
   // Without the registration table of the NE managers the fan-out cannot
   // start: the handler answers the client itself with a frame that says it
