@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "ReliableEventParam.h"
 #include "ScriptIpAllocparaIF.h"
 #include "TestSupport.h"
+#include "VUDOProgress.h"
 #include "VUDOScript.h"
 #include "VUDOText.h"
 #include "ZetoAnswerSlot.h"
@@ -853,6 +855,60 @@ TEST_P(Commands, DisplayRecordsAreKeptForTheUsersNesInTheDirectorysOrder) {
   EXPECT_EQ("", ips(out));
   FilterByManagedNE(user, {}, out);
   EXPECT_TRUE(out.empty());
+}
+
+// Progress reports reaching this process (the client of the commands).
+std::mutex g_reportMutex;
+std::vector<int> g_reports;
+
+int OnProgressReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  VUDO_util::ProgressReport r;
+  if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_reports.push_back(r.percent);
+  }
+  return -1;
+}
+
+bool StartProgressReports() {
+  static bool ok = [] {
+    if (VUDO_util::InitProgressTask(16) != 0) return false;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);  // one thread: reports in order
+    if (reports->InitEnv() == 0) return false;
+    app->TMInsertTaskMgr(reports, false);
+    return ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr,
+                                                       &OnProgressReport) == 0;
+  }();
+  return ok;
+}
+
+TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
+  ASSERT_TRUE(StartProgressReports());
+  std::string values;
+  for (int i = 0; i < 120; ++i)
+    values += std::string(values.empty() ? "" : ", ") + "(4, " + std::to_string(0x0A060000 + i) +
+              ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=1', " + std::to_string(i % 3 + 1) + ", 2, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_reports.clear();
+  }
+  asnkolnacommon::AsnGetIPOccupyInfoReq req;
+  req.iMissionId.Set(71);
+  req.rangeID.Set(4);
+  asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
+  ASSERT_TRUE(Call(11535062, req, rsp));
+  std::vector<int> got;
+  for (int i = 0; i < 100; ++i) {  // reports are one-way: they may trail the answer
+    {
+      std::lock_guard<std::mutex> lock(g_reportMutex);
+      got = g_reports;
+    }
+    if (!got.empty() && got.back() == 100) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), got);
 }
 
 TEST_P(Commands, AFailedUsedAddressSynchronisationAnswersInOneFrame) {
