@@ -883,6 +883,22 @@ bool StartProgressReports() {
   return ok;
 }
 
+// The progress reports received since the last call, once the last one is 100.
+std::vector<int> TakeReports() {
+  std::vector<int> got;
+  for (int i = 0; i < 100; ++i) {  // reports are one-way: they may trail the answer
+    {
+      std::lock_guard<std::mutex> lock(g_reportMutex);
+      got = g_reports;
+    }
+    if (!got.empty() && got.back() == 100) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::lock_guard<std::mutex> lock(g_reportMutex);
+  g_reports.clear();
+  return got;
+}
+
 TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
   ASSERT_TRUE(StartProgressReports());
   std::string values;
@@ -899,16 +915,24 @@ TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
   req.rangeID.Set(4);
   asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
   ASSERT_TRUE(Call(11535062, req, rsp));
-  std::vector<int> got;
-  for (int i = 0; i < 100; ++i) {  // reports are one-way: they may trail the answer
-    {
-      std::lock_guard<std::mutex> lock(g_reportMutex);
-      got = g_reports;
-    }
-    if (!got.empty() && got.back() == 100) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), got);
+  EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), TakeReports());
+}
+
+TEST_P(Commands, AddingARangeReportsProgressPerStep) {
+  ASSERT_TRUE(StartProgressReports());
+  TakeReports();
+  asnkolnacommon::AsnCfgIPRangeReq add;
+  add.cfgType.Set(1);
+  add.iMissionId.Set(73);
+  asnkolnacommon::AsnIPRangeDtlInfo* r = add.ipranges.Append();
+  r->rangeName.Set("grow");
+  SetIpv4(r->ipRangeInfo->startIP, 0x0A460001);
+  SetIpv4(r->ipRangeInfo->endIP, 0x0A460009);
+  r->isAutoAlloc.Set(2);
+  asnkolnacommon::AsnCfgIPRangeRsp rsp;
+  ASSERT_TRUE(Call(11535411, add, rsp));
+  ASSERT_EQ(1u, rsp.ipranges.Count());
+  EXPECT_EQ((std::vector<int>{5, 15, 25, 95, 100}), TakeReports());
 }
 
 TEST_P(Commands, AFailedUsedAddressSynchronisationAnswersInOneFrame) {
