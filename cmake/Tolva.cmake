@@ -5,9 +5,15 @@ find_package(Threads REQUIRED)
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt,
 # in name order. Folders whose CMakeLists.txt is missing are skipped.
+# Children named as arguments come first, in that order (children whose
+# targets others need at configure time); the rest follow sorted.
 function(tolva_add_subdirectories)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
+  if(ARGN)
+    list(REMOVE_ITEM children ${ARGN})
+    list(PREPEND children ${ARGN})
+  endif()
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})

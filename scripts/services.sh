@@ -24,7 +24,10 @@ tolva_wait_port() {  # port, seconds
 tolva_start_nats() {
   local work=$1 port=$2
   mkdir -p "$work/nats"
-  nats-server -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
+  # Messages up to 8 MiB: plug-and-play file packets run to 2 MB and the
+  # transport does not split messages (the server's default is 1 MiB).
+  printf 'max_payload: 8388608\n' >"$work/nats/nats.conf"
+  nats-server -c "$work/nats/nats.conf" -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
     >"$work/nats/nats.log" 2>&1 &
   echo $! >"$work/nats/pid"
   if ! tolva_wait_port "$port" 20; then

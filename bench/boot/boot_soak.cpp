@@ -1,9 +1,15 @@
 // The inventory process under load: start-up time of tolva-launch with
 // libstockhost against the same launcher with an empty boot library, then 8
-// concurrent clients sending site queries (11534646) and site creations
-// (11534643) for SOAK_SECONDS (default 60), with the process's VmRSS each
-// second (SOAK_CREATE_EVERY: one creation in that many requests, 0 for none). Needs nats-server; the database is SQLite unless SOAK_BACKEND says
-// "postgresql" (then the test PostgreSQL of scripts/test).
+// concurrent clients for SOAK_SECONDS (default 60), with the process's VmRSS
+// each second: four over ASN.1 sending site queries (11534646) and site
+// creations (11534643; SOAK_CREATE_EVERY: one creation in that many requests,
+// 0 for none), four over REST asking with a user's token which ports of the
+// sample network may take an address ("port-ips/action/batch-query": the
+// rights check, the NE manager asked through the owner the management centre
+// names, the port table read). The sample network, its NE-manager stand-in
+// and the centre's stand-in run beside. Needs nats-server; the database is
+// SQLite unless SOAK_BACKEND says "postgresql" (then the test PostgreSQL of
+// scripts/test).
 //
 //   build/bench/boot_soak            (or SOAK_SECONDS=10 for a short run)
 #include <benchmark/benchmark.h>
@@ -21,11 +27,17 @@
 #include <vector>
 
 #include "CAsnCmd.h"
+#include "CHttpClient.h"
+#include "CHttpRequest.h"
+#include "CHttpResponse.h"
 #include "CProcID.h"
 #include "DbTestEnv.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
+#include "VUDOProgress.h"
 #include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
 #include "asninventorymgr.h"
 #include "asninv_slidewindow.h"
 
@@ -36,6 +48,10 @@ using Clock = std::chrono::steady_clock;
 tolva_test::TempDir* g_dir = nullptr;
 tolva_test::NatsServer* g_nats = nullptr;
 std::string g_root, g_conf;
+int g_web = 0;              // the inventory process's web port
+std::string g_token;        // a user's token for the REST clients
+std::string g_restBody;     // the port-IP question of the REST clients
+std::string g_restUser;     // that user's id
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -56,7 +72,22 @@ long RssKb(pid_t pid) {
 }
 
 std::vector<std::string> Env() {
-  return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log"};
+  return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log",
+          "TOLVA_KEY_FILE=" + g_dir->File("keys/tolva.key")};
+}
+
+// One REST question over a kept-alive client; true for a 200 answer.
+bool AskPortIps(CHttpClient& client) {
+  CHttpRequest q;
+  q.setVerb(HTTP_OPERATION_POST);
+  q.setUrlPath("/rest/stockhost/v1/port-ips/action/batch-query");
+  q.setContentType("application/json");
+  q.addRequestHeadEntry("x-user-token", g_token);
+  q.addRequestHeadEntry("userId", g_restUser);
+  q.setContent(g_restBody);
+  CHttpResponse a;
+  client.synSendRequest(q, a, true);
+  return a.getStatusCode() == 200;
 }
 
 // Seconds from the start of a launcher until `line` is in its output.
@@ -112,9 +143,23 @@ void BM_Soak(benchmark::State& state) {
     // only, over a fixed data set, to tell growth of data from growth of the process).
     const long every = std::getenv("SOAK_CREATE_EVERY") != nullptr ? std::atol(std::getenv("SOAK_CREATE_EVERY")) : 10;
     std::atomic<bool> stop{false};
-    std::atomic<long> done{0}, failed{0};
+    std::atomic<long> done{0}, failed{0}, restDone{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < 4; ++c) {
+      clients.emplace_back([&] {
+        CHttpClient client;
+        client.setScheme("http");
+        client.setDomain("127.0.0.1");
+        client.setPort(g_web);
+        client.setRequestTimeout(10);
+        while (!stop.load()) {
+          const bool ok = AskPortIps(client);
+          (ok ? done : failed).fetch_add(1);
+          if (ok) restDone.fetch_add(1);
+        }
+      });
+    }
+    for (int c = 0; c < 4; ++c) {
       clients.emplace_back([&, c] {
         long n = 0;
         while (!stop.load()) {
@@ -155,6 +200,7 @@ void BM_Soak(benchmark::State& state) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(elapsed);
     state.counters["requests_per_s"] = done.load() / elapsed;
+    state.counters["rest_per_s"] = restDone.load() / elapsed;
     state.counters["failed"] = static_cast<double>(failed.load());
     const size_t at10 = std::min<size_t>(9, rss.size() - 1);
     state.counters["rss_kb_10s"] = static_cast<double>(rss[at10]);
@@ -163,6 +209,67 @@ void BM_Soak(benchmark::State& state) {
     p.Signal(SIGTERM);
     p.Wait(10000);
   }
+}
+
+std::vector<std::unique_ptr<tolva_test::ChildProcess>> g_peers;
+
+// The sample network in the inventory, the NE manager stand-in naming its
+// boards and ports (2301), the centre's stand-in naming it owner of every NE,
+// and a user allowed on the first NE with a token; the REST question names
+// two of that NE's ports.
+bool StartPeers(const std::string& source) {
+  const std::string sample = g_root + "etc/sample/sample-network.json";
+  const std::string standins = source + "/scripts/sample-standins";
+  int runs = 0;
+  auto tool = [&](const std::vector<std::string>& args, std::string& out) {
+    if (tolva_test::RunToEnd(args, Env(), g_dir->File("peer-" + std::to_string(++runs) + ".out"), 60000, out) == 0)
+      return true;
+    std::fprintf(stderr, "boot_soak: %s failed: %s\n", args[0].c_str(), out.c_str());
+    return false;
+  };
+  std::string o;
+  if (!tool({tolva_test::BinaryPath("tolva-invload"), "--if-empty", sample}, o)) return false;
+  if (!tool({standins, "boards", sample}, o)) return false;
+  tolva_test::WriteFile(g_dir->File("nemgr.json"), o);
+  const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
+  g_peers.emplace_back(new tolva_test::ChildProcess());
+  std::vector<std::string> env = Env();
+  env.insert(env.end(), {"NEMGRPEER_PROC=2301", "NEMGRPEER_SCRIPT=" + g_dir->File("nemgr.json"),
+                         "NEMGRPEER_READY=" + g_dir->File("nemgr.ready"), lib});
+  g_peers.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"}, env,
+                        g_dir->File("nemgr.out"));
+  if (!WaitFor([] { return tolva_test::FileExists(g_dir->File("nemgr.ready")); }, 20000)) {
+    std::fprintf(stderr, "boot_soak: the NE manager stand-in did not start: %s\n",
+                 Contents(g_dir->File("nemgr.out")).c_str());
+    return false;
+  }
+  std::string handle = Contents(g_dir->File("nemgr.ready"));
+  handle = handle.substr(0, handle.find('\n'));
+  if (!tool({standins, "owners", sample, "2301", handle}, o)) return false;
+  tolva_test::WriteFile(g_dir->File("mc-tables.json"), o);
+  env = Env();
+  env.insert(env.end(), {"SIMMC_TABLES=" + g_dir->File("mc-tables.json"), "SIMMC_READY=" + g_dir->File("mc.ready"), lib});
+  g_peers.emplace_back(new tolva_test::ChildProcess());
+  g_peers.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"}, env, g_dir->File("mc.out"));
+  if (!WaitFor([] { return tolva_test::FileExists(g_dir->File("mc.ready")); }, 20000)) {
+    std::fprintf(stderr, "boot_soak: the centre stand-in did not start: %s\n", Contents(g_dir->File("mc.out")).c_str());
+    return false;
+  }
+  const std::string ne = "3145729";
+  const std::string token = tolva_test::BinaryPath("tolva-token");
+  const std::string keys = g_dir->File("keys/tolva.key");
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"init-keys"}, {"add-user", "soak", "--id", "41"}, {"grant", "soak", "-1", "-1", "-1", "-1"},
+           {"add-device", "soak", ne}, {"issue", "soak", "--ip", "127.0.0.1"}}) {
+    std::vector<std::string> argv = {token, "--key-file", keys, "--conf", g_conf};
+    argv.insert(argv.end(), a.begin(), a.end());
+    if (!tool(argv, o)) return false;
+  }
+  g_token = o.substr(0, o.find('\n'));
+  g_restUser = "41";
+  g_restBody = R"({"ports": [{"fdn": "NE=)" + ne + R"(,S=1,PP=0|0|1|STM161"}, {"fdn": "NE=)" + ne +
+               R"(,S=1,PP=0|0|2|STM162"}]})";
+  return true;
 }
 
 }  // namespace
@@ -183,10 +290,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_conf = g_dir->File("deploy.json");
+  g_web = tolva_test::FreePort();
   const char* backend = std::getenv("SOAK_BACKEND");
   const std::string why = tolva_test::WriteDbDeployFile(
       g_conf, backend != nullptr ? backend : "sqlite", g_root + "var/db",
-      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + g_nats->Url() + R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + g_nats->Url() + R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(g_web) + " }");
   if (!why.empty()) {
     std::fprintf(stderr, "boot_soak: %s\n", why.c_str());
     return 1;
@@ -199,9 +307,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boot_soak: tolva-dbinit failed: %s\n", output.c_str());
     return 1;
   }
+  if (!StartPeers(source)) return 1;
   if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "boot_soak: cannot join the transport\n");
     return 1;
+  }
+  // The creations report their progress to this client: taken and dropped.
+  {
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 7, 2);
+    app->TMInsertTaskMgr(mgr, true);
+    ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 7, nullptr,
+                                                [](CmdMSG*, std::string&, ZetoGnlTask*) { return 0; });
   }
   benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_StartUp, false)->UseManualTime()->Iterations(3)
       ->Unit(benchmark::kMillisecond);
@@ -212,5 +329,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::fflush(stdout);
+  g_peers.clear();  // the stand-ins and the NATS server end with the benchmark
+  delete g_nats;
   _exit(0);  // transport threads still run
 }

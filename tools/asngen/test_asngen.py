@@ -72,6 +72,15 @@ class Generated(unittest.TestCase):
                      'InitClassInfor(slot, "QAsnA", sizeof(QAsnA)']:
             self.assertIn(want, c)
 
+    def test_unit_of_list_errors(self):
+        rc, err, out = run({'u.asn': '-- @unit grafter\nU DEFINITIONS ::= BEGIN\nUL ::= SEQUENCE OF INTEGER\nEND\n'})
+        self.assertEqual(rc, 0, err)
+        self.assertIn('void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;', read(out, 'u.h'))
+        self.assertIn('new CSM_Exception(e->GetCode(), e->GetText(), "grafter", e->GetLine())', read(out, 'u.cpp'))
+        rc, err, out = run({'n.asn': 'N DEFINITIONS ::= BEGIN\nNL ::= SEQUENCE OF INTEGER\nEND\n'})
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn('BDec', read(out, 'n.h'))
+
     def test_explicit_tags_and_module_defaults(self):
         rc, err, out = run({'g.asn': '''-- @integers tiny
 -- @lists plain

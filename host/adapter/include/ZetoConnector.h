@@ -68,6 +68,7 @@ class ZetoConnector {
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
   int64_t m_nextDialNs = 0;
+  int64_t m_nPauseUntilNs = 0;  // no dial before (set by Recycle)
 };
 
 class ZetoConnectorMgr {
@@ -95,6 +96,10 @@ class ZetoConnectorMgr {
   int Send(int handle, const unsigned char* data, size_t length);
   // Drops the connection now; it is reopened after the back-off.
   void Reset(ZetoConnector* connector);
+  // Drops the connection of (group, target) now (reported to its handler)
+  // and dials it again once pauseMs have passed on the host clock.
+  // ZETO_ADAPTER_NO_CONNECTION when (group, target) is not kept.
+  int Recycle(unsigned long group, unsigned long target, int pauseMs);
 
   // Back-off between connect attempts: first, then doubled up to the most.
   void SetBackoff(int firstMs, int maxMs);

@@ -1,4 +1,5 @@
 #include "ZetoOS.h"
+#include "HFS.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,31 @@ TEST(ZETOCommonUtils, Base64EncodeRoundTrips) {
     EXPECT_EQ(s, back);
   }
   EXPECT_EQ("Zm9vYg==", ZETOCommonUtils::base64Encode("foob"));
+}
+
+TEST(HFS, StreamsAndCallsGiveTheErrnoOfAFailure) {
+  tolva_test::TempDir dir;
+  const std::string f = dir.File("a.bin");
+  {
+    HFS::fstream out(f.c_str(), std::ios::out | std::ios::binary, "UTF-8");
+    ASSERT_TRUE(out.is_open());
+    out << "abc";
+  }
+  HFS::ifstream in(f.c_str(), std::ios::binary, "utf8");
+  ASSERT_TRUE(in.is_open());
+  std::string text;
+  in >> text;
+  EXPECT_EQ("abc", text);
+  HFS::ifstream latin(f.c_str(), std::ios::binary, "ISO-8859-1");
+  EXPECT_FALSE(latin.is_open());
+  EXPECT_TRUE(latin.fail());
+  struct stat st;
+  EXPECT_EQ(0, HFS::stat(f.c_str(), &st, "UTF-8"));
+  EXPECT_EQ(3, st.st_size);
+  EXPECT_EQ(0, HFS::access(f.c_str(), F_OK, "UTF-8"));
+  EXPECT_EQ(0, HFS::unlink(f.c_str(), "UTF-8"));
+  EXPECT_EQ(ENOENT, HFS::access(f.c_str(), F_OK, "UTF-8"));
+  EXPECT_EQ(ENOENT, HFS::stat(f.c_str(), &st, "UTF-8"));
+  EXPECT_EQ(ENOENT, HFS::unlink(f.c_str(), "UTF-8"));
+  EXPECT_EQ(EINVAL, HFS::access(dir.Path().c_str(), F_OK, "GBK"));
 }

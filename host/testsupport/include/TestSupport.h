@@ -68,6 +68,9 @@ int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string
 class NatsServer {
  public:
   explicit NatsServer(const std::string& workDir, bool jetStream = false);
+  // The largest message the server takes (nats-server's max_payload, e.g.
+  // "8MB"); empty keeps the server's own (1 MB). Call before Start.
+  void SetMaxPayload(const std::string& size) { m_maxPayload = size; }
   ~NatsServer();
   NatsServer(const NatsServer&) = delete;
   NatsServer& operator=(const NatsServer&) = delete;
@@ -83,6 +86,7 @@ class NatsServer {
  private:
   std::string m_dir;
   bool m_jetStream;
+  std::string m_maxPayload;
   int m_port;
   std::unique_ptr<ChildProcess> m_proc;
 };

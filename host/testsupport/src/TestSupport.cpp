@@ -180,6 +180,12 @@ bool NatsServer::Start() {
     argv.push_back("-sd");
     argv.push_back(m_dir + "/nats-store");
   }
+  if (!m_maxPayload.empty()) {
+    const std::string conf = m_dir + "/nats.conf";
+    WriteFile(conf, "max_payload: " + m_maxPayload + "\n");
+    argv.push_back("-c");
+    argv.push_back(conf);
+  }
   if (!m_proc->Start(argv, {}, m_dir + "/nats.log")) return false;
   return WaitForPort(m_port, 20000);
 }

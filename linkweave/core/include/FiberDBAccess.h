@@ -229,6 +229,9 @@ void SetAllotPortIpAddressRsp(const std::list<ns_utilmib::TELinkweave>& fibers, 
                               const std::map<std::string, std::string>& addresses,
                               asnfiber::AsnAllotPortIpAddressRsp& rsp);
 uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
+// The id-to-name records of many fibres: each object once with the last of
+// its names, in one transaction. 0, or the code of a failed write.
+uint32_t CreateFibersIDNames(const std::list<const ns_utilmib::TELinkweave*>& fibers);
 
 class NeDBaccess {
  public:

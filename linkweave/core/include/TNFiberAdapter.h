@@ -344,6 +344,10 @@ class TNFiberAdapter {
   ~TNFiberAdapter() = default;
 
  private:
+  // The board query itself, without the batch's table.
+  static unsigned int AskCPInfo(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
+                                TNCPInfo& board, std::map<unsigned long, int>& unused);
+
   static int m_num;
   static std::mutex m_mutexnum;
   static std::mutex m_mutexresource;

@@ -12,6 +12,7 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
+#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
@@ -26,9 +27,9 @@
 namespace {
 
 constexpr uint16_t kSelf = 9483;
-constexpr unsigned long NE_PLAIN = 0x300001;  // answers its boards
-constexpr unsigned long NE_MARK = 0x300002;   // one board marked "mainboard"
-constexpr unsigned long NE_REFUSE = 0x300003; // answers an error result
+constexpr unsigned long NE_PLAIN = 0x300001;   // answers its boards
+constexpr unsigned long NE_MARK = 0x300002;    // one board marked "mainboard"
+constexpr unsigned long NE_REFUSE = 0x300003;  // answers an error result
 constexpr unsigned long NE_UNOWNED = 0x300009;
 
 std::mutex g_mutex;
@@ -103,12 +104,15 @@ class BoardQuery : public ::testing::Test {
     app->TMInsertTaskMgr(mgr, false);
     ZetoTaskCreator::Instance()->RegisterRawCmd(FIBER_CMD_GET_CP_DOMAIN_INFO, 8, nullptr, &NeManager);
     // This process manages the three NEs.
-    const std::string me = R"({"procId": )" + std::to_string(kSelf) + R"(, "handle": )" +
-                           std::to_string(ZetoGetProcHandle()) + "}";
+    const std::string me =
+        R"({"procId": )" + std::to_string(kSelf) + R"(, "handle": )" + std::to_string(ZetoGetProcHandle()) + "}";
     tolva_test::WriteFile(s_dir.File("tables.json"), R"({"devices": [
-      {"devId": 3145729, "neType": 21, "managers": [)" + me + R"(]},
-      {"devId": 3145730, "neType": 21, "managers": [)" + me + R"(]},
-      {"devId": 3145731, "neType": 21, "managers": [)" + me + R"(]}]})");
+      {"devId": 3145729, "neType": 21, "managers": [)" + me +
+                                                         R"(]},
+      {"devId": 3145730, "neType": 21, "managers": [)" + me +
+                                                         R"(]},
+      {"devId": 3145731, "neType": 21, "managers": [)" + me +
+                                                         R"(]}]})");
   }
   static void TearDownTestSuite() {
     if (s_mc) {
@@ -173,6 +177,73 @@ TEST_F(BoardQuery, AnswersOfTheNeManager) {
   // An error answer and an NE without owner leave nothing to choose from.
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_REFUSE, -1, 1, "", b, unused));
   EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, TNFiberAdapter::GetCPInfo_Enhance(NE_UNOWNED, -1, 1, "", b, unused));
+}
+
+TEST_F(BoardQuery, ABatchAsksEachNeSlotOnceAndEachEndGetsItsOwnAnswer) {
+  TNAdapterGuard guard;
+  SeedNe(NE_PLAIN, 21);
+  SeedNe(NE_MARK, 21);
+  std::map<unsigned long, int> unused;
+  struct Ask {
+    unsigned long ne;
+    int shelf;
+    unsigned int slot;
+    const char* port;
+    unsigned int rc;
+    const char* name;
+  };
+  // Several ports of the same slots, other slots and NEs in between, and
+  // answers that fail: each as it is without a batch.
+  const Ask asks[] = {
+      {NE_PLAIN, -1, 5, "P1", 0, "B5"},
+      {NE_MARK, -1, 7, "P1", 0, "MAIN"},
+      {NE_PLAIN, -1, 4, "P2", 0, "B4"},
+      {NE_PLAIN, -1, 5, "P3", 0, "B5"},
+      {NE_REFUSE, -1, 1, "P1", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_MARK, -1, 7, "P9", 0, "MAIN"},
+      {NE_UNOWNED, -1, 1, "", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_PLAIN, -1, 6, "P4", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_REFUSE, -1, 1, "P2", FIBER_ERR_BOARD_NOT_FOUND, "untouched"},
+      {NE_PLAIN, -1, 4, "P5", 0, "B4"},
+  };
+  {
+    FiberBatchLookups batch;
+    for (const Ask& a : asks) {
+      TNCPInfo b;
+      b.m_strName = "untouched";
+      EXPECT_EQ(a.rc, TNFiberAdapter::GetCPInfo_Enhance(a.ne, a.shelf, a.slot, a.port, b, unused))
+          << a.ne << ":" << a.slot;
+      EXPECT_EQ(a.name, b.m_strName) << a.ne << ":" << a.slot;
+    }
+    // An inner table (a creation inside a batch) leaves the outer one in charge.
+    {
+      FiberBatchLookups inner;
+      TNCPInfo b;
+      EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "P7", b, unused));
+      EXPECT_EQ(0u, inner.BoardQueries());
+    }
+    // Another thread is not served by this batch's table.
+    std::thread([&] {
+      TNCPInfo b;
+      EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "T", b, unused));
+    }).join();
+    EXPECT_EQ(6u, batch.BoardQueries());
+    // Each owner once (the board query and the transmission-NE test both ask).
+    EXPECT_EQ(4u, batch.OwnerQueries());
+  }
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    // The first port named for a slot is the one asked with.
+    EXPECT_EQ((std::vector<std::string>{"3145729:-:5:P1", "3145730:-:7:P1", "3145729:-:4:P2", "3145731:-:1:P1",
+                                        "3145729:-:6:P4", "3145729:-:5:T"}),
+              g_asked);
+    g_asked.clear();
+  }
+  // Nothing outlives the batch: the next lookup asks again.
+  TNCPInfo b;
+  EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "P1", b, unused));
+  std::lock_guard<std::mutex> l(g_mutex);
+  EXPECT_EQ((std::vector<std::string>{"3145729:-:5:P1"}), g_asked);
 }
 
 TEST_F(BoardQuery, ChoiceAmongBoards) {

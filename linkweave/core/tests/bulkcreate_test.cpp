@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "AsnCodec.h"
 #include "DaoSession.h"
@@ -231,10 +233,11 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
     return false;
   }
   // The stand-ins' script: the boards of the three NEs and what is to fail.
-  static void Script(const std::string& extra) {
+  static void Script(const std::string& extra, const std::string& boardOfB = "SL") {
     const std::string boards = R"("boards": [
         {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
-        {"neID": 3145730, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+        {"neID": 3145730, "slot": 1, "type": 101, "name": ")" +
+                               boardOfB + R"(", "domains": [1]},
         {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]}])";
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
@@ -361,6 +364,48 @@ TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
   // Mode 2 deletes nothing.
   EXPECT_EQ(0u, DeleteFiberAndNotif(items.back().m_fiber, true, 2, ""));
   EXPECT_EQ(1, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {
+  // The NE manager names the boards of A and B apart, so an end that got
+  // another NE's board answer shows it.
+  Script("", "SL-B");
+  constexpr int kBatches = 4;
+  constexpr unsigned long kFirst = 20, kCount = 12;
+  // Each batch holds the same fibres, A to B and B to A by turns.
+  std::vector<std::list<FiberCreateItem>> batches(kBatches);
+  for (auto& b : batches)
+    for (unsigned long p = kFirst; p < kFirst + kCount; ++p)
+      b.push_back(p % 2 != 0 ? Item(kNeB, kNeA, p) : Item(kNeA, kNeB, p));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBatches; ++i)
+    threads.emplace_back([&batches, i] { BatchCreateFiberAndNotif(batches[i], nullptr, 90); });
+  for (std::thread& t : threads) t.join();
+
+  EXPECT_EQ(static_cast<long long>(kCount), Count("select count(*) from tFiber"));
+  // Every fibre was created by exactly one batch; the others found its ports
+  // taken, as they would one after the other.
+  std::vector<std::list<FiberCreateItem>::const_iterator> at;
+  for (const auto& b : batches) at.push_back(b.begin());
+  std::set<int> ids;
+  for (unsigned long p = kFirst; p < kFirst + kCount; ++p) {
+    int created = 0;
+    for (auto& it : at) {
+      const FiberCreateItem& item = *it++;
+      if (item.m_ullResult != 0) {
+        EXPECT_EQ(static_cast<uint64_t>(FIBER_ERR_SAME_PORT), item.m_ullResult) << "port " << p;
+        continue;
+      }
+      ++created;
+      const TELinkweave& f = item.m_fiber;
+      ids.insert(f.m_iFiberID);
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSrcNeID) == kNeA ? "SL" : "SL-B", f.m_strSrcSlotName) << "port " << p;
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSnkNeID) == kNeA ? "SL" : "SL-B", f.m_strSnkSlotName) << "port " << p;
+      EXPECT_EQ(static_cast<unsigned long>(f.m_llSrcNeID) == kNeA ? "A" : "B", f.m_strSrcNeName) << "port " << p;
+    }
+    EXPECT_EQ(1, created) << "port " << p;
+  }
+  EXPECT_EQ(kCount, ids.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -139,10 +139,21 @@ std::string BuildImportFailInfo(const ns_utilmib::TELinkweave& fiber, int kind, 
 // ---- the creation pipeline ----
 // The process-wide mutex around the NM part of every creation.
 std::mutex& FiberCreationMutex();
-// Completes and verifies the record from its ends' resources.
+// Completes and verifies the record from its ends' resources: FillFiberEnds
+// then VerifyFiberInfo.
 unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
-// Stores one fibre in the NM (cache and database) under the creation mutex,
-// hands it to the NE manager and makes its default edge points.
+// The part that asks the inventory, the NE managers and the management
+// centre: the ends' resources and names, the direction, level and speed
+// taken from the ports, the ports' link states. Needs no creation mutex.
+unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res);
+// The part that must see the fibres stored so far, so runs under the
+// creation mutex with the store: the verification against the ports' use
+// states and the rules, the fibre type and the shelves.
+unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res);
+// Stores one fibre in the NM (cache and database): its ends are looked up
+// first, then the verification and the store run under the creation mutex,
+// which also covers the hand-over to the NE manager and the default edge
+// points.
 uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text);
 // By operate-on: the NM only, the NM then the NEs, or nothing.
 TESingleReturn CreateFiber(FiberCreateItem& item, const std::string& text);

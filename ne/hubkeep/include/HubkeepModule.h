@@ -66,6 +66,12 @@ int MCInit();
 // timer task armed at 300 s) when missing.
 void Init_TaskMgr_NemgrStateMonitor();
 void AddDevOwnerCatcheTimerTask();
+// The XML parser's start-up MCInit runs (the parser's own,
+// xercesc::XMLPlatformUtils::Initialize, unless replaced). A start-up whose
+// parser throws an XMLException traces it and goes on; the replacement lets
+// such a start-up be tried. Null restores the parser's own.
+using XmlInit = void (*)();
+void SetXmlInit(XmlInit init);
 // Registers the NE-event handler and loads the clients: 0, 0x0B00001A
 // without an ASN event manager, 0x0B000013 when the client table cannot be
 // read, 0x4101F00E without task manager 202.

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <xercesc/util/RuntimeException.hpp>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
@@ -22,8 +24,10 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
+#include "HubkeepSettings.h"
 #include "HubkeepTestEnv.h"
 #include "ModuleMgr.h"
+#include "PlinthLog.h"
 #include "RsaKeyMsg.h"
 #include "SatchelAuth.h"
 #include "SysConfReader.h"
@@ -45,9 +49,13 @@ using hktest::PutNe;
 
 namespace {
 
+std::mutex g_startMutex;
+std::vector<std::string> g_startTrace;
+
 // Starts this process as the management centre once: task managers 200 and
 // 1 as the host makes them, 202 made beforehand with 3 threads (start-up must
-// reuse it), then the module's Init.
+// reuse it), then the module's Init with an XML parser that fails to start;
+// the frame's lines of the start-up are kept in g_startTrace.
 void StartCentre() {
   static bool started = false;
   if (started) return;
@@ -61,11 +69,21 @@ void StartCentre() {
   }
   ModuleObject* m = ModuleMgr::Instance()->FindModule("hubkeep");
   ASSERT_NE(nullptr, m);
-  ASSERT_EQ(0, m->Init());
+  Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
+    std::lock_guard<std::mutex> l(g_startMutex);
+    g_startTrace.push_back(text);
+  });
+  SetXmlInit([] { throw xercesc::RuntimeException(__FILE__, __LINE__, xercesc::XMLExcepts::Gen_NoDTDValidator); });
+  const int rc = m->Init();
+  SetXmlInit(nullptr);
+  Plinth::SetLogTap(nullptr);
+  ASSERT_EQ(0, rc);
 }
 
+// The answers to one command: until one is not marked as one of more, none
+// comes within `waitMs`, or `most` (when not 0) have come.
 std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, const std::string& token = "",
-                                          int waitMs = 5000, const std::string& raw = "") {
+                                          int waitMs = 5000, const std::string& raw = "", size_t most = 0) {
   std::string bytes = raw;
   if (body != nullptr) AsnEncode(*body, bytes, 1 << 24);
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
@@ -87,7 +105,7 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
     CmdMSG* a = slot.Wait(waitMs);
     if (a == nullptr) break;
     out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() == most) break;
   }
   return out;
 }
@@ -139,6 +157,8 @@ class HubkeepModuleTest : public HubkeepDbTest {
     if (IsSkipped() || HasFatalFailure()) return;
     StartCentre();
   }
+  // The relays give up after 2 s instead of 60.
+  std::string Extra() const override { return R"("hubkeep": {"relayTimeoutSeconds": 2})"; }
   // NE ids of the second back end's run differ: the caches live as long as the process.
   int N(int id) const { return GetParam() == "sqlite" ? id : id + 100000; }
   std::string S(int id) const { return std::to_string(N(id)); }
@@ -160,6 +180,32 @@ TEST(HubkeepPackages, AnOwnerIsNeverSplitAndAPackageClosesAtOneHundredThousand) 
   for (const auto& c : cases) EXPECT_EQ(c.packages, PackageSizes(c.owners));
 }
 
+TEST(HubkeepSettings, MissingOrOutOfRangeValuesGiveTheDefaults) {
+  tolva_test::TempDir dir;
+  struct Case {
+    std::string hubkeep;
+    long relay, probe, firstLoad;
+  } cases[] = {
+      {"", 60, 60, 300},
+      {R"("hubkeep": {})", 60, 60, 300},
+      {R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 7, "ownerCopyFirstLoadSeconds": 1})", 5, 7, 1},
+      {R"("hubkeep": {"relayTimeoutSeconds": 0, "probeTimeoutSeconds": 65536, "ownerCopyFirstLoadSeconds": 86401})", 60,
+       60, 300},
+      {R"("hubkeep": {"relayTimeoutSeconds": "5", "probeTimeoutSeconds": -3, "ownerCopyFirstLoadSeconds": 2.5})", 60,
+       60, 300},
+      {R"("hubkeep": 12)", 60, 60, 300},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.File("deploy.json");
+    tolva_test::WriteFile(file, "{" + c.hubkeep + "}");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(file)) << c.hubkeep;
+    EXPECT_EQ(c.relay, RelayTimeoutSeconds()) << c.hubkeep;
+    EXPECT_EQ(c.probe, ProbeTimeoutSeconds()) << c.hubkeep;
+    EXPECT_EQ(c.firstLoad, OwnerCopyFirstLoadSeconds()) << c.hubkeep;
+  }
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
 TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsMarker) {
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   ASSERT_NE(nullptr, app->FindTaskMgrByID(201));
@@ -171,6 +217,22 @@ TEST_P(HubkeepModuleTest, StartUpReusesTaskManagersAndRegistersEveryCodeWithItsM
   EXPECT_EQ(1, m->GetModuleID());
   uint64_t version = 0;
   EXPECT_EQ(nullptr, m->QueryInterface("anything", version));
+
+  // The XML parser did not start: traced, and the REST resource is still
+  // served (a method it does not take is answered 405).
+  {
+    std::lock_guard<std::mutex> l(g_startMutex);
+    EXPECT_NE(std::find_if(g_startTrace.begin(), g_startTrace.end(),
+                           [](const std::string& t) {
+                             return t.find("[MC Init] parse xml initialize faild!") != std::string::npos;
+                           }),
+              g_startTrace.end());
+  }
+  std::string code;
+  tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT",
+                        "http://127.0.0.1:" + std::to_string(WebPort()) + "/rest/mc/v1/equalnenum"},
+                       {}, m_dir.File("curl.out"), 30000, code);
+  EXPECT_EQ("405", code);
 
   // A second NE-event handler under id 200 is refused.
   EXPECT_NE(0, TEEventMgrEx::Instance()->RegEventHandler(new TENEMgrEventHandler()));
@@ -352,6 +414,32 @@ TEST_P(HubkeepModuleTest, AllOwnersComeInPackagesFromTheServiceAndFromTheCopy) {
   EXPECT_TRUE(answers.empty());
 }
 
+// 150000 NEs of three owners (60000, 60000, 30000): two packages, the first
+// closed after the second owner, from the IS service and from the copy.
+TEST_P(HubkeepModuleTest, OneHundredAndFiftyThousandOwnersComeInTwoPackages) {
+  Sql("insert into NeamDB..tbl_NeamNe(neID, devType, ownerType, ownerHandle, ownerKind, equWeight) "
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 150000) "
+      "select i, 7, 3010, case when i <= 60000 then 1 when i <= 120000 then 2 else 3 end, 0, 1.0 from n");
+  auto sizes = [](const std::vector<std::unique_ptr<CmdMSG>>& answers) {
+    std::string s;
+    for (const auto& a : answers) {
+      AsnGetDevOwnerRsp rsp;
+      if (!Decode(*a, rsp)) return std::string("undecodable");
+      s += std::to_string(rsp.totalPkgCnt.get() != nullptr ? rsp.totalPkgCnt.get()->Value() : -1) + ":";
+      for (const AsnDevIDListOfNEMgr& r : rsp.devOwnerList)
+        s += std::to_string(r.srcProcID->procHandle.Value()) + "=" + std::to_string(r.devIDList.Count()) + ",";
+      s += " ";
+    }
+    return s;
+  };
+  AsnGetDevOwnerReq req;
+  EXPECT_EQ("2:1=60000,2=60000, 2:3=30000, ", sizes(Send(2256902, &req, "", 30000, "", 2)));
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+  EXPECT_EQ("2:1=60000,2=60000, 2:3=30000, ", sizes(Send(4193241, &req, "", 30000, "", 2)));
+  ASSERT_EQ(0, neam::Clear());
+  ASSERT_EQ(0u, DevOwnerCatcheFromDB::Instance()->RefreshAllDevOwnerFromDB());
+}
+
 TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   AsnGetNodeDeployTypeReq dreq;
   auto answers = Send(4193215, &dreq);
@@ -364,7 +452,7 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
 
   // No security monitor (52) here.
   ns_satchel::AsnIsNeedSecondaryAuthReq sreq;
-  answers = Send(1668, &sreq, "", 70000);
+  answers = Send(1668, &sreq, "", 30000);
   ASSERT_EQ(1u, answers.size());
   ns_satchel::AsnIsNeedSecondaryAuthRsp srsp;
   ASSERT_TRUE(Decode(*answers[0], srsp));
@@ -374,7 +462,7 @@ TEST_P(HubkeepModuleTest, FixedAnswersAndTheSecurityRelay) {
   AsnFrameProcID proc;
   proc.procType = 3010;
   proc.procHandle = 7;
-  answers = Send(11534350, &proc, "", 70000);
+  answers = Send(11534350, &proc, "", 30000);
   ASSERT_EQ(1u, answers.size());
   AsnDeployed deployed;
   ASSERT_TRUE(Decode(*answers[0], deployed));

@@ -91,7 +91,8 @@ class HubkeepProcesses : public ::testing::Test {
     std::string why = tolva_test::WriteDbDeployFile(
         deploy, "sqlite", s_dir->Path() + "/db",
         R"("nats": {"url": ")" + s_nats->Url() + R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(web) +
-            R"(}, "rest": {"url": "http://127.0.0.1:)" + std::to_string(web) + R"("})");
+            R"(}, "rest": {"url": "http://127.0.0.1:)" + std::to_string(web) + R"("}, )" +
+            R"("hubkeep": {"probeTimeoutSeconds": 15})");
     ASSERT_TRUE(why.empty()) << why;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, Hubkeep::CreateTables());
@@ -220,8 +221,8 @@ TEST_F(HubkeepProcesses, AClientHearsTransfersDeletionsAndStates) {
   EXPECT_TRUE(WaitHeard(4193194, "2"));
 }
 
-// The probe waits 60 s for a process that is gone (3777/1, announced by the
-// test before), so this test takes about a minute.
+// The probe waits for a process that is gone (3777/1, announced by the test
+// before) as long as the centre's setting says: 15 s here.
 TEST_F(HubkeepProcesses, StatesFollowTheProbeAndSkipAClientThatMissedIt) {
   const std::string self = std::to_string(kSelf) + "/" + std::to_string(ZetoGetProcHandle());
   neam::NeRecord ne;

@@ -33,10 +33,10 @@ extern int g_nTL1HandleRptMsgThrd;
 extern int g_nNmRecycleTestTimeInterval;  // 36
 extern int g_nNmRecycleTimeoutCount;      // 5
 // Section "TRANS".
-extern int g_nMaxQxRspMsgSize;          // 3000, at least 2000
-extern bool g_bEnableAdapterLog;        // true
-extern bool g_bEnableAdapterPrint;      // false
-extern int g_nTraceQxDataMaxLength;     // 500
+extern int g_nMaxQxRspMsgSize;              // 3000, at least 2000
+extern bool g_bEnableAdapterLog;            // true
+extern bool g_bEnableAdapterPrint;          // false
+extern int g_nTraceQxDataMaxLength;         // 500
 extern int g_nOnSocketDelayFlagWithReason;  // 0
 // Process transmission file.
 extern bool g_bEnableFastDCNDetectFlag;  // true
@@ -46,6 +46,8 @@ extern std::atomic<uint32_t> g_ulPrintNEQxAck;
 // Start-up of the adapter without the module object: the module's Init
 // except the asynchronous I/O step and the initialised flag. Returns 0.
 int Init();
+// Reads the adapter test switch again (it can only be switched on).
+void RereadAdapterTestSwitch();
 // Puts every setting back to its default (for a process that reads them
 // again from scratch).
 void ResetSettings();

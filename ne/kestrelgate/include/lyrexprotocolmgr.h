@@ -1,21 +1,142 @@
 #pragma once
 // The Qx link layer manager: the process-wide singleton every Qx road goes
-// through. This part holds the Qx print settings read at start-up (what the
-// trace prints of Qx traffic and which Qx4/Qx5 commands it leaves out), the
-// loopback switches and the frame checksum; the commu map, timers and the
-// send and receive paths build on it.
+// through. It holds
+// - one commu info per (NE, connection group, GNE) in the commu map, and the
+//   NE -> GNE map of the NEs the host registered;
+// - the packet counter, the framing of sent messages and the sent messages
+//   kept for the NEs' resend requests;
+// - a reactor on its own thread with three periodic timers on the host
+//   clock: recycle (keep-alive), link test (60 s) and frame ageing (900 s);
+// - the receive path: packets cut from a GNE connection are checked,
+//   EQX and PLQP traffic passed on, Qx message packets reassembled by the
+//   NE's commu info and handed to the Qx message handler;
+// - the Qx print settings and the no-print command tables.
+//
+// Lock order: commu-map lock before the rubbish lock and before any lock of
+// a commu info. A commu info is used outside the commu-map lock only with a
+// reference held; taken out of the map it waits on the rubbish list until
+// the link timer finds its last reference gone.
 
+#include <ace/Event_Handler.h>
+#include <ace/Thread_Manager.h>
 #include <ace/Thread_Mutex.h>
 
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-class TELyrexProtocolMgr {
+#include "qxcommuinfo.h"
+#include "qxkeptpackets.h"
+
+class ACE_Reactor;
+class TEQxRecycleHandler;
+class TEQxLinkHandler;
+class TEQxFrameHandler;
+
+// Receiver of EQX packets, installed after Init; its result is ignored.
+class EqxDataHandler {
+ public:
+  virtual ~EqxDataHandler() = default;
+  virtual int HandleEqxData(const TEByteVec& packet, size_t length) = 0;
+};
+
+// Receiver of complete Qx messages (reassembled, decompressed): the Qx4 and
+// Qx5 message layers. `qx5` tells the version read from the first byte.
+// The result: 0 handled, else a code that is traced.
+class TEQxMessageHandler {
+ public:
+  virtual ~TEQxMessageHandler() = default;
+  virtual int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) = 0;
+};
+
+// Result codes of the link layer besides those of the framework.
+enum : uint32_t {
+  QX_NO_MEMORY_COMMU = 0x4101F00E,  // no memory for a commu info
+};
+constexpr int QX_UNSUPPORTED_PROTOCOL = -1;
+constexpr int QX_SHORT_BUFFER = -2;
+
+class TELyrexProtocolMgr : public TEQxLinkIF {
  public:
   static TELyrexProtocolMgr* Instance();
   static void Destroy();
+
+  // Starts the link layer: reactor and its thread, the timers (recycle and
+  // link unless loopback is off), the Qx5 serial registry when it is on,
+  // the print settings. Once; later calls return 0 and change nothing.
+  uint64_t Init();
+  ACE_Reactor* GetReactor() { return m_pReactor; }
+
+  // NEs of the host. RegisterCommu applies the NMID when the NE is its own
+  // GNE (wait: block until answered, at most 5 s on the host clock).
+  uint32_t RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait);
+  uint64_t UpdateCommuInfo(uint64_t neId, uint64_t newGneId);
+  uint64_t UnregisterCommu(uint64_t neId);
+  // Forgets every commu info of (group, GNE) and the NEs mapped to the GNE.
+  uint64_t UnregistConnectorReleated(int groupId, uint64_t gneId);
+  void RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo);
+  uint64_t GetGneIdByNeId(uint64_t neId);
+  // The handle of the group-0 connection of a GNE, 0xFFFFFFFF when none.
+  uint32_t GetHandleByGneId(uint64_t gneId);
+  // Whether the GNE's NMID is answered; applies it first (waiting up to 5 s)
+  // when it is neither answered nor awaited.
+  bool CheckGneNmid(int groupId, uint64_t gneId);
+  void MarkAllNmidApplied() override;
+
+  // Lists that nothing in the system fills.
+  int GetPlaceholderA() { return 0; }
+  int GetPlaceholderB() { return 0; }
+  int GetStringListA(std::vector<std::string>&) { return 0; }
+  int GetStringListB(std::vector<std::string>&) { return 0; }
+
+  // Frames (compressing when worth it), keeps and writes a message to an
+  // NE: 0; 0x10000010 without a connection for the handle; -5 for a
+  // payload over 231540 bytes; zlib's code when compression fails; the
+  // write's error when the bytes could not be written.
+  uint32_t SendMessage(uint32_t handle, const unsigned char* data, uint64_t length, uint64_t neId, uint8_t priority);
+  // One received packet at the front of buf: the bytes consumed, 0 when
+  // more are needed, -1 for a protocol other than 2 or 3, -2 under 16
+  // bytes, -5 for a packet over 934 bytes or one that does not read.
+  int32_t HandleRecvData(int handle, const TEByteVec& buf, uint64_t protocol);
+  // Reassembly through the commu info of the packet's sender: 1 when data
+  // holds a complete message, 0 when nothing yet, negative on errors.
+  int32_t UnwrapMessage(int handle, TEQxPacket& packet, TEByteVec& data);
+  void SetRecvDataFlag(int handle, const TEQxPacketHead& head);
+
+  void SetEqxDataHandler(EqxDataHandler* handler);
+  void SetQxMessageHandler(TEQxMessageHandler* handler);
+
+  // Timer bodies (the reactor thread runs them).
+  void RecycleTimeHandler();
+  void LinkTimeHandler();
+  void FrameTimeHandler();
+
+  // State for diagnostics.
+  size_t GetCommuCount();
+  size_t GetRubbishCount();
+  bool HasCommuInfo(const TECommuInfoKey& key);
+  // A reference to the commu info of the key (DropCommuRef gives it back), or
+  // null.
+  TEQxCommuInfo* GetCommuInfo(const TECommuInfoKey& key);
+  void DropCommuRef(TEQxCommuInfo* commuInfo);
+  TEQxKeptPackets& KeptPackets() { return *m_pKept; }
+  // Timer periods run so far (recycle, link, frame).
+  uint64_t GetTimerRuns(int which) const;
+
+  // TEQxLinkIF: what commu infos ask of the link layer.
+  int WriteQxData(const KeyInfoForHandle& key, const unsigned char* data, size_t length) override;
+  void SendReplyFrame(int handle, const TEQxPacketHead& packet, const TEQxFrameHead& frame, uint8_t frameType) override;
+  void ResendPacket(uint16_t packetNo) override;
+  bool ResendFrame(uint16_t packetNo, uint8_t frameIndex) override;
+  void SendInvalidFrame(int handle, const TEQxPacket& request) override;
+  void RemoveKeptPacket(uint16_t packetNo) override;
+  void RaiseNmidEvent() override;
+  bool IsStopping() const override;
+  bool IsSmpProcess() const override;
 
   // Reads the TRANS switches and the no-print command lists and rebuilds
   // both no-print tables. Called once at start-up.
@@ -45,7 +166,17 @@ class TELyrexProtocolMgr {
 
  private:
   TELyrexProtocolMgr();
-  ~TELyrexProtocolMgr();
+  ~TELyrexProtocolMgr() override;
+  void Stop();
+  static ACE_THR_FUNC_RETURN ProcessTimerEventLoop(void* arg);
+  // Finds or creates the commu info of key with a reference taken; created
+  // tells which. Null on allocation failure.
+  TEQxCommuInfo* FindOrCreate(const TECommuInfoKey& key, bool& created);
+  // Moves a commu info to the rubbish list (commu-map lock held).
+  void ToRubbish(TEQxCommuInfo* commuInfo);
+  void DeliverMessage(int handle, const TEQxPacket& packet, const TEByteVec& received, TEByteVec& message);
+  int WriteKey(uint32_t ne, int handle, const unsigned char* data, size_t length);
+  void DeleteCommuInfo(TEQxCommuInfo* commuInfo);
   void FillQx5Table(const std::vector<uint16_t>& extra);
   void FillQx4Table(const std::vector<uint16_t>& extra);
   static bool Has(const unsigned char* table, const char* buf, long length);
@@ -64,4 +195,30 @@ class TELyrexProtocolMgr {
   ACE_Thread_Mutex m_Qx4TableLock;
   std::vector<unsigned char> m_Qx5NoPrint;  // 65536 entries
   std::vector<unsigned char> m_Qx4NoPrint;  // 65536 entries
+
+  ACE_Thread_Mutex m_CommuLock;
+  std::map<TECommuInfoKey, TEQxCommuInfo*> m_CommuMap;  // holds one reference each
+  std::map<uint64_t, uint64_t> m_AllCommuNeMap;         // NE -> GNE
+  ACE_Thread_Mutex m_RubbishLock;
+  std::list<TEQxCommuInfo*> m_Rubbish;
+  ACE_Thread_Mutex m_PacketNoLock;
+  uint16_t m_usPacketNo = 0;
+  std::unique_ptr<TEQxKeptPackets> m_pKept;
+  ACE_Thread_Mutex m_NmidEventLock;
+  bool m_bNmidEvent = false;
+
+  std::atomic<EqxDataHandler*> m_pEqxHandler{nullptr};
+  std::atomic<TEQxMessageHandler*> m_pMsgHandler{nullptr};
+
+  bool m_bInited = false;
+  std::atomic<bool> m_bStopping{false};
+  ACE_Reactor* m_pReactor = nullptr;
+  ACE_Thread_Manager m_ThreadMgr;
+  int m_nThreadGroup = -1;
+  int m_nClockListener = -1;
+  TEQxRecycleHandler* m_pRecycleTimer = nullptr;
+  TEQxLinkHandler* m_pLinkTimer = nullptr;
+  TEQxFrameHandler* m_pQxFrameHandler = nullptr;
+  long m_lRecycleTimerId = -1, m_lLinkTimerId = -1, m_lFrameTimerId = -1;
+  std::atomic<uint64_t> m_TimerRuns[3] = {{0}, {0}, {0}};
 };

@@ -103,12 +103,15 @@ class TEQxCommuInfo {
   void MarkNmidApplied();
   bool IsNmidAnswered();
   bool IsNmidValid();
+  // A thread waits for the NMID answer.
+  bool IsNmidAwaited();
   bool IsRecycleEnabled();
   bool IsLinkEnabled();
   uint32_t GetCommuProtType();
   uint16_t GetNmid();
   int GetRecycleCount();
   bool IsDataReceived() const { return m_bDataReceived; }
+  void SetDataReceived() { m_bDataReceived = true; }
   // Ages partial messages by 900 s; those at 0 or less are dropped.
   void RefreshFrame();
   size_t GetPartialCount();

@@ -42,6 +42,7 @@ class TEQxKeptPackets {
   // One frame-timer period: lives lowered by 900, those at 0 or less dropped.
   void Age();
   size_t Size();
+  void Clear();
   bool Has(uint16_t packetNo);
 
  private:

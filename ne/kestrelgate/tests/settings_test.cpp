@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CHttpClient.h"
@@ -17,13 +18,18 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
 
 namespace {
 
 tolva_test::TempDir* g_dir = nullptr;
 mtest::McServer* g_mc = nullptr;
 std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
+// Lines of the test's own thread: the link layer's threads trace on their own.
+const std::thread::id g_testThread = std::this_thread::get_id();
+void Capture(int, const std::string& text) {
+  if (std::this_thread::get_id() == g_testThread) g_lines.push_back(text);
+}
 
 class Settings : public ::testing::Test {
  protected:
@@ -53,7 +59,10 @@ class Settings : public ::testing::Test {
     g_lines.clear();
     LyrexSetTraceSink(&Capture);
   }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
+  void TearDown() override {
+    LyrexSetTraceSink(nullptr);
+    TELyrexProtocolMgr::Destroy();
+  }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(g_dir->Path() + "/etc/conf/" + name) << text;
   }
@@ -117,8 +126,7 @@ TEST_F(Settings, EmsAndNemgrFiles) {
   } cases[] = {
       {"", "", 4096, 36, 5, 1, true},
       {"nQxDataCompressLimitLen = 8\nMsgHandleMode = 3\nbDisconnectCleanBuffer = 0", "", 8192, 36, 5, 3, false},
-      {"nQxDataCompressLimitLen = 0", "nNmRecycleTestTimeInterval = 0\nnNmRecycleTimeoutCount = 0", 0, 36, 5, 1,
-       true},
+      {"nQxDataCompressLimitLen = 0", "nNmRecycleTestTimeInterval = 0\nnNmRecycleTimeoutCount = 0", 0, 36, 5, 1, true},
       {"nQxDataCompressLimitLen = -2", "nNmRecycleTestTimeInterval = -4\nnNmRecycleTimeoutCount = 9", 0, 36, 9, 1,
        true},
       {"", "nNmRecycleTestTimeInterval = 12", 4096, 12, 5, 1, true},
@@ -243,7 +251,8 @@ TEST_F(Settings, PrintNEQxAckTexts) {
   struct Case {
     const char* text;
     uint32_t id;
-  } cases[] = {{"12-34", 786466}, {"0-5", 0}, {"5-0", 0}, {"70000-1", 0}, {"", 0}, {"x", 0}, {"65535-65535", 0xFFFFFFFF}};
+  } cases[] = {{"12-34", 786466},          {"0-5", 0}, {"5-0", 0}, {"70000-1", 0}, {"", 0}, {"x", 0},
+               {"65535-65535", 0xFFFFFFFF}};
   for (const Case& c : cases) EXPECT_EQ(c.id, LyrexAdapter::ParsePrintNEQxAck(c.text)) << c.text;
   EXPECT_TRUE(Logged("PrintNEQxAck:12-34, get NEID:12-34"));
 }

@@ -213,6 +213,20 @@ void ZetoConnectorMgr::Reset(ZetoConnector* connector) {
   if (c) Drop(c, true);
 }
 
+int ZetoConnectorMgr::Recycle(unsigned long group, unsigned long target, int pauseMs) {
+  std::shared_ptr<ZetoConnector> c;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_conns.find({group, target});
+    if (it == m_conns.end()) return ZETO_ADAPTER_NO_CONNECTION;
+    c = it->second;
+    c->m_nPauseUntilNs = NowNs() + int64_t(std::max(0, pauseMs)) * 1000000;
+    c->m_nextDialNs = std::max(c->m_nextDialNs, c->m_nPauseUntilNs);  // when it is down already
+  }
+  Drop(c, true);
+  return 0;
+}
+
 void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report) {
   int fd;
   {
@@ -228,7 +242,8 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
     std::lock_guard<std::mutex> lock(m_mutex);
     m_byHandle.erase(fd);
     c->m_nBackoffMs = c->m_nBackoffMs == 0 ? m_nFirstBackoffMs : std::min(c->m_nBackoffMs * 2, m_nMaxBackoffMs);
-    c->m_nextDialNs = NowNs() + int64_t(c->m_nBackoffMs) * 1000000;
+    c->m_nextDialNs = std::max(NowNs() + int64_t(c->m_nBackoffMs) * 1000000, c->m_nPauseUntilNs);
+    c->m_nPauseUntilNs = 0;
   }
   m_dialCv.notify_all();
   Log(false, "connection of group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) +

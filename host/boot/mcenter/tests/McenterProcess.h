@@ -38,8 +38,9 @@ struct McenterProcess {
   int webPort = 0;
 
   // Empty on success, else why the set-up failed (or "skip: ..." when the
-  // back end is not available).
-  std::string Prepare(const std::string& backend) {
+  // back end is not available). `extraDeploy`: further top-level members of
+  // the deployment file.
+  std::string Prepare(const std::string& backend, const std::string& extraDeploy = "") {
     root = dir.Path() + "/inst/";
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     if (src == nullptr) return "TOLVA_SOURCE_DIR is not set";
@@ -50,10 +51,10 @@ struct McenterProcess {
     nats.reset(new tolva_test::NatsServer(dir.Path() + "/nats", true));
     if (!nats->Start()) return "nats-server does not start";
     conf = dir.File("deploy.json");
-    const std::string why =
-        tolva_test::WriteDbDeployFile(conf, backend, root + "var/db",
-                                      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
-                                          R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    const std::string why = tolva_test::WriteDbDeployFile(
+        conf, backend, root + "var/db",
+        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + nats->Url() +
+            R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })" + (extraDeploy.empty() ? "" : ", " + extraDeploy));
     if (!why.empty()) return "skip: " + why;
     std::string output;
     if (tolva_test::RunToEnd(

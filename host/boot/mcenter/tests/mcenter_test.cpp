@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdio>
+#include <future>
+#include <set>
+
 #include "GetProcTypeListByCmd.h"
 #include "McenterProcess.h"
 #include "SysConfReader.h"
@@ -57,14 +61,32 @@ TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
   EXPECT_EQ("Wrong resquest URL or Method.", Parse(body)["detailMsg"].asString()) << body;
   EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull()) << body;
 
-  // Another process asks who serves the centre's codes: 3001.
+  // Another process asks who serves the NE manager centre's codes, those its
+  // library exports markers of (on task managers 200, 1, 201 and 202): 3001.
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
   ASSERT_TRUE(InitProcessEnv(9301, nullptr, false, 0, nullptr, true));
-  std::vector<uint16_t> types;
-  ASSERT_EQ(0, GetProcTypeListByCmd(types, 1134592));  // hubkeep's owner query
-  EXPECT_EQ(std::vector<uint16_t>{3001}, types);
-  ASSERT_EQ(0, GetProcTypeListByCmd(types, 4193233));  // its state probe, on 202
-  EXPECT_EQ(std::vector<uint16_t>{3001}, types);
+  std::set<uint32_t> markers;
+  const std::string nm =
+      "nm -D --defined-only '" + tolva_test::LibraryDir() + "/libhubkeep.so' | grep -o 'cmdcode___[0-9]*'";
+  if (FILE* p = popen(nm.c_str(), "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, p) != nullptr) markers.insert(static_cast<uint32_t>(std::stoul(line + 10)));
+    pclose(p);
+  }
+  EXPECT_EQ(33u, markers.size());
+  std::vector<std::future<std::string>> asked;
+  for (uint32_t code : markers)
+    asked.push_back(std::async(std::launch::async, [code] {
+      std::vector<uint16_t> types;
+      const int rc = GetProcTypeListByCmd(types, code);
+      std::string s = std::to_string(code) + ":" + std::to_string(rc);
+      for (uint16_t t : types) s += " " + std::to_string(t);
+      return s;
+    }));
+  for (size_t i = 0; i < asked.size(); ++i) {
+    const std::string got = asked[i].get();
+    EXPECT_EQ(got.substr(0, got.find(':')) + ":0 3001", got);
+  }
   ZetoAppMgr::Destroy();
 
   EXPECT_EQ(0, m.Stop()) << Contents(m.out);

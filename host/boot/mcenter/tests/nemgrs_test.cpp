@@ -1,26 +1,40 @@
 // The management-centre process (modules neam, mcconf, hubkeep) with three
-// NE-manager host processes, the security-monitor stand-in and this process
-// as a client, over one NATS server, on each back end. The NE managers load
-// their event subscriptions from mcconf's table through an HTTPS front of the
-// centre's web server, announce their start (the client hears each once as
-// state 2), answer the centre's probe, and a killed one is heard as stopped
-// after the next probe. Command 1668 reaches the security monitor through the
-// centre, and its absence answers 0x4101F003.
+// NE-manager host processes, two client processes (this one and the
+// stand-in host/sim/hubclient) and the security-monitor stand-in, over one
+// NATS server, on each back end. The NE managers load their event
+// subscriptions from mcconf's table through an HTTPS front of the centre's
+// web server and announce their start (each client hears each once as state
+// 2). An NE added to, deleted from or handed over by an NE manager with its
+// commands (sent by tolva-call, as an operator does) reaches both clients as
+// 0x227007 and 0x227008 and changes both owner caches of the centre. A killed NE manager
+// is heard as stopped after the next probe, except by a client that missed
+// that probe, which hears state changes again once it answers a probe.
+// Command 1668 reaches the security monitor through the centre; its absence
+// or silence answers 0x4101F003.
+//
+// The centre's waits are lowered by its settings: the probe's to 20 s, the
+// relays' to 5 s, the first owner-copy load to 1 s.
 #include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
+#include "AsnCodec.h"
 #include "CAsnCmd.h"
 #include "CHttpClient.h"
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
+#include "CmdMSG.h"
 #include "HubkeepFrame.h"
 #include "McenterProcess.h"
 #include "RestPeer.h"
 #include "SatchelAuth.h"
 #include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
@@ -34,17 +48,31 @@ using mcenter_test::WaitFor;
 namespace {
 
 constexpr uint16_t kClient = 9401;
+constexpr uint16_t kHubClient = 9402;
 constexpr uint8_t kClientTm = 7;
+constexpr const char* kSettings =
+    R"("hubkeep": {"relayTimeoutSeconds": 5, "probeTimeoutSeconds": 20, "ownerCopyFirstLoadSeconds": 1})";
+// The NE-manager commands of the NE table and their refusals (a client
+// token, a request out of range).
+constexpr unsigned long kAddNe = 4025101, kDeleteNe = 4025102, kTransferNe = 4025103;
+constexpr long long kNotFromServer = 0x45400003, kBadRequest = 0x45400004;
 
 std::mutex g_mutex;
 std::condition_variable g_cv;
 std::vector<std::string> g_heard;
 
+std::string Proc(const asn_frame::AsnFrameProcID& p) {
+  return std::to_string(p.procType.Value()) + "/" + std::to_string(p.procHandle.Value());
+}
+
+// The form host/sim/hubclient writes its lines in.
 std::string Describe(uint32_t code, const asn_frame::AsnDevIDListOfNEMgr& m) {
-  std::string s = std::to_string(code) + " " + std::to_string(m.srcProcID->procType.Value()) + "/" +
-                  std::to_string(m.srcProcID->procHandle.Value());
+  std::string s = std::to_string(code) + " " + Proc(*m.srcProcID);
+  if (m.snkProcID.get() != nullptr) s += "->" + Proc(*m.snkProcID.get());
   if (m.procState.get() != nullptr) s += " state " + std::to_string(m.procState.get()->Value());
-  return s;
+  s += " [";
+  for (const AsnInt& id : m.devIDList) s += std::to_string(id.Value()) + ",";
+  return s + "]";
 }
 
 template <uint32_t Code>
@@ -61,27 +89,33 @@ void OnProbe(AsnType*, AsnType* rsp, ZetoGnlTask*) {
 
 AsnType* MakeList() { return new asn_frame::AsnDevIDListOfNEMgr(); }
 
-size_t Count(const std::string& what) {
-  std::lock_guard<std::mutex> l(g_mutex);
+size_t Count(const std::vector<std::string>& lines, const std::string& what) {
   size_t n = 0;
-  for (const std::string& h : g_heard) n += h == what ? 1 : 0;
+  for (const std::string& h : lines) n += h == what ? 1 : 0;
   return n;
+}
+
+std::vector<std::string> HeardHere() {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return g_heard;
 }
 
 bool WaitHeard(const std::string& what, int ms) {
   std::unique_lock<std::mutex> l(g_mutex);
-  return g_cv.wait_for(l, std::chrono::milliseconds(ms), [&] {
-    for (const std::string& h : g_heard)
-      if (h == what) return true;
-    return false;
-  });
+  return g_cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return Count(g_heard, what) > 0; });
 }
 
-std::string Heard() {
-  std::lock_guard<std::mutex> l(g_mutex);
+std::string Lines(const std::vector<std::string>& lines) {
   std::string s;
-  for (const std::string& h : g_heard) s += h + "\n";
+  for (const std::string& h : lines) s += h + "\n";
   return s;
+}
+
+std::vector<std::string> FileLines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::stringstream in(Contents(file));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
 }
 
 long long AskSecondaryAuth(const std::string& access) {
@@ -95,6 +129,58 @@ long long AskSecondaryAuth(const std::string& access) {
   return rsp.result.Value();
 }
 
+// The owner records of an answer: "type/handle:id,id, ".
+std::string Owners(const asn_frame::AsnGetDevOwnerRsp& rsp) {
+  std::string s;
+  for (const asn_frame::AsnDevIDListOfNEMgr& r : rsp.devOwnerList) {
+    s += Proc(*r.srcProcID) + ":";
+    for (const AsnInt& id : r.devIDList) s += std::to_string(id.Value()) + ",";
+    s += " ";
+  }
+  return s;
+}
+
+// The owner of one NE (1134592, from the owner cache or the IS service).
+std::string OwnerOf(int ne) {
+  asn_frame::AsnGetDevOwnerReq req;
+  *req.devIDList->Append() = ne;
+  asn_frame::AsnGetDevOwnerRsp rsp;
+  if (CAsnPhyCmd::Exec(1134592, req, rsp, CProcID(3001, 0), 30, 0, 0) != 0) return "no answer";
+  return Owners(rsp);
+}
+
+// Every owner in the centre's full copy (4193241). Its answer comes in
+// packages, each marked as one of more; the first names their number.
+std::string CopiedOwners() {
+  asn_frame::AsnGetDevOwnerReq req;
+  std::string bytes;
+  AsnEncode(req, bytes);
+  CmdMSG* msg = ZetoMakeCmdMsg(bytes.data(), bytes.size());
+  msg->m_ulCmdCode = 4193241;
+  msg->m_usDstProcId = 3001;
+  msg->m_usDstHandle = 0;
+  msg->m_usSrcProcId = kClient;
+  msg->m_usSrcHandle = ZetoGetProcHandle();
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  msg->SetTimeoutBE(30);
+  msg->m_usSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(msg->m_usSn, 4193241);
+  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return "not sent";
+  std::string s = "no answer";
+  for (long long got = 0, total = 1; got < total; ++got) {
+    std::unique_ptr<CmdMSG> a(slot.Wait(30000));
+    if (!a) break;
+    asn_frame::AsnGetDevOwnerRsp rsp;
+    if (ZetoMsgGetErrorCode(a.get()) != 0 ||
+        !AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())))
+      return "bad answer";
+    if (got == 0) s.clear();
+    s += Owners(rsp);
+    total = rsp.totalPkgCnt.get() != nullptr ? rsp.totalPkgCnt.get()->Value() : 1;
+  }
+  return s;
+}
+
 struct Launched {
   tolva_test::ChildProcess proc;
   std::string ready, out;
@@ -105,12 +191,18 @@ struct Launched {
     handle = std::atoi(tolva_test::ReadFile(ready).c_str());
     return true;
   }
+  std::string Id(int type) const { return std::to_string(type) + "/" + std::to_string(handle); }
 };
 
 class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    const std::string why = m.Prepare(GetParam());
+    // The centre reaches the IS service (neam, in its own process) through
+    // the REST access point: its web server on a port known beforehand.
+    const std::string web = std::to_string(tolva_test::FreePort());
+    const std::string why =
+        m.Prepare(GetParam(), std::string(kSettings) + R"(, "processes": {"mcenter": {"web": {"port": )" + web +
+                                  R"(}}}, "rest": {"url": "http://127.0.0.1:)" + web + R"("})");
     if (why.compare(0, 6, "skip: ") == 0) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -120,15 +212,14 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
     g_heard.clear();
   }
   void TearDown() override {
-    for (auto& n : nemgrs)
-      if (n->proc.Running()) {
-        n->proc.Signal(SIGTERM);
-        n->proc.Wait(20000);
+    if (hubclient.proc.Running()) hubclient.proc.Signal(SIGCONT);
+    std::vector<Launched*> all = {&secmon, &hubclient};
+    for (auto& n : nemgrs) all.push_back(n.get());
+    for (Launched* l : all)
+      if (l->proc.Running()) {
+        l->proc.Signal(SIGTERM);
+        l->proc.Wait(20000);
       }
-    if (secmon.proc.Running()) {
-      secmon.proc.Signal(SIGTERM);
-      secmon.proc.Wait(20000);
-    }
     if (m.proc.Running()) m.Stop();
     if (clientUp) ZetoAppMgr::Destroy();
   }
@@ -174,6 +265,26 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, CAsnPhyCmd::Exec(1134592, req, rsp, CProcID(3001, 0), 30, 0, 0));
   }
 
+  // The second client, a process of its own; the centre is told it runs
+  // (2191364 from a server), so that the centre probes it as well.
+  void StartHubClient() {
+    hubclient.ready = m.dir.File("hubclient.ready");
+    hubclient.out = m.dir.File("hubclient.out");
+    heardThere = m.dir.File("hubclient.heard");
+    ASSERT_TRUE(hubclient.proc.Start(
+        {tolva_test::BinaryPath("tolva-launch"), "--name", "hubclient", "simhubclient"},
+        m.Env({"SIMHUBCLIENT_PROC=" + std::to_string(kHubClient), "SIMHUBCLIENT_READY=" + hubclient.ready,
+               "SIMHUBCLIENT_HEARD=" + heardThere, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+        hubclient.out));
+    ASSERT_TRUE(hubclient.WaitReady(60000)) << Contents(hubclient.out);
+    asn_frame::AsnFrameProcID running;
+    running.procType = kHubClient;
+    running.procHandle = hubclient.handle;
+    auto* cmd = new CAsnPhyCmd(2191364, running, CProcID(3001, 0), 10, 0, 0);
+    EXPECT_EQ(0, cmd->Send(nullptr));
+    cmd->Destroy();
+  }
+
   // The NE managers' deployment: the centre's databases and NATS, the
   // management address and the HTTPS front as their IR address.
   std::string NemgrDeploy() {
@@ -197,6 +308,26 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
         n.out);
   }
 
+  // One command to an NE manager through tolva-call, as an operator sends
+  // it; the answer's result, or -1 with the tool's output in `out`.
+  long long CallNemgr(const std::string& deploy, int proc, unsigned long code, const std::string& cls,
+                      const std::string& json, std::string& out, const std::string& token = "") {
+    static int runs = 0;
+    std::vector<std::string> env = {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m.root,
+                                    "_APP_LOG_DIR=" + m.root + "var/log",
+                                    "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
+    if (!token.empty()) env.push_back("TOLVA_TOKEN=" + token);
+    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "30", std::to_string(proc),
+                          std::to_string(code), cls, json, "nemgr_admin::AsnNemgrResult"},
+                         env, m.dir.File("call-" + std::to_string(++runs) + ".out"), 60000, out);
+    Json::Value v;
+    std::istringstream in(out.substr(std::min(out.size(), out.find('{'))));
+    Json::CharReaderBuilder b;
+    std::string errs;
+    if (!Json::parseFromStream(b, in, &v, &errs) || !v["answer"].isMember("result")) return -1;
+    return v["answer"]["result"].asInt64();
+  }
+
   void Probe() {
     AsnInt zero(0);
     auto* cmd = new CAsnPhyCmd(4193233, zero, CProcID(3001, 0), 10, 0, 0);
@@ -207,14 +338,18 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
   McenterProcess m;
   std::unique_ptr<tolva_sim::RestPeer> front;
   std::vector<std::unique_ptr<Launched>> nemgrs;
-  Launched secmon;
+  Launched secmon, hubclient;
+  std::string heardThere;
   bool clientUp = false;
 };
 
-TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
+TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);
   StartFront();
   StartClient();
+  StartHubClient();
+  const std::string there = "2191364 " + hubclient.Id(kHubClient) + " state ";
+  EXPECT_TRUE(WaitHeard(there + "2 []", 30000)) << Lines(HeardHere());
   const std::string deploy = NemgrDeploy();
   // One after the other: the first makes the NE tables the others share.
   for (int proc : {3010, 3011, 3012}) {
@@ -222,49 +357,124 @@ TEST_P(McenterWithNemgrs, StartsAreHeardOnceAndAKilledNemgrAsStopped) {
     ASSERT_TRUE(StartNemgr(*nemgrs.back(), proc, deploy));
     ASSERT_TRUE(nemgrs.back()->WaitReady(60000)) << Contents(nemgrs.back()->out);
   }
+  const std::string nm1 = nemgrs[0]->Id(3010), nm3 = nemgrs[2]->Id(3012);
 
-  // Each start announcement reaches the centre and the client hears it.
+  // Each start announcement reaches the centre and both clients hear it.
   std::vector<std::string> started;
   for (size_t i = 0; i < nemgrs.size(); ++i)
-    started.push_back("2191364 " + std::to_string(3010 + i) + "/" + std::to_string(nemgrs[i]->handle) + " state 2");
-  for (const std::string& s : started)
-    EXPECT_TRUE(WaitHeard(s, 60000)) << s << "\n" << Heard() << Contents(nemgrs[0]->out);
+    started.push_back("2191364 " + nemgrs[i]->Id(static_cast<int>(3010 + i)) + " state 2 []");
+  for (const std::string& s : started) {
+    EXPECT_TRUE(WaitHeard(s, 60000)) << s << "\n" << Lines(HeardHere()) << Contents(nemgrs[0]->out);
+    EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), s) > 0; }, 30000)) << s << "\n"
+                                                                                     << Contents(heardThere);
+  }
 
-  // Probes answered by all: nobody is broadcast as running again. (Whether
-  // this client is probed too depends on whether it asked the centre before
-  // the centre's own first probe, so it is no sign of a finished probe.)
-  Probe();
-  Probe();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // NE 41 is unknown (the miss is remembered). The full copy was loaded 1 s
+  // after the centre's start, before the NE managers were up: empty.
+  EXPECT_EQ("0/0:41, ", OwnerOf(41));
+  EXPECT_EQ("", CopiedOwners());
 
-  // A killed NE manager is stopped after the next probe.
+  // A client token is refused by the NE manager: nothing is added or heard.
+  std::string out;
+  const std::string ne42 = R"({"neID": 42, "tid": "NE-42", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
+  EXPECT_EQ(kNotFromServer, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne42, out, "a-client-token"))
+      << out;
+  EXPECT_EQ(kBadRequest,
+            CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq",
+                      R"({"neID": 0, "tid": "", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})", out))
+      << out;
+
+  // The NE manager adds NE 41: both clients hear it created, the centre's
+  // owner cache and full copy name the NE manager.
+  const std::string ne41 = R"({"neID": 41, "tid": "NE-41", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne41, out)) << out;
+  const std::string created = "2256903 " + nm1 + "->" + nm1 + " [41,]";
+  EXPECT_TRUE(WaitHeard(created, 30000)) << Lines(HeardHere()) << Contents(nemgrs[0]->out);
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), created) > 0; }, 30000)) << Contents(heardThere);
+  EXPECT_EQ(nm1 + ":41, ", OwnerOf(41));
+  EXPECT_EQ(nm1 + ":41, ", CopiedOwners());
+
+  // It deletes NE 41: both hear it, and neither cache knows an owner.
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
+  const std::string deleted = "2256904 " + nm1 + "->" + nm1 + " [41,]";
+  EXPECT_TRUE(WaitHeard(deleted, 30000)) << Lines(HeardHere());
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), deleted) > 0; }, 30000)) << Contents(heardThere);
+  EXPECT_EQ("0/0:41, ", OwnerOf(41));
+  EXPECT_EQ("", CopiedOwners());
+  // An NE the NE manager does not hold.
+  EXPECT_EQ(0x45400002, CallNemgr(deploy, 3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out))
+      << out;
+
+  // NE 43, added to the first NE manager and handed over to the second:
+  // both clients hear the new owner, and both caches name it.
+  const std::string nm2 = nemgrs[1]->Id(3011);
+  const std::string ne43 = R"({"neID": 43, "tid": "NE-43", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne43, out)) << out;
+  ASSERT_EQ(0, CallNemgr(deploy, 3010, kTransferNe, "nemgr_admin::AsnTransferNeReq",
+                         R"({"neIDList": [43], "dstProcType": 3011, "dstProcHandle": )" +
+                             std::to_string(nemgrs[1]->handle) + "}",
+                         out))
+      << out;
+  const std::string moved = "2256903 " + nm1 + "->" + nm2 + " [43,]";
+  EXPECT_TRUE(WaitHeard(moved, 30000)) << Lines(HeardHere());
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), moved) > 0; }, 30000)) << Contents(heardThere);
+  EXPECT_EQ(nm2 + ":43, ", OwnerOf(43));
+  EXPECT_EQ(nm2 + ":43, ", CopiedOwners());
+
+  // The second client stops answering, an NE manager is killed, the next
+  // probe finds both gone: this client hears both stopped, the silent one
+  // neither.
+  hubclient.proc.Signal(SIGSTOP);
   nemgrs[2]->proc.Kill();
   nemgrs[2]->proc.Wait(10000);
   Probe();
-  const std::string stopped = "2191364 3012/" + std::to_string(nemgrs[2]->handle) + " state 3";
-  EXPECT_TRUE(WaitHeard(stopped, 90000)) << Heard() << Contents(m.out);
-  for (const std::string& s : started) EXPECT_EQ(1u, Count(s)) << s << "\n" << Heard();
-  EXPECT_EQ(0u, Count("2191364 3010/" + std::to_string(nemgrs[0]->handle) + " state 3")) << Heard();
+  EXPECT_TRUE(WaitHeard("2191364 " + nm3 + " state 3 []", 90000)) << Lines(HeardHere()) << Contents(m.out);
+  EXPECT_TRUE(WaitHeard(there + "3 []", 30000)) << Lines(HeardHere());
+
+  // Once it answers a probe again it is running and hears state changes:
+  // its own is the first.
+  hubclient.proc.Signal(SIGCONT);
+  Probe();
+  EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), there + "2 []") == 2; }, 90000))
+      << Contents(heardThere) << Contents(m.out);
+  EXPECT_TRUE(WaitHeard(there + "2 []", 30000));
+  const std::vector<std::string> here = HeardHere(), away = FileLines(heardThere);
+  EXPECT_EQ(0u, Count(away, "2191364 " + nm3 + " state 3 []")) << Lines(away);
+  EXPECT_EQ(0u, Count(away, there + "3 []")) << Lines(away);
+
+  // Nobody was broadcast as running twice but the client that came back; the
+  // NE managers that answer were never stopped; NE 42 was never announced.
+  for (const std::string& s : started) {
+    EXPECT_EQ(1u, Count(here, s)) << s << "\n" << Lines(here);
+    EXPECT_EQ(1u, Count(away, s)) << s << "\n" << Lines(away);
+  }
+  EXPECT_EQ(0u, Count(here, "2191364 " + nm1 + " state 3 []")) << Lines(here);
+  for (const std::string& h : here) EXPECT_EQ(std::string::npos, h.find("[42,]")) << h;
+  EXPECT_EQ("0/0:42, ", OwnerOf(42));
 }
 
 TEST_P(McenterWithNemgrs, SecondaryAuthQuestionsReachTheSecurityMonitor) {
   ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf,hubkeep"})) << Contents(m.out);
   StartClient();
-  // No security monitor: the relay fails at once.
+  // No security monitor: the relay gives up after its time-out.
   EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193200"));
 
-  tolva_test::WriteFile(m.dir.File("secmon.json"), R"({"results": {"4193200": 1}, "default": 0})");
+  const std::string table = m.dir.File("secmon.json");
+  tolva_test::WriteFile(table, R"({"results": {"4193200": 1}, "default": 0})");
   secmon.ready = m.dir.File("secmon.ready");
   secmon.out = m.dir.File("secmon.out");
   ASSERT_TRUE(secmon.proc.Start(
       {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
-      m.Env({"SIMSECMON_TABLE=" + m.dir.File("secmon.json"), "SIMSECMON_READY=" + secmon.ready,
-             "SIMSECMON_ASKED=" + m.dir.File("asked"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
+      m.Env({"SIMSECMON_TABLE=" + table, "SIMSECMON_READY=" + secmon.ready, "SIMSECMON_ASKED=" + m.dir.File("asked"),
+             "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}),
       secmon.out));
   ASSERT_TRUE(secmon.WaitReady(30000)) << Contents(secmon.out);
   EXPECT_EQ(1, AskSecondaryAuth("4193200"));
   EXPECT_EQ(0, AskSecondaryAuth("4193201"));
-  EXPECT_EQ("NE_1 4193200\nNE_1 4193201\n", Contents(m.dir.File("asked")));
+  // A monitor that answers nothing: the same code as none.
+  tolva_test::WriteFile(table, R"({"silent": true})");
+  EXPECT_EQ(0x4101F003, AskSecondaryAuth("4193202"));
+  EXPECT_EQ("NE_1 4193200\nNE_1 4193201\nNE_1 4193202\n", Contents(m.dir.File("asked")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, McenterWithNemgrs, ::testing::Values("sqlite", "postgresql"),

@@ -40,10 +40,22 @@ int Load();
 std::vector<NemgrGne> GetGneList();
 // Error code of DeleteNe and TransferNe for an NE this process lacks.
 constexpr int ERR_NO_SUCH_NE = 0x45400002;
+// Error codes of the commands: a message with a client token; a request
+// out of range (NE id 0 or above 32 bits, a name over 64 characters, a
+// target process type of 0).
+constexpr int ERR_NOT_FROM_SERVER = 0x45400003;
+constexpr int ERR_BAD_REQUEST = 0x45400004;
 
-// Stores a row (the tables must exist: Load first); 0 or the database's
-// error code. The memory copy is refreshed by the next Load. A stored NE is
-// announced to the NE manager centre as created.
+// The commands of the NE table (task manager 1, nemgr_admin messages, each
+// answered with an AsnNemgrResult): AddNe, DeleteNe and TransferNe for a
+// server of the installation.
+constexpr unsigned long CMD_ADD_NE = 4025101;
+constexpr unsigned long CMD_DELETE_NE = 4025102;
+constexpr unsigned long CMD_TRANSFER_NE = 4025103;
+
+// Stores a row (the tables must exist: Load first) and adds the NE to the
+// memory copy; 0 or the database's error code. A stored NE is announced to
+// the NE manager centre as created.
 //
 // The announcements are events of this process's task: AddNe, DeleteNe and
 // TransferNe announce only when called on a task (a command handler).
@@ -56,6 +68,8 @@ int DeleteNe(uint32_t neId);
 // ERR_NO_SUCH_NE when one of them is not here (nothing changes), or the
 // database's error code.
 int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle);
+// Stores a GNE row; 0 or the database's error code. The memory copy is
+// refreshed by the next Load.
 int AddGne(const NemgrGne& gne);
 
 }  // namespace nemgr

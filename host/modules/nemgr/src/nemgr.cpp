@@ -2,7 +2,9 @@
 // communication manager proxy of the NE protocol adapter, answering from the
 // tables NemgrDB..tbl_NemgrNe and NemgrDB..tbl_NemgrGne; answers the NE
 // manager centre's running-state probe and announces the process's start and
-// its NEs' creation, hand-over and deletion to the centre.
+// its NEs' creation, hand-over and deletion to the centre. Servers and
+// operators of the installation add, delete and hand over NEs with commands
+// 4025101 to 4025103.
 #include <unistd.h>
 
 #include <atomic>
@@ -12,16 +14,19 @@
 #include <thread>
 
 #include "CProcID.h"
+#include "CmdMSG.h"
 #include "DaoCatalogue.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
 #include "NENotify.h"
+#include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "lyrexadapterpublic.h"
 #include "udao.h"
@@ -46,6 +51,94 @@ AsnType* NewProbeReq() { return new nemgr_probe::AsnNullReq(); }
 AsnType* NewProbeRsp() { return new nemgr_probe::AsnGetHostInfoRsp(); }
 
 CRegisterAsnCmd_WhenLoadModule g_probe(kProbeCmd, &NewProbeReq, &NewProbeRsp, kTaskMgr, &CreateTETask, &OnProbe, false);
+
+// The NE table's commands come from servers of the installation (or an
+// operator's tolva-call on a server): a message with a client token is
+// refused, nothing changes.
+bool FromServer(const char* what, ZetoGnlTask* task, AsnType* rspT) {
+  std::string token;
+  const int rc = ZetoMsgGetToken(token, task != nullptr ? task->GetCurReqMsg() : nullptr);
+  if (rc == 0) return true;
+  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s refused: the command carries a client token", what);
+  static_cast<nemgr_admin::AsnNemgrResult*>(rspT)->result = nemgr::ERR_NOT_FROM_SERVER;
+  return false;
+}
+
+bool IdInRange(long long id) { return id > 0 && id <= 0xFFFFFFFFll; }
+
+void OnAddNe(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  auto* req = static_cast<nemgr_admin::AsnAddNeReq*>(reqT);
+  auto* rsp = static_cast<nemgr_admin::AsnNemgrResult*>(rspT);
+  rsp->result = 0;
+  if (!FromServer("adding an NE", task, rspT)) return;
+  if (!IdInRange(req->neID.Value()) || req->tid.str().size() > 64) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "adding an NE refused: NE id %lld or name of %zu characters out of range",
+                static_cast<long long>(req->neID.Value()), req->tid.str().size());
+    rsp->result = nemgr::ERR_BAD_REQUEST;
+    return;
+  }
+  NemgrNe ne;
+  ne.neId = static_cast<uint32_t>(req->neID.Value());
+  ne.tid = req->tid.str();
+  ne.devType = static_cast<uint32_t>(req->devType.Value());
+  ne.logicId = static_cast<uint32_t>(req->logicID.Value());
+  ne.protocolType = static_cast<int>(req->protocolType.Value());
+  ne.gneId = static_cast<uint32_t>(req->gneID.Value());
+  rsp->result = nemgr::AddNe(ne);
+  if (rsp->result.Value() == 0) ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "NE %u (%s) added", ne.neId, ne.tid.c_str());
+}
+
+void OnDeleteNe(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  auto* req = static_cast<nemgr_admin::AsnDeleteNeReq*>(reqT);
+  auto* rsp = static_cast<nemgr_admin::AsnNemgrResult*>(rspT);
+  rsp->result = 0;
+  if (!FromServer("deleting an NE", task, rspT)) return;
+  if (!IdInRange(req->neID.Value())) {
+    rsp->result = nemgr::ERR_NO_SUCH_NE;
+    return;
+  }
+  rsp->result = nemgr::DeleteNe(static_cast<uint32_t>(req->neID.Value()));
+  if (rsp->result.Value() == 0)
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "NE %lld deleted", static_cast<long long>(req->neID.Value()));
+}
+
+void OnTransferNe(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  auto* req = static_cast<nemgr_admin::AsnTransferNeReq*>(reqT);
+  auto* rsp = static_cast<nemgr_admin::AsnNemgrResult*>(rspT);
+  rsp->result = 0;
+  if (!FromServer("handing NEs over", task, rspT)) return;
+  const long long type = req->dstProcType.Value(), handle = req->dstProcHandle.Value();
+  std::vector<uint32_t> ids;
+  for (const AsnInt& v : req->neIDList) {
+    if (!IdInRange(v.Value())) {
+      rsp->result = nemgr::ERR_NO_SUCH_NE;
+      return;
+    }
+    ids.push_back(static_cast<uint32_t>(v.Value()));
+  }
+  if (type <= 0 || type > 65535 || handle < 0 || handle > 65535) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "handing NEs over refused: no NE-manager process %lld/%lld", type, handle);
+    rsp->result = nemgr::ERR_BAD_REQUEST;
+    return;
+  }
+  rsp->result = nemgr::TransferNe(ids, static_cast<uint16_t>(type), static_cast<uint16_t>(handle));
+  if (rsp->result.Value() == 0)
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "%zu NEs handed over to %lld/%lld", ids.size(), type, handle);
+}
+
+template <class T>
+AsnType* New() {
+  return new T();
+}
+
+CRegisterAsnCmd_WhenLoadModule g_addNe(nemgr::CMD_ADD_NE, &New<nemgr_admin::AsnAddNeReq>,
+                                       &New<nemgr_admin::AsnNemgrResult>, kTaskMgr, &CreateTETask, &OnAddNe, false);
+CRegisterAsnCmd_WhenLoadModule g_deleteNe(nemgr::CMD_DELETE_NE, &New<nemgr_admin::AsnDeleteNeReq>,
+                                          &New<nemgr_admin::AsnNemgrResult>, kTaskMgr, &CreateTETask, &OnDeleteNe,
+                                          false);
+CRegisterAsnCmd_WhenLoadModule g_transferNe(nemgr::CMD_TRANSFER_NE, &New<nemgr_admin::AsnTransferNeReq>,
+                                            &New<nemgr_admin::AsnNemgrResult>, kTaskMgr, &CreateTETask, &OnTransferNe,
+                                            false);
 
 std::shared_mutex g_lock;
 std::map<uint32_t, NemgrNe> g_nes;
@@ -311,8 +404,13 @@ int AddNe(const NemgrNe& ne) {
   p.Set("login", I(ne.login));
   p.Set("compress", I(ne.compress));
   const int rc = Code(s.Insert("NemgrDAO::AddNe__ExecSql", p), "storing an NE");
-  if (rc == 0) NEC::NotifyNECreated(ne.neId);
-  return rc;
+  if (rc != 0) return rc;
+  {
+    std::unique_lock<std::shared_mutex> l(g_lock);
+    g_nes[ne.neId] = ne;
+  }
+  NEC::NotifyNECreated(ne.neId);
+  return 0;
 }
 
 namespace {

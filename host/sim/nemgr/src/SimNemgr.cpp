@@ -202,6 +202,7 @@ int OnCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 
 void RegisterStencilCommands(unsigned char taskMgr);  // SimNemgrStencil.cpp
 void RegisterSimNemgrIpInfo(uint8_t taskMgr);  // SimNemgrIpInfo.cpp
+void RegisterPnpCommands(unsigned char taskMgr);  // SimNemgrPnp.cpp
 void StartSimNemgrSweep();  // SimNemgrSweep.cpp
 
 extern "C" int Bootstrap(int, char**) {
@@ -215,6 +216,7 @@ extern "C" int Bootstrap(int, char**) {
     ZetoTaskCreator::Instance()->RegisterRawCmd(code, kTaskMgr, nullptr, &OnCommand);
   RegisterStencilCommands(kTaskMgr);
   RegisterSimNemgrIpInfo(kTaskMgr);
+  RegisterPnpCommands(kTaskMgr);
   tolva_sim::WriteReadyFile("SIMNEMGR_READY");
   StartSimNemgrSweep();
   return tolva_sim::Serve(app);

@@ -1,7 +1,12 @@
 #include "ResourceService.h"
 
 #include <json/json.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace tolva_sim {
@@ -25,7 +30,183 @@ void ResourceService::SetMode(Mode m) {
   m_mode = m;
 }
 
+namespace {
+
+// Output of a program run with an argument vector (no shell); false when it
+// did not run or ended with a failure.
+bool RunForOutput(const std::vector<std::string>& argv, std::string& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// "<numeric oid> <value>" lines under `base`: the rest of the oid after
+// base and the value without quotes.
+std::vector<std::pair<std::string, std::string>> WalkLines(const std::string& text, const std::string& base) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sp = line.find(' ');
+    if (sp == std::string::npos || line.compare(0, base.size() + 1, base + ".") != 0) continue;
+    std::string value = line.substr(sp + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    out.emplace_back(line.substr(base.size() + 1, sp - base.size() - 1), value);
+  }
+  return out;
+}
+
+int ToInt(const std::string& s) {
+  try {
+    return std::stoi(s);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int ResourceService::WalkSnmpAgent(uint32_t devId, const std::string& host, int port, const std::string& community) {
+  const std::string agent = "udp:" + host + ":" + std::to_string(port);
+  auto walk = [&](const std::string& oid, std::string& out) {
+    return RunForOutput(
+        {"snmpbulkwalk", "-v2c", "-c", community, "-On", "-Oq", "-Oe", "-t", "1", "-r", "1", "-m", "", agent, oid},
+        out);
+  };
+  const std::string ifTable = ".1.3.6.1.2.1.2.2.1";
+  const std::string ipAddrTable = ".1.3.6.1.2.1.4.20.1";
+  std::string ifText, ipText;
+  if (!walk(ifTable, ifText) || !walk(ipAddrTable, ipText)) return -1;
+  std::map<int, IpIf> byIndex;
+  for (const auto& [rest, value] : WalkLines(ifText, ifTable)) {
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos) continue;
+    const int column = ToInt(rest.substr(0, dot));
+    const int index = ToInt(rest.substr(dot + 1));
+    IpIf& i = byIndex[index];
+    i.devId = devId;
+    i.ifIndex = index;
+    if (column == 2) i.descr = value;
+    if (column == 3) i.ifType = ToInt(value);
+    if (column == 7) i.adminStatus = ToInt(value);
+    if (column == 8) i.operStatus = ToInt(value);
+  }
+  // ipAddrTable rows are indexed by the address: column 2 its interface,
+  // column 3 its mask.
+  std::map<std::string, std::pair<int, std::string>> addrs;
+  for (const auto& [rest, value] : WalkLines(ipText, ipAddrTable)) {
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos) continue;
+    const int column = ToInt(rest.substr(0, dot));
+    const std::string addr = rest.substr(dot + 1);
+    if (column == 2) addrs[addr].first = ToInt(value);
+    if (column == 3) addrs[addr].second = value;
+  }
+  for (const auto& [addr, a] : addrs) {
+    auto it = byIndex.find(a.first);
+    if (it == byIndex.end() || !it->second.ip.empty()) continue;
+    it->second.ip = addr;
+    it->second.mask = a.second;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_ipIfs.erase(std::remove_if(m_ipIfs.begin(), m_ipIfs.end(), [devId](const IpIf& i) { return i.devId == devId; }),
+                m_ipIfs.end());
+  for (const auto& [index, i] : byIndex) m_ipIfs.push_back(i);
+  return static_cast<int>(byIndex.size());
+}
+
+void ResourceService::AddIpIf(const IpIf& ipIf) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_ipIfs.push_back(ipIf);
+}
+
+void ResourceService::SetIpIfPageSize(int size) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pageSize = size > 0 ? size : 1000;
+}
+
+void ResourceService::SetStuckPage(bool stuck) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_stuckPage = stuck;
+}
+
+void ResourceService::SetTextDevId(uint32_t devId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_textDevId = devId;
+}
+
+// Interfaces of the asked NEs, in stored order, one page of them.
+RestPeer::Answer ResourceService::ServeIpIf(const RestPeer::Request& req) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_mode == HTTP_500) return {500, R"({"error": "internal"})"};
+  if (m_mode == NOT_JSON) return {200, "<html>not json</html>"};
+  Json::Value body;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::istringstream in(req.body);
+  if (!Json::parseFromStream(b, in, &body, &errs) || !body.isObject() || !body["devIds"].isArray())
+    return {400, R"({"error": "bad request"})"};
+  std::vector<uint32_t> ids;
+  for (const Json::Value& id : body["devIds"])
+    if (id.isUInt()) ids.push_back(id.asUInt());
+  std::vector<const IpIf*> hits;
+  for (const IpIf& i : m_ipIfs)
+    if (std::find(ids.begin(), ids.end(), i.devId) != ids.end()) hits.push_back(&i);
+  const int asked = body["pageSize"].isInt() ? body["pageSize"].asInt() : 1000;
+  const int size = std::max(1, std::min(asked, m_pageSize));
+  const int pageNo = body["pageNo"].isInt() ? std::max(1, body["pageNo"].asInt()) : 1;
+  const int total =
+      std::max(1, static_cast<int>((hits.size() + static_cast<size_t>(size) - 1) / static_cast<size_t>(size)));
+  Json::Value out(Json::objectValue);
+  out["objList"] = Json::Value(Json::arrayValue);
+  for (size_t k = static_cast<size_t>(pageNo - 1) * static_cast<size_t>(size);
+       k < hits.size() && k < static_cast<size_t>(pageNo) * static_cast<size_t>(size); ++k) {
+    const IpIf& i = *hits[k];
+    Json::Value e(Json::objectValue);
+    if (i.devId == m_textDevId)
+      e["devid"] = std::to_string(i.devId);
+    else
+      e["devid"] = i.devId;
+    e["uIfAdminStat"] = i.adminStatus;
+    e["iIfIndex"] = i.ifIndex;
+    e["uIfOperStat"] = i.operStatus;
+    e["iIfType"] = i.ifType;
+    e["szIfIPAddr"] = i.ip;
+    e["szIfIPMask"] = i.mask;
+    e["szPortDescr"] = i.descr;
+    out["objList"].append(e);
+  }
+  out["currentPage"] = m_stuckPage ? 1 : pageNo;
+  out["totalPageNo"] = total;
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  return {200, Json::writeString(w, out)};
+}
+
 RestPeer::Answer ResourceService::Serve(const RestPeer::Request& req) {
+  const std::string ipIfPath = "/gnldev/v1/devipifinfo/instances";
+  if (req.method == "POST" && (req.path == ipIfPath || req.path == "/rest" + ipIfPath)) return ServeIpIf(req);
   const std::string path = "/resource/v2/nes/action/query-by-native-ids";
   if (req.method != "POST" || (req.path != path && req.path != "/rest" + path)) return {404, "{}"};
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,7 +1,10 @@
 // The fibre table, its reads and the id-to-name rows.
 #include "FiberDBAccess.h"
 
+#include <list>
 #include <map>
+#include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -756,6 +759,51 @@ void BuildFiberID2Names(const TELinkweave& f, std::list<ID2NameIndex>& out) {
       f.m_strSrcPortName);
   add(-1, f.m_llSnkNeID, f.m_iSnkShelfID, f.m_llSnkSlotID, f.m_iSnkSubSlotID, f.m_llSnkPortID, f.m_strSnkCliName,
       f.m_strSnkPortName);
+}
+
+uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
+  // The final name of each object: its last non-empty name in the list,
+  // which is what writing them one after the other leaves.
+  std::list<ID2NameIndex> names;
+  std::map<std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, std::string>,
+           std::list<ID2NameIndex>::iterator>
+      at;
+  for (const TELinkweave* f : fibers) {
+    std::list<ID2NameIndex> one;
+    BuildFiberID2Names(*f, one);
+    for (ID2NameIndex& i : one) {
+      if (i.m_name.empty()) continue;
+      const auto key =
+          std::make_tuple(i.m_oneID, i.m_neID, i.m_shelfID, i.m_slotID, i.m_subSlotID, i.m_portID, i.m_cliName);
+      auto it = at.find(key);
+      if (it != at.end())
+        it->second->m_name = i.m_name;
+      else
+        at.emplace(key, names.insert(names.end(), i));
+    }
+  }
+  if (names.empty()) return 0;
+  if (ZetoIsExit()) {
+    FiberTrace(1, "ZetoIsExit!!!");
+    return FIBER_ERR_DB;
+  }
+  {
+    dao::CSqlSession s(kInventoryDB);
+    bool ok = s.BeginTransaction().IsOK();
+    for (auto it = names.begin(); ok && it != names.end(); ++it) {
+      bool found = false;
+      ok = TNFiberDBAccess::CheckIDExists(s, *it, it->m_name, found) == 0 &&
+           (found || TNFiberDBAccess::InsertIDName(s, *it, it->m_name) == 0);
+    }
+    if (ok && s.Commit().IsOK()) return 0;
+    if (s.InTransaction()) s.Rollback();
+  }
+  uint32_t rc = 0;
+  for (const ID2NameIndex& i : names) {
+    rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
+    if (rc != 0) VUDO_util::TETrace("Failed to CreateIDName = %d", static_cast<int>(rc));
+  }
+  return rc;
 }
 
 uint32_t CreateFiberIDNames(const TELinkweave& fiber) {

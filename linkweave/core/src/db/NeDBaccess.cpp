@@ -5,6 +5,7 @@
 
 #include "CAsnCmd.h"
 #include "DaoTrace.h"
+#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDbCommon.h"
 #include "FiberDebug.h"
@@ -306,7 +307,7 @@ void GetNeTypeByID(uint64_t neId, int& type) {
   req.attrTemplate->neType.GetOrCreate();
   VUDO_util::AsnTrace(&req, VUDO_util::GetDefaultDebugInterface());
   CProcID owner;
-  const int rc = NEP::GetDevOwner(owner, neId);
+  const int rc = FiberBatchLookups::DevOwner(owner, neId);
   if (rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[GetNeTypeByID] no owner of the NE", rc);
     return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "AsnFiberPortIp.h"
 #include "FiberDebug.h"
@@ -48,9 +49,18 @@ void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>
 }
 
 std::string GenerateUUID() {
-  ACE_Utils::UUID_Generator generator;
-  generator.init();
-  std::unique_ptr<ACE_Utils::UUID> uuid(generator.generate_UUID(0x0001, 0x80));
+  // One generator for the process: its start reads the host's interfaces.
+  static ACE_Utils::UUID_Generator* generator = [] {
+    auto* g = new ACE_Utils::UUID_Generator();
+    g->init();
+    return g;
+  }();
+  static std::mutex mutex;
+  std::unique_ptr<ACE_Utils::UUID> uuid;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    uuid.reset(generator->generate_UUID(0x0001, 0x80));
+  }
   if (!uuid) return std::string();
   const ACE_CString* text = uuid->to_string();
   return text != nullptr ? std::string(text->c_str()) : std::string();

@@ -4,6 +4,7 @@
 // the record-less batch writer.
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
@@ -68,10 +69,23 @@ int WriteBatchEntry(const TEFiberOperLogInfo& e) {
 
 }  // namespace
 
+namespace {
+
+// The module's log entries are written one at a time: threads that log
+// together wait here for each other rather than in the database's lock
+// retries.
+std::mutex& OperLogWriteMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry) {
   ZetoLogInfo record;
   const int32_t filled = FillOperLogInfo(entry, record);
   if (filled != 0) return filled;
+  std::lock_guard<std::mutex> lock(OperLogWriteMutex());
   if (FiberOperLogContext::Current().m_bSet) return WriteOperLog(record);
   const unsigned int rc = Plinth::WriteOperationLog(&record, 0);
   return rc == 1 ? 0 : static_cast<int>(rc);

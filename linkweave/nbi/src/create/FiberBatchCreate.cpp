@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "FiberBatchLookups.h"
 #include "FiberChangeNotify.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
@@ -77,13 +78,13 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
     FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(rc));
     return rc;
   }
-  for (const TELinkweave* f : fresh) {
-    const bool named = !f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
-                       !f->m_strSnkPortName.empty();
-    if (!named) continue;
-    const uint32_t n = CreateFiberIDNames(*f);
-    if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
-  }
+  std::list<const TELinkweave*> named;
+  for (const TELinkweave* f : fresh)
+    if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
+        !f->m_strSnkPortName.empty())
+      named.push_back(f);
+  const uint32_t n = CreateFibersIDNames(named);
+  if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
   TNGuardRoot guard(1, 0x14);
   if (guard.m_iResult != 0) {
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
@@ -119,16 +120,26 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
 
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
-  // The NM part of every creation runs alone in the process: the duplicate
-  // check, the id allocation and the store see no other creation between them.
+  // The ends of every fibre are looked up first, each NE's owner and each
+  // board once for the batch, while other creations go on.
+  FiberBatchLookups lookups;
+  TNAdapterGuard adapter;
+  std::list<std::pair<FiberCreateItem*, SrcSnkResource>> filled;
+  for (FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0) continue;
+    SrcSnkResource res;
+    if (FillFiberEnds(item, res) != 0) continue;
+    filled.emplace_back(&item, res);
+  }
+  // The verification, the duplicate check, the id allocation and the store
+  // see no other creation between them.
   std::lock_guard<std::mutex> lock(FiberCreationMutex());
   std::list<TELinkweave*> store;
   std::list<TELinkweave> edgePoints;
   std::list<FiberCreateItem*> stored;
-  for (FiberCreateItem& item : items) {
-    if (item.m_ullResult != 0) continue;
-    SrcSnkResource res;
-    if (FillFiberInfo(item, res) != 0) continue;
+  for (auto& [itemPtr, res] : filled) {
+    FiberCreateItem& item = *itemPtr;
+    if (VerifyFiberInfo(item, res) != 0) continue;
     store.push_back(&item.m_fiber);
     stored.push_back(&item);
     if (TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&

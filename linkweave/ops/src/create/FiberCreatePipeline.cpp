@@ -215,9 +215,13 @@ TESingleReturn CreateFiber(FiberCreateItem& item, const std::string& text) {
 
 uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber on OSS:");
-  std::lock_guard<std::mutex> lock(FiberCreationMutex());
   SrcSnkResource res;
-  uint64_t rc = FillFiberInfo(item, res);
+  uint64_t rc = FillFiberEnds(item, res);
+  if (rc != 0) return rc;
+  // The verification sees every fibre stored before, and no other creation
+  // stores between it and this store.
+  std::lock_guard<std::mutex> lock(FiberCreationMutex());
+  rc = VerifyFiberInfo(item, res);
   if (rc != 0) return rc;
   TELinkweave& f = item.m_fiber;
   const uint32_t stored = TNSDHDataMgrIF::CreateTEFiber(f);
@@ -248,6 +252,11 @@ uint64_t CreateFiberOnOSS(FiberCreateItem& item, const std::string& text) {
 }
 
 unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
+  const unsigned int rc = FillFiberEnds(item, res);
+  return rc != 0 ? rc : VerifyFiberInfo(item, res);
+}
+
+unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
   TELinkweave& f = item.m_fiber;
   std::map<int, int> boardTypes;
   const TESingleReturn found = GetSrcSnkResource(f, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
@@ -268,6 +277,14 @@ unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
     const std::string a = VUDO_util::Trim(res.m_srcPort.m_strText5), z = VUDO_util::Trim(res.m_snkPort.m_strText5);
     if (!a.empty() && !z.empty()) f.m_strSpeed = std::atof(a.c_str()) < std::atof(z.c_str()) ? a : z;
   }
+  // The link state reads only the ports' states, never the other fibres.
+  int linkState = 0;
+  FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, linkState);
+  return 0;
+}
+
+unsigned int VerifyFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
+  TELinkweave& f = item.m_fiber;
   const unsigned int rc = VerifyFiberEnds(res, item);
   if (rc != 0) {
     FiberTraceStep("CreateFiberOnOSS call VerifyAll error!", rc);
@@ -278,8 +295,6 @@ unsigned int FillFiberInfo(FiberCreateItem& item, SrcSnkResource& res) {
     f.m_usType = ns_utilmib::FIBER_TYPE_FIBER;
     FiberTrace(1, "CreateFiberOnOSS call fiber type error!");
   }
-  int linkState = 0;
-  FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, linkState);
   f.m_iSrcShelfID = res.m_srcBoard.m_ulNeID != 0 ? res.m_srcBoard.m_iShelfID : f.m_iSrcShelfID;
   f.m_iSnkShelfID = res.m_snkBoard.m_ulNeID != 0 ? res.m_snkBoard.m_iShelfID : f.m_iSnkShelfID;
   return 0;

@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -31,7 +32,15 @@ constexpr unsigned int kMicrowaveRateBase = 61440;  // 0xF000: levels above carr
 
 bool Contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-bool VirtualTypes(std::vector<int>& types) { return TNFiberDBAccess::GetVirtualNeType(types) == 0; }
+// The virtual NE types; a creation batch reads them once.
+bool VirtualTypes(std::vector<int>& types) {
+  FiberBatchLookups* batch = FiberBatchLookups::Current();
+  uint32_t rc = 0;
+  if (batch != nullptr && batch->FindVirtualNeTypes(rc, types)) return rc == 0;
+  rc = TNFiberDBAccess::GetVirtualNeType(types);
+  if (batch != nullptr) batch->KeepVirtualNeTypes(rc, types);
+  return rc == 0;
+}
 
 // The port types the type mapping allows for microwave links.
 std::vector<int> MicrowavePortTypes(const Fiber_TypeMapping& conf) {

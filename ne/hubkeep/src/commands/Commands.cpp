@@ -19,6 +19,7 @@
 #include "HubkeepModule.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepPnp.h"
+#include "HubkeepSettings.h"
 #include "NETPIsQuery.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthSecurity.h"
@@ -202,7 +203,7 @@ void OnAsnCmd_4193194(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
 
 void OnAsnCmd_1668(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
   OnAsnCmdRecvLog(1668);
-  int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), 60, 0, 0);
+  int rc = CAsnPhyCmd::Exec(1668, reqT, rspT, CProcID(52, 0), static_cast<uint16_t>(RelayTimeoutSeconds()), 0, 0);
   if (rc != 0) {
     Plinth::Trace("Send a message to security monitor failed! ErrorCode=%d", rc);
     static_cast<ns_satchel::AsnIsNeedSecondaryAuthRsp*>(rspT)->result = static_cast<long long>(ERR_SECMON_SILENT);

@@ -2,6 +2,7 @@
 
 #include <ace/OS_NS_stdlib.h>
 
+#include <atomic>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -9,6 +10,7 @@
 #include "HubkeepNemgrState.h"
 #include "HubkeepOwnerCache.h"
 #include "HubkeepRest.h"
+#include "HubkeepSettings.h"
 #include "PlinthTrace.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventProxy.h"
@@ -37,6 +39,9 @@ class CHubkeepEventHandle : public VUDO_util::ReliableEventHandler {
 
 CHubkeepEventHandle* g_reliableHandler = nullptr;
 
+void ParserInit() { xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale); }
+std::atomic<XmlInit> g_xmlInit{&ParserInit};
+
 // Finds the task manager or creates it with the thread count; a failing
 // initialisation ends the process.
 void EnsureTaskMgr(uint8_t id, int threads, const char* existsText, const char* failText) {
@@ -58,6 +63,8 @@ void EnsureTaskMgr(uint8_t id, int threads, const char* existsText, const char* 
 }  // namespace
 
 int hubkeep::Init() { return MCInit(); }
+
+void SetXmlInit(XmlInit init) { g_xmlInit.store(init != nullptr ? init : &ParserInit); }
 
 ModuleInterface* hubkeep::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
 
@@ -81,7 +88,7 @@ void AddDevOwnerCatcheTimerTask() {
   auto* task = new CDevOwnerCatcheTimerTask(mgr);
   task->SetTaskID(static_cast<uint16_t>(mgr->AllocReqID()));
   mgr->TMInitInsertTask(task);
-  task->Start(300);
+  task->Start(OwnerCopyFirstLoadSeconds());
   Plinth::Trace("[AddDevOwnerCatcheTimerTask] end");
 }
 
@@ -106,6 +113,10 @@ uint32_t InitMoniNEMgrState(uint8_t taskMgrId) {
   return 0;
 }
 
+// The frame start-up (Plinth::Init) is the host process's: the
+// management-centre process runs it once before it loads its modules. Run
+// again here it would dispatch the frame-up event 0x1000C a second time to
+// every subscriber of the process.
 int MCInit() {
   Init_TaskMgr_NemgrStateMonitor();
   uint32_t rc = InitMoniNEMgrState(kStateTaskMgr);
@@ -121,7 +132,7 @@ int MCInit() {
   AddDevOwnerCatcheTimerTask();
 
   try {
-    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale);
+    g_xmlInit.load()();
   } catch (const xercesc::XMLException&) {
     Plinth::Trace("[MC Init] parse xml initialize faild!");
   }

@@ -12,6 +12,7 @@
 #include "HubkeepFrame.h"
 #include "HubkeepModule.h"
 #include "HubkeepNemgrState.h"
+#include "HubkeepSettings.h"
 #include "PlinthTrace.h"
 #include "TEAsnEventParam.h"
 #include "quillet.h"
@@ -187,8 +188,9 @@ int TNEMgrState::testNEMgrState() {
     ACE_READ_GUARD_RETURN(ACE_RW_Thread_Mutex, guard, m_lock, 0);
     asn_frame::AsnNullReq req;
     req.userID = 0;
+    const auto timeout = static_cast<uint16_t>(ProbeTimeoutSeconds());
     for (const auto& r : m_states) {
-      pack.AddCmd(new CAsnPhyCmd(CMD_GET_HOST_INFO, req, r.procID, 60, 0, 0), 0xFFFFFFFF);
+      pack.AddCmd(new CAsnPhyCmd(CMD_GET_HOST_INFO, req, r.procID, timeout, 0, 0), 0xFFFFFFFF);
       asked.push_back(r.procID);
     }
   }

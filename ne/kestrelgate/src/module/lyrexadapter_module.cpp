@@ -1,6 +1,7 @@
 #include "lyrexadapter_module.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
@@ -125,9 +126,8 @@ void ReadEmsSettings(const std::string& ems) {
 }
 
 void ReadTransSection() {
-  static const std::list<std::string> kNames = {"MaxQxRspMsgSize",        "bEnableAdapterLog",
-                                                "bEnableAdapterPrint",    "nTraceQxDataMaxLength",
-                                                "nGNESocketDelayFlag",    "Qx5MsgRegMode"};
+  static const std::list<std::string> kNames = {"MaxQxRspMsgSize",       "bEnableAdapterLog",   "bEnableAdapterPrint",
+                                                "nTraceQxDataMaxLength", "nGNESocketDelayFlag", "Qx5MsgRegMode"};
   std::map<std::string, std::string> values;
   const int rc = TransGetCfgParam("TRANS", kNames, values);
   if (rc != 0) LyrexAdapterTrace(3, "TransGetCfgParam TRANS failed, ret=%d", rc);
@@ -194,7 +194,11 @@ void ReadSettings() {
 void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
-  TELyrexProtocolMgr::Instance()->ZetoCommuInitCfgEnv();
+  TELyrexProtocolMgr::Instance()->Init();
+  // A host that never stops the module still ends the link layer's threads
+  // before the process's static objects go.
+  static const bool atExit = (std::atexit([] { TELyrexProtocolMgr::Destroy(); }) == 0);
+  (void)atExit;
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
   if (initFlag != nullptr) *initFlag = 1;
@@ -202,6 +206,14 @@ void StartUp(bool withAsyncIO, int* initFlag) {
 }
 
 }  // namespace
+
+void RereadAdapterTestSwitch() {
+  std::string ems;
+  if (VUDO_util::GetEmsCfgFile(ems) != 0) return;
+  std::lock_guard<std::mutex> lock(ModuleMutex());
+  int v = 0;
+  if (ReadInt("bEnableLyrexadapterTest", v, ems) && v > 0) g_bEnableLyrexadapterTest = true;
+}
 
 int Init() {
   StartUp(false, nullptr);
@@ -218,6 +230,7 @@ int KestrelgateModule::Init() {
 }
 
 void KestrelgateModule::Stop() {
+  TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;
 }

@@ -73,9 +73,7 @@ bool HookHasQx4(const char* p, long n) { return TELyrexProtocolMgr::Instance()->
 
 }  // namespace
 
-TELyrexProtocolMgr::TELyrexProtocolMgr() : m_Qx5NoPrint(65536, 0), m_Qx4NoPrint(65536, 0) {}
-
-TELyrexProtocolMgr::~TELyrexProtocolMgr() = default;
+TELyrexProtocolMgr::~TELyrexProtocolMgr() { Stop(); }
 
 TELyrexProtocolMgr* TELyrexProtocolMgr::Instance() {
   if (m_pInstance == nullptr) {

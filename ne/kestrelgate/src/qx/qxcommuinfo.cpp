@@ -123,6 +123,11 @@ bool TEQxCommuInfo::IsNmidAnswered() {
   return m_bNmidAnswered;
 }
 
+bool TEQxCommuInfo::IsNmidAwaited() {
+  std::lock_guard<std::mutex> g(m_NmidLock);
+  return m_bWaiting;
+}
+
 bool TEQxCommuInfo::IsNmidValid() {
   std::lock_guard<std::mutex> g(m_NmidLock);
   return m_bNmidValid;

@@ -79,6 +79,12 @@ size_t TEQxKeptPackets::Size() {
   return m_Packets.size();
 }
 
+void TEQxKeptPackets::Clear() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+  for (auto& p : m_Packets) std::fill(p.second.m_Data.begin(), p.second.m_Data.end(), 0);
+  m_Packets.clear();
+}
+
 bool TEQxKeptPackets::Has(uint16_t packetNo) {
   ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
   return m_Packets.count(packetNo) != 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CAsnCmd.h"
+#include "FiberBatchLookups.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -226,7 +227,23 @@ unsigned int TNFiberAdapter::GetSomeResourse(
 
 unsigned int TNFiberAdapter::GetCPInfo_Enhance(unsigned long neID, int shelf, unsigned int slot,
                                                const std::string& portName, TNCPInfo& board,
-                                               std::map<unsigned long, int>& /*unused*/) {
+                                               std::map<unsigned long, int>& unused) {
+  // In a creation batch each NE slot is asked once: the board in a slot is
+  // the same whichever of its ports the request names.
+  FiberBatchLookups* batch = FiberBatchLookups::Current();
+  if (batch == nullptr) return AskCPInfo(neID, shelf, slot, portName, board, unused);
+  unsigned int rc = 0;
+  TNCPInfo found = board;
+  if (!batch->FindBoard(neID, shelf, slot, rc, found)) {
+    rc = AskCPInfo(neID, shelf, slot, portName, found, unused);
+    batch->KeepBoard(neID, shelf, slot, rc, found);
+  }
+  if (rc == 0) board = found;
+  return rc;
+}
+
+unsigned int TNFiberAdapter::AskCPInfo(unsigned long neID, int shelf, unsigned int slot, const std::string& portName,
+                                       TNCPInfo& board, std::map<unsigned long, int>& /*unused*/) {
   qinventorycp::QAsnGetCPDomainInfoReq req;
   req.userID = 0;
   qcommon::QAsnCPIndex* index = req.cpIndexList.Append();
@@ -239,7 +256,7 @@ unsigned int TNFiberAdapter::GetCPInfo_Enhance(unsigned long neID, int shelf, un
 
   std::list<TNCPInfo> collected;
   CProcID owner;
-  const int ownerRc = NEP::GetDevOwner(owner, neID);
+  const int ownerRc = FiberBatchLookups::DevOwner(owner, neID);
   if (ownerRc != 0) {
     FiberTraceStep("send asncmd failed! error=%d", ownerRc);
   } else {

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""tolva-sim-ne-qx: gateway NEs speaking Qx, for tests of the NE protocol adapter.
+
+One TCP server per GNE (each on its own 127.0.a.b address), NEs behind it
+from a JSON scenario. It answers NMID applications as the scenario says,
+acknowledges and reassembles frames (checksums on protocol type 3, zlib
+compressed data), answers Qx5 commands by code (result words, data, several
+parts with bit 13), and answers recycle tests. A control port takes JSON
+lines that push reports, ask for a frame again, drop or silence a GNE and
+inject raw bytes. What it decodes is logged as JSON lines.
+
+    tolva-sim-ne-qx --scenario FILE [--ready FILE] [--log FILE]
+
+Scenario:
+    {"control": 0,
+     "gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0,
+               "nmid": "accept", "checksum": false, "nes": ["9-2"],
+               "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 1}}}]}
+
+- ids are "a-b" (a * 65536 + b) or numbers; port 0 picks a free port.
+- nmid: "accept", "refuse1" .. "refuse4", "refuse5", "silent" or
+  "other:ID" (accepted, but the answer names another NE).
+- answers by command code: result word, data (hex), parts (bit 13 on all
+  but the last part, each part its own stream); unknown codes get result 0.
+The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
+listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
+    {"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "hex"}
+    {"op": "resend-frame", "gne": "9-1", "ne": "9-2", "packet": N, "index": I}
+    {"op": "drop", "gne": "9-1"}      close its connections
+    {"op": "silence", "gne": "9-1", "on": true}   read and answer nothing
+    {"op": "inject", "gne": "9-1", "hex": "..."}  raw bytes on its connections
+"""
+
+import argparse
+import json
+import socket
+import struct
+import sys
+import threading
+import zlib
+
+FRAME_DATA = 908
+
+
+def ne_id(text):
+    if isinstance(text, int):
+        return text
+    if "-" in str(text):
+        a, b = str(text).split("-", 1)
+        return (int(a) << 16) | int(b)
+    return int(str(text), 0)
+
+
+def checksum(data):
+    return sum(data) & 0xFFFF
+
+
+class Log:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.out = open(path, "a", buffering=1) if path else sys.stdout
+
+    def write(self, **fields):
+        with self.lock:
+            self.out.write(json.dumps(fields, sort_keys=True) + "\n")
+            self.out.flush()
+
+
+def packet(dst, src, ptype, data=b"", pri=0):
+    return struct.pack(">IIHHB3x", dst, src, ptype, len(data), pri) + data
+
+
+def frame(ack, ftype, number, index, count, data, with_sum):
+    return struct.pack(">BBHBBHH", ack, ftype, number, index, count, len(data),
+                       checksum(data) if with_sum else 0) + data
+
+
+class Gne:
+    def __init__(self, spec, log):
+        self.id = ne_id(spec["id"])
+        self.name = str(spec["id"])
+        self.address = spec.get("address", "127.0.0.1")
+        self.port = int(spec.get("port", 0))
+        self.nmid = spec.get("nmid", "accept")
+        self.with_sum = bool(spec.get("checksum", False))
+        self.nes = {ne_id(n) for n in spec.get("nes", [])} | {self.id}
+        self.answers = {int(k, 0): v for k, v in spec.get("answers", {}).items()}
+        self.log = log
+        self.silent = False
+        self.conns = []
+        self.lock = threading.Lock()
+        self.number = 1
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind((self.address, self.port))
+        self.port = self.server.getsockname()[1]
+        self.server.listen(64)
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with self.lock:
+                self.conns.append(conn)
+            self.log.write(gne=self.name, event="connected")
+            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
+
+    def send(self, conn, data):
+        try:
+            with self.lock:
+                conn.sendall(data)
+        except OSError:
+            pass
+
+    def send_all(self, data):
+        with self.lock:
+            conns = list(self.conns)
+        for c in conns:
+            self.send(c, data)
+
+    def next_number(self):
+        with self.lock:
+            n = self.number
+            self.number = (self.number + 1) & 0xFFFF
+            return n
+
+    def drop(self):
+        with self.lock:
+            conns, self.conns = self.conns, []
+        for c in conns:
+            try:
+                c.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            c.close()
+        self.log.write(gne=self.name, event="dropped")
+
+    def read(self, conn):
+        buf = b""
+        partial = {}
+        while True:
+            try:
+                chunk = conn.recv(65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                with self.lock:
+                    if conn in self.conns:
+                        self.conns.remove(conn)
+                self.log.write(gne=self.name, event="closed")
+                return
+            buf += chunk
+            while len(buf) >= 16:
+                dst, src, ptype, dlen, pri = struct.unpack(">IIHHB", buf[:13])
+                if len(buf) < 16 + dlen:
+                    break
+                data, buf = buf[16:16 + dlen], buf[16 + dlen:]
+                if self.silent:
+                    continue
+                self.on_packet(conn, dst, ptype, data, pri, partial)
+
+    def on_packet(self, conn, dst, ptype, data, pri, partial):
+        if ptype == 104:
+            self.log.write(gne=self.name, event="nmid", nmid=data[0] if data else None, mode=self.nmid)
+            if self.nmid == "silent":
+                return
+            src, code = self.id, 0
+            if self.nmid.startswith("refuse"):
+                code = int(self.nmid[6:] or "1")
+            elif self.nmid.startswith("other:"):
+                src = ne_id(self.nmid[6:])
+            self.send(conn, packet(0, src, 103, struct.pack(">I", code)))
+            return
+        if ptype == 2:
+            self.log.write(gne=self.name, event="recycle", ne=dst)
+            self.send(conn, packet(0, dst, 2))
+            return
+        if ptype != 0 or len(data) < 4:
+            return
+        ack, ftype, number = struct.unpack(">BBH", data[:4])
+        if ftype == 5:
+            return
+        if len(data) < 10:
+            return
+        index, count, flen, fsum = struct.unpack(">BBHH", data[4:10])
+        body = data[10:10 + flen]
+        if ftype in (1, 6, 8):
+            self.log.write(gne=self.name, event="frame", type=ftype, packet=number, index=index, ne=dst)
+            return
+        if ftype not in (0, 9):
+            return
+        if self.with_sum and fsum != checksum(body):
+            self.log.write(gne=self.name, event="bad-checksum", packet=number, ne=dst)
+            self.send(conn, packet(dst, 0, 0, frame(0, 3, number, 0, 0, b"", False)))
+            return
+        frames = partial.setdefault((dst, number), {})
+        frames[index] = body
+        if len(frames) < count:
+            return
+        del partial[(dst, number)]
+        message = b"".join(frames[i] for i in sorted(frames))
+        if ack == 0xFF:
+            self.send(conn, packet(0, dst, 0, frame(0, 1, number, 0, 0, b"", False)))
+        if ftype == 9:
+            (length,) = struct.unpack(">I", message[:4])
+            message = zlib.decompress(message[4:])
+            self.log.write(gne=self.name, event="uncompressed", length=length, got=len(message))
+        self.on_message(conn, dst, message)
+
+    def on_message(self, conn, ne, message):
+        if ne not in self.nes:
+            self.log.write(gne=self.name, event="unknown-ne", ne=ne)
+            return
+        if not message or message[0] not in (5, 8):
+            self.log.write(gne=self.name, event="qx4", ne=ne, length=len(message))
+            return
+        version = message[:4]
+        at = 4
+        while at + 12 <= len(message) - 1:
+            serial, control, code, plen = struct.unpack(">IHHI", message[at:at + 12])
+            params = message[at + 12:at + 12 + plen]
+            at += 12 + plen
+            self.log.write(gne=self.name, event="command", ne=ne, serial=serial, code=code,
+                           params=params.hex())
+            answer = self.answers.get(code, {})
+            result = int(answer.get("result", 0))
+            payload = bytes.fromhex(answer.get("data", ""))
+            parts = max(1, int(answer.get("parts", 1)))
+            for part in range(parts):
+                ctrl = 0x8000 | (0x2000 if part < parts - 1 else 0)
+                stream = version + struct.pack(">IHHI", serial, ctrl, code, len(payload) + 2) + \
+                    struct.pack(">H", result) + payload + b"\x00"
+                self.send_message(conn, ne, stream)
+
+    def send_message(self, conn, ne, stream):
+        number = self.next_number()
+        pieces = [stream[i:i + FRAME_DATA] for i in range(0, len(stream), FRAME_DATA)] or [b""]
+        out = b""
+        for i, piece in enumerate(pieces):
+            out += packet(0, ne, 0, frame(0, 0, number, i, len(pieces), piece, self.with_sum))
+        if conn is None:
+            self.send_all(out)
+        else:
+            self.send(conn, out)
+        return number
+
+
+def control(server, gnes, log):
+    def handle(conn):
+        f = conn.makefile("rwb", buffering=0)
+        for line in f:
+            try:
+                req = json.loads(line)
+                gne = gnes[str(req["gne"])]
+                op = req["op"]
+                if op == "report":
+                    stream = b"\x08\x00\x00\x00"
+                    data = bytes.fromhex(req.get("data", ""))
+                    for i, code in enumerate(req.get("codes", [])):
+                        stream += struct.pack(">IHHI", i + 1, 0x8000, int(str(code), 0), len(data)) + data
+                    gne.send_message(None, ne_id(req["ne"]), stream + b"\x00")
+                elif op == "resend-frame":
+                    gne.send_all(packet(0, ne_id(req["ne"]), 0,
+                                        frame(0, 6, int(req["packet"]), int(req["index"]), 0, b"", False)))
+                elif op == "drop":
+                    gne.drop()
+                elif op == "silence":
+                    gne.silent = bool(req.get("on", True))
+                elif op == "inject":
+                    gne.send_all(bytes.fromhex(req["hex"]))
+                else:
+                    raise ValueError("unknown op " + op)
+                log.write(gne=gne.name, event="control", op=op)
+                f.write(b'{"ok": true}\n')
+            except (KeyError, ValueError, TypeError) as e:
+                f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
+        conn.close()
+
+    while True:
+        conn, _ = server.accept()
+        threading.Thread(target=handle, args=(conn,), daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--ready")
+    parser.add_argument("--log")
+    args = parser.parse_args()
+    try:  # many GNEs need many descriptors
+        import resource
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    except (ImportError, ValueError, OSError):
+        pass
+    threading.stack_size(512 * 1024)  # a thread per GNE and per connection
+    with open(args.scenario) as f:
+        scenario = json.load(f)
+    log = Log(args.log)
+    gnes = {}
+    for spec in scenario.get("gnes", []):
+        g = Gne(spec, log)
+        gnes[g.name] = g
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", int(scenario.get("control", 0))))
+    server.listen(4)
+    for g in gnes.values():
+        threading.Thread(target=g.serve, daemon=True).start()
+    threading.Thread(target=control, args=(server, gnes, log), daemon=True).start()
+    ready = {"gnes": {name: g.port for name, g in gnes.items()}, "control": server.getsockname()[1]}
+    if args.ready:
+        with open(args.ready + ".tmp", "w") as f:
+            json.dump(ready, f)
+        import os
+        os.replace(args.ready + ".tmp", args.ready)
+    log.write(event="ready", **ready)
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,61 @@
+#pragma once
+// The answers a creation batch would otherwise ask for fibre after fibre:
+// the owner (NE proxy) of each NE from the management centre, the board of
+// each NE slot from the NE's manager and the virtual NE types from the
+// database. A FiberBatchLookups object made on a thread serves that thread's
+// lookups until it is destroyed, at the end of its batch; an object made
+// while another one is active on the thread leaves the outer one in charge.
+// Without one every lookup asks anew, so nothing is remembered beyond a batch
+// and nothing goes stale.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CProcID.h"
+#include "HostInvRecords.h"
+
+class FiberBatchLookups {
+ public:
+  FiberBatchLookups();
+  ~FiberBatchLookups();
+  FiberBatchLookups(const FiberBatchLookups&) = delete;
+  FiberBatchLookups& operator=(const FiberBatchLookups&) = delete;
+
+  // The table of the thread's running batch, or null.
+  static FiberBatchLookups* Current();
+
+  // NEP::GetDevOwner, asked once per NE and batch (failures included).
+  static int DevOwner(CProcID& owner, uint64_t neId);
+
+  // A remembered board answer (result code and board) of the NE's manager for
+  // the NE, shelf and slot; false when the batch has not asked yet.
+  bool FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc, TNCPInfo& board) const;
+  void KeepBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int rc, const TNCPInfo& board);
+
+  // The virtual NE types, read once per batch; false until kept.
+  bool FindVirtualNeTypes(uint32_t& rc, std::vector<int>& types) const;
+  void KeepVirtualNeTypes(uint32_t rc, const std::vector<int>& types);
+
+  // How often each kind was asked of its source in this batch (for traces
+  // and tests).
+  size_t OwnerQueries() const { return m_ownerQueries; }
+  size_t BoardQueries() const { return m_boardQueries; }
+
+ private:
+  struct Board {
+    unsigned int rc = 0;
+    TNCPInfo board;
+  };
+  bool m_active = false;  // false while an outer table serves the thread
+  std::map<uint64_t, std::pair<int, CProcID>> m_owners;
+  std::map<std::tuple<unsigned long, int, unsigned int>, Board> m_boards;
+  bool m_haveVirtualTypes = false;
+  uint32_t m_virtualTypesRc = 0;
+  std::vector<int> m_virtualTypes;
+  size_t m_ownerQueries = 0;
+  size_t m_boardQueries = 0;
+};

@@ -1,0 +1,77 @@
+#include "grafter.h"
+
+#include <unistd.h>
+
+#include "GrafterLog.h"
+#include "GrafterRest.h"
+#include "HFS.h"
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "MantlePaths.h"
+#include "PnpStore.h"
+#include "ZetoRunProgram.h"
+
+namespace {
+
+// The clean-up script may take a while; a hung one does not hold start-up forever.
+constexpr int kCleanupTimeoutMs = 600000;
+
+struct Cleanup {
+  std::string interpreter;
+  std::string script;
+};
+
+Cleanup CleanupPaths(const std::string& root, bool cloud) {
+  if (cloud) return {root + "rstp/python/bin/python", root + "rstp/DIVUdavu/zod/frame/share/cmp_del_py.py"};
+  return {root + "/3rdTools/python/bin/python", root + "zod/frame/share/cmp_del_py.py"};
+}
+
+}  // namespace
+
+std::string Grafter::CleanupCommandLine(const std::string& root, bool cloud) {
+  const Cleanup c = CleanupPaths(root, cloud);
+  if (HFS::access(c.script.c_str(), F_OK, "UTF-8") != 0) return "";
+  return c.interpreter + " " + c.script + " rm_error";
+}
+
+grafter::~grafter() = default;
+
+std::string grafter::GetModuleName() { return "grafter"; }
+
+int grafter::GetModuleID() { return 1; }
+
+int grafter::Init() {
+  if (int rc = FramePNP::CreatePnpTables(); rc != 0)
+    LogProcess::Error(static_cast<unsigned int>(rc), "the plug-and-play tables cannot be created", GRAFTER_HERE);
+  RegInvQueryRest();
+  RegPnpFileRest();
+  std::string root;
+  ns_mantlekit::EmfGetServerPath(root, "", "");
+  const bool cloud = ns_mantlekit::IsCloudNode();
+  const std::string line = Grafter::CleanupCommandLine(root, cloud);
+  if (!line.empty()) {
+    LogProcess::Info(line, LocationInfo("modulemgr", "Init", __LINE__));
+    // The same command as the line, run without a shell so that the paths
+    // are taken as they are.
+    const Cleanup c = CleanupPaths(root, cloud);
+    ZetoRunProgram({c.interpreter, c.script, "rm_error"}, kCleanupTimeoutMs);
+  }
+  return 0;
+}
+
+ModuleInterface* grafter::QueryInterface(const std::string&, uint64_t&) { return nullptr; }
+
+void grafter::GetInterfaceList(std::list<ModuleInterface*>&) {}
+
+void grafter::ReleaseInterfaces() {}
+
+int grafter::Fini() { return 0; }
+
+namespace {
+struct GrafterRegistrar {
+  grafter module;
+  GrafterRegistrar() { ModuleMgr::Instance()->RegisterModule(&module); }
+  ~GrafterRegistrar() { ModuleMgr::Instance()->UnregisterModule(&module); }
+};
+GrafterRegistrar g_registrar;
+}  // namespace

@@ -1,0 +1,216 @@
+#include <Poco/Net/HTTPRequestHandler.h>
+
+#include <vector>
+
+#include "GrafterLog.h"
+#include "GrafterRest.h"
+#include "JsonUtils.h"
+#include "PlinthDb.h"
+#include "PlinthTrace.h"
+#include "RestCommon.h"
+#include "ZETOWebServer.h"
+#include "quillet.h"
+#include "udao.h"
+
+const std::string kDevCompatibleInfoPath = "/rest/gatehouse/v1/devcompatibleinfo";
+
+namespace {
+
+constexpr uint32_t kErrDatabase = 0x0B000013;
+// The insert statements are switched off (IsEnableXDAOCode): nothing written.
+constexpr uint32_t kErrStatementsOff = 0x0B000014;
+const char* const kKeys[] = {"zrSysOid",         "zrVersion",    "zrCompatibleSysOid", "zrCompatibleVersion",
+                             "zrCompatibleVRCB", "zrProductName"};
+const std::string kSelect =
+    "select zrSysOid, zrVersion, zrCompatibleSysOid, zrCompatibleVersion, zrCompatibleVRCB, zrProductName from "
+    "MCDB..tbl_devcompatibleinfo ";
+
+std::string TableName() {
+  const int t = Plinth::GetDbType();
+  return std::string("MCDB") + ((t == 2 || t == 3 || t == 4) ? "." : "..") + "tbl_devcompatibleinfo";
+}
+
+uint32_t ReadRows(dao::CExecResult& r, std::list<DevCompatibleInfo>& out, const std::string& sql, const char* tag) {
+  const uint32_t code = static_cast<uint32_t>(Plinth::GetDBErrCode(r, sql.c_str()));
+  if (code != 0) {
+    Plinth::Trace("[GlobalDAO::%s] exec sql failed. sql=%s.", tag, sql.c_str());
+    return code;
+  }
+  if (r.GetExecStatus().m_iStatus != 0) {
+    Plinth::Trace("[GlobalDAO::%s] resultTable is in Valid. sql=%s.", tag, sql.c_str());
+    return kErrDatabase;
+  }
+  while (r.FetchNextRow()) {
+    DevCompatibleInfo i;
+    r >> i.zrSysOid >> i.zrVersion >> i.zrCompatibleSysOid >> i.zrCompatibleVersion >> i.zrCompatibleVRCB >>
+        i.zrProductName;
+    out.push_back(i);
+  }
+  return 0;
+}
+
+void QueryDevCompatibleInfoHandler(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+  Json::Value root;
+  const std::string uri = req.getURI();
+  LogProcess::Info("Request URL : " + uri, GRAFTER_HERE);
+  if (uri.find(kDevCompatibleInfoPath) == std::string::npos) {
+    LogProcess::Info("The value of strZrSysOid or URL is incorrect.", GRAFTER_HERE);
+    return GrafterRest::SendEmpty(rsp, 400);
+  }
+  const size_t skip = kDevCompatibleInfoPath.size() + 1;
+  const std::string oid = uri.size() > skip ? uri.substr(skip) : std::string();
+  std::list<DevCompatibleInfo> rows;
+  uint32_t code = 0;
+  if (oid.empty()) {
+    code = FramePNP::GlobalDAO::QueryAllDevCompatibleInfo(rows);
+  } else {
+    Plinth::Trace("[QueryDevCompatibleInfoHandler] Query strZrSysOid is %s", oid.c_str());
+    code = FramePNP::GlobalDAO::QueryDevCompatibleInfo(rows, oid);
+  }
+  if (code != 0) {
+    LogProcess::Error(code, "QueryDevCompatibleInfo REST exec failed.", GRAFTER_HERE);
+    root["errorcode"] = Json::UInt(code);
+    return GrafterRest::SendJson(rsp, 590, root);
+  }
+  for (const DevCompatibleInfo& i : rows) {
+    Json::Value e;
+    e["zrSysOid"] = i.zrSysOid;
+    e["zrVersion"] = i.zrVersion;
+    e["zrCompatibleSysOid"] = i.zrCompatibleSysOid;
+    e["zrCompatibleVersion"] = i.zrCompatibleVersion;
+    e["zrCompatibleVRCB"] = i.zrCompatibleVRCB;
+    e["zrProductName"] = i.zrProductName;
+    root.append(e);
+  }
+  GrafterRest::SendJson(rsp, 200, root);
+}
+
+void RegistDevCompatibleInfoHandler(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) {
+  GrafterRest::LogRequestLine("[RegistDevCompatibleInfoHandler]", req);
+  Json::Value root;
+  if (req.getURI() != kDevCompatibleInfoPath) {
+    Plinth::Trace("[RegistDevCompatibleInfoHandler] URL is not correct!");
+    return GrafterRest::SendEmpty(rsp, 405);
+  }
+  const std::string body = GrafterRest::ReadBody(req);
+  if (body.empty()) return GrafterRest::SendEmpty(rsp, 400);
+  LogProcess::Info("Request content : " + body, GRAFTER_HERE);
+  Json::Value doc;
+  if (JsonUtils::ParseToJson(doc, body) != 0) {
+    root["detailMsg"] = "failed to parse reg json data.";
+    return GrafterRest::SendJson(rsp, 400, root);
+  }
+  if (!doc.isArray()) return GrafterRest::SendEmpty(rsp, 400);
+  std::list<DevCompatibleInfo> list;
+  for (const Json::Value& e : doc) {
+    if (!e.isObject()) return GrafterRest::SendEmpty(rsp, 400);
+    for (const char* k : kKeys)
+      if (!e.isMember(k)) return GrafterRest::SendEmpty(rsp, 400);
+    DevCompatibleInfo i;
+    i.zrSysOid = GrafterRest::Text(e, "zrSysOid");
+    i.zrVersion = GrafterRest::Text(e, "zrVersion");
+    i.zrCompatibleSysOid = GrafterRest::Text(e, "zrCompatibleSysOid");
+    i.zrCompatibleVersion = GrafterRest::Text(e, "zrCompatibleVersion");
+    i.zrCompatibleVRCB = GrafterRest::Text(e, "zrCompatibleVRCB");
+    i.zrProductName = GrafterRest::Text(e, "zrProductName");
+    if (i.zrSysOid.empty()) continue;
+    list.push_back(i);
+  }
+  const uint32_t rc = DevCompatibleInfoMgr::InsertDevCompatibleInfo(list);
+  if (rc == 0) {
+    LogProcess::Info("rsp: " + root.toStyledString(), GRAFTER_HERE);
+    return GrafterRest::SendEmpty(rsp, 200);
+  }
+  LogProcess::Error(rc, "InsertDevCompatibleInfo REST exec failed.", GRAFTER_HERE);
+  root["errorcode"] = Json::UInt(rc);
+  root["message"] = "NE Compatible Information Regist failed";
+  GrafterRest::SendJson(rsp, 590, root);
+}
+
+class DevCompatibleInfoHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    const std::string m = req.getMethod();
+    if (m == "GET") return QueryDevCompatibleInfoHandler(req, rsp);
+    if (m == "POST") return RegistDevCompatibleInfoHandler(req, rsp);
+    Plinth::Trace("[DevCompatibleInfoHandler] method is not correct!");
+    GrafterRest::SendEmpty(rsp, 405);
+  }
+};
+
+}  // namespace
+
+uint32_t DevCompatibleInfoMgr::InsertDevCompatibleInfo(const std::list<DevCompatibleInfo>& list) {
+  dao::CSqlSession s;
+  Plinth::Trace("devCompatibleInfoList size is %d", static_cast<int>(list.size()));
+  const int32_t count = static_cast<int32_t>(list.size());
+  if (count < 1) return 0;
+  if (!IsEnableXDAOCode()) {
+    // Nothing would be written: a failure, not a success.
+    Plinth::Trace("[InsertDevCompatibleInfo] the statements are switched off, nothing written.");
+    return kErrStatementsOff;
+  }
+  dao::CParamSet p;
+  p.Set("strTblName", dao::CParamValue(dao::CDbValue::Text(TableName())));
+  dao::CExecStatus st;
+  if (count == 1) {
+    const DevCompatibleInfo& i = list.front();
+    const std::string* v[] = {&i.zrSysOid,         &i.zrVersion,    &i.zrCompatibleSysOid, &i.zrCompatibleVersion,
+                              &i.zrCompatibleVRCB, &i.zrProductName};
+    for (int k = 0; k < 6; ++k) p.Set(kKeys[k], dao::CParamValue(dao::CDbValue::Text(*v[k])));
+    st = s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql", p);
+  } else {
+    std::vector<dao::CDbValue> cols[6];
+    for (const DevCompatibleInfo& i : list) {
+      cols[0].push_back(dao::CDbValue::Text(i.zrSysOid));
+      cols[1].push_back(dao::CDbValue::Text(i.zrVersion));
+      cols[2].push_back(dao::CDbValue::Text(i.zrCompatibleSysOid));
+      cols[3].push_back(dao::CDbValue::Text(i.zrCompatibleVersion));
+      cols[4].push_back(dao::CDbValue::Text(i.zrCompatibleVRCB));
+      cols[5].push_back(dao::CDbValue::Text(i.zrProductName));
+    }
+    for (int k = 0; k < 6; ++k) p.Set(std::string("vec") + kKeys[k], dao::CParamValue::List(std::move(cols[k])));
+    st = s.Insert("FramePNP::GlobalDAO::InsertDevCompatibleInfo__WrapSql2", p);
+  }
+  if (Plinth::GetDBErrCode(st, "DevCompatibleInfoMgr::InsertDevCompatibleInfo") != 0) {
+    LogProcess::Warn(st.GetErrMsg(), GRAFTER_HERE);
+    return kErrDatabase;
+  }
+  return 0;
+}
+
+uint32_t FramePNP::GlobalDAO::QueryDevCompatibleInfo(std::list<DevCompatibleInfo>& out, const std::string& sysOid) {
+  const std::string sql = kSelect + "where zrSysOid = '" + sysOid + "'";
+  dao::CParamSet p;
+  p.Set("zrSysOid", dao::CParamValue(dao::CDbValue::Text(sysOid)));
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryDevCompatibleInfo__ExecSql", p, r));
+  return ReadRows(r, out, sql, "QueryDevCompatibleInfo_ExecSql");
+}
+
+uint32_t FramePNP::GlobalDAO::QueryAllDevCompatibleInfo(std::list<DevCompatibleInfo>& out) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  r.SetExecStatus(s.Select("FramePNP::GlobalDAO::QueryAllDevCompatibleInfo__ExecSql", dao::no_param, r));
+  return ReadRows(r, out, kSelect, "QueryAllDevCompatibleInfo__ExecSql");
+}
+
+Poco::Net::HTTPRequestHandler* FramePNP::DevCompatibleInfoFactory::CreateHandler() {
+  return new DevCompatibleInfoHandler();
+}
+
+void RegInvQueryRest() {
+  ZETOWebServer* web = ZETOWebServer::Instance();
+  if (web == nullptr) {
+    Plinth::Trace("RegInvQueryRest ZETOWebServer::Instance() return null");
+    return;
+  }
+  web->regURI(kDevCompatibleInfoPath, new FramePNP::DevCompatibleInfoFactory());
+  const int rc = web->start();
+  if (rc == 0) {
+    LogProcess::Info("start ZETOWebServer Success", GRAFTER_HERE);
+  } else {
+    Plinth::Trace("start ZETOWebServer failed!ErrorCode:%i", rc);
+  }
+}

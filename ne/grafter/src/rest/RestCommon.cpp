@@ -1,0 +1,64 @@
+#include "RestCommon.h"
+
+#include <istream>
+#include <stdexcept>
+
+#include "GrafterLog.h"
+#include "StringUtils.h"
+
+namespace GrafterRest {
+
+void LogRequestLine(const char* tag, Poco::Net::HTTPServerRequest& req) {
+  LogProcess::Info(std::string(tag) + format("%s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
+                                             req.getVersion().c_str(), static_cast<int>(req.size()),
+                                             static_cast<int>(req.getContentLength())),
+                   GRAFTER_HERE);
+}
+
+std::string ReadBody(Poco::Net::HTTPServerRequest& req) {
+  std::string body, line;
+  std::istream& in = req.stream();
+  while (std::getline(in, line)) body += line;
+  return body;
+}
+
+void Prepare(Poco::Net::HTTPServerResponse& rsp) {
+  rsp.setChunkedTransferEncoding(true);
+  rsp.setContentType("application/json");
+}
+
+void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& root) {
+  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  Prepare(rsp);
+  rsp.send() << root.toStyledString();
+}
+
+void SendEmpty(Poco::Net::HTTPServerResponse& rsp, int status) {
+  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  Prepare(rsp);
+  rsp.send();
+}
+
+namespace {
+template <class T, class F>
+T Read(const Json::Value& v, const char* key, T dflt, F conv) {
+  try {
+    return conv(v[key]);
+  } catch (const std::exception& e) {
+    LogProcess::Error(0, std::string("json exception:") + e.what() + key, GRAFTER_HERE);
+  } catch (...) {
+    LogProcess::Error(0, std::string("json exception unknow what ") + key, GRAFTER_HERE);
+  }
+  return dflt;
+}
+}  // namespace
+
+std::string Text(const Json::Value& v, const char* key) {
+  return Read<std::string>(v, key, std::string(), [](const Json::Value& m) { return m.asString(); });
+}
+
+int Int(const Json::Value& v, const char* key) {
+  return Read<int>(v, key, 0, [](const Json::Value& m) { return m.asInt(); });
+}
+
+}  // namespace GrafterRest

@@ -1,0 +1,75 @@
+#pragma once
+// The database tests of the module: a deployment on one back end (SQLite or
+// the test cluster's PostgreSQL) with the module's tables emptied per test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "PnpStore.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "udao.h"
+
+namespace graftertest {
+
+class GrafterDb : public ::testing::TestWithParam<std::string> {
+ protected:
+  virtual std::string Extra() const { return ""; }
+  void SetUp() override {
+    const std::string deploy = m_dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), m_dir.Path() + "/db", Extra());
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, FramePNP::CreatePnpTables());
+    for (const char* t : {"tbl_PnpFilePath", "tbl_PnpUnSupport", "tbl_devcompatibleinfo"})
+      Sql(std::string("delete from MCDB..") + t);
+  }
+  void TearDown() override { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }
+
+  void Sql(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  }
+  // Rows of a query as "a|b|c".
+  std::vector<std::string> Rows(const std::string& sql) {
+    dao::CSqlSession s;
+    dao::CExecResult r;
+    s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    std::vector<std::string> out;
+    while (r.FetchNextRow()) {
+      std::string row;
+      for (size_t c = 0; c < r.GetColumnCount(); ++c) {
+        std::string v;
+        r >> v;
+        row += (c ? "|" : "") + v;
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  std::vector<std::string> Files() {
+    return Rows(
+        "select domain, devSerials, resType, resName, reserve, pnpfile from MCDB..tbl_PnpFilePath "
+        "order by pnpfile, reserve");
+  }
+  static FramePNP::ResourceID Res(const std::string& name, const std::string& reserve = "r") {
+    FramePNP::ResourceID id;
+    id.strDomain = "dom";
+    id.iDevSerials = "ser";
+    id.iResType = 3;
+    id.strResName = name;
+    id.strReserve = reserve;
+    return id;
+  }
+  tolva_test::TempDir m_dir;
+};
+
+}  // namespace graftertest

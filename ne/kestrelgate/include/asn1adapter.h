@@ -1,0 +1,145 @@
+#pragma once
+// The task side of the adapter: a task's command message with its target
+// (which NE, of which kind, at which version), the rule that picks the
+// protocol for a target, and the bases of the message adapters that turn a
+// task message into Qx4 or Qx5 messages and their answers back into the
+// task's answer. Hosting modules derive one adapter per command family and
+// register it for their task message classes.
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "ZetoMessage.h"
+
+class TEQx4Message;
+class TEQx5Message;
+class TEQx5Command;
+
+// Results of the task side.
+enum : uint32_t {
+  ASN1_NO_TARGET = 0x41018005,
+  ASN1_NO_ADAPTER = 0x41018006,
+  ASN1_PRECONFIGURED = 0x41018013,
+};
+
+enum ESinkType { SINK_LOGIC_NE = 0, SINK_PHYSICAL_NE = 1 };
+
+class TETargetId {
+ public:
+  TETargetId() = default;
+  // Protocol id: 11 SMP (NE 0xFFFFFFFF), 10 TL1, 4 PLQP, 3 Qx5, 2 Qx4, by
+  // the NE's protocol type and major version.
+  int GetProtocolID();
+  void SetId(uint64_t id) { m_ullNeId = id; }
+  void SetNeId(uint64_t id, ESinkType type) {
+    m_ullNeId = id;
+    m_eSinkType = type;
+  }
+  uint64_t GetNeId() const { return m_ullNeId; }
+  ESinkType GetSinkType() const { return m_eSinkType; }
+  void SetTypeText(const char* text) { m_strDevType = text != nullptr ? text : ""; }
+  void SetVersionText(const char* text) { m_strVersion = text != nullptr ? text : ""; }
+  uint64_t GetVersion() const;
+  uint64_t GetDevType() const;
+  void SetVersion(uint64_t v) { m_strVersion = std::to_string(v); }
+  void SetDevType(uint64_t v) { m_strDevType = std::to_string(v); }
+  // 0 for equal low 32 bits of the NE ids, else -1 or 1.
+  int Compare(const TETargetId& o) const;
+  void CopyFrom(const TETargetId& o);
+  int GetHandle() const { return -1; }
+
+ private:
+  uint64_t m_ullNeId = 0;
+  uint64_t m_ullSecond = 0;
+  std::string m_strDevType;
+  std::string m_strVersion;
+  ESinkType m_eSinkType = SINK_LOGIC_NE;
+};
+
+class TEAsn1MessageAdapter;
+
+class TEAsn1Message : public TaskAsn1Message {
+ public:
+  // Preconfiguration type: 1 refuses commands for preconfigured NEs, 2
+  // answers them with success without sending.
+  explicit TEAsn1Message(int precfgType = 1);
+  ~TEAsn1Message() override;
+  TEAsn1Message(const TEAsn1Message&) = delete;
+  TEAsn1Message& operator=(const TEAsn1Message&) = delete;
+
+  // The class name the message adapters are registered for.
+  virtual std::string GetClassName() const { return "TEAsn1Message"; }
+  void SetPrecfgType(int t) { m_nPrecfgType = t; }
+  int GetPrecfgType() const { return m_nPrecfgType; }
+  void SetTargetId(const TETargetId& t) { m_Target = t; }
+  TETargetId& GetTargetId() { return m_Target; }
+  uint32_t GetNeId(uint64_t& neId) const;
+  void SetNeId(uint64_t id, ESinkType type) { m_Target.SetNeId(id, type); }
+
+  // The first adapter registered for the class whose sink protocol is the
+  // target's and that takes the message; else the registry's adapter named
+  // by the NE application proxy; else null.
+  TEAsn1MessageAdapter* GetMessageAdapter();
+  // The command path: preconfigured NEs (0x41018013, or success without
+  // sending), then the adapter's conversion and send.
+  int HandleMessage() override;
+  // Sends and waits for the answer through the adapter it picks: 0x41018006
+  // without one, else the answer's result or the send's error.
+  int Send();
+
+  // Adapters for a task message class, in registration order.
+  static void RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
+  static void UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter);
+  std::vector<TEAsn1MessageAdapter*> GetMessageAdapterVec() const;
+
+ private:
+  int m_nPrecfgType;
+  TETargetId m_Target;
+};
+
+// Base of the message adapters of the task side: source protocol 1 (the
+// task side), sink protocol as the class says.
+class TEAsn1MessageAdapter : public TEMessageAdapter {
+ public:
+  TEAsn1MessageAdapter(unsigned long sinkProtocol, const char* className)
+      : TEMessageAdapter(1, sinkProtocol), m_pClassName(className) {}
+  // A TEAsn1Message whose version the adapter supports.
+  virtual bool CanTranslate(TEMessage* message);
+  virtual bool IsVersionSupport(TEAsn1Message* message) = 0;
+  // Converts and sends: 0, or an error (the message is then cancelled).
+  virtual int HandleMessage(TEMessage* message) = 0;
+
+ protected:
+  const char* m_pClassName;
+};
+
+class TEAsn1Qx5MessageAdapter : public TEAsn1MessageAdapter {
+ public:
+  TEAsn1Qx5MessageAdapter() : TEAsn1MessageAdapter(3, "TEAsn1Qx5MessageAdapter") {}
+  bool IsVersionSupport(TEAsn1Message*) override { return false; }
+  int HandleMessage(TEMessage* message) override { return HandleMessageImpl(message); }
+  // Checks (last answer, both messages present), then HandleResponseImpl.
+  int HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) override;
+  int HandleReport(TEMessage* report) override;
+  virtual int HandleMessageImpl(TEMessage* message) = 0;
+  virtual int HandleResponseImpl(TEMessage* result, TEMessage* source, void* param) = 0;
+  virtual int HandleReportCommand(unsigned long, TEQx5Command*) { return 0; }
+  virtual int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) { return 0; }
+  // Registers every command of the sink as awaited by the source (mapped
+  // serials in registration mode 1); the target's version goes into the
+  // sink. 0, or -1 without a sink.
+  int RegisterMessage(TEAsn1Message* source, TEQx5Message* sink);
+};
+
+class TEAsn1Qx4MessageAdapter : public TEAsn1MessageAdapter {
+ public:
+  TEAsn1Qx4MessageAdapter() : TEAsn1MessageAdapter(2, "TEAsn1Qx4MessageAdapter") {}
+  int HandleMessage(TEMessage*) override { return -1; }
+  int HandleResponse(TEMessage*, TEMessage*, void*, bool) override { return -1; }
+  int HandleReport(TEMessage*) override { return -1; }
+  // The sink as awaited by the source; the target's version goes into it.
+  // 0, or -1 when either is missing.
+  int RegisterMessage(TEAsn1Message* source, TEQx4Message* sink);
+};

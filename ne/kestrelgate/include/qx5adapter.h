@@ -1,0 +1,94 @@
+#pragma once
+// The Qx5 protocol adapter (protocol 3) as the Qx link layer uses it: the
+// single exit of every Qx byte the link layer writes (through its send
+// handlers or the connection) and the entry of the bytes received from GNE
+// connections. A connection handler for hosting modules cuts a GNE
+// connection's byte stream through it.
+
+#include <functional>
+#include <list>
+#include <map>
+
+#include "ZetoConnector.h"
+#include "lyrexprotocolmgr.h"
+#include "teprotocoladapter.h"
+
+class TEMessage;
+class TEMessageAdapter;
+
+class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler {
+ public:
+  // Created on first use and registered with the adapter framework as
+  // protocol 3 (the framework does not own it).
+  static TEQx5ProtocolAdapter* Instance();
+  static void Destroy();
+
+  // Serials 1, 2, ...: in the normal registration mode 65535 is never
+  // handed out (1 follows 65534), in the others 0xFFFFFFFF.
+  unsigned long RequireMessageSerial() override;
+  unsigned long GetCurrentSerialNo();
+
+  // Request: SendMessage; response or report: the message's HandleMessage.
+  unsigned long HandleMessage(TEMessage* message);
+  // Checks GNE, connection, NMID and login, then sends: 0, 0x4101800F
+  // empty, 0x10000010 no GNE or connection, 0x41018010 NMID refused,
+  // 0x9106 NE not logged in, or the link layer's result.
+  unsigned long SendMessage(TEMessage* message);
+  // Serialises and hands the stream to the link layer for `handle`.
+  unsigned long SendMessage(int handle, TEMessage* message);
+  unsigned long CancelMessage(TEMessage* message);
+
+  // The bytes of the first Qx packet in data, handled by the link layer:
+  // consumed, 0 for more, negative when the stream is broken.
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data);
+
+  // Report adapters by command code; a later registration replaces.
+  void AddRptMsgAdapter(unsigned short code, TEMessageAdapter* adapter);
+  TEMessageAdapter* GetRptMsgAdapter(unsigned short code);
+  void GetAllRegRptCmd(std::list<unsigned short>& codes);
+
+  // A complete Qx message from the link layer: Qx5 streams are parsed and
+  // handed on (reports to the report queue, responses to the assembly);
+  // Qx4 streams go to the Qx4 adapter.
+  int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) override;
+
+ private:
+  TEQx5ProtocolAdapter() : TEProtocolAdapter(3) {}
+  ~TEQx5ProtocolAdapter() override = default;
+
+  std::mutex m_RptLock;
+  std::map<unsigned short, TEMessageAdapter*> m_RptAdapters;
+};
+
+// Registers a report adapter for a code when constructed (modules define
+// these statically).
+struct TEInitQx5ReportMsgAdapter {
+  TEInitQx5ReportMsgAdapter(unsigned short code, TEMessageAdapter* adapter) {
+    TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(code, adapter);
+  }
+};
+
+// The connection handler of GNE connections: received bytes go through the
+// Qx5 adapter into the link layer (which handles each packet as it cuts
+// it); connection changes go to the callbacks (the hosting module
+// registers its NEs again on a connect and forgets them on a drop).
+class TEQxConnectionHandler : public ZetoConnectionHandler {
+ public:
+  using Event = std::function<void(ZetoConnector&)>;
+  TEQxConnectionHandler(Event onConnected = nullptr, Event onDisconnected = nullptr)
+      : m_OnConnected(std::move(onConnected)), m_OnDisconnected(std::move(onDisconnected)) {}
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override {
+    return TEQx5ProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+  }
+  // The packet was handled while it was cut.
+  void HandleRecvData(ZetoConnector&, const unsigned char*, size_t) override {}
+  void OnConnected(ZetoConnector& c) override {
+    if (m_OnConnected) m_OnConnected(c);
+  }
+  void OnDisconnected(ZetoConnector& c) override {
+    if (m_OnDisconnected) m_OnDisconnected(c);
+  }
+
+ private:
+  Event m_OnConnected, m_OnDisconnected;
+};

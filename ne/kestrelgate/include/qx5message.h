@@ -1,0 +1,121 @@
+#pragma once
+// Qx5 messages: an ordered list of commands sent to one NE as one Qx5 byte
+// stream, or parsed from a stream the NE sent (responses and reports).
+//
+// Stream (big-endian): 4-byte NE version; per command a 12-byte head
+// (serial 4, control word 2, code 2, parameter length L 4) and L parameter
+// bytes; one end byte 0x00. A received response command's parameters begin
+// with its 16-bit result word (counted in L); reports carry none.
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "ZetoMessage.h"
+#include "qx5snregistry.h"
+#include "qxpacket.h"
+
+// Results of the Qx5 road.
+enum : uint32_t {
+  QX5_EMPTY_COMMAND_LIST = 0x4101800F,
+  QX5_NMID_REFUSED = 0x41018010,
+  QX5_MALFORMED_STREAM = 0x41018014,
+  QX5_FOREIGN_CONNECTION = 0x41018020,
+  QX5_BAD_END_OR_LENGTH = 0x4101F00B,
+  NSERR_SM_NOT_LOGIN = 0x9106,
+};
+
+// Bit 13 of the control word: more parts of this answer follow.
+constexpr uint16_t QX5_CTRL_MORE_PARTS = 0x2000;
+
+enum TEQx5CmdAskSerial { QX5_ASK_SERIAL = 1, QX5_NO_SERIAL = 2 };
+
+class TEQx5Command {
+ public:
+  explicit TEQx5Command(TEQx5CmdAskSerial ask = QX5_NO_SERIAL);
+  explicit TEQx5Command(unsigned short code);
+  TEQx5Command(unsigned short code, TEQx5CmdAskSerial ask);
+  virtual ~TEQx5Command();
+  TEQx5Command(const TEQx5Command& o);
+  TEQx5Command& operator=(const TEQx5Command&) = delete;
+
+  // The next serial of the Qx5 adapter, stored and returned.
+  uint64_t RequireSerial();
+  bool IsCommandEnd() const { return (m_usControl & QX5_CTRL_MORE_PARTS) == 0; }
+  static bool IsReportCommand(unsigned short code) {
+    return (code >= 0x4000 && code <= 0x5FFF) || (code >= 0x6F00 && code <= 0x6FFF);
+  }
+  // Big-endian reads of the data; 0 (with a trace) when they do not fit.
+  uint8_t GetByte(size_t offset) const;
+  uint16_t GetWord(size_t offset) const;
+  uint32_t GetDword(size_t offset) const;
+  int GetData(size_t offset, int n, unsigned char* out) const;
+  int SetData(size_t offset, int length, const unsigned char* src);
+
+  unsigned short m_usCmdCode = 0;
+  uint64_t m_ullSerial = 0;
+  uint16_t m_usControl = 0x8000;
+  TEByteVec m_Data;
+  uint16_t m_usResult = 0;
+};
+
+class TEQx5Message;
+
+// Message adapters of Qx5 reports, registered per command code with the Qx5
+// adapter.
+class TEQx5ReportAdapter : public TEMessageAdapter {
+ public:
+  virtual int HandleReportCommand(unsigned long neId, TEQx5Command* command) = 0;
+  // A batch report (first code 0x6F56 or 0x6F51) in one call.
+  virtual int HandleReportCommand(unsigned long neId, std::list<TEQx5Command*>& commands) = 0;
+};
+
+class TEQx5Message : public TEMessage {
+ public:
+  explicit TEQx5Message(bool transaction = false);
+  ~TEQx5Message() override;
+  TEQx5Message(const TEQx5Message&) = delete;
+  TEQx5Message& operator=(const TEQx5Message&) = delete;
+
+  size_t GetCommandCount() const { return m_Commands.size(); }
+  // Type non-zero: id is the physical id (the logical one is derived);
+  // type 0: id is the logical id.
+  void SetNeId(uint64_t id, int type);
+  uint64_t GetNeId(int type) const { return type != 0 ? m_ullPhyNeId : m_ullLogicNeId; }
+  void AddQx5Command(TEQx5Command* command);
+  void ClearCommand();
+  std::list<TEQx5Command*>& Commands() { return m_Commands; }
+  // The first non-zero result word, else 0.
+  unsigned short GetError() const;
+
+  // Request: sent through the Qx5 adapter (transaction commands added
+  // first when asked); response: handed to the response assembly's
+  // delivery; report: to the report adapters. Other types: 0x10000011.
+  int HandleMessage() override;
+  // Sends on the connection of a GNE, or on a handle.
+  unsigned long HandleMessage(unsigned long gneId);
+  unsigned long SendOnHandle(int handle);
+  // Parses a received stream: 0; 1 when it was a login answer (0x6101,
+  // 0x6122) or a 0xCCCC/0xFDDD command, delivered as a Qx4 answer of key
+  // 0x4001 or 0xFDDD already; 0x10000010 no connection for the handle; 0x41018014
+  // malformed; 0x41018020 report on another GNE's connection; 0x4101F00B
+  // bad end byte or response length over 0x10000.
+  uint32_t InitMessage(int handle, const TEByteVec& stream);
+  unsigned long HandleReportMessage();
+  unsigned long FillTransBegin();
+  unsigned long FillTransEnd();
+
+  TEQx5SnMaps& SnMaps() { return m_SnMaps; }
+
+  uint32_t m_ulNeVersion = 0;
+  bool m_bSkipLoginCheck = false;
+  uint8_t m_byPriority = 0;
+
+ private:
+  uint64_t m_ullPhyNeId = 0;
+  uint64_t m_ullLogicNeId = 0;
+  bool m_bTransaction;
+  uint64_t m_ullTransSerial = 0;
+  TEQx5SnMaps m_SnMaps;
+  std::list<TEQx5Command*> m_Commands;  // owned
+};

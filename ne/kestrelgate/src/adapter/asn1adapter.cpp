@@ -1,0 +1,276 @@
+// The task side: targets, the protocol choice, task messages and the bases
+// of the Qx message adapters.
+#include "asn1adapter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoProcess.h"
+#include "lyrexadaptermgr.h"
+#include "lyrexadaptertrace.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qx5snregistry.h"
+
+namespace {
+
+std::mutex g_ClassLock;
+std::map<std::string, std::vector<TEAsn1MessageAdapter*>>& ClassAdapters() {
+  static auto* m = new std::map<std::string, std::vector<TEAsn1MessageAdapter*>>();
+  return *m;
+}
+
+uint64_t Decimal(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+unsigned ProcessNumber() {
+  static const unsigned proc = ZetoGetProcId() & 0xFFFFu;
+  return proc;
+}
+
+}  // namespace
+
+uint64_t TETargetId::GetVersion() const { return Decimal(m_strVersion); }
+
+uint64_t TETargetId::GetDevType() const { return Decimal(m_strDevType); }
+
+int TETargetId::Compare(const TETargetId& o) const {
+  if (this == &o) return 0;
+  const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(m_ullNeId) - static_cast<uint32_t>(o.m_ullNeId));
+  return d == 0 ? 0 : (d < 0 ? -1 : 1);
+}
+
+void TETargetId::CopyFrom(const TETargetId& o) {
+  m_ullNeId = o.m_ullNeId;
+  m_ullSecond = o.m_ullSecond;
+  m_strDevType = o.m_strDevType;
+  m_strVersion = o.m_strVersion;
+}
+
+int TETargetId::GetProtocolID() {
+  if (m_ullNeId == 0xFFFFFFFFull) return 11;
+  if (m_eSinkType != SINK_PHYSICAL_NE && m_eSinkType != SINK_LOGIC_NE) return 2;
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (proxy == nullptr) return 2;
+  const bool physical = m_eSinkType == SINK_PHYSICAL_NE;
+  const unsigned long ne = static_cast<unsigned long>(m_ullNeId);
+  unsigned long devType = 0;
+  if (physical ? proxy->GetNEType(devType, ne) : proxy->GetLogicNEType(devType, ne))
+    SetDevType(devType);
+  else
+    LyrexAdapterTrace(3, "TEAsn1Message::GetProtocolID get device type failed,                       the NE is %lu\n",
+                      ne);
+  int protocol = 0;
+  if ((physical ? proxy->GetNeProtocolType(ne, protocol) : proxy->GetLogicNeProtocolType(ne, protocol)) &&
+      protocol == 10)
+    return 10;
+  uint64_t version = GetVersion();
+  if (version == 0) {
+    unsigned long v = 0;
+    if (!(physical ? proxy->GetNEVersion(v, ne) : proxy->GetLogicNEVersion(v, ne))) {
+      LyrexAdapterTrace(3, "Get ne version error! ne : %ld \n ", static_cast<long>(ne));
+      return 2;
+    }
+    version = v;
+  }
+  const auto major = static_cast<int8_t>((version >> 24) & 0xFF);
+  switch (major) {
+    case 5:
+    case 8:
+      return 3;
+    case 6:
+      return 4;
+    case 7:
+    case 10:
+      return ProcessNumber() == 4071 || ProcessNumber() == 178 ? 3 : 2;
+    default:
+      return 2;
+  }
+}
+
+TEAsn1Message::TEAsn1Message(int precfgType) : TaskAsn1Message(nullptr, REQUEST, 60), m_nPrecfgType(precfgType) {}
+
+TEAsn1Message::~TEAsn1Message() = default;
+
+uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
+  neId = m_Target.GetNeId();
+  return 0;
+}
+
+void TEAsn1Message::RegisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
+  if (adapter == nullptr) return;
+  std::lock_guard<std::mutex> l(g_ClassLock);
+  auto& v = ClassAdapters()[className];
+  if (std::find(v.begin(), v.end(), adapter) == v.end()) v.push_back(adapter);
+}
+
+void TEAsn1Message::UnregisterClassAdapter(const std::string& className, TEAsn1MessageAdapter* adapter) {
+  std::lock_guard<std::mutex> l(g_ClassLock);
+  auto it = ClassAdapters().find(className);
+  if (it == ClassAdapters().end()) return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), adapter), it->second.end());
+}
+
+std::vector<TEAsn1MessageAdapter*> TEAsn1Message::GetMessageAdapterVec() const {
+  std::lock_guard<std::mutex> l(g_ClassLock);
+  auto it = ClassAdapters().find(GetClassName());
+  return it == ClassAdapters().end() ? std::vector<TEAsn1MessageAdapter*>() : it->second;
+}
+
+TEAsn1MessageAdapter* TEAsn1Message::GetMessageAdapter() {
+  const std::vector<TEAsn1MessageAdapter*> adapters = GetMessageAdapterVec();
+  if (adapters.empty()) return nullptr;
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  unsigned long version = 0;
+  if (proxy != nullptr && proxy->isNeedChgMsgVersion(this, version)) m_Target.SetVersion(version);
+  const int protocol = m_Target.GetProtocolID();
+  for (TEAsn1MessageAdapter* a : adapters)
+    if (a != nullptr && static_cast<int>(a->GetSinkAdapter()) == protocol && a->CanTranslate(this)) return a;
+  if (proxy == nullptr) return nullptr;
+  std::string adapterName, moduleFile;
+  proxy->GetMsgAdapter(*this, adapterName, moduleFile);
+  if (adapterName.empty() || moduleFile.empty()) return nullptr;
+  return dynamic_cast<TEAsn1MessageAdapter*>(
+      TELyrexMsgAdapterMgr::Instance()->FindMsgAdapter(GetClassName(), adapterName, moduleFile));
+}
+
+int TEAsn1Message::HandleMessage() {
+  if (GetType() == RESPONSE) return 0;  // answers are delivered by the framework
+  SetType(REQUEST);
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  const unsigned long ne = static_cast<unsigned long>(m_Target.GetNeId());
+  const bool preconfigured =
+      proxy != nullptr &&
+      (m_Target.GetSinkType() == SINK_PHYSICAL_NE ? proxy->IsPreconfigNE(ne) : proxy->IsPreconfigLogicNE(ne));
+  if (preconfigured) {
+    if (m_nPrecfgType == 1) {
+      SetResult(static_cast<int>(ASN1_PRECONFIGURED));
+      return static_cast<int>(ASN1_PRECONFIGURED);
+    }
+    SetResult(0);
+    return -6;
+  }
+  TEAsn1MessageAdapter* adapter = GetMessageAdapter();
+  if (adapter == nullptr) {
+    LyrexAdapterTrace(3, "ZetoAsn1Message::HandleCommand,no message adapter! %s", GetClassName().c_str());
+    return static_cast<int>(ASN1_NO_ADAPTER);
+  }
+  const int r = adapter->HandleMessage(this);
+  if (r != 0) CancelMessage();
+  return r;
+}
+
+int TEAsn1Message::Send() { return SyncHandleMessage(GetMessageAdapter()); }
+
+bool TEAsn1MessageAdapter::CanTranslate(TEMessage* message) {
+  if (message == nullptr) {
+    LyrexAdapterTrace(3, "%s::CanTranslate,NULL ==pMessage\n", m_pClassName);
+    return false;
+  }
+  auto* m = dynamic_cast<TEAsn1Message*>(message);
+  if (m == nullptr) {
+    LyrexAdapterTrace(3, "%s::CanTranslate, not a TEAsn1Message\n", m_pClassName);
+    return false;
+  }
+  return IsVersionSupport(m);
+}
+
+int TEAsn1Qx5MessageAdapter::HandleResponse(TEMessage* result, TEMessage* source, void* param, bool last) {
+  LyrexAdapterAssert(last, "TEAsn1Qx5MessageAdapter::HandleResponse, not the last answer");
+  LyrexAdapterAssert(result != nullptr, "TEAsn1Qx5MessageAdapter::HandleResponse, no answer message");
+  LyrexAdapterAssert(source != nullptr, "TEAsn1Qx5MessageAdapter::HandleResponse, no source message");
+  return HandleResponseImpl(result, source, param);
+}
+
+int TEAsn1Qx5MessageAdapter::HandleReport(TEMessage*) {
+  LyrexAdapterTrace(3, " Error: handle qx5 report message! \n");
+  return 0;
+}
+
+int TEAsn1Qx5MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx5Message* sink) {
+  if (sink == nullptr) {
+    LyrexAdapterAssert(sink != nullptr, "TEAsn1Qx5MessageAdapter::RegisterMessage fail, input para pSink=NULL");
+    return -1;
+  }
+  if (source == nullptr) return -1;
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  const uint64_t version = source->GetTargetId().GetVersion();
+  if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
+  if (sink->GetCommandCount() == 0) {
+    LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
+    return 0;
+  }
+  const bool extended = LyrexAdapter::IsQx5SnMapping();
+  const uint64_t ne = sink->GetNeId(1);
+  const TEMessageUnit sourceUnit = source->GetUnit();
+  for (TEQx5Command* c : sink->Commands()) {
+    const uint64_t inner = c->m_ullSerial;
+    TEMessageUnit unit{static_cast<unsigned long>(inner), 3, 0};
+    TEQx5CmdUnit q;
+    if (extended && inner != 0) {
+      const unsigned long key = static_cast<unsigned long>(inner);
+      if (!sink->SnMaps().FindQx5CmdByInnerSn(key, q)) {
+        uint64_t qs = 0;
+        InnerSn2NeQxSn(ne, inner, qs);
+        q.m_ullNePhyId = ne;
+        q.m_ullSerial = qs;
+        sink->SnMaps().InsertInnerSN2Qx5CmdUnit(key, q);
+      }
+      unit = TEMessageUnit{static_cast<unsigned long>(q.m_ullSerial), 3, static_cast<unsigned long>(ne)};
+    }
+    bool found = false;
+    TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
+    if (!found) {
+      TEMessageInfo fresh;
+      fresh.m_pSourceMessage = source;
+      mgr->InsertToInfoMap(sourceUnit, fresh);
+      info = mgr->FindSrcMsgInfo(sourceUnit, found);
+    }
+    if (info == nullptr) return -1;
+    info->AddSinkMessage(unit);
+    if (extended && inner != 0) {
+      auto* collect = static_cast<TEQx5Message*>(info->m_pSinkMessage);
+      if (collect == nullptr) {
+        collect = new TEQx5Message(false);
+        info->m_pSinkMessage = collect;
+      }
+      collect->SnMaps().InsertQx5CmdUnit2InnerSN(static_cast<unsigned long>(inner), q);
+      collect->SetNeId(ne, 1);
+      collect->m_ulNeVersion = sink->m_ulNeVersion;
+    }
+    mgr->InsertToUnitMap(unit, sourceUnit);
+  }
+  return 0;
+}
+
+int TEAsn1Qx4MessageAdapter::RegisterMessage(TEAsn1Message* source, TEQx4Message* sink) {
+  if (source == nullptr || sink == nullptr) {
+    LyrexAdapterTrace(3, "TEAsn1Qx4MessageAdapter::RegisterMessage fail, NULL == pSource || NULL == pSink");
+    return -1;
+  }
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  const uint64_t version = source->GetTargetId().GetVersion();
+  if (version != 0) sink->m_ulNeVersion = static_cast<uint32_t>(version);
+  const TEMessageUnit unit{sink->GetMessageSerial(), 2, 0};
+  const TEMessageUnit sourceUnit = source->GetUnit();
+  bool found = false;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(sourceUnit, found);
+  if (found) {
+    info->AddSinkMessage(unit);
+  } else {
+    TEMessageInfo fresh;
+    fresh.m_pSourceMessage = source;
+    fresh.AddSinkMessage(unit);
+    mgr->InsertToInfoMap(sourceUnit, fresh);
+  }
+  mgr->InsertToUnitMap(unit, sourceUnit);
+  return 0;
+}

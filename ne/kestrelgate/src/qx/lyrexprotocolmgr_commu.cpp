@@ -1,0 +1,546 @@
+// The Qx link layer manager: start and stop, the reactor with its timers,
+// and the commu map of the NEs behind GNE connections.
+#include <ace/Guard_T.h>
+#include <ace/Reactor.h>
+#include <ace/Timer_Queue.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoProcess.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
+#include "qx5msgassemblemgr.h"
+#include "qx5snregistry.h"
+#include "tenecommustatecheck.h"
+
+namespace {
+
+constexpr unsigned long kAnyTarget = 0xFFFFFFFFul;
+constexpr int kLinkPeriodSeconds = 60;
+constexpr int kFramePeriodSeconds = 900;
+constexpr int kReopenPauseMs = 2000;
+constexpr int kTl1Protocol = 10;
+
+// The reactor's timers run on the host clock.
+ACE_Time_Value HostNow() {
+  const int64_t ns = zeto::GetClock().Now().time_since_epoch().count();
+  return ACE_Time_Value(static_cast<time_t>(ns / 1000000000), static_cast<suseconds_t>((ns % 1000000000) / 1000));
+}
+
+int NeProtocolType(uint64_t neId) {
+  int type = 2;
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (proxy == nullptr || !proxy->GetNeProtocolType(static_cast<unsigned long>(neId), type)) type = 2;
+  return type;
+}
+
+bool RecordReasons() {
+  JudgeIfOpenOptimization* j = JudgeIfOpenOptimization::Instance();
+  return j != nullptr && j->JudgeOpenAlarmCheck();
+}
+
+}  // namespace
+
+class TEQxRecycleHandler : public ACE_Event_Handler {
+ public:
+  ~TEQxRecycleHandler() override = default;
+  int handle_timeout(const ACE_Time_Value&, const void*) override {
+    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) m->RecycleTimeHandler();
+    return 0;
+  }
+};
+
+class TEQxLinkHandler : public ACE_Event_Handler {
+ public:
+  ~TEQxLinkHandler() override = default;
+  int handle_timeout(const ACE_Time_Value&, const void*) override {
+    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) {
+      m->LinkTimeHandler();
+      LyrexAdapter::RereadAdapterTestSwitch();
+    }
+    return 0;
+  }
+};
+
+class TEQxFrameHandler : public ACE_Event_Handler {
+ public:
+  ~TEQxFrameHandler() override = default;
+  int handle_timeout(const ACE_Time_Value&, const void*) override {
+    if (TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance()) m->FrameTimeHandler();
+    return 0;
+  }
+};
+
+TELyrexProtocolMgr::TELyrexProtocolMgr() : m_Qx5NoPrint(65536, 0), m_Qx4NoPrint(65536, 0) {
+  m_pKept.reset(new TEQxKeptPackets([this](const KeyInfoForHandle& key, const unsigned char* data,
+                                           size_t length) { return WriteQxData(key, data, length); },
+                                    [this](uint64_t ne) { return GetGneIdByNeId(ne); }));
+}
+
+uint64_t TELyrexProtocolMgr::Init() {
+  if (m_bInited) return 0;
+  m_bInited = true;
+  m_bStopping = false;
+  m_pReactor = new (std::nothrow) ACE_Reactor();
+  if (m_pReactor == nullptr) {
+    LyrexAdapterAssert(false, "TELyrexProtocolMgrImpl_ init, failed new a Reactor");
+    return 0;
+  }
+  m_pReactor->timer_queue()->gettimeofday(&HostNow);
+  // A test clock that jumps wakes the reactor so that it looks at its timers.
+  ACE_Reactor* reactor = m_pReactor;
+  m_nClockListener = zeto::AddClockListener([reactor] { reactor->notify(); });
+  if (!LyrexAdapter::g_bNoLoopback) {
+    m_pRecycleTimer = new (std::nothrow) TEQxRecycleHandler();
+    LyrexAdapterAssert(m_pRecycleTimer != nullptr, "no memory for the recycle timer");
+    if (m_pRecycleTimer != nullptr)
+      m_lRecycleTimerId = m_pReactor->schedule_timer(m_pRecycleTimer, nullptr, ACE_Time_Value::zero,
+                                                     ACE_Time_Value(LyrexAdapter::g_nNmRecycleTestTimeInterval));
+    m_pLinkTimer = new (std::nothrow) TEQxLinkHandler();
+    LyrexAdapterAssert(m_pLinkTimer != nullptr, "no memory for the link timer");
+    if (m_pLinkTimer != nullptr)
+      m_lLinkTimerId =
+          m_pReactor->schedule_timer(m_pLinkTimer, nullptr, ACE_Time_Value::zero, ACE_Time_Value(kLinkPeriodSeconds));
+  }
+  m_pQxFrameHandler = new (std::nothrow) TEQxFrameHandler();
+  LyrexAdapterAssert(m_pQxFrameHandler != nullptr, "no memory for the frame timer");
+  if (m_pQxFrameHandler != nullptr)
+    m_lFrameTimerId = m_pReactor->schedule_timer(m_pQxFrameHandler, nullptr, ACE_Time_Value(kFramePeriodSeconds),
+                                                 ACE_Time_Value(kFramePeriodSeconds));
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    m_CommuMap.clear();
+  }
+  m_nThreadGroup = m_ThreadMgr.spawn(&TELyrexProtocolMgr::ProcessTimerEventLoop, this, THR_NEW_LWP | THR_JOINABLE);
+  if (m_nThreadGroup == -1)
+    LyrexAdapterTrace(3, "Start a Thread to receive REG_MSG failed, errno is %d.\n", errno);
+  else
+    LyrexAdapterTrace(3, "Start a thread to receive REG_MSG.\n");
+  TEQx4ProtocolAdapter::Instance();
+  m_pMsgHandler = TEQx5ProtocolAdapter::Instance();
+  TEQx5MsgAssembleMgr::Instance()->StartAssembleProcess();
+  ZetoCommuInitCfgEnv();
+  if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance();
+  m_pEqxHandler = nullptr;
+  return 0;
+}
+
+ACE_THR_FUNC_RETURN TELyrexProtocolMgr::ProcessTimerEventLoop(void* arg) {
+  auto* self = static_cast<TELyrexProtocolMgr*>(arg);
+  const unsigned long tid = static_cast<unsigned long>(pthread_self());
+  LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. \n", tid);
+  if (self == nullptr) {
+    LyrexAdapterAssert(self != nullptr, "the param pAsyncIOMgr is null");
+    return 0;
+  }
+  ACE_Reactor* reactor = self->m_pReactor;
+  if (reactor == nullptr) {
+    LyrexAdapterTrace(3, "Thread process timer eventLoop is %#lx. quit because of NULLACE_Reactor * \n", tid);
+    return 0;
+  }
+  sigset_t set;
+  sigfillset(&set);
+  sigdelset(&set, SIGINT);
+  sigdelset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  reactor->owner(ACE_Thread::self());
+  while (reactor->reactor_event_loop_done() == 0) reactor->handle_events();
+  return 0;
+}
+
+void TELyrexProtocolMgr::Stop() {
+  m_bStopping = true;
+  if (m_bInited) TEQx5MsgAssembleMgr::Destroy();
+  if (m_pReactor != nullptr) {
+    if (m_pRecycleTimer != nullptr) m_pReactor->cancel_timer(m_pRecycleTimer, 1);
+    if (m_pLinkTimer != nullptr) m_pReactor->cancel_timer(m_pLinkTimer, 1);
+    if (m_pQxFrameHandler != nullptr) m_pReactor->cancel_timer(m_pQxFrameHandler, 1);
+    m_pReactor->end_reactor_event_loop();
+  }
+  // The reactor thread may be inside a timer that uses the commu infos: it
+  // ends before they go.
+  if (m_nThreadGroup != -1) m_ThreadMgr.wait_grp(m_nThreadGroup);
+  m_nThreadGroup = -1;
+  if (m_nClockListener != -1) zeto::RemoveClockListener(m_nClockListener);
+  m_nClockListener = -1;
+  delete m_pRecycleTimer;
+  delete m_pLinkTimer;
+  delete m_pQxFrameHandler;
+  m_pRecycleTimer = nullptr;
+  m_pLinkTimer = nullptr;
+  m_pQxFrameHandler = nullptr;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    for (auto& e : m_CommuMap) {
+      LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::~TELyrexProtocolMgrImpl_, Delete commuinfo %#lx. \n",
+                        reinterpret_cast<unsigned long>(e.second));
+      delete e.second;
+    }
+    m_CommuMap.clear();
+    m_AllCommuNeMap.clear();
+  }
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
+    for (TEQxCommuInfo* c : m_Rubbish) {
+      LyrexAdapterTrace(3, "delete the Rubbish Commuinfo - %#lx. \n", reinterpret_cast<unsigned long>(c));
+      delete c;
+    }
+    m_Rubbish.clear();
+  }
+  if (m_pKept) m_pKept->Clear();
+  if (m_bInited) {
+    TEQx4ProtocolAdapter::Destroy();
+    TEQx5ProtocolAdapter::Destroy();
+    TEQx5SnRegistry::Destroy();
+  }
+  m_pEqxHandler = nullptr;
+  m_pMsgHandler = nullptr;
+  delete m_pReactor;
+  m_pReactor = nullptr;
+  if (m_bInited) LyrexAdapterTrace(3, "Success to Destroy TELyrexProtocolMgrImpl_!\n");
+  m_bInited = false;
+}
+
+bool TELyrexProtocolMgr::IsStopping() const { return m_bStopping.load() || ZetoIsExit(); }
+
+bool TELyrexProtocolMgr::IsSmpProcess() const { return LyrexAdapter::g_bEnableSMP; }
+
+void TELyrexProtocolMgr::ToRubbish(TEQxCommuInfo* commuInfo) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
+  for (TEQxCommuInfo* c : m_Rubbish)
+    if (c == commuInfo) return;
+  m_Rubbish.push_back(commuInfo);
+}
+
+void TELyrexProtocolMgr::DropCommuRef(TEQxCommuInfo* commuInfo) {
+  if (commuInfo == nullptr) return;
+  // The map or the rubbish list always holds the last reference.
+  commuInfo->DropRef();
+}
+
+TEQxCommuInfo* TELyrexProtocolMgr::FindOrCreate(const TECommuInfoKey& key, bool& created) {
+  created = false;
+  auto it = m_CommuMap.find(key);
+  if (it != m_CommuMap.end() && it->second != nullptr) {
+    it->second->AddRef();
+    return it->second;
+  }
+  auto* c = new (std::nothrow) TEQxCommuInfo(key.m_ullNeId, key.m_ullGroupId, key.m_ullGneId, *this);
+  if (c == nullptr) {
+    LyrexAdapterTrace(3, "No memory! \n");
+    return nullptr;
+  }
+  m_CommuMap[key] = c;
+  c->AddRef();
+  created = true;
+  return c;
+}
+
+TEQxCommuInfo* TELyrexProtocolMgr::GetCommuInfo(const TECommuInfoKey& key) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  auto it = m_CommuMap.find(key);
+  if (it == m_CommuMap.end() || it->second == nullptr) return nullptr;
+  it->second->AddRef();
+  return it->second;
+}
+
+uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) {
+  if (NeProtocolType(neId) == kTl1Protocol) {
+    LyrexAdapterTrace(3, "RegisterCommu, NE %#lx speaks TL1, which this adapter does not carry\n",
+                      static_cast<unsigned long>(neId));
+    return static_cast<uint32_t>(QX_UNSUPPORTED_PROTOCOL);
+  }
+  if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->RegisterNeInfo(static_cast<uint32_t>(neId));
+  TEQxCommuInfo* c = nullptr;
+  bool created = false;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    if (m_AllCommuNeMap.count(neId) == 0) {
+      m_AllCommuNeMap[neId] = gneId;
+      LyrexAdapterTrace(3, "======insert  m_AllCommuNeMap neid = %#lx , GneID = %#lx \n ",
+                        static_cast<unsigned long>(neId), static_cast<unsigned long>(gneId));
+    }
+    c = FindOrCreate(TECommuInfoKey(neId, 0, gneId), created);
+    if (c == nullptr) return QX_NO_MEMORY_COMMU;
+    if (created) LyrexAdapterTrace(3, "Regist Ne %#lx CommuInfo = %p!\n", static_cast<unsigned long>(neId), c);
+  }
+  uint32_t rc = 0;
+  if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
+    rc = c->SendNMIDPacket(PKG_TYPE_APPLY_NMID, wait);
+  DropCommuRef(c);
+  return rc;
+}
+
+uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
+  if (NeProtocolType(neId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  auto it = m_AllCommuNeMap.find(neId);
+  const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second;
+  if (oldGne == newGneId) {
+    LyrexAdapterTrace(3, "Warning: when UpdateCommuInfo oldGne = newGne, neid=%#lx, oldGne=%#lx",
+                      static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne));
+    return 0;
+  }
+  m_AllCommuNeMap[neId] = newGneId;
+  LyrexAdapterTrace(3, "======update  m_AllCommuNeMap neid = %#lx, oldGneID = %#lx, newGneID = %#lx\n",
+                    static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne),
+                    static_cast<unsigned long>(newGneId));
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, oldGne));
+  if (c != m_CommuMap.end()) {
+    if (c->second != nullptr) {
+      LyrexAdapterTrace(3, "Recycle rubbish commuinfo %p.\n", c->second);
+      ToRubbish(c->second);
+    }
+    m_CommuMap.erase(c);
+  }
+  return 0;
+}
+
+uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
+  if (NeProtocolType(neId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->UnregisterNeInfo(static_cast<uint32_t>(neId));
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  uint64_t gne = 0;
+  auto it = m_AllCommuNeMap.find(neId);
+  if (it != m_AllCommuNeMap.end()) {
+    gne = it->second;
+    LyrexAdapterTrace(3, "======erase  m_AllCommuNeMap neid = %#lx ,GneID = %#lx\n ", static_cast<unsigned long>(neId),
+                      static_cast<unsigned long>(gne));
+    m_AllCommuNeMap.erase(it);
+  }
+  auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, gne));
+  if (c != m_CommuMap.end()) {
+    if (c->second != nullptr) {
+      LyrexAdapterTrace(3, "UnregisterCommu, neid = %#lx rubbish commuinfo %p.\n", static_cast<unsigned long>(neId),
+                        c->second);
+      ToRubbish(c->second);
+    }
+    m_CommuMap.erase(c);
+  }
+  return 0;
+}
+
+uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gneId) {
+  if (groupId == 0 && NeProtocolType(gneId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  for (auto it = m_AllCommuNeMap.begin(); it != m_AllCommuNeMap.end();) {
+    if (it->second != gneId) {
+      ++it;
+      continue;
+    }
+    LyrexAdapterTrace(3, "======erase  m_AllCommuNeMap neid = %#lx, GneID = %#lx\n ",
+                      static_cast<unsigned long>(it->first), static_cast<unsigned long>(gneId));
+    it = m_AllCommuNeMap.erase(it);
+  }
+  for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
+    if (it->first.m_ullGroupId != static_cast<uint64_t>(groupId) || it->first.m_ullGneId != gneId) {
+      ++it;
+      continue;
+    }
+    if (it->second != nullptr) {
+      LyrexAdapterTrace(3, "UnregistConnectorReleated,recycle neid = %#lx rubbish  commuinfo %p.\n",
+                        static_cast<unsigned long>(it->first.m_ullNeId), it->second);
+      ToRubbish(it->second);
+    }
+    it = m_CommuMap.erase(it);
+  }
+  return 0;
+}
+
+void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
+  if (commuInfo == nullptr) {
+    LyrexAdapterTrace(3, "RecycleTEQxCommuInfo, pCommuInfo = NULL \n");
+    return;
+  }
+  LyrexAdapterTrace(3, "RecycleTEQxCommuInfo thread id = %#lx\n", static_cast<unsigned long>(pthread_self()));
+  const TECommuInfoKey key(commuInfo->GetNeId(), commuInfo->GetGroupId(), commuInfo->GetGneId());
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  auto it = m_CommuMap.find(key);
+  if (it == m_CommuMap.end()) return;
+  if (it->second == commuInfo) {
+    LyrexAdapterTrace(3, "Recycle rubbish commuinfo %#lx.\n", reinterpret_cast<unsigned long>(commuInfo));
+    ToRubbish(commuInfo);
+  } else {
+    LyrexAdapterTrace(3, "Error:when Recycle rubbish neid = %#lx, commuinfo  %p.\n",
+                      static_cast<unsigned long>(key.m_ullNeId), commuInfo);
+  }
+  m_CommuMap.erase(it);
+}
+
+uint64_t TELyrexProtocolMgr::GetGneIdByNeId(uint64_t neId) {
+  if (neId == 0) return 0;
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  auto it = m_AllCommuNeMap.find(neId);
+  return it == m_AllCommuNeMap.end() ? 0 : it->second;
+}
+
+uint32_t TELyrexProtocolMgr::GetHandleByGneId(uint64_t gneId) {
+  ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
+  ZetoConnector* c = mgr->FindExact(0, kAnyTarget);
+  if (c == nullptr) c = mgr->FindExact(0, static_cast<unsigned long>(gneId));
+  if (c == nullptr) return 0xFFFFFFFFu;
+  const int h = c->GetHandle();
+  mgr->Release(c);
+  return h < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(h);
+}
+
+bool TELyrexProtocolMgr::CheckGneNmid(int groupId, uint64_t gneId) {
+  TEQxCommuInfo* c = nullptr;
+  bool created = false;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    c = FindOrCreate(TECommuInfoKey(gneId, static_cast<uint64_t>(groupId), gneId), created);
+    if (c == nullptr) return false;
+  }
+  if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
+    c->SendNMIDPacket(PKG_TYPE_APPLY_NMID, 1);
+  const bool answered = c->IsNmidAnswered();
+  DropCommuRef(c);
+  return answered;
+}
+
+void TELyrexProtocolMgr::MarkAllNmidApplied() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  for (auto& e : m_CommuMap)
+    if (e.second != nullptr) e.second->MarkNmidApplied();
+}
+
+void TELyrexProtocolMgr::RaiseNmidEvent() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_NmidEventLock);
+  m_bNmidEvent = true;
+}
+
+void TELyrexProtocolMgr::RecycleTimeHandler() {
+  if (IsStopping()) return;
+  ++m_TimerRuns[0];
+  std::vector<TEQxCommuInfo*> due;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
+      TEQxCommuInfo* c = it->second;
+      if (c == nullptr) {
+        it = m_CommuMap.erase(it);
+        continue;
+      }
+      if (c->IsNmidAnswered() || (IsForceLoopback() && c->IsRecycleEnabled())) {
+        c->AddRef();
+        due.push_back(c);
+      }
+      ++it;
+    }
+  }
+  for (TEQxCommuInfo* c : due) {
+    bool changed = false;
+    int handle = -1;
+    if (c->SendNERecyclePacket(changed, handle)) {
+      DropCommuRef(c);
+      continue;
+    }
+    const uint64_t gne = c->GetGneId();
+    LyrexAdapterTrace(2, "SendNERecyclePacket error ,begin recycle neid = %#lx, handle is %d, commuinfo %p.\n",
+                      static_cast<unsigned long>(c->GetNeId()), handle, c);
+    if (changed && handle >= 0) {
+      // The connection is dropped now and dialled again after the pause;
+      // the reactor thread does not wait for it.
+      ZetoConnectorMgr::Instance()->Recycle(static_cast<unsigned long>(c->GetGroupId()),
+                                            static_cast<unsigned long>(gne), kReopenPauseMs);
+      if (RecordReasons()) TENECommuStateCheck::Instance()->AddGneConnectFailReason(gne, COMMU_REASON_GNE_RECYCLE_LOST);
+    }
+    RecycleTEQxCommuInfo(c);
+    DropCommuRef(c);
+  }
+}
+
+void TELyrexProtocolMgr::LinkTimeHandler() {
+  if (IsStopping()) return;
+  ++m_TimerRuns[1];
+  std::vector<TEQxCommuInfo*> due;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
+      TEQxCommuInfo* c = it->second;
+      if (c == nullptr) {
+        it = m_CommuMap.erase(it);
+        continue;
+      }
+      if (!(it->first.m_ullNeId == it->first.m_ullGneId && !c->IsNmidAnswered())) {
+        c->AddRef();
+        due.push_back(c);
+      }
+      ++it;
+    }
+  }
+  for (TEQxCommuInfo* c : due) {
+    if (!c->SendNELinkPacket()) {
+      LyrexAdapterTrace(2, "LinkTimeHandler,SendNELinkPacket err,neid=%#lx, begin recycle commuinfo %#lx.\n",
+                        static_cast<unsigned long>(c->GetNeId()), reinterpret_cast<unsigned long>(c));
+      RecycleTEQxCommuInfo(c);
+    }
+    DropCommuRef(c);
+  }
+  ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
+  for (auto it = m_Rubbish.begin(); it != m_Rubbish.end();) {
+    TEQxCommuInfo* c = *it;
+    if (c == nullptr) {
+      it = m_Rubbish.erase(it);
+      continue;
+    }
+    if (c->GetRef() == 1) {
+      LyrexAdapterTrace(3, "Timer delete the Rubbish Commuinfo - %p. \n", c);
+      delete c;
+      it = m_Rubbish.erase(it);
+      continue;
+    }
+    ++it;
+  }
+}
+
+void TELyrexProtocolMgr::FrameTimeHandler() {
+  if (IsStopping()) return;
+  ++m_TimerRuns[2];
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+    for (auto it = m_CommuMap.begin(); it != m_CommuMap.end();) {
+      if (it->second == nullptr) {
+        it = m_CommuMap.erase(it);
+        continue;
+      }
+      it->second->RefreshFrame();
+      ++it;
+    }
+  }
+  m_pKept->Age();
+  TEQx5MsgAssembleMgr::Instance()->HandleTimeoutQx5Mssage();
+}
+
+size_t TELyrexProtocolMgr::GetCommuCount() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  return m_CommuMap.size();
+}
+
+size_t TELyrexProtocolMgr::GetRubbishCount() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
+  return m_Rubbish.size();
+}
+
+bool TELyrexProtocolMgr::HasCommuInfo(const TECommuInfoKey& key) {
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  return m_CommuMap.count(key) != 0;
+}
+
+uint64_t TELyrexProtocolMgr::GetTimerRuns(int which) const {
+  return which >= 0 && which < 3 ? m_TimerRuns[which].load() : 0;
+}
+
+void TELyrexProtocolMgr::SetEqxDataHandler(EqxDataHandler* handler) { m_pEqxHandler = handler; }
+
+void TELyrexProtocolMgr::SetQxMessageHandler(TEQxMessageHandler* handler) { m_pMsgHandler = handler; }

@@ -1,0 +1,483 @@
+// Qx4 commands, messages and the Qx4 protocol adapter.
+#include "qx4message.h"
+
+#include <ace/Guard_T.h>
+#include <ace/Object_Manager.h>
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "TEAsyncIOMgr.h"
+#include "ZetoConnector.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5message.h"
+
+namespace {
+
+TEQx4ProtocolAdapter* g_pQx4Adapter = nullptr;
+
+uint32_t Be32(const TEByteVec& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+uint16_t Be16(const TEByteVec& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
+
+uint32_t ParseError(const char* text) {
+  LyrexAdapterTrace(3, "%s", text);
+  return QX5_MALFORMED_STREAM;
+}
+
+uint32_t Answer(const char* text) {
+  LyrexAdapterTrace(3, "%s", text);
+  return QX4_BAD_ANSWER;
+}
+
+}  // namespace
+
+TEQx4Command::TEQx4Command(unsigned short code, int length, const unsigned char* data) : m_usCmdCode(code) {
+  if (length > 0 && data != nullptr) m_Data.assign(data, data + length);
+}
+
+TEQx4Command::~TEQx4Command() { std::fill(m_Data.begin(), m_Data.end(), 0); }
+
+uint8_t TEQx4Command::GetByte(size_t offset) const {
+  if (offset + 1 > m_Data.size()) {
+    LyrexAdapterTrace(3, "TEQx4Command::GetByte, Msg from ne error! \n");
+    return 0;
+  }
+  return m_Data[offset];
+}
+
+uint16_t TEQx4Command::GetWord(size_t offset) const {
+  if (offset + 2 > m_Data.size()) {
+    LyrexAdapterTrace(3, "TEQx4Command::GetWord, Msg from ne error! \n");
+    return 0;
+  }
+  return Be16(m_Data, offset);
+}
+
+uint32_t TEQx4Command::GetDword(size_t offset) const {
+  if (offset + 4 > m_Data.size()) {
+    LyrexAdapterTrace(3, "TEQx4Command::GetDWord, Msg from ne error! \n");
+    return 0;
+  }
+  return Be32(m_Data, offset);
+}
+
+int TEQx4Command::GetData(size_t offset, int n, unsigned char* out) const {
+  if (n < 1 || offset >= m_Data.size() || out == nullptr) return 0;
+  const size_t k = std::min(static_cast<size_t>(n), m_Data.size() - offset);
+  std::memcpy(out, m_Data.data() + offset, k);
+  return static_cast<int>(k);
+}
+
+int TEQx4Command::SetData(size_t offset, int length, const unsigned char* src) {
+  if (length < 0) {
+    LyrexAdapterAssert(length >= 0, "negative length of Qx4 command data");
+    LyrexAdapterTrace(3, "TEQx4Command::SetData Error: The nLength < 0!\n");
+    return 0;
+  }
+  if (m_Data.size() < offset + static_cast<size_t>(length)) m_Data.resize(offset + static_cast<size_t>(length));
+  if (length > 0 && src != nullptr) std::memcpy(m_Data.data() + offset, src, static_cast<size_t>(length));
+  return length;
+}
+
+TEQx4Message::TEQx4Message(unsigned short key, bool requireSerial)
+    : TEMessage(TEQx4ProtocolAdapter::Instance(), REQUEST, 60), m_usCmdKey(key) {
+  if (requireSerial) {
+    SetType(REQUEST);
+    RequireSerial();
+  }
+}
+
+TEQx4Message::~TEQx4Message() {
+  for (TEQx4Command* c : m_Commands) delete c;
+}
+
+void TEQx4Message::SetNeId(uint64_t id, int type) {
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (type != 0) {
+    m_ullPhyNeId = id;
+    m_ullLogicNeId = proxy != nullptr ? proxy->GetDevIDByPhyID(static_cast<unsigned long>(id), false, nullptr) : 0;
+    if (m_ullLogicNeId == 0)
+      LyrexAdapterTrace(1, "TEQx4Message::SetNeId, GetLogicID fail, phyID=%#lx", static_cast<unsigned long>(id));
+  } else {
+    m_ullLogicNeId = id;
+    m_ullPhyNeId = proxy != nullptr ? proxy->GetPhyIDByDevID(static_cast<unsigned long>(id), false, nullptr) : 0;
+    if (m_ullPhyNeId == 0)
+      LyrexAdapterTrace(1, "TEQx4Message::SetNeId, GetPhyID fail, LogicID=%#lx", static_cast<unsigned long>(id));
+  }
+}
+
+void TEQx4Message::AddCommand(TEQx4Command* command) {
+  if (command == nullptr) {
+    LyrexAdapterAssert(command != nullptr, "a null Qx4 command");
+    return;
+  }
+  m_Commands.push_back(command);
+}
+
+uint32_t TEQx4Message::GetSetError() const {
+  const uint16_t r = m_usResult;
+  if ((r & 0xEFFF) == 0) return 0;
+  if (r == 1) {
+    if (m_Commands.empty()) return QX4_FAIL_INFO_UNREADABLE;
+    for (const TEQx4Command* c : m_Commands)
+      if (c->m_Data.size() < 14) return QX4_FAIL_INFO_UNREADABLE;
+    return m_Commands.front()->GetWord(0);
+  }
+  if (r == 0x1001) {
+    for (const TEQx4Command* c : m_Commands) {
+      if (!c->IsQueryError()) continue;
+      if (c->m_Data.size() < 16) return QX4_FAIL_INFO_UNREADABLE;
+      LyrexAdapterAssert(c->GetWord(0) == 0x1001, "a failed Qx4 query record without its error flag");
+      return c->GetWord(2);
+    }
+    return 0x1001;
+  }
+  return r;
+}
+
+int TEQx4Message::HandleMessage() {
+  if (ProtocolInstance() == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
+  switch (GetType()) {
+    case RESPONSE:
+      return static_cast<int>(HandleResponse());
+    case REPORT: {
+      TEMessageAdapter* a = TEQx4ProtocolAdapter::Instance()->GetRptMsgAdapter(m_usCmdKey);
+      if (a == nullptr) {
+        LyrexAdapterTrace(3, "No report msg adapter! \n");
+        return static_cast<int>(QX4_NO_REPORT_ADAPTER);
+      }
+      return a->HandleReport(this);
+    }
+    case REQUEST:
+      return static_cast<int>(TEQx4ProtocolAdapter::Instance()->HandleMessage(this));
+    default:
+      LyrexAdapterTrace(3, "msg type error : %d \n", GetType());
+      return ZETO_ADAPTER_WRONG_TYPE;
+  }
+}
+
+uint32_t TEQx4Message::HandleResponse() {
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  TEMessageUnit sink;
+  sink.m_ulSerial = GetMessageSerial();
+  sink.m_ulProtocolID = 2;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return QX4_NO_SINK;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(sink);
+    return QX4_NO_SOURCE;
+  }
+  const bool last = info->m_ulSinkCount == 1;
+  const int rc = DeliverResponse(sink, this, last);
+  if (!last) {
+    info->DeleteSinkMessage(sink);
+    mgr->EraseFromUnitMap(sink);
+  }
+  return static_cast<uint32_t>(rc);
+}
+
+uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
+  ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
+  ZetoConnector* conn = conns->Find(handle);
+  if (conn == nullptr) {
+    LyrexAdapterTrace(3, "TEQx4Message::InitMessage, no connection for handle %d\n", handle);
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  const unsigned long group = conn->GetGroupID(), target = conn->GetTargetID();
+  conns->Release(conn);
+  const bool own = group != 0 || target == TELyrexProtocolMgr::Instance()->GetGneIdByNeId(m_ullPhyNeId);
+  SetType(RESPONSE);
+  const size_t s = b.size();
+  if (s < 16) return ParseError("Msg from ne ,TEQx4CmdHead error!\n");
+  m_ulNeVersion = Be32(b, 0);
+  SetMessageSerial(Be32(b, 4));
+  m_usCmdKey = Be16(b, 8);
+  m_usMarker = Be16(b, 10);
+  m_usSpare = Be16(b, 12);
+  m_usResult = Be16(b, 14);
+  if (m_usCmdKey != 0xFDDD) {
+    if (TELyrexCommuMgrProxy* p = TELyrexCommuMgrProxy::Instance())
+      p->NotifyNeMsgArrived(static_cast<unsigned long>(m_ullPhyNeId));
+  }
+  if (m_usResult == 0xFFFF && !own) return QX5_FOREIGN_CONNECTION;
+  const uint16_t r = m_usResult;
+  if (r == 0) return 0;
+  if (r == 1) {
+    if (s < 18) return ParseError("Msg from ne,get fail command count error!\n");
+    const size_t n = Be16(b, 16);
+    size_t o = 18;
+    for (size_t i = 0; i < n; ++i, o += 16) {
+      if (o + 2 > s) return ParseError("Msg from ne , get Qx4 usCmdKey  error! \n");
+      if (o + 4 > s) return ParseError("Msg from ne ,get Qx4 usResult error! \n");
+      if (o + 16 > s) return ParseError("Msg from ne ,get Qx4 fail reason error! \n");
+      auto* c = new TEQx4Command(Be16(b, o), 14, b.data() + o + 2);
+      c->m_usResult = Be16(b, o + 2);
+      m_Commands.push_back(c);
+    }
+    return 0;
+  }
+  if (r == 2) {
+    if (m_usCmdKey != 0xFDDD) {
+      if (TELyrexCommuMgrProxy* p = TELyrexCommuMgrProxy::Instance())
+        p->NotifyNeNotLogin(static_cast<unsigned long>(m_ullPhyNeId));
+    }
+    return QX4_BAD_ANSWER;
+  }
+  if (r >= 3 && r <= 9) {
+    LyrexAdapterTrace(3, "Qx4 msg result : %x \n", r);
+    return QX4_BAD_ANSWER;
+  }
+  if (r == 0x1000 || r == 0x1001) {
+    if (s < 18) return Answer("Msg from ne error! \n");
+    const size_t n = Be16(b, 16);
+    if (n == 0) return 0;
+    if (s < 19) return Answer("Msg from ne error! \n");
+    size_t o = 18;
+    for (size_t i = 0; i < n; ++i) {
+      if (o >= s) return Answer("Msg from ne error! \n");
+      if (o + 4 > s) return ParseError("Msg from ne,get Qx4 usCmdKey error! \n");
+      const uint16_t code = Be16(b, o), result = Be16(b, o + 2);
+      if (result != 0x1000) {
+        if (o + 18 > s) return ParseError("Msg from ne,get Qx4 fail info error! \n");
+        auto* c = new TEQx4Command(code, 16, b.data() + o + 2);
+        c->m_usResult = result;
+        m_Commands.push_back(c);
+        o += 18;
+      } else {
+        if (o + 5 > s) return ParseError("Msg from ne,get Qx4 CmdLen error! \n");
+        const size_t len = b[o + 4];
+        if (o + 5 + len > s) return ParseError("Msg from ne,get Qx4 CmdLen error! \n");
+        auto* c = new TEQx4Command(code, static_cast<int>(len), b.data() + o + 5);
+        c->m_usResult = result;
+        m_Commands.push_back(c);
+        o += 5 + len;
+      }
+    }
+    return 0;
+  }
+  if (r == 0xFFFF) {
+    SetType(REPORT);
+    if (s < 18) return ParseError("Msg from ne,get Qx4 REPORT_MESSAGE_RESERVE usRspNum error! \n");
+    const size_t n = Be16(b, 16);
+    size_t o = 18;
+    for (size_t i = 0; i < n; ++i) {
+      if (o >= s) {
+        LyrexAdapterAssert(o < s, "a Qx4 report shorter than its command count");
+        return Answer("Msg from ne error! \n");
+      }
+      if (o + 2 > s) return ParseError("Msg from ne ,get Qx4 usCmdKey error! \n");
+      if (o + 3 > s) return QX5_MALFORMED_STREAM;
+      const size_t len = b[o + 2];
+      if (o + 3 + len > s) return QX5_MALFORMED_STREAM;
+      m_Commands.push_back(new TEQx4Command(Be16(b, o), static_cast<int>(len), b.data() + o + 3));
+      o += 3 + len;
+    }
+    return 0;
+  }
+  LyrexAdapterTrace(3, " Unknown qx4 reserve : %#x \n", r);
+  return QX4_BAD_ANSWER;
+}
+
+TEQx4ProtocolAdapter* TEQx4ProtocolAdapter::Instance() {
+  if (g_pQx4Adapter == nullptr) {
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    if (lock == nullptr) return nullptr;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+    if (g_pQx4Adapter == nullptr) {
+      auto* a = new TEQx4ProtocolAdapter();
+      if (TEAdapterManager::Instance()->RegisterProtocolAdapter(2, a, false) != 0)
+        LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::Instance, protocol 2 is registered already\n");
+      g_pQx4Adapter = a;
+    }
+  }
+  return g_pQx4Adapter;
+}
+
+void TEQx4ProtocolAdapter::Destroy() {
+  ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+  if (lock == nullptr) return;
+  ACE_Guard<ACE_Recursive_Thread_Mutex> g(*lock);
+  if (g_pQx4Adapter == nullptr) return;
+  if (TEAdapterManager::Instance()->GetProtocolAdapter(2) == g_pQx4Adapter)
+    TEAdapterManager::Instance()->UnRegisterProtocolAdapter(2);
+  // Forgotten, not deleted: messages still queued may name it.
+  g_pQx4Adapter = nullptr;
+}
+
+unsigned long TEQx4ProtocolAdapter::RequireMessageSerial() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  if (m_ullSerial == 65535) {
+    m_ullSerial = 0;
+    LyrexAdapterTrace(2, "TEQx4ProtocolAdapter::RequireMessageSerial, m_ulSerialNO = 0");
+  }
+  return static_cast<unsigned long>(m_ullSerial++);
+}
+
+unsigned long TEQx4ProtocolAdapter::HandleMessage(TEMessage* message) {
+  if (message == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
+  switch (message->GetType()) {
+    case TEMessage::REQUEST:
+      return SendMessage(message);
+    case TEMessage::RESPONSE:
+    case TEMessage::REPORT:
+      return static_cast<unsigned long>(message->HandleMessage());
+    default:
+      LyrexAdapterTrace(3, "Msg type error: %d \n", message->GetType());
+      return ZETO_ADAPTER_WRONG_TYPE;
+  }
+}
+
+unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
+  auto* m = dynamic_cast<TEQx4Message*>(message);
+  if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
+  const unsigned long ne = static_cast<unsigned long>(m->GetNeId(1));
+  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  const unsigned long gne = static_cast<unsigned long>(link->GetGneIdByNeId(ne));
+  if (gne == 0) {
+    LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::SendMessage, Get Handle error! \n");
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
+  ZetoConnector* c = conns->FindExact(0, 0xFFFFFFFFul);
+  if (c == nullptr) c = conns->FindExact(0, gne);
+  const int handle = c != nullptr ? c->GetHandle() : -1;
+  const int protType = c != nullptr ? c->GetCommuProtType() : 0;
+  conns->Release(c);
+  if (handle < 0) {
+    LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::SendMessage,  Handle is INVALID! \n");
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  if (protType != 3 && !link->CheckGneNmid(0, gne)) {
+    LyrexAdapterTrace(3, "Apply for NM ID Fail,can not send message! \n");
+    return QX5_NMID_REFUSED;
+  }
+  if (!LyrexAdapter::g_bNoNeLogin && !m->m_bSkipLoginCheck) {
+    TELyrexCommuMgrProxy* proxy = TELyrexCommuMgrProxy::Instance();
+    if (proxy == nullptr || !proxy->IsNeLogin(ne)) {
+      LyrexAdapterTrace(2,
+                        "TEQx4ProtocolAdapter::SendMessage, ne is not login, return NSERR_SM_NOT_LOGIN, ne phyID: "
+                        "%#lx(%lu-%lu), ulGneID = %#lx",
+                        ne, ne >> 16, ne & 0xFFFF, gne);
+      return NSERR_SM_NOT_LOGIN;
+    }
+  }
+  return SendMessage(handle, message);
+}
+
+unsigned long TEQx4ProtocolAdapter::SendMessage(int handle, TEMessage* message) {
+  auto* m = dynamic_cast<TEQx4Message*>(message);
+  if (m == nullptr) return ZETO_ADAPTER_WRONG_TYPE;
+  if (handle < 0) {
+    LyrexAdapterTrace(3, " Invalid Handle ! \n");
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  if (m->GetCommandCount() == 0) {
+    LyrexAdapterTrace(3, " Qx4 command list contain no cmd. \n");
+    return QX4_BAD_ANSWER;
+  }
+  // A length byte cannot say more than 255: such a command is refused
+  // whole rather than sent cut short.
+  for (const TEQx4Command* c : m->Commands()) {
+    if (c->m_Data.size() > QX4_MAX_COMMAND_DATA) {
+      LyrexAdapterTrace(3, "Qx4 command %#x carries %lu data bytes, more than 255: the message is not sent\n",
+                        c->m_usCmdCode, static_cast<unsigned long>(c->m_Data.size()));
+      return ZETO_ADAPTER_BAD_ARGUMENT;
+    }
+  }
+  uint32_t version = m->m_ulNeVersion;
+  if (version == 0) {
+    unsigned long v = 0;
+    LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+    if (proxy != nullptr && proxy->GetNEVersion(v, static_cast<unsigned long>(m->GetNeId(1))))
+      version = static_cast<uint32_t>(v);
+  }
+  TEByteVec stream;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) stream.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+  };
+  put(version, 4);
+  put(static_cast<uint32_t>(m->GetMessageSerial()), 4);
+  put(m->m_usCmdKey, 2);
+  put(m->m_usMarker, 2);
+  put(0xFFFF, 2);
+  put(0xFFFF, 2);
+  put(static_cast<uint32_t>(m->GetCommandCount()), 2);
+  for (const TEQx4Command* c : m->Commands()) {
+    put(c->m_usCmdCode, 2);
+    put(static_cast<uint32_t>(c->m_Data.size()), 1);
+    stream.insert(stream.end(), c->m_Data.begin(), c->m_Data.end());
+  }
+  stream.push_back(0);
+  const uint32_t rc = TELyrexProtocolMgr::Instance()->SendMessage(static_cast<uint32_t>(handle), stream.data(),
+                                                                  stream.size(), m->GetNeId(1), 0);
+  std::fill(stream.begin(), stream.end(), 0);
+  return rc;
+}
+
+int TEQx4ProtocolAdapter::CheckMessageValid(int handle, const std::vector<unsigned char>& data) {
+  return TELyrexProtocolMgr::Instance()->HandleRecvData(handle, data, 2);
+}
+
+void TEQx4ProtocolAdapter::AddRptMsgAdapter(unsigned short key, TEMessageAdapter* adapter) {
+  if (adapter == nullptr) {
+    LyrexAdapterAssert(adapter != nullptr, "a null Qx4 report adapter");
+    return;
+  }
+  std::lock_guard<std::mutex> l(m_Lock);
+  m_RptAdapters.emplace(key, adapter);
+}
+
+TEMessageAdapter* TEQx4ProtocolAdapter::GetRptMsgAdapter(unsigned short key) {
+  std::lock_guard<std::mutex> l(m_Lock);
+  auto it = m_RptAdapters.find(key);
+  if (it == m_RptAdapters.end()) {
+    LyrexAdapterTrace(3, "Qx4 report msg has no msgadapter : %d \n", key);
+    return nullptr;
+  }
+  return it->second;
+}
+
+void TEQx4ProtocolAdapter::GetAllRegRptCmd(std::list<unsigned short>& keys) {
+  std::lock_guard<std::mutex> l(m_Lock);
+  for (const auto& e : m_RptAdapters) keys.push_back(e.first);
+}
+
+int TEQx4ProtocolAdapter::HandleReceived(int handle, uint32_t srcNeId, const TEByteVec& stream) {
+  auto* m = new TEQx4Message(0, false);
+  m->SetNeId(srcNeId, 1);
+  const uint32_t rc = m->InitMessage(handle, stream);
+  if (rc == QX5_MALFORMED_STREAM || rc == QX5_FOREIGN_CONNECTION || rc == ZETO_ADAPTER_NO_CONNECTION) {
+    if (rc == QX5_MALFORMED_STREAM) LyrexAdapterTrace(3, "Qx4 message inner parameter is wrong.\n");
+    delete m;
+    return static_cast<int>(rc);
+  }
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (m->GetType() == TEMessage::REPORT && proxy != nullptr && proxy->IsPreconfigNE(srcNeId)) {
+    delete m;
+    return 0;
+  }
+  if (!LyrexAdapter::g_bEnableHandleMessageThrd) {
+    m->HandleMessage();
+    delete m;
+    return 0;
+  }
+  auto run = [](TEMessage* q) {
+    q->HandleMessage();
+    delete q;
+  };
+  const int queued = m->GetType() == TEMessage::REPORT && LyrexAdapter::g_bEnableHandleRptMsgThrd
+                         ? TEAsyncIOMgr::Instance()->AddTERptMessageData(m, run)
+                         : TEAsyncIOMgr::Instance()->AddTERspMessageData(m, run);
+  if (queued != 0) delete m;
+  return 0;
+}

@@ -1,0 +1,372 @@
+// The Qx5 response assembly: parts collected per NE thread, answers
+// matched to their requests.
+#include "qx5msgassemblemgr.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "TEAsyncIOMgr.h"
+#include "ZetoCfgFileName.h"
+#include "ZetoProcess.h"
+#include "ZetoReg.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadaptertrace.h"
+#include "qx5adapter.h"
+
+namespace {
+
+constexpr size_t kQueueEntries = 640000;  // 10,240,000 bytes of 16-byte entries
+constexpr int kAnswerLifeSeconds = 900;
+
+TEQx5MsgAssembleMgr* g_pAssemble = nullptr;
+std::mutex g_AssembleLock;
+
+bool TestTrace(uint64_t phyId) {
+  return LyrexAdapter::g_bEnableLyrexadapterTest || (phyId != 0 && phyId == LyrexGetPrintNEQxAckCfg());
+}
+
+TEQx5Command* Copy(const TEQx5Command& c) { return new TEQx5Command(c); }
+
+// Serials in sending order, across the wrap of their low 16 bits.
+bool SerialBefore(const TEQx5Command* a, const TEQx5Command* b) {
+  const int x = static_cast<int>(a->m_ullSerial & 0xFFFF), y = static_cast<int>(b->m_ullSerial & 0xFFFF);
+  const int d = x > y ? x - y : y - x;
+  return d < 30000 ? x < y : x > y;
+}
+
+void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
+  m->SetType(TEMessage::RESPONSE);
+  const int rc = TEAsyncIOMgr::Instance()->AddTERspMessageData(m, [](TEMessage* done) {
+    done->HandleMessage();
+    delete done;
+  });
+  if (rc != 0) {
+    LyrexAdapterTrace(2, "HandleTEQx5Message,AddTERspMessageData failed, ne phyID:%#lx(%lu-%lu), CMD =%#x,SN = %#x",
+                      static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
+                      static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode, static_cast<unsigned>(k.m_ullSerial));
+    delete m;
+  } else if (TestTrace(phyId)) {
+    LyrexAdapterTrace(
+        3, "S_TEST, HandleTEQx5Message, AddTERspMessageData OK, ne:%lu, phyID:%#lx(%lu-%lu), cmd=%#x, sn=%#x",
+        static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned long>(phyId),
+        static_cast<unsigned long>(phyId >> 16), static_cast<unsigned long>(phyId & 0xFFFF), k.m_usCmdCode,
+        static_cast<unsigned>(k.m_ullSerial));
+  }
+}
+
+}  // namespace
+
+struct TEQx5AssembleEntry {
+  TEQx5Message* m_pMessage = nullptr;  // owned
+  zeto::Clock::time_point m_Time;
+};
+
+struct TEQx5MsgHandleInfo {
+  TEQx5Message* m_pMessage = nullptr;
+  int m_nKind = 0;  // 0 message, 1 stop, 2 time-out sweep
+};
+
+class TEQx5AssembleThread {
+ public:
+  explicit TEQx5AssembleThread(int index) : m_nIndex(index) {}
+  ~TEQx5AssembleThread() {
+    for (auto& e : m_Waiting) delete e.second.m_pMessage;
+    for (auto& i : m_Queue) delete i.m_pMessage;
+  }
+  bool Post(const TEQx5MsgHandleInfo& info, const char* poster) {
+    std::lock_guard<std::mutex> l(m_Lock);
+    if (m_Queue.size() >= kQueueEntries) {
+      LyrexAdapterTrace(3, "%s, m_Qx5MsgQueue is full, can't enqueue. Queue count %lu, len %lu\n", poster,
+                        static_cast<unsigned long>(m_Queue.size()), static_cast<unsigned long>(m_Queue.size() * 16));
+      return false;
+    }
+    m_Queue.push_back(info);
+    m_Cv.notify_one();
+    return true;
+  }
+  void Run() {
+    LyrexAdapterTrace(3, "Thread Handling TEQx5MsgAssemble is %#x. \n", static_cast<unsigned>(pthread_self()));
+    for (;;) {
+      TEQx5MsgHandleInfo info;
+      {
+        std::unique_lock<std::mutex> l(m_Lock);
+        m_Cv.wait(l, [&] { return !m_Queue.empty(); });
+        info = m_Queue.front();
+        m_Queue.pop_front();
+      }
+      if (info.m_nKind == 0) {
+        Assemble(info.m_pMessage);
+        delete info.m_pMessage;
+      } else if (info.m_nKind == 2) {
+        Sweep();
+      } else {
+        return;
+      }
+    }
+  }
+  size_t Waiting() {
+    std::lock_guard<std::mutex> l(m_Lock);
+    return m_nWaiting;
+  }
+  std::thread m_Thread;
+
+ private:
+  void Assemble(TEQx5Message* m) {
+    std::list<TEQx5Command*>& cmds = m->Commands();
+    if (cmds.empty()) {
+      LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
+      return;
+    }
+    const uint64_t phy = m->GetNeId(1);
+    if (TestTrace(phy)) {
+      int ends = 0;
+      for (TEQx5Command* c : cmds) ends += c->IsCommandEnd() ? 1 : 0;
+      LyrexAdapterTrace(2,
+                        "S_TEST, HandleTEQx5Message, recv msg from ne:%lu, phyID:%#x(%lu-%lu), CmdListSize=%d, "
+                        "iEndCount=%d, FirstCmd: sn=%#x cmd=%#x, LastCmd: sn=%#x cmd=%#x",
+                        static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy),
+                        static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
+                        static_cast<int>(cmds.size()), ends, static_cast<unsigned>(cmds.front()->m_ullSerial),
+                        cmds.front()->m_usCmdCode, static_cast<unsigned>(cmds.back()->m_ullSerial),
+                        cmds.back()->m_usCmdCode);
+    }
+    const bool mapped = LyrexAdapter::IsQx5SnMapping();
+    for (TEQx5Command* k : cmds) {
+      TEQx5CmdUnit key;
+      key.m_ullNePhyId = mapped ? phy : 0;
+      key.m_ullSerial = k->m_ullSerial;
+      auto it = m_Waiting.find(key);
+      if (it != m_Waiting.end()) {
+        it->second.m_pMessage->AddQx5Command(Copy(*k));
+        if (k->IsCommandEnd()) {
+          TEQx5Message* done = it->second.m_pMessage;
+          m_Waiting.erase(it);
+          SetWaiting();
+          Dispatch(done, phy, *k);
+        }
+        continue;
+      }
+      if (!k->IsCommandEnd() &&
+          m_Waiting.size() >= static_cast<size_t>(std::max(2000, LyrexAdapter::g_nMaxQxRspMsgSize))) {
+        const std::string reason =
+            "RspMsg has reach MaxQxRspMsgSize. Discard this Msg. Serial:" + std::to_string(k->m_ullSerial) +
+            ", Cmd:" + std::to_string(k->m_usCmdCode);
+        LyrexAdapterAssert(false, reason.c_str());
+        continue;
+      }
+      auto* fresh = new TEQx5Message(false);
+      fresh->SetNeId(phy, 1);
+      fresh->m_ulNeVersion = m->m_ulNeVersion;
+      fresh->AddQx5Command(Copy(*k));
+      if (k->IsCommandEnd()) {
+        Dispatch(fresh, phy, *k);
+      } else {
+        m_Waiting[key] = TEQx5AssembleEntry{fresh, zeto::GetClock().Now()};
+        SetWaiting();
+      }
+    }
+  }
+  void Sweep() {
+    const auto now = zeto::GetClock().Now();
+    for (auto it = m_Waiting.begin(); it != m_Waiting.end();) {
+      if (now - it->second.m_Time < std::chrono::seconds(kAnswerLifeSeconds)) {
+        ++it;
+        continue;
+      }
+      TEQx5Message* m = it->second.m_pMessage;
+      const uint64_t phy = m->GetNeId(1);
+      LyrexAdapterTrace(
+          2,
+          "HandleTimeoutQx5Message wait Qx last one cmd(ctrl word:bit13=0) timeout, ne:%lu, "
+          "phyID:%#x(%ld-%ld), SN:%#x, rsp cmd count:%lu, last rsp UTC time:%lu",
+          static_cast<unsigned long>(m->GetNeId(0)), static_cast<unsigned>(phy), static_cast<long>(phy >> 16),
+          static_cast<long>(phy & 0xFFFF), static_cast<unsigned>(it->first.m_ullSerial),
+          static_cast<unsigned long>(m->GetCommandCount()),
+          static_cast<unsigned long>(
+              std::chrono::duration_cast<std::chrono::seconds>(it->second.m_Time.time_since_epoch()).count()));
+      delete m;
+      it = m_Waiting.erase(it);
+    }
+    SetWaiting();
+  }
+  void SetWaiting() {
+    std::lock_guard<std::mutex> l(m_Lock);
+    m_nWaiting = m_Waiting.size();
+  }
+
+  int m_nIndex;
+  std::mutex m_Lock;
+  std::condition_variable m_Cv;
+  std::deque<TEQx5MsgHandleInfo> m_Queue;
+  std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;  // this thread's alone
+  size_t m_nWaiting = 0;
+};
+
+TEQx5MsgAssembleMgr* TEQx5MsgAssembleMgr::Instance() {
+  std::lock_guard<std::mutex> l(g_AssembleLock);
+  if (g_pAssemble == nullptr) g_pAssemble = new TEQx5MsgAssembleMgr();
+  return g_pAssemble;
+}
+
+void TEQx5MsgAssembleMgr::Destroy() {
+  TEQx5MsgAssembleMgr* m;
+  {
+    std::lock_guard<std::mutex> l(g_AssembleLock);
+    m = g_pAssemble;
+    g_pAssemble = nullptr;
+  }
+  delete m;
+}
+
+TEQx5MsgAssembleMgr::~TEQx5MsgAssembleMgr() { StopAssembleProcess(); }
+
+void TEQx5MsgAssembleMgr::StartAssembleProcess() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  if (!m_Threads.empty()) return;
+  int count = 4;
+  const char* cfg = ZetoGetCfgFileName();
+  int v = 0;
+  if (cfg != nullptr && ZetoGetRegInt("TEQx5MsgAssembleThreadNum", v, cfg) == 1 && v > 0) count = v;
+  for (int i = 0; i < count; ++i) {
+    auto* t = new TEQx5AssembleThread(static_cast<int>(m_Threads.size()));
+    try {
+      t->m_Thread = std::thread([t] { t->Run(); });
+    } catch (const std::exception&) {
+      LyrexAdapterAssert(false, "TEQx5MsgAssembleMgr::StartAssembleProcess,failed to spawn thread,");
+      delete t;
+      continue;
+    }
+    m_Threads.push_back(t);
+  }
+  LyrexAdapterAssert(!m_Threads.empty(), "TEQx5MsgAssembleMgr::StartAssembleProcess failed");
+}
+
+bool TEQx5MsgAssembleMgr::StopAssembleProcess() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 1}, "TEQx5MsgAssembleMgr::StopAssembleProcess");
+  for (TEQx5AssembleThread* t : m_Threads) {
+    if (t->m_Thread.joinable()) t->m_Thread.join();
+    delete t;
+  }
+  m_Threads.clear();
+  return true;
+}
+
+int TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue(TEQx5Message* message) {
+  if (message == nullptr) {
+    LyrexAdapterTrace(3, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue error, input para pmsg=null\n");
+    return -1;
+  }
+  if (ZetoIsExit()) return -1;
+  std::lock_guard<std::mutex> l(m_Lock);
+  if (m_Threads.empty()) return -1;
+  TEQx5AssembleThread* t = m_Threads[message->GetNeId(0) % m_Threads.size()];
+  return t->Post({message, 0}, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue") ? 0 : -1;
+}
+
+int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
+  LyrexAdapterTrace(3, "int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  std::lock_guard<std::mutex> l(m_Lock);
+  for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 2}, "TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage");
+  return 0;
+}
+
+size_t TEQx5MsgAssembleMgr::GetThreadCount() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  return m_Threads.size();
+}
+
+size_t TEQx5MsgAssembleMgr::GetWaitingCount() {
+  std::lock_guard<std::mutex> l(m_Lock);
+  size_t n = 0;
+  for (TEQx5AssembleThread* t : m_Threads) n += t->Waiting();
+  return n;
+}
+
+unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
+  if (response == nullptr) {
+    LyrexAdapterTrace(3, "TEQx5MsgAssembleMgr::HandleQx5RspMessage pRspMessage is NULL!");
+    return 0;
+  }
+  if (response->GetCommandCount() == 0) {
+    LyrexAdapterTrace(3, " Qx5 msg has no command! \n");
+    return 0;
+  }
+  const TEQx5Command* f = response->Commands().front();
+  const uint64_t phy = response->GetNeId(1);
+  const bool mapped = LyrexAdapter::IsQx5SnMapping();
+  TEAdapterManager* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  TEMessageUnit sink;
+  sink.m_ulSerial = mapped ? (f->m_ullSerial & 0xFFFFFFFFull) : f->m_ullSerial;
+  sink.m_ulProtocolID = 3;
+  sink.m_ulThird = mapped ? phy : 0;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) {
+    if (f->m_usCmdCode != 0x6516 && f->m_usCmdCode != 0x6142)
+      LyrexAdapterTrace(2,
+                        "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgUnit failed, ne:%lu, phyID:%#x(%lu-%lu), "
+                        "SN:%#x, cmd code:%#x",
+                        static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
+                        static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
+                        static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+    return 0;
+  }
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(sink);
+    LyrexAdapterTrace(2,
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, FindSrcMsgInfo failed, ne:%lu, phyID:%#x(%lu-%lu), "
+                      "SN:%#x, cmd code:%#x",
+                      static_cast<unsigned long>(response->GetNeId(0)), static_cast<unsigned>(phy),
+                      static_cast<unsigned long>(phy >> 16), static_cast<unsigned long>(phy & 0xFFFF),
+                      static_cast<unsigned>(f->m_ullSerial), f->m_usCmdCode);
+    return 0;
+  }
+  auto* s = static_cast<TEQx5Message*>(info->m_pSinkMessage);
+  if (s == nullptr) {
+    s = new TEQx5Message(false);
+    s->SetNeId(phy, 1);
+    s->m_ulNeVersion = response->m_ulNeVersion;
+    info->m_pSinkMessage = s;
+  } else if (mapped) {
+    s->SetNeId(phy, 1);
+    s->m_ulNeVersion = response->m_ulNeVersion;
+  }
+  for (TEQx5Command* c : response->Commands()) {
+    TEQx5Command* copy = Copy(*c);
+    if (mapped) NeQxSn2InnerSn(phy, &s->SnMaps(), &copy->m_ullSerial, copy->m_usCmdCode);
+    s->AddQx5Command(copy);
+  }
+  if (info->m_ulSinkCount > 1) {
+    info->DeleteSinkMessage(sink);
+    mgr->EraseFromUnitMap(sink);
+    return 0;
+  }
+  // The last awaited answer: one adapter call with every command in
+  // sending order; the framework then wakes the task.
+  s->Commands().sort(&SerialBefore);
+  info->m_pSinkMessage = nullptr;
+  const auto started = std::chrono::steady_clock::now();
+  int rc = 0;
+  if (info->m_pMessageAdapter == nullptr) {
+    LyrexAdapterAssert(false, "Adapter pointer is NULL");
+    LyrexAdapterTrace(3, "HandleQx5RspMessage, no message adapter for the request of serial %#x\n",
+                      static_cast<unsigned>(f->m_ullSerial));
+    mgr->UnRegisterSourceMessage(source);
+  } else {
+    rc = DeliverResponse(sink, s, true);
+  }
+  const long ms = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  if (ms >= TELyrexProtocolMgr::Instance()->GetRspRptTimeCostToLog())
+    LyrexAdapterTrace(2,
+                      "TEQx5MsgAssembleMgr::HandleQx5RspMessage, HandleResponse Cost %ld ms, neid=%#lx, cmd=%#x, "
+                      "sn=%#x, cmdlistsize=%d\n",
+                      ms, static_cast<unsigned long>(phy), f->m_usCmdCode, static_cast<unsigned>(f->m_ullSerial),
+                      static_cast<int>(s->GetCommandCount()));
+  delete s;
+  return static_cast<unsigned long>(rc);
+}

@@ -1,0 +1,237 @@
+// The task side: the protocol chosen for a target (by NE kind, protocol
+// type and major version), target comparison, the command path with
+// preconfigured NEs and the adapter choice, and a task message converted by
+// a Qx5 message adapter, sent to a GNE stand-in and answered.
+#include "asn1adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoConnector.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qxgnesim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qxtest;
+
+constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002;
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEType(unsigned long& t, unsigned long) override {
+    t = 77;
+    return true;
+  }
+  bool GetLogicNEType(unsigned long& t, unsigned long) override {
+    t = 78;
+    return true;
+  }
+  bool GetNeProtocolType(unsigned long ne, int& p) override {
+    p = ne == 0x00330001 ? 10 : 3;
+    return true;
+  }
+  bool GetLogicNeProtocolType(unsigned long, int& p) override {
+    p = 3;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& v, unsigned long ne) override {
+    auto it = versions.find(ne);
+    if (it == versions.end()) return false;
+    v = it->second;
+    return true;
+  }
+  bool GetLogicNEVersion(unsigned long& v, unsigned long) override {
+    v = 0x06000000;
+    return true;
+  }
+  bool IsPreconfigNE(unsigned long ne) override { return preconfigured.count(ne) != 0; }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+  std::map<unsigned long, unsigned long> versions{{kNe, 0x05010203},  {kGne, 0x05010203}, {0x11, 0x06000000},
+                                                  {0x12, 0x05010203}, {0x13, 0x07000000}, {0x14, 0x85000000},
+                                                  {0x15, 0x08000000}, {0x16, 0x0A000000}};
+  std::set<unsigned long> preconfigured{0x21};
+};
+Nes& TheNes() {
+  static Nes* p = new Nes();
+  return *p;
+}
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+};
+
+TEST(Asn1Target, ProtocolByKindTypeAndVersion) {
+  TheNes();
+  struct Case {
+    uint64_t ne;
+    int sinkType;
+    const char* versionText;
+    int protocol;
+  };
+  const std::vector<Case> cases = {
+      {0xFFFFFFFF, 0, "", 11},  {0xFFFFFFFF, 1, "", 11}, {0x11, 1, "", 4}, {0x12, 1, "", 3},
+      {0x13, 1, "", 2},         {0x14, 1, "", 2},        {0x15, 1, "", 3}, {0x16, 1, "", 2},
+      {0x00330001, 1, "", 10},  {0x12, 2, "", 2},        {0x99, 1, "", 2}, {0x99, 0, "", 4},
+      {0x99, 1, "83886080", 3},  // 5.0.0.0 in the target's own text
+  };
+  for (const Case& c : cases) {
+    TETargetId t;
+    t.SetNeId(c.ne, static_cast<ESinkType>(c.sinkType));
+    t.SetVersionText(c.versionText);
+    EXPECT_EQ(c.protocol, t.GetProtocolID()) << std::hex << c.ne << " sink " << c.sinkType;
+  }
+  TETargetId t;
+  t.SetNeId(0x12, SINK_PHYSICAL_NE);
+  t.GetProtocolID();
+  EXPECT_EQ(77u, t.GetDevType());
+  EXPECT_EQ(0u, t.GetVersion());  // a version got from the proxy is not kept
+  TETargetId a, b;
+  a.SetId(0x100000005ull);
+  b.SetId(5);
+  EXPECT_EQ(0, a.Compare(b));
+  b.SetId(6);
+  EXPECT_EQ(-1, a.Compare(b));
+  EXPECT_EQ(1, b.Compare(a));
+}
+
+class Command : public TEAsn1Message {
+ public:
+  using TEAsn1Message::TEAsn1Message;
+  std::string GetClassName() const override { return "TestCommand"; }
+  std::string answer;
+};
+
+// Converts a Command into two Qx5 commands and its answers back.
+class Qx5Conv : public TEAsn1Qx5MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessageImpl(TEMessage* message) override {
+    auto* cmd = static_cast<Command*>(message);
+    ++calls;
+    if (empty) {
+      TEQx5Message none(false);
+      none.SetNeId(kNe, 1);
+      return RegisterMessage(cmd, &none) == 0 ? 1 : -1;
+    }
+    TEQx5Message sink(false);
+    sink.SetNeId(cmd->GetTargetId().GetNeId(), 1);
+    for (uint16_t code : {0x6301, 0x6302}) sink.AddQx5Command(new TEQx5Command(code));
+    if (RegisterMessage(cmd, &sink) != 0) return -1;
+    return static_cast<int>(sink.HandleMessage());
+  }
+  int HandleResponseImpl(TEMessage* result, TEMessage* source, void*) override {
+    for (TEQx5Command* c : static_cast<TEQx5Message*>(result)->Commands())
+      static_cast<Command*>(source)->answer += std::to_string(c->m_usCmdCode) + ";";
+    return 0;
+  }
+  int calls = 0;
+  bool empty = false;
+};
+
+class Qx4Conv : public TEAsn1Qx4MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessage(TEMessage*) override {
+    ++calls;
+    return -1;
+  }
+  int calls = 0;
+};
+
+class Asn1Command : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheNes();
+    static Logins* logins = new Logins();
+    (void)logins;
+    LyrexAdapter::ResetSettings();
+    TELyrexProtocolMgr::Destroy();
+    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx4);
+    TEAsn1Message::RegisterClassAdapter("TestCommand", &qx5);
+  }
+  void TearDown() override {
+    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx4);
+    TEAsn1Message::UnregisterClassAdapter("TestCommand", &qx5);
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Destroy();
+    LyrexAdapter::ResetSettings();
+  }
+  Qx4Conv qx4;
+  Qx5Conv qx5;
+  TEQxConnectionHandler handler;
+};
+
+TEST_F(Asn1Command, PreconfiguredNesAndTheAdapterChoice) {
+  Command refused(1);
+  refused.SetNeId(0x21, SINK_PHYSICAL_NE);
+  EXPECT_EQ(int(ASN1_PRECONFIGURED), refused.HandleMessage());
+  Command answered(2);
+  answered.SetNeId(0x21, SINK_PHYSICAL_NE);
+  EXPECT_EQ(-6, answered.HandleMessage());
+  EXPECT_EQ(0, answered.GetResult());
+  EXPECT_EQ(0, qx4.calls + qx5.calls);
+  // A Qx4 NE goes to the Qx4 adapter, whose refusal comes back.
+  Command old;
+  old.SetNeId(0x14, SINK_PHYSICAL_NE);
+  EXPECT_EQ(-1, old.HandleMessage());
+  EXPECT_EQ(1, qx4.calls);
+  // No adapter for the class or for the protocol.
+  TEAsn1Message plain;
+  plain.SetNeId(kNe, SINK_PHYSICAL_NE);
+  EXPECT_EQ(int(ASN1_NO_ADAPTER), plain.HandleMessage());
+  Command plqp;
+  plqp.SetNeId(0x11, SINK_PHYSICAL_NE);
+  EXPECT_EQ(nullptr, plqp.GetMessageAdapter());
+  // A sink without commands registers nothing.
+  qx5.empty = true;
+  Command nothing;
+  nothing.SetNeId(kNe, SINK_PHYSICAL_NE);
+  const size_t before = TEAdapterManager::Instance()->UnitMapSize();
+  EXPECT_EQ(1, nothing.HandleMessage());
+  EXPECT_EQ(before, TEAdapterManager::Instance()->UnitMapSize());
+}
+
+TEST_F(Asn1Command, Qx5CommandSentAndAnswered) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
+  for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);
+  m->RegisterCommu(kNe, kGne, 0);
+  Command cmd;
+  cmd.SetNeId(kNe, SINK_PHYSICAL_NE);
+  int rc = -1;
+  std::thread task([&] { rc = cmd.Send(); });
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u + 4 + 24 + 1);
+  // Both commands answered in one stream, in the order sent.
+  const std::string s = p.substr(26);
+  const std::string answer =
+      s.substr(0, 4) + s.substr(4, 8) + Be32(2) + Be16(0) + s.substr(16, 8) + Be32(2) + Be16(0) + std::string(1, '\0');
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, answer));
+  task.join();
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ("25345;25346;", cmd.answer);
+  EXPECT_EQ(1, qx5.calls);
+}
+
+}  // namespace

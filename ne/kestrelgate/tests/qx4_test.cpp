@@ -1,0 +1,284 @@
+// The Qx4 road against a GNE stand-in on a loopback TCP port: the answer
+// table of received streams and the errors read from them, serials, report
+// adapters, the bytes sent (a command over 255 data bytes is refused whole),
+// a task request answered, a Qx5 login answer delivered as a Qx4 answer of
+// key 0x4001, and a report by key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qxgnesim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qxtest;
+
+constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kOtherGne = 0x000A0001;
+constexpr uint32_t kVersion = 0x04010000;
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = kVersion;
+    return true;
+  }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+};
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long ne) override { notLogin = ne; }
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+  std::atomic<unsigned long> notLogin{0};
+};
+Logins& TheLogins() {
+  static Nes* nes = new Nes();
+  (void)nes;
+  static Logins* p = new Logins();
+  return *p;
+}
+
+std::string Head(uint32_t serial, uint16_t key, uint16_t result) {
+  return Be32(kVersion) + Be32(serial) + Be16(key) + Be16(0xCCCC) + Be16(0xFFFF) + Be16(result);
+}
+TEByteVec Bytes(const std::string& s) { return TEByteVec(s.begin(), s.end()); }
+
+class Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool last) override {
+    auto* r = static_cast<TEQx4Message*>(response);
+    std::string text = std::to_string(r->m_usCmdKey) + "/" + std::to_string(r->m_usResult) + (last ? "/last" : "");
+    for (TEQx4Command* c : r->Commands()) text += "|" + std::string(c->m_Data.begin(), c->m_Data.end());
+    got.push_back(text);
+    return 0;
+  }
+  int HandleReport(TEMessage* report) override {
+    std::lock_guard<std::mutex> l(m);
+    reports.push_back(static_cast<TEQx4Message*>(report)->m_usCmdKey);
+    return 0;
+  }
+  std::vector<std::string> got;
+  std::mutex m;
+  std::vector<unsigned short> reports;
+};
+
+// A task request sent as one Qx4 message (key 0x1234) or waiting for a
+// login answer (key 0x4001, serial given).
+class Request : public TaskAsn1Message {
+ public:
+  explicit Request(unsigned long loginSerial = 0)
+      : TaskAsn1Message(TEQx4ProtocolAdapter::Instance(), REQUEST, 10), m_login(loginSerial) {}
+  int HandleMessage() override {
+    if (m_login != 0) {
+      RegisterSinkMessage(GetUnit(), TEMessageUnit{m_login, 2, 0});
+      return 0;
+    }
+    TEQx4Message msg(0x1234, true);
+    msg.SetNeId(kNe, 1);
+    msg.AddCommand(new TEQx4Command(0x0102, 2, reinterpret_cast<const unsigned char*>("ab")));
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{msg.GetMessageSerial(), 2, 0});
+    serial = msg.GetMessageSerial();
+    return msg.HandleMessage();
+  }
+  unsigned long m_login;
+  std::atomic<unsigned long> serial{0};
+};
+
+class Qx4 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheLogins();
+    LyrexAdapter::ResetSettings();
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Instance()->SetBackoff(20, 200);
+  }
+  void TearDown() override {
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Destroy();
+    LyrexAdapter::ResetSettings();
+  }
+  int Connect(GneSim& sim, unsigned long target) {
+    EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, target, "127.0.0.1", sim.Port(), 1, 0, &handler));
+    for (int i = 0; i < 500; ++i) {
+      ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, target);
+      const int h = c != nullptr ? c->GetHandle() : -1;
+      ZetoConnectorMgr::Instance()->Release(c);
+      if (h >= 0 && sim.Connections() > 0) return h;
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  TEQxConnectionHandler handler;
+};
+
+TEST_F(Qx4, AnswersParseByResultWord) {
+  GneSim sim(kGne), other(kOtherGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  const int h = Connect(sim, kGne), hOther = Connect(other, kOtherGne);
+  ASSERT_GE(h, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  // A failed query record: code, the error flag 0x1001 as its result, the
+  // error code, 12 further bytes.
+  const std::string failed = Be16(0x0201) + Be16(0x1001) + Be16(0x0777) + std::string(12, 'f');
+  const std::string ok = Be16(0x0202) + Be16(0x1000) + std::string(1, char(3)) + "abc";
+  struct Case {
+    const char* name;
+    std::string stream;
+    uint32_t rc;
+    size_t commands;
+    uint32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"set succeeded", Head(1, 0x10, 0), 0, 0, 0},
+      {"short head", Head(1, 0x10, 0).substr(0, 15), 0x41018014, 0, 0},
+      {"set failed",
+       Head(1, 0x10, 1) + Be16(2) + Be16(0x301) + Be16(0x55) + std::string(12, 's') + Be16(0x302) + Be16(0x66) +
+           std::string(12, 't'),
+       0, 2, 0x55},
+      {"set failed, record cut", Head(1, 0x10, 1) + Be16(1) + Be16(0x301) + Be16(0x55), 0x41018014, 0, 0},
+      {"not logged in", Head(1, 0x10, 2), 0x4101800B, 0, 2},
+      {"result 7", Head(1, 0x10, 7), 0x4101800B, 0, 7},
+      {"query, first failed", Head(1, 0x10, 0x1001) + Be16(2) + failed + ok, 0, 2, 0x0777},
+      {"query succeeded", Head(1, 0x10, 0x1000) + Be16(1) + ok, 0, 1, 0},
+      {"query without count", Head(1, 0x10, 0x1000), 0x4101800B, 0, 0},
+      {"query, length past the end", Head(1, 0x10, 0x1000) + Be16(1) + Be16(0x202) + Be16(0x1000) + "\x09" + "ab",
+       0x41018014, 0, 0},
+      {"query, fewer records than counted", Head(1, 0x10, 0x1000) + Be16(2) + ok, 0x4101800B, 1, 0},
+      {"report", Head(1, 0x4005, 0xFFFF) + Be16(1) + Be16(0x0501) + std::string(1, char(2)) + "rp", 0, 1, 0xFFFF},
+      {"unknown result word", Head(1, 0x10, 0x2222), 0x4101800B, 0, 0x2222},
+  };
+  for (const Case& c : cases) {
+    TEQx4Message msg(0, false);
+    msg.SetNeId(kNe, 1);
+    EXPECT_EQ(c.rc, msg.InitMessage(h, Bytes(c.stream))) << c.name;
+    EXPECT_EQ(c.commands, msg.GetCommandCount()) << c.name;
+    if (c.rc == 0 || c.error != 0) {
+      EXPECT_EQ(c.error, msg.GetSetError()) << c.name;
+    }
+  }
+  TheLogins().notLogin = 0;
+  {
+    TEQx4Message msg(0, false);
+    msg.SetNeId(kNe, 1);
+    msg.InitMessage(h, Bytes(Head(1, 0x10, 2)));
+    EXPECT_EQ(kNe, TheLogins().notLogin.load());
+  }
+  // A report on another GNE's connection.
+  TEQx4Message foreign(0, false);
+  foreign.SetNeId(kNe, 1);
+  EXPECT_EQ(0x41018020u, foreign.InitMessage(hOther, Bytes(Head(1, 0x4005, 0xFFFF) + Be16(0))));
+  // Set-fail records shorter than 14 data bytes cannot be read.
+  TEQx4Message cut(0, false);
+  cut.m_usResult = 1;
+  cut.AddCommand(new TEQx4Command(1, 4, reinterpret_cast<const unsigned char*>("abcd")));
+  EXPECT_EQ(0x4101F007u, cut.GetSetError());
+}
+
+TEST_F(Qx4, SerialsAndReportAdapters) {
+  TEQx4ProtocolAdapter* a = TEQx4ProtocolAdapter::Instance();
+  unsigned long last = a->RequireMessageSerial();
+  for (int i = 0; i < 70000; ++i) {
+    const unsigned long s = a->RequireMessageSerial();
+    EXPECT_LE(s, 65534u);
+    EXPECT_EQ(last == 65534 ? 0u : last + 1, s);
+    last = s;
+  }
+  static Answers first, second;
+  a->AddRptMsgAdapter(0x4005, &first);
+  a->AddRptMsgAdapter(0x4005, &second);  // the first stays
+  EXPECT_EQ(&first, a->GetRptMsgAdapter(0x4005));
+  EXPECT_EQ(nullptr, a->GetRptMsgAdapter(0x4006));
+}
+
+TEST_F(Qx4, RequestSentAnsweredAndReported) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  const int h = Connect(sim, kGne);
+  ASSERT_GE(h, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  TEQx4ProtocolAdapter* a = TEQx4ProtocolAdapter::Instance();
+
+  // Refused whole: no commands, or a command over 255 data bytes.
+  TEQx4Message empty(0x1234, true);
+  empty.SetNeId(kNe, 1);
+  EXPECT_EQ(0x4101800Bu, a->SendMessage(&empty));
+  TEQx4Message big(0x1234, true);
+  big.SetNeId(kNe, 1);
+  const std::string data(300, 'd');
+  big.AddCommand(new TEQx4Command(0x0102, 300, reinterpret_cast<const unsigned char*>(data.data())));
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_BAD_ARGUMENT), a->SendMessage(&big));
+  EXPECT_TRUE(sim.Quiet());
+
+  // A request: the stream as sent, then its answer to the waiting task.
+  Answers answers;
+  Request req;
+  int rc = -1;
+  std::thread task([&] { rc = req.SyncHandleMessage(&answers); });
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u);
+  const uint32_t serial = uint32_t(req.serial.load());
+  EXPECT_EQ(Be32(kVersion) + Be32(serial) + Be16(0x1234) + Be16(0xCCCC) + Be16(0xFFFF) + Be16(0xFFFF) + Be16(1) +
+                Be16(0x0102) + std::string(1, char(2)) + "ab" + std::string(1, '\0'),
+            p.substr(26));
+  sim.Send(DataPacket(
+      kNe, 0, 0, 1, 0, 1,
+      Head(serial, 0x1234, 0x1000) + Be16(1) + Be16(0x0102) + Be16(0x1000) + std::string(1, char(2)) + "ok"));
+  task.join();
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ((std::vector<std::string>{"4660/4096/last|ok"}), answers.got);
+
+  // A Qx5 login answer (0x6101) reaches the task waiting for key 0x4001.
+  Answers login;
+  Request wait(4321);
+  std::thread t2([&] { rc = wait.SyncHandleMessage(&login); });
+  std::this_thread::sleep_for(50ms);
+  sim.Send(DataPacket(
+      kNe, 0, 0, 2, 0, 1,
+      Be32(0x05000000) + Be32(4321) + Be16(0x8000) + Be16(0x6101) + Be32(2) + Be16(0x12) + std::string(1, '\0')));
+  t2.join();
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ((std::vector<std::string>{"16385/18/last"}), login.got);
+
+  // A report by key.
+  static Answers reports;  // registered for good: it outlives the test
+  {
+    std::lock_guard<std::mutex> l(reports.m);
+    reports.reports.clear();
+  }
+  a->AddRptMsgAdapter(0x4777, &reports);
+  sim.Send(DataPacket(kNe, 0, 0, 3, 0, 1, Head(9, 0x4777, 0xFFFF) + Be16(0)));
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> l(reports.m);
+      if (!reports.reports.empty()) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard<std::mutex> l(reports.m);
+  EXPECT_EQ((std::vector<unsigned short>{0x4777}), reports.reports);
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// The Qx5 road against a GNE stand-in on a loopback TCP port: stream
+// parsing (result table), serials, the send checks (GNE, connection, NMID,
+// login) and the bytes sent, a request of three commands answered in
+// several streams and parts (one adapter call, commands in sending order),
+// reports by code and in batches, and the response assembly's cap and
+// 900 s sweep on the injected clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoAdapter.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qx5msgassemblemgr.h"
+#include "qxgnesim.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qxtest;
+
+constexpr uint32_t kGne = 0x00090001;
+constexpr uint32_t kNe = 0x00090002;
+constexpr uint32_t kOtherGne = 0x000A0001;
+constexpr uint32_t kPreconfigured = 0x00090007;
+constexpr uint32_t kVersion = 0x05240000;
+
+// The hosting module: NE versions, preconfigured NEs, logical id = physical id.
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNeProtocolType(unsigned long, int& type) override {
+    type = 3;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = kVersion;
+    return true;
+  }
+  bool IsPreconfigNE(unsigned long ne) override { return ne == kPreconfigured; }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
+};
+
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override { ++arrived; }
+  void NotifyNeNotLogin(unsigned long ne) override { notLogin = ne; }
+  bool IsNeLogin(unsigned long) override { return loggedIn; }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+  std::atomic<bool> loggedIn{true};
+  std::atomic<int> arrived{0};
+  std::atomic<unsigned long> notLogin{0};
+};
+
+// Both live as long as the process (the framework keeps their addresses).
+Nes& TheNes() {
+  static Nes* p = new Nes();
+  return *p;
+}
+Logins& TheLogins() {
+  static Logins* p = new Logins();
+  return *p;
+}
+
+std::string Cmd(uint32_t serial, uint16_t control, uint16_t code, const std::string& params) {
+  return Be32(serial) + Be16(control) + Be16(code) + Be32(uint32_t(params.size())) + params;
+}
+TEByteVec Bytes(const std::string& s) { return TEByteVec(s.begin(), s.end()); }
+
+// Reports as the adapters receive them.
+class Reports : public TEQx5ReportAdapter {
+ public:
+  int HandleReportCommand(unsigned long ne, TEQx5Command* c) override {
+    std::lock_guard<std::mutex> l(m);
+    seen.push_back(name + ":" + std::to_string(ne) + ":" + std::to_string(c->m_usCmdCode));
+    cv.notify_all();
+    return 0;
+  }
+  int HandleReportCommand(unsigned long ne, std::list<TEQx5Command*>& cmds) override {
+    std::lock_guard<std::mutex> l(m);
+    seen.push_back(name + " batch:" + std::to_string(ne) + ":" + std::to_string(cmds.size()));
+    cv.notify_all();
+    return 0;
+  }
+  std::string name;
+  static std::mutex m;
+  static std::condition_variable cv;
+  static std::vector<std::string> seen;
+  static bool Wait(size_t n) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, 5s, [&] { return seen.size() >= n; });
+  }
+};
+std::mutex Reports::m;
+std::condition_variable Reports::cv;
+std::vector<std::string> Reports::seen;
+
+class Qx5 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheNes();
+    TheLogins().loggedIn = true;
+    LyrexAdapter::ResetSettings();
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Instance()->SetBackoff(20, 200);
+    std::lock_guard<std::mutex> l(Reports::m);
+    Reports::seen.clear();
+  }
+  void TearDown() override {
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Destroy();
+    zeto::SetClock(nullptr);
+    LyrexAdapter::ResetSettings();
+  }
+  TELyrexProtocolMgr* Start() {
+    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    m->Init();
+    return m;
+  }
+  int Connect(GneSim& sim, unsigned long target, int protType = 1) {
+    EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, target, "127.0.0.1", sim.Port(), protType, 0, &handler));
+    for (int i = 0; i < 500 && (HandleOf(target) < 0 || sim.Connections() == 0); ++i) std::this_thread::sleep_for(10ms);
+    return HandleOf(target);
+  }
+  static int HandleOf(unsigned long target) {
+    ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, target);
+    if (c == nullptr) return -1;
+    const int h = c->GetHandle();
+    ZetoConnectorMgr::Instance()->Release(c);
+    return h;
+  }
+  // A parsed stream: result, type and commands.
+  struct Parsed {
+    uint32_t rc;
+    int type;
+    std::vector<std::string> cmds;
+  };
+  Parsed Parse(int handle, uint32_t ne, const std::string& stream) {
+    TEQx5Message m(false);
+    m.SetNeId(ne, 1);
+    Parsed p{m.InitMessage(handle, Bytes(stream)), m.GetType(), {}};
+    for (TEQx5Command* c : m.Commands())
+      p.cmds.push_back(std::to_string(c->m_ullSerial) + "/" + std::to_string(c->m_usCmdCode) + "/" +
+                       std::to_string(c->m_usResult) + "/" + std::string(c->m_Data.begin(), c->m_Data.end()));
+    return p;
+  }
+  void UseClock() { zeto::SetClock(&clock); }
+  zeto::ManualClock clock;  // outlives the manager's reactor
+  TEQxConnectionHandler handler;
+};
+
+TEST_F(Qx5, StreamsParseByTheResultTable) {
+  GneSim sim(kGne), other(kOtherGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, kGne);
+  const int hOther = Connect(other, kOtherGne);
+  ASSERT_GE(h, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  const std::string v = Be32(kVersion);
+  const std::string rsp = Cmd(7, 0x8000, 0x6201, Be16(0) + "ab");
+  struct Case {
+    const char* name;
+    std::string stream;
+    uint32_t rc;
+    int type;
+    size_t commands;
+  };
+  const std::string big(0x10001, 'x');
+  const std::vector<Case> cases = {
+      {"version and end byte", v + std::string(1, '\0'), 0, 2, 0},
+      {"version only", v, 0x4101F00B, 2, 0},
+      {"6 bytes", v + std::string(2, '\0'), 0x41018014, 2, 0},
+      {"15 bytes", v + std::string(11, '\0'), 0x41018014, 2, 0},
+      {"one response", v + rsp + std::string(1, '\0'), 0, 2, 1},
+      {"two commands", v + rsp + Cmd(8, 0x8000, 0x6202, Be16(5)) + std::string(1, '\0'), 0, 2, 2},
+      {"two bytes left", v + rsp + std::string(2, '\0'), 0x41018014, 2, 1},
+      {"end byte not zero", v + rsp + "\x01", 0x4101F00B, 2, 1},
+      {"no end byte after a response", v + rsp, 0x41018014, 2, 0},
+      {"length 1", v + Cmd(7, 0x8000, 0x6201, "\x01") + std::string(1, '\0'), 0x41018014, 2, 0},
+      {"length 0x10001", v + Cmd(7, 0x8000, 0x6201, big) + std::string(1, '\0'), 0x4101F00B, 2, 0},
+      {"length past the end", v + Be32(7) + Be16(0x8000) + Be16(0x6201) + Be32(100) + "ab", 0x41018014, 2, 0},
+      {"report", v + Cmd(9, 0x8000, 0x4005, "rep") + std::string(1, '\0'), 0, 3, 1},
+      {"report data without end byte", v + Cmd(9, 0x8000, 0x4005, "rep"), 0x41018014, 3, 0},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = Parse(h, kNe, c.stream);
+    EXPECT_EQ(c.rc, p.rc) << c.name;
+    EXPECT_EQ(c.type, p.type) << c.name;
+    EXPECT_EQ(c.commands, p.cmds.size()) << c.name;
+  }
+  // Result word apart from the data; L = 2 gives empty data.
+  EXPECT_EQ("7/25089/0/ab", Parse(h, kNe, v + rsp + std::string(1, '\0')).cmds.at(0));
+  EXPECT_EQ("7/25089/4/", Parse(h, kNe, v + Cmd(7, 0x8000, 0x6201, Be16(4)) + std::string(1, '\0')).cmds.at(0));
+  // A report on another GNE's connection is refused; a response is not.
+  EXPECT_EQ(0x41018020u, Parse(hOther, kNe, v + Cmd(9, 0x8000, 0x4005, "r") + std::string(1, '\0')).rc);
+  EXPECT_EQ(0u, Parse(hOther, kNe, v + rsp + std::string(1, '\0')).rc);
+  // No connection behind the handle.
+  EXPECT_EQ(uint32_t(ZETO_ADAPTER_NO_CONNECTION), Parse(9999, kNe, v + std::string(1, '\0')).rc);
+  // Not logged in as the NE says it.
+  TheLogins().notLogin = 0;
+  Parse(h, kNe, v + Cmd(7, 0x8000, 0x6201, Be16(0x9106)) + std::string(1, '\0'));
+  EXPECT_EQ(kNe, TheLogins().notLogin.load());
+}
+
+TEST_F(Qx5, SerialsWrapBelow65535InTheNormalMode) {
+  ASSERT_TRUE(LyrexAdapter::IsQx5MsgRegNormal());
+  TEQx5ProtocolAdapter* a = TEQx5ProtocolAdapter::Instance();
+  unsigned long last = 0;
+  for (int i = 0; i < 70000; ++i) {
+    const unsigned long s = a->RequireMessageSerial();
+    EXPECT_NE(0u, s);
+    EXPECT_NE(65535u, s);
+    if (last == 65534) {
+      EXPECT_EQ(1u, s);
+    }
+    last = s;
+  }
+}
+
+TEST_F(Qx5, SendChecksAndTheBytesSent) {
+  UseClock();
+  GneSim sim(kGne);
+  TELyrexProtocolMgr* m = Start();
+  auto make = [](uint32_t ne, size_t commands) {
+    auto* msg = new TEQx5Message(false);
+    msg->SetNeId(ne, 1);
+    for (size_t i = 0; i < commands; ++i) {
+      auto* c = new TEQx5Command(uint16_t(0x6200 + i), QX5_NO_SERIAL);
+      c->m_ullSerial = 100 + i;
+      c->SetData(0, 3, reinterpret_cast<const unsigned char*>("abc"));
+      msg->AddQx5Command(c);
+    }
+    return std::unique_ptr<TEQx5Message>(msg);
+  };
+  TEQx5ProtocolAdapter* a = TEQx5ProtocolAdapter::Instance();
+  EXPECT_EQ(0x4101800Fu, a->SendMessage(make(kNe, 0).get()));
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), a->SendMessage(make(kNe, 1).get()));  // no GNE known
+  m->RegisterCommu(kNe, kGne, 0);
+  EXPECT_EQ(unsigned(ZETO_ADAPTER_NO_CONNECTION), a->SendMessage(make(kNe, 1).get()));  // no connection
+  Connect(sim, kGne);
+  // A silent GNE: the NMID check fails after 5 s.
+  sim.SetNmid(GneSim::Nmid::Silent);
+  unsigned long rc = 1;
+  std::thread t([&] { rc = a->SendMessage(make(kNe, 1).get()); });
+  ASSERT_FALSE(sim.NextOf(104).empty());
+  clock.Advance(5s);
+  t.join();
+  EXPECT_EQ(0x41018010u, rc);
+  // Answered now: not logged in, unless told not to ask.
+  sim.SetNmid(GneSim::Nmid::Accept);
+  m->RegisterCommu(kGne, kGne, 1);
+  ASSERT_TRUE(m->CheckGneNmid(0, kGne));
+  TheLogins().loggedIn = false;
+  EXPECT_EQ(0x9106u, a->SendMessage(make(kNe, 1).get()));
+  LyrexAdapter::g_bNoNeLogin = true;
+  sim.Clear();
+  EXPECT_EQ(0u, a->SendMessage(make(kNe, 2).get()));
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u);
+  EXPECT_EQ(kNe, Get32(p, 0));
+  EXPECT_EQ(Be32(kVersion) + Cmd(100, 0x8000, 0x6200, "abc") + Cmd(101, 0x8000, 0x6201, "abc") + std::string(1, '\0'),
+            p.substr(26));
+}
+
+// A task request of three commands whose answers come back in several
+// streams; the adapter sees them once, in sending order.
+class Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool last) override {
+    auto* r = dynamic_cast<TEQx5Message*>(response);
+    std::lock_guard<std::mutex> l(m);
+    ++calls;
+    lastFlag = last;
+    for (TEQx5Command* c : r->Commands())
+      order.push_back(std::to_string(c->m_ullSerial) + ":" + std::string(c->m_Data.begin(), c->m_Data.end()));
+    return 0;
+  }
+  std::mutex m;
+  int calls = 0;
+  bool lastFlag = false;
+  std::vector<std::string> order;
+};
+
+class Request : public TaskAsn1Message {
+ public:
+  Request() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    auto* msg = new TEQx5Message(false);
+    msg->SetNeId(kNe, 1);
+    msg->m_bSkipLoginCheck = true;
+    for (uint64_t serial : {3ull, 65530ull, 65535ull}) {
+      auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+      c->m_ullSerial = serial;
+      msg->AddQx5Command(c);
+      RegisterSinkMessage(GetUnit(), TEMessageUnit{serial, 3, 0});
+    }
+    const int rc = int(msg->HandleMessage());
+    delete msg;
+    return rc;
+  }
+};
+
+TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kGne, kGne, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  Answers answers;
+  Request req;
+  int rc = -1;
+  std::thread task([&] { rc = req.SyncHandleMessage(&answers); });
+  const std::string sent = sim.NextOf(0);
+  ASSERT_GE(sent.size(), 26u);
+  const std::string v = Be32(kVersion), end(1, '\0');
+  // 65535 in two parts (bit 13 on the first), then 3, then 65530.
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(65535, 0xA000, 0x6301, Be16(0) + "p1") + end));
+  sim.Send(DataPacket(kNe, 0, 0, 2, 0, 1, v + Cmd(65535, 0x8000, 0x6301, Be16(0) + "p2") + end));
+  sim.Send(DataPacket(kNe, 0, 0, 3, 0, 1, v + Cmd(3, 0x8000, 0x6301, Be16(0) + "c") + end));
+  std::this_thread::sleep_for(100ms);
+  {
+    std::lock_guard<std::mutex> l(answers.m);
+    EXPECT_EQ(0, answers.calls);
+  }
+  sim.Send(DataPacket(kNe, 0, 0, 4, 0, 1, v + Cmd(65530, 0x8000, 0x6301, Be16(0) + "a") + end));
+  task.join();
+  EXPECT_EQ(0, rc);
+  std::lock_guard<std::mutex> l(answers.m);
+  EXPECT_EQ(1, answers.calls);
+  EXPECT_TRUE(answers.lastFlag);
+  EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
+}
+
+TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
+  GneSim sim(kGne), other(kOtherGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  Connect(other, kOtherGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  m->RegisterCommu(kPreconfigured, kGne, 0);
+  static Reports first, later, batch;
+  first.name = "first";
+  later.name = "later";
+  batch.name = "batch";
+  TEQx5ProtocolAdapter* a = TEQx5ProtocolAdapter::Instance();
+  a->AddRptMsgAdapter(0x4005, &first);
+  a->AddRptMsgAdapter(0x4005, &later);  // replaces
+  a->AddRptMsgAdapter(0x4006, &first);
+  std::list<unsigned short> codes;
+  a->GetAllRegRptCmd(codes);
+  EXPECT_EQ((std::list<unsigned short>{0x4005, 0x4006}), codes);
+  const std::string v = Be32(kVersion), end(1, '\0');
+  // Per code, a batch without its adapter (command by command), then with one.
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(1, 0x8000, 0x4005, "x") + end));
+  ASSERT_TRUE(Reports::Wait(1));
+  sim.Send(
+      DataPacket(kNe, 0, 0, 2, 0, 1,
+                 v + Cmd(2, 0x8000, 0x6F56, "b") + Cmd(3, 0x8000, 0x4005, "y") + Cmd(4, 0x8000, 0x4006, "z") + end));
+  ASSERT_TRUE(Reports::Wait(3));
+  a->AddRptMsgAdapter(0x6F56, &batch);
+  sim.Send(DataPacket(kNe, 0, 0, 3, 0, 1, v + Cmd(5, 0x8000, 0x6F56, "b") + Cmd(6, 0x8000, 0x4005, "y") + end));
+  ASSERT_TRUE(Reports::Wait(4));
+  // Dropped: a report of a preconfigured NE, one on another GNE's connection.
+  sim.Send(DataPacket(kPreconfigured, 0, 0, 4, 0, 1, v + Cmd(7, 0x8000, 0x4005, "p") + end));
+  other.Send(DataPacket(kNe, 0, 0, 5, 0, 1, v + Cmd(8, 0x8000, 0x4005, "f") + end));
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard<std::mutex> l(Reports::m);
+  const std::string ne = std::to_string(kNe);
+  EXPECT_EQ((std::vector<std::string>{"later:" + ne + ":16389", "later:" + ne + ":16389", "first:" + ne + ":16390",
+                                      "batch batch:" + ne + ":2"}),
+            Reports::seen);
+}
+
+TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
+  UseClock();
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr::Instance()->Init();
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  ASSERT_EQ(4u, as->GetThreadCount());
+  auto part = [](uint64_t serial, bool more) {
+    auto* msg = new TEQx5Message(false);
+    msg->SetNeId(kNe, 1);
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = serial;
+    c->m_usControl = more ? 0xA000 : 0x8000;
+    msg->AddQx5Command(c);
+    return msg;
+  };
+  auto waitFor = [&](size_t n) {
+    for (int i = 0; i < 500 && as->GetWaitingCount() != n; ++i) std::this_thread::sleep_for(10ms);
+    return as->GetWaitingCount();
+  };
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(1, true)));
+  EXPECT_EQ(1u, waitFor(1));
+  clock.Advance(899s);
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(2, true)));  // 0 s old at the first sweep
+  EXPECT_EQ(2u, waitFor(2));
+  as->HandleTimeoutQx5Mssage();
+  EXPECT_EQ(2u, waitFor(2));  // 899 s old: kept
+  clock.Advance(1s);
+  as->HandleTimeoutQx5Mssage();
+  EXPECT_EQ(1u, waitFor(1));  // 900 s old: dropped
+  // Up to 3000 waiting answers in a thread (all parts of one NE go to one).
+  for (uint64_t s = 3; s < 3002; ++s) ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(s, true)));
+  EXPECT_EQ(3000u, waitFor(3000));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(5000, true)));  // a further first part is dropped
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(5000, false)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(7, false)));  // a waiting answer still completes
+  EXPECT_EQ(2999u, waitFor(2999));
+  clock.Advance(900s);
+  as->HandleTimeoutQx5Mssage();
+  EXPECT_EQ(0u, waitFor(0));
+}
+
+}  // namespace

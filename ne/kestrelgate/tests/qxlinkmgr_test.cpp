@@ -1,0 +1,572 @@
+// The Qx link layer manager against GNE stand-ins on loopback TCP ports,
+// through the real connector manager: registration and the commu map, NMID
+// checks, framing of sent messages, the receive path (cutting, reassembly,
+// acknowledgements, resends, malformed packets), and the recycle, link and
+// frame timers on the injected clock. Expected bytes are written out by
+// hand, not by the codecs under test.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoAdapter.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5adapter.h"
+#include "qxgnesim.h"
+#include "tenecommustatecheck.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qxtest;
+
+// Complete Qx messages as the link layer hands them on.
+class Messages : public TEQxMessageHandler {
+ public:
+  int HandleQxMessage(int, uint32_t src, bool qx5, TEByteVec& message) override {
+    std::lock_guard<std::mutex> l(m);
+    got.push_back({src, qx5, std::string(message.begin(), message.end())});
+    cv.notify_all();
+    return 0;
+  }
+  struct Got {
+    uint32_t src;
+    bool qx5;
+    std::string data;
+  };
+  bool Wait(size_t n) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, 5s, [&] { return got.size() >= n; });
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Got> got;
+};
+
+class Proxy : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return compress; }
+  bool compress = false;
+};
+
+// Takes every received packet before the link layer.
+class Tap : public TELyrexMsgReceiveHandler {
+ public:
+  void OnReceiveMessage(KeyInfoForHandle* key, std::vector<unsigned char>& buf) override {
+    std::lock_guard<std::mutex> l(m);
+    keys.push_back(*key);
+    sizes.push_back(buf.size());
+  }
+  std::mutex m;
+  std::vector<KeyInfoForHandle> keys;
+  std::vector<size_t> sizes;
+};
+
+constexpr uint32_t kGne = 0x00090001;
+constexpr uint32_t kNe = 0x00090002;
+constexpr uint32_t kTl1Ne = 0x00330001;
+
+// The hosting module's view of the NEs: one TL1 NE, Qx NEs otherwise.
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNeProtocolType(unsigned long neId, int& type) override {
+    type = neId == kTl1Ne ? 10 : 2;
+    return true;
+  }
+};
+Nes& TheNes() {
+  static Nes* nes = new Nes();  // lives as long as the process
+  return *nes;
+}
+
+class LinkMgr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheNes();
+    LyrexAdapter::ResetSettings();
+    TELyrexProtocolMgr::Destroy();
+    TENECommuStateCheck::Destroy();
+    ZetoConnectorMgr::Instance()->SetBackoff(20, 200);
+  }
+  void TearDown() override {
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Destroy();
+    zeto::SetClock(nullptr);
+    LyrexAdapter::ResetSettings();
+    TENECommuStateCheck::Destroy();
+  }
+  TELyrexProtocolMgr* Start() {
+    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    m->Init();
+    m->SetQxMessageHandler(&msgs);
+    return m;
+  }
+  // Opens (group, target) to a stand-in and waits until it is up.
+  int Connect(GneSim& sim, unsigned long group, unsigned long target, int protType = 1, unsigned long control = 0) {
+    const int before = sim.Connections();
+    EXPECT_EQ(0,
+              ZetoConnectorMgr::Instance()->Open(group, target, "127.0.0.1", sim.Port(), protType, control, &handler));
+    for (int i = 0; i < 500 && HandleOf(group, target) < 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && sim.Connections() == before; ++i) std::this_thread::sleep_for(10ms);
+    return HandleOf(group, target);
+  }
+  static int HandleOf(unsigned long group, unsigned long target) {
+    ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(group, target);
+    if (c == nullptr) return -1;
+    const int h = c->GetHandle();
+    ZetoConnectorMgr::Instance()->Release(c);
+    return h;
+  }
+  void UseManualClock() { zeto::SetClock(&clock); }
+  zeto::ManualClock clock;    // outlives the manager's reactor
+  std::atomic<int> drops{0};  // connection drops the handler saw
+  TEQxConnectionHandler handler;
+  Messages msgs;
+};
+
+TEST_F(LinkMgr, RegisteringGnesAndNesBehindThem) {
+  GneSim sim(kGne);
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, 0, kGne);
+  // A GNE applies its NMID and waits for the answer.
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  const std::string nmid = sim.NextOf(104);
+  ASSERT_EQ(17u, nmid.size());
+  EXPECT_EQ(0u, Get32(nmid, 0));
+  EXPECT_EQ(1, Get16(nmid, 10));
+  EXPECT_TRUE(m->CheckGneNmid(0, kGne));  // answered: nothing is sent again
+  EXPECT_TRUE(sim.Quiet());
+  // An NE behind it applies none.
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 1));
+  EXPECT_TRUE(sim.Quiet());
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(0));
+  EXPECT_EQ(uint32_t(HandleOf(0, kGne)), m->GetHandleByGneId(kGne));
+  EXPECT_EQ(0xFFFFFFFFu, m->GetHandleByGneId(0x00120001));
+  EXPECT_EQ(2u, m->GetCommuCount());
+
+  // Registered again under another GNE: a commu info for the new key, the
+  // map entry stays on the first GNE.
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, 0x00120001, 0));
+  EXPECT_TRUE(m->HasCommuInfo({kNe, 0, 0x00120001}));
+  EXPECT_EQ(kGne, m->GetGneIdByNeId(kNe));
+
+  // Moving to the same GNE changes nothing; to a new one the old commu info
+  // goes to the rubbish list and the next packet creates a new one.
+  EXPECT_EQ(0u, m->UpdateCommuInfo(kNe, kGne));
+  EXPECT_TRUE(m->HasCommuInfo({kNe, 0, kGne}));
+  EXPECT_EQ(0u, m->UpdateCommuInfo(kNe, 0x00130001));
+  EXPECT_FALSE(m->HasCommuInfo({kNe, 0, kGne}));
+  EXPECT_EQ(1u, m->GetRubbishCount());
+  EXPECT_EQ(0x00130001u, m->GetGneIdByNeId(kNe));
+  sim.Send(PacketHead(0, kNe, 100, 0));  // an ignored packet still finds its commu info
+  for (int i = 0; i < 200 && !m->HasCommuInfo({kNe, 0, kGne}); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(m->HasCommuInfo({kNe, 0, kGne}));
+
+  EXPECT_EQ(0u, m->UnregisterCommu(kNe));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(kNe));
+  EXPECT_EQ(0u, m->UnregisterCommu(0x00770001));  // unknown NE
+  // TL1 NEs are not carried by the Qx link layer.
+  EXPECT_EQ(uint32_t(QX_UNSUPPORTED_PROTOCOL), m->RegisterCommu(kTl1Ne, kTl1Ne, 0));
+  EXPECT_FALSE(m->HasCommuInfo({kTl1Ne, 0, kTl1Ne}));
+}
+
+TEST_F(LinkMgr, ReleasedConnectionRecyclesExactlyItsGroupAndGne) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;  // the link timer runs when the test says
+  TELyrexProtocolMgr* m = Start();
+  m->RegisterCommu(kGne, kGne, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  EXPECT_TRUE(m->CheckGneNmid(1, kGne));  // group 1 of the same GNE
+  EXPECT_TRUE(m->CheckGneNmid(0, 0x00120001));
+  ASSERT_EQ(4u, m->GetCommuCount());
+  EXPECT_EQ(0u, m->UnregistConnectorReleated(0, kGne));
+  EXPECT_FALSE(m->HasCommuInfo({kGne, 0, kGne}));
+  EXPECT_FALSE(m->HasCommuInfo({kNe, 0, kGne}));
+  EXPECT_TRUE(m->HasCommuInfo({kGne, 1, kGne}));
+  EXPECT_TRUE(m->HasCommuInfo({0x00120001, 0, 0x00120001}));
+  EXPECT_EQ(0u, m->GetGneIdByNeId(kNe));
+  EXPECT_EQ(2u, m->GetRubbishCount());
+  // The link timer frees rubbish nobody holds.
+  m->LinkTimeHandler();
+  EXPECT_EQ(0u, m->GetRubbishCount());
+}
+
+TEST_F(LinkMgr, SilentGneFailsTheNmidCheckAfterFiveSeconds) {
+  UseManualClock();
+  LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
+  GneSim sim(kGne);
+  sim.SetNmid(GneSim::Nmid::Silent);
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, 0, kGne);
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = m->CheckGneNmid(0, kGne) ? 1 : 0; });
+  ASSERT_FALSE(sim.NextOf(104).empty());
+  clock.Advance(4999ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(-1, result.load());
+  clock.Advance(1ms);
+  t.join();
+  EXPECT_EQ(0, result.load());
+  EXPECT_EQ(6u, TENECommuStateCheck::Instance()->GetNotLoginReason(kGne));
+  // Without NMIDs every GNE counts as answered.
+  LyrexAdapter::g_bNoApplyNMID = true;
+  EXPECT_TRUE(m->CheckGneNmid(0, kGne));
+}
+
+// Frames as the stand-in reads them: (frame type, index, count, data length, packet data length).
+struct FrameSeen {
+  int type, index, count, len, packetLen, checksum;
+};
+std::vector<FrameSeen> ReadFrames(GneSim& sim, size_t count) {
+  std::vector<FrameSeen> out;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string p = sim.NextOf(0);
+    if (p.size() < 26) break;
+    out.push_back({uint8_t(p[17]), uint8_t(p[20]), uint8_t(p[21]), Get16(p, 22), Get16(p, 10), Get16(p, 24)});
+  }
+  return out;
+}
+
+TEST_F(LinkMgr, SentMessagesAreCutIntoFrames) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne);
+  ASSERT_GE(h, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  struct Case {
+    size_t length;
+    std::vector<std::pair<int, int>> frames;  // data length, packet data length
+  };
+  const std::vector<Case> cases = {
+      {1, {{1, 11}}}, {908, {{908, 918}}}, {909, {{908, 918}, {1, 11}}}, {1816, {{908, 918}, {908, 918}}}};
+  for (const Case& c : cases) {
+    const std::string data(c.length, 'q');
+    ASSERT_EQ(0u,
+              m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 3));
+    const std::vector<FrameSeen> seen = ReadFrames(sim, c.frames.size());
+    ASSERT_EQ(c.frames.size(), seen.size()) << c.length;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(0, seen[i].type);
+      EXPECT_EQ(int(i), seen[i].index);
+      EXPECT_EQ(int(c.frames.size()), seen[i].count);
+      EXPECT_EQ(c.frames[i].first, seen[i].len) << c.length << " frame " << i;
+      EXPECT_EQ(c.frames[i].second, seen[i].packetLen);
+      EXPECT_EQ(0, seen[i].checksum);  // protocol type 1 carries none
+    }
+  }
+  // The largest message, then one byte more.
+  const std::string big(231540, 'b');
+  EXPECT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(big.data()), big.size(), kNe, 0));
+  EXPECT_EQ(255u, ReadFrames(sim, 255).size());
+  const std::string over(231541, 'b');
+  EXPECT_EQ(uint32_t(-5),
+            m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(over.data()), over.size(), kNe, 0));
+  EXPECT_TRUE(sim.Quiet());
+  // No connection behind the handle.
+  EXPECT_EQ(uint32_t(ZETO_ADAPTER_NO_CONNECTION),
+            m->SendMessage(9999, reinterpret_cast<const unsigned char*>(big.data()), 10, kNe, 0));
+}
+
+TEST_F(LinkMgr, ChecksumsOnProtocolThreeAndCompressionFromTheThreshold) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  Proxy proxy;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne, 3, 0);
+  ASSERT_GE(h, 0);
+  const std::string small = "\x01\x02\xFF";
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(small.data()), 3, kNe, 0));
+  std::vector<FrameSeen> seen = ReadFrames(sim, 1);
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(0x102, seen[0].checksum);
+
+  struct Case {
+    size_t length;
+    bool allowed;
+    int type;
+  };
+  for (const Case& c : {Case{4095, true, 0}, Case{4096, true, 9}, Case{4096, false, 0}}) {
+    proxy.compress = c.allowed;
+    const std::string data(c.length, 'z');
+    ASSERT_EQ(0u,
+              m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0));
+    std::string payload;
+    const size_t frames = c.type == 9 ? 1 : (c.length + 907) / 908;
+    for (size_t i = 0; i < frames; ++i) {
+      const std::string p = sim.NextOf(0);
+      ASSERT_GE(p.size(), 26u);
+      EXPECT_EQ(c.type, uint8_t(p[17])) << c.length;
+      payload += p.substr(26);
+    }
+    if (c.type == 9) {
+      // A 4-byte uncompressed length, then a zlib stream.
+      EXPECT_EQ(c.length, Get32(payload, 0));
+      std::vector<unsigned char> out(c.length);
+      uLongf outLen = uLongf(c.length);
+      ASSERT_EQ(Z_OK, uncompress(out.data(), &outLen, reinterpret_cast<const Bytef*>(payload.data() + 4),
+                                 uLong(payload.size() - 4)));
+      EXPECT_EQ(data, std::string(out.begin(), out.begin() + long(outLen)));
+    }
+  }
+  // Threshold 0: never compressed.
+  LyrexAdapter::g_nQxDataCompressLimitLen = 0;
+  proxy.compress = true;
+  const std::string data(5000, 'z');
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0));
+  EXPECT_EQ(0, ReadFrames(sim, 1).at(0).type);
+}
+
+TEST_F(LinkMgr, ReceivedFramesAreReassembledOnceAndAcknowledged) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, 0, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  const std::string a(908, 'a'), b(908, 'b'), c(5, 'c');
+  // Frames 2, 0, 1 (frame 0 twice) of packet 77, a Qx5 message (first byte 8).
+  const std::string first = "\x08" + a.substr(1);
+  sim.Send(DataPacket(kNe, 0xFF, 0, 77, 2, 3, c));
+  sim.Send(DataPacket(kNe, 0xFF, 0, 77, 0, 3, first));
+  sim.Send(DataPacket(kNe, 0xFF, 0, 77, 0, 3, first));
+  sim.Send(DataPacket(kNe, 0xFF, 0, 77, 1, 3, b));
+  ASSERT_TRUE(msgs.Wait(1));
+  const std::string ack = sim.NextOf(0);
+  ASSERT_EQ(26u, ack.size());
+  EXPECT_EQ(kNe, Get32(ack, 0));  // to the sender
+  EXPECT_EQ(0u, Get32(ack, 4));
+  EXPECT_EQ(1, uint8_t(ack[17]));
+  EXPECT_EQ(77, Get16(ack, 18));
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard<std::mutex> l(msgs.m);
+  ASSERT_EQ(1u, msgs.got.size());
+  EXPECT_EQ(kNe, msgs.got[0].src);
+  EXPECT_TRUE(msgs.got[0].qx5);
+  EXPECT_EQ(first + b + c, msgs.got[0].data);
+}
+
+TEST_F(LinkMgr, QxVersionAndCompressedAnswers) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, 0, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, "\x05qx5"));
+  sim.Send(DataPacket(kNe, 0, 0, 2, 0, 1, "\x0Aqx4"));  // 10 is Qx5 only in two processes
+  // A compressed answer: 4-byte length, zlib stream.
+  const std::string clear(3000, 'k');
+  std::vector<unsigned char> z(compressBound(uLong(clear.size())));
+  uLongf zl = uLongf(z.size());
+  ASSERT_EQ(Z_OK, compress(z.data(), &zl, reinterpret_cast<const Bytef*>(clear.data()), uLong(clear.size())));
+  sim.Send(DataPacket(kNe, 0, 9, 3, 0, 1, Be32(uint32_t(clear.size())) + std::string(z.begin(), z.begin() + long(zl))));
+  ASSERT_TRUE(msgs.Wait(3));
+  std::lock_guard<std::mutex> l(msgs.m);
+  EXPECT_TRUE(msgs.got[0].qx5);
+  EXPECT_FALSE(msgs.got[1].qx5);
+  EXPECT_EQ(clear, msgs.got[2].data);
+  EXPECT_TRUE(sim.Quiet());  // no acknowledge flag, no acknowledgement
+}
+
+TEST_F(LinkMgr, ResendRequestsAreServedFromTheKeptMessage) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  const std::string data(908 * 2 + 100, 'r');
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0));
+  std::string sent;
+  for (int i = 0; i < 3; ++i) sent += sim.NextOf(0);
+  ASSERT_EQ(data.size() + 3 * 26, sent.size());
+  const uint16_t no = Get16(sent, 18);
+  EXPECT_TRUE(m->KeptPackets().Has(no));
+
+  // Frame 0 again: bytes 0 to 933 with frame type 8.
+  sim.Send(DataPacket(kNe, 0, 6, no, 0, 3, ""));
+  std::string again = sim.NextOf(0);
+  ASSERT_EQ(934u, again.size());
+  std::string expect = sent.substr(0, 934);
+  expect[17] = 8;
+  EXPECT_EQ(expect, again);
+  // Past the end: a type 8 frame without data.
+  sim.Send(DataPacket(kNe, 0, 6, no, 7, 3, ""));
+  again = sim.NextOf(0);
+  ASSERT_EQ(26u, again.size());
+  EXPECT_EQ(8, uint8_t(again[17]));
+  EXPECT_EQ(7, uint8_t(again[20]));
+  EXPECT_EQ(3, uint8_t(again[21]));
+  EXPECT_EQ(0, Get16(again, 22));
+  // The whole packet again.
+  sim.Send(DataPacket(kNe, 0, 3, no, 0, 0, ""));
+  std::string whole;
+  for (int i = 0; i < 3; ++i) whole += sim.NextOf(0);
+  EXPECT_EQ(sent, whole);
+  // The acknowledgement forgets it; later requests find nothing.
+  sim.Send(DataPacket(kNe, 0, 1, no, 0, 0, ""));
+  for (int i = 0; i < 200 && m->KeptPackets().Has(no); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(m->KeptPackets().Has(no));
+  sim.Send(DataPacket(kNe, 0, 3, no, 0, 0, ""));
+  EXPECT_TRUE(sim.Quiet());
+}
+
+TEST_F(LinkMgr, ReceivePathResults) {
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  auto bytes = [](const std::string& s) { return TEByteVec(s.begin(), s.end()); };
+  struct Case {
+    const char* name;
+    std::string data;
+    uint64_t protocol;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"protocol 4", PacketHead(0, kNe, 0, 0), 4, -1},
+      {"15 bytes", PacketHead(0, kNe, 0, 0).substr(0, 15), 3, -2},
+      {"919 data bytes", PacketHead(0, kNe, 0, 919) + std::string(919, 'x'), 3, -5},
+      {"100 announced, 50 there", PacketHead(0, kNe, 0, 100) + std::string(50, 'x'), 3, 0},
+      {"length wraps below a head", PacketHead(0, kNe, 0, 65530), 3, -5},
+      {"PLQP on protocol 2", PacketHead(0, kNe, 0, 8) + "@SBSdata", 2, 24},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, m->HandleRecvData(5, bytes(c.data), c.protocol)) << c.name;
+  // A whole packet on a handle without a connection: consumed, nothing made.
+  EXPECT_EQ(26, m->HandleRecvData(5, bytes(DataPacket(kNe, 0, 0, 1, 0, 1, "")), 3));
+  EXPECT_EQ(0u, m->GetCommuCount());
+
+  // A receive handler takes every packet first.
+  Tap tap;
+  TEQx5ProtocolAdapter::Instance()->RegMessageReceiveHandler(&tap);
+  const std::string p = DataPacket(kNe, 0, 0, 1, 0, 1, "abc");
+  EXPECT_EQ(int(p.size()), m->HandleRecvData(5, bytes(p + "tail"), 3));
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageReceiveHandler(&tap);
+  ASSERT_EQ(1u, tap.keys.size());
+  EXPECT_EQ(3u, tap.keys[0].m_ulProtocolType);
+  EXPECT_EQ(kNe, tap.keys[0].m_ulNeId);
+  EXPECT_EQ(uint32_t(p.size()), tap.keys[0].m_ulLength);
+  EXPECT_EQ(5u, tap.keys[0].m_ulHandle);
+  EXPECT_EQ(p.size(), tap.sizes[0]);
+}
+
+TEST_F(LinkMgr, BrokenStreamResetsOnlyItsConnection) {
+  GneSim bad(kGne), good(0x000A0001);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  const int hb = Connect(bad, 0, kGne);
+  Connect(good, 0, 0x000A0001);
+  m->RegisterCommu(0x000A0002, 0x000A0001, 0);
+  ASSERT_GE(hb, 0);
+  bad.Send(PacketHead(0, kNe, 0, 919) + std::string(919, 'x'));
+  for (int i = 0; i < 200 && bad.Connections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(2, bad.Connections());  // dropped and dialled again
+  good.Send(DataPacket(0x000A0002, 0, 0, 4, 0, 1, "\x08ok"));
+  ASSERT_TRUE(msgs.Wait(1));
+  EXPECT_EQ(0x000A0002u, msgs.got[0].src);
+}
+
+TEST_F(LinkMgr, KeptMessagesAndPartialFramesAgeOnTheFrameTimer) {
+  UseManualClock();
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;  // only the frame timer runs
+  TELyrexProtocolMgr* m = Start();
+  const int h = Connect(sim, 0, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  const std::string data(10, 'k');
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(h), reinterpret_cast<const unsigned char*>(data.data()), data.size(), kNe, 0));
+  const uint16_t no = Get16(sim.NextOf(0), 18);
+  sim.Send(DataPacket(kNe, 0, 0, 9, 0, 2, "half"));
+  TEQxCommuInfo* ci = nullptr;
+  for (int i = 0; i < 200; ++i) {
+    ci = m->GetCommuInfo({kNe, 0, kGne});
+    if (ci != nullptr && ci->GetPartialCount() == 1) break;
+    m->DropCommuRef(ci);
+    ci = nullptr;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_NE(nullptr, ci);
+  auto advanceTo = [&](uint64_t runs) {
+    clock.Advance(900s);
+    for (int i = 0; i < 500 && m->GetTimerRuns(2) < runs; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(runs, m->GetTimerRuns(2));
+  };
+  advanceTo(1);
+  EXPECT_TRUE(m->KeptPackets().Has(no));
+  EXPECT_EQ(1u, ci->GetPartialCount());
+  advanceTo(2);
+  EXPECT_FALSE(m->KeptPackets().Has(no));
+  EXPECT_EQ(0u, ci->GetPartialCount());
+  m->DropCommuRef(ci);
+  EXPECT_EQ(0u, m->GetTimerRuns(0));  // no recycle timer without loopback
+}
+
+TEST_F(LinkMgr, SilentGneIsLostInTheSixthPeriodAndReopened) {
+  UseManualClock();
+  LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
+  LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
+  GneSim sim(kGne);
+  TELyrexProtocolMgr* m = Start();
+  handler = TEQxConnectionHandler(nullptr, [this](ZetoConnector& c) {
+    ++drops;
+    TELyrexProtocolMgr::Instance()->UnregistConnectorReleated(int(c.GetGroupID()), c.GetTargetID());
+  });
+  const int h = Connect(sim, 0, kGne, 1, 4);  // recycle test on
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  sim.Clear();
+  const uint64_t start = m->GetTimerRuns(0);
+  int recycles = 0;
+  for (int period = 1; period <= 6; ++period) {
+    clock.Advance(1s);
+    for (int i = 0; i < 500 && m->GetTimerRuns(0) < start + uint64_t(period); ++i) std::this_thread::sleep_for(5ms);
+    const std::string p = sim.NextOf(2, period < 6 ? 5000ms : 200ms);
+    if (!p.empty()) ++recycles;
+  }
+  EXPECT_EQ(5, recycles);  // five recycle tests unanswered, lost in the sixth period
+  for (int i = 0; i < 200 && drops.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(1, drops.load());
+  EXPECT_FALSE(m->HasCommuInfo({kGne, 0, kGne}));
+  EXPECT_EQ(13u, TENECommuStateCheck::Instance()->GetGneConnectFailReason(kGne));
+  // Reopened after 2 s, not before.
+  clock.Advance(1900ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(1, sim.Connections());
+  clock.Advance(100ms);
+  for (int i = 0; i < 300 && (sim.Connections() < 2 || HandleOf(0, kGne) < 0); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(2, sim.Connections());
+  // NMID again, then commands flow.
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  EXPECT_TRUE(m->CheckGneNmid(0, kGne));
+  const std::string data = "\x08hello";
+  sim.Clear();
+  EXPECT_EQ(0u, m->SendMessage(uint32_t(HandleOf(0, kGne)), reinterpret_cast<const unsigned char*>(data.data()),
+                               data.size(), kGne, 0));
+  const std::string frame = sim.NextOf(0);
+  ASSERT_GE(frame.size(), 26u);
+  EXPECT_EQ(data, frame.substr(26));
+}
+
+}  // namespace

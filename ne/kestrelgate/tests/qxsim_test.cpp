@@ -1,0 +1,233 @@
+// The Qx road end to end against the NE simulator's Qx front end (its own
+// process, its own codecs): NMID answers of two GNEs on their own loopback
+// addresses, a task request of two commands answered by scenario (one
+// answer in two parts), and a report pushed through the control port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoMessage.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qxgnesim.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001;
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = 0x05240000;
+    return true;
+  }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+};
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return true; }
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The port after "name": in the ready file.
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+class Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
+    for (TEQx5Command* c : static_cast<TEQx5Message*>(response)->Commands())
+      got.push_back(std::to_string(c->m_usCmdCode) + "/" + std::to_string(c->m_usResult) + "/" +
+                    std::string(c->m_Data.begin(), c->m_Data.end()));
+    return 0;
+  }
+  std::vector<std::string> got;
+};
+
+class Request : public TaskAsn1Message {
+ public:
+  Request() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(kNe, 1);
+    for (uint16_t code : {0x6301, 0x6302}) {
+      auto* c = new TEQx5Command(code);
+      c->SetData(0, 2, reinterpret_cast<const unsigned char*>("pq"));
+      msg.AddQx5Command(c);
+      RegisterSinkMessage(GetUnit(), TEMessageUnit{c->m_ullSerial, 3, 0});
+    }
+    return int(msg.HandleMessage());
+  }
+};
+
+class Reports : public TEQx5ReportAdapter {
+ public:
+  int HandleReportCommand(unsigned long ne, TEQx5Command* c) override {
+    std::lock_guard<std::mutex> l(m);
+    got.push_back(std::to_string(ne) + ":" + std::to_string(c->m_usCmdCode) + ":" +
+                  std::string(c->m_Data.begin(), c->m_Data.end()));
+    return 0;
+  }
+  int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) override { return 0; }
+  std::mutex m;
+  std::vector<std::string> got;
+};
+
+class QxSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Nes* nes = new Nes();
+    static Logins* logins = new Logins();
+    (void)nes, (void)logins;
+    LyrexAdapter::ResetSettings();
+    TELyrexProtocolMgr::Destroy();
+    char tmpl[] = "/tmp/qxsimXXXXXX";
+    dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/scenario.json")
+        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
+                         "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
+                                     "0x6302": {"result": 4660}}},
+                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"}]})";
+    const std::string script = QXNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
+                      log = dir + "/log.jsonl";
+    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
+    for (int i = 0; i < 500 && readyText.empty(); ++i) {
+      std::this_thread::sleep_for(20ms);
+      readyText = Slurp(ready);
+    }
+    ASSERT_FALSE(readyText.empty());
+  }
+  void TearDown() override {
+    TELyrexProtocolMgr::Destroy();
+    ZetoConnectorMgr::Destroy();
+    zeto::SetClock(nullptr);
+    LyrexAdapter::ResetSettings();
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  int Open(unsigned long gne, const char* address, int port) {
+    EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(port), 1, 0, &handler));
+    for (int i = 0; i < 500; ++i) {
+      ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, gne);
+      const int h = c != nullptr ? c->GetHandle() : -1;
+      ZetoConnectorMgr::Instance()->Release(c);
+      if (h >= 0) return h;
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  std::string Control(const std::string& line) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+      close(fd);
+      return "";
+    }
+    const std::string l = line + "\n";
+    (void)send(fd, l.data(), l.size(), 0);
+    char buf[256];
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    close(fd);
+    return n > 0 ? std::string(buf, size_t(n)) : "";
+  }
+  std::string dir, readyText;
+  pid_t pid = -1;
+  zeto::ManualClock clock;  // outlives the manager's reactor
+  TEQxConnectionHandler handler;
+};
+
+TEST_F(QxSim, RequestAnsweredAndReportPushed) {
+  zeto::SetClock(&clock);
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  ASSERT_GE(Open(kGne, "127.0.9.1", PortOf(readyText, "9-1")), 0);
+  ASSERT_GE(Open(kGne2, "127.0.10.1", PortOf(readyText, "10-1")), 0);
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 1));
+  // A GNE that answers as another NE: the answer belongs to that NE's commu
+  // info, the GNE's own waits in vain.
+  uint32_t rc = 1;
+  std::thread t([&] { rc = m->RegisterCommu(kGne2, kGne2, 1); });
+  for (int i = 0; i < 300 && Slurp(dir + "/log.jsonl").find("other:10-9") == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
+  clock.Advance(5s);
+  t.join();
+  EXPECT_EQ(uint32_t(QX_NMID_TIMEOUT), rc);
+  EXPECT_TRUE(m->HasCommuInfo({0x000A0009, 0, kGne2}));
+
+  Answers answers;
+  Request req;
+  EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+  EXPECT_EQ((std::vector<std::string>{"25345/0/ok", "25345/0/ok", "25346/4660/"}), answers.got);
+
+  static Reports reports;  // registered for good: it outlives the test
+  {
+    std::lock_guard<std::mutex> l(reports.m);
+    reports.got.clear();
+  }
+  TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(0x4005, &reports);
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "6162"})")
+                .find("\"ok\": true"));
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> l(reports.m);
+      if (!reports.got.empty()) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  {
+    std::lock_guard<std::mutex> l(reports.m);
+    EXPECT_EQ((std::vector<std::string>{std::to_string(kNe) + ":16389:ab"}), reports.got);
+  }
+  // The simulator decoded both commands with their parameters.
+  const std::string log = Slurp(dir + "/log.jsonl");
+  EXPECT_NE(std::string::npos, log.find("\"code\": 25345"));
+  EXPECT_NE(std::string::npos, log.find("\"code\": 25346"));
+  EXPECT_NE(std::string::npos, log.find("\"params\": \"7071\""));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The inventory union's NE messages: checks of the envelope, then "update"
+// writes names and addresses to the foreign-NE table and announces them.
+#include "OutlanderTopicHandler.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "JsonUtils.h"
+#include "LogProcess.h"
+#include "MapWright.h"
+#include "OutlanderModule.h"
+#include "OutlanderUtil.h"
+#include "ReliableEventProxy.h"
+#include "TNOutlander.h"
+#include "ThirdNeDBAccess.h"
+#include "VUDOTrace.h"
+#include "asnemsif.h"
+#include "qcommon.h"
+#include "qinventoryne.h"
+
+namespace {
+
+constexpr unsigned long kEvtSetNEInfo = 2191377;
+
+std::string Member(const Json::Value& obj, const char* key, const char* where) {
+  if (!obj.isObject() || !obj.isMember(key)) return std::string();
+  try {
+    return obj[key].asString();
+  } catch (const std::exception& e) {
+    LogProcess::Error(0, std::string("json exception:") + e.what() + key,
+                      LocationInfo("outlanderkafkaconsumer", where, __LINE__));
+  } catch (...) {
+    LogProcess::Error(0, std::string("json exception unknow what ") + key,
+                      LocationInfo("outlanderkafkaconsumer", where, __LINE__));
+  }
+  return std::string();
+}
+
+bool NonEmptyArray(const Json::Value& body, const char* key) {
+  return body.isObject() && body.isMember(key) && body[key].isArray() && !body[key].empty();
+}
+
+}  // namespace
+
+bool OutlanderIsHandledNeId(long long id) { return id < 3145728 || (id >= 16777216 && id <= 20971519); }
+
+std::string OutlanderJsonText(const Json::Value& array, Json::ArrayIndex i, const char* key, const char* where) {
+  if (!array.isArray() || i >= array.size()) return std::string();
+  return Member(array[i], key, where);
+}
+
+int OutlanderTopicHandler::HandleEvent(const std::string& topic, const Json::Value& message) {
+  std::string text;
+  JsonUtils::ToString(text, message);
+  if (topic != OUTLANDER_KAFKA_TOPIC) {
+    OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] wrong topic %s", topic.c_str());
+    return 0;
+  }
+  if (!message.isObject() || !message.isMember("body")) {
+    OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] wrong request, no body");
+    return 0;
+  }
+  const Json::Value& body = message["body"];
+  const std::string category = Member(body, "category", "HandleEvent");
+  const std::string type = Member(body, "notificationType", "HandleEvent");
+  if (!NonEmptyArray(body, "content")) {
+    OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] wrong request, no content");
+    return 0;
+  }
+  if (category != "NetworkElement") return 0;
+  if (type == "add") {
+    OutlanderTrace(3, "[OutlanderTopicHandler::HandleEvent] add request: %s", text.c_str());
+    return HandleAddThirdDev(message);
+  }
+  if (type == "update") {
+    OutlanderTrace(3, "[OutlanderTopicHandler::HandleEvent] update request: %s", text.c_str());
+    if (TNOutlander::Instance().IsRouterDeployed()) return 0;
+    return HandleUpdateThirdDev(message);
+  }
+  if (type == "del") {
+    OutlanderTrace(3, "[OutlanderTopicHandler::HandleEvent] del request: %s", text.c_str());
+    if (!NonEmptyArray(body, "enhancedDeleteContent")) return 0;
+    return HandleDelThirdDev(message);
+  }
+  return 0;
+}
+
+void OutlanderTopicHandler::GetThirdNe(const Json::Value& body, std::list<ThirdNeDevInfo>& devs) {
+  const Json::Value& content = body["content"];
+  for (Json::ArrayIndex i = 0; i < content.size(); ++i) {
+    const std::string nativeId = OutlanderJsonText(content, i, "nativeId", "GetThirdNe");
+    const std::string ip = OutlanderJsonText(content, i, "ipAddress", "GetThirdNe");
+    const std::string name = OutlanderJsonText(content, i, "name", "GetThirdNe");
+    const std::string typeId = OutlanderJsonText(content, i, "typeId", "GetThirdNe");
+    const auto bits = static_cast<uint32_t>(std::strtoll(typeId.c_str(), nullptr, 10));
+    const int devType = static_cast<int>(bits >> 16);
+    const int devVersion = static_cast<int>(bits & 0xFFFF);
+    OutlanderTrace(3, "[OutlanderTopicHandler::HandleEvent] iDevTypeId: %d, usDevVersionId: %d", devType, devVersion);
+    const bool router = TNOutlander::Instance().IsRouterDeployed();
+    if (devType != 256 || (router && devVersion != 2)) continue;
+    ThirdNeDevInfo dev;
+    dev.iDevID = static_cast<int>(MapWright::MakeDevidByFdn(nativeId));
+    dev.iDevType = devType;
+    dev.strDevIPAddress = ip;
+    dev.strDevName = name;
+    devs.push_back(dev);
+  }
+}
+
+int OutlanderTopicHandler::HandleAddThirdDev(const Json::Value&) {
+  // Foreign NEs are registered in the inventory service before they enter the
+  // table; without that access nothing is added.
+  OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] add request not handled: no inventory-service access");
+  return -1;
+}
+
+int OutlanderTopicHandler::HandleUpdateThirdDev(const Json::Value& message) {
+  const Json::Value& content = message["body"]["content"];
+  int result = 0;
+  for (Json::ArrayIndex i = 0; i < content.size(); ++i) {
+    const std::string nativeId = OutlanderJsonText(content, i, "nativeId", "HandleUpdateThirdDev");
+    const std::string ip = OutlanderJsonText(content, i, "ipAddress", "HandleUpdateThirdDev");
+    const std::string name = OutlanderJsonText(content, i, "name", "HandleUpdateThirdDev");
+    const long long id = MapWright::MakeDevidByFdn(nativeId);
+    if (!OutlanderIsHandledNeId(id)) continue;
+    AsnEmsIfUpdateDevReq upd;
+    upd.iDevID.Set(id);
+    if (!name.empty()) upd.strDevName.GetOrCreate()->Set(name);
+    if (!ip.empty()) upd.strDevIPAddr.GetOrCreate()->Set(ip);
+    result = static_cast<int>(CThirdNeDBAccess::UpdateDevFromDB(&upd));
+    if (result != 0) OutlanderTrace(1, "CThirdNeDBAccess::UpdateDevFromDB failed. %d", result);
+    qinventoryne::QAsnSetNEInfoReq evt;
+    evt.userID.Set(0);
+    qinventoryne::QAsnNEInfoTemplate* tmpl = evt.attrTemplate.GetOrCreate();
+    if (!name.empty()) tmpl->name.GetOrCreate();
+    if (!ip.empty()) tmpl->address.GetOrCreate();
+    qinventoryne::QAsnNEInfo* info = evt.neInfoList.Append();
+    info->neID.Set(id);
+    if (!name.empty()) info->name.Set(name);
+    if (!ip.empty()) info->address.GetOrCreate()->Set(ip);
+    VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+    if (proxy == nullptr || proxy->Send(kEvtSetNEInfo, evt) != 0)
+      VUDO_util::TETrace("call VUDO_util::ReliableEventProxy::Instance()->Send failed.");
+  }
+  return result;
+}
+
+int OutlanderTopicHandler::HandleDelThirdDev(const Json::Value&) {
+  // A deleted NE is first checked against the resource service and then
+  // removed from the inventory service; without that access nothing is
+  // removed.
+  OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] del request not handled: no inventory-service access");
+  return -1;
+}

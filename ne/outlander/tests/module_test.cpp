@@ -1,0 +1,168 @@
+// The module object in this process: its name, id and interfaces, the nine
+// commands on task manager 10 with their markers, Init without task manager
+// 10 (-1, no topic handler), Init without database settings (the three
+// failure lines, 0, the consumer started), and the stop that ends it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "LogProcess.h"
+#include "ModuleMgr.h"
+#include "OutlanderModule.h"
+#include "SysConfReader.h"
+#include "TEEventMgrEx.h"
+#include "TNKafkaConsumerMgr.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+tolva_test::TempDir& Root() {
+  static tolva_test::TempDir d;
+  return d;
+}
+
+// The process log, every level, goes to a folder of the test.
+class Env : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("APP_ROOT", Root().Path().c_str(), 1);
+    setenv("_APP_LOG_DIR", (Root().Path() + "/log").c_str(), 1);
+    const std::string conf = Root().Path() + "/rtsp/DIVUdavu/zod/frame/conf";
+    std::filesystem::create_directories(conf);
+    std::filesystem::create_directories(Root().Path() + "/log");
+    tolva_test::WriteFile(conf + "/logconfig.cfg", "DevLogLevel=1\n");
+    LogProcess::Init("outlander_module_test", 0);
+  }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
+
+std::string AllLogs() {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Root().Path() + "/log", ec))
+    if (e.is_regular_file()) all += tolva_test::ReadFile(e.path().string());
+  return all;
+}
+
+bool LogHas(const std::string& text) {
+  for (int i = 0; i < 200; ++i) {
+    if (AllLogs().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
+  // The subscription query of the event manager has no centre to ask here.
+  TEEventMgrEx::SetQueryRetry(1, 0);
+  tolva_test::NatsServer nats(Root().Path());
+  ASSERT_TRUE(nats.Start());
+  // A deployment without any database: no "MCDB" settings.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.WriteDeployFile()));
+  ASSERT_TRUE(InitProcessEnv(3022, nullptr, false, 0, nullptr, true));
+
+  void* lib = ModuleMgr::Instance()->LoadModuleByName("outlander", 0);
+  ASSERT_NE(nullptr, lib);
+  auto* m = dynamic_cast<outlander*>(ModuleMgr::Instance()->FindModule("outlander"));
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ("outlander", m->GetModuleName());
+  EXPECT_EQ(100, m->GetModuleID());
+  EXPECT_EQ(0, m->State());
+  uint64_t version = 1;
+  EXPECT_EQ(nullptr, m->QueryInterface("outlander", version));
+  std::list<ModuleInterface*> ifs;
+  m->GetInterfaceList(ifs);
+  EXPECT_TRUE(ifs.empty());
+
+  const struct {
+    uint32_t code;
+    const char* marker;
+    bool response;
+  } kCodes[] = {{2621458, "cmdcode___2621458", true},
+                {2621476, "cmdcode___2621476", true},
+                {11535935, "cmdcode___11535935", true},
+                {11535936, "cmdcode___11535936", true},
+                {258, "cmdcode___TOPO_CMD_NEIPIFTAB_NOTIFY", false},
+                {2251, "cmdcode___FAULT_CMD_FORWARD_ALM_EVENT", false},
+                {11534343, "cmdcode___11534343", true},
+                {11534342, "cmdcode___11534342", true},
+                {4193244, "cmdcode___4193244", true}};
+  for (const auto& c : kCodes) {
+    ZetoTaskCreator::Record r;
+    ASSERT_TRUE(ZetoTaskCreator::Instance()->Find(c.code, r)) << c.code;
+    EXPECT_EQ(10u, r.entry.m_ulTaskMgrId) << c.code;
+    EXPECT_NE(nullptr, r.entry.m_pfnCreateReq) << c.code;
+    EXPECT_EQ(c.response, r.entry.m_pfnCreateRsp != nullptr) << c.code;
+    EXPECT_NE(nullptr, r.entry.m_pfnHandler) << c.code;
+    EXPECT_NE(nullptr, dlsym(lib, c.marker)) << c.marker;
+  }
+
+  // No task manager 10: nothing is set up.
+  EXPECT_EQ(-1, m->Init());
+  EXPECT_EQ(0, m->State());
+  EXPECT_EQ(nullptr, RivudUduraKafkaAdapter::TNKafkaConsumerMgr::GetHandlerByTopic(OUTLANDER_KAFKA_TOPIC));
+  EXPECT_TRUE(LogHas("[outlander::Init]FindTaskMgrByID NULL"));
+  EXPECT_TRUE(LogHas("file outlander_module, line 114 assertion failed for 'false'"));
+  ZetoTaskCreator::Record r;
+  EXPECT_TRUE(ZetoTaskCreator::Instance()->Find(2621458, r));
+
+  auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 10, 2);
+  ASSERT_EQ(1, tm->InitEnv());
+  ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+  // No database settings: the three lines, and Init goes on.
+  EXPECT_EQ(0, m->Init());
+  EXPECT_EQ(1, m->State());
+  EXPECT_TRUE(LogHas("[FrmGetDBPara]getDBServerInfoByDBName fail"));
+  EXPECT_TRUE(LogHas("file outlander_module, line 251 assertion failed for 'false'"));
+  EXPECT_TRUE(LogHas("[outlander::Init]FrmGetDBPara fail"));
+  EXPECT_NE(nullptr, RivudUduraKafkaAdapter::TNKafkaConsumerMgr::GetHandlerByTopic(OUTLANDER_KAFKA_TOPIC));
+  EXPECT_TRUE(LogHas("[TNKafkaConsumerMgr::Start] end and start thread loop"));
+
+  // The host's stop ends consumption for good.
+  m->Stop();
+  EXPECT_EQ(3, m->State());
+  EXPECT_EQ(0, m->Fini());
+  ZetoSetExitFlag();
+  ZetoAppMgr::Destroy();
+}
+
+TEST(OutlanderModule, DatabaseSettingsAreReadAndTheirCredentialsNotLogged) {
+  tolva_test::TempDir dir;
+  const std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, R"({"dataDir": ")" + dir.Path() +
+                                    R"(", "databases": {"MCDB": [{"type": "sqlite", "user": "olUser42",)"
+                                    R"( "password": "", "serviceName": "mcdb-svc"}]}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  OutlanderDBParaSet set;
+  ASSERT_EQ(0, FrmGetDBPara("MCDB", set));
+  EXPECT_EQ("olUser42", set.strUser);
+  EXPECT_EQ("MCDB", set.strDBName);
+  EXPECT_EQ("mcdb-svc", set.strServiceName);
+  // A database the configuration lacks leaves the set as it was.
+  OutlanderDBParaSet other;
+  other.strLib = "kept";
+  EXPECT_EQ(-1, FrmGetDBPara("NOSUCHDB", other));
+  EXPECT_EQ("kept", other.strLib);
+  EXPECT_TRUE(LogHas("[FrmGetDBPara]getDBServerInfoByDBName fail"));
+  EXPECT_EQ(std::string::npos, AllLogs().find("olUser42"));
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+TEST(OutlanderModule, CredentialsAreWiped) {
+  std::string secret = "s3cret";
+  OutlanderWipe(secret);
+  EXPECT_EQ(std::string(6, static_cast<char>(0xCC)), secret);
+  std::string empty;
+  OutlanderWipe(empty);
+  EXPECT_TRUE(empty.empty());
+}

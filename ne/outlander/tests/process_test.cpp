@@ -1,0 +1,551 @@
+// The module in a 3022 process of its own (tolva-launch with the test boot
+// library, task managers 1 and 10, "toolwell" for the reliable events) over a
+// private NATS server, the management-centre database on SQLite or
+// PostgreSQL, the topology stand-in (interfaces walked from a real snmpd) and
+// an NE manager stand-in as the device-refresh service (process 48). The
+// commands come from this test process.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "AsnCodec.h"
+#include "CmdMSG.h"
+#include "DbTestEnv.h"
+#include "OutlanderDeploy.h"
+#include "RelaywickAlarmReport.h"
+#include "ReliableEventHandler.h"
+#include "ReliableEventParam.h"
+#include "ReliableEventProxy.h"
+#include "ResourceService.h"
+#include "RestPeer.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ThirdNeDBAccess.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
+#include "asnemsif.h"
+#include "qcommon.h"
+#include "qinventoryne.h"
+#include "qinvinterfacemodel.h"
+#include "qinvinterfaceop.h"
+#include "serviceinfo.h"
+#include "udao.h"
+
+namespace {
+
+constexpr uint16_t kSelf = 3312;
+
+bool WaitFor(const std::function<bool()>& f, int ms = 20000) {
+  for (int i = 0; i < ms / 20; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return f();
+}
+
+std::string AllFiles(const std::string& dir) {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+    if (e.is_regular_file()) all += tolva_test::ReadFile(e.path().string());
+  return all;
+}
+
+// Debian's snmpd on a free loopback port, read-only community "tolvatest"
+// limited to a view of the interface and IP groups.
+struct Snmpd {
+  tolva_test::ChildProcess proc;
+  int port = 0;
+  bool Start(const tolva_test::TempDir& dir) {
+    port = tolva_test::FreePort();
+    const std::string conf = dir.File("snmpd.conf");
+    tolva_test::WriteFile(conf,
+                          "view tolvaview included .1.3.6.1.2.1.2\n"
+                          "view tolvaview included .1.3.6.1.2.1.4\n"
+                          "rocommunity tolvatest 127.0.0.1 -V tolvaview\n");
+    if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", conf, "-Lf", dir.File("snmpd.log"), "-I",
+                     "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
+                    {"SNMP_PERSISTENT_DIR=" + dir.Path(), "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out")))
+      return false;
+    return WaitFor(
+        [&] {
+          std::string out;
+          return tolva_test::RunToEnd({"snmpget", "-v2c", "-c", "tolvatest", "-m", "", "-t", "1", "-r", "0",
+                                       "udp:127.0.0.1:" + std::to_string(port), ".1.3.6.1.2.1.2.1.0"},
+                                      {}, dir.File("snmpget.out"), 5000, out) == 0;
+        },
+        15000);
+  }
+  ~Snmpd() {
+    proc.Signal(SIGTERM);
+    if (proc.Wait(5000) < 0) proc.Kill();
+  }
+};
+
+// Reliable events of the management-centre database seen by this process.
+class EventLog : public VUDO_util::ReliableEventHandler {
+ public:
+  int ProcessEvent(unsigned long eventId, unsigned long, VUDO_util::ReliableEventParam* param) override {
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (eventId == 65668) {
+      qinvinterfaceop::QAsnDeletePortInfoRpt r;
+      if (param != nullptr && param->GetAsnEvent(r) == 0) m_deleted.push_back(r);
+    }
+    return 0;
+  }
+  std::vector<qinvinterfaceop::QAsnDeletePortInfoRpt> Deleted() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_deleted;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<qinvinterfaceop::QAsnDeletePortInfoRpt> m_deleted;
+};
+
+struct Proc {
+  tolva_test::ChildProcess child;
+  std::string out;
+  int handle = 0;
+  bool Start(const tolva_test::TempDir& dir, const std::string& name, const std::vector<std::string>& argv,
+             std::vector<std::string> env, const std::string& readyVar) {
+    const std::string ready = dir.File(name + ".ready");
+    out = dir.File(name + ".out");
+    env.push_back(readyVar + "=" + ready);
+    env.push_back("TOLVA_MODULE_PATH=" + tolva_test::LibraryDir());
+    if (!child.Start(argv, env, out)) return false;
+    if (!WaitFor([&] { return tolva_test::FileExists(ready) || !child.Running(); }, 60000)) return false;
+    if (!tolva_test::FileExists(ready)) return false;
+    handle = std::atoi(tolva_test::ReadFile(ready).c_str());
+    return true;
+  }
+  ~Proc() {
+    child.Signal(SIGTERM);
+    if (child.Wait(10000) < 0) child.Kill();
+  }
+};
+
+class OutlanderProcess : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nats.Start());
+    topo = std::make_unique<tolva_sim::ResourceService>(dir.Path());
+    ASSERT_NE(0, topo->Port());
+    // The centre's event subscriptions: none.
+    std::filesystem::create_directories(dir.File("ir"));
+    ir = std::make_unique<tolva_sim::RestPeer>(true, dir.File("ir"));
+    ASSERT_NE(0, ir->Port());
+    ir->SetHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
+      if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
+      return {404, "{}"};
+    });
+    // One trust file for both stand-ins' certificates.
+    tolva_test::WriteFile(dir.File("trust.pem"),
+                          tolva_test::ReadFile(topo->CertFile()) + tolva_test::ReadFile(ir->CertFile()));
+    deploy = dir.File("deploy.json");
+    const std::string extra =
+        "\"nats\": {\"url\": \"" + nats.Url() + "\"}, \"events\": {\"queueDir\": \"" + dir.File("queue") +
+        "\"}, \"system\": {\"maintenanceIP\": \"127.0.0.1\"}, " + "\"rest\": {\"url\": \"" + topo->BaseUrl() + "\"}, " +
+        "\"processes\": {\"svc3022\": {\"IR\": {\"ip\": \"127.0.0.1\", \"port\": " + std::to_string(ir->Port()) + "}}}";
+    const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << "back end not tested: " << why;
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, CThirdNeDBAccess::CreateTable());
+    Exec("delete from MCDB..tbl_ThirdNeDev");
+    std::list<ThirdNeDevInfo> rows;
+    for (auto [id, ip, name] : {std::tuple<int, const char*, const char*>{5, "127.0.0.1", "Foreign-5"},
+                                {7, "10.0.0.7", "Foreign-7"},
+                                {1000, "10.0.3.232", "Foreign-1000"}}) {
+      ThirdNeDevInfo d;
+      d.iDevID = id;
+      d.iDevType = 256;
+      d.strDevIPAddress = ip;
+      d.strDevName = name;
+      rows.push_back(d);
+    }
+    ASSERT_EQ(0, CThirdNeDBAccess::InsertDevToDB(rows));
+
+    ASSERT_TRUE(refresh.Start(
+        dir, "refresh", {tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
+        {"APP_CONF_FILE=" + deploy, "SIMNEMGR_PROC=48", "SIMNEMGR_LOG=" + dir.File("refresh.log")}, "SIMNEMGR_READY"))
+        << tolva_test::ReadFile(refresh.out);
+    // The module's process log, every level, under the test's folder.
+    std::filesystem::create_directories(dir.File("log"));
+    std::filesystem::create_directories(dir.File("rtsp/DIVUdavu/zod/frame/conf"));
+    tolva_test::WriteFile(dir.File("rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"), "DevLogLevel=1\n");
+    ASSERT_TRUE(proc.Start(dir, "svc3022", {tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"},
+                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3022",
+                            "SVCBOOT_MODULES=toolwell,outlander", "PROCESS_NAME=svc3022", "SVCBOOT_TMS=1:2,10:4",
+                            "TOLVA_TRUSTED_CA=" + dir.File("trust.pem"), "_APP_LOG_DIR=" + dir.File("log")},
+                           "SVCBOOT_READY"))
+        << tolva_test::ReadFile(proc.out);
+    ASSERT_TRUE(InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true));
+    auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
+    ASSERT_EQ(1, tm->InitEnv());
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
+    proxy = VUDO_util::ReliableEventProxy::Instance();
+    ASSERT_EQ(0, proxy->init("MCDB", {false, true}, nullptr, 1));
+    ASSERT_EQ(0, proxy->subscribe(&events, 65668, 1));
+  }
+  void TearDown() override {
+    if (proxy != nullptr) {
+      proxy->unsubscribe(&events);
+      proxy->stop();
+    }
+    ZetoAppMgr::Destroy();
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+
+  void Exec(const std::string& sql) {
+    dao::CSqlSession s("MCDB");
+    dao::CExecResult r;
+    ASSERT_TRUE(s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK()) << sql;
+  }
+
+  // Sends a command to the module; with a response, decodes the answer.
+  bool Send(uint32_t code, const AsnType& req, AsnType* rsp) {
+    std::string enc;
+    if (!AsnEncode(req, enc)) return false;
+    CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+    m->m_ulCmdCode = code;
+    m->m_usDstProcId = 3022;
+    m->m_usDstHandle = static_cast<uint16_t>(proc.handle);
+    m->m_ucDstTmId = 10;
+    if (rsp == nullptr) {
+      m->m_ucKind = ZETO_MSG_ASYN_REQ;
+      return ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(m) == 0;
+    }
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    CmdMSG* answer = nullptr;
+    if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30) || answer == nullptr) return false;
+    const bool ok =
+        AsnDecode(*rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
+    delete answer;
+    return ok;
+  }
+
+  std::string Logs() { return AllFiles(dir.File("log")); }
+  bool LogHas(const std::string& text) {
+    if (WaitFor([&] { return Logs().find(text) != std::string::npos; }, 10000)) return true;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.File("log"), ec))
+      std::fprintf(stderr, "log file %s\n", e.path().c_str());
+    return false;
+  }
+  // The device ids of the refresh commands (104) the stand-in received.
+  std::vector<long long> Refreshed() {
+    std::vector<long long> ids;
+    const std::string path = dir.File("refresh.log");
+    if (!tolva_test::FileExists(path)) return ids;
+    for (const std::string& line : tolva_test::SplitLines(tolva_test::ReadFile(path))) {
+      Json::Value v;
+      Json::CharReaderBuilder b;
+      std::string errs;
+      std::istringstream in(line);
+      if (Json::parseFromStream(b, in, &v, &errs) && v["code"].asInt() == 104) ids.push_back(v["devId"].asInt64());
+    }
+    return ids;
+  }
+
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path(), true};
+  std::unique_ptr<tolva_sim::ResourceService> topo;
+  std::unique_ptr<tolva_sim::RestPeer> ir;
+  std::string deploy;
+  Proc refresh;
+  Proc proc;
+  VUDO_util::ReliableEventProxy* proxy = nullptr;
+  EventLog events;
+};
+
+qcommon::QAsnUniResID* Port(qcommon::QAsnUniResIDList& list, int ne, int ifIndex) {
+  qcommon::QAsnUniResID* p = list.Append();
+  p->strFDN.Set("NE=" + std::to_string(ne) + ",LP=||" + std::to_string(ifIndex) + "|");
+  p->strMOC.Set("PP");
+  p->neID.Set(ne);
+  return p;
+}
+
+}  // namespace
+
+TEST_P(OutlanderProcess, AnswersNeQueriesFromTheForeignNeTable) {
+  // Every NE for an empty list; the template's name and address.
+  qinventoryne::QAsnGetNEInfoReq all;
+  all.attrTemplate.GetOrCreate()->name.GetOrCreate();
+  all.attrTemplate->address.GetOrCreate();
+  qinventoryne::QAsnGetNEInfoRsp allRsp;
+  ASSERT_TRUE(Send(2621458, all, &allRsp)) << tolva_test::ReadFile(proc.out);
+  EXPECT_EQ(0, allRsp.result->result.Value());
+  ASSERT_EQ(3u, allRsp.neInfoList.Count());
+  std::map<long long, std::pair<std::string, std::string>> seen;
+  for (unsigned long i = 0; i < allRsp.neInfoList.Count(); ++i) {
+    const qinventoryne::QAsnNEInfo& n = *allRsp.neInfoList.At(i);
+    EXPECT_EQ(256, n.neType.Value());
+    ASSERT_TRUE(n.address);
+    seen[n.neID.Value()] = {n.name.str(), n.address->str()};
+  }
+  EXPECT_EQ((std::pair<std::string, std::string>{"Foreign-7", "10.0.0.7"}), seen[7]);
+
+  // Ids 6 and 7, only 7 foreign; a template with only the address.
+  qinventoryne::QAsnGetNEInfoReq two;
+  two.neList.Append()->Set(6);
+  two.neList.Append()->Set(7);
+  two.attrTemplate.GetOrCreate()->address.GetOrCreate();
+  qinventoryne::QAsnGetNEInfoRsp twoRsp;
+  ASSERT_TRUE(Send(2621458, two, &twoRsp));
+  ASSERT_EQ(1u, twoRsp.neInfoList.Count());
+  EXPECT_EQ(7, twoRsp.neInfoList.At(0)->neID.Value());
+  EXPECT_EQ("", twoRsp.neInfoList.At(0)->name.str());
+  ASSERT_TRUE(twoRsp.neInfoList.At(0)->address);
+  EXPECT_EQ("10.0.0.7", twoRsp.neInfoList.At(0)->address->str());
+
+  // NE state: 0 and 0 without a template, 1 and 1 with both members.
+  for (const bool withTemplate : {false, true}) {
+    qinventoryne::QAsnGetNEStateReq st;
+    st.neList.Append()->Set(5);
+    if (withTemplate) {
+      st.attrTemplate.GetOrCreate()->syncState.GetOrCreate();
+      st.attrTemplate->commState.GetOrCreate();
+    }
+    qinventoryne::QAsnGetNEStateRsp stRsp;
+    ASSERT_TRUE(Send(2621476, st, &stRsp));
+    ASSERT_EQ(1u, stRsp.neStateList.Count());
+    EXPECT_EQ(5, stRsp.neStateList.At(0)->neID.Value());
+    EXPECT_EQ(withTemplate ? 1 : 0, stRsp.neStateList.At(0)->syncState.Value());
+    EXPECT_EQ(withTemplate ? 1 : 0, stRsp.neStateList.At(0)->commState.Value());
+  }
+
+  // NE list and partition check.
+  q_nedeployment::QAsnQueryNEListReq list;
+  q_nedeployment::QAsnQueryNEListRsp listRsp;
+  ASSERT_TRUE(Send(11534343, list, &listRsp));
+  EXPECT_EQ(0, listRsp.errCode.Value());
+  ASSERT_TRUE(listRsp.nelist);
+  EXPECT_EQ(3u, listRsp.nelist->Count());
+  q_nedeployment::QAsnCheckPartitionRuleReq part;
+  q_nedeployment::QAsnCheckPartitionRuleRsp partRsp;
+  partRsp.errCode.Set(9);
+  ASSERT_TRUE(Send(11534342, part, &partRsp));
+  EXPECT_EQ(0, partRsp.errCode.Value());
+  EXPECT_FALSE(partRsp.disobeyNeList);
+
+  // An empty table answers an empty, present list.
+  Exec("delete from MCDB..tbl_ThirdNeDev");
+  listRsp = q_nedeployment::QAsnQueryNEListRsp();
+  ASSERT_TRUE(Send(11534343, list, &listRsp));
+  EXPECT_EQ(0, listRsp.errCode.Value());
+  ASSERT_TRUE(listRsp.nelist);
+  EXPECT_EQ(0u, listRsp.nelist->Count());
+
+  // A table that cannot be read answers the database error, not an empty
+  // success.
+  Exec("drop table MCDB..tbl_ThirdNeDev");
+  qinventoryne::QAsnGetNEInfoRsp failed;
+  ASSERT_TRUE(Send(2621458, all, &failed));
+  EXPECT_EQ(0x42008125, failed.result->result.Value());
+  qinventoryne::QAsnGetNEStateReq st;
+  qinventoryne::QAsnGetNEStateRsp stFailed;
+  ASSERT_TRUE(Send(2621476, st, &stFailed));
+  EXPECT_EQ(0x42008125, stFailed.result->result.Value());
+  listRsp = q_nedeployment::QAsnQueryNEListRsp();
+  ASSERT_TRUE(Send(11534343, list, &listRsp));
+  EXPECT_EQ(0x42008125, listRsp.errCode.Value());
+  EXPECT_FALSE(listRsp.nelist);
+  ASSERT_EQ(0, CThirdNeDBAccess::CreateTable());
+  EXPECT_TRUE(proc.child.Running());
+}
+
+TEST_P(OutlanderProcess, PortsComeFromTheTopologyServiceInPages) {
+  Snmpd agent;
+  ASSERT_TRUE(agent.Start(dir)) << tolva_test::ReadFile(dir.File("snmpd.out"));
+  // NE 5 is snmpd's host: its interfaces, three to a page.
+  const int walked = topo->WalkSnmpAgent(5, "127.0.0.1", agent.port, "tolvatest");
+  ASSERT_GE(walked, 1);
+  topo->SetIpIfPageSize(1);
+  for (int i = 1; i <= 3; ++i) {
+    tolva_sim::ResourceService::IpIf extra;
+    extra.devId = 7;
+    extra.ifIndex = i;
+    extra.ifType = 6;
+    extra.adminStatus = 1;
+    extra.operStatus = 2;
+    extra.descr = "eth" + std::to_string(i);
+    topo->AddIpIf(extra);
+  }
+
+  // 19: every interface of every NE asked for; NE 5 once in "devIds".
+  qinvinterfaceop::QAsnGetPortDetailInfoReq every;
+  every.operationType.Set(19);
+  Port(every.portIndexList, 5, 1);
+  Port(every.portIndexList, 5, 2);
+  Port(every.portIndexList, 7, 1);
+  topo->ClearRequests();
+  qinvinterfaceop::QAsnGetPortDetailInfoRsp everyRsp;
+  ASSERT_TRUE(Send(11535935, every, &everyRsp)) << tolva_test::ReadFile(proc.out);
+  EXPECT_TRUE(everyRsp.result->isSuccess.Value());
+  ASSERT_EQ(static_cast<unsigned long>(walked + 3), everyRsp.portInfoList.Count());
+  const std::vector<tolva_sim::RestPeer::Request> asked = topo->Requests();
+  ASSERT_EQ(static_cast<size_t>(walked + 3), asked.size());
+  for (size_t i = 0; i < asked.size(); ++i) {
+    Json::Value body;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(asked[i].body);
+    ASSERT_TRUE(Json::parseFromStream(b, in, &body, &errs));
+    EXPECT_EQ(static_cast<int>(i) + 1, body["pageNo"].asInt());
+    EXPECT_EQ(1000, body["pageSize"].asInt());
+    ASSERT_EQ(2u, body["devIds"].size());
+    EXPECT_EQ(5u, body["devIds"][0].asUInt());
+    EXPECT_EQ(7u, body["devIds"][1].asUInt());
+  }
+  // snmpd's loopback interface 1 with its address.
+  bool loopback = false;
+  for (unsigned long i = 0; i < everyRsp.portInfoList.Count(); ++i) {
+    const qinvinterfacemodel::QAsnPortDetailInfo& d = *everyRsp.portInfoList.At(i);
+    if (d.portIndex->strFDN.str() != "NE=5,LP=||1|") continue;
+    loopback = true;
+    EXPECT_EQ("lo", d.name.str());
+    EXPECT_EQ(24, d.type.Value());
+    ASSERT_TRUE(d.poIpAddress);
+    ASSERT_EQ(1u, d.poIpAddress->addrList.Count());
+    EXPECT_EQ("127.0.0.1", d.poIpAddress->addrList.At(0)->address.str());
+    EXPECT_EQ("255.0.0.0", d.poIpAddress->addrList.At(0)->mask.str());
+    ASSERT_TRUE(d.poOamStatus);
+    EXPECT_EQ(1, d.poOamStatus->adminStatus.Value());
+  }
+  EXPECT_TRUE(loopback);
+
+  // 0: only the ports asked for; 7: nothing, still a success.
+  for (const auto& [op, count] : {std::pair<int, unsigned long>{0, 3}, {7, 0}}) {
+    every.operationType.Set(op);
+    qinvinterfaceop::QAsnGetPortDetailInfoRsp r;
+    ASSERT_TRUE(Send(11535935, every, &r));
+    EXPECT_TRUE(r.result->isSuccess.Value()) << op;
+    EXPECT_EQ(count, r.portInfoList.Count()) << op;
+  }
+
+  // Status of NE=5,LP=||1| alone, though the service returns all of NE 5.
+  qinvinterfaceop::QAsnGetPortStatusReq st;
+  Port(st.portIndexList, 5, 1);
+  qinvinterfaceop::QAsnGetPortStatusRsp stRsp;
+  ASSERT_TRUE(Send(11535936, st, &stRsp));
+  EXPECT_EQ(0, stRsp.result->result.Value());
+  ASSERT_EQ(1u, stRsp.portStatusList.Count());
+  EXPECT_EQ("NE=5,LP=||1|", stRsp.portStatusList.At(0)->portIndex->strFDN.str());
+  EXPECT_EQ(1, stRsp.portStatusList.At(0)->adminStatus.Value());
+
+  // A page number that does not advance ends the exchange after one page.
+  topo->SetStuckPage(true);
+  topo->ClearRequests();
+  qinvinterfaceop::QAsnGetPortDetailInfoRsp stuck;
+  every.operationType.Set(19);
+  ASSERT_TRUE(Send(11535935, every, &stuck));
+  EXPECT_EQ(2u, topo->Requests().size());
+  topo->SetStuckPage(false);
+
+  // A text "devid" is logged and read as 0; the interface is still there.
+  topo->SetTextDevId(7);
+  topo->SetIpIfPageSize(1000);
+  qinvinterfaceop::QAsnGetPortDetailInfoRsp text;
+  ASSERT_TRUE(Send(11535935, every, &text));
+  EXPECT_EQ(static_cast<unsigned long>(walked + 3), text.portInfoList.Count());
+  unsigned long zero = 0;
+  for (unsigned long i = 0; i < text.portInfoList.Count(); ++i)
+    if (text.portInfoList.At(i)->portIndex->neID.Value() == 0) ++zero;
+  EXPECT_EQ(3u, zero);
+  EXPECT_TRUE(LogHas("json exception:"));
+  topo->SetTextDevId(0);
+
+  // Status 500 and an answer that is no JSON: no success, nothing listed.
+  for (int mode = 0; mode < 2; ++mode) {
+    if (mode == 0) topo->FailWith500();
+    if (mode == 1) topo->AnswerNotJson();
+    qinvinterfaceop::QAsnGetPortDetailInfoRsp r;
+    ASSERT_TRUE(Send(11535935, every, &r));
+    EXPECT_FALSE(r.result->isSuccess.Value()) << mode;
+    ASSERT_TRUE(r.result->retCode) << mode;
+    EXPECT_EQ(0x0B00001A, r.result->retCode->Value()) << mode;
+    EXPECT_EQ(0u, r.portInfoList.Count()) << mode;
+    qinvinterfaceop::QAsnGetPortStatusRsp s;
+    ASSERT_TRUE(Send(11535936, st, &s));
+    EXPECT_EQ(0x0B00001A, s.result->result.Value()) << mode;
+  }
+  EXPECT_TRUE(LogHas("RestGetDevTypeByTypeID failed 500"));
+  topo->Normal();
+}
+
+TEST_P(OutlanderProcess, NotificationsBecomeEventsAndRefreshes) {
+  // Removed and changed interfaces: reliable event 65668 with the port index.
+  AsnNotifyEmsNEIPIfTab tab;
+  AsnEmsNEIPIfTab* del = tab.lstDelIPIfTab.Append();
+  del->iDevID.Set(12);
+  del->iIfIndex.Set(4);
+  AsnEmsNEIPIfTab* upd = tab.lstUpdIPIfTab.Append();
+  upd->iDevID.Set(12);
+  upd->iIfIndex.Set(5);
+  upd->iIfAdminStat.Set(1);
+  upd->iIfOperStat.Set(7);
+  ASSERT_TRUE(Send(258, tab, nullptr));
+  ASSERT_TRUE(WaitFor([&] { return !events.Deleted().empty(); })) << tolva_test::ReadFile(proc.out);
+  const qinvinterfaceop::QAsnDeletePortInfoRpt rpt = events.Deleted().front();
+  ASSERT_EQ(1u, rpt.portIndexList.Count());
+  EXPECT_EQ("NE=12,LP=||4|", rpt.portIndexList.At(0)->strFDN.str());
+  EXPECT_EQ("PP", rpt.portIndexList.At(0)->strMOC.str());
+  EXPECT_EQ(12, rpt.portIndexList.At(0)->neID.Value());
+
+  // Alarms: one refresh per alarm of a foreign NE, none for another address.
+  AsnForwardFaultRptList alarms;
+  for (const char* ip : {"10.0.3.232", "10.9.9.9", "10.0.3.232", "10.0.3.232"}) {
+    AsnForwardFaultRptStrc* a = alarms.Append();
+    a->lSerialNo.Set(1);
+    a->sFaultID.Set(2);
+    a->strHostIP.Set(ip);
+    a->strFdn.Set("NE=1000");
+    a->strPara.Set("p");
+  }
+  ASSERT_TRUE(Send(2251, alarms, nullptr));
+  ASSERT_TRUE(WaitFor([&] { return Refreshed().size() >= 3; })) << tolva_test::ReadFile(refresh.out);
+  EXPECT_EQ((std::vector<long long>{1000, 1000, 1000}), Refreshed());
+  EXPECT_TRUE(LogHas("not found thirdne"));
+
+  // A router management service comes: 258 and 2251 do nothing; type 3
+  // changes nothing; type 2 clears the flag again.
+  auto service = [&](int type) {
+    asn_serviceinfo::AsnNotifyServiceInfoReq req;
+    req.type.Set(type);
+    req.serviceInfoList.Append()->appName.Set("NemgrRouterService");
+    asn_serviceinfo::AsnNotifyServiceInfoRsp rsp;
+    rsp.iResult.Set(5);
+    EXPECT_TRUE(Send(4193244, req, &rsp));
+    EXPECT_EQ(0, rsp.iResult.Value());
+  };
+  service(1);
+  service(3);
+  ASSERT_TRUE(Send(258, tab, nullptr));
+  ASSERT_TRUE(Send(2251, alarms, nullptr));
+  // The one-way commands run on other threads of task manager 10: give them
+  // time to be handled while the flag is still set.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  service(2);
+  // Only the alarms after the flag is cleared again reach the stand-in.
+  alarms.Append()->strHostIP.Set("");
+  ASSERT_TRUE(Send(2251, alarms, nullptr));
+  ASSERT_TRUE(WaitFor([&] { return Refreshed().size() >= 6; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(6u, Refreshed().size());
+  EXPECT_EQ(1u, events.Deleted().size());
+  EXPECT_TRUE(LogHas("hostip is null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OutlanderProcess, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
