@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "IpAllocRecords.h"
@@ -13,6 +14,18 @@
 namespace Json {
 class Value;
 }
+
+// A subnet of a range as the resource service knows it.
+struct CSubnetInfo {
+  std::string m_strName;      // last path component, or the root subnet's name
+  std::string m_strResId;     // "3" for the root subnet; empty until resolved
+  std::string m_strNativeId;  // native id in the resource service
+  int32_t m_iOwnerId = -1;    // -1 until resolved
+  std::string m_strPath;      // "/root/a/b"
+};
+// Wanted subnets of one range by path text; found subnets by resource id.
+// An insert of a present key keeps the first record.
+using SubnetMap = std::unordered_map<std::string, CSubnetInfo>;
 
 class CIPRangeCfg {
  public:
@@ -62,6 +75,32 @@ class CIPRangeCfg {
   static constexpr int64_t kPreAllocKeepSeconds = 604800;
 
   static constexpr unsigned kPageSize = 100;
+
+  // Posting imported ranges to the IP pool service as new pools, 10 to a
+  // request; each pool names its subnets by resource id, resolved through the
+  // resource service (subnet instances by name, then their parent nodes for
+  // the full path). Refused or unsent batches are only logged. Progress: 5,
+  // then share x 0.8 per batch sent (share = 100 / number of ranges).
+  void CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges);
+  void CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress);
+  void FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool);
+  void GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted);
+  void AddSubnetPath(const std::string& subnet, SubnetMap& wanted);
+  static void ReplaceRootSubnet(const std::string& root, const std::string& productRoot, std::string& path);
+  static void SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out);
+  void ResolveSubnets(SubnetMap& wanted);
+  void QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found);
+  int FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query);
+  void ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found);
+  int GetsubnetPathsOnTopo(SubnetMap& found);
+  int FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body);
+  unsigned long ParseParentNodeRsp(const Json::Value& rsp, SubnetMap& found);
+  unsigned long ParseSubnetFromRsp(const Json::Value& element, SubnetMap& found);
+  static unsigned long GenSubnetPath(const Json::Value& parents, CSubnetInfo& subnet);
+  static void MergeSubnetInfo(const SubnetMap& found, SubnetMap& wanted);
+  static unsigned long GetIPPoolRetCode(const Json::Value& rsp);
+  static constexpr size_t kPoolBatch = 10;
+  static constexpr int kSubnetPageLimit = 1000;
 
  private:
   CIPRangeCfg() = default;

@@ -152,6 +152,32 @@ class CIpPoolMgr {
   uint32_t AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs);
   uint32_t AllocLSRID(std::vector<CPortIPInfo>& requests);
 
+  // --- choice of candidate ranges by subnet ("S102" is the root subnet) ---
+  // A range with its subnet ids and the NE ids under each.
+  struct RangeSubnets {
+    CIPRangeDtlInfo range;
+    std::map<std::string, std::vector<uint32_t>> neBySubnet;
+  };
+  // The ranges whose subnet set holds an id of the list, each once, in
+  // input order, then ordered by SortRangesBySubnet.
+  static void GetRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
+                                 const std::list<std::string>& subnets);
+  // The ranges holding a subnet of the source and one of the destination
+  // (one id in both counts for both).
+  static void GetLinkRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
+                                     const std::list<std::string>& src, const std::list<std::string>& dst);
+  // LSR-ID ranges (kind 2) under the root or with the NE in one of their
+  // subnets, each once, in index order.
+  static void GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t neId,
+                                  const std::vector<RangeSubnets>& index);
+  // Link ranges (kind 1) under the root, or with both NEs in their subnets;
+  // an only-cross-subnet range is refused when one subnet holds both.
+  static void GetLinkRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CLinkAllocIPInfo& link,
+                                   const std::vector<RangeSubnets>& index);
+  // Ranges sharing subnets next to each other; ranges of the root subnet
+  // last, by last address.
+  static void SortRangesBySubnet(std::vector<CIPRangeDtlInfo>& ranges);
+
  private:
   CIpPoolMgr() = default;
   // The in-memory cursor of a range, raised only.

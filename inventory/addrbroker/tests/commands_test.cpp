@@ -11,6 +11,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -28,7 +31,10 @@
 #include "IpAllocNumbers.h"
 #include "ModuleMgr.h"
 #include "ReliableEventParam.h"
+#include "ScriptIpAllocparaIF.h"
 #include "TestSupport.h"
+#include "VUDOProgress.h"
+#include "VUDOScript.h"
 #include "VUDOText.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -161,7 +167,9 @@ int StartModule() {
   return rc;
 }
 
-std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, const std::string& token) {
+// The answers to one command, up to the last package (or `upTo` packages).
+std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, const std::string& token,
+                                          size_t upTo = SIZE_MAX) {
   std::string bytes;
   AsnEncode(body, bytes, 1 << 24);
   CmdMSG* m = ZetoMakeCmdMsg(bytes.data(), bytes.size());
@@ -186,7 +194,7 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType& body, co
     CmdMSG* a = slot.Wait(60000);
     if (a == nullptr) break;
     out.emplace_back(a);
-    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
+    if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() >= upTo) break;
   }
   return out;
 }
@@ -822,6 +830,355 @@ TEST_P(Commands, AChangeMayOnlyGrowItsOwnPool) {
   }
 }
 
+TEST_P(Commands, DisplayRecordsAreKeptForTheUsersNesInTheDirectorysOrder) {
+  uint32_t user = 0, nobody = 0;
+  Token(&user);
+  Token(&nobody);
+  for (uint32_t ne : {30u, 10u}) ASSERT_EQ(0, g_store->AddDevice(user, ne));
+  std::vector<CIPResDispInfo> in;
+  for (auto [ne, ip] : std::vector<std::pair<uint32_t, std::string>>{{20, "a"}, {30, "b"}, {10, "c"}, {30, "d"}}) {
+    CIPResDispInfo r;
+    r.m_dwDevID = ne;
+    r.m_strIP = ip;
+    in.push_back(r);
+  }
+  auto ips = [](const std::vector<CIPResDispInfo>& v) {
+    std::string out;
+    for (const CIPResDispInfo& r : v) out += r.m_strIP;
+    return out;
+  };
+  std::vector<CIPResDispInfo> out;
+  FilterByManagedNE(user, in, out);
+  EXPECT_EQ("cbd", ips(out));  // NE 10, then NE 30 in input order; NE 20 dropped
+  out.clear();
+  FilterByManagedNE(nobody, in, out);
+  EXPECT_EQ("", ips(out));
+  FilterByManagedNE(user, {}, out);
+  EXPECT_TRUE(out.empty());
+}
+
+// Progress reports reaching this process (the client of the commands).
+std::mutex g_reportMutex;
+std::vector<int> g_reports;
+
+int OnProgressReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  VUDO_util::ProgressReport r;
+  if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_reports.push_back(r.percent);
+  }
+  return -1;
+}
+
+bool StartProgressReports() {
+  static bool ok = [] {
+    if (VUDO_util::InitProgressTask(16) != 0) return false;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* reports = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 6, 1);  // one thread: reports in order
+    if (reports->InitEnv() == 0) return false;
+    app->TMInsertTaskMgr(reports, false);
+    return ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 6, nullptr,
+                                                       &OnProgressReport) == 0;
+  }();
+  return ok;
+}
+
+// The progress reports received since the last call, once the last one is 100.
+std::vector<int> TakeReports() {
+  std::vector<int> got;
+  for (int i = 0; i < 100; ++i) {  // reports are one-way: they may trail the answer
+    {
+      std::lock_guard<std::mutex> lock(g_reportMutex);
+      got = g_reports;
+    }
+    if (!got.empty() && got.back() == 100) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::lock_guard<std::mutex> lock(g_reportMutex);
+  g_reports.clear();
+  return got;
+}
+
+TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
+  ASSERT_TRUE(StartProgressReports());
+  std::string values;
+  for (int i = 0; i < 120; ++i)
+    values += std::string(values.empty() ? "" : ", ") + "(4, " + std::to_string(0x0A060000 + i) +
+              ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=1', " + std::to_string(i % 3 + 1) + ", 2, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  {
+    std::lock_guard<std::mutex> lock(g_reportMutex);
+    g_reports.clear();
+  }
+  asnkolnacommon::AsnGetIPOccupyInfoReq req;
+  req.iMissionId.Set(71);
+  req.rangeID.Set(4);
+  asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
+  ASSERT_TRUE(Call(11535062, req, rsp));
+  EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), TakeReports());
+}
+
+TEST_P(Commands, AddingARangeReportsProgressPerStep) {
+  ASSERT_TRUE(StartProgressReports());
+  TakeReports();
+  asnkolnacommon::AsnCfgIPRangeReq add;
+  add.cfgType.Set(1);
+  add.iMissionId.Set(73);
+  asnkolnacommon::AsnIPRangeDtlInfo* r = add.ipranges.Append();
+  r->rangeName.Set("grow");
+  SetIpv4(r->ipRangeInfo->startIP, 0x0A460001);
+  SetIpv4(r->ipRangeInfo->endIP, 0x0A460009);
+  r->isAutoAlloc.Set(2);
+  asnkolnacommon::AsnCfgIPRangeRsp rsp;
+  ASSERT_TRUE(Call(11535411, add, rsp));
+  ASSERT_EQ(1u, rsp.ipranges.Count());
+  EXPECT_EQ((std::vector<int>{5, 15, 25, 95, 100}), TakeReports());
+}
+
+TEST_P(Commands, AFailedUsedAddressSynchronisationAnswersInOneFrame) {
+  // Without the registration table of the NE managers the fan-out cannot
+  // start: the handler answers the client itself with a frame that says it
+  // is the only one (frames are counted by their numbers).
+  Sql("drop table if exists InventoryDB..tbl_RegInventoryView");
+  QAsnSynUsedIPReq req;
+  req.startIP.Set(1);
+  req.endIP.Set(100);
+  auto answers = Send(11537212, req, "", 1);
+  ASSERT_EQ(1u, answers.size());
+  QAsnSynUsedIPRsp rsp;
+  ASSERT_NE(
+      0, AsnDecode(rsp, reinterpret_cast<const char*>(answers[0]->Body()), static_cast<long>(answers[0]->BodyLen())));
+  EXPECT_EQ(1, rsp.ulFrameTotal.Value());
+  EXPECT_EQ(1, rsp.ulFrameNo.Value());
+  EXPECT_NE(0, rsp.result->result.Value());
+  EXPECT_EQ(0u, rsp.olstUsedIp.Count());
+}
+
 ADDRBROKER_BOTH_BACKENDS(Commands);
+
+// ---- the "cfg-iprangeinfo" script section and posting pools ---------------
+
+class ScriptRanges : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    const char* old = std::getenv("APP_ROOT");
+    m_hadRoot = old != nullptr;
+    if (m_hadRoot) m_oldRoot = old;
+    setenv("APP_ROOT", (tolva_test::SourceDir() + "/package").c_str(), 1);  // the enumeration texts
+    tolva_test::WriteFile(m_dir.File("roots.res"), "ROOT_SUBNET = Root\nTolva_ROOT_SUBNET = TolvaRoot\n");
+    ZetoAddResFileWithAbsolute(m_dir.File("roots.res").c_str());
+  }
+  void TearDown() override {
+    if (m_hadRoot)
+      setenv("APP_ROOT", m_oldRoot.c_str(), 1);
+    else
+      unsetenv("APP_ROOT");
+    Commands::TearDown();
+  }
+  static std::map<uint32_t, std::string> Sections() {
+    return {{kScriptIpRangeCmd, "cfg-iprangeinfo"}, {0x6F0001, "cfg-telnetemplate"}};
+  }
+  std::string Export(uint32_t expect = 0) {
+    const std::string path = m_dir.File("export-" + std::to_string(++m_files) + ".txt");
+    VUDO_script::TScriptFile f(Sections());
+    EXPECT_EQ(0, f.OpenForWrite(path));
+    ScriptIpAllocparaIF s;
+    EXPECT_EQ(expect, s.Export(kScriptIpRangeCmd, &f).m_ulRetCode);
+    f.Close();
+    return tolva_test::ReadFile(path);
+  }
+  void Import(const std::string& text) {
+    const std::string path = m_dir.File("import-" + std::to_string(++m_files) + ".txt");
+    tolva_test::WriteFile(path, text);
+    VUDO_script::TScriptFile f(Sections());
+    ASSERT_EQ(0, f.OpenForRead(path));
+    ScriptIpAllocparaIF s;
+    EXPECT_EQ(0u, s.Import(kScriptIpRangeCmd, &f).m_ulRetCode);
+    f.Close();
+  }
+  static std::string Cmd(const std::string& name, const std::string& start, const std::string& end,
+                         const std::string& more = "") {
+    return "[cfg-iprangeinfo] iprangename=\"" + name + "\",startip=\"" + start + "\",endip=\"" + end + "\"" + more +
+           "\n";
+  }
+  Json::Value PoolRequests() { return TheIr().Call("/sim/ippool/requests", "", HTTP_OPERATION_GET); }
+  static std::vector<int> Sizes(const Json::Value& posts) {
+    std::vector<int> out;
+    for (const Json::Value& n : posts) out.push_back(n.asInt());
+    return out;
+  }
+  static CIPRangeDtlInfo Range(const std::string& name, uint32_t first, uint32_t last, const std::string& subnet) {
+    CIPRangeDtlInfo r;
+    r.m_strName = name;
+    r.m_dwInitIP = first;
+    r.m_dwEndIP = last;
+    r.m_isAutoAlloc = 2;
+    r.m_subnet = subnet;
+    return r;
+  }
+  bool m_hadRoot = false;
+  std::string m_oldRoot;
+  int m_files = 0;
+};
+
+TEST_P(ScriptRanges, ExportWritesEveryPoolAndTheImportPostsThemBack) {
+  // Registered at start-up: the manager's export reaches the section.
+  const std::string all = m_dir.File("all.txt");
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  VUDO_script::ScriptManagerIF::Instance()->ExportScript(all);
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(all).find("// Ip Range List (Total 0)\n"));
+  EXPECT_EQ("// Ip Range List (Total 0)\n", Export());
+
+  TheIr().Call("/sim/ippool/pools", R"([
+      {"id": "p1", "name": "links", "start": "10.1.0.0", "end": "10.1.0.255", "autoAlloc": 1, "subnets": [""]},
+      {"id": "p2", "name": "lsr \"a\"", "start": "10.2.0.1", "end": "10.2.0.9", "autoAlloc": 2,
+       "subnets": ["/Root/x", "/Root/x/y"]}])",
+               HTTP_OPERATION_PUT);
+  const std::string text = Export();
+  EXPECT_EQ(0u, text.find("// Ip Range List (Total 2)\n")) << text;
+  EXPECT_NE(std::string::npos, text.find(R"(iprangename="links",startip="10.1.0.0",endip="10.1.0.255",)"
+                                         R"(autoalloc="linkip",subnet="/Root")"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find(R"(autoalloc="lsrid",subnet="/Root/x;/Root/x/y")")) << text;
+
+  // Back onto an empty pool service: one request with both pools, the
+  // subnets by resource id where the resource service knows the path.
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  TheIr().Call("/sim/ippool/subnets", R"({"subnets": [
+      {"name": "x", "resId": "41", "nativeId": "nx", "ownerId": 7, "parents": ["Root"]},
+      {"name": "y", "resId": "42", "nativeId": "ny", "ownerId": 7, "parents": ["x", "Root"]},
+      {"name": "y", "resId": "43", "nativeId": "ny2", "ownerId": 7, "parents": ["other", "Root"]}]})",
+               HTTP_OPERATION_PUT);
+  Import(text);
+  const Json::Value req = PoolRequests();
+  EXPECT_EQ((std::vector<int>{2}), Sizes(req["posts"]));
+  ASSERT_EQ(2u, req["posted"].size());
+  const Json::Value& links = req["posted"][0];
+  EXPECT_EQ("links", links["rangeName"].asString());
+  EXPECT_EQ(1, links["isAutoAlloc"].asInt());
+  EXPECT_EQ("10.1.0.255", links["poolInfo"]["endIP"].asString());
+  ASSERT_EQ(1u, links["subnets"].size());
+  EXPECT_EQ("3", links["subnets"][0]["resId"].asString());  // the root needs no query
+  const Json::Value& lsr = req["posted"][1];
+  EXPECT_EQ("lsr \"a\"", lsr["rangeName"].asString());
+  std::set<std::string> ids;
+  for (const Json::Value& s : lsr["subnets"]) ids.insert(s["name"].asString() + "=" + s["resId"].asString());
+  EXPECT_EQ((std::set<std::string>{"x=41", "y=42"}), ids);  // y under /Root/other is another subnet
+}
+
+TEST_P(ScriptRanges, AnExportWhosePoolListFailsWritesNothing) {
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  EXPECT_EQ("", Export(503));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Export(kScriptIpRangeCmd, nullptr).m_ulRetCode);
+  EXPECT_EQ(static_cast<uint32_t>(-1), ScriptIpAllocparaIF().Import(kScriptIpRangeCmd, nullptr).m_ulRetCode);
+}
+
+TEST_P(ScriptRanges, ImportReadsAtMostThousandAndOneCommandsOfItsCode) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i)
+    text += Cmd("r" + std::to_string(i), "10.20." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1),
+                "10.20." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1));
+  Import(text);
+  Json::Value req = PoolRequests();
+  std::vector<int> expect(100, 10);
+  expect.push_back(1);
+  EXPECT_EQ(expect, Sizes(req["posts"]));
+  EXPECT_EQ("r1000", req["posted"][1000]["rangeName"].asString());
+  // Absent "subnet" is the text "S102;": one subnet named S102, unresolved.
+  EXPECT_EQ("S102", req["posted"][0]["subnets"][0]["name"].asString());
+  EXPECT_EQ("", req["posted"][0]["subnets"][0]["resId"].asString());
+  EXPECT_EQ(0, req["posted"][0]["isAutoAlloc"].asInt());  // no "autoalloc": kind 0
+
+  // A first command of another code ends the reading: nothing is posted.
+  TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+  Import("[cfg-telnetemplate] templatename=\"t\"\n" + Cmd("late", "10.30.0.1", "10.30.0.2"));
+  EXPECT_EQ(0u, PoolRequests()["posts"].size());
+
+  // Texts that are no address become 0; an unknown kind text keeps kind 0.
+  Import(Cmd("bad", "10.40.0.300", "x", ",autoalloc=\"nosuch\",subnet=\"\""));
+  req = PoolRequests();
+  ASSERT_EQ(1u, req["posted"].size());
+  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["startIP"].asString());
+  EXPECT_EQ("0.0.0.0", req["posted"][0]["poolInfo"]["endIP"].asString());
+  EXPECT_EQ(0, req["posted"][0]["isAutoAlloc"].asInt());
+  EXPECT_TRUE(req["posted"][0]["subnets"].isNull());
+}
+
+TEST_P(ScriptRanges, PoolsArePostedTenToARequest) {
+  std::vector<CIPRangeDtlInfo> ranges;
+  for (uint32_t i = 0; i < 25; ++i)
+    ranges.push_back(Range("p" + std::to_string(i), 0x0A320000 + i, 0x0A320000 + i, ""));
+  CIPRangeCfg::Instance()->CreatIPPools(ranges);
+  EXPECT_EQ((std::vector<int>{10, 10, 5}), Sizes(PoolRequests()["posts"]));
+
+  // Progress: share x 0.8 per batch sent, also for a refused one; none for
+  // an unsent one.
+  float progress = 5.0f;
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 4, progress);
+  EXPECT_FLOAT_EQ(8.2f, progress);
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "refuse"})", HTTP_OPERATION_PUT);
+  ClearLines();
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_FLOAT_EQ(88.2f, progress);
+  EXPECT_TRUE(Logged("[CreatIPPool]Creat IP pool failed, 1107316737"));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  CIPRangeCfg::Instance()->CreatIPPool({ranges[0]}, 100, progress);
+  EXPECT_FLOAT_EQ(88.2f, progress);
+  EXPECT_TRUE(Logged("[CreatIPPool]Send httpMsg failed"));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  CIPRangeCfg::Instance()->CreatIPPools({});
+  EXPECT_EQ(3u + 1u + 1u, PoolRequests()["posts"].size());  // the empty list sends nothing
+}
+
+TEST_P(ScriptRanges, SubnetTextsResolveThroughTheResourceService) {
+  TheIr().Call("/sim/ippool/subnets", R"({"pageSize": 1, "subnets": [
+      {"name": "y", "resId": "42", "nativeId": "ny", "ownerId": 7, "parents": ["x", "Root"]},
+      {"name": "z", "resId": "43", "nativeId": "nz", "ownerId": 7, "parents": ["Root"]}]})",
+               HTTP_OPERATION_PUT);
+  struct Case {
+    std::string text;
+    std::map<std::string, std::string> expect;  // path key -> resId
+  } cases[] = {
+      {"TolvaRoot", {{"/Root", "3"}}},
+      {"TolvaRoot/x/y;", {{"/Root/x/y", "42"}}},
+      {"x/y", {{"x/y", ""}}},  // without the product root the text keeps its form and matches no path
+      {"TolvaRoot/x/y;TolvaRoot/z", {{"/Root/x/y", "42"}, {"/Root/z", "43"}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SubnetMap wanted;
+    CIPRangeCfg::Instance()->GetRangeSubnets(Range("r", 1, 2, c.text), wanted);
+    std::map<std::string, std::string> got;
+    for (const auto& kv : wanted) got[kv.first] = kv.second.m_strResId;
+    EXPECT_EQ(c.expect, got) << c.text;
+  }
+  // Two names, pages of one: the second page carries the first's marker.
+  const Json::Value markers = PoolRequests()["subnetMarkers"];
+  ASSERT_GE(markers.size(), 2u);
+  EXPECT_EQ("", markers[markers.size() - 2].asString());
+  EXPECT_EQ("1", markers[markers.size() - 1].asString());
+
+  CSubnetInfo s;
+  s.m_strName = "b";
+  auto parse = [](const std::string& text) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(text);
+    Json::parseFromStream(b, in, &v, &errs);
+    return v;
+  };
+  Json::Value parents = parse(R"([{"name": "a"}, {"name": "root"}])");
+  EXPECT_EQ(0u, CIPRangeCfg::GenSubnetPath(parents, s));
+  EXPECT_EQ("/root/a/b", s.m_strPath);
+  parents = parse(R"([{"name": "a"}, {"nom": "root"}])");
+  EXPECT_NE(0u, CIPRangeCfg::GenSubnetPath(parents, s));
+  EXPECT_EQ("/root/a/b", s.m_strPath);
+}
+
+ADDRBROKER_BOTH_BACKENDS(ScriptRanges);
 
 }  // namespace

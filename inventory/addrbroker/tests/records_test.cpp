@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "AddrbrokerTestEnv.h"
@@ -284,3 +285,74 @@ TEST_F(Records, OperationLogNeedsATaskAndReportsAFailedWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+CIPRangeDtlInfo R(const std::string& name, int kind, uint32_t last, std::set<std::string> subnets, int cross = 0) {
+  CIPRangeDtlInfo r;
+  r.m_strName = name;
+  r.m_isAutoAlloc = kind;
+  r.m_dwInitIP = last - 1;
+  r.m_dwEndIP = last;
+  r.m_setSubnet = std::move(subnets);
+  r.m_isOnlyCrossSubnet = cross;
+  return r;
+}
+
+std::string Names(const std::vector<CIPRangeDtlInfo>& v) {
+  std::string out;
+  for (const CIPRangeDtlInfo& r : v) out += r.m_strName + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(RangeChoice, RootRangesComeLastByLastAddressAndSharedSubnetsStayTogether) {
+  const std::vector<CIPRangeDtlInfo> ranges = {R("rootHigh", 2, 900, {"S102"}), R("a", 2, 10, {"s1", "s2"}),
+                                               R("b", 2, 20, {"s3"}),           R("rootLow", 2, 100, {"S102", "s1"}),
+                                               R("c", 2, 30, {"s2"}),           R("none", 2, 40, {"s9"})};
+  std::vector<CIPRangeDtlInfo> out;
+  CIpPoolMgr::GetRangesBySubnets(out, ranges, {"s1", "s2", "s3", "S102"});
+  // a and c share s2: c is brought forward to a's place; the root ranges go
+  // last, lower last address first; a range holding the NE twice comes once.
+  EXPECT_EQ("c b a rootLow rootHigh ", Names(out));
+
+  std::vector<CIPRangeDtlInfo> one = {R("x", 2, 5, {"S102"})};
+  CIpPoolMgr::SortRangesBySubnet(one);
+  EXPECT_EQ("x ", Names(one));
+
+  out.clear();
+  CIpPoolMgr::GetLinkRangesBySubnets(out, ranges, {"s1"}, {"s2", "s3"});
+  EXPECT_EQ("a ", Names(out));  // only a holds a subnet of each side
+  out.clear();
+  CIpPoolMgr::GetLinkRangesBySubnets(out, ranges, {"S102"}, {"S102"});
+  EXPECT_EQ("rootLow rootHigh ", Names(out));
+}
+
+TEST(RangeChoice, IndexFiltersForLsrIdsAndLinks) {
+  std::vector<CIpPoolMgr::RangeSubnets> index(5);
+  index[0].range = R("lsrRoot", 2, 1, {});
+  index[0].neBySubnet = {{"S102", {}}};
+  index[1].range = R("lsrS1", 2, 2, {});
+  index[1].neBySubnet = {{"s1", {5, 6}}, {"s2", {5}}};
+  index[2].range = R("linkTogether", 1, 3, {});
+  index[2].neBySubnet = {{"s1", {5, 6}}};
+  index[3].range = R("linkCross", 1, 4, {}, 1);
+  index[3].neBySubnet = {{"s1", {5}}, {"s2", {5, 6}}, {"s3", {6}}};
+  index[4].range = R("linkApart", 1, 5, {}, 1);
+  index[4].neBySubnet = {{"s1", {5}}, {"s3", {6}}};
+  std::vector<CIPRangeDtlInfo> out;
+  CIpPoolMgr::GetLsrRangesByIndex(out, 5, index);
+  EXPECT_EQ("lsrRoot lsrS1 ", Names(out));  // two subnets with the NE: taken once
+  out.clear();
+  CIpPoolMgr::GetLsrRangesByIndex(out, 9, index);
+  EXPECT_EQ("lsrRoot ", Names(out));
+
+  CLinkAllocIPInfo link;
+  link.m_oSrcPort.m_dwNeID = 5;
+  link.m_oDstPort.m_dwNeID = 6;
+  out.clear();
+  CIpPoolMgr::GetLinkRangesByIndex(out, link, index);
+  // linkCross is refused: s2 holds both, although s1 and s3 hold them apart.
+  EXPECT_EQ("linkTogether linkApart ", Names(out));
+}

@@ -17,8 +17,26 @@
 //   PUT /sim/ippool/fault   {"mode": "" | "down" (503) | "badjson" |
 //                             "nolist" (no "ipOccupyList") | "badentry"
 //                             (an entry without "confState")}
-//   GET /sim/ippool/requests  {"usage": n, "list": n, "lastQuery": "ip=..."}
-//   /sim/reset empties the table and the faults.
+//   POST /rest/ippoolservice/v1/ipv4pools {"ipv4Pools": [{"rangeName",
+//       "isAutoAlloc", "poolInfo": {"startIP", "endIP"}, "subnets": null |
+//       [{"resId", "name"}]}...]} adds the pools (ids "post-<n>") and answers
+//       {"result": "success", "retCode": 0}; with the fault "refuse" it adds
+//       nothing and answers {"result": "failed", "retCode": 1107316737}.
+//   GET /rest/resource/v1/subnets/instances?conditions=[{"limit", "marker"},
+//       {"simple": {"value": [names]}}] the subnets of those names, a page of
+//       at most "limit" (the stand-in's own page size when smaller), with
+//       "marker" and "isTruncated" while more follow.
+//   POST /rest/resource/v2/nodes/action/query-parent-by-native-ids
+//       [{"nativeId", "ownerId"}] → [{"resId", "parent": [{"name"}...]}], the
+//       parents from the nearest up to the root.
+//   PUT /sim/ippool/subnets  {"pageSize": n, "subnets": [{"name", "resId",
+//                             "nativeId", "ownerId", "parents": [names,
+//                             nearest first]}]} replaces the subnet table
+//   GET /sim/ippool/requests  {"usage": n, "list": n, "lastQuery": "ip=...",
+//                             "posts": [pools per POST], "posted": [pools],
+//                             "subnetMarkers": [marker of each subnet page
+//                             asked, "" for none], "parentQueries": n}
+//   /sim/reset empties the tables and the faults.
 
 #include "ippool_service.h"
 
@@ -47,6 +65,18 @@ std::vector<Pool> g_pools;  // in id order
 std::string g_fault;
 int g_usageCount = 0, g_listCount = 0;
 std::string g_lastQuery;
+Json::Value g_posts(Json::arrayValue), g_posted(Json::arrayValue);
+
+struct Subnet {
+  std::string name, resId, nativeId;
+  int ownerId = 0;
+  std::vector<std::string> parents;
+};
+std::vector<Subnet> g_subnets;
+size_t g_subnetPage = 1000;
+Json::Value g_subnetMarkers(Json::arrayValue);
+int g_parentQueries = 0;
+int g_postSerial = 0;
 
 bool ParseIp(const std::string& text, uint32_t& out) {
   in_addr a{};
@@ -144,8 +174,142 @@ bool SetPools(const Json::Value& body, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+bool SetSubnets(const Json::Value& body, std::string& error) {
+  if (!body.isObject() || !body["subnets"].isArray()) {
+    error = "an object with an array \"subnets\" is expected";
+    return false;
+  }
+  std::vector<Subnet> out;
+  for (const Json::Value& v : body["subnets"]) {
+    Subnet s;
+    s.name = v.get("name", "").asString();
+    s.resId = v.get("resId", "").asString();
+    s.nativeId = v.get("nativeId", "").asString();
+    s.ownerId = v.get("ownerId", 0).asInt();
+    for (const Json::Value& n : v["parents"]) s.parents.push_back(n.asString());
+    if (s.name.empty() || s.resId.empty()) {
+      error = "a subnet needs a name and a resId";
+      return false;
+    }
+    out.push_back(s);
+  }
+  const int page = body.get("pageSize", 1000).asInt();
+  g_subnetPage = page > 0 ? static_cast<size_t>(page) : 1000;
+  g_subnets = out;
+  return true;
+}
+
+void PostPools(const Request& req, Reply& reply) {
+  const Json::Value& list = req.json.isObject() ? req.json["ipv4Pools"] : Json::Value::nullSingleton();
+  if (!list.isArray()) {
+    Error(reply, 400, "a body {\"ipv4Pools\": [...]} is expected");
+    return;
+  }
+  g_posts.append(list.size());
+  Json::Value answer(Json::objectValue);
+  if (g_fault == "refuse") {
+    answer["result"] = "failed";
+    answer["retCode"] = Json::UInt64(1107316737);
+    Json200(reply, answer);
+    return;
+  }
+  for (const Json::Value& v : list) {
+    g_posted.append(v);
+    Pool p;
+    p.id = "post-" + std::to_string(++g_postSerial);
+    p.name = v.get("rangeName", "").asString();
+    p.autoAlloc = v.get("isAutoAlloc", 0).asInt();
+    const Json::Value& info = v["poolInfo"];
+    if (!info.isObject() || !ParseIp(info.get("startIP", "").asString(), p.start) ||
+        !ParseIp(info.get("endIP", "").asString(), p.end)) {
+      Error(reply, 400, "a pool needs poolInfo with startIP and endIP");
+      return;
+    }
+    p.mask = "255.255.255.252";
+    for (const Json::Value& n : v["subnets"]) p.subnets.push_back(n.get("name", "").asString());
+    g_pools.push_back(p);
+  }
+  std::sort(g_pools.begin(), g_pools.end(), [](const Pool& a, const Pool& b) { return a.id < b.id; });
+  answer["result"] = "success";
+  answer["retCode"] = 0;
+  Json200(reply, answer);
+}
+
+void SubnetInstances(const Request& req, Reply& reply) {
+  auto c = req.query.find("conditions");
+  Json::Value conditions;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::istringstream in(c == req.query.end() ? std::string() : c->second);
+  if (c == req.query.end() || !Json::parseFromStream(b, in, &conditions, &errs) || !conditions.isArray() ||
+      conditions.size() != 2) {
+    Error(reply, 400, "conditions must be a JSON array of two objects");
+    return;
+  }
+  const Json::Value& paging = conditions[0];
+  const std::string marker = paging.get("marker", "").asString();
+  g_subnetMarkers.append(marker);
+  size_t limit = static_cast<size_t>(std::max(1, paging.get("limit", 1000).asInt()));
+  limit = std::min(limit, g_subnetPage);
+  std::set<std::string> names;
+  for (const Json::Value& n : conditions[1]["simple"]["value"]) names.insert(n.asString());
+  std::vector<const Subnet*> hits;
+  for (const Subnet& s : g_subnets)
+    if (names.count(s.name) != 0) hits.push_back(&s);
+  const size_t from = marker.empty() ? 0 : static_cast<size_t>(std::atol(marker.c_str()));
+  Json::Value out(Json::objectValue);
+  out["objList"] = Json::Value(Json::arrayValue);
+  for (size_t i = from; i < hits.size() && i < from + limit; ++i) {
+    Json::Value e(Json::objectValue);
+    e["name"] = hits[i]->name;
+    e["resId"] = hits[i]->resId;
+    e["nativeId"] = hits[i]->nativeId;
+    e["ownerId"] = hits[i]->ownerId;
+    out["objList"].append(e);
+  }
+  const bool more = from + limit < hits.size();
+  out["isTruncated"] = more;
+  out["marker"] = more ? std::to_string(from + limit) : std::string();
+  Json200(reply, out);
+}
+
+void ParentNodes(const Request& req, Reply& reply) {
+  ++g_parentQueries;
+  if (!req.json.isArray()) {
+    Error(reply, 400, "an array of {nativeId, ownerId} is expected");
+    return;
+  }
+  Json::Value out(Json::arrayValue);
+  for (const Json::Value& q : req.json) {
+    for (const Subnet& s : g_subnets) {
+      if (s.nativeId != q.get("nativeId", "").asString() || s.ownerId != q.get("ownerId", -2).asInt()) continue;
+      Json::Value e(Json::objectValue);
+      e["resId"] = s.resId;
+      e["parent"] = Json::Value(Json::arrayValue);
+      for (const std::string& n : s.parents) {
+        Json::Value p(Json::objectValue);
+        p["name"] = n;
+        e["parent"].append(p);
+      }
+      out.append(e);
+    }
+  }
+  Json200(reply, out);
+}
+
+}  // namespace
+
 void IpPoolReset() {
   std::lock_guard<std::mutex> lock(g_poolMutex);
+  g_posts = Json::Value(Json::arrayValue);
+  g_posted = Json::Value(Json::arrayValue);
+  g_subnets.clear();
+  g_subnetPage = 1000;
+  g_subnetMarkers = Json::Value(Json::arrayValue);
+  g_parentQueries = 0;
+  g_postSerial = 0;
   g_pools.clear();
   g_fault.clear();
   g_usageCount = g_listCount = 0;
@@ -157,8 +321,28 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
   const bool usage = req.path == kBase + "/usage";
   const bool list = req.path == kBase;
   const bool control = req.path.compare(0, 12, "/sim/ippool/") == 0;
-  if (!usage && !list && !control) return false;
+  const bool subnets = req.path == "/rest/resource/v1/subnets/instances";
+  const bool parents = req.path == "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
+  if (!usage && !list && !control && !subnets && !parents) return false;
   std::lock_guard<std::mutex> lock(g_poolMutex);
+  if (subnets || parents) {
+    if (req.method != (subnets ? "GET" : "POST")) {
+      Error(reply, 405, subnets ? "only GET" : "only POST");
+    } else if (subnets) {
+      SubnetInstances(req, reply);
+    } else {
+      ParentNodes(req, reply);
+    }
+    return true;
+  }
+  if (list && req.method == "POST") {
+    if (g_fault == "down") {
+      Error(reply, 503, "pool service unavailable");
+    } else {
+      PostPools(req, reply);
+    }
+    return true;
+  }
   if (control) {
     if (req.method == "PUT" && req.path == "/sim/ippool/pools") {
       std::string error;
@@ -175,7 +359,18 @@ bool IpPoolHandle(const Request& req, Reply& reply) {
       v["usage"] = g_usageCount;
       v["list"] = g_listCount;
       v["lastQuery"] = g_lastQuery;
+      v["posts"] = g_posts;
+      v["posted"] = g_posted;
+      v["subnetMarkers"] = g_subnetMarkers;
+      v["parentQueries"] = g_parentQueries;
       Json200(reply, v);
+    } else if (req.method == "PUT" && req.path == "/sim/ippool/subnets") {
+      std::string error;
+      if (!SetSubnets(req.json, error)) {
+        Error(reply, 400, error);
+        return true;
+      }
+      Json200(reply, Json::Value(Json::objectValue));
     } else {
       Error(reply, 404, "no such control");
     }

@@ -8,6 +8,7 @@
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "SatchelUtil.h"
+#include "ScriptIpAllocparaIF.h"
 #include "SysConfReader.h"
 #include "TEEventMgr.h"
 #include "ZetoAppMgr.h"
@@ -20,6 +21,7 @@
 const char* const kIpAllocCfgFile = "common/concordmgr/conf/ipalloc_init.cfg";
 long g_TimerID = 0;
 CAddrbrokerEventHandle* g_pIpAllocEventHandler = nullptr;
+ScriptIpAllocparaIF* g_pScriptIpAllocIF = nullptr;
 
 std::string GetZetoTimerParam(const std::string& key, const std::string& defaultValue) {
   std::string root;
@@ -88,12 +90,16 @@ class addrbroker : public ModuleObject {
   std::string GetModuleName() override { return "addrbroker"; }
   int GetModuleID() override { return ADDRBROKER_MODULE_ID; }
   int Init() override;
+  // Hands the script section back to the script manager.
+  void Stop() override;
   int Fini() override { return 0; }
   unsigned m_state = 0;
 };
 
 int addrbroker::Init() {
   ns_satchel::HighLevelTimeLog timeLog("Init addrbroker");
+  if (g_pScriptIpAllocIF == nullptr) g_pScriptIpAllocIF = new ScriptIpAllocparaIF();  // lives with the process
+  VUDO_script::ScriptManagerIF::Instance()->Register(ScriptIpAllocparaIF::Record(), g_pScriptIpAllocIF);
   std::string root;
   if (!ns_mantlekit::EmfGetServerPath(root, "", ""))
     IpAllocDbgPrint("EmfGetServerPath:get config file path failure !\n");
@@ -149,6 +155,12 @@ int addrbroker::Init() {
   RegIpPreAllocRest();
   m_state = 1;
   return 0;
+}
+
+void addrbroker::Stop() {
+  m_state = 3;
+  if (g_pScriptIpAllocIF != nullptr)
+    VUDO_script::ScriptManagerIF::Instance()->Unregister(ScriptIpAllocparaIF::Record(), g_pScriptIpAllocIF);
 }
 
 struct ModuleRegistrar {

@@ -1,0 +1,25 @@
+#pragma once
+// The "cfg-iprangeinfo" script section: export writes one command per pool
+// of the IP pool service; import reads up to 1001 such commands and posts
+// them to the IP pool service as new pools (CIPRangeCfg::CreatIPPools).
+#include "IpAllocRecords.h"
+#include "VUDOScript.h"
+
+constexpr uint32_t kScriptIpRangeCmd = 0x700001;
+// Returned when the script file refuses a command.
+constexpr uint32_t kScriptWriteFailed = 0x42008134;
+
+class ScriptIpAllocparaIF : public VUDO_script::ScriptRegeisterIF {
+ public:
+  // Code 0x700001, order (command group) 0x70, kind 3, "cfg-iprangeinfo".
+  static VUDO_script::TScriptRegRecord Record();
+  // At most this many commands past the first are read by one import.
+  static constexpr unsigned kMaxImportCommands = 1000;
+
+  int GetCmdClass(uint32_t) override { return 2; }
+  VUDO_script::TESingleReturn Export(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  VUDO_script::TESingleReturn Import(uint32_t cmdCode, VUDO_script::TScriptFile* file) override;
+  // One command into a default range: present parameters set their field;
+  // without "subnet" the subnet text is "S102;".
+  static void ReadIPRangeCmd(const VUDO_script::TScriptCmdRef& cmd, CIPRangeDtlInfo& range);
+};

@@ -1,0 +1,93 @@
+// The candidate ranges of an allocation by the subnets of its NEs, and the
+// order in which they are tried.
+#include <algorithm>
+
+#include "CIpPoolMgr.h"
+
+namespace {
+
+const char* const kRootSubnet = "S102";
+
+bool HoldsAny(const CIPRangeDtlInfo& r, const std::list<std::string>& ids) {
+  for (const std::string& id : ids)
+    if (r.m_setSubnet.count(id) != 0) return true;
+  return false;
+}
+
+bool Shares(const CIPRangeDtlInfo& a, const CIPRangeDtlInfo& b) {
+  for (const std::string& s : a.m_setSubnet)
+    if (b.m_setSubnet.count(s) != 0) return true;
+  return false;
+}
+
+bool Has(const std::vector<uint32_t>& nes, uint32_t ne) { return std::find(nes.begin(), nes.end(), ne) != nes.end(); }
+
+}  // namespace
+
+void CIpPoolMgr::GetRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
+                                    const std::list<std::string>& subnets) {
+  for (const CIPRangeDtlInfo& r : ranges)
+    if (HoldsAny(r, subnets)) out.push_back(r);
+  SortRangesBySubnet(out);
+}
+
+void CIpPoolMgr::GetLinkRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
+                                        const std::list<std::string>& src, const std::list<std::string>& dst) {
+  for (const CIPRangeDtlInfo& r : ranges)
+    if (HoldsAny(r, src) && HoldsAny(r, dst)) out.push_back(r);
+  SortRangesBySubnet(out);
+}
+
+void CIpPoolMgr::GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t neId,
+                                     const std::vector<RangeSubnets>& index) {
+  for (const RangeSubnets& e : index) {
+    if (e.range.m_isAutoAlloc != 2) continue;
+    bool take = e.neBySubnet.count(kRootSubnet) != 0;
+    for (auto it = e.neBySubnet.begin(); !take && it != e.neBySubnet.end(); ++it) take = Has(it->second, neId);
+    if (take) out.push_back(e.range);
+  }
+}
+
+void CIpPoolMgr::GetLinkRangesByIndex(std::vector<CIPRangeDtlInfo>& out, const CLinkAllocIPInfo& link,
+                                      const std::vector<RangeSubnets>& index) {
+  const uint32_t src = link.m_oSrcPort.m_dwNeID, dst = link.m_oDstPort.m_dwNeID;
+  for (const RangeSubnets& e : index) {
+    if (e.range.m_isAutoAlloc != 1) continue;
+    if (e.neBySubnet.count(kRootSubnet) != 0) {
+      out.push_back(e.range);
+      continue;
+    }
+    bool srcFound = false, dstFound = false, refused = false;
+    for (const auto& kv : e.neBySubnet) {
+      const bool s = Has(kv.second, src), d = Has(kv.second, dst);
+      if (e.range.m_isOnlyCrossSubnet != 0 && s && d) {
+        refused = true;
+        break;
+      }
+      srcFound = srcFound || s;
+      dstFound = dstFound || d;
+    }
+    if (!refused && srcFound && dstFound) out.push_back(e.range);
+  }
+}
+
+void CIpPoolMgr::SortRangesBySubnet(std::vector<CIPRangeDtlInfo>& ranges) {
+  if (ranges.size() == 1) return;
+  std::vector<CIPRangeDtlInfo> rest, root;
+  for (CIPRangeDtlInfo& r : ranges) (r.m_setSubnet.count(kRootSubnet) != 0 ? root : rest).push_back(std::move(r));
+  for (size_t i = 0; i + 1 < rest.size(); ++i) {
+    if (rest[i].m_setSubnet.empty()) continue;
+    size_t b = i;
+    for (size_t j = i + 1; j < rest.size(); ++j)
+      if (Shares(rest[j], rest[b])) b = j;
+    std::swap(rest[i], rest[b]);
+  }
+  for (size_t i = 0; i < root.size(); ++i) {
+    size_t m = i;
+    for (size_t j = i + 1; j < root.size(); ++j)
+      if (root[j].m_dwEndIP < root[m].m_dwEndIP) m = j;
+    std::swap(root[i], root[m]);
+  }
+  rest.insert(rest.end(), std::make_move_iterator(root.begin()), std::make_move_iterator(root.end()));
+  ranges = std::move(rest);
+}

@@ -1,0 +1,307 @@
+// Posting ranges to the IP pool service as new pools, with their subnets
+// resolved into resource ids and full paths through the resource service.
+#include <json/json.h>
+
+#include "CIPRangeCfg.h"
+#include "HttpMsgHandler.h"
+#include "InvGetJsonValue.h"
+#include "IpAllocUtil.h"
+#include "PlinthText.h"
+#include "VUDOProgress.h"
+#include "VUDOText.h"
+#include "VUDOTrace.h"
+#include "ZetoRes.h"
+
+namespace {
+
+const char* const kPoolPath = "/rest/ippoolservice/v1/ipv4pools";
+const char* const kSubnetPath = "/rest/resource/v1/subnets/instances";
+const char* const kParentPath = "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
+const long kTimeOut = 60;
+
+void Insert(SubnetMap& map, const std::string& key, const CSubnetInfo& info) { map.emplace(key, info); }
+
+}  // namespace
+
+void CIPRangeCfg::CreatIPPools(const std::vector<CIPRangeDtlInfo>& ranges) {
+  VUDO_util::TESimpleTimeGuard guard("IPPOOL_TM:CreatIPPools():");
+  if (ranges.empty()) return;
+  float progress = 5.0f;
+  VUDO_util::SendProgress(static_cast<int>(progress));
+  if (VUDO_util::IsTaskCanceled()) {
+    IpAllocLog("the task of add iprange is canlced!!");
+    return;
+  }
+  const uint16_t share = static_cast<uint16_t>(100 / ranges.size());
+  std::vector<CIPRangeDtlInfo> batch;
+  batch.reserve(kPoolBatch);
+  for (const CIPRangeDtlInfo& r : ranges) {
+    batch.push_back(r);
+    if (batch.size() == kPoolBatch) {
+      CreatIPPool(batch, share, progress);
+      batch.clear();
+    }
+  }
+  if (!batch.empty()) CreatIPPool(batch, share, progress);
+}
+
+void CIPRangeCfg::CreatIPPool(const std::vector<CIPRangeDtlInfo>& batch, uint16_t share, float& progress) {
+  Json::Value body(Json::objectValue);
+  Json::Value& pools = body["ipv4Pools"];
+  pools = Json::Value(Json::arrayValue);
+  for (const CIPRangeDtlInfo& r : batch) {
+    Json::Value pool(Json::objectValue);
+    FillIPPoolJson(r, pool);
+    pools.append(pool);
+  }
+  UMINV_util::HttpMsgPara para;
+  UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
+  if (part == nullptr) return;
+  part->m_jsonPara = body;
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kPoolPath, kTimeOut);
+  Json::Value rsp;
+  const unsigned long rc = handler.Send(para, rsp);
+  if (rc != 0) {
+    IpAllocLog("[CreatIPPool]Send httpMsg failed, %lu", rc);
+    return;
+  }
+  const unsigned long ret = GetIPPoolRetCode(rsp);
+  if (ret != 0) IpAllocLog("[CreatIPPool]Creat IP pool failed, %lu", ret);
+  progress += static_cast<float>(share) * 0.8f;
+  VUDO_util::SendProgress(static_cast<int>(progress));
+}
+
+unsigned long CIPRangeCfg::GetIPPoolRetCode(const Json::Value& rsp) {
+  std::string result;
+  unsigned long rc = InvGetJsonValue(rsp, "result", result);
+  if (rc != 0) return rc;
+  int64_t code = 0;
+  rc = InvGetJsonValue(rsp, "retCode", code);
+  if (rc != 0) return rc;
+  return static_cast<unsigned long>(code);
+}
+
+void CIPRangeCfg::FillIPPoolJson(const CIPRangeDtlInfo& range, Json::Value& pool) {
+  pool["rangeName"] = range.m_strName;
+  pool["isAutoAlloc"] = static_cast<Json::UInt>(range.m_isAutoAlloc);
+  pool["poolInfo"]["startIP"] = VUDO_util::TEIP2Str(range.m_dwInitIP);
+  pool["poolInfo"]["endIP"] = VUDO_util::TEIP2Str(range.m_dwEndIP);
+  Json::Value& subnets = pool["subnets"];  // null until a subnet is added
+  SubnetMap wanted;
+  GetRangeSubnets(range, wanted);
+  for (const auto& kv : wanted) {
+    Json::Value s(Json::objectValue);
+    s["resId"] = kv.second.m_strResId;
+    s["name"] = kv.second.m_strName;
+    subnets.append(s);
+  }
+}
+
+void CIPRangeCfg::GetRangeSubnets(const CIPRangeDtlInfo& range, SubnetMap& wanted) {
+  std::vector<std::string> pieces;
+  SplitString(range.m_subnet, ";", pieces);
+  for (const std::string& p : pieces) AddSubnetPath(p, wanted);
+  ResolveSubnets(wanted);
+}
+
+void CIPRangeCfg::SplitString(const std::string& text, const std::string& delimiter, std::vector<std::string>& out) {
+  out.clear();
+  if (text.empty()) return;
+  if (text.find_first_of(delimiter) == std::string::npos) {
+    out.push_back(text);
+    return;
+  }
+  Plinth::Split(out, text, delimiter);
+}
+
+void CIPRangeCfg::ReplaceRootSubnet(const std::string& root, const std::string& productRoot, std::string& path) {
+  if (productRoot.empty()) return;
+  const size_t at = path.find(productRoot);
+  if (at == std::string::npos) return;
+  path.replace(at, productRoot.size(), root);
+  path = "/" + path;
+}
+
+void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
+  if (subnet.empty()) return;
+  const char* root = ZetoGetResString("ROOT_SUBNET");
+  if (root == nullptr) {
+    IpAllocLog("[ZetoGetResString] Get ROOT_SUBNET failed.");
+    return;
+  }
+  const char* productRoot = ZetoGetResString("Tolva_ROOT_SUBNET");
+  if (productRoot == nullptr) {
+    IpAllocLog("[ZetoGetResString] Get Tolva_ROOT_SUBNET failed.");
+    return;
+  }
+  std::string path = subnet;
+  ReplaceRootSubnet(root, productRoot, path);
+  CSubnetInfo info;
+  info.m_strPath = path;
+  if (path == std::string("/") + root) {
+    info.m_strName = root;
+    info.m_strResId = "3";
+    Insert(wanted, path, info);
+    return;
+  }
+  std::vector<std::string> pieces;
+  SplitString(path, "/", pieces);
+  if (pieces.empty()) return;
+  info.m_strName = pieces.back();
+  Insert(wanted, path, info);
+}
+
+void CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
+  if (wanted.empty()) return;
+  SubnetMap found;
+  QuerySubnetsByName(wanted, found);
+  if (!found.empty()) {
+    const int rc = GetsubnetPathsOnTopo(found);
+    if (rc != 0) {
+      IpAllocLog("GetsubnetPathsOnTopo failed: %lu", static_cast<unsigned long>(rc));
+      return;
+    }
+  }
+  MergeSubnetInfo(found, wanted);
+}
+
+int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& marker, Json::Value& query) {
+  Json::Value paging(Json::objectValue);
+  paging["limit"] = kSubnetPageLimit;
+  if (!marker.empty()) paging["marker"] = marker;
+  Json::Value names(Json::arrayValue);
+  for (const auto& kv : wanted) names.append(kv.second.m_strName);
+  Json::Value filter(Json::objectValue);
+  filter["logOp"] = "or";
+  filter["simple"]["name"] = "name";
+  filter["simple"]["operator"] = "in";
+  filter["simple"]["caseSensitive"] = true;
+  filter["simple"]["value"] = names;
+  Json::Value conditions(Json::arrayValue);
+  conditions.append(paging);
+  conditions.append(filter);
+  query = Json::Value(Json::objectValue);
+  query["conditions"] = conditions;
+  return 0;
+}
+
+void CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, kTimeOut);
+  std::string marker;
+  bool truncated = false;
+  do {
+    truncated = false;
+    UMINV_util::HttpMsgPara para;
+    UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
+    if (part == nullptr || FillGetSubnetReq(wanted, marker, part->m_jsonPara) != 0) {
+      IpAllocLog("FillGetSubnetReq failed, result: %lu, marker: %s", static_cast<unsigned long>(-1), marker.c_str());
+      return;
+    }
+    Json::Value rsp;
+    const unsigned long rc = handler.Send(para, rsp);
+    if (rc != 0) {
+      IpAllocLog("Send GetSubnetReq failed, result: %lu, marker: %s", rc, marker.c_str());
+      return;
+    }
+    ParseSubnetRsp(rsp, marker, truncated, found);
+  } while (truncated);
+}
+
+void CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found) {
+  Json::Value list;
+  if (InvGetJsonValue(rsp, "marker", marker) != 0 || InvGetJsonValue(rsp, "isTruncated", truncated) != 0 ||
+      InvGetJsonValue(rsp, "objList", list) != 0) {
+    truncated = false;  // a page that cannot be read ends the query
+    return;
+  }
+  if (!list.isArray() || list.empty()) {
+    IpAllocLog("subnetObjList empty.");
+    return;
+  }
+  for (const Json::Value& e : list) {
+    CSubnetInfo s;
+    if (InvGetJsonValue(e, "name", s.m_strName) != 0 || InvGetJsonValue(e, "resId", s.m_strResId) != 0 ||
+        InvGetJsonValue(e, "nativeId", s.m_strNativeId) != 0 || InvGetJsonValue(e, "ownerId", s.m_iOwnerId) != 0)
+      return;
+    Insert(found, s.m_strResId, s);
+  }
+}
+
+int CIPRangeCfg::FillGetParentNodeReq(const SubnetMap& found, Json::Value& query, Json::Value& body) {
+  query = Json::Value(Json::objectValue);
+  query["recursive"] = true;
+  query["is-need-container"] = false;
+  body = Json::Value(Json::arrayValue);
+  for (const auto& kv : found) {
+    Json::Value e(Json::objectValue);
+    e["nativeId"] = kv.second.m_strNativeId;
+    e["ownerId"] = kv.second.m_iOwnerId;
+    body.append(e);
+  }
+  return 0;
+}
+
+int CIPRangeCfg::GetsubnetPathsOnTopo(SubnetMap& found) {
+  UMINV_util::HttpMsgPara para;
+  UMINV_util::HttpMsgParaBase* query = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
+  UMINV_util::HttpMsgParaBase* body = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_BODY);
+  if (query == nullptr || body == nullptr || FillGetParentNodeReq(found, query->m_jsonPara, body->m_jsonPara) != 0) {
+    IpAllocLog("FillGetParentNodeReq failed, result: %lu", static_cast<unsigned long>(-1));
+    return -1;
+  }
+  UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_POST, kParentPath, kTimeOut);
+  Json::Value rsp;
+  const unsigned long rc = handler.Send(para, rsp);
+  if (rc != 0) {
+    IpAllocLog("Send GetParentNodeReq failed, result: %lu", rc);
+    return -1;
+  }
+  ParseParentNodeRsp(rsp, found);
+  return 0;
+}
+
+unsigned long CIPRangeCfg::ParseParentNodeRsp(const Json::Value& rsp, SubnetMap& found) {
+  if (!rsp.isArray() || rsp.empty()) {
+    IpAllocLog("jsonRsp empty, %u", rsp.isArray() ? rsp.size() : 0u);
+    return 0;
+  }
+  for (const Json::Value& e : rsp) {
+    const unsigned long rc = ParseSubnetFromRsp(e, found);
+    if (rc != 0) IpAllocLog("ParseSubnetFromRsp failed, %lu", rc);
+  }
+  return 0;
+}
+
+unsigned long CIPRangeCfg::ParseSubnetFromRsp(const Json::Value& element, SubnetMap& found) {
+  std::string resId;
+  unsigned long rc = InvGetJsonValue(element, "resId", resId);
+  if (rc != 0) return rc;
+  auto it = found.find(resId);
+  if (it == found.end()) return 0;
+  Json::Value parents;
+  rc = InvGetJsonValue(element, "parent", parents);
+  if (rc != 0) return rc;
+  return GenSubnetPath(parents, it->second);
+}
+
+unsigned long CIPRangeCfg::GenSubnetPath(const Json::Value& parents, CSubnetInfo& subnet) {
+  std::string path = subnet.m_strName;
+  if (parents.isArray()) {
+    for (const Json::Value& p : parents) {
+      std::string name;
+      const unsigned long rc = InvGetJsonValue(p, "name", name);
+      if (rc != 0) return rc;
+      path = name + "/" + path;
+    }
+  }
+  subnet.m_strPath = "/" + path;
+  return 0;
+}
+
+void CIPRangeCfg::MergeSubnetInfo(const SubnetMap& found, SubnetMap& wanted) {
+  for (const auto& kv : found) {
+    auto it = wanted.find(kv.second.m_strPath);
+    if (it == wanted.end()) continue;
+    it->second = kv.second;
+  }
+}
