@@ -29,6 +29,7 @@
 #include "IpAllocErrors.h"
 #include "IpAllocModule.h"
 #include "IpAllocNumbers.h"
+#include "IrStandIn.h"
 #include "ModuleMgr.h"
 #include "ReliableEventParam.h"
 #include "ScriptIpAllocparaIF.h"
@@ -60,63 +61,11 @@ using namespace qconcordmgripalloc;
 
 namespace {
 
-// tolva-sim-ir as the IR services (HTTPS), for the whole test program.
-struct Ir {
-  tolva_test::TempDir dir;
-  tolva_test::ChildProcess sim;
-  int port = 0;
-  std::string cert;
-  bool ok = false;
-  ~Ir() {
-    if (sim.Pid() > 0) {
-      sim.Signal(SIGTERM);
-      sim.Wait(10000);
-    }
-  }
-  Ir() {
-    port = tolva_test::FreePort();
-    cert = dir.File("ir-cert.pem");
-    tolva_test::ChildProcess openssl;
-    if (!openssl.Start({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir.File("ir-key.pem"),
-                        "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                       {}, dir.File("openssl.log")) ||
-        openssl.Wait(60000) != 0)
-      return;
-    tolva_test::WriteFile(dir.File("ir.json"), R"({"processes": {"abcmd": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                                   std::to_string(port) + "}}}}");
-    setenv("APP_CONF_FILE", dir.File("ir.json").c_str(), 1);
-    setenv("PROCESS_NAME", "abcmd", 1);
-    if (!sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",
-                    tolva_test::SourceDir() + "/package/etc/sample/sample-network.json", "--cert", cert, "--key",
-                    dir.File("ir-key.pem")},
-                   {}, dir.File("ir.out")))
-      return;
-    ok = tolva_test::WaitForPort(port, 10000);
-  }
-  Json::Value Call(const std::string& path, const std::string& body, HTTPOPERATIONTYPE verb) {
-    CHttpClient::setTrustedCAFile(cert);
-    CHttpClient c;
-    c.setScheme("https");
-    c.setSSLSupport();
-    c.setDomain("127.0.0.1");
-    c.setPort(port);
-    CHttpRequest r;
-    r.setVerb(verb);
-    r.setUrlPath(path);
-    r.setContent(body);
-    CHttpResponse rsp;
-    EXPECT_EQ(200, c.synSendRequest(r, rsp, true)) << path;
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::istringstream in(rsp.getResponseBody());
-    Json::parseFromStream(b, in, &v, &errs);
-    return v;
-  }
-};
+// tolva-sim-ir as the IR services, for the whole test program.
+using Ir = addrbroker_test::Ir;
 
 Ir& TheIr() {
-  static Ir ir;
+  static Ir ir("abcmd");
   return ir;
 }
 
