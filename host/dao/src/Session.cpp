@@ -112,11 +112,9 @@ class CSessionCore {
   // Catalogue statements parsed for this connection, by name (text
   // statements only: generated ones depend on their parameters).
   const CConnection::CNamedParse* FindNamed(const std::string& name) {
-    if (!m_conn) return nullptr;
-    if (m_conn->Broken()) {
-      dao::CExecStatus st;
-      if (!Ready(st)) return nullptr;  // the caller's own path reports it
-    }
+    // A broken connection is opened again on the caller's own path, which
+    // parses anew.
+    if (!m_conn || m_conn->Broken()) return nullptr;
     auto it = m_conn->m_namedCache.find(name);
     return it == m_conn->m_namedCache.end() ? nullptr : &it->second;
   }
