@@ -4,8 +4,10 @@
 //   build/bench/bench_dao                  SQLite only
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_dao
 //
-// Each insert batch is 1000 single-row inserts in one transaction; each
-// select reads a 10000-row table (an int and a text column) to the end.
+// Each insert batch is 1000 single-row inserts in one transaction, the
+// parameters of each row passed as a map ("udao") or as a parameter set
+// ("udao-set"); each select reads a 10000-row table (an int and a text
+// column) to the end.
 // After the run the udao / raw ratios are printed.
 
 #include <benchmark/benchmark.h>
@@ -71,6 +73,23 @@ void Exec(dao::CSqlSession& s, const std::string& sql) {
   s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
 }
 
+// Each row's parameters as a map of values, or as a parameter set (the form
+// most callers build).
+struct MapRow {
+  static std::map<std::string, dao::CDbValue> Make(int id) {
+    return {{"id", dao::CDbValue::Int(id)}, {"name", dao::CDbValue::Text("name-" + std::to_string(id))}};
+  }
+};
+struct SetRow {
+  static dao::CParamSet Make(int id) {
+    dao::CParamSet p;
+    p.Set("id", dao::CParamValue(dao::CDbValue::Int(id)));
+    p.Set("name", dao::CParamValue(dao::CDbValue::Text("name-" + std::to_string(id))));
+    return p;
+  }
+};
+
+template <class Row>
 void UdaoInsert(benchmark::State& state, const std::string& conf, const char* name) {
   if (!UseConf(state, conf)) return;
   {
@@ -84,9 +103,7 @@ void UdaoInsert(benchmark::State& state, const std::string& conf, const char* na
     dao::CSqlSession s;
     s.BeginTransaction();
     for (int i = 0; i < kBatch; ++i, ++id) {
-      std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::Int(id)},
-                                             {"name", dao::CDbValue::Text("name-" + std::to_string(id))}};
-      dao::CExecStatus st = s.Insert("BenchDAO::Insert__ExecSql", p);
+      dao::CExecStatus st = s.Insert("BenchDAO::Insert__ExecSql", Row::Make(id));
       if (!st.IsOK()) {
         state.SkipWithError(st.GetErrMsg().c_str());
         return;
@@ -138,9 +155,19 @@ void UdaoSelect(benchmark::State& state, const std::string& conf, const char* na
   rate.Done(state, rows);
 }
 
-void BM_Insert_Udao_Sqlite(benchmark::State& state) { UdaoInsert(state, g_bench.sqliteConf, "insert udao sqlite"); }
+void BM_Insert_Udao_Sqlite(benchmark::State& state) {
+  UdaoInsert<MapRow>(state, g_bench.sqliteConf, "insert udao sqlite");
+}
+void BM_Insert_UdaoSet_Sqlite(benchmark::State& state) {
+  UdaoInsert<SetRow>(state, g_bench.sqliteConf, "insert udao-set sqlite");
+}
 void BM_Select_Udao_Sqlite(benchmark::State& state) { UdaoSelect(state, g_bench.sqliteConf, "select udao sqlite"); }
-void BM_Insert_Udao_Postgres(benchmark::State& state) { UdaoInsert(state, g_bench.pgConf, "insert udao postgresql"); }
+void BM_Insert_Udao_Postgres(benchmark::State& state) {
+  UdaoInsert<MapRow>(state, g_bench.pgConf, "insert udao postgresql");
+}
+void BM_Insert_UdaoSet_Postgres(benchmark::State& state) {
+  UdaoInsert<SetRow>(state, g_bench.pgConf, "insert udao-set postgresql");
+}
 void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_bench.pgConf, "select udao postgresql"); }
 
 // ---- raw sqlite3 -------------------------------------------------------------------
@@ -273,10 +300,12 @@ void BM_Select_Raw_Postgres(benchmark::State& state) {
 
 BENCHMARK(BM_Insert_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoSet_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoSet_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -284,10 +313,12 @@ void PrintRatios() {
   printf("\nudao / raw (items per second):\n");
   for (const char* what : {"insert", "select"}) {
     for (const char* server : {"sqlite", "postgresql"}) {
-      std::string u = std::string(what) + " udao " + server, r = std::string(what) + " raw " + server;
-      if (tolva_bench::Rates().count(u) == 0 || tolva_bench::Rates().count(r) == 0) continue;
-      printf("  %-6s %-10s udao %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, tolva_bench::Rates()[u],
-             tolva_bench::Rates()[r], tolva_bench::Rates()[u] / tolva_bench::Rates()[r]);
+      for (const char* form : {"udao", "udao-set"}) {
+        std::string u = std::string(what) + " " + form + " " + server, r = std::string(what) + " raw " + server;
+        if (tolva_bench::Rates().count(u) == 0 || tolva_bench::Rates().count(r) == 0) continue;
+        printf("  %-6s %-10s %-8s %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, form, tolva_bench::Rates()[u],
+               tolva_bench::Rates()[r], tolva_bench::Rates()[u] / tolva_bench::Rates()[r]);
+      }
     }
   }
 }

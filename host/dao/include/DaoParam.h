@@ -66,12 +66,19 @@ class CParamValue {
     p.m_list = std::move(items);
     return p;
   }
+  // A value that stays the caller's: it must outlive every use of this one.
+  static CParamValue Borrowed(const CDbValue& v) {
+    CParamValue p;
+    p.m_borrowed = &v;
+    return p;
+  }
   bool IsList() const { return m_isList; }
-  const CDbValue& Scalar() const { return m_scalar; }
+  const CDbValue& Scalar() const { return m_borrowed != nullptr ? *m_borrowed : m_scalar; }
   const std::vector<CDbValue>& Items() const { return m_list; }
 
  private:
   bool m_isList = false;
+  const CDbValue* m_borrowed = nullptr;
   CDbValue m_scalar;
   std::vector<CDbValue> m_list;
 };
@@ -81,14 +88,22 @@ class CParamSet {
   CParamSet() = default;
   bool Empty() const { return m_named.empty() && !m_hasUnnamed; }
   void SetUnnamed(CParamValue v) {
+    m_anyList = m_anyList || v.IsList();
     m_unnamed = std::move(v);
     m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
+  // Set for a name the set does not hold yet.
+  void Add(const std::string& name, CParamValue v) {
+    m_anyList = m_anyList || v.IsList();
+    m_named.emplace_back(name, std::move(v));
+  }
   void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
   const CParamValue* Find(const std::string& name) const;
   bool HasUnnamed() const { return m_hasUnnamed; }
+  // Whether a list value may be among the values.
+  bool HasList() const { return m_anyList; }
   const std::vector<std::pair<std::string, CParamValue>>& Named() const { return m_named; }
 
   // A record's name and field order, for generated statements.
@@ -102,6 +117,7 @@ class CParamSet {
  private:
   std::vector<std::pair<std::string, CParamValue>> m_named;
   bool m_hasUnnamed = false;
+  bool m_anyList = false;
   CParamValue m_unnamed;
   std::string m_recordName;
   std::vector<std::string> m_recordFields;
@@ -266,7 +282,7 @@ template <class V, class C, class A>
 CParamSet MakeParamSet(const std::map<std::string, V, C, A>& m) {
   CParamSet p;
   p.Reserve(m.size());
-  for (const auto& kv : m) p.Set(kv.first, detail::ToParamValue(kv.second));
+  for (const auto& kv : m) p.Add(kv.first, detail::ToParamValue(kv.second));  // map keys are unique
   return p;
 }
 template <class T>
@@ -281,6 +297,24 @@ CParamSet MakeParamSet(const T& v) {
   }
   return p;
 }
+
+namespace detail {
+// The parameter set of one call: like MakeParamSet, but the values of a map
+// of CDbValue are borrowed, not copied (the set ends with the call).
+template <class P>
+CParamSet CallParams(const P& p) {
+  return MakeParamSet(p);
+}
+// A set the caller made is used as it stands.
+inline const CParamSet& CallParams(const CParamSet& p) { return p; }
+template <class C, class A>
+CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
+  CParamSet p;
+  p.Reserve(m.size());
+  for (const auto& kv : m) p.Add(kv.first, CParamValue::Borrowed(kv.second));
+  return p;
+}
+}  // namespace detail
 
 // Reads the current row of a cursor into a record with a layout.
 template <class T>

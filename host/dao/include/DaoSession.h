@@ -132,11 +132,11 @@ class CSqlSession_Impl {
 
   template <class P>
   static dao::CExecStatus Insert(dao::CSqlSession& s, const std::string& name, const P& p) {
-    return RunNamed(s, OP_INSERT, name, dao::MakeParamSet(p), nullptr);
+    return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Insert(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_INSERT, name, dao::MakeParamSet(p), &r);
+    return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus Insert_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
@@ -144,7 +144,7 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Update(dao::CSqlSession& s, const std::string& name, const P& p) {
-    return RunNamed(s, OP_UPDATE, name, dao::MakeParamSet(p), nullptr);
+    return RunNamed(s, OP_UPDATE, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Update_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
@@ -152,7 +152,7 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Delete(dao::CSqlSession& s, const std::string& name, const P& p) {
-    return RunNamed(s, OP_DELETE, name, dao::MakeParamSet(p), nullptr);
+    return RunNamed(s, OP_DELETE, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Delete_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
@@ -160,53 +160,53 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Select(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_SELECT, name, dao::MakeParamSet(p), &r);
+    return RunNamed(s, OP_SELECT, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus Select(dao::CSqlSession& s, const std::string& name, const P& p, dao::CColumnTable& t) {
-    return RunNamedColumns(s, name, dao::MakeParamSet(p), t);
+    return RunNamedColumns(s, name, dao::detail::CallParams(p), t);
   }
   template <class P>
   static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, const std::string& name, const P& p) {
-    return RunNamed(s, OP_ANY, name, dao::MakeParamSet(p), nullptr);
+    return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_ANY, name, dao::MakeParamSet(p), &r);
+    return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), &r);
   }
   // The statement's text with every value written as a quoted, escaped SQL
   // literal (numbers as numbers), ready to run as a text.
   template <class P>
   static dao::CExecStatus JoinAnySql(dao::CSqlSession& s, const std::string& name, const P& p, std::string& sql) {
-    return JoinNamed(s, name, dao::MakeParamSet(p), sql);
+    return JoinNamed(s, name, dao::detail::CallParams(p), sql);
   }
   template <class P>
   static dao::CExecStatus JoinAnySql_Impl(dao::CSqlSession& s, const std::string& name, const P& p, std::string& sql) {
-    return JoinNamed(s, name, dao::MakeParamSet(p), sql);
+    return JoinNamed(s, name, dao::detail::CallParams(p), sql);
   }
   template <class P>
   static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, const std::string& name, const P& p) {
-    return RunProc(s, name, dao::MakeParamSet(p), nullptr);
+    return RunProc(s, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, const std::string& name, const P& p,
                                          dao::CExecResult& r) {
-    return RunProc(s, name, dao::MakeParamSet(p), &r);
+    return RunProc(s, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus ExecSql_OnlyForFrame(dao::CSqlSession& s, const std::string& sqlId, int kind,
                                                const std::string& sql, const P& p, dao::CExecResult& r) {
-    return RunText(s, sqlId, kind, sql, dao::MakeParamSet(p), &r);
+    return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, const std::string& sqlId, int kind,
                                                     const std::string& sql, const P& p) {
-    return RunText(s, sqlId, kind, sql, dao::MakeParamSet(p), nullptr);
+    return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, const std::string& sqlId, int kind,
                                                     const std::string& sql, const P& p, dao::CExecResult& r) {
-    return RunText(s, sqlId, kind, sql, dao::MakeParamSet(p), &r);
+    return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), &r);
   }
 };
 

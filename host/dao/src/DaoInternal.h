@@ -40,6 +40,9 @@ struct CParsedStatement {
   bool fixed = false;
   std::string fixedSql;
   std::vector<std::string> fixedParams;
+  // Names fixedSql for a connection's statement cache: unique to this parse,
+  // so a cached statement is found without hashing its text.
+  uint64_t fixedId = 0;
 };
 
 struct CParsedText {
@@ -96,6 +99,8 @@ struct CExecOutcome {
   std::string serverCode;
 };
 
+struct CStatementDef;
+
 class CConnection {
  public:
   explicit CConnection(const CDataSource& ds) : m_ds(ds) {}
@@ -106,6 +111,17 @@ class CConnection {
   virtual bool Open(std::string& error) = 0;
   virtual CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
                                dao::CResultSet* rows) = 0;
+  // The same with the values pointed at (they outlive the call). stmtId, when
+  // not 0, stands for sql in the connection's statement cache: one id is
+  // always given with the same text.
+  virtual CExecOutcome ExecuteBound(const std::string& sql, uint64_t stmtId, const dao::CDbValue* const* params,
+                                    size_t count, dao::CResultSet* rows) {
+    (void)stmtId;
+    std::vector<dao::CDbValue> values;
+    values.reserve(count);
+    for (size_t i = 0; i < count; ++i) values.push_back(*params[i]);
+    return Execute(sql, values, rows);
+  }
   // Makes a database name usable (attached file or schema).
   virtual bool EnsureDatabase(const std::string& db, std::string& error) = 0;
   // A cheap check that the server still holds the connection.
@@ -121,12 +137,20 @@ class CConnection {
   int m_txDepth = 0;
   bool m_rollbackOnly = false;
   std::unordered_map<std::string, std::shared_ptr<const CParsedText>> m_parseCache;
+  // Catalogue statements by name, parsed for this connection: a statement's
+  // text never changes once it is in the catalogue.
+  struct CNamedParse {
+    std::shared_ptr<const CStatementDef> def;
+    std::shared_ptr<const CParsedText> parsed;
+  };
+  std::unordered_map<std::string, CNamedParse> m_namedCache;
   // Tables this connection created with "create temporary table db..t"
   // ("db.t", lower case); they end with the connection.
   std::set<std::string> m_privateTables;
   // After a reconnect: the caches and the private tables are gone.
   void ForgetConnectionState() {
     m_parseCache.clear();
+    m_namedCache.clear();
     m_privateTables.clear();
   }
 

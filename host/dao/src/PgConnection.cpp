@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,14 @@ class CPgConnection : public CConnection {
 
   CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
                        dao::CResultSet* rows) override {
+    std::vector<const dao::CDbValue*> ptrs;
+    ptrs.reserve(params.size());
+    for (const auto& v : params) ptrs.push_back(&v);
+    return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
+  }
+
+  CExecOutcome ExecuteBound(const std::string& sql, uint64_t, const dao::CDbValue* const* params, size_t n,
+                            dao::CResultSet* rows) override {
     CExecOutcome out;
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
       out.ok = false;
@@ -91,12 +100,11 @@ class CPgConnection : public CConnection {
       out.serverCode = "08006";
       return out;
     }
-    size_t n = params.size();
     // Text goes to the server in text form, which ends at a NUL: a value with
     // one would be stored or compared cut short. PostgreSQL text cannot hold
     // NUL at all, so such a value is refused.
     for (size_t i = 0; i < n; ++i) {
-      const auto& v = params[i];
+      const auto& v = *params[i];
       if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
         out.ok = false;
         out.message =
@@ -112,39 +120,80 @@ class CPgConnection : public CConnection {
         return out;
       }
     }
-    std::vector<unsigned> types(n);
-    std::vector<std::string> texts(n);
-    std::vector<const char*> values(n);
-    std::vector<int> lengths(n), formats(n);
+    // Up to a few values the arrays live on the stack. Texts and blobs are
+    // passed in place; numbers are written out as text.
+    constexpr size_t kInline = 8;
+    struct CArg {
+      unsigned type = 0;
+      const char* value = nullptr;
+      int length = 0, format = 0;
+      std::string text;
+    };
+    CArg inlineArgs[kInline];
+    std::vector<CArg> moreArgs;
+    CArg* args = inlineArgs;
+    if (n > kInline) {
+      moreArgs.resize(n);
+      args = moreArgs.data();
+    }
+    unsigned inlineTypes[kInline];
+    const char* inlineValues[kInline];
+    int inlineLengths[kInline], inlineFormats[kInline];
+    std::vector<unsigned> moreTypes;
+    std::vector<const char*> moreValues;
+    std::vector<int> moreLengths, moreFormats;
+    unsigned* types = inlineTypes;
+    const char** values = inlineValues;
+    int* lengths = inlineLengths;
+    int* formats = inlineFormats;
+    if (n > kInline) {
+      moreTypes.resize(n);
+      moreValues.resize(n);
+      moreLengths.resize(n);
+      moreFormats.resize(n);
+      types = moreTypes.data();
+      values = moreValues.data();
+      lengths = moreLengths.data();
+      formats = moreFormats.data();
+    }
     for (size_t i = 0; i < n; ++i) {
-      const auto& v = params[i];
+      const auto& v = *params[i];
+      CArg& a = args[i];
       switch (v.GetKind()) {
         case dao::CDbValue::KIND_NULL:
-          values[i] = nullptr;
-          continue;
-        case dao::CDbValue::KIND_INT:
-          types[i] = kOidInt8;
-          texts[i] = v.AsText();
           break;
+        case dao::CDbValue::KIND_INT: {
+          char buf[24];
+          auto r = std::to_chars(buf, buf + sizeof buf, v.AsInt64());
+          a.type = kOidInt8;
+          a.text.assign(buf, r.ptr);
+          a.value = a.text.c_str();
+          a.length = static_cast<int>(a.text.size());
+          break;
+        }
         case dao::CDbValue::KIND_REAL:
-          types[i] = kOidFloat8;
-          texts[i] = v.AsText();
+          a.type = kOidFloat8;
+          a.text = v.AsText();
+          a.value = a.text.c_str();
+          a.length = static_cast<int>(a.text.size());
           break;
         case dao::CDbValue::KIND_BLOB:
-          types[i] = kOidBytea;
-          formats[i] = 1;
-          values[i] = v.Bytes().data();
-          lengths[i] = static_cast<int>(v.Bytes().size());
-          continue;
-        default:
-          texts[i] = v.Bytes();  // type left to the server (unknown)
+          a.type = kOidBytea;
+          a.format = 1;
+          a.value = v.Bytes().data();
+          a.length = static_cast<int>(v.Bytes().size());
+          break;
+        default:  // text: type left to the server (unknown)
+          a.value = v.Bytes().c_str();
+          a.length = static_cast<int>(v.Bytes().size());
       }
-      values[i] = texts[i].c_str();
-      lengths[i] = static_cast<int>(texts[i].size());
+      types[i] = a.type;
+      values[i] = a.value;
+      lengths[i] = a.length;
+      formats[i] = a.format;
     }
-    PGresult* res =
-        PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types.data() : nullptr, n ? values.data() : nullptr,
-                     n ? lengths.data() : nullptr, n ? formats.data() : nullptr, 0);
+    PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
+                                 n ? lengths : nullptr, n ? formats : nullptr, 0);
     ExecStatusType st = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK) {
       int cols = PQnfields(res), nrows = PQntuples(res);
@@ -165,7 +214,9 @@ class CPgConnection : public CConnection {
     } else {
       out.ok = false;
       const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
-      out.message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), params);
+      std::vector<dao::CDbValue> bound;
+      for (size_t i = 0; i < n; ++i) bound.push_back(*params[i]);
+      out.message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), bound);
       const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
       out.serverCode = code != nullptr ? code : "";
       if (PQstatus(m_conn) != CONNECTION_OK && out.serverCode.empty()) out.serverCode = "08006";

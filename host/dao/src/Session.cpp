@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "DaoInternal.h"
 #include "DaoSession.h"
@@ -108,13 +109,41 @@ class CSessionCore {
     return p;
   }
 
+  // Catalogue statements parsed for this connection, by name (text
+  // statements only: generated ones depend on their parameters).
+  const CConnection::CNamedParse* FindNamed(const std::string& name) {
+    // A broken connection is opened again on the caller's own path, which
+    // parses anew.
+    if (!m_conn || m_conn->Broken()) return nullptr;
+    auto it = m_conn->m_namedCache.find(name);
+    return it == m_conn->m_namedCache.end() ? nullptr : &it->second;
+  }
+  // Parses a catalogue statement's text for this connection and keeps it
+  // under its name; null when the connection is not usable (st says why).
+  std::shared_ptr<const CParsedText> ParseNamed(const std::string& name,
+                                                const std::shared_ptr<const CStatementDef>& def, dao::CExecStatus& st) {
+    if (!Ready(st)) return nullptr;
+    auto parsed = Parse(def->sql);
+    auto& named = m_conn->m_namedCache;
+    if (named.size() >= kParseCacheSize) named.clear();
+    named[name] = CConnection::CNamedParse{def, parsed};
+    return parsed;
+  }
+
   // Runs a text with parameters; rows of every statement that returns rows
   // become one result set each (procedures: every statement gives one).
   dao::CExecStatus Run(const std::string& text, const dao::CParamSet& params, std::vector<dao::CResultSet>* sets,
                        const std::string& label, bool setPerStatement = false) {
     dao::CExecStatus st;
     if (!Ready(st)) return st;
-    auto parsed = Parse(text);
+    return RunParsed(text, Parse(text), params, sets, label, setPerStatement);
+  }
+
+  // The same for a text already parsed for this connection (Ready first).
+  dao::CExecStatus RunParsed(const std::string& text, std::shared_ptr<const CParsedText> parsed,
+                             const dao::CParamSet& params, std::vector<dao::CResultSet>* sets, const std::string& label,
+                             bool setPerStatement = false) {
+    dao::CExecStatus st;
     for (const auto& db : parsed->databases) {
       std::string error;
       if (!m_conn->EnsureDatabase(db, error)) {
@@ -167,6 +196,12 @@ class CSessionCore {
       bool stale = false;
       for (const auto& k : changed) stale = stale || it->second->qualifiedRefs.count(k) > 0;
       it = stale ? cache.erase(it) : std::next(it);
+    }
+    auto& named = m_conn->m_namedCache;
+    for (auto it = named.begin(); it != named.end();) {
+      bool stale = false;
+      for (const auto& k : changed) stale = stale || it->second.parsed->qualifiedRefs.count(k) > 0;
+      it = stale ? named.erase(it) : std::next(it);
     }
   }
 
@@ -256,6 +291,7 @@ class CSessionCore {
 
  private:
   static size_t Repeats(const CParsedStatement& stmt, const dao::CParamSet& params) {
+    if (!params.HasList()) return 1;
     size_t n = 1;
     bool any = false;
     for (const auto& seg : stmt.segments) {
@@ -293,7 +329,17 @@ class CSessionCore {
       return true;
     }
     // Check every parameter first: a statement with a missing or unusable
-    // value does not run at all.
+    // value does not run at all. The values of a fixed statement are those
+    // of its parameter segments, in order.
+    constexpr size_t kInlineValues = 16;
+    const dao::CDbValue* inlineValues[kInlineValues];
+    std::vector<const dao::CDbValue*> moreValues;
+    const dao::CDbValue** values = inlineValues;
+    if (stmt.fixed && stmt.fixedParams.size() > kInlineValues) {
+      moreValues.resize(stmt.fixedParams.size());
+      values = moreValues.data();
+    }
+    size_t bound = 0;
     size_t lists = 0, repeat = 0;
     for (const auto& seg : stmt.segments) {
       if (seg.kind == CSegment::TEXT) continue;
@@ -328,27 +374,25 @@ class CSessionCore {
         repeat = n;
         ++lists;
       }
+      // A list of one element runs once, with that element.
+      if (stmt.fixed && bound < stmt.fixedParams.size())
+        values[bound++] = !v->IsList() ? &v->Scalar() : v->Items().empty() ? nullptr : &v->Items()[0];
     }
     size_t runs = lists > 0 ? repeat : 1;
-    dao::CResultSet rows;
-    bool gotRows = false;
     if (stmt.fixed && runs == 1) {
-      std::vector<dao::CDbValue> values;
-      values.reserve(stmt.fixedParams.size());
-      // A list of one element runs once, with that element.
-      for (const auto& name : stmt.fixedParams) {
-        const dao::CParamValue* v = params.Find(name);
-        values.push_back(v->IsList() ? v->Items()[0] : v->Scalar());
-      }
-      CExecOutcome o = m_conn->Execute(stmt.fixedSql, values, sets != nullptr ? &rows : nullptr);
+      std::optional<dao::CResultSet> got;  // made only when rows are wanted
+      if (sets != nullptr) got.emplace();
+      CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, bound, got ? &*got : nullptr);
       if (!o.ok) {
         Failed(st, o, label, stmt.fixedSql);
         return false;
       }
       st.AddAffectedRows(o.affected);
-      if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(rows));
+      if (sets != nullptr && (o.hasRows || setPerStatement)) sets->push_back(std::move(*got));
       return true;
     }
+    dao::CResultSet rows;
+    bool gotRows = false;
     if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt))
       return InsertRowsInBatches(stmt, params, runs, st, label);
     for (size_t r = 0; r < runs; ++r) {
@@ -628,31 +672,50 @@ dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, const std::strin
   return Guarded(sqlId, [&] { return RunTextImpl(s, sqlId, kind, sql, p, result); });
 }
 
-dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
-                              dao::CExecResult* result) {
-  if (result != nullptr) result->Clear();
+namespace {
+// Runs a catalogue statement: a text statement through its parse kept on the
+// connection, a generated one through its text. found: the statement could be
+// run (it is in the catalogue and may run).
+dao::CExecStatus RunCatalogue(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+                              std::vector<dao::CResultSet>* sets, bool& found) {
+  auto& core = s.Core();
+  found = true;
+  if (const CConnection::CNamedParse* hit = core.FindNamed(name)) {
+    std::shared_ptr<const CStatementDef> def = hit->def;  // the entry may go while it runs
+    return core.RunParsed(def->sql, hit->parsed, p, sets, name);
+  }
   dao::CExecStatus st;
   std::string generated;
   std::shared_ptr<const CStatementDef> def;
-  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
-    std::vector<dao::CResultSet> sets;
-    st = s.Core().Run(*sql, p, result != nullptr ? &sets : nullptr, name);
-    Deliver(sets, result);
+  const std::string* sql = StatementText(name, p, generated, def, st);
+  if (sql == nullptr) {
+    found = false;
+    return st;
   }
+  if (!def->wrap.empty()) return core.Run(*sql, p, sets, name);
+  auto parsed = core.ParseNamed(name, def, st);
+  if (!parsed) return st;
+  return core.RunParsed(def->sql, std::move(parsed), p, sets, name);
+}
+}  // namespace
+
+dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+                              dao::CExecResult* result) {
+  if (result != nullptr) result->Clear();
+  std::vector<dao::CResultSet> sets;
+  bool found = false;
+  dao::CExecStatus st = RunCatalogue(s, name, p, result != nullptr ? &sets : nullptr, found);
+  if (found) Deliver(sets, result);
   if (result != nullptr) result->SetExecStatus(st);
   return st;
 }
 
 dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
                                      dao::CColumnTable& table) {
-  dao::CExecStatus st;
-  std::string generated;
-  std::shared_ptr<const CStatementDef> def;
-  if (const std::string* sql = StatementText(name, p, generated, def, st)) {
-    std::vector<dao::CResultSet> sets;
-    st = s.Core().Run(*sql, p, &sets, name);
-    if (st.IsOK()) table.Fill(sets.empty() ? dao::CResultSet() : sets.front());
-  }
+  std::vector<dao::CResultSet> sets;
+  bool found = false;
+  dao::CExecStatus st = RunCatalogue(s, name, p, &sets, found);
+  if (found && st.IsOK()) table.Fill(sets.empty() ? dao::CResultSet() : sets.front());
   table.GetExecStatus() = st;
   return st;
 }

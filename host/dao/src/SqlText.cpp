@@ -10,6 +10,7 @@
 //   convert(type, expr[, style]) -> cast(expr as type) (nvarchar as varchar)
 //   {name}, {$name}, {&name} -> placeholders (bound, checked name, joined text)
 
+#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -537,6 +538,9 @@ std::shared_ptr<const CParsedText> ParseSql(const std::string& text, Dialect dia
     if (!st.fixed) {
       st.fixedSql.clear();
       st.fixedParams.clear();
+    } else {
+      static std::atomic<uint64_t> s_nextId{1};
+      st.fixedId = s_nextId.fetch_add(1, std::memory_order_relaxed);
     }
   }
   return out;

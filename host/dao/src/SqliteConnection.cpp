@@ -2,12 +2,12 @@
 // "<data folder>/<name>.db"; every other database name is a file of its own
 // in the same folder, attached under its name. WAL journal, busy time-out.
 
-#include <climits>
 #include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "DaoInternal.h"
@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
 constexpr size_t kStatementCacheSize = 256;
-// Bound values up to this size stay with a cached statement between runs.
-constexpr size_t kKeepBoundBytes = 64 * 1024;
+// Ids of parsed statements pointing into the statement cache.
+constexpr size_t kStatementIdsSize = 4 * kStatementCacheSize;
 constexpr int kMaxAttachedAtOpen = 8;
 
 bool MakeDirs(const std::string& path, std::string& error) {
@@ -75,15 +75,25 @@ class CSqliteConnection : public CConnection {
 
   CExecOutcome Execute(const std::string& sql, const std::vector<dao::CDbValue>& params,
                        dao::CResultSet* rows) override {
+    std::vector<const dao::CDbValue*> ptrs;
+    ptrs.reserve(params.size());
+    for (const auto& v : params) ptrs.push_back(&v);
+    return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
+  }
+
+  CExecOutcome ExecuteBound(const std::string& sql, uint64_t stmtId, const dao::CDbValue* const* params, size_t count,
+                            dao::CResultSet* rows) override {
     CExecOutcome out;
-    sqlite3_stmt* st = Prepare(sql, out);
+    sqlite3_stmt* st = Prepare(sql, stmtId, out);
     if (st == nullptr) return out;
     // A placeholder this call gives no value reads as NULL, never as a value
     // left from an earlier run of the cached statement.
-    if (static_cast<int>(params.size()) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
-    size_t boundBytes = 0;
-    for (size_t i = 0; i < params.size(); ++i) {
-      const auto& v = params[i];
+    if (static_cast<int>(count) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
+    // Texts and blobs are bound in place: the caller's values outlive the
+    // step, and the bindings are cleared before this returns.
+    bool borrowed = false;
+    for (size_t i = 0; i < count; ++i) {
+      const auto& v = *params[i];
       int idx = static_cast<int>(i + 1);
       if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
         sqlite3_reset(st);
@@ -101,12 +111,12 @@ class CSqliteConnection : public CConnection {
           sqlite3_bind_double(st, idx, v.AsDouble());
           break;
         case dao::CDbValue::KIND_TEXT:
-          sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
-          boundBytes += v.Bytes().size();
+          sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
+          borrowed = true;
           break;
         case dao::CDbValue::KIND_BLOB:
-          sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
-          boundBytes += v.Bytes().size();
+          sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
+          borrowed = true;
           break;
         default:
           sqlite3_bind_null(st, idx);
@@ -152,16 +162,15 @@ class CSqliteConnection : public CConnection {
     }
     if (rc != SQLITE_DONE) {
       out.ok = false;
-      out.message = MaskBoundValues(sqlite3_errmsg(m_db), params);
+      out.message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
       out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
       if (rows != nullptr) rows->m_cells.clear();
     } else if (cols == 0) {
       out.affected = sqlite3_changes(m_db);
     }
     sqlite3_reset(st);
-    // The statement keeps its bound values for the next run, which then
-    // reuses their memory; large ones are let go at once.
-    if (boundBytes > kKeepBoundBytes) sqlite3_clear_bindings(st);
+    // No binding may point at the caller's memory once this returns.
+    if (borrowed) sqlite3_clear_bindings(st);
     return out;
   }
 
@@ -247,7 +256,27 @@ class CSqliteConnection : public CConnection {
     closedir(d);
   }
 
-  sqlite3_stmt* Prepare(const std::string& sql, CExecOutcome& out) {
+  static std::vector<dao::CDbValue> Copies(const dao::CDbValue* const* params, size_t count) {
+    std::vector<dao::CDbValue> v;
+    v.reserve(count);
+    for (size_t i = 0; i < count; ++i) v.push_back(*params[i]);
+    return v;
+  }
+
+  sqlite3_stmt* Prepare(const std::string& sql, uint64_t stmtId, CExecOutcome& out) {
+    if (stmtId != 0) {
+      auto byId = m_byId.find(stmtId);
+      if (byId != m_byId.end()) return byId->second;
+    }
+    sqlite3_stmt* st = PrepareText(sql, out);
+    if (st != nullptr && stmtId != 0) {
+      if (m_byId.size() >= kStatementIdsSize) m_byId.clear();
+      m_byId.emplace(stmtId, st);
+    }
+    return st;
+  }
+
+  sqlite3_stmt* PrepareText(const std::string& sql, CExecOutcome& out) {
     auto it = m_stmts.find(sql);
     if (it != m_stmts.end()) return it->second;
     sqlite3_stmt* st = nullptr;
@@ -269,6 +298,7 @@ class CSqliteConnection : public CConnection {
   }
 
   void ClearStatements() {
+    m_byId.clear();
     for (auto& kv : m_stmts) sqlite3_finalize(kv.second);
     m_stmts.clear();
   }
@@ -282,6 +312,7 @@ class CSqliteConnection : public CConnection {
 
   sqlite3* m_db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
+  std::unordered_map<uint64_t, sqlite3_stmt*> m_byId;  // into m_stmts
   std::set<std::string> m_attached;
 };
 

@@ -214,12 +214,14 @@ void CColumnTable::Fill(const CResultSet& set) {
 }
 
 void CParamSet::Set(const std::string& name, CParamValue v) {
+  m_anyList = m_anyList || v.IsList();
   for (auto& kv : m_named) {
     if (kv.first == name) {
       kv.second = std::move(v);
       return;
     }
   }
+  if (m_named.empty()) m_named.reserve(4);  // most statements take a few values
   m_named.emplace_back(name, std::move(v));
 }
 

@@ -445,9 +445,8 @@ TEST_P(DaoTest, ServerMessagesQuotingABoundValueAreMasked) {
   // its message; a value the server does not quote stays as it is.
   dao::CExecResult r;
   std::map<std::string, dao::CDbValue> p{{"v", dao::CDbValue::Text(secret)}};
-  dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT,
-                                               IsPg() ? "select 1 + {v}::int" : "select 1 + {v} from no_such_table",
-                                               p, r);
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame(
+      "t", dao::SQL_TYPE_SELECT, IsPg() ? "select 1 + {v}::int" : "select 1 + {v} from no_such_table", p, r);
   ZetoHostLogSetSink(nullptr);
   EXPECT_FALSE(st.IsOK());
   EXPECT_EQ(st.GetErrMsg().find(secret), std::string::npos) << st.GetErrMsg();
@@ -986,13 +985,13 @@ TEST_P(DaoTest, FrameFormsAndConnectionTables) {
   many.AddMember("t", texts);
   const std::string insertMany = "insert into tempdb..frame_many values ( {k.node}, {t.node} )";
   st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
-                                                            static_cast<const refl::CGnlClass&>(many));
+                                                             static_cast<const refl::CGnlClass&>(many));
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
   EXPECT_EQ(2500, st.GetAffectedRows());
   keys[1800] = 5;  // a duplicate key late in the list
   for (int& k : keys) k += k == 5 ? 0 : 10000;
   st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(s, "frame", 1, insertMany,
-                                                            static_cast<const refl::CGnlClass&>(many));
+                                                             static_cast<const refl::CGnlClass&>(many));
   EXPECT_FALSE(st.IsOK());
   ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 0, "select count(*), max(t) from tempdb..frame_many where k >= 0",
                                      dao::no_param, r)
@@ -1007,9 +1006,13 @@ TEST_P(DaoTest, FrameFormsAndConnectionTables) {
   ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 4, "create table tempdb..frame_priv (v int)", dao::no_param, r).IsOK());
   ASSERT_TRUE(s.ExecSql_OnlyForFrame("frame", 1, "insert into tempdb..frame_priv values (1)", dao::no_param, r).IsOK());
   const std::string count = "select count(*) from tempdb..frame_priv";
+  // The same count as a text and as a catalogue statement: both follow the
+  // name to whichever table it means at the time.
   auto Count = [&](dao::CSqlSession& on) {
-    dao::CExecResult c;
+    dao::CExecResult c, named;
     if (!on.ExecSql_OnlyForFrame("frame", 0, count, dao::no_param, c).IsOK() || !c.FetchNextRow()) return -1;
+    if (!on.Select("TestDAO::CountPriv__ExecSql", dao::no_param, named).IsOK() || !named.FetchNextRow()) return -3;
+    if (named.GetValue(0).AsInt64() != c.GetValue(0).AsInt64()) return -4;
     return static_cast<int>(c.GetValue(0).AsInt64());
   };
   EXPECT_EQ(1, Count(s));  // parsed while the name is the shared table's

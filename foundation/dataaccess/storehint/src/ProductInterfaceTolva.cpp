@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "LogProcess.h"
 #include "ReflValue.h"
@@ -119,11 +121,42 @@ bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& db
   return true;
 }
 
+namespace {
+// Normalised texts by their original: callers normalise the same catalogue
+// texts over and over, and the rewriting chain costs tens of microseconds.
+// Bounded; a text the normaliser refuses is not kept (it warns each time).
+struct CNormalizedTexts {
+  static constexpr size_t kMaxEntries = 4096;
+  static constexpr size_t kMaxTextBytes = 16 * 1024;
+  std::mutex mutex;
+  std::unordered_map<std::string, std::string> byText;
+};
+CNormalizedTexts& NormalizedTexts() {
+  static CNormalizedTexts* t = new CNormalizedTexts();  // used until the process ends
+  return *t;
+}
+}  // namespace
+
 void CProductInterface_Tolva::NormalizeSql(std::string& sql) {
+  CNormalizedTexts& memo = NormalizedTexts();
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    auto it = memo.byText.find(sql);
+    if (it != memo.byText.end()) {
+      sql = it->second;
+      return;
+    }
+  }
   // An exception must not cross into the data-access layer: the text the
   // normaliser cannot handle stays as it was.
   try {
-    sql = storehint::NormalizeSqlText(sql);
+    std::string normalized = storehint::NormalizeSqlText(sql);
+    if (sql.size() <= CNormalizedTexts::kMaxTextBytes) {
+      std::lock_guard<std::mutex> lock(memo.mutex);
+      if (memo.byText.size() >= CNormalizedTexts::kMaxEntries) memo.byText.clear();
+      memo.byText.emplace(sql, normalized);
+    }
+    sql = std::move(normalized);
   } catch (const std::exception& e) {
     Warn(std::string("[storehint] NormalizeSql kept the text unchanged: ") + e.what(),
                      Where("NormalizeSql", __LINE__));

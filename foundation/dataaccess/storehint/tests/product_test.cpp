@@ -160,12 +160,18 @@ TEST_F(ProductPlugin, ExtendedSettingsFromTheApplicationConfiguration) {
 }
 
 TEST_F(ProductPlugin, NormalizeSqlInPlaceKeepsUnreadableText) {
-  std::string sql = "INSERT INTO tbl(c1,c2) VALUES (1,2),(3,4),(5,6)";
-  product->NormalizeSql(sql);
-  EXPECT_EQ("INSERT tbl ( c1, c2 ) VALUES ( 1, 2 )", sql);
-  std::string bad = "select 1.5e999 from t";
-  EXPECT_NO_THROW(product->NormalizeSql(bad));
-  EXPECT_EQ("select 1.5e999 from t", bad);
+  // Twice each: the second answer comes from the texts already normalised.
+  for (int round = 0; round < 2; ++round) {
+    std::string sql = "INSERT INTO tbl(c1,c2) VALUES (1,2),(3,4),(5,6)";
+    product->NormalizeSql(sql);
+    EXPECT_EQ("INSERT tbl ( c1, c2 ) VALUES ( 1, 2 )", sql);
+    std::string again = sql;
+    product->NormalizeSql(again);
+    EXPECT_EQ(sql, again);
+    std::string bad = "select 1.5e999 from t";
+    EXPECT_NO_THROW(product->NormalizeSql(bad));
+    EXPECT_EQ("select 1.5e999 from t", bad);
+  }
 }
 
 // The plug-in's logging entries write nothing before the process log starts
