@@ -59,7 +59,7 @@ tolva_start_postgres() {
   tolva_as_pg "$bin/initdb" -D "$work/pg/data" -U postgres -A trust -E UTF8 --no-sync \
     >"$work/pg/initdb.log" 2>&1 || { cat "$work/pg/initdb.log" >&2; return 1; }
   tolva_as_pg "$bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 start \
-    -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+    -o "-p $port -k $work/pg/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c max_connections=600" \
     >/dev/null || { cat "$work/pg/server.log" >&2; return 1; }
   TOLVA_PG_PORT=$port
 }
