@@ -154,3 +154,11 @@ uint32_t GetPortStatusMap(std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
 // interface; 0x42008101 without it.
 uint32_t GetFiberColor(FiberColorMap& out, const std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
                        const std::list<ns_utilmib::TELinkweave>& fibers);
+// The colours of the fibres as (topology link id, colour) from the two
+// alarm values of each end port (a port not in the map enters it with
+// zeros; all four -1 when the source end is on a transmission NE) through
+// the alarm interface; fibres with both ends on transmission NEs and
+// negative colours are left out. Nothing without the alarm interface.
+void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
+                         std::map<ns_utilmib::TNCPPortIndex, std::pair<int, int>>& alarms,
+                         const std::list<ns_utilmib::TELinkweave>& fibers);
