@@ -126,20 +126,18 @@ TEST_P(FiberIFOps, ColoursLinkStylesAndAlarmNotice) {
                     {Fiber(1, AdmPort(NE_A, 1), AdmPort(NE_B, 1)),
                      Fiber(2, TNCPPortIndex(0, 0x100005, -1, 1, -1, 1), TNCPPortIndex(0, 0x100006, -1, 1, -1, 1))},
                     {}));
-  FiberColorMap colours;
+  // By link id; the fibre whose ends were not asked (no NE ids) has no
+  // colour and is left out.
+  FiberColorList colours;
   ASSERT_EQ(0u, m_if->GetAllFiberColor(colours));
-  ASSERT_EQ(2u, colours.size());
-  EXPECT_EQ(-1, colours[2]);  // no values at either end
-  EXPECT_NE(-1, colours[1]);
-  FiberColorMap byNe;
+  ASSERT_EQ(1u, colours.size());
+  EXPECT_EQ("dn1", colours[0].first);
+  EXPECT_LE(0, colours[0].second);
+  FiberColorList byNe;
   EXPECT_EQ(0u, m_if->GetFiberColorByNE({}, byNe));
   EXPECT_TRUE(byNe.empty());
   ASSERT_EQ(0u, m_if->GetFiberColorByNE({NE_A}, byNe));
-  EXPECT_EQ((std::vector<int>{1}), [&] {
-    std::vector<int> k;
-    for (const auto& c : byNe) k.push_back(c.first);
-    return k;
-  }());
+  EXPECT_EQ(colours, byNe);
 
   // Colours by link id from the ends' alarm values; a port not in the map
   // enters it with zeros.

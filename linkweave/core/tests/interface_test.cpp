@@ -128,8 +128,8 @@ TEST(FiberIF, ForwardersOverTheCache) {
   ASSERT_EQ(0u, i->GetFiberByNEList({0x300002, 0x300003, 0x300001}, byNe));
   EXPECT_EQ(2u, byNe.size());
 
-  std::list<TELinkweave> found;
-  std::map<std::string, TELinkweave> byId;
+  std::list<TELinkweave> found{a};
+  std::map<std::string, TELinkweave> byId{{"old", a}};
   ASSERT_EQ(0u, i->GetFiberbyNativeIDs({"dn-5", "dn-404"}, found, byId));
   EXPECT_EQ(1u, found.size());
   EXPECT_EQ(1u, byId.count("dn-5"));

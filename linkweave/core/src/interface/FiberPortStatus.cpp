@@ -69,33 +69,6 @@ uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::l
   return result;
 }
 
-uint32_t GetFiberColor(FiberColorMap& out, const std::map<TNCPPortIndex, int64_t>& states,
-                       const std::list<TELinkweave>& fibers) {
-  uint64_t v = ALARMCOMMON_IF_VERSION;
-  auto* alarm = dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
-  if (alarm == nullptr) {
-    FiberTrace(1, "[GetFiberColor] Failed to get the pointer of AlarmCommonIF!");
-    return FIBER_ERR_NO_INVENT_ACCESS;
-  }
-  auto words = [&](const TNCPPortIndex& p, int& w1, int& w2) {
-    auto it = states.find(p);
-    if (it == states.end() || it->second == -1) {
-      w1 = w2 = -1;
-      return;
-    }
-    w1 = static_cast<int>(static_cast<uint64_t>(it->second) >> 32);
-    w2 = static_cast<int>(static_cast<uint64_t>(it->second) & 0xFFFFFFFFu);
-  };
-  for (const TELinkweave& f : fibers) {
-    int s1, s2, z1, z2;
-    words(f.GetSrcPort(), s1, s2);
-    words(f.GetSnkPort(), z1, z2);
-    out[f.m_iFiberID] = alarm->GetFiberColor(static_cast<unsigned long>(f.m_llSrcNeID),
-                                             static_cast<unsigned long>(f.m_llSnkNeID), s1, s2, z1, z2);
-  }
-  return 0;
-}
-
 void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
                          std::map<TNCPPortIndex, std::pair<int, int>>& alarms, const std::list<TELinkweave>& fibers) {
   uint64_t v = ALARMCOMMON_IF_VERSION;
