@@ -1,7 +1,10 @@
 // Shared lookups: fibres by ids and port pairs (virtual fibres by their
-// ends), fibres by an id vector with the operation-error log, the jumpers of a fibre, rename rules, process-id order,
-// slot texts of board names, name/value lists and optional message members.
+// ends), fibres by an id vector with the operation-error log, the jumpers of
+// a fibre, rename rules, process-id order, slot texts of board names,
+// name/value lists and optional message members.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "AsnInt.h"
 #include "AsnTinyInt.h"
@@ -111,6 +114,20 @@ TEST(FiberLookups, OperationErrorLogFillsBothRecords) {
   EXPECT_EQ(nullptr, q.errList->First()->objName.get());
   EXPECT_EQ(0u, log->GetResult(&has));
   EXPECT_FALSE(has);
+  // Each thread keeps its own errors.
+  {
+    VUDO_util::TEOperErrorLogGuard op;
+    log->AddError(1, "mine");
+    std::thread other([log] {
+      VUDO_util::TEOperErrorLogGuard theirs;
+      log->AddError(2, "theirs");
+      EXPECT_EQ(1u, log->GetErrors().size());
+      EXPECT_EQ(2u, log->GetResult());
+    });
+    other.join();
+    ASSERT_EQ(1u, log->GetErrors().size());
+    EXPECT_EQ("mine", log->GetErrors().front().m_strObjName);
+  }
   // An empty log leaves an answer as it was.
   AsnErrInfoReturn untouched;
   log->FillErrInfoReturn(untouched);
