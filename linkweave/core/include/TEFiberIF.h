@@ -128,6 +128,8 @@ class TEFiberIFImpl : public TEFiberIF {
   // out).
   uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) override;
+  // The cached fibres of the NEs appended to out, which is then put in
+  // unique-id order with one fibre per unique id.
   uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
   // The default link style and width of each fibre type (replacing entries
   // of the map); the map unchanged without the type configuration. 0.

@@ -289,7 +289,15 @@ uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   if (ids.empty()) return 0;
-  return TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  if (out.size() < 2) return rc;
+  // In unique-id order, one fibre per unique id (fibres without one are
+  // kept: they are told apart by their ids only).
+  out.sort(ns_utilmib::IsTELinkweaveUniqueIDLess());
+  out.unique([](const TELinkweave& a, const TELinkweave& b) {
+    return !a.m_strUniqueID.empty() && ns_utilmib::IsTELinkweaveUniqueIDEqual()(a, b);
+  });
+  return rc;
 }
 
 uint32_t TEFiberIFImpl::GetFiberLinkStyle(FiberLinkStyleMap& styles) {
