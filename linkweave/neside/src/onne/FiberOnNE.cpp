@@ -7,6 +7,7 @@
 
 #include "AsnFiberNeSide.h"
 #include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberOneBoards.h"
@@ -78,16 +79,19 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
-  auto fillOne = [&](TNCPPortIndex& end) {
-    if (end.m_ulOneID == 0) end.m_ulOneID = FindOneOfBoard(boards, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID);
-  };
+  std::map<uint64_t, int> neTypes;
+  LoadNeTypeMap(neTypes);
+  FiberTrace(1, "neFiberList size is %d", static_cast<int>(list.Count()));
   for (const asnfiber::AsnNEFiber& e : list) {
     FiberEndPair p;
     p.fakeID = static_cast<int>(e.fakeID.Value());
     p.src = EndIndex(e.srcNe.Value(), e.srcShelf.Value(), e.srcBid.Value(), e.srcPid.Value());
     p.snk = EndIndex(e.dstNe.Value(), e.dstShelf.Value(), e.dstBid.Value(), e.dstPid.Value());
-    fillOne(p.src);
-    fillOne(p.snk);
+    // A failed ONE look-up leaves the end as it is; the entry is still done.
+    unsigned long rc = GetPortOneInfo(boards, neTypes, p.src, p.src.m_ulNeID, p.src.m_iShelfID, p.src.m_ulSlotID, -1);
+    if (rc != 0) FiberTrace(1, "GetOneIDFromShelfSlot for src failed %d", static_cast<int>(rc));
+    rc = GetPortOneInfo(boards, neTypes, p.snk, p.snk.m_ulNeID, p.snk.m_iShelfID, p.snk.m_ulSlotID, -1);
+    if (rc != 0) FiberTrace(1, "GetOneIDFromShelfSlot for snk failed %d", static_cast<int>(rc));
     CollectNeOrOneID(ids, p.src);
     CollectNeOrOneID(ids, p.snk);
     pairs.push_back(p);
@@ -209,7 +213,6 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   CmdMSG* msg = task->GetCurReqMsg();
   VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
-  FiberTrace(1, "neFiberList size is %d", static_cast<int>(req->neFiberList.Count()));
   std::list<FiberEndPair> pairs;
   const unsigned int checked = ReadEntries(req->neFiberList, pairs);
   if (checked != 0) {
