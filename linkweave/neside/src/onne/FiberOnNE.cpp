@@ -79,8 +79,9 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
+  // The NE types (from the management centre) only for a list with entries.
   std::map<uint64_t, int> neTypes;
-  LoadNeTypeMap(neTypes);
+  if (list.Count() > 0) LoadNeTypeMap(neTypes);
   FiberTrace(1, "neFiberList size is %d", static_cast<int>(list.Count()));
   for (const asnfiber::AsnNEFiber& e : list) {
     FiberEndPair p;
