@@ -17,6 +17,7 @@
 #include "HostInvStore.h"
 #include "LinkweaveTestEnv.h"
 #include "ModuleMgr.h"
+#include "OnNeUsers.h"
 #include "TestSupport.h"
 #include "UtilMibIds.h"
 #include "ZetoAppMgr.h"
@@ -161,11 +162,19 @@ class OnNEOnes : public adaptertest::AdapterTest {
 
 NeManagers* OnNEOnes::s_env = nullptr;
 
+// A command to this process over NATS with a token.
 template <class Rsp>
-Rsp Command(unsigned long code, const AsnType& req) {
+Rsp Command(unsigned long code, const AsnType& req, const std::string& token) {
   std::string body;
   AsnEncode(req, body);
-  CmdMSG* answer = lwtest::Send(code, body, kSelf, static_cast<uint16_t>(ZetoGetProcHandle()), 30);
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = static_cast<uint32_t>(code);
+  m->m_usDstProcId = kSelf;
+  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  ZetoMsgSetToken(m, token);
+  CmdMSG* answer = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);
   Rsp rsp;
   EXPECT_NE(nullptr, answer);
   if (answer != nullptr) {
@@ -226,11 +235,13 @@ TEST_P(OnNEOnes, OneOfAFibreEnd) {
 }
 
 TEST_P(OnNEOnes, CommandsCarryTheOnesOfTheEnds) {
+  lwtest::OnNeUsers users;
+  const std::string token = users.Token("ann-" + GetParam(), true, {EAST_2, WEST_1});
   asnfiber::AsnCreateFiberOnNEReq create;
   create.userID = 1;
   AddEntry(create.neFiberList, 1, EAST_2, 2, 5, OauPortNo(1), OauPortNo(2));
   AddEntry(create.neFiberList, 2, WEST_1, -1, (1L << 16) | 5, OauPortNo(1), OauPortNo(2));
-  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create);
+  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, token);
   EXPECT_EQ(0, created.result->result.get()->Value());
   EXPECT_EQ(2u, created.createSuccessFiberList.Count());
   ASSERT_EQ(2u, m_c->pairsOf["CreateFiberFromNE"].size());
@@ -250,7 +261,7 @@ TEST_P(OnNEOnes, CommandsCarryTheOnesOfTheEnds) {
   asnfiber::AsnDeleteFiberOnNEReq del;
   AddEntry(del.neFiberList, 3, WEST_1, 1, 5, OauPortNo(1), OauPortNo(2));
   AddEntry(del.neFiberList, 4, EAST_2, 2, 5, OauPortNo(1), OauPortNo(2));
-  auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del);
+  auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, token);
   EXPECT_EQ(0, deleted.result->result.get()->Value());
   ASSERT_EQ(2u, m_c->pairsOf["DeleteFiberFromNE"].size());
   EXPECT_EQ(ns_utilmib::IDLE_ONE_ID, m_c->pairsOf["DeleteFiberFromNE"][0].front().m_srcPort.m_ulOneID);

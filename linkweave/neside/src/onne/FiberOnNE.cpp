@@ -28,6 +28,19 @@ namespace {
 constexpr unsigned int kAllFailed = 0x42008120;
 constexpr unsigned int kSomeFailed = 0x42008121;
 constexpr unsigned int kNotAllManaged = 0x42005079;
+constexpr unsigned int kNoToken = 0x42005076;
+
+// The user behind the request's token and the user's right to run the
+// command: 0, the refusal (0x42005076 without a valid token). The commands
+// write on NEs, so a request without a token is refused, and the operation
+// log names the token's user, never the user the request names.
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, const char* who) {
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+    FiberTrace(1, "%s no valid token", who);
+    return kNoToken;
+  }
+  return ns_satchel::CheckRightCross(task, nullptr);
+}
 
 bool Flag(const std::map<unsigned long, bool>& flags, unsigned long ne) {
   auto it = flags.find(ne);
@@ -207,7 +220,8 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   FiberTrace(3, "OnCreateFiberOnNE begin...\n");
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = CheckCaller(task, user, "[OnCreateFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;
@@ -234,7 +248,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       AddError(*rsp->result, p, r);
     }
     TEFiberLog log(p.src, p.snk, "", "", "");
-    log.WriteOperationLog(msg, static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(r.m_ulResult), 0);
+    log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     VUDO_util::TNProgressIF* pi = VUDO_util::TNProgressIF::Instance();
     if (pi == nullptr) {
       // Without progress reporting the batch stops here; the entries not
@@ -259,7 +273,8 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = CheckCaller(task, user, "[OnDeleteFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;
@@ -293,7 +308,7 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       }
       TEFiberLog log(p.src.m_ulNeID, static_cast<int>(p.src.m_ulSlotID), p.src.m_iShelfID, p.src.m_ulPortID,
                      p.snk.m_ulNeID, static_cast<int>(p.snk.m_ulSlotID), p.snk.m_iShelfID, p.snk.m_ulPortID, " ");
-      log.WriteOperationLog(msg, static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(r.m_ulResult), 0);
+      log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     }
   }
   result = static_cast<long>(BatchResult(pairs.size(), rsp->deleteSuccessFiberList.Count()));
