@@ -345,6 +345,19 @@ TEST_P(FiberVerify, LogicalPortEnds) {
   SrcSnkResource res;
   EXPECT_EQ(0u, Check(plain, res));
   EXPECT_NE(31, res.m_srcPort.m_iPortType);
+  // A logical port the managers know nothing of: no level from it.
+  FiberCreateItem unknown = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), ns_utilmib::FIBER_TYPE_VIRTUAL);
+  unknown.m_fiber.m_strSrcFDN = "LP|31|9";
+  unknown.m_fiber.m_strSnkFDN = "LP|31|2";
+  {
+    std::map<int, int> types;
+    SrcSnkResource r;
+    ASSERT_EQ(0u, GetSrcSnkResource(unknown.m_fiber, r.m_srcNe, r.m_snkNe, r.m_srcBoard, r.m_snkBoard, r.m_srcPort,
+                                    r.m_snkPort, types)
+                      .m_ulResult);
+    EXPECT_EQ(-1, unknown.m_fiber.m_iLevel) << "one end's level alone decides nothing";
+    EXPECT_EQ(0, r.m_srcPort.m_iPortType);
+  }
   // The managers' failure is the fibre's.
   s_boards->WriteScript(R"(, "portDetailError": 1325400183)");
   FiberCreateItem failed = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), ns_utilmib::FIBER_TYPE_VIRTUAL);

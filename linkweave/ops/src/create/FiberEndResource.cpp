@@ -172,11 +172,18 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     End& e = ends[i];
     if (static_cast<unsigned long>(e.ne) < kFirstManagedNe) continue;
     if (IsLogicalPortEnd(fiber, e, parsedFdn[i])) {
+      // The query leaves its outputs as they are when no detail arrives: the
+      // level's marker then tells that the NE managers know no such port.
+      constexpr unsigned int kNoDetail = 0xFFFFFFFF;
       std::string name, speed;
-      unsigned int level = 0;
+      unsigned int level = kNoDetail;
       int type = 0;
       const unsigned int rc = QCmd_GetPortDetailInfo(e.fdn, static_cast<uint64_t>(e.ne), name, level, speed, type);
       if (rc != 0) return Failure(rc, BuildImportFailInfo(fiber, 3, i));
+      if (level == kNoDetail) {
+        FiberTrace(1, "[GetSrcSnkResource] no port details of logical port %s", e.fdn.c_str());
+        continue;
+      }
       ports[i]->m_iPortType = type;
       ports[i]->m_uiLevel = level;
       if (ports[i]->m_strText5.empty()) ports[i]->m_strText5 = speed;
