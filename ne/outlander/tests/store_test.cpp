@@ -189,6 +189,13 @@ TEST_P(OutlanderStore, DeletePassRemovesNesThatLeftOrChangedTypeAndReportsOnlyTh
   Store({Dev(20, "10.2.0.20", "gone"), Dev(21, "10.2.0.21", "x"), Dev(22, "10.2.0.22", "y"),
          Dev(23, "10.2.0.23", "kept")});
 
+  // A store that cannot be asked at all: no NE counts as gone.
+  store->FailWith500();
+  std::list<int> unasked;
+  EXPECT_EQ(0x42008125, CThirdNeDBAccess::DeleteDevFromEAMDB(unasked));
+  EXPECT_EQ(4u, Table().size());
+  store->Normal();
+
   // The property query fails: nothing deleted, the missing ids already listed.
   store->FailPropertyQueries(true);
   std::list<int> missing;

@@ -99,6 +99,25 @@ long CThirdNeDBAccess::DeleteDevFromEAMDB(std::list<int>& lstDevDelete) {
     existing.push_back(static_cast<uint32_t>(r.iDevID));
     OutlanderTrace(1, "[DeleteDevFromEAMDB]dev id %d  ip %s", r.iDevID, ip.c_str());
   }
+  // A failed address query reads like an NE that left: the store confirms the
+  // missing NEs in one query first, so that a store that cannot be asked
+  // does not empty the table.
+  if (!lstDevDelete.empty()) {
+    std::list<uint32_t> missing(lstDevDelete.begin(), lstDevDelete.end());
+    std::list<MapWright::StDevProperty> found;
+    if (MapWright::RestGetDevProperty(missing, found) == -1) {
+      OutlanderTrace(1, "[DeleteDevFromEAMDB] RestGetDevProperty failed");
+      return OUTLANDER_ERR_DB;
+    }
+    for (const MapWright::StDevProperty& p : found) {
+      if (p.strIpAddress.empty()) continue;
+      const int id = static_cast<int>(p.uiDevId);
+      lstDevDelete.remove(id);
+      toDelete.remove(id);
+      existing.push_back(p.uiDevId);
+      OutlanderTrace(1, "[DeleteDevFromEAMDB]dev id %d  ip %s", id, p.strIpAddress.c_str());
+    }
+  }
   if (!existing.empty()) {
     OutlanderTrace(1, "[DeleteDevFromEAMDB] existing %d", static_cast<int>(existing.size()));
     std::list<MapWright::StDevProperty> props;
