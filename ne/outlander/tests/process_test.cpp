@@ -708,6 +708,9 @@ TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {
   ASSERT_TRUE(AdvanceUntil([&] { return Logs().find("start-up synchronisation done") != std::string::npos; }))
       << tolva_test::ReadFile(proc.out);
   EXPECT_GE(clockSeconds, 2 + 121);
+  // Command 258 announced on task manager 10 (the registration frame).
+  EXPECT_NE(std::string::npos,
+            tolva_test::ReadFile(proc.out).find("announced command 0x102 on task manager 10 to process 255"));
   EXPECT_EQ((std::vector<std::string>{"16777216|10.1.0.3|edge-high", "3145727|10.1.0.1|edge-low",
                                       "3145728|10.1.0.2|gap", "5|127.0.0.5|Store-5"}),
             Table());
