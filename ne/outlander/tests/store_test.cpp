@@ -373,6 +373,19 @@ TEST_P(OutlanderStore, TopicMessagesAddUpdateAndDelete) {
   EXPECT_EQ(0u, store->IsNes().count(63));
   EXPECT_EQ(4u, Table().size());
 
+  // An NE that is stored already (a message delivered again) does not keep
+  // the others of its message out.
+  EXPECT_EQ(0, h.HandleEvent(topic, Parse(Message("add", R"([{"nativeId": "NE=60", "name": "again", "typeId": ")" +
+                                                             std::to_string(kV2) +
+                                                             R"("}, {"nativeId": "NE=64", "name": "a64", "typeId": ")" +
+                                                             std::to_string(kV2) + R"("}])"))));
+  {
+    const auto t = Table();
+    EXPECT_NE(t.end(), std::find(t.begin(), t.end(), "64|256||a64"));
+    EXPECT_NE(t.end(), std::find(t.begin(), t.end(), "60|256|10.6.0.60|a60"));
+    Exec("delete from MCDB..tbl_ThirdNeDev where DevID = 64");
+  }
+
   // update: ids 3145728 and 16777215 skipped, the others handled.
   Store({Dev(3145728, "1.1.1.1", "n"), Dev(16777215, "1.1.1.2", "n"), Dev(16777216, "1.1.1.3", "n"),
          Dev(20971519, "1.1.1.4", "n")});

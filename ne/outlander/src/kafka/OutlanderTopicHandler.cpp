@@ -5,6 +5,7 @@
 #include "OutlanderTopicHandler.h"
 
 #include <exception>
+#include <set>
 #include <stdexcept>
 
 #include "CAsnCmd.h"
@@ -115,8 +116,19 @@ int OutlanderTopicHandler::HandleAddThirdDev(const Json::Value& message) {
   GetThirdNe(message["body"], devs);
   AddThirdNeToIS(devs);
   // An NE the inventory service refused is still kept in the table; a failed
-  // insert is logged by the table.
-  (void)CThirdNeDBAccess::InsertDevToDB(devs);
+  // insert is logged by the table. NEs stored already (a message delivered
+  // again, or taken in by the start-up run) are left out, so that they do not
+  // fail the insert of the others.
+  std::vector<int> ids;
+  for (const ThirdNeDevInfo& d : devs) ids.push_back(d.iDevID);
+  std::list<ThirdNeDevInfo> stored;
+  std::set<int> skip;
+  if (!ids.empty() && CThirdNeDBAccess::SelectNEInstFromDB(ids, stored) == 0)
+    for (const ThirdNeDevInfo& d : stored) skip.insert(d.iDevID);
+  std::list<ThirdNeDevInfo> fresh;
+  for (const ThirdNeDevInfo& d : devs)
+    if (skip.insert(d.iDevID).second) fresh.push_back(d);
+  (void)CThirdNeDBAccess::InsertDevToDB(fresh);
   devs.clear();
   return 0;
 }
