@@ -10,6 +10,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qxframing.h"
 
@@ -171,8 +172,8 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   if (pd.size() >= 4 && std::equal(pd.begin(), pd.begin() + 4, "@SBS")) {
     if (IsPrintPLQPLog()) Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
     LyrexAdapterTrace(3, "Deal PLQP data from NE BufVec.size = %lu!\n", static_cast<unsigned long>(buf.size()));
-    LyrexAdapterTrace(3, "PLQP packet of NE %#lx dropped: no PLQP adapter in this process\n",
-                      static_cast<unsigned long>(head.m_ulSrc));
+    TEByteVec plqp(packetBytes.begin(), packetBytes.end());
+    TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, plqp, static_cast<int>(plqp.size()));
     return total;
   }
 
