@@ -52,7 +52,7 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
   static void Destroy();
 
   // Sends the packet (its head, in host order, is converted in place): 0,
-  // 0x10000010 (no GNE, busy GNE, no connection), 37126 (NE not logged in,
+  // 0x10000010 (no GNE, busy GNE, no connection), 0x9106 (NE not logged in,
   // asked only without a given handle) or the write's error.
   int SendMessage(int handle, TEQxPacket& packet);
   // A received PLQP packet goes to every adapter; the bytes always count as
@@ -73,8 +73,6 @@ class TEPLQPProtocolAdapter : public TEProtocolAdapter {
   ACE_Thread_Mutex m_AdapterLock;
   std::vector<TEMessageAdapter*> m_Adapters;
 };
-
-constexpr int NSERR_SM_NOT_LOGIN = 37126;
 
 // Base of the hosting module's PLQP message adapters.
 class ZetoPLQPMessageAdapter : public TEAsn1MessageAdapter {

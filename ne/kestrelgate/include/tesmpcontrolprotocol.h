@@ -12,6 +12,7 @@
 
 #include <ace/Thread_Mutex.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ZetoConnector.h"
 #include "asn1adapter.h"
 #include "teprotocoladapter.h"
 
@@ -171,6 +173,16 @@ bool LyrexIsSmpProcess();
 // In the SMP process, whether sends to the GNE are refused (its SMP state is
 // 2 or 3).
 bool LyrexSmpGneBusy(unsigned long gneId);
+
+// The connection handler of the SMP connection: frames are handled while
+// they are cut.
+class TESMPConnectionHandler : public ZetoConnectionHandler {
+ public:
+  int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override {
+    return TESMPControlProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+  }
+  void HandleRecvData(ZetoConnector&, const unsigned char*, size_t) override {}
+};
 
 // The task side of SMP control commands, like the Qx5 one.
 class TEAsn1SMPMessageAdapter : public TEAsn1MessageAdapter {

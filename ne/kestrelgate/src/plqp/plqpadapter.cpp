@@ -13,6 +13,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qx5message.h"
 #include "qxpacket.h"
 #include "tesmpcontrolprotocol.h"
 
@@ -132,7 +133,8 @@ int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
       return ZETO_ADAPTER_NO_CONNECTION;
     }
     TELyrexCommuMgrProxy* login = TELyrexCommuMgrProxy::Instance();
-    if (login == nullptr || !login->IsNeLogin(static_cast<unsigned long>(ne))) return NSERR_SM_NOT_LOGIN;
+    if (login == nullptr || !login->IsNeLogin(static_cast<unsigned long>(ne)))
+      return static_cast<int>(NSERR_SM_NOT_LOGIN);
     handle = h;
   }
   TEByteVec bytes;
