@@ -23,6 +23,8 @@ The control port takes JSON lines, answered {"ok": true} or {"ok": false,
      "atag": 100}              REPT ALM EQPT messages (ATAGs from atag on)
     {"op": "interleave", "gne": "9-1", "tid": "NE-A", "atags": [7, 8]}
                                two-part alarms whose parts interleave
+    {"op": "report-each", "gne": "9-1", "count": 10}   alarms from every NE
+                               on the connection its commands came on
     {"op": "drop", "gne": "9-1"}          close its connections
     {"op": "inject", "gne": "9-1", "hex": "..."}   raw bytes
     {"op": "frame", "gne": "9-1", "text": "..."}   one framed text as given
@@ -37,6 +39,7 @@ Scenario:
     {"control": 0,
      "gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0,
                "nes": [{"tid": "NE-A", "user": "admin", "password": "pw"}],
+               "numbered": 0,
                "answers": {"RTRV-EQPT": {"code": "COMPLD", "lines": ["1-1:TYPE=X"],
                                          "parts": 2, "ack": "IP", "reports": 0}}}]}
 The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
@@ -111,6 +114,8 @@ class Gne:
         self.log = log
         self.stats = stats
         self.nes = {ne["tid"]: ne for ne in spec.get("nes", [])}
+        for i in range(int(spec.get("numbered", 0))):  # "N0000", "N0001", ...
+            self.nes.setdefault("N%04d" % i, {"tid": "N%04d" % i})
         self.answers = spec.get("answers", {})
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -120,6 +125,7 @@ class Gne:
         self.lock = threading.Lock()
         self.conns = []
         self.logged = {}  # connection -> TIDs logged in on it
+        self.seen = {}  # connection -> TIDs that sent commands on it
 
     def serve(self):
         while True:
@@ -149,7 +155,8 @@ class Gne:
     def send_tid(self, tid, data):
         """On the connections where the TID logged in, else on all."""
         with self.lock:
-            conns = [c for c in self.conns if tid in self.logged.get(c, ())] or list(self.conns)
+            conns = ([c for c in self.conns if tid in self.logged.get(c, ())] or
+                     [c for c in self.conns if tid in self.seen.get(c, ())] or list(self.conns))
         for c in conns:
             self.send(c, data)
 
@@ -195,6 +202,7 @@ class Gne:
             if conn in self.conns:
                 self.conns.remove(conn)
             self.logged.pop(conn, None)
+            self.seen.pop(conn, None)
         conn.close()
 
     def on_text(self, conn, text, logged):
@@ -213,6 +221,9 @@ class Gne:
         else:
             self.log.write(gne=self.id, tid=tid, key=key, ctag=ctag, aid=aid, params=params)
         ne = self.nes.get(tid)
+        if ne is not None:
+            with self.lock:
+                self.seen.setdefault(conn, set()).add(tid)
         if ne is None:
             self.send(conn, frame(response(tid or "UNKNOWN", ctag, "DENY", [], errcode="IITA")))
             return
@@ -276,6 +287,15 @@ def control(server, gnes, log, stats):
                     for p in range(2):
                         for a in atags:
                             g.send_tid(tid, frame(alarm(tid, a, ["%d-p%d" % (a, p)], last=(p == 1))))
+                elif op == "report-each":
+                    # count alarms (ATAGs 1 ..) from every NE, each on the
+                    # connection its commands came on
+                    with g.lock:
+                        pairs = [(c, t) for c, ts in g.seen.items() for t in sorted(ts)]
+                    for c, t in pairs:
+                        data = b"".join(frame(alarm(t, a, ["%s-%d" % (t, a)]))
+                                        for a in range(1, int(req.get("count", 1)) + 1))
+                        g.send(c, data)
                 elif op == "drop":
                     g.drop()
                 elif op == "inject":
