@@ -30,7 +30,9 @@
 #include "nemmladapter.h"
 #include "plqpadapter.h"
 #include "qx4message.h"
+#include "qx5adapter.h"
 #include "qx5message.h"
+#include "qxgnesim.h"
 #include "qxpacket.h"
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
@@ -387,6 +389,46 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   LyrexSetTraceSink(nullptr);
   EXPECT_TRUE(Traced("pConnector"));
   TEQx4ProtocolAdapter::Destroy();
+}
+
+// In the SMP process a GNE lost by the recycle test is not dropped by the
+// link layer: the SMP peer is asked to disconnect it and connect it again.
+TEST_F(SmpUnit, LostGneGoesThroughTheCallbacks) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
+  LyrexAdapter::g_bEnableSMP = true;
+  ZetoSetProcIdentity(4025, 1, 0);
+  g_connects = 0;
+  g_disconnects = 0;
+  TESMPConnectMgr* c = TESMPConnectMgr::Instance();
+  c->RegisterConnectInfo(&Connect);
+  c->RegisterDisConnectInfo(&Disconnect);
+  c->RegisterGetGneState([](unsigned long) { return 1; });
+  {
+    qxtest::GneSim sim(kGne);
+    std::atomic<int> drops{0};
+    TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
+    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    m->Init();
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
+    ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
+    ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+    sim.Clear();
+    const uint64_t start = m->GetTimerRuns(0);
+    for (int period = 1; period <= 7 && g_disconnects.load() == 0; ++period) {
+      clock.Advance(1s);
+      WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(WaitFor([] { return g_disconnects.load() == 1 && g_connects.load() == 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(0, drops.load());
+    EXPECT_EQ(1, sim.Connections());
+    ZetoConnectorMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+  }
+  zeto::SetClock(nullptr);
 }
 
 TEST_F(SmpUnit, PlqpEdges) {
