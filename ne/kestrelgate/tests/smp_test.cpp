@@ -260,6 +260,16 @@ TEST_F(SmpUnit, CuttingFrames) {
       {Smp(0, 0, 11, 4, "abc", 0xFFFFFFFF), 27},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, a->CheckMessageValid(-1, c.bytes));
+  // Frames 4 go to the adapter of their protocol: Qx data to the link
+  // layer (a short packet: its error is traced, the frame consumed).
+  LyrexSetTraceSink(&Capture);
+  EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 3, 4, "abcd", 0xFFFFFFFF)));
+  EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 10, 4, "abcd", 0xFFFFFFFF)));
+  LyrexSetTraceSink(nullptr);
+  EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
+  EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
+  TELyrexProtocolMgr::Destroy();
+  ZetoTL1ProtocolMgr::Destroy();
 }
 
 TEST_F(SmpUnit, CommandText) {
