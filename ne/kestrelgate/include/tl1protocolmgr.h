@@ -156,6 +156,11 @@ class ZetoTL1ProtocolMgr {
   bool m_bInited = false;
 };
 
+// A TL1 text of the given type as a new message the caller owns (input,
+// response or autonomous); false for an acknowledgement, a text that does
+// not parse or a pointer that is not null on entry.
+bool ZetoTL1TextParser(const std::string& text, ZetoTL1MSGTYPE type, ZetoTL1NeMsg*& msg);
+
 // The connection handler hosting modules give TL1 GNE connections: frames
 // are handled while they are cut; a dropped connection forgets the infos of
 // its NEs (the events then go to the hosting module, which re-registers its

@@ -173,7 +173,7 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   char tmpl[] = "/tmp/tl1loadXXXXXX";
   const std::string dir = mkdtemp(tmpl);
   std::ofstream(dir + "/scenario.json")
-      << R"({"gnes": [{"id": "L", "address": "127.0.20.1", "port": 0, "numbered": 1000}]})";
+      << R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})";
   const std::string script = TL1NESIM_SCRIPT, ready = dir + "/ready.json";
   std::vector<std::string> argv = {"python3", script, "--scenario", dir + "/scenario.json",
                                    "--ready", ready,  "--log",      "/dev/null"};
@@ -200,7 +200,7 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   ZetoTL1ConnectionHandler handler;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kNes; ++i) {
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGneBase + i, "127.0.20.1", uint16_t(port), 10, 0, &handler));
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGneBase + i, "127.0.64.1", uint16_t(port), 10, 0, &handler));
     ASSERT_EQ(0, adapter->RegisterTL1Commu(kNeBase + i, kGneBase + i));
   }
   for (int i = 0; i < kNes; ++i)

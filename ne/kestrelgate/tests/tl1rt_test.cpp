@@ -489,6 +489,34 @@ TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
   std::list<std::string> keys;
   EXPECT_TRUE(GetAllTL1RegRptCmd(keys));
   EXPECT_NE(keys.end(), std::find(keys.begin(), keys.end(), "B_C"));
+  // Texts to messages: an input keeps its serial, a response gets no
+  // positional names, an acknowledgement gives no message.
+  ZetoTL1NeMsg* msg = nullptr;
+  ASSERT_TRUE(ZetoTL1TextParser("RTRV-EQPT:NE-A:1-1:42::X=1;", ZetoTL1_INPUT, msg));
+  ASSERT_NE(nullptr, dynamic_cast<ZetoTL1InputMessage*>(msg));
+  EXPECT_EQ(42u, msg->getSerial());
+  EXPECT_EQ("RTRV_EQPT", msg->getCommand());
+  EXPECT_EQ(kNeA, msg->getNEID(1));
+  delete msg;
+  msg = nullptr;
+  ASSERT_TRUE(ZetoTL1TextParser(std::string(kHead) + "M  9 COMPLD\r\n   \"1-1:OK\"\r\n;", ZetoTL1_RESPONSE, msg));
+  auto* rsp = dynamic_cast<ZetoTL1ResponseMsg*>(msg);
+  ASSERT_NE(nullptr, rsp);
+  EXPECT_EQ(9u, rsp->getSerial());
+  EXPECT_EQ(1u, rsp->getParamLines().size());
+  EXPECT_EQ(nullptr, rsp->getPosParamVct());
+  delete msg;
+  msg = nullptr;
+  EXPECT_FALSE(ZetoTL1TextParser("IP 12\r\n<", ZetoTL1_ACK, msg));
+  EXPECT_EQ(nullptr, msg);
+  EXPECT_FALSE(ZetoTL1TextParser("", ZetoTL1_INPUT, msg));
+  // An input message whose NE has no name cannot be written as text.
+  ZetoTL1InputMessage nameless;
+  nameless.setCmdCode("RTRV");
+  nameless.setNEID(kNoName, 1);
+  std::string text;
+  nameless.getMsgContent(text);
+  EXPECT_TRUE(text.empty());
   // Registration: a second GNE for a registered NE keeps the stored one.
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne));
   EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne2));
