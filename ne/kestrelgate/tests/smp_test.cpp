@@ -618,6 +618,32 @@ class Tl1Adapter : public ZetoTL1MessageAdapter {
   }
 };
 
+constexpr unsigned long kQxGne = 0x000C0001, kQxNe = 0x000C0002;
+
+class Qx5Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
+    for (TEQx5Command* c : static_cast<TEQx5Message*>(response)->Commands())
+      got.push_back(std::to_string(c->m_usResult) + "/" + std::string(c->m_Data.begin(), c->m_Data.end()));
+    return 0;
+  }
+  std::vector<std::string> got;
+};
+
+class Qx5Request : public TaskAsn1Message {
+ public:
+  Qx5Request() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(kQxNe, 1);
+    auto* c = new TEQx5Command(static_cast<unsigned short>(0x6301));
+    c->SetData(0, 2, reinterpret_cast<const unsigned char*>("pq"));
+    msg.AddQx5Command(c);
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{static_cast<unsigned long>(c->m_ullSerial), 3, 0});
+    return int(msg.HandleMessage());
+  }
+};
+
 class SmpSim : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -747,6 +773,16 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_EQ(int(NSERR_SM_NOT_LOGIN), TEPLQPProtocolAdapter::Instance()->SendMessage(-1, q));
   g_logins->loggedIn = true;
   EXPECT_EQ(0, TEPLQPProtocolAdapter::Instance()->SendMessage(-1, q));
+  // Qx5 through SMP: the command leaves in a frame 3, the NE's answer comes
+  // back in a frame 4 and reaches the request through the link layer.
+  TEQx5ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kQxGne, kQxGne, 0));
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kQxNe, kQxGne, 0));
+  Qx5Answers qx5;
+  Qx5Request req;
+  EXPECT_EQ(0, req.SyncHandleMessage(&qx5));
+  EXPECT_EQ(std::vector<std::string>{"0/ok"}, qx5.got);
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
   // Protocols 6 and 11 in frames 4 are dropped; the link stays.
   Control(R"({"op": "ne-data", "protocol": 6, "hex": "00"})");
   Control(R"({"op": "ne-data", "protocol": 11, "hex": "00"})");

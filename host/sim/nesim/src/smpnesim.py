@@ -15,7 +15,9 @@ bytes.
   (5) command texts (Qx packet type 3) get an MML frame (type 0) with the
   text "ACK:" and the command, and a Qx echo request (type 1) follows;
   PLQP (4) packets come back as they were sent, with destination and
-  source swapped; other protocols are logged and dropped.
+  source swapped; Qx (2, 3) packets of the link layer: NMID applications
+  and recycle tests answered, single-frame Qx5 commands acknowledged and
+  answered (result 0, data "ok"); other protocols are logged and dropped.
 
 Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
     {"op": "report", "cmd": 9, "text": "gne=1,state=2;"}    a report frame
@@ -150,11 +152,55 @@ class Peer:
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 1, 0, 0), REPORT)
             else:
                 self.log.write(event="mml", type=ptype)
+        elif protocol in (2, 3) and len(data) >= 16:
+            self.on_qx(dst, gne, protocol, data)
         elif protocol == 4 and len(data) >= 16:
             d, s = struct.unpack_from(">II", data)
             self.send(dst, gne, 4, 4, struct.pack(">II", s, d) + data[8:], REPORT)
         else:
             self.log.write(event="dropped", protocol=protocol)
+
+
+    def qx_send(self, gne, protocol, ne, ptype, data):
+        pkt = struct.pack(">IIHHB3x", 0, ne, ptype, len(data), 0) + data
+        self.send(ne, gne, protocol, 4, pkt, REPORT)
+
+    def on_qx(self, dst, gne, protocol, data):
+        """A Qx packet of the link layer: NMID applications and recycle
+        tests answered, single-frame Qx5 commands acknowledged and answered
+        with result 0 and the data "6f6b" ("ok")."""
+        d, s, ptype, dlen = struct.unpack_from(">IIHH", data)
+        body = data[16:16 + dlen]
+        if ptype == 104:
+            self.qx_send(gne, protocol, d, 103, struct.pack(">I", 0))
+            return
+        if ptype == 2:
+            self.qx_send(gne, protocol, d, 2, b"")
+            return
+        if ptype != 0 or len(body) < 10:
+            return
+        ack, ftype, number, index, count, flen, _ = struct.unpack(">BBHBBHH", body[:10])
+        if ftype not in (0,) or count != 1:
+            self.log.write(event="qx-frame", type=ftype)
+            return
+        message = body[10:10 + flen]
+        if ack == 0xFF:
+            self.qx_send(gne, protocol, d, 0, struct.pack(">BBHBBHH", 0, 1, number, 0, 0, 0, 0))
+        if not message or message[0] not in (5, 8):
+            return
+        version, at = message[:4], 4
+        self.count("qx5")
+        while at + 12 <= len(message) - 1:
+            serial, control, code, plen = struct.unpack(">IHHI", message[at:at + 12])
+            at += 12 + plen
+            self.log.write(event="qx5", ne=d, serial=serial, code=code)
+            payload = bytes.fromhex("6f6b")
+            stream = version + struct.pack(">IHHI", serial, 0x8000, code, len(payload) + 2) + \
+                struct.pack(">H", 0) + payload + b"\x00"
+            with self.lock:
+                self.number = getattr(self, "number", 0) % 65535 + 1
+                n = self.number
+            self.qx_send(gne, protocol, d, 0, struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream)
 
 
 class Log:

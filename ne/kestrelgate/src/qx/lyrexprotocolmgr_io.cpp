@@ -13,6 +13,7 @@
 #include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qxframing.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -217,8 +218,14 @@ int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByte
     return ZETO_ADAPTER_NO_CONNECTION;
   }
   const uint64_t group = conn->GetGroupID();
-  const uint64_t gne = conn->GetTargetID();
+  uint64_t gne = conn->GetTargetID();
   conns->Release(conn);
+  // Through SMP one connection carries every GNE: the packet names its GNE
+  // in the low 24 bits of the destination, else the NE's registered GNE.
+  if (LyrexIsSmpProcess()) {
+    gne = packet.m_PacketHead.m_ulDest & 0xFFFFFFu;
+    if (gne == 0) gne = GetGneIdByNeId(packet.m_PacketHead.m_ulSrc);
+  }
   const TECommuInfoKey key(packet.m_PacketHead.m_ulSrc, group, gne);
   TEQxCommuInfo* c = nullptr;
   bool created = false;
