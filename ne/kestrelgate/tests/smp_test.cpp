@@ -370,7 +370,8 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   EXPECT_FALSE(LyrexSmpGneBusy(kGne));
   LyrexAdapter::g_bEnableSMP = true;
   ZetoSetProcIdentity(4025, 1, 0);
-  EXPECT_TRUE(LyrexSmpGneBusy(kGne));
+  EXPECT_TRUE(LyrexSmpGneBusy(kGne));        // state 2
+  EXPECT_TRUE(LyrexSmpGneBusy(0x000A0001));  // state 3
   EXPECT_FALSE(LyrexSmpGneBusy(0x000B0001));
   // Refused before any connection is looked for: no connection trace.
   LyrexSetTraceSink(&Capture);

@@ -28,6 +28,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "tl1msgadapter.h"
+#include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
 
@@ -556,6 +557,13 @@ TEST_F(Tl1Sim, AlarmsByKeyAndAtag) {
   const std::vector<unsigned char> f = Frame(text);
   EXPECT_EQ(int(f.size()), adapter->CheckMessageValid(Handle(kGne2), f));
   EXPECT_EQ(0, g_dumps.load());
+  {
+    ZetoTL1Data d;
+    std::vector<char> t(text.begin(), text.end());
+    t.push_back('\0');
+    ASSERT_TRUE(ZetoTL1Parser::Instance()->parse(t.data(), d));
+    EXPECT_EQ(int(TL1_FOREIGN_GNE), adapter->HandleTL1ReportData(Handle(kGne2), &d));
+  }
   EXPECT_EQ(int(f.size()), adapter->CheckMessageValid(Handle(kGne), f));
   EXPECT_EQ(1, g_dumps.load());
   EXPECT_TRUE(WaitFor([&] { return alarms.Count() == 10; }));
