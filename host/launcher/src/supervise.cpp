@@ -24,8 +24,8 @@
 //
 // The state table is rewritten every second to the state file (default
 // $APP_ROOT/var/run/tolva-supervise.state); "status" prints it. SIGTERM or
-// SIGINT stops the processes in reverse start order (SIGTERM, then SIGKILL
-// for what still runs 10 s after the signal) and exits with status 0.
+// SIGINT sends SIGTERM to every process at once, in reverse start order
+// (SIGKILL for what still runs 10 s after), and exits with status 0.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -420,24 +420,33 @@ class Supervisor {
         rc == 0 ? "published" : ("not published: " + std::to_string(rc)).c_str());
   }
 
+  // SIGTERM to every running process, in reverse start order, without
+  // waiting between them (each ends on its own within seconds; a stop one by
+  // one would add those seconds up); SIGKILL for what still runs 10 s after.
   void StopAll() {
-    auto deadline = Clock::now() + std::chrono::seconds(kStopGraceSec);
+    const auto deadline = Clock::now() + std::chrono::seconds(kStopGraceSec);
+    std::vector<Proc*> stopping;
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
       Proc& p = **it;
-      if (p.pid <= 0) continue;
-      pid_t pid = p.pid;
-      kill(pid, SIGTERM);
-      while (Clock::now() < deadline) {
+      if (p.pid <= 0 || std::find(stopping.begin(), stopping.end(), &p) != stopping.end()) continue;
+      kill(p.pid, SIGTERM);
+      stopping.push_back(&p);
+    }
+    while (Clock::now() < deadline) {
+      bool running = false;
+      for (Proc* p : stopping) {
+        if (p->pid <= 0) continue;
         int raw = 0;
-        pid_t r = waitpid(pid, &raw, WNOHANG);
-        if (r == pid) {
-          Log("%s (pid %d) stopped with status %d", p.app.c_str(), static_cast<int>(pid), StatusOf(raw));
-          p.pid = -1;
-          break;
+        if (waitpid(p->pid, &raw, WNOHANG) == p->pid) {
+          Log("%s (pid %d) stopped with status %d", p->app.c_str(), static_cast<int>(p->pid), StatusOf(raw));
+          p->lastStatus = StatusOf(raw);
+          p->pid = -1;
+        } else {
+          running = true;
         }
-        usleep(20000);
       }
-      if (p.pid > 0) break;  // out of time: the rest is killed below
+      if (!running) break;
+      usleep(20000);
     }
     for (auto& p : m_procs) {
       if (p.pid <= 0) {
@@ -448,6 +457,7 @@ class Supervisor {
       kill(p.pid, SIGKILL);
       int raw = 0;
       waitpid(p.pid, &raw, 0);
+      p.lastStatus = StatusOf(raw);
       p.pid = -1;
       p.state = "stopped";
     }
