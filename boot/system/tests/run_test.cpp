@@ -2,7 +2,7 @@
 // process comes up under the supervisor and reaches its loop, answers a new
 // user's token on one of its commands or REST resources, and SIGTERM to
 // scripts/run ends them all within 5 s with status 0 and their last lines
-// written.
+// written. A process killed is restarted by the supervisor.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,27 @@ TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       << body;
   // The management centre serves HTTPS in this run.
   EXPECT_EQ(200, Curl("mcenter", "https", "GET", "/rest/mc/v1/usercfg/quary_usercfg", "", true, body)) << body;
+
+  // A process killed comes back under the supervisor.
+  std::string pid;
+  for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
+    if (line.compare(0, 11, "ferrystone ") == 0) {
+      std::istringstream in(line);
+      std::string app, number, handle;
+      in >> app >> number >> handle >> pid;
+    }
+  ASSERT_GT(std::atoi(pid.c_str()), 0);
+  ASSERT_EQ(0, kill(std::atoi(pid.c_str()), SIGKILL));
+  const Process dispatcher{"ferrystone", 4032};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string log = Log(dispatcher);
+        const size_t first = log.find("ferrystone: process 4032 running");
+        return first != std::string::npos && log.find("ferrystone: process 4032 running", first + 1) != std::string::npos;
+      },
+      30000))
+      << Contents(runOut);
+  EXPECT_TRUE(Has(Contents(runOut), "ferrystone (process 4032/0) ended with status 137; restart in 1 s"));
 
   // SIGTERM: everything ends within 5 s with status 0, last lines written.
   const auto t0 = std::chrono::steady_clock::now();
