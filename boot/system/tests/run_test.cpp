@@ -191,6 +191,8 @@ TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       << body;
   // The management centre serves HTTPS in this run.
   EXPECT_EQ(200, Curl("mcenter", "https", "GET", "/rest/mc/v1/usercfg/quary_usercfg", "", true, body)) << body;
+  // The centre's IS service takes the service monitor's owner refresh.
+  EXPECT_EQ(204, Curl("mcenter", "https", "PUT", "/rest/svc/neam/v2/owner/refresh", "", true, body)) << body;
 
   // A process killed comes back under the supervisor.
   std::string pid;
