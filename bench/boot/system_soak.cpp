@@ -48,9 +48,9 @@ struct Proc {
   const char* boot;
   int number;
 };
-const Proc kProcs[] = {{"stockhost", 3023}, {"hearth", 3022},     {"quorran", 3036},  {"dialpane", 3088},
-                       {"gatehouse", 3000}, {"wardtower", 3006},  {"ferrystone", 4032}, {"balebin", 3024},
-                       {"mcenter", 3001}};
+const Proc kProcs[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorran", 3036},
+                       {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
+                       {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
 
 tolva_test::TempDir* g_dir = nullptr;
 tolva_test::ChildProcess* g_run = nullptr;
@@ -225,14 +225,14 @@ bool StartSystem(const std::string& source, const std::string& build) {
   }
   const std::string conf = g_dir->File("deploy.json");
   std::string out;
-  if (tolva_test::RunToEnd({"sh", "-c",
-                            "jq --argjson p '{" + procs + "}' --arg nats 'nats://127.0.0.1:" +
-                                std::to_string(tolva_test::FreePort()) + "' --argjson web " +
-                                std::to_string(tolva_test::FreePort()) +
-                                " '.nats.url = $nats | .web.port = $web | reduce ($p | to_entries[]) as $e (.;"
-                                " .processes[$e.key].web.port = $e.value)' '" +
-                                source + "/package/etc/conf/tolva-deploy.json' > '" + conf + "'"},
-                           {}, g_dir->File("jq.out"), 10000, out) != 0)
+  if (tolva_test::RunToEnd(
+          {"sh", "-c",
+           "jq --argjson p '{" + procs + "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
+               "' --argjson web " + std::to_string(tolva_test::FreePort()) +
+               " '.nats.url = $nats | .web.port = $web | reduce ($p | to_entries[]) as $e (.;"
+               " .processes[$e.key].web.port = $e.value)' '" +
+               source + "/package/etc/conf/tolva-deploy.json' > '" + conf + "'"},
+          {}, g_dir->File("jq.out"), 10000, out) != 0)
     return false;
   const std::string runOut = g_dir->File("run.out");
   g_run = new tolva_test::ChildProcess();
@@ -286,7 +286,9 @@ int main(int argc, char** argv) {
   if (bin == nullptr) setenv("TOLVA_BINARY_DIR", build.c_str(), 1);
   int status = 1;
   if (StartSystem(source, build)) {
-    benchmark::RegisterBenchmark("Soak/system_8_clients", BM_SystemSoak)->UseManualTime()->Iterations(1)
+    benchmark::RegisterBenchmark("Soak/system_8_clients", BM_SystemSoak)
+        ->UseManualTime()
+        ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -45,7 +45,8 @@ TEST(AlarmsAcrossRestart, RaisedEventsAreReadBack) {
   const std::string conf = dir.File("deploy.json");
   tolva_test::WriteFile(conf, R"({"language": "en_US", "nats": {"url": ")" + nats.Url() +
                                   R"("}, "web": {"bind": "127.0.0.1", "port": 0}})");
-  const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log"};
+  const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf,
+                                        "_APP_LOG_DIR=" + root + "var/log"};
   const std::string alarms = root + "common/balebin/conf/nmslogalarm.cfg";
   std::remove(alarms.c_str());
   // Two disk transfers reported by the disk scripts.
@@ -70,8 +71,7 @@ TEST(AlarmsAcrossRestart, RaisedEventsAreReadBack) {
   const std::string out2 = dir.File("balebin-2.out");
   tolva_test::ChildProcess again;
   ASSERT_TRUE(again.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, env, out2));
-  ASSERT_TRUE(
-      WaitFor([&] { return Contents(out2).find("balebin: process 3024 running") != std::string::npos; }, 60000))
+  ASSERT_TRUE(WaitFor([&] { return Contents(out2).find("balebin: process 3024 running") != std::string::npos; }, 60000))
       << Contents(out2);
   EXPECT_NE(std::string::npos, Contents(out2).find("balebin: 2 alarms read back")) << Contents(out2);
   EXPECT_EQ(kept, Contents(alarms));

@@ -32,9 +32,11 @@ class Restart : public BootProcess {
   void MakeUser() {
     const std::string token = tolva_test::BinaryPath("tolva-token");
     std::string o;
-    for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
-             {"init-keys"}, {"add-user", "keeper", "--id", "61"}, {"grant", "keeper", "-1", "-1", "-1", "-1"},
-             {"issue", "keeper", "--ip", "127.0.0.1"}}) {
+    for (const std::vector<std::string>& a :
+         std::vector<std::vector<std::string>>{{"init-keys"},
+                                               {"add-user", "keeper", "--id", "61"},
+                                               {"grant", "keeper", "-1", "-1", "-1", "-1"},
+                                               {"issue", "keeper", "--ip", "127.0.0.1"}}) {
       std::vector<std::string> argv = {token, "--key-file", m_dir.File("keys/tolva.key"), "--conf", m_conf};
       argv.insert(argv.end(), a.begin(), a.end());
       ASSERT_EQ(0, Tool(argv, o)) << o;
@@ -73,10 +75,10 @@ TEST_P(Restart, CustomersAreReadBack) {
   const std::string customer =
       R"({"customerId": 0, "abbreviation": "", "linkman": "", "phone": "", "email": "", "address": "",
           "zipcode": "", "memo": "kept", "linkManJob": "", "vcnStatus": 0, "name": ")";
-  std::string o = Call({"--tm", "14", "3023", "11535168", "AsnAddCustomerReq",
-                        R"({"userId": 61, "customerList": [)" + customer + R"(North Yard"}, )" + customer +
-                            R"(South Yard"}]})",
-                        "AsnAddCustomerRsp"});
+  std::string o =
+      Call({"--tm", "14", "3023", "11535168", "AsnAddCustomerReq",
+            R"({"userId": 61, "customerList": [)" + customer + R"(North Yard"}, )" + customer + R"(South Yard"}]})",
+            "AsnAddCustomerRsp"});
   ASSERT_NE(std::string::npos, o.find("\"errorCode\" : 0")) << o << Output();
   StopCleanly();
 
@@ -111,8 +113,8 @@ TEST_P(Restart, HandlesAreReadBack) {
   ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", env)) << Output();
   std::vector<std::string> handles;
   for (const char* node : {"node_1", "node_2", "edge_1"}) {
-    o = curl("POST", "/rest/handlecenter/v1/newhandle", R"({"process_type": "svc", "node_name": ")" +
-                                                            std::string(node) + "\"}");
+    o = curl("POST", "/rest/handlecenter/v1/newhandle",
+             R"({"process_type": "svc", "node_name": ")" + std::string(node) + "\"}");
     handles.push_back(HandleOf(o));
     ASSERT_FALSE(handles.back().empty()) << o << Output();
   }

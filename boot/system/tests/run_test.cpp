@@ -35,8 +35,8 @@ struct Process {
   const char* boot;
   int number;
 };
-const Process kProcesses[] = {{"stockhost", 3023}, {"hearth", 3022},     {"quorran", 3036},
-                              {"dialpane", 3088},  {"gatehouse", 3000},  {"wardtower", 3006},
+const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorran", 3036},
+                              {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
                               {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
 
 class SystemRun : public ::testing::Test {
@@ -59,12 +59,12 @@ class SystemRun : public ::testing::Test {
     std::string out;
     ASSERT_EQ(0, tolva_test::RunToEnd(
                      {"sh", "-c",
-                      "jq --argjson p '{" + procs + "}' --arg nats 'nats://127.0.0.1:" +
-                          std::to_string(tolva_test::FreePort()) + "' --argjson web " +
-                          std::to_string(tolva_test::FreePort()) +
+                      "jq --argjson p '{" + procs +
+                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
+                          "' --argjson web " + std::to_string(tolva_test::FreePort()) +
                           " '.nats.url = $nats | .web.port = $web"
-                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" + m_source +
-                          "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
+                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
+                          m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
                      {}, m_dir.File("jq.out"), 10000, out))
         << out;
   }
@@ -86,15 +86,15 @@ class SystemRun : public ::testing::Test {
   }
 
   int Tool(const std::vector<std::string>& argv, std::string& out) {
-    return tolva_test::RunToEnd(argv, ToolEnv(), m_dir.File("tool-" + std::to_string(++m_tools) + ".out"), 60000,
-                                out);
+    return tolva_test::RunToEnd(argv, ToolEnv(), m_dir.File("tool-" + std::to_string(++m_tools) + ".out"), 60000, out);
   }
 
   // curl against a process's web server: the status, the body in `body`.
   int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
            const std::string& data, bool withToken, std::string& body) {
-    std::vector<std::string> argv = {"curl", "-s", "-o", m_dir.File("curl.body"), "-w", "%{http_code}",
-                                     "--cacert", m_prefix + "/var/run/ir/cert.pem", "-X", method};
+    std::vector<std::string> argv = {"curl", "-s",           "-o",       m_dir.File("curl.body"),
+                                     "-w",   "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem",
+                                     "-X",   method};
     if (withToken) argv.insert(argv.end(), {"-H", "x-user-token: " + m_token});
     if (!data.empty()) argv.insert(argv.end(), {"--data-binary", data});
     argv.push_back(scheme + "://127.0.0.1:" + std::to_string(m_ports[boot]) + path);
@@ -118,20 +118,19 @@ TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
                           {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
                            "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort())},
                           runOut));
-  ASSERT_TRUE(WaitFor([&] { return Has(Contents(runOut), "running under tolva-supervise") || !m_run.Running(); },
-                      180000));
+  ASSERT_TRUE(
+      WaitFor([&] { return Has(Contents(runOut), "running under tolva-supervise") || !m_run.Running(); }, 180000));
   ASSERT_TRUE(m_run.Running()) << Contents(runOut);
   // The table names every process and stand-in.
-  for (const char* row : {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so",
-                          "libwardtower.so", "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir",
-                          "nemgrpeer", "simmc"})
+  for (const char* row :
+       {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
+        "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
 
   // Each reaches its loop.
   for (const Process& p : kProcesses) {
     const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
-    EXPECT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n"
-                                                                   << Log(p) << Contents(runOut);
+    EXPECT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << Contents(runOut);
   }
 
   // A new user with every right and a token.
@@ -209,7 +208,8 @@ TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       [&] {
         const std::string log = Log(dispatcher);
         const size_t first = log.find("ferrystone: process 4032 running");
-        return first != std::string::npos && log.find("ferrystone: process 4032 running", first + 1) != std::string::npos;
+        return first != std::string::npos &&
+               log.find("ferrystone: process 4032 running", first + 1) != std::string::npos;
       },
       30000))
       << Contents(runOut);

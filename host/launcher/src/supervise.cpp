@@ -289,8 +289,8 @@ class Supervisor {
     const std::string missing = MissingModule(p);
     if (!missing.empty()) {
       p.state = "missing";
-      Log("%s (process %d/%d) ended with status %d and %s is not in the module path (%s); not restarted",
-          p.app.c_str(), p.number, p.handle, status, missing.c_str(), ModuleDirsText().c_str());
+      Log("%s (process %d/%d) ended with status %d and %s is not in the module path (%s); not restarted", p.app.c_str(),
+          p.number, p.handle, status, missing.c_str(), ModuleDirsText().c_str());
       return;
     }
     if (!p.restart) {

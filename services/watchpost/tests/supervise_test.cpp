@@ -170,17 +170,17 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
   auto app = [](const std::string& name, int number, const std::string& modules) {
     return R"({"AppName": ")" + name + R"(", "ProcessInfo": [{"ProcessType": "t", "ProcessID": ")" +
            std::to_string(number) + R"(", "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["crash"],
-           "Modules": )" + modules + "}]}";
+           "Modules": )" +
+           modules + "}]}";
   };
   WriteFiles(pub + "/WardtowerService",
              {{"Wardtower/Lacking-1/app_info.json", app("Lacking", 4300, R"(["watchpost", "nosuchmodule"])")},
               {"Wardtower/Whole-1/app_info.json", app("Whole", 4400, R"(["watchpost"])")}});
   const std::string state = dir.File("state"), out = dir.File("supervise.log");
   tolva_test::ChildProcess sup;
-  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
-                        {"FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
-                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                        out));
+  ASSERT_TRUE(sup.Start(
+      {tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
+      {"FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}, out));
   auto log = [&] { return tolva_test::ReadFile(out); };
   ASSERT_TRUE(WaitFor([&] { return Status(state)["Lacking"].state == "missing"; }, 20000)) << log();
   EXPECT_NE(std::string::npos,
