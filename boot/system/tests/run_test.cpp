@@ -1,4 +1,4 @@
-// scripts/run on a fresh prefix, from the built tree (SQLite): every service
+// scripts/run on a fresh prefix, from the built tree, on each back end: every service
 // process comes up under the supervisor and reaches its loop, answers a new
 // user's token on one of its commands or REST resources, and SIGTERM to
 // scripts/run ends them all within 5 s with status 0 and their last lines
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "DbTestEnv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -39,7 +40,7 @@ const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorr
                               {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
                               {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
 
-class SystemRun : public ::testing::Test {
+class SystemRun : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
@@ -55,14 +56,21 @@ class SystemRun : public ::testing::Test {
       m_ports[p.boot] = tolva_test::FreePort();
       procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
     }
+    // The databases of the back end the test names.
+    const std::string db = m_dir.File("db.json");
+    const std::string why = tolva_test::WriteDbDeployFile(db, GetParam(), "var/db", "");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
     m_conf = m_dir.File("deploy.json");
     std::string out;
     ASSERT_EQ(0, tolva_test::RunToEnd(
                      {"sh", "-c",
-                      "jq --argjson p '{" + procs +
+                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
                           "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
                           "' --argjson web " + std::to_string(tolva_test::FreePort()) +
-                          " '.nats.url = $nats | .web.port = $web"
+                          " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
                           " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
                           m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
                      {}, m_dir.File("jq.out"), 10000, out))
@@ -112,7 +120,7 @@ class SystemRun : public ::testing::Test {
   int m_tools = 0;
 };
 
-TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
+TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   const std::string runOut = m_dir.File("run.out");
   ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
                           {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
@@ -233,5 +241,8 @@ TEST_F(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_EQ(sizeof kProcesses / sizeof *kProcesses, zero) << run;
   EXPECT_TRUE(Has(run, "\nstopped\n")) << run;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SystemRun, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace
