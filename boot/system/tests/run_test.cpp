@@ -2,7 +2,8 @@
 // process comes up under the supervisor and reaches its loop, answers a new
 // user's token on one of its commands or REST resources, and SIGTERM to
 // scripts/run ends them all within 5 s with status 0 and their last lines
-// written. A process killed is restarted by the supervisor.
+// written. A process killed is restarted by the supervisor; one whose module
+// is gone is reported and left down.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -31,6 +32,12 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
 std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 struct Process {
   const char* boot;
@@ -124,7 +131,8 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   const std::string runOut = m_dir.File("run.out");
   ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
                           {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
-                           "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort())},
+                           "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
+                           "TOLVA_MODULE_PATH="},  // the installation's own modules only
                           runOut));
   ASSERT_TRUE(
       WaitFor([&] { return Has(Contents(runOut), "running under tolva-supervise") || !m_run.Running(); }, 180000));
@@ -202,15 +210,18 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_EQ(204, Curl("mcenter", "https", "PUT", "/rest/svc/neam/v2/owner/refresh", "", true, body)) << body;
 
   // A process killed comes back under the supervisor.
-  std::string pid;
-  for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
-    if (line.compare(0, 11, "ferrystone ") == 0) {
-      std::istringstream in(line);
-      std::string app, number, handle;
-      in >> app >> number >> handle >> pid;
-    }
-  ASSERT_GT(std::atoi(pid.c_str()), 0);
-  ASSERT_EQ(0, kill(std::atoi(pid.c_str()), SIGKILL));
+  auto pidOf = [&](const std::string& app) {
+    std::string pid;
+    for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
+      if (line.compare(0, app.size() + 1, app + " ") == 0) {
+        std::istringstream in(line);
+        std::string name, number, handle;
+        in >> name >> number >> handle >> pid;
+      }
+    return std::atoi(pid.c_str());
+  };
+  ASSERT_GT(pidOf("ferrystone"), 0);
+  ASSERT_EQ(0, kill(pidOf("ferrystone"), SIGKILL));
   const Process dispatcher{"ferrystone", 4032};
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -223,6 +234,17 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       << Contents(runOut);
   EXPECT_TRUE(Has(Contents(runOut), "ferrystone (process 4032/0) ended with status 137; restart in 1 s"));
 
+  // One that ends while a module of its list has gone from the installation
+  // is reported with the module and left down.
+  ASSERT_EQ(0, std::remove((m_prefix + "/lib/libtessic.so").c_str()));
+  ASSERT_GT(pidOf("dialpane"), 0);
+  ASSERT_EQ(0, kill(pidOf("dialpane"), SIGKILL));
+  EXPECT_TRUE(WaitFor([&] { return Has(Contents(runOut), "libtessic.so is not in the module path"); }, 30000))
+      << Contents(runOut);
+  EXPECT_TRUE(Has(Contents(m_prefix + "/var/run/tolva-supervise.state"), " missing "));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(1u, Count(Contents(runOut), "started dialpane")) << Contents(runOut);
+
   // SIGTERM: everything ends within 5 s with status 0, last lines written.
   const auto t0 = std::chrono::steady_clock::now();
   m_run.Signal(SIGTERM);
@@ -230,15 +252,12 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   const std::string run = Contents(runOut);
   for (const Process& p : kProcesses) {
+    if (std::string(p.boot) == "dialpane") continue;  // left down above
     EXPECT_TRUE(Has(run, std::string("tolva-supervise: ") + p.boot + " (pid ")) << p.boot;
     const std::string log = Log(p);
     EXPECT_TRUE(Has(log, std::string(p.boot) + ": stopped\n")) << p.boot << "\n" << log;
   }
-  size_t zero = 0;
-  for (size_t at = run.find(") stopped with status 0"); at != std::string::npos;
-       at = run.find(") stopped with status 0", at + 1))
-    ++zero;
-  EXPECT_EQ(sizeof kProcesses / sizeof *kProcesses, zero) << run;
+  EXPECT_EQ(sizeof kProcesses / sizeof *kProcesses - 1, Count(run, ") stopped with status 0")) << run;
   EXPECT_TRUE(Has(run, "\nstopped\n")) << run;
 }
 
