@@ -37,6 +37,7 @@ namespace nemgr {
 // Makes the tables when missing and reads both into memory: 0, or the
 // database's error code.
 int Load();
+std::vector<NemgrNe> GetNeList();
 std::vector<NemgrGne> GetGneList();
 // Error code of DeleteNe and TransferNe for an NE this process lacks.
 constexpr int ERR_NO_SUCH_NE = 0x45400002;

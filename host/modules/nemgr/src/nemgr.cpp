@@ -22,6 +22,7 @@
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
+#include "NemgrQxRoad.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
@@ -310,12 +311,14 @@ class NemgrModule : public ModuleObject {
     if (rc != 0) return rc;
     if (!m_app) m_app.reset(new NemgrAppProxy());
     if (!m_commu) m_commu.reset(new NemgrCommuProxy());
+    nemgr_qx::Start();
     // Only a registered process announces itself; the start-up goes on
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
     return 0;
   }
   int Fini() override {
+    nemgr_qx::Stop();
     Join();
     return 0;
   }
@@ -409,6 +412,7 @@ int AddNe(const NemgrNe& ne) {
     std::unique_lock<std::shared_mutex> l(g_lock);
     g_nes[ne.neId] = ne;
   }
+  nemgr_qx::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -438,6 +442,8 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   if (rc != 0) return rc;
   std::unique_lock<std::shared_mutex> l(g_lock);
   for (uint32_t id : neIds) g_nes.erase(id);
+  l.unlock();
+  nemgr_qx::NesRemoved(neIds);
   return 0;
 }
 
@@ -468,6 +474,14 @@ int AddGne(const NemgrGne& gne) {
   p.Set("linkTest", I(gne.linkTest));
   p.Set("recycleTest", I(gne.recycleTest));
   return Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+}
+
+std::vector<NemgrNe> GetNeList() {
+  std::shared_lock<std::shared_mutex> l(g_lock);
+  std::vector<NemgrNe> out;
+  out.reserve(g_nes.size());
+  for (const auto& e : g_nes) out.push_back(e.second);
+  return out;
 }
 
 std::vector<NemgrGne> GetGneList() {

@@ -1,0 +1,222 @@
+// The NE-manager process on the Qx road: over a private NATS server a
+// client (tolva-call, as an operator sends it) gives the process a command
+// for an NE behind a GNE of the Qx NE simulator; the process has opened its
+// GNE connections from its table, registered the NEs with the link layer
+// (NMID applied), sends the command and answers with what the NE said. A
+// dropped GNE is dialled again and its NEs registered again; a deleted NE
+// leaves the link layer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "DbTestEnv.h"
+#include "NemgrModule.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001, kNe2 = 0x000A0002;
+constexpr uint32_t kNotLoggedIn = 0x00090003;
+
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct Answer {
+  long long result = -1, neResult = -1;
+  std::string data, out;
+};
+
+class NemgrQx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nats.Start());
+    deploy = dir.File("deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
+                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
+    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
+    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
+    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 4\n";
+
+    // The simulator: GNE 9-1 with two NEs behind it, GNE 10-1 refusing
+    // the NMID.
+    std::ofstream(dir.File("scenario.json"))
+        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3"],
+                         "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
+                                     "0x6302": {"result": 4660, "data": "0102"}}},
+                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "refuse3", "nes": ["10-2"]}]})";
+    simLog = dir.File("sim.jsonl");
+    const std::string ready = dir.File("sim.ready");
+    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-qx"), "--scenario",
+                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
+                          {}, dir.File("sim.out")));
+    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
+    simReady = tolva_test::ReadFile(ready);
+    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+
+    // The process's tables.
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, nemgr::Load());
+    for (const auto& g : {std::make_pair(kGne, std::string("9-1")), std::make_pair(kGne2, std::string("10-1"))}) {
+      NemgrGne gne;
+      gne.gneId = g.first;
+      gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
+      gne.port = PortOf(simReady, g.second);
+      gne.commuProtType = 1;
+      ASSERT_EQ(0, nemgr::AddGne(gne));
+    }
+    for (uint32_t id : {kGne, kNe, kNotLoggedIn, kGne2, kNe2}) {
+      NemgrNe ne;
+      ne.neId = id;
+      ne.tid = "NE-" + std::to_string(id);
+      ne.devType = 61;
+      ne.protocolType = 3;
+      ne.version = 0x05240000;
+      ne.gneId = id >> 16 == 9 ? kGne : kGne2;
+      ne.login = id != kNotLoggedIn;
+      ASSERT_EQ(0, nemgr::AddNe(ne));
+    }
+  }
+  void TearDown() override {
+    if (proc.Running()) {
+      proc.Signal(SIGTERM);
+      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
+    }
+    sim.Kill();
+  }
+
+  void StartProcess() {
+    const std::string ready = dir.File("nemgr.ready");
+    procOut = dir.File("nemgr.out");
+    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
+                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
+                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                           procOut));
+    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
+  }
+
+  // Waits until the simulator's log holds `what` `n` times.
+  bool WaitLog(const std::string& what, size_t n = 1) {
+    for (int i = 0; i < 1000; ++i) {
+      if (Count(tolva_test::ReadFile(simLog), what) >= n) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  std::string Control(const std::string& line) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
+    std::string out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
+      const std::string l = line + "\n";
+      (void)send(fd, l.data(), l.size(), 0);
+      char buf[256];
+      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+      if (n > 0) out.assign(buf, size_t(n));
+    }
+    close(fd);
+    return out;
+  }
+
+  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
+    static int runs = 0;
+    Answer a;
+    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
+                          reqClass, json, rspClass},
+                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
+                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                         dir.File("call-" + std::to_string(++runs) + ".out"), 60000, a.out);
+    Json::Value v;
+    std::istringstream in(a.out.substr(std::min(a.out.size(), a.out.find('{'))));
+    Json::CharReaderBuilder b;
+    std::string errs;
+    if (!Json::parseFromStream(b, in, &v, &errs)) return a;
+    a.result = v["answer"].get("result", -1).asInt64();
+    a.neResult = v["answer"].get("neResult", -1).asInt64();
+    a.data = v["answer"].get("data", "").asString();
+    return a;
+  }
+  Answer Command(uint32_t ne, unsigned code, const std::string& params) {
+    return Call(4025110, "nemgr_qx::AsnQxCommandReq",
+                "{\"neID\": " + std::to_string(ne) + ", \"code\": " + std::to_string(code) + ", \"params\": \"" +
+                    params + "\"}",
+                "nemgr_qx::AsnQxCommandRsp");
+  }
+
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  tolva_test::ChildProcess sim, proc;
+  std::string deploy, simLog, simReady, procOut;
+};
+
+TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
+  StartProcess();
+  // Both GNEs were dialled and their NMIDs applied.
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"10-1\"")) << tolva_test::ReadFile(simLog);
+
+  // An answer in two parts comes back joined; the NE's result word and
+  // data of another command.
+  Answer a = Command(kNe, 0x6301, "7071");
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(0, a.neResult);
+  EXPECT_EQ("6f6b6f6b", a.data);
+  a = Command(kNe, 0x6302, "");
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(4660, a.neResult);
+  EXPECT_EQ("0102", a.data);
+  // The simulator decoded the command with its parameters.
+  const std::string log = tolva_test::ReadFile(simLog);
+  EXPECT_NE(std::string::npos, log.find("\"code\": 25345, \"event\": \"command\", \"gne\": \"9-1\", \"ne\": " +
+                                        std::to_string(kNe) + ", \"params\": \"7071\""))
+      << log;
+
+  // Refusals with their codes: an NE not logged in, a GNE whose NMID was
+  // refused, bad parameters, an NE the table does not hold.
+  EXPECT_EQ(0x9106, Command(kNotLoggedIn, 0x6301, "").result);
+  EXPECT_EQ(0x41018010, Command(kNe2, 0x6301, "").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x6301, "7g").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x10000, "").result);
+  EXPECT_EQ(0x41018006, Command(0x00090009, 0x6301, "").result);
+
+  // The GNE drops: the process dials it again, applies the NMIDs again and
+  // the NEs are served.
+  EXPECT_NE(std::string::npos, Control(R"({"op": "drop", "gne": "9-1"})").find("\"ok\": true"));
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"", 2)) << tolva_test::ReadFile(simLog);
+  a = Command(kNe, 0x6302, "");
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(4660, a.neResult);
+
+  // A deleted NE leaves the link layer: its commands are refused.
+  EXPECT_EQ(0, Call(4025102, "nemgr_admin::AsnDeleteNeReq", "{\"neID\": " + std::to_string(kNe) + "}",
+                    "nemgr_admin::AsnNemgrResult")
+                   .result);
+  EXPECT_NE(0, Command(kNe, 0x6302, "").result);
+}
+
+}  // namespace

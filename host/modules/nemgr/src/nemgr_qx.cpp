@@ -1,0 +1,227 @@
+// The NE-manager module on the Qx road. Every GNE of the table gets a
+// connection of the adapter framework; once it is up the GNE and the NEs
+// behind it are registered with the Qx link layer (the NMID is applied),
+// when it drops they are forgotten until it is up again. Command 4025110
+// turns a request (NE, code, parameters) into a task message that the Qx5
+// message adapter below sends to the NE; the NE's answer comes back as the
+// command's answer.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "CmdMSG.h"
+#include "NemgrQx.h"  // the command's messages
+#include "NemgrQxRoad.h"
+#include "ZetoConnector.h"
+#include "ZetoHostLog.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "asn1adapter.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+
+namespace {
+
+constexpr unsigned char kTaskMgr = 1;
+// How long a command waits for its NE's answer.
+constexpr int kAnswerWaitSec = 20;
+const char* const kClass = "NemgrQxCommand";
+
+std::atomic<bool> g_running{false};
+std::mutex g_openLock;
+std::vector<std::pair<unsigned long, unsigned long>> g_opened;  // (group, GNE)
+
+// Registers the GNE and the NEs behind it; the NMID answers arrive later.
+void RegisterGne(unsigned long group, unsigned long gne) {
+  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  int n = 0;
+  link->RegisterCommu(gne, gne, 0);
+  for (const NemgrNe& ne : nemgr::GetNeList()) {
+    if (ne.gneId != gne || ne.neId == gne) continue;
+    link->RegisterCommu(ne.neId, gne, 0);
+    ++n;
+  }
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#lx of group %lu connected: it and %d NEs behind it registered", gne,
+              group, n);
+}
+
+void OnConnected(ZetoConnector& c) {
+  if (g_running) RegisterGne(c.GetGroupID(), c.GetTargetID());
+}
+
+void OnDisconnected(ZetoConnector& c) {
+  if (!g_running) return;
+  TELyrexProtocolMgr::Instance()->UnregistConnectorReleated(static_cast<int>(c.GetGroupID()), c.GetTargetID());
+  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#lx of group %lu lost: its NEs wait for it to come back", c.GetTargetID(),
+              c.GetGroupID());
+}
+
+TEQxConnectionHandler& Handler() {
+  static TEQxConnectionHandler* h = new TEQxConnectionHandler(&OnConnected, &OnDisconnected);
+  return *h;
+}
+
+bool GneConnected(unsigned long gne) { return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne) != 0xFFFFFFFFu; }
+
+// One command to one NE, with what the NE answered.
+class NemgrQxCommand : public TEAsn1Message {
+ public:
+  NemgrQxCommand(uint32_t neId, uint16_t code, std::string params) : m_code(code), m_params(std::move(params)) {
+    SetNeId(neId, SINK_PHYSICAL_NE);
+    SetTimeOut(kAnswerWaitSec);
+  }
+  std::string GetClassName() const override { return kClass; }
+  uint16_t m_code;
+  std::string m_params;
+  uint16_t m_neResult = 0;
+  std::string m_data;
+  bool m_answered = false;
+};
+
+class NemgrQx5Adapter : public TEAsn1Qx5MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessageImpl(TEMessage* message) override {
+    auto* cmd = static_cast<NemgrQxCommand*>(message);
+    TEQx5Message sink(false);
+    sink.SetNeId(cmd->GetTargetId().GetNeId(), 1);
+    auto* c = new TEQx5Command(cmd->m_code);
+    if (!cmd->m_params.empty())
+      c->SetData(0, static_cast<int>(cmd->m_params.size()),
+                 reinterpret_cast<const unsigned char*>(cmd->m_params.data()));
+    sink.AddQx5Command(c);
+    if (RegisterMessage(cmd, &sink) != 0) return -1;
+    return static_cast<int>(sink.HandleMessage());
+  }
+  // Every part of the answer: the first non-zero result word, the data of
+  // all parts in their order.
+  int HandleResponseImpl(TEMessage* result, TEMessage* source, void*) override {
+    auto* cmd = static_cast<NemgrQxCommand*>(source);
+    for (TEQx5Command* c : static_cast<TEQx5Message*>(result)->Commands()) {
+      if (cmd->m_neResult == 0) cmd->m_neResult = c->m_usResult;
+      cmd->m_data.append(c->m_Data.begin(), c->m_Data.end());
+    }
+    cmd->m_answered = true;
+    return 0;
+  }
+};
+
+NemgrQx5Adapter& Qx5Adapter() {
+  static NemgrQx5Adapter* a = new NemgrQx5Adapter();
+  return *a;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool FromHex(const std::string& text, std::string& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::string ToHex(const std::string& bytes) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  auto* req = static_cast<nemgr_qx::AsnQxCommandReq*>(reqT);
+  auto* rsp = static_cast<nemgr_qx::AsnQxCommandRsp*>(rspT);
+  rsp->result = 0;
+  rsp->neResult = 0;
+  rsp->data = std::string();
+  std::string token;
+  if (ZetoMsgGetToken(token, task != nullptr ? task->GetCurReqMsg() : nullptr) != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command refused: it carries a client token");
+    rsp->result = nemgr::ERR_NOT_FROM_SERVER;
+    return;
+  }
+  const long long ne = req->neID.Value(), code = req->code.Value();
+  std::string params;
+  if (ne <= 0 || ne > 0xFFFFFFFFll || code < 0 || code > 0xFFFF || !FromHex(req->params.str(), params) ||
+      params.size() > 0xFFFF) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command refused: NE %lld, code %lld or its parameters out of range", ne,
+                code);
+    rsp->result = nemgr::ERR_BAD_REQUEST;
+    return;
+  }
+  NemgrQxCommand cmd(static_cast<uint32_t>(ne), static_cast<uint16_t>(code), params);
+  const int rc = cmd.Send();
+  rsp->result = rc;
+  if (cmd.m_answered) {
+    rsp->neResult = cmd.m_neResult;
+    rsp->data = ToHex(cmd.m_data);
+  }
+  ZetoHostLog(rc == 0 ? ZETO_HLOG_INFO : ZETO_HLOG_WARN, "nemgr",
+              "Qx command %#llx to NE %#llx: result %#x, NE result %#x, %zu data bytes", code, ne,
+              static_cast<unsigned>(rc), static_cast<unsigned>(cmd.m_neResult), cmd.m_data.size());
+}
+
+template <class T>
+AsnType* New() {
+  return new T();
+}
+
+CRegisterAsnCmd_WhenLoadModule g_qxCommand(nemgr_qx::CMD_QX_COMMAND, &New<nemgr_qx::AsnQxCommandReq>,
+                                           &New<nemgr_qx::AsnQxCommandRsp>, kTaskMgr, &CreateTETask, &OnQxCommand,
+                                           false);
+
+}  // namespace
+
+namespace nemgr_qx {
+
+void Start() {
+  if (g_running.exchange(true)) return;
+  TEAsn1Message::RegisterClassAdapter(kClass, &Qx5Adapter());
+  std::lock_guard<std::mutex> l(g_openLock);
+  for (const NemgrGne& g : nemgr::GetGneList()) {
+    if (g.port <= 0 || g.port > 65535) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x has no port: not connected", g.gneId);
+      continue;
+    }
+    const int rc = ZetoConnectorMgr::Instance()->Open(g.groupId, g.gneId, g.address, static_cast<uint16_t>(g.port),
+                                                      g.commuProtType, g.ControlPara(), &Handler());
+    if (rc != 0) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x at %s:%d: connection not opened (%#x)", g.gneId, g.address.c_str(),
+                  g.port, static_cast<unsigned>(rc));
+      continue;
+    }
+    g_opened.emplace_back(g.groupId, g.gneId);
+  }
+}
+
+void Stop() {
+  if (!g_running.exchange(false)) return;
+  TEAsn1Message::UnregisterClassAdapter(kClass, &Qx5Adapter());
+  std::lock_guard<std::mutex> l(g_openLock);
+  for (const auto& e : g_opened) ZetoConnectorMgr::Instance()->Close(e.first, e.second);
+  g_opened.clear();
+}
+
+void NeAdded(const NemgrNe& ne) {
+  if (!g_running || ne.gneId == 0 || !GneConnected(ne.gneId)) return;
+  TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
+}
+
+void NesRemoved(const std::vector<uint32_t>& neIds) {
+  if (!g_running) return;
+  for (uint32_t id : neIds) TELyrexProtocolMgr::Instance()->UnregisterCommu(id);
+}
+
+}  // namespace nemgr_qx
