@@ -5,7 +5,10 @@
 // (NMID applied), sends the command and answers with what the NE said. A
 // dropped GNE is dialled again and its NEs registered again; a deleted NE
 // leaves the link layer.
+#include "NemgrQx.h"
+
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <netinet/in.h>
@@ -13,15 +16,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
 
 namespace {
 
@@ -29,6 +40,44 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001, kNe2 = 0x000A0002;
 constexpr uint32_t kNotLoggedIn = 0x00090003;
+constexpr uint16_t kClient = 9411;
+constexpr uint8_t kClientTm = 7;
+
+std::mutex g_mutex;
+std::condition_variable g_cv;
+std::vector<std::string> g_heard;
+
+void OnReport(AsnType* req, AsnType*, ZetoGnlTask*) {
+  auto* r = static_cast<nemgr_qx::AsnQxReport*>(req);
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_heard.push_back(std::to_string(r->neID.Value()) + "/" + std::to_string(r->logicID.Value()) + ":" +
+                    std::to_string(r->qx4.Value()) + ":" + std::to_string(r->code.Value()) + ":" + r->data.str());
+  g_cv.notify_all();
+}
+AsnType* MakeReport() { return new nemgr_qx::AsnQxReport(); }
+
+bool WaitHeard(size_t n) {
+  std::unique_lock<std::mutex> l(g_mutex);
+  return g_cv.wait_for(l, std::chrono::seconds(20), [&] { return g_heard.size() >= n; });
+}
+std::vector<std::string> Heard() {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return g_heard;
+}
+
+void ReadAll(const std::string& dir, std::string& out) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (e->d_type == DT_DIR)
+      ReadAll(dir + "/" + n, out);
+    else
+      out += tolva_test::ReadFile(dir + "/" + n);
+  }
+  closedir(d);
+}
 
 int PortOf(const std::string& ready, const std::string& name) {
   const size_t at = ready.find("\"" + name + "\": ");
@@ -89,6 +138,7 @@ class NemgrQx : public ::testing::Test {
       NemgrNe ne;
       ne.neId = id;
       ne.tid = "NE-" + std::to_string(id);
+      ne.logicId = 100 + (id & 0xFF) + (id >> 16 == 9 ? 0 : 10);
       ne.devType = 61;
       ne.protocolType = 3;
       ne.version = 0x05240000;
@@ -98,6 +148,7 @@ class NemgrQx : public ::testing::Test {
     }
   }
   void TearDown() override {
+    if (clientUp) ZetoAppMgr::Destroy();
     if (proc.Running()) {
       proc.Signal(SIGTERM);
       EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
@@ -168,8 +219,31 @@ class NemgrQx : public ::testing::Test {
                 "nemgr_qx::AsnQxCommandRsp");
   }
 
+  // This test process as a client of the NE manager, hearing reports on
+  // task manager kClientTm.
+  void StartClient() {
+    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
+    clientUp = true;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, true);
+    ZetoTaskCreator::Instance()->RegisterCmd(
+        {kClientTm, 4025112, &CreateZetoGnlTask, &MakeReport, nullptr, 0, &OnReport});
+  }
+  long long Subscribe(const std::vector<int>& qx5, const std::vector<int>& qx4, int tm = kClientTm) {
+    nemgr_qx::AsnQxSubscribeReq req;
+    for (int c : qx5) *req.qx5Codes.Append() = c;
+    for (int k : qx4) *req.qx4Keys.Append() = k;
+    req.taskMgr = tm;
+    nemgr_qx::AsnQxResult rsp;
+    const int rc = CAsnPhyCmd::Exec(4025111, req, rsp, CProcID(4025, 0), 30, 1, 0);
+    return rc != 0 ? -1 : rsp.result.Value();
+  }
+
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats{dir.Path()};
+  bool clientUp = false;
   tolva_test::ChildProcess sim, proc;
   std::string deploy, simLog, simReady, procOut;
 };
@@ -217,6 +291,53 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
                     "nemgr_admin::AsnNemgrResult")
                    .result);
   EXPECT_NE(0, Command(kNe, 0x6302, "").result);
+}
+
+TEST_F(NemgrQx, ReportsReachSubscribersAndALoginSetsTheState) {
+  StartProcess();
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
+  StartClient();
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Subscribe({0x6301}, {}));  // no report code
+  ASSERT_EQ(0, Subscribe({0x4005, 0x6F56}, {0x0FFF}));
+
+  const std::string ne = std::to_string(kNe) + "/102";
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4006"], "data": "00"})").find("true"));
+  EXPECT_NE(
+      std::string::npos,
+      Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "6162"})").find("true"));
+  ASSERT_TRUE(WaitHeard(1));
+  // A batch: its commands under their own codes.
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x6F56", "0x4010"], "data": "63"})")
+                .find("true"));
+  ASSERT_TRUE(WaitHeard(3)) << ::testing::PrintToString(Heard());
+  // The unsubscribed code came first and was not forwarded.
+  EXPECT_EQ((std::vector<std::string>{ne + ":0:16389:6162", ne + ":0:28502:63", ne + ":0:16400:63"}), Heard());
+
+  // No more subscriptions: nothing is forwarded.
+  ASSERT_EQ(0, Subscribe({}, {}));
+  Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "64"})");
+  ASSERT_TRUE(WaitLog("\"op\": \"report\"", 4));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(3u, Heard().size());
+
+  // An NE not logged in: its commands are refused until a login answered
+  // with success; the login's parameters stay out of the logs.
+  EXPECT_EQ(0x9106, Command(kNotLoggedIn, 0x6302, "").result);
+  const Answer login = Command(kNotLoggedIn, 0x6101, "726f6f743a73337372337421");
+  EXPECT_EQ(0, login.result) << login.out;
+  EXPECT_EQ(0, login.neResult);
+  const Answer a = Command(kNotLoggedIn, 0x6302, "");
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(4660, a.neResult);
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(simLog).find("\"params\": \"726f6f743a73337372337421\""));
+  std::string logs;
+  ReadAll(dir.Path() + "/log", logs);
+  logs += tolva_test::ReadFile(procOut);
+  EXPECT_NE(std::string::npos, logs.find("logged in")) << logs;
+  EXPECT_EQ(std::string::npos, logs.find("726f6f743a73337372337421"));
+  EXPECT_EQ(std::string::npos, logs.find("s33r3t!"));
 }
 
 }  // namespace

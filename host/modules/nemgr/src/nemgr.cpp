@@ -259,6 +259,15 @@ class NemgrAppProxy : public LyrexAppProxy4Zeto {
     p.Set("neID", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(neId))));
     Code(s.Update("NemgrDAO::SetNeVersion__ExecSql", p), "storing an NE's version");
   }
+  // The logical (device) id of an NE is its table's logicID.
+  unsigned long GetDevIDByPhyID(unsigned long phyId, bool, unsigned long*) override {
+    NemgrNe ne;
+    return FindNe(phyId, ne) ? ne.logicId : 0;
+  }
+  unsigned long GetPhyIDByDevID(unsigned long devId, bool, unsigned long*) override {
+    NemgrNe ne;
+    return devId != 0 && FindLogicNe(devId, ne) ? ne.neId : 0;
+  }
   bool IsPreconfigNE(unsigned long neId) override {
     NemgrNe ne;
     return FindNe(neId, ne) && ne.preconfig;
@@ -475,6 +484,8 @@ int AddGne(const NemgrGne& gne) {
   p.Set("recycleTest", I(gne.recycleTest));
   return Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
 }
+
+void SetNeLogin(uint32_t neId, bool login) { StoreLogin(neId, login); }
 
 std::vector<NemgrNe> GetNeList() {
   std::shared_lock<std::shared_mutex> l(g_lock);
