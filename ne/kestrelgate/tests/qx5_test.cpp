@@ -218,6 +218,32 @@ TEST_F(Qx5, StreamsParseByTheResultTable) {
   TheLogins().notLogin = 0;
   Parse(h, kNe, v + Cmd(7, 0x8000, 0x6201, Be16(0x9106)) + std::string(1, '\0'));
   EXPECT_EQ(kNe, TheLogins().notLogin.load());
+
+  // A black-box record: "@SBS" at stream offset 13 (inside the length word
+  // and the result), its length D at offset 25. The message becomes one
+  // answer 0x6000 with a new serial and the D + 32 bytes from offset 13.
+  auto blackBox = [&](uint32_t d) {
+    std::string b = v + Be32(7) + Be16(0x8000) + Be16(0x6000) + std::string(1, '\0') + "@SBS";
+    b += std::string(25 - b.size(), 'h') + Be32(d);
+    const size_t length = 0x00405342;  // the length word "\0@SB"
+    b += std::string(16 + length - b.size(), 'r');
+    for (size_t i = 29; i < 13 + 32 + 100; ++i) b[i] = char('a' + i % 26);
+    return b + std::string(1, '\0');
+  };
+  const std::string box = blackBox(100);
+  const Parsed p = Parse(h, kNe, box);
+  EXPECT_EQ(0u, p.rc);
+  EXPECT_EQ(2, p.type);
+  ASSERT_EQ(1u, p.cmds.size());
+  const std::string expected = "/24576/0/" + box.substr(13, 132);
+  EXPECT_EQ(expected, p.cmds[0].substr(p.cmds[0].find('/')));
+  EXPECT_NE("7", p.cmds[0].substr(0, p.cmds[0].find('/')));
+  // A record longer than the stream.
+  EXPECT_EQ(0x41018014u, Parse(h, kNe, blackBox(0xFFFFFF00u)).rc);
+  // "@SBS" elsewhere: an ordinary answer (its length word is too long here).
+  std::string plain = box;
+  plain[14] = 'X';
+  EXPECT_EQ(0x41018014u, Parse(h, kNe, plain).rc);
 }
 
 TEST_F(Qx5, SerialsWrapBelow65535InTheNormalMode) {

@@ -205,6 +205,14 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   m_usMarker = Be16(b, 10);
   m_usSpare = Be16(b, 12);
   m_usResult = Be16(b, 14);
+  // A black-box record: one command 0x0801 carrying the record (its length
+  // at offset 35) with the 32 bytes before its data.
+  if (s > 48 && m_usCmdKey == 0x1F06 && Be16(b, 18) == 0x0801 && std::equal(b.begin() + 23, b.begin() + 27, "@SBS")) {
+    const uint64_t d = Be32(b, 35);
+    if (d + 55 > s) return ParseError("Msg from ne ,get fail para error!\n");
+    m_Commands.push_back(new TEQx4Command(0x0801, static_cast<int>(d + 32), b.data() + 23));
+    return 0;
+  }
   if (m_usCmdKey != 0xFDDD) {
     if (TELyrexCommuMgrProxy* p = TELyrexCommuMgrProxy::Instance())
       p->NotifyNeMsgArrived(static_cast<unsigned long>(m_ullPhyNeId));

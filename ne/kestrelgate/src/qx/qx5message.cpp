@@ -248,6 +248,20 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
         q.HandleMessage();
         return 1;
       }
+      // A black-box record: the message becomes one answer 0x6000 carrying
+      // the record (its length at stream offset 25) with the 32 bytes
+      // before its data.
+      if (code == 0x6000 && len > 32 && std::equal(b.begin() + 13, b.begin() + 17, "@SBS")) {
+        const uint64_t d = Be32(b, 25);
+        LyrexAdapterAssert(s > d + 46, "a black-box record longer than its Qx5 stream");
+        if (d + 45 > s) return ParseError("Msg from ne ,get Qx5 para error !\n");
+        ClearCommand();
+        auto* c = new TEQx5Command(0x6000, QX5_ASK_SERIAL);
+        c->m_Data.assign(b.begin() + 13, b.begin() + static_cast<long>(13 + d + 32));
+        m_Commands.push_back(c);
+        SetType(RESPONSE);
+        return 0;
+      }
       if (n == 0) {
         SetType(reportCode ? REPORT : RESPONSE);
         TELyrexCommuMgrProxy* proxy = TELyrexCommuMgrProxy::Instance();
