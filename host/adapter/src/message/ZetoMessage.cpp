@@ -5,6 +5,10 @@
 
 #include "ZetoClock.h"
 
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TaskAsn1Message, ZetoAsn1Message)
+
 TEMessage::TEMessage(ZetoProtocolAdapter* adapter, int type, int timeoutSec)
     : m_pAdapter(adapter), m_nType(type), m_nTimeOut(timeoutSec) {}
 
@@ -23,20 +27,38 @@ TEMessageUnit TEMessage::GetUnit() const {
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
 
+ZetoAsn1Message::~ZetoAsn1Message() {
+  if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);
+}
+
 void ZetoAsn1Message::Finish(int result) {
-  std::lock_guard<std::mutex> lock(m_waitMutex);
-  if (m_bDone) return;
-  m_nResult = result;
-  m_bDone = true;
-  m_waitCv.notify_all();
+  if (m_nSyncFlag == ZETO_MSG_ASYNC) {
+    const ZetoAsyncCallBack cb = ZetoAsyncMessageReceiver::Instance()->Take(this);
+    if (cb.m_pFunc == nullptr) return;  // completed already
+    m_nResult = result;
+    m_bDone = true;
+    cb.m_pFunc(this, cb.m_pFirst, cb.m_pSecond);
+    delete this;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    if (m_bDone) return;
+    m_nResult = result;
+    m_bDone = true;
+    m_waitCv.notify_all();
+  }
+  if (m_nSyncFlag == ZETO_MSG_PSYNC && m_pSyncHelp != nullptr) {
+    bool last = false;
+    m_pSyncHelp->ReceiveRespMsg(this, last);
+    if (last) m_pSyncHelp->Signal();
+  }
 }
 
 void ZetoAsn1Message::CancelSyncHandle() { Finish(ZETO_ADAPTER_CANCELLED); }
 
-int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userParam) {
-  auto* mgr = TEAdapterManager::Instance();
+int TaskAsn1Message::Register(TEMessageAdapter* adapter, void* userParam) {
   if (GetMessageSerial() == 0) RequireSerial();
-  m_bSync = true;
   {
     std::lock_guard<std::mutex> lock(m_waitMutex);
     m_bDone = false;
@@ -45,8 +67,61 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
   info.m_pSourceMessage = this;
   info.m_pUserParam = userParam;
   info.m_pMessageAdapter = adapter;
-  const TEMessageUnit unit = GetUnit();
-  mgr->InsertToInfoMap(unit, info);
+  TEAdapterManager::Instance()->InsertToInfoMap(GetUnit(), info);
+  return 0;
+}
+
+int TaskAsn1Message::AsyncHandleMessage(TEMessageAdapter* adapter, const ZetoAsyncCallBack& callback, void* userParam) {
+  if (callback.m_pFunc == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
+  m_bSync = false;
+  m_nSyncFlag = ZETO_MSG_ASYNC;
+  int rc = Register(adapter, userParam);
+  if (rc != 0) return rc;
+  ZetoAsyncMessageReceiver* receiver = ZetoAsyncMessageReceiver::Instance();
+  receiver->RegisterAsyncMsgCallBack(this, callback);
+  // An answer may complete and delete the message before HandleMessage
+  // returns: on success nothing of it is touched any more.
+  rc = HandleMessage();
+  if (rc == 0) return 0;
+  {
+    TEMsgMapGuard g;
+    CancelMessage();
+  }
+  SetResult(rc);
+  receiver->HandleSendFailure(this);
+  if (rc == 1) {
+    delete this;
+    return 0;
+  }
+  return rc;
+}
+
+int TaskAsn1Message::PSyncHandleMessage(PSyncHelp* helper, TEMessageAdapter* adapter, void* userParam) {
+  if (helper == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
+  m_bSync = false;
+  m_nSyncFlag = ZETO_MSG_PSYNC;
+  m_pSyncHelp = helper;
+  int rc = Register(adapter, userParam);
+  if (rc != 0) return rc;
+  helper->AddMessage(this);
+  rc = HandleMessage();
+  if (rc != 0) {
+    TEMsgMapGuard g;
+    CancelMessage();
+    SetResult(rc);
+    // Not awaited: the helper counts it as done.
+    bool last = false;
+    helper->ReceiveRespMsg(this, last);
+    if (last) helper->Signal();
+  }
+  return rc;
+}
+
+int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userParam) {
+  m_bSync = true;
+  m_nSyncFlag = ZETO_MSG_SYNC;
+  const int reg = Register(adapter, userParam);
+  if (reg != 0) return reg;
   const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(GetTimeOut());
   const int rc = HandleMessage();
   if (rc != 0) {
