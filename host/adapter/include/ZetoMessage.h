@@ -81,6 +81,7 @@ class ZetoAsn1Message : public TEMessage {
  protected:
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
+  friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
   bool m_bSync = false;
   int m_nSyncFlag = ZETO_MSG_SYNC;
   PSyncHelp* m_pSyncHelp = nullptr;
@@ -121,3 +122,12 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
 // on the last one the entries go and the waiting task wakes. 0, or
 // ZETO_ADAPTER_NO_CONNECTION when no source waits for that sink.
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
+// The time-out a source carries while an answer is handed to its adapter
+// with the map lock released: its waiter and the time-out watcher leave it
+// alone meanwhile.
+constexpr int ZETO_IN_DELIVERY_TIMEOUT = 0x7fffffff;
+// As DeliverResponse, but the adapter runs under the source's write lock
+// with the map lock released (every hold of the calling thread), so that
+// other answers are matched meanwhile; the map lock is then taken again and
+// the source looked up anew (0 when it went meanwhile).
+int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "VUDOEmsUtilAgent.h"
 #include "ZetoAdapter.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -374,6 +375,110 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   EXPECT_EQ(1, answers.calls);
   EXPECT_TRUE(answers.lastFlag);
   EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
+}
+
+// With MsgHandleMode 0 the adapter runs with the map lock released, under
+// the source's write lock and the in-delivery time-out, with the thread
+// information registered; reports carry it too.
+class UnlockedAnswers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage*, TEMessage* source, void*, bool) override {
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    timeout = source->GetTimeOut();
+    writeLocked = source->Lock().tryacquire_read() != 0;
+    if (!writeLocked) source->Lock().release();
+    other = std::thread([this] {
+      TEMsgMapGuard g;
+      mapFree = true;
+    });
+    for (int i = 0; i < 400 && !mapFree; ++i) std::this_thread::sleep_for(5ms);
+    return 0;
+  }
+  VUDO_EMSUTIL_AGENT::Info info;
+  int timeout = 0;
+  bool writeLocked = false;
+  std::atomic<bool> mapFree{false};
+  std::thread other;
+};
+
+class OneCommand : public TaskAsn1Message {
+ public:
+  OneCommand() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(kNe, 1);
+    msg.m_bSkipLoginCheck = true;
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = 77;
+    msg.AddQx5Command(c);
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{77, 3, 0});
+    return int(msg.HandleMessage());
+  }
+};
+
+class InfoReports : public TEQx5ReportAdapter {
+ public:
+  int HandleReportCommand(unsigned long, TEQx5Command*) override {
+    std::lock_guard<std::mutex> l(m);
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    ++calls;
+    return 0;
+  }
+  int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) override { return 0; }
+  std::mutex m;
+  VUDO_EMSUTIL_AGENT::Info info;
+  int calls = 0;
+};
+
+TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_nMsgHandleMode = 0;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  UnlockedAnswers answers;
+  OneCommand req;
+  int rc = -1;
+  std::thread task([&] { rc = req.SyncHandleMessage(&answers); });
+  ASSERT_GE(sim.NextOf(0).size(), 26u);
+  const std::string v = Be32(kVersion), end(1, '\0');
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(77, 0x8000, 0x6301, Be16(0) + "z") + end));
+  task.join();
+  if (answers.other.joinable()) answers.other.join();
+  EXPECT_EQ(0, rc);
+  EXPECT_TRUE(answers.mapFree.load());
+  EXPECT_TRUE(answers.writeLocked);
+  EXPECT_EQ(ZETO_IN_DELIVERY_TIMEOUT, answers.timeout);
+  EXPECT_EQ(10, req.GetTimeOut());  // restored
+  EXPECT_EQ((VUDO_EMSUTIL_AGENT::Info{{"SrcMessaage", "TaskAsn1Message"},
+                                      {"NeId", "0x90002"},
+                                      {"CommandKey", "0x6301"},
+                                      {"Serial", "0x4d"},
+                                      {"Size", "1"}}),
+            answers.info);
+  VUDO_EMSUTIL_AGENT::Info after;
+  EXPECT_FALSE(VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), after));
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
+
+  static InfoReports reports;
+  TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(0x4007, &reports);
+  sim.Send(DataPacket(kNe, 0, 0, 2, 0, 1, v + Cmd(9, 0x8000, 0x4007, "r") + end));
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> l(reports.m);
+      if (reports.calls > 0) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard<std::mutex> l(reports.m);
+  EXPECT_EQ((VUDO_EMSUTIL_AGENT::Info{{"SrcMessaage", "TEQx5Message"},
+                                      {"NeId", "0x90002"},
+                                      {"CommandKey", "0x4007"},
+                                      {"Serial", "0x9"},
+                                      {"Size", "1"},
+                                      {"Report", "0"}}),
+            reports.info);
 }
 
 TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {

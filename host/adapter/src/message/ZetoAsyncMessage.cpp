@@ -114,6 +114,13 @@ void ZetoAsyncMessageReceiver::WatchLoop() {
       TEMsgMapGuard g;
       ZetoAsyncCallBack cb;
       if (!HaveRegisterAsyncMsgCallBack(m, cb)) continue;  // answered meanwhile
+      if (m->GetTimeOut() == ZETO_IN_DELIVERY_TIMEOUT) {
+        // Its answer is being handled: looked at again in a second.
+        std::lock_guard<std::mutex> g2(m_mutex);
+        auto it = m_entries.find(m);
+        if (it != m_entries.end()) it->second.deadline = zeto::GetClock().Now() + std::chrono::seconds(1);
+        continue;
+      }
       m->CancelMessage();
       m->Finish(ZETO_ADAPTER_TIMEOUT);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "ZetoClock.h"
 
@@ -139,15 +140,25 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     m_waitCv.wait_for(lock, std::min(left + std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
   }
-  const bool done = m_bDone;
+  bool done = m_bDone;
   lock.unlock();
-  zeto::RemoveClockListener(listener);
-  if (!done) {
-    // Cancelled under the map lock, so that no answer is half handled.
-    TEMsgMapGuard g;
-    CancelMessage();
-    Finish(ZETO_ADAPTER_TIMEOUT);
+  while (!done) {
+    {
+      // Cancelled under the map lock, so that no answer is half handled;
+      // an answer being handed to the adapter is awaited.
+      TEMsgMapGuard g;
+      if (GetTimeOut() != ZETO_IN_DELIVERY_TIMEOUT) {
+        CancelMessage();
+        Finish(ZETO_ADAPTER_TIMEOUT);
+        break;
+      }
+    }
+    lock.lock();
+    m_waitCv.wait_for(lock, std::chrono::milliseconds(100));
+    done = m_bDone;
+    lock.unlock();
   }
+  zeto::RemoveClockListener(listener);
   return GetResult();
 }
 
@@ -176,6 +187,54 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   int rc = 0;
   if (info->m_pMessageAdapter != nullptr)
     rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
+  if (last) {
+    mgr->UnRegisterSinkMessage(sink);
+    bool stillThere = false;
+    TEMessageInfo* again = mgr->FindSrcMsgInfo(source, stillThere);
+    if (stillThere && again->m_ulSinkCount == 0) {
+      mgr->UnRegisterSourceMessage(source);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
+  }
+  return 0;
+}
+
+int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
+  auto* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(sink);
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  TEMessage* src = info->m_pSourceMessage;
+  int rc = 0;
+  if (info->m_pMessageAdapter != nullptr && src != nullptr) {
+    // The source's lock is taken without waiting under the map lock: a
+    // thread that holds it may need the map lock.
+    while (src->Lock().tryacquire_write() != 0) {
+      const int held = mgr->ReleaseMsgMapMtxFully();
+      std::this_thread::yield();
+      mgr->AcquireMsgMapMtx(held);
+      info = mgr->FindSrcMsgInfo(source, found);
+      if (!found) return 0;
+      src = info->m_pSourceMessage;
+    }
+    TEMessageAdapter* adapter = info->m_pMessageAdapter;
+    void* user = info->m_pUserParam;
+    const int saved = src->GetTimeOut();
+    src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
+    const int held = mgr->ReleaseMsgMapMtxFully();
+    rc = adapter->HandleResponse(response, src, user, last);
+    src->Lock().release();
+    mgr->AcquireMsgMapMtx(held);
+    info = mgr->FindSrcMsgInfo(source, found);
+    if (!found) return 0;
+    src->SetTimeOut(saved);
+  }
   if (last) {
     mgr->UnRegisterSinkMessage(sink);
     bool stillThere = false;

@@ -16,6 +16,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5message.h"
+#include "qxthreadinfo.h"
 
 namespace {
 
@@ -86,8 +87,12 @@ int TEQx4Command::SetData(size_t offset, int length, const unsigned char* src) {
   return length;
 }
 
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEQx4Message, TEMessage)
+
 TEQx4Message::TEQx4Message(unsigned short key, bool requireSerial)
-    : TEMessage(TEQx4ProtocolAdapter::Instance(), REQUEST, 60), m_usCmdKey(key) {
+    : TEMessage(TEQx4ProtocolAdapter::Instance(), REQUEST, 60),
+      m_usCmdKey(key),
+      m_ulCreateThread(VUDO_EMSUTIL_AGENT::CurrentThreadID()) {
   if (requireSerial) {
     SetType(REQUEST);
     RequireSerial();
@@ -153,9 +158,17 @@ int TEQx4Message::HandleMessage() {
         LyrexAdapterTrace(3, "No report msg adapter! \n");
         return static_cast<int>(QX4_NO_REPORT_ADAPTER);
       }
+      auto info = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(this), m_ullLogicNeId, m_usCmdKey,
+                                             GetMessageSerial(), m_Commands.size(), true);
       return a->HandleReport(this);
     }
     case REQUEST:
+      if (LyrexAdapter::IsThreadInfoMode() && VUDO_EMSUTIL_AGENT::IsEmsThreadReport(m_ulCreateThread))
+        LyrexAdapterTrace(1,
+                          "TEQx4Message::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%#x Serial=%#x "
+                          "Size=%d\n",
+                          LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
+                          m_usCmdKey, static_cast<unsigned>(GetMessageSerial()), static_cast<int>(m_Commands.size()));
       return static_cast<int>(TEQx4ProtocolAdapter::Instance()->HandleMessage(this));
     default:
       LyrexAdapterTrace(3, "msg type error : %d \n", GetType());
@@ -178,7 +191,20 @@ uint32_t TEQx4Message::HandleResponse() {
     return QX4_NO_SOURCE;
   }
   const bool last = info->m_ulSinkCount == 1;
-  const int rc = DeliverResponse(sink, this, last);
+  int rc = 0;
+  if (LyrexAdapter::IsThreadInfoMode()) {
+    auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), m_ullLogicNeId,
+                                         m_usCmdKey, GetMessageSerial(), m_Commands.size(), false);
+    rc = DeliverResponseUnlocked(sink, this, last);
+    if (!last) {
+      // The source may have gone while its adapter ran.
+      bool still = false;
+      info = mgr->FindSrcMsgInfo(source, still);
+      if (!still) return static_cast<uint32_t>(rc);
+    }
+  } else {
+    rc = DeliverResponse(sink, this, last);
+  }
   if (!last) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
