@@ -90,6 +90,17 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Whether a line of the text holds every part.
+bool LineWith(const std::string& text, const std::vector<std::string>& parts) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    bool all = true;
+    for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
+}
+
 struct Answer {
   long long result = -1, neResult = -1;
   std::string data, out;
@@ -266,14 +277,25 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ("0102", a.data);
   // The simulator decoded the command with its parameters.
   const std::string log = tolva_test::ReadFile(simLog);
-  EXPECT_NE(std::string::npos, log.find("\"code\": 25345, \"event\": \"command\", \"gne\": \"9-1\", \"ne\": " +
-                                        std::to_string(kNe) + ", \"params\": \"7071\""))
+  EXPECT_TRUE(
+      LineWith(log, {"\"code\": 25345, \"event\": \"command\", \"gne\": \"9-1\", \"ne\": " + std::to_string(kNe) + ",",
+                     "\"params\": \"7071\""}))
       << log;
 
   // Refusals with their codes: an NE not logged in, a GNE whose NMID was
   // refused, bad parameters, an NE the table does not hold.
   EXPECT_EQ(0x9106, Command(kNotLoggedIn, 0x6301, "").result);
   EXPECT_EQ(0x41018010, Command(kNe2, 0x6301, "").result);
+  // Refusal 3 is applied again while a command waits, and again at most 60
+  // times once none does: the applications come to an end.
+  const std::string refused = "\"event\": \"nmid\", \"gne\": \"10-1\"";
+  size_t before = 0, now = Count(tolva_test::ReadFile(simLog), refused);
+  for (int i = 0; i < 100 && now != before; ++i) {
+    before = now;
+    std::this_thread::sleep_for(100ms);
+    now = Count(tolva_test::ReadFile(simLog), refused);
+  }
+  EXPECT_EQ(before, now);
   EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x6301, "7g").result);
   EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x10000, "").result);
   EXPECT_EQ(0x41018006, Command(0x00090009, 0x6301, "").result);
