@@ -481,6 +481,44 @@ TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
             reports.info);
 }
 
+// A transaction: the commands between a head command 0 (the transaction
+// serial, the count as 4 bytes least significant first) and an end command
+// 0 (a new serial, the transaction serial the same way).
+TEST_F(Qx5, TransactionsFrameTheirCommands) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  TEQx5Message empty(true);
+  empty.SetNeId(kNe, 1);
+  EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
+  EXPECT_EQ(0u, empty.GetCommandCount());
+
+  TEQx5Message msg(true);
+  msg.SetNeId(kNe, 1);
+  msg.m_bSkipLoginCheck = true;
+  for (uint16_t code : {0x6301, 0x6302}) {
+    auto* c = new TEQx5Command(code, QX5_NO_SERIAL);
+    c->m_ullSerial = code;
+    msg.AddQx5Command(c);
+  }
+  EXPECT_EQ(0, msg.HandleMessage());
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u);
+  const std::string s = p.substr(26);
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  ASSERT_EQ(4u + 4 * 12 + 4 + 4 + 1, s.size());
+  const uint32_t trans =
+      uint32_t(uint8_t(s[4])) << 24 | uint32_t(uint8_t(s[5])) << 16 | uint32_t(uint8_t(s[6])) << 8 | uint8_t(s[7]);
+  EXPECT_EQ(Be32(kVersion) + Cmd(trans, 0x8000, 0, le32(2)) + Cmd(0x6301, 0x8000, 0x6301, "") +
+                Cmd(0x6302, 0x8000, 0x6302, "") + s.substr(44, 4) + Be16(0x8000) + Be16(0) + Be32(4) + le32(trans) +
+                std::string(1, '\0'),
+            s);
+  EXPECT_NE(trans, uint32_t(uint8_t(s[44])) << 24 | uint32_t(uint8_t(s[45])) << 16 | uint32_t(uint8_t(s[46])) << 8 |
+                       uint8_t(s[47]));
+}
+
 TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {
   GneSim sim(kGne), other(kOtherGne);
   LyrexAdapter::g_bNoApplyNMID = true;
