@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -39,7 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001, kNe2 = 0x000A0002;
-constexpr uint32_t kNotLoggedIn = 0x00090003;
+constexpr uint32_t kNotLoggedIn = 0x00090003, kQx4Ne = 0x00090004;
 constexpr uint16_t kClient = 9411;
 constexpr uint8_t kClientTm = 7;
 
@@ -121,9 +122,11 @@ class NemgrQx : public ::testing::Test {
     // The simulator: GNE 9-1 with two NEs behind it, GNE 10-1 refusing
     // the NMID.
     std::ofstream(dir.File("scenario.json"))
-        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3"],
+        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2", "9-3", "9-4"],
                          "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
-                                     "0x6302": {"result": 4660, "data": "0102"}}},
+                                     "0x6302": {"result": 4660, "data": "0102"}},
+                         "qx4": {"0x1234": {"result": 4096,
+                                            "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
                         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "refuse3", "nes": ["10-2"]}]})";
     simLog = dir.File("sim.jsonl");
     const std::string ready = dir.File("sim.ready");
@@ -145,14 +148,14 @@ class NemgrQx : public ::testing::Test {
       gne.commuProtType = 1;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
-    for (uint32_t id : {kGne, kNe, kNotLoggedIn, kGne2, kNe2}) {
+    for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx4Ne, kGne2, kNe2}) {
       NemgrNe ne;
       ne.neId = id;
       ne.tid = "NE-" + std::to_string(id);
       ne.logicId = 100 + (id & 0xFF) + (id >> 16 == 9 ? 0 : 10);
       ne.devType = 61;
       ne.protocolType = 3;
-      ne.version = 0x05240000;
+      ne.version = id == kQx4Ne ? 0x04010000 : 0x05240000;
       ne.gneId = id >> 16 == 9 ? kGne : kGne2;
       ne.login = id != kNotLoggedIn;
       ASSERT_EQ(0, nemgr::AddNe(ne));
@@ -282,6 +285,16 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
                      "\"params\": \"7071\""}))
       << log;
 
+  // A Qx4 NE: the code is the command key, the parameters its command list;
+  // the answered records come back the same way.
+  a = Command(kQx4Ne, 0x1234, "0102026162");
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(0x1000, a.neResult);
+  EXPECT_EQ("01021000026f6b", a.data);
+  EXPECT_TRUE(
+      LineWith(tolva_test::ReadFile(simLog), {"\"commands\": [{\"code\": 258, \"data\": \"6162\"}]", "\"key\": 4660"}));
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kQx4Ne, 0x1234, "010205").result);
+
   // Refusals with their codes: an NE not logged in, a GNE whose NMID was
   // refused, bad parameters, an NE the table does not hold.
   EXPECT_EQ(0x9106, Command(kNotLoggedIn, 0x6301, "").result);
@@ -298,7 +311,7 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ(before, now);
   EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x6301, "7g").result);
   EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNe, 0x10000, "").result);
-  EXPECT_EQ(0x41018006, Command(0x00090009, 0x6301, "").result);
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(0x00090009, 0x6301, "").result);
 
   // The GNE drops: the process dials it again, applies the NMIDs again and
   // the NEs are served.
@@ -312,7 +325,7 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ(0, Call(4025102, "nemgr_admin::AsnDeleteNeReq", "{\"neID\": " + std::to_string(kNe) + "}",
                     "nemgr_admin::AsnNemgrResult")
                    .result);
-  EXPECT_NE(0, Command(kNe, 0x6302, "").result);
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(kNe, 0x6302, "").result);
 }
 
 TEST_F(NemgrQx, ReportsReachSubscribersAndALoginSetsTheState) {
@@ -334,8 +347,11 @@ TEST_F(NemgrQx, ReportsReachSubscribersAndALoginSetsTheState) {
             Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x6F56", "0x4010"], "data": "63"})")
                 .find("true"));
   ASSERT_TRUE(WaitHeard(3)) << ::testing::PrintToString(Heard());
-  // The unsubscribed code came first and was not forwarded.
-  EXPECT_EQ((std::vector<std::string>{ne + ":0:16389:6162", ne + ":0:28502:63", ne + ":0:16400:63"}), Heard());
+  // The unsubscribed code came first and was not forwarded (the client's
+  // task threads may take the others in any order).
+  std::vector<std::string> heard = Heard();
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ((std::vector<std::string>{ne + ":0:16389:6162", ne + ":0:16400:63", ne + ":0:28502:63"}), heard);
 
   // No more subscriptions: nothing is forwarded.
   ASSERT_EQ(0, Subscribe({}, {}));

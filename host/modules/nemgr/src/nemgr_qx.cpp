@@ -154,6 +154,55 @@ NemgrQx5Adapter& Qx5Adapter() {
   return *a;
 }
 
+// Qx4 NEs: the command's code is the message's command key, its parameters
+// the command list as the NE reads it (per command its code, one length byte
+// and that many data bytes). The answer's data are the answered commands
+// the same way, each with its result word after the code.
+class NemgrQx4Adapter : public TEAsn1Qx4MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessage(TEMessage* message) override {
+    auto* cmd = static_cast<NemgrQxCommand*>(message);
+    TEQx4Message sink(cmd->m_code, true);
+    sink.SetNeId(cmd->GetTargetId().GetNeId(), 1);
+    const std::string& p = cmd->m_params;
+    for (size_t at = 0; at < p.size();) {
+      if (at + 3 > p.size() || at + 3 + static_cast<unsigned char>(p[at + 2]) > p.size()) {
+        ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx4 command list that does not read: refused");
+        return nemgr::ERR_BAD_REQUEST;
+      }
+      const uint16_t code =
+          static_cast<uint16_t>(static_cast<unsigned char>(p[at]) << 8 | static_cast<unsigned char>(p[at + 1]));
+      const int len = static_cast<unsigned char>(p[at + 2]);
+      sink.AddCommand(new TEQx4Command(code, len, reinterpret_cast<const unsigned char*>(p.data() + at + 3)));
+      at += 3 + static_cast<size_t>(len);
+    }
+    if (RegisterMessage(cmd, &sink) != 0) return -1;
+    return sink.HandleMessage();
+  }
+  int HandleResponse(TEMessage* result, TEMessage* source, void*, bool) override {
+    auto* cmd = static_cast<NemgrQxCommand*>(source);
+    auto* answer = dynamic_cast<TEQx4Message*>(result);
+    if (cmd == nullptr || answer == nullptr) return -1;
+    cmd->m_neResult = answer->m_usResult;
+    for (TEQx4Command* c : answer->Commands()) {
+      cmd->m_data.push_back(static_cast<char>(c->m_usCmdCode >> 8));
+      cmd->m_data.push_back(static_cast<char>(c->m_usCmdCode & 0xFF));
+      cmd->m_data.push_back(static_cast<char>(c->m_usResult >> 8));
+      cmd->m_data.push_back(static_cast<char>(c->m_usResult & 0xFF));
+      cmd->m_data.push_back(static_cast<char>(c->m_Data.size() & 0xFF));
+      cmd->m_data.append(c->m_Data.begin(), c->m_Data.end());
+    }
+    cmd->m_answered = true;
+    return 0;
+  }
+};
+
+NemgrQx4Adapter& Qx4Adapter() {
+  static NemgrQx4Adapter* a = new NemgrQx4Adapter();
+  return *a;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -201,6 +250,12 @@ void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command refused: NE %lld, code %lld or its parameters out of range", ne,
                 code);
     rsp->result = nemgr::ERR_BAD_REQUEST;
+    return;
+  }
+  LyrexAppProxy4Zeto* app = LyrexAppProxy4Zeto::Instance();
+  if (app == nullptr || !app->IsTENEExist(static_cast<unsigned long>(ne))) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command for NE %#llx refused: not managed here", ne);
+    rsp->result = nemgr::ERR_NO_SUCH_NE;
     return;
   }
   NemgrQxCommand cmd(static_cast<uint32_t>(ne), static_cast<uint16_t>(code), params);
@@ -371,6 +426,7 @@ namespace nemgr_qx {
 void Start() {
   if (g_running.exchange(true)) return;
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx5Adapter());
+  TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
   std::lock_guard<std::mutex> l(g_openLock);
   for (const NemgrGne& g : nemgr::GetGneList()) {
     if (g.port <= 0 || g.port > 65535) {
@@ -391,6 +447,7 @@ void Start() {
 void Stop() {
   if (!g_running.exchange(false)) return;
   TEAsn1Message::UnregisterClassAdapter(kClass, &Qx5Adapter());
+  TEAsn1Message::UnregisterClassAdapter(kClass, &Qx4Adapter());
   Reports().Clear();
   std::lock_guard<std::mutex> l(g_openLock);
   for (const auto& e : g_opened) ZetoConnectorMgr::Instance()->Close(e.first, e.second);
