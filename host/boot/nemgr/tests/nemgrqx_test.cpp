@@ -118,6 +118,8 @@ class NemgrQx : public ::testing::Test {
     ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
     std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
     std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 4\n";
+    // Recycle tests every second: a GNE silent for five is lost in the sixth.
+    std::ofstream(dir.Path() + "/etc/conf/nemgr.cfg") << "nNmRecycleTestTimeInterval = 1\n";
 
     // The simulator: GNE 9-1 with two NEs behind it, GNE 10-1 refusing
     // the NMID.
@@ -146,6 +148,7 @@ class NemgrQx : public ::testing::Test {
       gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
       gne.port = PortOf(simReady, g.second);
       gne.commuProtType = 1;
+      gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
     for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx4Ne, kGne2, kNe2}) {
@@ -376,6 +379,35 @@ TEST_F(NemgrQx, ReportsReachSubscribersAndALoginSetsTheState) {
   EXPECT_NE(std::string::npos, logs.find("logged in")) << logs;
   EXPECT_EQ(std::string::npos, logs.find("726f6f743a73337372337421"));
   EXPECT_EQ(std::string::npos, logs.find("s33r3t!"));
+}
+
+// A GNE that falls silent is lost after its unanswered recycle tests,
+// dialled again, its NMID applied again, and its NEs are served once it
+// speaks.
+TEST_F(NemgrQx, ASilentGneIsRecycledAndServedAgain) {
+  StartProcess();
+  ASSERT_TRUE(WaitLog("\"event\": \"nmid\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
+  ASSERT_TRUE(WaitLog("\"event\": \"recycle\", \"gne\": \"9-1\"")) << tolva_test::ReadFile(simLog);
+  EXPECT_EQ(0, Command(kNe, 0x6302, "").result);
+  EXPECT_NE(std::string::npos, Control(R"({"op": "silence", "gne": "9-1", "on": true})").find("true"));
+  // Lost in the sixth second, dialled again after two more.
+  const std::string connected = "{\"event\": \"connected\", \"gne\": \"9-1\"}";
+  bool redialled = false;
+  for (int i = 0; i < 200 && !redialled; ++i) {
+    redialled = Count(tolva_test::ReadFile(simLog), connected) >= 2;
+    if (!redialled) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(redialled) << tolva_test::ReadFile(simLog);
+  EXPECT_NE(std::string::npos, Control(R"({"op": "silence", "gne": "9-1", "on": false})").find("true"));
+  Answer a;
+  for (int i = 0; i < 50; ++i) {
+    a = Command(kNe, 0x6302, "");
+    if (a.result == 0) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(0, a.result) << a.out;
+  EXPECT_EQ(4660, a.neResult);
+  EXPECT_GE(Count(tolva_test::ReadFile(simLog), "\"event\": \"nmid\", \"gne\": \"9-1\""), 2u);
 }
 
 }  // namespace
