@@ -3,8 +3,10 @@
 // for an NE behind a GNE of the Qx NE simulator; the process has opened its
 // GNE connections from its table, registered the NEs with the link layer
 // (NMID applied), sends the command and answers with what the NE said. A
-// dropped GNE is dialled again and its NEs registered again; a deleted NE
-// leaves the link layer.
+// dropped GNE is dialled again and its NEs registered again, a silent one
+// is recycled; a deleted NE leaves the link layer; a Qx4 NE gets a Qx4
+// message. A process subscribed to NE reports hears those the simulator
+// pushes; a login command's answer sets the NE's login state.
 #include "NemgrQx.h"
 
 #include <arpa/inet.h>
