@@ -326,6 +326,19 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ(0, a.result) << a.out;
   EXPECT_EQ(4660, a.neResult);
 
+  // An NE added to the table is registered at once behind its connected
+  // GNE: its command passes the GNE, connection and NMID checks and stops
+  // at the login check (it is not logged in yet).
+  constexpr uint32_t kAdded = 0x00090005;
+  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
+                    "{\"neID\": " + std::to_string(kAdded) +
+                        ", \"tid\": \"NE-added\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
+                        "\"gneID\": " +
+                        std::to_string(kGne) + "}",
+                    "nemgr_admin::AsnNemgrResult")
+                   .result);
+  EXPECT_EQ(0x9106, Command(kAdded, 0x1234, "").result);
+
   // A deleted NE leaves the link layer: its commands are refused.
   EXPECT_EQ(0, Call(4025102, "nemgr_admin::AsnDeleteNeReq", "{\"neID\": " + std::to_string(kNe) + "}",
                     "nemgr_admin::AsnNemgrResult")
