@@ -130,7 +130,8 @@ class QxSim : public ::testing::Test {
                          "qx4": {"0x1234": {"result": 4096,
                                             "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
                         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"},
-                        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nmid": "silent"}]})";
+                        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nmid": "silent"},
+                        {"id": "12-1", "address": "127.0.12.1", "port": 0, "nmid": "accept", "nes": ["12-2"]}]})";
     const std::string script = QXNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
                       log = dir + "/log.jsonl";
     std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
@@ -244,16 +245,18 @@ TEST_F(QxSim, RequestAnsweredAndReportPushed) {
 // One Qx5 command of a code, its answers counted.
 class OneRequest : public TaskAsn1Message {
  public:
-  explicit OneRequest(uint16_t code) : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10), m_code(code) {}
+  explicit OneRequest(uint16_t code, uint32_t ne = kNe)
+      : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10), m_code(code), m_ne(ne) {}
   int HandleMessage() override {
     TEQx5Message msg(false);
-    msg.SetNeId(kNe, 1);
+    msg.SetNeId(m_ne, 1);
     auto* c = new TEQx5Command(m_code);
     msg.AddQx5Command(c);
     RegisterSinkMessage(GetUnit(), TEMessageUnit{c->m_ullSerial, 3, 0});
     return int(msg.HandleMessage());
   }
   uint16_t m_code;
+  uint32_t m_ne;
 };
 
 class Qx4Request : public TaskAsn1Message {
@@ -382,8 +385,21 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
   };
   const std::string connected = "{\"event\": \"connected\", \"gne\": \"9-1\"}";
   ASSERT_EQ(1u, count(connected));
+  constexpr uint32_t kOtherGne = 0x000C0001, kOtherNe = 0x000C0002;
+  ASSERT_GE(Open(kOtherGne, "127.0.12.1", PortOf(readyText, "12-1")), 0);
+  EXPECT_EQ(0u, m->RegisterCommu(kOtherGne, kOtherGne, 1));
+  EXPECT_EQ(0u, m->RegisterCommu(kOtherNe, kOtherGne, 1));
   EXPECT_NE(std::string::npos,
             Control(R"({"op": "inject", "gne": "9-1", "hex": "00000000000900020000039700000000"})").find("true"));
+  for (int i = 0; i < 300 && count("{\"event\": \"closed\", \"gne\": \"9-1\"}") == 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  {
+    // Another GNE is served while this one is down.
+    Answers answers;
+    OneRequest req(0x6302, kOtherNe);
+    EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+    EXPECT_EQ((std::vector<std::string>{"25346/0/"}), answers.got);
+  }
   for (int i = 0; i < 500 && count(connected) < 2; ++i) {
     clock.Advance(100ms);
     std::this_thread::sleep_for(10ms);
