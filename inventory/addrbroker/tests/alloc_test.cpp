@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AddrbrokerTestEnv.h"
+#include "CEmfCommDBEngine.h"
 #include "CIpPoolMgr.h"
 #include "IpAllocRecords.h"
 #include "SysConfReader.h"
@@ -22,10 +23,17 @@ uint32_t Ip(const std::string& text) { return CIpPoolMgr::converIPToUINT(text); 
 
 class LocalAlloc : public abtest::DbTest {
  protected:
-  int AddRange(const std::string& start, const std::string& end, int kind, const std::string& mask = "255.255.255.0") {
-    Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r', " +
-        std::to_string(Ip(start)) + ", " + std::to_string(Ip(end)) + ", " + std::to_string(kind) + ")");
-    (void)mask;
+  void SetUp() override {
+    abtest::DbTest::SetUp();
+    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne);
+  }
+  // A range of the root subnet unless told.
+  int AddRange(const std::string& start, const std::string& end, int kind, const std::string& subnets = "S102;",
+               int onlyCross = 0) {
+    Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc, strSubNet, isOnlyCrossSubnet) "
+        "values ('r', " +
+        std::to_string(Ip(start)) + ", " + std::to_string(Ip(end)) + ", " + std::to_string(kind) + ", '" + subnets +
+        "', " + std::to_string(onlyCross) + ")");
     return std::atoi(Rows("select max(rangeID) from MCDB..nw_IPRangeInfo")[0].c_str());
   }
   static CLinkAllocIPInfo Pair(int n) {
@@ -110,6 +118,17 @@ TEST(LocalAllocWorker, Run) {
   if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ConcurrentProcessesNeverShareAnAddress";
   const int id = std::atoi(std::getenv("ADDRBROKER_ALLOC_ID"));
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  // The NEs of this worker, in the root subnet.
+  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kPerProcess / kThreads; ++i) {
+      NodeStruct n;
+      n.strParentSubmapID = COMMDB_ROOT_SUBMAP;
+      n.uiDevID = static_cast<uint32_t>((id * kThreads + t) * 100000 + i);
+      n.strFDN = "NE=" + std::to_string(n.uiDevID);
+      n.mapProperty["Origin"] = "1";
+      ASSERT_EQ(0, topo->PutNode(n));
+    }
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -118,7 +137,9 @@ TEST(LocalAllocWorker, Run) {
         const int n = (id * kThreads + t) * 100000 + i;
         CLinkAllocIPInfo pair;
         pair.m_oSrcPort.m_strFDN = "NE=1,PP=" + std::to_string(n);
+        pair.m_oSrcPort.m_dwNeID = 1;
         pair.m_oDstPort.m_strFDN = "NE=2,PP=" + std::to_string(n);
+        pair.m_oDstPort.m_dwNeID = 2;
         pair.m_dwLinkID = static_cast<uint32_t>(n);
         std::vector<CLinkAllocIPInfo> pairs{pair};
         std::vector<CPortIPInfo> lsr(1);
