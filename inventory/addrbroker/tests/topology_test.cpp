@@ -10,6 +10,7 @@
 #include "AddrbrokerTestEnv.h"
 #include "CIpPoolMgr.h"
 #include "IpAllocRecords.h"
+#include "IpAllocUtil.h"
 #include "IrStandIn.h"
 
 namespace {
@@ -148,6 +149,17 @@ TEST_P(Topology, IdsAndPaths) {
   TheIr().Call("/sim/emf/nodes", "[]", HTTP_OPERATION_PUT);
   EXPECT_EQ("", CIpPoolMgr::GetSubnetPathByID("S102"));
   EXPECT_EQ("A/B", CIpPoolMgr::GetSubnetPathByID("S202"));
+}
+
+TEST_P(Topology, OperationLinesNameTheSubnetPaths) {
+  CIPRangeDtlInfo r;
+  r.m_strName = "north";
+  r.m_dwInitIP = Ip("10.1.0.1");
+  r.m_dwEndIP = Ip("10.1.0.9");
+  r.m_subnet = "S202;S999;S102;";
+  EXPECT_EQ("\nnorth : 10.1.0.1 - 10.1.0.9 (Root/A/B)  (Root) ", IpRangeLogLine(r));
+  r.m_subnet.clear();
+  EXPECT_EQ("\nnorth : 10.1.0.1 - 10.1.0.9", IpRangeLogLine(r));
 }
 
 TEST_P(Topology, LsrIdsFromTheRangesOfTheNEsSubnets) {
