@@ -810,9 +810,16 @@ TEST_P(Commands, DisplayRecordsAreKeptForTheUsersNesInTheDirectorysOrder) {
 std::mutex g_reportMutex;
 std::vector<int> g_reports;
 
+// A report of this percentage cancels its mission, as the client would
+// (0: none); the result of the cancellation.
+std::atomic<int> g_cancelAt{0};
+std::atomic<int> g_cancelRc{1};
+
 int OnProgressReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
+    if (r.percent == g_cancelAt.load())
+      g_cancelRc = VUDO_util::ProgressMgr::Instance()->CancelMission(VUDO_util::ClientMissionID(r.missionNo, msg));
     std::lock_guard<std::mutex> lock(g_reportMutex);
     g_reports.push_back(r.percent);
   }
@@ -865,6 +872,40 @@ TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
   asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
   ASSERT_TRUE(Call(11535062, req, rsp));
   EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), TakeReports());
+}
+
+TEST_P(Commands, AnOccupancyQueryCancelledBetweenBatchesStops) {
+  ASSERT_TRUE(StartProgressReports());
+  std::string values;
+  for (int i = 0; i < 120; ++i)
+    values += std::string(values.empty() ? "" : ", ") + "(4, " + std::to_string(0x0A070000 + i) +
+              ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=1', " + std::to_string(i % 3 + 1) + ", 2, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  TakeReports();
+  // The client cancels on the report of 20; the names of each batch come
+  // late from the resource service, so the query cannot end first.
+  TheIr().Call("/sim/delay", R"({"method": "GET", "path": "/rest/resource/v1/networkelements/instances", "ms": 1500})",
+               HTTP_OPERATION_PUT);
+  g_cancelRc = 1;
+  g_cancelAt = 20;
+  asnkolnacommon::AsnGetIPOccupyInfoReq req;
+  req.iMissionId.Set(74);
+  req.rangeID.Set(4);
+  asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
+  const bool called = Call(11535062, req, rsp);
+  g_cancelAt = 0;
+  TheIr().Call("/sim/delay", R"({"method": "GET", "path": "/rest/resource/v1/networkelements/instances", "ms": 0})",
+               HTTP_OPERATION_PUT);
+  ASSERT_TRUE(called);
+  EXPECT_EQ(0, g_cancelRc.load());
+  ASSERT_TRUE(rsp.result->result);
+  EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), rsp.result->result->Value());
+  EXPECT_TRUE(Logged("Be canceled!!"));
+  // Stopped before the first batch or after it (the cancel travels while
+  // the batch starts); never finished.
+  const std::vector<int> reports = TakeReports();
+  EXPECT_TRUE(reports == (std::vector<int>{10, 20}) || reports == (std::vector<int>{10, 20, 53}))
+      << ::testing::PrintToString(reports);
 }
 
 TEST_P(Commands, AddingARangeReportsProgressPerStep) {

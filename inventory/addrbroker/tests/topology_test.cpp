@@ -8,10 +8,13 @@
 #include <cstdlib>
 
 #include "AddrbrokerTestEnv.h"
+#include "CIPRangeCfg.h"
 #include "CIpPoolMgr.h"
+#include "IpAllocErrors.h"
 #include "IpAllocRecords.h"
 #include "IpAllocUtil.h"
 #include "IrStandIn.h"
+#include "ZetoProcess.h"
 
 namespace {
 
@@ -182,6 +185,25 @@ TEST_P(Topology, LinkBlocksFromRangesCoveringBothNEs) {
   EXPECT_EQ("10.25.0.1-10.25.0.2", Link(12, 13)) << "root ranges only, the lower last address first";
   EXPECT_EQ(std::to_string(0x4200509C), Link(99, 13));
   EXPECT_TRUE(Logged("do not find the available IP range!!"));
+}
+
+// While the process ends, new ranges are answered with the shutdown code
+// and nothing is stored.
+TEST_P(Topology, RangesAddedWhileTheProcessEndsAreRefused) {
+  std::vector<CIPRangeDtlInfo> ranges(2);
+  ranges[0].m_strName = "a";
+  ranges[0].m_dwInitIP = Ip("10.50.0.1");
+  ranges[0].m_dwEndIP = Ip("10.50.0.9");
+  ranges[1] = ranges[0];
+  ranges[1].m_strName = "b";
+  ranges[1].m_dwInitIP = Ip("10.51.0.1");
+  ranges[1].m_dwEndIP = Ip("10.51.0.9");
+  ZetoSetExitFlag();
+  const unsigned long rc = CIPRangeCfg::Instance()->AddIPRanges(ranges);
+  ZetoResetExitFlag();
+  EXPECT_EQ(static_cast<unsigned long>(IPALLOC_ERR_EXITING), rc);
+  for (const CIPRangeDtlInfo& r : ranges) EXPECT_EQ(static_cast<int64_t>(IPALLOC_ERR_EXITING), r.m_lResult);
+  EXPECT_EQ(0, Count("nw_IPRangeInfo"));
 }
 
 ADDRBROKER_BOTH_BACKENDS(Topology);
