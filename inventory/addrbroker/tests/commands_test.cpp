@@ -900,9 +900,9 @@ TEST_P(Commands, AnOccupancyQueryCancelledBetweenBatchesStops) {
   EXPECT_EQ(0, g_cancelRc.load());
   ASSERT_TRUE(rsp.result->result);
   EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), rsp.result->result->Value());
-  EXPECT_TRUE(Logged("Be canceled!!"));
-  // Stopped before the first batch or after it (the cancel travels while
-  // the batch starts); never finished.
+  // Stopped after the used addresses were read, before the first batch or
+  // after it (the cancel travels while the query goes on); never finished.
+  EXPECT_TRUE(Logged("Be canceled!!") || Logged("Cancel after GetIPInfobyRangeID!!"));
   const std::vector<int> reports = TakeReports();
   EXPECT_TRUE(reports == (std::vector<int>{10, 20}) || reports == (std::vector<int>{10, 20, 53}))
       << ::testing::PrintToString(reports);
