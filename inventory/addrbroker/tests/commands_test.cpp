@@ -45,6 +45,7 @@
 #include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
 #include "ZetoTimerTaskImpl.h"
@@ -810,21 +811,55 @@ TEST_P(Commands, DisplayRecordsAreKeptForTheUsersNesInTheDirectorysOrder) {
 std::mutex g_reportMutex;
 std::vector<int> g_reports;
 
-// A report of this percentage cancels its mission, as the client would
-// (0: none); the result of the cancellation.
-std::atomic<int> g_cancelAt{0};
-std::atomic<int> g_cancelRc{1};
-
 int OnProgressReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   VUDO_util::ProgressReport r;
   if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), r)) {
-    if (r.percent == g_cancelAt.load())
-      g_cancelRc = VUDO_util::ProgressMgr::Instance()->CancelMission(VUDO_util::ClientMissionID(r.missionNo, msg));
     std::lock_guard<std::mutex> lock(g_reportMutex);
     g_reports.push_back(r.percent);
   }
   return -1;
 }
+
+// The security store in front of the test's own, which cancels the mission
+// of the task that first asks it about users while armed: the client's
+// cancellation arriving while the command reads the first batch's owners.
+class CancellingStore : public ZetoSecStore {
+ public:
+  explicit CancellingStore(ZetoSecStore* inner) : m_inner(inner) {}
+  std::atomic<bool> armed{false};
+  std::atomic<int> cancelRc{1};
+  int GetUser(uint32_t id, ZetoSecUser& u) override {
+    Cancel();
+    return m_inner->GetUser(id, u);
+  }
+  int FindUser(const std::string& n, ZetoSecUser& u) override { return m_inner->FindUser(n, u); }
+  int AddUser(const std::string& n, uint32_t& id) override { return m_inner->AddUser(n, id); }
+  int SetUserEnabled(uint32_t id, bool e) override { return m_inner->SetUserEnabled(id, e); }
+  int GetRights(uint32_t id, std::vector<ZetoRight>& r) override { return m_inner->GetRights(id, r); }
+  int AddRight(uint32_t id, const ZetoRight& r) override { return m_inner->AddRight(id, r); }
+  int RemoveRight(uint32_t id, const ZetoRight& r) override { return m_inner->RemoveRight(id, r); }
+  int GetDevices(uint32_t id, std::vector<uint32_t>& n) override {
+    Cancel();
+    return m_inner->GetDevices(id, n);
+  }
+  int AddDevice(uint32_t id, uint32_t ne) override { return m_inner->AddDevice(id, ne); }
+  int RemoveDevice(uint32_t id, uint32_t ne) override { return m_inner->RemoveDevice(id, ne); }
+  int IsAdministrator(uint32_t id, bool& m) override { return m_inner->IsAdministrator(id, m); }
+  int WriteAudit(const ZetoAuditRecord& r) override { return m_inner->WriteAudit(r); }
+  int WriteSysLog(const ZetoSysLogRecord& r) override { return m_inner->WriteSysLog(r); }
+  int ReadAudit(size_t l, std::vector<ZetoAuditRecord>& o) override { return m_inner->ReadAudit(l, o); }
+  int ReadSysLog(size_t l, std::vector<ZetoSysLogRecord>& o) override { return m_inner->ReadSysLog(l, o); }
+
+ private:
+  void Cancel() {
+    VUDO_util::ClientMissionID mission;
+    VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
+    if (!armed || mgr == nullptr || !mgr->GetMission(ZetoGetCurrentTask(), mission)) return;
+    armed = false;
+    cancelRc = mgr->CancelMission(mission);
+  }
+  ZetoSecStore* m_inner;
+};
 
 bool StartProgressReports() {
   static bool ok = [] {
@@ -874,6 +909,7 @@ TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
   EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), TakeReports());
 }
 
+// The client cancels while the first of three batches is completed.
 TEST_P(Commands, AnOccupancyQueryCancelledBetweenBatchesStops) {
   ASSERT_TRUE(StartProgressReports());
   std::string values;
@@ -882,30 +918,21 @@ TEST_P(Commands, AnOccupancyQueryCancelledBetweenBatchesStops) {
               ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=1', " + std::to_string(i % 3 + 1) + ", 2, 1)";
   Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
   TakeReports();
-  // The client cancels on the report of 20; the names of each batch come
-  // late from the resource service, so the query cannot end first.
-  TheIr().Call("/sim/delay", R"({"method": "GET", "path": "/rest/resource/v1/networkelements/instances", "ms": 1500})",
-               HTTP_OPERATION_PUT);
-  g_cancelRc = 1;
-  g_cancelAt = 20;
+  CancellingStore store(g_store.get());
+  ZetoSetSecStore(&store);
+  store.armed = true;
   asnkolnacommon::AsnGetIPOccupyInfoReq req;
   req.iMissionId.Set(74);
   req.rangeID.Set(4);
   asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
   const bool called = Call(11535062, req, rsp);
-  g_cancelAt = 0;
-  TheIr().Call("/sim/delay", R"({"method": "GET", "path": "/rest/resource/v1/networkelements/instances", "ms": 0})",
-               HTTP_OPERATION_PUT);
+  ZetoSetSecStore(g_store.get());
   ASSERT_TRUE(called);
-  EXPECT_EQ(0, g_cancelRc.load());
+  EXPECT_EQ(0, store.cancelRc.load()) << "the mission was cancelled during the first batch";
   ASSERT_TRUE(rsp.result->result);
   EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), rsp.result->result->Value());
-  // Stopped after the used addresses were read, before the first batch or
-  // after it (the cancel travels while the query goes on); never finished.
-  EXPECT_TRUE(Logged("Be canceled!!") || Logged("Cancel after GetIPInfobyRangeID!!"));
-  const std::vector<int> reports = TakeReports();
-  EXPECT_TRUE(reports == (std::vector<int>{10, 20}) || reports == (std::vector<int>{10, 20, 53}))
-      << ::testing::PrintToString(reports);
+  EXPECT_TRUE(Logged("Be canceled!!"));
+  EXPECT_EQ((std::vector<int>{10, 20, 53}), TakeReports()) << "the first batch ends, the second does not start";
 }
 
 TEST_P(Commands, AddingARangeReportsProgressPerStep) {
