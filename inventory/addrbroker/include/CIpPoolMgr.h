@@ -191,8 +191,8 @@ class CIpPoolMgr {
   static int GetParentSubnetsByNE(uint32_t neId, std::list<std::string>& subnets, bool oneId);
   // The subnets where the NE has its origin (appended); 0 or -1.
   static int GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnets);
-  // Replaces the subnets by themselves followed by their ancestors; 0 or -1
-  // (the list unchanged).
+  // Replaces the subnets by themselves followed by their ancestors and the
+  // root; 0 or -1 (the list unchanged).
   static int GetParentSubnetsByNet(std::list<std::string>& subnets);
   // The NE managers' facts of the NEs (all NEs of the NE proxy for an empty
   // list); 0 or the code of the last failed answer.

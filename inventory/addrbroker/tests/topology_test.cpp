@@ -111,7 +111,7 @@ TEST_P(Topology, SubnetsOfNEs) {
                HTTP_OPERATION_PUT);
   subnets = {"S202"};
   ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNet(subnets));
-  EXPECT_EQ("S202;", Join(subnets));
+  EXPECT_EQ("S202;S102;", Join(subnets)) << "the root is always among them";
   TheIr().Call("/sim/emf/nodes", R"([{"objId": 202, "label": "B", "topoId": 101, "parentIdPath": ["x"]}])",
                HTTP_OPERATION_PUT);
   subnets.clear();

@@ -127,7 +127,8 @@ int CIpPoolMgr::GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnet
 }
 
 // The subnets themselves stay in the list, ahead of their ancestors: a
-// range of a subnet serves the NEs of that subnet. The root has no
+// range of a subnet serves the NEs of that subnet; and the root is always
+// among them, so that root ranges serve every NE. The root has no
 // ancestors, so a list of the root alone needs no query.
 int CIpPoolMgr::GetParentSubnetsByNet(std::list<std::string>& subnets) {
   if (std::all_of(subnets.begin(), subnets.end(), [](const std::string& s) { return s == kRoot; })) return 0;
@@ -146,6 +147,8 @@ int CIpPoolMgr::GetParentSubnetsByNet(std::list<std::string>& subnets) {
       out.push_back(id);
     }
   }
+  // Every subnet lies below the root, whether or not the records say so.
+  if (std::find(out.begin(), out.end(), kRoot) == out.end()) out.push_back(kRoot);
   subnets = std::move(out);
   return 0;
 }
