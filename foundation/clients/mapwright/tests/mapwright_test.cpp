@@ -253,7 +253,8 @@ TEST_F(MapWrightTest, AnErrorStatusFailsAListingWhateverItsText) {
       if (QueryParam(r.query, "marker").empty()) {
         if (c.firstStatus != 200) return RestPeer::Answer{c.firstStatus, c.body};
         return RestPeer::Answer{
-            200, R"({"objList": [{"nativeId": "NE=7", "ipAddress": "10.0.0.7"}], "isTruncated": "true", "marker": "p2"})"};
+            200,
+            R"({"objList": [{"nativeId": "NE=7", "ipAddress": "10.0.0.7"}], "isTruncated": "true", "marker": "p2"})"};
       }
       return RestPeer::Answer{c.laterStatus, c.body};
     });
