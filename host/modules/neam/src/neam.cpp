@@ -587,8 +587,8 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
       rc = Create(r);
       ok = 201;
       if (rc == Db::kOk)
-        ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu registered: owner %u/%u, device type %llu, key \"%s\"", ULL(r.neID),
-                    r.ownerType, r.ownerHandle, ULL(r.devType), r.key.c_str());
+        ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu registered: owner %u/%u, device type %llu", ULL(r.neID), r.ownerType,
+                    r.ownerHandle, ULL(r.devType));
     } else if (method == "DELETE") {
       rc = Delete(r.neID);
       if (rc == Db::kOk) ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu deleted", ULL(r.neID));
