@@ -23,6 +23,11 @@ class ZetoTL1NeMsg {
   // Takes the text over (null allowed).
   void setMsgContent(std::string* content);
   void setSerial(uint64_t s) { m_serial = s; }
+  // A non-zero kind: the physical id, the logical one looked up through the
+  // NE application proxy; kind 0 the other way round. Both are stored, a
+  // failed lookup as 0.
+  void setNEID(uint64_t id, int kind);
+  uint64_t getNEID(int kind) const { return kind != 0 ? m_phyNeId : m_logicNeId; }
   uint64_t getSerial() const { return m_serial; }
   // Overwrites the text with '0' characters, keeping its length.
   void ClearStrTL1();
@@ -30,6 +35,7 @@ class ZetoTL1NeMsg {
   // Command code and modifiers joined by underscores.
   std::string getCommand() const;
   void appendModifier(const std::string& modifier);
+  size_t getModifierCount() const { return m_vctModifier.size(); }
 
  protected:
   uint64_t m_serial = 0;

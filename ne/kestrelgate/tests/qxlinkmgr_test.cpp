@@ -30,6 +30,7 @@
 #include "qx5adapter.h"
 #include "qxgnesim.h"
 #include "tenecommustatecheck.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -189,9 +190,13 @@ TEST_F(LinkMgr, RegisteringGnesAndNesBehindThem) {
   EXPECT_EQ(0u, m->UnregisterCommu(kNe));
   EXPECT_EQ(0u, m->GetGneIdByNeId(kNe));
   EXPECT_EQ(0u, m->UnregisterCommu(0x00770001));  // unknown NE
-  // TL1 NEs are not carried by the Qx link layer.
-  EXPECT_EQ(uint32_t(QX_UNSUPPORTED_PROTOCOL), m->RegisterCommu(kTl1Ne, kTl1Ne, 0));
+  // TL1 NEs go to the TL1 road, not to the Qx commu map.
+  EXPECT_EQ(0u, m->RegisterCommu(kTl1Ne, kTl1Ne, 0));
   EXPECT_FALSE(m->HasCommuInfo({kTl1Ne, 0, kTl1Ne}));
+  EXPECT_TRUE(ZetoTL1ProtocolAdapter::Instance()->HasCommuInfo({kTl1Ne, 0, kTl1Ne}));
+  EXPECT_EQ(0u, m->UnregisterCommu(kTl1Ne));
+  EXPECT_FALSE(ZetoTL1ProtocolAdapter::Instance()->HasCommuInfo({kTl1Ne, 0, kTl1Ne}));
+  ZetoTL1ProtocolMgr::Destroy();
 }
 
 TEST_F(LinkMgr, ReleasedConnectionRecyclesExactlyItsGroupAndGne) {

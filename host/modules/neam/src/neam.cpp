@@ -635,6 +635,27 @@ class NeamFactory : public HandlerFactory {
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new NeamHandler(); }
 };
 
+// PUT "/rest/svc/neam/v2/owner/refresh": the service monitor's notice that
+// the deployment changed. The owners are read from the tables at every
+// request, so there is nothing to reload: 204.
+class OwnerRefreshHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    std::ostringstream ignored;
+    ignored << req.stream().rdbuf();
+    const bool put = req.getMethod() == "PUT";
+    Count("owner/refresh");
+    rsp.setStatus(put ? Poco::Net::HTTPResponse::HTTP_NO_CONTENT : Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
+    rsp.setContentLength(0);
+    rsp.send();
+  }
+};
+
+class OwnerRefreshFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new OwnerRefreshHandler(); }
+};
+
 class NeamModule : public ns_hostinv::HostModuleObject {
  public:
   NeamModule() : HostModuleObject("neam", 4120, false) {}
@@ -647,6 +668,8 @@ class NeamModule : public ns_hostinv::HostModuleObject {
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
     int rc = web->regURI(kRoot, new NeamFactory());
+    if (rc != ZETOWEB_OK && rc != ZETOWEB_ERR_DUPLICATE) return -1;
+    rc = web->regURI("/rest/svc/neam/v2/owner/refresh", new OwnerRefreshFactory());
     if (rc != ZETOWEB_OK && rc != ZETOWEB_ERR_DUPLICATE) return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }

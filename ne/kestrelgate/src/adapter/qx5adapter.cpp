@@ -18,6 +18,7 @@
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 TEQx5ProtocolAdapter* g_pQx5Adapter = nullptr;
@@ -101,6 +102,8 @@ unsigned long TEQx5ProtocolAdapter::SendMessage(TEMessage* message) {
     LyrexAdapterTrace(3, "TEQx5ProtocolAdapter::SendMessage, NULL_ID == ulGneID, ulNeId=%#lx\n", ne);
     return ZETO_ADAPTER_NO_CONNECTION;
   }
+  // In the SMP process a GNE the SMP peer reports busy (state 2 or 3) takes nothing.
+  if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
   ZetoConnector* c = conns->FindExact(0, 0xFFFFFFFFul);
   if (c == nullptr) c = conns->FindExact(0, gne);

@@ -19,6 +19,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "tl1protocolmgr.h"
 
 namespace LyrexAdapter {
 
@@ -195,9 +196,15 @@ void StartUp(bool withAsyncIO, int* initFlag) {
   ReadSettings();
   TESensitiveCmdList::Instance()->InitDefaultList();
   TELyrexProtocolMgr::Instance()->Init();
+  ZetoTL1ProtocolMgr::Instance()->Init();
+  if (g_nTL1HandleRptMsgThrd != -1)
+    ZetoTL1ProtocolAdapter::Instance()->SetHandleRptMsgThrd(g_nTL1HandleRptMsgThrd == 1);
   // A host that never stops the module still ends the link layer's threads
   // before the process's static objects go.
-  static const bool atExit = (std::atexit([] { TELyrexProtocolMgr::Destroy(); }) == 0);
+  static const bool atExit = (std::atexit([] {
+                               ZetoTL1ProtocolMgr::Destroy();
+                               TELyrexProtocolMgr::Destroy();
+                             }) == 0);
   (void)atExit;
   if (withAsyncIO && g_bDisconnectCleanBuffer) TEAsyncIOMgr::Instance()->CleanBuffer(0, true);
   RegisterTraceHexDataCBFunc(&LyrexAdapter::TraceHexData);
@@ -230,6 +237,7 @@ int KestrelgateModule::Init() {
 }
 
 void KestrelgateModule::Stop() {
+  ZetoTL1ProtocolMgr::Destroy();
   TELyrexProtocolMgr::Destroy();
   RegisterTraceHexDataCBFunc(nullptr);
   m_nInitFlag = 0;

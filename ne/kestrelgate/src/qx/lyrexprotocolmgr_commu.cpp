@@ -21,6 +21,8 @@
 #include "qx5msgassemblemgr.h"
 #include "qx5snregistry.h"
 #include "tenecommustatecheck.h"
+#include "tesmpcontrolprotocol.h"
+#include "tl1protocolmgr.h"
 
 namespace {
 
@@ -161,6 +163,7 @@ void TELyrexProtocolMgr::Stop() {
   m_bStopping = true;
   if (m_bInited) TEQx5MsgAssembleMgr::Destroy();
   if (m_pReactor != nullptr) {
+    ZetoTL1ProtocolMgr::CancelTimers(m_pReactor);
     if (m_pRecycleTimer != nullptr) m_pReactor->cancel_timer(m_pRecycleTimer, 1);
     if (m_pLinkTimer != nullptr) m_pReactor->cancel_timer(m_pLinkTimer, 1);
     if (m_pQxFrameHandler != nullptr) m_pReactor->cancel_timer(m_pQxFrameHandler, 1);
@@ -254,11 +257,9 @@ TEQxCommuInfo* TELyrexProtocolMgr::GetCommuInfo(const TECommuInfoKey& key) {
 }
 
 uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_t wait) {
-  if (NeProtocolType(neId) == kTl1Protocol) {
-    LyrexAdapterTrace(3, "RegisterCommu, NE %#lx speaks TL1, which this adapter does not carry\n",
-                      static_cast<unsigned long>(neId));
-    return static_cast<uint32_t>(QX_UNSUPPORTED_PROTOCOL);
-  }
+  if (NeProtocolType(neId) == kTl1Protocol)
+    return static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(static_cast<unsigned long>(neId),
+                                                                                  static_cast<unsigned long>(gneId)));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->RegisterNeInfo(static_cast<uint32_t>(neId));
   TEQxCommuInfo* c = nullptr;
   bool created = false;
@@ -281,7 +282,9 @@ uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_
 }
 
 uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
-  if (NeProtocolType(neId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  if (NeProtocolType(neId) == kTl1Protocol)
+    return static_cast<uint64_t>(static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UpdateCommuInfo(
+        static_cast<unsigned long>(neId), static_cast<unsigned long>(newGneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   auto it = m_AllCommuNeMap.find(neId);
   const uint64_t oldGne = it == m_AllCommuNeMap.end() ? 0 : it->second;
@@ -306,7 +309,9 @@ uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
 }
 
 uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
-  if (NeProtocolType(neId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  if (NeProtocolType(neId) == kTl1Protocol)
+    return static_cast<uint64_t>(
+        static_cast<uint32_t>(ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(static_cast<unsigned long>(neId))));
   if (LyrexAdapter::IsQx5SnMapping()) TEQx5SnRegistry::Instance()->UnregisterNeInfo(static_cast<uint32_t>(neId));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   uint64_t gne = 0;
@@ -330,7 +335,9 @@ uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
 }
 
 uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gneId) {
-  if (groupId == 0 && NeProtocolType(gneId) == kTl1Protocol) return static_cast<uint64_t>(QX_UNSUPPORTED_PROTOCOL);
+  if (groupId == 0 && NeProtocolType(gneId) == kTl1Protocol)
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        ZetoTL1ProtocolMgr::Instance()->UnregistConnectorReleated(groupId, static_cast<unsigned long>(gneId))));
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   for (auto it = m_AllCommuNeMap.begin(); it != m_AllCommuNeMap.end();) {
     if (it->second != gneId) {
@@ -448,7 +455,14 @@ void TELyrexProtocolMgr::RecycleTimeHandler() {
     const uint64_t gne = c->GetGneId();
     LyrexAdapterTrace(2, "SendNERecyclePacket error ,begin recycle neid = %#lx, handle is %d, commuinfo %p.\n",
                       static_cast<unsigned long>(c->GetNeId()), handle, c);
-    if (changed && handle >= 0) {
+    if (changed && handle >= 0 && LyrexIsSmpProcess()) {
+      // Through SMP the peer holds the GNE link: it is asked to drop the GNE
+      // and to connect it again.
+      TESMPConnectMgr* smp = TESMPConnectMgr::Instance();
+      if (smp->GetGneState(static_cast<unsigned long>(gne)) == 1 &&
+          smp->RequestDisconnect(static_cast<unsigned long>(gne)) == 0)
+        smp->RequestConnect(static_cast<unsigned long>(gne));
+    } else if (changed && handle >= 0) {
       // The connection is dropped now and dialled again after the pause;
       // the reactor thread does not wait for it.
       ZetoConnectorMgr::Instance()->Recycle(static_cast<unsigned long>(c->GetGroupId()),

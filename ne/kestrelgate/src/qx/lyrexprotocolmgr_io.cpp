@@ -10,8 +10,10 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "qxframing.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -171,8 +173,8 @@ int32_t TELyrexProtocolMgr::HandleRecvData(int handle, const TEByteVec& buf, uin
   if (pd.size() >= 4 && std::equal(pd.begin(), pd.begin() + 4, "@SBS")) {
     if (IsPrintPLQPLog()) Trace(packetBytes.data(), packetBytes.size(), kTraceRecv);
     LyrexAdapterTrace(3, "Deal PLQP data from NE BufVec.size = %lu!\n", static_cast<unsigned long>(buf.size()));
-    LyrexAdapterTrace(3, "PLQP packet of NE %#lx dropped: no PLQP adapter in this process\n",
-                      static_cast<unsigned long>(head.m_ulSrc));
+    TEByteVec plqp(packetBytes.begin(), packetBytes.end());
+    TEPLQPProtocolAdapter::Instance()->CheckMessageValid(handle, plqp, static_cast<int>(plqp.size()));
     return total;
   }
 
@@ -216,8 +218,14 @@ int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByte
     return ZETO_ADAPTER_NO_CONNECTION;
   }
   const uint64_t group = conn->GetGroupID();
-  const uint64_t gne = conn->GetTargetID();
+  uint64_t gne = conn->GetTargetID();
   conns->Release(conn);
+  // Through SMP one connection carries every GNE: the packet names its GNE
+  // in the low 24 bits of the destination, else the NE's registered GNE.
+  if (LyrexIsSmpProcess()) {
+    gne = packet.m_PacketHead.m_ulDest & 0xFFFFFFu;
+    if (gne == 0) gne = GetGneIdByNeId(packet.m_PacketHead.m_ulSrc);
+  }
   const TECommuInfoKey key(packet.m_PacketHead.m_ulSrc, group, gne);
   TEQxCommuInfo* c = nullptr;
   bool created = false;

@@ -16,6 +16,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5message.h"
+#include "tesmpcontrolprotocol.h"
 
 namespace {
 
@@ -347,6 +348,7 @@ unsigned long TEQx4ProtocolAdapter::SendMessage(TEMessage* message) {
     LyrexAdapterTrace(3, "TEQx4ProtocolAdapter::SendMessage, Get Handle error! \n");
     return ZETO_ADAPTER_NO_CONNECTION;
   }
+  if (LyrexSmpGneBusy(gne)) return ZETO_ADAPTER_NO_CONNECTION;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
   ZetoConnector* c = conns->FindExact(0, 0xFFFFFFFFul);
   if (c == nullptr) c = conns->FindExact(0, gne);

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""tolva-sim-ne-smp: an SMP peer, for tests of the NE protocol adapter.
+
+It listens on one port for the adapter's SMP connection. Every frame is a
+24-byte head of six big-endian 32-bit words (DstNEID, GneID, ProtocolID,
+CmdCode, DataLen, Serial; Serial 0xFFFFFFFF marks a report) and DataLen
+bytes.
+
+- Control commands 1 to 9 ("k=v,k=v;" text) are answered with the same
+  command code and serial and the text "result=0;" ("result=1;" for a GNE
+  not in the scenario); command 9 answers "gne=ID,state=S;" per GNE. Commands
+  1 and 2 set the GNE's state to 1 (connected) and 0.
+- NE data (command 3) is answered in command-4 frames of the same protocol:
+  TL1 (10) inputs get "M  CTAG COMPLD" from the frame's NE (by TID); NE MML
+  (5) command texts (Qx packet type 3) get an MML frame (type 0) with the
+  text "ACK:" and the command, and a Qx echo request (type 1) follows;
+  PLQP (4) packets come back as they were sent, with destination and
+  source swapped; Qx (2, 3) packets of the link layer: NMID applications
+  and recycle tests answered, single-frame Qx5 commands acknowledged and
+  answered (result 0, data "ok"); other protocols are logged and dropped.
+
+Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
+    {"op": "report", "cmd": 9, "text": "gne=1,state=2;"}    a report frame
+    {"op": "ne-data", "protocol": 5, "ne": "9-2", "hex": "..."}  a command-4 frame
+    {"op": "raw", "hex": "..."}       raw bytes on the connection
+    {"op": "drop"}                    close the connection
+    {"op": "stats"}                   counters
+What it decodes is logged as JSON lines.
+
+    tolva-sim-ne-smp --scenario FILE [--ready FILE] [--log FILE]
+
+Scenario: {"port": 0, "control": 0, "gnes": {"9-1": 0}, "tids": {"NE-A": "9-2"}}
+The ready file receives {"smp": PORT, "control": PORT}.
+"""
+
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+
+HEAD = struct.Struct(">IIIIII")
+REPORT = 0xFFFFFFFF
+
+
+def ne_id(text):
+    if isinstance(text, int):
+        return text
+    if "-" in str(text):
+        a, b = str(text).split("-", 1)
+        return (int(a) << 16) | int(b)
+    return int(str(text), 0)
+
+
+class Peer:
+    def __init__(self, scenario, log):
+        self.log = log
+        self.gnes = {ne_id(k): int(v) for k, v in scenario.get("gnes", {}).items()}
+        self.tids = {k: ne_id(v) for k, v in scenario.get("tids", {}).items()}
+        self.lock = threading.Lock()
+        self.conn = None
+        self.counts = {}
+
+    def count(self, key):
+        with self.lock:
+            self.counts[key] = self.counts.get(key, 0) + 1
+
+    def send(self, dst, gne, protocol, cmd, data, serial):
+        frame = HEAD.pack(dst, gne, protocol, cmd, len(data), serial) + data
+        with self.lock:
+            conn = self.conn
+        if conn is None:
+            raise RuntimeError("no SMP connection")
+        conn.sendall(frame)
+
+    def serve(self, server):
+        while True:
+            conn, _ = server.accept()
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with self.lock:
+                self.conn = conn
+            self.count("connections")
+            threading.Thread(target=self.read, args=(conn,), daemon=True).start()
+
+    def read(self, conn):
+        buf = b""
+        while True:
+            try:
+                chunk = conn.recv(65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            buf += chunk
+            while len(buf) >= 24:
+                dst, gne, protocol, cmd, length, serial = HEAD.unpack_from(buf)
+                if len(buf) < 24 + length:
+                    break
+                data, buf = buf[24:24 + length], buf[24 + length:]
+                try:
+                    self.on_frame(dst, gne, protocol, cmd, data, serial)
+                except OSError:
+                    pass
+        with self.lock:
+            if self.conn is conn:
+                self.conn = None
+        conn.close()
+
+    def on_frame(self, dst, gne, protocol, cmd, data, serial):
+        self.count("cmd%d" % cmd)
+        if cmd == 3:
+            self.log.write(cmd=cmd, protocol=protocol, dst=dst, gne=gne, length=len(data))
+            self.on_ne_data(dst, gne, protocol, data)
+            return
+        text = data.decode("latin-1")
+        self.log.write(cmd=cmd, serial=serial, text=text if cmd != 7 else "<log-in>")
+        if cmd == 9:
+            reply = "".join("gne=%d,state=%d;" % (g, s) for g, s in sorted(self.gnes.items())) or "result=0;"
+        else:
+            fields = dict(p.split("=", 1) for c in text.split(";") for p in c.split(",") if "=" in p)
+            g = ne_id(fields["gne"]) if "gne" in fields else None
+            known = g is None or g in self.gnes or cmd == 5
+            if cmd == 1 and g is not None and known:
+                self.gnes[g] = 1
+            if cmd == 2 and g is not None and known:
+                self.gnes[g] = 0
+            if cmd == 5 and g is not None:
+                self.gnes.setdefault(g, 0)
+            if cmd == 6 and g is not None:
+                self.gnes.pop(g, None)
+            reply = "result=%d;" % (0 if known else 1)
+        self.send(0, 0, 11, cmd, reply.encode(), serial)
+
+    def on_ne_data(self, dst, gne, protocol, data):
+        if protocol == 10 and len(data) >= 4:
+            text = data[4:].decode("latin-1")
+            fields = text.rstrip(";").split(":")
+            tid = fields[1] if len(fields) > 1 else ""
+            ctag = fields[3] if len(fields) > 3 else "0"
+            answer = "\r\n\n   %s 26-12-28 10:20:30\r\nM  %s COMPLD\r\n;" % (tid, ctag)
+            body = answer.encode("latin-1")
+            frame = struct.pack(">BBH", 3, 0, len(body) + 4) + body
+            self.send(dst, gne, 10, 4, frame, REPORT)
+        elif protocol == 5 and len(data) >= 16:
+            d, s, ptype, length = struct.unpack_from(">IIHH", data)
+            text = data[16:16 + length]
+            if ptype == 3:
+                body = b"ACK:" + text
+                self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 0, len(body), 0) + body, REPORT)
+                self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 1, 0, 0), REPORT)
+            else:
+                self.log.write(event="mml", type=ptype)
+        elif protocol in (2, 3) and len(data) >= 16:
+            self.on_qx(dst, gne, protocol, data)
+        elif protocol == 4 and len(data) >= 16:
+            d, s = struct.unpack_from(">II", data)
+            self.send(dst, gne, 4, 4, struct.pack(">II", s, d) + data[8:], REPORT)
+        else:
+            self.log.write(event="dropped", protocol=protocol)
+
+
+    def qx_send(self, gne, protocol, ne, ptype, data):
+        pkt = struct.pack(">IIHHB3x", 0, ne, ptype, len(data), 0) + data
+        self.send(ne, gne, protocol, 4, pkt, REPORT)
+
+    def on_qx(self, dst, gne, protocol, data):
+        """A Qx packet of the link layer: NMID applications and recycle
+        tests answered, single-frame Qx5 commands acknowledged and answered
+        with result 0 and the data "6f6b" ("ok")."""
+        d, s, ptype, dlen = struct.unpack_from(">IIHH", data)
+        body = data[16:16 + dlen]
+        if ptype == 104:
+            self.qx_send(gne, protocol, d, 103, struct.pack(">I", 0))
+            return
+        if ptype == 2:
+            self.qx_send(gne, protocol, d, 2, b"")
+            return
+        if ptype != 0 or len(body) < 10:
+            return
+        ack, ftype, number, index, count, flen, _ = struct.unpack(">BBHBBHH", body[:10])
+        if ftype not in (0,) or count != 1:
+            self.log.write(event="qx-frame", type=ftype)
+            return
+        message = body[10:10 + flen]
+        if ack == 0xFF:
+            self.qx_send(gne, protocol, d, 0, struct.pack(">BBHBBHH", 0, 1, number, 0, 0, 0, 0))
+        if not message or message[0] not in (5, 8):
+            return
+        version, at = message[:4], 4
+        self.count("qx5")
+        while at + 12 <= len(message) - 1:
+            serial, control, code, plen = struct.unpack(">IHHI", message[at:at + 12])
+            at += 12 + plen
+            self.log.write(event="qx5", ne=d, serial=serial, code=code)
+            payload = bytes.fromhex("6f6b")
+            stream = version + struct.pack(">IHHI", serial, 0x8000, code, len(payload) + 2) + \
+                struct.pack(">H", 0) + payload + b"\x00"
+            with self.lock:
+                self.number = getattr(self, "number", 0) % 65535 + 1
+                n = self.number
+            self.qx_send(gne, protocol, d, 0, struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream)
+
+
+class Log:
+    def __init__(self, path):
+        self.lock = threading.Lock()
+        self.out = open(path, "a", buffering=1) if path else sys.stdout
+
+    def write(self, **fields):
+        with self.lock:
+            self.out.write(json.dumps(fields, sort_keys=True) + "\n")
+            self.out.flush()
+
+
+def control(server, peer, log):
+    def handle(conn):
+        f = conn.makefile("rwb")
+        for raw in f:
+            try:
+                req = json.loads(raw)
+                op = req["op"]
+                if op == "stats":
+                    with peer.lock:
+                        counts = dict(peer.counts)
+                    f.write((json.dumps({"ok": True, "stats": counts}) + "\n").encode())
+                    f.flush()
+                    continue
+                if op == "report":
+                    peer.send(0, 0, 11, int(req["cmd"]), req["text"].encode(), REPORT)
+                elif op == "ne-data":
+                    peer.send(ne_id(req.get("ne", 0)), 0, int(req["protocol"]), 4, bytes.fromhex(req["hex"]), REPORT)
+                elif op == "raw":
+                    with peer.lock:
+                        c = peer.conn
+                    c.sendall(bytes.fromhex(req["hex"]))
+                elif op == "drop":
+                    with peer.lock:
+                        c, peer.conn = peer.conn, None
+                    if c is not None:
+                        c.shutdown(socket.SHUT_RDWR)
+                        c.close()
+                else:
+                    raise ValueError("unknown op " + op)
+                log.write(control=op)
+                f.write(b'{"ok": true}\n')
+            except Exception as e:  # the control peer gets the reason
+                f.write((json.dumps({"ok": False, "error": str(e)}) + "\n").encode())
+            f.flush()
+        conn.close()
+
+    while True:
+        conn, _ = server.accept()
+        threading.Thread(target=handle, args=(conn,), daemon=True).start()
+
+
+def listen(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", port))
+    s.listen(16)
+    return s
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--ready")
+    parser.add_argument("--log")
+    args = parser.parse_args()
+    with open(args.scenario) as f:
+        scenario = json.load(f)
+    log = Log(args.log)
+    peer = Peer(scenario, log)
+    smp = listen(scenario.get("port", 0))
+    ctl = listen(scenario.get("control", 0))
+    threading.Thread(target=peer.serve, args=(smp,), daemon=True).start()
+    ready = {"smp": smp.getsockname()[1], "control": ctl.getsockname()[1]}
+    if args.ready:
+        with open(args.ready + ".tmp", "w") as f:
+            json.dump(ready, f)
+        os.rename(args.ready + ".tmp", args.ready)
+    else:
+        print(json.dumps(ready), flush=True)
+    try:
+        control(ctl, peer, log)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

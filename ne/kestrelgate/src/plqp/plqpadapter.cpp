@@ -1,0 +1,158 @@
+// PLQP: sending prepared Qx packets, broadcasting received ones.
+#include "plqpadapter.h"
+
+#include <ace/Guard_T.h>
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoConnector.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "qx5message.h"
+#include "qxpacket.h"
+#include "tesmpcontrolprotocol.h"
+
+namespace {
+std::mutex g_plqpMutex;
+std::atomic<TEPLQPProtocolAdapter*> g_plqp{nullptr};
+}  // namespace
+
+void TEPLQPHead::HostToNet() {
+  for (uint16_t& v : m_usField) v = htons(v);
+  for (uint32_t& v : m_ulField) v = htonl(v);
+}
+
+void TEPLQPHead::NetToHost() {
+  for (uint16_t& v : m_usField) v = ntohs(v);
+  for (uint32_t& v : m_ulField) v = ntohl(v);
+}
+
+TEPLQPMessage::TEPLQPMessage() : TEMessage(TEPLQPProtocolAdapter::Instance(), REQUEST, 60) {}
+
+TEPLQPMessage::~TEPLQPMessage() { std::fill(m_data.begin(), m_data.end(), 0); }
+
+int TEPLQPMessage::InitMessage(int, const std::vector<unsigned char>& bytes, int length) {
+  const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(length, 0)));
+  m_data.assign(bytes.begin(), bytes.begin() + static_cast<long>(n));
+  return 0;
+}
+
+void TEPLQPMessage::SetNeId(unsigned long id, ESinkType kind) {
+  LyrexAppProxy4Zeto* proxy = LyrexAppProxy4Zeto::Instance();
+  if (kind != 0) {
+    m_ulPhyId = id;
+    m_ulLogicId = proxy != nullptr ? proxy->GetDevIDByPhyID(id, false, nullptr) : 0;
+    if (m_ulLogicId == 0) LyrexAdapterTrace(1, "TEPLQPMessage::SetNeId, no logical id for physical id %#lx", id);
+  } else {
+    m_ulLogicId = id;
+    m_ulPhyId = proxy != nullptr ? proxy->GetPhyIDByDevID(id, false, nullptr) : 0;
+    if (m_ulPhyId == 0) LyrexAdapterTrace(1, "TEPLQPMessage::SetNeId, no physical id for logical id %#lx", id);
+  }
+}
+
+int TEPLQPMessage::HandleResponse() {
+  TEPLQPProtocolAdapter* a = TEPLQPProtocolAdapter::Instance();
+  a->AcquirePLQPMsgAdaptMtx();
+  for (TEMessageAdapter* m : a->GetPLQPAdapter())
+    if (m != nullptr) m->HandleResponse(this, nullptr, nullptr, true);
+  a->ReleasePLQPMsgAdaptMtx();
+  return 0;
+}
+
+TEPLQPProtocolAdapter* TEPLQPProtocolAdapter::Instance() {
+  TEPLQPProtocolAdapter* a = g_plqp.load();
+  if (a != nullptr) return a;
+  std::lock_guard<std::mutex> l(g_plqpMutex);
+  a = g_plqp.load();
+  if (a == nullptr) {
+    a = new (std::nothrow) TEPLQPProtocolAdapter();
+    LyrexAdapterAssert(a != nullptr, "no memory for the PLQP protocol adapter");
+    if (a == nullptr) return nullptr;
+    g_plqp.store(a);
+    TEAdapterManager::Instance()->RegisterProtocolAdapter(4, a, false);
+  }
+  return a;
+}
+
+TEPLQPProtocolAdapter* TEPLQPProtocolAdapter::Existing() { return g_plqp.load(); }
+
+void TEPLQPProtocolAdapter::Destroy() {
+  std::lock_guard<std::mutex> l(g_plqpMutex);
+  TEPLQPProtocolAdapter* a = g_plqp.exchange(nullptr);
+  if (a == nullptr) return;
+  TEAdapterManager::Instance()->UnRegisterProtocolAdapter(4);
+  delete a;
+}
+
+TEPLQPProtocolAdapter::TEPLQPProtocolAdapter() : TEProtocolAdapter(4) {}
+
+int TEPLQPProtocolAdapter::CheckMessageValid(int handle, std::vector<unsigned char>& bytes, int length) {
+  TEPLQPMessage m;
+  m.InitMessage(handle, bytes, length);
+  if (bytes.size() >= 8) {
+    const unsigned long src =
+        (unsigned long)bytes[4] << 24 | (unsigned long)bytes[5] << 16 | (unsigned long)bytes[6] << 8 | bytes[7];
+    m.SetNeId(src, SINK_PHYSICAL_NE);
+  }
+  m.HandleResponse();
+  return length;
+}
+
+int TEPLQPProtocolAdapter::RegistPLQPAdapter(const TEMessageAdapter* adapter) {
+  m_Adapters.push_back(const_cast<TEMessageAdapter*>(adapter));
+  return 0;
+}
+
+int TEPLQPProtocolAdapter::UnRegistPLQPAdapter(const TEMessageAdapter* adapter) {
+  m_Adapters.erase(std::remove(m_Adapters.begin(), m_Adapters.end(), adapter), m_Adapters.end());
+  return 0;
+}
+
+int TEPLQPProtocolAdapter::SendMessage(int handle, TEQxPacket& packet) {
+  const uint64_t ne = packet.m_PacketHead.m_ulDest;
+  const uint64_t gne = TELyrexProtocolMgr::Instance()->GetGneIdByNeId(ne);
+  if (handle == -1) {
+    if (gne == 0) {
+      LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, Get Handle error! \n");
+      return ZETO_ADAPTER_NO_CONNECTION;
+    }
+    if (gne != 0xFFFFFFFFu && LyrexSmpGneBusy(static_cast<unsigned long>(gne))) return ZETO_ADAPTER_NO_CONNECTION;
+    ZetoConnectorMgr* mgr = ZetoConnectorMgr::Instance();
+    ZetoConnector* c = mgr->FindExact(0, 0xFFFFFFFFul);
+    if (c == nullptr) c = mgr->FindExact(0, static_cast<unsigned long>(gne));
+    const int h = c != nullptr ? c->GetHandle() : -1;
+    if (c != nullptr) mgr->Release(c);
+    if (h == -1) {
+      LyrexAdapterTrace(3, "TEPLQPProtocolAdapter::SendMessage, invalid handle for NE %#lx",
+                        static_cast<unsigned long>(ne));
+      return ZETO_ADAPTER_NO_CONNECTION;
+    }
+    TELyrexCommuMgrProxy* login = TELyrexCommuMgrProxy::Instance();
+    if (login == nullptr || !login->IsNeLogin(static_cast<unsigned long>(ne)))
+      return static_cast<int>(NSERR_SM_NOT_LOGIN);
+    handle = h;
+  }
+  TEByteVec bytes;
+  packet.m_PacketHead.AppendTo(bytes);  // wire order
+  packet.m_PacketHead.HostToNet();      // the caller's head, as sent
+  bytes.insert(bytes.end(), packet.m_DataVec.begin(), packet.m_DataVec.end());
+  KeyInfoForHandle key{4, static_cast<uint32_t>(ne), static_cast<uint32_t>(gne), static_cast<uint32_t>(bytes.size()),
+                       static_cast<uint32_t>(handle)};
+  const int r = HandleSendMessage(&key, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  std::fill(bytes.begin(), bytes.end(), 0);
+  // A failed write is reported, not taken as sent.
+  if (r != 0)
+    LyrexAdapterPrint("TEPLQPProtocolAdapter::SendMessage, the packet to NE %#lx was not written: %#x",
+                      static_cast<unsigned long>(ne), static_cast<unsigned>(r));
+  return r;
+}
+
+int ZetoPLQPMessageAdapter::HandleResponse(TEMessage* response, TEMessage* source, void* userData, bool) {
+  LyrexAdapterAssert(response != nullptr, "ZetoPLQPMessageAdapter::HandleResponse, no response message");
+  return HandleResponseImpl(response, source, userData);
+}

@@ -1,0 +1,800 @@
+// The SMP road: frame cutting and the control-command text, serials, send
+// permission, report adapters by code, the GNE-state refusals of the Qx4,
+// Qx5 and PLQP sends; PLQP and NE MML edge cases; and end to end against
+// the NE simulator's SMP peer front end: a control request paired by
+// serial, a report by code, TL1, NE MML and PLQP traffic wrapped in frames 3
+// and 4, and protocols the adapter drops.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoProcess.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "nemmladapter.h"
+#include "plqpadapter.h"
+#include "qx4message.h"
+#include "qx5adapter.h"
+#include "qx5message.h"
+#include "qxgnesim.h"
+#include "qxpacket.h"
+#include "tesmpcontrolprotocol.h"
+#include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002, kMmlNe = 0x00090005;
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  using LyrexAppProxy4Zeto::GetNEName;
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 4025; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEName(unsigned long ne, std::string& name) override {
+    if (ne != kNe) return false;
+    name = "NE-A";
+    return true;
+  }
+  bool GetNENeid(const char* name, unsigned long& ne) override {
+    if (std::string(name) != "NE-A") return false;
+    ne = kNe;
+    return true;
+  }
+  bool GetNeProtocolType(unsigned long ne, int& t) override {
+    t = ne == kNe ? 10 : 2;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = 0x05000000;
+    return true;
+  }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
+};
+
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return loggedIn.load(); }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+  std::atomic<bool> loggedIn{true};
+};
+
+Logins* g_logins = nullptr;
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_trace;
+void Capture(int, const std::string& text) {
+  std::lock_guard<std::mutex> l(g_traceMutex);
+  g_trace.push_back(text);
+}
+bool Traced(const std::string& part) {
+  std::lock_guard<std::mutex> l(g_traceMutex);
+  for (const std::string& t : g_trace)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+void Install() {
+  static Nes* nes = new Nes();
+  if (g_logins == nullptr) g_logins = new Logins();
+  (void)nes;
+}
+
+std::vector<unsigned char> Smp(uint32_t dst, uint32_t gne, uint32_t protocol, uint32_t cmd, const std::string& data,
+                               uint32_t serial, int64_t announced = -1) {
+  TESMPControlPacketHead h;
+  h.DstNEID = dst;
+  h.GneID = gne;
+  h.ProtocolID = protocol;
+  h.CmdCode = cmd;
+  h.DataLen = announced < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(announced);
+  h.Serial = serial;
+  h.HostToNet();
+  std::vector<unsigned char> f(24 + data.size());
+  std::memcpy(f.data(), &h, 24);
+  if (!data.empty()) std::memcpy(f.data() + 24, data.data(), data.size());
+  return f;
+}
+
+// A Qx packet in wire order.
+std::vector<unsigned char> QxPacket(uint32_t dst, uint32_t src, uint16_t type, const std::string& data) {
+  TEQxPacketHead h{};
+  h.m_ulDest = dst;
+  h.m_ulSrc = src;
+  h.m_usType = type;
+  h.m_usDataLen = static_cast<uint16_t>(data.size());
+  TEByteVec out;
+  h.AppendTo(out);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// What goes out through a protocol adapter's send path.
+class Sent : public TELyrexMsgSendHandler {
+ public:
+  void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override {
+    std::lock_guard<std::mutex> l(m);
+    keys.push_back(*key);
+    out.emplace_back(data, data + length);
+  }
+  std::mutex m;
+  std::vector<KeyInfoForHandle> keys;
+  std::vector<std::vector<unsigned char>> out;
+};
+
+class Reports : public TEMessageAdapter {
+ public:
+  int HandleReport(TEMessage* report) override {
+    auto* m = static_cast<TESMPMessage*>(report);
+    std::vector<unsigned char> d = m->GetDataBuff();
+    std::lock_guard<std::mutex> l(mu);
+    got.emplace_back(d.begin(), d.end());
+    return 0;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(mu);
+    return got.size();
+  }
+  std::mutex mu;
+  std::vector<std::string> got;
+};
+
+class PlqpSink : public ZetoPLQPMessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessageImpl(TEMessage*) override { return 0; }
+  int HandleResponseImpl(TEMessage* response, TEMessage*, void*) override {
+    auto* p = static_cast<TEPLQPMessage*>(response);
+    std::lock_guard<std::mutex> l(mu);
+    got.emplace_back(p->GetData().begin(), p->GetData().end());
+    from.push_back(p->GetNeId(SINK_PHYSICAL_NE));
+    return 0;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(mu);
+    return got.size();
+  }
+  std::mutex mu;
+  std::vector<std::string> got;
+  std::vector<unsigned long> from;
+};
+
+class MmlNe : public TENeMmlCommuInfo {
+ public:
+  explicit MmlNe(uint64_t ne, std::atomic<int>* gone = nullptr) : m_pGone(gone) { m_ullNeId = ne; }
+  ~MmlNe() override {
+    if (m_pGone != nullptr) ++*m_pGone;
+  }
+  int HandleNeMmlFrame(int, TEQxPacket& p) override {
+    std::lock_guard<std::mutex> l(mu);
+    frames.emplace_back(p.m_DataVec.begin(), p.m_DataVec.end());
+    return 0;
+  }
+  void SendNMIDPacket(int, unsigned short type) override { nmid.push_back(type); }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(mu);
+    return frames.size();
+  }
+  std::mutex mu;
+  std::vector<std::string> frames;
+  std::vector<unsigned short> nmid;
+  std::atomic<int>* m_pGone;
+};
+
+template <typename F>
+bool WaitFor(F f, int ms = 5000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return f();
+}
+
+int States(unsigned long gne) { return gne == kGne ? 2 : gne == 0x000A0001 ? 3 : 1; }
+std::atomic<int> g_connects{0}, g_disconnects{0};
+int Connect(unsigned long) { return ++g_connects, 0; }
+int Disconnect(unsigned long) { return ++g_disconnects, 0; }
+
+class SmpUnit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Install();
+    LyrexAdapter::ResetSettings();
+  }
+  void TearDown() override {
+    TESMPControlProtocolAdapter::Destroy();
+    TEPLQPProtocolAdapter::Destroy();
+    TENeMmlProtocolAdapter::Destroy();
+    TESMPConnectMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+    ZetoSetProcIdentity(0, 0, 0);
+    LyrexAdapter::ResetSettings();
+  }
+};
+
+TEST_F(SmpUnit, CuttingFrames) {
+  TESMPControlProtocolAdapter* a = TESMPControlProtocolAdapter::Instance();
+  const std::vector<unsigned char> one = Smp(0, 0, 11, 9, "state=1;", 5);
+  std::vector<unsigned char> oneAndHalf = one;
+  oneAndHalf.insert(oneAndHalf.end(), one.begin(), one.begin() + 12);
+  struct Case {
+    std::vector<unsigned char> bytes;
+    int result;
+  } cases[] = {
+      {oneAndHalf, int(one.size())},
+      {std::vector<unsigned char>(one.begin(), one.begin() + 23), -2},
+      {std::vector<unsigned char>(one.begin(), one.end() - 1), 0},
+      {Smp(0, 0, 11, 9, "", 7), 24},
+      {Smp(0, 0, 11, 9, "", 0xFFFFFFFF), 24},
+      // A head announcing more than a 16-bit frame can hold resets the
+      // stream instead of being cut modulo 65536.
+      {Smp(0, 0, 11, 9, std::string(40, 'x'), 7, 65536 + 16), SMP_FRAME_TOO_LONG},
+      {Smp(0, 0, 11, 9, "", 7, 65512), SMP_FRAME_TOO_LONG},
+      // Protocols the adapter does not carry are consumed and dropped.
+      {Smp(0, 0, 6, 4, "abc", 0xFFFFFFFF), 27},
+      {Smp(0, 0, 11, 4, "abc", 0xFFFFFFFF), 27},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, a->CheckMessageValid(-1, c.bytes));
+  // Frames 4 go to the adapter of their protocol: Qx data to the link
+  // layer (a short packet: its error is traced, the frame consumed).
+  LyrexSetTraceSink(&Capture);
+  EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 3, 4, "abcd", 0xFFFFFFFF)));
+  EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 10, 4, "abcd", 0xFFFFFFFF)));
+  LyrexSetTraceSink(nullptr);
+  EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
+  EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
+  TELyrexProtocolMgr::Destroy();
+  ZetoTL1ProtocolMgr::Destroy();
+}
+
+TEST_F(SmpUnit, CommandText) {
+  struct Split {
+    std::string data;
+    std::vector<std::string> commands;
+    int result;
+  } splits[] = {
+      {"a;b;", {"a", "b"}, 0},
+      {"a;b", {"a", "b"}, 0},
+      {";", {""}, 0},
+      {"a=1,b=2;c=3;", {"a=1,b=2", "c=3"}, 0},
+  };
+  for (const Split& s : splits) {
+    TESMPMessage m;
+    m.SetDataBuff(std::vector<unsigned char>(s.data.begin(), s.data.end()), s.data.size());
+    std::vector<std::string> got;
+    EXPECT_EQ(s.result, m.GetAllCommand(got)) << s.data;
+    EXPECT_EQ(s.commands, got) << s.data;
+  }
+  TESMPMessage empty;
+  std::vector<std::string> none;
+  EXPECT_EQ(-1, empty.GetAllCommand(none));
+  EXPECT_EQ(nullptr, empty.GetBuffWithHead());
+  struct Values {
+    std::string command;
+    int result;
+    std::map<std::string, std::string> values;
+  } values[] = {
+      {"a=1,b=2", 0, {{"a", "1"}, {"b", "2"}}},
+      {"a=1,b", -1, {}},
+      {"a=,c=1", 0, {{"a", ""}, {"c", "1"}}},
+      {"", -1, {}},
+      {"a=1,a=2", 0, {{"a", "2"}}},
+  };
+  for (const Values& v : values) {
+    std::map<std::string, std::string> got;
+    EXPECT_EQ(v.result, TESMPMessage::GetValueByKey(v.command, got)) << v.command;
+    EXPECT_EQ(v.values, got) << v.command;
+  }
+  TESMPMessage m;
+  std::string cmd;
+  m.AddOneKeyValue(cmd, "a=1");
+  EXPECT_EQ("a=1", cmd);
+  m.AddOneKeyValue(cmd, "b=2");
+  EXPECT_EQ("a=1,b=2", cmd);
+  m.AddOneCommand(cmd);
+  EXPECT_EQ(8u, m.GetDataLen());
+  std::unique_ptr<std::vector<unsigned char>> frame(m.GetBuffWithHead());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(32u, frame->size());
+  TESMPMessage back;
+  EXPECT_EQ(32, back.ReadFromStream(*frame));
+  EXPECT_EQ(m.GetHeadSerial(), back.GetHeadSerial());
+  EXPECT_EQ(-3, back.ReadFromStream(std::vector<unsigned char>(frame->begin(), frame->end() - 1)));
+  // Data over the vector is refused whole.
+  back.SetDataBuff({1, 2}, 3);
+  EXPECT_EQ(0u, back.GetDataLen());
+}
+
+TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
+  TESMPControlProtocolAdapter* a = TESMPControlProtocolAdapter::Instance();
+  // Serials 0 .. 65534: the 65536th is 0 again.
+  unsigned long s = 0;
+  for (int i = 0; i < 65536; ++i) s = a->RequireMessageSerial();
+  EXPECT_EQ(0u, s);
+  EXPECT_EQ(0u, a->SendPermissionCount());
+  EXPECT_EQ(0, a->CanSendMessage(0, 0x04000005, false));
+  EXPECT_EQ(0u, a->SendPermissionCount());
+  EXPECT_EQ(0, a->CanSendMessage(0, kNe, false));
+  EXPECT_EQ(0, a->CanSendMessage(0, kNe, false));
+  EXPECT_EQ(1u, a->SendPermissionCount());
+  // The last registration for a code wins.
+  Reports first, second;
+  TEInitSMPReportMsgAdapter r1(9, &first), r2(9, &second);
+  EXPECT_EQ(&second, a->GetRptMsgAdapter(9));
+  EXPECT_EQ(nullptr, a->GetRptMsgAdapter(8));
+  // Callbacks: -1 until registered.
+  TESMPConnectMgr* c = TESMPConnectMgr::Instance();
+  EXPECT_EQ(-1, c->RequestConnect(kGne));
+  EXPECT_EQ(-1, c->GetGneState(kGne));
+  c->RegisterConnectInfo(&Connect);
+  c->RegisterDisConnectInfo(&Disconnect);
+  c->RegisterGetGneState(&States);
+  c->RegisterSetGneState(&States);
+  EXPECT_EQ(0, c->RequestConnect(kGne));
+  EXPECT_EQ(0, c->RequestDisconnect(kGne));
+  EXPECT_EQ(2, c->GetGneState(kGne));
+  EXPECT_EQ(3, c->SetGneState(0x000A0001));
+  // Busy GNEs refuse Qx4, Qx5 and PLQP only in the SMP process.
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  link->Init();
+  const unsigned long qxNe = 0x00090007;
+  link->RegisterCommu(qxNe, kGne, 0);
+  ASSERT_EQ(kGne, link->GetGneIdByNeId(qxNe));
+  EXPECT_FALSE(LyrexSmpGneBusy(kGne));
+  LyrexAdapter::g_bEnableSMP = true;
+  ZetoSetProcIdentity(4025, 1, 0);
+  EXPECT_TRUE(LyrexSmpGneBusy(kGne));        // state 2
+  EXPECT_TRUE(LyrexSmpGneBusy(0x000A0001));  // state 3
+  EXPECT_FALSE(LyrexSmpGneBusy(0x000B0001));
+  // Refused before any connection is looked for: no connection trace.
+  LyrexSetTraceSink(&Capture);
+  TEQx5Message q5(false);
+  q5.SetNeId(qxNe, 1);
+  q5.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), q5.HandleMessage());
+  TEQx4Message q4(0x4001, true);
+  q4.SetNeId(qxNe, 1);
+  EXPECT_EQ(static_cast<unsigned long>(ZETO_ADAPTER_NO_CONNECTION), TEQx4ProtocolAdapter::Instance()->SendMessage(&q4));
+  TEQxPacket p;
+  p.m_PacketHead.m_ulDest = static_cast<uint32_t>(qxNe);
+  p.m_DataVec = {'@', 'S', 'B', 'S'};
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), TEPLQPProtocolAdapter::Instance()->SendMessage(-1, p));
+  LyrexSetTraceSink(nullptr);
+  EXPECT_FALSE(Traced("pConnector"));
+  EXPECT_FALSE(Traced("Handle is INVALID"));
+  EXPECT_FALSE(Traced("invalid handle"));
+  // Outside the SMP process the same sends look for a connection.
+  LyrexAdapter::g_bEnableSMP = false;
+  LyrexSetTraceSink(&Capture);
+  TEQx5Message q5b(false);
+  q5b.SetNeId(qxNe, 1);
+  q5b.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), q5b.HandleMessage());
+  LyrexSetTraceSink(nullptr);
+  EXPECT_TRUE(Traced("pConnector"));
+  TEQx4ProtocolAdapter::Destroy();
+}
+
+// In the SMP process a GNE lost by the recycle test is not dropped by the
+// link layer: the SMP peer is asked to disconnect it and connect it again.
+TEST_F(SmpUnit, LostGneGoesThroughTheCallbacks) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  LyrexAdapter::g_nNmRecycleTestTimeInterval = 1;
+  LyrexAdapter::g_bEnableSMP = true;
+  ZetoSetProcIdentity(4025, 1, 0);
+  g_connects = 0;
+  g_disconnects = 0;
+  TESMPConnectMgr* c = TESMPConnectMgr::Instance();
+  c->RegisterConnectInfo(&Connect);
+  c->RegisterDisConnectInfo(&Disconnect);
+  c->RegisterGetGneState([](unsigned long) { return 1; });
+  {
+    qxtest::GneSim sim(kGne);
+    std::atomic<int> drops{0};
+    TEQxConnectionHandler handler(nullptr, [&](ZetoConnector&) { ++drops; });
+    TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+    m->Init();
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 4, &handler));
+    ASSERT_TRUE(WaitFor([&] { return m->GetHandleByGneId(kGne) != 0xFFFFFFFFu && sim.Connections() == 1; }));
+    ASSERT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+    sim.Clear();
+    const uint64_t start = m->GetTimerRuns(0);
+    for (int period = 1; period <= 7 && g_disconnects.load() == 0; ++period) {
+      clock.Advance(1s);
+      WaitFor([&] { return m->GetTimerRuns(0) >= start + uint64_t(period); });
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(WaitFor([] { return g_disconnects.load() == 1 && g_connects.load() == 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(0, drops.load());
+    EXPECT_EQ(1, sim.Connections());
+    ZetoConnectorMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+  }
+  zeto::SetClock(nullptr);
+}
+
+TEST_F(SmpUnit, PlqpEdges) {
+  TEPLQPProtocolAdapter* a = TEPLQPProtocolAdapter::Instance();
+  // Nothing registered: consumed and dropped.
+  std::vector<unsigned char> packet = QxPacket(0, kNe, 0, "@SBSdata");
+  EXPECT_EQ(int(packet.size()), a->CheckMessageValid(-1, packet, int(packet.size())));
+  PlqpSink sink;
+  a->RegistPLQPAdapter(&sink);
+  a->RegistPLQPAdapter(&sink);
+  EXPECT_EQ(int(packet.size()), a->CheckMessageValid(-1, packet, int(packet.size())));
+  EXPECT_EQ(2u, sink.Count());
+  EXPECT_EQ(kNe, sink.from[0]);
+  a->UnRegistPLQPAdapter(&sink);
+  EXPECT_TRUE(a->GetPLQPAdapter().empty());
+  // The head's two byte orders.
+  TEPLQPHead h{};
+  for (int i = 0; i < 4; ++i) h.m_byField[i] = static_cast<uint8_t>(i + 1);
+  h.m_usField[1] = 0x1234;
+  h.m_ulField[4] = 0x01020304;
+  const TEPLQPHead orig = h;
+  h.HostToNet();
+  EXPECT_EQ(0, std::memcmp(orig.m_byField, h.m_byField, 4));
+  EXPECT_NE(orig.m_ulField[4], h.m_ulField[4]);
+  h.NetToHost();
+  EXPECT_EQ(0, std::memcmp(&orig, &h, 32));
+  // Handle -1 for an NE without GNE: refused, the packet untouched.
+  TEQxPacket p;
+  p.m_PacketHead.m_ulDest = 0x00770001;
+  p.m_DataVec = {'@', 'S', 'B', 'S'};
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), a->SendMessage(-1, p));
+  EXPECT_EQ(0x00770001u, p.m_PacketHead.m_ulDest);
+  // A given handle sends without asking for the log-in; a failed write is
+  // reported.
+  Sent sent;
+  a->RegMessageSendHandler(&sent);
+  g_logins->loggedIn = false;
+  EXPECT_EQ(0, a->SendMessage(7, p));
+  ASSERT_EQ(1u, sent.out.size());
+  EXPECT_EQ(4u, sent.keys[0].m_ulProtocolType);
+  EXPECT_EQ(7u, sent.keys[0].m_ulHandle);
+  EXPECT_EQ(20u, sent.out[0].size());
+  a->UnRegMessageSendHandler(&sent);
+  TEQxPacket q;
+  q.m_DataVec = {'@', 'S', 'B', 'S'};
+  EXPECT_NE(0, a->SendMessage(987654, q));
+  g_logins->loggedIn = true;
+}
+
+TEST_F(SmpUnit, MmlEdges) {
+  TENeMmlProtocolAdapter* a = TENeMmlProtocolAdapter::Instance();
+  Sent sent;
+  a->RegMessageSendHandler(&sent);
+  std::vector<unsigned char> short15(15, 0);
+  EXPECT_EQ(-2, a->CheckMessageValid(3, short15));
+  std::vector<unsigned char> partial = QxPacket(0, kMmlNe, 0, "0123456789");
+  partial.resize(16 + 5);
+  EXPECT_EQ(0, a->CheckMessageValid(3, partial));
+  // An echo request of N: one 16-byte reply with word 0 = N, word 4 = 0.
+  std::vector<unsigned char> echo = QxPacket(0, kMmlNe, 1, "");
+  EXPECT_EQ(16, a->CheckMessageValid(3, echo));
+  ASSERT_EQ(1u, sent.out.size());
+  EXPECT_EQ(QxPacket(kMmlNe, 0, 1, ""), sent.out[0]);
+  // Routing on the low 24 bits; NMID answers.
+  std::atomic<int> gone{0};
+  auto* ne = new MmlNe(kMmlNe, &gone);
+  a->RegisterDownInfo(ne);
+  std::vector<unsigned char> frame = QxPacket(0, 0x7F000000 | kMmlNe, 0, "hello");
+  EXPECT_EQ(int(frame.size()), a->CheckMessageValid(3, frame));
+  ASSERT_EQ(1u, ne->Count());
+  EXPECT_EQ("hello", ne->frames[0]);
+  struct Nmid {
+    uint32_t code;
+    int handled;
+    bool pending;
+    size_t nmidSent;
+  } nmids[] = {{3, 0, true, 1}, {9, -5, true, 1}, {0, 0, false, 1}};
+  for (const Nmid& n : nmids) {
+    const std::string code = {char(n.code >> 24), char(n.code >> 16), char(n.code >> 8), char(n.code)};
+    std::vector<unsigned char> bytes = QxPacket(0, kMmlNe, 103, code);
+    TEQxPacket p;
+    ASSERT_GT(p.ReadFromStream(bytes), 0);
+    EXPECT_EQ(n.handled, ne->HandleNeMmlPacket(3, p)) << n.code;
+    EXPECT_EQ(n.pending, ne->IsNmidPending()) << n.code;
+    EXPECT_EQ(n.nmidSent, ne->nmid.size()) << n.code;
+  }
+  // Type 2: ignored by the NE object, refused by the adapter.
+  std::vector<unsigned char> two = QxPacket(0, kMmlNe, 2, "");
+  TEQxPacket p2;
+  ASSERT_GT(p2.ReadFromStream(two), 0);
+  EXPECT_EQ(0, ne->HandleNeMmlPacket(3, p2));
+  EXPECT_EQ(-5, a->CheckMessageValid(3, two));
+  // A command text as one type-3 packet.
+  std::string text = "ls-ne:";
+  EXPECT_EQ(0, a->SendMessage(3, kMmlNe, text));
+  EXPECT_EQ(QxPacket(kMmlNe, 0, 3, "ls-ne:"), sent.out.back());
+  // An object that is not listed is not deleted; a listed one is, once.
+  MmlNe stranger(0x00990001);
+  a->UnregisterDownInfo(&stranger);
+  a->UnregisterDownInfo(ne);
+  EXPECT_EQ(1, gone.load());
+  EXPECT_EQ(0u, a->DownInfoCount());
+  a->UnRegMessageSendHandler(&sent);
+}
+
+// ---- end to end ----
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+// A control command to the SMP peer, answered by serial.
+class SmpCmd : public TEAsn1Message {
+ public:
+  explicit SmpCmd(uint32_t code, std::string text) : code(code), text(std::move(text)) {
+    SetTimeOut(10);
+    SetNeId(0xFFFFFFFF, SINK_PHYSICAL_NE);
+  }
+  std::string GetClassName() const override { return "SmpCmd"; }
+  uint32_t code;
+  std::string text;
+  std::vector<std::string> answer;
+};
+
+class SmpAdapter : public TEAsn1SMPMessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessageImpl(TEMessage* message) override {
+    auto* cmd = static_cast<SmpCmd*>(message);
+    TESMPMessage m;
+    m.SetCmdCode(cmd->code);
+    m.AddOneCommand(cmd->text);
+    if (RegisterMessage(cmd, &m) != 0) return -1;
+    return TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
+  }
+  int HandleResponseImpl(TEMessage* result, TEMessage* source, void*) override {
+    static_cast<TESMPMessage*>(result)->GetAllCommand(static_cast<SmpCmd*>(source)->answer);
+    return 0;
+  }
+};
+
+class Tl1Cmd : public TEAsn1Message {
+ public:
+  Tl1Cmd() {
+    SetTimeOut(10);
+    SetNeId(kNe, SINK_PHYSICAL_NE);
+  }
+  std::string GetClassName() const override { return "SmpTl1Cmd"; }
+  int complete = -1;
+};
+
+class Tl1Adapter : public ZetoTL1MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessage(TEMessage* message) override {
+    ZetoTL1Msg sink;
+    auto* in = new ZetoTL1InputMessage();
+    in->setCmdCode("RTRV");
+    in->appendModifier("EQPT");
+    in->setNEID(kNe, 1);
+    sink.addNeMsg(in);
+    if (RegisterMessage(static_cast<TEAsn1Message*>(message), &sink) != 0) return -1;
+    return ZetoTL1ProtocolAdapter::Instance()->HandleMessage(&sink);
+  }
+  int HandleResponse(TEMessage* response, TEMessage* source, void*, bool) override {
+    auto* r = static_cast<ZetoTL1ResponseMsg*>(static_cast<ZetoTL1Msg*>(response)->getMsgVect()->front());
+    static_cast<Tl1Cmd*>(source)->complete = r->getCompleteCode();
+    return 0;
+  }
+};
+
+constexpr unsigned long kQxGne = 0x000C0001, kQxNe = 0x000C0002;
+
+class Qx5Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
+    for (TEQx5Command* c : static_cast<TEQx5Message*>(response)->Commands())
+      got.push_back(std::to_string(c->m_usResult) + "/" + std::string(c->m_Data.begin(), c->m_Data.end()));
+    return 0;
+  }
+  std::vector<std::string> got;
+};
+
+class Qx5Request : public TaskAsn1Message {
+ public:
+  Qx5Request() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(kQxNe, 1);
+    auto* c = new TEQx5Command(static_cast<unsigned short>(0x6301));
+    c->SetData(0, 2, reinterpret_cast<const unsigned char*>("pq"));
+    msg.AddQx5Command(c);
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{static_cast<unsigned long>(c->m_ullSerial), 3, 0});
+    return int(msg.HandleMessage());
+  }
+};
+
+class SmpSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Install();
+    LyrexAdapter::ResetSettings();
+    char tmpl[] = "/tmp/smpsimXXXXXX";
+    dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/scenario.json") << R"({"gnes": {"9-1": 1, "10-1": 0}})";
+    const std::string script = SMPNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
+                      log = dir + "/log.jsonl";
+    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
+    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+    LyrexAdapter::g_bEnableSMP = true;
+    ZetoSetProcIdentity(4025, 1, 0);
+    TELyrexProtocolMgr::Instance()->Init();
+    ZetoTL1ProtocolMgr::Instance()->Init();
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(PortOf(readyText, "smp")), 11,
+                                                    0, &handler));
+    ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
+    // The NE data of the other protocols leaves wrapped in frames 3.
+    ZetoTL1ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+    TENeMmlProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+    TEPLQPProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  }
+  void TearDown() override {
+    if (ZetoTL1ProtocolAdapter* t = ZetoTL1ProtocolAdapter::Existing()) t->UnRegMessageSendHandler(&wrap);
+    ZetoConnectorMgr::Destroy();
+    ZetoTL1ProtocolMgr::Destroy();
+    TESMPControlProtocolAdapter::Destroy();
+    TEPLQPProtocolAdapter::Destroy();
+    TENeMmlProtocolAdapter::Destroy();
+    TESMPConnectMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+    ZetoSetProcIdentity(0, 0, 0);
+    LyrexAdapter::ResetSettings();
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  std::string Control(const std::string& line) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+      close(fd);
+      return "";
+    }
+    const std::string l = line + "\n";
+    (void)send(fd, l.data(), l.size(), 0);
+    std::string out;
+    char buf[512];
+    while (out.find('\n') == std::string::npos) {
+      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+    close(fd);
+    return out;
+  }
+  std::string dir, readyText;
+  pid_t pid = -1;
+  TESMPConnectionHandler handler;
+  TESMPWrapSendHandler wrap;
+};
+
+TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
+  // A control request paired with its answer by serial.
+  SmpAdapter smp;
+  TEAsn1Message::RegisterClassAdapter("SmpCmd", &smp);
+  SmpCmd states(CMD_SMP_GET_CONNSTATE, "");
+  EXPECT_EQ(0, states.Send());
+  EXPECT_EQ((std::vector<std::string>{"gne=589825,state=1", "gne=655361,state=0"}), states.answer);
+  SmpCmd unknown(CMD_SMP_CONNCECT_GNE, "gne=12-1");
+  EXPECT_EQ(0, unknown.Send());
+  EXPECT_EQ(std::vector<std::string>{"result=1"}, unknown.answer);
+  TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
+  // A report by its code.
+  Reports reports;
+  TEInitSMPReportMsgAdapter r(CMD_SMP_GET_CONNSTATE, &reports);
+  Control(R"({"op": "report", "cmd": 9, "text": "gne=589825,state=2;"})");
+  EXPECT_TRUE(WaitFor([&] { return reports.Count() == 1; }));
+  EXPECT_EQ("gne=589825,state=2;", reports.got[0]);
+  // TL1 through SMP: the command leaves in a frame 3, its answer comes in a
+  // frame 4 and completes the request.
+  ZetoTL1ProtocolAdapter::Instance()->RegisterTL1Commu(kNe, kGne);
+  Tl1Adapter tl1;
+  TEAsn1Message::RegisterClassAdapter("SmpTl1Cmd", &tl1);
+  Tl1Cmd cmd;
+  EXPECT_EQ(0, cmd.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, cmd.complete);
+  TEAsn1Message::UnregisterClassAdapter("SmpTl1Cmd", &tl1);
+  // NE MML: the command text in a frame 3, the NE's answer and its echo
+  // request in frames 4; the echo is answered.
+  auto* mml = new MmlNe(kMmlNe);
+  TENeMmlProtocolAdapter::Instance()->RegisterDownInfo(mml);
+  std::string text = "ls-ne:";
+  EXPECT_EQ(0, TENeMmlProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), kMmlNe, text));
+  EXPECT_TRUE(WaitFor([&] { return mml->Count() == 1; }));
+  EXPECT_EQ("ACK:ls-ne:", mml->frames[0]);
+  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("\"type\": 1") != std::string::npos; }));
+  TENeMmlProtocolAdapter::Instance()->UnregisterDownInfo(mml);
+  // PLQP: the packet comes back to every registered adapter.
+  PlqpSink plqp;
+  TEPLQPProtocolAdapter::Instance()->RegistPLQPAdapter(&plqp);
+  TEQxPacket p;
+  p.m_PacketHead.m_ulDest = kMmlNe;
+  p.m_PacketHead.m_usDataLen = 8;
+  p.m_DataVec = {'@', 'S', 'B', 'S', 1, 2, 3, 4};
+  EXPECT_EQ(0, TEPLQPProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), p));
+  EXPECT_TRUE(WaitFor([&] { return plqp.Count() == 1; }));
+  EXPECT_EQ(kMmlNe, plqp.from[0]);
+  // Without a given handle an NE that is not logged in gets 0x9106.
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr::Instance()->RegisterCommu(0x000B0002, 0x000B0001, 0);
+  g_logins->loggedIn = false;
+  TEQxPacket q;
+  q.m_PacketHead.m_ulDest = 0x000B0002;
+  q.m_DataVec = {'@', 'S', 'B', 'S'};
+  EXPECT_EQ(int(NSERR_SM_NOT_LOGIN), TEPLQPProtocolAdapter::Instance()->SendMessage(-1, q));
+  g_logins->loggedIn = true;
+  EXPECT_EQ(0, TEPLQPProtocolAdapter::Instance()->SendMessage(-1, q));
+  // Qx5 through SMP: the command leaves in a frame 3, the NE's answer comes
+  // back in a frame 4 and reaches the request through the link layer.
+  TEQx5ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kQxGne, kQxGne, 0));
+  ASSERT_EQ(0u, TELyrexProtocolMgr::Instance()->RegisterCommu(kQxNe, kQxGne, 0));
+  Qx5Answers qx5;
+  Qx5Request req;
+  EXPECT_EQ(0, req.SyncHandleMessage(&qx5));
+  EXPECT_EQ(std::vector<std::string>{"0/ok"}, qx5.got);
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
+  // Protocols 6 and 11 in frames 4 are dropped; the link stays.
+  Control(R"({"op": "ne-data", "protocol": 6, "hex": "00"})");
+  Control(R"({"op": "ne-data", "protocol": 11, "hex": "00"})");
+  SmpCmd again(CMD_SMP_ADD_GNE, "gne=12-1");
+  TEAsn1Message::RegisterClassAdapter("SmpCmd", &smp);
+  EXPECT_EQ(0, again.Send());
+  EXPECT_EQ(std::vector<std::string>{"result=0"}, again.answer);
+  TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
+  // A head announcing too much resets the link, which is dialled again.
+  Control(R"({"op": "raw", "hex": "0000000000000000000000000000000900010000ffffffff"})");
+  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("raw") != std::string::npos; }));
+}
+
+}  // namespace

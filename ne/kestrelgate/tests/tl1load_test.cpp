@@ -1,0 +1,241 @@
+// 1,000 TL1 NEs, each behind its own GNE connection to the NE simulator's
+// TL1 front end, push 10 alarms each while one command runs to every NE:
+// every alarm reaches the report adapter once, every NE's answer reaches
+// the request.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "ZetoConnector.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexprotocolmgr.h"
+#include "tl1msgadapter.h"
+#include "tl1protocolmgr.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNes = 1000, kAlarms = 10;
+constexpr unsigned long kGneBase = 0x00100000, kNeBase = 0x00200000;
+
+std::string Name(int i) {
+  char b[8];
+  std::snprintf(b, sizeof(b), "N%04d", i);
+  return b;
+}
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  using LyrexAppProxy4Zeto::GetNEName;
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEName(unsigned long ne, std::string& name) override {
+    if (ne < kNeBase || ne >= kNeBase + kNes) return false;
+    name = Name(static_cast<int>(ne - kNeBase));
+    return true;
+  }
+  bool GetNENeid(const char* name, unsigned long& ne) override {
+    if (name[0] != 'N' || std::strlen(name) != 5) return false;
+    ne = kNeBase + std::strtoul(name + 1, nullptr, 10);
+    return true;
+  }
+  bool GetNeProtocolType(unsigned long, int& t) override {
+    t = 10;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = 0x05000000;
+    return true;
+  }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+};
+
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override {}
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+};
+
+class AllCmd : public TEAsn1Message {
+ public:
+  AllCmd() {
+    SetTimeOut(120);
+    SetNeId(kNeBase, SINK_PHYSICAL_NE);
+  }
+  std::string GetClassName() const override { return "AllCmd"; }
+  std::map<unsigned long, int> answers;
+};
+
+class AllAdapter : public ZetoTL1MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessage(TEMessage* message) override {
+    ZetoTL1Msg sink;
+    for (int i = 0; i < kNes; ++i) {
+      auto* in = new ZetoTL1InputMessage();
+      in->setCmdCode("RTRV");
+      in->appendModifier("EQPT");
+      in->setNEID(kNeBase + i, 1);
+      sink.addNeMsg(in);
+    }
+    if (RegisterMessage(static_cast<TEAsn1Message*>(message), &sink) != 0) return -1;
+    return ZetoTL1ProtocolAdapter::Instance()->HandleMessage(&sink);
+  }
+  int HandleResponse(TEMessage* response, TEMessage* source, void*, bool) override {
+    auto* cmd = static_cast<AllCmd*>(source);
+    for (ZetoTL1NeMsg* m : *static_cast<ZetoTL1Msg*>(response)->getMsgVect())
+      cmd->answers[static_cast<unsigned long>(m->getNEID(1))] = static_cast<ZetoTL1ResponseMsg*>(m)->getCompleteCode();
+    return 0;
+  }
+};
+
+class Alarms : public TEMessageAdapter {
+ public:
+  int HandleReport(TEMessage* report) override {
+    auto* r = static_cast<ZetoTL1ResponseMsg*>(static_cast<ZetoTL1Msg*>(report)->getMsgVect()->front());
+    const std::string key = std::to_string(r->getNEID(1)) + ":" + (r->getATAG().empty() ? "" : r->getATAG()[0]);
+    std::lock_guard<std::mutex> l(m);
+    ++seen[key];
+    ++total;
+    return 0;
+  }
+  size_t Total() {
+    std::lock_guard<std::mutex> l(m);
+    return total;
+  }
+  std::mutex m;
+  std::map<std::string, int> seen;
+  size_t total = 0;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+std::string Control(int port, const std::string& line) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sa.sin_port = htons(uint16_t(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    close(fd);
+    return "";
+  }
+  const std::string l = line + "\n";
+  (void)send(fd, l.data(), l.size(), 0);
+  std::string out;
+  char buf[512];
+  while (out.find('\n') == std::string::npos) {
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  close(fd);
+  return out;
+}
+
+TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
+  static Nes* nes = new Nes();
+  static Logins* logins = new Logins();
+  (void)nes, (void)logins;
+  LyrexAdapter::ResetSettings();
+  char tmpl[] = "/tmp/tl1loadXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/scenario.json")
+      << R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})";
+  const std::string script = TL1NESIM_SCRIPT, ready = dir + "/ready.json";
+  std::vector<std::string> argv = {"python3", script, "--scenario", dir + "/scenario.json",
+                                   "--ready", ready,  "--log",      "/dev/null"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(&a[0]);
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
+  std::string readyText;
+  for (int i = 0; i < 500 && readyText.empty(); ++i) {
+    std::this_thread::sleep_for(20ms);
+    readyText = Slurp(ready);
+  }
+  ASSERT_FALSE(readyText.empty());
+  const int port = PortOf(readyText, "L"), control = PortOf(readyText, "control");
+
+  TELyrexProtocolMgr::Instance()->Init();
+  ZetoTL1ProtocolMgr::Instance()->Init();
+  ZetoTL1ProtocolAdapter* adapter = ZetoTL1ProtocolAdapter::Instance();
+  Alarms alarms;
+  adapter->AddMmlMsgAdapter("REPT_ALM_EQPT", &alarms);
+  AllAdapter all;
+  TEAsn1Message::RegisterClassAdapter("AllCmd", &all);
+  ZetoTL1ConnectionHandler handler;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kNes; ++i) {
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGneBase + i, "127.0.64.1", uint16_t(port), 10, 0, &handler));
+    ASSERT_EQ(0, adapter->RegisterTL1Commu(kNeBase + i, kGneBase + i));
+  }
+  for (int i = 0; i < kNes; ++i)
+    for (int t = 0; t < 2000 && adapter->GetHandleByGneid(kGneBase + i) < 0; ++t) std::this_thread::sleep_for(5ms);
+  const auto connected = std::chrono::steady_clock::now();
+  // A first command makes every NE known on its connection.
+  AllCmd first;
+  ASSERT_EQ(0, first.Send());
+  ASSERT_EQ(size_t(kNes), first.answers.size());
+  // Now alarms from every NE while a second command runs to every NE.
+  AllCmd second;
+  int rc = -1;
+  std::thread t([&] { rc = second.Send(); });
+  EXPECT_NE(std::string::npos, Control(control, R"({"op": "report-each", "gne": "L", "count": 10})").find("true"));
+  t.join();
+  EXPECT_EQ(0, rc);
+  ASSERT_EQ(size_t(kNes), second.answers.size());
+  for (auto& a : second.answers) EXPECT_EQ(ZetoTL1_COMPLD, a.second);
+  for (int i = 0; i < 6000 && alarms.Total() < size_t(kNes * kAlarms); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(size_t(kNes * kAlarms), alarms.Total());
+  EXPECT_EQ(size_t(kNes * kAlarms), alarms.seen.size());
+  for (auto& s : alarms.seen) EXPECT_EQ(1, s.second) << s.first;
+  const auto done = std::chrono::steady_clock::now();
+  std::printf("TL1 load: %d connections in %lld ms; two commands to all NEs and %d alarms in %lld ms\n", kNes,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(connected - start).count()),
+              kNes * kAlarms,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(done - connected).count()));
+  TEAsn1Message::UnregisterClassAdapter("AllCmd", &all);
+  ZetoConnectorMgr::Destroy();
+  ZetoTL1ProtocolMgr::Destroy();
+  TELyrexProtocolMgr::Destroy();
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

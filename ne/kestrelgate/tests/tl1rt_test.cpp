@@ -1,0 +1,699 @@
+// The TL1 road against the NE simulator's TL1 front end (its own process,
+// its own framing and texts): log-in, commands answered by ctag with
+// acknowledgements and multi-part answers, all-or-nothing sends, autonomous
+// alarms by longest key, malformed frames, recycling on the injected clock
+// and a dropped GNE connection that comes back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "LyrexAppProxy4Zeto.h"
+#include "TESensitiveCmdList.h"
+#include "ZetoClock.h"
+#include "ZetoConnector.h"
+#include "ZetoProcess.h"
+#include "lyrexadapter_module.h"
+#include "lyrexadapterpublic.h"
+#include "lyrexadaptertrace.h"
+#include "lyrexprotocolmgr.h"
+#include "tl1msgadapter.h"
+#include "tl1parserbase.h"
+#include "tl1protocolmgr.h"
+#include "tl1tool.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned long kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003, kGne2 = 0x000A0001, kNeC = 0x000A0002,
+                        kPrecfg = 0x00090004, kNoName = 0x00090009;
+const char kPassword[] = "Pw-51c7e2";
+
+class Nes : public LyrexAppProxy4Zeto {
+ public:
+  using LyrexAppProxy4Zeto::GetNEName;
+  std::string GetAppName() const override { return "nemgr"; }
+  uint16_t GetAppProcID() const override { return 3000; }
+  bool IsAppReady() const override { return true; }
+  unsigned long GetAppVersion() const override { return 1; }
+  bool GetNEName(unsigned long ne, std::string& name) override {
+    std::lock_guard<std::mutex> l(m);
+    auto it = byId.find(ne);
+    if (it == byId.end()) return false;
+    name = it->second;
+    return true;
+  }
+  bool GetNENeid(const char* name, unsigned long& ne) override {
+    std::lock_guard<std::mutex> l(m);
+    auto it = byName.find(name);
+    if (it == byName.end()) return false;
+    ne = it->second;
+    return true;
+  }
+  bool GetNeProtocolType(unsigned long, int& t) override {
+    t = 10;
+    return true;
+  }
+  bool GetNEVersion(unsigned long& v, unsigned long) override {
+    v = 0x05000000;
+    return true;
+  }
+  bool IsPreconfigNE(unsigned long ne) override { return ne == kPrecfg; }
+  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
+  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
+  void Add(unsigned long ne, const std::string& name) {
+    std::lock_guard<std::mutex> l(m);
+    byId[ne] = name;
+    byName[name] = ne;
+  }
+  std::mutex m;
+  std::map<unsigned long, std::string> byId;
+  std::map<std::string, unsigned long> byName;
+};
+
+class Logins : public TELyrexCommuMgrProxy {
+ public:
+  void NotifyNeMsgArrived(unsigned long) override { ++arrived; }
+  void NotifyNeNotLogin(unsigned long) override {}
+  bool IsNeLogin(unsigned long) override { return true; }
+  bool IsNeSupportCompress(unsigned long) override { return false; }
+  std::atomic<int> arrived{0};
+};
+
+Nes* g_nes = nullptr;
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_trace;
+void Capture(int, const std::string& text) {
+  std::lock_guard<std::mutex> l(g_traceMutex);
+  g_trace.push_back(text);
+}
+bool Traced(const std::string& part) {
+  std::lock_guard<std::mutex> l(g_traceMutex);
+  for (const std::string& t : g_trace)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+std::atomic<int> g_dumps{0};
+void CountDump(const char*, int, int type, unsigned long) {
+  if (type == TL1_RECV_DATA) ++g_dumps;
+}
+
+// One NE's part of a command's answer.
+struct Answer {
+  int complete = -1, ack = -1;
+  std::vector<std::string> lines, errors;
+};
+
+// A task command to one or more TL1 NEs.
+class Tl1Cmd : public TEAsn1Message {
+ public:
+  Tl1Cmd(std::vector<unsigned long> nes, std::string verb, std::vector<std::string> mods, std::string aid,
+         std::string params)
+      : nes(std::move(nes)),
+        verb(std::move(verb)),
+        mods(std::move(mods)),
+        aid(std::move(aid)),
+        params(std::move(params)) {
+    SetTimeOut(10);
+    SetNeId(this->nes.front(), SINK_PHYSICAL_NE);
+  }
+  std::string GetClassName() const override { return "Tl1Cmd"; }
+  std::vector<unsigned long> nes;
+  std::string verb;
+  std::vector<std::string> mods;
+  std::string aid, params;
+  std::map<unsigned long, Answer> answers;
+  std::vector<std::string> sentTexts;  // the texts after the send (wiped)
+};
+
+class Tl1Adapter : public ZetoTL1MessageAdapter {
+ public:
+  Tl1Adapter() { SetPosParamsName("RTRV_EQPT", {"AID", "STATE"}); }
+  bool IsVersionSupport(TEAsn1Message*) override { return true; }
+  int HandleMessage(TEMessage* message) override {
+    auto* cmd = static_cast<Tl1Cmd*>(message);
+    ZetoTL1Msg sink;
+    for (unsigned long ne : cmd->nes) {
+      auto* in = new ZetoTL1InputMessage();
+      in->setCmdCode(cmd->verb);
+      for (auto& m : cmd->mods) in->appendModifier(m);
+      in->setNEID(ne, 1);
+      if (!cmd->aid.empty()) in->setAid(cmd->aid);
+      if (!cmd->params.empty()) in->addParamLine(cmd->params);
+      sink.addNeMsg(in);
+    }
+    if (RegisterMessage(cmd, &sink) != 0) return -1;
+    const int rc = ZetoTL1ProtocolAdapter::Instance()->HandleMessage(&sink);
+    sink.ClearPassword();
+    for (ZetoTL1NeMsg* m : *sink.getMsgVect()) {
+      std::string t;
+      m->getMsgContent(t);
+      cmd->sentTexts.push_back(t);
+    }
+    return rc;
+  }
+  int HandleResponse(TEMessage* response, TEMessage* source, void*, bool) override {
+    auto* cmd = static_cast<Tl1Cmd*>(source);
+    for (ZetoTL1NeMsg* m : *static_cast<ZetoTL1Msg*>(response)->getMsgVect()) {
+      auto* r = static_cast<ZetoTL1ResponseMsg*>(m);
+      Answer& a = cmd->answers[static_cast<unsigned long>(r->getNEID(1))];
+      a.complete = r->getCompleteCode();
+      a.ack = r->getAck();
+      a.errors = r->getErrCodes();
+      for (ZetoTL1ParamLine* line : r->getParamLines()) {
+        std::string s = line->getStrValue(0u, std::string("?"));
+        if (r->getPosParamVct() != nullptr) s += "/" + line->getStrValue(std::string("STATE"), std::string("-"));
+        a.lines.push_back(s);
+      }
+    }
+    return 0;
+  }
+};
+
+// Autonomous messages by NE and ATAG.
+class Alarms : public ZetoTL1MessageAdapter {
+ public:
+  explicit Alarms(std::string tag) : tag(std::move(tag)) {}
+  bool IsVersionSupport(TEAsn1Message*) override { return false; }
+  int HandleReport(TEMessage* report) override {
+    auto* r = static_cast<ZetoTL1ResponseMsg*>(static_cast<ZetoTL1Msg*>(report)->getMsgVect()->front());
+    std::string text = tag + ":" + std::to_string(r->getNEID(1)) + ":" + (r->getATAG().empty() ? "" : r->getATAG()[0]);
+    for (ZetoTL1ParamLine* line : r->getParamLines()) {
+      std::string t;
+      line->toString(t);
+      text += ":" + t.substr(0, t.find(':'));
+    }
+    std::lock_guard<std::mutex> l(m);
+    got.push_back(text);
+    return 0;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(m);
+    return got.size();
+  }
+  std::vector<std::string> Got() {
+    std::lock_guard<std::mutex> l(m);
+    return got;
+  }
+  std::string tag;
+  std::mutex m;
+  std::vector<std::string> got;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+template <typename F>
+bool WaitFor(F f, int ms = 5000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return f();
+}
+
+std::vector<unsigned char> Frame(const std::string& text, int version = 3, int length = -1) {
+  const int l = length < 0 ? static_cast<int>(text.size() + 4) : length;
+  std::vector<unsigned char> f = {static_cast<unsigned char>(version), 0, static_cast<unsigned char>(l >> 8),
+                                  static_cast<unsigned char>(l & 0xFF)};
+  f.insert(f.end(), text.begin(), text.end());
+  return f;
+}
+
+const char kHead[] = "\r\n\n   NE-A 26-12-28 10:20:30\r\n";
+
+class Tl1Sim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (g_nes == nullptr) {
+      g_nes = new Nes();
+      g_nes->Add(kNeA, "NE-A");
+      g_nes->Add(kNeB, "NE-B");
+      g_nes->Add(kNeC, "NE-C");
+      g_nes->Add(kPrecfg, "NE-P");
+      static Logins* logins = new Logins();
+      (void)logins;
+    }
+    LyrexAdapter::ResetSettings();
+    ZetoTL1ProtocolMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+    {
+      std::lock_guard<std::mutex> l(g_traceMutex);
+      g_trace.clear();
+    }
+    LyrexSetTraceSink(&Capture);
+    TESensitiveCmdList::Instance()->InitDefaultList();
+    char tmpl[] = "/tmp/tl1simXXXXXX";
+    dir = mkdtemp(tmpl);
+    std::ofstream(dir + "/scenario.json") << R"({"gnes": [
+        {"id": "9-1", "address": "127.0.9.1", "port": 0,
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")"
+                                          << kPassword << R"("},
+                 {"tid": "NE-B"}, {"tid": "NE-P"}],
+         "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
+                     "RTRV-EQPT-ALL": {"lines": ["1-1:OK"], "parts": 3, "together": true},
+                     "ED-EQPT": {"ack": "IP"},
+                     "OPR-LPBK": {"ack": "NA"},
+                     "DLT-EQPT": {"code": "DENY"},
+                     "RTRV-ALM-ALL": {"reports": 3},
+                     "INIT-SYS": {"silent": true}}},
+        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
+    const std::string script = TL1NESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
+                      log = dir + "/log.jsonl";
+    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
+    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+    zeto::SetClock(&clock);
+    TELyrexProtocolMgr::Instance()->Init();
+    ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
+    adapter = ZetoTL1ProtocolAdapter::Instance();
+    TEAsn1Message::RegisterClassAdapter("Tl1Cmd", &cmds);
+  }
+  void TearDown() override {
+    TEAsn1Message::UnregisterClassAdapter("Tl1Cmd", &cmds);
+    RegisterTraceHexDataCBFunc(nullptr);
+    ZetoConnectorMgr::Destroy();
+    ZetoTL1ProtocolMgr::Destroy();
+    TELyrexProtocolMgr::Destroy();
+    zeto::SetClock(nullptr);
+    LyrexSetTraceSink(nullptr);
+    LyrexAdapter::ResetSettings();
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  int Handle(unsigned long gne) {
+    int h = -1;
+    WaitFor([&] {
+      ZetoConnector* c = ZetoConnectorMgr::Instance()->FindExact(0, gne);
+      h = c != nullptr ? c->GetHandle() : -1;
+      ZetoConnectorMgr::Instance()->Release(c);
+      return h >= 0;
+    });
+    return h;
+  }
+  int Open(unsigned long gne, const char* address, const char* name) {
+    EXPECT_EQ(0,
+              ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(PortOf(readyText, name)), 10, 0, &handler));
+    return Handle(gne);
+  }
+  // Both GNEs connected, their NEs registered through the link layer.
+  void Connect() {
+    ASSERT_GE(Open(kGne, "127.0.9.1", "9-1"), 0);
+    ASSERT_GE(Open(kGne2, "127.0.10.1", "10-1"), 0);
+    TELyrexProtocolMgr* qx = TELyrexProtocolMgr::Instance();
+    for (unsigned long ne : {kNeA, kNeB, kPrecfg}) ASSERT_EQ(0u, qx->RegisterCommu(ne, kGne, 0));
+    ASSERT_EQ(0u, qx->RegisterCommu(kNeC, kGne2, 0));
+  }
+  int Login() {
+    Tl1Cmd login({kNeA}, "ACT", {"USER"}, "admin", kPassword);
+    const int rc = login.Send();
+    EXPECT_EQ(ZetoTL1_COMPLD, login.answers[kNeA].complete);
+    return rc;
+  }
+  std::string Control(const std::string& line) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+      close(fd);
+      return "";
+    }
+    const std::string l = line + "\n";
+    (void)send(fd, l.data(), l.size(), 0);
+    std::string out;
+    char buf[512];
+    while (out.find('\n') == std::string::npos) {
+      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+    }
+    close(fd);
+    return out;
+  }
+  int Stat(const std::string& name) {
+    const std::string s = Control(R"({"op": "stats"})");
+    const size_t at = s.find("\"" + name + "\": ");
+    return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + name.size() + 4);
+  }
+  std::string dir, readyText;
+  pid_t pid = -1;
+  zeto::ManualClock clock;
+  ZetoTL1ConnectionHandler handler;
+  ZetoTL1ProtocolAdapter* adapter = nullptr;
+  Tl1Adapter cmds;
+};
+
+TEST_F(Tl1Sim, LoginAndCommandsMatchedByCtag) {
+  Connect();
+  EXPECT_EQ(0, Login());
+  // The password reached the NE but no log line, and the sent text is wiped.
+  EXPECT_FALSE(Traced(kPassword));
+  EXPECT_EQ(std::string::npos, Slurp(dir + "/log.jsonl").find(kPassword));
+
+  Tl1Cmd wrong({kNeA}, "ACT", {"USER"}, "admin", "nope");
+  EXPECT_EQ(0, wrong.Send());
+  EXPECT_EQ(ZetoTL1_DENY, wrong.answers[kNeA].complete);
+  ASSERT_EQ(1u, wrong.sentTexts.size());
+  EXPECT_EQ(std::string(wrong.sentTexts[0].size(), '0'), wrong.sentTexts[0]);
+
+  struct Case {
+    const char* verb;
+    std::vector<std::string> mods;
+    int complete, ack;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // Two frames (">" then ";") merged; positional names of RTRV_EQPT.
+      {"RTRV", {"EQPT"}, ZetoTL1_COMPLD, ZetoTL1_ACK_NONE, {"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}},
+      // Three parts in one frame.
+      {"RTRV", {"EQPT", "ALL"}, ZetoTL1_COMPLD, ZetoTL1_ACK_NONE, {"1-1/OK", "1-1/OK", "1-1/OK"}},
+      // "IP" keeps the request waiting for its answer.
+      {"ED", {"EQPT"}, ZetoTL1_COMPLD, ZetoTL1_ACK_IP, {}},
+      // "NA" completes it without one.
+      {"OPR", {"LPBK"}, ZetoTL1_COMPLETE_NOTPARSED, ZetoTL1_ACK_NA, {}},
+      {"DLT", {"EQPT"}, ZetoTL1_DENY, ZetoTL1_ACK_NONE, {}},
+  };
+  for (const Case& c : cases) {
+    Tl1Cmd cmd({kNeA}, c.verb, c.mods, "1-1", "");
+    EXPECT_EQ(0, cmd.Send()) << c.verb;
+    const Answer& a = cmd.answers[kNeA];
+    EXPECT_EQ(c.complete, a.complete) << c.verb;
+    EXPECT_EQ(c.ack, a.ack) << c.verb;
+    EXPECT_EQ(c.lines, a.lines) << c.verb;
+  }
+  // One request to two NEs: both answers in one delivery.
+  Tl1Cmd both({kNeA, kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, both.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, both.answers[kNeA].complete);
+  EXPECT_EQ(ZetoTL1_COMPLD, both.answers[kNeB].complete);
+  // NE-A logged in, NE-B has no password: nothing was refused for want of
+  // a log-in.
+  EXPECT_TRUE(both.answers[kNeB].errors.empty());
+  // A request the NE never answers times out; its collector goes with the
+  // frame recycling.
+  {
+    Tl1Cmd silent({kNeA}, "INIT", {"SYS"}, "", "");
+    std::thread t([&] { EXPECT_EQ(int(ZETO_ADAPTER_TIMEOUT), silent.Send()); });
+    EXPECT_TRUE(WaitFor([&] { return adapter->GetCollectorCount() == 1; }));
+    std::this_thread::sleep_for(50ms);
+    clock.Advance(11s);
+    t.join();
+    clock.Advance(200s);
+    EXPECT_TRUE(WaitFor([&] { return adapter->GetCollectorCount() == 0; }));
+  }
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
+}
+
+TEST_F(Tl1Sim, SendIsAllOrNothing) {
+  Connect();
+  const int before = Stat("commands");
+  // An NE without a name: nothing is sent.
+  Tl1Cmd noName({kNeB, kNoName}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(int(TL1_CANNOT_CONVERT), noName.Send());
+  // An NE whose GNE has no connection: nothing is sent either.
+  ZetoConnectorMgr::Instance()->Close(0, kGne2);
+  EXPECT_TRUE(WaitFor([&] { return adapter->GetHandleByGneid(kGne2) == -1; }));
+  Tl1Cmd noLink({kNeB, kNeC}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), noLink.Send());
+  // A message without NE messages sends nothing and succeeds.
+  ZetoTL1Msg empty;
+  EXPECT_EQ(0, adapter->SendMessage(&empty));
+  // An input text over 8192 bytes is refused, its text masked in the log.
+  Tl1Cmd big({kNeB}, "ACT", {"USER"}, "admin", std::string(8300, 'x'));
+  EXPECT_EQ(int(TL1_INPUT_TOO_LONG), big.Send());
+  EXPECT_TRUE(Traced("The input message is too long"));
+  EXPECT_FALSE(Traced("xxxxxxxxxxxxxxxx"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(before, Stat("commands"));
+  // A failed write is reported.
+  ZetoTL1Msg m;
+  auto* in = new ZetoTL1InputMessage();
+  in->setCmdCode("RTRV");
+  in->setNEID(kNeB, 1);
+  m.addNeMsg(in);
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), adapter->SendMessage(987654, &m));
+  EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), adapter->SendMessage(-1, &m));
+}
+
+TEST_F(Tl1Sim, CtagsSerialsAndKeys) {
+  // ctag 0 is ignored; a ctag nobody waits for is refused.
+  ZetoTL1Data d;
+  d.m_msgType = ZetoTL1_RESPONSE;
+  EXPECT_EQ(0, adapter->HandleTL1Data(&d));
+  d.m_ctag = 4242;
+  EXPECT_EQ(int(TL1_NO_SOURCE_UNIT), adapter->HandleTL1Data(&d));
+  // Serials run 1 .. 65535 and wrap to 1.
+  unsigned long s = adapter->RequireMessageSerial();
+  while (s != 65535) s = adapter->RequireMessageSerial();
+  EXPECT_EQ(1u, adapter->RequireMessageSerial());
+  // Report adapters by longest key.
+  Alarms ab("AB"), bc("BC"), a("A");
+  adapter->AddMmlMsgAdapter("A_B", &ab);
+  adapter->AddMmlMsgAdapter("B_C", &bc);
+  EXPECT_EQ(&ab, adapter->GetMessageAdapter("A_B_C"));
+  EXPECT_EQ(nullptr, adapter->GetMessageAdapter("AB"));
+  EXPECT_EQ(nullptr, adapter->GetMessageAdapter(""));
+  ZetoTL1ProtocolMgr::Destroy();
+  adapter = ZetoTL1ProtocolAdapter::Instance();
+  adapter->AddMmlMsgAdapter("A", &a);
+  EXPECT_EQ(&a, adapter->GetMessageAdapter("A_B_C"));
+  std::list<std::string> keys;
+  EXPECT_TRUE(GetAllTL1RegRptCmd(keys));
+  EXPECT_NE(keys.end(), std::find(keys.begin(), keys.end(), "B_C"));
+  // Texts to messages: an input keeps its serial, a response gets no
+  // positional names, an acknowledgement gives no message.
+  ZetoTL1NeMsg* msg = nullptr;
+  ASSERT_TRUE(ZetoTL1TextParser("RTRV-EQPT:NE-A:1-1:42::X=1;", ZetoTL1_INPUT, msg));
+  ASSERT_NE(nullptr, dynamic_cast<ZetoTL1InputMessage*>(msg));
+  EXPECT_EQ(42u, msg->getSerial());
+  EXPECT_EQ("RTRV_EQPT", msg->getCommand());
+  EXPECT_EQ(kNeA, msg->getNEID(1));
+  delete msg;
+  msg = nullptr;
+  ASSERT_TRUE(ZetoTL1TextParser(std::string(kHead) + "M  9 COMPLD\r\n   \"1-1:OK\"\r\n;", ZetoTL1_RESPONSE, msg));
+  auto* rsp = dynamic_cast<ZetoTL1ResponseMsg*>(msg);
+  ASSERT_NE(nullptr, rsp);
+  EXPECT_EQ(9u, rsp->getSerial());
+  EXPECT_EQ(1u, rsp->getParamLines().size());
+  EXPECT_EQ(nullptr, rsp->getPosParamVct());
+  delete msg;
+  msg = nullptr;
+  EXPECT_FALSE(ZetoTL1TextParser("IP 12\r\n<", ZetoTL1_ACK, msg));
+  EXPECT_EQ(nullptr, msg);
+  EXPECT_FALSE(ZetoTL1TextParser("", ZetoTL1_INPUT, msg));
+  // An input message whose NE has no name cannot be written as text.
+  ZetoTL1InputMessage nameless;
+  nameless.setCmdCode("RTRV");
+  nameless.setNEID(kNoName, 1);
+  std::string text;
+  nameless.getMsgContent(text);
+  EXPECT_TRUE(text.empty());
+  // Registration: a second GNE for a registered NE keeps the stored one.
+  EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne));
+  EXPECT_EQ(0, adapter->RegisterTL1Commu(kNeA, kGne2));
+  EXPECT_EQ(kGne, adapter->GetGneIdByNeid(kNeA));
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeA, 0, kGne2}));
+  EXPECT_EQ(0, adapter->UpdateCommuInfo(kNeA, kGne));
+  EXPECT_EQ(0, adapter->UpdateCommuInfo(kNeA, kGne2));
+  EXPECT_FALSE(adapter->HasCommuInfo({kNeA, 0, kGne}));
+  EXPECT_EQ(0, adapter->UnregisterTL1Commu(kNeA));
+  EXPECT_EQ(-1, adapter->UnregisterTL1Commu(kNeA));
+}
+
+TEST_F(Tl1Sim, AlarmsByKeyAndAtag) {
+  Connect();
+  Alarms alarms("ALM");
+  adapter->AddMmlMsgAdapter("REPT_ALM", &alarms);
+  // Alarms pushed by the NE after a command's answer, and on their own.
+  Tl1Cmd cmd({kNeB}, "RTRV", {"ALM", "ALL"}, "", "");
+  EXPECT_EQ(0, cmd.Send());
+  EXPECT_TRUE(WaitFor([&] { return alarms.Count() == 3; }));
+  EXPECT_NE(
+      std::string::npos,
+      Control(R"({"op": "report", "gne": "9-1", "tid": "NE-A", "count": 4, "parts": 2, "atag": 20})").find("true"));
+  EXPECT_TRUE(WaitFor([&] { return alarms.Count() == 7; }));
+  // Two alarms whose parts interleave stay apart.
+  Control(R"({"op": "interleave", "gne": "9-1", "tid": "NE-A", "atags": [7, 8]})");
+  EXPECT_TRUE(WaitFor([&] { return alarms.Count() == 9; }));
+  std::vector<std::string> got = alarms.Got();
+  EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "ALM:" + std::to_string(kNeA) + ":7:7-p0:7-p1"));
+  EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "ALM:" + std::to_string(kNeA) + ":8:8-p0:8-p1"));
+  // A preconfigured NE's alarms are dropped.
+  Control(R"({"op": "report", "gne": "9-1", "tid": "NE-P", "count": 1})");
+  // An alarm of NE-A through the other GNE's connection: refused, no dump.
+  g_dumps = 0;
+  RegisterTraceHexDataCBFunc(&CountDump);
+  const std::string text = std::string(kHead) + "*C 77 REPT ALM EQPT\r\n   \"1-1:CR\"\r\n;";
+  const std::vector<unsigned char> f = Frame(text);
+  EXPECT_EQ(int(f.size()), adapter->CheckMessageValid(Handle(kGne2), f));
+  EXPECT_EQ(0, g_dumps.load());
+  {
+    ZetoTL1Data d;
+    std::vector<char> t(text.begin(), text.end());
+    t.push_back('\0');
+    ASSERT_TRUE(ZetoTL1Parser::Instance()->parse(t.data(), d));
+    EXPECT_EQ(int(TL1_FOREIGN_GNE), adapter->HandleTL1ReportData(Handle(kGne2), &d));
+  }
+  EXPECT_EQ(int(f.size()), adapter->CheckMessageValid(Handle(kGne), f));
+  EXPECT_EQ(1, g_dumps.load());
+  EXPECT_TRUE(WaitFor([&] { return alarms.Count() == 10; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(10u, alarms.Count());
+}
+
+TEST_F(Tl1Sim, MalformedFrames) {
+  Connect();
+  const int h = Handle(kGne);
+  const std::string good = std::string(kHead) + "M  9 COMPLD\r\n;";
+  const std::vector<unsigned char> goodFrame = Frame(good);
+  struct Case {
+    std::vector<unsigned char> bytes;
+    int result;
+    const char* trace;
+  } cases[] = {
+      {Frame(good, 2), -1, "invalid"},
+      {Frame("", 3, 3), -1, "too short"},
+      {Frame("", 3, 16385), -4, "too long"},
+      {std::vector<unsigned char>(goodFrame.begin(), goodFrame.end() - 3), 0, nullptr},
+      {Frame(std::string(kHead) + "M  9 COMPLD\r\n"), int(Frame(std::string(kHead) + "M  9 COMPLD\r\n").size()),
+       "Can't find the end of TL1 msg"},
+      {Frame("garbage\r\n;"), int(Frame("garbage\r\n;").size()), "Can't parse the TL1 string"},
+      {Frame("\r\n\n   NE-Z 26-12-28 10:20:30\r\nM  9 COMPLD\r\n;"),
+       int(Frame("\r\n\n   NE-Z 26-12-28 10:20:30\r\nM  9 COMPLD\r\n;").size()), "Can't get neid by NE name"},
+      {{3, 0}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> l(g_traceMutex);
+      g_trace.clear();
+    }
+    EXPECT_EQ(c.result, adapter->CheckMessageValid(h, c.bytes));
+    if (c.trace != nullptr) {
+      EXPECT_TRUE(Traced(c.trace)) << c.trace;
+    }
+  }
+  // A lone heartbeat is answered at once, one with bytes behind it too.
+  const int beats = Stat("heartbeats");
+  EXPECT_EQ(4, adapter->CheckMessageValid(h, {3, 0, 0, 4}));
+  EXPECT_EQ(4, adapter->CheckMessageValid(h, {3, 0, 0, 4, 3, 0}));
+  EXPECT_TRUE(WaitFor([&] { return Stat("heartbeats") == beats + 2; }));
+  // Over the wire: the NE's heartbeat gets an answer; a broken head resets
+  // that connection only, which comes back; the other GNE is served all
+  // along.
+  Control(R"({"op": "heartbeat", "gne": "9-1"})");
+  EXPECT_TRUE(WaitFor([&] { return Stat("heartbeats") == beats + 3; }));
+  Control(R"({"op": "inject", "gne": "9-1", "hex": "02000010"})");
+  Tl1Cmd other({kNeC}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, other.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, other.answers[kNeC].complete);
+  // The connection is dialled again after its back-off on the host clock.
+  EXPECT_TRUE(WaitFor([&] {
+    clock.Advance(1s);
+    return Stat("connections") >= 3;
+  }));
+}
+
+TEST_F(Tl1Sim, DroppedConnectionComesBack) {
+  std::atomic<int> ups{0};
+  ZetoTL1ConnectionHandler reregister(
+      [&](ZetoConnector& c) {
+        if (c.GetTargetID() == kGne)
+          for (unsigned long ne : {kNeA, kNeB}) TELyrexProtocolMgr::Instance()->RegisterCommu(ne, kGne, 0);
+        ++ups;
+      },
+      nullptr);
+  ZetoConnectorMgr::Instance()->SetBackoff(50, 200);
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(PortOf(readyText, "9-1")), 10, 0,
+                                                  &reregister));
+  ASSERT_TRUE(WaitFor([&] { return ups.load() == 1 && adapter->GetGneIdByNeid(kNeA) == kGne; }));
+  EXPECT_EQ(0, Login());
+  EXPECT_TRUE(adapter->HasCommuInfo({kNeA, 0, kGne}));
+  Control(R"({"op": "drop", "gne": "9-1"})");
+  // The drop forgets the NEs and their infos; the reconnect registers again.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        clock.Advance(100ms);
+        return ups.load() == 2;
+      },
+      10000));
+  EXPECT_TRUE(WaitFor([&] { return adapter->GetGneIdByNeid(kNeA) == kGne; }));
+  EXPECT_EQ(0, Login());
+  Tl1Cmd cmd({kNeA}, "ED", {"EQPT"}, "1-1", "STATE=IS");
+  EXPECT_EQ(0, cmd.Send());
+  EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeA].complete);
+  ZetoConnectorMgr::Instance()->Close(0, kGne);
+}
+
+TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
+  Connect();
+  const int h = Handle(kGne);
+  // Nothing was registered for NE-B's connection yet when the first ticks ran.
+  const TECommuInfoKey key{kNeB, 0, kGne};
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(0, adapter->RegisterTL1Commu(kNeB, kGne));
+  // A silent NE's info goes at the third tick after its last traffic.
+  clock.Advance(60s);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(adapter->HasCommuInfo(key));
+  clock.Advance(60s);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(adapter->HasCommuInfo(key));
+  clock.Advance(60s);
+  EXPECT_TRUE(WaitFor([&] { return !adapter->HasCommuInfo(key); }));
+  EXPECT_TRUE(Traced("The TL1 Commuinfo  timeout"));
+  // A partial answer goes 200 to 400 s after its last part while its NE
+  // keeps talking.
+  const std::string part = "\r\n\n   NE-B 26-12-28 10:20:30\r\nM  31 COMPLD\r\n   \"1-1:OK\"\r\n>";
+  const std::vector<unsigned char> f = Frame(part);
+  ASSERT_EQ(int(f.size()), adapter->CheckMessageValid(h, f));
+  const TECommuInfoKey rx{kNeB, 0, kGne};
+  EXPECT_EQ(1u, adapter->GetPartialCount(rx));
+  int seconds = 0;
+  while (seconds < 400 && adapter->GetPartialCount(rx) == 1) {
+    clock.Advance(20s);
+    seconds += 20;
+    adapter->RegisterTL1Commu(kNeB, kGne);
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_TRUE(WaitFor([&] { return adapter->GetPartialCount(rx) == 0; }));
+  EXPECT_GE(seconds, 200);
+  EXPECT_LE(seconds, 400);
+  // While the process exits the ticks change nothing.
+  ZetoSetExitFlag();
+  clock.Advance(600s);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(adapter->HasCommuInfo(rx));
+  ZetoResetExitFlag();
+}
+
+}  // namespace
