@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CHttpClient.h"
 #include "McenterProcess.h"
 #include "NETPIsQuery.h"
 #include "NETPIsRegister.h"
@@ -44,8 +45,11 @@ NETP::NeKeyInfo Key(uint64_t id, const std::string& ip, const std::string& name)
 
 class NeamRegistration : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    const std::string why = m.Prepare(GetParam());
+  void SetUp() override { Begin(""); }
+
+  // The centre started with further deployment members.
+  void Begin(const std::string& extraDeploy) {
+    const std::string why = m.Prepare(GetParam(), extraDeploy);
     if (why.compare(0, 6, "skip: ") == 0) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -243,6 +247,45 @@ TEST_P(NeamRegistration, BadRequestsAreRefusedAndWriteNothing) {
   EXPECT_EQ("", v["key"].asString());
   EXPECT_EQ(0, v["ownertype"].asInt());
 }
+
+// A centre whose web server speaks HTTPS only, as the run script sets it
+// up: the NE proxy reaches it when "rest.url" names it with "https".
+class NeamRegistrationTls : public NeamRegistration {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_P(NeamRegistrationTls, TheNeProxyReachesAnHttpsCentreThroughTheRestAddress) {
+  tolva_test::TempDir certs;
+  const std::string cert = certs.File("cert.pem"), key = certs.File("key.pem");
+  std::string out;
+  ASSERT_EQ(
+      0, tolva_test::RunToEnd({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                               "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                              {}, certs.File("openssl.out"), 60000, out))
+      << out;
+  CHttpClient::setTrustedCAFile(cert);
+  Begin(R"("processes": {"mcenter": {"web": {"tls": {"certificate": ")" + cert + R"(", "privateKey": ")" + key +
+        "\"}}}}");
+  if (HasFatalFailure() || IsSkipped()) return;
+  NETP::HttpResultStruct result;
+  uint64_t id = 0;
+  // Without "rest.url" the proxy speaks plain HTTP to the HTTPS port: no answer.
+  EXPECT_NE(0u, NETP::AllocNeID(Key(9, "10.0.0.9", "nine"), id, result));
+  EXPECT_EQ(0, result.lStatusCode);
+
+  const std::string client = m.dir.File("client-tls.json");
+  tolva_test::WriteFile(client, R"({"rest": {"url": "https://127.0.0.1:)" + std::to_string(m.webPort) + "/rest\"}}");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(client));
+  ASSERT_EQ(0u, NETP::AllocNeID(Key(9, "10.0.0.9", "nine"), id, result)) << result.lstErrors.front().strMessage;
+  ASSERT_EQ(0u, NETP::CreateNEToIS(Key(9, "10.0.0.9", "nine"), result));
+  ASSERT_EQ(0u, NETP::SetDeletingNEToIS(9, result));
+  ASSERT_EQ(0u, NETP::DeleteNEFromIS(9, result));
+  EXPECT_NE(std::string::npos, Contents(m.out).find("NE 9 deleted")) << Contents(m.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NeamRegistrationTls, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, NeamRegistration, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
