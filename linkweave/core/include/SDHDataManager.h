@@ -193,6 +193,9 @@ class SDHDataManager {
   void RemoveFiberPortsLocked(const ns_utilmib::TELinkweave& fiber);
   // Removes the record and its native id (m_fiberLock held exclusively).
   void EraseLocked(int id, const ns_utilmib::TELinkweave* copy);
+  // The source-port index of the records (m_fiberLock held exclusively).
+  void IndexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
+  void UnindexSrcPortLocked(const ns_utilmib::TELinkweave& fiber);
   static void FreeFiber(ns_utilmib::TELinkweave* fiber);
   static void FreeJumper(TEJumper* jumper);
   void ClearAll();
@@ -202,6 +205,9 @@ class SDHDataManager {
   std::vector<TEJumper*> m_jumperVec;
   std::shared_mutex m_jumperLock;
   std::map<std::string, ns_utilmib::TELinkweave*> m_nativeIdMap;
+  // Every record's id under its source port (guarded by m_fiberLock): the
+  // same-fibre rule asks only the fibres that start at one of the two ports.
+  std::multimap<ns_utilmib::TNCPPortIndex, int32_t> m_srcPortIndex;
   std::mutex m_portMutex;
   std::map<ns_utilmib::TNCPPortIndex, PortUseInfo> m_portUseMap;
   std::shared_mutex m_neLock;

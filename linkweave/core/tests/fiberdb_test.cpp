@@ -1023,6 +1023,60 @@ TEST(FiberFacade, FibresByPortPairsIncludeVirtualFibres) {
   pSDHDataManager->LoadRecords({}, {});
 }
 
+TEST(FiberCache, TheSameFibreFollowsLoadsAddsUpdatesAndRemovals) {
+  SDHDataManager cache;
+  auto dir = [](TELinkweave f, unsigned char d) {
+    f.m_ucDirection = d;
+    return f;
+  };
+  auto same = [&](const TELinkweave& asked) {
+    TELinkweave found;
+    return cache.GetSameFiber(asked, found) ? found.m_iFiberID : 0;
+  };
+  // Fibre 3 runs 0x300001:3 -> 0x300002:3, fibre 4 the other way round.
+  TELinkweave back = Fiber(4, 0x300002, 0x300001);
+  back.SetSrcPort(Port(0x300002, 3));
+  back.SetSnkPort(Port(0x300001, 3));
+  ASSERT_EQ(0u, cache.LoadRecords({dir(Fiber(3, 0x300001, 0x300002), 2), dir(back, 1)}, {}));
+  TELinkweave asked = dir(Fiber(50, 0x300001, 0x300002), 2);
+  asked.SetSrcPort(Port(0x300001, 3));
+  asked.SetSnkPort(Port(0x300002, 3));
+  EXPECT_EQ(3, same(asked));
+  // A reversible fibre also matches one that starts at its sink port.
+  TELinkweave rev = asked;
+  rev.m_ucDirection = 1;
+  EXPECT_EQ(4, same(rev));
+  // Both match: the lowest id wins.
+  ASSERT_EQ(0u, cache.AddFiber(dir(Fiber(3, 0x300001, 0x300002), 1)));
+  EXPECT_EQ(3, same(rev));
+  ASSERT_EQ(0u, cache.AddFiber(dir(Fiber(3, 0x300001, 0x300002), 2)));
+  ASSERT_EQ(0u, cache.AddFiber(dir(back, 2)));
+  EXPECT_EQ(3, same(asked));
+  // Other type, level or NE pair: not the same.
+  TELinkweave other = asked;
+  other.m_usType = 311;
+  EXPECT_EQ(0, same(other));
+  other = asked;
+  other.m_iLevel = 7;
+  EXPECT_EQ(0, same(other));
+  other = asked;
+  other.m_llSnkNeID = 0x300009;
+  EXPECT_EQ(0, same(other));
+  // A fibre moved to other ports is found at its new ports only.
+  TELinkweave moved = dir(Fiber(3, 0x300001, 0x300002), 2);
+  moved.SetSrcPort(Port(0x300001, 8));
+  ASSERT_EQ(0u, cache.UpdateFiber(moved));
+  EXPECT_EQ(0, same(asked));
+  asked.SetSrcPort(Port(0x300001, 8));
+  EXPECT_EQ(3, same(asked));
+  cache.RemoveNode(3, SDHDataManager::TYPE_FIBER);
+  EXPECT_EQ(0, same(asked));
+  ASSERT_EQ(0u, cache.AddFiber(moved));
+  EXPECT_EQ(3, same(asked));
+  ASSERT_EQ(0u, cache.LoadRecords({}, {}));
+  EXPECT_EQ(0, same(asked));
+}
+
 TEST(FiberListUtil, VirtualFibresFirstOrLast) {
   auto make = [](int id, unsigned short type) {
     TELinkweave f;

@@ -91,6 +91,7 @@ void SDHDataManager::ClearAll() {
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
+    m_srcPortIndex.clear();
   }
   {
     std::unique_lock<std::shared_mutex> lock(m_jumperLock);
@@ -149,7 +150,10 @@ uint32_t SDHDataManager::LoadRecords(const std::vector<TELinkweave>& fibers, con
       }
     }
     m_fiberVec.swap(unique);
-    for (TELinkweave* f : m_fiberVec) m_nativeIdMap[f->GetNativeID()] = f;
+    for (TELinkweave* f : m_fiberVec) {
+      m_nativeIdMap[f->GetNativeID()] = f;
+      IndexSrcPortLocked(*f);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(m_portMutex);
@@ -194,6 +198,7 @@ void SDHDataManager::EraseFiber(int id) {
   std::unique_lock<std::shared_mutex> lock(m_fiberLock);
   auto it = LowerFiber(id);
   if (it == m_fiberVec.end() || (*it)->m_iFiberID != id) return;
+  UnindexSrcPortLocked(**it);
   FreeFiber(*it);
   m_fiberVec.erase(it);
 }
@@ -258,6 +263,7 @@ uint32_t SDHDataManager::AddFiber(const TELinkweave& fiber) {
     std::unique_lock<std::shared_mutex> lock(m_fiberLock);
     m_fiberVec.insert(LowerFiber(fiber.m_iFiberID), rec);
     m_nativeIdMap[rec->GetNativeID()] = rec;
+    IndexSrcPortLocked(*rec);
   }
   if (rec->m_usType != kVirtual) AddFiberPorts(rec);
   return 0;
@@ -283,7 +289,9 @@ uint32_t SDHDataManager::UpdateFiber(const TELinkweave& fiber) {
     {
       // Exclusive, so that no reader of another record meets a half-copied one.
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
+      UnindexSrcPortLocked(*rec);
       *rec = fiber;
+      IndexSrcPortLocked(*rec);
       rec->m_iEms = 0;
       rec->m_strTaskFlag.clear();
       if (old.GetNativeID() != rec->GetNativeID()) {
@@ -734,9 +742,23 @@ void SDHDataManager::EraseLocked(int id, const TELinkweave* copy) {
   }
   auto it = LowerFiber(id);
   if (it != m_fiberVec.end() && (*it)->m_iFiberID == id) {
+    UnindexSrcPortLocked(**it);
     FreeFiber(*it);
     m_fiberVec.erase(it);
   }
+}
+
+void SDHDataManager::IndexSrcPortLocked(const TELinkweave& fiber) {
+  m_srcPortIndex.emplace(fiber.GetSrcPort(), fiber.m_iFiberID);
+}
+
+void SDHDataManager::UnindexSrcPortLocked(const TELinkweave& fiber) {
+  auto range = m_srcPortIndex.equal_range(fiber.GetSrcPort());
+  for (auto i = range.first; i != range.second; ++i)
+    if (i->second == fiber.m_iFiberID) {
+      m_srcPortIndex.erase(i);
+      return;
+    }
 }
 
 void SDHDataManager::RemoveNode(int id, uint8_t type) {
