@@ -1,8 +1,9 @@
 // The fibre cache with 1M fibres loaded (10000 NEs, 100 fibres each, every
 // fibre on its own pair of ports): lookups per second by fibre id, by port
-// and by NE; and the lock manager's lock/unlock pairs per second from 1 to 8
-// threads, each pair writing its four lines to the object-lock log (under a
-// temporary installation root).
+// and by NE; the same-fibre check between two busy NEs; and the lock
+// manager's lock/unlock pairs per second from 1 to 8 threads, each pair
+// writing its four lines to the object-lock log (under a temporary
+// installation root).
 //
 //   build/bench/bench_linkweave
 #include <benchmark/benchmark.h>
@@ -72,6 +73,26 @@ void BM_CacheLookupByNE(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CacheLookupByNE);
+
+// The same-fibre check of a creation: a new fibre between two NEs that
+// already share `range(0)` fibres (none on its ports).
+void BM_SameFiberBetweenBusyNEs(benchmark::State& state) {
+  const int shared = static_cast<int>(state.range(0));
+  SDHDataManager c;
+  for (int id = 1; id <= shared; ++id) {
+    ns_utilmib::TELinkweave f;
+    f.m_iFiberID = id;
+    f.SetSrcPort(PortOf(1, id));
+    f.SetSnkPort(PortOf(2, id));
+    c.AddFiber(f);
+  }
+  ns_utilmib::TELinkweave asked, same;
+  asked.SetSrcPort(PortOf(1, shared + 1));
+  asked.SetSnkPort(PortOf(2, shared + 1));
+  for (auto _ : state) benchmark::DoNotOptimize(c.GetSameFiber(asked, same));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SameFiberBetweenBusyNEs)->Arg(1000)->Arg(10000);
 
 // Read locks on random fibres: pairs that only meet compatible holders.
 void BM_LockUnlockRead(benchmark::State& state) {
