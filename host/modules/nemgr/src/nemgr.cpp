@@ -22,6 +22,7 @@
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
+#include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
@@ -313,10 +314,12 @@ class NemgrModule : public ModuleObject {
     // Only a registered process announces itself; the start-up goes on
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
+    nemgr_tl1::Start();
     return 0;
   }
   int Fini() override {
     Join();
+    nemgr_tl1::Stop();
     return 0;
   }
 
