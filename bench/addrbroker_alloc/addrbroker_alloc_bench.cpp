@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CEmfCommDBEngine.h"
 #include "CIpPoolMgr.h"
 #include "DaoSession.h"
 #include "IpAllocRecords.h"
@@ -55,6 +56,8 @@ sqlite3* OpenSqlite() {
 }
 
 // The tables with both ranges and their used addresses, once per back end.
+void PutRootNE(uint32_t ne);
+
 bool Prepare(benchmark::State& state, bool pg) {
   const std::string& conf = pg ? g_bench.pgConf : g_bench.sqliteConf;
   if (conf.empty()) {
@@ -72,17 +75,26 @@ bool Prepare(benchmark::State& state, bool pg) {
     state.SkipWithError("the tables cannot be made");
     return false;
   }
+  // The NEs allocated for are in the root subnet of the topology.
+  if (CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->CreateTables() != 0) {
+    state.SkipWithError("the topology tables cannot be made");
+    return false;
+  }
+  Exec("delete from MCDB..tbl_TopoNode");
+  PutRootNE(1);
+  PutRootNE(2);
   Exec("delete from MCDB..nw_IPRangeInfo");
   Exec("delete from MCDB..nw_usedIPInfo");
   Exec("delete from MCDB..nw_MaxAllocIP");
   if (pg) {
     PGconn* c = g_bench.OpenPg(state);
     if (c == nullptr) return false;
-    tolva_bench::PgExec(c,
-                        "insert into mcdb.nw_iprangeinfo (rangeid, iprangename, startip, endip, isautoalloc) "
-                        "values (1, 'lsr', " +
-                            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2), (2, 'link', " +
-                            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 1)");
+    tolva_bench::PgExec(
+        c,
+        "insert into mcdb.nw_iprangeinfo (rangeid, iprangename, startip, endip, isautoalloc, strsubnet) "
+        "values (1, 'lsr', " +
+            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2, 'S102;'), (2, 'link', " +
+            std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 1, 'S102;')");
     for (int r : {kLsrRange, kLinkRange})
       tolva_bench::PgExec(c, "insert into mcdb.nw_usedipinfo (rangeID, ip, portfdn, neID, ipConf, usage) select " +
                                  std::to_string(r) + ", " + std::to_string(kStart) + " + g, 'fill', -1, 2, " +
@@ -93,10 +105,10 @@ bool Prepare(benchmark::State& state, bool pg) {
   } else {
     sqlite3* db = OpenSqlite();
     const std::string ranges =
-        "insert into nw_IPRangeInfo (rangeID, ipRangeName, startIP, endIP, IsAutoAlloc) values "
+        "insert into nw_IPRangeInfo (rangeID, ipRangeName, startIP, endIP, IsAutoAlloc, strSubNet) values "
         "(1, 'lsr', " +
-        std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2), (2, 'link', " + std::to_string(kStart) + ", " +
-        std::to_string(kEnd) + ", 1)";
+        std::to_string(kStart) + ", " + std::to_string(kEnd) + ", 2, 'S102;'), (2, 'link', " + std::to_string(kStart) +
+        ", " + std::to_string(kEnd) + ", 1, 'S102;')";
     sqlite3_exec(db, ranges.c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -119,6 +131,15 @@ bool Prepare(benchmark::State& state, bool pg) {
   return true;
 }
 
+void PutRootNE(uint32_t ne) {
+  NodeStruct n;
+  n.strParentSubmapID = COMMDB_ROOT_SUBMAP;
+  n.uiDevID = ne;
+  n.strFDN = "NE=" + std::to_string(ne);
+  n.mapProperty["Origin"] = "1";
+  CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->PutNode(n);
+}
+
 void ResetCursors() {
   Exec("delete from MCDB..nw_MaxAllocIP");
   Exec("insert into MCDB..nw_MaxAllocIP (rangeID, maxAllocIP) values (1, 1)");
@@ -137,10 +158,11 @@ void ModuleLsr(benchmark::State& state, bool pg, const char* name) {
     state.PauseTiming();
     ResetCursors();
     DropAllocated();
+    PutRootNE(++ne);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<CPortIPInfo> req(1);
-    req[0].m_dwNeID = ++ne;
+    req[0].m_dwNeID = ne;
     req[0].m_strFDN = "NE=" + std::to_string(ne);
     if (CIpPoolMgr::Instance()->AllocLSRID(req) != 0 || req[0].m_iAllocErrCode != 0 ||
         req[0].m_dwIP != static_cast<uint32_t>(kStart + kUsed)) {
@@ -163,7 +185,9 @@ void ModuleLink(benchmark::State& state, bool pg, const char* name) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<CLinkAllocIPInfo> pairs(1);
     pairs[0].m_oSrcPort.m_strFDN = "NE=1,PP=1";
+    pairs[0].m_oSrcPort.m_dwNeID = 1;
     pairs[0].m_oDstPort.m_strFDN = "NE=2,PP=1";
+    pairs[0].m_oDstPort.m_dwNeID = 2;
     if (CIpPoolMgr::Instance()->AllocLinkIP(pairs) != 0 || pairs[0].m_oSrcPort.m_iAllocErrCode != 0 ||
         pairs[0].m_oSrcPort.m_dwIP != static_cast<uint32_t>(kStart + kUsed + 1)) {
       state.SkipWithError("AllocLinkIP did not give the first free block");

@@ -40,7 +40,9 @@ class FileWriter : public Writer {
 
   std::ofstream* m_pStream;
   int32_t m_nBufferSize;
-  std::list<std::string> m_vecBuffer;
+  // The texts gathered since the last flush, one after the other (the
+  // buffer keeps its room from flush to flush).
+  std::string m_strBuffer;
   time_t m_tLastWrite;
   std::mutex m_timeLock;
   std::recursive_mutex* m_pOwnerLock = nullptr;

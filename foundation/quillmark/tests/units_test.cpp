@@ -290,6 +290,36 @@ TEST(LogContext, LifecycleAndThreads) {
   EXPECT_FALSE(LogContext::hasContext());
 }
 
+TEST(Layouts, DevLayoutPlaceMatchesTheLocationTexts) {
+  // The place block is built without the getters; it must say what they say.
+  struct Case {
+    const char* file;
+    const char* function;
+  };
+  for (const Case& c : std::vector<Case>{{"a/b/c.cpp", "int ns::Cls::run(int) const"},
+                                         {"c.cpp", "void f()"},
+                                         {"dir\\w.cpp", "static void A::B::c()"},
+                                         {"/x/o.cpp", "operator()"},
+                                         {"y.cpp", "Cls::Cls()"},
+                                         {"z.cpp", "auto {anonymous}::Run(T) [with T = int]"},
+                                         {"q.cpp", "a b c"},
+                                         {"r.cpp", nullptr},
+                                         {"s.cpp", ""}}) {
+    LocationInfo loc(c.file, c.function, 7);
+    LogEvent e("x", LOG_LEVEL_INFO, "m", loc);
+    e.m_nThreadId = 1;
+    std::string out;
+    DevLayout().format(out, &e);
+    std::string base = loc.getFileName();
+    base = base.substr(base.find_last_of("/\\") == std::string::npos ? 0 : base.find_last_of("/\\") + 1);
+    const std::string cls = loc.getClassName();
+    const std::string want = "m [" + (cls.empty() ? "" : cls + "::") + loc.getMethodName() + "|" +
+                             (base.empty() ? "NULL" : base) + "|7]\n";
+    ASSERT_GE(out.size(), want.size()) << out;
+    EXPECT_EQ(want, out.substr(out.size() - want.size())) << (c.function != nullptr ? c.function : "(null)");
+  }
+}
+
 TEST(TrackInfo, TextFormTrailerAndSerials) {
   TrackInfo t;
   t.m_nProcInfo = 3000 | (1u << 16);

@@ -112,6 +112,10 @@ class TEAdapterManager {
   // adapter's HandleResponse, which may take it again on the same thread.
   int AcquireMsgMapMtx() { return m_msgMapMtx.acquire(); }
   int ReleaseMsgMapMtx() { return m_msgMapMtx.release(); }
+  // Releases every hold the calling thread has on the map lock (it must
+  // hold it): how many it held, for AcquireMsgMapMtx(n).
+  int ReleaseMsgMapMtxFully();
+  void AcquireMsgMapMtx(int times);
 
   TEAdapterManager(const TEAdapterManager&) = delete;
   TEAdapterManager& operator=(const TEAdapterManager&) = delete;

@@ -79,8 +79,8 @@ class ZetoConnectorMgr {
 
   // Opens (and keeps open) the connection of (group, target) to the address.
   // 0 when it is known afterwards; the first connect runs in the background.
-  int Open(unsigned long group, unsigned long target, const std::string& address, uint16_t port,
-           int commuProtType, unsigned long controlPara, ZetoConnectionHandler* handler);
+  int Open(unsigned long group, unsigned long target, const std::string& address, uint16_t port, int commuProtType,
+           unsigned long controlPara, ZetoConnectionHandler* handler);
   // Closes and forgets the connection of (group, GNE).
   int Close(unsigned long group, unsigned long gne);
   // The connection of (group, target) — target 0xFFFFFFFF: any of the group

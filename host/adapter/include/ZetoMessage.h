@@ -6,7 +6,8 @@
 // them), and the task waits. Answers arrive through DeliverResponse; the
 // last one wakes the task. An unanswered request is cancelled when its
 // time-out passes: its entries are erased from both maps and the task wakes
-// with ZETO_ADAPTER_TIMEOUT.
+// with ZETO_ADAPTER_TIMEOUT. Messages may also be sent asynchronously or
+// collected by a PSyncHelp (ZetoAsyncMessage.h).
 
 #include <ace/RW_Thread_Mutex.h>
 
@@ -14,13 +15,24 @@
 #include <mutex>
 
 #include "ZetoAdapter.h"
+#include "ZetoAdapterObject.h"
+#include "ZetoAsyncMessage.h"
 #include "ZetoConnector.h"
 
-class TEMessage {
+// How the sender of a message learns of its answer.
+enum EMessageSyncFlag {
+  ZETO_MSG_SYNC = 1,   // the sending task waits
+  ZETO_MSG_ASYNC = 2,  // a callback registered with ZetoAsyncMessageReceiver
+  ZETO_MSG_PSYNC = 3,  // collected by a PSyncHelp
+};
+
+class TEMessage : public ZetoAdapterObject {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(TEMessage)
+
  public:
   enum { REQUEST = 1, RESPONSE = 2, REPORT = 3 };
   TEMessage(ZetoProtocolAdapter* adapter, int type = REQUEST, int timeoutSec = 60);
-  virtual ~TEMessage() = default;
+  ~TEMessage() override = default;
   int GetType() const { return m_nType; }
   void SetType(int type) { m_nType = type; }
   int GetTimeOut() const { return m_nTimeOut; }
@@ -47,19 +59,32 @@ class TEMessage {
 };
 
 class ZetoAsn1Message : public TEMessage {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(ZetoAsn1Message)
+
  public:
   using TEMessage::TEMessage;
+  ~ZetoAsn1Message() override;
   int GetResult() const { return m_nResult; }
   void SetResult(int result) { m_nResult = result; }
   bool IsSync() const { return m_bSync; }
+  int GetSyncFlag() const { return m_nSyncFlag; }
+  void SetSyncFlag(int flag) { m_nSyncFlag = flag; }
+  PSyncHelp* GetPSyncHelp() const { return m_pSyncHelp; }
   // Wakes a synchronous sender with ZETO_ADAPTER_CANCELLED.
   void CancelSyncHandle();
+  // The answer is complete (or given up) with `result`: by the sync flag the
+  // waiting task wakes, the asynchronous callback runs and the message is
+  // deleted, or the PSyncHelp hears of it. An asynchronous message whose
+  // registration is already taken is left alone.
+  void Finish(int result);
 
  protected:
   friend class TEAdapterManager;
   friend int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
-  void Finish(int result);
+  friend int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);
   bool m_bSync = false;
+  int m_nSyncFlag = ZETO_MSG_SYNC;
+  PSyncHelp* m_pSyncHelp = nullptr;
   int m_nResult = 0;
   bool m_bDone = false;
   std::mutex m_waitMutex;
@@ -67,11 +92,28 @@ class ZetoAsn1Message : public TEMessage {
 };
 
 class TaskAsn1Message : public ZetoAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(TaskAsn1Message)
+
  public:
   using ZetoAsn1Message::ZetoAsn1Message;
   // Registers, hands on and waits: the result of the answer, the
   // HandleMessage error, ZETO_ADAPTER_TIMEOUT or ZETO_ADAPTER_CANCELLED.
   int SyncHandleMessage(TEMessageAdapter* adapter, void* userParam = nullptr);
+  // Registers with the callback and hands on; returns at once. 0: handed on,
+  // the callback follows once (answer or time-out) and the framework then
+  // deletes the message, which is made with new, so the caller must not
+  // touch it any more. A HandleMessage result of 1 (nothing to send): the
+  // callback runs with result 1, the message is deleted and 0 returned.
+  // Another error: the callback runs with it, and the caller keeps the
+  // message and gets the error.
+  int AsyncHandleMessage(TEMessageAdapter* adapter, const ZetoAsyncCallBack& callback, void* userParam = nullptr);
+  // Registers with the helper and hands on; the helper's Wait waits for the
+  // answer. The caller keeps the message (it must outlive the Wait). 0, or
+  // the HandleMessage error (the message is then not awaited).
+  int PSyncHandleMessage(PSyncHelp* helper, TEMessageAdapter* adapter, void* userParam = nullptr);
+
+ private:
+  int Register(TEMessageAdapter* adapter, void* userParam);
 };
 
 // Registers a sink sent for a source (both maps).
@@ -80,3 +122,12 @@ void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink)
 // on the last one the entries go and the waiting task wakes. 0, or
 // ZETO_ADAPTER_NO_CONNECTION when no source waits for that sink.
 int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last);
+// The time-out a source carries while an answer is handed to its adapter
+// with the map lock released: its waiter and the time-out watcher leave it
+// alone meanwhile.
+constexpr int ZETO_IN_DELIVERY_TIMEOUT = 0x7fffffff;
+// As DeliverResponse, but the adapter runs under the source's write lock
+// with the map lock released (every hold of the calling thread), so that
+// other answers are matched meanwhile; the map lock is then taken again and
+// the source looked up anew (0 when it went meanwhile).
+int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last);

@@ -395,6 +395,43 @@ class CSessionCore {
     bool gotRows = false;
     if (runs > 1 && m_ds.dialect == Dialect::Postgres && RowsInsert(stmt))
       return InsertRowsInBatches(stmt, params, runs, st, label);
+    // Every run has the same text when no name or list expands in it: the
+    // text is made once and each run binds its own values to it.
+    bool sameText = runs > 1;
+    size_t perRun = 0;
+    for (const auto& seg : stmt.segments) {
+      if (seg.kind == CSegment::TEXT) continue;
+      if (seg.kind != CSegment::PARAM || seg.inList) sameText = false;
+      ++perRun;
+    }
+    if (sameText) {
+      std::string sql;
+      sql.reserve(256);
+      std::vector<const dao::CParamValue*> byMarker;
+      byMarker.reserve(perRun);
+      for (const auto& seg : stmt.segments) {
+        if (seg.kind == CSegment::TEXT) {
+          sql += seg.text;
+          continue;
+        }
+        byMarker.push_back(params.Find(seg.text));
+        sql += Marker(byMarker.size());
+      }
+      std::vector<const dao::CDbValue*> values(perRun);
+      for (size_t r = 0; r < runs; ++r) {
+        for (size_t i = 0; i < perRun; ++i)
+          values[i] = byMarker[i]->IsList() ? &byMarker[i]->Items()[r] : &byMarker[i]->Scalar();
+        CExecOutcome o = m_conn->ExecuteBound(sql, 0, values.data(), perRun, sets != nullptr ? &rows : nullptr);
+        if (!o.ok) {
+          Failed(st, o, label, sql);
+          return false;
+        }
+        st.AddAffectedRows(o.affected);
+        gotRows = gotRows || o.hasRows;
+      }
+      if (sets != nullptr && (gotRows || setPerStatement)) sets->push_back(std::move(rows));
+      return true;
+    }
     for (size_t r = 0; r < runs; ++r) {
       std::string sql;
       std::vector<dao::CDbValue> values;

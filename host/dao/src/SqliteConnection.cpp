@@ -1,14 +1,23 @@
 // SQLite back end: the session's database is the main file
 // "<data folder>/<name>.db"; every other database name is a file of its own
 // in the same folder, attached under its name. WAL journal, busy time-out.
+// Writers of one process to one data folder take turns on a lock of their
+// own before SQLite's: "begin immediate" locks every attached file, and a
+// writer waiting in SQLite's busy handler sleeps in steps of milliseconds,
+// while one waiting here goes on the moment the other is done.
 
 #include <dirent.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "DaoInternal.h"
 
@@ -35,6 +44,49 @@ bool MakeDirs(const std::string& path, std::string& error) {
   return true;
 }
 
+// The turn of the process's writers to one data folder. One thread holds it
+// at a time, for as many of its connections as write (a thread's second
+// connection is never made to wait for its first).
+class CWriterTurn {
+ public:
+  // False when another thread kept it for the whole time-out.
+  bool Take(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_holds > 0 && m_owner == self) {
+      ++m_holds;
+      return true;
+    }
+    if (!m_free.wait_for(lock, timeout, [this] { return m_holds == 0; })) return false;
+    m_owner = self;
+    m_holds = 1;
+    return true;
+  }
+  void Give() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_holds == 0 || --m_holds > 0) return;
+    }
+    m_free.notify_one();
+  }
+
+  // The turn of a data folder, made on first use and kept for the process.
+  static CWriterTurn& Of(const std::string& dataDir) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<CWriterTurn>> turns;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& t = turns[dataDir];
+    if (!t) t.reset(new CWriterTurn());
+    return *t;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_free;
+  std::thread::id m_owner;
+  int m_holds = 0;
+};
+
 // version(): the server's version text, as PostgreSQL's version() gives it,
 // so that statements asking for it serve both back ends.
 void SqlVersion(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -44,10 +96,15 @@ void SqlVersion(sqlite3_context* ctx, int, sqlite3_value**) {
 
 class CSqliteConnection : public CConnection {
  public:
-  explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds) {}
+  explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds), m_turn(CWriterTurn::Of(ds.dataDir)) {}
   ~CSqliteConnection() override { Close(); }
 
   bool Open(std::string& error) override {
+    // No process-wide count of SQLite's memory: it takes a global lock on
+    // every allocation of every connection. Only possible before the library
+    // starts; later it is a no-op.
+    static std::once_flag noMemStatus;
+    std::call_once(noMemStatus, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     if (!MakeDirs(m_ds.dataDir, error)) return false;
     std::string file = FileOf(m_ds.dbName);
     int rc =
@@ -86,6 +143,23 @@ class CSqliteConnection : public CConnection {
     CExecOutcome out;
     sqlite3_stmt* st = Prepare(sql, stmtId, out);
     if (st == nullptr) return out;
+    // A statement that may write, or begins a transaction, waits for the
+    // process's other writers first; the turn is kept until the connection
+    // is back out of every transaction.
+    if (!m_hasTurn && (!sqlite3_stmt_readonly(st) || IsBegin(sql))) {
+      if (!m_turn.Take(std::chrono::milliseconds(kBusyTimeoutMs))) {
+        out.ok = false;
+        out.message = "database is locked: another writer of this process kept it for " +
+                      std::to_string(kBusyTimeoutMs / 1000) + " s";
+        out.serverCode = std::to_string(SQLITE_BUSY);
+        return out;
+      }
+      m_hasTurn = true;
+    }
+    struct GiveBack {
+      CSqliteConnection& c;
+      ~GiveBack() { c.GiveTurnWhenDone(); }
+    } giveBack{*this};
     // A placeholder this call gives no value reads as NULL, never as a value
     // left from an earlier run of the cached statement.
     if (static_cast<int>(count) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
@@ -237,6 +311,20 @@ class CSqliteConnection : public CConnection {
   void ForgetCaches() override { ClearStatements(); }
 
  private:
+  static bool IsBegin(const std::string& sql) {
+    size_t i = 0;
+    while (i < sql.size() && isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    return sql.size() - i >= 5 && strncasecmp(sql.c_str() + i, "begin", 5) == 0;
+  }
+
+  // Out of every transaction: the other writers may go on.
+  void GiveTurnWhenDone() {
+    if (m_hasTurn && (m_db == nullptr || sqlite3_get_autocommit(m_db))) {
+      m_hasTurn = false;
+      m_turn.Give();
+    }
+  }
+
   std::string FileOf(const std::string& db) const { return m_ds.dataDir + "/" + Lower(db) + ".db"; }
 
   // Databases already present in the folder are attached at once, so that a
@@ -308,8 +396,11 @@ class CSqliteConnection : public CConnection {
     if (m_db != nullptr) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_attached.clear();
+    GiveTurnWhenDone();
   }
 
+  CWriterTurn& m_turn;
+  bool m_hasTurn = false;
   sqlite3* m_db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
   std::unordered_map<uint64_t, sqlite3_stmt*> m_byId;  // into m_stmts

@@ -653,6 +653,52 @@ TEST_P(DaoTest, EightThreadsInsertingLoseNothing) {
   EXPECT_EQ(hi, kThreads * kRows - 1);
 }
 
+// Transactions and single writes of several threads, through sessions of
+// two databases (two connections per thread), wait for each other and all
+// get through: a committed or rolled-back transaction lets the others go on,
+// and a thread reading through its second connection inside its own
+// transaction does not wait for itself.
+TEST_P(DaoTest, WritersOfTwoDatabasesTakeTurnsAndAllGetThrough) {
+  constexpr int kThreads = 8, kRounds = 40, kNotes = 5;
+  std::atomic<int> failures{0};
+  std::string firstError;
+  std::mutex errMutex;
+  auto check = [&](const dao::CExecStatus& st) {
+    if (st.IsOK()) return;
+    std::lock_guard<std::mutex> lock(errMutex);
+    if (failures++ == 0) firstError = st.GetErrMsg();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        if (t % 2 == 1) {
+          dao::CSqlSession s("MCDB");
+          check(s.Insert("TestDAO::AddCustomer__WrapSql",
+                         std::map<std::string, dao::CDbValue>{{"in_customer_m_name", dao::CDbValue::Text("c")}}));
+          continue;
+        }
+        dao::CSqlSession s;
+        check(s.BeginTransaction());
+        for (int i = 0; i < kNotes; ++i)
+          check(s.Insert("TestDAO::AddNote__ExecSql",
+                         std::map<std::string, dao::CDbValue>{{"id", dao::CDbValue::Int(t * 1000 + r * 10 + i)},
+                                                              {"note", dao::CDbValue::Text("n")}}));
+        {
+          dao::CSqlSession other("MCDB");
+          dao::CCursorTable c;
+          check(other.Select("TestDAO::CountFrom__ExecSql", std::string("InventoryDB..tCustomer"), c));
+        }
+        check(r % 4 == 3 ? s.Rollback() : s.Commit());
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  dao::CSqlSession s;
+  EXPECT_EQ(CountRows(s, "MCDB..tNote"), kThreads / 2 * (kRounds - kRounds / 4) * kNotes);
+  EXPECT_EQ(CountRows(s, "InventoryDB..tCustomer"), kThreads / 2 * kRounds);
+}
+
 TEST_P(DaoTest, TransactionsStandOrFallTogether) {
   {
     dao::CSqlSession s;

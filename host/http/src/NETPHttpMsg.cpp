@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CHttpClient.h"
 #include "SysConfReader.h"
@@ -44,6 +47,45 @@ class ExchangeSlot {
   ExchangeSlot& operator=(const ExchangeSlot&) = delete;
 };
 constexpr unsigned long kTransferFailed = 0x41032196UL;
+
+// Clients kept between exchanges, by server (scheme, host and port): each
+// keeps its connection, TLS session and loaded trust store for the next
+// exchange with that server instead of a new handshake per exchange. A
+// client that failed is not kept (its connection's state is unknown).
+class ClientPool {
+ public:
+  static ClientPool& Instance() {
+    static ClientPool* pool = new ClientPool();  // used until the process ends
+    return *pool;
+  }
+  std::unique_ptr<CHttpClient> Take(const std::string& server) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_idle.find(server);
+    if (it == m_idle.end() || it->second.empty()) return std::unique_ptr<CHttpClient>(new CHttpClient());
+    std::unique_ptr<CHttpClient> c = std::move(it->second.back());
+    it->second.pop_back();
+    --m_count;
+    return c;
+  }
+  void Give(const std::string& server, std::unique_ptr<CHttpClient> client) {
+    std::unique_ptr<CHttpClient> dropped;  // closed outside the lock
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& idle = m_idle[server];
+    if (idle.size() >= kIdlePerServer || m_count >= kIdleInAll) {
+      dropped = std::move(client);
+      return;
+    }
+    idle.push_back(std::move(client));
+    ++m_count;
+  }
+
+ private:
+  static constexpr size_t kIdlePerServer = 32;
+  static constexpr size_t kIdleInAll = 256;
+  std::mutex m_mutex;
+  std::map<std::string, std::vector<std::unique_ptr<CHttpClient>>> m_idle;
+  size_t m_count = 0;
+};
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -156,20 +198,22 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
 
   unsigned int timeOut = static_cast<unsigned int>(req.iTimeOut > 0 ? req.iTimeOut : g_defaultTimeout.load());
   const int connect = g_connectTimeout.load();
-  CHttpClient client;
-  client.setConnectTimeout(connect > 0 && static_cast<unsigned int>(connect) < timeOut ? static_cast<unsigned int>(connect)
-                                                                                      : timeOut);
-  client.setRequestTimeout(timeOut);
-  client.setScheme(parts.scheme);
-  client.setDomain(parts.host);
-  client.setPort(parts.port);
-  client.setSSLSupport();
-
+  const std::string server = Upper(parts.scheme) + "://" + parts.host + ":" + std::to_string(parts.port);
   CHttpResponse response;
   int result;
   {
     ExchangeSlot slot;
-    result = client.synSendRequest(request, response, true);
+    std::unique_ptr<CHttpClient> client = ClientPool::Instance().Take(server);
+    client->setConnectTimeout(connect > 0 && static_cast<unsigned int>(connect) < timeOut
+                                  ? static_cast<unsigned int>(connect)
+                                  : timeOut);
+    client->setRequestTimeout(timeOut);
+    client->setScheme(parts.scheme);
+    client->setDomain(parts.host);
+    client->setPort(parts.port);
+    client->setSSLSupport();
+    result = client->synSendRequest(request, response, true);
+    if (HttpResultIsSuccess(result)) ClientPool::Instance().Give(server, std::move(client));
   }
   rsp.result = static_cast<unsigned long>(result);
   rsp.lStatusCode = response.getStatusCode();

@@ -153,6 +153,33 @@ TEST_F(NetpTest, ExchangesInFlightAreBoundedWhenTheProcessSetsALimit) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(900));
 }
 
+// Exchanges with one server go over one kept connection, whatever their
+// method and status; a failed exchange leaves no broken connection behind.
+TEST_F(NetpTest, ExchangesWithOneServerKeepTheirConnection) {
+  auto send = [this](const char* method, const std::string& path, const char* status) {
+    NETP::SendHttpMsgReqStruct req(method, "kept", 5);
+    req.strURL = Base() + path;
+    if (status != nullptr) req.mapHttpHeader["X-Answer-Status"] = status;
+    req.strReqBody = std::string(method) == "GET" ? "" : "{}";
+    NETP::SendHttpMsgRspStruct rsp;
+    const int rc = NETP::DirectSendTheHttpMsg(req, rsp);
+    return std::make_pair(rc, Parse(rsp.strRspBody)["peer"].asString());
+  };
+  const auto first = send("GET", "/rest/echo/a", nullptr);
+  ASSERT_EQ(200, first.first);
+  ASSERT_FALSE(first.second.empty());
+  EXPECT_EQ(first, send("POST", "/rest/echo/b", nullptr));
+  EXPECT_EQ(std::make_pair(503, first.second), send("PUT", "/rest/echo/c", "503"));
+  EXPECT_EQ(first, send("DELETE", "/rest/echo/d", nullptr));
+
+  NETP::SendHttpMsgReqStruct slow("GET", "slow", 1);
+  slow.strURL = Base() + "/rest/echo";
+  slow.mapHttpHeader["X-Sleep-Ms"] = "1500";
+  NETP::SendHttpMsgRspStruct rsp;
+  EXPECT_EQ(HTTP_RESULT_TIMEOUT, NETP::DirectSendTheHttpMsg(slow, rsp));
+  EXPECT_EQ(200, send("GET", "/rest/echo/e", nullptr).first);
+}
+
 TEST_F(NetpTest, FailuresAndStatusesMapToResultCodes) {
   NETP::SendHttpMsgRspStruct rsp;
 

@@ -9,6 +9,10 @@
 // name when it is unique); every libasn_*.so of the install's lib folder and
 // of TOLVA_MODULE_PATH is loaded to find them.
 //
+// --raw: the request is sent as the bytes given (PROC CMDCODE BODY|-), for
+// commands without a message class (the debug-level command 0xC0F3 takes a
+// text); each answer is printed with its body as "text".
+//
 // --answers N: the command answers in N frames addressed to the caller's task
 // (package answers such as those of the fibre list command), not in packages
 // of one answer: the call waits for N of them (each within the time-out).
@@ -51,6 +55,7 @@ void Usage() {
                "usage: tolva-call [--conf FILE] [--token-file FILE] [--ip ADDRESS] [--timeout SECONDS]\n"
                "                  [--tm ID] [--handle H] [--from PROC] [--answers N]\n"
                "                  PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]\n"
+               "       tolva-call [options] --raw PROC CMDCODE BODY|-\n"
                "  the token is read from TOLVA_TOKEN or --token-file; --ip is the terminal the token was\n"
                "  issued for (default 127.0.0.1); --tm the task manager of the command (default 1)\n");
 }
@@ -104,12 +109,17 @@ int main(int argc, char** argv) {
   ZetoDefaultAppRootFromExe();
   std::string conf, tokenFile, ip = "127.0.0.1";
   int timeout = 30, tm = 1, handle = 0, from = 5000, answers = 0;
+  bool raw = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const std::string opt = argv[i];
     if (opt == "--help") {
       Usage();
       return 0;
+    }
+    if (opt == "--raw") {
+      raw = true;
+      continue;
     }
     if (i + 1 >= argc) {
       Usage();
@@ -137,7 +147,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (argc - i < 4 || argc - i > 5) {
+  if (raw ? argc - i != 3 : (argc - i < 4 || argc - i > 5)) {
     Usage();
     return 2;
   }
@@ -167,48 +177,55 @@ int main(int argc, char** argv) {
     token = Trim(t);
   }
 
-  int schemas = LoadSchemas(ZetoExeDir() + "/../lib");
-  if (const char* path = std::getenv("TOLVA_MODULE_PATH")) {
-    std::stringstream dirs(path);
-    for (std::string d; std::getline(dirs, d, ':');)
-      if (!d.empty()) schemas += LoadSchemas(d);
-  }
-  if (schemas == 0) std::fprintf(stderr, "tolva-call: no schema library found\n");
-
-  std::unique_ptr<AsnType> req = MakeClass(argv[i + 2]);
-  if (!req) return 2;
+  std::string body;
   std::unique_ptr<AsnType> rspProto;
-  if (argc - i == 5) {
-    rspProto = MakeClass(argv[i + 4]);
-    if (!rspProto) return 2;
-  }
-  std::string text;
-  if (std::strcmp(argv[i + 3], "-") == 0) {
-    if (!ReadAll(std::cin, text)) return 2;
+  if (raw) {
+    if (std::strcmp(argv[i + 2], "-") == 0) {
+      if (!ReadAll(std::cin, body)) return 2;
+    } else {
+      body = argv[i + 2];
+    }
   } else {
-    text = argv[i + 3];
-  }
-  Json::Value json;
-  {
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    if (!r->parse(text.data(), text.data() + text.size(), &json, &errs)) {
-      std::fprintf(stderr, "tolva-call: the request is not JSON: %s\n", errs.c_str());
+    int schemas = LoadSchemas(ZetoExeDir() + "/../lib");
+    if (const char* path = std::getenv("TOLVA_MODULE_PATH")) {
+      std::stringstream dirs(path);
+      for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty()) schemas += LoadSchemas(d);
+    }
+    if (schemas == 0) std::fprintf(stderr, "tolva-call: no schema library found\n");
+
+    std::unique_ptr<AsnType> req = MakeClass(argv[i + 2]);
+    if (!req) return 2;
+    if (argc - i == 5) {
+      rspProto = MakeClass(argv[i + 4]);
+      if (!rspProto) return 2;
+    }
+    std::string text;
+    if (std::strcmp(argv[i + 3], "-") == 0) {
+      if (!ReadAll(std::cin, text)) return 2;
+    } else {
+      text = argv[i + 3];
+    }
+    Json::Value json;
+    {
+      Json::CharReaderBuilder b;
+      std::string errs;
+      std::unique_ptr<Json::CharReader> r(b.newCharReader());
+      if (!r->parse(text.data(), text.data() + text.size(), &json, &errs)) {
+        std::fprintf(stderr, "tolva-call: the request is not JSON: %s\n", errs.c_str());
+        return 2;
+      }
+    }
+    std::string why;
+    if (!asnrt::AsnFromJson(json, *req, why)) {
+      std::fprintf(stderr, "tolva-call: the request does not fit %s: %s\n", argv[i + 2], why.c_str());
+      return 2;
+    }
+    if (AsnEncode(*req, body, 1 << 24) == 0) {
+      std::fprintf(stderr, "tolva-call: the request cannot be encoded\n");
       return 2;
     }
   }
-  std::string why;
-  if (!asnrt::AsnFromJson(json, *req, why)) {
-    std::fprintf(stderr, "tolva-call: the request does not fit %s: %s\n", argv[i + 2], why.c_str());
-    return 2;
-  }
-  std::string body;
-  if (AsnEncode(*req, body, 1 << 24) == 0) {
-    std::fprintf(stderr, "tolva-call: the request cannot be encoded\n");
-    return 2;
-  }
-
   if (!conf.empty()) setenv("APP_CONF_FILE", conf.c_str(), 1);
   if (!conf.empty()) ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
   if (!InitProcessEnv(static_cast<uint16_t>(from), nullptr, false, 0, nullptr, true)) {
@@ -249,7 +266,10 @@ int main(int argc, char** argv) {
         out["decodeError"] = std::string("the answer is no ") + argv[i + 4];
       }
     }
-    if (!out.isMember("answer") && !bytes.empty()) out["answer"]["hex"] = asnrt::HexText(bytes);
+    if (raw)
+      out["text"] = bytes;
+    else if (!out.isMember("answer") && !bytes.empty())
+      out["answer"]["hex"] = asnrt::HexText(bytes);
     std::cout << Json::writeString(w, out) << std::endl;
     if (status == 3) status = 0;
     if (err != 0) status = 1;

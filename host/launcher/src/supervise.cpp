@@ -11,7 +11,11 @@
 //     tolva-launch --name <AppName> <BootLib> <Args...>
 // with PROCESS_NAME set to the application name and TOLVA_PROC_HANDLE to its
 // "ProcessHandle" (when not 0). "Restart"
-// false leaves a process down once it ended. A process that ends is started
+// false leaves a process down once it ended. "Modules" lists the module
+// names the process loads from the module path (the install's lib folder and
+// TOLVA_MODULE_PATH): a process that ends while its boot library or one of
+// those modules is missing there is reported and not started again (it
+// cannot come up until the installation is mended). A process that ends is started
 // again after a back-off of 1 s, doubling up to 30 s (back to 1 s once it ran
 // for a minute); after 5 failures within 60 s it is given up. Once a process
 // with a fixed handle holds its handle on the transport, the event
@@ -20,8 +24,8 @@
 //
 // The state table is rewritten every second to the state file (default
 // $APP_ROOT/var/run/tolva-supervise.state); "status" prints it. SIGTERM or
-// SIGINT stops the processes in reverse start order (SIGTERM, then SIGKILL
-// for what still runs 10 s after the signal) and exits with status 0.
+// SIGINT sends SIGTERM to every process at once, in reverse start order
+// (SIGKILL for what still runs 10 s after), and exits with status 0.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,12 +67,12 @@ constexpr int kStopGraceSec = 10;
 
 struct Proc {
   std::string app, bootLib, source;
-  std::vector<std::string> args;
+  std::vector<std::string> args, modules;
   int number = 0, handle = 0;
   bool restart = true;
   // Run state.
   pid_t pid = -1;
-  std::string state = "waiting";  // waiting, running, backoff, stopped, given up
+  std::string state = "waiting";  // waiting, running, backoff, stopped, given up, missing
   Clock::time_point started{}, nextStart{};
   time_t startedWall = 0;
   int restarts = 0;
@@ -171,6 +175,9 @@ std::vector<Proc> ReadDeployment() {
       if (e["Args"].isArray())
         for (const auto& a : e["Args"])
           if (a.isString()) p.args.push_back(a.asString());
+      if (e["Modules"].isArray())
+        for (const auto& m : e["Modules"])
+          if (m.isString() && !m.asString().empty()) p.modules.push_back(m.asString());
       out.push_back(p);
     }
   }
@@ -279,6 +286,13 @@ class Supervisor {
     p.failures.push_back(now);
     while (!p.failures.empty() && now - p.failures.front() > std::chrono::seconds(kFailureWindowSec))
       p.failures.pop_front();
+    const std::string missing = MissingModule(p);
+    if (!missing.empty()) {
+      p.state = "missing";
+      Log("%s (process %d/%d) ended with status %d and %s is not in the module path (%s); not restarted", p.app.c_str(),
+          p.number, p.handle, status, missing.c_str(), ModuleDirsText().c_str());
+      return;
+    }
     if (!p.restart) {
       p.state = "stopped";
       Log("%s (process %d/%d) ended with status %d; not restarted", p.app.c_str(), p.number, p.handle, status);
@@ -296,6 +310,44 @@ class Supervisor {
         p.backoff);
     p.backoff = std::min(p.backoff * 2, kMaxBackoffSec);
     ++p.restarts;
+  }
+
+  // The folders modules are loaded from, as the launcher and the module
+  // manager search them.
+  static std::vector<std::string> ModuleDirs() {
+    std::vector<std::string> dirs{ExeDir() + "/../lib"};
+    if (const char* env = std::getenv("TOLVA_MODULE_PATH")) {
+      std::stringstream list(env);
+      for (std::string d; std::getline(list, d, ':');)
+        if (!d.empty()) dirs.push_back(d);
+    }
+    return dirs;
+  }
+
+  static std::string ModuleDirsText() {
+    std::string text;
+    for (const auto& d : ModuleDirs()) text += (text.empty() ? "" : ":") + d;
+    return text;
+  }
+
+  // The file name of the boot library or of the first listed module that no
+  // folder of the module path holds; empty when all are there.
+  static std::string MissingModule(const Proc& p) {
+    struct stat st;
+    if (p.bootLib.find('/') != std::string::npos && stat(p.bootLib.c_str(), &st) != 0) return p.bootLib;
+    std::vector<std::string> files;
+    if (p.bootLib.find('/') == std::string::npos)
+      files.push_back(p.bootLib.compare(0, 3, "lib") == 0 && p.bootLib.find(".so") != std::string::npos
+                          ? p.bootLib
+                          : "lib" + p.bootLib + ".so");
+    for (const auto& m : p.modules) files.push_back("lib" + m + ".so");
+    const std::vector<std::string> dirs = ModuleDirs();
+    for (const auto& f : files) {
+      bool found = false;
+      for (size_t i = 0; !found && i < dirs.size(); ++i) found = stat((dirs[i] + "/" + f).c_str(), &st) == 0;
+      if (!found) return f;
+    }
+    return "";
   }
 
   Proc* ByPid(pid_t pid) {
@@ -368,24 +420,33 @@ class Supervisor {
         rc == 0 ? "published" : ("not published: " + std::to_string(rc)).c_str());
   }
 
+  // SIGTERM to every running process, in reverse start order, without
+  // waiting between them (each ends on its own within seconds; a stop one by
+  // one would add those seconds up); SIGKILL for what still runs 10 s after.
   void StopAll() {
-    auto deadline = Clock::now() + std::chrono::seconds(kStopGraceSec);
+    const auto deadline = Clock::now() + std::chrono::seconds(kStopGraceSec);
+    std::vector<Proc*> stopping;
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
       Proc& p = **it;
-      if (p.pid <= 0) continue;
-      pid_t pid = p.pid;
-      kill(pid, SIGTERM);
-      while (Clock::now() < deadline) {
+      if (p.pid <= 0 || std::find(stopping.begin(), stopping.end(), &p) != stopping.end()) continue;
+      kill(p.pid, SIGTERM);
+      stopping.push_back(&p);
+    }
+    while (Clock::now() < deadline) {
+      bool running = false;
+      for (Proc* p : stopping) {
+        if (p->pid <= 0) continue;
         int raw = 0;
-        pid_t r = waitpid(pid, &raw, WNOHANG);
-        if (r == pid) {
-          Log("%s (pid %d) stopped with status %d", p.app.c_str(), static_cast<int>(pid), StatusOf(raw));
-          p.pid = -1;
-          break;
+        if (waitpid(p->pid, &raw, WNOHANG) == p->pid) {
+          Log("%s (pid %d) stopped with status %d", p->app.c_str(), static_cast<int>(p->pid), StatusOf(raw));
+          p->lastStatus = StatusOf(raw);
+          p->pid = -1;
+        } else {
+          running = true;
         }
-        usleep(20000);
       }
-      if (p.pid > 0) break;  // out of time: the rest is killed below
+      if (!running) break;
+      usleep(20000);
     }
     for (auto& p : m_procs) {
       if (p.pid <= 0) {
@@ -396,6 +457,7 @@ class Supervisor {
       kill(p.pid, SIGKILL);
       int raw = 0;
       waitpid(p.pid, &raw, 0);
+      p.lastStatus = StatusOf(raw);
       p.pid = -1;
       p.state = "stopped";
     }

@@ -20,9 +20,16 @@ class CmdMSG;
 class ZetoTransport {
  public:
   // Receives every message for this process; takes ownership. Called on the
-  // sender's thread (in-process) or on the NATS delivery thread: it must only
-  // queue the message, never block.
+  // sender's thread (in-process) or on a receiving thread of the transport:
+  // it must only queue the message, never block, unless HandOverReceiving
+  // said yes.
   using Receiver = std::function<void(CmdMSG*)>;
+  // Called by the receiver on the thread it was called on, before it runs
+  // long work there: on a receiving thread of the transport another thread
+  // takes over receiving (the calling thread receives nothing more until
+  // the receiver returns) and the answer is true. False on any other thread
+  // (in-process delivery) or while closing: the receiver must queue.
+  static bool HandOverReceiving();
 
   static ZetoTransport* Instance();
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <random>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +84,108 @@ uint64_t ClaimNonce() {
   while (n == 0) n = rng() >> 1;
   return n;
 }
+
+// Threads that may read one subscription over its life: the receiving thread
+// and those that took over receiving while it ran a command.
+constexpr size_t kMaxReceivers = 64;
+// How long a receiving thread waits for a message before it looks again
+// whether its subscription is closing.
+constexpr int64_t kReceiveSliceMs = 250;
+
+// One subscription of the process's own subjects and the threads that read
+// it. Exactly one thread receives at a time, so messages are routed in the
+// order they arrived. A receiving thread that is about to run a command
+// itself hands the subscription to an idle thread of the same subscription
+// (started when none is idle) and joins the idle ones afterwards: the
+// subscription keeps being read however long the command runs.
+struct Inbound {
+  using Handler = void (*)(void* owner, natsMsg* m);
+  void* owner = nullptr;
+  Handler handler = nullptr;
+  natsSubscription* sub = nullptr;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool receiving = false;  // a thread reads the subscription now
+  int idle = 0;
+  std::atomic<bool> closing{false};
+  std::vector<std::thread> threads;
+
+  void Start() {
+    std::lock_guard<std::mutex> lock(mutex);
+    threads.emplace_back([this] { Loop(); });
+  }
+
+  void Loop();
+  bool HandOver();
+
+  // Stops the threads (the subscription is unsubscribed in between so that a
+  // waiting read returns); false when the calling thread is one of them (it
+  // is left running, so the object must outlive it).
+  void BeginStop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    closing.store(true);
+    cv.notify_all();
+  }
+  bool Join() {
+    std::vector<std::thread> all;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      all.swap(threads);
+    }
+    bool self = false;
+    for (auto& t : all) {
+      if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();
+        self = true;
+      } else {
+        t.join();
+      }
+    }
+    return !self;
+  }
+};
+
+thread_local Inbound* t_receiving = nullptr;
+
+void Inbound::Loop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    ++idle;
+    cv.wait(lock, [this] { return closing.load() || !receiving; });
+    --idle;
+    if (closing.load()) return;
+    receiving = true;
+    lock.unlock();
+    t_receiving = this;
+    while (t_receiving == this && !closing.load()) {
+      natsMsg* m = nullptr;
+      natsStatus s = natsSubscription_NextMsg(&m, sub, kReceiveSliceMs);
+      if (s == NATS_OK) {
+        handler(owner, m);  // may hand the subscription over (HandOver)
+      } else if (s != NATS_TIMEOUT && !closing.load()) {
+        // A closed connection or a dropped message: look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    const bool stillReceiving = t_receiving == this;
+    t_receiving = nullptr;
+    lock.lock();
+    if (stillReceiving) receiving = false;
+  }
+}
+
+bool Inbound::HandOver() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (closing.load()) return false;
+  if (idle == 0) {
+    if (threads.size() >= kMaxReceivers) return false;
+    threads.emplace_back([this] { Loop(); });
+  }
+  receiving = false;
+  t_receiving = nullptr;
+  cv.notify_one();
+  return true;
+}
 }  // namespace
 
 struct ZetoTransport::Impl {
@@ -100,13 +204,19 @@ struct ZetoTransport::Impl {
   std::shared_ptr<ServedCodeTest> codeTest;
   natsConnection* nc = nullptr;
   std::vector<natsSubscription*> subs;
+  // The subscriptions of the own subjects, each read by its own threads.
+  std::vector<std::unique_ptr<Inbound>> inbounds;
+  // Inbounds stopped from one of their own threads: kept, that thread still
+  // runs on them.
+  std::mutex retiredMutex;
+  std::vector<std::unique_ptr<Inbound>> retired;
 
   std::shared_ptr<Receiver> GetReceiver() {
     std::lock_guard<std::mutex> lock(mutex);
     return receiver;
   }
 
-  static void OnNatsMsg(natsConnection*, natsSubscription*, natsMsg* m, void* closure) {
+  static void OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
     CmdMSG* msg = ZetoParseCmdMsg(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
     natsMsg_Destroy(m);
@@ -119,8 +229,14 @@ struct ZetoTransport::Impl {
       }
       return;
     }
+    // Open holds the lock while it starts (and on failure stops) the
+    // receiving threads: a closed transport never asks for it.
+    if (!self->open.load()) {
+      delete msg;
+      return;
+    }
     auto rcv = self->GetReceiver();
-    if (!self->open.load() || !rcv) {
+    if (!rcv) {
       delete msg;
       return;
     }
@@ -147,6 +263,42 @@ struct ZetoTransport::Impl {
     if (wellFormed && reply != nullptr && self->open.load() && self->Serves(static_cast<uint32_t>(code)))
       natsConnection_PublishString(conn, reply, std::to_string(self->procId).c_str());
     natsMsg_Destroy(m);
+  }
+
+  // A subscription of an own subject with its receiving thread.
+  bool SubscribeInbound(const std::string& subject, const char* queue) {
+    natsSubscription* sub = nullptr;
+    natsStatus s = queue != nullptr ? natsConnection_QueueSubscribeSync(&sub, nc, subject.c_str(), queue)
+                                    : natsConnection_SubscribeSync(&sub, nc, subject.c_str());
+    if (s != NATS_OK) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot subscribe to %s: %s", subject.c_str(), natsStatus_GetText(s));
+      return false;
+    }
+    natsSubscription_SetPendingLimits(sub, -1, -1);
+    auto in = std::make_unique<Inbound>();
+    in->owner = this;
+    in->handler = &Impl::OnNatsMsg;
+    in->sub = sub;
+    in->Start();
+    inbounds.push_back(std::move(in));
+    return true;
+  }
+
+  // Stops the receiving threads of the inbounds taken out of the Impl and
+  // releases their subscriptions.
+  void StopInbounds(std::vector<std::unique_ptr<Inbound>>& list) {
+    for (auto& in : list) in->BeginStop();
+    for (auto& in : list) natsSubscription_Unsubscribe(in->sub);
+    for (auto& in : list) {
+      bool joined = in->Join();
+      if (joined) {
+        natsSubscription_Destroy(in->sub);
+      } else {
+        std::lock_guard<std::mutex> lock(retiredMutex);
+        retired.push_back(std::move(in));
+      }
+    }
+    list.clear();
   }
 
   bool Subscribe(const std::string& subject, const char* queue, natsMsgHandler cb) {
@@ -227,6 +379,9 @@ struct ZetoTransport::Impl {
   }
 
   void Disconnect() {
+    std::vector<std::unique_ptr<Inbound>> in;
+    in.swap(inbounds);
+    StopInbounds(in);
     for (auto* sub : subs) {
       natsSubscription_Unsubscribe(sub);
       natsSubscription_Destroy(sub);
@@ -299,9 +454,9 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     }
   }
   d.handle = h;
-  bool ok = d.Subscribe(PointSubject(procId, h), nullptr, &Impl::OnNatsMsg) &&
-            d.Subscribe(QueueSubject(procId), ("q" + std::to_string(procId)).c_str(), &Impl::OnNatsMsg) &&
-            d.Subscribe(BcastSubject(procId), nullptr, &Impl::OnNatsMsg) &&
+  bool ok = d.SubscribeInbound(PointSubject(procId, h), nullptr) &&
+            d.SubscribeInbound(QueueSubject(procId), ("q" + std::to_string(procId)).c_str()) &&
+            d.SubscribeInbound(BcastSubject(procId), nullptr) &&
             d.Subscribe(kCodeQuerySubject, nullptr, &Impl::OnCodeQuery);
   if (ok) ok = natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
   if (!ok) {
@@ -319,14 +474,19 @@ void ZetoTransport::Close() {
   // Disconnect outside the lock: NATS delivery threads may be asking for the
   // receiver right now.
   std::vector<natsSubscription*> subs;
+  std::vector<std::unique_ptr<Inbound>> inbounds;
   natsConnection* nc = nullptr;
   {
     std::unique_lock<std::shared_mutex> conn(d.connLock);  // waits for sends in progress
     std::lock_guard<std::mutex> lock(d.mutex);
     subs.swap(d.subs);
+    inbounds.swap(d.inbounds);
     nc = d.nc;
     d.nc = nullptr;
   }
+  // Receiving threads may be running commands that send: they end before the
+  // connection goes.
+  d.StopInbounds(inbounds);
   for (auto* sub : subs) {
     natsSubscription_Unsubscribe(sub);
     natsSubscription_Destroy(sub);
@@ -337,6 +497,11 @@ void ZetoTransport::Close() {
   }
   std::lock_guard<std::mutex> lock(d.mutex);
   d.receiver.reset();
+}
+
+bool ZetoTransport::HandOverReceiving() {
+  Inbound* in = t_receiving;
+  return in != nullptr && in->HandOver();
 }
 
 bool ZetoTransport::IsOpen() const { return m_impl->open.load(); }

@@ -10,6 +10,8 @@
 //   0x7007 on task manager 8:  body "<number>/<handle>": the handling task asks
 //                              that process for 0x7001 "relayed" and answers
 //                              with its answer
+//   0x7008 on task manager 14: takes 150 ms, answers "<tm>:<most 0x7008 seen
+//                              running at once so far>"
 // and raw NATS requests on "bench.raw.<number>" are answered with their payload.
 #include "CmdMSG.h"
 #include "ZetoAppMgr.h"
@@ -23,9 +25,13 @@
 #include <ace/Thread_Manager.h>
 #include <nats/nats.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #ifdef TESTPEER_WITH_ASN
 void TestPeerRegisterAsnCommands();
@@ -81,6 +87,21 @@ int Relay(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
   return rc;
 }
 
+std::atomic<int> g_slowRunning{0};
+std::atomic<int> g_slowMost{0};
+
+int Slow(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  int now = ++g_slowRunning;
+  int most = g_slowMost.load();
+  while (now > most && !g_slowMost.compare_exchange_weak(most, now)) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  --g_slowRunning;
+  ZetoTaskMgr* mgr = ZetoGetCurrentTaskMgr();
+  answer = std::to_string(mgr != nullptr ? mgr->TaskMgrID() : 0) + ":" + std::to_string(g_slowMost.load());
+  return 0;
+}
+
 void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
   if (const char* reply = natsMsg_GetReply(msg))
     natsConnection_Publish(nc, reply, natsMsg_GetData(msg), natsMsg_GetDataLength(msg));
@@ -107,6 +128,7 @@ extern "C" int Bootstrap(int, char**) {
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7003, 14, nullptr, &Multi);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7006, 8, nullptr, &Same);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7007, 8, nullptr, &Relay);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7008, 14, nullptr, &Slow);
 #ifdef TESTPEER_WITH_ASN
   TestPeerRegisterAsnCommands();
 #endif

@@ -99,6 +99,25 @@ TEST_F(TransportTest, OneServiceProcessAsksAnotherFromItsTask) {
   delete answer;
 }
 
+TEST_F(TransportTest, CommandsRunOnTheirTaskManagerNeverMoreAtOnceThanItsWorkers) {
+  // Task manager 14 of the peer has two workers: six slow commands at once
+  // all run there, two at a time, none waiting behind another's receipt.
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < 6; ++i) {
+    answers.push_back(std::async(std::launch::async, [this] {
+      CmdMSG* answer = nullptr;
+      bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7008, "", kPeer, peers[0]->handle), answer, 10);
+      std::string body = ok ? BodyOf(answer) : "error " + std::to_string(ZetoMsgGetErrorCode(answer));
+      delete answer;
+      return body;
+    }));
+  }
+  std::set<std::string> seen;
+  for (auto& a : answers) seen.insert(a.get());
+  EXPECT_EQ(1u, seen.count("14:2")) << *seen.begin();
+  for (const auto& s : seen) EXPECT_TRUE(s == "14:1" || s == "14:2") << s;
+}
+
 TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
   struct Case {
     uint32_t code;

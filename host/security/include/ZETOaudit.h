@@ -28,4 +28,16 @@ class CommLogInfo {
   bool m_sent = false;
 };
 
+// While one lives on a thread, the audit and system-log records that thread
+// writes are kept and written together when the outermost one ends (or every
+// 1000 records): one transaction instead of one per record. Each record still
+// reads as written at once (0); a failure of the batch is logged.
+class CWriteBatch {
+ public:
+  CWriteBatch();
+  ~CWriteBatch();
+  CWriteBatch(const CWriteBatch&) = delete;
+  CWriteBatch& operator=(const CWriteBatch&) = delete;
+};
+
 }  // namespace ZETOaudit

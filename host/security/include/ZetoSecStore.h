@@ -89,6 +89,24 @@ class ZetoSecStore {
 
   virtual int WriteAudit(const ZetoAuditRecord& rec) = 0;
   virtual int WriteSysLog(const ZetoSysLogRecord& rec) = 0;
+  // Several records, each as the single writer writes it: the first failing
+  // record's code, 0 when all were written. A store may write them together.
+  virtual int WriteAudits(const std::vector<ZetoAuditRecord>& recs) {
+    int first = 0;
+    for (const ZetoAuditRecord& r : recs) {
+      const int rc = WriteAudit(r);
+      if (first == 0) first = rc;
+    }
+    return first;
+  }
+  virtual int WriteSysLogs(const std::vector<ZetoSysLogRecord>& recs) {
+    int first = 0;
+    for (const ZetoSysLogRecord& r : recs) {
+      const int rc = WriteSysLog(r);
+      if (first == 0) first = rc;
+    }
+    return first;
+  }
   // The newest `limit` records, oldest first.
   virtual int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) = 0;
   virtual int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) = 0;

@@ -133,6 +133,37 @@ class DaoSecStore : public ZetoSecStore {
   }
 
   int WriteAudit(const ZetoAuditRecord& r) override {
+    return Change("ZetoSecDAO::WriteAudit__ExecSql", AuditParams(r), "write audit record", false);
+  }
+
+  int WriteSysLog(const ZetoSysLogRecord& r) override {
+    return Change("ZetoSecDAO::WriteSysLog__ExecSql", SysLogParams(r), "write system log record", false);
+  }
+
+  // Many records in one transaction: one wait for the database's writer and
+  // one commit instead of one each. When the transaction fails, each record
+  // is written on its own, with its own outcome.
+  int WriteAudits(const std::vector<ZetoAuditRecord>& recs) override {
+    if (recs.size() > 1 && WriteTogether("ZetoSecDAO::WriteAudit__ExecSql", recs, AuditParams)) return ZETO_SEC_OK;
+    return ZetoSecStore::WriteAudits(recs);
+  }
+  int WriteSysLogs(const std::vector<ZetoSysLogRecord>& recs) override {
+    if (recs.size() > 1 && WriteTogether("ZetoSecDAO::WriteSysLog__ExecSql", recs, SysLogParams)) return ZETO_SEC_OK;
+    return ZetoSecStore::WriteSysLogs(recs);
+  }
+
+  template <class R>
+  bool WriteTogether(const char* stmt, const std::vector<R>& recs, Params (*params)(const R&)) {
+    dao::CSqlSession s(kDb);
+    if (Ready(s) != 0 || !s.BeginTransaction().IsOK()) return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i < recs.size(); ++i) ok = s.ExecAnySql(stmt, params(recs[i])).IsOK();
+    if (ok && s.Commit().IsOK()) return true;
+    if (s.InTransaction()) s.Rollback();
+    return false;
+  }
+
+  static Params AuditParams(const ZetoAuditRecord& r) {
     Params p{{"userName", T(r.userName)},
              {"userType", I(r.userType)},
              {"clientIP", T(r.clientIp)},
@@ -147,13 +178,12 @@ class DaoSecStore : public ZetoSecStore {
              {"errCode", I(r.errCode)},
              {"flag", I(r.flag)},
              {"result", I(r.result)}};
-    return Change("ZetoSecDAO::WriteAudit__ExecSql", p, "write audit record", false);
+    return p;
   }
 
-  int WriteSysLog(const ZetoSysLogRecord& r) override {
-    Params p{{"logLevel", I(r.logLevel)}, {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
-             {"result", I(r.result)},     {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
-    return Change("ZetoSecDAO::WriteSysLog__ExecSql", p, "write system log record", false);
+  static Params SysLogParams(const ZetoSysLogRecord& r) {
+    return Params{{"logLevel", I(r.logLevel)}, {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
+                  {"result", I(r.result)},     {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
   }
 
   int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) override {

@@ -42,7 +42,49 @@ std::string WideToUtf8(const std::wstring& w) {
 
 namespace {
 const char* const kComp = "sec";
+
+// The records kept by the thread's write batches.
+struct CThreadBatch {
+  int depth = 0;
+  std::vector<ZetoAuditRecord> audits;
+  std::vector<ZetoSysLogRecord> sysLogs;
+};
+thread_local CThreadBatch t_batch;
+constexpr size_t kBatchLimit = 1000;
+
+void FlushBatch() {
+  std::vector<ZetoAuditRecord> audits;
+  std::vector<ZetoSysLogRecord> sysLogs;
+  audits.swap(t_batch.audits);
+  sysLogs.swap(t_batch.sysLogs);
+  if (!audits.empty()) {
+    const int rc = ZetoGetSecStore().WriteAudits(audits);
+    if (rc != 0)
+      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu audit records written together, some not written, code 0x%X",
+                  audits.size(), rc);
+  }
+  if (!sysLogs.empty()) {
+    const int rc = ZetoGetSecStore().WriteSysLogs(sysLogs);
+    if (rc != 0)
+      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu system log records written together, some not written, code 0x%X",
+                  sysLogs.size(), rc);
+  }
 }
+
+bool KeptByBatch(const ZetoAuditRecord& r) {
+  if (t_batch.depth == 0) return false;
+  t_batch.audits.push_back(r);
+  if (t_batch.audits.size() >= kBatchLimit) FlushBatch();
+  return true;
+}
+bool KeptByBatch(const ZetoSysLogRecord& r) {
+  if (t_batch.depth == 0) return false;
+  t_batch.sysLogs.push_back(r);
+  if (t_batch.sysLogs.size() >= kBatchLimit) FlushBatch();
+  return true;
+}
+
+}  // namespace
 
 namespace ZETOaudit {
 
@@ -81,11 +123,19 @@ void CommLogInfo::setResult(int result) { m_fields->rec.result = result; }
 int CommLogInfo::send() {
   if (m_sent) return 0;
   m_sent = true;
+  if (KeptByBatch(m_fields->rec)) return 0;
   int rc = ZetoGetSecStore().WriteAudit(m_fields->rec);
   if (rc != 0)
     ZetoHostLog(ZETO_HLOG_ERROR, kComp, "audit record of user %s, command %s not written, code 0x%X",
                 m_fields->rec.userName.c_str(), m_fields->rec.cmdName.c_str(), rc);
   return rc;
+}
+
+CWriteBatch::CWriteBatch() { ++t_batch.depth; }
+
+CWriteBatch::~CWriteBatch() {
+  if (--t_batch.depth > 0) return;
+  FlushBatch();
 }
 
 }  // namespace ZETOaudit
@@ -125,6 +175,7 @@ int ZETO_LOG_EX(int level, const std::wstring& objTypeName, const std::string& c
   r.result = result;
   r.description = zeto_sec::WideToUtf8(description);
   r.operateTime = static_cast<int64_t>(operateTime);
+  if (KeptByBatch(r)) return 0;
   int rc = ZetoGetSecStore().WriteSysLog(r);
   if (rc != 0)
     ZetoHostLog(ZETO_HLOG_ERROR, kComp, "system log record of command %s not written, code 0x%X", cmdName.c_str(), rc);

@@ -190,6 +190,68 @@ TEST_P(AccessTest, AuditAndSystemLogRecordsReachTheirTables) {
   EXPECT_EQ(1, sys[1].result);
 }
 
+// Records written under a write batch reach their tables when the outermost
+// batch ends, all of them and in the order written; records written after it
+// go at once again.
+TEST_P(AccessTest, RecordsOfAWriteBatchAreWrittenTogetherWhenItEnds) {
+  std::vector<ZetoSysLogRecord> sys;
+  std::vector<ZetoAuditRecord> audit;
+  {
+    ZETOaudit::CWriteBatch outer;
+    {
+      ZETOaudit::CWriteBatch inner;
+      for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(0, ZETOcommon::ZETO_LOG_EX(3, L"Link", "Create link", 0,
+                                             ZETOcommon::ZETO_STRING(L"link %d", i), 1700000000 + i));
+      ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create link", L"L-1", L"L-1", L"Link", 1, 2, 2, 42, 0,
+                                 0);
+      EXPECT_EQ(0, rec.send());
+    }
+    ASSERT_EQ(0, Store().ReadSysLog(10, sys));
+    EXPECT_TRUE(sys.empty()) << "written before the outermost batch ended";
+    ASSERT_EQ(0, ZETOcommon::ZETO_LOG_EX(3, L"Link", "Create link", 0, L"link 3", 1700000003));
+  }
+  ASSERT_EQ(0, Store().ReadSysLog(10, sys));
+  ASSERT_EQ(4u, sys.size());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ("link " + std::to_string(i), sys[i].description);
+  ASSERT_EQ(0, Store().ReadAudit(10, audit));
+  ASSERT_EQ(1u, audit.size());
+  EXPECT_EQ("L-1", audit[0].detail);
+  ASSERT_EQ(0, ZETOcommon::ZETO_LOG_EX(1, L"Link", "Drop link", 0, L"after", 5));
+  ASSERT_EQ(0, Store().ReadSysLog(10, sys));
+  ASSERT_EQ(5u, sys.size());
+  EXPECT_EQ("after", sys[4].description);
+}
+
+// The store writes many records in one go; a record it cannot write (a text
+// longer than its column on PostgreSQL, a bad byte) costs only that record.
+TEST_P(AccessTest, ManyRecordsAreWrittenTogetherAndABadOneCostsOnlyItself) {
+  std::vector<ZetoSysLogRecord> recs(50);
+  for (size_t i = 0; i < recs.size(); ++i) {
+    recs[i].logLevel = 3;
+    recs[i].objTypeName = "Link";
+    recs[i].cmdName = "Create link";
+    recs[i].description = "link " + std::to_string(i);
+    recs[i].operateTime = 1700000000 + static_cast<int64_t>(i);
+  }
+  ASSERT_EQ(0, Store().WriteSysLogs(recs));
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, Store().ReadSysLog(100, sys));
+  ASSERT_EQ(50u, sys.size());
+  EXPECT_EQ("link 49", sys.back().description);
+  std::vector<ZetoSysLogRecord> withBad(recs.begin(), recs.begin() + 3);
+  withBad[1].cmdName = std::string("a\0b", 3);
+  const int rc = Store().WriteSysLogs(withBad);
+  ASSERT_EQ(0, Store().ReadSysLog(100, sys));
+  if (rc == 0) {
+    EXPECT_EQ(53u, sys.size());
+  } else {
+    ASSERT_EQ(52u, sys.size());
+    EXPECT_EQ("link 0", sys[50].description);
+    EXPECT_EQ("link 2", sys[51].description);
+  }
+}
+
 SEC_BOTH_BACKENDS(AccessTest);
 
 // Administrators come from the stored users and their rights.

@@ -1,7 +1,9 @@
 #pragma once
 // Task managers: each has an id (0..255) and its own pool of worker threads.
 // Commands registered for an id, timers of its tasks and messages for its
-// tasks all run on its workers.
+// tasks all run on its workers; a command that arrives while one of them is
+// idle and nothing is queued runs on the thread that received it, in that
+// worker's place (TryTakeWorker), so no more run at once than it has workers.
 
 #include <condition_variable>
 #include <cstdint>
@@ -57,6 +59,15 @@ class ZetoTaskMgr {
 
   // Queues work for the workers. False once the manager is stopping.
   bool Post(std::function<void()> fn);
+  // Lets the calling thread stand in for one of the workers: true (and the
+  // worker's place taken) when a worker is idle, nothing is queued and the
+  // manager runs; the workers then never run more work at once than there
+  // are of them. RunAsWorker runs the work as that worker (the current task
+  // manager being this one) and gives the place back; ReleaseWorker gives it
+  // back without running anything.
+  bool TryTakeWorker();
+  void RunAsWorker(const std::function<void()>& fn);
+  void ReleaseWorker();
   // Ends the workers (after the work already queued) and waits for them.
   void ExitThreads();
 
@@ -88,6 +99,7 @@ class ZetoTaskMgr {
   std::condition_variable m_cv;
   std::deque<std::function<void()>> m_queue;
   bool m_bStopping = false;
+  // Work running now: on the workers and on the threads standing in for them.
   int m_nRunning = 0;
 
   std::mutex m_taskMutex;

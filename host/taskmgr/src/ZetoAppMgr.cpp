@@ -643,6 +643,19 @@ void RunEvent(ZetoTaskMgr* mgr, CmdMSG* msg, ZetoEventMsgHandler fn, ZetoGnlTask
   delete msg;
 }
 
+// A command that arrived on a receiving thread of the transport runs right
+// there, in place of an idle worker of its task manager, when nothing waits
+// in that manager's queue: the hand-over to a worker thread is saved and the
+// manager's rules (its workers, how many at once, the queue's order) stay.
+// The transport lets another thread receive meanwhile. True with the
+// worker's place taken; then the caller runs the command with RunAsWorker.
+bool RunHere(ZetoTaskMgr* mgr) {
+  if (!mgr->TryTakeWorker()) return false;
+  if (ZetoTransport::HandOverReceiving()) return true;
+  mgr->ReleaseWorker();
+  return false;
+}
+
 }  // namespace
 
 void ZetoAppMgr::Deliver(CmdMSG* msg) {
@@ -677,12 +690,20 @@ void ZetoAppMgr::Deliver(CmdMSG* msg) {
       delete msg;
       return;
     }
+    if (RunHere(mgr)) {
+      mgr->RunAsWorker([mgr, msg, &rec] { RunCommand(mgr, msg, rec); });
+      return;
+    }
     if (!mgr->Post([mgr, msg, rec] { RunCommand(mgr, msg, rec); })) delete msg;
     return;
   }
   // 4. Commands for a task manager that makes its own tasks.
   if (ZetoTaskMgr* mgr = d.mgrs[msg->m_ucDstTmId].load()) {
     if (ZetoTask* task = mgr->ZetoCreateTask(msg)) {
+      if (RunHere(mgr)) {
+        mgr->RunAsWorker([mgr, msg, task] { RunOwnTask(mgr, msg, task); });
+        return;
+      }
       if (!mgr->Post([mgr, msg, task] { RunOwnTask(mgr, msg, task); })) {
         mgr->DestroyTask(task);
         delete msg;

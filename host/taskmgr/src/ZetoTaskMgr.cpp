@@ -100,21 +100,26 @@ void* ZetoTaskMgr::WorkerEntry(void* arg) {
 
 void ZetoTaskMgr::WorkerLoop() {
   zeto_internal::SetCurrentTaskMgr(this);
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    std::function<void()> fn;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_cv.wait(lock, [this] { return !m_queue.empty() || m_bStopping; });
-      if (m_queue.empty()) break;
-      fn = std::move(m_queue.front());
-      m_queue.pop_front();
-    }
+    m_cv.wait(lock, [this] {
+      return (!m_queue.empty() && m_nRunning < m_nThreads) || (m_bStopping && m_queue.empty());
+    });
+    if (m_queue.empty()) break;
+    std::function<void()> fn = std::move(m_queue.front());
+    m_queue.pop_front();
+    ++m_nRunning;
+    lock.unlock();
     try {
       fn();
     } catch (...) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: work item threw", m_ucId);
     }
+    fn = nullptr;
+    lock.lock();
+    --m_nRunning;
   }
+  lock.unlock();
   zeto_internal::SetCurrentTaskMgr(nullptr);
 }
 
@@ -132,6 +137,40 @@ bool ZetoTaskMgr::Post(std::function<void()> fn) {
   return true;
 }
 
+bool ZetoTaskMgr::TryTakeWorker() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_bStarted || m_bStopping || !m_queue.empty() || m_nRunning >= m_nThreads) return false;
+  ++m_nRunning;
+  return true;
+}
+
+void ZetoTaskMgr::ReleaseWorker() {
+  bool wake = false, all = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_nRunning;
+    wake = !m_queue.empty();
+    all = m_bStopping;
+  }
+  // A worker may be waiting for the place; ExitThreads for the last one.
+  if (all)
+    m_cv.notify_all();
+  else if (wake)
+    m_cv.notify_one();
+}
+
+void ZetoTaskMgr::RunAsWorker(const std::function<void()>& fn) {
+  ZetoTaskMgr* prev = zeto_internal::CurrentTaskMgr();
+  zeto_internal::SetCurrentTaskMgr(this);
+  try {
+    fn();
+  } catch (...) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "task manager %u: work item threw", m_ucId);
+  }
+  zeto_internal::SetCurrentTaskMgr(prev);
+  ReleaseWorker();
+}
+
 void ZetoTaskMgr::ExitThreads() {
   bool wait = false;
   {
@@ -141,11 +180,15 @@ void ZetoTaskMgr::ExitThreads() {
   }
   m_cv.notify_all();
   // A worker cannot wait for its own group; the others still end.
-  if (wait && zeto_internal::CurrentTaskMgr() != this) {
+  if (zeto_internal::CurrentTaskMgr() == this) return;
+  if (wait) {
     m_pThrMgr->wait_grp(m_nGroup);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nGroup = -1;
   }
+  // Work that threads standing in for workers still run ends as well.
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_cv.wait(lock, [this] { return m_nRunning == 0; });
 }
 
 bool ZetoTaskMgr::TMInsertStaticTask(ZetoTask* task, uint16_t number) {

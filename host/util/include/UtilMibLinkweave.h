@@ -141,6 +141,9 @@ class TELinkweave {
   unsigned char m_ucState = 0;
   unsigned short m_usReserveStatus = 0;
   int m_iPortState = 0;
+  // The link state worked out from the end ports' states when the fibre was
+  // created (kept in memory only).
+  int m_iLinkState = 0;
   int m_iWeight = 0;
   int m_iMaintainState = 0;
   long m_llBuildTime = 0;

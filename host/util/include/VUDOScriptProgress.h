@@ -10,4 +10,8 @@ void SendIncreaseGauge(int inc, const char* text = nullptr);
 int GetIncreaseGauge();
 void ResetIncreaseGauge();
 
+// Reports the job's percentage reached again with a detail text; without one
+// the report is an empty detail, which tells the client the job still runs.
+void SendDetail(const char* detail = nullptr);
+
 }  // namespace VUDO_script

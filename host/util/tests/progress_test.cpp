@@ -15,6 +15,7 @@
 #include "CmdMSG.h"
 #include "TNProgressIF.h"
 #include "VUDOProgress.h"
+#include "VUDOScriptProgress.h"
 #include "VUDOTaskContext.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
@@ -171,6 +172,28 @@ TEST_F(ProgressTest, SectionStepsAndStepsPlaceTheirPercentages) {
             }));
   EXPECT_EQ((std::vector<int>{20, 25, 35, 35}), Percents(4));
   EXPECT_EQ(35, mission);
+}
+
+// A script job's detail repeats the percentage its gauge reached, with the
+// detail text or none.
+TEST_F(ProgressTest, ScriptDetailsRepeatTheGauge) {
+  EXPECT_EQ(0u, RunInTask([&](ZetoGnlTask* task) {
+              TNProgressRegister reg(11, task);
+              VUDO_script::ResetIncreaseGauge();
+              VUDO_script::SendIncreaseGauge(30, "step");
+              VUDO_script::SendDetail();
+              VUDO_script::SendDetail("reading NEs");
+            }));
+  std::vector<ProgressReport> got = Reports(3);
+  ASSERT_EQ(3u, got.size());
+  for (const ProgressReport& r : got) {
+    EXPECT_EQ(11, r.missionNo);
+    EXPECT_EQ(30, r.percent);
+  }
+  EXPECT_EQ("step", got[0].text);
+  EXPECT_EQ("", got[1].text);
+  EXPECT_EQ("reading NEs", got[2].text);
+  VUDO_script::ResetIncreaseGauge();
 }
 
 TEST_F(ProgressTest, UnregisteredTasksAndThreadsWithoutTask) {

@@ -64,6 +64,7 @@ class EchoHandler : public Poco::Net::HTTPRequestHandler {
     answer["body"] = body;
     answer["contentLength"] = static_cast<Json::Int64>(req.getContentLength64());
     answer["thread"] = ThreadTag();
+    answer["peer"] = req.clientAddress().toString();
     Json::Value headers(Json::objectValue);
     for (const auto& field : req) headers[Lower(field.first)] = field.second;
     answer["headers"] = headers;

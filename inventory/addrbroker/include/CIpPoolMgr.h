@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CEmfCommDBEngine.h"
 #include "CProcID.h"
 #include "IpAllocRecords.h"
 
@@ -144,7 +145,10 @@ class CIpPoolMgr {
   // The local allocation from the range table (never called by a command):
   // one /30 block of a link range (kind 1) per port pair, one address of an
   // LSR-ID range (kind 2) per NE, never .0 or .255; an NE keeps its LSR ID.
-  // Candidate ranges are tried in range-id order. Each address is chosen and
+  // The candidates of a link are the ranges whose subnets hold a subnet of
+  // each NE (or the root), of an NE those holding one of its subnets, each
+  // subnet standing with its ancestors; they are tried in the order of
+  // SortRangesBySubnet. Each address is chosen and
   // stored (ipConf 2, with the range's cursor in nw_MaxAllocIP) in one
   // transaction that holds the range's cursor row, so allocators in other
   // processes never hand out the same address. Per-item results go into the
@@ -177,6 +181,48 @@ class CIpPoolMgr {
   // Ranges sharing subnets next to each other; ranges of the root subnet
   // last, by last address.
   static void SortRangesBySubnet(std::vector<CIPRangeDtlInfo>& ranges);
+
+  // --- topology: subnets of NEs, contents of subnets, ids and paths ---
+  // The topology comes from the host's topology engine (CEmfCommDBEngine:
+  // nodes, subnets below a subnet) and the topology service (subnet records
+  // with their ancestors); nothing is kept between calls.
+  // The subnets of the NE's origin and all their ancestors (with oneId, the
+  // NE the NE belongs to stands in for it); 0 or -1.
+  static int GetParentSubnetsByNE(uint32_t neId, std::list<std::string>& subnets, bool oneId);
+  // The subnets where the NE has its origin (appended); 0 or -1.
+  static int GetSubmapIDByDevID(uint32_t neId, std::list<std::string>& subnets);
+  // Replaces the subnets by themselves followed by their ancestors and the
+  // root; 0 or -1 (the list unchanged).
+  static int GetParentSubnetsByNet(std::list<std::string>& subnets);
+  // The NE managers' facts of the NEs (all NEs of the NE proxy for an empty
+  // list); 0 or the code of the last failed answer.
+  static int GetNeInfo(const std::list<uint32_t>& neIds, std::list<CIpNeInfo>& out);
+  // The NE id that lookups use for the NE: its one-id when it has one.
+  static uint32_t ReplaceByOneID(uint32_t neId);
+  // Per subnet id: the NEs shown at any depth below it (sorted, each once;
+  // "S102" gets an empty list) and the subnets below it.
+  static int GetSubnetContents(const std::list<std::string>& subnets, std::map<std::string, std::vector<uint32_t>>& nes,
+                               std::map<std::string, std::vector<std::string>>& children);
+  // The LSR-ID candidates for the request's NE; without subnets the request
+  // gets 0x4200509C.
+  static void GetLsrRangesForNE(const std::vector<CIPRangeDtlInfo>& ranges, CPortIPInfo& req,
+                                std::vector<CIPRangeDtlInfo>& out);
+  // The parent subnets of both NEs (sorted); 0, or all bits set when a
+  // lookup failed.
+  static uint32_t GetCommonSubnets(uint32_t srcNe, uint32_t dstNe, std::list<std::string>& src,
+                                   std::list<std::string>& dst, bool oneId);
+  // "path;path" (subnet labels joined by "/", the root first) into
+  // "id;id;"; the root path alone gives "S102;" and ends the list.
+  static std::string GetSubnetIDsByPaths(const std::string& paths);
+  // The id of one path among the records below the root (appended).
+  static void GetSubnetIDByPath(const std::string& path, std::list<std::string>& out,
+                                const std::list<SubmapStruct>& records);
+  // The path of a subnet id ("" when the topology does not lead it to the
+  // root).
+  static std::string GetSubnetPathByID(const std::string& id);
+  // The subnet texts of the ranges as topology subnet ids: paths are
+  // resolved, ids are kept, texts that name no subnet are dropped (m_setSubnet).
+  static void ResolveRangeSubnets(std::vector<CIPRangeDtlInfo>& ranges);
 
  private:
   CIpPoolMgr() = default;

@@ -142,6 +142,20 @@ class CLinkAllocIPInfo {
   uint32_t m_dwLinkID = 0;
 };
 
+// One NE's facts from the NE managers (command 2621458).
+struct CIpNeInfo {
+  uint64_t m_ulNeID = 0;
+  uint64_t m_ulPhyID = 0;
+  uint64_t m_ulOneID = 0;  // the NE this NE belongs to; 0 for none
+  uint16_t m_usConfigState = 0;
+  bool m_bVirtual = false;  // NE type 1894
+  bool m_bPreconfig = true;
+  std::string m_strName;
+  uint16_t m_usNeType = 0;
+  std::list<int64_t> m_lstDomain;
+  std::string m_strAddress;
+};
+
 struct CIPResDispInfo {
   bool m_bParsed = false;
   uint32_t m_dwDevID = 0xFFFFFFFF;

@@ -55,6 +55,9 @@ struct IpAllocItemResult {
   int64_t m_lCode = 0;
 };
 void FillRangeIPList2Asn(const std::list<IpAllocItemResult>& items, int64_t code, AsnErrInfoReturn& ret);
+// The operation-log line of a configured range: "\n<name> : <first> -
+// <last>", then " (<path>) " for each of its subnets that has a path.
+std::string IpRangeLogLine(const CIPRangeDtlInfo& range);
 void FillUsedIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpOccpuyInfoList& out);
 void FillConfIPResInfo2Asn(const std::vector<CIPResDispInfo>& records, asnkolnacommon::AsnIpConflictInfoList& out);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "CEmfCommDBEngine.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "IpAllocUtil.h"
@@ -52,11 +53,30 @@ void DbTest::SetUp() {
       "not null, NeMgrSvrProcHandle int not null, DbName varchar(64) not null, ViewName varchar(128) not null, "
       "viewUpdatable int not null default 0, iSupportQuery int not null default 0, iSupportAliasSet int not null "
       "default 0, primary key (ResourceType, NeMgrSvrProcType, NeMgrSvrProcHandle, DbName, ViewName))");
-  for (const char* t :
-       {"MCDB..nw_IPRangeInfo", "MCDB..nw_usedIPInfo", "MCDB..nw_MaxAllocIP", "InventoryDB..tbl_RegInventoryView"})
+  ASSERT_EQ(0, CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->CreateTables());
+  for (const char* t : {"MCDB..nw_IPRangeInfo", "MCDB..nw_usedIPInfo", "MCDB..nw_MaxAllocIP",
+                        "InventoryDB..tbl_RegInventoryView", "MCDB..tbl_TopoSubmap", "MCDB..tbl_TopoNode"})
     Sql(std::string("delete from ") + t);
+  PutSubnet(COMMDB_ROOT_SUBMAP, "", "Root");
   CatchLines();
   ClearLines();
+}
+
+void DbTest::PutSubnet(const std::string& id, const std::string& parent, const std::string& label) {
+  SubmapStruct m;
+  m.strSubmapID = id;
+  m.strParentSubmapID = parent;
+  m.strLabel = label;
+  ASSERT_EQ(0, CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->PutSubmap(m));
+}
+
+void DbTest::PutNE(uint32_t ne, const std::string& subnet, bool origin) {
+  NodeStruct n;
+  n.strParentSubmapID = subnet;
+  n.uiDevID = ne;
+  n.strFDN = "NE=" + std::to_string(ne);
+  n.mapProperty["Origin"] = origin ? "1" : "0";
+  ASSERT_EQ(0, CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->PutNode(n));
 }
 
 void DbTest::TearDown() { ZETOcommon::SysConfReader::Instance()->LoadDefaults(); }

@@ -3,6 +3,7 @@
 // the module's tables, the lines the module wrote, and small SQL helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ class DbTest : public ::testing::TestWithParam<std::string> {
   void FailWhen(const std::string& table, const std::string& op, const std::string& when);
   void NoFail(const std::string& table, const std::string& op);
   void SqliteExec(const std::string& sql);
+  // The topology engine's rows: a subnet, and the node of an NE in a subnet
+  // (its origin unless told). SetUp leaves the root "S102" alone.
+  void PutSubnet(const std::string& id, const std::string& parent, const std::string& label);
+  void PutNE(uint32_t ne, const std::string& subnet = "S102", bool origin = true);
   static std::vector<std::string> Lines();
   static bool Logged(const std::string& text);
   static void ClearLines();

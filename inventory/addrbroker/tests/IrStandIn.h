@@ -38,8 +38,9 @@ struct Ir {
                        {}, dir.File("openssl.log")) ||
         openssl.Wait(60000) != 0)
       return;
-    tolva_test::WriteFile(dir.File("ir.json"), R"({"processes": {")" + processName + R"(": {"IR": {"ip": "127.0.0.1", "port": )" +
-                                                   std::to_string(port) + "}}}}");
+    tolva_test::WriteFile(dir.File("ir.json"), R"({"processes": {")" + processName +
+                                                   R"(": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(port) +
+                                                   "}}}}");
     setenv("APP_CONF_FILE", dir.File("ir.json").c_str(), 1);
     setenv("PROCESS_NAME", processName.c_str(), 1);
     if (!sim.Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(port), "--network",

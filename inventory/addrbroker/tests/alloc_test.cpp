@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "AddrbrokerTestEnv.h"
+#include "CEmfCommDBEngine.h"
 #include "CIpPoolMgr.h"
+#include "IpAllocErrors.h"
 #include "IpAllocRecords.h"
 #include "SysConfReader.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
 
 namespace {
@@ -22,10 +25,17 @@ uint32_t Ip(const std::string& text) { return CIpPoolMgr::converIPToUINT(text); 
 
 class LocalAlloc : public abtest::DbTest {
  protected:
-  int AddRange(const std::string& start, const std::string& end, int kind, const std::string& mask = "255.255.255.0") {
-    Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('r', " +
-        std::to_string(Ip(start)) + ", " + std::to_string(Ip(end)) + ", " + std::to_string(kind) + ")");
-    (void)mask;
+  void SetUp() override {
+    abtest::DbTest::SetUp();
+    for (uint32_t ne = 1; ne <= 4; ++ne) PutNE(ne);
+  }
+  // A range of the root subnet unless told.
+  int AddRange(const std::string& start, const std::string& end, int kind, const std::string& subnets = "S102;",
+               int onlyCross = 0) {
+    Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc, strSubNet, isOnlyCrossSubnet) "
+        "values ('r', " +
+        std::to_string(Ip(start)) + ", " + std::to_string(Ip(end)) + ", " + std::to_string(kind) + ", '" + subnets +
+        "', " + std::to_string(onlyCross) + ")");
     return std::atoi(Rows("select max(rangeID) from MCDB..nw_IPRangeInfo")[0].c_str());
   }
   static CLinkAllocIPInfo Pair(int n) {
@@ -98,6 +108,78 @@ TEST_P(LocalAlloc, LsrIdsSkipNetworkAndBroadcastAddressesAndAreKept) {
   EXPECT_EQ("10.0.0.254", AllocLsr(4));
 }
 
+// ---- a database that refuses writes ------------------------------------------------
+
+// The allocations of one NE and one pair when every write is refused: an
+// error code each, no address, nothing stored.
+void AllocateAgainstARefusingDatabase() {
+  std::vector<CPortIPInfo> lsr(1);
+  lsr[0].m_dwNeID = 1;
+  lsr[0].m_strFDN = "NE=1";
+  EXPECT_EQ(0u, CIpPoolMgr::Instance()->AllocLSRID(lsr));
+  EXPECT_EQ(static_cast<int32_t>(IPALLOC_ERR_DB), lsr[0].m_iAllocErrCode);
+  EXPECT_EQ(0u, lsr[0].m_dwIP);
+  std::vector<CLinkAllocIPInfo> pairs(1);
+  pairs[0].m_oSrcPort.m_dwNeID = 1;
+  pairs[0].m_oSrcPort.m_strFDN = "NE=1,PP=1";
+  pairs[0].m_oDstPort.m_dwNeID = 2;
+  pairs[0].m_oDstPort.m_strFDN = "NE=2,PP=1";
+  EXPECT_EQ(0u, CIpPoolMgr::Instance()->AllocLinkIP(pairs));
+  EXPECT_EQ(static_cast<int32_t>(IPALLOC_ERR_DB), pairs[0].m_oSrcPort.m_iAllocErrCode);
+  EXPECT_EQ(static_cast<int32_t>(IPALLOC_ERR_DB), pairs[0].m_oDstPort.m_iAllocErrCode);
+  EXPECT_EQ(0u, pairs[0].m_oSrcPort.m_dwIP);
+  EXPECT_EQ(0u, pairs[0].m_oDstPort.m_dwIP);
+}
+
+// Runs as a child of ARefusingDatabaseHandsOutNoAddress (PostgreSQL, as a
+// role that may only read).
+TEST(LocalAllocRefused, Run) {
+  const char* deploy = std::getenv("ADDRBROKER_REFUSED_DEPLOY");
+  if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ARefusingDatabaseHandsOutNoAddress";
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  AllocateAgainstARefusingDatabase();
+}
+
+TEST_P(LocalAlloc, ARefusingDatabaseHandsOutNoAddress) {
+  AddRange("10.0.0.1", "10.0.0.20", 1);
+  AddRange("10.0.1.1", "10.0.1.20", 2);
+  if (!Pg()) {
+    // SQLite: the database's own triggers refuse every write of the allocation.
+    FailWhen("nw_usedIPInfo", "insert", "1 = 1");
+    FailWhen("nw_MaxAllocIP", "update", "1 = 1");
+    FailWhen("nw_MaxAllocIP", "insert", "1 = 1");
+    AllocateAgainstARefusingDatabase();
+    NoFail("nw_usedIPInfo", "insert");
+    NoFail("nw_MaxAllocIP", "update");
+    NoFail("nw_MaxAllocIP", "insert");
+  } else {
+    // PostgreSQL: a role that may read the tables and nothing more.
+    auto& pg = tolva_test::DbBackend::Get("postgresql", "tolva");
+    auto kv = tolva_test::ParseConnInfo(pg.ConnInfo());
+    const std::string role = "tolva_ro_" + std::to_string(getpid());
+    std::string err;
+    pg.AdminExec("drop role if exists " + role);
+    for (const std::string& sql :
+         {"create role " + role + " login", "grant connect, create on database " + kv["dbname"] + " to " + role,
+          "grant usage on schema mcdb to " + role, "grant select on all tables in schema mcdb to " + role})
+      ASSERT_TRUE(pg.AdminExec(sql, &err)) << sql << ": " << err;
+    std::string deploy = tolva_test::ReadFile(m_dir.File("deploy.json"));
+    const std::string user = "\"user\": \"" + kv["user"] + "\"";
+    const size_t at = deploy.find(user);
+    ASSERT_NE(std::string::npos, at) << deploy;
+    deploy.replace(at, user.size(), "\"user\": \"" + role + "\"");
+    tolva_test::WriteFile(m_dir.File("readonly.json"), deploy);
+    char self[PATH_MAX] = {0};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    tolva_test::ChildProcess child;
+    ASSERT_TRUE(child.Start({self, "--gtest_filter=LocalAllocRefused.Run"},
+                            {"ADDRBROKER_REFUSED_DEPLOY=" + m_dir.File("readonly.json")}, m_dir.File("refused.log")));
+    EXPECT_EQ(0, child.Wait(120000)) << tolva_test::ReadFile(m_dir.File("refused.log"));
+    for (const std::string& sql : {"drop owned by " + role, "drop role " + role}) pg.AdminExec(sql);
+  }
+  EXPECT_EQ(0, Count("nw_usedIPInfo"));
+}
+
 // ---- two processes ----------------------------------------------------------------
 
 constexpr int kPerProcess = 2000;
@@ -110,6 +192,17 @@ TEST(LocalAllocWorker, Run) {
   if (deploy == nullptr) GTEST_SKIP() << "runs as a child of ConcurrentProcessesNeverShareAnAddress";
   const int id = std::atoi(std::getenv("ADDRBROKER_ALLOC_ID"));
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  // The NEs of this worker, in the root subnet.
+  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kPerProcess / kThreads; ++i) {
+      NodeStruct n;
+      n.strParentSubmapID = COMMDB_ROOT_SUBMAP;
+      n.uiDevID = static_cast<uint32_t>((id * kThreads + t) * 100000 + i);
+      n.strFDN = "NE=" + std::to_string(n.uiDevID);
+      n.mapProperty["Origin"] = "1";
+      ASSERT_EQ(0, topo->PutNode(n));
+    }
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -118,7 +211,9 @@ TEST(LocalAllocWorker, Run) {
         const int n = (id * kThreads + t) * 100000 + i;
         CLinkAllocIPInfo pair;
         pair.m_oSrcPort.m_strFDN = "NE=1,PP=" + std::to_string(n);
+        pair.m_oSrcPort.m_dwNeID = 1;
         pair.m_oDstPort.m_strFDN = "NE=2,PP=" + std::to_string(n);
+        pair.m_oDstPort.m_dwNeID = 2;
         pair.m_dwLinkID = static_cast<uint32_t>(n);
         std::vector<CLinkAllocIPInfo> pairs{pair};
         std::vector<CPortIPInfo> lsr(1);

@@ -45,6 +45,7 @@
 #include "ZetoRes.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
 #include "ZetoTimerTaskImpl.h"
@@ -819,6 +820,47 @@ int OnProgressReport(CmdMSG* msg, std::string&, ZetoGnlTask*) {
   return -1;
 }
 
+// The security store in front of the test's own, which cancels the mission
+// of the task that first asks it about users while armed: the client's
+// cancellation arriving while the command reads the first batch's owners.
+class CancellingStore : public ZetoSecStore {
+ public:
+  explicit CancellingStore(ZetoSecStore* inner) : m_inner(inner) {}
+  std::atomic<bool> armed{false};
+  std::atomic<int> cancelRc{1};
+  int GetUser(uint32_t id, ZetoSecUser& u) override {
+    Cancel();
+    return m_inner->GetUser(id, u);
+  }
+  int FindUser(const std::string& n, ZetoSecUser& u) override { return m_inner->FindUser(n, u); }
+  int AddUser(const std::string& n, uint32_t& id) override { return m_inner->AddUser(n, id); }
+  int SetUserEnabled(uint32_t id, bool e) override { return m_inner->SetUserEnabled(id, e); }
+  int GetRights(uint32_t id, std::vector<ZetoRight>& r) override { return m_inner->GetRights(id, r); }
+  int AddRight(uint32_t id, const ZetoRight& r) override { return m_inner->AddRight(id, r); }
+  int RemoveRight(uint32_t id, const ZetoRight& r) override { return m_inner->RemoveRight(id, r); }
+  int GetDevices(uint32_t id, std::vector<uint32_t>& n) override {
+    Cancel();
+    return m_inner->GetDevices(id, n);
+  }
+  int AddDevice(uint32_t id, uint32_t ne) override { return m_inner->AddDevice(id, ne); }
+  int RemoveDevice(uint32_t id, uint32_t ne) override { return m_inner->RemoveDevice(id, ne); }
+  int IsAdministrator(uint32_t id, bool& m) override { return m_inner->IsAdministrator(id, m); }
+  int WriteAudit(const ZetoAuditRecord& r) override { return m_inner->WriteAudit(r); }
+  int WriteSysLog(const ZetoSysLogRecord& r) override { return m_inner->WriteSysLog(r); }
+  int ReadAudit(size_t l, std::vector<ZetoAuditRecord>& o) override { return m_inner->ReadAudit(l, o); }
+  int ReadSysLog(size_t l, std::vector<ZetoSysLogRecord>& o) override { return m_inner->ReadSysLog(l, o); }
+
+ private:
+  void Cancel() {
+    VUDO_util::ClientMissionID mission;
+    VUDO_util::ProgressMgr* mgr = VUDO_util::ProgressMgr::Instance();
+    if (!armed || mgr == nullptr || !mgr->GetMission(ZetoGetCurrentTask(), mission)) return;
+    armed = false;
+    cancelRc = mgr->CancelMission(mission);
+  }
+  ZetoSecStore* m_inner;
+};
+
 bool StartProgressReports() {
   static bool ok = [] {
     if (VUDO_util::InitProgressTask(16) != 0) return false;
@@ -865,6 +907,32 @@ TEST_P(Commands, AnOccupancyQueryReportsProgressPerBatchOfFifty) {
   asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
   ASSERT_TRUE(Call(11535062, req, rsp));
   EXPECT_EQ((std::vector<int>{10, 20, 53, 86, 100}), TakeReports());
+}
+
+// The client cancels while the first of three batches is completed.
+TEST_P(Commands, AnOccupancyQueryCancelledBetweenBatchesStops) {
+  ASSERT_TRUE(StartProgressReports());
+  std::string values;
+  for (int i = 0; i < 120; ++i)
+    values += std::string(values.empty() ? "" : ", ") + "(4, " + std::to_string(0x0A070000 + i) +
+              ", 'NE=" + std::to_string(i % 3 + 1) + ",SH=1,SL=1,PP=1', " + std::to_string(i % 3 + 1) + ", 2, 1)";
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values " + values);
+  TakeReports();
+  CancellingStore store(g_store.get());
+  ZetoSetSecStore(&store);
+  store.armed = true;
+  asnkolnacommon::AsnGetIPOccupyInfoReq req;
+  req.iMissionId.Set(74);
+  req.rangeID.Set(4);
+  asnkolnacommon::AsnGetIPOccupyInfoRsp rsp;
+  const bool called = Call(11535062, req, rsp);
+  ZetoSetSecStore(g_store.get());
+  ASSERT_TRUE(called);
+  EXPECT_EQ(0, store.cancelRc.load()) << "the mission was cancelled during the first batch";
+  ASSERT_TRUE(rsp.result->result);
+  EXPECT_EQ(static_cast<long long>(IPALLOC_ERR_CANCELED), rsp.result->result->Value());
+  EXPECT_TRUE(Logged("Be canceled!!"));
+  EXPECT_EQ((std::vector<int>{10, 20, 53}), TakeReports()) << "the first batch ends, the second does not start";
 }
 
 TEST_P(Commands, AddingARangeReportsProgressPerStep) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -69,7 +70,8 @@ struct Peers {
       why = "nemgr " + n;
       if (!nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},
                           env({"SIMNEMGR_PROC=4025", "SIMNEMGR_LOG=" + dir.File(n + ".log"),
-                               "SIMNEMGR_IPINFO=" + dir.File(n + ".json"), "SIMNEMGR_READY=" + dir.File(n + ".ready")}),
+                               "SIMNEMGR_TABLE=" + dir.File(n + ".json"), "SIMNEMGR_IPINFO=" + dir.File(n + ".json"),
+                               "SIMNEMGR_READY=" + dir.File(n + ".ready")}),
                           dir.File(n + ".out")))
         return;
     }
@@ -312,6 +314,47 @@ TEST_P(Fanout, NamesFromTheResourceServiceThenTheNeManagers) {
   recs[1].m_strDevName.clear();
   GetDevName(recs, err);
   EXPECT_EQ(0x42000123u, err);
+}
+
+// The NE managers' facts (command 2621458) and the one-id that stands in
+// for an NE in the topology look-ups.
+TEST_P(Fanout, OneIdsFromTheNeManagersStandInForTheirNEs) {
+  ThePeers().Table(0, R"({"oneIDs": {"6": 7}, "names": {"5": "five"}})");
+  std::list<CIpNeInfo> infos;
+  ASSERT_EQ(0, CIpPoolMgr::GetNeInfo({5, 6, 7}, infos));
+  ASSERT_EQ(3u, infos.size());
+  std::map<uint64_t, CIpNeInfo> byNe;
+  for (const CIpNeInfo& i : infos) byNe[i.m_ulNeID] = i;
+  EXPECT_EQ("five", byNe[5].m_strName);
+  EXPECT_EQ(0u, byNe[5].m_ulOneID);
+  EXPECT_EQ(7u, byNe[6].m_ulOneID);
+  EXPECT_EQ(5u, CIpPoolMgr::ReplaceByOneID(5)) << "a one-id of 0 leaves the NE";
+  EXPECT_EQ(7u, CIpPoolMgr::ReplaceByOneID(6));
+
+  // NE 6 is not in the topology; its one-id 7 is.
+  PutNE(7);
+  std::list<std::string> subnets;
+  EXPECT_EQ(-1, CIpPoolMgr::GetParentSubnetsByNE(6, subnets, false));
+  subnets.clear();
+  ASSERT_EQ(0, CIpPoolMgr::GetParentSubnetsByNE(6, subnets, true));
+  EXPECT_EQ((std::list<std::string>{"S102"}), subnets);
+
+  // An empty list asks about every NE of the NE proxy (here without NE 8,
+  // whose manager does not run); a manager's error is the result and its
+  // NEs are still read.
+  const std::string mc = tolva_test::ReadFile(ThePeers().dir.File("mc.json"));
+  const size_t eight = mc.find(R"(,{"devId": 8)");
+  ASSERT_NE(std::string::npos, eight);
+  tolva_test::WriteFile(ThePeers().dir.File("mc.json"), mc.substr(0, eight) + "]}");
+  ThePeers().Table(1, R"({"returnCode": {"2621458": 9}})");
+  infos.clear();
+  const int rc = CIpPoolMgr::GetNeInfo({}, infos);
+  tolva_test::WriteFile(ThePeers().dir.File("mc.json"), mc);
+  EXPECT_EQ(9, rc);
+  std::set<uint64_t> seen;
+  for (const CIpNeInfo& i : infos) seen.insert(i.m_ulNeID);
+  EXPECT_EQ((std::set<uint64_t>{5, 6, 7}), seen);
+  EXPECT_TRUE(Logged("ERROR: 'GetNeInfo nemgr have error!', errCode(9)"));
 }
 
 ADDRBROKER_BOTH_BACKENDS(Fanout);

@@ -136,11 +136,11 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   // (process 52) first: refused, nothing is deleted; allowed, it is.
   tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"results": {"11535411": 9}, "default": 0})");
   tolva_test::ChildProcess secmon;
-  ASSERT_TRUE(secmon.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
-                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m_dir.Path(),
-                            "SIMSECMON_TABLE=" + m_dir.File("secmon.json"), "SIMSECMON_READY=" + m_dir.File("secmon.ready"),
-                            "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                           m_dir.File("secmon.log")));
+  ASSERT_TRUE(secmon.Start(
+      {tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"},
+      {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m_dir.Path(), "SIMSECMON_TABLE=" + m_dir.File("secmon.json"),
+       "SIMSECMON_READY=" + m_dir.File("secmon.ready"), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+      m_dir.File("secmon.log")));
   for (int i = 0; i < 800 && !tolva_test::FileExists(m_dir.File("secmon.ready")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_TRUE(tolva_test::FileExists(m_dir.File("secmon.ready"))) << tolva_test::ReadFile(m_dir.File("secmon.log"));

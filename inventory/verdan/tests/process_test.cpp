@@ -469,7 +469,8 @@ TEST_P(ServiceProcess, TheResourceServiceIsWaitedForTwoMinutesForACreationAndOne
   EXPECT_EQ(kNotAnswered, change.get()) << verdan.Log();
   EXPECT_EQ(0, creation.get()) << verdan.Log();
   EXPECT_EQ((std::vector<std::string>{"nm-held", "nm-late"}), Names());
-  EXPECT_EQ(1u, g_seen.Ntfs(TEVerdanMgr::kCreateNtf, newId));
+  // The notice goes out asynchronously after the creation is answered.
+  EXPECT_TRUE(WaitFor([&] { return g_seen.Ntfs(TEVerdanMgr::kCreateNtf, newId) == 1; }));
   EXPECT_EQ(0u, g_seen.Ntfs(TEVerdanMgr::kSetNtf, id));
 }
 

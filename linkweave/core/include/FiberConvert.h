@@ -40,7 +40,23 @@ class AsnCreateFiberReq;
 class FAsnFiberAZInfo;
 class AsnFiberPipe;
 class AsnFilterPipe;
+class AsnNVSList;
+class AsnFiberInitReq;
 }  // namespace asnfiber
+namespace ns_utilmib {
+class TENVList;
+}
+
+// The order of a fibre query: the column number and the ascending flag.
+struct FiberQueryParam {
+  int32_t m_iOrderBy = 0;
+  uint8_t m_bAscend = 0;
+};
+// The request's orderByStruct into the query parameters; a request without
+// one first gains the default (orderBy 0, not ascending).
+void GetOrderByFromReq(asnfiber::AsnFiberInitReq& req, FiberQueryParam& param);
+// Each name/value item in order as a text attribute of the list.
+void AsnNVSList2TENVList(const asnfiber::AsnNVSList& list, ns_utilmib::TENVList& out);
 
 // Backslash to two, then '"' to '\"', then ';' to '\~'.
 std::string EscapeMemoText(const std::string& text);

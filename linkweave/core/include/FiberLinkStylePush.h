@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AsnFiberNeSide.h"
+#include "Fiber_TypeMapping.h"
 
 class AsnMapIfUpdateLinkPropertyReq;
+class AsnLinkPropertyList;
 namespace NsInvRestAgent {
 class InvAsnRestAgent;
 }
@@ -41,6 +43,10 @@ struct LinkStylePushServices {
   std::function<void(const AsnMapIfUpdateLinkPropertyReq&, FiberCfgCounter&)> send;
   static LinkStylePushServices& Get();
 };
+
+// Appends the link-property item of a fibre: its topology link id, the
+// style's line type and width, its direction unless -1, view 101.
+void BuildLinkStyleItem(int fiberId, const FiberLinkStyle& style, AsnLinkPropertyList& list);
 
 void SetLineStyleByChunks(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter);
 void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pair, FiberCfgCounter& counter);

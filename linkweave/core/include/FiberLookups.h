@@ -17,9 +17,11 @@ class AsnInt;
 class AsnTinyInt;
 class AsnDateTimeType;
 class CProcID;
+class AsnErrInfoReturn;
 namespace qcommon {
 class QAsnNVSList;
-}
+class QAsnErrInfoReturn;
+}  // namespace qcommon
 namespace refl {
 template <class T>
 class MayNullPointer;
@@ -27,9 +29,15 @@ class MayNullPointer;
 
 // The cached fibres of the ids, then every virtual fibre whose source and
 // sink equal those of a pair (once per matching pair). -1 when the cache
-// read fails, else 0.
+// read fails: its code goes into the operation-error log and from there
+// into result when given. Else 0.
 int GetFiberByAZPorts(const std::vector<int>& ids, const std::list<PairPort>& pairs,
-                      std::list<ns_utilmib::TELinkweave>& out);
+                      std::list<ns_utilmib::TELinkweave>& out, qcommon::QAsnErrInfoReturn* result = nullptr);
+// The cached fibres of the ids (every cached fibre, replacing out's content,
+// for none). 0; the cache's code, also written into result (its result and
+// one error through the operation-error log); -1 without that log, result
+// untouched.
+int GetFibersByIDVec(const std::vector<int>& ids, std::list<ns_utilmib::TELinkweave>& out, AsnErrInfoReturn& result);
 
 // Refreshes the stored end names of every fibre from the id-to-name table.
 void SyncAllFiberNameParam();

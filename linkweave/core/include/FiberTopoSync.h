@@ -28,9 +28,22 @@ class FiberNotifyTopo {
   std::shared_timed_mutex m_lock;
 };
 
-// The fibre-typed links of view 101 that no fibre the topology should show
-// carries. 0 or the REST agent's code.
+// The links of view 101 of a fibre type (310, 312, 313, 311; never 314) that
+// no cached fibre carries or whose fibre is static or virtual. 0 or the
+// cache's code; a failed topology read is logged and leaves no link.
 uint32_t getLinksNotinFiber(std::list<LinkStruct>& links);
+// The same as link ids.
+uint32_t getLinksNotinFiber(std::list<std::string>& linkIds);
 
 // The fibre's topology link id; unchanged (logged) for a fibre not cached.
 void FiberIdToLinkID(int fiberID, std::string& linkID);
+
+namespace ns_utilmib {
+class TELinkweave;
+}
+namespace VUDO_fiber {
+// The state of a microwave link to the topology (0 clear, 7 the levels of its
+// ends differ): one status of the fibre's link (mask 7, position 1). 0, the
+// REST agent's code, or the topology's code for a refused link.
+uint32_t SendTopoQMRStateChg(uint32_t state, const ns_utilmib::TELinkweave& link);
+}  // namespace VUDO_fiber

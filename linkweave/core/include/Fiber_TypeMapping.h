@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FiberErrors.h"
+#include "FiberPortInfo.h"
 #include "UtilMibLinkweave.h"  // the fibre type codes
 
 class TNCPPort;
@@ -70,6 +71,11 @@ class Fiber_TypeMapping {
   // optical, 255 unknown) supports to `supported`; 0 or FIBER_ERR_PORT_TYPE.
   unsigned int GetPortSupportFiber(int portType, unsigned char signalKind, int requestedType,
                                    std::vector<int>& supported) const;
+  // The same for a port record: its type and signal kind, its list of
+  // supported fibre types.
+  unsigned int GetPortSupportFiber(FiberPortInfo& port, int requestedType) const {
+    return GetPortSupportFiber(port.m_iPortType, port.m_ucSignalKind, requestedType, port.m_vecSupportFiberType);
+  }
   // 0 when the port may carry a fibre of the type, FIBER_ERR_PORT_TYPE when
   // not.
   unsigned int CheckMatchPortType(const TNCPPort& port, int fiberType) const;

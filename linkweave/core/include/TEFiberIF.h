@@ -47,9 +47,9 @@ struct IFFiberInfo {
 // Fills info from the fibre record.
 void Linkweave2IFFiberInfo(const ns_utilmib::TELinkweave& fiber, IFFiberInfo& info);
 
-// The display colour of each fibre (fibre id -> colour: the most severe
-// alarm level of its end ports, 0 none, -1 no port values).
-typedef std::map<int, int> FiberColorMap;
+// The display colours of fibres: (topology link id, colour), the colour the
+// most severe alarm level of the fibre's end ports (0 none).
+typedef std::vector<std::pair<std::string, int>> FiberColorList;
 // A fibre type's default link line: style and width.
 typedef std::map<int, std::pair<int, int>> FiberLinkStyleMap;
 
@@ -69,8 +69,8 @@ class TEFiberIF : public ModuleInterface {
   virtual uint32_t ModifyPortName(const std::list<ID2NameIndex>& names) = 0;
   virtual uint32_t DeleteIDName(const ID2NameIndex& index, uint32_t kind) = 0;
   virtual uint32_t SendAlmChangeToClient(const std::vector<int>& fiberIds) = 0;
-  virtual uint32_t GetAllFiberColor(FiberColorMap& out) = 0;
-  virtual uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) = 0;
+  virtual uint32_t GetAllFiberColor(FiberColorList& out) = 0;
+  virtual uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorList& out) = 0;
   virtual uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) = 0;
   virtual uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) = 0;
   virtual uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) = 0;
@@ -114,19 +114,22 @@ class TEFiberIFImpl : public TEFiberIF {
   // The alarm-state notification of the fibres to the clients; 0.
   uint32_t SendAlmChangeToClient(const std::vector<int>& fiberIds) override;
   // Colours of all fibres (of the NEs') from their end ports' states and
-  // the alarm interface: the port-state collection's code (0 when it
-  // worked), whatever the colours gave.
-  uint32_t GetAllFiberColor(FiberColorMap& out) override;
+  // the alarm interface (CalcFiberAlarmColor, appended to out): the fibre
+  // read's or the port-state collection's code (0 when both worked).
+  uint32_t GetAllFiberColor(FiberColorList& out) override;
   // An empty NE list: 0 at once. Else the colour step's code.
-  uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) override;
+  uint32_t GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorList& out) override;
   // -1 where the port has no fibre in that direction.
   uint32_t GetFiberIDByPort(const ns_utilmib::TNCPPortIndex& port, int& outId, int& inId) override;
   uint32_t GetAllFiberNEID(std::vector<uint64_t>& neIds) override;
   // Id 0: 0 and the record untouched.
   uint32_t GetFiberbyID(int id, ns_utilmib::TELinkweave& fiber) override;
-  // The fibres found (unknown native ids are left out).
+  // The fibres found, replacing both outputs (unknown native ids are left
+  // out).
   uint32_t GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<ns_utilmib::TELinkweave>& out,
                                std::map<std::string, ns_utilmib::TELinkweave>& byNativeId) override;
+  // The cached fibres of the NEs appended to out, which is then put in
+  // unique-id order with one fibre per unique id.
   uint32_t GetFiberByNEList(const std::list<uint64_t>& neIds, std::list<ns_utilmib::TELinkweave>& out) override;
   // The default link style and width of each fibre type (replacing entries
   // of the map); the map unchanged without the type configuration. 0.
@@ -150,7 +153,11 @@ class TEFiberIFImpl : public TEFiberIF {
 // 0x42008101 without the inventory, or the last failing batch's code.
 uint32_t GetPortStatusMap(std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
                           const std::list<ns_utilmib::TELinkweave>& fibers);
-// The colours of the fibres from their end-port states through the alarm
-// interface; 0x42008101 without it.
-uint32_t GetFiberColor(FiberColorMap& out, const std::map<ns_utilmib::TNCPPortIndex, int64_t>& states,
-                       const std::list<ns_utilmib::TELinkweave>& fibers);
+// The colours of the fibres as (topology link id, colour) from the two
+// alarm values of each end port (a port not in the map enters it with
+// zeros; all four -1 when the source end is on a transmission NE) through
+// the alarm interface; fibres with both ends on transmission NEs and
+// negative colours are left out. Nothing without the alarm interface.
+void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
+                         std::map<ns_utilmib::TNCPPortIndex, std::pair<int, int>>& alarms,
+                         const std::list<ns_utilmib::TELinkweave>& fibers);

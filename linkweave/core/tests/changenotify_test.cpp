@@ -87,7 +87,7 @@ TELinkweave Fiber(int id, const TNCPPortIndex& src, const TNCPPortIndex& snk, in
   f.m_strUniqueID = "u" + std::to_string(id);
   f.m_strDN = "dn" + std::to_string(id);
   f.m_iLevel = level;
-  f.m_iPortState = id % 2;
+  f.m_iLinkState = id % 2;
   f.SetSrcPort(src);
   f.SetSnkPort(snk);
   return f;

@@ -146,7 +146,25 @@ TEST(PortChecks, SupportedFibreTypesOfAPort) {
     std::vector<int> got;
     EXPECT_EQ(c.rc, l.m->GetPortSupportFiber(c.portType, c.signal, c.requested, got)) << c.cfg << c.portType;
     EXPECT_EQ(c.supported, got) << c.cfg << c.portType << " " << int(c.signal);
+    // The port-record form appends to the record's list.
+    FiberPortInfo port;
+    port.m_iPortType = c.portType;
+    port.m_ucSignalKind = c.signal;
+    port.m_vecSupportFiberType = {1};
+    EXPECT_EQ(c.rc, l.m->GetPortSupportFiber(port, c.requested));
+    got.insert(got.begin(), 1);
+    EXPECT_EQ(got, port.m_vecSupportFiberType);
   }
+  FiberPortInfo cleared;
+  cleared.m_ullNeID = 7;
+  cleared.m_iShelfID = -1;
+  cleared.m_strPortName = "P";
+  cleared.m_vecLevel = {3};
+  cleared.Clear();
+  EXPECT_EQ(0u, cleared.m_ullNeID);
+  EXPECT_EQ(0, cleared.m_iShelfID);
+  EXPECT_TRUE(cleared.m_strPortName.empty());
+  EXPECT_TRUE(cleared.m_vecLevel.empty());
   Loaded off("NEED_FILTER_BY_SIGNAL = 0\n");
   std::vector<int> got;
   EXPECT_EQ(0u, off.m->GetPortSupportFiber(77, 1, 310, got));

@@ -10,6 +10,7 @@
 
 #include "AlarmCommonIF.h"
 #include "AsnFiberCreate.h"
+#include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
 #include "FiberErrors.h"
@@ -313,6 +314,41 @@ TEST(FiberAsnConvert, NameLinkage) {
     if (c.linkage >= 0) msg.isNameLinkage.GetOrCreate()->Set(c.linkage);
     EXPECT_EQ(c.expected, IsNameLinkageFiber(msg)) << c.type << " " << c.linkage;
   }
+}
+
+// The order of a query: a request without orderByStruct gains the default.
+TEST(FiberAsnConvert, OrderOfAQueryAndNameValueLists) {
+  asnfiber::AsnFiberInitReq req;
+  FiberQueryParam param;
+  param.m_iOrderBy = 9;
+  param.m_bAscend = 1;
+  GetOrderByFromReq(req, param);
+  EXPECT_EQ(0, param.m_iOrderBy);
+  EXPECT_EQ(0, param.m_bAscend);
+  ASSERT_NE(nullptr, req.orderByStruct.get());
+  EXPECT_EQ(0, req.orderByStruct->orderBy.Value());
+  req.orderByStruct->orderBy = 4;
+  req.orderByStruct->isascend = true;
+  GetOrderByFromReq(req, param);
+  EXPECT_EQ(4, param.m_iOrderBy);
+  EXPECT_EQ(1, param.m_bAscend);
+
+  asnfiber::AsnNVSList nv;
+  for (const auto& [n, v] : std::vector<std::pair<const char*, const char*>>{{"a", "1"}, {"b", "x"}, {"a", "2"}}) {
+    asnfiber::AsnNameAndValueString* e = nv.Append();
+    e->name = n;
+    e->value = v;
+  }
+  ns_utilmib::TENVList list;
+  AsnNVSList2TENVList(nv, list);
+  std::string text;
+  long number = 0;
+  ASSERT_TRUE(list.GetStrAttrib("a", text));
+  EXPECT_EQ("2", text);  // the later item wins
+  EXPECT_TRUE(list.GetIntAttrib("a", number));
+  EXPECT_EQ(2, number);
+  ASSERT_TRUE(list.GetStrAttrib("b", text));
+  EXPECT_EQ("x", text);
 }
 
 TEST(FiberQAsnConvert, ChosenAttributes) {

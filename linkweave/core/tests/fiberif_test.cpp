@@ -83,6 +83,7 @@ class FiberIFOps : public AdapterTest {
     TELinkweave f;
     f.m_iFiberID = id;
     f.m_strUniqueID = "u" + std::to_string(id);
+    f.m_strDN = "dn" + std::to_string(id);
     f.SetSrcPort(a);
     f.SetSnkPort(z);
     return f;
@@ -121,24 +122,39 @@ TEST_P(FiberIFOps, PortStatesInBatchesAndColours) {
 
 TEST_P(FiberIFOps, ColoursLinkStylesAndAlarmNotice) {
   ASSERT_NE(nullptr, ModuleMgr::Instance()->LoadModuleByName("invcore", 0));
-  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, AdmPort(NE_A, 1), AdmPort(NE_B, 1)),
-                                              Fiber(2, TNCPPortIndex(0, 0x100005, -1, 1, -1, 1),
-                                                    TNCPPortIndex(0, 0x100006, -1, 1, -1, 1))},
-                                             {}));
-  FiberColorMap colours;
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords(
+                    {Fiber(1, AdmPort(NE_A, 1), AdmPort(NE_B, 1)),
+                     Fiber(2, TNCPPortIndex(0, 0x100005, -1, 1, -1, 1), TNCPPortIndex(0, 0x100006, -1, 1, -1, 1))},
+                    {}));
+  // By link id; the fibre whose ends were not asked (no NE ids) has no
+  // colour and is left out.
+  FiberColorList colours;
   ASSERT_EQ(0u, m_if->GetAllFiberColor(colours));
-  ASSERT_EQ(2u, colours.size());
-  EXPECT_EQ(-1, colours[2]);  // no values at either end
-  EXPECT_NE(-1, colours[1]);
-  FiberColorMap byNe;
+  ASSERT_EQ(1u, colours.size());
+  EXPECT_EQ("dn1", colours[0].first);
+  EXPECT_LE(0, colours[0].second);
+  FiberColorList byNe;
   EXPECT_EQ(0u, m_if->GetFiberColorByNE({}, byNe));
   EXPECT_TRUE(byNe.empty());
   ASSERT_EQ(0u, m_if->GetFiberColorByNE({NE_A}, byNe));
-  EXPECT_EQ((std::vector<int>{1}), [&] {
-    std::vector<int> k;
-    for (const auto& c : byNe) k.push_back(c.first);
-    return k;
-  }());
+  EXPECT_EQ(colours, byNe);
+
+  // Colours by link id from the ends' alarm values; a port not in the map
+  // enters it with zeros.
+  uint64_t v = ALARMCOMMON_IF_VERSION;
+  auto* alarm = dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
+  ASSERT_NE(nullptr, alarm);
+  std::map<TNCPPortIndex, std::pair<int, int>> alarms{{AdmPort(NE_A, 1), {3, 0}}};
+  std::vector<std::pair<std::string, int>> byLink;
+  std::list<TELinkweave> two;
+  ASSERT_EQ(0u, m_if->GetAllFiber(two));
+  CalcFiberAlarmColor(byLink, alarms, two);
+  ASSERT_EQ(2u, byLink.size());
+  EXPECT_EQ("dn1", byLink[0].first);
+  EXPECT_EQ(alarm->GetFiberColor(NE_A, NE_B, 3, 0, 0, 0), byLink[0].second);
+  EXPECT_EQ(alarm->GetFiberColor(0x100005, 0x100006, 0, 0, 0, 0), byLink[1].second);
+  EXPECT_EQ(4u, alarms.size());
+  EXPECT_EQ(std::make_pair(0, 0), alarms[AdmPort(NE_B, 1)]);
 
   FiberLinkStyleMap styles{{999, {1, 2}}};
   EXPECT_EQ(0u, m_if->GetFiberLinkStyle(styles));

@@ -125,11 +125,22 @@ TEST(FiberIF, ForwardersOverTheCache) {
   ASSERT_EQ(1u, byNe.size());
   EXPECT_EQ(5, byNe.front().m_iFiberID);
   byNe.clear();
+  TELinkweave early = a;
+  early.m_strUniqueID = "t0";
+  byNe = {early};  // held before: sorted in by unique id
   ASSERT_EQ(0u, i->GetFiberByNEList({0x300002, 0x300003, 0x300001}, byNe));
-  EXPECT_EQ(2u, byNe.size());
+  ASSERT_EQ(3u, byNe.size());
+  EXPECT_EQ((std::vector<std::string>{"t0", "u5", "u6"}), [&] {
+    std::vector<std::string> u;
+    for (const TELinkweave& f : byNe) u.push_back(f.m_strUniqueID);
+    return u;
+  }());
+  byNe = {a};  // the same unique id again: once
+  ASSERT_EQ(0u, i->GetFiberByNEList({0x300002}, byNe));
+  EXPECT_EQ(1u, byNe.size());
 
-  std::list<TELinkweave> found;
-  std::map<std::string, TELinkweave> byId;
+  std::list<TELinkweave> found{a};
+  std::map<std::string, TELinkweave> byId{{"old", a}};
   ASSERT_EQ(0u, i->GetFiberbyNativeIDs({"dn-5", "dn-404"}, found, byId));
   EXPECT_EQ(1u, found.size());
   EXPECT_EQ(1u, byId.count("dn-5"));

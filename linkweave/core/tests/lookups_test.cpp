@@ -1,13 +1,17 @@
 // Shared lookups: fibres by ids and port pairs (virtual fibres by their
-// ends), the jumpers of a fibre, rename rules, process-id order, slot texts
-// of board names, name/value lists and optional message members.
+// ends), fibres by an id vector with the operation-error log, the jumpers of
+// a fibre, rename rules, process-id order, slot texts of board names,
+// name/value lists and optional message members.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "AsnInt.h"
 #include "AsnTinyInt.h"
 #include "CProcID.h"
 #include "FiberLookups.h"
 #include "SDHDataManager.h"
+#include "TEOperErrorLogIF.h"
 #include "asnglobal.h"
 #include "qcommon.h"
 
@@ -63,6 +67,93 @@ TEST(FiberLookups, FibresByIdsAndPortPairs) {
   EXPECT_EQ(5, jumpers.back().m_iJumperID);
   pSDHDataManager->GetJumperListByID(9, jumpers);
   EXPECT_TRUE(jumpers.empty());
+  pSDHDataManager->LoadRecords({}, {});
+}
+
+// The operation-error log into both error-record shapes: one entry per
+// recorded error, the result set (else the first error's code), nothing
+// written twice, nothing kept past the operation.
+TEST(FiberLookups, OperationErrorLogFillsBothRecords) {
+  VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance();
+  ASSERT_NE(nullptr, log);
+  {
+    VUDO_util::TEOperErrorLogGuard op;
+    EXPECT_TRUE(log->InOperation());
+    log->AddError(0x42008133, "F1");
+    log->AddError(0x42008125, "", "db");
+    AsnErrInfoReturn a;
+    log->FillErrInfoReturn(a);
+    ASSERT_EQ(2u, a.errList.size());
+    EXPECT_EQ("F1", a.errList.First()->strObjName.str());
+    EXPECT_EQ(0x42008133, a.errList.First()->errCode.Value());
+    EXPECT_EQ("db", a.errList.At(1)->strOperDesc.str());
+    ASSERT_NE(nullptr, a.result.get());
+    EXPECT_EQ(0x42008133, a.result->Value());  // no result set: the first error's
+    log->FillErrInfoReturn(a);
+    EXPECT_EQ(2u, a.errList.size());  // written once
+
+    log->SetResult(0x42008121);
+    log->AddError(7, "F2");
+    qcommon::QAsnErrInfoReturn q;
+    log->FillQErrInfoReturn(q);
+    EXPECT_EQ(0x42008121, q.result.Value());
+    ASSERT_NE(nullptr, q.errList.get());
+    ASSERT_EQ(1u, q.errList->size());
+    EXPECT_EQ(7, q.errList->First()->errCode.Value());
+    EXPECT_EQ("F2", q.errList->First()->objName->str());
+    EXPECT_EQ(nullptr, q.errList->First()->strOperDesc.get());
+  }
+  EXPECT_FALSE(log->InOperation());
+  bool has = true;
+  EXPECT_EQ(0u, log->GetResult(&has));
+  EXPECT_FALSE(has);
+  // Outside an operation a record takes the error and nothing stays behind.
+  qcommon::QAsnErrInfoReturn q;
+  log->SetQErrInfoReturn(q, 0x42008133, "");
+  EXPECT_EQ(0x42008133, q.result.Value());
+  EXPECT_EQ(nullptr, q.errList->First()->objName.get());
+  EXPECT_EQ(0u, log->GetResult(&has));
+  EXPECT_FALSE(has);
+  // Each thread keeps its own errors.
+  {
+    VUDO_util::TEOperErrorLogGuard op;
+    log->AddError(1, "mine");
+    std::thread other([log] {
+      VUDO_util::TEOperErrorLogGuard theirs;
+      log->AddError(2, "theirs");
+      EXPECT_EQ(1u, log->GetErrors().size());
+      EXPECT_EQ(2u, log->GetResult());
+    });
+    other.join();
+    ASSERT_EQ(1u, log->GetErrors().size());
+    EXPECT_EQ("mine", log->GetErrors().front().m_strObjName);
+  }
+  // An empty log leaves an answer as it was.
+  AsnErrInfoReturn untouched;
+  log->FillErrInfoReturn(untouched);
+  EXPECT_EQ(nullptr, untouched.result.get());
+  EXPECT_EQ(0u, untouched.errList.size());
+}
+
+TEST(FiberLookups, FibresByIdVector) {
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords({Fiber(1, 1, 2), Fiber(2, 3, 4), Fiber(3, 5, 6)}, {}));
+  AsnErrInfoReturn rsp;
+  std::list<TELinkweave> out{Fiber(99, 9, 9)};
+  ASSERT_EQ(0, GetFibersByIDVec({}, out, rsp));  // all fibres, replacing the list
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), Ids(out));
+  out.clear();
+  ASSERT_EQ(0, GetFibersByIDVec({3, 55, 1}, out, rsp));
+  EXPECT_EQ((std::vector<int>{3, 1}), Ids(out));
+  EXPECT_EQ(nullptr, rsp.result.get());
+  EXPECT_EQ(0u, rsp.errList.size());
+
+  // Without the operation-error log: -1, nothing read, the answer untouched.
+  VUDO_util::TEOperErrorLogIF* saved = VUDO_util::TEOperErrorLogIF::SetInstance(nullptr);
+  out.clear();
+  EXPECT_EQ(-1, GetFibersByIDVec({}, out, rsp));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(nullptr, rsp.result.get());
+  VUDO_util::TEOperErrorLogIF::SetInstance(saved);
   pSDHDataManager->LoadRecords({}, {});
 }
 

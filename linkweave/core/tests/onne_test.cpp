@@ -7,10 +7,11 @@
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
 #include "AsnFiberNeSide.h"
-#include "LinkweaveTestEnv.h"
-#include "asnglobal.h"
 #include "FiberOnNE.h"
 #include "FiberOperLog.h"
+#include "LinkweaveTestEnv.h"
+#include "OnNeUsers.h"
+#include "asnglobal.h"
 
 namespace {
 
@@ -99,17 +100,9 @@ TEST_P(OnNE, EndsText) {
 }
 
 template <class Rsp>
-Rsp Command(unsigned long code, const AsnType& req) {
-  std::string body;
-  AsnEncode(req, body);
-  CmdMSG* answer = lwtest::Send(code, body);
+Rsp Command(unsigned long code, const AsnType& req, const std::string& token) {
   Rsp rsp;
-  EXPECT_NE(nullptr, answer);
-  if (answer != nullptr) {
-    EXPECT_EQ(0u, ZetoMsgGetErrorCode(answer));
-    AsnDecode(rsp, std::string(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen()));
-    delete answer;
-  }
+  EXPECT_EQ(0u, lwtest::Call(code, req, token, rsp));
   return rsp;
 }
 
@@ -133,16 +126,18 @@ std::vector<int> Fakes(const asnfiber::AsnNEFiberList& list) {
 }
 
 // The two commands as a client sends them (this process serves the module's
-// command table; without a token every NE counts as managed).
+// command table), with the token of a user who manages the NEs.
 TEST_P(OnNE, CreateAndDeleteCommands) {
   lwtest::StartProcess();
+  lwtest::OnNeUsers users;
+  const std::string ann = users.Token("ann-" + GetParam(), true, {NE_A, NE_B, NE_P});
   asnfiber::AsnCreateFiberOnNEReq create;
   create.userID = 1;
   create.missionID = 5;
   AddEntry(create.neFiberList, 11, AdmPort(NE_A, 1), AdmPort(NE_B, 1));  // created on both NEs
   AddEntry(create.neFiberList, 12, AdmPort(NE_A, 2), AdmPort(NE_A, 9));  // no such port: refused
   AddEntry(create.neFiberList, 13, AdmPort(NE_B, 2), PlainPort());       // nothing to do: success
-  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create);
+  auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, ann);
   EXPECT_EQ((std::vector<int>{11, 13}), Fakes(created.createSuccessFiberList));
   EXPECT_EQ((std::vector<int>{12}), Fakes(created.createFailedFiberList));
   ASSERT_NE(nullptr, created.result->result.get());
@@ -154,7 +149,7 @@ TEST_P(OnNE, CreateAndDeleteCommands) {
   // The delete echo keeps the request's shelves; every entry failing: 0x42008120.
   asnfiber::AsnDeleteFiberOnNEReq del;
   AddEntry(del.neFiberList, 21, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
-  auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del);
+  auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, ann);
   EXPECT_EQ((std::vector<int>{21}), Fakes(deleted.deleteSuccessFiberList));
   EXPECT_EQ(-1, deleted.deleteSuccessFiberList.At(0)->srcShelf.Value());
   EXPECT_EQ(0, deleted.result->result.get()->Value());
@@ -162,14 +157,50 @@ TEST_P(OnNE, CreateAndDeleteCommands) {
 
   asnfiber::AsnCreateFiberOnNEReq bad;
   AddEntry(bad.neFiberList, 31, AdmPort(NE_A, 8), AdmPort(NE_A, 9));
-  auto refused = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, bad);
+  auto refused = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, bad, ann);
   EXPECT_EQ(0x42008120, refused.result->result.get()->Value());
   EXPECT_EQ(0, refused.createFailedFiberList.At(0)->srcShelf.Value());  // the create echo has shelf 0
 
   // No entries: 0 and empty lists.
-  auto empty = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, asnfiber::AsnCreateFiberOnNEReq());
+  auto empty = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, asnfiber::AsnCreateFiberOnNEReq(), ann);
   EXPECT_EQ(0, empty.result->result.get()->Value());
   EXPECT_EQ(0u, empty.createSuccessFiberList.Count() + empty.createFailedFiberList.Count());
+}
+
+// The commands write on NEs: a request needs a valid token, the user's right
+// and every end NE managed; a refused request sends nothing.
+TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
+  lwtest::StartProcess();
+  lwtest::OnNeUsers users;
+  struct Case {
+    const char* what;
+    std::string token;
+    long result;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no token", "", 0x42005076},
+           {"a token that is no token", "not-a-token", 0x42005076},
+           {"no right", users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), -1},
+           {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42008136},
+       }) {
+    m_c->Reset();
+    asnfiber::AsnCreateFiberOnNEReq create;
+    AddEntry(create.neFiberList, 1, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
+    auto created = Command<asnfiber::AsnCreateFiberOnNERsp>(11534930, create, c.token);
+    asnfiber::AsnDeleteFiberOnNEReq del;
+    AddEntry(del.neFiberList, 1, AdmPort(NE_A, 1), AdmPort(NE_B, 1));
+    auto deleted = Command<asnfiber::AsnDeleteFiberOnNERsp>(11534931, del, c.token);
+    for (const AsnErrInfoReturn* r : {created.result.get(), deleted.result.get()}) {
+      ASSERT_NE(nullptr, r->result.get()) << c.what;
+      if (c.result == -1) {
+        EXPECT_NE(0, r->result.get()->Value()) << c.what;
+      } else {
+        EXPECT_EQ(c.result, r->result.get()->Value()) << c.what;
+      }
+    }
+    EXPECT_EQ(0u, created.createSuccessFiberList.Count() + deleted.deleteSuccessFiberList.Count()) << c.what;
+    EXPECT_EQ(0, m_c->Calls("CreateFiberFromNE") + m_c->Calls("DeleteFiberFromNE")) << c.what;
+  }
 }
 
 ADAPTER_BOTH_BACKENDS(OnNE);

@@ -2,10 +2,13 @@
 // and the inventory stand-in (sample network, both back ends): fibres the
 // view lacks are sent (never static, virtual or one-NE fibres), fibre-typed
 // links no fibre carries are dropped; command 24 deletes the fibres of the
-// link ids it names and answers 0x4200812e when none is known.
+// link ids it names and answers 0x4200812e when none is known; the state of
+// a microwave link goes to the topology.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <mutex>
+#include <sstream>
 
 #include "AdapterTestEnv.h"
 #include "AsnCodec.h"
@@ -28,6 +31,9 @@ using ns_utilmib::TNCPPortIndex;
 
 std::mutex g_mutex;
 std::string g_links = R"({"links":[]})";
+// The state reports received and the answer to give them.
+std::vector<std::string> g_states;
+std::string g_stateAnswer = R"({"returnCode":0,"failed":[]})";
 
 TELinkweave Fiber(int id, unsigned long srcNe, unsigned long snkNe, unsigned short type, int port) {
   TELinkweave f;
@@ -46,6 +52,12 @@ class TopoSync : public AdapterTest {
     s_peer.reset(new tolva_sim::RestPeer(false, s_dir.Path()));
     s_peer->SetHandler([](const tolva_sim::RestPeer::Request& r) {
       tolva_sim::RestPeer::Answer a;
+      if (r.method == "PUT" && r.path == "/rest/topology/v3/states") {
+        std::lock_guard<std::mutex> l(g_mutex);
+        g_states.push_back(r.body);
+        a.body = g_stateAnswer;
+        return a;
+      }
       if (r.path != "/rest/topology/v3/links" || tolva_sim::QueryParam(r.query, "view-id") != "101") {
         a.status = 404;
         return a;
@@ -107,6 +119,63 @@ TEST_P(TopoSync, SendsMissingFibresAndDropsStaleLinks) {
   ASSERT_EQ(1u, m_c->topoLinks.size());
   EXPECT_EQ(1800, m_c->topoModes.at(0));
   EXPECT_EQ("link-2", m_c->topoLinks.at(0).front().m_strTopoLinkID);
+}
+
+// Stale links: none of a fibre's, but those of static and virtual fibres;
+// never a link of type 314 or of another type, whatever the cache holds.
+TEST_P(TopoSync, StaleLinksByTheirFibres) {
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_links = R"({"links":[{"linkId":"link-1","type":310,"name":"shown"},
+                           {"linkId":"link-3","type":310,"name":"static"},
+                           {"linkId":"link-4","type":311,"name":"virtual"},
+                           {"linkId":"link-5","type":313,"name":"one NE"},
+                           {"linkId":"link-3","type":314,"name":"static typed"},
+                           {"linkId":"link-8","type":314,"name":"no fibre, static typed"},
+                           {"linkId":"link-9","type":312,"name":"no fibre"}]})";
+  }
+  std::list<std::string> ids;
+  ASSERT_EQ(0u, getLinksNotinFiber(ids));
+  EXPECT_EQ((std::list<std::string>{"link-3", "link-4", "link-9"}), ids);
+
+  // A topology that cannot be read leaves nothing to drop.
+  GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:1");
+  ids.clear();
+  EXPECT_EQ(0u, getLinksNotinFiber(ids));
+  EXPECT_TRUE(ids.empty());
+  GetInvEmfRestAgent().SetBaseURL(s_peer->BaseUrl());
+}
+
+// The state of a microwave link reaches the topology as one status of its
+// link; a link the topology refuses is a failure.
+TEST_P(TopoSync, MicroLinkStateToTheTopology) {
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_states.clear();
+    g_stateAnswer = R"({"returnCode":0,"failed":[]})";
+  }
+  EXPECT_EQ(0u, VUDO_fiber::SendTopoQMRStateChg(7, m_fibers[1]));
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    ASSERT_EQ(1u, g_states.size());
+    Json::Value body;
+    std::istringstream in(g_states[0]);
+    Json::CharReaderBuilder b;
+    std::string errs;
+    ASSERT_TRUE(Json::parseFromStream(b, in, &body, &errs));
+    ASSERT_EQ(1u, body["states"].size());
+    EXPECT_EQ("link-2", body["states"][0]["objId"].asString());
+    EXPECT_EQ(7, body["states"][0]["status"][0]["status"].asInt());
+    EXPECT_EQ(7, body["states"][0]["status"][0]["mask"].asInt());
+    EXPECT_EQ(1, body["states"][0]["status"][0]["pos"].asInt());
+    g_stateAnswer = R"({"returnCode":1,"failed":[{"objId":"link-2","ret":1107329317}]})";
+  }
+  EXPECT_EQ(0x42008125u, VUDO_fiber::SendTopoQMRStateChg(0, m_fibers[1]));
+  GetInvEmfRestAgent().SetBaseURL("http://127.0.0.1:1");
+  EXPECT_NE(0u, VUDO_fiber::SendTopoQMRStateChg(0, m_fibers[1]));
+  GetInvEmfRestAgent().SetBaseURL(s_peer->BaseUrl());
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_stateAnswer = R"({"returnCode":0,"failed":[]})";
 }
 
 TEST_P(TopoSync, WithoutTheInventoryTheRunFails) {

@@ -14,7 +14,9 @@
 #include "FiberDBAccess.h"
 #include "FiberWavePort.h"
 #include "Fiber_TypeMapping.h"
+#include "HostInvStore.h"
 #include "MantlePaths.h"
+#include "ModuleMgr.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TestSupport.h"
@@ -26,6 +28,7 @@
 namespace {
 
 using adaptertest::AdmPort;
+using adaptertest::HideInterface;
 using adaptertest::NE_A;
 using adaptertest::NE_B;
 using adaptertest::NE_M;
@@ -75,6 +78,9 @@ unsigned int Check(FiberCreateItem& item, SrcSnkResource& res) {
   return VerifyFiberEnds(res, item);
 }
 
+// An access NE that AccessNePortStates adds to the test network.
+constexpr unsigned long kAccessNe = 3146753;
+
 // The NEs' manager answers board queries; the management centre names it.
 class BoardSource {
  public:
@@ -93,9 +99,11 @@ class BoardSource {
       add(ne, -1, 3, "EX2", "4, 16");
     }
     add(adaptertest::NE_M, -1, 1, "ISU2", "11");
+    add(kAccessNe, -1, 1, "SL16", "1");
     add(adaptertest::SHELF3, 3, 5, "OAU", "3");
     add(adaptertest::SHELF4, 4, 5, "OAU", "3");
-    tolva_test::WriteFile(dir.File("boards.json"), R"({"boards": [)" + boards + "]}");
+    boardList = boards;
+    WriteScript("");
     nemgr.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
                 {"APP_CONF_FILE=" + conf, "APP_ROOT=" + dir.Path(), "NEMGRPEER_PROC=2301",
                  "NEMGRPEER_SCRIPT=" + dir.File("boards.json"), "NEMGRPEER_READY=" + dir.File("nemgr.ready"),
@@ -106,7 +114,7 @@ class BoardSource {
     handle = handle.substr(0, handle.find('\n'));
     std::string devices;
     for (unsigned long ne :
-         {adaptertest::NE_A, adaptertest::NE_B, adaptertest::NE_M, adaptertest::SHELF3, adaptertest::SHELF4})
+         {adaptertest::NE_A, adaptertest::NE_B, adaptertest::NE_M, adaptertest::SHELF3, adaptertest::SHELF4, kAccessNe})
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
                  R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
     tolva_test::WriteFile(dir.File("tables.json"), R"({"devices": [)" + devices + "]}");
@@ -129,7 +137,12 @@ class BoardSource {
     for (int i = 0; i < 2000 && !tolva_test::FileExists(f); ++i) usleep(10000);
     return tolva_test::FileExists(f);
   }
+  // The manager's script: the boards, then further members (", ..." or "").
+  void WriteScript(const std::string& more) {
+    tolva_test::WriteFile(dir.File("boards.json"), R"({"boards": [)" + boardList + "]" + more + "}");
+  }
 
+  std::string boardList;
   tolva_test::TempDir dir;
   std::unique_ptr<tolva_test::NatsServer> nats;
   tolva_test::ChildProcess nemgr, mc;
@@ -293,6 +306,133 @@ TEST_P(FiberVerify, MicrowaveRules) {
   EXPECT_EQ("200Mbps:300Mbps", item.m_fiber.m_strRatio);
   EXPECT_EQ(61640, item.m_fiber.m_iLevel);
   EXPECT_EQ(313, item.m_fiber.m_usType);
+}
+
+// A virtual fibre between two logical ports ("LP" FDNs that are no string
+// unique ids): type, level, name and speed come from the NE managers' port
+// details; the special logical-port level outranks a plain one.
+TEST_P(FiberVerify, LogicalPortEnds) {
+  s_boards->WriteScript(R"(, "portDetails": {
+      "LP|31|1": {"name": "FlexE-1", "type": 31, "level": 65535100, "speed": "10"},
+      "LP|31|2": {"name": "FlexE-2", "type": 31, "level": 200}})");
+  struct Case {
+    const char* what;
+    std::string srcFdn, snkFdn;
+    int level;  // of the fibre afterwards
+  };
+  for (const Case& c : std::vector<Case>{
+           {"two logical ports, levels 65535100 and 200", "LP|31|1", "LP|31|2", 65535100},
+           {"two logical ports, levels 200 and 200", "LP|31|2", "LP|31|2", 200},
+       }) {
+    FiberCreateItem item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), ns_utilmib::FIBER_TYPE_VIRTUAL);
+    item.m_fiber.m_strSrcFDN = c.srcFdn;
+    item.m_fiber.m_strSnkFDN = c.snkFdn;
+    SrcSnkResource res;
+    std::map<int, int> types;
+    const TESingleReturn r = GetSrcSnkResource(item.m_fiber, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
+                                               res.m_srcPort, res.m_snkPort, types);
+    ASSERT_EQ(0u, r.m_ulResult) << c.what << ": " << r.m_strReason;
+    EXPECT_EQ(c.level, item.m_fiber.m_iLevel) << c.what;
+    EXPECT_EQ(31, res.m_srcPort.m_iPortType) << c.what;
+    EXPECT_EQ(c.srcFdn == "LP|31|1" ? "FlexE-1" : "FlexE-2", item.m_fiber.m_strSrcPortName) << c.what;
+    EXPECT_EQ("FlexE-2", item.m_fiber.m_strSnkPortName) << c.what;
+    EXPECT_EQ(c.srcFdn == "LP|31|1" ? "10" : "", res.m_srcPort.m_strText5) << c.what;
+  }
+  // An end on a logical port only for virtual fibres; a regular fibre reads
+  // its port from the inventory.
+  FiberCreateItem plain = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310);
+  plain.m_fiber.m_strSrcFDN = "LP|31|1";
+  SrcSnkResource res;
+  EXPECT_EQ(0u, Check(plain, res));
+  EXPECT_NE(31, res.m_srcPort.m_iPortType);
+  // A logical port the managers know nothing of: no level from it.
+  FiberCreateItem unknown = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), ns_utilmib::FIBER_TYPE_VIRTUAL);
+  unknown.m_fiber.m_strSrcFDN = "LP|31|9";
+  unknown.m_fiber.m_strSnkFDN = "LP|31|2";
+  {
+    std::map<int, int> types;
+    SrcSnkResource r;
+    ASSERT_EQ(0u, GetSrcSnkResource(unknown.m_fiber, r.m_srcNe, r.m_snkNe, r.m_srcBoard, r.m_snkBoard, r.m_srcPort,
+                                    r.m_snkPort, types)
+                      .m_ulResult);
+    EXPECT_EQ(-1, unknown.m_fiber.m_iLevel) << "one end's level alone decides nothing";
+    EXPECT_EQ(0, r.m_srcPort.m_iPortType);
+  }
+  // The managers' failure is the fibre's.
+  s_boards->WriteScript(R"(, "portDetailError": 1325400183)");
+  FiberCreateItem failed = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), ns_utilmib::FIBER_TYPE_VIRTUAL);
+  failed.m_fiber.m_strSrcFDN = "LP|31|1";
+  std::map<int, int> types;
+  const TESingleReturn r = GetSrcSnkResource(failed.m_fiber, res.m_srcNe, res.m_snkNe, res.m_srcBoard, res.m_snkBoard,
+                                             res.m_srcPort, res.m_snkPort, types);
+  EXPECT_EQ(1325400183u, r.m_ulResult);
+  EXPECT_NE(std::string::npos, r.m_strReason.find("Source:")) << r.m_strReason;
+  s_boards->WriteScript("");
+}
+
+// Fibres touching an access NE read their ports' states from the NE manager
+// (through the inventory) and so get a link state; others do not ask.
+TEST_P(FiberVerify, AccessNePortStates) {
+  long nes = 0;
+  std::string error;
+  ASSERT_EQ(0, ns_hostinv::LoadNetworkText(R"({"neTypes": {"acc": {"neType": 90, "domains": [1, 20],
+      "boards": [{"slot": 1, "name": "SL16", "domains": [1],
+                  "ports": {"count": 2, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "STM"}}]}},
+      "nes": [{"neID": 3146753, "name": "ACC-X", "type": "acc"}]})",
+                                           nes, error))
+      << error;
+  constexpr unsigned long NE_X = kAccessNe;
+  static bool alarms = ModuleMgr::Instance()->LoadModuleByName("invcore", 0) != nullptr;
+  ASSERT_TRUE(alarms);
+  struct Case {
+    const char* what;
+    TNCPPortIndex a, z;
+    size_t asked;        // state queries: the access step, then the link state's refresh
+    unsigned int state;  // the source port's first state value
+  };
+  for (const Case& c : std::vector<Case>{
+           {"access NE at the source", AdmPort(NE_X, 1), AdmPort(NE_A, 1), 2, 1},
+           {"access NE at the sink", AdmPort(NE_B, 1), AdmPort(NE_X, 2), 2, 1},
+           {"no access NE", AdmPort(NE_A, 2), AdmPort(NE_B, 2), 0, 0xFFFFFFFF},
+       }) {
+    m_c->Reset();
+    FiberCreateItem item = Item(c.a, c.z, 310);
+    item.m_fiber.m_iLinkState = 9;
+    SrcSnkResource res;
+    ASSERT_EQ(0u, FillFiberEnds(item, res)) << c.what << ": " << item.m_strErrText;
+    EXPECT_EQ(c.asked, m_c->statusAsks.size()) << c.what;
+    EXPECT_EQ(c.state, res.m_srcPort.m_uiNumber1) << c.what;
+    if (c.asked == 0) continue;
+    EXPECT_EQ(2u, m_c->statusAsks[0].size()) << c.what;
+    EXPECT_EQ(0u, res.m_snkPort.m_uiNumber2) << c.what;
+    EXPECT_EQ(0, item.m_fiber.m_iLinkState) << c.what << ": both ends up";
+  }
+  // Without the ports' states nothing is computed and the state stays.
+  m_c->Reset();
+  FiberCreateItem item = Item(AdmPort(NE_A, 2), AdmPort(NE_B, 2), 310);
+  item.m_fiber.m_iLinkState = 9;
+  SrcSnkResource res;
+  ASSERT_EQ(0u, FillFiberEnds(item, res));
+  EXPECT_EQ(9, item.m_fiber.m_iLinkState);
+
+  // The state query's failure fails only the fibres on access NEs.
+  m_c->Fail("GetPortStatusFromNEMgr", 0x4F0000AB);
+  item = Item(AdmPort(NE_X, 1), AdmPort(NE_A, 1), 310);
+  EXPECT_EQ(0x4F0000ABu, FillFiberEnds(item, res));
+  item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310);
+  EXPECT_EQ(0u, FillFiberEnds(item, res));
+
+  // Without the inventory access interface (NEs, boards and ports already
+  // read), only the fibres on access NEs fail.
+  m_c->Reset();
+  HideInterface(true);
+  item = Item(AdmPort(NE_X, 1), AdmPort(NE_A, 1), 310);
+  const unsigned int access = FillFiberEnds(item, res);
+  item = Item(AdmPort(NE_A, 1), AdmPort(NE_B, 1), 310);
+  const unsigned int other = FillFiberEnds(item, res);
+  HideInterface(false);
+  EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, access);
+  EXPECT_EQ(0u, other);
 }
 
 ADAPTER_BOTH_BACKENDS(FiberVerify);

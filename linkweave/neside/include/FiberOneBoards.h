@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 
+#include "UtilMibPortIndex.h"
 #include "UtilMibTrail.h"
 
 // Appends the boards of the ONE (of every ONE for 0); the NE id is only
@@ -18,3 +20,13 @@ unsigned long GetOneShelfSlot(std::list<ns_utilmib::TNOneCPKey>& boards);
 // The ONE of the board of the NE at shelf and slot (a slot of 65536 or more
 // carries its shelf), 0 when the list has no such board.
 uint64_t FindOneOfBoard(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_t neID, int shelf, uint64_t slot);
+
+// Gives the port index of a fibre end on a transmission NE the ONE of its
+// board: shelf and slot are taken from a combined slot (65536 or more) or,
+// on shelf-capable NE types (the type from the map; an NE missing from it is
+// entered with type 0), a negative shelf becomes 0; the ONE is that of the
+// board in the list, and a placeholder ONE is asked of the NE's manager
+// (QiGetCPOneInfo). Ends on other NEs are left alone. 0, or the failing
+// query's code.
+unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, std::map<uint64_t, int>& neTypes,
+                             ns_utilmib::TNCPPortIndex& port, uint64_t neID, int shelf, uint64_t slot, int subSlot);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace asnfiber {
@@ -14,6 +15,7 @@ class AsnONEAndShelfInfoList;
 constexpr unsigned long FIBER_CMD_GET_ONE_ATTRIB = 0x28004a;
 constexpr uint16_t FIBER_ONE_INFO_PROC = 178;
 constexpr uint32_t FIBER_ONE_QUERY_FAILED = 0x42008125;
+constexpr unsigned long FIBER_CMD_GET_PORT_DETAIL = 0xb0063f;  // 11535935
 
 // One board of a ONE.
 struct FiberOneBoardIndex {
@@ -32,3 +34,11 @@ uint32_t GetOneShelfList(const std::list<uint64_t>& oneIDs, std::map<uint64_t, s
 // One entry per requested ONE (request order), emsID 0, one shelf entry per
 // board carrying the board's shelf number.
 uint32_t GetONEAttribListFromPub(const std::list<uint64_t>& oneIDs, asnfiber::AsnONEAndShelfInfoList& out);
+
+// The details of a port (a logical port named by its FDN) from the NE
+// managers of its NE (command 0xb0063f): name, level, speed text (empty
+// when the answer has none) and port type of the last detail answered; the
+// outputs stay as they are when none arrives. 0, or the code of an answer
+// that reports a failure (transport errors are traced and skipped).
+uint32_t QCmd_GetPortDetailInfo(const std::string& portFdn, uint64_t neID, std::string& name, unsigned int& level,
+                                std::string& speed, int& type);

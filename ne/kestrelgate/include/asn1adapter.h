@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZetoMessage.h"
+#include "ZetoTarget.h"
 
 class TEQx4Message;
 class TEQx5Message;
@@ -26,12 +27,16 @@ enum : uint32_t {
 
 enum ESinkType { SINK_LOGIC_NE = 0, SINK_PHYSICAL_NE = 1 };
 
-class TETargetId {
+class TETargetId : public ZetoTarget {
+  ZETO_ADAPTER_DECLARE_DYNCREATE(TETargetId)
+
  public:
   TETargetId() = default;
+  TETargetId(const TETargetId&) = default;
+  TETargetId& operator=(const TETargetId&) = default;
   // Protocol id: 11 SMP (NE 0xFFFFFFFF), 10 TL1, 4 PLQP, 3 Qx5, 2 Qx4, by
   // the NE's protocol type and major version.
-  int GetProtocolID();
+  int GetProtocolID() override;
   void SetId(uint64_t id) { m_ullNeId = id; }
   void SetNeId(uint64_t id, ESinkType type) {
     m_ullNeId = id;
@@ -61,6 +66,8 @@ class TETargetId {
 class TEAsn1MessageAdapter;
 
 class TEAsn1Message : public TaskAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNCREATE(TEAsn1Message)
+
  public:
   // Preconfiguration type: 1 refuses commands for preconfigured NEs, 2
   // answers them with success without sending.
@@ -69,8 +76,10 @@ class TEAsn1Message : public TaskAsn1Message {
   TEAsn1Message(const TEAsn1Message&) = delete;
   TEAsn1Message& operator=(const TEAsn1Message&) = delete;
 
-  // The class name the message adapters are registered for.
-  virtual std::string GetClassName() const { return "TEAsn1Message"; }
+  // The class name the message adapters are registered for: the name of
+  // the message's runtime class record (a class without a record of its own
+  // uses its base's adapters).
+  virtual std::string GetClassName() const;
   void SetPrecfgType(int t) { m_nPrecfgType = t; }
   int GetPrecfgType() const { return m_nPrecfgType; }
   void SetTargetId(const TETargetId& t) { m_Target = t; }
@@ -83,7 +92,8 @@ class TEAsn1Message : public TaskAsn1Message {
   // by the NE application proxy; else null.
   TEAsn1MessageAdapter* GetMessageAdapter();
   // The command path: preconfigured NEs (0x41018013, or success without
-  // sending), then the adapter's conversion and send.
+  // sending: -6, or for an asynchronous message its callback with result 0
+  // and 0), then the adapter's conversion and send.
   int HandleMessage() override;
   // Sends and waits for the answer through the adapter it picks: 0x41018006
   // without one, else the answer's result or the send's error.

@@ -40,6 +40,5 @@ class TELyrexMsgAdapterMgr {
 // A static registration object of a hosting module.
 class TEInitLyrexMessageAdapter {
  public:
-  TEInitLyrexMessageAdapter(const std::string& className, const std::string& adapterName,
-                            TEMessageAdapter& adapter);
+  TEInitLyrexMessageAdapter(const std::string& className, const std::string& adapterName, TEMessageAdapter& adapter);
 };

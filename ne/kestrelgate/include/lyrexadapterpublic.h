@@ -75,7 +75,6 @@ int TransGetCfgParam(const std::string& section, const std::list<std::string>& n
 // False when the key is missing or empty; a value that is not a number
 // gives 0.
 bool TransGetCfgParamInt(const std::map<std::string, std::string>& values, const std::string& key, int& out);
-bool TransGetCfgParamString(const std::map<std::string, std::string>& values, const std::string& key,
-                            std::string& out);
+bool TransGetCfgParamString(const std::map<std::string, std::string>& values, const std::string& key, std::string& out);
 
 }  // namespace LyrexAdapter

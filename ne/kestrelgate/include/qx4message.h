@@ -43,6 +43,8 @@ class TEQx4Command {
 };
 
 class TEQx4Message : public TEMessage {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(TEQx4Message)
+
  public:
   TEQx4Message(unsigned short key, bool requireSerial);
   ~TEQx4Message() override;
@@ -75,6 +77,8 @@ class TEQx4Message : public TEMessage {
   uint16_t m_usSpare = 0xFFFF;
   uint16_t m_usResult = 0xFFFF;
   bool m_bSkipLoginCheck = false;
+  // The thread that made the message (for the thread report).
+  unsigned long m_ulCreateThread;
 
  private:
   uint64_t m_ullPhyNeId = 0;

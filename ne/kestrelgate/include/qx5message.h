@@ -71,6 +71,8 @@ class TEQx5ReportAdapter : public TEMessageAdapter {
 };
 
 class TEQx5Message : public TEMessage {
+  ZETO_ADAPTER_DECLARE_DYNAMIC(TEQx5Message)
+
  public:
   explicit TEQx5Message(bool transaction = false);
   ~TEQx5Message() override;
@@ -110,6 +112,8 @@ class TEQx5Message : public TEMessage {
   uint32_t m_ulNeVersion = 0;
   bool m_bSkipLoginCheck = false;
   uint8_t m_byPriority = 0;
+  // The thread that made the message (for the thread report).
+  unsigned long m_ulCreateThread;
 
  private:
   uint64_t m_ullPhyNeId = 0;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -232,6 +234,100 @@ TEST_F(Asn1Command, Qx5CommandSentAndAnswered) {
   EXPECT_EQ(0, rc);
   EXPECT_EQ("25345;25346;", cmd.answer);
   EXPECT_EQ(1, qx5.calls);
+}
+
+// A message class with a runtime record of its own: its adapters are
+// registered under its record's name.
+class Recorded : public TEAsn1Message {
+  ZETO_ADAPTER_DECLARE_DYNCREATE(Recorded)
+
+ public:
+  Recorded() = default;
+};
+ZETO_ADAPTER_IMPLEMENT_DYNCREATE(Recorded, TEAsn1Message)
+
+TEST(Asn1Records, RuntimeClassesAndTheClassName) {
+  TEAsn1Message m;
+  EXPECT_STREQ("TEAsn1Message", m.GetRuntimeClass()->m_lpszClassName);
+  EXPECT_EQ(ZETO_ADAPTER_RUNTIME_CLASS(TaskAsn1Message), m.GetRuntimeClass()->m_pBaseClass);
+  EXPECT_EQ(65535u, m.GetRuntimeClass()->m_wSchema);
+  EXPECT_EQ("TEAsn1Message", m.GetClassName());
+  TETargetId t;
+  EXPECT_STREQ("TETargetId", t.GetRuntimeClass()->m_lpszClassName);
+  EXPECT_EQ(ZETO_ADAPTER_RUNTIME_CLASS(ZetoTarget), t.GetRuntimeClass()->m_pBaseClass);
+  EXPECT_TRUE(t.IsKindOf(ZETO_ADAPTER_RUNTIME_CLASS(ZetoTarget)));
+  std::unique_ptr<ZetoAdapterObject> made(ZetoAdapterRuntimeClass::FromName("TEAsn1Message")->CreateObject());
+  ASSERT_NE(nullptr, made);
+  EXPECT_TRUE(made->IsKindOf(ZETO_ADAPTER_RUNTIME_CLASS(TaskAsn1Message)));
+  std::unique_ptr<ZetoAdapterObject> target(ZetoAdapterRuntimeClass::FromName("TETargetId")->CreateObject());
+  ASSERT_NE(nullptr, dynamic_cast<TETargetId*>(target.get()));
+
+  Recorded r;
+  EXPECT_EQ("Recorded", r.GetClassName());
+  EXPECT_TRUE(r.IsKindOf(ZETO_ADAPTER_RUNTIME_CLASS(TEAsn1Message)));
+  Qx5Conv conv;
+  TEAsn1Message::RegisterClassAdapter("Recorded", &conv);
+  r.SetNeId(kNe, SINK_PHYSICAL_NE);
+  EXPECT_EQ(&conv, r.GetMessageAdapter());
+  EXPECT_EQ(nullptr, m.GetMessageAdapter());
+  TEAsn1Message::UnregisterClassAdapter("Recorded", &conv);
+}
+
+struct Heard {
+  std::atomic<int> calls{0};
+  std::atomic<int> result{-1};
+  std::string answer;
+};
+void OnDone(ZetoAsn1Message* m, void* first, void*) {
+  auto* h = static_cast<Heard*>(first);
+  h->answer = static_cast<Command*>(m)->answer;
+  h->result = m->GetResult();
+  ++h->calls;
+}
+
+TEST_F(Asn1Command, AsynchronousCommands) {
+  // A preconfigured NE answered with success: the callback with 0, the
+  // message gone.
+  Heard pre;
+  auto* answered = new Command(2);
+  answered->SetNeId(0x21, SINK_PHYSICAL_NE);
+  EXPECT_EQ(0, answered->AsyncHandleMessage(answered->GetMessageAdapter(), ZetoAsyncCallBack{&OnDone, &pre, nullptr}));
+  EXPECT_EQ(1, pre.calls.load());
+  EXPECT_EQ(0, pre.result.load());
+  // Refused for a preconfigured NE: the failure hand-off, the caller keeps it.
+  Heard refused;
+  auto* kept = new Command(1);
+  kept->SetNeId(0x21, SINK_PHYSICAL_NE);
+  EXPECT_EQ(int(ASN1_PRECONFIGURED),
+            kept->AsyncHandleMessage(kept->GetMessageAdapter(), ZetoAsyncCallBack{&OnDone, &refused, nullptr}));
+  EXPECT_EQ(1, refused.calls.load());
+  EXPECT_EQ(int(ASN1_PRECONFIGURED), refused.result.load());
+  delete kept;
+
+  // Sent to a GNE stand-in and answered: the callback with the converted
+  // answer.
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.0.1", sim.Port(), 1, 0, &handler));
+  for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(10ms);
+  m->RegisterCommu(kNe, kGne, 0);
+  Heard sent;
+  auto* cmd = new Command();
+  cmd->SetNeId(kNe, SINK_PHYSICAL_NE);
+  ASSERT_EQ(0, cmd->AsyncHandleMessage(cmd->GetMessageAdapter(), ZetoAsyncCallBack{&OnDone, &sent, nullptr}));
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u + 4 + 24 + 1);
+  const std::string s = p.substr(26);
+  const std::string answer =
+      s.substr(0, 4) + s.substr(4, 8) + Be32(2) + Be16(0) + s.substr(16, 8) + Be32(2) + Be16(0) + std::string(1, '\0');
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, answer));
+  for (int i = 0; i < 500 && sent.calls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(1, sent.calls.load());
+  EXPECT_EQ(0, sent.result.load());
+  EXPECT_EQ("25345;25346;", sent.answer);
+  ZetoAsyncMessageReceiver::Destroy();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // data, the connection write otherwise; NE ids of Qx and TL1 buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -44,8 +46,11 @@ struct Send : TELyrexMsgSendHandler {
 
 std::vector<unsigned char> Tl1Frame(const std::string& text) {
   const size_t n = text.size() + 4;
-  std::vector<unsigned char> out = {3, 0, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
-  out.insert(out.end(), text.begin(), text.end());
+  std::vector<unsigned char> out(n);
+  out[0] = 3;
+  out[2] = static_cast<unsigned char>(n >> 8);
+  out[3] = static_cast<unsigned char>(n);
+  std::copy(text.begin(), text.end(), out.begin() + 4);
   return out;
 }
 

@@ -188,6 +188,44 @@ TEST_F(Qx4, AnswersParseByResultWord) {
   TEQx4Message foreign(0, false);
   foreign.SetNeId(kNe, 1);
   EXPECT_EQ(0x41018020u, foreign.InitMessage(hOther, Bytes(Head(1, 0x4005, 0xFFFF) + Be16(0))));
+  // A black-box record of key 0x1F06: 0x0801 at offset 18, "@SBS" at 23,
+  // its length D at 35; one command 0x0801 with the D + 32 bytes from 23.
+  auto blackBox = [](uint32_t d, size_t size) {
+    std::string b = Head(1, 0x1F06, 0) + Be16(1) + Be16(0x0801) + "xyz" + "@SBS" + std::string(8, 'p') + Be32(d);
+    for (size_t i = 0; b.size() < size; ++i) b.push_back(char('a' + i % 26));
+    return b;
+  };
+  {
+    TEQx4Message msg(0, false);
+    msg.SetNeId(kNe, 1);
+    const std::string b = blackBox(10, 65);
+    EXPECT_EQ(0u, msg.InitMessage(h, Bytes(b)));
+    ASSERT_EQ(1u, msg.GetCommandCount());
+    EXPECT_EQ(0x0801, msg.Commands().front()->m_usCmdCode);
+    EXPECT_EQ(b.substr(23, 42),
+              std::string(msg.Commands().front()->m_Data.begin(), msg.Commands().front()->m_Data.end()));
+  }
+  struct BoxCase {
+    const char* name;
+    std::string stream;
+    uint32_t rc;
+    size_t commands;
+  };
+  std::string otherKey = blackBox(10, 65);
+  otherKey[9] = 0x07;
+  const std::vector<BoxCase> boxes = {
+      {"record past the end", blackBox(11, 65), 0x41018014, 0},
+      {"length far past the end", blackBox(0xFFFFFFF0u, 65), 0x41018014, 0},
+      // 48 bytes or another key: read by the result word (0: no commands).
+      {"48 bytes", blackBox(10, 48).substr(0, 48), 0, 0},
+      {"another key", otherKey, 0, 0},
+  };
+  for (const BoxCase& c : boxes) {
+    TEQx4Message msg(0, false);
+    msg.SetNeId(kNe, 1);
+    EXPECT_EQ(c.rc, msg.InitMessage(h, Bytes(c.stream))) << c.name;
+    EXPECT_EQ(c.commands, msg.GetCommandCount()) << c.name;
+  }
   // Set-fail records shorter than 14 data bytes cannot be read.
   TEQx4Message cut(0, false);
   cut.m_usResult = 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "VUDOEmsUtilAgent.h"
 #include "ZetoAdapter.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -218,6 +219,32 @@ TEST_F(Qx5, StreamsParseByTheResultTable) {
   TheLogins().notLogin = 0;
   Parse(h, kNe, v + Cmd(7, 0x8000, 0x6201, Be16(0x9106)) + std::string(1, '\0'));
   EXPECT_EQ(kNe, TheLogins().notLogin.load());
+
+  // A black-box record: "@SBS" at stream offset 13 (inside the length word
+  // and the result), its length D at offset 25. The message becomes one
+  // answer 0x6000 with a new serial and the D + 32 bytes from offset 13.
+  auto blackBox = [&](uint32_t d) {
+    std::string b = v + Be32(7) + Be16(0x8000) + Be16(0x6000) + std::string(1, '\0') + "@SBS";
+    b += std::string(25 - b.size(), 'h') + Be32(d);
+    const size_t length = 0x00405342;  // the length word "\0@SB"
+    b += std::string(16 + length - b.size(), 'r');
+    for (size_t i = 29; i < 13 + 32 + 100; ++i) b[i] = char('a' + i % 26);
+    return b + std::string(1, '\0');
+  };
+  const std::string box = blackBox(100);
+  const Parsed p = Parse(h, kNe, box);
+  EXPECT_EQ(0u, p.rc);
+  EXPECT_EQ(2, p.type);
+  ASSERT_EQ(1u, p.cmds.size());
+  const std::string expected = "/24576/0/" + box.substr(13, 132);
+  EXPECT_EQ(expected, p.cmds[0].substr(p.cmds[0].find('/')));
+  EXPECT_NE("7", p.cmds[0].substr(0, p.cmds[0].find('/')));
+  // A record longer than the stream.
+  EXPECT_EQ(0x41018014u, Parse(h, kNe, blackBox(0xFFFFFF00u)).rc);
+  // "@SBS" elsewhere: an ordinary answer (its length word is too long here).
+  std::string plain = box;
+  plain[14] = 'X';
+  EXPECT_EQ(0x41018014u, Parse(h, kNe, plain).rc);
 }
 
 TEST_F(Qx5, SerialsWrapBelow65535InTheNormalMode) {
@@ -348,6 +375,148 @@ TEST_F(Qx5, ThreeAnswersInSeveralStreamsGiveOneSortedAdapterCall) {
   EXPECT_EQ(1, answers.calls);
   EXPECT_TRUE(answers.lastFlag);
   EXPECT_EQ((std::vector<std::string>{"65530:a", "65535:p1", "65535:p2", "3:c"}), answers.order);
+}
+
+// With MsgHandleMode 0 the adapter runs with the map lock released, under
+// the source's write lock and the in-delivery time-out, with the thread
+// information registered; reports carry it too.
+class UnlockedAnswers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage*, TEMessage* source, void*, bool) override {
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    timeout = source->GetTimeOut();
+    writeLocked = source->Lock().tryacquire_read() != 0;
+    if (!writeLocked) source->Lock().release();
+    other = std::thread([this] {
+      TEMsgMapGuard g;
+      mapFree = true;
+    });
+    for (int i = 0; i < 400 && !mapFree; ++i) std::this_thread::sleep_for(5ms);
+    return 0;
+  }
+  VUDO_EMSUTIL_AGENT::Info info;
+  int timeout = 0;
+  bool writeLocked = false;
+  std::atomic<bool> mapFree{false};
+  std::thread other;
+};
+
+class OneCommand : public TaskAsn1Message {
+ public:
+  OneCommand() : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(kNe, 1);
+    msg.m_bSkipLoginCheck = true;
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = 77;
+    msg.AddQx5Command(c);
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{77, 3, 0});
+    return int(msg.HandleMessage());
+  }
+};
+
+class InfoReports : public TEQx5ReportAdapter {
+ public:
+  int HandleReportCommand(unsigned long, TEQx5Command*) override {
+    std::lock_guard<std::mutex> l(m);
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    ++calls;
+    return 0;
+  }
+  int HandleReportCommand(unsigned long, std::list<TEQx5Command*>&) override { return 0; }
+  std::mutex m;
+  VUDO_EMSUTIL_AGENT::Info info;
+  int calls = 0;
+};
+
+TEST_F(Qx5, ThreadInformationModeReleasesTheMapLock) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_nMsgHandleMode = 0;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  UnlockedAnswers answers;
+  OneCommand req;
+  int rc = -1;
+  std::thread task([&] { rc = req.SyncHandleMessage(&answers); });
+  ASSERT_GE(sim.NextOf(0).size(), 26u);
+  const std::string v = Be32(kVersion), end(1, '\0');
+  sim.Send(DataPacket(kNe, 0, 0, 1, 0, 1, v + Cmd(77, 0x8000, 0x6301, Be16(0) + "z") + end));
+  task.join();
+  if (answers.other.joinable()) answers.other.join();
+  EXPECT_EQ(0, rc);
+  EXPECT_TRUE(answers.mapFree.load());
+  EXPECT_TRUE(answers.writeLocked);
+  EXPECT_EQ(ZETO_IN_DELIVERY_TIMEOUT, answers.timeout);
+  EXPECT_EQ(10, req.GetTimeOut());  // restored
+  EXPECT_EQ((VUDO_EMSUTIL_AGENT::Info{{"SrcMessaage", "TaskAsn1Message"},
+                                      {"NeId", "0x90002"},
+                                      {"CommandKey", "0x6301"},
+                                      {"Serial", "0x4d"},
+                                      {"Size", "1"}}),
+            answers.info);
+  VUDO_EMSUTIL_AGENT::Info after;
+  EXPECT_FALSE(VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), after));
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
+
+  static InfoReports reports;
+  TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(0x4007, &reports);
+  sim.Send(DataPacket(kNe, 0, 0, 2, 0, 1, v + Cmd(9, 0x8000, 0x4007, "r") + end));
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> l(reports.m);
+      if (reports.calls > 0) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::lock_guard<std::mutex> l(reports.m);
+  EXPECT_EQ((VUDO_EMSUTIL_AGENT::Info{{"SrcMessaage", "TEQx5Message"},
+                                      {"NeId", "0x90002"},
+                                      {"CommandKey", "0x4007"},
+                                      {"Serial", "0x9"},
+                                      {"Size", "1"},
+                                      {"Report", "0"}}),
+            reports.info);
+}
+
+// A transaction: the commands between a head command 0 (the transaction
+// serial, the count as 4 bytes least significant first) and an end command
+// 0 (a new serial, the transaction serial the same way).
+TEST_F(Qx5, TransactionsFrameTheirCommands) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  TEQx5Message empty(true);
+  empty.SetNeId(kNe, 1);
+  EXPECT_EQ(0x4101800Fu, empty.FillTransBegin());
+  EXPECT_EQ(0u, empty.GetCommandCount());
+
+  TEQx5Message msg(true);
+  msg.SetNeId(kNe, 1);
+  msg.m_bSkipLoginCheck = true;
+  for (uint16_t code : {0x6301, 0x6302}) {
+    auto* c = new TEQx5Command(code, QX5_NO_SERIAL);
+    c->m_ullSerial = code;
+    msg.AddQx5Command(c);
+  }
+  EXPECT_EQ(0, msg.HandleMessage());
+  const std::string p = sim.NextOf(0);
+  ASSERT_GE(p.size(), 26u);
+  const std::string s = p.substr(26);
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  ASSERT_EQ(4u + 4 * 12 + 4 + 4 + 1, s.size());
+  const uint32_t trans =
+      uint32_t(uint8_t(s[4])) << 24 | uint32_t(uint8_t(s[5])) << 16 | uint32_t(uint8_t(s[6])) << 8 | uint8_t(s[7]);
+  EXPECT_EQ(Be32(kVersion) + Cmd(trans, 0x8000, 0, le32(2)) + Cmd(0x6301, 0x8000, 0x6301, "") +
+                Cmd(0x6302, 0x8000, 0x6302, "") + s.substr(44, 4) + Be16(0x8000) + Be16(0) + Be32(4) + le32(trans) +
+                std::string(1, '\0'),
+            s);
+  EXPECT_NE(trans, uint32_t(uint8_t(s[44])) << 24 | uint32_t(uint8_t(s[45])) << 16 | uint32_t(uint8_t(s[46])) << 8 |
+                       uint8_t(s[47]));
 }
 
 TEST_F(Qx5, ReportsReachTheirAdaptersByCodeAndInBatches) {

@@ -574,4 +574,49 @@ TEST_F(LinkMgr, SilentGneIsLostInTheSixthPeriodAndReopened) {
   EXPECT_EQ(data, frame.substr(26));
 }
 
+class EqxSink : public EqxDataHandler {
+ public:
+  int HandleEqxData(const TEByteVec& packet, size_t length) override {
+    std::lock_guard<std::mutex> l(m);
+    got.emplace_back(packet.begin(), packet.begin() + static_cast<long>(std::min(length, packet.size())));
+    return 0;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> l(m);
+    return got.size();
+  }
+  std::mutex m;
+  std::vector<std::string> got;
+};
+
+// EQX packets (frame types 0x30, 0x31) go to the EQX handler: one frame as
+// received, several frames of 0x31 joined into one packet; without a handler
+// they are dropped.
+TEST_F(LinkMgr, EqxPacketsReachTheirHandler) {
+  GneSim sim(kGne);
+  LyrexAdapter::g_bNoApplyNMID = true;
+  TELyrexProtocolMgr* m = Start();
+  Connect(sim, 0, kGne);
+  m->RegisterCommu(kNe, kGne, 0);
+  sim.Send(DataPacket(kNe, 0, 0x30, 1, 0, 1, "lost"));
+  std::this_thread::sleep_for(100ms);
+  static EqxSink eqx;  // the manager keeps its address
+  m->SetEqxDataHandler(&eqx);
+  const std::string single = DataPacket(kNe, 0, 0x30, 2, 0, 1, "one");
+  sim.Send(single);
+  sim.Send(DataPacket(kNe, 0, 0x31, 3, 0, 2, "ab"));
+  sim.Send(DataPacket(kNe, 0, 0x31, 3, 1, 2, "cd"));
+  for (int i = 0; i < 300 && eqx.Count() < 2; ++i) std::this_thread::sleep_for(10ms);
+  std::lock_guard<std::mutex> l(eqx.m);
+  ASSERT_EQ(2u, eqx.got.size());
+  EXPECT_EQ(single, eqx.got[0]);
+  const std::string& whole = eqx.got[1];
+  ASSERT_EQ(26u + 4, whole.size());
+  EXPECT_EQ(char(0x31), whole[17]);
+  EXPECT_EQ(Be16(4), whole.substr(22, 2));  // the frame's data length
+  EXPECT_EQ("abcd", whole.substr(26));
+  std::lock_guard<std::mutex> l2(msgs.m);
+  EXPECT_TRUE(msgs.got.empty());  // no Qx message came of them
+}
+
 }  // namespace

@@ -119,7 +119,7 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
     f << R"({"gnes": [)";
     for (int i = 0; i < kGnes; ++i) {
       f << (i ? "," : "") << R"({"id": ")" << GneName(i) << R"(", "address": ")" << GneAddress(i)
-        << R"(", "port": 7000, "nes": [)";
+        << R"(", "port": 0, "nes": [)";
       for (int k = 1; k <= kNesPerGne; ++k)
         f << (k > 1 ? "," : "") << "\"" << (20 + i / 250) << "-" << (1 + i % 250) + 250 * k << "\"";
       f << "]}";
@@ -134,7 +134,16 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   pid_t pid = -1;
   ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
   for (int i = 0; i < 1500 && Slurp(dir + "/ready.json").empty(); ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_FALSE(Slurp(dir + "/ready.json").empty());
+  const std::string ready = Slurp(dir + "/ready.json");
+  ASSERT_FALSE(ready.empty());
+  // Each GNE's port, picked by the simulator (other runs may hold any fixed one).
+  std::vector<uint16_t> ports(kGnes);
+  for (int i = 0; i < kGnes; ++i) {
+    const std::string key = "\"" + GneName(i) + "\": ";
+    const size_t at = ready.find(key);
+    ASSERT_NE(std::string::npos, at) << GneName(i);
+    ports[size_t(i)] = uint16_t(std::atoi(ready.c_str() + at + key.size()));
+  }
 
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
@@ -145,7 +154,7 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   TEQxConnectionHandler handler;
   ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
   for (int i = 0; i < kGnes; ++i)
-    ASSERT_EQ(0, conns->Open(0, GneId(i), GneAddress(i), 7000, 1, 4, &handler));  // recycle test on
+    ASSERT_EQ(0, conns->Open(0, GneId(i), GneAddress(i), ports[size_t(i)], 1, 4, &handler));  // recycle test on
   int up = 0;
   for (int t = 0; t < 3000 && up < kGnes; ++t) {
     up = 0;

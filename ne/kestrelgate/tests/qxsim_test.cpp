@@ -1,7 +1,11 @@
 // The Qx road end to end against the NE simulator's Qx front end (its own
 // process, its own codecs): NMID answers of two GNEs on their own loopback
 // addresses, a task request of two commands answered by scenario (one
-// answer in two parts), and a report pushed through the control port.
+// answer in two parts), and a report pushed through the control port. Then
+// an answer whose frames come out of order and one twice, a Qx4 command and
+// a Qx4 report by key, a batch without its batch adapter, frames asked again
+// (one past the end), a compressed message announced over 4 MiB, bytes that
+// break a stream, and a silent GNE's NMID with the reasons recorded.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,9 +24,11 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "tenecommustatecheck.h"
 
 extern char** environ;
 
@@ -118,8 +124,14 @@ class QxSim : public ::testing::Test {
     std::ofstream(dir + "/scenario.json")
         << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
                          "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
-                                     "0x6302": {"result": 4660}}},
-                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"}]})";
+                                     "0x6302": {"result": 4660},
+                                     "0x6303": {"result": 0, "data": ")"
+        << std::string(4000, '7') << R"(", "order": [2, 0, 0, 1]}},
+                         "qx4": {"0x1234": {"result": 4096,
+                                            "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
+                        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"},
+                        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nmid": "silent"},
+                        {"id": "12-1", "address": "127.0.12.1", "port": 0, "nmid": "accept", "nes": ["12-2"]}]})";
     const std::string script = QXNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
                       log = dir + "/log.jsonl";
     std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
@@ -228,6 +240,197 @@ TEST_F(QxSim, RequestAnsweredAndReportPushed) {
   EXPECT_NE(std::string::npos, log.find("\"code\": 25345"));
   EXPECT_NE(std::string::npos, log.find("\"code\": 25346"));
   EXPECT_NE(std::string::npos, log.find("\"params\": \"7071\""));
+}
+
+// One Qx5 command of a code, its answers counted.
+class OneRequest : public TaskAsn1Message {
+ public:
+  explicit OneRequest(uint16_t code, uint32_t ne = kNe)
+      : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10), m_code(code), m_ne(ne) {}
+  int HandleMessage() override {
+    TEQx5Message msg(false);
+    msg.SetNeId(m_ne, 1);
+    auto* c = new TEQx5Command(m_code);
+    msg.AddQx5Command(c);
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{c->m_ullSerial, 3, 0});
+    return int(msg.HandleMessage());
+  }
+  uint16_t m_code;
+  uint32_t m_ne;
+};
+
+class Qx4Request : public TaskAsn1Message {
+ public:
+  Qx4Request() : TaskAsn1Message(TEQx4ProtocolAdapter::Instance(), REQUEST, 10) {}
+  int HandleMessage() override {
+    TEQx4Message msg(0x1234, true);
+    msg.SetNeId(kNe, 1);
+    msg.m_ulNeVersion = 0x04010000;
+    msg.AddCommand(new TEQx4Command(0x0102, 2, reinterpret_cast<const unsigned char*>("ab")));
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{msg.GetMessageSerial(), 2, 0});
+    return msg.HandleMessage();
+  }
+};
+
+class Qx4Answers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
+    auto* r = static_cast<TEQx4Message*>(response);
+    std::lock_guard<std::mutex> l(m);
+    std::string text = std::to_string(r->m_usCmdKey) + "/" + std::to_string(r->m_usResult);
+    for (TEQx4Command* c : r->Commands())
+      text += "|" + std::to_string(c->m_usCmdCode) + ":" + std::string(c->m_Data.begin(), c->m_Data.end());
+    got.push_back(text);
+    return 0;
+  }
+  int HandleReport(TEMessage* report) override { return HandleResponse(report, nullptr, nullptr, true); }
+  std::mutex m;
+  std::vector<std::string> got;
+};
+
+TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
+  zeto::SetClock(&clock);
+  LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
+  TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
+  m->Init();
+  ASSERT_GE(Open(kGne, "127.0.9.1", PortOf(readyText, "9-1")), 0);
+  EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
+  EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 1));
+
+  // Frames 2, 0, 0, 1 of one answer: delivered once, whole.
+  {
+    Answers answers;
+    OneRequest req(0x6303);
+    EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+    ASSERT_EQ(1u, answers.got.size());
+    EXPECT_EQ("25347/0/" + std::string(2000, 'w'), answers.got[0]);
+  }
+  // A Qx4 command answered by the simulator's query records.
+  {
+    Qx4Answers answers;
+    Qx4Request req;
+    EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+    EXPECT_EQ((std::vector<std::string>{"4660/4096|258:ok"}), answers.got);
+  }
+  std::string log = Slurp(dir + "/log.jsonl");
+  EXPECT_NE(std::string::npos, log.find("\"commands\": [{\"code\": 258, \"data\": \"6162\"}]")) << log;
+  EXPECT_NE(std::string::npos, log.find("\"key\": 4660"));
+
+  // A Qx4 report by key; a batch with no batch adapter goes command by
+  // command.
+  static Qx4Answers qx4Reports;
+  TEQx4ProtocolAdapter::Instance()->AddRptMsgAdapter(0x4005, &qx4Reports);
+  EXPECT_NE(std::string::npos, Control(R"({"op": "report-qx4", "gne": "9-1", "ne": "9-2", "key": "0x4005",)"
+                                       R"( "commands": [{"code": "0x0501", "data": "7270"}]})")
+                                   .find("true"));
+  static Reports reports;
+  TEQx5ProtocolAdapter::Instance()->AddRptMsgAdapter(0x4011, &reports);
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x6F56", "0x4011"], "data": "63"})")
+                .find("true"));
+  for (int i = 0; i < 300; ++i) {
+    {
+      std::lock_guard<std::mutex> a(qx4Reports.m), b(reports.m);
+      if (!qx4Reports.got.empty() && !reports.got.empty()) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  {
+    std::lock_guard<std::mutex> a(qx4Reports.m), b(reports.m);
+    EXPECT_EQ((std::vector<std::string>{"16389/65535|1281:rp"}), qx4Reports.got);
+    EXPECT_EQ((std::vector<std::string>{std::to_string(kNe) + ":16401:c"}), reports.got);
+  }
+
+  // The NE asks a frame of the last command again: resent; past the end it
+  // gets an empty resent frame.
+  log = Slurp(dir + "/log.jsonl");
+  const size_t at = log.rfind("\"packet\": ");
+  ASSERT_NE(std::string::npos, at);
+  const int packetNo = std::atoi(log.c_str() + at + 11);
+  for (int index : {0, 5})
+    EXPECT_NE(std::string::npos, Control(R"({"op": "resend-frame", "gne": "9-1", "ne": "9-2", "packet": )" +
+                                         std::to_string(packetNo) + R"(, "index": )" + std::to_string(index) + "}")
+                                     .find("true"));
+  for (int index : {0, 5}) {
+    const std::string want = "\"event\": \"frame\", \"gne\": \"9-1\", \"index\": " + std::to_string(index) +
+                             ", \"ne\": " + std::to_string(kNe) + ", \"packet\": " + std::to_string(packetNo) +
+                             ", \"type\": 8";
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+      seen = Slurp(dir + "/log.jsonl").find(want) != std::string::npos;
+      if (!seen) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(seen) << want;
+  }
+
+  // A compressed message announced as 4 MiB + 1 is dropped, bytes that
+  // break the stream reset that connection only; the NE is served again.
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "push-compressed", "gne": "9-1", "ne": "9-2", "size": 4194305})").find("true"));
+  std::this_thread::sleep_for(200ms);
+  {
+    Answers answers;
+    OneRequest req(0x6302);
+    EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+    EXPECT_EQ((std::vector<std::string>{"25346/4660/"}), answers.got);
+  }
+
+  // A packet head announcing 919 bytes breaks the stream: that connection
+  // is reset and dialled again, and the NE is served on the new one.
+  auto count = [&](const std::string& what) {
+    const std::string text = Slurp(dir + "/log.jsonl");
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  };
+  const std::string connected = "{\"event\": \"connected\", \"gne\": \"9-1\"}";
+  ASSERT_EQ(1u, count(connected));
+  constexpr uint32_t kOtherGne = 0x000C0001, kOtherNe = 0x000C0002;
+  ASSERT_GE(Open(kOtherGne, "127.0.12.1", PortOf(readyText, "12-1")), 0);
+  EXPECT_EQ(0u, m->RegisterCommu(kOtherGne, kOtherGne, 1));
+  EXPECT_EQ(0u, m->RegisterCommu(kOtherNe, kOtherGne, 1));
+  EXPECT_NE(std::string::npos,
+            Control(R"({"op": "inject", "gne": "9-1", "hex": "00000000000900020000039700000000"})").find("true"));
+  for (int i = 0; i < 300 && count("{\"event\": \"closed\", \"gne\": \"9-1\"}") == 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  {
+    // Another GNE is served while this one is down.
+    Answers answers;
+    OneRequest req(0x6302, kOtherNe);
+    EXPECT_EQ(0, req.SyncHandleMessage(&answers));
+    EXPECT_EQ((std::vector<std::string>{"25346/0/"}), answers.got);
+  }
+  for (int i = 0; i < 500 && count(connected) < 2; ++i) {
+    clock.Advance(100ms);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(2u, count(connected));
+  EXPECT_EQ(1u, count("{\"event\": \"closed\", \"gne\": \"9-1\"}"));
+  {
+    Answers answers;
+    OneRequest req(0x6302);
+    int rc = -1;
+    for (int i = 0; i < 100 && rc != 0; ++i) {
+      rc = req.SyncHandleMessage(&answers);
+      if (rc != 0) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ((std::vector<std::string>{"25346/4660/"}), answers.got);
+  }
+
+  // A silent GNE: no NMID answer within 5 s on the clock, reason 6 kept.
+  constexpr uint32_t kSilent = 0x000B0001;
+  ASSERT_GE(Open(kSilent, "127.0.11.1", PortOf(readyText, "11-1")), 0);
+  uint32_t rc = 0;
+  std::thread t([&] { rc = m->RegisterCommu(kSilent, kSilent, 1); });
+  for (int i = 0;
+       i < 300 && Slurp(dir + "/log.jsonl").find("\"gne\": \"11-1\", \"mode\": \"silent\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
+  clock.Advance(5s);
+  t.join();
+  EXPECT_EQ(uint32_t(QX_NMID_TIMEOUT), rc);
+  EXPECT_EQ(uint64_t(COMMU_REASON_NMID_TIMEOUT), TENECommuStateCheck::Instance()->GetNotLoginReason(kSilent));
 }
 
 }  // namespace

@@ -36,6 +36,18 @@ class CThirdNeDBAccess {
   // Rows of the ids (every row for none) appended to `devs`.
   static long SelectNEInstFromDB(const std::vector<int>& ids, std::list<ThirdNeDevInfo>& devs);
 
+  // Start-up synchronisation with the resource service (the store of
+  // equipment and NEs), run in this order: foreign NEs of the store that the
+  // table lacks are inserted (type 256 version 2, and version 1 while no
+  // router management service is deployed); rows whose NE left the store
+  // (reported in `lstDevDelete`) or is no longer of type 256 are deleted;
+  // address and name of every row are refreshed from the store by one joined
+  // update. Each returns 0 or OUTLANDER_ERR_DB (a store query or a table step
+  // failed).
+  static long InsertDevFromEAMDB();
+  static long DeleteDevFromEAMDB(std::list<int>& lstDevDelete);
+  static long UpdateDevFromEAMDB();
+
   // The table's create statement (also run by tolva-dbinit); 0 or
   // OUTLANDER_ERR_DB.
   static long CreateTable();

@@ -1,12 +1,14 @@
 // The module object in this process: its name, id and interfaces, the nine
 // commands on task manager 10 with their markers, Init without task manager
 // 10 (-1, no topic handler), Init without database settings (the three
-// failure lines, 0, the consumer started), and the stop that ends it.
+// failure lines, 0, the consumer started, the start-up task), and the stop
+// that ends it; the registration frame and the refreshed id ranges.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -17,7 +19,9 @@
 #include "TEEventMgrEx.h"
 #include "TNKafkaConsumerMgr.h"
 #include "TestSupport.h"
+#include "ThirdNETimer.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -116,6 +120,9 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   ZetoTaskCreator::Record r;
   EXPECT_TRUE(ZetoTaskCreator::Instance()->Find(2621458, r));
 
+  // The start-up run's timer stays due: the clock does not move here.
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
   auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 10, 2);
   ASSERT_EQ(1, tm->InitEnv());
   ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
@@ -127,6 +134,17 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   EXPECT_TRUE(LogHas("[outlander::Init]FrmGetDBPara fail"));
   EXPECT_NE(nullptr, RivudUduraKafkaAdapter::TNKafkaConsumerMgr::GetHandlerByTopic(OUTLANDER_KAFKA_TOPIC));
   EXPECT_TRUE(LogHas("[TNKafkaConsumerMgr::Start] end and start thread loop"));
+  // The start-up run: static task 2 of task manager 10, running, its timer set.
+  auto* timer = dynamic_cast<ThirdNETimer*>(tm->FindTaskByID(2));
+  ASSERT_NE(nullptr, timer);
+  EXPECT_EQ("TNInitFiberAlarmInfoTask", timer->GetTaskName());
+  EXPECT_EQ(5, timer->ZetoGetTaskState());
+  EXPECT_GT(timer->TimerId(), 0);
+  // Another timer's expiry only sets the state again.
+  timer->ZetoSetTaskState(1);
+  EXPECT_EQ(0, timer->ZetoTaskTimeInterval(timer->TimerId() + 1000));
+  EXPECT_EQ(5, timer->ZetoGetTaskState());
+  EXPECT_TRUE(ZetoAppMgr::Instance()->TimerAlive(timer->TimerId()));
 
   // The host's stop ends consumption for good.
   m->Stop();
@@ -134,6 +152,7 @@ TEST(OutlanderModule, LoadsRegistersItsCommandsAndInitsOnTaskManager10) {
   EXPECT_EQ(0, m->Fini());
   ZetoSetExitFlag();
   ZetoAppMgr::Destroy();
+  zeto::SetClock(nullptr);
 }
 
 TEST(OutlanderModule, DatabaseSettingsAreReadAndTheirCredentialsNotLogged) {
@@ -165,4 +184,41 @@ TEST(OutlanderModule, CredentialsAreWiped) {
   std::string empty;
   OutlanderWipe(empty);
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(OutlanderStartup, RegistrationFrameNamesCommand258OnTaskManager10) {
+  RegReqFrame frame;
+  std::memset(&frame, 0x5A, sizeof(frame));
+  OutlanderMakeRegFrame(frame);
+  unsigned char bytes[24];
+  std::memcpy(bytes, &frame, sizeof(bytes));
+  auto u16 = [&](int at) {
+    uint16_t v;
+    std::memcpy(&v, bytes + at, 2);
+    return v;
+  };
+  uint32_t code;
+  std::memcpy(&code, bytes + 20, 4);
+  EXPECT_EQ(1, bytes[0]);
+  EXPECT_EQ(0, bytes[1]);
+  EXPECT_EQ(48, u16(2));
+  EXPECT_EQ(0, u16(4));
+  EXPECT_EQ(0, u16(6));
+  EXPECT_EQ(255, u16(8));
+  EXPECT_EQ(0, u16(10));
+  EXPECT_EQ(0, u16(12));
+  EXPECT_EQ(10, bytes[14]);
+  EXPECT_EQ(0, bytes[15]);
+  EXPECT_EQ(0, u16(16));
+  EXPECT_EQ(0, u16(18));
+  EXPECT_EQ(258u, code);
+}
+
+TEST(OutlanderStartup, RefreshedIdRanges) {
+  const struct {
+    long long id;
+    bool refreshed;
+  } cases[] = {{0, false},       {1, true},        {3145727, true},   {3145728, false}, {16777215, false},
+               {16777216, true}, {20971519, true}, {20971520, false}, {-5, false}};
+  for (const auto& c : cases) EXPECT_EQ(c.refreshed, OutlanderIsRefreshedNeId(c.id)) << c.id;
 }

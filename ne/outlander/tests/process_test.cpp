@@ -2,11 +2,15 @@
 // library, task managers 1 and 10, "toolwell" for the reliable events) over a
 // private NATS server, the management-centre database on SQLite or
 // PostgreSQL, the topology stand-in (interfaces walked from a real snmpd) and
-// an NE manager stand-in as the device-refresh service (process 48). The
-// commands come from this test process.
+// an NE manager stand-in as the device-refresh service (process 48), the
+// access-parameter template module beside it (command 13) and librdkafka's
+// mock cluster for the inventory union's topic. The process runs on a manual
+// clock that the test moves; commands and topic messages come from this test
+// process, which also receives the module's events.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +21,8 @@
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
+#include "DmfResChunnelParaDBOper.h"
+#include "KafkaMock.h"
 #include "OutlanderDeploy.h"
 #include "RelaywickAlarmReport.h"
 #include "ReliableEventHandler.h"
@@ -25,7 +31,11 @@
 #include "ResourceService.h"
 #include "RestPeer.h"
 #include "SysConfReader.h"
+#include "TEAsnEventParam.h"
+#include "TEEventHandlerEx.h"
+#include "TEEventMgrEx.h"
 #include "TestSupport.h"
+#include "TetherlyFrame.h"
 #include "ThirdNeDBAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -98,7 +108,23 @@ class EventLog : public VUDO_util::ReliableEventHandler {
       qinvinterfaceop::QAsnDeletePortInfoRpt r;
       if (param != nullptr && param->GetAsnEvent(r) == 0) m_deleted.push_back(r);
     }
+    if (eventId == 2191370) {
+      qinventoryne::QAsnDelNERpt r;
+      if (param != nullptr && param->GetAsnEvent(r) == 0) m_delNe.push_back(r.neID.Value());
+    }
+    if (eventId == 2191377) {
+      qinventoryne::QAsnSetNEInfoReq r;
+      if (param != nullptr && param->GetAsnEvent(r) == 0) m_setNe.push_back(r);
+    }
     return 0;
+  }
+  std::vector<long long> DeletedNes() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_delNe;
+  }
+  std::vector<qinventoryne::QAsnSetNEInfoReq> ChangedNes() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_setNe;
   }
   std::vector<qinvinterfaceop::QAsnDeletePortInfoRpt> Deleted() {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -108,6 +134,41 @@ class EventLog : public VUDO_util::ReliableEventHandler {
  private:
   std::mutex m_mutex;
   std::vector<qinvinterfaceop::QAsnDeletePortInfoRpt> m_deleted;
+  std::vector<long long> m_delNe;
+  std::vector<qinventoryne::QAsnSetNEInfoReq> m_setNe;
+};
+
+// Events of the extended event manager sent to this process: port states
+// (65669) and NE-deletion notices (2191368).
+constexpr unsigned int kHandler = 200;
+class ExEvents : public TEEventHandlerEx {
+ public:
+  ExEvents() : TEEventHandlerEx(kHandler) {}
+  int ReceiveEvent(unsigned int eventId, unsigned long, TEAsnEventParam* param) override {
+    std::lock_guard<std::mutex> l(Mutex());
+    if (eventId == 65669) {
+      qinvinterfaceop::QAsnPortStatusChgRpt r;
+      if (param != nullptr && param->GetAsnEvent(r) == 0) States().push_back(r);
+    }
+    if (eventId == 2191368) {
+      asn_frame::AsnDevIDListOfNEMgr r;
+      if (param != nullptr && param->GetAsnEvent(r) == 0)
+        for (unsigned long i = 0; i < r.devIDList.Count(); ++i) Notices().push_back(r.devIDList.At(i)->Value());
+    }
+    return 0;
+  }
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<qinvinterfaceop::QAsnPortStatusChgRpt>& States() {
+    static std::vector<qinvinterfaceop::QAsnPortStatusChgRpt> v;
+    return v;
+  }
+  static std::vector<long long>& Notices() {
+    static std::vector<long long> v;
+    return v;
+  }
 };
 
 struct Proc {
@@ -138,22 +199,38 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(nats.Start());
     topo = std::make_unique<tolva_sim::ResourceService>(dir.Path());
     ASSERT_NE(0, topo->Port());
-    // The centre's event subscriptions: none.
-    std::filesystem::create_directories(dir.File("ir"));
-    ir = std::make_unique<tolva_sim::RestPeer>(true, dir.File("ir"));
-    ASSERT_NE(0, ir->Port());
-    ir->SetHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
-      if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
-      return {404, "{}"};
+    // The resource service is the IR service too: the centre's event
+    // subscriptions name this process for port states and NE-deletion notices.
+    topo->SetOtherHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
+      if (r.path != "/rest/mc/v1/subscibeevent/query") return {404, "{}"};
+      Json::Value list(Json::arrayValue);
+      for (int event : {65669, 2191368}) {
+        Json::Value e;
+        e["iEventID"] = event;
+        e["iHandlerID"] = kHandler;
+        e["iProcID"] = kSelf;
+        e["iProcHandle"] = 0;
+        e["iModule"] = 1;
+        e["iPriority"] = 0;
+        list.append(e);
+      }
+      Json::Value body;
+      body["ProcessEvent"] = list;
+      Json::StreamWriterBuilder w;
+      return {200, Json::writeString(w, body)};
     });
-    // One trust file for both stand-ins' certificates.
-    tolva_test::WriteFile(dir.File("trust.pem"),
-                          tolva_test::ReadFile(topo->CertFile()) + tolva_test::ReadFile(ir->CertFile()));
+    tolva_test::WriteFile(dir.File("trust.pem"), tolva_test::ReadFile(topo->CertFile()));
+    ASSERT_TRUE(kafka.Ok());
+    ASSERT_TRUE(kafka.CreateTopic("InvUnionInterfaceService_mes", 1));
+    tolva_test::WriteFile(dir.File("clock"), "0");
     deploy = dir.File("deploy.json");
     const std::string extra =
         "\"nats\": {\"url\": \"" + nats.Url() + "\"}, \"events\": {\"queueDir\": \"" + dir.File("queue") +
         "\"}, \"system\": {\"maintenanceIP\": \"127.0.0.1\"}, " + "\"rest\": {\"url\": \"" + topo->BaseUrl() + "\"}, " +
-        "\"processes\": {\"svc3022\": {\"IR\": {\"ip\": \"127.0.0.1\", \"port\": " + std::to_string(ir->Port()) + "}}}";
+        "\"kafka\": {\"bootstrap.servers\": \"" + kafka.Bootstraps() +
+        "\", \"session.timeout.ms\": \"6000\", \"heartbeat.interval.ms\": \"300\"}, " +
+        "\"processes\": {\"svc3022\": {\"IR\": {\"ip\": \"127.0.0.1\", \"port\": " + std::to_string(topo->Port()) +
+        "}}}";
     const std::string why = tolva_test::WriteDbDeployFile(deploy, GetParam(), dir.Path() + "/db", extra);
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
@@ -161,7 +238,9 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, CThirdNeDBAccess::CreateTable());
+    ASSERT_EQ(0, stencilry::DmfResChunnelParaDBOper::CreateTables());
     Exec("delete from MCDB..tbl_ThirdNeDev");
+    Exec("delete from MCDB..tbl_TelnetPara");
     std::list<ThirdNeDevInfo> rows;
     for (auto [id, ip, name] : {std::tuple<int, const char*, const char*>{5, "127.0.0.1", "Foreign-5"},
                                 {7, "10.0.0.7", "Foreign-7"},
@@ -185,7 +264,8 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     tolva_test::WriteFile(dir.File("rtsp/DIVUdavu/zod/frame/conf/logconfig.cfg"), "DevLogLevel=1\n");
     ASSERT_TRUE(proc.Start(dir, "svc3022", {tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"},
                            {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3022",
-                            "SVCBOOT_MODULES=toolwell,outlander", "PROCESS_NAME=svc3022", "SVCBOOT_TMS=1:2,10:4",
+                            "SVCBOOT_MODULES=toolwell,stencilry,outlander", "PROCESS_NAME=svc3022",
+                            "SVCBOOT_TMS=1:2,8:1,20:1,10:4", "SVCBOOT_CLOCK=" + dir.File("clock"),
                             "TOLVA_TRUSTED_CA=" + dir.File("trust.pem"), "_APP_LOG_DIR=" + dir.File("log")},
                            "SVCBOOT_READY"))
         << tolva_test::ReadFile(proc.out);
@@ -195,13 +275,20 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false));
     proxy = VUDO_util::ReliableEventProxy::Instance();
     ASSERT_EQ(0, proxy->init("MCDB", {false, true}, nullptr, 1));
-    ASSERT_EQ(0, proxy->subscribe(&events, 65668, 1));
+    for (unsigned long id : {65668ul, 2191370ul, 2191377ul}) ASSERT_EQ(0, proxy->subscribe(&events, id, 1));
+    TEEventMgrEx* ex = TEEventMgrEx::Instance();
+    ASSERT_NE(nullptr, ex);
+    ASSERT_EQ(0, ex->RegEventHandler(new ExEvents()));
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    ExEvents::States().clear();
+    ExEvents::Notices().clear();
   }
   void TearDown() override {
     if (proxy != nullptr) {
       proxy->unsubscribe(&events);
       proxy->stop();
     }
+    TEEventMgrEx::Destroy();
     ZetoAppMgr::Destroy();
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
@@ -257,10 +344,38 @@ class OutlanderProcess : public ::testing::TestWithParam<std::string> {
     return ids;
   }
 
+  // Moves the process's clock 5 seconds at a time until `pred` holds.
+  bool AdvanceUntil(const std::function<bool()>& pred, int realSeconds = 60) {
+    for (int i = 0; i < realSeconds * 10; ++i) {
+      if (pred()) return true;
+      clockSeconds += 5;
+      tolva_test::WriteFile(dir.File("clock"), std::to_string(clockSeconds));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return pred();
+  }
+  static std::vector<std::string> Table() {
+    std::list<ThirdNeDevInfo> rows;
+    EXPECT_EQ(0, CThirdNeDBAccess::SelectNEInstFromDB({}, rows));
+    std::vector<std::string> out;
+    for (const ThirdNeDevInfo& d : rows)
+      out.push_back(std::to_string(d.iDevID) + "|" + d.strDevIPAddress + "|" + d.strDevName);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  long long Count(const std::string& sql) {
+    dao::CSqlSession s("MCDB");
+    dao::CExecResult r;
+    long long n = -1;
+    if (s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT, sql, dao::no_param, r).IsOK() && r.FetchNextRow()) r >> n;
+    return n;
+  }
+
+  long long clockSeconds = 0;
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats{dir.Path(), true};
   std::unique_ptr<tolva_sim::ResourceService> topo;
-  std::unique_ptr<tolva_sim::RestPeer> ir;
+  kafka_mock::Cluster kafka;
   std::string deploy;
   Proc refresh;
   Proc proc;
@@ -502,6 +617,21 @@ TEST_P(OutlanderProcess, NotificationsBecomeEventsAndRefreshes) {
   EXPECT_EQ("NE=12,LP=||4|", rpt.portIndexList.At(0)->strFDN.str());
   EXPECT_EQ("PP", rpt.portIndexList.At(0)->strMOC.str());
   EXPECT_EQ(12, rpt.portIndexList.At(0)->neID.Value());
+  // Changed interfaces: event 65669 with the states converted (up 1 -> 1,
+  // lowerLayerDown 7 -> 0).
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    return !ExEvents::States().empty();
+  })) << tolva_test::ReadFile(proc.out);
+  {
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    const qinvinterfaceop::QAsnPortStatusChgRpt& chg = ExEvents::States().front();
+    ASSERT_EQ(1u, chg.portStatusList.Count());
+    const qinvinterfacemodel::QAsnPortOAMStatus& st = *chg.portStatusList.At(0);
+    EXPECT_EQ("NE=12,LP=||5|", st.portIndex->strFDN.str());
+    EXPECT_EQ(1, st.adminStatus.Value());
+    EXPECT_EQ(0, st.operateStatus.Value());
+  }
 
   // Alarms: one refresh per alarm of a foreign NE, none for another address.
   AsnForwardFaultRptList alarms;
@@ -544,7 +674,130 @@ TEST_P(OutlanderProcess, NotificationsBecomeEventsAndRefreshes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(6u, Refreshed().size());
   EXPECT_EQ(1u, events.Deleted().size());
+  {
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    EXPECT_EQ(1u, ExEvents::States().size());
+  }
   EXPECT_TRUE(LogHas("hostip is null"));
+}
+
+TEST_P(OutlanderProcess, StartupRunThenTopicMessagesEndToEnd) {
+  constexpr uint32_t kV1 = (256u << 16) | 1, kV2 = (256u << 16) | 2, kOther = (257u << 16) | 2;
+  auto ne = [](uint32_t id, uint32_t type, const std::string& ip, const std::string& name) {
+    tolva_sim::ResourceService::Ne n;
+    n.id = id;
+    n.typeId = type;
+    n.ip = ip;
+    n.name = name;
+    return n;
+  };
+  // Table: 5, 7, 1000 and 8. Store: 5 renamed, 1000 no longer foreign, 7 and
+  // 8 gone, three new foreign NEs at the edges of the refreshed ranges.
+  std::list<ThirdNeDevInfo> eight(1);
+  eight.front().iDevID = 8;
+  eight.front().iDevType = 256;
+  eight.front().strDevIPAddress = "10.0.0.8";
+  ASSERT_EQ(0, CThirdNeDBAccess::InsertDevToDB(eight));
+  topo->AddNe(ne(5, kV2, "127.0.0.5", "Store-5"));
+  topo->AddNe(ne(1000, kOther, "10.0.3.232", "now-other"));
+  topo->AddNe(ne(3145727, kV1, "10.1.0.1", "edge-low"));
+  topo->AddNe(ne(3145728, kV2, "10.1.0.2", "gap"));
+  topo->AddNe(ne(16777216, kV2, "10.1.0.3", "edge-high"));
+
+  // The run: two seconds, the 121-second wait, then the passes.
+  ASSERT_TRUE(AdvanceUntil([&] { return Logs().find("start-up synchronisation done") != std::string::npos; }))
+      << tolva_test::ReadFile(proc.out);
+  EXPECT_GE(clockSeconds, 2 + 121);
+  // Command 258 announced on task manager 10 (the registration frame).
+  EXPECT_NE(std::string::npos,
+            tolva_test::ReadFile(proc.out).find("announced command 0x102 on task manager 10 to process 255"));
+  EXPECT_EQ((std::vector<std::string>{"16777216|10.1.0.3|edge-high", "3145727|10.1.0.1|edge-low",
+                                      "3145728|10.1.0.2|gap", "5|127.0.0.5|Store-5"}),
+            Table());
+  // The two NEs that left: reliable events and deletion notices; 1000 is
+  // deleted without either.
+  ASSERT_TRUE(WaitFor([&] { return events.DeletedNes().size() >= 2; })) << tolva_test::ReadFile(proc.out);
+  std::vector<long long> gone = events.DeletedNes();
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ((std::vector<long long>{7, 8}), gone);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    return ExEvents::Notices().size() >= 2;
+  }));
+  {
+    std::lock_guard<std::mutex> l(ExEvents::Mutex());
+    std::vector<long long> notices = ExEvents::Notices();
+    std::sort(notices.begin(), notices.end());
+    EXPECT_EQ((std::vector<long long>{7, 8}), notices);
+  }
+  // Refreshes for the ids in the ranges only.
+  ASSERT_TRUE(WaitFor([&] { return Refreshed().size() >= 3; })) << tolva_test::ReadFile(refresh.out);
+  std::vector<long long> refreshed = Refreshed();
+  std::sort(refreshed.begin(), refreshed.end());
+  EXPECT_EQ((std::vector<long long>{5, 3145727, 16777216}), refreshed);
+
+  // The topic: add, update, del, and messages that are dropped.
+  auto produce = [&](const std::string& json) { ASSERT_TRUE(kafka.Produce("InvUnionInterfaceService_mes", 0, json)); };
+  auto msg = [](const std::string& type, const std::string& content, const std::string& extra = "") {
+    return R"({"body": {"category": "NetworkElement", "notificationType": ")" + type + R"(", "content": )" + content +
+           extra + "}}";
+  };
+  topo->FailIsCalls("allocid", 3);
+  produce("this is not json");
+  produce(R"({"head": 1})");
+  produce(msg("add", "[]"));
+  produce(msg("add", R"([{"nativeId": "NE=73", "ipAddress": "10.7.0.73", "name": "refused", "typeId": ")" +
+                         std::to_string(kV2) + R"("}])"));
+  produce(msg("add", R"([{"nativeId": "NE=70", "ipAddress": "10.7.0.70", "name": "a70", "typeId": ")" +
+                         std::to_string(kV2) +
+                         R"("}, {"nativeId": "NE=71", "ipAddress": "10.7.0.71", "name": "a71", )" + R"("typeId": ")" +
+                         std::to_string(kV1) +
+                         R"("}, {"nativeId": "NE=72", "ipAddress": "10.7.0.72", "name": "a72", "typeId": ")" +
+                         std::to_string(kOther) + R"("}])"));
+  produce(msg("update", R"([{"nativeId": "NE=3145728", "name": "skipped"}, {"nativeId": "NE=16777215", "name": "x"},)"
+                        R"( {"nativeId": "NE=16777216", "name": "renamed", "ipAddress": "10.1.0.33"}])"));
+  // NE 71 leaves the store and has telnet parameters in this process.
+  Exec("insert into MCDB..tbl_TelnetPara (DevID, Port) values (71, 23)");
+  Exec("insert into MCDB..tbl_TelnetPara (DevID, Port) values (70, 23)");
+  produce(msg("del", "[{}]", R"(, "enhancedDeleteContent": [{"nativeId": "NE=71"}])"));
+  ASSERT_TRUE(AdvanceUntil([&] { return events.DeletedNes().size() >= 3; })) << tolva_test::ReadFile(proc.out);
+
+  const std::vector<std::string> rows = Table();
+  for (const char* want :
+       {"70|10.7.0.70|a70", "73|10.7.0.73|refused", "16777216|10.1.0.33|renamed", "3145728|10.1.0.2|gap"})
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), want)) << want;
+  for (const char* absent : {"71|", "72|"})
+    for (const std::string& r : rows) EXPECT_NE(0u, r.rfind(absent, 0)) << r;
+  // Registration: 73 tried three times and refused; 70 registered; 71 gone again.
+  const std::vector<std::string> calls = topo->IsCalls();
+  EXPECT_EQ(3, std::count(calls.begin(), calls.end(), "allocid 73"));
+  EXPECT_EQ(1u, topo->IsNes().count(70));
+  EXPECT_EQ(0u, topo->IsNes().count(71));
+  EXPECT_EQ(0u, topo->IsNes().count(73));
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "delete 71"));
+  // The deletion event and the parameters dropped by command 13.
+  EXPECT_EQ(71, events.DeletedNes().back());
+  EXPECT_TRUE(WaitFor([&] { return Count("select count(*) from MCDB..tbl_TelnetPara where DevID = 71") == 0; }));
+  EXPECT_EQ(1, Count("select count(*) from MCDB..tbl_TelnetPara where DevID = 70"));
+  // The update event of 16777216 only.
+  ASSERT_TRUE(WaitFor([&] { return !events.ChangedNes().empty(); }));
+  const std::vector<qinventoryne::QAsnSetNEInfoReq> changed = events.ChangedNes();
+  ASSERT_EQ(1u, changed.size());
+  ASSERT_EQ(1u, changed[0].neInfoList.Count());
+  EXPECT_EQ(16777216, changed[0].neInfoList.At(0)->neID.Value());
+  EXPECT_EQ("renamed", changed[0].neInfoList.At(0)->name.str());
+  ASSERT_TRUE(changed[0].attrTemplate);
+  EXPECT_TRUE(changed[0].attrTemplate->name);
+  EXPECT_TRUE(changed[0].attrTemplate->address);
+  // The message that is no JSON was logged and committed in its place (the
+  // first of the topic), not retried; the dropped messages left their lines
+  // and stopped nothing.
+  EXPECT_TRUE(LogHas(
+      "[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [InvUnionInterfaceService_mes] partition[0] offset[0]"));
+  EXPECT_TRUE(LogHas("commit [InvUnionInterfaceService_mes]-[0]-[0] ret:0"));
+  EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no body"));
+  EXPECT_TRUE(LogHas("[OutlanderTopicHandler::HandleEvent] wrong request, no content"));
+  EXPECT_TRUE(proc.child.Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OutlanderProcess, ::testing::Values("sqlite", "postgresql"),

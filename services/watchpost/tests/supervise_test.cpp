@@ -1,6 +1,7 @@
 // The host supervisor with the real service monitor: three processes start
 // from their app_info.json files; one killed comes back and is announced; one
-// that keeps failing is given up; SIGTERM ends everything.
+// that keeps failing is given up; SIGTERM ends everything. A process whose
+// listed module is missing from the module path is reported and left down.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -159,6 +160,43 @@ TEST(Supervise, StartsWatchesRestartsAndStops) {
     EXPECT_NE(0, kill(rows[app].pid, 0)) << app << " still runs";
   }
   EXPECT_NE(std::string::npos, log().find("stopping every process"));
+}
+
+// Two processes that fail at start: the one listing a module the module path
+// lacks is reported once and not started again; the other is restarted.
+TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
+  tolva_test::TempDir dir;
+  const std::string pub = dir.Path() + "/pub";
+  auto app = [](const std::string& name, int number, const std::string& modules) {
+    return R"({"AppName": ")" + name + R"(", "ProcessInfo": [{"ProcessType": "t", "ProcessID": ")" +
+           std::to_string(number) + R"(", "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["crash"],
+           "Modules": )" +
+           modules + "}]}";
+  };
+  WriteFiles(pub + "/WardtowerService",
+             {{"Wardtower/Lacking-1/app_info.json", app("Lacking", 4300, R"(["watchpost", "nosuchmodule"])")},
+              {"Wardtower/Whole-1/app_info.json", app("Whole", 4400, R"(["watchpost"])")}});
+  const std::string state = dir.File("state"), out = dir.File("supervise.log");
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(sup.Start(
+      {tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", dir.File("logs")},
+      {"FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}, out));
+  auto log = [&] { return tolva_test::ReadFile(out); };
+  ASSERT_TRUE(WaitFor([&] { return Status(state)["Lacking"].state == "missing"; }, 20000)) << log();
+  EXPECT_NE(std::string::npos,
+            log().find("Lacking (process 4300/0) ended with status 3 and libnosuchmodule.so is not in the module path"))
+      << log();
+  // The other comes back after its back-off; the one lacking a module stays down.
+  ASSERT_TRUE(WaitFor([&] { return Status(state)["Whole"].restarts >= 2; }, 20000)) << log();
+  auto rows = Status(state);
+  EXPECT_EQ("missing", rows["Lacking"].state);
+  EXPECT_EQ(0, rows["Lacking"].restarts);
+  size_t starts = 0;
+  for (size_t at = log().find("started Lacking"); at != std::string::npos; at = log().find("started Lacking", at + 1))
+    ++starts;
+  EXPECT_EQ(1u, starts) << log();
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << log();
 }
 
 }  // namespace

@@ -228,13 +228,48 @@ TEST_F(MapWrightTest, IdsByTypeOverThreePages) {
   EXPECT_EQ("m2", QueryParam(seen[1].query, "marker"));
   EXPECT_EQ("m3", QueryParam(seen[2].query, "marker"));
 
-  // An error status whose text is JSON without "objList": no ids, success.
-  AnswerAlways(500, R"({"error": "x"})");
-  EXPECT_EQ(0, MapWright::RestGetDevIdByTypeId(7, ids));
-  EXPECT_TRUE(ids.empty());
   // Truncated but without marker: one page, success.
   AnswerAlways(200, R"({"objList": [{"nativeId": "NE=8"}], "isTruncated": true})");
   EXPECT_EQ(1, MapWright::RestGetDevIdByTypeId(7, ids));
+}
+
+TEST_F(MapWrightTest, AnErrorStatusFailsAListingWhateverItsText) {
+  // On the first page or a later one, with JSON that reads as an empty or a
+  // full page: the listing fails, never an empty or partial success.
+  const struct {
+    int firstStatus;
+    int laterStatus;
+    const char* body;
+  } cases[] = {
+      {500, 200, R"({"error": "internal"})"},
+      {503, 200, R"({"objList": [{"nativeId": "NE=5", "ipAddress": "10.0.0.5"}]})"},
+      {404, 200, R"({"objList": []})"},
+      {200, 500, R"({"error": "internal"})"},
+      {200, 502, R"({"objList": []})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstStatus) + "/" + std::to_string(c.laterStatus) + " " + c.body);
+    Answer([&c](const RestPeer::Request& r) {
+      if (QueryParam(r.query, "marker").empty()) {
+        if (c.firstStatus != 200) return RestPeer::Answer{c.firstStatus, c.body};
+        return RestPeer::Answer{
+            200,
+            R"({"objList": [{"nativeId": "NE=7", "ipAddress": "10.0.0.7"}], "isTruncated": "true", "marker": "p2"})"};
+      }
+      return RestPeer::Answer{c.laterStatus, c.body};
+    });
+    std::list<uint32_t> ids = {99};
+    EXPECT_EQ(-1, MapWright::RestGetDevIdByTypeId(7, ids));
+    EXPECT_EQ(-1, MapWright::RestGetDevIdByDevIdAndVer(1, 2, ids));
+    std::map<uint32_t, std::string> addrs;
+    EXPECT_EQ(-1, MapWright::RestGetDevIpAddressAll(addrs));
+  }
+  // Any 2xx status is a page.
+  AnswerAlways(203, R"({"objList": [{"nativeId": "NE=8", "ipAddress": "10.0.0.8"}]})");
+  std::list<uint32_t> ids;
+  EXPECT_EQ(1, MapWright::RestGetDevIdByTypeId(7, ids));
+  std::map<uint32_t, std::string> addrs;
+  EXPECT_EQ(1, MapWright::RestGetDevIpAddressAll(addrs));
 }
 
 TEST_F(MapWrightTest, BrokenOrEndlessListingsFailWithinBoundedRequests) {

@@ -42,11 +42,12 @@ int ProcessLevel() {
 }
 
 // Inside an appender's delivery the call is kept for later; otherwise calls
-// kept earlier are made first.
-template <typename Call>
-bool Deferred(Call call) {
+// kept earlier are made first. `make` gives the call to keep: it copies the
+// line only when the line is kept.
+template <typename MakeCall>
+bool Deferred(MakeCall make) {
   if (LogInDelivery()) {
-    LogDeferCall(call);
+    LogDeferCall(make());
     return true;
   }
   LogReplayDeferredCalls();
@@ -180,24 +181,24 @@ bool LogProcess::isBackDate(int level) {
 }
 
 void LogProcess::Trace(const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Trace(text, loc); })) return;
+  if (Deferred([&] { return [=] { Trace(text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_TRACE)) log->Trace(text, loc);
 }
 void LogProcess::Debug(const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Debug(text, loc); })) return;
+  if (Deferred([&] { return [=] { Debug(text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_DEBUG)) log->Debug(text, loc);
 }
 void LogProcess::Info(const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Info(text, loc); })) return;
+  if (Deferred([&] { return [=] { Info(text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_INFO)) log->Info(text, loc);
 }
 void LogProcess::Warn(const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Warn(text, loc); })) return;
+  if (Deferred([&] { return [=] { Warn(text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_WARN)) log->Warn(text, loc);
 }
 
 void LogProcess::Error(unsigned int code, const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Error(code, text, loc); })) return;
+  if (Deferred([&] { return [=] { Error(code, text, loc); }; })) return;
   if (code == 0) {
     Warn(text, loc);
     return;
@@ -206,12 +207,12 @@ void LogProcess::Error(unsigned int code, const std::string& text, const Locatio
 }
 
 void LogProcess::Fatal(unsigned int code, const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Fatal(code, text, loc); })) return;
+  if (Deferred([&] { return [=] { Fatal(code, text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_FATAL)) log->Fatal(MakeErrorText(code, text), loc);
 }
 
 void LogProcess::Fixme(unsigned int code, const std::string& text, const LocationInfo& loc) {
-  if (Deferred([=] { Fixme(code, text, loc); })) return;
+  if (Deferred([&] { return [=] { Fixme(code, text, loc); }; })) return;
   if (Log* log = GetLogForLevel(LOG_LEVEL_FIXME)) log->LogAt(LOG_LEVEL_FIXME, MakeErrorText(code, text), loc);
 }
 

@@ -10,6 +10,9 @@
 #include "StringUtils.h"
 
 namespace {
+// Buffer room a writer keeps after a flush.
+constexpr size_t kKeptRoom = size_t(1) << 20;
+
 struct WriterRegistry {
   std::shared_mutex lock;
   std::vector<FileWriter*> writers;
@@ -53,7 +56,7 @@ void FileWriter::write(const std::string& text) {
     FrameTrace("[write]: m_pStream is null, no logging!!!");
     return;
   }
-  m_vecBuffer.push_back(text);
+  m_strBuffer.append(text);
   m_nBufferSize = static_cast<int32_t>(static_cast<uint32_t>(m_nBufferSize) + static_cast<uint32_t>(text.size()));
   LogGlobal* g = LogGlobal::getInstance();
   int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(g->getIntValue("LogBufferSize")) * 1024u);
@@ -85,10 +88,14 @@ void FileWriter::flush() {
     return;
   }
   if (!m_pStream->good()) m_pStream->clear();
-  for (const auto& t : m_vecBuffer) m_pStream->write(t.data(), static_cast<std::streamsize>(t.size()));
+  if (!m_strBuffer.empty()) m_pStream->write(m_strBuffer.data(), static_cast<std::streamsize>(m_strBuffer.size()));
   m_pStream->flush();
   m_nBufferSize = 0;
-  m_vecBuffer.clear();
+  // Room for the usual amount stays; the room a burst took is given back.
+  if (m_strBuffer.capacity() > kKeptRoom)
+    std::string().swap(m_strBuffer);
+  else
+    m_strBuffer.clear();
 }
 
 void FileWriter::close() {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "LogContext.h"
 #include "LogFileUtils.h"
@@ -17,6 +18,54 @@ std::string BaseName(const LocationInfo& loc) {
   return f.empty() ? "NULL" : f;
 }
 bool ErrorLevel(const LogEvent* e) { return static_cast<int>(e->m_nLevel) >= 5; }
+
+// " [<class>::<method>|<file>|<line>]" of a place with a file, as
+// LocationInfo's getClassName, getMethodName and the base name give them,
+// written into `out` without making each piece a string of its own.
+void AppendPlace(std::string& out, const LocationInfo& loc) {
+  out += " [";
+  if (const char* fn = loc.getFunction()) {
+    std::string_view cut(fn);
+    cut = cut.substr(0, cut.find('('));
+    std::string_view cls;
+    size_t p = cut.find("::");
+    if (p != std::string_view::npos) {
+      cls = cut.substr(0, p);
+      size_t blank = cls.rfind(' ');
+      if (blank != std::string_view::npos) cls = cls.substr(blank + 1);
+    }
+    std::string_view method = cut;
+    size_t blank = method.find(' ');
+    if (blank != std::string_view::npos) method = method.substr(blank + 1);
+    p = method.find("::");
+    if (p != std::string_view::npos) {
+      method = method.substr(p + 2);
+    } else {
+      blank = method.find(' ');
+      if (blank != std::string_view::npos) method = method.substr(blank + 1);
+    }
+    if (!cls.empty()) out.append(cls.data(), cls.size()).append("::");
+    out.append(method.data(), method.size());
+  } else {
+    const std::string cls = loc.getClassName();
+    if (!cls.empty()) out.append(cls).append("::");
+    out += loc.getMethodName();
+  }
+  out += '|';
+  std::string_view file(loc.getFileName());
+  size_t sep = file.size();
+  while (sep > 0 && file[sep - 1] != '/' && file[sep - 1] != '\\') --sep;
+  file = file.substr(sep);
+  if (file.empty())
+    out += "NULL";
+  else
+    out.append(file.data(), file.size());
+  out += '|';
+  char num[16];
+  const auto r = std::to_chars(num, num + sizeof(num), loc.getLine());
+  out.append(num, static_cast<size_t>(r.ptr - num));
+  out += ']';
+}
 }  // namespace
 
 std::string LogFileHeader() { return "Start This Log File: " + getFormatUnderlineDate(LogNow()) + "\n\n"; }
@@ -64,10 +113,11 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
   f << event->m_strMessage;
   const LocationInfo& loc = event->m_location;
   if (loc.getFileName() != LocationInfo::NA_FILE) {
-    const std::string cls = loc.getClassName();
-    f << " [";
-    if (!cls.empty()) f << cls << "::";
-    f << loc.getMethodName() << "|" << BaseName(loc) << "|" << loc.getLine() << "]";
+    // Reused by the thread: the worker writes every line through here.
+    static thread_local std::string place;
+    place.clear();
+    AppendPlace(place, loc);
+    f << place;
   }
   if (error) {
     std::vector<std::string> contextEntries, callStack;

@@ -70,7 +70,7 @@ void TEAsyncIOMgr::Work() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     m_cv.wait(lock, [this] { return m_bStop || !m_rsp.empty() || !m_rpt.empty(); });
-    if (m_rsp.empty() && m_rpt.empty()) return;  // stopping, nothing left
+    if (m_rsp.empty() && m_rpt.empty()) return;            // stopping, nothing left
     std::deque<Item>& q = !m_rsp.empty() ? m_rsp : m_rpt;  // responses before reports
     Item item = std::move(q.front());
     q.pop_front();

@@ -269,8 +269,8 @@ void ZetoConnectorMgr::Dial(const std::shared_ptr<ZetoConnector>& c) {
     c->m_nBackoffMs = 0;
     m_byHandle[fd] = c;
   }
-  Log(false, "connected group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) +
-                 " to " + Peer(*c) + " (handle " + std::to_string(fd) + ")");
+  Log(false, "connected group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) + " to " +
+                 Peer(*c) + " (handle " + std::to_string(fd) + ")");
   c->m_pHandler->OnConnected(*c);
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;

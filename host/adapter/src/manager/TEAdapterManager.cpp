@@ -118,6 +118,16 @@ void TEAdapterManager::UnRegisterSinkMessage(const TEMessageUnit& sink) {
   m_unitMap.erase(it);
 }
 
+int TEAdapterManager::ReleaseMsgMapMtxFully() {
+  const int n = m_msgMapMtx.get_nesting_level();
+  for (int i = 0; i < n; ++i) m_msgMapMtx.release();
+  return n;
+}
+
+void TEAdapterManager::AcquireMsgMapMtx(int times) {
+  for (int i = 0; i < times; ++i) m_msgMapMtx.acquire();
+}
+
 size_t TEAdapterManager::UnitMapSize() {
   ACE_Guard<ACE_Recursive_Thread_Mutex> g(m_msgMapMtx);
   return m_unitMap.size();

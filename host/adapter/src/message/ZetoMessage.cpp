@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "ZetoClock.h"
+
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEMessage, ZetoAdapterObject)
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(ZetoAsn1Message, TEMessage)
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TaskAsn1Message, ZetoAsn1Message)
 
 TEMessage::TEMessage(ZetoProtocolAdapter* adapter, int type, int timeoutSec)
     : m_pAdapter(adapter), m_nType(type), m_nTimeOut(timeoutSec) {}
@@ -23,20 +28,38 @@ TEMessageUnit TEMessage::GetUnit() const {
 
 void TEMessage::CancelMessage() { TEAdapterManager::Instance()->UnRegisterSourceMessage(GetUnit()); }
 
+ZetoAsn1Message::~ZetoAsn1Message() {
+  if (m_nSyncFlag == ZETO_MSG_ASYNC) ZetoAsyncMessageReceiver::Instance()->UnRegisterAsyncMsgCallBack(this);
+}
+
 void ZetoAsn1Message::Finish(int result) {
-  std::lock_guard<std::mutex> lock(m_waitMutex);
-  if (m_bDone) return;
-  m_nResult = result;
-  m_bDone = true;
-  m_waitCv.notify_all();
+  if (m_nSyncFlag == ZETO_MSG_ASYNC) {
+    const ZetoAsyncCallBack cb = ZetoAsyncMessageReceiver::Instance()->Take(this);
+    if (cb.m_pFunc == nullptr) return;  // completed already
+    m_nResult = result;
+    m_bDone = true;
+    cb.m_pFunc(this, cb.m_pFirst, cb.m_pSecond);
+    delete this;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    if (m_bDone) return;
+    m_nResult = result;
+    m_bDone = true;
+    m_waitCv.notify_all();
+  }
+  if (m_nSyncFlag == ZETO_MSG_PSYNC && m_pSyncHelp != nullptr) {
+    bool last = false;
+    m_pSyncHelp->ReceiveRespMsg(this, last);
+    if (last) m_pSyncHelp->Signal();
+  }
 }
 
 void ZetoAsn1Message::CancelSyncHandle() { Finish(ZETO_ADAPTER_CANCELLED); }
 
-int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userParam) {
-  auto* mgr = TEAdapterManager::Instance();
+int TaskAsn1Message::Register(TEMessageAdapter* adapter, void* userParam) {
   if (GetMessageSerial() == 0) RequireSerial();
-  m_bSync = true;
   {
     std::lock_guard<std::mutex> lock(m_waitMutex);
     m_bDone = false;
@@ -45,8 +68,61 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
   info.m_pSourceMessage = this;
   info.m_pUserParam = userParam;
   info.m_pMessageAdapter = adapter;
-  const TEMessageUnit unit = GetUnit();
-  mgr->InsertToInfoMap(unit, info);
+  TEAdapterManager::Instance()->InsertToInfoMap(GetUnit(), info);
+  return 0;
+}
+
+int TaskAsn1Message::AsyncHandleMessage(TEMessageAdapter* adapter, const ZetoAsyncCallBack& callback, void* userParam) {
+  if (callback.m_pFunc == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
+  m_bSync = false;
+  m_nSyncFlag = ZETO_MSG_ASYNC;
+  int rc = Register(adapter, userParam);
+  if (rc != 0) return rc;
+  ZetoAsyncMessageReceiver* receiver = ZetoAsyncMessageReceiver::Instance();
+  receiver->RegisterAsyncMsgCallBack(this, callback);
+  // An answer may complete and delete the message before HandleMessage
+  // returns: on success nothing of it is touched any more.
+  rc = HandleMessage();
+  if (rc == 0) return 0;
+  {
+    TEMsgMapGuard g;
+    CancelMessage();
+  }
+  SetResult(rc);
+  receiver->HandleSendFailure(this);
+  if (rc == 1) {
+    delete this;
+    return 0;
+  }
+  return rc;
+}
+
+int TaskAsn1Message::PSyncHandleMessage(PSyncHelp* helper, TEMessageAdapter* adapter, void* userParam) {
+  if (helper == nullptr) return ZETO_ADAPTER_BAD_ARGUMENT;
+  m_bSync = false;
+  m_nSyncFlag = ZETO_MSG_PSYNC;
+  m_pSyncHelp = helper;
+  int rc = Register(adapter, userParam);
+  if (rc != 0) return rc;
+  helper->AddMessage(this);
+  rc = HandleMessage();
+  if (rc != 0) {
+    TEMsgMapGuard g;
+    CancelMessage();
+    SetResult(rc);
+    // Not awaited: the helper counts it as done.
+    bool last = false;
+    helper->ReceiveRespMsg(this, last);
+    if (last) helper->Signal();
+  }
+  return rc;
+}
+
+int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userParam) {
+  m_bSync = true;
+  m_nSyncFlag = ZETO_MSG_SYNC;
+  const int reg = Register(adapter, userParam);
+  if (reg != 0) return reg;
   const auto deadline = zeto::GetClock().Now() + std::chrono::seconds(GetTimeOut());
   const int rc = HandleMessage();
   if (rc != 0) {
@@ -64,15 +140,25 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     m_waitCv.wait_for(lock, std::min(left + std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
   }
-  const bool done = m_bDone;
+  bool done = m_bDone;
   lock.unlock();
-  zeto::RemoveClockListener(listener);
-  if (!done) {
-    // Cancelled under the map lock, so that no answer is half handled.
-    TEMsgMapGuard g;
-    CancelMessage();
-    Finish(ZETO_ADAPTER_TIMEOUT);
+  while (!done) {
+    {
+      // Cancelled under the map lock, so that no answer is half handled;
+      // an answer being handed to the adapter is awaited.
+      TEMsgMapGuard g;
+      if (GetTimeOut() != ZETO_IN_DELIVERY_TIMEOUT) {
+        CancelMessage();
+        Finish(ZETO_ADAPTER_TIMEOUT);
+        break;
+      }
+    }
+    lock.lock();
+    m_waitCv.wait_for(lock, std::chrono::milliseconds(100));
+    done = m_bDone;
+    lock.unlock();
   }
+  zeto::RemoveClockListener(listener);
   return GetResult();
 }
 
@@ -101,6 +187,54 @@ int DeliverResponse(const TEMessageUnit& sink, TEMessage* response, bool last) {
   int rc = 0;
   if (info->m_pMessageAdapter != nullptr)
     rc = info->m_pMessageAdapter->HandleResponse(response, src, info->m_pUserParam, last);
+  if (last) {
+    mgr->UnRegisterSinkMessage(sink);
+    bool stillThere = false;
+    TEMessageInfo* again = mgr->FindSrcMsgInfo(source, stillThere);
+    if (stillThere && again->m_ulSinkCount == 0) {
+      mgr->UnRegisterSourceMessage(source);
+      if (auto* a = dynamic_cast<ZetoAsn1Message*>(src)) a->Finish(rc);
+    }
+  }
+  return 0;
+}
+
+int DeliverResponseUnlocked(const TEMessageUnit& sink, TEMessage* response, bool last) {
+  auto* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return ZETO_ADAPTER_NO_CONNECTION;
+  TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found) {
+    mgr->EraseFromUnitMap(sink);
+    return ZETO_ADAPTER_NO_CONNECTION;
+  }
+  TEMessage* src = info->m_pSourceMessage;
+  int rc = 0;
+  if (info->m_pMessageAdapter != nullptr && src != nullptr) {
+    // The source's lock is taken without waiting under the map lock: a
+    // thread that holds it may need the map lock.
+    while (src->Lock().tryacquire_write() != 0) {
+      const int held = mgr->ReleaseMsgMapMtxFully();
+      std::this_thread::yield();
+      mgr->AcquireMsgMapMtx(held);
+      info = mgr->FindSrcMsgInfo(source, found);
+      if (!found) return 0;
+      src = info->m_pSourceMessage;
+    }
+    TEMessageAdapter* adapter = info->m_pMessageAdapter;
+    void* user = info->m_pUserParam;
+    const int saved = src->GetTimeOut();
+    src->SetTimeOut(ZETO_IN_DELIVERY_TIMEOUT);
+    const int held = mgr->ReleaseMsgMapMtxFully();
+    rc = adapter->HandleResponse(response, src, user, last);
+    src->Lock().release();
+    mgr->AcquireMsgMapMtx(held);
+    info = mgr->FindSrcMsgInfo(source, found);
+    if (!found) return 0;
+    src->SetTimeOut(saved);
+  }
   if (last) {
     mgr->UnRegisterSinkMessage(sink);
     bool stillThere = false;

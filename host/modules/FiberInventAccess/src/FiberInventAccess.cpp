@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DaoSession.h"
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
 #include "HostModule.h"
@@ -322,9 +323,22 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
       if (l.m_ulSrcNeID == 0 && l.m_ulSrcOneID == 0) return FIA_ERR_BAD_LINK;
     for (const auto& l : links)
       if (l.m_ulSnkNeID == 0 && l.m_ulSnkOneID == 0) return FIA_ERR_BAD_LINK;
+    // The links of one call are drawn together: one transaction, and none
+    // of them when one fails.
+    dao::CSqlSession tx(ns_hostinv::INV_DB_NAME);
+    const bool together = links.size() > 1 && tx.BeginTransaction().IsOK();
     for (const auto& l : links) {
       int rc = ns_hostinv::PutTopoLink(TopoKey(l), l.m_iFiberID, l.m_strLinkName, l.m_iLinkType, mode);
-      if (rc != 0) return Fail(rc, "SendCreateFiberToTopo");
+      if (rc != 0) {
+        if (together) tx.Rollback();
+        return Fail(rc, "SendCreateFiberToTopo");
+      }
+    }
+    if (together) {
+      const dao::CExecStatus st = tx.Commit();
+      if (!st.IsOK())
+        return Fail(st.GetErrCode() != 0 ? static_cast<int>(st.GetErrCode()) : static_cast<int>(ns_hostinv::HOSTINV_ERR_DB),
+                    "SendCreateFiberToTopo");
     }
     return 0;
   }

@@ -17,6 +17,7 @@ enum TNDomainCode : unsigned long {
   DOMAIN_ETH = 4,
   DOMAIN_QMR = 11,
   DOMAIN_PTN = 16,
+  DOMAIN_ACCESS = 20,  // access NEs: their port states come from their NE manager
 };
 
 // A board key. A query for every board of an NE uses ONE id 0, shelf
@@ -96,6 +97,15 @@ class TNNEInfo {
   std::string m_strText;    // the NE's type name
   std::string m_strIpAddr;  // the NE's address as its manager reports it
 };
+
+namespace ns_utilmib {
+// An access NE: its type lists the access domain.
+inline bool IsAccessNe(const TNNEInfo& ne) {
+  for (unsigned long d : ne.m_lstDomain)
+    if (d == DOMAIN_ACCESS) return true;
+  return false;
+}
+}  // namespace ns_utilmib
 
 // A ONE record.
 class TNONEInfo {

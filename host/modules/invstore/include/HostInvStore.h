@@ -82,7 +82,8 @@ ns_utilmib::TNCPPortIndex NormalisePort(const ns_utilmib::TNCPPortIndex& idx);
 // are not compared; an asked shelf of -1 matches any shelf).
 bool SamePort(const ns_utilmib::TNCPPortIndex& stored, const ns_utilmib::TNCPPortIndex& asked);
 
-// Creates the tables when missing.
+// Creates the tables when missing, and the common topology tables of the
+// topology engine (CEmfCommDBEngine.h) that the network's subnets go to.
 int EnsureTables();
 int CountNEs(long& count);
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "CEmfCommDBEngine.h"
 #include "DaoCatalogue.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
@@ -127,7 +128,11 @@ bool SamePort(const ns_utilmib::TNCPPortIndex& stored, const ns_utilmib::TNCPPor
          stored.m_ulPortID == a.m_ulPortID;
 }
 
-int EnsureTables() { return Exec("HostInvDAO::CreateTables__ExecSql", Params()); }
+int EnsureTables() {
+  int rc = Exec("HostInvDAO::CreateTables__ExecSql", Params());
+  if (rc == 0) rc = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName())->CreateTables();
+  return rc;
+}
 
 int CountNEs(long& count) {
   dao::CExecResult r;
@@ -270,9 +275,8 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
   for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
   dao::CExecResult r;
   if (rc == 0)
-    rc = slot >= 0 && !cliName.empty()
-             ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
-                     Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
+    rc = slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
+                                               Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
          : slot >= 0       ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
          : portIDs.empty() ? Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r)
                            : Query("HostInvDAO::GetPortsOfNEsByNumber__ExecSql",

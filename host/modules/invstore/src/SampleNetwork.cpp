@@ -4,9 +4,11 @@
 #include <json/json.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "CEmfCommDBEngine.h"
 #include "HostInvStore.h"
 #include "UtilMibIds.h"
 
@@ -93,7 +95,65 @@ struct Network {
   std::list<HostLink> links;
   std::list<HostAlarm> alarms;
   std::list<HostTrail> trails;
+  // The topology: subnets below the root, and one node per NE and subnet
+  // showing it (its origin subnet, the root when no subnet names it).
+  std::list<SubmapStruct> subnets;
+  std::list<NodeStruct> nodes;
 };
+
+std::string SubmapID(unsigned long id) { return "S" + std::to_string(id); }
+
+void AddTopology(Network& net, const Json::Value& doc) {
+  std::map<unsigned long, const HostNE*> nes;
+  for (const auto& n : net.nes) nes[n.info.m_ulNeID] = &n;
+  const unsigned long root = 102;
+  std::set<unsigned long> known{root};
+  std::map<unsigned long, std::string> originOf;
+  std::list<std::pair<std::string, unsigned long>> shown;
+  for (const auto& t : List(doc, "subnets", "file")) {
+    const unsigned long id = UInt(t, "subnetID", "subnets");
+    const std::string where = "subnets[" + std::to_string(id) + "]";
+    if (id == 0 || id > 0xFFFFFFFFul) throw Fault(where + ": \"subnetID\" must be 1 to 4294967295");
+    if (known.count(id) != 0) throw Fault(where + ": the subnet id appears twice (102 is the root)");
+    const unsigned long parent = t.isMember("parentID") ? UInt(t, "parentID", where) : root;
+    if (known.count(parent) == 0) throw Fault(where + ": the parent must be 102 or a subnet listed before it");
+    known.insert(id);
+    SubmapStruct s;
+    s.strSubmapID = SubmapID(id);
+    s.strParentSubmapID = SubmapID(parent);
+    s.strLabel = Text(t, "name", where);
+    if (s.strLabel.empty() || s.strLabel.find('/') != std::string::npos || s.strLabel.find(';') != std::string::npos)
+      throw Fault(where + ": \"name\" must be a text without \"/\" and \";\"");
+    s.strNativeID = "SUBNET=" + std::to_string(id);
+    net.subnets.push_back(s);
+    std::set<unsigned long> here;
+    for (unsigned long ne : Numbers(t, "nes", where)) {
+      if (nes.count(ne) == 0) throw Fault(where + ": NE " + std::to_string(ne) + " is not an NE of the file");
+      if (!originOf.emplace(ne, s.strSubmapID).second)
+        throw Fault(where + ": NE " + std::to_string(ne) + " has its origin in two subnets");
+      here.insert(ne);
+    }
+    for (unsigned long ne : Numbers(t, "shows", where)) {
+      if (nes.count(ne) == 0) throw Fault(where + ": NE " + std::to_string(ne) + " is not an NE of the file");
+      if (!here.insert(ne).second) throw Fault(where + ": NE " + std::to_string(ne) + " is listed twice");
+      shown.emplace_back(s.strSubmapID, ne);
+    }
+  }
+  auto node = [&](const std::string& submap, unsigned long ne, bool origin) {
+    NodeStruct n;
+    n.strParentSubmapID = submap;
+    n.uiDevID = static_cast<uint32_t>(ne);
+    n.strFDN = "NE=" + std::to_string(ne);
+    n.strLabel = nes[ne]->info.m_strName;
+    n.mapProperty["Origin"] = origin ? "1" : "0";
+    net.nodes.push_back(n);
+  };
+  for (const auto& kv : nes) {
+    auto o = originOf.find(kv.first);
+    node(o != originOf.end() ? o->second : SubmapID(root), kv.first, true);
+  }
+  for (const auto& sn : shown) node(sn.first, sn.second, false);
+}
 
 void AddPorts(Network& net, const Json::Value& spec, const std::string& where, const HostNE& ne, int shelf,
               unsigned long slot, int subSlot, const std::string& boardName) {
@@ -279,6 +339,7 @@ Network Parse(const Json::Value& doc) {
     tr.owner = Text(t, "owner", "trails", "");
     net.trails.push_back(tr);
   }
+  AddTopology(net, doc);
   return net;
 }
 
@@ -298,6 +359,23 @@ int Write(const Network& net, std::string& error) {
     if (rc == 0) rc = PutAlarm(a);
   for (const auto& t : net.trails)
     if (rc == 0) rc = PutTrail(t);
+  // The topology, in the common topology tables.
+  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
+  if (rc == 0) rc = topo->CreateTables();
+  if (rc == 0) {
+    SubmapStruct root;
+    root.strSubmapID = COMMDB_ROOT_SUBMAP;
+    root.strLabel = "Root";
+    root.strNativeID = "SUBNET=102";
+    rc = topo->PutSubmap(root);
+  }
+  for (const auto& s : net.subnets)
+    if (rc == 0) rc = topo->PutSubmap(s);
+  std::set<uint32_t> placed;
+  for (const auto& n : net.nodes)
+    if (rc == 0 && placed.insert(n.uiDevID).second) rc = topo->DeleteNodesOfNE(n.uiDevID);
+  for (const auto& n : net.nodes)
+    if (rc == 0) rc = topo->PutNode(n);
   if (rc != 0)
     error = "writing the inventory tables failed (code 0x" + [rc] {
       std::ostringstream s;

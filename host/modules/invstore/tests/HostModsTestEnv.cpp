@@ -103,6 +103,7 @@ void HostModsTest::SetUp() {
                           "tbl_HostTopoLink", "tbl_HostEdgePoint", "tbl_HostNEFiber", "tbl_HostAlarm", "tbl_HostTrail",
                           "tbl_HostFiberUUID", "tbl_HostFiberName"})
       sql += std::string(sql.empty() ? "" : "; ") + "delete from InventoryDB.." + t;
+    sql += "; delete from MCDB..tbl_TopoSubmap; delete from MCDB..tbl_TopoNode";
     dao::CExecStatus st = s.ExecSql_OnlyForFrame("HostModsTest::Clear", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
     ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "AlarmCommonIF.h"
+#include "CEmfCommDBEngine.h"
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
 #include "HostModsTestEnv.h"
@@ -130,6 +131,17 @@ TEST_P(NetworkTest, FaultyFilesLoadNothing) {
        "does not have"},
       {R"({"ones": [{"oneID": 4063232, "name": "idle"}]})", "not a usable ONE id"},
       {R"({"neTypes": {"t": {}}, "nes": [{"neID": 3145729, "name": 5, "type": "t"}]})", "must be a text"},
+      {R"({"subnets": [{"subnetID": 102, "name": "r"}]})", "appears twice"},
+      {R"({"subnets": [{"subnetID": 5, "name": "a", "parentID": 6}, {"subnetID": 6, "name": "b"}]})",
+       "listed before it"},
+      {R"({"subnets": [{"subnetID": 5, "name": "a/b"}]})", "without"},
+      {R"({"subnets": [{"subnetID": 5, "name": "a", "nes": [3145729]}]})", "not an NE of the file"},
+      {R"({"neTypes": {"t": {}}, "nes": [{"neID": 3145729, "name": "a", "type": "t"}],
+           "subnets": [{"subnetID": 5, "name": "a", "nes": [3145729]}, {"subnetID": 6, "name": "b", "nes": [3145729]}]})",
+       "origin in two subnets"},
+      {R"({"neTypes": {"t": {}}, "nes": [{"neID": 3145729, "name": "a", "type": "t"}],
+           "subnets": [{"subnetID": 5, "name": "a", "nes": [3145729], "shows": [3145729]}]})",
+       "listed twice"},
   };
   for (const auto& c : cases) {
     long nes = -1;
@@ -145,6 +157,35 @@ TEST_P(NetworkTest, FaultyFilesLoadNothing) {
   std::string error;
   EXPECT_NE(0, ns_hostinv::LoadNetworkFile(m_dir.File("missing.json"), nes, error));
   EXPECT_NE(std::string::npos, error.find("cannot read"));
+}
+
+TEST_P(NetworkTest, SubnetsGoToTheTopologyTables) {
+  LoadSample();
+  LoadSample();  // loading again changes nothing
+  CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
+  std::list<NodeStruct> nodes;
+  std::list<SubmapStruct> subs;
+  ASSERT_EQ(0, topo->GetALLChildsByParentSubmapIDRecursive(COMMDB_ROOT_SUBMAP, nodes, subs));
+  std::string ids;
+  for (const auto& s : subs) ids += s.strSubmapID + "<" + s.strParentSubmapID + " " + s.strLabel + ";";
+  EXPECT_EQ("S201<S102 SDH-Ring;S202<S102 PTN-Metro;S204<S102 Microwave;S205<S102 WDM-Core;S203<S202 PTN-Access;", ids);
+  EXPECT_EQ(29u, nodes.size()) << "one origin node per NE and PTN-Kelso shown in the ring";
+  nodes.clear();
+  ASSERT_EQ(2, topo->GetNodesByFDN({"NE=" + std::to_string(0x300101)}, nodes));
+  EXPECT_EQ("S201", nodes.front().strParentSubmapID);
+  EXPECT_EQ("0", nodes.front().mapProperty["Origin"]);
+  EXPECT_EQ("S202", nodes.back().strParentSubmapID);
+  EXPECT_EQ("1", nodes.back().mapProperty["Origin"]);
+  EXPECT_EQ("PTN-Kelso", nodes.back().strLabel);
+  nodes.clear();
+  ASSERT_EQ(1, topo->GetNodesByFDN({"NE=" + std::to_string(0x300009)}, nodes));
+  EXPECT_EQ("S102", nodes.front().strParentSubmapID) << "an NE no subnet names is in the root";
+  nodes.clear();
+  subs.clear();
+  ASSERT_EQ(0, topo->GetALLChildsByParentSubmapIDRecursive("S202", nodes, subs));
+  EXPECT_EQ(8u, nodes.size());
+  ASSERT_EQ(1u, subs.size());
+  EXPECT_EQ((std::list<std::string>{"S102", "S202"}), subs.front().lstParentSubmapID);
 }
 
 TEST_P(NetworkTest, LoaderCommandLoadsOnFirstStartOnly) {

@@ -6,6 +6,8 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 
 #include "HandlerFactory.h"
@@ -20,6 +22,7 @@ namespace {
 
 const char* kLog = "mcconf";
 const char* const kPath = "/rest/mc/v1/subscibeevent/query";
+const char* const kUserCfgPath = "/rest/mc/v1/usercfg/quary_usercfg";
 
 dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 
@@ -62,10 +65,114 @@ class SubscriptionHandler : public Poco::Net::HTTPRequestHandler {
   }
 };
 
+std::string Member(const Json::Value& v, const char* name) {
+  return v.isObject() && v.isMember(name) && v[name].isString() ? v[name].asString() : std::string();
+}
+
+void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& out) {
+  Json::StreamWriterBuilder w;
+  w["indentation"] = "";
+  const std::string text = Json::writeString(w, out);
+  rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  rsp.setContentType("application/json");
+  rsp.setContentLength(static_cast<std::streamsize>(text.size()));
+  rsp.send() << text;
+}
+
+// The user-configuration items by filter, as the processes' configuration
+// clients read them.
+class UserCfgHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    Json::Value out(Json::objectValue);
+    int status = 200;
+    std::string body;
+    // Bounded by the web server's request limit.
+    for (char buf[4096]; req.stream().read(buf, sizeof buf) || req.stream().gcount() > 0;)
+      body.append(buf, static_cast<size_t>(req.stream().gcount()));
+    Json::Value filter;
+    if (!body.empty()) {
+      Json::CharReaderBuilder b;
+      std::string errs;
+      std::istringstream in(body);
+      if (!Json::parseFromStream(b, in, &filter, &errs)) {
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "a user-configuration query that is no JSON");
+        status = 500;
+        out["detailMsg"] = "failed to parse reg json data.";
+        filter = Json::Value();
+      }
+    }
+    std::vector<UserCfgRow> rows;
+    if (int64_t rc = ReadUserCfg(Member(filter, "strSubSystemName"), Member(filter, "strItemName"),
+                                 Member(filter, "strItemVal"), rows);
+        rc != 0) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the user configuration cannot be read: 0x%llx",
+                  static_cast<unsigned long long>(rc));
+      status = 500;
+      out["detailMsg"] = "strURLQueryUserCfg REST exec failed.";
+    }
+    Json::Value records(Json::arrayValue);
+    for (const UserCfgRow& r : rows) {
+      Json::Value e(Json::objectValue);
+      e["strSubSystemName"] = r.subSystem;
+      e["strItemName"] = r.item;
+      e["strItemValue"] = r.value;
+      e["strDefaultValue"] = r.defaultValue;
+      e["strDescription"] = r.description;
+      e["strRestartupProcessList"] = r.restartList;
+      e["iUpdatePolicy"] = r.updatePolicy;
+      e["iEditType"] = r.editType;
+      e["strfileName"] = r.file;
+      records.append(e);
+    }
+    out["UserCfgInfoList"] = Json::Value(Json::arrayValue);
+    if (records.empty()) {
+      out["UserCfgInfoList"].append(Json::Value());
+    } else {
+      Json::Value holder(Json::objectValue);
+      holder["UserCfgInfo"] = records;
+      out["UserCfgInfoList"].append(holder);
+    }
+    SendJson(rsp, status, out);
+  }
+};
+
+class UserCfgFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new UserCfgHandler(); }
+};
+
+// LIKE pattern "%<text>%" in which "!", "%" and "_" stand for themselves.
+std::string LikeContains(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '!' || c == '%' || c == '_') out.push_back('!');
+    out.push_back(c);
+  }
+  return out + "%";
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+dao::CParamValue T(const std::string& v) { return dao::CParamValue(dao::ToDbValue(v)); }
+
 class SubscriptionFactory : public HandlerFactory {
  public:
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new SubscriptionHandler(); }
 };
+
+// Registers a path unless another module of the process serves it.
+bool Register(ZETOWebServer* web, const char* path, HandlerFactory* factory) {
+  const int rc = web->regURI(path, factory);
+  if (rc == ZETOWEB_ERR_DUPLICATE) {
+    ZetoHostLog(ZETO_HLOG_INFO, kLog, "%s is served by another module of the process", path);
+    return true;
+  }
+  return rc == ZETOWEB_OK;
+}
 
 class McconfModule : public ns_hostinv::HostModuleObject {
  public:
@@ -77,12 +184,14 @@ class McconfModule : public ns_hostinv::HostModuleObject {
                   static_cast<unsigned long long>(rc));
       return -1;
     }
+    if (int64_t rc = CreateUserCfg(); rc != 0) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "the user-configuration table cannot be made: 0x%llx",
+                  static_cast<unsigned long long>(rc));
+      return -1;
+    }
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
-    const int rc = web->regURI(kPath, new SubscriptionFactory());
-    if (rc == ZETOWEB_ERR_DUPLICATE)
-      ZetoHostLog(ZETO_HLOG_INFO, kLog, "%s is served by another module of the process", kPath);
-    else if (rc != ZETOWEB_OK)
+    if (!Register(web, kPath, new SubscriptionFactory()) || !Register(web, kUserCfgPath, new UserCfgFactory()))
       return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }
@@ -128,6 +237,45 @@ int64_t AddSubscription(const Subscription& sub) {
   p.Set("priority", I(sub.priority));
   dao::CSqlSession s;
   return s.ExecAnySql("McconfDAO::AddSubscription__ExecSql", p).GetErrCode();
+}
+
+int64_t CreateUserCfg() {
+  dao::CSqlSession s;
+  return s.ExecAnySql("McconfDAO::CreateUserCfg__ExecSql", dao::no_param).GetErrCode();
+}
+
+int64_t ReadUserCfg(const std::string& subSystem, const std::string& item, const std::string& value,
+                    std::vector<UserCfgRow>& out) {
+  out.clear();
+  dao::CParamSet p;
+  p.Set("sub", T(LikeContains(Upper(subSystem))));
+  p.Set("item", T(LikeContains(Upper(item))));
+  p.Set("value", T(LikeContains(value)));
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  dao::CExecStatus st = s.Select("McconfDAO::GetUserCfg__ExecSql", p, r);
+  if (!st.IsOK()) return st.GetErrCode() != 0 ? st.GetErrCode() : -1;
+  while (r.FetchNextRow()) {
+    UserCfgRow row;
+    int64_t policy = 0, edit = 0;
+    r >> row.subSystem >> row.item >> row.value >> row.defaultValue >> row.description >> row.restartList >> policy >>
+        edit >> row.file;
+    row.updatePolicy = static_cast<int32_t>(policy);
+    row.editType = static_cast<int32_t>(edit);
+    out.push_back(row);
+  }
+  return 0;
+}
+
+int64_t SetUserCfg(const std::string& subSystem, const std::string& item, const std::string& file,
+                   const std::string& value) {
+  dao::CParamSet p;
+  p.Set("sub", T(Upper(subSystem)));
+  p.Set("item", T(item));
+  p.Set("file", T(file));
+  p.Set("value", T(value));
+  dao::CSqlSession s;
+  return s.ExecAnySql("McconfDAO::SetUserCfg__ExecSql", p).GetErrCode();
 }
 
 }  // namespace mcconf

@@ -16,6 +16,23 @@
 //   POST /svc/neam/v2/equalnum/bynes {"devid_list": [...]}  {"equalnum": "%f"}
 //   /svc/neam/v2/devphyid              [{"devid", "phyid"}] per NE with a physical id, by devid
 //
+// NE registration (what NETP::AllocNeID, CreateNEToIS, SetDeletingNEToIS and
+// DeleteNEFromIS send), the key body being {"devid", "name", "ip", "key",
+// "devtype", "ownertype", "ownerhandle", "equalnum", "reserve"} ("devid"
+// required, the others optional):
+//
+//   POST   /svc/neam/v2/ne/allocid     key body -> 200 {"devid": N}: the id of the NE registered with
+//                                      that "key", else the one allocated for it before, else a new one
+//   POST   /svc/neam/v2/ne             key body -> 201 {}: the NE and its owner recorded (replacing an
+//                                      earlier record of the NE); it shows in the resources above
+//   PUT    /svc/neam/v2/ne/deleting?devid=N   200 {}: the NE marked as being deleted
+//   DELETE /svc/neam/v2/ne?devid=N     200 {}: every record of the NE dropped
+//   GET    /svc/neam/v2/ne?devid=N     200 the key body of the NE plus "deleting": true/false
+//
+// Their errors come as {"errors": [{"code", "message"}]}: a body or devid
+// that does not fit 400 (nothing written), an NE that is not recorded 404,
+// another method 405, a database failure 500 (nothing written).
+//
 // A member whose stored value is NULL (an NE manager's handle, an owner's
 // weight not known yet) is left out. A missing or malformed query value is answered 400, an unknown resource
 // 404, another method 405, a database failure 500.

@@ -5,8 +5,11 @@
 #include <Poco/URI.h>
 #include <json/json.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,6 +18,7 @@
 
 #include "HandlerFactory.h"
 #include "HostModule.h"
+#include "JsonUtils.h"
 #include "NeamService.h"
 #include "ZETOWebServer.h"
 #include "ZetoHostLog.h"
@@ -109,6 +113,279 @@ bool QueryNum(const std::map<std::string, std::string>& q, const char* name, uin
   return true;
 }
 
+// ---- Registration of NEs: id allocation, creation, the being-deleted mark,
+// deletion. The writes are serialised: an allocation reads the highest id in
+// use before it takes the next one.
+
+std::mutex g_regMutex;
+
+constexpr uint64_t kMaxId = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+constexpr size_t kMaxText = 256;
+constexpr size_t kMaxIp = 64;
+
+dao::CParamValue T(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
+
+// An NE as registration sends it.
+struct Registration {
+  uint64_t neID = 0;
+  std::string name, ip, key;
+  uint64_t devType = 0;
+  uint16_t ownerType = 0;
+  uint16_t ownerHandle = 0;
+  double equalNum = 0;
+  uint64_t reserve = 0;
+  bool deleting = false;
+};
+
+enum class Db { kOk, kNotFound, kFailed };
+
+Json::Value Errors(int status, const std::string& message) {
+  Json::Value e(Json::objectValue);
+  e["code"] = std::to_string(status);
+  e["message"] = message;
+  Json::Value out(Json::objectValue);
+  out["errors"] = Json::Value(Json::arrayValue);
+  out["errors"].append(e);
+  return out;
+}
+
+// A whole number member up to max; an absent member keeps `out`.
+bool Whole(const Json::Value& body, const char* name, uint64_t max, uint64_t& out, std::string& why) {
+  if (!body.isMember(name)) return true;
+  const Json::Value& v = body[name];
+  if (!v.isUInt64() || v.asUInt64() > max) {
+    why = std::string("\"") + name + "\" is no whole number up to " + std::to_string(max);
+    return false;
+  }
+  out = v.asUInt64();
+  return true;
+}
+
+bool Text(const Json::Value& body, const char* name, size_t maxLen, std::string& out, std::string& why) {
+  if (!body.isMember(name)) return true;
+  const Json::Value& v = body[name];
+  if (!v.isString() || v.asString().size() > maxLen) {
+    why = std::string("\"") + name + "\" is no text of at most " + std::to_string(maxLen) + " bytes";
+    return false;
+  }
+  out = v.asString();
+  return true;
+}
+
+// The key body of an allocation or creation: an object with "devid" and,
+// each optional, "name", "ip", "key", "devtype", "ownertype",
+// "ownerhandle", "equalnum" and "reserve". False with what is wrong.
+bool ReadKey(const std::string& text, Registration& r, std::string& why) {
+  Json::Value body;
+  if (JsonUtils::ParseToJson(body, text) != 0 || !body.isObject()) {
+    why = "the body is no JSON object";
+    return false;
+  }
+  if (!body.isMember("devid")) {
+    why = "\"devid\" is missing";
+    return false;
+  }
+  uint64_t devType = 0, ownerType = 0, ownerHandle = 0;
+  if (!Whole(body, "devid", kMaxId, r.neID, why) || !Text(body, "name", kMaxText, r.name, why) ||
+      !Text(body, "ip", kMaxIp, r.ip, why) || !Text(body, "key", kMaxText, r.key, why) ||
+      !Whole(body, "devtype", 0xFFFFFFFFu, devType, why) || !Whole(body, "ownertype", 0xFFFF, ownerType, why) ||
+      !Whole(body, "ownerhandle", 0xFFFF, ownerHandle, why) || !Whole(body, "reserve", kMaxId, r.reserve, why))
+    return false;
+  if (body.isMember("equalnum")) {
+    const Json::Value& v = body["equalnum"];
+    if (!v.isNumeric() || !std::isfinite(v.asDouble()) || v.asDouble() < 0) {
+      why = "\"equalnum\" is no number of at least 0";
+      return false;
+    }
+    r.equalNum = v.asDouble();
+  }
+  r.devType = devType;
+  r.ownerType = static_cast<uint16_t>(ownerType);
+  r.ownerHandle = static_cast<uint16_t>(ownerHandle);
+  return true;
+}
+
+bool Exec(dao::CSqlSession& s, const char* name, const dao::CParamSet& p) {
+  const dao::CExecStatus st = s.ExecAnySql(name, p);
+  if (!st.IsOK())
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s failed: %lld %s", name, static_cast<long long>(st.GetErrCode()),
+                st.GetErrMsg().c_str());
+  return st.IsOK();
+}
+
+bool Query(dao::CSqlSession& s, const char* name, const dao::CParamSet& p, dao::CExecResult& r) {
+  const dao::CExecStatus st = s.Select(name, p, r);
+  if (!st.IsOK())
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s failed: %lld %s", name, static_cast<long long>(st.GetErrCode()),
+                st.GetErrMsg().c_str());
+  return st.IsOK();
+}
+
+dao::CParamSet IdParam(uint64_t neID) {
+  dao::CParamSet p;
+  p.Set("neID", I(static_cast<int64_t>(neID)));
+  return p;
+}
+
+// What the tables hold of an NE: its owner record and its registration.
+struct Stored {
+  bool inNe = false;
+  bool inReg = false;
+  Registration reg;
+};
+
+bool ReadStored(dao::CSqlSession& s, uint64_t neID, Stored& out) {
+  out = Stored();
+  out.reg.neID = neID;
+  dao::CExecResult ne;
+  if (!Query(s, "NeamDAO::GetNe__ExecSql", IdParam(neID), ne)) return false;
+  if (ne.FetchNextRow()) {
+    int64_t id = 0, type = 0, ot = 0, oh = 0;
+    double w = 0;
+    ne >> id >> type >> ot >> oh >> w;
+    out.inNe = true;
+    out.reg.devType = static_cast<uint64_t>(type);
+    out.reg.ownerType = static_cast<uint16_t>(ot);
+    out.reg.ownerHandle = static_cast<uint16_t>(oh);
+    out.reg.equalNum = w;
+  }
+  dao::CExecResult reg;
+  if (!Query(s, "NeamDAO::GetNeReg__ExecSql", IdParam(neID), reg)) return false;
+  if (reg.FetchNextRow()) {
+    int64_t reserve = 0, deleting = 0;
+    reg >> out.reg.name >> out.reg.ip >> out.reg.key >> reserve >> deleting;
+    out.inReg = true;
+    out.reg.reserve = static_cast<uint64_t>(reserve);
+    out.reg.deleting = deleting != 0;
+  }
+  return true;
+}
+
+dao::CParamSet RegParams(const Registration& r) {
+  dao::CParamSet p = IdParam(r.neID);
+  p.Set("neName", T(r.name));
+  p.Set("neIP", T(r.ip));
+  p.Set("neKey", T(r.key));
+  p.Set("reserve", I(static_cast<int64_t>(r.reserve)));
+  p.Set("deleting", I(r.deleting ? 1 : 0));
+  return p;
+}
+
+dao::CParamSet NeParams(const NeRecord& ne) {
+  dao::CParamSet p;
+  p.Set("neID", I(static_cast<int64_t>(ne.neID)));
+  p.Set("devType", I(static_cast<int64_t>(ne.devType)));
+  p.Set("ownerType", I(ne.ownerType));
+  p.Set("ownerHandle", I(ne.ownerHandle));
+  p.Set("ownerKind", I(ne.ownerKind));
+  p.Set("equWeight", dao::CParamValue(ne.weightKnown ? dao::CDbValue::Real(ne.equWeight) : dao::CDbValue::Null()));
+  return p;
+}
+
+bool FirstId(dao::CSqlSession& s, const char* name, const std::string& key, uint64_t& id, bool& found) {
+  dao::CParamSet p;
+  p.Set("neKey", T(key));
+  dao::CExecResult r;
+  if (!Query(s, name, p, r)) return false;
+  found = r.FetchNextRow();
+  if (found) {
+    int64_t v = 0;
+    r >> v;
+    id = static_cast<uint64_t>(v);
+  }
+  return true;
+}
+
+// The id of an NE key: that of the NE registered with it, else the one
+// allocated for it before, else the next id after every id in use (recorded
+// for the key).
+Db AllocId(const std::string& key, uint64_t& neID) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  dao::CSqlSession s;
+  bool found = false;
+  if (!key.empty()) {
+    if (!FirstId(s, "NeamDAO::GetRegIdsOfKey__ExecSql", key, neID, found)) return Db::kFailed;
+    if (!found && !FirstId(s, "NeamDAO::GetAllocIdsOfKey__ExecSql", key, neID, found)) return Db::kFailed;
+    if (found) return Db::kOk;
+  }
+  dao::CExecResult r;
+  if (!Query(s, "NeamDAO::GetMaxNeIDs__ExecSql", dao::CParamSet(), r) || !r.FetchNextRow()) return Db::kFailed;
+  int64_t a = 0, b = 0, c = 0;
+  r >> a >> b >> c;
+  const uint64_t top = static_cast<uint64_t>(std::max(a, std::max(b, c)));
+  if (top >= kMaxId) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "no NE id is left to allocate");
+    return Db::kFailed;
+  }
+  dao::CParamSet p = IdParam(top + 1);
+  p.Set("neKey", T(key));
+  if (!Exec(s, "NeamDAO::PutIdAlloc__ExecSql", p)) return Db::kFailed;
+  neID = top + 1;
+  return Db::kOk;
+}
+
+// The NE's owner record and registration, both or neither.
+Db Create(const Registration& r) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  dao::CSqlSession s;
+  if (!s.BeginTransaction().IsOK()) return Db::kFailed;
+  NeRecord ne;
+  ne.neID = r.neID;
+  ne.devType = r.devType;
+  ne.ownerType = r.ownerType;
+  ne.ownerHandle = r.ownerHandle;
+  ne.equWeight = r.equalNum;
+  if (!Exec(s, "NeamDAO::PutNe__ExecSql", NeParams(ne)) || !Exec(s, "NeamDAO::PutNeReg__ExecSql", RegParams(r)) ||
+      !s.Commit().IsOK()) {
+    s.Rollback();
+    return Db::kFailed;
+  }
+  return Db::kOk;
+}
+
+Db MarkDeleting(uint64_t neID) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  dao::CSqlSession s;
+  if (!s.BeginTransaction().IsOK()) return Db::kFailed;
+  Stored st;
+  if (!ReadStored(s, neID, st)) return Db::kFailed;
+  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  st.reg.deleting = true;
+  const bool ok = st.inReg ? Exec(s, "NeamDAO::MarkNeRegDeleting__ExecSql", IdParam(neID))
+                           : Exec(s, "NeamDAO::PutNeReg__ExecSql", RegParams(st.reg));
+  if (!ok || !s.Commit().IsOK()) {
+    s.Rollback();
+    return Db::kFailed;
+  }
+  return Db::kOk;
+}
+
+// Drops every record of the NE, and the ids allocated for its key.
+Db Delete(uint64_t neID) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  dao::CSqlSession s;
+  if (!s.BeginTransaction().IsOK()) return Db::kFailed;
+  Stored st;
+  if (!ReadStored(s, neID, st)) return Db::kFailed;
+  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  dao::CParamSet p = IdParam(neID);
+  p.Set("neKey", T(st.reg.key));
+  if (!Exec(s, "NeamDAO::DeleteNeEverywhere__ExecSql", p) || !s.Commit().IsOK()) {
+    s.Rollback();
+    return Db::kFailed;
+  }
+  return Db::kOk;
+}
+
+Db Get(uint64_t neID, Registration& out) {
+  dao::CSqlSession s;
+  Stored st;
+  if (!ReadStored(s, neID, st)) return Db::kFailed;
+  if (!st.inNe && !st.inReg) return Db::kNotFound;
+  out = st.reg;
+  return Db::kOk;
+}
+
 class NeamHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
@@ -139,6 +416,7 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
  private:
   int Serve(const std::string& method, const std::string& res, const std::map<std::string, std::string>& q,
             const std::string& body, Json::Value& out) {
+    if (res == "ne" || res == "ne/allocid" || res == "ne/deleting") return ServeRegistration(method, res, q, body, out);
     static const std::set<std::string> kKnown = {"owner",        "equalnum/all",   "equalnum/total", "devowner",
                                                  "devowner/all", "nemgr/devids",   "nemgr/devtypes", "nemgr/bydevtype",
                                                  "devinst",      "equalnum/bynes", "devphyid"};
@@ -270,6 +548,82 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
     return 200;
   }
 
+  // The registration resources; errors are answered as {"errors": [{"code",
+  // "message"}]}.
+  static int ServeRegistration(const std::string& method, const std::string& res,
+                               const std::map<std::string, std::string>& q, const std::string& body, Json::Value& out) {
+    const bool keyBody = (res == "ne/allocid" || res == "ne") && method == "POST";
+    const bool byQuery =
+        (res == "ne/deleting" && method == "PUT") || (res == "ne" && (method == "DELETE" || method == "GET"));
+    if (!keyBody && !byQuery) {
+      out = Errors(405, method + " is not served on " + kRoot + res);
+      return 405;
+    }
+    Registration r;
+    if (keyBody) {
+      std::string why;
+      if (!ReadKey(body, r, why) || (res == "ne" && r.neID == 0)) {
+        if (why.empty()) why = "\"devid\" 0 names no NE";
+        ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s%s refused: %s", method.c_str(), kRoot.c_str(), res.c_str(),
+                    why.c_str());
+        out = Errors(400, "bad key: " + why);
+        return 400;
+      }
+    } else if (!QueryNum(q, "devid", r.neID) || r.neID > kMaxId) {
+      out = Errors(400, "bad devid");
+      return 400;
+    }
+    Db rc = Db::kFailed;
+    int ok = 200;
+    out = Json::Value(Json::objectValue);
+    if (res == "ne/allocid") {
+      uint64_t id = 0;
+      rc = AllocId(r.key, id);
+      if (rc == Db::kOk) out["devid"] = Json::UInt64(id);
+    } else if (res == "ne/deleting") {
+      rc = MarkDeleting(r.neID);
+      if (rc == Db::kOk) ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu marked as being deleted", ULL(r.neID));
+    } else if (method == "POST") {
+      rc = Create(r);
+      ok = 201;
+      if (rc == Db::kOk)
+        ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu registered: owner %u/%u, device type %llu", ULL(r.neID), r.ownerType,
+                    r.ownerHandle, ULL(r.devType));
+    } else if (method == "DELETE") {
+      rc = Delete(r.neID);
+      if (rc == Db::kOk) ZetoHostLog(ZETO_HLOG_INFO, kLog, "NE %llu deleted", ULL(r.neID));
+    } else {
+      rc = Get(r.neID, r);
+      if (rc == Db::kOk) out = RegistrationJson(r);
+    }
+    if (rc == Db::kNotFound) {
+      out = Errors(404, "no such NE");
+      return 404;
+    }
+    if (rc == Db::kFailed) {
+      out = Errors(500, "the NE tables cannot be written or read");
+      return 500;
+    }
+    return ok;
+  }
+
+  static unsigned long long ULL(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+  static Json::Value RegistrationJson(const Registration& r) {
+    Json::Value v(Json::objectValue);
+    v["devid"] = Json::UInt64(r.neID);
+    v["name"] = r.name;
+    v["ip"] = r.ip;
+    v["key"] = r.key;
+    v["devtype"] = Json::UInt64(r.devType);
+    v["ownertype"] = r.ownerType;
+    v["ownerhandle"] = r.ownerHandle;
+    v["equalnum"] = r.equalNum;
+    v["reserve"] = Json::UInt64(r.reserve);
+    v["deleting"] = r.deleting;
+    return v;
+  }
+
   static int Bad(Json::Value& out) {
     out = Json::Value();
     return 400;
@@ -279,6 +633,27 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
 class NeamFactory : public HandlerFactory {
  public:
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new NeamHandler(); }
+};
+
+// PUT "/rest/svc/neam/v2/owner/refresh": the service monitor's notice that
+// the deployment changed. The owners are read from the tables at every
+// request, so there is nothing to reload: 204.
+class OwnerRefreshHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    std::ostringstream ignored;
+    ignored << req.stream().rdbuf();
+    const bool put = req.getMethod() == "PUT";
+    Count("owner/refresh");
+    rsp.setStatus(put ? Poco::Net::HTTPResponse::HTTP_NO_CONTENT : Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
+    rsp.setContentLength(0);
+    rsp.send();
+  }
+};
+
+class OwnerRefreshFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new OwnerRefreshHandler(); }
 };
 
 class NeamModule : public ns_hostinv::HostModuleObject {
@@ -293,6 +668,8 @@ class NeamModule : public ns_hostinv::HostModuleObject {
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
     int rc = web->regURI(kRoot, new NeamFactory());
+    if (rc != ZETOWEB_OK && rc != ZETOWEB_ERR_DUPLICATE) return -1;
+    rc = web->regURI("/rest/svc/neam/v2/owner/refresh", new OwnerRefreshFactory());
     if (rc != ZETOWEB_OK && rc != ZETOWEB_ERR_DUPLICATE) return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }
@@ -313,15 +690,8 @@ int64_t Clear() {
 }
 
 int64_t PutNe(const NeRecord& ne) {
-  dao::CParamSet p;
-  p.Set("neID", I(static_cast<int64_t>(ne.neID)));
-  p.Set("devType", I(static_cast<int64_t>(ne.devType)));
-  p.Set("ownerType", I(ne.ownerType));
-  p.Set("ownerHandle", I(ne.ownerHandle));
-  p.Set("ownerKind", I(ne.ownerKind));
-  p.Set("equWeight", dao::CParamValue(ne.weightKnown ? dao::CDbValue::Real(ne.equWeight) : dao::CDbValue::Null()));
   dao::CSqlSession s;
-  return s.ExecAnySql("NeamDAO::PutNe__ExecSql", p).GetErrCode();
+  return s.ExecAnySql("NeamDAO::PutNe__ExecSql", NeParams(ne)).GetErrCode();
 }
 
 int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType) {

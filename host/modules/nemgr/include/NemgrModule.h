@@ -37,6 +37,7 @@ namespace nemgr {
 // Makes the tables when missing and reads both into memory: 0, or the
 // database's error code.
 int Load();
+std::vector<NemgrNe> GetNeList();
 std::vector<NemgrGne> GetGneList();
 // Error code of DeleteNe and TransferNe for an NE this process lacks.
 constexpr int ERR_NO_SUCH_NE = 0x45400002;
@@ -68,6 +69,8 @@ int DeleteNe(uint32_t neId);
 // ERR_NO_SUCH_NE when one of them is not here (nothing changes), or the
 // database's error code.
 int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle);
+// Stores an NE's login state (memory copy and table).
+void SetNeLogin(uint32_t neId, bool login);
 // Stores a GNE row; 0 or the database's error code. The memory copy is
 // refreshed by the next Load.
 int AddGne(const NemgrGne& gne);

@@ -22,6 +22,7 @@
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
+#include "NemgrQxRoad.h"
 #include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
@@ -259,6 +260,15 @@ class NemgrAppProxy : public LyrexAppProxy4Zeto {
     p.Set("neID", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(neId))));
     Code(s.Update("NemgrDAO::SetNeVersion__ExecSql", p), "storing an NE's version");
   }
+  // The logical (device) id of an NE is its table's logicID.
+  unsigned long GetDevIDByPhyID(unsigned long phyId, bool, unsigned long*) override {
+    NemgrNe ne;
+    return FindNe(phyId, ne) ? ne.logicId : 0;
+  }
+  unsigned long GetPhyIDByDevID(unsigned long devId, bool, unsigned long*) override {
+    NemgrNe ne;
+    return devId != 0 && FindLogicNe(devId, ne) ? ne.neId : 0;
+  }
   bool IsPreconfigNE(unsigned long neId) override {
     NemgrNe ne;
     return FindNe(neId, ne) && ne.preconfig;
@@ -311,6 +321,7 @@ class NemgrModule : public ModuleObject {
     if (rc != 0) return rc;
     if (!m_app) m_app.reset(new NemgrAppProxy());
     if (!m_commu) m_commu.reset(new NemgrCommuProxy());
+    nemgr_qx::Start();
     // Only a registered process announces itself; the start-up goes on
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
@@ -318,6 +329,7 @@ class NemgrModule : public ModuleObject {
     return 0;
   }
   int Fini() override {
+    nemgr_qx::Stop();
     Join();
     nemgr_tl1::Stop();
     return 0;
@@ -412,6 +424,7 @@ int AddNe(const NemgrNe& ne) {
     std::unique_lock<std::shared_mutex> l(g_lock);
     g_nes[ne.neId] = ne;
   }
+  nemgr_qx::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -441,6 +454,8 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   if (rc != 0) return rc;
   std::unique_lock<std::shared_mutex> l(g_lock);
   for (uint32_t id : neIds) g_nes.erase(id);
+  l.unlock();
+  nemgr_qx::NesRemoved(neIds);
   return 0;
 }
 
@@ -471,6 +486,16 @@ int AddGne(const NemgrGne& gne) {
   p.Set("linkTest", I(gne.linkTest));
   p.Set("recycleTest", I(gne.recycleTest));
   return Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+}
+
+void SetNeLogin(uint32_t neId, bool login) { StoreLogin(neId, login); }
+
+std::vector<NemgrNe> GetNeList() {
+  std::shared_lock<std::shared_mutex> l(g_lock);
+  std::vector<NemgrNe> out;
+  out.reserve(g_nes.size());
+  for (const auto& e : g_nes) out.push_back(e.second);
+  return out;
 }
 
 std::vector<NemgrGne> GetGneList() {

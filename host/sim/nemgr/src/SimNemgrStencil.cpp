@@ -84,6 +84,7 @@ int OnStencilCommand(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
       qinventoryne::QAsnNEInfo* n = a.neInfoList.Append();
       n->neID.Set(ne);
       n->name.Set(t["names"].get(std::to_string(ne), "NE-" + std::to_string(ne)).asString());
+      n->oneID.Set(t["oneIDs"].get(std::to_string(ne), 0).asInt64());
     }
     ok = ok && AsnEncode(a, out);
   }

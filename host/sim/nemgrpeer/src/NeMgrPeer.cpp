@@ -22,6 +22,8 @@
 #include "qinventoryfiber.h"
 #include "qinventoryport.h"
 #include "qinvinterfacemodel.h"
+#include "qinvinterfaceop.h"
+#include "qsdhone.h"
 
 namespace {
 
@@ -194,6 +196,63 @@ void OnGetCPDomainInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   }
 }
 
+// The ONE of each board asked for: the "one" of the script's "boards" entry
+// of its NE and slot (boards without one are left out); "oneError" answers
+// an error entry instead.
+void OnGetCPOne(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qsdhone::QAsnGetCPONEInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qsdhone::QAsnGetCPONEInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  rsp->result->result = 0;
+  if (const unsigned code = s.get("oneError", 0).asUInt()) {
+    rsp->result->errList.GetOrCreate()->Append()->errCode = static_cast<long long>(code);
+    return;
+  }
+  for (const qcommon::QAsnCPIndex& asked : req->cpOneInfoList) {
+    const long long shelf = asked.shelfID.get() != nullptr ? asked.shelfID.get()->Value() : -1;
+    Log("one ne=" + std::to_string(asked.neID.Value()) + " shelf=" + std::to_string(shelf) +
+        " slot=" + std::to_string(asked.slotID.Value()));
+    for (const Json::Value& b : s["boards"]) {
+      if (!b.isMember("one") || b.get("neID", 0).asInt64() != asked.neID.Value() ||
+          b.get("slot", 0).asInt64() != asked.slotID.Value())
+        continue;
+      qcommon::QAsnCPIndex* c = rsp->cpOneInfoList.Append();
+      c->oneID = b["one"].asInt64();
+      c->neID = asked.neID.Value();
+      c->slotID = asked.slotID.Value();
+    }
+  }
+}
+
+// Port details by port FDN from the script's "portDetails" ({"<fdn>":
+// {"name", "type", "level", "speed"}}; a port without "speed" has none);
+// "portDetailError" answers a failed result with that code.
+void OnGetPortDetail(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+  auto* req = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr) return;
+  const Json::Value s = Script();
+  rsp->result->isSuccess = true;
+  if (const unsigned code = s.get("portDetailError", 0).asUInt()) {
+    rsp->result->isSuccess = false;
+    rsp->result->retCode.GetOrCreate()->Set(static_cast<long long>(code));
+    return;
+  }
+  const Json::Value details = s["portDetails"];
+  for (const qcommon::QAsnUniResID& asked : req->portIndexList) {
+    Log("portdetail " + asked.strFDN.str() + " ne=" + std::to_string(asked.neID.Value()));
+    if (!details.isMember(asked.strFDN.str())) continue;
+    const Json::Value& d = details[asked.strFDN.str()];
+    qinvinterfacemodel::QAsnPortDetailInfo* info = rsp->portInfoList.Append();
+    *info->portIndex = asked;
+    info->name = d.get("name", "").asString();
+    info->type = d.get("type", 0).asInt64();
+    info->level = d.get("level", 0).asInt64();
+    if (d.isMember("speed")) *info->poSpeed.GetOrCreate() = d["speed"].asString();
+  }
+}
+
 int EnvInt(const char* name, int def) {
   const char* v = std::getenv(name);
   return v != nullptr ? std::atoi(v) : def;
@@ -221,6 +280,10 @@ extern "C" int Bootstrap(int, char**) {
        &qcommon::QAsnErrInfoReturn::Create, 0, &OnRelease},
       {8, 0x2122ff, &CreateTETask, &qinventorycp::QAsnGetCPDomainInfoReq::Create,
        &qinventorycp::QAsnGetCPDomainInfoRsp::Create, 0, &OnGetCPDomainInfo},
+      {8, 0x128004B, &CreateTETask, &qsdhone::QAsnGetCPONEInfoReq::Create, &qsdhone::QAsnGetCPONEInfoRsp::Create, 0,
+       &OnGetCPOne},
+      {8, 11535935, &CreateTETask, &qinvinterfaceop::QAsnGetPortDetailInfoReq::Create,
+       &qinvinterfaceop::QAsnGetPortDetailInfoRsp::Create, 0, &OnGetPortDetail},
       {8, 2621492, &CreateTETask, &qinventoryport::QAsnSetPortInfoReq::Create, &qcommon::QAsnErrInfoReturn::Create, 0,
        &OnSetPortName},
   };

@@ -21,10 +21,21 @@ Scenario:
 - nmid: "accept", "refuse1" .. "refuse4", "refuse5", "silent" or
   "other:ID" (accepted, but the answer names another NE).
 - answers by command code: result word, data (hex), parts (bit 13 on all
-  but the last part, each part its own stream); unknown codes get result 0.
+  but the last part, each part its own stream), order (the frame indexes in
+  the order they are sent, e.g. [2, 0, 1]; an index twice sends that frame
+  twice); unknown codes get result 0.
+- qx4 answers by command key (Qx4 streams are those whose first byte is
+  neither 5 nor 8): {"0x1234": {"result": 4096, "records": [{"code":
+  "0x0102", "result": 4096, "data": "6f6b"}]}}; result 0 (set succeeded,
+  the default), 1 (set failed: 14-byte records from "data"), 0x1000 or
+  0x1001 (query records), any other word alone.
 The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
 listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
     {"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "hex"}
+    {"op": "report-qx4", "gne": "9-1", "ne": "9-2", "key": "0x4005",
+     "commands": [{"code": "0x0501", "data": "hex"}]}      result word 0xFFFF
+    {"op": "push-compressed", "gne": "9-1", "ne": "9-2", "size": N, "length": L}
+        N zero bytes compressed, announced as L bytes (default N)
     {"op": "resend-frame", "gne": "9-1", "ne": "9-2", "packet": N, "index": I}
     {"op": "drop", "gne": "9-1"}      close its connections
     {"op": "silence", "gne": "9-1", "on": true}   read and answer nothing
@@ -85,6 +96,7 @@ class Gne:
         self.with_sum = bool(spec.get("checksum", False))
         self.nes = {ne_id(n) for n in spec.get("nes", [])} | {self.id}
         self.answers = {int(k, 0): v for k, v in spec.get("answers", {}).items()}
+        self.qx4 = {int(k, 0): v for k, v in spec.get("qx4", {}).items()}
         self.log = log
         self.silent = False
         self.conns = []
@@ -187,7 +199,7 @@ class Gne:
             return
         index, count, flen, fsum = struct.unpack(">BBHH", data[4:10])
         body = data[10:10 + flen]
-        if ftype in (1, 6, 8):
+        if ftype not in (0, 9):
             self.log.write(gne=self.name, event="frame", type=ftype, packet=number, index=index, ne=dst)
             return
         if ftype not in (0, 9):
@@ -208,14 +220,14 @@ class Gne:
             (length,) = struct.unpack(">I", message[:4])
             message = zlib.decompress(message[4:])
             self.log.write(gne=self.name, event="uncompressed", length=length, got=len(message))
-        self.on_message(conn, dst, message)
+        self.on_message(conn, dst, message, number)
 
-    def on_message(self, conn, ne, message):
+    def on_message(self, conn, ne, message, number=0):
         if ne not in self.nes:
             self.log.write(gne=self.name, event="unknown-ne", ne=ne)
             return
         if not message or message[0] not in (5, 8):
-            self.log.write(gne=self.name, event="qx4", ne=ne, length=len(message))
+            self.on_qx4(conn, ne, message, number)
             return
         version = message[:4]
         at = 4
@@ -224,7 +236,7 @@ class Gne:
             params = message[at + 12:at + 12 + plen]
             at += 12 + plen
             self.log.write(gne=self.name, event="command", ne=ne, serial=serial, code=code,
-                           params=params.hex())
+                           params=params.hex(), packet=number)
             answer = self.answers.get(code, {})
             result = int(answer.get("result", 0))
             payload = bytes.fromhex(answer.get("data", ""))
@@ -233,14 +245,46 @@ class Gne:
                 ctrl = 0x8000 | (0x2000 if part < parts - 1 else 0)
                 stream = version + struct.pack(">IHHI", serial, ctrl, code, len(payload) + 2) + \
                     struct.pack(">H", result) + payload + b"\x00"
-                self.send_message(conn, ne, stream)
+                self.send_message(conn, ne, stream, answer.get("order"))
 
-    def send_message(self, conn, ne, stream):
+    def on_qx4(self, conn, ne, message, number):
+        if len(message) < 18:
+            self.log.write(gne=self.name, event="qx4", ne=ne, length=len(message))
+            return
+        version, serial, key = message[:4], message[4:8], struct.unpack(">H", message[8:10])[0]
+        (count,) = struct.unpack(">H", message[16:18])
+        at, commands = 18, []
+        for _ in range(count):
+            if at + 3 > len(message):
+                break
+            code, dlen = struct.unpack(">HB", message[at:at + 3])
+            commands.append({"code": code, "data": message[at + 3:at + 3 + dlen].hex()})
+            at += 3 + dlen
+        self.log.write(gne=self.name, event="qx4-command", ne=ne, key=key, commands=commands, packet=number)
+        answer = self.qx4.get(key, {})
+        result = int(str(answer.get("result", 0)), 0)
+        body = b""
+        records = answer.get("records", [])
+        if result == 1:
+            body = struct.pack(">H", len(records))
+            for r in records:
+                body += struct.pack(">HH", int(str(r["code"]), 0), int(str(r.get("result", 0)), 0)) + \
+                    bytes.fromhex(r.get("data", "")).ljust(12, b"\0")[:12]
+        elif result in (0x1000, 0x1001):
+            body = struct.pack(">H", len(records))
+            for r in records:
+                data = bytes.fromhex(r.get("data", ""))
+                body += struct.pack(">HHB", int(str(r["code"]), 0), int(str(r.get("result", 0x1000)), 0),
+                                    len(data)) + data
+        head = version + serial + struct.pack(">HHHH", key, 0xCCCC, 0xFFFF, result)
+        self.send_message(conn, ne, head + body)
+
+    def send_message(self, conn, ne, stream, order=None, ftype=0):
         number = self.next_number()
         pieces = [stream[i:i + FRAME_DATA] for i in range(0, len(stream), FRAME_DATA)] or [b""]
         out = b""
-        for i, piece in enumerate(pieces):
-            out += packet(0, ne, 0, frame(0, 0, number, i, len(pieces), piece, self.with_sum))
+        for i in (order if order else range(len(pieces))):
+            out += packet(0, ne, 0, frame(0, ftype, number, i, len(pieces), pieces[i], self.with_sum))
         if conn is None:
             self.send_all(out)
         else:
@@ -262,6 +306,22 @@ def control(server, gnes, log):
                     for i, code in enumerate(req.get("codes", [])):
                         stream += struct.pack(">IHHI", i + 1, 0x8000, int(str(code), 0), len(data)) + data
                     gne.send_message(None, ne_id(req["ne"]), stream + b"\x00")
+                elif op == "report-qx4":
+                    body = b""
+                    commands = req.get("commands", [])
+                    for c in commands:
+                        data = bytes.fromhex(c.get("data", ""))
+                        body += struct.pack(">HB", int(str(c["code"]), 0), len(data)) + data
+                    head = b"\x04\x01\x00\x00" + struct.pack(">IHHHH", 0, int(str(req["key"]), 0), 0xCCCC,
+                                                             0xFFFF, 0xFFFF)
+                    gne.send_message(None, ne_id(req["ne"]), head + struct.pack(">H", len(commands)) + body)
+                elif op == "push-compressed":
+                    size = int(req["size"])
+                    data = struct.pack(">I", int(req.get("length", size))) + zlib.compress(bytes(size), 9)
+                    number = gne.send_message(None, ne_id(req["ne"]), data, None, 9)
+                    f.write((json.dumps({"ok": True, "packet": number}) + "\n").encode())
+                    log.write(gne=gne.name, event="control", op=op)
+                    continue
                 elif op == "resend-frame":
                     gne.send_all(packet(0, ne_id(req["ne"]), 0,
                                         frame(0, 6, int(req["packet"]), int(req["index"]), 0, b"", False)))

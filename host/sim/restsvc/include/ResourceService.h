@@ -2,6 +2,7 @@
 // A stand-in of the resource service: NE lookups by native id from its own
 // NE table (see README.md).
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,12 +29,49 @@ class ResourceService {
     std::string mask;
   };
 
+  // One NE of the resource store; the type id (the type in its upper, the
+  // version in its lower 16 bits), address and name are answered when set.
+  struct Ne {
+    uint32_t id = 0;
+    uint32_t typeId = 0;
+    std::string ip;
+    std::string name;
+  };
+  // One NE registered in the IS service.
+  struct IsNe {
+    uint64_t devId = 0;
+    std::string name;
+    std::string ip;
+    std::string key;
+    uint32_t devType = 0;
+    int ownerType = 0;
+    int ownerHandle = 0;
+    bool deleting = false;
+  };
+
   explicit ResourceService(const std::string& workDir);
   int Port() const { return m_peer.Port(); }
   std::string BaseUrl() const { return m_peer.BaseUrl(); }
   std::string CertFile() const { return m_peer.CertFile(); }
 
   void AddNe(uint32_t id);
+  void AddNe(const Ne& ne);
+  // NE instances answered per page of the instances listing (at most the
+  // asked "limit"); 1000 unless set.
+  void SetInstancesPageSize(int size);
+  // Property queries (those selecting "typeId") answer 500.
+  void FailPropertyQueries(bool fail);
+  // The next `n` IS registration calls of a kind ("allocid", "create",
+  // "deleting", "delete") answer 500.
+  void FailIsCalls(const std::string& kind, int n);
+  // IS registration calls as "<kind> <devid>", in order.
+  std::vector<std::string> IsCalls();
+  std::map<uint64_t, IsNe> IsNes();
+  // The instances listing answers this status and body instead (status 0:
+  // the listing again).
+  void AnswerInstancesWith(int status, const std::string& body);
+  // Answers paths the stand-in does not serve itself (default 404).
+  void SetOtherHandler(RestPeer::Handler handler);
   void RemoveNe(uint32_t id);
   void Normal() { SetMode(NORMAL); }
   void FailWith500() { SetMode(HTTP_500); }
@@ -57,9 +95,20 @@ class ResourceService {
   void SetMode(Mode m);
   RestPeer::Answer Serve(const RestPeer::Request& req);
   RestPeer::Answer ServeIpIf(const RestPeer::Request& req);
+  RestPeer::Answer ServeByNativeIds(const RestPeer::Request& req);
+  RestPeer::Answer ServeInstances(const RestPeer::Request& req);
+  RestPeer::Answer ServeIs(const RestPeer::Request& req);
   RestPeer m_peer;
   std::mutex m_mutex;
-  std::set<uint32_t> m_nes;
+  std::map<uint32_t, Ne> m_nes;
+  int m_instancesPageSize = 1000;
+  bool m_failProperties = false;
+  std::map<std::string, int> m_isFailures;
+  std::vector<std::string> m_isCalls;
+  std::map<uint64_t, IsNe> m_isNes;
+  uint64_t m_nextIsId = 1;
+  RestPeer::Handler m_other;
+  RestPeer::Answer m_instancesAnswer{0, ""};
   Mode m_mode = NORMAL;
   std::vector<IpIf> m_ipIfs;
   int m_pageSize = 1000;

@@ -50,4 +50,6 @@ void SendIncreaseGauge(int inc, const char* text) {
 int GetIncreaseGauge() { return g_gauge.load(); }
 void ResetIncreaseGauge() { g_gauge = 0; }
 
+void SendDetail(const char* detail) { VUDO_util::SendProgress(g_gauge.load(), detail != nullptr ? detail : ""); }
+
 }  // namespace VUDO_script

@@ -21,6 +21,7 @@ using namespace ipalloc_db;
 namespace {
 
 constexpr uint32_t kNoRange = 0x42005043;
+constexpr uint32_t kNoSuitableRange = 0x4200509c;
 constexpr uint32_t kNotEnough = 0x4200502a;
 constexpr uint32_t kLinkMask = 0xFFFFFFFC;
 
@@ -201,10 +202,26 @@ uint32_t CIpPoolMgr::AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs) {
     IpAllocErr("[CIpPoolMgr::AllocLinkIP]IP Range is null.", kNoRange);
     return kNoRange;
   }
+  ResolveRangeSubnets(ranges);
   for (CLinkAllocIPInfo& pair : pairs) {
+    // The candidates: the ranges whose subnets cover both NEs.
+    std::list<std::string> srcNets, dstNets;
+    std::vector<CIPRangeDtlInfo> candidates;
+    if (GetCommonSubnets(pair.m_oSrcPort.m_dwNeID, pair.m_oDstPort.m_dwNeID, srcNets, dstNets, true) == 0 &&
+        !srcNets.empty() && !dstNets.empty()) {
+      GetLinkRangesBySubnets(candidates, ranges, srcNets, dstNets);
+      IpAllocLog("src ne id:%d, dst ne id:%d, available ip range size:%d", static_cast<int>(pair.m_oSrcPort.m_dwNeID),
+                 static_cast<int>(pair.m_oDstPort.m_dwNeID), static_cast<int>(candidates.size()));
+    } else {
+      IpAllocLog("do not find the available IP range!!");
+    }
+    if (candidates.empty()) {
+      SetPairResult(pair, static_cast<int32_t>(kNoSuitableRange));
+      continue;
+    }
     bool done = false;
     uint32_t lastRc = 0;
-    for (const CIPRangeDtlInfo& range : ranges) {
+    for (const CIPRangeDtlInfo& range : candidates) {
       if (range.m_isAutoAlloc != 1 || range.m_dwEndIP < range.m_dwInitIP) continue;
       RangeTxn txn(range);
       if (!txn.Begin()) {
@@ -255,6 +272,7 @@ uint32_t CIpPoolMgr::AllocLSRID(std::vector<CPortIPInfo>& requests) {
     IpAllocErr("[CIpPoolMgr::AllocLSRID]IP Range is null.", kNoRange);
     return kNoRange;
   }
+  ResolveRangeSubnets(ranges);
   for (CPortIPInfo& req : requests) {
     {
       dao::CSqlSession session("MCDB");
@@ -270,9 +288,23 @@ uint32_t CIpPoolMgr::AllocLSRID(std::vector<CPortIPInfo>& requests) {
         continue;
       }
     }
+    req.m_iAllocErrCode = 0;
+    std::vector<CIPRangeDtlInfo> candidates;
+    GetLsrRangesForNE(ranges, req, candidates);
+    if (req.m_iAllocErrCode != 0) {
+      req.m_dwIP = 0;
+      continue;
+    }
+    if (candidates.empty()) {
+      IpAllocLog("do not find the available IP range!!%s", req.m_strFDN.c_str());
+      SetLsrIDResult(req, static_cast<int32_t>(kNoSuitableRange));
+      continue;
+    }
+    IpAllocLog(" ne id:%d(%s) available ip range size:%d", static_cast<int>(req.m_dwNeID), req.m_strFDN.c_str(),
+               static_cast<int>(candidates.size()));
     bool done = false;
     uint32_t lastRc = 0;
-    for (const CIPRangeDtlInfo& range : ranges) {
+    for (const CIPRangeDtlInfo& range : candidates) {
       if (range.m_isAutoAlloc < 2 || range.m_isAutoAlloc > 4 || range.m_dwEndIP < range.m_dwInitIP) continue;
       RangeTxn txn(range);
       if (!txn.Begin()) {

@@ -67,9 +67,7 @@ unsigned long Apply(int64_t cfgType, std::vector<CIPRangeDtlInfo>& ranges, std::
   return cfg->UpdateIPRanges(ranges);
 }
 
-void AddLine(const CIPRangeDtlInfo& r, std::string& text) {
-  text += "\n" + r.m_strName + " : " + VUDO_util::TEIP2Str(r.m_dwInitIP) + " - " + VUDO_util::TEIP2Str(r.m_dwEndIP);
-}
+void AddLine(const CIPRangeDtlInfo& r, std::string& text) { text += IpRangeLogLine(r); }
 
 // The secondary authentication of a deletion: 0 to go on, else the code
 // (written into the answer by the caller); the outcome is logged.
@@ -404,3 +402,15 @@ IPRANGE_CMD(11535432, asnkolnacommon::AsnIPRangeDelAffirmReq, asnkolnacommon::As
 IPRANGE_CMD(11545996, qconcordmgripalloc::QAsnCfgIPRangeReq, qconcordmgripalloc::QAsnCfgIPRangeRsp, QCfgIPRangeEntry)
 IPRANGE_CMD(11545997, qconcordmgripalloc::QAsnGetIPRangeReq, qconcordmgripalloc::QAsnCfgIPRangeRsp,
             OnAsnCmd_QCMD_QUERY_IPRANGE)
+
+std::string IpRangeLogLine(const CIPRangeDtlInfo& r) {
+  std::string line =
+      "\n" + r.m_strName + " : " + VUDO_util::TEIP2Str(r.m_dwInitIP) + " - " + VUDO_util::TEIP2Str(r.m_dwEndIP);
+  std::list<std::string> subnets;
+  r.GetSubnetList(subnets);
+  for (const std::string& id : subnets) {
+    const std::string path = CIpPoolMgr::GetSubnetPathByID(id);
+    if (!path.empty()) line += " (" + path + ") ";
+  }
+  return line;
+}

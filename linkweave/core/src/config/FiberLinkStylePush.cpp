@@ -8,6 +8,7 @@
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberProgress.h"
+#include "FiberTopoSync.h"
 #include "InvRestAgent.h"
 #include "SatchelRight.h"
 #include "TNSDHDataMgrIF.h"
@@ -20,17 +21,6 @@ constexpr size_t kChunk = 1000;
 constexpr size_t kLinksPerRequest = 100;
 constexpr int kViewId = 101;
 
-void AddLinkStyleItem(const ns_utilmib::TELinkweave& fiber, const asnfiber::AsnSetFiberLinkStyleReq& req,
-                      AsnMapIfUpdateLinkPropertyReq& out) {
-  AsnLinkProperty* l = out.lstLink.Append();
-  l->strLinkID = fiber.m_strDN;
-  *l->iLineType.GetOrCreate() = static_cast<long long>(req.linkStyle);
-  *l->iLineWidth.GetOrCreate() = static_cast<long long>(req.linkWidth);
-  if (static_cast<long long>(req.linkDirection) != -1)
-    *l->iDirection.GetOrCreate() = static_cast<long long>(req.linkDirection);
-  *l->iViewID.GetOrCreate() = kViewId;
-}
-
 uint64_t ManagingElement(long long one, long long ne) { return static_cast<uint64_t>(one != 0 ? one : ne); }
 
 void SetRetCode(LinkStyleReqRspPair& pair, unsigned int code) {
@@ -38,6 +28,17 @@ void SetRetCode(LinkStyleReqRspPair& pair, unsigned int code) {
 }
 
 }  // namespace
+
+void BuildLinkStyleItem(int fiberId, const FiberLinkStyle& style, AsnLinkPropertyList& list) {
+  AsnLinkProperty* l = list.Append();
+  std::string linkId;
+  FiberIdToLinkID(fiberId, linkId);
+  l->strLinkID = linkId;
+  *l->iLineType.GetOrCreate() = static_cast<long long>(style.m_iLinkStyle);
+  *l->iLineWidth.GetOrCreate() = static_cast<long long>(style.m_iLinkWidth);
+  if (style.m_iLinkDirection != -1) *l->iDirection.GetOrCreate() = static_cast<long long>(style.m_iLinkDirection);
+  *l->iViewID.GetOrCreate() = kViewId;
+}
 
 LinkStylePushServices& LinkStylePushServices::Get() {
   static LinkStylePushServices s{
@@ -116,6 +117,10 @@ void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pa
 
   AsnMapIfUpdateLinkPropertyReq req;
   req.iUserID = pair.m_iUserId;
+  FiberLinkStyle style;
+  style.m_iLinkStyle = static_cast<int>(static_cast<long long>(pair.m_req.linkStyle));
+  style.m_iLinkWidth = static_cast<int>(static_cast<long long>(pair.m_req.linkWidth));
+  style.m_iLinkDirection = static_cast<int>(static_cast<long long>(pair.m_req.linkDirection));
   for (const auto& f : fibers) {
     const bool sameOne = f.m_llSrcOneID != 0 && f.m_llSrcOneID == f.m_llSnkOneID;
     if (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL || f.m_usType == ns_utilmib::FIBER_TYPE_STATIC || sameOne ||
@@ -124,7 +129,7 @@ void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pa
       ++counter.m_uiItems;
       continue;
     }
-    AddLinkStyleItem(f, pair.m_req, req);
+    BuildLinkStyleItem(f.m_iFiberID, style, req.lstLink);
     if (req.lstLink.size() == kLinksPerRequest) {
       services.send(req, counter);
       req.lstLink = AsnLinkPropertyList();

@@ -10,6 +10,7 @@
 #include "AlarmCommonIF.h"
 #include "AsnFiberCreate.h"
 #include "AsnFiberPipe.h"
+#include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
@@ -18,6 +19,7 @@
 #include "FiberOperLog.h"
 #include "FiberPipeDBAccess.h"
 #include "ModuleMgr.h"
+#include "UtilMibNVList.h"
 #include "VUDOTime.h"
 #include "VUDOTrace.h"
 #include "asnglobal.h"
@@ -353,4 +355,19 @@ void AsnFilterPipe2TEFiberPipeFilter(const asnfiber::AsnFilterPipe& msg, TEFiber
       static_cast<int>(AsnDateTime2UTCSeconds(msg.buildEndTime.get() != nullptr ? *msg.buildEndTime : zero));
   filter.m_strBuildUser = msg.buildPerson.str();
   filter.m_strMemo = msg.memo.str();
+}
+
+void GetOrderByFromReq(asnfiber::AsnFiberInitReq& req, FiberQueryParam& param) {
+  asnfiber::AsnOrderByStruct* order = req.orderByStruct.get();
+  if (order == nullptr) {
+    order = req.orderByStruct.GetOrCreate();
+    order->orderBy = 0;
+    order->isascend = false;
+  }
+  param.m_iOrderBy = static_cast<int32_t>(order->orderBy.Value());
+  param.m_bAscend = order->isascend.Value() ? 1 : 0;
+}
+
+void AsnNVSList2TENVList(const asnfiber::AsnNVSList& list, ns_utilmib::TENVList& out) {
+  for (const asnfiber::AsnNameAndValueString& nv : list) out.SetStrAttrib(nv.name.str(), nv.value.str());
 }

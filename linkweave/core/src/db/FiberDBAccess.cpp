@@ -612,15 +612,12 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
 
 uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name) {
   try {
-    std::string sql;
-    impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
-                                                IndexParams(index, "name", name), sql);
-    dao::CCursorTable cursor;
-    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
-                                                     dao::AutoAssembleSqlID(__FILE__, "InsertIDName", __LINE__),
-                                                     dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
-    if (Plinth::GetDBErrCode(cursor, sql.c_str()) != 0) {
-      FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
+    // The values bound: one prepared statement serves every name.
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+        session, impl_dao::OP_INSERT, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2", IndexParams(index, "name", name),
+        nullptr);
+    if (Plinth::GetDBErrCode(st, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2") != 0) {
+      FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! name:%s", name.c_str());
       return FIBER_ERR_DB;
     }
     return 0;

@@ -7,13 +7,17 @@
 #include "FiberChange.h"
 #include "FiberDebug.h"
 #include "FiberEventHandler.h"
+#include "FiberInvRestAgent.h"
 #include "FiberOperLog.h"
 #include "FiberStartupFuncs.h"
+#include "FiberTopoSync.h"
+#include "InvRestAgent.h"
 #include "ReliableEventParam.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
-#include "ZetoErrorCode.h"
+#include "asnglobal.h"
+#include "asntopo.h"
 #include "qinventoryfiber.h"
 
 using ns_utilmib::TELinkweave;
@@ -21,12 +25,26 @@ using ns_utilmib::TNCPPortIndex;
 
 namespace VUDO_fiber {
 
-// The state code of a microwave link for the topology (0 clear, 7 levels
-// disagree). The topology service of this system takes no link states yet:
-// the call says so and fails.
-uint32_t SendTopoQMRStateChg(const TELinkweave& link, int state) {
-  FiberTrace(1, "[SendTopoQMRStateChg] link %d state %d not supported by this build", link.m_iFiberID, state);
-  return ZETO_ERR_NOT_SUPPORTED;
+uint32_t SendTopoQMRStateChg(uint32_t state, const TELinkweave& link) {
+  std::string linkId = link.m_strDN;
+  FiberIdToLinkID(link.m_iFiberID, linkId);
+  AsnTopoStatusInfoReq req;
+  AsnTopoStatusInfo* info = req.Append();
+  info->strObjID = linkId;
+  AsnSeviceState* st = info->oStatus.Append();
+  st->iStatus = static_cast<long long>(state);
+  st->iStatusMask = 7;
+  st->iPos = 1;
+  AsnEmsObjResp rsp;
+  int rc = GetInvEmfRestAgent().TopoUpdateState(req, rsp);
+  // The one link refused by the topology is a failure too.
+  if (rc == 0 && rsp.lstRet.First() != nullptr) {
+    rc = static_cast<int>(rsp.lstRet.First()->iRet.Value());
+    if (rc == 0) rc = static_cast<int>(rsp.iReturnCode.Value());
+    if (rc == 0) rc = -1;
+  }
+  if (rc != 0) FiberTrace(1, "InvEmfRestAgent::TopoUpdateState Failed:%d", rc);
+  return static_cast<uint32_t>(rc);
 }
 
 }  // namespace VUDO_fiber
@@ -131,13 +149,13 @@ void TNFiberEventHandler::OnWorkModeChange(const VUDO_util::ReliableEventParam* 
       }
       if (VUDO_fiber::ChangeFiber(link, log, 0, "") != 0)
         FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiber failed.", 0);
-      if (VUDO_fiber::SendTopoQMRStateChg(link, 0) != 0)
+      if (VUDO_fiber::SendTopoQMRStateChg(0, link) != 0)
         FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::SendTopoQMRStateChg  State clear failed.", 0);
     } else {
       FiberTrace(1, "micro link lever wrong.");
       if (VUDO_fiber::ChangeFiber(link, log, 1, "") != 0)
         FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::ChangeFiber failed.", 0);
-      if (VUDO_fiber::SendTopoQMRStateChg(link, 7) != 0)
+      if (VUDO_fiber::SendTopoQMRStateChg(7, link) != 0)
         FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "VUDO_fiber::SendTopoQMRStateChg failed.", 0);
     }
   }

@@ -2,6 +2,8 @@
 
 #include "FiberTopoSync.h"
 
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "CmdMSG.h"
@@ -17,6 +19,9 @@
 #include "FiberStartupFuncs.h"
 #include "InvRestAgent.h"
 #include "LinkInventAccessIF.h"
+#include "LocationInfo.h"
+#include "LogGlobal.h"
+#include "LogProcess.h"
 #include "ModuleMgr.h"
 #include "SatchelRight.h"
 #include "TNSDHDataMgrIF.h"
@@ -111,17 +116,41 @@ uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
 }
 
 uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
-  std::list<LinkStruct> topo;
-  if (const int rc = GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo); rc != 0)
-    return static_cast<uint32_t>(rc);
   std::list<TELinkweave> fibers;
-  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) return rc;
-  std::set<std::string> carried;
-  for (const TELinkweave& f : fibers)
-    if (ShownInTopo(f)) carried.insert(f.m_strDN);
-  for (const LinkStruct& l : topo)
-    if (IsFiberLinkType(l.m_iLinkType) && carried.count(l.m_strTopoLinkID) == 0) links.push_back(l);
+  if (const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(fibers, UINT64_MAX); rc != 0) {
+    FiberTrace(1, "GetAllFiber Failed! ret=%ld", static_cast<long>(rc));
+    return rc;
+  }
+  std::list<LinkStruct> topo;
+  if (GetInvEmfRestAgent().GetPhyLinksByViewID(FIBER_TOPO_VIEW, topo) != 0)
+    FiberTrace(1, "GetPhyLinksByViewID Failed!");
+  // The link id of a cached fibre is the one FiberIdToLinkID gives: the DN of
+  // its record, read here from the copies in hand.
+  std::map<std::string, unsigned short> typeByLink;
+  for (const TELinkweave& f : fibers) typeByLink[f.m_strDN] = f.m_usType;
+  const LogGlobal* log = LogGlobal::getInstance();
+  for (const LinkStruct& l : topo) {
+    if (!IsFiberLinkType(l.m_iLinkType)) continue;
+    const auto it = typeByLink.find(l.m_strTopoLinkID);
+    if (it != typeByLink.end() && it->second != ns_utilmib::FIBER_TYPE_STATIC &&
+        it->second != ns_utilmib::FIBER_TYPE_VIRTUAL)
+      continue;
+    links.push_back(l);
+    if (log != nullptr && log->getDevLogLevel() < 3) {
+      char line[512];
+      snprintf(line, sizeof line, "error topo link name=%s, topoid=%s", l.m_strLinkName.c_str(),
+               l.m_strTopoLinkID.c_str());
+      LogProcess::Debug(line, LocationInfo(__FILE__, "getLinksNotinFiber", __LINE__));
+    }
+  }
   return 0;
+}
+
+uint32_t getLinksNotinFiber(std::list<std::string>& linkIds) {
+  std::list<LinkStruct> links;
+  const uint32_t rc = getLinksNotinFiber(links);
+  for (const LinkStruct& l : links) linkIds.push_back(l.m_strTopoLinkID);
+  return rc;
 }
 
 uint32_t FiberNotifyTopo::syncTopoLink() {

@@ -4,6 +4,7 @@
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
+#include "FiberTopoSync.h"
 #include "ModuleMgr.h"
 #include "TEFiberIF.h"
 #include "TNFiberAdapter.h"
@@ -68,29 +69,32 @@ uint32_t GetPortStatusMap(std::map<TNCPPortIndex, int64_t>& states, const std::l
   return result;
 }
 
-uint32_t GetFiberColor(FiberColorMap& out, const std::map<TNCPPortIndex, int64_t>& states,
-                       const std::list<TELinkweave>& fibers) {
+void CalcFiberAlarmColor(std::vector<std::pair<std::string, int>>& out,
+                         std::map<TNCPPortIndex, std::pair<int, int>>& alarms, const std::list<TELinkweave>& fibers) {
   uint64_t v = ALARMCOMMON_IF_VERSION;
   auto* alarm = dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
   if (alarm == nullptr) {
-    FiberTrace(1, "[GetFiberColor] Failed to get the pointer of AlarmCommonIF!");
-    return FIBER_ERR_NO_INVENT_ACCESS;
+    FiberTrace(1, "Failed to get the pointer of AlarmCommonIF!");
+    return;
   }
-  auto words = [&](const TNCPPortIndex& p, int& w1, int& w2) {
-    auto it = states.find(p);
-    if (it == states.end() || it->second == -1) {
-      w1 = w2 = -1;
-      return;
-    }
-    w1 = static_cast<int>(static_cast<uint64_t>(it->second) >> 32);
-    w2 = static_cast<int>(static_cast<uint64_t>(it->second) & 0xFFFFFFFFu);
+  std::map<unsigned long, bool> trans;
+  auto isTrans = [&](unsigned long ne) {
+    auto it = trans.find(ne);
+    if (it == trans.end()) it = trans.emplace(ne, IsTransNe(ne)).first;
+    return it->second;
   };
   for (const TELinkweave& f : fibers) {
-    int s1, s2, z1, z2;
-    words(f.GetSrcPort(), s1, s2);
-    words(f.GetSnkPort(), z1, z2);
-    out[f.m_iFiberID] = alarm->GetFiberColor(static_cast<unsigned long>(f.m_llSrcNeID),
-                                             static_cast<unsigned long>(f.m_llSnkNeID), s1, s2, z1, z2);
+    const unsigned long src = static_cast<unsigned long>(f.m_llSrcNeID);
+    const unsigned long snk = static_cast<unsigned long>(f.m_llSnkNeID);
+    if (isTrans(src) && isTrans(snk)) continue;
+    // A port not yet in the map enters it with zeros.
+    std::pair<int, int> a = alarms.emplace(f.GetSrcPort(), std::make_pair(0, 0)).first->second;
+    std::pair<int, int> z = alarms.emplace(f.GetSnkPort(), std::make_pair(0, 0)).first->second;
+    if (isTrans(src)) a = z = std::make_pair(-1, -1);
+    const int colour = alarm->GetFiberColor(src, snk, a.first, a.second, z.first, z.second);
+    if (colour < 0) continue;
+    std::string linkId;
+    FiberIdToLinkID(f.m_iFiberID, linkId);
+    out.emplace_back(linkId, colour);
   }
-  return 0;
 }

@@ -200,35 +200,54 @@ uint32_t TEFiberIFImpl::SendAlmChangeToClient(const std::vector<int>& fiberIds) 
   return 0;
 }
 
-uint32_t TEFiberIFImpl::GetAllFiberColor(FiberColorMap& out) {
+namespace {
+
+// The alarm values of the ports from their state words (high, low); -1 for
+// both of a port whose state was not asked.
+std::map<TNCPPortIndex, std::pair<int, int>> AlarmValues(const std::map<TNCPPortIndex, int64_t>& states) {
+  std::map<TNCPPortIndex, std::pair<int, int>> values;
+  for (const auto& [port, state] : states) {
+    if (state == -1) {
+      values[port] = {-1, -1};
+      continue;
+    }
+    const uint64_t bits = static_cast<uint64_t>(state);
+    values[port] = {static_cast<int>(bits >> 32), static_cast<int>(bits & 0xFFFFFFFFu)};
+  }
+  return values;
+}
+
+// Port states, then colours; the port-state step's code.
+uint32_t ColourFibres(const std::list<TELinkweave>& fibers, FiberColorList& out) {
+  std::map<TNCPPortIndex, int64_t> states;
+  const uint32_t rc = GetPortStatusMap(states, fibers);
+  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
+  std::map<TNCPPortIndex, std::pair<int, int>> alarms = AlarmValues(states);
+  CalcFiberAlarmColor(out, alarms, fibers);
+  return rc;
+}
+
+}  // namespace
+
+uint32_t TEFiberIFImpl::GetAllFiberColor(FiberColorList& out) {
   std::list<TELinkweave> all;
-  uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, kNoLimit);
+  const uint32_t rc = TNSDHDataMgrIF::GetAllFiber(all, kNoLimit);
   if (rc != 0) {
     FiberTraceStep("Call TNSDHDataMgrIF::GetAllFiber faild.", static_cast<long>(rc));
     return rc;
   }
-  std::map<TNCPPortIndex, int64_t> states;
-  rc = GetPortStatusMap(states, all);
-  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
-  const uint32_t colours = GetFiberColor(out, states, all);
-  if (colours != 0) FiberTraceStep("Call GetFiberColor faild.", static_cast<long>(colours));
-  return rc;
+  return ColourFibres(all, out);
 }
 
-uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorMap& out) {
+uint32_t TEFiberIFImpl::GetFiberColorByNE(const std::vector<uint64_t>& neIds, FiberColorList& out) {
   if (neIds.empty()) return 0;
   std::list<TELinkweave> fibers;
-  uint32_t rc = GetFiberByNEList(std::list<uint64_t>(neIds.begin(), neIds.end()), fibers);
+  const uint32_t rc = GetFiberByNEList(std::list<uint64_t>(neIds.begin(), neIds.end()), fibers);
   if (rc != 0) {
     FiberTraceStep("Call TNSDHDataMgrIF::GetFiberByNE faild.", static_cast<long>(rc));
     return rc;
   }
-  std::map<TNCPPortIndex, int64_t> states;
-  rc = GetPortStatusMap(states, fibers);
-  if (rc != 0) FiberTraceStep("Call GetPortStatusMap faild.", static_cast<long>(rc));
-  rc = GetFiberColor(out, states, fibers);
-  if (rc != 0) FiberTraceStep("Call GetFiberColor faild.", static_cast<long>(rc));
-  return rc;
+  return ColourFibres(fibers, out);
 }
 
 uint32_t TEFiberIFImpl::GetFiberIDByPort(const TNCPPortIndex& port, int& outId, int& inId) {
@@ -247,6 +266,8 @@ uint32_t TEFiberIFImpl::GetFiberbyID(int id, TELinkweave& fiber) { return TNSDHD
 
 uint32_t TEFiberIFImpl::GetFiberbyNativeIDs(const std::set<std::string>& nativeIds, std::list<TELinkweave>& out,
                                             std::map<std::string, TELinkweave>& byNativeId) {
+  out.clear();
+  byNativeId.clear();
   TNGuardRoot guard(kFiberType, kRootRead);
   if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
   for (const std::string& n : nativeIds) {
@@ -268,7 +289,15 @@ uint32_t TEFiberIFImpl::GetFiberByNEList(const std::list<uint64_t>& neIds, std::
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   if (ids.empty()) return 0;
-  return TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  if (out.size() < 2) return rc;
+  // In unique-id order, one fibre per unique id (fibres without one are
+  // kept: they are told apart by their ids only).
+  out.sort(ns_utilmib::IsTELinkweaveUniqueIDLess());
+  out.unique([](const TELinkweave& a, const TELinkweave& b) {
+    return !a.m_strUniqueID.empty() && ns_utilmib::IsTELinkweaveUniqueIDEqual()(a, b);
+  });
+  return rc;
 }
 
 uint32_t TEFiberIFImpl::GetFiberLinkStyle(FiberLinkStyleMap& styles) {

@@ -56,7 +56,7 @@ void SendFiberChangeEvent(const std::list<TELinkweave>& fibers, unsigned int kin
   for (const TELinkweave& f : fibers) {
     NSUN_INVCOREMgr::TNFiberChangeRecord r;
     r.m_iFiberID = f.m_iFiberID;
-    r.m_iLinkState = f.m_iPortState;
+    r.m_iLinkState = f.m_iLinkState;
     r.m_iLevel = f.m_iLevel;
     r.m_strName = f.m_strName;
     param->AddFiber(r);

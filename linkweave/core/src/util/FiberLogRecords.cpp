@@ -11,6 +11,7 @@
 #include "FiberOperLog.h"
 #include "TNFiberAdapter.h"
 #include "VUDOText.h"
+#include "ZETOaudit.h"
 #include "ZetoRes.h"
 
 using ns_utilmib::TELinkweave;
@@ -37,6 +38,8 @@ TEFiberLog::TEFiberLog(const asnfiber::AsnReleasePreAllotIpReq& req, const std::
 void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>& fibers, uint64_t cmdCode,
                          uint32_t kind, uint32_t clientIP, uint32_t userID, bool cancelled) {
   TNAdapterGuard guard;
+  // The entries of one operation reach the database together.
+  ZETOaudit::CWriteBatch batch;
   for (const auto& pair : fibers) {
     const TELinkweave& f = pair.first;
     TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");

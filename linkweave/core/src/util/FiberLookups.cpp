@@ -13,6 +13,7 @@
 #include "NEP.h"
 #include "SDHDataManager.h"
 #include "StrUID.h"
+#include "TEOperErrorLogIF.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
@@ -22,11 +23,16 @@
 
 using ns_utilmib::TELinkweave;
 
-int GetFiberByAZPorts(const std::vector<int>& ids, const std::list<PairPort>& pairs, std::list<TELinkweave>& out) {
+int GetFiberByAZPorts(const std::vector<int>& ids, const std::list<PairPort>& pairs, std::list<TELinkweave>& out,
+                      qcommon::QAsnErrInfoReturn* result) {
   if (!ids.empty()) {
     uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, out);
     if (rc != 0) {
-      FiberTrace(1, "OnGetFiberByAZ TNSDHDataMgrIF::GetFiberbyID failed.");
+      if (VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance()) {
+        FiberTrace(1, "OnGetFiberByAZ TNSDHDataMgrIF::GetFiberbyID failed.");
+        log->AddError(rc, std::string());
+        if (result != nullptr) log->FillQErrInfoReturn(*result);
+      }
       return -1;
     }
   }
@@ -41,6 +47,23 @@ int GetFiberByAZPorts(const std::vector<int>& ids, const std::list<PairPort>& pa
       if (p.m_srcPort == src && p.m_snkPort == snk) out.push_back(f);
   }
   return 0;
+}
+
+int GetFibersByIDVec(const std::vector<int>& ids, std::list<TELinkweave>& out, AsnErrInfoReturn& result) {
+  VUDO_util::TEOperErrorLogIF* log = VUDO_util::TEOperErrorLogIF::Instance();
+  if (log == nullptr) return -1;
+  uint32_t rc;
+  if (ids.empty()) {
+    out.clear();
+    rc = TNSDHDataMgrIF::GetAllFiber(out, 4294967295ull);
+  } else {
+    rc = TNSDHDataMgrIF::GetFiberbyID(ids, out);
+  }
+  if (rc == 0) return 0;
+  *result.result.GetOrCreate() = static_cast<long long>(rc);
+  FiberTrace(1, "Get fiber error: %d, fiberIDVec size: %u", static_cast<int>(rc), static_cast<unsigned>(ids.size()));
+  log->SetErrInfoReturn(result, rc, std::string());
+  return static_cast<int>(rc);
 }
 
 void SyncAllFiberNameParam() {

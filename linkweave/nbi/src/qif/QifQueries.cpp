@@ -240,7 +240,7 @@ void OnGetFiberByAZ(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     virtualPairs.push_back(pp);
   }
   std::list<TELinkweave> fibers;
-  if (GetFiberByAZPorts(ids, virtualPairs, fibers) != 0) {
+  if (GetFiberByAZPorts(ids, virtualPairs, fibers, &*rsp->result) != 0) {
     FiberTrace(1, "OnGetFiberByAZ GetFiberAndVirtualFiber failed.");
     return;
   }

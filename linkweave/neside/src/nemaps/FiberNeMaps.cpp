@@ -17,6 +17,7 @@
 #include "TNWicketIF.h"
 #include "UtilMibIds.h"
 #include "UtilMibPortIndex.h"
+#include "VUDOScriptProgress.h"
 #include "VUDOTrace.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
@@ -129,6 +130,7 @@ VUDO_script::TESingleReturn GetNeScriptInfoMap(std::map<uint64_t, NeScriptInfo>&
     NeScriptInfo& rec = out[ip.first];
     if (ip.second != "NOIP") rec.m_strIP = ip.second;
   }
+  VUDO_script::SendDetail();
   return ret;
 }
 

@@ -7,6 +7,7 @@
 
 #include "AsnFiberNeSide.h"
 #include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberOneBoards.h"
@@ -27,6 +28,19 @@ namespace {
 constexpr unsigned int kAllFailed = 0x42008120;
 constexpr unsigned int kSomeFailed = 0x42008121;
 constexpr unsigned int kNotAllManaged = 0x42005079;
+constexpr unsigned int kNoToken = 0x42005076;
+
+// The user behind the request's token and the user's right to run the
+// command: 0, the refusal (0x42005076 without a valid token). The commands
+// write on NEs, so a request without a token is refused, and the operation
+// log names the token's user, never the user the request names.
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, const char* who) {
+  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+    FiberTrace(1, "%s no valid token", who);
+    return kNoToken;
+  }
+  return ns_satchel::CheckRightCross(task, nullptr);
+}
 
 bool Flag(const std::map<unsigned long, bool>& flags, unsigned long ne) {
   auto it = flags.find(ne);
@@ -78,16 +92,20 @@ unsigned int ReadEntries(const asnfiber::AsnNEFiberList& list, std::list<FiberEn
   const unsigned long boardRc = GetOneShelfSlot(boards, 0, 0);
   if (boardRc != 0)
     FiberTrace(2, "FIBER_TRACE: '%s', errCode(%d). \n", "call GetOneShelfSlotList error", static_cast<int>(boardRc));
-  auto fillOne = [&](TNCPPortIndex& end) {
-    if (end.m_ulOneID == 0) end.m_ulOneID = FindOneOfBoard(boards, end.m_ulNeID, end.m_iShelfID, end.m_ulSlotID);
-  };
+  // The NE types (from the management centre) only for a list with entries.
+  std::map<uint64_t, int> neTypes;
+  if (list.Count() > 0) LoadNeTypeMap(neTypes);
+  FiberTrace(1, "neFiberList size is %d", static_cast<int>(list.Count()));
   for (const asnfiber::AsnNEFiber& e : list) {
     FiberEndPair p;
     p.fakeID = static_cast<int>(e.fakeID.Value());
     p.src = EndIndex(e.srcNe.Value(), e.srcShelf.Value(), e.srcBid.Value(), e.srcPid.Value());
     p.snk = EndIndex(e.dstNe.Value(), e.dstShelf.Value(), e.dstBid.Value(), e.dstPid.Value());
-    fillOne(p.src);
-    fillOne(p.snk);
+    // A failed ONE look-up leaves the end as it is; the entry is still done.
+    unsigned long rc = GetPortOneInfo(boards, neTypes, p.src, p.src.m_ulNeID, p.src.m_iShelfID, p.src.m_ulSlotID, -1);
+    if (rc != 0) FiberTrace(1, "GetOneIDFromShelfSlot for src failed %d", static_cast<int>(rc));
+    rc = GetPortOneInfo(boards, neTypes, p.snk, p.snk.m_ulNeID, p.snk.m_iShelfID, p.snk.m_ulSlotID, -1);
+    if (rc != 0) FiberTrace(1, "GetOneIDFromShelfSlot for snk failed %d", static_cast<int>(rc));
     CollectNeOrOneID(ids, p.src);
     CollectNeOrOneID(ids, p.snk);
     pairs.push_back(p);
@@ -202,14 +220,14 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   FiberTrace(3, "OnCreateFiberOnNE begin...\n");
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = CheckCaller(task, user, "[OnCreateFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;
   }
   CmdMSG* msg = task->GetCurReqMsg();
   VUDO_util::TNProgressRegister progress(static_cast<long>(req->missionID.Value()), task);
-  FiberTrace(1, "neFiberList size is %d", static_cast<int>(req->neFiberList.Count()));
   std::list<FiberEndPair> pairs;
   const unsigned int checked = ReadEntries(req->neFiberList, pairs);
   if (checked != 0) {
@@ -230,7 +248,7 @@ void OnCreateFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       AddError(*rsp->result, p, r);
     }
     TEFiberLog log(p.src, p.snk, "", "", "");
-    log.WriteOperationLog(msg, static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(r.m_ulResult), 0);
+    log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     VUDO_util::TNProgressIF* pi = VUDO_util::TNProgressIF::Instance();
     if (pi == nullptr) {
       // Without progress reporting the batch stops here; the entries not
@@ -255,7 +273,8 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   AsnInt& result = *rsp->result->result.GetOrCreate();
   result = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = CheckCaller(task, user, "[OnDeleteFiberOnNE]");
   if (right != 0) {
     result = static_cast<long>(right);
     return;
@@ -289,7 +308,7 @@ void OnDeleteFiberOnNE(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       }
       TEFiberLog log(p.src.m_ulNeID, static_cast<int>(p.src.m_ulSlotID), p.src.m_iShelfID, p.src.m_ulPortID,
                      p.snk.m_ulNeID, static_cast<int>(p.snk.m_ulSlotID), p.snk.m_iShelfID, p.snk.m_ulPortID, " ");
-      log.WriteOperationLog(msg, static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(r.m_ulResult), 0);
+      log.WriteOperationLog(msg, user, static_cast<uint32_t>(r.m_ulResult), 0);
     }
   }
   result = static_cast<long>(BatchResult(pairs.size(), rsp->deleteSuccessFiberList.Count()));

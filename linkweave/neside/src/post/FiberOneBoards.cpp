@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "FiberDebug.h"
+#include "FiberLookups.h"
+#include "FiberNeMaps.h"
+#include "Fiber_TypeMapping.h"
 #include "ModuleMgr.h"
 #include "TNInvtDataLayerIF.h"
 #include "UtilMibIds.h"
@@ -49,5 +52,32 @@ uint64_t FindOneOfBoard(const std::list<ns_utilmib::TNOneCPKey>& boards, uint64_
                                 : ns_utilmib::GetBigSlotByShelfSlot(shelf, static_cast<unsigned long>(slot));
   for (const ns_utilmib::TNOneCPKey& k : boards)
     if (k.m_ulNeID == neID && k.m_ulBigSlotID == big) return k.m_ulOneID;
+  return 0;
+}
+
+unsigned long GetPortOneInfo(const std::list<ns_utilmib::TNOneCPKey>& boards, std::map<uint64_t, int>& neTypes,
+                             ns_utilmib::TNCPPortIndex& port, uint64_t neID, int shelf, uint64_t slot, int subSlot) {
+  (void)subSlot;  // boards of ONEs are keyed without their sub-slot
+  if (!IsTransNe(static_cast<unsigned long>(neID))) return 0;
+  auto type = neTypes.find(neID);
+  if (type == neTypes.end()) type = neTypes.emplace(neID, 0).first;
+  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  const bool shelfCapable = mapping != nullptr && mapping->IsSupportShelfNeType(type->second);
+  if (slot >= 0x10000) {
+    shelf = static_cast<int>(slot >> 16);
+    slot &= 0xFFFF;
+  } else if (shelfCapable && shelf < 0) {
+    shelf = 0;
+  }
+  uint64_t one = FindOneOfBoard(boards, neID, shelf, slot);
+  port.m_ulOneID = static_cast<unsigned long>(one);
+  if (!ns_utilmib::IsIdelONeID(static_cast<unsigned long>(one))) return 0;
+  // A ONE not yet resolved: its NE's manager knows the board's ONE.
+  const unsigned long rc = QiGetCPOneInfo(neID, shelf, slot, one);
+  if (rc != 0) {
+    FiberTrace(3, "get NeDBaccess::QiGetCPOneInfo failed %d", static_cast<int>(rc));
+    return rc;
+  }
+  port.m_ulOneID = static_cast<unsigned long>(one);
   return 0;
 }

@@ -91,11 +91,16 @@ int AddEndPort(VUDO_script::TScriptCmdRef& cmd, const ns_utilmib::TNCPPortIndex&
 int ScriptFiberType(unsigned short type, unsigned char medium) {
   if (type == ns_utilmib::FIBER_TYPE_VIRTUAL) return 5;
   switch (medium) {
-    case 9: return 6;
-    case 5: return 7;
-    case 6: return 18;
-    case 7: return 19;
-    default: break;
+    case 9:
+      return 6;
+    case 5:
+      return 7;
+    case 6:
+      return 18;
+    case 7:
+      return 19;
+    default:
+      break;
   }
   if ((medium >= 1 && medium <= 4) || (medium >= 10 && medium <= 17) || (medium >= 21 && medium <= 25) || medium == 99)
     return medium;
@@ -141,8 +146,8 @@ int BuildFiberScriptCmd(const ns_utilmib::TELinkweave& f, const std::map<uint64_
   tm utc{};
   gmtime_r(&t, &utc);
   char ctime[64];
-  std::snprintf(ctime, sizeof(ctime), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(ctime, sizeof(ctime), "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
   cmd.AddPara("ctime", ctime, true, false);
   cmd.AddPara("creator", f.m_strBuildUser, true, false);
   cmd.AddPara("maintenance", f.m_strMaintainUser, true, false);
@@ -219,7 +224,8 @@ unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_
   for (const auto& p : physical) out[p.first].m_ulPhyID = p.second;
   std::map<uint64_t, std::string> names;
   const unsigned long rc = GetNaNeID2NameMap(physical, names);
-  if (rc != 0) FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeNameMap error ", static_cast<int>(rc));
+  if (rc != 0)
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeNameMap error ", static_cast<int>(rc));
   for (const auto& n : names) out[n.first].m_strName = n.second;
   std::list<unsigned long> none;
   std::map<unsigned long, std::string> ips;
@@ -227,7 +233,7 @@ unsigned long GetNeScriptInfoMap(const ScriptNeIds& ids, const std::list<uint64_
   if (ipRc != 0) FiberTrace(1, "[GetNeScriptInfoMap] the NE addresses cannot be read: %d", ipRc);
   for (const auto& ip : ips)
     if (ip.second != "NOIP") out[ip.first].m_strIP = ip.second;
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   return 0;
 }
 
@@ -246,8 +252,8 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   FiberTrace(3, "ScriptFiberparaIF::ExportFunc iScriptType=%d, iSelectedAllNE=%d, exportNEVec size: %d", type,
              all ? 1 : 0, static_cast<int>(m_lstExportNEs.size()));
   std::list<ns_utilmib::TELinkweave> fibres;
-  const uint32_t rc = all ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF)
-                          : TNSDHDataMgrIF::GetFiberByNE(m_lstExportNEs, fibres);
+  const uint32_t rc =
+      all ? TNSDHDataMgrIF::GetAllFiber(fibres, 0xFFFFFFFF) : TNSDHDataMgrIF::GetFiberByNE(m_lstExportNEs, fibres);
   if (rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "TNSDHDataMgrIF::GetAllFiber", static_cast<int>(rc));
     ret.m_ulRetCode = rc;
@@ -259,7 +265,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
     ret.m_ulRetCode = static_cast<uint32_t>(-1);
     return ret;
   }
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   file->WriteText("// Fiber List (Total " + std::to_string(fibres.size()) + ")\n");
   ScriptNeIds ids;
   const unsigned long idRc = ids.Load();
@@ -282,7 +288,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
   }
   std::map<TNCircuitPack, TNCPInfo> boards;
   GetCPInfoMap(fibres, boards);
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   VUDO_script::TEScriptEnumDataMgr enums;
   auto lastDetail = zeto::GetClock().Now();
   int written = 0;
@@ -294,11 +300,11 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Export(uint32_t, VUDO_script::TSc
       return ret;
     }
     if (++written % 5 == 0 && zeto::GetClock().Now() - lastDetail > std::chrono::seconds(9)) {
-      VUDO_script::SendIncreaseGauge(0);
+      VUDO_script::SendDetail();
       lastDetail = zeto::GetClock().Now();
     }
   }
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   FiberTrace(3, "[ScriptFiberparaIF]ExportFunc finish");
   return ret;
 }

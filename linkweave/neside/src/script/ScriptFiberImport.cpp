@@ -79,9 +79,9 @@ void SetScriptFiberType(TELinkweave& f, int scriptType) {
   int code = m != medium.end() ? m->second : scriptType;
   if (!((code >= 1 && code <= 17) || (code >= 21 && code <= 25) || code == 99)) code = 1;
   f.m_ucMediumType = static_cast<unsigned char>(code);
-  f.m_usType = code == 5 ? ns_utilmib::FIBER_TYPE_MICROWAVE
-                         : (code == 6 || code == 7 || code == 8) ? ns_utilmib::FIBER_TYPE_CABLE
-                                                                 : ns_utilmib::FIBER_TYPE_FIBER;
+  f.m_usType = code == 5                               ? ns_utilmib::FIBER_TYPE_MICROWAVE
+               : (code == 6 || code == 7 || code == 8) ? ns_utilmib::FIBER_TYPE_CABLE
+                                                       : ns_utilmib::FIBER_TYPE_FIBER;
 }
 
 bool ReadEnum(const VUDO_script::TScriptCmdRef& cmd, const char* para, int& out) {
@@ -125,7 +125,8 @@ int CopyEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>& po
             const TNScriptPortKey& key, bool slotKey, int frame, bool source) {
   auto it = ports.find(key);
   if (it == ports.end()) {
-    FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail", key.m_strFDN.c_str());
+    FiberTrace(1, source ? "[GetAFiberInfo]:find fdn:%s fail" : "[GetZFiberInfo]:find fdn:%s fail",
+               key.m_strFDN.c_str());
     return -1;
   }
   const TNCPPortIndex& p = it->second;
@@ -197,11 +198,13 @@ int ResolveEnd(LineContext& ctx, const std::map<TNScriptPortKey, TNCPPortIndex>&
                const TNScriptPortKey& key, std::vector<FiberCreateItem>& out, bool source) {
   if (ports.find(key) == ports.end()) {
     if (source)
-      FiberTrace(1, "Port number is wrong ! neid:%d,portinfo:%s", static_cast<int>(key.m_ulNeID), key.m_strPort.c_str());
+      FiberTrace(1, "Port number is wrong ! neid:%d,portinfo:%s", static_cast<int>(key.m_ulNeID),
+                 key.m_strPort.c_str());
     else
       FiberTrace(1, "Port number is wrong ! NEID : %d ! \n", static_cast<int>(key.m_ulNeID));
     item.m_ullResult = 1;
-    item.m_strErrText = (source ? "source port not found: " : "sink port not found: ") + key.m_strPort + " " + key.m_strFDN;
+    item.m_strErrText =
+        (source ? "source port not found: " : "sink port not found: ") + key.m_strPort + " " + key.m_strFDN;
     out.push_back(item);
     return -1;
   }
@@ -349,7 +352,9 @@ unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptP
     if (!k.m_strPort.empty()) withText.push_back(k);
   unsigned long rc = withText.empty() ? 0 : inv.GetPortByScriptPortKey(withText, ports);
   if (rc != 0) {
-    FiberTrace(1, source ? "fail to get srcport info from script! error=%d\n" : "fail to get snkport info from script! error=%d\n",
+    FiberTrace(1,
+               source ? "fail to get srcport info from script! error=%d\n"
+                      : "fail to get snkport info from script! error=%d\n",
                static_cast<int>(rc));
     return rc;
   }
@@ -360,7 +365,8 @@ unsigned long ResolvePorts(FiberInventAccessIF& inv, const std::vector<TNScriptP
     if (ports.count(k) != 0) found.push_back(k);
   rc = found.empty() ? 0 : inv.CheckScriptPortKey(found, ports);
   if (rc != 0) {
-    FiberTrace(1, source ? "Port number is wrong! error=%d\n" : "Port number is wrong! error=%d \n", static_cast<int>(rc));
+    FiberTrace(1, source ? "Port number is wrong! error=%d\n" : "Port number is wrong! error=%d \n",
+               static_cast<int>(rc));
     return rc;
   }
   GetPortInfoFromFdn(keys, ports);
@@ -390,7 +396,8 @@ bool FillFDN_LogicNeID(long line, const VUDO_script::TScriptCmdRef& cmd, const S
       } else {
         logical = ids.Logical(phy);
         if (logical == 0)
-          FiberTrace(2, "FillFDN_LogicNeID:phyIDToNEIDMap find failed! phyneid %d, strPhyNeName %s, portFdn %s; lineNO %d",
+          FiberTrace(2,
+                     "FillFDN_LogicNeID:phyIDToNEIDMap find failed! phyneid %d, strPhyNeName %s, portFdn %s; lineNO %d",
                      static_cast<int>(phy), neText.c_str(), fdn.c_str(), static_cast<int>(line));
       }
     } else {
@@ -513,16 +520,18 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   ScriptNeIds ids;
   const unsigned long idRc = ids.Load();
   if (idRc != 0) {
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ", static_cast<int>(idRc));
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetLogicIDMap error ",
+               static_cast<int>(idRc));
     ret.m_ulRetCode = static_cast<uint32_t>(idRc);
     return ret;
   }
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   std::map<uint64_t, uint64_t> physical = ids.PhysicalMap();
   std::map<std::string, uint64_t> byName;
   const unsigned long nameRc = GetNaNeName2IDMap(physical, byName);
   if (nameRc != 0)
-    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeName2IDMap error ", static_cast<int>(nameRc));
+    FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call NeDBaccess::GetNaNeName2IDMap error ",
+               static_cast<int>(nameRc));
   VUDO_script::TEScriptEnumDataMgr enums;
   std::map<std::string, uint64_t> ipCache;
 
@@ -574,8 +583,9 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     }
     if ((srcGiven && srcLogic == 0) || (snkGiven && snkLogic == 0)) {
       const bool src = srcGiven && srcLogic == 0;
-      FiberTrace(1, src ? "fail to get logicID in ImportFunc,lineNO=%d, strsrc=%s, srcPhyID:%d, srcLogicID:%d"
-                        : "fail to get logicID in ImportFunc,lineNO=%d, strsnk=%s, snkPhyID:%d, snkLogicID:%d",
+      FiberTrace(1,
+                 src ? "fail to get logicID in ImportFunc,lineNO=%d, strsrc=%s, srcPhyID:%d, srcLogicID:%d"
+                     : "fail to get logicID in ImportFunc,lineNO=%d, strsnk=%s, snkPhyID:%d, snkLogicID:%d",
                  static_cast<int>(line), (src ? srcText : snkText).c_str(), 0, 0);
       Report(fileName, line, FIBER_SCRIPT_NE_UNKNOWN,
              Format(Res("NE_ID"), srcText, snkText) + Format(Res("FAILED_OBJECT"), src ? srcText : snkText));
@@ -601,7 +611,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
     batch.cmds.push_back(cmd);
     batch.lines.push_back(line);
   }
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   if (batch.cmds.empty()) {
     FiberTrace(3, "cmds srcscriptportlist or snkscriptportlist is empty!");
     return ret;
@@ -617,7 +627,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   LoadAllFiberSet(cached);
   std::map<std::pair<TNCPPortIndex, TNCPPortIndex>, const TELinkweave*> byEnds;
   for (const TELinkweave& f : cached) byEnds[{f.GetSrcPort(), f.GetSnkPort()}] = &f;
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
 
   std::list<FiberCreateItem> others, virtuals;
   std::list<TELinkweave> changes;
@@ -662,7 +672,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       Report(fileName, line != changeLines.end() ? line->second : 0, fail.second.second, fail.second.first);
     }
   }
-  VUDO_script::SendIncreaseGauge(0);
+  VUDO_script::SendDetail();
   FiberTrace(3, "end ScriptFiberparaIF::ImportFunc");
   return ret;
 }

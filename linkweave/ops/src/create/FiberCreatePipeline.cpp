@@ -278,8 +278,7 @@ unsigned int FillFiberEnds(FiberCreateItem& item, SrcSnkResource& res) {
     if (!a.empty() && !z.empty()) f.m_strSpeed = std::atof(a.c_str()) < std::atof(z.c_str()) ? a : z;
   }
   // The link state reads only the ports' states, never the other fibres.
-  int linkState = 0;
-  FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, linkState);
+  FillFiberLinkState(res.m_srcNe, res.m_snkNe, res.m_srcPort, res.m_snkPort, f, f.m_iLinkState);
   return 0;
 }
 

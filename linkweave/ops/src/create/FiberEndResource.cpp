@@ -7,8 +7,11 @@
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberEndOps.h"
+#include "FiberErrors.h"
 #include "FiberInvRestAgent.h"
+#include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
+#include "FiberOneInfo.h"
 #include "InvRestAgent.h"
 #include "StrUID.h"
 #include "TNFiberAdapter.h"
@@ -63,15 +66,6 @@ std::string NeNameFail(unsigned long id, const char* line) {
 }
 
 TESingleReturn Failure(unsigned int code, const std::string& text) { return TESingleReturn(code, text); }
-
-// The details of a logical port come from the NE managers' port-detail
-// query, which this build does not send: such an end fails clearly.
-unsigned int GetLogicalPortDetail(const std::string& fdn, unsigned long ne, std::string&, std::string&, unsigned int&,
-                                  int&) {
-  FiberTrace(1, "[GetSrcSnkResource] the port details of logical port %s on NE %lu are not supported by this build",
-             fdn.c_str(), ne);
-  return ZETO_ERR_NOT_SUPPORTED;
-}
 
 bool IsLogicalPortEnd(const TELinkweave& f, const End& e, bool parsed) {
   return f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL && e.fdn.find("LP") != std::string::npos && !parsed;
@@ -178,11 +172,18 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
     End& e = ends[i];
     if (static_cast<unsigned long>(e.ne) < kFirstManagedNe) continue;
     if (IsLogicalPortEnd(fiber, e, parsedFdn[i])) {
+      // The query leaves its outputs as they are when no detail arrives: the
+      // level's marker then tells that the NE managers know no such port.
+      constexpr unsigned int kNoDetail = 0xFFFFFFFF;
       std::string name, speed;
-      unsigned int level = 0;
+      unsigned int level = kNoDetail;
       int type = 0;
-      const unsigned int rc = GetLogicalPortDetail(e.fdn, static_cast<unsigned long>(e.ne), name, speed, level, type);
+      const unsigned int rc = QCmd_GetPortDetailInfo(e.fdn, static_cast<uint64_t>(e.ne), name, level, speed, type);
       if (rc != 0) return Failure(rc, BuildImportFailInfo(fiber, 3, i));
+      if (level == kNoDetail) {
+        FiberTrace(1, "[GetSrcSnkResource] no port details of logical port %s", e.fdn.c_str());
+        continue;
+      }
       ports[i]->m_iPortType = type;
       ports[i]->m_uiLevel = level;
       if (ports[i]->m_strText5.empty()) ports[i]->m_strText5 = speed;
@@ -216,6 +217,26 @@ TESingleReturn GetSrcSnkResource(TELinkweave& fiber, TNNEInfo& srcNe, TNNEInfo& 
       fiber.m_iLevel = static_cast<int>(FIBER_LEVEL_FLEXE_1);
     else if (lpFound[0] && lpFound[1])
       fiber.m_iLevel = static_cast<int>(std::min(a, b));
+  }
+  // Access NEs: the ports' states as their NE manager reports them.
+  if (ns_utilmib::IsAccessNe(srcNe) || ns_utilmib::IsAccessNe(snkNe)) {
+    FiberInventAccessIF* itf = TNFiberAdapter::GetFiberInvtIf();
+    if (itf == nullptr) {
+      FiberTrace(1, "fiberInvtIf is null");
+      return Failure(FIBER_ERR_NO_INVENT_ACCESS, "");
+    }
+    std::map<TNCPPortIndex, TNPortStatus> states;
+    const unsigned long rc = itf->GetPortStatusFromNEMgr({srcPort.m_index, snkPort.m_index}, states);
+    if (rc != 0) {
+      FiberTraceStep("fiberInvtIf->GetPortStatusFromNEMgr failed.", static_cast<long>(rc));
+      return Failure(static_cast<unsigned int>(rc), "");
+    }
+    for (TNCPPort* p : {&srcPort, &snkPort}) {
+      auto it = states.find(p->m_index);
+      if (it == states.end()) continue;
+      p->m_uiNumber1 = it->second.m_uiState1;
+      p->m_uiNumber2 = it->second.m_uiState2;
+    }
   }
   return TESingleReturn();
 }

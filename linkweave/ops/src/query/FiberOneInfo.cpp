@@ -3,17 +3,22 @@
 // shelves (11534955).
 #include "FiberOneInfo.h"
 
+#include <functional>
+#include <memory>
+
 #include "AsnFiberNeSide.h"
 #include "CAsnCmd.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
+#include "NEPMultiNECmd.h"
 #include "UtilMibIds.h"
 #include "VUDOTrace.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 #include "qcommon.h"
+#include "qinvinterfaceop.h"
 #include "qinvinventoryone.h"
 
 namespace {
@@ -116,4 +121,55 @@ void OnGetOneInfoList(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
   const uint32_t rc = GetONEAttribListFromPub(ids, rsp->oneAndShelfInfoList);
   if (rc != 0) FiberTrace(1, "Call GetONEAttribListFromPub faild.");
   lwquery::SetResult(*rsp->result, rc);
+}
+
+uint32_t QCmd_GetPortDetailInfo(const std::string& portFdn, uint64_t neID, std::string& name, unsigned int& level,
+                                std::string& speed, int& type) {
+  qinvinterfaceop::QAsnGetPortDetailInfoReq req;
+  req.userID = -105;
+  req.operationType = 0;
+  qcommon::QAsnUniResID* port = req.portIndexList.Append();
+  port->strFDN = portFdn;
+  port->strMOC = "";
+  port->neID = static_cast<long long>(neID);
+  req.filterAttrBit = 134344827;  // 0x0801F07B
+  req.ignoreNotStoreAttr = 1;
+  VUDO_util::AsnTrace(&req, GetFiberDebugInterface());
+  std::unique_ptr<NEP::CAsnMultiNECmd> cmd(NEP::CNEPHelper::New_MultiNECmdImpl(
+      FIBER_CMD_GET_PORT_DETAIL, req, &qinvinterfaceop::QAsnGetPortDetailInfoReq::portIndexList,
+      std::function<uint64_t(const qcommon::QAsnUniResID&)>(
+          [](const qcommon::QAsnUniResID& r) { return static_cast<uint64_t>(static_cast<long long>(r.neID)); }),
+      120));
+  if (cmd == nullptr) return 0;
+  cmd->Send(nullptr);
+  uint32_t result = 0;
+  ZetoErrorCode err = ZETO_SUCCESS;
+  qinvinterfaceop::QAsnGetPortDetailInfoRsp rsp;
+  qinvinterfaceop::QAsnGetPortDetailInfoRsp last;
+  bool answered = false;
+  while (cmd->Receive(err, rsp)) {
+    if (err != ZETO_SUCCESS) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "call asncmd () failed! ", static_cast<int>(err));
+      rsp = qinvinterfaceop::QAsnGetPortDetailInfoRsp();
+      continue;
+    }
+    VUDO_util::AsnTrace(&rsp, GetFiberDebugInterface());
+    const qcommon::QAsnSingleReturn& r = *rsp.result;
+    if (!static_cast<bool>(r.isSuccess) && r.retCode.get() != nullptr) {
+      result = static_cast<uint32_t>(static_cast<long long>(*r.retCode.get()));
+      if (result != 0) FiberTrace(1, "QCmd_GetPortDetailInfo failed");
+    }
+    last = rsp;
+    answered = true;
+    rsp = qinvinterfaceop::QAsnGetPortDetailInfoRsp();
+  }
+  if (answered) {
+    for (const qinvinterfacemodel::QAsnPortDetailInfo& d : last.portInfoList) {
+      name = d.name.str();
+      level = static_cast<unsigned int>(static_cast<long long>(d.level));
+      speed = d.poSpeed.get() != nullptr ? d.poSpeed.get()->str() : std::string();
+      type = static_cast<int>(static_cast<long long>(d.type));
+    }
+  }
+  return result;
 }

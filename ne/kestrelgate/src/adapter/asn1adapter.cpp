@@ -94,9 +94,23 @@ int TETargetId::GetProtocolID() {
   }
 }
 
+ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TETargetId, ZetoTarget)
+ZETO_ADAPTER_IMPLEMENT_DYNCREATE(TEAsn1Message, TaskAsn1Message)
+
 TEAsn1Message::TEAsn1Message(int precfgType) : TaskAsn1Message(nullptr, REQUEST, 60), m_nPrecfgType(precfgType) {}
 
-TEAsn1Message::~TEAsn1Message() = default;
+// An asynchronous request dropped before its answer leaves no entries.
+TEAsn1Message::~TEAsn1Message() {
+  if (GetSyncFlag() == ZETO_MSG_ASYNC && GetType() == REQUEST && GetResult() >= 0 && GetResult() != 0x10000001) {
+    TEMsgMapGuard g;
+    CancelMessage();
+  }
+}
+
+std::string TEAsn1Message::GetClassName() const {
+  const ZetoAdapterRuntimeClass* c = GetRuntimeClass();
+  return c != nullptr && c->m_lpszClassName != nullptr ? c->m_lpszClassName : "TEAsn1Message";
+}
 
 uint32_t TEAsn1Message::GetNeId(uint64_t& neId) const {
   neId = m_Target.GetNeId();
@@ -154,6 +168,10 @@ int TEAsn1Message::HandleMessage() {
       return static_cast<int>(ASN1_PRECONFIGURED);
     }
     SetResult(0);
+    if (GetSyncFlag() == ZETO_MSG_ASYNC) {
+      Finish(0);  // the callback, then the message is deleted
+      return 0;
+    }
     return -6;
   }
   TEAsn1MessageAdapter* adapter = GetMessageAdapter();

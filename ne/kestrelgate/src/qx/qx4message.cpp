@@ -16,6 +16,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5message.h"
+#include "qxthreadinfo.h"
 #include "tesmpcontrolprotocol.h"
 
 namespace {
@@ -87,8 +88,12 @@ int TEQx4Command::SetData(size_t offset, int length, const unsigned char* src) {
   return length;
 }
 
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEQx4Message, TEMessage)
+
 TEQx4Message::TEQx4Message(unsigned short key, bool requireSerial)
-    : TEMessage(TEQx4ProtocolAdapter::Instance(), REQUEST, 60), m_usCmdKey(key) {
+    : TEMessage(TEQx4ProtocolAdapter::Instance(), REQUEST, 60),
+      m_usCmdKey(key),
+      m_ulCreateThread(VUDO_EMSUTIL_AGENT::CurrentThreadID()) {
   if (requireSerial) {
     SetType(REQUEST);
     RequireSerial();
@@ -154,9 +159,17 @@ int TEQx4Message::HandleMessage() {
         LyrexAdapterTrace(3, "No report msg adapter! \n");
         return static_cast<int>(QX4_NO_REPORT_ADAPTER);
       }
+      auto info = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(this), m_ullLogicNeId, m_usCmdKey,
+                                             GetMessageSerial(), m_Commands.size(), true);
       return a->HandleReport(this);
     }
     case REQUEST:
+      if (LyrexAdapter::IsThreadInfoMode() && VUDO_EMSUTIL_AGENT::IsEmsThreadReport(m_ulCreateThread))
+        LyrexAdapterTrace(1,
+                          "TEQx4Message::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%#x Serial=%#x "
+                          "Size=%d\n",
+                          LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
+                          m_usCmdKey, static_cast<unsigned>(GetMessageSerial()), static_cast<int>(m_Commands.size()));
       return static_cast<int>(TEQx4ProtocolAdapter::Instance()->HandleMessage(this));
     default:
       LyrexAdapterTrace(3, "msg type error : %d \n", GetType());
@@ -179,7 +192,20 @@ uint32_t TEQx4Message::HandleResponse() {
     return QX4_NO_SOURCE;
   }
   const bool last = info->m_ulSinkCount == 1;
-  const int rc = DeliverResponse(sink, this, last);
+  int rc = 0;
+  if (LyrexAdapter::IsThreadInfoMode()) {
+    auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), m_ullLogicNeId,
+                                         m_usCmdKey, GetMessageSerial(), m_Commands.size(), false);
+    rc = DeliverResponseUnlocked(sink, this, last);
+    if (!last) {
+      // The source may have gone while its adapter ran.
+      bool still = false;
+      info = mgr->FindSrcMsgInfo(source, still);
+      if (!still) return static_cast<uint32_t>(rc);
+    }
+  } else {
+    rc = DeliverResponse(sink, this, last);
+  }
   if (!last) {
     info->DeleteSinkMessage(sink);
     mgr->EraseFromUnitMap(sink);
@@ -206,6 +232,14 @@ uint32_t TEQx4Message::InitMessage(int handle, const TEByteVec& b) {
   m_usMarker = Be16(b, 10);
   m_usSpare = Be16(b, 12);
   m_usResult = Be16(b, 14);
+  // A black-box record: one command 0x0801 carrying the record (its length
+  // at offset 35) with the 32 bytes before its data.
+  if (s > 48 && m_usCmdKey == 0x1F06 && Be16(b, 18) == 0x0801 && std::equal(b.begin() + 23, b.begin() + 27, "@SBS")) {
+    const uint64_t d = Be32(b, 35);
+    if (d + 55 > s) return ParseError("Msg from ne ,get fail para error!\n");
+    m_Commands.push_back(new TEQx4Command(0x0801, static_cast<int>(d + 32), b.data() + 23));
+    return 0;
+  }
   if (m_usCmdKey != 0xFDDD) {
     if (TELyrexCommuMgrProxy* p = TELyrexCommuMgrProxy::Instance())
       p->NotifyNeMsgArrived(static_cast<unsigned long>(m_ullPhyNeId));

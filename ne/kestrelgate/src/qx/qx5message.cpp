@@ -16,6 +16,7 @@
 #include "qx4message.h"
 #include "qx5adapter.h"
 #include "qx5msgassemblemgr.h"
+#include "qxthreadinfo.h"
 
 namespace {
 
@@ -101,8 +102,12 @@ int TEQx5Command::SetData(size_t offset, int length, const unsigned char* src) {
   return length;
 }
 
+ZETO_ADAPTER_IMPLEMENT_DYNAMIC(TEQx5Message, TEMessage)
+
 TEQx5Message::TEQx5Message(bool transaction)
-    : TEMessage(TEQx5ProtocolAdapter::Instance(), REQUEST, 60), m_bTransaction(transaction) {
+    : TEMessage(TEQx5ProtocolAdapter::Instance(), REQUEST, 60),
+      m_ulCreateThread(VUDO_EMSUTIL_AGENT::CurrentThreadID()),
+      m_bTransaction(transaction) {
   if (transaction) m_ullTransSerial = TEQx5ProtocolAdapter::Instance()->RequireMessageSerial();
 }
 
@@ -170,6 +175,14 @@ int TEQx5Message::HandleMessage() {
     case REPORT:
       return static_cast<int>(HandleReportMessage());
     case REQUEST:
+      if (LyrexAdapter::IsThreadInfoMode() && !m_Commands.empty() &&
+          VUDO_EMSUTIL_AGENT::IsEmsThreadReport(m_ulCreateThread))
+        LyrexAdapterTrace(1,
+                          "TEQx5Message::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%#x Serial=%#x "
+                          "Size=%d\n",
+                          LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(m_ullLogicNeId),
+                          m_Commands.front()->m_usCmdCode, static_cast<unsigned>(m_Commands.front()->m_ullSerial),
+                          static_cast<int>(m_Commands.size()));
       if (m_bTransaction) {
         const unsigned long rc = FillTransBegin();
         if (rc != 0) return static_cast<int>(rc);
@@ -248,6 +261,20 @@ uint32_t TEQx5Message::InitMessage(int handle, const TEByteVec& b) {
         q.HandleMessage();
         return 1;
       }
+      // A black-box record: the message becomes one answer 0x6000 carrying
+      // the record (its length at stream offset 25) with the 32 bytes
+      // before its data.
+      if (code == 0x6000 && len > 32 && std::equal(b.begin() + 13, b.begin() + 17, "@SBS")) {
+        const uint64_t d = Be32(b, 25);
+        LyrexAdapterAssert(s > d + 46, "a black-box record longer than its Qx5 stream");
+        if (d + 45 > s) return ParseError("Msg from ne ,get Qx5 para error !\n");
+        ClearCommand();
+        auto* c = new TEQx5Command(0x6000, QX5_ASK_SERIAL);
+        c->m_Data.assign(b.begin() + 13, b.begin() + static_cast<long>(13 + d + 32));
+        m_Commands.push_back(c);
+        SetType(RESPONSE);
+        return 0;
+      }
       if (n == 0) {
         SetType(reportCode ? REPORT : RESPONSE);
         TELyrexCommuMgrProxy* proxy = TELyrexCommuMgrProxy::Instance();
@@ -319,7 +346,12 @@ unsigned long TEQx5Message::HandleReportMessage() {
     auto* batch = dynamic_cast<TEQx5ReportAdapter*>(adapter->GetRptMsgAdapter(first->m_usCmdCode));
     if (batch != nullptr) {
       const auto t0 = std::chrono::steady_clock::now();
-      const int rc = batch->HandleReportCommand(ne, m_Commands);
+      int rc = 0;
+      {
+        auto info = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(this), ne, first->m_usCmdCode,
+                                               first->m_ullSerial, m_Commands.size(), true);
+        rc = batch->HandleReportCommand(ne, m_Commands);
+      }
       const long ms = static_cast<long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
       if (ms >= costToLog)
@@ -340,7 +372,12 @@ unsigned long TEQx5Message::HandleReportMessage() {
       continue;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const int rc = a->HandleReportCommand(ne, c);
+    int rc = 0;
+    {
+      auto info =
+          LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(this), ne, c->m_usCmdCode, c->m_ullSerial, 1, true);
+      rc = a->HandleReportCommand(ne, c);
+    }
     const long ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     if (ms >= costToLog)

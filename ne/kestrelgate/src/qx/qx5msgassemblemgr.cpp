@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "TEAsyncIOMgr.h"
+#include "VUDOMitLockErrMgr.h"
 #include "ZetoCfgFileName.h"
 #include "ZetoProcess.h"
 #include "ZetoReg.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "qx5adapter.h"
+#include "qxthreadinfo.h"
 
 namespace {
 
@@ -357,7 +360,21 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
                       static_cast<unsigned>(f->m_ullSerial));
     mgr->UnRegisterSourceMessage(source);
   } else {
-    rc = DeliverResponse(sink, s, true);
+    // What this thread is doing, for a report of hung threads.
+    char text[256];
+    std::snprintf(text, sizeof text, "HandleQx5RspMessage src:%p %s cmd:%#x sn:%#lx",
+                  static_cast<const void*>(info->m_pSourceMessage),
+                  LyrexAdapter::MessageClassName(info->m_pSourceMessage).c_str(), f->m_usCmdCode,
+                  static_cast<unsigned long>(f->m_ullSerial));
+    VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(text);
+    if (LyrexAdapter::IsThreadInfoMode()) {
+      auto ti = LyrexAdapter::QxThreadInfo(LyrexAdapter::MessageClassName(info->m_pSourceMessage), response->GetNeId(0),
+                                           f->m_usCmdCode, f->m_ullSerial, response->GetCommandCount(), false);
+      rc = DeliverResponseUnlocked(sink, s, true);
+    } else {
+      rc = DeliverResponse(sink, s, true);
+    }
+    VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   }
   const long ms = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

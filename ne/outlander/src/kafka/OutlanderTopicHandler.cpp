@@ -1,10 +1,15 @@
-// The inventory union's NE messages: checks of the envelope, then "update"
-// writes names and addresses to the foreign-NE table and announces them.
+// The inventory union's NE messages: checks of the envelope, then "add"
+// registers and stores foreign NEs, "update" writes names and addresses to
+// the foreign-NE table and announces them, "del" removes NEs the resource
+// service no longer holds.
 #include "OutlanderTopicHandler.h"
 
 #include <exception>
+#include <set>
 #include <stdexcept>
 
+#include "CAsnCmd.h"
+#include "CProcID.h"
 #include "JsonUtils.h"
 #include "LogProcess.h"
 #include "MapWright.h"
@@ -12,6 +17,7 @@
 #include "OutlanderUtil.h"
 #include "ReliableEventProxy.h"
 #include "TNOutlander.h"
+#include "ThirdNETimer.h"
 #include "ThirdNeDBAccess.h"
 #include "VUDOTrace.h"
 #include "asnemsif.h"
@@ -19,8 +25,6 @@
 #include "qinventoryne.h"
 
 namespace {
-
-constexpr unsigned long kEvtSetNEInfo = 2191377;
 
 std::string Member(const Json::Value& obj, const char* key, const char* where) {
   if (!obj.isObject() || !obj.isMember(key)) return std::string();
@@ -107,11 +111,26 @@ void OutlanderTopicHandler::GetThirdNe(const Json::Value& body, std::list<ThirdN
   }
 }
 
-int OutlanderTopicHandler::HandleAddThirdDev(const Json::Value&) {
-  // Foreign NEs are registered in the inventory service before they enter the
-  // table; without that access nothing is added.
-  OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] add request not handled: no inventory-service access");
-  return -1;
+int OutlanderTopicHandler::HandleAddThirdDev(const Json::Value& message) {
+  std::list<ThirdNeDevInfo> devs;
+  GetThirdNe(message["body"], devs);
+  AddThirdNeToIS(devs);
+  // An NE the inventory service refused is still kept in the table; a failed
+  // insert is logged by the table. NEs stored already (a message delivered
+  // again, or taken in by the start-up run) are left out, so that they do not
+  // fail the insert of the others.
+  std::vector<int> ids;
+  for (const ThirdNeDevInfo& d : devs) ids.push_back(d.iDevID);
+  std::list<ThirdNeDevInfo> stored;
+  std::set<int> skip;
+  if (!ids.empty() && CThirdNeDBAccess::SelectNEInstFromDB(ids, stored) == 0)
+    for (const ThirdNeDevInfo& d : stored) skip.insert(d.iDevID);
+  std::list<ThirdNeDevInfo> fresh;
+  for (const ThirdNeDevInfo& d : devs)
+    if (skip.insert(d.iDevID).second) fresh.push_back(d);
+  (void)CThirdNeDBAccess::InsertDevToDB(fresh);
+  devs.clear();
+  return 0;
 }
 
 int OutlanderTopicHandler::HandleUpdateThirdDev(const Json::Value& message) {
@@ -139,16 +158,41 @@ int OutlanderTopicHandler::HandleUpdateThirdDev(const Json::Value& message) {
     if (!name.empty()) info->name.Set(name);
     if (!ip.empty()) info->address.GetOrCreate()->Set(ip);
     VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
-    if (proxy == nullptr || proxy->Send(kEvtSetNEInfo, evt) != 0)
+    if (proxy == nullptr || proxy->Send(OUTLANDER_EVT_SET_NE_INFO, evt) != 0)
       VUDO_util::TETrace("call VUDO_util::ReliableEventProxy::Instance()->Send failed.");
   }
   return result;
 }
 
-int OutlanderTopicHandler::HandleDelThirdDev(const Json::Value&) {
-  // A deleted NE is first checked against the resource service and then
-  // removed from the inventory service; without that access nothing is
-  // removed.
-  OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] del request not handled: no inventory-service access");
-  return -1;
+int OutlanderTopicHandler::HandleDelThirdDev(const Json::Value& message) {
+  const Json::Value& content = message["body"]["enhancedDeleteContent"];
+  int result = 0;
+  for (Json::ArrayIndex i = 0; i < content.size(); ++i) {
+    const std::string nativeId = OutlanderJsonText(content, i, "nativeId", "HandleDelThirdDev");
+    if (QueryNEisExists(nativeId) == 0) {
+      OutlanderTrace(1, "OutlanderTopicHandler::the NE:%s is exists ", nativeId.c_str());
+      continue;
+    }
+    const long long id = MapWright::MakeDevidByFdn(nativeId);
+    OutlanderTrace(1, "[OutlanderTopicHandler::HandleEvent] HandleDelThirdDev devId: %d", static_cast<int>(id));
+    // The NE's parameters in this process go first, for every NE that left.
+    AsnEmsIfDelDevReq drop;
+    drop.iUserID.Set(0);
+    drop.iDevID.Set(id);
+    CAsnPhyCmd cmd(OUTLANDER_CMD_REMOVE_DEV_BY_EMS, &drop, CProcID(OUTLANDER_HOST_PROC, 0), 30, 1, 0);
+    cmd.Send(nullptr);
+    if (!OutlanderIsHandledNeId(id)) continue;
+    const std::list<int> ids{static_cast<int>(id)};
+    DelThirdNeFromIS(ids);
+    const long rc = CThirdNeDBAccess::DeleteDevFromDB(ids);
+    result = static_cast<int>(rc);
+    if (rc != 0) {
+      // The NE is still in the table: announcing its deletion would make the
+      // rest of the system drop an NE this module keeps.
+      OutlanderTrace(1, "CThirdNeDBAccess::DeleteDevFromDB failed. %d", result);
+      continue;
+    }
+    OutlanderAnnounceDeleted(ids);
+  }
+  return result;
 }

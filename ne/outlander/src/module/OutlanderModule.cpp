@@ -10,6 +10,7 @@
 #include "SysConfigureWrap.h"
 #include "TEEventMgrEx.h"
 #include "TNKafkaConsumerMgr.h"
+#include "ThirdNETimer.h"
 #include "VUDOTrace.h"
 #include "ZetoAppMgr.h"
 #include "ZetoTask.h"
@@ -75,6 +76,10 @@ int outlander::Init() {
     Assert(114);
     return -1;
   }
+  // The start-up run (its 2-second timer); the task manager keeps the task.
+  auto* timer = new ThirdNETimer(tm, "TNInitFiberAlarmInfoTask");
+  tm->TMInsertStaticTask(timer, 2);
+  timer->InitTaskCmdReqProcess(nullptr);
   // The set's destructor wipes its user and password on every way out.
   OutlanderDBParaSet para;
   if (FrmGetDBPara("MCDB", para) != 0) VUDO_util::TETrace("[outlander::Init]FrmGetDBPara fail");

@@ -45,8 +45,10 @@ struct PageTexts {
 };
 
 // The paging protocol of the resource service: the first page, then pages
-// by marker while "isTruncated" reads "true". A listing that does not end
-// within MaxPages() pages, or hands out a marker a second time, fails.
+// by marker while "isTruncated" reads "true". A page answered with a status
+// other than 2xx fails the listing, as does one that is no JSON; so does a
+// listing that does not end within MaxPages() pages or hands out a marker a
+// second time.
 template <class Store>
 int PagedGet(const std::string& firstUrl, const PageTexts& texts, Store store) {
   std::set<std::string> markers;
@@ -57,6 +59,14 @@ int PagedGet(const std::string& firstUrl, const PageTexts& texts, Store store) {
     int rc = SendGet(url, body, status);
     if (rc != 0) {
       texts.sendFailed(rc, page == 0);
+      return -1;
+    }
+    // An error answer is no listing, whatever its text: reading it as one
+    // would report every device as gone.
+    if (status < 200 || status > 299) {
+      LogProcess::Error(static_cast<unsigned int>(status),
+                        format("%s failed: HTTP status %ld on page %d", texts.func, status, page + 1),
+                        LocationInfo(kFile, texts.func, __LINE__));
       return -1;
     }
     Json::Value answer;

@@ -1,0 +1,267 @@
+// scripts/run on a fresh prefix, from the built tree, on each back end: every service
+// process comes up under the supervisor and reaches its loop, answers a new
+// user's token on one of its commands or REST resources, and SIGTERM to
+// scripts/run ends them all within 5 s with status 0 and their last lines
+// written. A process killed is restarted by the supervisor; one whose module
+// is gone is reported and left down.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "TestSupport.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 200) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return pred();
+}
+
+std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Process {
+  const char* boot;
+  int number;
+};
+const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorran", 3036},
+                              {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
+                              {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
+
+class SystemRun : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    const char* src = std::getenv("TOLVA_SOURCE_DIR");
+    const char* bin = std::getenv("TOLVA_BINARY_DIR");
+    ASSERT_NE(nullptr, src);
+    ASSERT_NE(nullptr, bin);
+    m_source = src;
+    m_build = bin;
+    m_prefix = m_dir.Path() + "/prefix";
+    // The shipped deployment file on free ports.
+    std::string procs;
+    for (const Process& p : kProcesses) {
+      m_ports[p.boot] = tolva_test::FreePort();
+      procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
+    }
+    // The databases of the back end the test names.
+    const std::string db = m_dir.File("db.json");
+    const std::string why = tolva_test::WriteDbDeployFile(db, GetParam(), "var/db", "");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    m_conf = m_dir.File("deploy.json");
+    std::string out;
+    ASSERT_EQ(0, tolva_test::RunToEnd(
+                     {"sh", "-c",
+                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
+                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
+                          "' --argjson web " + std::to_string(tolva_test::FreePort()) +
+                          " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
+                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
+                          m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
+                     {}, m_dir.File("jq.out"), 10000, out))
+        << out;
+  }
+
+  void TearDown() override {
+    if (m_run.Running()) {
+      m_run.Signal(SIGTERM);
+      if (m_run.Wait(15000) < 0) kill(-m_run.Pid(), SIGKILL);
+    }
+  }
+
+  std::string Log(const Process& p) const {
+    return Contents(m_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log");
+  }
+
+  // The environment of a tool run against the running installation.
+  std::vector<std::string> ToolEnv() const {
+    return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json"};
+  }
+
+  int Tool(const std::vector<std::string>& argv, std::string& out) {
+    return tolva_test::RunToEnd(argv, ToolEnv(), m_dir.File("tool-" + std::to_string(++m_tools) + ".out"), 60000, out);
+  }
+
+  // curl against a process's web server: the status, the body in `body`.
+  int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
+           const std::string& data, bool withToken, std::string& body) {
+    std::vector<std::string> argv = {"curl", "-s",           "-o",       m_dir.File("curl.body"),
+                                     "-w",   "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem",
+                                     "-X",   method};
+    if (withToken) argv.insert(argv.end(), {"-H", "x-user-token: " + m_token});
+    if (!data.empty()) argv.insert(argv.end(), {"--data-binary", data});
+    argv.push_back(scheme + "://127.0.0.1:" + std::to_string(m_ports[boot]) + path);
+    std::string status;
+    std::remove(m_dir.File("curl.body").c_str());
+    Tool(argv, status);
+    body = Contents(m_dir.File("curl.body"));
+    return std::atoi(status.c_str());
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_source, m_build, m_prefix, m_conf, m_token;
+  std::map<std::string, int> m_ports;
+  tolva_test::ChildProcess m_run;
+  int m_tools = 0;
+};
+
+TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
+  const std::string runOut = m_dir.File("run.out");
+  ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
+                          {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
+                           "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
+                           "TOLVA_MODULE_PATH="},  // the installation's own modules only
+                          runOut));
+  ASSERT_TRUE(
+      WaitFor([&] { return Has(Contents(runOut), "running under tolva-supervise") || !m_run.Running(); }, 180000));
+  ASSERT_TRUE(m_run.Running()) << Contents(runOut);
+  // The table names every process and stand-in.
+  for (const char* row :
+       {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
+        "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
+    EXPECT_TRUE(Has(Contents(runOut), row)) << row;
+
+  // Each reaches its loop.
+  for (const Process& p : kProcesses) {
+    const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
+    EXPECT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << Contents(runOut);
+  }
+
+  // A new user with every right and a token.
+  const std::string token = m_prefix + "/bin/tolva-token";
+  std::string o;
+  ASSERT_EQ(0, Tool({token, "add-user", "runner", "--id", "51"}, o)) << o;
+  ASSERT_EQ(0, Tool({token, "grant", "runner", "-1", "-1", "-1", "-1"}, o)) << o;
+  ASSERT_EQ(0, Tool({token, "issue", "runner", "--ip", "127.0.0.1"}, o)) << o;
+  for (const std::string& line : tolva_test::SplitLines(o))  // the token among the log lines
+    if (!line.empty() && line.find(' ') == std::string::npos) m_token = line;
+  ASSERT_FALSE(m_token.empty()) << o;
+  const std::string tokenFile = m_dir.File("token");
+  tolva_test::WriteFile(tokenFile, m_token);
+  const std::string call = m_prefix + "/bin/tolva-call";
+  auto ask = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {call, "--token-file", tokenFile, "--timeout", "10"});
+    std::string answer;
+    const int status = Tool(args, answer);
+    return std::to_string(status) + " " + answer;
+  };
+
+  // Commands.
+  o = ask({"3023", "11534646", "AsnInventorySiteQueryReq", R"({"iUserID": 51})", "AsnInventorySiteQueryRsp"});
+  EXPECT_TRUE(Has(o, "\"errorCode\" : 0")) << o << Contents(runOut);
+  o = ask({"3022", "11534894", "AsnNullReq", "{}", "asnverdan::AsnLoadNMAttribRsp"});
+  EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
+  o = ask({"--raw", "3088", "0xC0F3", "tessic 2"});
+  EXPECT_EQ(0, o.find("0 ")) << o;
+  EXPECT_TRUE(Has(o, "\"text\" : \"tessic 2\\n\"")) << o;
+  o = ask({"4032", "1163", "AsnZetoRightCheckReq",
+           R"({"token": ")" + m_token + R"(", "rightList": [{"otid": 201, "ostid": 5, "oid": -1, "cmdid": 100}]})",
+           "AsnZetoRightCheckRsp"});
+  EXPECT_TRUE(Has(o, "\"result\" : 0")) << o;
+  // The log archive's acknowledgement has no answer: its log names it.
+  ask({"--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
+       R"({"processStatus": 0, "processPercent": 100, "sucAlmSynIdxLst": [{"hIndex": 0, "lIndex": 5002}]})"});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::string grep;
+        return Tool({"grep", "-rl", "receive cmd 4533", m_prefix + "/var/log/Develop/balebin"}, grep) == 0;
+      },
+      10000));
+
+  // REST resources.
+  std::string body;
+  EXPECT_EQ(401, Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
+                      R"({"DevIP": "10.0.0.9", "Fingerprint": "F1", "NewFingerprint": "N1"})", false, body));
+  EXPECT_EQ(200, Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
+                      R"({"DevIP": "10.0.0.9", "Fingerprint": "F1", "NewFingerprint": "N1"})", true, body));
+  EXPECT_EQ(200, Curl("gatehouse", "http", "GET", "/rest/gatehouse/v1/fingerprint?DevIP=10.0.0.9", "", true, body));
+  EXPECT_TRUE(Has(body, "F1")) << body;
+  EXPECT_EQ(200, Curl("wardtower", "http", "GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", true, body));
+  for (const Process& p : kProcesses) EXPECT_TRUE(Has(body, std::string("\"") + p.boot + "\"")) << body;
+  // The profile module registers its resources 10 s after its start.
+  EXPECT_TRUE(WaitFor(
+      [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))
+      << body;
+  // The management centre serves HTTPS in this run.
+  EXPECT_EQ(200, Curl("mcenter", "https", "GET", "/rest/mc/v1/usercfg/quary_usercfg", "", true, body)) << body;
+  // The centre's IS service takes the service monitor's owner refresh.
+  EXPECT_EQ(204, Curl("mcenter", "https", "PUT", "/rest/svc/neam/v2/owner/refresh", "", true, body)) << body;
+
+  // A process killed comes back under the supervisor.
+  auto pidOf = [&](const std::string& app) {
+    std::string pid;
+    for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
+      if (line.compare(0, app.size() + 1, app + " ") == 0) {
+        std::istringstream in(line);
+        std::string name, number, handle;
+        in >> name >> number >> handle >> pid;
+      }
+    return std::atoi(pid.c_str());
+  };
+  ASSERT_GT(pidOf("ferrystone"), 0);
+  ASSERT_EQ(0, kill(pidOf("ferrystone"), SIGKILL));
+  const Process dispatcher{"ferrystone", 4032};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string log = Log(dispatcher);
+        const size_t first = log.find("ferrystone: process 4032 running");
+        return first != std::string::npos &&
+               log.find("ferrystone: process 4032 running", first + 1) != std::string::npos;
+      },
+      30000))
+      << Contents(runOut);
+  EXPECT_TRUE(Has(Contents(runOut), "ferrystone (process 4032/0) ended with status 137; restart in 1 s"));
+
+  // One that ends while a module of its list has gone from the installation
+  // is reported with the module and left down.
+  ASSERT_EQ(0, std::remove((m_prefix + "/lib/libtessic.so").c_str()));
+  ASSERT_GT(pidOf("dialpane"), 0);
+  ASSERT_EQ(0, kill(pidOf("dialpane"), SIGKILL));
+  EXPECT_TRUE(WaitFor([&] { return Has(Contents(runOut), "libtessic.so is not in the module path"); }, 30000))
+      << Contents(runOut);
+  EXPECT_TRUE(Has(Contents(m_prefix + "/var/run/tolva-supervise.state"), " missing "));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(1u, Count(Contents(runOut), "started dialpane")) << Contents(runOut);
+
+  // SIGTERM: everything ends within 5 s with status 0, last lines written.
+  const auto t0 = std::chrono::steady_clock::now();
+  m_run.Signal(SIGTERM);
+  EXPECT_EQ(0, m_run.Wait(5000)) << Contents(runOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  const std::string run = Contents(runOut);
+  for (const Process& p : kProcesses) {
+    if (std::string(p.boot) == "dialpane") continue;  // left down above
+    EXPECT_TRUE(Has(run, std::string("tolva-supervise: ") + p.boot + " (pid ")) << p.boot;
+    const std::string log = Log(p);
+    EXPECT_TRUE(Has(log, std::string(p.boot) + ": stopped\n")) << p.boot << "\n" << log;
+  }
+  EXPECT_EQ(sizeof kProcesses / sizeof *kProcesses - 1, Count(run, ") stopped with status 0")) << run;
+  EXPECT_TRUE(Has(run, "\nstopped\n")) << run;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SystemRun, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "ZetoTarget.h"
+
+ZETO_ADAPTER_IMPLEMENT_DYNCREATE(ZetoTarget, ZetoAdapterObject)

@@ -1,0 +1,29 @@
+#pragma once
+// The NE-manager module's part on the Qx road: the GNE connections, the NEs
+// registered with the link layer, and command 4025110 that sends one Qx
+// command to an NE and answers with the NE's answer; 4025111 subscribes a
+// process to NE reports.
+
+#include <cstdint>
+#include <vector>
+
+#include "NemgrModule.h"
+
+namespace nemgr_qx {
+
+constexpr unsigned long CMD_QX_COMMAND = 4025110;
+constexpr unsigned long CMD_QX_SUBSCRIBE = 4025111;
+// A report forwarded to a subscribing process (nemgr_qx::AsnQxReport).
+constexpr unsigned long CMD_QX_REPORT = 4025112;
+
+// Opens the connection of every GNE of the table (its NEs are registered
+// with the link layer once it is up) and installs the message adapters.
+void Start();
+// Closes the GNE connections and removes the message adapters.
+void Stop();
+// Follows the NE table: an added NE is registered when its GNE is
+// connected, removed NEs leave the link layer.
+void NeAdded(const NemgrNe& ne);
+void NesRemoved(const std::vector<uint32_t>& neIds);
+
+}  // namespace nemgr_qx

@@ -1,0 +1,26 @@
+#pragma once
+// What a thread that hands a Qx answer or report to its adapter registers
+// for the thread report while MsgHandleMode is 0: "SrcMessaage" (the
+// message class), "NeId" (logical NE id), "CommandKey", "Serial", "Size"
+// (commands) and, for reports, "Report" (0).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "VUDOEmsUtilAgent.h"
+
+class TEMessage;
+
+namespace LyrexAdapter {
+
+// Whether answers and reports are handed over in the thread-information
+// mode (MsgHandleMode 0).
+bool IsThreadInfoMode();
+// The class name of a message's runtime record ("" for null).
+std::string MessageClassName(const TEMessage* message);
+// The guard registering the information for a scope; null outside the mode.
+std::unique_ptr<TEEmsThreadInfoGuard> QxThreadInfo(const std::string& srcClass, uint64_t logicNe, uint16_t code,
+                                                   uint64_t serial, size_t size, bool report);
+
+}  // namespace LyrexAdapter
