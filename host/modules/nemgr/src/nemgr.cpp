@@ -23,6 +23,7 @@
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
+#include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
@@ -324,11 +325,13 @@ class NemgrModule : public ModuleObject {
     // Only a registered process announces itself; the start-up goes on
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
+    nemgr_tl1::Start();
     return 0;
   }
   int Fini() override {
     nemgr_qx::Stop();
     Join();
+    nemgr_tl1::Stop();
     return 0;
   }
 

@@ -429,6 +429,8 @@ void Start() {
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
   std::lock_guard<std::mutex> l(g_openLock);
   for (const NemgrGne& g : nemgr::GetGneList()) {
+    // TL1 (10) and SMP (11) gateways are opened by their own roads.
+    if (g.commuProtType == 10 || g.commuProtType == 11) continue;
     if (g.port <= 0 || g.port > 65535) {
       ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x has no port: not connected", g.gneId);
       continue;

@@ -1,0 +1,363 @@
+// The NE-manager process on the TL1 road: over a private NATS server a
+// client process gives the NE-manager process TL1 commands for NEs behind
+// the GNEs of the TL1 NE simulator; the process has opened its TL1 GNE
+// connections from its table, registered the TL1 NEs behind them, sends each
+// command as framed TL1 text and answers with what the NE said (log-in,
+// multi-part answers, acknowledgements, refusals). Alarms the simulator
+// pushes reach the subscribed client; a dropped GNE is dialled again and
+// its NEs served again.
+#include "NemgrTl1.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "CAsnCmd.h"
+#include "DbTestEnv.h"
+#include "NemgrModule.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003, kGne2 = 0x000A0001, kNeC = 0x000A0002,
+                   kQxNe = 0x00090005;
+// The TL1 commands of the NE-manager process and its reports.
+constexpr unsigned long kCommandCmd = 4025120, kSubscribeCmd = 4025121, kReportCmd = 4025122;
+constexpr uint16_t kClient = 9412;
+constexpr uint8_t kClientTm = 7;
+const char kPassword[] = "Pw-7d21aa";
+
+std::mutex g_mutex;
+std::condition_variable g_cv;
+std::vector<std::string> g_heard;
+
+std::string Join(const nemgr_tl1::AsnTl1TextList& list) {
+  std::string out;
+  for (const AsnOcts& s : list) out += (out.empty() ? "" : "|") + s.str();
+  return out;
+}
+// The lines' texts, or their values by position name.
+std::string Join(const nemgr_tl1::AsnTl1LineList& list, bool fields) {
+  std::string out;
+  for (const nemgr_tl1::AsnTl1Line& l : list)
+    out += (out.empty() ? "" : "|") + (fields ? l.fields.str() : l.text.str());
+  return out;
+}
+
+// What the client heard, with the task manager that heard it.
+void OnReport(AsnType* req, AsnType*, ZetoGnlTask* task) {
+  auto* r = static_cast<nemgr_tl1::AsnTl1Report*>(req);
+  const int tm = task != nullptr ? task->GetTaskMgrID() : -1;
+  std::lock_guard<std::mutex> l(g_mutex);
+  g_heard.push_back(std::to_string(tm) + ">" + std::to_string(r->neID.Value()) + ":" + r->tid.str() + ":" +
+                    r->key.str() + ":" + r->atag.str() + ":" + Join(r->lines, false) + ":" + Join(r->lines, true));
+  g_cv.notify_all();
+}
+AsnType* MakeReport() { return new nemgr_tl1::AsnTl1Report(); }
+
+bool WaitHeard(size_t n) {
+  std::unique_lock<std::mutex> l(g_mutex);
+  return g_cv.wait_for(l, std::chrono::seconds(20), [&] { return g_heard.size() >= n; });
+}
+std::vector<std::string> Heard() {
+  std::lock_guard<std::mutex> l(g_mutex);
+  return g_heard;
+}
+
+void ReadAll(const std::string& dir, std::string& out) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (e->d_type == DT_DIR)
+      ReadAll(dir + "/" + n, out);
+    else
+      out += tolva_test::ReadFile(dir + "/" + n);
+  }
+  closedir(d);
+}
+
+int PortOf(const std::string& ready, const std::string& name) {
+  const size_t at = ready.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
+}
+
+struct Answer {
+  long long rc = -1, result = -1, complete = -1, ack = -1;
+  std::string lines, fields, errors;
+};
+
+class NemgrTl1 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nats.Start());
+    deploy = dir.File("deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
+                                                "\"nats\": {\"url\": \"" + nats.Url() + "\"}"));
+    const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
+    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
+    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
+    std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 8\n";
+
+    std::ofstream(dir.File("scenario.json")) << R"({"gnes": [
+        {"id": "9-1", "address": "127.0.9.1", "port": 0,
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")"
+                                             << kPassword << R"("}, {"tid": "NE-B"}],
+         "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
+                     "ED-EQPT": {"ack": "IP"},
+                     "OPR-LPBK": {"ack": "NA"},
+                     "DLT-EQPT": {"code": "DENY"}}},
+        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
+    simLog = dir.File("sim.jsonl");
+    const std::string ready = dir.File("sim.ready");
+    ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-tl1"), "--scenario",
+                           dir.File("scenario.json"), "--ready", ready, "--log", simLog},
+                          {}, dir.File("sim.out")));
+    for (int i = 0; i < 500 && !tolva_test::FileExists(ready); ++i) std::this_thread::sleep_for(20ms);
+    simReady = tolva_test::ReadFile(ready);
+    ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
+
+    // The process's tables: two TL1 GNEs, their NEs, and a Qx NE.
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, nemgr::Load());
+    for (const auto& g : {std::make_pair(kGne, std::string("9-1")), std::make_pair(kGne2, std::string("10-1"))}) {
+      NemgrGne gne;
+      gne.gneId = g.first;
+      gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
+      gne.port = PortOf(simReady, g.second);
+      gne.commuProtType = 10;
+      ASSERT_EQ(0, nemgr::AddGne(gne));
+    }
+    const std::pair<uint32_t, const char*> nes[] = {{kNeA, "NE-A"}, {kNeB, "NE-B"}, {kNeC, "NE-C"}, {kQxNe, "NE-Q"}};
+    for (const auto& e : nes) {
+      NemgrNe ne;
+      ne.neId = e.first;
+      ne.tid = e.second;
+      ne.logicId = 100 + (e.first & 0xFF);
+      ne.devType = 61;
+      ne.protocolType = e.first == kQxNe ? 3 : 10;
+      ne.version = 0x05000000;
+      ne.gneId = e.first >> 16 == 9 ? kGne : kGne2;
+      ASSERT_EQ(0, nemgr::AddNe(ne));
+    }
+  }
+  void TearDown() override {
+    if (clientUp) ZetoAppMgr::Destroy();
+    if (proc.Running()) {
+      proc.Signal(SIGTERM);
+      EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
+    }
+    sim.Kill();
+  }
+
+  void StartProcess() {
+    const std::string ready = dir.File("nemgr.ready");
+    procOut = dir.File("nemgr.out");
+    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrboot", "--proc", "4025"},
+                           {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
+                            "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                           procOut));
+    for (int i = 0; i < 600 && !tolva_test::FileExists(ready) && proc.Running(); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(tolva_test::FileExists(ready)) << tolva_test::ReadFile(procOut);
+  }
+
+  // This test process as a client of the NE manager, hearing reports on
+  // task manager kClientTm.
+  void StartClient() {
+    ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
+    clientUp = true;
+    ZetoAppMgr* app = ZetoAppMgr::Instance();
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
+    ASSERT_NE(0, mgr->InitEnv());
+    app->TMInsertTaskMgr(mgr, true);
+    ZetoTaskCreator::Instance()->RegisterCmd(
+        {kClientTm, kReportCmd, &CreateZetoGnlTask, &MakeReport, nullptr, 0, &OnReport});
+  }
+
+  std::string Control(const std::string& line) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
+    std::string out;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
+      const std::string l = line + "\n";
+      (void)send(fd, l.data(), l.size(), 0);
+      char buf[512];
+      while (out.find('\n') == std::string::npos) {
+        const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        out.append(buf, size_t(n));
+      }
+    }
+    close(fd);
+    return out;
+  }
+  int Stat(const std::string& name) {
+    const std::string s = Control(R"({"op": "stats"})");
+    const size_t at = s.find("\"" + name + "\": ");
+    return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + name.size() + 4);
+  }
+
+  Answer Command(uint32_t ne, const std::string& command, const std::string& aid = "", const std::string& params = "") {
+    nemgr_tl1::AsnTl1CommandReq req;
+    req.neID = static_cast<long long>(ne);
+    req.command = command;
+    req.aid = aid;
+    req.params = params;
+    nemgr_tl1::AsnTl1CommandRsp rsp;
+    Answer a;
+    a.rc = CAsnPhyCmd::Exec(kCommandCmd, req, rsp, CProcID(4025, 0), 40, 1, 0);
+    if (a.rc != 0) return a;
+    a.result = rsp.result.Value();
+    a.complete = rsp.complete.Value();
+    a.ack = rsp.ack.Value();
+    a.lines = Join(rsp.lines, false);
+    a.fields = Join(rsp.lines, true);
+    a.errors = Join(rsp.errors);
+    return a;
+  }
+  long long Subscribe(const std::vector<std::string>& keys, int tm = kClientTm) {
+    nemgr_tl1::AsnTl1SubscribeReq req;
+    for (const std::string& k : keys) *req.keys.Append() = k;
+    req.taskMgr = tm;
+    nemgr_tl1::AsnTl1Result rsp;
+    const int rc = CAsnPhyCmd::Exec(kSubscribeCmd, req, rsp, CProcID(4025, 0), 30, 1, 0);
+    return rc != 0 ? -1 : rsp.result.Value();
+  }
+  // Logs in to NE-A once its GNE is connected and the NE registered.
+  bool Login() {
+    for (int i = 0; i < 200; ++i) {
+      const Answer a = Command(kNeA, "ACT-USER", "admin", kPassword);
+      if (a.result == 0 && a.complete == 0) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer nats{dir.Path()};
+  bool clientUp = false;
+  tolva_test::ChildProcess sim, proc;
+  std::string deploy, simLog, simReady, procOut;
+};
+
+TEST_F(NemgrTl1, CommandsAlarmsAndAReconnect) {
+  StartProcess();
+  StartClient();
+  ASSERT_TRUE(Login()) << tolva_test::ReadFile(procOut);
+
+  struct Case {
+    uint32_t ne;
+    const char* command;
+    long long complete, ack;
+    const char* lines;
+    const char* fields;
+  } cases[] = {
+      // Two frames (">" then ";") merged; the values by position name.
+      {kNeA, "RTRV-EQPT", 0, 5, "1-1:OK|1-2:FAIL|1-1:OK|1-2:FAIL",
+       "AID=1-1,STATE=OK|AID=1-2,STATE=FAIL|AID=1-1,STATE=OK|AID=1-2,STATE=FAIL"},
+      // "IP" keeps the command waiting for its answer; "NA" completes it.
+      {kNeA, "ED-EQPT", 0, 0, nullptr, ""},
+      {kNeA, "OPR-LPBK", 6, 2, nullptr, ""},
+      {kNeA, "DLT-EQPT", 1, 5, nullptr, ""},
+      // Through the other GNE, whose NEs answer without lines.
+      {kNeC, "RTRV-EQPT", 0, 5, "", ""},
+  };
+  for (const Case& c : cases) {
+    const Answer a = Command(c.ne, c.command, "1-1");
+    SCOPED_TRACE(std::string(c.command) + " to " + std::to_string(c.ne));
+    EXPECT_EQ(0, a.rc);
+    EXPECT_EQ(0, a.result);
+    EXPECT_EQ(c.complete, a.complete);
+    EXPECT_EQ(c.ack, a.ack);
+    if (c.lines != nullptr) {
+      EXPECT_EQ(c.lines, a.lines);
+    }
+    EXPECT_EQ(c.fields, a.fields);
+  }
+  // A wrong password is the NE's refusal.
+  EXPECT_EQ(1, Command(kNeA, "ACT-USER", "admin", "nope").complete);
+
+  // Refused before anything is sent: no TL1 NE here, a command, AID or
+  // parameters that would leave their command.
+  const int sent = Stat("commands");
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(0x00090009, "RTRV-EQPT").result);
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(kQxNe, "RTRV-EQPT").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNeA, "RTRV-EQPT;DLT-EQPT").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNeA, "").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNeA, "RTRV-EQPT", "1-1;").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, Command(kNeA, "RTRV-EQPT", "", "X=1\r\n;DLT-EQPT:NE-A::1;").result);
+  EXPECT_EQ(sent, Stat("commands"));
+
+  // Alarms reach the subscribed client, by key and ATAG, with their values
+  // by position name; two-part alarms joined.
+  EXPECT_EQ(0, Subscribe({"REPT_ALM"}));
+  EXPECT_NE(
+      std::string::npos,
+      Control(R"({"op": "report", "gne": "9-1", "tid": "NE-A", "count": 2, "parts": 2, "atag": 20})").find("true"));
+  ASSERT_TRUE(WaitHeard(2));
+  std::vector<std::string> heard = Heard();
+  std::sort(heard.begin(), heard.end());
+  const std::string a = std::to_string(kNeA), c = std::to_string(kNeC);
+  EXPECT_EQ(std::vector<std::string>({"7>" + a +
+                                          ":NE-A:REPT_ALM_EQPT:20:1-1-20:CR,LOS,p0|1-1-20:CR,LOS,p1:"
+                                          "AID=1-1-20,NTFCNCDE=CR|AID=1-1-20,NTFCNCDE=CR",
+                                      "7>" + a +
+                                          ":NE-A:REPT_ALM_EQPT:21:1-1-21:CR,LOS,p0|1-1-21:CR,LOS,p1:"
+                                          "AID=1-1-21,NTFCNCDE=CR|AID=1-1-21,NTFCNCDE=CR"}),
+            heard);
+  // Under a subscription to another key the next alarm is not heard (the
+  // command's answer behind it on the same connection comes after it); under
+  // one to the longer key the alarm through the other GNE is.
+  EXPECT_EQ(0, Subscribe({"REPT_PM"}));
+  Control(R"({"op": "report", "gne": "9-1", "tid": "NE-A", "count": 1, "atag": 30})");
+  EXPECT_EQ(0, Command(kNeA, "RTRV-EQPT").complete);
+  EXPECT_EQ(0, Subscribe({"REPT_ALM_EQPT"}));
+  Control(R"({"op": "report", "gne": "10-1", "tid": "NE-C", "count": 1, "atag": 40})");
+  ASSERT_TRUE(WaitHeard(3));
+  std::this_thread::sleep_for(200ms);
+  heard = Heard();
+  ASSERT_EQ(3u, heard.size()) << ::testing::PrintToString(heard);
+  EXPECT_EQ("7>" + c + ":NE-C:REPT_ALM_EQPT:40:1-1-40:CR,LOS,p0:AID=1-1-40,NTFCNCDE=CR", heard[2]);
+
+  // The GNE drops: the process dials it again, registers its NEs again and
+  // they are served after a new log-in.
+  EXPECT_NE(std::string::npos, Control(R"({"op": "drop", "gne": "9-1"})").find("true"));
+  ASSERT_TRUE(Login()) << tolva_test::ReadFile(procOut);
+  const Answer again = Command(kNeA, "RTRV-EQPT");
+  EXPECT_EQ(0, again.result);
+  EXPECT_EQ(0, again.complete);
+
+  // The password reached the NE but no log line of the process.
+  proc.Signal(SIGTERM);
+  EXPECT_EQ(0, proc.Wait(20000)) << tolva_test::ReadFile(procOut);
+  std::string logs = tolva_test::ReadFile(procOut);
+  ReadAll(dir.Path() + "/log", logs);
+  EXPECT_EQ(std::string::npos, logs.find(kPassword));
+  EXPECT_NE(std::string::npos, logs.find("TL1 command ACT-USER to NE")) << logs.substr(0, 4000);
+  EXPECT_EQ(std::string::npos, tolva_test::ReadFile(simLog).find(kPassword));
+}
+
+}  // namespace
