@@ -47,6 +47,11 @@ class ChildProcess {
   pid_t Pid() const { return m_pid; }
   bool Running();
   void Signal(int sig);
+  // Sends SIGSTOP and waits until every thread of the process has stopped
+  // (kill() only queues the stop: threads already running may still read and
+  // answer messages for a moment). False when it did not stop within timeoutMs
+  // or ended meanwhile.
+  bool Stop(int timeoutMs = 5000);
   // Waits for the end; returns the exit status (128 + signal when killed), or
   // -1 when it did not end within timeoutMs.
   int Wait(int timeoutMs);

@@ -141,6 +141,25 @@ void ChildProcess::Signal(int sig) {
   if (m_pid > 0) ::kill(m_pid, sig);
 }
 
+bool ChildProcess::Stop(int timeoutMs) {
+  if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) return false;
+  // The kernel reports the stop to the parent once the last thread has
+  // taken part in it.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int st = 0;
+    pid_t r = ::waitpid(m_pid, &st, WUNTRACED | WNOHANG);
+    if (r == m_pid) {
+      if (WIFSTOPPED(st)) return true;
+      m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      m_pid = -1;
+      return false;
+    }
+    if (r < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& logFile, int timeoutMs, std::string& output) {
   ChildProcess p;

@@ -233,9 +233,10 @@ TEST_F(NEPCentre, AnswersComeFromTheNEManagerCentre) {
   ASSERT_EQ(0, NEP::GetNEMgrListForCreate(makers, create));
   EXPECT_TRUE(makers.empty());
 
-  // A centre that stops answering: the time-out's code.
+  // A centre that stops answering: the time-out's code. The centre is fully
+  // stopped before the question goes out, so no thread of it still answers.
   NEP::SetQueryTimeout(1);
-  mc.Signal(SIGSTOP);
+  ASSERT_TRUE(mc.Stop());
   EXPECT_EQ(static_cast<int>(NEP_ERR_TRANSPORT), NEP::GetDevOwner(owner, 5));
   EXPECT_EQ(static_cast<int>(NEP_ERR_TRANSPORT), NEP::GetNEMgrListForCreate(makers, create));
   mc.Signal(SIGCONT);
