@@ -98,10 +98,11 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
       more.insert(more.end(), common.begin(), common.end());
       return more;
     };
-    if (!m_centre)
+    if (!m_centre) {
       ASSERT_TRUE(m_mc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
                              env({"SIMMC_TABLES=" + m_dir.File("mc.json"), "SIMMC_READY=" + m_dir.File("mc.ready")}),
                              m_dir.File("mc.out")));
+    }
     for (int i = 0; i < 2; ++i) {
       const std::string n = std::to_string(2301 + i);
       ASSERT_TRUE(m_nemgr[i].Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "simnemgr"},

@@ -79,7 +79,9 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
   std::string Token(const std::string& name, bool right) {
     uint32_t id = 0;
     EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id));
-    if (right) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    if (right) {
+      EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+    }
     std::string t;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, t));
     return t;
