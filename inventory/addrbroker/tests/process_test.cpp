@@ -54,14 +54,13 @@ class Process : public abtest::DbTest {
     return R"("defaultDatabase": "MCDB", "nats": {"url": ")" + Nats().Url() +
            R"("}, "web": {"bind": "127.0.0.1", "port": )" + std::to_string(Port()) + "}";
   }
+  // One NATS server for every test of the binary, stopped when it exits.
   static tolva_test::NatsServer& Nats() {
-    static tolva_test::TempDir* dir = new tolva_test::TempDir();
-    static tolva_test::NatsServer* nats = [] {
-      auto* n = new tolva_test::NatsServer(dir->Path(), true);
-      n->Start();
-      return n;
-    }();
-    return *nats;
+    static tolva_test::TempDir dir;
+    static tolva_test::NatsServer nats(dir.Path(), true);
+    static const bool started = nats.Start();
+    (void)started;
+    return nats;
   }
   static int Port() {
     static int port = tolva_test::FreePort();

@@ -28,6 +28,14 @@ class Progress : public ::testing::Test {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(s_nats->WriteDeployFile()));
     ASSERT_TRUE(InitProcessEnv(3000, nullptr, false, 0, nullptr, true));
   }
+  // The suite's NATS server ends with it (it outlived the test run before).
+  static void TearDownTestSuite() {
+    ZetoAppMgr::Destroy();
+    delete s_nats;
+    s_nats = nullptr;
+    delete s_dir;
+    s_dir = nullptr;
+  }
   void SetUp() override {
     const std::string ready = s_dir->File("nemgr.ready");
     std::remove(ready.c_str());
