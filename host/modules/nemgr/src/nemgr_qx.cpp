@@ -18,7 +18,9 @@
 #include "CmdMSG.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "NemgrQx.h"  // the command's messages
+#include "NemgrGneLinks.h"
 #include "NemgrQxRoad.h"
+#include "NemgrTl1Road.h"
 #include "ZetoConnector.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
@@ -38,8 +40,9 @@ constexpr int kAnswerWaitSec = 20;
 const char* const kClass = "NemgrQxCommand";
 
 std::atomic<bool> g_running{false};
-std::mutex g_openLock;
-std::vector<std::pair<unsigned long, unsigned long>> g_opened;  // (group, GNE)
+nemgr::GneLinks g_links;
+// The GNE table's communication protocol type of an SMP gateway.
+constexpr int SMP_GNE_TYPE = 11;
 
 // Registers the GNE and the NEs behind it; the NMID answers arrive later.
 void RegisterGne(unsigned long group, unsigned long gne) {
@@ -427,23 +430,10 @@ void Start() {
   if (g_running.exchange(true)) return;
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx5Adapter());
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
-  std::lock_guard<std::mutex> l(g_openLock);
-  for (const NemgrGne& g : nemgr::GetGneList()) {
-    // TL1 (10) and SMP (11) gateways are opened by their own roads.
-    if (g.commuProtType == 10 || g.commuProtType == 11) continue;
-    if (g.port <= 0 || g.port > 65535) {
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x has no port: not connected", g.gneId);
-      continue;
-    }
-    const int rc = ZetoConnectorMgr::Instance()->Open(g.groupId, g.gneId, g.address, static_cast<uint16_t>(g.port),
-                                                      g.commuProtType, g.ControlPara(), &Handler());
-    if (rc != 0) {
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x at %s:%d: connection not opened (%#x)", g.gneId, g.address.c_str(),
-                  g.port, static_cast<unsigned>(rc));
-      continue;
-    }
-    g_opened.emplace_back(g.groupId, g.gneId);
-  }
+  // TL1 and SMP gateways are opened by their own roads.
+  g_links.OpenAll(
+      [](const NemgrGne& g) { return g.commuProtType != nemgr_tl1::TL1_GNE_TYPE && g.commuProtType != SMP_GNE_TYPE; },
+      &Handler(), "");
 }
 
 void Stop() {
@@ -451,9 +441,7 @@ void Stop() {
   TEAsn1Message::UnregisterClassAdapter(kClass, &Qx5Adapter());
   TEAsn1Message::UnregisterClassAdapter(kClass, &Qx4Adapter());
   Reports().Clear();
-  std::lock_guard<std::mutex> l(g_openLock);
-  for (const auto& e : g_opened) ZetoConnectorMgr::Instance()->Close(e.first, e.second);
-  g_opened.clear();
+  g_links.CloseAll();
 }
 
 void NeAdded(const NemgrNe& ne) {

@@ -19,6 +19,7 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "LyrexAppProxy4Zeto.h"
+#include "NemgrGneLinks.h"
 #include "NemgrModule.h"
 #include "NemgrTl1.h"  // the commands' messages
 #include "NemgrTl1Road.h"
@@ -43,8 +44,7 @@ const char* const kClass = "NemgrTl1Command";
 constexpr size_t kMaxCommand = 64, kMaxText = 4096;
 
 std::atomic<bool> g_running{false};
-std::mutex g_openLock;
-std::vector<std::pair<unsigned long, unsigned long>> g_opened;  // (group, GNE)
+nemgr::GneLinks g_links;
 
 // Positional parameter names of the commands and autonomous messages this
 // module reads: the values of a line by position, the first one its AID.
@@ -409,31 +409,14 @@ void Start() {
   // Registered before any connection is up: autonomous messages of every
   // "REPT" key reach the forwarder.
   ZetoTL1ProtocolAdapter::Instance()->AddMmlMsgAdapter("REPT", &Reports());
-  std::lock_guard<std::mutex> l(g_openLock);
-  for (const NemgrGne& g : nemgr::GetGneList()) {
-    if (g.commuProtType != TL1_GNE_TYPE) continue;
-    if (g.port <= 0 || g.port > 65535) {
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "TL1 GNE %#x has no port: not connected", g.gneId);
-      continue;
-    }
-    const int rc = ZetoConnectorMgr::Instance()->Open(g.groupId, g.gneId, g.address, static_cast<uint16_t>(g.port),
-                                                      g.commuProtType, g.ControlPara(), &Handler());
-    if (rc != 0) {
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "TL1 GNE %#x at %s:%d: connection not opened (%#x)", g.gneId,
-                  g.address.c_str(), g.port, static_cast<unsigned>(rc));
-      continue;
-    }
-    g_opened.emplace_back(g.groupId, g.gneId);
-  }
+  g_links.OpenAll([](const NemgrGne& g) { return g.commuProtType == TL1_GNE_TYPE; }, &Handler(), "TL1 ");
 }
 
 void Stop() {
   if (!g_running.exchange(false)) return;
   TEAsn1Message::UnregisterClassAdapter(kClass, &Tl1Adapter());
   Reports().Clear();
-  std::lock_guard<std::mutex> l(g_openLock);
-  for (const auto& e : g_opened) ZetoConnectorMgr::Instance()->Close(e.first, e.second);
-  g_opened.clear();
+  g_links.CloseAll();
 }
 
 }  // namespace nemgr_tl1
