@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "NETPHttpMsg.h"
+#include "NETPIsRoute.h"
 #include "NETPUrlTable.h"
 #include "ZetoHostLog.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 const char* kLog = "netp";
 
-struct Route {
-  const char* id;
-  const char* path;
-};
+using Route = IsRoute;
 const Route kDevOwner{"urlid_neam_v2_devowner_url", "/svc/neam/v2/devowner"};
 const Route kDevOwnerAll{"urlid_neam_v2_devowner_all_url", "/svc/neam/v2/devowner/all"};
 const Route kNemgrDevIds{"urlid_neam_v2_nemgr_devids_url", "/svc/neam/v2/nemgr/devids"};
@@ -33,14 +31,9 @@ const Route kDevPhyId{"urlid_neam_v2_devphyid_url", "/svc/neam/v2/devphyid"};
 // One exchange; 0 and the parsed body, or the error code.
 unsigned long Ask(const Route& r, const std::string& method, const std::string& query, const std::string& body,
                   Json::Value& out) {
-  std::string path = GetUrlByUrlID(r.id);
-  if (path.empty()) path = r.path;
-  if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
-  SendHttpMsgReqStruct req(method, r.id, GetTimeOutByUrlID(r.id));
-  req.strURL = path;
-  req.strReqBody = body;
+  std::string path;
   SendHttpMsgRspStruct rsp;
-  int result = DirectSendTheHttpMsg(req, rsp);
+  int result = SendToIsRoute(r, method, query, body, rsp, path);
   unsigned long code = GetRetCodeByHttpRspResult(result, NETP_ERR_TRANSFER);
   if (code != 0) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "IS query %s %s failed: 0x%08lX", method.c_str(), path.c_str(), code);

@@ -6,6 +6,7 @@
 
 #include "NETPHttpMsg.h"
 #include "NETPIsQuery.h"
+#include "NETPIsRoute.h"
 #include "NETPUrlTable.h"
 #include "ZetoHostLog.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 const char* kLog = "netp";
 
-struct Route {
-  const char* id;
-  const char* path;
-};
+using Route = IsRoute;
 const Route kAllocId{"urlid_neam_v2_ne_allocid_url", "/svc/neam/v2/ne/allocid"};
 const Route kCreate{"urlid_neam_v2_ne_create_url", "/svc/neam/v2/ne"};
 const Route kDeleting{"urlid_neam_v2_ne_deleting_url", "/svc/neam/v2/ne/deleting"};
@@ -55,14 +53,9 @@ bool Parse(const std::string& text, Json::Value& out) {
 unsigned long Ask(const Route& r, const std::string& method, const std::string& query, const std::string& body,
                   HttpResultStruct& result, std::string& answer) {
   result = HttpResultStruct();
-  std::string path = GetUrlByUrlID(r.id);
-  if (path.empty()) path = r.path;
-  if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
-  SendHttpMsgReqStruct req(method, r.id, GetTimeOutByUrlID(r.id));
-  req.strURL = path;
-  req.strReqBody = body;
+  std::string path;
   SendHttpMsgRspStruct rsp;
-  const int sent = DirectSendTheHttpMsg(req, rsp);
+  const int sent = SendToIsRoute(r, method, query, body, rsp, path);
   result.lStatusCode = rsp.lStatusCode;
   unsigned long code = GetRetCodeByHttpRspResult(sent, NETP_ERR_TRANSFER);
   if (code == 0 && !rsp.IsSucceedStatusCode()) code = NETP_ERR_IS_ANSWER;
