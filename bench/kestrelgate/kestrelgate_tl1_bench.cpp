@@ -5,26 +5,10 @@
 // the same simulator, in the same run, with 1 and 64 concurrent tasks.
 //
 //   build/bench/bench_kestrelgate_tl1
-#include <arpa/inet.h>
-#include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "ZetoConnector.h"
@@ -33,8 +17,7 @@
 #include "lyrexprotocolmgr.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
-
-extern char** environ;
+#include "RoundTripBench.h"
 
 namespace {
 
@@ -76,21 +59,6 @@ class Logins : public TELyrexCommuMgrProxy {
   bool IsNeSupportCompress(unsigned long) override { return false; }
 };
 
-struct Sim {
-  pid_t pid = -1;
-  std::string dir;
-  int port = 0;
-};
-Sim g_sim;
-ZetoTL1ConnectionHandler g_handler;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class Cmd : public TEAsn1Message {
  public:
   Cmd() {
@@ -118,60 +86,27 @@ class Adapter : public ZetoTL1MessageAdapter {
 };
 Adapter g_adapter;
 
-bool StartAll() {
+ZetoTL1ConnectionHandler g_handler;
+
+bool Start(int port) {
   new Nes();
   new Logins();
-  char tmpl[] = "/tmp/tl1benchXXXXXX";
-  g_sim.dir = mkdtemp(tmpl);
-  std::ofstream(g_sim.dir + "/scenario.json")
-      << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": [{"tid": "NE-A"}],
-                       "answers": {"RTRV-EQPT": {"lines": ["1-1:OK"]}}}]})";
-  std::vector<std::string> argv = {"python3", TL1NESIM_SCRIPT,           "--scenario", g_sim.dir + "/scenario.json",
-                                   "--ready", g_sim.dir + "/ready.json", "--log",      "/dev/null"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(&a[0]);
-  args.push_back(nullptr);
-  if (posix_spawnp(&g_sim.pid, "python3", nullptr, nullptr, args.data(), environ) != 0) return false;
-  std::string ready;
-  for (int i = 0; i < 500 && ready.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ready = Slurp(g_sim.dir + "/ready.json");
-  }
-  const size_t at = ready.find("\"9-1\": ");
-  if (at == std::string::npos) return false;
-  g_sim.port = std::atoi(ready.c_str() + at + 7);
   LyrexAdapter::g_bEnableAdapterLog = false;
   TELyrexProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
-  ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(g_sim.port), 10, 0, &g_handler);
+  ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(port), 10, 0, &g_handler);
   for (int i = 0; i < 500 && a->GetHandleByGneid(kGne) < 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   TEAsn1Message::RegisterClassAdapter("BenchTl1Cmd", &g_adapter);
   return a->RegisterTL1Commu(kNe, kGne) == 0 && a->GetHandleByGneid(kGne) >= 0;
 }
 
-void StopAll() {
+void Stop() {
   TEAsn1Message::UnregisterClassAdapter("BenchTl1Cmd", &g_adapter);
   ZetoConnectorMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
   TELyrexProtocolMgr::Destroy();
-  if (g_sim.pid > 0) {
-    kill(g_sim.pid, SIGTERM);
-    waitpid(g_sim.pid, nullptr, 0);
-  }
-  if (!g_sim.dir.empty()) std::filesystem::remove_all(g_sim.dir);
-}
-
-void BM_AdapterRoundTrip(benchmark::State& state) {
-  for (auto _ : state) {
-    Cmd cmd;
-    if (cmd.Send() != 0) {
-      state.SkipWithError("command not answered");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
 }
 
 // The frame the adapter writes for the command.
@@ -200,45 +135,23 @@ bool ReadAnswer(int fd, std::string& buf) {
 
 std::atomic<unsigned> g_ctag{1};
 
-void BM_RawTcpRoundTrip(benchmark::State& state) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  inet_pton(AF_INET, "127.0.9.1", &sa.sin_addr);
-  sa.sin_port = htons(uint16_t(g_sim.port));
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    state.SkipWithError("no connection to the simulator");
-    close(fd);
-    return;
-  }
-  std::string buf;
-  for (auto _ : state) {
-    const std::string req = Framed(g_ctag++ % 65535 + 1);
-    if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size()) || !ReadAnswer(fd, buf)) {
-      state.SkipWithError("no answer");
-      break;
-    }
-  }
-  close(fd);
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_AdapterRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
-BENCHMARK(BM_RawTcpRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!StartAll()) {
-    std::fprintf(stderr, "the TL1 simulator or the adapter did not start\n");
-    StopAll();
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  StopAll();
-  benchmark::Shutdown();
-  return 0;
+  roundtrip::Road road;
+  road.script = TL1NESIM_SCRIPT;
+  road.scenario = R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": [{"tid": "NE-A"}],
+                                "answers": {"RTRV-EQPT": {"lines": ["1-1:OK"]}}}]})";
+  road.notStarted = "the TL1 simulator or the adapter did not start";
+  road.notAnswered = "command not answered";
+  road.start = Start;
+  road.stop = Stop;
+  road.request = [] {
+    Cmd cmd;
+    return cmd.Send();
+  };
+  // ctags run over every connection: one counter for all.
+  road.framed = [](unsigned) { return Framed(g_ctag++ % 65535 + 1); };
+  road.readAnswer = ReadAnswer;
+  return roundtrip::Main(argc, argv, road);
 }
