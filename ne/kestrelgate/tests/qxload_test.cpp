@@ -4,20 +4,17 @@
 // without a connection lost. The reader threads do not grow with the
 // connections; RSS, threads and descriptors are written to the test log.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -26,8 +23,6 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
-
-extern char** environ;
 
 namespace {
 
@@ -80,15 +75,8 @@ class Request : public TaskAsn1Message {
   uint32_t m_ne;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string StatusField(const std::string& name) {
-  std::istringstream in(Slurp("/proc/self/status"));
+  std::istringstream in(tolva_test::ReadFile("/proc/self/status"));
   for (std::string line; std::getline(in, line);)
     if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
   return "";
@@ -112,37 +100,24 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
 
   new Nes();
   new Logins();
-  char tmpl[] = "/tmp/qxloadXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  {
-    std::ofstream f(dir + "/scenario.json");
-    f << R"({"gnes": [)";
-    for (int i = 0; i < kGnes; ++i) {
-      f << (i ? "," : "") << R"({"id": ")" << GneName(i) << R"(", "address": ")" << GneAddress(i)
-        << R"(", "port": 0, "nes": [)";
-      for (int k = 1; k <= kNesPerGne; ++k)
-        f << (k > 1 ? "," : "") << "\"" << (20 + i / 250) << "-" << (1 + i % 250) + 250 * k << "\"";
-      f << "]}";
-    }
-    f << "]}";
+  std::ostringstream scenario;
+  scenario << R"({"gnes": [)";
+  for (int i = 0; i < kGnes; ++i) {
+    scenario << (i ? "," : "") << R"({"id": ")" << GneName(i) << R"(", "address": ")" << GneAddress(i)
+             << R"(", "port": 0, "nes": [)";
+    for (int k = 1; k <= kNesPerGne; ++k)
+      scenario << (k > 1 ? "," : "") << "\"" << (20 + i / 250) << "-" << (1 + i % 250) + 250 * k << "\"";
+    scenario << "]}";
   }
-  std::vector<std::string> argv = {"python3", QXNESIM_SCRIPT,      "--scenario", dir + "/scenario.json",
-                                   "--ready", dir + "/ready.json", "--log",      "/dev/null"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(&a[0]);
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-  for (int i = 0; i < 1500 && Slurp(dir + "/ready.json").empty(); ++i) std::this_thread::sleep_for(20ms);
-  const std::string ready = Slurp(dir + "/ready.json");
-  ASSERT_FALSE(ready.empty());
+  scenario << "]}";
+  tolva_test::NeSim sim;
+  ASSERT_TRUE(sim.Start(QXNESIM_SCRIPT, scenario.str(), "/dev/null", 30000));
   // Each GNE's port, picked by the simulator (other runs may hold any fixed one).
   std::vector<uint16_t> ports(kGnes);
   for (int i = 0; i < kGnes; ++i) {
-    const std::string key = "\"" + GneName(i) + "\": ";
-    const size_t at = ready.find(key);
-    ASSERT_NE(std::string::npos, at) << GneName(i);
-    ports[size_t(i)] = uint16_t(std::atoi(ready.c_str() + at + key.size()));
+    const int port = sim.Port(GneName(i));
+    ASSERT_GT(port, 0) << GneName(i);
+    ports[size_t(i)] = uint16_t(port);
   }
 
   zeto::ManualClock clock;
@@ -229,9 +204,6 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   TELyrexProtocolMgr::Destroy();
   ZetoConnectorMgr::Destroy();
   zeto::SetClock(nullptr);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,21 +5,16 @@
 // serial, a report by code, TL1, NE MML and PLQP traffic wrapped in frames 3
 // and 4, and protocols the adapter drops.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoProcess.h"
@@ -37,8 +32,6 @@
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
-
-extern char** environ;
 
 namespace {
 
@@ -547,18 +540,6 @@ TEST_F(SmpUnit, MmlEdges) {
 
 // ---- end to end ----
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
 // A control command to the SMP peer, answered by serial.
 class SmpCmd : public TEAsn1Message {
  public:
@@ -650,22 +631,12 @@ class SmpSim : public ::testing::Test {
   void SetUp() override {
     Install();
     LyrexAdapter::ResetSettings();
-    char tmpl[] = "/tmp/smpsimXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/scenario.json") << R"({"gnes": {"9-1": 1, "10-1": 0}})";
-    const std::string script = SMPNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
-                      log = dir + "/log.jsonl";
-    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+    ASSERT_TRUE(sim.Start(SMPNESIM_SCRIPT, R"({"gnes": {"9-1": 1, "10-1": 0}})"));
     LyrexAdapter::g_bEnableSMP = true;
     ZetoSetProcIdentity(4025, 1, 0);
     TELyrexProtocolMgr::Instance()->Init();
     ZetoTL1ProtocolMgr::Instance()->Init();
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(PortOf(readyText, "smp")), 11,
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(sim.Port("smp")), 11,
                                                     0, &handler));
     ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
     // The NE data of the other protocols leaves wrapped in frames 3.
@@ -684,36 +655,10 @@ class SmpSim : public ::testing::Test {
     TELyrexProtocolMgr::Destroy();
     ZetoSetProcIdentity(0, 0, 0);
     LyrexAdapter::ResetSettings();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    sim.Stop();
   }
-  std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-      close(fd);
-      return "";
-    }
-    const std::string l = line + "\n";
-    (void)send(fd, l.data(), l.size(), 0);
-    std::string out;
-    char buf[512];
-    while (out.find('\n') == std::string::npos) {
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
-  }
-  std::string dir, readyText;
-  pid_t pid = -1;
+  std::string Control(const std::string& line) { return sim.Control(line); }
+  tolva_test::NeSim sim;
   TESMPConnectionHandler handler;
   TESMPWrapSendHandler wrap;
 };
@@ -752,7 +697,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_EQ(0, TENeMmlProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), kMmlNe, text));
   EXPECT_TRUE(WaitFor([&] { return mml->Count() == 1; }));
   EXPECT_EQ("ACK:ls-ne:", mml->frames[0]);
-  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("\"type\": 1") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return sim.Log().find("\"type\": 1") != std::string::npos; }));
   TENeMmlProtocolAdapter::Instance()->UnregisterDownInfo(mml);
   // PLQP: the packet comes back to every registered adapter.
   PlqpSink plqp;
@@ -794,7 +739,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
   // A head announcing too much resets the link, which is dialled again.
   Control(R"({"op": "raw", "hex": "0000000000000000000000000000000900010000ffffffff"})");
-  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("raw") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
 }  // namespace

@@ -4,21 +4,16 @@
 // alarms by longest key, malformed frames, recycling on the injected clock
 // and a dropped GNE connection that comes back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "TESensitiveCmdList.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -31,8 +26,6 @@
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -214,18 +207,6 @@ class Alarms : public ZetoTL1MessageAdapter {
   std::vector<std::string> got;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
 template <typename F>
 bool WaitFor(F f, int ms = 5000) {
   for (int i = 0; i < ms / 5; ++i) {
@@ -266,12 +247,10 @@ class Tl1Sim : public ::testing::Test {
     }
     LyrexSetTraceSink(&Capture);
     TESensitiveCmdList::Instance()->InitDefaultList();
-    char tmpl[] = "/tmp/tl1simXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/scenario.json") << R"({"gnes": [
+    ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, std::string(R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
-         "nes": [{"tid": "NE-A", "user": "admin", "password": ")"
-                                          << kPassword << R"("},
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")") +
+                              kPassword + R"("},
                  {"tid": "NE-B"}, {"tid": "NE-P"}],
          "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
                      "RTRV-EQPT-ALL": {"lines": ["1-1:OK"], "parts": 3, "together": true},
@@ -280,15 +259,7 @@ class Tl1Sim : public ::testing::Test {
                      "DLT-EQPT": {"code": "DENY"},
                      "RTRV-ALM-ALL": {"reports": 3},
                      "INIT-SYS": {"silent": true}}},
-        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
-    const std::string script = TL1NESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
-                      log = dir + "/log.jsonl";
-    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})"));
     zeto::SetClock(&clock);
     TELyrexProtocolMgr::Instance()->Init();
     ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
@@ -304,11 +275,7 @@ class Tl1Sim : public ::testing::Test {
     zeto::SetClock(nullptr);
     LyrexSetTraceSink(nullptr);
     LyrexAdapter::ResetSettings();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    sim.Stop();
   }
   int Handle(unsigned long gne) {
     int h = -1;
@@ -322,7 +289,7 @@ class Tl1Sim : public ::testing::Test {
   }
   int Open(unsigned long gne, const char* address, const char* name) {
     EXPECT_EQ(0,
-              ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(PortOf(readyText, name)), 10, 0, &handler));
+              ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(sim.Port(name)), 10, 0, &handler));
     return Handle(gne);
   }
   // Both GNEs connected, their NEs registered through the link layer.
@@ -339,35 +306,11 @@ class Tl1Sim : public ::testing::Test {
     EXPECT_EQ(ZetoTL1_COMPLD, login.answers[kNeA].complete);
     return rc;
   }
-  std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-      close(fd);
-      return "";
-    }
-    const std::string l = line + "\n";
-    (void)send(fd, l.data(), l.size(), 0);
-    std::string out;
-    char buf[512];
-    while (out.find('\n') == std::string::npos) {
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
-  }
+  std::string Control(const std::string& line) { return sim.Control(line); }
   int Stat(const std::string& name) {
-    const std::string s = Control(R"({"op": "stats"})");
-    const size_t at = s.find("\"" + name + "\": ");
-    return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + name.size() + 4);
+    return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0);
   }
-  std::string dir, readyText;
-  pid_t pid = -1;
+  tolva_test::NeSim sim;
   zeto::ManualClock clock;
   ZetoTL1ConnectionHandler handler;
   ZetoTL1ProtocolAdapter* adapter = nullptr;
@@ -379,7 +322,7 @@ TEST_F(Tl1Sim, LoginAndCommandsMatchedByCtag) {
   EXPECT_EQ(0, Login());
   // The password reached the NE but no log line, and the sent text is wiped.
   EXPECT_FALSE(Traced(kPassword));
-  EXPECT_EQ(std::string::npos, Slurp(dir + "/log.jsonl").find(kPassword));
+  EXPECT_EQ(std::string::npos, sim.Log().find(kPassword));
 
   Tl1Cmd wrong({kNeA}, "ACT", {"USER"}, "admin", "nope");
   EXPECT_EQ(0, wrong.Send());
@@ -633,7 +576,7 @@ TEST_F(Tl1Sim, DroppedConnectionComesBack) {
       },
       nullptr);
   ZetoConnectorMgr::Instance()->SetBackoff(50, 200);
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(PortOf(readyText, "9-1")), 10, 0,
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0,
                                                   &reregister));
   ASSERT_TRUE(WaitFor([&] { return ups.load() == 1 && adapter->GetGneIdByNeid(kNeA) == kGne; }));
   EXPECT_EQ(0, Login());
