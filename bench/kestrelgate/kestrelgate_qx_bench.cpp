@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "RoundTripBench.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
 #include "lyrexadapter_module.h"
@@ -18,7 +19,6 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
-#include "RoundTripBench.h"
 
 namespace {
 
@@ -116,19 +116,18 @@ bool ReadAnswer(int fd, std::string& buf) {
 
 int main(int argc, char** argv) {
   static Answer answer;
-  roundtrip::Road road;
-  road.script = QXNESIM_SCRIPT;
-  road.scenario = R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"],
-                                "answers": {"0x6301": {"data": "6f6b"}}}]})";
-  road.notStarted = "the Qx simulator or the link layer did not start";
-  road.notAnswered = "request not answered";
-  road.start = Start;
-  road.stop = Stop;
-  road.request = [] {
-    Request req;
-    return req.SyncHandleMessage(&answer);
-  };
-  road.framed = [](unsigned n) { return FramedRequest(uint16_t(n)); };
-  road.readAnswer = ReadAnswer;
+  const roundtrip::Road road{QXNESIM_SCRIPT,
+                             R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"],
+                    "answers": {"0x6301": {"data": "6f6b"}}}]})",
+                             "the Qx simulator or the link layer did not start",
+                             "request not answered",
+                             Start,
+                             Stop,
+                             [] {
+                               Request req;
+                               return req.SyncHandleMessage(&answer);
+                             },
+                             [](unsigned n) { return FramedRequest(uint16_t(n)); },
+                             ReadAnswer};
   return roundtrip::Main(argc, argv, road);
 }

@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "LyrexAppProxy4Zeto.h"
+#include "RoundTripBench.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
-#include "RoundTripBench.h"
 
 namespace {
 
@@ -138,20 +138,15 @@ std::atomic<unsigned> g_ctag{1};
 }  // namespace
 
 int main(int argc, char** argv) {
-  roundtrip::Road road;
-  road.script = TL1NESIM_SCRIPT;
-  road.scenario = R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": [{"tid": "NE-A"}],
-                                "answers": {"RTRV-EQPT": {"lines": ["1-1:OK"]}}}]})";
-  road.notStarted = "the TL1 simulator or the adapter did not start";
-  road.notAnswered = "command not answered";
-  road.start = Start;
-  road.stop = Stop;
-  road.request = [] {
-    Cmd cmd;
-    return cmd.Send();
-  };
-  // ctags run over every connection: one counter for all.
-  road.framed = [](unsigned) { return Framed(g_ctag++ % 65535 + 1); };
-  road.readAnswer = ReadAnswer;
+  const roundtrip::Road road{TL1NESIM_SCRIPT,
+                             R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": [{"tid": "NE-A"}],
+                    "answers": {"RTRV-EQPT": {"lines": ["1-1:OK"]}}}]})",
+                             "the TL1 simulator or the adapter did not start", "command not answered", Start, Stop,
+                             [] {
+                               Cmd cmd;
+                               return cmd.Send();
+                             },
+                             // ctags run over every connection: one counter for all.
+                             [](unsigned) { return Framed(g_ctag++ % 65535 + 1); }, ReadAnswer};
   return roundtrip::Main(argc, argv, road);
 }

@@ -26,8 +26,7 @@ class NeSim {
   // --log …` and waits up to readyMs for the ready file. `log` is the
   // simulator's log file; empty keeps one in the folder (Log() reads it),
   // "/dev/null" keeps none. False when it did not start or was not ready.
-  bool Start(const std::string& script, const std::string& scenario, const std::string& log = "",
-             int readyMs = 10000);
+  bool Start(const std::string& script, const std::string& scenario, const std::string& log = "", int readyMs = 10000);
   // Ends the simulator (SIGTERM, then SIGKILL after 5 s) and removes its folder.
   void Stop();
 

@@ -99,16 +99,18 @@ class QxSim : public ::testing::Test {
     (void)nes, (void)logins;
     LyrexAdapter::ResetSettings();
     TELyrexProtocolMgr::Destroy();
-    ASSERT_TRUE(sim.Start(QXNESIM_SCRIPT, R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
+    const std::string scenario =
+        R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
                          "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
                                      "0x6302": {"result": 4660},
-                                     "0x6303": {"result": 0, "data": ")"
-                              + std::string(4000, '7') + R"(", "order": [2, 0, 0, 1]}},
+                                     "0x6303": {"result": 0, "data": ")" +
+        std::string(4000, '7') + R"(", "order": [2, 0, 0, 1]}},
                          "qx4": {"0x1234": {"result": 4096,
                                             "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
                         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"},
                         {"id": "11-1", "address": "127.0.11.1", "port": 0, "nmid": "silent"},
-                        {"id": "12-1", "address": "127.0.12.1", "port": 0, "nmid": "accept", "nes": ["12-2"]}]})"));
+                        {"id": "12-1", "address": "127.0.12.1", "port": 0, "nmid": "accept", "nes": ["12-2"]}]})";
+    ASSERT_TRUE(sim.Start(QXNESIM_SCRIPT, scenario));
   }
   void TearDown() override {
     TELyrexProtocolMgr::Destroy();

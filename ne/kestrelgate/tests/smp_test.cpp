@@ -636,8 +636,8 @@ class SmpSim : public ::testing::Test {
     ZetoSetProcIdentity(4025, 1, 0);
     TELyrexProtocolMgr::Instance()->Init();
     ZetoTL1ProtocolMgr::Instance()->Init();
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(sim.Port("smp")), 11,
-                                                    0, &handler));
+    ASSERT_EQ(
+        0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(sim.Port("smp")), 11, 0, &handler));
     ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
     // The NE data of the other protocols leaves wrapped in frames 3.
     ZetoTL1ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);

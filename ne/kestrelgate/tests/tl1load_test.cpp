@@ -129,7 +129,8 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   (void)nes, (void)logins;
   LyrexAdapter::ResetSettings();
   tolva_test::NeSim sim;
-  ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})",
+  ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT,
+                        R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})",
                         "/dev/null"));
   const int port = sim.Port("L");
 

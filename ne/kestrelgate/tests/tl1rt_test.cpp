@@ -247,10 +247,10 @@ class Tl1Sim : public ::testing::Test {
     }
     LyrexSetTraceSink(&Capture);
     TESensitiveCmdList::Instance()->InitDefaultList();
-    ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, std::string(R"({"gnes": [
+    const std::string scenario = R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
-         "nes": [{"tid": "NE-A", "user": "admin", "password": ")") +
-                              kPassword + R"("},
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")" +
+                                 std::string(kPassword) + R"("},
                  {"tid": "NE-B"}, {"tid": "NE-P"}],
          "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
                      "RTRV-EQPT-ALL": {"lines": ["1-1:OK"], "parts": 3, "together": true},
@@ -259,7 +259,8 @@ class Tl1Sim : public ::testing::Test {
                      "DLT-EQPT": {"code": "DENY"},
                      "RTRV-ALM-ALL": {"reports": 3},
                      "INIT-SYS": {"silent": true}}},
-        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})"));
+        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
+    ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, scenario));
     zeto::SetClock(&clock);
     TELyrexProtocolMgr::Instance()->Init();
     ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
@@ -288,8 +289,7 @@ class Tl1Sim : public ::testing::Test {
     return h;
   }
   int Open(unsigned long gne, const char* address, const char* name) {
-    EXPECT_EQ(0,
-              ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(sim.Port(name)), 10, 0, &handler));
+    EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(sim.Port(name)), 10, 0, &handler));
     return Handle(gne);
   }
   // Both GNEs connected, their NEs registered through the link layer.
@@ -307,9 +307,7 @@ class Tl1Sim : public ::testing::Test {
     return rc;
   }
   std::string Control(const std::string& line) { return sim.Control(line); }
-  int Stat(const std::string& name) {
-    return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0);
-  }
+  int Stat(const std::string& name) { return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0); }
   tolva_test::NeSim sim;
   zeto::ManualClock clock;
   ZetoTL1ConnectionHandler handler;
@@ -576,8 +574,7 @@ TEST_F(Tl1Sim, DroppedConnectionComesBack) {
       },
       nullptr);
   ZetoConnectorMgr::Instance()->SetBackoff(50, 200);
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0,
-                                                  &reregister));
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0, &reregister));
   ASSERT_TRUE(WaitFor([&] { return ups.load() == 1 && adapter->GetGneIdByNeid(kNeA) == kGne; }));
   EXPECT_EQ(0, Login());
   EXPECT_TRUE(adapter->HasCommuInfo({kNeA, 0, kGne}));
