@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "RoundTripBench.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -19,36 +18,17 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
+#include "support/NeProxies.h"
 
 namespace {
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002;
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
-
 TEQxConnectionHandler g_handler;
 
 bool Start(int port) {
-  new Nes();
-  new Logins();
+  new kgtest::TestNes(0x05240000);
+  new kgtest::TestLogins();
   LyrexAdapter::g_bEnableAdapterLog = false;
   TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
   m->Init();

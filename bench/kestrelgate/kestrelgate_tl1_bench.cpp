@@ -10,54 +10,18 @@
 #include <string>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "RoundTripBench.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "support/NeProxies.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
 
 namespace {
 
 constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002;
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    if (ne != kNe) return false;
-    name = "NE-A";
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    if (std::string(name) != "NE-A") return false;
-    ne = kNe;
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long, int& t) override {
-    t = 10;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
 
 class Cmd : public TEAsn1Message {
  public:
@@ -89,8 +53,10 @@ Adapter g_adapter;
 ZetoTL1ConnectionHandler g_handler;
 
 bool Start(int port) {
-  new Nes();
-  new Logins();
+  auto* nes = new kgtest::TestNes(0x05000000);
+  nes->ProtocolTypes([](unsigned long) { return 10; });
+  nes->Add(kNe, "NE-A");
+  new kgtest::TestLogins();
   LyrexAdapter::g_bEnableAdapterLog = false;
   TELyrexProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolMgr::Instance()->Init();

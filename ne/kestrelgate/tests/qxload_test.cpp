@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -23,6 +22,7 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
+#include "support/NeProxies.h"
 
 namespace {
 
@@ -35,26 +35,6 @@ constexpr int kRecyclePeriods = 120;  // two minutes
 uint32_t GneId(int i) { return (uint32_t(20 + i / 250) << 16) | uint32_t(1 + i % 250); }
 std::string GneName(int i) { return std::to_string(20 + i / 250) + "-" + std::to_string(1 + i % 250); }
 std::string GneAddress(int i) { return "127.0." + std::to_string(20 + i / 250) + "." + std::to_string(1 + i % 250); }
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
 
 class Answer : public TEMessageAdapter {
  public:
@@ -98,8 +78,8 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   setrlimit(RLIMIT_NOFILE, &lim);
   if (lim.rlim_cur < 2 * kGnes) GTEST_SKIP() << "open-file limit " << lim.rlim_cur << " is too low";
 
-  new Nes();
-  new Logins();
+  new kgtest::TestNes(0x05240000);
+  new kgtest::TestLogins();
   std::ostringstream scenario;
   scenario << R"({"gnes": [)";
   for (int i = 0; i < kGnes; ++i) {

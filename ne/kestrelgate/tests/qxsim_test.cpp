@@ -11,7 +11,6 @@
 #include <chrono>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -23,6 +22,7 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 #include "tenecommustatecheck.h"
 
 namespace {
@@ -30,26 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001;
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return true; }
-};
 
 class Answers : public TEMessageAdapter {
  public:
@@ -94,8 +74,8 @@ class Reports : public TEQx5ReportAdapter {
 class QxSim : public ::testing::Test {
  protected:
   void SetUp() override {
-    static Nes* nes = new Nes();
-    static Logins* logins = new Logins();
+    static auto* nes = new kgtest::TestNes(0x05240000);
+    static auto* logins = new kgtest::TestLogins(true);
     (void)nes, (void)logins;
     LyrexAdapter::ResetSettings();
     TELyrexProtocolMgr::Destroy();

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
@@ -29,6 +28,7 @@
 #include "qx5message.h"
 #include "qxgnesim.h"
 #include "qxpacket.h"
+#include "support/NeProxies.h"
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
@@ -39,45 +39,7 @@ using namespace std::chrono_literals;
 
 constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002, kMmlNe = 0x00090005;
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 4025; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    if (ne != kNe) return false;
-    name = "NE-A";
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    if (std::string(name) != "NE-A") return false;
-    ne = kNe;
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long ne, int& t) override {
-    t = ne == kNe ? 10 : 2;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return loggedIn.load(); }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<bool> loggedIn{true};
-};
-
-Logins* g_logins = nullptr;
+kgtest::TestLogins* g_logins = nullptr;
 
 std::mutex g_traceMutex;
 std::vector<std::string> g_trace;
@@ -93,9 +55,13 @@ bool Traced(const std::string& part) {
 }
 
 void Install() {
-  static Nes* nes = new Nes();
-  if (g_logins == nullptr) g_logins = new Logins();
-  (void)nes;
+  static kgtest::TestNes* nes = nullptr;
+  if (nes == nullptr) {
+    nes = new kgtest::TestNes(0x05000000, 4025);
+    nes->ProtocolTypes([](unsigned long ne) { return ne == kNe ? 10 : 2; }).SamePhysicalIds();
+    nes->Add(kNe, "NE-A");
+  }
+  if (g_logins == nullptr) g_logins = new kgtest::TestLogins();
 }
 
 std::vector<unsigned char> Smp(uint32_t dst, uint32_t gne, uint32_t protocol, uint32_t cmd, const std::string& data,

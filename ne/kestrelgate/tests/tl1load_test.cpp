@@ -13,12 +13,12 @@
 #include <mutex>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "NeSim.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "support/NeProxies.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
 
@@ -34,42 +34,6 @@ std::string Name(int i) {
   std::snprintf(b, sizeof(b), "N%04d", i);
   return b;
 }
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    if (ne < kNeBase || ne >= kNeBase + kNes) return false;
-    name = Name(static_cast<int>(ne - kNeBase));
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    if (name[0] != 'N' || std::strlen(name) != 5) return false;
-    ne = kNeBase + std::strtoul(name + 1, nullptr, 10);
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long, int& t) override {
-    t = 10;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
 
 class AllCmd : public TEAsn1Message {
  public:
@@ -124,9 +88,11 @@ class Alarms : public TEMessageAdapter {
 };
 
 TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
-  static Nes* nes = new Nes();
-  static Logins* logins = new Logins();
-  (void)nes, (void)logins;
+  static auto* nes = new kgtest::TestNes(0x05000000);
+  static auto* logins = new kgtest::TestLogins();
+  (void)logins;
+  nes->ProtocolTypes([](unsigned long) { return 10; });
+  for (int i = 0; i < kNes; ++i) nes->Add(kNeBase + i, Name(i));
   LyrexAdapter::ResetSettings();
   tolva_test::NeSim sim;
   ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT,

@@ -12,7 +12,6 @@
 #include <set>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "NeSim.h"
 #include "TESensitiveCmdList.h"
 #include "ZetoClock.h"
@@ -22,6 +21,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "support/NeProxies.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
@@ -35,58 +35,7 @@ constexpr unsigned long kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003,
                         kPrecfg = 0x00090004, kNoName = 0x00090009;
 const char kPassword[] = "Pw-51c7e2";
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    std::lock_guard<std::mutex> l(m);
-    auto it = byId.find(ne);
-    if (it == byId.end()) return false;
-    name = it->second;
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    std::lock_guard<std::mutex> l(m);
-    auto it = byName.find(name);
-    if (it == byName.end()) return false;
-    ne = it->second;
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long, int& t) override {
-    t = 10;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  bool IsPreconfigNE(unsigned long ne) override { return ne == kPrecfg; }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
-  void Add(unsigned long ne, const std::string& name) {
-    std::lock_guard<std::mutex> l(m);
-    byId[ne] = name;
-    byName[name] = ne;
-  }
-  std::mutex m;
-  std::map<unsigned long, std::string> byId;
-  std::map<std::string, unsigned long> byName;
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override { ++arrived; }
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<int> arrived{0};
-};
-
-Nes* g_nes = nullptr;
+kgtest::TestNes* g_nes = nullptr;
 
 std::mutex g_traceMutex;
 std::vector<std::string> g_trace;
@@ -230,12 +179,14 @@ class Tl1Sim : public ::testing::Test {
  protected:
   void SetUp() override {
     if (g_nes == nullptr) {
-      g_nes = new Nes();
+      g_nes = new kgtest::TestNes(0x05000000);
+      g_nes->ProtocolTypes([](unsigned long) { return 10; }).SamePhysicalIds();
+      g_nes->AddPreconfigured(kPrecfg);
       g_nes->Add(kNeA, "NE-A");
       g_nes->Add(kNeB, "NE-B");
       g_nes->Add(kNeC, "NE-C");
       g_nes->Add(kPrecfg, "NE-P");
-      static Logins* logins = new Logins();
+      static auto* logins = new kgtest::TestLogins();
       (void)logins;
     }
     LyrexAdapter::ResetSettings();
