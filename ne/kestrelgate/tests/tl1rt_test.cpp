@@ -49,9 +49,12 @@ bool Traced(const std::string& part) {
     if (t.find(part) != std::string::npos) return true;
   return false;
 }
+// Hex dumps of received frames holding ctag 77's alarm (the one the foreign
+// GNE check sends); other traffic still arriving is not counted.
 std::atomic<int> g_dumps{0};
-void CountDump(const char*, int, int type, unsigned long) {
-  if (type == TL1_RECV_DATA) ++g_dumps;
+void CountDump(const char* data, int length, int type, unsigned long) {
+  if (type == TL1_RECV_DATA && std::string(data, size_t(length)).find("*C 77 REPT ALM") != std::string::npos)
+    ++g_dumps;
 }
 
 // One NE's part of a command's answer.
