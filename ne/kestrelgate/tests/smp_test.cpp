@@ -29,6 +29,7 @@
 #include "qxgnesim.h"
 #include "qxpacket.h"
 #include "support/NeProxies.h"
+#include "support/TraceCapture.h"
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
@@ -41,18 +42,7 @@ constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002, kMmlNe = 0x00090005
 
 kgtest::TestLogins* g_logins = nullptr;
 
-std::mutex g_traceMutex;
-std::vector<std::string> g_trace;
-void Capture(int, const std::string& text) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  g_trace.push_back(text);
-}
-bool Traced(const std::string& part) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  for (const std::string& t : g_trace)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
+bool Traced(const std::string& part) { return kgtest::TraceCapture::Has(part); }
 
 void Install() {
   static kgtest::TestNes* nes = nullptr;
@@ -221,10 +211,10 @@ TEST_F(SmpUnit, CuttingFrames) {
   for (const Case& c : cases) EXPECT_EQ(c.result, a->CheckMessageValid(-1, c.bytes));
   // Frames 4 go to the adapter of their protocol: Qx data to the link
   // layer (a short packet: its error is traced, the frame consumed).
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 3, 4, "abcd", 0xFFFFFFFF)));
   EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 10, 4, "abcd", 0xFFFFFFFF)));
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
   EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
   TELyrexProtocolMgr::Destroy();
@@ -333,7 +323,7 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   EXPECT_TRUE(LyrexSmpGneBusy(0x000A0001));  // state 3
   EXPECT_FALSE(LyrexSmpGneBusy(0x000B0001));
   // Refused before any connection is looked for: no connection trace.
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   TEQx5Message q5(false);
   q5.SetNeId(qxNe, 1);
   q5.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
@@ -345,18 +335,18 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   p.m_PacketHead.m_ulDest = static_cast<uint32_t>(qxNe);
   p.m_DataVec = {'@', 'S', 'B', 'S'};
   EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), TEPLQPProtocolAdapter::Instance()->SendMessage(-1, p));
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_FALSE(Traced("pConnector"));
   EXPECT_FALSE(Traced("Handle is INVALID"));
   EXPECT_FALSE(Traced("invalid handle"));
   // Outside the SMP process the same sends look for a connection.
   LyrexAdapter::g_bEnableSMP = false;
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   TEQx5Message q5b(false);
   q5b.SetNeId(qxNe, 1);
   q5b.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
   EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), q5b.HandleMessage());
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("pConnector"));
   TEQx4ProtocolAdapter::Destroy();
 }

@@ -22,6 +22,7 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "support/NeProxies.h"
+#include "support/TraceCapture.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
@@ -37,24 +38,12 @@ const char kPassword[] = "Pw-51c7e2";
 
 kgtest::TestNes* g_nes = nullptr;
 
-std::mutex g_traceMutex;
-std::vector<std::string> g_trace;
-void Capture(int, const std::string& text) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  g_trace.push_back(text);
-}
-bool Traced(const std::string& part) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  for (const std::string& t : g_trace)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
+bool Traced(const std::string& part) { return kgtest::TraceCapture::Has(part); }
 // Hex dumps of received frames holding ctag 77's alarm (the one the foreign
 // GNE check sends); other traffic still arriving is not counted.
 std::atomic<int> g_dumps{0};
 void CountDump(const char* data, int length, int type, unsigned long) {
-  if (type == TL1_RECV_DATA && std::string(data, size_t(length)).find("*C 77 REPT ALM") != std::string::npos)
-    ++g_dumps;
+  if (type == TL1_RECV_DATA && std::string(data, size_t(length)).find("*C 77 REPT ALM") != std::string::npos) ++g_dumps;
 }
 
 // One NE's part of a command's answer.
@@ -195,11 +184,8 @@ class Tl1Sim : public ::testing::Test {
     LyrexAdapter::ResetSettings();
     ZetoTL1ProtocolMgr::Destroy();
     TELyrexProtocolMgr::Destroy();
-    {
-      std::lock_guard<std::mutex> l(g_traceMutex);
-      g_trace.clear();
-    }
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
     TESensitiveCmdList::Instance()->InitDefaultList();
     const std::string scenario = R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
@@ -228,7 +214,7 @@ class Tl1Sim : public ::testing::Test {
     ZetoTL1ProtocolMgr::Destroy();
     TELyrexProtocolMgr::Destroy();
     zeto::SetClock(nullptr);
-    LyrexSetTraceSink(nullptr);
+    kgtest::TraceCapture::Off();
     LyrexAdapter::ResetSettings();
     sim.Stop();
   }
@@ -488,10 +474,7 @@ TEST_F(Tl1Sim, MalformedFrames) {
       {{3, 0}, 0, nullptr},
   };
   for (const Case& c : cases) {
-    {
-      std::lock_guard<std::mutex> l(g_traceMutex);
-      g_trace.clear();
-    }
+    kgtest::TraceCapture::Clear();
     EXPECT_EQ(c.result, adapter->CheckMessageValid(h, c.bytes));
     if (c.trace != nullptr) {
       EXPECT_TRUE(Traced(c.trace)) << c.trace;
