@@ -16,6 +16,7 @@
 
 #include "CHttpClient.h"
 #include "TestSupport.h"
+#include "asninventorymgr.h"
 
 namespace soak {
 
@@ -64,6 +65,16 @@ inline void LocalHttp(CHttpClient& client, int port) {
   client.setDomain("127.0.0.1");
   client.setPort(port);
   client.setRequestTimeout(10);
+}
+
+// A site query of the inventory process (11534646) by a user: the sites
+// whose name matches `pattern` ("*" for every one).
+inline void SiteQuery(asninventorymgr::AsnInventorySiteQueryReq& req, int user, const std::string& pattern) {
+  req.iUserID = user;
+  auto* f = req.oAsnFilterCondlst.Append();
+  f->strField = "strSiteName";
+  f->iOper = 3;
+  *f->plstValue.Append()->Select_strIVal() = pattern;
 }
 
 // Client threads, each repeating its requests until the pool stops them.

@@ -154,11 +154,7 @@ void BM_Soak(benchmark::State& state) {
                 CAsnPhyCmd::Exec(11534643, req, rsp, CProcID(3023, 0), 10, 1));
           } else {
             asninventorymgr::AsnInventorySiteQueryReq req;
-            req.iUserID = 1;
-            auto* f = req.oAsnFilterCondlst.Append();
-            f->strField = "strSiteName";
-            f->iOper = 3;
-            *f->plstValue.Append()->Select_strIVal() = every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*";
+            soak::SiteQuery(req, 1, every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*");
             asninventorymgr::AsnInventorySiteQueryRsp rsp;
             err = static_cast<ZetoErrorCode>(CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 10, 1));
           }

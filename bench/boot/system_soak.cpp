@@ -114,11 +114,7 @@ bool Ask(uint32_t code, uint16_t proc, uint8_t tm, const AsnType& req, AsnType& 
 
 bool AskSites() {
   asninventorymgr::AsnInventorySiteQueryReq req;
-  req.iUserID = 52;
-  auto* f = req.oAsnFilterCondlst.Append();
-  f->strField = "strSiteName";
-  f->iOper = 3;
-  *f->plstValue.Append()->Select_strIVal() = "*";
+  soak::SiteQuery(req, 52, "*");
   asninventorymgr::AsnInventorySiteQueryRsp rsp;
   return Ask(11534646, 3023, 1, req, rsp);
 }
