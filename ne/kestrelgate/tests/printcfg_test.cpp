@@ -18,13 +18,12 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5snregistry.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
 tolva_test::TempDir* g_dir = nullptr;
 mtest::McServer* g_mc = nullptr;
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
 
 class PrintCfg : public ::testing::Test {
  protected:
@@ -51,11 +50,11 @@ class PrintCfg : public ::testing::Test {
     mgr = TELyrexProtocolMgr::Instance();
     Ems("");
     Trans("");
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
   }
   void TearDown() override {
-    LyrexSetTraceSink(nullptr);
+    kgtest::TraceCapture::Off();
     TELyrexProtocolMgr::Destroy();
     TESensitiveCmdList::Destroy();
   }
@@ -81,11 +80,7 @@ class PrintCfg : public ::testing::Test {
         out.push_back(static_cast<uint16_t>(c));
     return out;
   }
-  bool Logged(const std::string& text) {
-    for (const auto& l : g_lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
   TELyrexProtocolMgr* mgr = nullptr;
 };
 
@@ -136,7 +131,7 @@ TEST_F(PrintCfg, TransSwitches) {
   // The configured NE's serial counter is traced when it has one.
   TEQx5SnRegistry::Instance()->RegisterNeInfo(9u * 65536 + 12);
   Trans("PrintNEQxAck=9-12");
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   mgr->ZetoCommuInitCfgEnv();
   EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
   TEQx5SnRegistry::Destroy();

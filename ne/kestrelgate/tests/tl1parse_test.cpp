@@ -14,6 +14,7 @@
 #include "TESensitiveCmdList.h"
 #include "TestSupport.h"
 #include "lyrexadaptertrace.h"
+#include "support/TraceCapture.h"
 #include "tl1data.h"
 #include "tl1globalfun.h"
 #include "tl1inputmsgparser.h"
@@ -42,22 +43,7 @@ class Env : public ::testing::Environment {
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
-
-class Parse : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
-  }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
-  static bool Logged(const std::string& part) {
-    for (const std::string& l : g_lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+class Parse : public kgtest::TracedTest {};
 
 // Parses a copy of the text (the parsers write into it).
 bool ParseText(const std::string& text, ZetoTL1Data& d, int type = -1) {
@@ -119,7 +105,7 @@ const InputCase kInputs[] = {
 
 TEST_F(Parse, InputTable) {
   for (const InputCase& c : kInputs) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.text, d, ZetoTL1_INPUT)) << c.text;
     if (!c.ok) {
@@ -266,11 +252,13 @@ TEST_F(Parse, HeaderAndTerminator) {
       {"\r\n\n  xNE1 19-05-12 10:20:30\r", false, 0, "The number 3 blank of TL1 msg head not exist"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.head + "\nM  1 COMPLD\r\n;", d)) << c.head;
     if (!c.ok) {
-      EXPECT_TRUE(Logged(c.message)) << c.head << " " << (g_lines.empty() ? "" : g_lines.back());
+      EXPECT_TRUE(Logged(c.message)) << c.head << " "
+                                     << (kgtest::TraceCapture::Lines().empty() ? ""
+                                                                               : kgtest::TraceCapture::Lines().back());
       continue;
     }
     EXPECT_EQ(c.year, d.m_dateTime.tm_year) << c.head;
@@ -332,7 +320,7 @@ TEST_F(Parse, ResponseTable) {
       {"M  1 COMPLD\r\nX", false, 0, ZetoTL1_COMPLETE_NONE, "The textblock is invalid"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(std::string(kHead) + c.ident + "\r\n;", d, ZetoTL1_RESPONSE)) << c.ident;
     if (!c.ok) {
@@ -441,7 +429,7 @@ TEST_F(Parse, Acks) {
       {"IP 123\n<", false, ZetoTL1_ACK_NONE, 0, "The ack msg is invalid"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.text, d, ZetoTL1_ACK)) << c.text;
     EXPECT_EQ(c.code, d.m_ackCode) << c.text;
@@ -482,7 +470,7 @@ TEST_F(Parse, Autonomous) {
       {"*C 12 REPT " + std::string(32, 'M'), false, ZetoTL1_NOALARM, 0, "", "The length of modifier is too long"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(std::string(kHead) + c.ident + "\r\n;", d)) << c.ident;
     if (!c.ok) {
@@ -624,7 +612,7 @@ void ReadAll(const std::string& dir, std::string& out) {
 // Runs last: refused log-in and password commands go to the real process
 // log, which is then searched for the password.
 TEST(ZLog, RefusedCommandsShowNoPassword) {
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   const char* const refused[] = {
       "ACT-USER:NE1:root:7::Pw-7c1e9a",                   // no semicolon
       "ACT-USER:Pw-7c1e9a;",                              // too few fields

@@ -1,6 +1,8 @@
 #pragma once
 // The adapter's trace lines as a test reads them back, written from any
 // thread (the reactor, the readers, the test's own).
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ class TraceCapture {
     std::lock_guard<std::mutex> l(s_m);
     s_lines.clear();
   }
+  // The captured lines, oldest first.
+  static std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> l(s_m);
+    return s_lines;
+  }
   // Whether a captured line holds `part`.
   static bool Has(const std::string& part) {
     std::lock_guard<std::mutex> l(s_m);
@@ -33,6 +40,17 @@ class TraceCapture {
   }
   static inline std::mutex s_m;
   static inline std::vector<std::string> s_lines;
+};
+
+// A fixture whose tests each capture the trace lines from an empty list.
+class TracedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TraceCapture::Clear();
+    TraceCapture::On();
+  }
+  void TearDown() override { TraceCapture::Off(); }
+  static bool Logged(const std::string& part) { return TraceCapture::Has(part); }
 };
 
 }  // namespace kgtest
