@@ -1,19 +1,16 @@
 // The four TL1 parsers through the parse entry, the input writer and its
 // round trip, the exported escaping and compound-parameter functions, the
 // NE-message base, and no password of a refused command in the process log.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <string>
 #include <vector>
 
-#include "LogProcess.h"
 #include "TESensitiveCmdList.h"
-#include "TestSupport.h"
 #include "lyrexadaptertrace.h"
+#include "support/ProcessLog.h"
 #include "support/TraceCapture.h"
 #include "tl1data.h"
 #include "tl1globalfun.h"
@@ -25,18 +22,10 @@
 
 namespace {
 
-tolva_test::TempDir* g_root = nullptr;
-
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_root = new tolva_test::TempDir();
-    setenv("APP_ROOT", g_root->Path().c_str(), 1);
-    setenv("_APP_LOG_DIR", (g_root->Path() + "/log").c_str(), 1);
-    const std::string conf = g_root->Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + g_root->Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
-    LogProcess::Init("kestrelgate_tl1parse_test", 0);
+    ASSERT_TRUE(kgtest::ProcessLog::Open("kestrelgate_tl1parse_test"));
     TESensitiveCmdList::Instance()->InitDefaultList();
   }
   void TearDown() override { ZetoTL1Parser::Destroy(); }
@@ -592,23 +581,6 @@ TEST_F(Parse, MergeParsedParts) {
   EXPECT_NE(std::string::npos, first.m_pRawText->find("PRTL"));
 }
 
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    const std::string p = dir + "/" + n;
-    if (e->d_type == DT_DIR) {
-      ReadAll(p, out);
-    } else {
-      std::ifstream in(p, std::ios::binary);
-      out += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-  }
-  closedir(d);
-}
-
 // Runs last: refused log-in and password commands go to the real process
 // log, which is then searched for the password.
 TEST(ZLog, RefusedCommandsShowNoPassword) {
@@ -644,8 +616,7 @@ TEST(ZLog, RefusedCommandsShowNoPassword) {
   }
   LyrexAdapterTrace(3, "after the refusals");
   LogProcess::Destroy();
-  std::string all;
-  ReadAll(g_root->Path() + "/log", all);
+  const std::string all = kgtest::ProcessLog::ReadAll();
   EXPECT_NE(std::string::npos, all.find("MARKER-5522")) << "ordinary refusals show the command";
   EXPECT_NE(std::string::npos, all.find("The input msg is invalid"));
   EXPECT_EQ(std::string::npos, all.find("Pw-7c1e9a"));
