@@ -30,6 +30,7 @@
 #include "qxpacket.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
+#include "support/Wait.h"
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
@@ -37,6 +38,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kgtest::WaitFor;
 
 constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002, kMmlNe = 0x00090005;
 
@@ -154,15 +156,6 @@ class MmlNe : public TENeMmlCommuInfo {
   std::vector<unsigned short> nmid;
   std::atomic<int>* m_pGone;
 };
-
-template <typename F>
-bool WaitFor(F f, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return f();
-}
 
 int States(unsigned long gne) { return gne == kGne ? 2 : gne == 0x000A0001 ? 3 : 1; }
 std::atomic<int> g_connects{0}, g_disconnects{0};

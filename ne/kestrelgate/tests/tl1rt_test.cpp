@@ -23,6 +23,7 @@
 #include "lyrexprotocolmgr.h"
 #include "support/NeProxies.h"
 #include "support/TraceCapture.h"
+#include "support/Wait.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kgtest::WaitFor;
 
 constexpr unsigned long kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003, kGne2 = 0x000A0001, kNeC = 0x000A0002,
                         kPrecfg = 0x00090004, kNoName = 0x00090009;
@@ -147,15 +149,6 @@ class Alarms : public ZetoTL1MessageAdapter {
   std::mutex m;
   std::vector<std::string> got;
 };
-
-template <typename F>
-bool WaitFor(F f, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return f();
-}
 
 std::vector<unsigned char> Frame(const std::string& text, int version = 3, int length = -1) {
   const int l = length < 0 ? static_cast<int>(text.size() + 4) : length;
