@@ -111,6 +111,10 @@ struct Answer {
 class NemgrTl1 : public ::testing::Test {
  protected:
   void SetUp() override {
+    {
+      std::lock_guard<std::mutex> l(g_mutex);
+      g_heard.clear();
+    }
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
@@ -460,6 +464,30 @@ TEST_F(NemgrTl1, TheRoadFollowsTheTables) {
   EXPECT_EQ(0x10000010, Command(kNeE, "RTRV-EQPT").result);
   // The other GNEs serve on.
   EXPECT_EQ(0, Command(kNeC, "RTRV-EQPT").complete);
+}
+
+// With MsgHandleMode 0 (answers handed over with the map lock released)
+// the process serves the same: log-in, a two-part answer, an alarm.
+class NemgrTl1ThreadInfoMode : public NemgrTl1 {
+ protected:
+  NemgrTl1ThreadInfoMode() { emsExtra = "MsgHandleMode = 0\n"; }
+};
+
+TEST_F(NemgrTl1ThreadInfoMode, CommandsAndAlarms) {
+  StartProcess();
+  StartClient();
+  ASSERT_TRUE(Login()) << tolva_test::ReadFile(procOut);
+  const Answer a = Command(kNeA, "RTRV-EQPT", "1-1");
+  EXPECT_EQ(0, a.result);
+  EXPECT_EQ(0, a.complete);
+  EXPECT_EQ("1-1:OK|1-2:FAIL|1-1:OK|1-2:FAIL", a.lines);
+  EXPECT_EQ(0, Subscribe({"REPT_ALM"}));
+  Control(R"({"op": "report", "gne": "10-1", "tid": "NE-C", "count": 1, "atag": 40})");
+  ASSERT_TRUE(WaitHeard(1));
+  EXPECT_EQ("7>" + std::to_string(kNeC) + ":NE-C:REPT_ALM_EQPT:40:1-1-40:CR,LOS,p0:AID=1-1-40,NTFCNCDE=CR", Heard()[0]);
+  std::string logs = tolva_test::ReadFile(procOut);
+  ReadAll(dir.Path() + "/log", logs);
+  EXPECT_NE(std::string::npos, logs.find("g_nMsgHandleMode=0")) << logs.substr(0, 2000);
 }
 
 }  // namespace
