@@ -21,6 +21,7 @@
 #include "NENotify.h"
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
+#include "NemgrPlqpRoad.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
 #include "NemgrTl1Road.h"
@@ -326,12 +327,14 @@ class NemgrModule : public ModuleObject {
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
     nemgr_tl1::Start();
+    nemgr_plqp::Start();
     return 0;
   }
   int Fini() override {
     nemgr_qx::Stop();
     Join();
     nemgr_tl1::Stop();
+    nemgr_plqp::Stop();
     return 0;
   }
 
