@@ -3,7 +3,8 @@
 // behind a GNE of the Qx NE simulator; each goes out as one Qx packet
 // ("@SBS" head and data) and the NE's answer, paired by the serial in the
 // head, comes back as the command's answer. An NE not logged in refuses a
-// command unless it is sent as a log-in on the GNE's connection.
+// command unless it is sent as a log-in on the GNE's connection. The NE MML
+// command's checks over NATS in a process without SMP connection.
 #include "NemgrPlqp.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NemgrMml.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -25,7 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kNotLoggedIn = 0x00090003, kQx5Ne = 0x00090004;
+constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kNotLoggedIn = 0x00090003, kQx5Ne = 0x00090004,
+                   kMmlNe = 0x00090005;
 constexpr unsigned long kPlqpCmd = 4025113;
 constexpr uint16_t kClient = 9413;
 
@@ -79,13 +82,13 @@ class NemgrPlqp : public ::testing::Test {
     gne.port = PortOf(simReady, "9-1");
     gne.commuProtType = 1;
     ASSERT_EQ(0, nemgr::AddGne(gne));
-    for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx5Ne}) {
+    for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx5Ne, kMmlNe}) {
       NemgrNe ne;
       ne.neId = id;
       ne.tid = "NE-" + std::to_string(id);
       ne.logicId = 100 + (id & 0xFF);
       ne.devType = 61;
-      ne.protocolType = 3;
+      ne.protocolType = id == kMmlNe ? 5 : 3;
       // PLQP NEs are those of major version 6.
       ne.version = id == kQx5Ne || id == kGne ? 0x05240000 : 0x06010000;
       ne.gneId = kGne;
@@ -196,6 +199,32 @@ TEST_F(NemgrPlqp, CommandsAnsweredByTheirNe) {
   EXPECT_EQ(0x10000012, a.result);
   // The NE is served on.
   EXPECT_EQ(0, Command(kNe, 0x0101, "").result);
+}
+
+// The NE MML command: refused before sending (no MML NE, a text that would
+// not stay one command), and without SMP connection not sent.
+TEST_F(NemgrPlqp, MmlCommandChecks) {
+  Start();
+  struct Case {
+    uint32_t ne;
+    std::string text;
+    long long result;
+  } cases[] = {
+      {kMmlNe, "LST-NE:;", 0x10000010},
+      {kNe, "LST-NE:;", nemgr::ERR_NO_SUCH_NE},
+      {kMmlNe, "", nemgr::ERR_BAD_REQUEST},
+      {kMmlNe, "LST-NE:;\r\nRMV-NE:;", nemgr::ERR_BAD_REQUEST},
+      {kMmlNe, std::string(4097, 'A'), nemgr::ERR_BAD_REQUEST},
+  };
+  for (const Case& c : cases) {
+    nemgr_mml::AsnMmlCommandReq req;
+    req.neID = static_cast<long long>(c.ne);
+    req.text = c.text;
+    nemgr_mml::AsnMmlCommandRsp rsp;
+    ASSERT_EQ(0, CAsnPhyCmd::Exec(4025114, req, rsp, CProcID(4025, 0), 40, 1, 0));
+    EXPECT_EQ(c.result, rsp.result.Value()) << c.ne << " " << c.text.size();
+    EXPECT_EQ("", rsp.text.str());
+  }
 }
 
 }  // namespace

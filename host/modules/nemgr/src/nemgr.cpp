@@ -20,6 +20,7 @@
 #include "ModuleMgr.h"
 #include "NENotify.h"
 #include "NemgrAdmin.h"
+#include "NemgrMmlRoad.h"
 #include "NemgrModule.h"
 #include "NemgrPlqpRoad.h"
 #include "NemgrProbe.h"
@@ -328,6 +329,7 @@ class NemgrModule : public ModuleObject {
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
     nemgr_tl1::Start();
     nemgr_plqp::Start();
+    nemgr_mml::Start();
     return 0;
   }
   int Fini() override {
@@ -335,6 +337,7 @@ class NemgrModule : public ModuleObject {
     Join();
     nemgr_tl1::Stop();
     nemgr_plqp::Stop();
+    nemgr_mml::Stop();
     return 0;
   }
 
@@ -429,6 +432,7 @@ int AddNe(const NemgrNe& ne) {
   }
   nemgr_qx::NeAdded(ne);
   nemgr_tl1::NeAdded(ne);
+  nemgr_mml::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -461,6 +465,7 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   l.unlock();
   nemgr_qx::NesRemoved(neIds);
   nemgr_tl1::NesRemoved(neIds);
+  nemgr_mml::NesRemoved(neIds);
   return 0;
 }
 
