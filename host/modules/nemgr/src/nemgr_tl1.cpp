@@ -91,6 +91,11 @@ void OnConnected(ZetoConnector& c) {
 
 void OnDisconnected(ZetoConnector& c) {
   if (!g_running) return;
+  // A GNE deleted from the table is closed, not waited for.
+  bool inTable = false;
+  for (const NemgrGne& g : nemgr::GetGneList())
+    inTable = inTable || (g.groupId == c.GetGroupID() && g.gneId == c.GetTargetID());
+  if (!inTable) return;
   ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "TL1 GNE %#lx of group %lu lost: its NEs wait for it to come back",
               c.GetTargetID(), c.GetGroupID());
 }
