@@ -32,6 +32,7 @@
 #include "CHttpResponse.h"
 #include "CProcID.h"
 #include "DbTestEnv.h"
+#include "SoakSupport.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "VUDOProgress.h"
@@ -43,7 +44,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using soak::Clock;
+using soak::Contents;
+using soak::WaitFor;
 
 tolva_test::TempDir* g_dir = nullptr;
 tolva_test::NatsServer* g_nats = nullptr;
@@ -52,24 +55,6 @@ int g_web = 0;              // the inventory process's web port
 std::string g_token;        // a user's token for the REST clients
 std::string g_restBody;     // the port-IP question of the REST clients
 std::string g_restUser;     // that user's id
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
-
-std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
-
-long RssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 std::vector<std::string> Env() {
   return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log",
@@ -130,7 +115,7 @@ void BM_StartUp(benchmark::State& state, bool stockhost) {
 }
 
 void BM_Soak(benchmark::State& state) {
-  const int seconds = std::getenv("SOAK_SECONDS") != nullptr ? std::atoi(std::getenv("SOAK_SECONDS")) : 60;
+  const int seconds = soak::Seconds();
   for (auto _ : state) {
     tolva_test::ChildProcess p;
     const std::string out = g_dir->File("soak.out");
@@ -142,16 +127,12 @@ void BM_Soak(benchmark::State& state) {
     // SOAK_CREATE_EVERY=n: one creation in n requests (default 10; 0: queries
     // only, over a fixed data set, to tell growth of data from growth of the process).
     const long every = std::getenv("SOAK_CREATE_EVERY") != nullptr ? std::atol(std::getenv("SOAK_CREATE_EVERY")) : 10;
-    std::atomic<bool> stop{false};
     std::atomic<long> done{0}, failed{0}, restDone{0};
-    std::vector<std::thread> clients;
+    soak::Clients clients;
     for (int c = 0; c < 4; ++c) {
-      clients.emplace_back([&] {
+      clients.Add([&](const std::atomic<bool>& stop) {
         CHttpClient client;
-        client.setScheme("http");
-        client.setDomain("127.0.0.1");
-        client.setPort(g_web);
-        client.setRequestTimeout(10);
+        soak::LocalHttp(client, g_web);
         while (!stop.load()) {
           const bool ok = AskPortIps(client);
           (ok ? done : failed).fetch_add(1);
@@ -160,7 +141,7 @@ void BM_Soak(benchmark::State& state) {
       });
     }
     for (int c = 0; c < 4; ++c) {
-      clients.emplace_back([&, c] {
+      clients.Add([&, c](const std::atomic<bool>& stop) {
         long n = 0;
         while (!stop.load()) {
           ZetoErrorCode err = 0;
@@ -173,11 +154,7 @@ void BM_Soak(benchmark::State& state) {
                 CAsnPhyCmd::Exec(11534643, req, rsp, CProcID(3023, 0), 10, 1));
           } else {
             asninventorymgr::AsnInventorySiteQueryReq req;
-            req.iUserID = 1;
-            auto* f = req.oAsnFilterCondlst.Append();
-            f->strField = "strSiteName";
-            f->iOper = 3;
-            *f->plstValue.Append()->Select_strIVal() = every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*";
+            soak::SiteQuery(req, 1, every > 0 ? "soak-" + std::to_string(c) + "-1*" : "*");
             asninventorymgr::AsnInventorySiteQueryRsp rsp;
             err = static_cast<ZetoErrorCode>(CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 10, 1));
           }
@@ -187,25 +164,20 @@ void BM_Soak(benchmark::State& state) {
     }
     std::vector<long> rss;
     long last = 0;
-    const auto t0 = Clock::now();
-    for (int s = 1; s <= seconds; ++s) {
-      std::this_thread::sleep_until(t0 + std::chrono::seconds(s));
+    const double elapsed = clients.RunFor(seconds, [&](int s) {
       const long now = done.load();
-      rss.push_back(RssKb(p.Pid()));
+      rss.push_back(soak::RssKb(p.Pid()));
       std::fprintf(stderr, "second %2d: %6ld requests/s, VmRSS %ld kB\n", s, now - last, rss.back());
       last = now;
-    }
-    stop.store(true);
-    for (auto& t : clients) t.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    });
     state.SetIterationTime(elapsed);
     state.counters["requests_per_s"] = done.load() / elapsed;
     state.counters["rest_per_s"] = restDone.load() / elapsed;
     state.counters["failed"] = static_cast<double>(failed.load());
-    const size_t at10 = std::min<size_t>(9, rss.size() - 1);
-    state.counters["rss_kb_10s"] = static_cast<double>(rss[at10]);
-    state.counters["rss_kb_end"] = static_cast<double>(rss.back());
-    state.counters["rss_growth_kb_10s_to_end"] = static_cast<double>(rss.back() - rss[at10]);
+    const soak::RssFigures f = soak::Figures(rss);
+    state.counters["rss_kb_10s"] = static_cast<double>(f.at10);
+    state.counters["rss_kb_end"] = static_cast<double>(f.end);
+    state.counters["rss_growth_kb_10s_to_end"] = static_cast<double>(f.growth);
     p.Signal(SIGTERM);
     p.Wait(10000);
   }
@@ -277,13 +249,11 @@ bool StartPeers(const std::string& source) {
 int main(int argc, char** argv) {
   g_dir = new tolva_test::TempDir();
   g_root = g_dir->Path() + "/inst/";
-  const char* src = std::getenv("TOLVA_SOURCE_DIR");
-  const std::string source = src != nullptr ? src : TOLVA_SOURCE_DIR_DEFAULT;
+  const std::string source = soak::FindTrees().source;
   if (std::system(("mkdir -p '" + g_root + "var/db' '" + g_dir->Path() + "/nats' && cp -r '" + source +
                    "/package/.' '" + g_root + "'")
                       .c_str()) != 0)
     return 1;
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) setenv("TOLVA_BINARY_DIR", TOLVA_BINARY_DIR_DEFAULT, 1);
   g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
   if (!g_nats->Start()) {
     std::fprintf(stderr, "boot_soak: nats-server does not start\n");

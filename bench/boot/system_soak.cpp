@@ -32,6 +32,7 @@
 #include "CHttpResponse.h"
 #include "CmdMSG.h"
 #include "SysConfReader.h"
+#include "SoakSupport.h"
 #include "TestSupport.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
@@ -42,7 +43,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using soak::Contents;
 
 struct Proc {
   const char* boot;
@@ -56,24 +57,6 @@ tolva_test::TempDir* g_dir = nullptr;
 tolva_test::ChildProcess* g_run = nullptr;
 std::string g_prefix, g_token;
 std::map<std::string, int> g_ports;
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 200) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return pred();
-}
-
-std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
-
-long RssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 // The pid of each process from the supervisor's state table.
 std::map<std::string, pid_t> Pids() {
@@ -131,11 +114,7 @@ bool Ask(uint32_t code, uint16_t proc, uint8_t tm, const AsnType& req, AsnType& 
 
 bool AskSites() {
   asninventorymgr::AsnInventorySiteQueryReq req;
-  req.iUserID = 52;
-  auto* f = req.oAsnFilterCondlst.Append();
-  f->strField = "strSiteName";
-  f->iOper = 3;
-  *f->plstValue.Append()->Select_strIVal() = "*";
+  soak::SiteQuery(req, 52, "*");
   asninventorymgr::AsnInventorySiteQueryRsp rsp;
   return Ask(11534646, 3023, 1, req, rsp);
 }
@@ -157,59 +136,50 @@ bool AskFingerprint(CHttpClient& client) {
 }
 
 void BM_SystemSoak(benchmark::State& state) {
-  const int seconds = std::getenv("SOAK_SECONDS") != nullptr ? std::atoi(std::getenv("SOAK_SECONDS")) : 60;
+  const int seconds = soak::Seconds();
   for (auto _ : state) {
-    std::atomic<bool> stop{false};
     std::map<std::string, std::atomic<long>> done, failed;
     for (const char* k : {"3023", "3022", "3000"}) {
       done[k] = 0;
       failed[k] = 0;
     }
-    std::vector<std::thread> clients;
+    soak::Clients clients;
     auto asn = [&](const char* key, bool (*ask)()) {
-      clients.emplace_back([&, key, ask] {
+      clients.Add([&, key, ask](const std::atomic<bool>& stop) {
         while (!stop.load()) (ask() ? done[key] : failed[key]).fetch_add(1);
       });
     };
     for (int c = 0; c < 3; ++c) asn("3023", &AskSites);
     for (int c = 0; c < 2; ++c) asn("3022", &AskNms);
     for (int c = 0; c < 3; ++c) {
-      clients.emplace_back([&] {
+      clients.Add([&](const std::atomic<bool>& stop) {
         CHttpClient client;
-        client.setScheme("http");
-        client.setDomain("127.0.0.1");
-        client.setPort(g_ports["gatehouse"]);
-        client.setRequestTimeout(10);
+        soak::LocalHttp(client, g_ports["gatehouse"]);
         while (!stop.load()) (AskFingerprint(client) ? done["3000"] : failed["3000"]).fetch_add(1);
       });
     }
     const std::map<std::string, pid_t> pids = Pids();
     std::map<std::string, std::vector<long>> rss;
-    const auto t0 = Clock::now();
     long last = 0;
-    for (int s = 1; s <= seconds; ++s) {
-      std::this_thread::sleep_until(t0 + std::chrono::seconds(s));
+    const double elapsed = clients.RunFor(seconds, [&](int s) {
       std::string line;
       for (const auto& [app, pid] : pids) {
-        rss[app].push_back(RssKb(pid));
+        rss[app].push_back(soak::RssKb(pid));
         line += " " + app + " " + std::to_string(rss[app].back());
       }
       const long now = done["3023"].load() + done["3022"].load() + done["3000"].load();
       std::fprintf(stderr, "second %2d: %6ld requests/s, VmRSS kB:%s\n", s, now - last, line.c_str());
       last = now;
-    }
-    stop.store(true);
-    for (auto& t : clients) t.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    });
     state.SetIterationTime(elapsed);
     for (const char* k : {"3023", "3022", "3000"}) {
       state.counters[std::string("per_s_") + k] = done[k].load() / elapsed;
       state.counters[std::string("failed_") + k] = static_cast<double>(failed[k].load());
     }
     for (const auto& [app, series] : rss) {
-      const size_t at10 = std::min<size_t>(9, series.size() - 1);
-      state.counters["rss_kb_end_" + app] = static_cast<double>(series.back());
-      state.counters["rss_growth_kb_" + app] = static_cast<double>(series.back() - series[at10]);
+      const soak::RssFigures f = soak::Figures(series);
+      state.counters["rss_kb_end_" + app] = static_cast<double>(f.end);
+      state.counters["rss_growth_kb_" + app] = static_cast<double>(f.growth);
     }
   }
 }
@@ -244,7 +214,7 @@ bool StartSystem(const std::string& source, const std::string& build) {
   for (const Proc& p : kProcs) {
     const std::string log = g_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log";
     const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
-    if (!WaitFor([&] { return Contents(log).find(line) != std::string::npos; }, 240000)) {
+    if (!soak::WaitFor([&] { return Contents(log).find(line) != std::string::npos; }, 240000, 200)) {
       std::fprintf(stderr, "boot_system_soak: %s did not come up:\n%s\n%s\n", p.boot, Contents(log).c_str(),
                    Contents(runOut).c_str());
       return false;
@@ -279,13 +249,9 @@ bool StartSystem(const std::string& source, const std::string& build) {
 
 int main(int argc, char** argv) {
   g_dir = new tolva_test::TempDir();
-  const char* src = std::getenv("TOLVA_SOURCE_DIR");
-  const char* bin = std::getenv("TOLVA_BINARY_DIR");
-  const std::string source = src != nullptr ? src : TOLVA_SOURCE_DIR_DEFAULT;
-  const std::string build = bin != nullptr ? bin : TOLVA_BINARY_DIR_DEFAULT;
-  if (bin == nullptr) setenv("TOLVA_BINARY_DIR", build.c_str(), 1);
+  const soak::Trees trees = soak::FindTrees();
   int status = 1;
-  if (StartSystem(source, build)) {
+  if (StartSystem(trees.source, trees.build)) {
     benchmark::RegisterBenchmark("Soak/system_8_clients", BM_SystemSoak)
         ->UseManualTime()
         ->Iterations(1)

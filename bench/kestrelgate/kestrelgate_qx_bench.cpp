@@ -5,28 +5,12 @@
 // same run, with 1 and 64 concurrent tasks.
 //
 //   build/bench/bench_kestrelgate_qx
-#include <arpa/inet.h>
-#include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "RoundTripBench.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
 #include "lyrexadapter_module.h"
@@ -34,88 +18,29 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
-
-extern char** environ;
+#include "support/NeProxies.h"
 
 namespace {
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002;
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
-
-struct Sim {
-  pid_t pid = -1;
-  std::string dir;
-  int port = 0;
-};
-Sim g_sim;
 TEQxConnectionHandler g_handler;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-bool StartAll() {
-  new Nes();
-  new Logins();
-  char tmpl[] = "/tmp/qxbenchXXXXXX";
-  g_sim.dir = mkdtemp(tmpl);
-  std::ofstream(g_sim.dir + "/scenario.json")
-      << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"],
-                       "answers": {"0x6301": {"data": "6f6b"}}}]})";
-  std::vector<std::string> argv = {
-      "python3", QXNESIM_SCRIPT, "--scenario", g_sim.dir + "/scenario.json", "--ready", g_sim.dir + "/ready.json",
-      "--log",   "/dev/null"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(&a[0]);
-  args.push_back(nullptr);
-  if (posix_spawnp(&g_sim.pid, "python3", nullptr, nullptr, args.data(), environ) != 0) return false;
-  std::string ready;
-  for (int i = 0; i < 500 && ready.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ready = Slurp(g_sim.dir + "/ready.json");
-  }
-  const size_t at = ready.find("\"9-1\": ");
-  if (at == std::string::npos) return false;
-  g_sim.port = std::atoi(ready.c_str() + at + 7);
+bool Start(int port) {
+  new kgtest::TestNes(0x05240000);
+  new kgtest::TestLogins();
   LyrexAdapter::g_bEnableAdapterLog = false;
   TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
   m->Init();
-  ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(g_sim.port), 1, 0, &g_handler);
+  ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(port), 1, 0, &g_handler);
   for (int i = 0; i < 500 && m->GetHandleByGneId(kGne) == 0xFFFFFFFFu; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return m->RegisterCommu(kGne, kGne, 1) == 0 && m->RegisterCommu(kNe, kGne, 0) == 0;
 }
 
-void StopAll() {
+void Stop() {
   TELyrexProtocolMgr::Destroy();
   ZetoConnectorMgr::Destroy();
-  if (g_sim.pid > 0) {
-    kill(g_sim.pid, SIGTERM);
-    waitpid(g_sim.pid, nullptr, 0);
-  }
-  if (!g_sim.dir.empty()) std::filesystem::remove_all(g_sim.dir);
 }
 
 class Answer : public TEMessageAdapter {
@@ -136,18 +61,6 @@ class Request : public TaskAsn1Message {
     return int(msg.HandleMessage());
   }
 };
-
-void BM_AdapterRoundTrip(benchmark::State& state) {
-  Answer answer;
-  for (auto _ : state) {
-    Request req;
-    if (req.SyncHandleMessage(&answer) != 0) {
-      state.SkipWithError("request not answered");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-}
 
 // The framed request as the link layer writes it: one packet, one frame.
 std::string FramedRequest(uint16_t number) {
@@ -179,46 +92,22 @@ bool ReadAnswer(int fd, std::string& buf) {
   }
 }
 
-void BM_RawTcpRoundTrip(benchmark::State& state) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  inet_pton(AF_INET, "127.0.9.1", &sa.sin_addr);
-  sa.sin_port = htons(uint16_t(g_sim.port));
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    state.SkipWithError("no connection to the simulator");
-    close(fd);
-    return;
-  }
-  std::string buf;
-  uint16_t number = 1;
-  for (auto _ : state) {
-    const std::string req = FramedRequest(number++);
-    if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size()) || !ReadAnswer(fd, buf)) {
-      state.SkipWithError("no answer");
-      break;
-    }
-  }
-  close(fd);
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_AdapterRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
-BENCHMARK(BM_RawTcpRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!StartAll()) {
-    std::fprintf(stderr, "the Qx simulator or the link layer did not start\n");
-    StopAll();
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  StopAll();
-  benchmark::Shutdown();
-  return 0;
+  static Answer answer;
+  const roundtrip::Road road{QXNESIM_SCRIPT,
+                             R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nes": ["9-2"],
+                    "answers": {"0x6301": {"data": "6f6b"}}}]})",
+                             "the Qx simulator or the link layer did not start",
+                             "request not answered",
+                             Start,
+                             Stop,
+                             [] {
+                               Request req;
+                               return req.SyncHandleMessage(&answer);
+                             },
+                             [](unsigned n) { return FramedRequest(uint16_t(n)); },
+                             ReadAnswer};
+  return roundtrip::Main(argc, argv, road);
 }

@@ -3,47 +3,27 @@
 // lookups the trace makes on the two tables.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "CHttpClient.h"
-#include "McServer.h"
 #include "TESensitiveCmdList.h"
-#include "TestSupport.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qx5snregistry.h"
+#include "support/SettingsEnv.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
-tolva_test::TempDir* g_dir = nullptr;
-mtest::McServer* g_mc = nullptr;
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
+kgtest::SettingsEnv g_settings;
 
 class PrintCfg : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    g_dir = new tolva_test::TempDir();
-    g_mc = new mtest::McServer(*g_dir);
-    ASSERT_NE(0, g_mc->Port());
-    CHttpClient::setTrustedCAFile(g_mc->CertFile());
-    std::ofstream(g_dir->File("app.json"))
-        << R"({"processes": {"kestrel_test": {"IR": {"ip": "127.0.0.1", "port": )" << g_mc->Port() << "}}}}";
-    setenv("PROCESS_NAME", "kestrel_test", 1);
-    setenv("APP_CONF_FILE", g_dir->File("app.json").c_str(), 1);
-    setenv("APP_ROOT", g_dir->Path().c_str(), 1);
-    ASSERT_EQ(0, system(("mkdir -p '" + g_dir->Path() + "/etc/conf'").c_str()));
-  }
-  static void TearDownTestSuite() {
-    delete g_mc;
-    delete g_dir;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(g_settings.Start()); }
+  static void TearDownTestSuite() { g_settings.Stop(); }
   void SetUp() override {
     LyrexAdapter::ResetSettings();
     ZetoSetProcIdentity(3000, 1, 0);
@@ -51,29 +31,16 @@ class PrintCfg : public ::testing::Test {
     mgr = TELyrexProtocolMgr::Instance();
     Ems("");
     Trans("");
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
   }
   void TearDown() override {
-    LyrexSetTraceSink(nullptr);
+    kgtest::TraceCapture::Off();
     TELyrexProtocolMgr::Destroy();
     TESensitiveCmdList::Destroy();
   }
-  void Ems(const std::string& text) { std::ofstream(g_dir->Path() + "/etc/conf/ems.cfg") << text; }
-  void Trans(const std::string& items) {
-    std::string entries;
-    for (size_t b = 0; b < items.size();) {
-      size_t e = items.find(';', b);
-      if (e == std::string::npos) e = items.size();
-      std::string kv = items.substr(b, e - b);
-      b = e + 1;
-      size_t eq = kv.find('=');
-      if (!entries.empty()) entries += ",";
-      entries += R"({"strItemName": ")" + kv.substr(0, eq) + R"(", "strItemValue": ")" + kv.substr(eq + 1) +
-                 R"(", "strfileName": "PUBLIC"})";
-    }
-    g_mc->SetDefault({200, R"({"UserCfgInfoList": [{"UserCfgInfo": [)" + entries + "]}]}"});
-  }
+  void Ems(const std::string& text) { g_settings.Write("ems.cfg", text); }
+  void Trans(const std::string& items) { g_settings.Trans(items); }
   std::vector<uint16_t> Qx4Codes() {
     std::vector<uint16_t> out;
     for (uint32_t c = 0; c < 65536; ++c)
@@ -81,11 +48,7 @@ class PrintCfg : public ::testing::Test {
         out.push_back(static_cast<uint16_t>(c));
     return out;
   }
-  bool Logged(const std::string& text) {
-    for (const auto& l : g_lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
   TELyrexProtocolMgr* mgr = nullptr;
 };
 
@@ -136,7 +99,7 @@ TEST_F(PrintCfg, TransSwitches) {
   // The configured NE's serial counter is traced when it has one.
   TEQx5SnRegistry::Instance()->RegisterNeInfo(9u * 65536 + 12);
   Trans("PrintNEQxAck=9-12");
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   mgr->ZetoCommuInitCfgEnv();
   EXPECT_TRUE(Logged("NE QxSN, nePhyID:0x9000c(9-12), SN counter:1"));
   TEQx5SnRegistry::Destroy();

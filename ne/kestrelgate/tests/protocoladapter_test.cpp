@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -12,12 +11,10 @@
 #include "TEAsyncIOMgr.h"
 #include "TESensitiveCmdList.h"
 #include "lyrexadaptertrace.h"
+#include "support/TraceCapture.h"
 #include "teprotocoladapter.h"
 
 namespace {
-
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
 
 // The host's NE application proxy: NE names of the sample network.
 class Names : public LyrexAppProxy4Zeto {
@@ -58,15 +55,11 @@ class ProtocolAdapter : public ::testing::Test {
  protected:
   void SetUp() override {
     TESensitiveCmdList::Instance()->InitDefaultList();
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
   }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
-  bool Logged(const std::string& text) {
-    for (const auto& l : g_lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  void TearDown() override { kgtest::TraceCapture::Off(); }
+  bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
   TEProtocolAdapter adapter{3};
   Names names;
 };
@@ -147,10 +140,10 @@ TEST_F(ProtocolAdapter, NeIdsOfTl1Frames) {
   cut.pop_back();  // the frame is not all there
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(cut));
   // A text that does not parse is logged without its password.
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   EXPECT_EQ(0u, TELyrexMsghandler::GetNEIDTL1Buff(Tl1Frame("\"ACT-USER Secr3t")));
   EXPECT_TRUE(Logged("Can't parse the TL1 string"));
-  for (const auto& l : g_lines) EXPECT_EQ(std::string::npos, l.find("Secr3t")) << l;
+  for (const auto& l : kgtest::TraceCapture::Lines()) EXPECT_EQ(std::string::npos, l.find("Secr3t")) << l;
 }
 
 }  // namespace

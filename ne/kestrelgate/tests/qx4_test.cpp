@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
 #include "lyrexadapter_module.h"
@@ -21,6 +20,7 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 
 namespace {
 
@@ -30,30 +30,10 @@ using namespace qxtest;
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kOtherGne = 0x000A0001;
 constexpr uint32_t kVersion = 0x04010000;
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = kVersion;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long ne) override { notLogin = ne; }
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<unsigned long> notLogin{0};
-};
-Logins& TheLogins() {
-  static Nes* nes = new Nes();
+kgtest::TestLogins& TheLogins() {
+  static kgtest::TestNes* nes = new kgtest::TestNes(kVersion);
   (void)nes;
-  static Logins* p = new Logins();
+  static kgtest::TestLogins* p = new kgtest::TestLogins();
   return *p;
 }
 

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "LyrexAppProxy4Zeto.h"
 #include "VUDOEmsUtilAgent.h"
 #include "ZetoAdapter.h"
 #include "ZetoClock.h"
@@ -27,6 +26,7 @@
 #include "qx5message.h"
 #include "qx5msgassemblemgr.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 
 namespace {
 
@@ -39,44 +39,20 @@ constexpr uint32_t kOtherGne = 0x000A0001;
 constexpr uint32_t kPreconfigured = 0x00090007;
 constexpr uint32_t kVersion = 0x05240000;
 
-// The hosting module: NE versions, preconfigured NEs, logical id = physical id.
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNeProtocolType(unsigned long, int& type) override {
-    type = 3;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = kVersion;
-    return true;
-  }
-  bool IsPreconfigNE(unsigned long ne) override { return ne == kPreconfigured; }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override { ++arrived; }
-  void NotifyNeNotLogin(unsigned long ne) override { notLogin = ne; }
-  bool IsNeLogin(unsigned long) override { return loggedIn; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<bool> loggedIn{true};
-  std::atomic<int> arrived{0};
-  std::atomic<unsigned long> notLogin{0};
-};
-
-// Both live as long as the process (the framework keeps their addresses).
-Nes& TheNes() {
-  static Nes* p = new Nes();
+// The hosting module (NE versions, preconfigured NEs, logical id = physical
+// id) and its logins; both live as long as the process (the framework keeps
+// their addresses).
+kgtest::TestNes& TheNes() {
+  static kgtest::TestNes* p = [] {
+    auto* nes = new kgtest::TestNes(kVersion);
+    nes->ProtocolTypes([](unsigned long) { return 3; }).SamePhysicalIds();
+    nes->AddPreconfigured(kPreconfigured);
+    return nes;
+  }();
   return *p;
 }
-Logins& TheLogins() {
-  static Logins* p = new Logins();
+kgtest::TestLogins& TheLogins() {
+  static kgtest::TestLogins* p = new kgtest::TestLogins();
   return *p;
 }
 

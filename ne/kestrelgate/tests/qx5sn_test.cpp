@@ -11,31 +11,25 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "qx5snregistry.h"
+#include "support/TraceCapture.h"
 
 namespace {
-
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
 
 class Qx5Sn : public ::testing::Test {
  protected:
   void SetUp() override {
     TEQx5SnRegistry::Destroy();
     reg = TEQx5SnRegistry::Instance();
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
   }
   void TearDown() override {
-    LyrexSetTraceSink(nullptr);
+    kgtest::TraceCapture::Off();
     TEQx5SnRegistry::Destroy();
     LyrexAdapter::ResetSettings();
     LyrexAdapter::ResetQx5MsgRegMode();
   }
-  bool Logged(const std::string& text) {
-    for (const auto& l : g_lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool Logged(const std::string& text) { return kgtest::TraceCapture::Has(text); }
   TEQx5SnRegistry* reg = nullptr;
 };
 
@@ -117,10 +111,10 @@ TEST_F(Qx5Sn, MapsAndTranslation) {
   NeQxSn2InnerSn(0x20002, &collecting, &serial);
   EXPECT_EQ(1u, serial);
   serial = 0x100000000ull;  // low 32 bits 0: nothing happens
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   NeQxSn2InnerSn(0x20001, &collecting, &serial);
   EXPECT_EQ(0x100000000ull, serial);
-  EXPECT_TRUE(g_lines.empty());
+  EXPECT_TRUE(kgtest::TraceCapture::Lines().empty());
   NeQxSn2InnerSn(0x20001, nullptr, &serial);
   // A unit recorded again replaces the earlier inner serial.
   collecting.InsertQx5CmdUnit2InnerSN(6000, unit);

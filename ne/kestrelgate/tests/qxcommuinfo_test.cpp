@@ -23,6 +23,7 @@
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qxgnesim.h"
 #include "tenecommustatecheck.h"
 
 namespace {
@@ -32,17 +33,7 @@ using namespace std::chrono_literals;
 // A GNE stand-in: one accepted connection on a loopback port.
 class Gne {
  public:
-  Gne() {
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    socklen_t len = sizeof(sa);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
-    listen(m_listen, 4);
-  }
+  Gne() { m_listen = qxtest::ListenLoopback(4, m_port); }
   ~Gne() {
     if (m_conn >= 0) close(m_conn);
     close(m_listen);

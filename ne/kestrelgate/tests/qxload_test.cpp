@@ -4,20 +4,16 @@
 // without a connection lost. The reader threads do not grow with the
 // connections; RSS, threads and descriptors are written to the test log.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -26,8 +22,7 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qx5message.h"
-
-extern char** environ;
+#include "support/NeProxies.h"
 
 namespace {
 
@@ -40,26 +35,6 @@ constexpr int kRecyclePeriods = 120;  // two minutes
 uint32_t GneId(int i) { return (uint32_t(20 + i / 250) << 16) | uint32_t(1 + i % 250); }
 std::string GneName(int i) { return std::to_string(20 + i / 250) + "-" + std::to_string(1 + i % 250); }
 std::string GneAddress(int i) { return "127.0." + std::to_string(20 + i / 250) + "." + std::to_string(1 + i % 250); }
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
 
 class Answer : public TEMessageAdapter {
  public:
@@ -80,15 +55,8 @@ class Request : public TaskAsn1Message {
   uint32_t m_ne;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string StatusField(const std::string& name) {
-  std::istringstream in(Slurp("/proc/self/status"));
+  std::istringstream in(tolva_test::ReadFile("/proc/self/status"));
   for (std::string line; std::getline(in, line);)
     if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
   return "";
@@ -110,39 +78,26 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   setrlimit(RLIMIT_NOFILE, &lim);
   if (lim.rlim_cur < 2 * kGnes) GTEST_SKIP() << "open-file limit " << lim.rlim_cur << " is too low";
 
-  new Nes();
-  new Logins();
-  char tmpl[] = "/tmp/qxloadXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  {
-    std::ofstream f(dir + "/scenario.json");
-    f << R"({"gnes": [)";
-    for (int i = 0; i < kGnes; ++i) {
-      f << (i ? "," : "") << R"({"id": ")" << GneName(i) << R"(", "address": ")" << GneAddress(i)
-        << R"(", "port": 0, "nes": [)";
-      for (int k = 1; k <= kNesPerGne; ++k)
-        f << (k > 1 ? "," : "") << "\"" << (20 + i / 250) << "-" << (1 + i % 250) + 250 * k << "\"";
-      f << "]}";
-    }
-    f << "]}";
+  new kgtest::TestNes(0x05240000);
+  new kgtest::TestLogins();
+  std::ostringstream scenario;
+  scenario << R"({"gnes": [)";
+  for (int i = 0; i < kGnes; ++i) {
+    scenario << (i ? "," : "") << R"({"id": ")" << GneName(i) << R"(", "address": ")" << GneAddress(i)
+             << R"(", "port": 0, "nes": [)";
+    for (int k = 1; k <= kNesPerGne; ++k)
+      scenario << (k > 1 ? "," : "") << "\"" << (20 + i / 250) << "-" << (1 + i % 250) + 250 * k << "\"";
+    scenario << "]}";
   }
-  std::vector<std::string> argv = {"python3", QXNESIM_SCRIPT,      "--scenario", dir + "/scenario.json",
-                                   "--ready", dir + "/ready.json", "--log",      "/dev/null"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(&a[0]);
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-  for (int i = 0; i < 1500 && Slurp(dir + "/ready.json").empty(); ++i) std::this_thread::sleep_for(20ms);
-  const std::string ready = Slurp(dir + "/ready.json");
-  ASSERT_FALSE(ready.empty());
+  scenario << "]}";
+  tolva_test::NeSim sim;
+  ASSERT_TRUE(sim.Start(QXNESIM_SCRIPT, scenario.str(), "/dev/null", 30000));
   // Each GNE's port, picked by the simulator (other runs may hold any fixed one).
   std::vector<uint16_t> ports(kGnes);
   for (int i = 0; i < kGnes; ++i) {
-    const std::string key = "\"" + GneName(i) + "\": ";
-    const size_t at = ready.find(key);
-    ASSERT_NE(std::string::npos, at) << GneName(i);
-    ports[size_t(i)] = uint16_t(std::atoi(ready.c_str() + at + key.size()));
+    const int port = sim.Port(GneName(i));
+    ASSERT_GT(port, 0) << GneName(i);
+    ports[size_t(i)] = uint16_t(port);
   }
 
   zeto::ManualClock clock;
@@ -229,9 +184,6 @@ TEST(QxLoad, ThousandGnesWithFourNesEach) {
   TELyrexProtocolMgr::Destroy();
   ZetoConnectorMgr::Destroy();
   zeto::SetClock(nullptr);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lyrexadaptertrace.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -32,21 +33,14 @@ TEByteVec PacketBytes(uint16_t type, uint16_t dataLen, size_t present) {
   return out;
 }
 
-std::vector<std::string> g_traces;
-void Capture(int, const std::string& text) { g_traces.push_back(text); }
-
 class QxPacket : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_traces.clear();
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
   }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
-  bool Traced(const std::string& part) const {
-    for (const std::string& t : g_traces)
-      if (t.find(part) != std::string::npos) return true;
-    return false;
-  }
+  void TearDown() override { kgtest::TraceCapture::Off(); }
+  bool Traced(const std::string& part) const { return kgtest::TraceCapture::Has(part); }
 };
 
 TEST_F(QxPacket, HeadsHaveTheWireLayout) {

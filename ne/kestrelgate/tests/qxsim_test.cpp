@@ -7,17 +7,11 @@
 // (one past the end), a compressed message announced over 4 MiB, bytes that
 // break a stream, and a silent GNE's NMID with the reasons recorded.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoMessage.h"
@@ -28,48 +22,14 @@
 #include "qx5adapter.h"
 #include "qx5message.h"
 #include "qxgnesim.h"
+#include "support/NeProxies.h"
 #include "tenecommustatecheck.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kGne2 = 0x000A0001;
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05240000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return true; }
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// The port after "name": in the ready file.
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
 
 class Answers : public TEMessageAdapter {
  public:
@@ -114,47 +74,30 @@ class Reports : public TEQx5ReportAdapter {
 class QxSim : public ::testing::Test {
  protected:
   void SetUp() override {
-    static Nes* nes = new Nes();
-    static Logins* logins = new Logins();
+    static auto* nes = new kgtest::TestNes(0x05240000);
+    static auto* logins = new kgtest::TestLogins(true);
     (void)nes, (void)logins;
     LyrexAdapter::ResetSettings();
     TELyrexProtocolMgr::Destroy();
-    char tmpl[] = "/tmp/qxsimXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/scenario.json")
-        << R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
+    const std::string scenario =
+        R"({"gnes": [{"id": "9-1", "address": "127.0.9.1", "port": 0, "nmid": "accept", "nes": ["9-2"],
                          "answers": {"0x6301": {"result": 0, "data": "6f6b", "parts": 2},
                                      "0x6302": {"result": 4660},
-                                     "0x6303": {"result": 0, "data": ")"
-        << std::string(4000, '7') << R"(", "order": [2, 0, 0, 1]}},
+                                     "0x6303": {"result": 0, "data": ")" +
+        std::string(4000, '7') + R"(", "order": [2, 0, 0, 1]}},
                          "qx4": {"0x1234": {"result": 4096,
                                             "records": [{"code": "0x0102", "result": 4096, "data": "6f6b"}]}}},
                         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nmid": "other:10-9"},
                         {"id": "11-1", "address": "127.0.11.1", "port": 0, "nmid": "silent"},
                         {"id": "12-1", "address": "127.0.12.1", "port": 0, "nmid": "accept", "nes": ["12-2"]}]})";
-    const std::string script = QXNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
-                      log = dir + "/log.jsonl";
-    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-    for (int i = 0; i < 500 && readyText.empty(); ++i) {
-      std::this_thread::sleep_for(20ms);
-      readyText = Slurp(ready);
-    }
-    ASSERT_FALSE(readyText.empty());
+    ASSERT_TRUE(sim.Start(QXNESIM_SCRIPT, scenario));
   }
   void TearDown() override {
     TELyrexProtocolMgr::Destroy();
     ZetoConnectorMgr::Destroy();
     zeto::SetClock(nullptr);
     LyrexAdapter::ResetSettings();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    sim.Stop();
   }
   int Open(unsigned long gne, const char* address, int port) {
     EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(port), 1, 0, &handler));
@@ -167,25 +110,8 @@ class QxSim : public ::testing::Test {
     }
     return -1;
   }
-  std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-      close(fd);
-      return "";
-    }
-    const std::string l = line + "\n";
-    (void)send(fd, l.data(), l.size(), 0);
-    char buf[256];
-    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-    close(fd);
-    return n > 0 ? std::string(buf, size_t(n)) : "";
-  }
-  std::string dir, readyText;
-  pid_t pid = -1;
+  std::string Control(const std::string& line) { return sim.Control(line); }
+  tolva_test::NeSim sim;
   zeto::ManualClock clock;  // outlives the manager's reactor
   TEQxConnectionHandler handler;
 };
@@ -194,16 +120,15 @@ TEST_F(QxSim, RequestAnsweredAndReportPushed) {
   zeto::SetClock(&clock);
   TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
   m->Init();
-  ASSERT_GE(Open(kGne, "127.0.9.1", PortOf(readyText, "9-1")), 0);
-  ASSERT_GE(Open(kGne2, "127.0.10.1", PortOf(readyText, "10-1")), 0);
+  ASSERT_GE(Open(kGne, "127.0.9.1", sim.Port("9-1")), 0);
+  ASSERT_GE(Open(kGne2, "127.0.10.1", sim.Port("10-1")), 0);
   EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
   EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 1));
   // A GNE that answers as another NE: the answer belongs to that NE's commu
   // info, the GNE's own waits in vain.
   uint32_t rc = 1;
   std::thread t([&] { rc = m->RegisterCommu(kGne2, kGne2, 1); });
-  for (int i = 0; i < 300 && Slurp(dir + "/log.jsonl").find("other:10-9") == std::string::npos; ++i)
-    std::this_thread::sleep_for(10ms);
+  sim.WaitLog("other:10-9");
   std::this_thread::sleep_for(50ms);
   clock.Advance(5s);
   t.join();
@@ -236,7 +161,7 @@ TEST_F(QxSim, RequestAnsweredAndReportPushed) {
     EXPECT_EQ((std::vector<std::string>{std::to_string(kNe) + ":16389:ab"}), reports.got);
   }
   // The simulator decoded both commands with their parameters.
-  const std::string log = Slurp(dir + "/log.jsonl");
+  const std::string log = sim.Log();
   EXPECT_NE(std::string::npos, log.find("\"code\": 25345"));
   EXPECT_NE(std::string::npos, log.find("\"code\": 25346"));
   EXPECT_NE(std::string::npos, log.find("\"params\": \"7071\""));
@@ -293,7 +218,7 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
   LyrexAdapter::g_nOnSocketDelayFlagWithReason = 1;
   TELyrexProtocolMgr* m = TELyrexProtocolMgr::Instance();
   m->Init();
-  ASSERT_GE(Open(kGne, "127.0.9.1", PortOf(readyText, "9-1")), 0);
+  ASSERT_GE(Open(kGne, "127.0.9.1", sim.Port("9-1")), 0);
   EXPECT_EQ(0u, m->RegisterCommu(kGne, kGne, 1));
   EXPECT_EQ(0u, m->RegisterCommu(kNe, kGne, 1));
 
@@ -312,7 +237,7 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
     EXPECT_EQ(0, req.SyncHandleMessage(&answers));
     EXPECT_EQ((std::vector<std::string>{"4660/4096|258:ok"}), answers.got);
   }
-  std::string log = Slurp(dir + "/log.jsonl");
+  std::string log = sim.Log();
   EXPECT_NE(std::string::npos, log.find("\"commands\": [{\"code\": 258, \"data\": \"6162\"}]")) << log;
   EXPECT_NE(std::string::npos, log.find("\"key\": 4660"));
 
@@ -343,7 +268,7 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
 
   // The NE asks a frame of the last command again: resent; past the end it
   // gets an empty resent frame.
-  log = Slurp(dir + "/log.jsonl");
+  log = sim.Log();
   const size_t at = log.rfind("\"packet\": ");
   ASSERT_NE(std::string::npos, at);
   const int packetNo = std::atoi(log.c_str() + at + 11);
@@ -355,12 +280,7 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
     const std::string want = "\"event\": \"frame\", \"gne\": \"9-1\", \"index\": " + std::to_string(index) +
                              ", \"ne\": " + std::to_string(kNe) + ", \"packet\": " + std::to_string(packetNo) +
                              ", \"type\": 8";
-    bool seen = false;
-    for (int i = 0; i < 300 && !seen; ++i) {
-      seen = Slurp(dir + "/log.jsonl").find(want) != std::string::npos;
-      if (!seen) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(seen) << want;
+    EXPECT_TRUE(sim.WaitLog(want)) << want;
   }
 
   // A compressed message announced as 4 MiB + 1 is dropped, bytes that
@@ -377,22 +297,15 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
 
   // A packet head announcing 919 bytes breaks the stream: that connection
   // is reset and dialled again, and the NE is served on the new one.
-  auto count = [&](const std::string& what) {
-    const std::string text = Slurp(dir + "/log.jsonl");
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-  };
   const std::string connected = "{\"event\": \"connected\", \"gne\": \"9-1\"}";
-  ASSERT_EQ(1u, count(connected));
+  ASSERT_EQ(1u, sim.LogCount(connected));
   constexpr uint32_t kOtherGne = 0x000C0001, kOtherNe = 0x000C0002;
-  ASSERT_GE(Open(kOtherGne, "127.0.12.1", PortOf(readyText, "12-1")), 0);
+  ASSERT_GE(Open(kOtherGne, "127.0.12.1", sim.Port("12-1")), 0);
   EXPECT_EQ(0u, m->RegisterCommu(kOtherGne, kOtherGne, 1));
   EXPECT_EQ(0u, m->RegisterCommu(kOtherNe, kOtherGne, 1));
   EXPECT_NE(std::string::npos,
             Control(R"({"op": "inject", "gne": "9-1", "hex": "00000000000900020000039700000000"})").find("true"));
-  for (int i = 0; i < 300 && count("{\"event\": \"closed\", \"gne\": \"9-1\"}") == 0; ++i)
-    std::this_thread::sleep_for(10ms);
+  sim.WaitLog("{\"event\": \"closed\", \"gne\": \"9-1\"}");
   {
     // Another GNE is served while this one is down.
     Answers answers;
@@ -400,12 +313,12 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
     EXPECT_EQ(0, req.SyncHandleMessage(&answers));
     EXPECT_EQ((std::vector<std::string>{"25346/0/"}), answers.got);
   }
-  for (int i = 0; i < 500 && count(connected) < 2; ++i) {
+  for (int i = 0; i < 500 && sim.LogCount(connected) < 2; ++i) {
     clock.Advance(100ms);
     std::this_thread::sleep_for(10ms);
   }
-  ASSERT_EQ(2u, count(connected));
-  EXPECT_EQ(1u, count("{\"event\": \"closed\", \"gne\": \"9-1\"}"));
+  ASSERT_EQ(2u, sim.LogCount(connected));
+  EXPECT_EQ(1u, sim.LogCount("{\"event\": \"closed\", \"gne\": \"9-1\"}"));
   {
     Answers answers;
     OneRequest req(0x6302);
@@ -420,12 +333,10 @@ TEST_F(QxSim, FramesQx4ReportsResendsAndBrokenInput) {
 
   // A silent GNE: no NMID answer within 5 s on the clock, reason 6 kept.
   constexpr uint32_t kSilent = 0x000B0001;
-  ASSERT_GE(Open(kSilent, "127.0.11.1", PortOf(readyText, "11-1")), 0);
+  ASSERT_GE(Open(kSilent, "127.0.11.1", sim.Port("11-1")), 0);
   uint32_t rc = 0;
   std::thread t([&] { rc = m->RegisterCommu(kSilent, kSilent, 1); });
-  for (int i = 0;
-       i < 300 && Slurp(dir + "/log.jsonl").find("\"gne\": \"11-1\", \"mode\": \"silent\"") == std::string::npos; ++i)
-    std::this_thread::sleep_for(10ms);
+  sim.WaitLog("\"gne\": \"11-1\", \"mode\": \"silent\"");
   std::this_thread::sleep_for(50ms);
   clock.Advance(5s);
   t.join();

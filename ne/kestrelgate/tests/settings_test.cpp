@@ -2,28 +2,23 @@
 // installation root, section "TRANS" from a stand-in management centre.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "CHttpClient.h"
-#include "McServer.h"
 #include "ModuleMgr.h"
 #include "TEAsyncIOMgr.h"
-#include "TestSupport.h"
 #include "ZetoAdapter.h"
 #include "ZetoProcess.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "support/SettingsEnv.h"
 
 namespace {
 
-tolva_test::TempDir* g_dir = nullptr;
-mtest::McServer* g_mc = nullptr;
+kgtest::SettingsEnv g_settings;
 std::vector<std::string> g_lines;
 // Lines of the test's own thread: the link layer's threads trace on their own.
 const std::thread::id g_testThread = std::this_thread::get_id();
@@ -33,22 +28,8 @@ void Capture(int, const std::string& text) {
 
 class Settings : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    g_dir = new tolva_test::TempDir();
-    g_mc = new mtest::McServer(*g_dir);
-    ASSERT_NE(0, g_mc->Port());
-    CHttpClient::setTrustedCAFile(g_mc->CertFile());
-    std::ofstream(g_dir->File("app.json"))
-        << R"({"processes": {"kestrel_test": {"IR": {"ip": "127.0.0.1", "port": )" << g_mc->Port() << "}}}}";
-    setenv("PROCESS_NAME", "kestrel_test", 1);
-    setenv("APP_CONF_FILE", g_dir->File("app.json").c_str(), 1);
-    setenv("APP_ROOT", g_dir->Path().c_str(), 1);
-    ASSERT_EQ(0, system(("mkdir -p '" + g_dir->Path() + "/etc/conf'").c_str()));
-  }
-  static void TearDownTestSuite() {
-    delete g_mc;
-    delete g_dir;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(g_settings.Start()); }
+  static void TearDownTestSuite() { g_settings.Stop(); }
   void SetUp() override {
     LyrexAdapter::ResetSettings();
     LyrexAdapter::ResetQx5MsgRegMode();
@@ -63,24 +44,9 @@ class Settings : public ::testing::Test {
     LyrexSetTraceSink(nullptr);
     TELyrexProtocolMgr::Destroy();
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(g_dir->Path() + "/etc/conf/" + name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { g_settings.Write(name, text); }
   // Section "TRANS" as the management centre answers it.
-  void Trans(const std::string& items) {
-    std::string entries;
-    for (size_t b = 0; b < items.size();) {
-      size_t e = items.find(';', b);
-      if (e == std::string::npos) e = items.size();
-      std::string kv = items.substr(b, e - b);
-      b = e + 1;
-      size_t eq = kv.find('=');
-      if (!entries.empty()) entries += ",";
-      entries += R"({"strItemName": ")" + kv.substr(0, eq) + R"(", "strItemValue": ")" + kv.substr(eq + 1) +
-                 R"(", "strfileName": "PUBLIC"})";
-    }
-    g_mc->SetDefault({200, R"({"UserCfgInfoList": [{"UserCfgInfo": [)" + entries + "]}]}"});
-  }
+  void Trans(const std::string& items) { g_settings.Trans(items); }
   bool Logged(const std::string& text) {
     for (const auto& l : g_lines)
       if (l.find(text) != std::string::npos) return true;
@@ -216,7 +182,7 @@ TEST_F(Settings, Qx5RegistrationModeByProcess) {
     LyrexAdapter::ResetQx5MsgRegMode();
     ZetoSetProcIdentity(c.proc, 1, 0);
     Trans(c.trans);
-    if (!c.reachable) g_mc->SetDefault({500, "down"});
+    if (!c.reachable) g_settings.Mc().SetDefault({500, "down"});
     LyrexAdapter::Init();
     EXPECT_EQ(c.mode, LyrexAdapter::GetQx5MsgRegMode()) << c.proc << " " << c.trans;
     EXPECT_EQ(c.mode == 0, LyrexAdapter::IsQx5MsgRegNormal());
@@ -272,7 +238,7 @@ TEST_F(Settings, TransValueReads) {
   EXPECT_FALSE(LyrexAdapter::TransGetCfgParamString(values, "z", s));
 
   // A failed read leaves the map as it was.
-  g_mc->SetDefault({500, "down"});
+  g_settings.Mc().SetDefault({500, "down"});
   std::map<std::string, std::string> kept{{"old", "1"}};
   EXPECT_NE(0, LyrexAdapter::TransGetCfgParam("TRANS", {"MaxQxRspMsgSize"}, kept));
   EXPECT_EQ(1u, kept.count("old"));

@@ -5,21 +5,15 @@
 // serial, a report by code, TL1, NE MML and PLQP traffic wrapped in frames 3
 // and 4, and protocols the adapter drops.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoProcess.h"
@@ -34,75 +28,32 @@
 #include "qx5message.h"
 #include "qxgnesim.h"
 #include "qxpacket.h"
+#include "support/NeProxies.h"
+#include "support/TraceCapture.h"
+#include "support/Wait.h"
 #include "tesmpcontrolprotocol.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using kgtest::WaitFor;
 
 constexpr unsigned long kGne = 0x00090001, kNe = 0x00090002, kMmlNe = 0x00090005;
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 4025; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    if (ne != kNe) return false;
-    name = "NE-A";
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    if (std::string(name) != "NE-A") return false;
-    ne = kNe;
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long ne, int& t) override {
-    t = ne == kNe ? 10 : 2;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
-};
+kgtest::TestLogins* g_logins = nullptr;
 
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return loggedIn.load(); }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<bool> loggedIn{true};
-};
-
-Logins* g_logins = nullptr;
-
-std::mutex g_traceMutex;
-std::vector<std::string> g_trace;
-void Capture(int, const std::string& text) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  g_trace.push_back(text);
-}
-bool Traced(const std::string& part) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  for (const std::string& t : g_trace)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
+bool Traced(const std::string& part) { return kgtest::TraceCapture::Has(part); }
 
 void Install() {
-  static Nes* nes = new Nes();
-  if (g_logins == nullptr) g_logins = new Logins();
-  (void)nes;
+  static kgtest::TestNes* nes = nullptr;
+  if (nes == nullptr) {
+    nes = new kgtest::TestNes(0x05000000, 4025);
+    nes->ProtocolTypes([](unsigned long ne) { return ne == kNe ? 10 : 2; }).SamePhysicalIds();
+    nes->Add(kNe, "NE-A");
+  }
+  if (g_logins == nullptr) g_logins = new kgtest::TestLogins();
 }
 
 std::vector<unsigned char> Smp(uint32_t dst, uint32_t gne, uint32_t protocol, uint32_t cmd, const std::string& data,
@@ -206,15 +157,6 @@ class MmlNe : public TENeMmlCommuInfo {
   std::atomic<int>* m_pGone;
 };
 
-template <typename F>
-bool WaitFor(F f, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return f();
-}
-
 int States(unsigned long gne) { return gne == kGne ? 2 : gne == 0x000A0001 ? 3 : 1; }
 std::atomic<int> g_connects{0}, g_disconnects{0};
 int Connect(unsigned long) { return ++g_connects, 0; }
@@ -262,10 +204,10 @@ TEST_F(SmpUnit, CuttingFrames) {
   for (const Case& c : cases) EXPECT_EQ(c.result, a->CheckMessageValid(-1, c.bytes));
   // Frames 4 go to the adapter of their protocol: Qx data to the link
   // layer (a short packet: its error is traced, the frame consumed).
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 3, 4, "abcd", 0xFFFFFFFF)));
   EXPECT_EQ(24 + 4, a->CheckMessageValid(-1, Smp(0, 0, 10, 4, "abcd", 0xFFFFFFFF)));
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("TELyrexProtocolMgrImpl_ check faild"));
   EXPECT_TRUE(Traced("ZetoTL1ProtocolAdapter check faild"));
   TELyrexProtocolMgr::Destroy();
@@ -374,7 +316,7 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   EXPECT_TRUE(LyrexSmpGneBusy(0x000A0001));  // state 3
   EXPECT_FALSE(LyrexSmpGneBusy(0x000B0001));
   // Refused before any connection is looked for: no connection trace.
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   TEQx5Message q5(false);
   q5.SetNeId(qxNe, 1);
   q5.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
@@ -386,18 +328,18 @@ TEST_F(SmpUnit, SerialsPermissionsReportsAndCallbacks) {
   p.m_PacketHead.m_ulDest = static_cast<uint32_t>(qxNe);
   p.m_DataVec = {'@', 'S', 'B', 'S'};
   EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), TEPLQPProtocolAdapter::Instance()->SendMessage(-1, p));
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_FALSE(Traced("pConnector"));
   EXPECT_FALSE(Traced("Handle is INVALID"));
   EXPECT_FALSE(Traced("invalid handle"));
   // Outside the SMP process the same sends look for a connection.
   LyrexAdapter::g_bEnableSMP = false;
-  LyrexSetTraceSink(&Capture);
+  kgtest::TraceCapture::On();
   TEQx5Message q5b(false);
   q5b.SetNeId(qxNe, 1);
   q5b.AddQx5Command(new TEQx5Command(static_cast<unsigned short>(0x6301)));
   EXPECT_EQ(int(ZETO_ADAPTER_NO_CONNECTION), q5b.HandleMessage());
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   EXPECT_TRUE(Traced("pConnector"));
   TEQx4ProtocolAdapter::Destroy();
 }
@@ -547,18 +489,6 @@ TEST_F(SmpUnit, MmlEdges) {
 
 // ---- end to end ----
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
 // A control command to the SMP peer, answered by serial.
 class SmpCmd : public TEAsn1Message {
  public:
@@ -650,23 +580,13 @@ class SmpSim : public ::testing::Test {
   void SetUp() override {
     Install();
     LyrexAdapter::ResetSettings();
-    char tmpl[] = "/tmp/smpsimXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/scenario.json") << R"({"gnes": {"9-1": 1, "10-1": 0}})";
-    const std::string script = SMPNESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
-                      log = dir + "/log.jsonl";
-    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+    ASSERT_TRUE(sim.Start(SMPNESIM_SCRIPT, R"({"gnes": {"9-1": 1, "10-1": 0}})"));
     LyrexAdapter::g_bEnableSMP = true;
     ZetoSetProcIdentity(4025, 1, 0);
     TELyrexProtocolMgr::Instance()->Init();
     ZetoTL1ProtocolMgr::Instance()->Init();
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(PortOf(readyText, "smp")), 11,
-                                                    0, &handler));
+    ASSERT_EQ(
+        0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(sim.Port("smp")), 11, 0, &handler));
     ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
     // The NE data of the other protocols leaves wrapped in frames 3.
     ZetoTL1ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
@@ -684,36 +604,10 @@ class SmpSim : public ::testing::Test {
     TELyrexProtocolMgr::Destroy();
     ZetoSetProcIdentity(0, 0, 0);
     LyrexAdapter::ResetSettings();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    sim.Stop();
   }
-  std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-      close(fd);
-      return "";
-    }
-    const std::string l = line + "\n";
-    (void)send(fd, l.data(), l.size(), 0);
-    std::string out;
-    char buf[512];
-    while (out.find('\n') == std::string::npos) {
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
-  }
-  std::string dir, readyText;
-  pid_t pid = -1;
+  std::string Control(const std::string& line) { return sim.Control(line); }
+  tolva_test::NeSim sim;
   TESMPConnectionHandler handler;
   TESMPWrapSendHandler wrap;
 };
@@ -752,7 +646,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   EXPECT_EQ(0, TENeMmlProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), kMmlNe, text));
   EXPECT_TRUE(WaitFor([&] { return mml->Count() == 1; }));
   EXPECT_EQ("ACK:ls-ne:", mml->frames[0]);
-  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("\"type\": 1") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return sim.Log().find("\"type\": 1") != std::string::npos; }));
   TENeMmlProtocolAdapter::Instance()->UnregisterDownInfo(mml);
   // PLQP: the packet comes back to every registered adapter.
   PlqpSink plqp;
@@ -794,7 +688,7 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   TEAsn1Message::UnregisterClassAdapter("SmpCmd", &smp);
   // A head announcing too much resets the link, which is dialled again.
   Control(R"({"op": "raw", "hex": "0000000000000000000000000000000900010000ffffffff"})");
-  EXPECT_TRUE(WaitFor([&] { return Slurp(dir + "/log.jsonl").find("raw") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
 }
 
 }  // namespace

@@ -3,31 +3,24 @@
 // every alarm reaches the report adapter once, every NE's answer reaches
 // the request.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "ZetoConnector.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadapterpublic.h"
 #include "lyrexprotocolmgr.h"
+#include "support/NeProxies.h"
 #include "tl1msgadapter.h"
 #include "tl1protocolmgr.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,42 +34,6 @@ std::string Name(int i) {
   std::snprintf(b, sizeof(b), "N%04d", i);
   return b;
 }
-
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    if (ne < kNeBase || ne >= kNeBase + kNes) return false;
-    name = Name(static_cast<int>(ne - kNeBase));
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    if (name[0] != 'N' || std::strlen(name) != 5) return false;
-    ne = kNeBase + std::strtoul(name + 1, nullptr, 10);
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long, int& t) override {
-    t = 10;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-};
-
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override {}
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-};
 
 class AllCmd : public TEAsn1Message {
  public:
@@ -130,65 +87,18 @@ class Alarms : public TEMessageAdapter {
   size_t total = 0;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
-std::string Control(int port, const std::string& line) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(uint16_t(port));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    close(fd);
-    return "";
-  }
-  const std::string l = line + "\n";
-  (void)send(fd, l.data(), l.size(), 0);
-  std::string out;
-  char buf[512];
-  while (out.find('\n') == std::string::npos) {
-    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-    if (n <= 0) break;
-    out.append(buf, size_t(n));
-  }
-  close(fd);
-  return out;
-}
-
 TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
-  static Nes* nes = new Nes();
-  static Logins* logins = new Logins();
-  (void)nes, (void)logins;
+  static auto* nes = new kgtest::TestNes(0x05000000);
+  static auto* logins = new kgtest::TestLogins();
+  (void)logins;
+  nes->ProtocolTypes([](unsigned long) { return 10; });
+  for (int i = 0; i < kNes; ++i) nes->Add(kNeBase + i, Name(i));
   LyrexAdapter::ResetSettings();
-  char tmpl[] = "/tmp/tl1loadXXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  std::ofstream(dir + "/scenario.json")
-      << R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})";
-  const std::string script = TL1NESIM_SCRIPT, ready = dir + "/ready.json";
-  std::vector<std::string> argv = {"python3", script, "--scenario", dir + "/scenario.json",
-                                   "--ready", ready,  "--log",      "/dev/null"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(&a[0]);
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-  std::string readyText;
-  for (int i = 0; i < 500 && readyText.empty(); ++i) {
-    std::this_thread::sleep_for(20ms);
-    readyText = Slurp(ready);
-  }
-  ASSERT_FALSE(readyText.empty());
-  const int port = PortOf(readyText, "L"), control = PortOf(readyText, "control");
+  tolva_test::NeSim sim;
+  ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT,
+                        R"({"gnes": [{"id": "L", "address": "127.0.64.1", "port": 0, "numbered": 1000}]})",
+                        "/dev/null"));
+  const int port = sim.Port("L");
 
   TELyrexProtocolMgr::Instance()->Init();
   ZetoTL1ProtocolMgr::Instance()->Init();
@@ -214,7 +124,7 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   AllCmd second;
   int rc = -1;
   std::thread t([&] { rc = second.Send(); });
-  EXPECT_NE(std::string::npos, Control(control, R"({"op": "report-each", "gne": "L", "count": 10})").find("true"));
+  EXPECT_NE(std::string::npos, sim.Control(R"({"op": "report-each", "gne": "L", "count": 10})").find("true"));
   t.join();
   EXPECT_EQ(0, rc);
   ASSERT_EQ(size_t(kNes), second.answers.size());
@@ -233,9 +143,6 @@ TEST(Tl1Load, ThousandNesAlarmsWhileACommandRuns) {
   ZetoConnectorMgr::Destroy();
   ZetoTL1ProtocolMgr::Destroy();
   TELyrexProtocolMgr::Destroy();
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

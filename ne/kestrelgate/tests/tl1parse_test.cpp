@@ -1,19 +1,17 @@
 // The four TL1 parsers through the parse entry, the input writer and its
 // round trip, the exported escaping and compound-parameter functions, the
 // NE-message base, and no password of a refused command in the process log.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <string>
 #include <vector>
 
-#include "LogProcess.h"
 #include "TESensitiveCmdList.h"
-#include "TestSupport.h"
 #include "lyrexadaptertrace.h"
+#include "support/ProcessLog.h"
+#include "support/TraceCapture.h"
 #include "tl1data.h"
 #include "tl1globalfun.h"
 #include "tl1inputmsgparser.h"
@@ -24,40 +22,17 @@
 
 namespace {
 
-tolva_test::TempDir* g_root = nullptr;
-
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_root = new tolva_test::TempDir();
-    setenv("APP_ROOT", g_root->Path().c_str(), 1);
-    setenv("_APP_LOG_DIR", (g_root->Path() + "/log").c_str(), 1);
-    const std::string conf = g_root->Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + g_root->Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
-    LogProcess::Init("kestrelgate_tl1parse_test", 0);
+    ASSERT_TRUE(kgtest::ProcessLog::Open("kestrelgate_tl1parse_test"));
     TESensitiveCmdList::Instance()->InitDefaultList();
   }
   void TearDown() override { ZetoTL1Parser::Destroy(); }
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new Env);
 
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
-
-class Parse : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
-  }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
-  static bool Logged(const std::string& part) {
-    for (const std::string& l : g_lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+class Parse : public kgtest::TracedTest {};
 
 // Parses a copy of the text (the parsers write into it).
 bool ParseText(const std::string& text, ZetoTL1Data& d, int type = -1) {
@@ -119,7 +94,7 @@ const InputCase kInputs[] = {
 
 TEST_F(Parse, InputTable) {
   for (const InputCase& c : kInputs) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.text, d, ZetoTL1_INPUT)) << c.text;
     if (!c.ok) {
@@ -266,11 +241,13 @@ TEST_F(Parse, HeaderAndTerminator) {
       {"\r\n\n  xNE1 19-05-12 10:20:30\r", false, 0, "The number 3 blank of TL1 msg head not exist"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.head + "\nM  1 COMPLD\r\n;", d)) << c.head;
     if (!c.ok) {
-      EXPECT_TRUE(Logged(c.message)) << c.head << " " << (g_lines.empty() ? "" : g_lines.back());
+      EXPECT_TRUE(Logged(c.message)) << c.head << " "
+                                     << (kgtest::TraceCapture::Lines().empty() ? ""
+                                                                               : kgtest::TraceCapture::Lines().back());
       continue;
     }
     EXPECT_EQ(c.year, d.m_dateTime.tm_year) << c.head;
@@ -332,7 +309,7 @@ TEST_F(Parse, ResponseTable) {
       {"M  1 COMPLD\r\nX", false, 0, ZetoTL1_COMPLETE_NONE, "The textblock is invalid"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(std::string(kHead) + c.ident + "\r\n;", d, ZetoTL1_RESPONSE)) << c.ident;
     if (!c.ok) {
@@ -441,7 +418,7 @@ TEST_F(Parse, Acks) {
       {"IP 123\n<", false, ZetoTL1_ACK_NONE, 0, "The ack msg is invalid"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(c.text, d, ZetoTL1_ACK)) << c.text;
     EXPECT_EQ(c.code, d.m_ackCode) << c.text;
@@ -482,7 +459,7 @@ TEST_F(Parse, Autonomous) {
       {"*C 12 REPT " + std::string(32, 'M'), false, ZetoTL1_NOALARM, 0, "", "The length of modifier is too long"},
   };
   for (const Case& c : cases) {
-    g_lines.clear();
+    kgtest::TraceCapture::Clear();
     ZetoTL1Data d;
     EXPECT_EQ(c.ok, ParseText(std::string(kHead) + c.ident + "\r\n;", d)) << c.ident;
     if (!c.ok) {
@@ -604,27 +581,10 @@ TEST_F(Parse, MergeParsedParts) {
   EXPECT_NE(std::string::npos, first.m_pRawText->find("PRTL"));
 }
 
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    const std::string p = dir + "/" + n;
-    if (e->d_type == DT_DIR) {
-      ReadAll(p, out);
-    } else {
-      std::ifstream in(p, std::ios::binary);
-      out += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-  }
-  closedir(d);
-}
-
 // Runs last: refused log-in and password commands go to the real process
 // log, which is then searched for the password.
 TEST(ZLog, RefusedCommandsShowNoPassword) {
-  LyrexSetTraceSink(nullptr);
+  kgtest::TraceCapture::Off();
   const char* const refused[] = {
       "ACT-USER:NE1:root:7::Pw-7c1e9a",                   // no semicolon
       "ACT-USER:Pw-7c1e9a;",                              // too few fields
@@ -656,8 +616,7 @@ TEST(ZLog, RefusedCommandsShowNoPassword) {
   }
   LyrexAdapterTrace(3, "after the refusals");
   LogProcess::Destroy();
-  std::string all;
-  ReadAll(g_root->Path() + "/log", all);
+  const std::string all = kgtest::ProcessLog::ReadAll();
   EXPECT_NE(std::string::npos, all.find("MARKER-5522")) << "ordinary refusals show the command";
   EXPECT_NE(std::string::npos, all.find("The input msg is invalid"));
   EXPECT_EQ(std::string::npos, all.find("Pw-7c1e9a"));

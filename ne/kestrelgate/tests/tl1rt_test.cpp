@@ -4,21 +4,15 @@
 // alarms by longest key, malformed frames, recycling on the injected clock
 // and a dropped GNE connection that comes back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
-#include "LyrexAppProxy4Zeto.h"
+#include "NeSim.h"
 #include "TESensitiveCmdList.h"
 #include "VUDOEmsUtilAgent.h"
 #include "ZetoClock.h"
@@ -29,89 +23,31 @@
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
 #include "qxthreadinfo.h"
+#include "support/NeProxies.h"
+#include "support/TraceCapture.h"
+#include "support/Wait.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using kgtest::WaitFor;
 
 constexpr unsigned long kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003, kGne2 = 0x000A0001, kNeC = 0x000A0002,
                         kPrecfg = 0x00090004, kNoName = 0x00090009;
 const char kPassword[] = "Pw-51c7e2";
 
-class Nes : public LyrexAppProxy4Zeto {
- public:
-  using LyrexAppProxy4Zeto::GetNEName;
-  std::string GetAppName() const override { return "nemgr"; }
-  uint16_t GetAppProcID() const override { return 3000; }
-  bool IsAppReady() const override { return true; }
-  unsigned long GetAppVersion() const override { return 1; }
-  bool GetNEName(unsigned long ne, std::string& name) override {
-    std::lock_guard<std::mutex> l(m);
-    auto it = byId.find(ne);
-    if (it == byId.end()) return false;
-    name = it->second;
-    return true;
-  }
-  bool GetNENeid(const char* name, unsigned long& ne) override {
-    std::lock_guard<std::mutex> l(m);
-    auto it = byName.find(name);
-    if (it == byName.end()) return false;
-    ne = it->second;
-    return true;
-  }
-  bool GetNeProtocolType(unsigned long, int& t) override {
-    t = 10;
-    return true;
-  }
-  bool GetNEVersion(unsigned long& v, unsigned long) override {
-    v = 0x05000000;
-    return true;
-  }
-  bool IsPreconfigNE(unsigned long ne) override { return ne == kPrecfg; }
-  unsigned long GetDevIDByPhyID(unsigned long phy, bool, unsigned long*) override { return phy; }
-  unsigned long GetPhyIDByDevID(unsigned long dev, bool, unsigned long*) override { return dev; }
-  void Add(unsigned long ne, const std::string& name) {
-    std::lock_guard<std::mutex> l(m);
-    byId[ne] = name;
-    byName[name] = ne;
-  }
-  std::mutex m;
-  std::map<unsigned long, std::string> byId;
-  std::map<std::string, unsigned long> byName;
-};
+kgtest::TestNes* g_nes = nullptr;
 
-class Logins : public TELyrexCommuMgrProxy {
- public:
-  void NotifyNeMsgArrived(unsigned long) override { ++arrived; }
-  void NotifyNeNotLogin(unsigned long) override {}
-  bool IsNeLogin(unsigned long) override { return true; }
-  bool IsNeSupportCompress(unsigned long) override { return false; }
-  std::atomic<int> arrived{0};
-};
-
-Nes* g_nes = nullptr;
-
-std::mutex g_traceMutex;
-std::vector<std::string> g_trace;
-void Capture(int, const std::string& text) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  g_trace.push_back(text);
-}
-bool Traced(const std::string& part) {
-  std::lock_guard<std::mutex> l(g_traceMutex);
-  for (const std::string& t : g_trace)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
+bool Traced(const std::string& part) { return kgtest::TraceCapture::Has(part); }
+// Hex dumps of received frames holding ctag 77's alarm (the one the foreign
+// GNE check sends); other traffic still arriving is not counted.
 std::atomic<int> g_dumps{0};
-void CountDump(const char*, int, int type, unsigned long) {
-  if (type == TL1_RECV_DATA) ++g_dumps;
+void CountDump(const char* data, int length, int type, unsigned long) {
+  if (type == TL1_RECV_DATA && std::string(data, size_t(length)).find("*C 77 REPT ALM") != std::string::npos) ++g_dumps;
 }
 
 // One NE's part of a command's answer.
@@ -216,27 +152,6 @@ class Alarms : public ZetoTL1MessageAdapter {
   std::vector<std::string> got;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
-template <typename F>
-bool WaitFor(F f, int ms = 5000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return f();
-}
-
 std::vector<unsigned char> Frame(const std::string& text, int version = 3, int length = -1) {
   const int l = length < 0 ? static_cast<int>(text.size() + 4) : length;
   std::vector<unsigned char> f = {static_cast<unsigned char>(version), 0, static_cast<unsigned char>(l >> 8),
@@ -251,29 +166,26 @@ class Tl1Sim : public ::testing::Test {
  protected:
   void SetUp() override {
     if (g_nes == nullptr) {
-      g_nes = new Nes();
+      g_nes = new kgtest::TestNes(0x05000000);
+      g_nes->ProtocolTypes([](unsigned long) { return 10; }).SamePhysicalIds();
+      g_nes->AddPreconfigured(kPrecfg);
       g_nes->Add(kNeA, "NE-A");
       g_nes->Add(kNeB, "NE-B");
       g_nes->Add(kNeC, "NE-C");
       g_nes->Add(kPrecfg, "NE-P");
-      static Logins* logins = new Logins();
+      static auto* logins = new kgtest::TestLogins();
       (void)logins;
     }
     LyrexAdapter::ResetSettings();
     ZetoTL1ProtocolMgr::Destroy();
     TELyrexProtocolMgr::Destroy();
-    {
-      std::lock_guard<std::mutex> l(g_traceMutex);
-      g_trace.clear();
-    }
-    LyrexSetTraceSink(&Capture);
+    kgtest::TraceCapture::Clear();
+    kgtest::TraceCapture::On();
     TESensitiveCmdList::Instance()->InitDefaultList();
-    char tmpl[] = "/tmp/tl1simXXXXXX";
-    dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/scenario.json") << R"({"gnes": [
+    const std::string scenario = R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
-         "nes": [{"tid": "NE-A", "user": "admin", "password": ")"
-                                          << kPassword << R"("},
+         "nes": [{"tid": "NE-A", "user": "admin", "password": ")" +
+                                 std::string(kPassword) + R"("},
                  {"tid": "NE-B"}, {"tid": "NE-P"}],
          "answers": {"RTRV-EQPT": {"lines": ["1-1:OK", "1-2:FAIL"], "parts": 2},
                      "RTRV-EQPT-ALL": {"lines": ["1-1:OK"], "parts": 3, "together": true},
@@ -283,14 +195,7 @@ class Tl1Sim : public ::testing::Test {
                      "RTRV-ALM-ALL": {"reports": 3},
                      "INIT-SYS": {"silent": true}}},
         {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
-    const std::string script = TL1NESIM_SCRIPT, scenario = dir + "/scenario.json", ready = dir + "/ready.json",
-                      log = dir + "/log.jsonl";
-    std::vector<std::string> argv = {"python3", script, "--scenario", scenario, "--ready", ready, "--log", log};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    ASSERT_EQ(0, posix_spawnp(&pid, "python3", nullptr, nullptr, args.data(), environ));
-    ASSERT_TRUE(WaitFor([&] { return !(readyText = Slurp(ready)).empty(); }, 10000));
+    ASSERT_TRUE(sim.Start(TL1NESIM_SCRIPT, scenario));
     zeto::SetClock(&clock);
     TELyrexProtocolMgr::Instance()->Init();
     ASSERT_EQ(0, ZetoTL1ProtocolMgr::Instance()->Init());
@@ -304,13 +209,9 @@ class Tl1Sim : public ::testing::Test {
     ZetoTL1ProtocolMgr::Destroy();
     TELyrexProtocolMgr::Destroy();
     zeto::SetClock(nullptr);
-    LyrexSetTraceSink(nullptr);
+    kgtest::TraceCapture::Off();
     LyrexAdapter::ResetSettings();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    sim.Stop();
   }
   int Handle(unsigned long gne) {
     int h = -1;
@@ -323,8 +224,7 @@ class Tl1Sim : public ::testing::Test {
     return h;
   }
   int Open(unsigned long gne, const char* address, const char* name) {
-    EXPECT_EQ(0,
-              ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(PortOf(readyText, name)), 10, 0, &handler));
+    EXPECT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, gne, address, uint16_t(sim.Port(name)), 10, 0, &handler));
     return Handle(gne);
   }
   // Both GNEs connected, their NEs registered through the link layer.
@@ -341,35 +241,9 @@ class Tl1Sim : public ::testing::Test {
     EXPECT_EQ(ZetoTL1_COMPLD, login.answers[kNeA].complete);
     return rc;
   }
-  std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(readyText, "control")));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-      close(fd);
-      return "";
-    }
-    const std::string l = line + "\n";
-    (void)send(fd, l.data(), l.size(), 0);
-    std::string out;
-    char buf[512];
-    while (out.find('\n') == std::string::npos) {
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
-  }
-  int Stat(const std::string& name) {
-    const std::string s = Control(R"({"op": "stats"})");
-    const size_t at = s.find("\"" + name + "\": ");
-    return at == std::string::npos ? 0 : std::atoi(s.c_str() + at + name.size() + 4);
-  }
-  std::string dir, readyText;
-  pid_t pid = -1;
+  std::string Control(const std::string& line) { return sim.Control(line); }
+  int Stat(const std::string& name) { return tolva_test::JsonNumber(Control(R"({"op": "stats"})"), name, 0); }
+  tolva_test::NeSim sim;
   zeto::ManualClock clock;
   ZetoTL1ConnectionHandler handler;
   ZetoTL1ProtocolAdapter* adapter = nullptr;
@@ -381,7 +255,7 @@ TEST_F(Tl1Sim, LoginAndCommandsMatchedByCtag) {
   EXPECT_EQ(0, Login());
   // The password reached the NE but no log line, and the sent text is wiped.
   EXPECT_FALSE(Traced(kPassword));
-  EXPECT_EQ(std::string::npos, Slurp(dir + "/log.jsonl").find(kPassword));
+  EXPECT_EQ(std::string::npos, sim.Log().find(kPassword));
 
   Tl1Cmd wrong({kNeA}, "ACT", {"USER"}, "admin", "nope");
   EXPECT_EQ(0, wrong.Send());
@@ -598,10 +472,7 @@ TEST_F(Tl1Sim, MalformedFrames) {
       {{3, 0}, 0, nullptr},
   };
   for (const Case& c : cases) {
-    {
-      std::lock_guard<std::mutex> l(g_traceMutex);
-      g_trace.clear();
-    }
+    kgtest::TraceCapture::Clear();
     EXPECT_EQ(c.result, adapter->CheckMessageValid(h, c.bytes));
     if (c.trace != nullptr) {
       EXPECT_TRUE(Traced(c.trace)) << c.trace;
@@ -638,8 +509,7 @@ TEST_F(Tl1Sim, DroppedConnectionComesBack) {
       },
       nullptr);
   ZetoConnectorMgr::Instance()->SetBackoff(50, 200);
-  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(PortOf(readyText, "9-1")), 10, 0,
-                                                  &reregister));
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, kGne, "127.0.9.1", uint16_t(sim.Port("9-1")), 10, 0, &reregister));
   ASSERT_TRUE(WaitFor([&] { return ups.load() == 1 && adapter->GetGneIdByNeid(kNeA) == kGne; }));
   EXPECT_EQ(0, Login());
   EXPECT_TRUE(adapter->HasCommuInfo({kNeA, 0, kGne}));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lyrexadaptertrace.h"
+#include "support/TraceCapture.h"
 #include "tl1data.h"
 #include "tl1nameparamblock.h"
 #include "tl1paramlineimpl.h"
@@ -15,22 +16,7 @@
 
 namespace {
 
-std::vector<std::string> g_lines;
-void Capture(int, const std::string& text) { g_lines.push_back(text); }
-
-class Tl1 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_lines.clear();
-    LyrexSetTraceSink(&Capture);
-  }
-  void TearDown() override { LyrexSetTraceSink(nullptr); }
-  static bool Logged(const std::string& part) {
-    for (const std::string& l : g_lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
+class Tl1 : public kgtest::TracedTest {};
 
 std::vector<unsigned char> Bytes(std::initializer_list<int> head, size_t total = 0) {
   std::vector<unsigned char> v;
@@ -73,8 +59,8 @@ TEST_F(Tl1, FrameHead) {
 TEST_F(Tl1, PrintCutsAndSkipsEmpty) {
   ZetoTool::ZetoTl1Print("%s", std::string(3000, 'q').c_str());
   ZetoTool::ZetoTl1Print("%s", "");
-  ASSERT_EQ(1u, g_lines.size());
-  EXPECT_EQ(std::string(2047, 'q'), g_lines[0]);
+  ASSERT_EQ(1u, kgtest::TraceCapture::Lines().size());
+  EXPECT_EQ(std::string(2047, 'q'), kgtest::TraceCapture::Lines()[0]);
 }
 
 TEST_F(Tl1, TrimAndExcludeTransfer) {
@@ -262,7 +248,7 @@ TEST_F(Tl1, NameBlock) {
   c.toString(text);
   EXPECT_EQ("x:A=1,B=2", text);
 
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   ZetoTL1NameParamBlock d;
   EXPECT_TRUE(d.setStrParam(std::string(31, 'n') + "=1," + std::string(32, 'm') + "=2,novalue,=e,Q=a=b,S=\"x,y\""));
   EXPECT_TRUE(Logged("The length of parameter name is too long"));
@@ -431,13 +417,13 @@ TEST_F(Tl1, LineSettersAndClear) {
   line.add(ZetoTL1_PARAM_LINE, 0);
   EXPECT_TRUE(Logged("Invalid parameter type 2 when user add in ZetoTL1ParamLineImpl"));
   EXPECT_EQ(3u, line.paramBlkCount());
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   EXPECT_FALSE(line.setStrValue(std::string("A"), "1"));
   EXPECT_TRUE(Logged("assertion failed for 'm_pCurrParamBlock'"));
 
   line.clear();
   EXPECT_EQ(0u, line.paramBlkCount());
-  g_lines.clear();
+  kgtest::TraceCapture::Clear();
   EXPECT_FALSE(line.setIntValue(std::string("I"), 1));
   EXPECT_TRUE(Logged("assertion failed for 'm_pCurrParamBlock'"));
   text = "x";

@@ -2,38 +2,26 @@
 // trace, and no password in the process log.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "LogProcess.h"
 #include "TESensitiveCmdList.h"
-#include "TestSupport.h"
 #include "ZetoAdapter.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
+#include "support/ProcessLog.h"
 
 namespace {
 
 std::vector<std::pair<int, std::string>> g_records;
 void Capture(int level, const std::string& text) { g_records.emplace_back(level, text); }
 
-tolva_test::TempDir* g_root = nullptr;
-
 class Env : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_root = new tolva_test::TempDir();
-    setenv("APP_ROOT", g_root->Path().c_str(), 1);
-    setenv("_APP_LOG_DIR", (g_root->Path() + "/log").c_str(), 1);
-    const std::string conf = g_root->Path() + "/rtsp/DIVUdavu/zod/frame/conf";
-    ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + g_root->Path() + "/log'").c_str()));
-    std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
-    LogProcess::Init("kestrelgate_trace_test", 0);
+    ASSERT_TRUE(kgtest::ProcessLog::Open("kestrelgate_trace_test"));
     TESensitiveCmdList::Instance()->InitDefaultList();
   }
 };
@@ -253,23 +241,6 @@ TEST_F(Dump, CompressedDataOnlyInTestMode) {
   EXPECT_EQ(0u, g_records[0].second.find("QX_RECV_COMPRESS_DATA <<<...\n01 02 03 "));
 }
 
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    const std::string p = dir + "/" + n;
-    if (e->d_type == DT_DIR) {
-      ReadAll(p, out);
-    } else {
-      std::ifstream in(p, std::ios::binary);
-      out += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-  }
-  closedir(d);
-}
-
 // Runs last: the dumps go to the real process log, which is then searched.
 TEST(ZLog, NoPasswordInTheLog) {
   LyrexAdapter::ResetSettings();
@@ -288,8 +259,7 @@ TEST(ZLog, NoPasswordInTheLog) {
   TraceHexData(plain.data(), static_cast<int>(plain.size()), 4, 0);
   LyrexAdapterTrace(3, "after the dumps");
   LogProcess::Destroy();
-  std::string all;
-  ReadAll(g_root->Path() + "/log", all);
+  const std::string all = kgtest::ProcessLog::ReadAll();
   EXPECT_NE(std::string::npos, all.find("MARKER-4411")) << "the log holds the ordinary dump";
   EXPECT_EQ(std::string::npos, all.find("Pw-7c1e9a"));
   // Nor in hex form.

@@ -1,0 +1,96 @@
+#pragma once
+// What the round-trip benchmarks of the Qx and TL1 roads share: the NE
+// simulator on a one-GNE scenario ("9-1" on 127.0.9.1), a request through the
+// adapter against raw TCP request/response of the same framed bytes to the
+// same simulator port, both with 1 and 64 concurrent tasks, and main().
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "NeSim.h"
+
+namespace roundtrip {
+
+// One road: its simulator and scenario, how the adapter side comes up and
+// goes, one request through the adapter, the raw request and its answer.
+struct Road {
+  std::string script, scenario;
+  const char* notStarted;  // the message when the simulator or the adapter does not come up
+  const char* notAnswered;
+  // Brings the adapter up, connected to the GNE at 127.0.9.1:port.
+  std::function<bool(int port)> start;
+  std::function<void()> stop;
+  // One request through the adapter; 0 when answered.
+  std::function<int()> request;
+  // The n-th raw request on one connection (n from 1), and the reading of
+  // its answer (bytes left over stay in buf).
+  std::function<std::string(unsigned n)> framed;
+  std::function<bool(int fd, std::string& buf)> readAnswer;
+};
+
+inline const Road* g_road = nullptr;
+inline tolva_test::NeSim g_sim;
+
+inline void BM_AdapterRoundTrip(benchmark::State& state) {
+  for (auto _ : state) {
+    if (g_road->request() != 0) {
+      state.SkipWithError(g_road->notAnswered);
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+inline void BM_RawTcpRoundTrip(benchmark::State& state) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.9.1", &sa.sin_addr);
+  sa.sin_port = htons(uint16_t(g_sim.Port("9-1")));
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    state.SkipWithError("no connection to the simulator");
+    close(fd);
+    return;
+  }
+  std::string buf;
+  unsigned n = 1;
+  for (auto _ : state) {
+    const std::string req = g_road->framed(n++);
+    if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size()) || !g_road->readAnswer(fd, buf)) {
+      state.SkipWithError("no answer");
+      break;
+    }
+  }
+  close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+
+inline int Main(int argc, char** argv, const Road& road) {
+  g_road = &road;
+  benchmark::Initialize(&argc, argv);
+  if (!g_sim.Start(road.script, road.scenario, "/dev/null") || g_sim.Port("9-1") <= 0 ||
+      !road.start(g_sim.Port("9-1"))) {
+    std::fprintf(stderr, "%s\n", road.notStarted);
+    road.stop();
+    g_sim.Stop();
+    return 1;
+  }
+  benchmark::RegisterBenchmark("BM_AdapterRoundTrip", BM_AdapterRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_RawTcpRoundTrip", BM_RawTcpRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  road.stop();
+  g_sim.Stop();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace roundtrip
