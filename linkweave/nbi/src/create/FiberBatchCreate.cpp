@@ -17,6 +17,7 @@
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
+#include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TENetNotifyMgr.h"
@@ -111,6 +112,9 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   for (const TELinkweave* f : fibers) stored.push_back(*f);
   created.insert(created.end(), stored.begin(), stored.end());
   rc = TNFiberAdapter::SendCreateFiberRelEvent(stored, "", 0);
+  // Queued while the event server is away is not a failure: the event is
+  // kept in the process's queue file and delivered once the server is back.
+  if (rc == VUDO_util::RELIABLE_EVENT_QUEUED) return 0;
   if (rc != 0) {
     TNFiberDBAccess::DeleteBatchFibe(stored);
     FiberTrace(1, "TNSDHDataMgrIF::SendCreateFiberRelEvent failed.db error.%d", static_cast<int>(rc));
