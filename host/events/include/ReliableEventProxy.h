@@ -14,6 +14,7 @@
 // events from the streams of other databases too (subscribe with a name).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class AsnType;
@@ -39,6 +40,28 @@ enum ReliableEventResult {
   RELIABLE_EVENT_ERR_QUEUE_FULL = 0x0B300006,   // server unreachable and the send queue is full
   RELIABLE_EVENT_ERR_OTHER_DB = 0x0B300007,     // already initialised for another database
   RELIABLE_EVENT_ERR_SEND_ONLY = 0x0B300008,    // subscription in a send-only process
+};
+
+// A send handed to the proxy without waiting for the server (see Post).
+// Copies share the one result.
+class ReliableEventPending {
+ public:
+  ReliableEventPending() = default;
+  // An answer known already.
+  explicit ReliableEventPending(int result);
+  // The result Send would have given: 0 once the server has stored the event,
+  // RELIABLE_EVENT_QUEUED once it waits in the queue file, or the refusal.
+  // Waits until one of them is known (at most the proxy's publish wait).
+  int Wait() const;
+  // The result is known.
+  bool Done() const;
+
+  struct State;
+
+ private:
+  friend class ReliableEventProxyImpl;
+  explicit ReliableEventPending(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+  std::shared_ptr<State> m_state;
 };
 
 // How a process joins in.
@@ -81,6 +104,18 @@ class ReliableEventProxy {
   // ReliableEventParam::GetAsnEvent). RELIABLE_EVENT_ERR_PARAM when it cannot
   // be encoded.
   int Send(unsigned long eventId, const AsnType& msg);
+
+  // Stores the event as Send does, without waiting for the server: the event
+  // takes its place in this process's order now (events sent or posted later
+  // are stored after it while the server is reachable), is published while
+  // the caller goes on, and is queued as Send queues when the server does not
+  // take it. The answer's Wait gives Send's result; a refusal known at once
+  // (bad argument, not initialised, queue full) is its result at once.
+  ReliableEventPending Post(unsigned long eventId, const void* body, size_t length);
+  ReliableEventPending Post(unsigned long eventId, const std::string& body) {
+    return Post(eventId, body.data(), body.size());
+  }
+  ReliableEventPending Post(unsigned long eventId, const AsnType& msg);
 
   // Delivers the event id to the handler on a worker of task manager
   // `taskMgrId` (see ReliableEventExecutor.h). Subscribing before init is

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@ constexpr size_t kOutboxByteLimit = 64u * 1024 * 1024;  // and their bytes
 constexpr auto kStopDrainWait = 5s;
 constexpr unsigned int kDefaultAckWait = 60;
 constexpr long kMaxAsnBody = 1024 * 1024;
+constexpr size_t kPostBatch = 512;  // posted events published before their acks are awaited
 
 std::chrono::milliseconds RedeliveryDelay(uint64_t deliveries) {
   // 100 ms after the first failure, doubling, at most 10 s.
@@ -101,6 +103,12 @@ struct Outgoing {
   std::string msgId;
 };
 
+// A posted event on its way to the server.
+struct Posted {
+  Outgoing out;
+  std::shared_ptr<ReliableEventPending::State> state;
+};
+
 // Results of the handler jobs of one delivery.
 struct DeliveryState {
   std::mutex mutex;
@@ -111,12 +119,44 @@ struct DeliveryState {
 
 }  // namespace
 
+struct ReliableEventPending::State {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  int result = RELIABLE_EVENT_ERR_NOT_INIT;
+
+  void Resolve(int rc) {
+    std::lock_guard<std::mutex> lock(mutex);
+    result = rc;
+    done = true;
+    cv.notify_all();
+  }
+};
+
+ReliableEventPending::ReliableEventPending(int result) : m_state(std::make_shared<State>()) {
+  m_state->Resolve(result);
+}
+
+int ReliableEventPending::Wait() const {
+  if (!m_state) return RELIABLE_EVENT_ERR_NOT_INIT;
+  std::unique_lock<std::mutex> lock(m_state->mutex);
+  m_state->cv.wait(lock, [this] { return m_state->done; });
+  return m_state->result;
+}
+
+bool ReliableEventPending::Done() const {
+  if (!m_state) return true;
+  std::lock_guard<std::mutex> lock(m_state->mutex);
+  return m_state->done;
+}
+
 class ReliableEventProxyImpl {
  public:
   int Init(const std::string& db, const ReliableEventOption& option, ReliableEventHandler* handler,
            unsigned int moduleId);
   int Setting(unsigned int seconds);
   int Send(unsigned long eventId, const void* body, size_t length);
+  ReliableEventPending Post(unsigned long eventId, const void* body, size_t length);
   int Subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgr);
   int Unsubscribe(ReliableEventHandler* handler, unsigned long eventId, bool allIds);
   int Stop();
@@ -151,6 +191,18 @@ class ReliableEventProxyImpl {
   void RunHandler(const std::shared_ptr<HandlerEntry>& entry, unsigned long eventId, const std::string& body,
                   uint64_t serial, uint64_t deliveries, const std::shared_ptr<DeliveryState>& state);
   void RunFlusher();
+  // Checks an event to send and gives it its message id; a refusal in rc.
+  bool Prepare(unsigned long eventId, const void* body, size_t length, Outgoing& out, int& rc);
+  // With m_outMutex held: queues the event behind those waiting for the
+  // server (rc the queue's answer), or hands it to the poster (its state).
+  // onlyBehindPosts: only when posted events are on their way; otherwise
+  // null, rc 0 and the event left to the caller.
+  std::shared_ptr<ReliableEventPending::State> Hand(Outgoing& out, bool onlyBehindPosts, int& rc);
+  void RunPoster();
+  // Publishes a batch without waiting between the events, then waits for the
+  // server's answers; the events it did not take are queued. Their results.
+  std::vector<int> PublishBatch(std::vector<Posted>& batch);
+  static void OnAsyncError(jsCtx* js, jsPubAckErr* pae, void* closure);
   bool WaitStopOr(const std::shared_ptr<Subscription>& sub, std::chrono::milliseconds d);
   void ReapRetired();  // with m_mutex held
 
@@ -186,6 +238,20 @@ class ReliableEventProxyImpl {
   std::thread m_flusher;
   std::atomic<uint64_t> m_msgSeq{0};
   std::string m_msgIdPrefix;
+
+  // Posted events: published in order by the poster thread on a context of
+  // their own, acknowledged a batch at a time.
+  jsCtx* m_jsAsync = nullptr;
+  std::mutex m_postMutex;  // taken after m_outMutex when both are held
+  std::condition_variable m_postCv;
+  std::deque<Posted> m_posted;
+  size_t m_postBusy = 0;  // posted and not resolved
+  bool m_posterStop = true;
+  std::thread m_poster;
+  std::mutex m_flightMutex;
+  std::set<std::string> m_flight;        // message ids of the batch being published
+  std::set<std::string> m_flightFailed;  // of those, the ones the server refused
+  bool m_flightStreamLost = false;
 };
 
 int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOption& option,
@@ -228,8 +294,23 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): no JetStream context: %s", db.c_str(), StatusText(s).c_str());
     return RELIABLE_EVENT_ERR_CONNECT;
   }
+  jsOptions asyncOpts;
+  jsOptions_Init(&asyncOpts);
+  asyncOpts.Wait = 5000;
+  asyncOpts.PublishAsync.MaxPending = static_cast<int64_t>(2 * kPostBatch);
+  asyncOpts.PublishAsync.ErrHandler = &ReliableEventProxyImpl::OnAsyncError;
+  asyncOpts.PublishAsync.ErrHandlerClosure = this;
+  jsCtx* jsAsync = nullptr;
+  s = natsConnection_JetStream(&jsAsync, nc, &asyncOpts);
+  if (s != NATS_OK) {
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(nc);
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): no JetStream context: %s", db.c_str(), StatusText(s).c_str());
+    return RELIABLE_EVENT_ERR_CONNECT;
+  }
   m_nc = nc;
   m_js = js;
+  m_jsAsync = jsAsync;
   m_db = db;
   m_stream = "TOLVA_EVENTS_" + db;
   m_subjectPrefix = "tolva.events." + db;
@@ -241,8 +322,10 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
                   std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-";
   int rc = EnsureStream();
   if (rc != RELIABLE_EVENT_OK) {
+    jsCtx_Destroy(m_jsAsync);
     jsCtx_Destroy(m_js);
     natsConnection_Destroy(m_nc);
+    m_jsAsync = nullptr;
     m_js = nullptr;
     m_nc = nullptr;
     return rc;
@@ -254,6 +337,11 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
     OpenSpool(false);
   }
   m_flusher = std::thread([this] { RunFlusher(); });
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posterStop = false;
+  }
+  m_poster = std::thread([this] { RunPoster(); });
   std::vector<unsigned long> ids;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -411,26 +499,74 @@ natsStatus ReliableEventProxyImpl::Publish(const Outgoing& out, jsErrCode* jerr)
   return s;
 }
 
-int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t length) {
-  if (body == nullptr && length > 0) return RELIABLE_EVENT_ERR_PARAM;
-  std::shared_lock<std::shared_mutex> conn(m_conn);
+bool ReliableEventProxyImpl::Prepare(unsigned long eventId, const void* body, size_t length, Outgoing& out,
+                                     int& rc) {
+  if (body == nullptr && length > 0) {
+    rc = RELIABLE_EVENT_ERR_PARAM;
+    return false;
+  }
   if (m_js == nullptr) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: not initialised", eventId);
-    return RELIABLE_EVENT_ERR_NOT_INIT;
+    rc = RELIABLE_EVENT_ERR_NOT_INIT;
+    return false;
   }
   int64_t maxPayload = natsConnection_GetMaxPayload(m_nc);
   if (length > static_cast<size_t>(std::max<int64_t>(maxPayload, 0))) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: body of %zu bytes exceeds the limit of %lld", eventId, length,
                 static_cast<long long>(maxPayload));
-    return RELIABLE_EVENT_ERR_PARAM;
+    rc = RELIABLE_EVENT_ERR_PARAM;
+    return false;
   }
-  Outgoing out{eventId, std::string(static_cast<const char*>(body), length),
-               m_msgIdPrefix + std::to_string(++m_msgSeq)};
+  out = Outgoing{eventId, std::string(static_cast<const char*>(body), length),
+                 m_msgIdPrefix + std::to_string(++m_msgSeq)};
+  return true;
+}
+
+std::shared_ptr<ReliableEventPending::State> ReliableEventProxyImpl::Hand(Outgoing& out, bool onlyBehindPosts,
+                                                                          int& rc) {
+  rc = RELIABLE_EVENT_OK;
+  // Keep the order behind what waits already.
+  if (!m_outbox.empty()) {
+    rc = Enqueue(std::move(out));
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(m_postMutex);
+  if (onlyBehindPosts && (m_postBusy == 0 || m_posterStop)) return nullptr;
+  if (m_posterStop) {  // stopping: the flusher or the queue file takes it
+    rc = Enqueue(std::move(out));
+    return nullptr;
+  }
+  auto state = std::make_shared<ReliableEventPending::State>();
+  m_posted.push_back(Posted{std::move(out), state});
+  ++m_postBusy;
+  m_postCv.notify_one();
+  return state;
+}
+
+ReliableEventPending ReliableEventProxyImpl::Post(unsigned long eventId, const void* body, size_t length) {
+  std::shared_lock<std::shared_mutex> conn(m_conn);
+  Outgoing out;
+  int rc = RELIABLE_EVENT_OK;
+  if (!Prepare(eventId, body, length, out, rc)) return ReliableEventPending(rc);
+  std::lock_guard<std::mutex> lock(m_outMutex);
+  std::shared_ptr<ReliableEventPending::State> state = Hand(out, false, rc);
+  return state ? ReliableEventPending(std::move(state)) : ReliableEventPending(rc);
+}
+
+int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t length) {
+  std::shared_lock<std::shared_mutex> conn(m_conn);
+  Outgoing out;
+  int rc = RELIABLE_EVENT_OK;
+  if (!Prepare(eventId, body, length, out, rc)) return rc;
+  std::shared_ptr<ReliableEventPending::State> state;
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
-    // Keep the order behind what waits already.
-    if (!m_outbox.empty()) return Enqueue(std::move(out));
+    // Behind what waits for the server, or posted events still on their way
+    // (through the poster too).
+    state = Hand(out, true, rc);
+    if (!state && rc != RELIABLE_EVENT_OK) return rc;  // queued, or refused
   }
+  if (state) return ReliableEventPending(std::move(state)).Wait();
   jsErrCode jerr;
   natsStatus s = Publish(out, &jerr);
   if (s == NATS_NO_RESPONDERS || jerr == JSStreamNotFoundErr) {
@@ -487,6 +623,132 @@ void ReliableEventProxyImpl::OpenSpool(bool create) {
     m_outboxBytes += r.body.size();
     m_outbox.push_back(Outgoing{r.eventId, std::move(r.body), std::move(r.msgId)});
   }
+}
+
+// The connection stays while the poster runs: stop joins it first.
+void ReliableEventProxyImpl::RunPoster() {
+  for (;;) {
+    std::vector<Posted> batch;
+    {
+      std::unique_lock<std::mutex> lock(m_postMutex);
+      m_postCv.wait(lock, [this] { return m_posterStop || !m_posted.empty(); });
+      if (m_posted.empty()) return;  // stop with nothing left
+      while (!m_posted.empty() && batch.size() < kPostBatch) {
+        batch.push_back(std::move(m_posted.front()));
+        m_posted.pop_front();
+      }
+    }
+    std::vector<int> results = PublishBatch(batch);
+    {
+      std::lock_guard<std::mutex> lock(m_postMutex);
+      m_postBusy -= batch.size();
+    }
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].state->Resolve(results[i]);
+  }
+}
+
+std::vector<int> ReliableEventProxyImpl::PublishBatch(std::vector<Posted>& batch) {
+  std::vector<int> results(batch.size(), RELIABLE_EVENT_OK);
+  std::vector<bool> failed(batch.size(), false);
+  bool queueAll;
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    queueAll = !m_outbox.empty();  // keep the order behind what waits already
+  }
+  if (!queueAll) {
+    {
+      std::lock_guard<std::mutex> lock(m_flightMutex);
+      m_flight.clear();
+      m_flightFailed.clear();
+      m_flightStreamLost = false;
+      for (const Posted& p : batch) m_flight.insert(p.out.msgId);
+    }
+    natsStatus first = NATS_OK;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Outgoing& out = batch[i].out;
+      natsMsg* msg = nullptr;
+      natsStatus s = natsMsg_Create(&msg, Subject(out.eventId).c_str(), nullptr, out.body.data(),
+                                    static_cast<int>(out.body.size()));
+      if (s == NATS_OK) s = natsMsgHeader_Set(msg, "Nats-Msg-Id", out.msgId.c_str());
+      if (s == NATS_OK) s = natsMsgHeader_Set(msg, "Nats-Expected-Stream", m_stream.c_str());
+      if (s == NATS_OK) s = js_PublishMsgAsync(m_jsAsync, &msg, nullptr);
+      natsMsg_Destroy(msg);  // no effect once the library took it
+      if (s != NATS_OK) {
+        failed[i] = true;
+        if (first == NATS_OK) first = s;
+      }
+    }
+    jsPubOptions wait;
+    jsPubOptions_Init(&wait);
+    wait.MaxWait = kPublishWaitMs;
+    natsStatus s = js_PublishAsyncComplete(m_jsAsync, &wait);
+    std::set<std::string> refused;
+    if (s != NATS_OK) {
+      // Not answered in time: taken back from the library and queued.
+      natsMsgList pending;
+      if (js_PublishAsyncGetPendingList(&pending, m_jsAsync) == NATS_OK) {
+        for (int i = 0; i < pending.Count; ++i) {
+          const char* id = nullptr;
+          if (natsMsgHeader_Get(pending.Msgs[i], "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) refused.insert(id);
+        }
+        natsMsgList_Destroy(&pending);
+      }
+      if (first == NATS_OK) first = s;
+    }
+    bool streamLost;
+    {
+      std::lock_guard<std::mutex> lock(m_flightMutex);
+      refused.insert(m_flightFailed.begin(), m_flightFailed.end());
+      streamLost = m_flightStreamLost;
+      m_flight.clear();
+      m_flightFailed.clear();
+    }
+    bool any = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (refused.count(batch[i].out.msgId) != 0) failed[i] = true;
+      any = any || failed[i];
+    }
+    // The stream is gone (the server lost its store): set it up again and
+    // publish those once more, as Send does.
+    if (any && streamLost && EnsureStream() == RELIABLE_EVENT_OK) {
+      for (size_t i = 0; i < batch.size(); ++i) {
+        jsErrCode jerr;
+        if (failed[i] && Publish(batch[i].out, &jerr) == NATS_OK) failed[i] = false;
+      }
+    }
+    if (any && first != NATS_OK)
+      ZetoHostLog(ZETO_HLOG_WARN, kLog, "Post: %s; queued until the server takes it", StatusText(first).c_str());
+  }
+  std::lock_guard<std::mutex> lock(m_outMutex);
+  for (size_t i = 0; i < batch.size(); ++i)
+    if (queueAll || failed[i]) results[i] = Enqueue(Outgoing(batch[i].out));
+  return results;
+}
+
+// An event the server refused (or the library gave up): the poster queues
+// it; one refused after its batch was answered is queued here.
+void ReliableEventProxyImpl::OnAsyncError(jsCtx*, jsPubAckErr* pae, void* closure) {
+  auto* self = static_cast<ReliableEventProxyImpl*>(closure);
+  const char* id = nullptr;
+  if (pae == nullptr || pae->Msg == nullptr || natsMsgHeader_Get(pae->Msg, "Nats-Msg-Id", &id) != NATS_OK ||
+      id == nullptr)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(self->m_flightMutex);
+    if (self->m_flight.count(id) != 0) {
+      self->m_flightFailed.insert(id);
+      if (pae->Err == NATS_NO_RESPONDERS || pae->ErrCode == JSStreamNotFoundErr) self->m_flightStreamLost = true;
+      return;
+    }
+  }
+  const std::string subject = natsMsg_GetSubject(pae->Msg);
+  const unsigned long eventId = std::strtoul(subject.substr(subject.rfind('.') + 1).c_str(), nullptr, 10);
+  const int length = natsMsg_GetDataLength(pae->Msg);
+  Outgoing out{eventId, std::string(natsMsg_GetData(pae->Msg), static_cast<size_t>(std::max(length, 0))), id};
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "Post 0x%lx: %s after its answer; queued until the server takes it", eventId,
+              StatusText(pae->Err, pae->ErrCode).c_str());
+  std::lock_guard<std::mutex> lock(self->m_outMutex);
+  self->Enqueue(std::move(out));
 }
 
 // The connection stays while the flusher runs: stop joins it first.
@@ -847,6 +1109,13 @@ int ReliableEventProxyImpl::Stop() {
   for (auto& s : subs) {
     if (s->fetcher.joinable()) s->fetcher.join();
   }
+  // Posted events get their answers (or wait in the queue) first.
+  {
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posterStop = true;
+    m_postCv.notify_all();
+  }
+  if (m_poster.joinable()) m_poster.join();
   // Let the queue of unsent events drain while the server is reachable.
   {
     std::unique_lock<std::mutex> lock(m_outMutex);
@@ -876,8 +1145,10 @@ int ReliableEventProxyImpl::Stop() {
       js_DeleteConsumer(m_js, m_stream.c_str(), ConsumerName(kv.first).c_str(), nullptr, nullptr);
     }
   }
+  if (m_jsAsync != nullptr) jsCtx_Destroy(m_jsAsync);
   if (m_js != nullptr) jsCtx_Destroy(m_js);
   if (m_nc != nullptr) natsConnection_Destroy(m_nc);
+  m_jsAsync = nullptr;
   m_js = nullptr;
   m_nc = nullptr;
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -1034,6 +1305,19 @@ int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
     return RELIABLE_EVENT_ERR_PARAM;
   }
   return m_impl->Send(eventId, bytes.data(), bytes.size());
+}
+
+ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const void* body, size_t length) {
+  return m_impl->Post(eventId, body, length);
+}
+
+ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const AsnType& msg) {
+  std::string bytes;
+  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Post 0x%lx: %s cannot be encoded", eventId, msg.typeName());
+    return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
+  }
+  return m_impl->Post(eventId, bytes.data(), bytes.size());
 }
 
 int ReliableEventProxy::subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId) {

@@ -230,6 +230,71 @@ TEST_F(ReliableEventsTest, NothingIsLostAcrossAServerRestart) {
   StopReceiver(b);
 }
 
+TEST_F(ReliableEventsTest, PostedEventsKeepTheOrderOfTheCallsAndAreQueuedWhileTheServerIsAway) {
+  std::string out = m_dir.File("b.txt");
+  ChildProcess b;
+  StartReceiver(b, out, 0, /*ackWait=*/2);
+  ZetoSetProcIdentity(3023, 8, 0);
+  ASSERT_EQ(ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf), 0);
+  ReliableEventProxy* proxy = ReliableEventProxy::Instance();
+  ASSERT_EQ(proxy->init("InventoryDB", {false, true}, nullptr, 1), 0);
+
+  // Each event once, in the order it first came (an event comes again when
+  // its handling had not reached the server before the server went).
+  auto firsts = [&] {
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (const std::string& body : OkBodies(out))
+      if (seen.insert(body).second) once.push_back(body);
+    return once;
+  };
+  // Posts and sends from two threads: each thread's events in its order.
+  std::vector<std::string> first, second;
+  std::vector<VUDO_util::ReliableEventPending> pending;
+  std::mutex mutex;
+  auto run = [&](const std::string& prefix, std::vector<std::string>& bodies) {
+    for (int i = 0; i < 150; ++i) {
+      const std::string body = prefix + std::to_string(i);
+      bodies.push_back(body);
+      if (i % 40 == 39) {
+        EXPECT_EQ(proxy->Send(0x21700f, body), 0);
+        continue;
+      }
+      VUDO_util::ReliableEventPending p = proxy->Post(0x21700f, body);
+      std::lock_guard<std::mutex> lock(mutex);
+      pending.push_back(p);
+    }
+  };
+  std::thread other([&] { run("t-", second); });
+  run("m-", first);
+  other.join();
+  for (const auto& p : pending) EXPECT_EQ(p.Wait(), 0);
+  ASSERT_TRUE(WaitFor([&] { return firsts().size() >= 300; })) << tolva_test::ReadFile(out);
+  std::vector<std::string> gotFirst, gotSecond;
+  for (const std::string& body : firsts()) (body[0] == 'm' ? gotFirst : gotSecond).push_back(body);
+  EXPECT_EQ(gotFirst, first);
+  EXPECT_EQ(gotSecond, second);
+
+  // Refusals are known at once.
+  VUDO_util::ReliableEventPending bad = proxy->Post(0x21700f, nullptr, 4);
+  EXPECT_TRUE(bad.Done());
+  EXPECT_EQ(bad.Wait(), VUDO_util::RELIABLE_EVENT_ERR_PARAM);
+
+  // The server away: queued, and a send behind them is queued too.
+  m_nats->Kill();
+  std::vector<VUDO_util::ReliableEventPending> down;
+  for (const std::string& body : Bodies("down-", 3)) down.push_back(proxy->Post(0x21700f, body));
+  for (const auto& p : down) EXPECT_EQ(p.Wait(), VUDO_util::RELIABLE_EVENT_QUEUED);
+  EXPECT_EQ(proxy->Send(0x21700f, "down-3"), VUDO_util::RELIABLE_EVENT_QUEUED);
+  ASSERT_TRUE(m_nats->Start()) << tolva_test::ReadFile(m_dir.File("nats.log"));
+  ASSERT_TRUE(WaitFor([&] { return firsts().size() >= 304; }, 30000ms)) << tolva_test::ReadFile(out);
+  const std::vector<std::string> all = firsts();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 300, all.end()), Bodies("down-", 4));
+  EXPECT_EQ(proxy->stop(), 0);
+  EXPECT_EQ(proxy->Post(0x21700f, "late").Wait(), VUDO_util::RELIABLE_EVENT_ERR_NOT_INIT);
+  StopReceiver(b);
+}
+
 TEST_F(ReliableEventsTest, QueuedEventsSurviveAPublisherKilledWhileTheServerIsDown) {
   std::string out = m_dir.File("b.txt");
   ChildProcess b;

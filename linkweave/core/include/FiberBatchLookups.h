@@ -5,8 +5,13 @@
 // database. A FiberBatchLookups object made on a thread serves that thread's
 // lookups until it is destroyed, at the end of its batch; an object made
 // while another one is active on the thread leaves the outer one in charge.
-// Without one every lookup asks anew, so nothing is remembered beyond a batch
-// and nothing goes stale.
+// Without one every lookup asks anew.
+//
+// Successful owner and board answers are also remembered across batches, for
+// kRememberFor at most (no event tells of an NE changing its owner or of a
+// board being added); any NE, ONE or board deletion or change event the
+// module receives forgets them all at once (Forget). At most kRememberedMax
+// answers of each kind are kept.
 
 #include <cstdint>
 #include <map>
@@ -24,6 +29,12 @@ class FiberBatchLookups {
   ~FiberBatchLookups();
   FiberBatchLookups(const FiberBatchLookups&) = delete;
   FiberBatchLookups& operator=(const FiberBatchLookups&) = delete;
+
+  static constexpr int kRememberForMs = 5000;
+  static constexpr size_t kRememberedMax = 20000;
+
+  // Forgets the answers remembered across batches.
+  static void Forget();
 
   // The table of the thread's running batch, or null.
   static FiberBatchLookups* Current();

@@ -31,6 +31,7 @@
 
 #include "HostInvRecords.h"
 #include "ID2NameIndex.h"
+#include "ReliableEventProxy.h"
 #include "UtilMibLinkweave.h"
 #include "UtilMibPortIndex.h"
 
@@ -277,6 +278,11 @@ class TNFiberAdapter {
   static int SendCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag,
                                      int userID);
   static int SendDeleteFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers, const std::string& taskFlag);
+  // The created event handed to the event service without waiting for its
+  // server: it takes its place among the events now; the answer's Wait gives
+  // what SendCreateFiberRelEvent would have answered.
+  static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
+                                                                 const std::string& taskFlag, int userID);
   // 0x34000e the attributes of a fibre changed; the template (may be null)
   // is taken over and freed with the message whatever the result.
   static int SendFiberInfoChgEvent(const ns_utilmib::TELinkweave& fiber,

@@ -14,10 +14,13 @@
 #include "CmdMSG.h"
 #include "FiberBatchLookups.h"
 #include "FiberErrors.h"
+#include "FiberEventHandler.h"
+#include "ReliableEventParam.h"
 #include "SysConfReader.h"
 #include "TNFiberAdapter.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
+#include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -239,11 +242,63 @@ TEST_F(BoardQuery, ABatchAsksEachNeSlotOnceAndEachEndGetsItsOwnAnswer) {
               g_asked);
     g_asked.clear();
   }
-  // Nothing outlives the batch: the next lookup asks again.
+  // Without a batch every lookup asks again.
   TNCPInfo b;
   EXPECT_EQ(0u, TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, 5, "P1", b, unused));
   std::lock_guard<std::mutex> l(g_mutex);
   EXPECT_EQ((std::vector<std::string>{"3145729:-:5:P1"}), g_asked);
+}
+
+TEST_F(BoardQuery, BatchesShareSuccessfulAnswersUntilAChangeEventOrTheirLifetimeEnds) {
+  TNAdapterGuard guard;
+  SeedNe(NE_PLAIN, 21);
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  FiberBatchLookups::Forget();
+  std::map<unsigned long, int> unused;
+  struct Result {
+    unsigned int rc;
+    std::string name;
+    size_t boardAsks, ownerAsks;
+  };
+  auto batch = [&](unsigned int slot) {
+    FiberBatchLookups lookups;
+    TNCPInfo b;
+    const unsigned int rc = TNFiberAdapter::GetCPInfo_Enhance(NE_PLAIN, -1, slot, "P1", b, unused);
+    std::lock_guard<std::mutex> l(g_mutex);
+    Result r{rc, b.m_strName, g_asked.size(), lookups.OwnerQueries()};
+    g_asked.clear();
+    return r;
+  };
+  Result r = batch(5);
+  EXPECT_EQ(0u, r.rc);
+  EXPECT_EQ("B5", r.name);
+  EXPECT_EQ(1u, r.boardAsks);
+  EXPECT_EQ(1u, r.ownerAsks);
+  r = batch(5);
+  EXPECT_EQ("B5", r.name) << "the same answer";
+  EXPECT_EQ(0u, r.boardAsks) << "the next batch is served from what the first was told";
+  EXPECT_EQ(0u, r.ownerAsks);
+  // A failed answer is asked again by every batch.
+  EXPECT_EQ(FIBER_ERR_BOARD_NOT_FOUND, batch(6).rc);
+  EXPECT_EQ(1u, batch(6).boardAsks);
+
+  clock.Advance(std::chrono::milliseconds(FiberBatchLookups::kRememberForMs + 1));
+  r = batch(5);
+  EXPECT_EQ(1u, r.boardAsks) << "past its lifetime";
+  EXPECT_EQ(1u, r.ownerAsks);
+
+  // A board change event (whatever its body) forgets everything.
+  struct Handler : TNFiberEventHandler {};
+  Handler handler;
+  const VUDO_util::ReliableEventParam changed(FIBER_EVENT_CP_MODIFY, "not ber", 2, 1);
+  EXPECT_EQ(0, handler.DispatchFiberEvent(FIBER_EVENT_CP_MODIFY, &changed));
+  r = batch(5);
+  EXPECT_EQ("B5", r.name);
+  EXPECT_EQ(1u, r.boardAsks);
+  EXPECT_EQ(1u, r.ownerAsks);
+  zeto::SetClock(nullptr);
+  FiberBatchLookups::Forget();
 }
 
 TEST_F(BoardQuery, ChoiceAmongBoards) {

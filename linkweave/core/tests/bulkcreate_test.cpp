@@ -366,6 +366,49 @@ TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
   EXPECT_EQ(1, Count("select count(*) from tFiber"));
 }
 
+TEST_P(BulkCreate, FibresStayWhileTheEventServerIsAwayAndTheirEventFollows) {
+  Script("");
+  // The reliable events on a server of their own, so that the board
+  // questions are still answered while it is away.
+  tolva_test::TempDir dir;
+  tolva_test::NatsServer events(dir.Path(), true);
+  ASSERT_TRUE(events.Start());
+  const std::string backend = s_dir->File("deploy-" + GetParam() + ".json");
+  std::string text = tolva_test::ReadFile(backend);
+  const std::string url = s_nats->Url();
+  text.replace(text.find(url), url.size(), events.Url());
+  const std::string own = s_dir->File("deploy-events-" + GetParam() + ".json");
+  tolva_test::WriteFile(own, text);
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {  // the suite's server again, whatever happens
+    std::string conf;
+    ~Back() {
+      VUDO_util::ReliableEventProxy::Instance()->stop();
+      ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+      VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8);
+    }
+  } back{backend};
+  ASSERT_EQ(0, proxy->stop());
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(own));
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+
+  events.Kill();
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 30), Item(kNeA, kNeB, 31)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) {
+    EXPECT_EQ(0u, i.m_ullResult);
+    TELinkweave cached;
+    EXPECT_EQ(0u, TNSDHDataMgrIF::GetFiberbyID(i.m_fiber.m_iFiberID, cached));
+  }
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+  EXPECT_TRUE(s_events.Sizes().empty());
+  // The queued event is stored and delivered once the server is back.
+  ASSERT_TRUE(events.Start());
+  ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
+  EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+}
+
 TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds) {
   // The NE manager names the boards of A and B apart, so an end that got
   // another NE's board answer shows it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HostInvRecords.h"
+#include "ReliableEventProxy.h"
 #include "UtilMibLinkweave.h"
 
 struct FiberCreateItem;
@@ -41,5 +42,10 @@ void CreateFiberEdgePoints(const std::list<ns_utilmib::TELinkweave>& fibers, std
 unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnlTask* task, int topoValue);
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items);
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items);
+// Stores the fibres and hands their created event over without waiting for
+// the event server (event; Wait on it after leaving the creation mutex). A
+// failed store, or an event refused at once, answers its code (the rows taken
+// back for the latter).
 unsigned int CreateBatchFiberAndRelEvent(std::list<ns_utilmib::TELinkweave*>& fibers,
-                                         std::list<ns_utilmib::TELinkweave>& created);
+                                         std::list<ns_utilmib::TELinkweave>& created,
+                                         VUDO_util::ReliableEventPending& event);

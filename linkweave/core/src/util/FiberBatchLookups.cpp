@@ -2,13 +2,68 @@
 
 #include "FiberBatchLookups.h"
 
+#include <mutex>
+
 #include "NEP.h"
+#include "ZetoClock.h"
 
 namespace {
 
 thread_local FiberBatchLookups* t_current = nullptr;
 
+// Answers kept across batches, each with the time it was given.
+template <class Key, class Value>
+class Remembered {
+ public:
+  bool Find(const Key& key, Value& value) {
+    const zeto::Clock::time_point now = zeto::GetClock().Now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_map.find(key);
+    if (it == m_map.end()) return false;
+    if (now - it->second.first > Lifetime()) {
+      m_map.erase(it);
+      return false;
+    }
+    value = it->second.second;
+    return true;
+  }
+  void Keep(const Key& key, const Value& value) {
+    const zeto::Clock::time_point now = zeto::GetClock().Now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_map.size() >= FiberBatchLookups::kRememberedMax && m_map.find(key) == m_map.end()) {
+      for (auto it = m_map.begin(); it != m_map.end();)
+        it = now - it->second.first > Lifetime() ? m_map.erase(it) : std::next(it);
+      if (m_map.size() >= FiberBatchLookups::kRememberedMax) m_map.clear();
+    }
+    m_map[key] = std::make_pair(now, value);
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_map.clear();
+  }
+
+ private:
+  static std::chrono::milliseconds Lifetime() { return std::chrono::milliseconds(FiberBatchLookups::kRememberForMs); }
+  std::mutex m_mutex;
+  std::map<Key, std::pair<zeto::Clock::time_point, Value>> m_map;
+};
+
+Remembered<uint64_t, CProcID>& RememberedOwners() {
+  static Remembered<uint64_t, CProcID> owners;
+  return owners;
+}
+
+Remembered<std::tuple<unsigned long, int, unsigned int>, TNCPInfo>& RememberedBoards() {
+  static Remembered<std::tuple<unsigned long, int, unsigned int>, TNCPInfo> boards;
+  return boards;
+}
+
 }  // namespace
+
+void FiberBatchLookups::Forget() {
+  RememberedOwners().Clear();
+  RememberedBoards().Clear();
+}
 
 FiberBatchLookups::FiberBatchLookups() {
   if (t_current != nullptr) return;
@@ -28,8 +83,12 @@ int FiberBatchLookups::DevOwner(CProcID& owner, uint64_t neId) {
   auto it = table->m_owners.find(neId);
   if (it == table->m_owners.end()) {
     CProcID found;
-    const int rc = NEP::GetDevOwner(found, neId);
-    ++table->m_ownerQueries;
+    int rc = 0;
+    if (!RememberedOwners().Find(neId, found)) {
+      rc = NEP::GetDevOwner(found, neId);
+      ++table->m_ownerQueries;
+      if (rc == 0) RememberedOwners().Keep(neId, found);
+    }
     it = table->m_owners.emplace(neId, std::make_pair(rc, found)).first;
   }
   owner = it->second.second;
@@ -39,7 +98,11 @@ int FiberBatchLookups::DevOwner(CProcID& owner, uint64_t neId) {
 bool FiberBatchLookups::FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc,
                                   TNCPInfo& board) const {
   auto it = m_boards.find(std::make_tuple(neId, shelf, slot));
-  if (it == m_boards.end()) return false;
+  if (it == m_boards.end()) {
+    if (!RememberedBoards().Find(std::make_tuple(neId, shelf, slot), board)) return false;
+    rc = 0;
+    return true;
+  }
   rc = it->second.rc;
   board = it->second.board;
   return true;
@@ -51,6 +114,7 @@ void FiberBatchLookups::KeepBoard(unsigned long neId, int shelf, unsigned int sl
   Board& b = m_boards[std::make_tuple(neId, shelf, slot)];
   b.rc = rc;
   b.board = board;
+  if (rc == 0) RememberedBoards().Keep(std::make_tuple(neId, shelf, slot), board);
 }
 
 bool FiberBatchLookups::FindVirtualNeTypes(uint32_t& rc, std::vector<int>& types) const {

@@ -17,6 +17,7 @@
 #include "FiberOnNE.h"
 #include "FiberToClient.h"
 #include "FiberUtil.h"
+#include "ReliableEventProxy.h"
 #include "SDHDataManager.h"
 #include "ScriptPortStateCache.h"
 #include "TENetNotifyMgr.h"
@@ -101,7 +102,25 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
   return rc;
 }
 
-unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created) {
+namespace {
+
+// The created event's result: queued while the event server is away is not
+// a failure (the event is kept in the process's queue file and delivered once
+// the server is back); any other failure takes the fibres' rows back.
+unsigned int SettleCreatedEvent(const VUDO_util::ReliableEventPending& event, const std::list<TELinkweave>& stored) {
+  const int rc = event.Wait();
+  FiberTrace(1, "SendCreateFiberRelEvent Send reliable even. result=%d, eventID=%d", rc,
+             static_cast<int>(FIBER_EVENT_CREATED));
+  if (rc == 0 || rc == VUDO_util::RELIABLE_EVENT_QUEUED) return 0;
+  TNFiberDBAccess::DeleteBatchFibe(stored);
+  FiberTrace(1, "TNSDHDataMgrIF::SendCreateFiberRelEvent failed.db error.%d", rc);
+  return static_cast<unsigned int>(rc);
+}
+
+}  // namespace
+
+unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
+                                         VUDO_util::ReliableEventPending& event) {
   uint32_t rc = TNSDHDataMgrIF::CreateBatchTEFiber(fibers);
   if (rc != 0) {
     FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
@@ -110,12 +129,10 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   std::list<TELinkweave> stored;
   for (const TELinkweave* f : fibers) stored.push_back(*f);
   created.insert(created.end(), stored.begin(), stored.end());
-  rc = TNFiberAdapter::SendCreateFiberRelEvent(stored, "", 0);
-  if (rc != 0) {
-    TNFiberDBAccess::DeleteBatchFibe(stored);
-    FiberTrace(1, "TNSDHDataMgrIF::SendCreateFiberRelEvent failed.db error.%d", static_cast<int>(rc));
-  }
-  return rc;
+  // Handed over in store order; a refusal known at once takes the rows back
+  // here, under the caller's creation mutex.
+  event = TNFiberAdapter::PostCreateFiberRelEvent(stored, "", 0);
+  return event.Done() ? SettleCreatedEvent(event, stored) : 0;
 }
 
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
@@ -131,41 +148,61 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (FillFiberEnds(item, res) != 0) continue;
     filled.emplace_back(&item, res);
   }
-  // The verification, the duplicate check, the id allocation and the store
-  // see no other creation between them.
-  std::lock_guard<std::mutex> lock(FiberCreationMutex());
-  std::list<TELinkweave*> store;
-  std::list<TELinkweave> edgePoints;
   std::list<FiberCreateItem*> stored;
-  for (auto& [itemPtr, res] : filled) {
-    FiberCreateItem& item = *itemPtr;
-    if (VerifyFiberInfo(item, res) != 0) continue;
-    store.push_back(&item.m_fiber);
-    stored.push_back(&item);
-    if (TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
-        item.m_fiber.m_llSrcNeID != item.m_fiber.m_llSnkNeID)
-      edgePoints.push_back(item.m_fiber);
-  }
-  if (store.empty()) return TESingleReturn();
   std::list<TELinkweave> created;
-  const unsigned int rc = CreateBatchFiberAndRelEvent(store, created);
-  if (rc != 0) {
-    for (FiberCreateItem* item : stored) item->m_ullResult = rc;
-    return TESingleReturn(rc);
+  VUDO_util::ReliableEventPending event;
+  {
+    // The verification, the duplicate check, the id allocation, the store
+    // and the hand-over of the created event see no other creation between
+    // them.
+    std::lock_guard<std::mutex> lock(FiberCreationMutex());
+    std::list<TELinkweave*> store;
+    std::list<TELinkweave> edgePoints;
+    for (auto& [itemPtr, res] : filled) {
+      FiberCreateItem& item = *itemPtr;
+      if (VerifyFiberInfo(item, res) != 0) continue;
+      store.push_back(&item.m_fiber);
+      stored.push_back(&item);
+      if (TNFiberAdapter::IsWDMSlot(res.m_srcBoard) && TNFiberAdapter::IsWDMSlot(res.m_snkBoard) &&
+          item.m_fiber.m_llSrcNeID != item.m_fiber.m_llSnkNeID)
+        edgePoints.push_back(item.m_fiber);
+    }
+    if (store.empty()) return TESingleReturn();
+    unsigned int rc = CreateBatchFiberAndRelEvent(store, created, event);
+    // Default edge points follow only an event that is through.
+    if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
+    if (rc != 0) {
+      for (FiberCreateItem* item : stored) item->m_ullResult = rc;
+      return TESingleReturn(rc);
+    }
+    if (!edgePoints.empty()) {
+      // The edge-point list was made before the ids were given: take the
+      // stored records.
+      std::list<TELinkweave> withIds;
+      for (const TELinkweave& e : edgePoints)
+        for (const FiberCreateItem* item : stored)
+          if (item->m_fiber.GetSrcPort() == e.GetSrcPort() && item->m_fiber.GetSnkPort() == e.GetSnkPort())
+            withIds.push_back(item->m_fiber);
+      std::list<TELinkweave> failed;
+      CreateFiberEdgePoints(withIds, items, created, failed);
+      if (ImportRunning())
+        for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
+      if (withIds.empty() || failed.empty()) return TESingleReturn();
+      return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+    }
+    if (ImportRunning())
+      for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // The edge-point list was made before the ids were given: take the stored
-  // records.
-  std::list<TELinkweave> withIds;
-  for (const TELinkweave& e : edgePoints)
-    for (const FiberCreateItem* item : stored)
-      if (item->m_fiber.GetSrcPort() == e.GetSrcPort() && item->m_fiber.GetSnkPort() == e.GetSnkPort())
-        withIds.push_back(item->m_fiber);
-  std::list<TELinkweave> failed;
-  CreateFiberEdgePoints(withIds, items, created, failed);
-  if (ImportRunning())
-    for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
-  if (withIds.empty() || failed.empty()) return TESingleReturn();
-  return TESingleReturn(failed.size() == withIds.size() ? FIBER_ERR_ALL_FAILED : FIBER_ERR_SOME_FAILED);
+  // The server's answer is awaited outside the mutex: other creations store
+  // meanwhile. Nothing else announces these fibres before it is known.
+  if (!event.Done()) {
+    const unsigned int rc = SettleCreatedEvent(event, created);
+    if (rc != 0) {
+      for (FiberCreateItem* item : stored) item->m_ullResult = rc;
+      return TESingleReturn(rc);
+    }
+  }
+  return TESingleReturn();
 }
 
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {

@@ -25,15 +25,20 @@ void SetTaskFlag(const std::string& taskFlag, refl::MayNullPointer<AsnOcts>& mem
   if (ctx != nullptr) *member.GetOrCreate() = ctx->GetTaskFlag(FIBER_TASK_FLAG);
 }
 
+void FillListEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag, int userID,
+                   qinventoryfiber::QAsnCreateFiberRpt& rpt) {
+  rpt.userID = userID;
+  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
+  SetTaskFlag(taskFlag, rpt.taskFlag);
+}
+
 int SendListEvent(unsigned long eventId, const std::list<TELinkweave>& fibers, const std::string& taskFlag, int userID,
                   const char* resultLine) {
   if (fibers.empty()) return 0;
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
   if (proxy == nullptr) return -1;
   qinventoryfiber::QAsnCreateFiberRpt rpt;
-  rpt.userID = userID;
-  Linkweave2QAsnFiberLst(fibers, rpt.fiberInfoList);
-  SetTaskFlag(taskFlag, rpt.taskFlag);
+  FillListEvent(fibers, taskFlag, userID, rpt);
   const int rc = proxy->Send(eventId, rpt);
   FiberTrace(1, resultLine, rc, static_cast<int>(eventId));
   VUDO_util::AsnTrace(&rpt);
@@ -46,6 +51,18 @@ int TNFiberAdapter::SendCreateFiberRelEvent(const std::list<TELinkweave>& fibers
                                             int userID) {
   return SendListEvent(FIBER_EVENT_CREATED, fibers, taskFlag, userID,
                        "SendCreateFiberRelEvent Send reliable even. result=%d, eventID=%d");
+}
+
+VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const std::list<TELinkweave>& fibers,
+                                                                        const std::string& taskFlag, int userID) {
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (fibers.empty()) return VUDO_util::ReliableEventPending(0);
+  if (proxy == nullptr) return VUDO_util::ReliableEventPending(-1);
+  qinventoryfiber::QAsnCreateFiberRpt rpt;
+  FillListEvent(fibers, taskFlag, userID, rpt);
+  VUDO_util::ReliableEventPending pending = proxy->Post(FIBER_EVENT_CREATED, rpt);
+  VUDO_util::AsnTrace(&rpt);
+  return pending;
 }
 
 int TNFiberAdapter::SendDeleteFiberRelEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag) {
