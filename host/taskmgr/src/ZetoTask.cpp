@@ -6,6 +6,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
 
 #include <chrono>
 #include <cstring>
@@ -200,6 +201,8 @@ bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_
   out = nullptr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec > 0 ? timeoutSec : 0);
   bool found = false;
+  // The message may come on the subscription this thread reads.
+  ZetoTransport::BeforeWait();
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     ++m_nWaiters;
