@@ -26,11 +26,48 @@
 namespace {
 const char* kLog = "transport";
 
-std::string PointSubject(uint16_t proc, uint16_t handle) {
-  return "tolva.p." + std::to_string(proc) + "." + std::to_string(handle);
+// Room for the longest subject of a message: "tolva.p.65535.65535".
+using SubjectBuf = char[24];
+
+char* PutNumber(char* p, unsigned v) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
 }
-std::string QueueSubject(uint16_t proc) { return "tolva.q." + std::to_string(proc); }
-std::string BcastSubject(uint16_t proc) { return "tolva.b." + std::to_string(proc); }
+
+// "tolva.<kind>.<proc>", then ".<handle>" for the point subject (kind 'p').
+// Written into a buffer on the caller's stack: every message sent names one.
+const char* MessageSubject(SubjectBuf& buf, char kind, uint16_t proc, uint16_t handle) {
+  std::memcpy(buf, "tolva.", 6);
+  char* p = buf + 6;
+  *p++ = kind;
+  *p++ = '.';
+  p = PutNumber(p, proc);
+  if (kind == 'p') {
+    *p++ = '.';
+    p = PutNumber(p, handle);
+  }
+  *p = '\0';
+  return buf;
+}
+
+std::string PointSubject(uint16_t proc, uint16_t handle) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'p', proc, handle);
+}
+std::string QueueSubject(uint16_t proc) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'q', proc, 0);
+}
+std::string BcastSubject(uint16_t proc) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'b', proc, 0);
+}
 // Who serves a command code: every process listens here and answers with its
 // number when it serves the code in the request ("<code>").
 const char* const kCodeQuerySubject = "tolva.c.query";
@@ -651,14 +688,14 @@ int ZetoTransport::Send(CmdMSG* msg) {
     delete msg;
     return ZETO_ERR_NO_ROUTE;
   }
-  std::string subject = bcast ? BcastSubject(msg->m_usDstProcId)
-                        : CProcID::IsInstance(msg->m_usDstHandle) ? PointSubject(msg->m_usDstProcId, msg->m_usDstHandle)
-                                                                   : QueueSubject(msg->m_usDstProcId);
-  natsStatus s = natsConnection_Publish(nc, subject.c_str(), msg->Bytes(), static_cast<int>(msg->WireLen()));
+  SubjectBuf buf;
+  const char kind = bcast ? 'b' : CProcID::IsInstance(msg->m_usDstHandle) ? 'p' : 'q';
+  const char* subject = MessageSubject(buf, kind, msg->m_usDstProcId, msg->m_usDstHandle);
+  natsStatus s = natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(msg->WireLen()));
   conn.unlock();
   delete msg;
   if (s != NATS_OK) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject.c_str(), natsStatus_GetText(s));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject, natsStatus_GetText(s));
     return ZETO_ERR_SEND;
   }
   return ZETO_SUCCESS;
