@@ -105,11 +105,23 @@ void BM_AsnExecRoundTrip(benchmark::State& state) {
   }
   Percentiles(state, us);
 }
-BENCHMARK(BM_AsnExecRoundTrip)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
 #endif
 
-BENCHMARK(BM_FrameworkRoundTrip)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
-BENCHMARK(BM_RawNatsRequest)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+// TOLVA_BENCH_ITERATIONS fixes the number of round trips of every case (for
+// instruction counts under callgrind, which compare two such runs).
+void Register() {
+  const char* fixed = std::getenv("TOLVA_BENCH_ITERATIONS");
+  const long iterations = fixed != nullptr ? std::strtol(fixed, nullptr, 10) : 0;
+  auto add = [iterations](const char* name, void (*fn)(benchmark::State&)) {
+    auto* b = benchmark::RegisterBenchmark(name, fn)->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+    if (iterations > 0) b->Iterations(iterations);
+  };
+#ifdef BENCH_WITH_ASN
+  add("BM_AsnExecRoundTrip", &BM_AsnExecRoundTrip);
+#endif
+  add("BM_FrameworkRoundTrip", &BM_FrameworkRoundTrip);
+  add("BM_RawNatsRequest", &BM_RawNatsRequest);
+}
 
 }  // namespace
 
@@ -139,9 +151,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the peer: %s\n", tolva_test::ReadFile(peer.log).c_str());
     return 1;
   }
+  Register();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (std::getenv("TOLVA_PEER_WRAP") != nullptr) peer.Stop(120000);
   ZetoAppMgr::Destroy();
   return 0;
 }

@@ -211,6 +211,11 @@ TEST(Layouts, LineForms) {
   plain.m_nThreadId = 1;
   DevLayout().format(out, &plain);
   EXPECT_EQ("[" + getFormatTime(plain.m_time) + "],Warn ,[T1],m\n", out) << "no location block without a file";
+  // A message piece ends at its first NUL; the rest of the line follows.
+  LogEvent nul("x", LOG_LEVEL_WARN, std::string("cut\0here", 8), LocationInfo("a.src", "A::f", 7));
+  nul.m_nThreadId = 2;
+  DevLayout().format(out, &nul);
+  EXPECT_EQ("[" + getFormatTime(nul.m_time) + "],Warn ,[T2],cut [A::f|a.src|7]\n", out);
   StandardLayout().format(out, &plain);
   EXPECT_NE(std::string::npos, out.find("[?|3|::check]"));
   LogEvent err("x", LOG_LEVEL_ERROR, "x", LocationInfo::getLocationUnavailable());

@@ -25,11 +25,18 @@ class ZetoTransport {
   // said yes.
   using Receiver = std::function<void(CmdMSG*)>;
   // Called by the receiver on the thread it was called on, before it runs
-  // long work there: on a receiving thread of the transport another thread
-  // takes over receiving (the calling thread receives nothing more until
-  // the receiver returns) and the answer is true. False on any other thread
-  // (in-process delivery) or while closing: the receiver must queue.
+  // work there that may take long: true on a receiving thread of the
+  // transport, which then runs the work. The thread receives nothing more
+  // until the receiver returns; when the work waits for a message
+  // (BeforeWait) or runs longer than a few milliseconds another thread takes
+  // over receiving, so the subscription keeps being read. False on any other
+  // thread (in-process delivery), for work started inside such work, or
+  // while closing: the receiver must queue.
   static bool HandOverReceiving();
+  // Called before the calling thread blocks waiting for a message: work
+  // running on a receiving thread (HandOverReceiving) gives receiving to
+  // another thread at once. Does nothing on any other thread.
+  static void BeforeWait();
 
   static ZetoTransport* Instance();
 

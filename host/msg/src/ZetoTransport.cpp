@@ -26,11 +26,48 @@
 namespace {
 const char* kLog = "transport";
 
-std::string PointSubject(uint16_t proc, uint16_t handle) {
-  return "tolva.p." + std::to_string(proc) + "." + std::to_string(handle);
+// Room for the longest subject of a message: "tolva.p.65535.65535".
+using SubjectBuf = char[24];
+
+char* PutNumber(char* p, unsigned v) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
 }
-std::string QueueSubject(uint16_t proc) { return "tolva.q." + std::to_string(proc); }
-std::string BcastSubject(uint16_t proc) { return "tolva.b." + std::to_string(proc); }
+
+// "tolva.<kind>.<proc>", then ".<handle>" for the point subject (kind 'p').
+// Written into a buffer on the caller's stack: every message sent names one.
+const char* MessageSubject(SubjectBuf& buf, char kind, uint16_t proc, uint16_t handle) {
+  std::memcpy(buf, "tolva.", 6);
+  char* p = buf + 6;
+  *p++ = kind;
+  *p++ = '.';
+  p = PutNumber(p, proc);
+  if (kind == 'p') {
+    *p++ = '.';
+    p = PutNumber(p, handle);
+  }
+  *p = '\0';
+  return buf;
+}
+
+std::string PointSubject(uint16_t proc, uint16_t handle) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'p', proc, handle);
+}
+std::string QueueSubject(uint16_t proc) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'q', proc, 0);
+}
+std::string BcastSubject(uint16_t proc) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'b', proc, 0);
+}
 // Who serves a command code: every process listens here and answers with its
 // number when it serves the code in the request ("<code>").
 const char* const kCodeQuerySubject = "tolva.c.query";
@@ -91,13 +128,23 @@ constexpr size_t kMaxReceivers = 64;
 // How long a receiving thread waits for a message before it looks again
 // whether its subscription is closing.
 constexpr int64_t kReceiveSliceMs = 250;
+// How long a command may run on a receiving thread before another thread
+// takes over receiving; the watch looks this often while commands run.
+constexpr std::chrono::milliseconds kCommandGrace(5);
+// Looks without a command started in between after which the watch sleeps
+// until the next command.
+constexpr int kIdleLooks = 40;
 
 // One subscription of the process's own subjects and the threads that read
 // it. Exactly one thread receives at a time, so messages are routed in the
-// order they arrived. A receiving thread that is about to run a command
-// itself hands the subscription to an idle thread of the same subscription
-// (started when none is idle) and joins the idle ones afterwards: the
-// subscription keeps being read however long the command runs.
+// order they arrived. A receiving thread may run a command itself
+// (StartCommand); most commands end quickly and the thread goes on
+// receiving. One that waits for a message (ReleaseNow) hands the
+// subscription to an idle thread of the same subscription (started when none
+// is idle) at once, and one that runs longer than kCommandGrace is handed
+// over by the watch thread; the thread joins the idle ones when its command
+// ends. The subscription therefore keeps being read however long a command
+// runs, without waking a second thread for every command.
 struct Inbound {
   using Handler = void (*)(void* owner, natsMsg* m);
   void* owner = nullptr;
@@ -106,17 +153,43 @@ struct Inbound {
   std::mutex mutex;
   std::condition_variable cv;
   bool receiving = false;  // a thread reads the subscription now
+  uint64_t holder = 0;     // its turn number; 0 once it was handed over
+  uint64_t turns = 0;
   int idle = 0;
   std::atomic<bool> closing{false};
   std::vector<std::thread> threads;
+  // The command running on the receiving thread: when it started (steady
+  // clock, ns), 0 when none. Written under the mutex.
+  int64_t commandSince = 0;
+  uint64_t commandsStarted = 0;
+  std::condition_variable watchCv;
+  bool watchAsleep = false;
+  std::thread watch;
 
   void Start() {
     std::lock_guard<std::mutex> lock(mutex);
     threads.emplace_back([this] { Loop(); });
+    watch = std::thread([this] { Watch(); });
   }
 
   void Loop();
-  bool HandOver();
+  void Watch();
+  bool StartCommand();
+  void EndCommand();
+  void ReleaseNow();
+  // Under the mutex: lets another thread receive (false when none may be
+  // started).
+  bool HandOverLocked() {
+    if (idle == 0) {
+      if (threads.size() >= kMaxReceivers) return false;
+      threads.emplace_back([this] { Loop(); });
+    }
+    receiving = false;
+    holder = 0;
+    commandSince = 0;
+    cv.notify_one();
+    return true;
+  }
 
   // Stops the threads (the subscription is unsubscribed in between so that a
   // waiting read returns); false when the calling thread is one of them (it
@@ -125,6 +198,7 @@ struct Inbound {
     std::lock_guard<std::mutex> lock(mutex);
     closing.store(true);
     cv.notify_all();
+    watchCv.notify_all();
   }
   bool Join() {
     std::vector<std::thread> all;
@@ -132,6 +206,7 @@ struct Inbound {
       std::lock_guard<std::mutex> lock(mutex);
       all.swap(threads);
     }
+    if (watch.joinable()) watch.join();
     bool self = false;
     for (auto& t : all) {
       if (t.get_id() == std::this_thread::get_id()) {
@@ -146,6 +221,13 @@ struct Inbound {
 };
 
 thread_local Inbound* t_receiving = nullptr;
+thread_local uint64_t t_turn = 0;
+thread_local bool t_inCommand = false;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void Inbound::Loop() {
   std::unique_lock<std::mutex> lock(mutex);
@@ -155,13 +237,16 @@ void Inbound::Loop() {
     --idle;
     if (closing.load()) return;
     receiving = true;
+    holder = ++turns;
+    t_turn = holder;
     lock.unlock();
     t_receiving = this;
     while (t_receiving == this && !closing.load()) {
       natsMsg* m = nullptr;
       natsStatus s = natsSubscription_NextMsg(&m, sub, kReceiveSliceMs);
       if (s == NATS_OK) {
-        handler(owner, m);  // may hand the subscription over (HandOver)
+        handler(owner, m);  // may run a command here (StartCommand)
+        if (t_inCommand) EndCommand();
       } else if (s != NATS_TIMEOUT && !closing.load()) {
         // A closed connection or a dropped message: look again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -170,21 +255,71 @@ void Inbound::Loop() {
     const bool stillReceiving = t_receiving == this;
     t_receiving = nullptr;
     lock.lock();
-    if (stillReceiving) receiving = false;
+    if (stillReceiving && holder == t_turn) {
+      receiving = false;
+      holder = 0;
+    }
   }
 }
 
-bool Inbound::HandOver() {
+bool Inbound::StartCommand() {
+  if (t_inCommand) return false;  // a command runs here already
   std::lock_guard<std::mutex> lock(mutex);
-  if (closing.load()) return false;
-  if (idle == 0) {
-    if (threads.size() >= kMaxReceivers) return false;
-    threads.emplace_back([this] { Loop(); });
+  if (closing.load() || holder != t_turn) return false;
+  // The hand-over must stay possible for as long as the command runs.
+  if (idle == 0 && threads.size() >= kMaxReceivers) return false;
+  commandSince = SteadyNs();
+  ++commandsStarted;
+  t_inCommand = true;
+  if (watchAsleep) {
+    watchAsleep = false;
+    watchCv.notify_one();
   }
-  receiving = false;
-  t_receiving = nullptr;
-  cv.notify_one();
   return true;
+}
+
+void Inbound::EndCommand() {
+  t_inCommand = false;
+  if (t_receiving != this) return;  // handed over by ReleaseNow
+  std::lock_guard<std::mutex> lock(mutex);
+  if (holder == t_turn) {
+    commandSince = 0;
+  } else {
+    t_receiving = nullptr;  // the watch handed the subscription over
+  }
+}
+
+void Inbound::ReleaseNow() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (holder == t_turn && !closing.load()) HandOverLocked();
+  }
+  t_receiving = nullptr;
+}
+
+void Inbound::Watch() {
+  std::unique_lock<std::mutex> lock(mutex);
+  int quiet = 0;
+  uint64_t seen = commandsStarted;
+  while (!closing.load()) {
+    if (quiet >= kIdleLooks && commandSince == 0) {
+      watchAsleep = true;
+      watchCv.wait(lock, [this] { return closing.load() || !watchAsleep; });
+      quiet = 0;
+      continue;
+    }
+    watchCv.wait_for(lock, kCommandGrace);
+    if (closing.load()) break;
+    if (commandsStarted != seen || commandSince != 0) {
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+    seen = commandsStarted;
+    if (commandSince != 0 && SteadyNs() - commandSince >= std::chrono::nanoseconds(kCommandGrace).count() &&
+        holder != 0)
+      HandOverLocked();
+  }
 }
 }  // namespace
 
@@ -501,7 +636,12 @@ void ZetoTransport::Close() {
 
 bool ZetoTransport::HandOverReceiving() {
   Inbound* in = t_receiving;
-  return in != nullptr && in->HandOver();
+  return in != nullptr && in->StartCommand();
+}
+
+void ZetoTransport::BeforeWait() {
+  Inbound* in = t_receiving;
+  if (in != nullptr && t_inCommand) in->ReleaseNow();
 }
 
 bool ZetoTransport::IsOpen() const { return m_impl->open.load(); }
@@ -548,14 +688,14 @@ int ZetoTransport::Send(CmdMSG* msg) {
     delete msg;
     return ZETO_ERR_NO_ROUTE;
   }
-  std::string subject = bcast ? BcastSubject(msg->m_usDstProcId)
-                        : CProcID::IsInstance(msg->m_usDstHandle) ? PointSubject(msg->m_usDstProcId, msg->m_usDstHandle)
-                                                                   : QueueSubject(msg->m_usDstProcId);
-  natsStatus s = natsConnection_Publish(nc, subject.c_str(), msg->Bytes(), static_cast<int>(msg->WireLen()));
+  SubjectBuf buf;
+  const char kind = bcast ? 'b' : CProcID::IsInstance(msg->m_usDstHandle) ? 'p' : 'q';
+  const char* subject = MessageSubject(buf, kind, msg->m_usDstProcId, msg->m_usDstHandle);
+  natsStatus s = natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(msg->WireLen()));
   conn.unlock();
   delete msg;
   if (s != NATS_OK) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject.c_str(), natsStatus_GetText(s));
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "publish to %s failed: %s", subject, natsStatus_GetText(s));
     return ZETO_ERR_SEND;
   }
   return ZETO_SUCCESS;

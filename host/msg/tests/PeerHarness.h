@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ struct Peer {
   std::string ready, done, log;
   int handle = 0;
 
+  // TOLVA_PEER_WRAP (words split at spaces, e.g. "valgrind --tool=callgrind")
+  // runs the peer under that program.
   bool Start(const tolva_test::TempDir& dir, const Nats& nats, int number, const std::string& name) {
     ready = dir.File(name + ".ready");
     done = dir.File(name + ".done");
@@ -50,10 +53,30 @@ struct Peer {
     std::vector<std::string> env = {"APP_CONF_FILE=" + nats.confFile, "TESTPEER_PROC=" + std::to_string(number),
                                     "TESTPEER_READY=" + ready, "TESTPEER_DONE=" + done,
                                     "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
-    if (!proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", name, "testpeer"}, env, log)) return false;
-    if (!WaitForFile(ready, 10000)) return false;
+    std::vector<std::string> argv;
+    const char* wrap = std::getenv("TOLVA_PEER_WRAP");
+    if (wrap != nullptr) {
+      std::string w(wrap);
+      for (size_t at = 0; at < w.size();) {
+        size_t end = w.find(' ', at);
+        if (end == std::string::npos) end = w.size();
+        if (end > at) argv.push_back(w.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    argv.push_back(tolva_test::BinaryPath("tolva-launch"));
+    argv.insert(argv.end(), {"--name", name, "testpeer"});
+    if (!proc.Start(argv, env, log)) return false;
+    if (!WaitForFile(ready, wrap != nullptr ? 120000 : 10000)) return false;
     handle = std::atoi(tolva_test::ReadFile(ready).c_str());
     return handle > 0;
+  }
+
+  // Ends the peer as its launcher would be ended (SIGTERM), so that a
+  // wrapping program writes its results; true when it ended within timeoutMs.
+  bool Stop(int timeoutMs) {
+    proc.Signal(SIGTERM);
+    return proc.Wait(timeoutMs) >= 0;
   }
 };
 

@@ -12,6 +12,10 @@
 //                              with its answer
 //   0x7008 on task manager 14: takes 150 ms, answers "<tm>:<most 0x7008 seen
 //                              running at once so far>"
+//   0x7009 on task manager 8:  waits (up to 5 s, outside the framework) for a
+//                              0x700A, answers "opened" or "shut"
+//   0x700A on task manager 14: waits (up to 5 s) until a 0x7009 runs, lets it
+//                              go on, answers "ok" or "alone"
 // and raw NATS requests on "bench.raw.<number>" are answered with their payload.
 #include "CmdMSG.h"
 #include "ZetoAppMgr.h"
@@ -28,8 +32,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -102,6 +108,31 @@ int Slow(CmdMSG*, std::string& answer, ZetoGnlTask*) {
   return 0;
 }
 
+std::mutex g_gateMutex;
+std::condition_variable g_gateCv;
+bool g_gateWaiting = false;
+bool g_gateOpen = false;
+
+int GateWait(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  std::unique_lock<std::mutex> lock(g_gateMutex);
+  g_gateWaiting = true;
+  g_gateCv.notify_all();
+  bool opened = g_gateCv.wait_for(lock, std::chrono::seconds(5), [] { return g_gateOpen; });
+  g_gateWaiting = false;
+  g_gateOpen = false;
+  answer = opened ? "opened" : "shut";
+  return 0;
+}
+
+int GateOpen(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  std::unique_lock<std::mutex> lock(g_gateMutex);
+  bool waiting = g_gateCv.wait_for(lock, std::chrono::seconds(5), [] { return g_gateWaiting; });
+  g_gateOpen = waiting;
+  g_gateCv.notify_all();
+  answer = waiting ? "ok" : "alone";
+  return 0;
+}
+
 void OnRaw(natsConnection* nc, natsSubscription*, natsMsg* msg, void*) {
   if (const char* reply = natsMsg_GetReply(msg))
     natsConnection_Publish(nc, reply, natsMsg_GetData(msg), natsMsg_GetDataLength(msg));
@@ -129,6 +160,8 @@ extern "C" int Bootstrap(int, char**) {
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7006, 8, nullptr, &Same);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7007, 8, nullptr, &Relay);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7008, 14, nullptr, &Slow);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x7009, 8, nullptr, &GateWait);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x700A, 14, nullptr, &GateOpen);
 #ifdef TESTPEER_WITH_ASN
   TestPeerRegisterAsnCommands();
 #endif

@@ -118,6 +118,24 @@ TEST_F(TransportTest, CommandsRunOnTheirTaskManagerNeverMoreAtOnceThanItsWorkers
   for (const auto& s : seen) EXPECT_TRUE(s == "14:1" || s == "14:2") << s;
 }
 
+TEST_F(TransportTest, ACommandBlockedOutsideTheFrameworkDoesNotStopItsSubscription) {
+  // Both to one instance, so both come on one subscription: each blocks (not
+  // in a framework wait) until the other runs, whichever arrives first.
+  auto ask = [this](uint32_t code) {
+    return std::async(std::launch::async, [this, code] {
+      CmdMSG* answer = nullptr;
+      bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(code, "", kPeer, peers[0]->handle), answer, 10);
+      std::string body = ok ? BodyOf(answer) : "error " + std::to_string(ZetoMsgGetErrorCode(answer));
+      delete answer;
+      return body;
+    });
+  };
+  auto waiter = ask(0x7009);
+  auto opener = ask(0x700A);
+  EXPECT_EQ("opened", waiter.get());
+  EXPECT_EQ("ok", opener.get());
+}
+
 TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {
   struct Case {
     uint32_t code;

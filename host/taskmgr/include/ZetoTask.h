@@ -7,7 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -113,7 +113,9 @@ class ZetoTask {
 
   std::mutex m_mutex;
   std::condition_variable m_cv;
-  std::deque<CmdMSG*> m_inbox;
+  // A list: a task made for one command and never sent anything allocates
+  // nothing for it.
+  std::list<CmdMSG*> m_inbox;
   int m_nWaiters = 0;
   std::set<long> m_timers;
   std::set<uint16_t> m_sns;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the framework's own sources.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,7 +38,10 @@ void SetCurrentTaskMgr(ZetoTaskMgr* mgr);
 // A header-only message that carries an error code.
 CmdMSG* MakeErrorMsg(uint32_t code);
 // The answer to `req` with that body and error code, from task manager srcTm.
-CmdMSG* MakeAnswer(const CmdMSG* req, const std::string& body, uint32_t err, uint8_t srcTm);
+CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint8_t srcTm);
+inline CmdMSG* MakeAnswer(const CmdMSG* req, const std::string& body, uint32_t err, uint8_t srcTm) {
+  return MakeAnswer(req, body.data(), body.size(), err, srcTm);
+}
 // True for the kinds that expect an answer.
 bool ExpectsAnswer(const CmdMSG* req);
 bool IsAnswer(const CmdMSG* msg);

@@ -226,6 +226,8 @@ CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + span;
   const bool onHostClock = g_slotTimeoutsOnHostClock.load();
   const auto hostDeadline = zeto::GetClock().Now() + span;
+  // The answer may come on the subscription this thread reads.
+  ZetoTransport::BeforeWait();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     if (!m_queue.empty()) {
@@ -647,7 +649,8 @@ void RunEvent(ZetoTaskMgr* mgr, CmdMSG* msg, ZetoEventMsgHandler fn, ZetoGnlTask
 // there, in place of an idle worker of its task manager, when nothing waits
 // in that manager's queue: the hand-over to a worker thread is saved and the
 // manager's rules (its workers, how many at once, the queue's order) stay.
-// The transport lets another thread receive meanwhile. True with the
+// The transport lets another thread receive as soon as the command waits for
+// a message or runs longer than a few milliseconds. True with the
 // worker's place taken; then the caller runs the command with RunAsWorker.
 bool RunHere(ZetoTaskMgr* mgr) {
   if (!mgr->TryTakeWorker()) return false;

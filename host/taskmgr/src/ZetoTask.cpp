@@ -6,6 +6,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
 
 #include <chrono>
 #include <cstring>
@@ -46,8 +47,8 @@ bool IsAnswer(const CmdMSG* msg) {
   return msg != nullptr && (msg->m_ucKind == ZETO_MSG_SYN_RSP || msg->m_ucKind == ZETO_MSG_ASYN_RSP);
 }
 
-CmdMSG* MakeAnswer(const CmdMSG* req, const std::string& body, uint32_t err, uint8_t srcTm) {
-  CmdMSG* ans = ZetoMakeCmdMsg(body.data(), body.size());
+CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint8_t srcTm) {
+  CmdMSG* ans = ZetoMakeCmdMsg(body, len);
   if (ans == nullptr) return nullptr;
   ans->m_ucMsgClass = req->m_ucMsgClass;
   ans->m_usSrcDeskId = ZetoGetDeskId();
@@ -200,6 +201,8 @@ bool ZetoTask::WaitMatch(CmdMSG*& out, int timeoutSec, uint32_t cmdCode, uint16_
   out = nullptr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec > 0 ? timeoutSec : 0);
   bool found = false;
+  // The message may come on the subscription this thread reads.
+  ZetoTransport::BeforeWait();
   {
     std::unique_lock<std::mutex> lock(m_mutex);
     ++m_nWaiters;
@@ -311,8 +314,7 @@ ZetoTaskMgr* ZetoGetCurrentTaskMgr() { return CurrentTaskMgr(); }
 int ZetoSendAnswerPackage(const void* body, size_t len, uint32_t errorCode) {
   ZetoTask* task = CurrentTask();
   if (task == nullptr || task->GetCurrMsg() == nullptr) return ZETO_ERR_NULL_MSG;
-  std::string b(static_cast<const char*>(body), body != nullptr ? len : 0);
-  CmdMSG* ans = MakeAnswer(task->GetCurrMsg(), b, errorCode, task->GetTaskMgrID());
+  CmdMSG* ans = MakeAnswer(task->GetCurrMsg(), body, body != nullptr ? len : 0, errorCode, task->GetTaskMgrID());
   if (ans == nullptr) return ZETO_ERR_BAD_MSG;
   ans->m_ucFlags |= ZETO_MSGFLAG_MORE;
   ans->m_usRspNum = task->NextRspNum();

@@ -190,15 +190,12 @@ Logger::~Logger() {
   delete m_pListener;
 }
 
-int Logger::level() {
-  std::shared_lock<std::shared_mutex> l(m_levelLock);
-  return m_nLevel;
-}
+// Asked several times for every line by every logging thread: the atomic is
+// read without the lock (a shared lock is a write to one cache line that all
+// those threads share).
+int Logger::level() { return m_nLevel.load(std::memory_order_acquire); }
 
-void Logger::setLevel(unsigned int level) {
-  std::unique_lock<std::shared_mutex> l(m_levelLock);
-  m_nLevel = static_cast<int>(level);
-}
+void Logger::setLevel(unsigned int level) { m_nLevel.store(static_cast<int>(level), std::memory_order_release); }
 
 void Logger::setBufferNum(int count) {
   std::unique_lock<std::shared_mutex> l(m_levelLock);

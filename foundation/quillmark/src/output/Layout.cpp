@@ -93,10 +93,43 @@ CStringFormat& CStringFormat::operator<<(int value) {
   return *this;
 }
 
+namespace {
+// The pieces of a line as CStringFormat takes them (each ends at its first
+// NUL and after 4096000 bytes), appended straight to the line.
+constexpr size_t kPieceMax = 4096000;
+void Put(std::string& out, const char* text, size_t len) {
+  if (len > kPieceMax) len = kPieceMax;
+  const void* nul = std::memchr(text, '\0', len);
+  out.append(text, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : len);
+}
+void Put(std::string& out, const std::string& text) { Put(out, text.data(), text.size()); }
+void Put(std::string& out, const char* text) {
+  if (text != nullptr) out.append(text, strnlen(text, kPieceMax));
+}
+template <size_t N>
+void PutLiteral(std::string& out, const char (&text)[N]) {
+  out.append(text, N - 1);
+}
+void Put(std::string& out, int value) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof(buf), value);
+  out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+}  // namespace
+
+// The worker writes every line through here: the line is written into one
+// string reserved once, without a formatter's temporaries.
 void DevLayout::format(std::string& output, const LogEvent* event) {
   if (event == nullptr) return;
-  CStringFormat f;
-  f << "[" << getFormatTime(event->m_time) << "]," << event->getLevelName() << ",[T" << event->m_nThreadId << "],";
+  std::string out;
+  out.reserve(256 + event->m_strMessage.size());
+  PutLiteral(out, "[");
+  Put(out, getFormatTime(event->m_time));
+  PutLiteral(out, "],");
+  Put(out, event->getLevelName());
+  PutLiteral(out, ",[T");
+  Put(out, static_cast<int>(event->m_nThreadId));
+  PutLiteral(out, "],");
   const bool error = ErrorLevel(event);
   const LogEventContext* captured = event->m_pContext.get();
   if (error) {
@@ -107,17 +140,24 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
                                              : i == 1 ? captured->resInfo
                                                       : captured->devInfo)
                                           : LogContext::get(names[i]);
-      if (!v.empty()) f << labels[i] << v << "], ";
+      if (!v.empty()) {
+        Put(out, labels[i]);
+        Put(out, v);
+        PutLiteral(out, "], ");
+      }
     }
   }
-  f << event->m_strMessage;
+  Put(out, event->m_strMessage);
   const LocationInfo& loc = event->m_location;
   if (loc.getFileName() != LocationInfo::NA_FILE) {
-    // Reused by the thread: the worker writes every line through here.
-    static thread_local std::string place;
-    place.clear();
-    AppendPlace(place, loc);
-    f << place;
+    const size_t at = out.size();
+    AppendPlace(out, loc);
+    // As one piece: cut at its first NUL.
+    const void* nul = std::memchr(out.data() + at, '\0', out.size() - at);
+    size_t len =
+        nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - (out.data() + at)) : out.size() - at;
+    if (len > kPieceMax) len = kPieceMax;
+    out.resize(at + len);
   }
   if (error) {
     std::vector<std::string> contextEntries, callStack;
@@ -135,16 +175,22 @@ void DevLayout::format(std::string& output, const LogEvent* event) {
       }
     }
     if (!contextEntries.empty()) {
-      f << "\n[Context] ";
-      for (const auto& e : contextEntries) f << e << ",";
+      PutLiteral(out, "\n[Context] ");
+      for (const auto& e : contextEntries) {
+        Put(out, e);
+        PutLiteral(out, ",");
+      }
     }
     if (!callStack.empty()) {
-      f << "\n[CallStack]";
-      for (const auto& e : callStack) f << "\n\tat " << e;
+      PutLiteral(out, "\n[CallStack]");
+      for (const auto& e : callStack) {
+        PutLiteral(out, "\n\tat ");
+        Put(out, e);
+      }
     }
   }
-  f << "\n";
-  output = f.take();
+  PutLiteral(out, "\n");
+  output = std::move(out);
 }
 
 void DevLayout::getHeader(std::string& output) { output = LogFileHeader(); }
