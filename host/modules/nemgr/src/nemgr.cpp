@@ -23,6 +23,7 @@
 #include "NemgrModule.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
+#include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
@@ -326,9 +327,11 @@ class NemgrModule : public ModuleObject {
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
     nemgr_tl1::Start();
+    nemgr_smp::Start();
     return 0;
   }
   int Fini() override {
+    nemgr_smp::Stop();
     nemgr_qx::Stop();
     Join();
     nemgr_tl1::Stop();
