@@ -302,6 +302,19 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   EXPECT_TRUE(QxUntil(kNe, 0, &a)) << a.out;
   EXPECT_NE(std::string::npos, Logs().find("SMP GNE 0x90001: state 3 (was 2)"));
 
+  // An NE added behind the connected GNE is registered at once: its command
+  // passes the GNE, connection and NMID checks and stops at the login check
+  // (it is not logged in yet).
+  constexpr uint32_t kAdded = 0x00090005;
+  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
+                    "{\"neID\": " + std::to_string(kAdded) +
+                        ", \"tid\": \"NE-added\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
+                        "\"gneID\": " +
+                        std::to_string(kGne) + "}",
+                    "nemgr_admin::AsnNemgrResult")
+                   .result);
+  EXPECT_EQ(0x9106, Qx(kAdded, 0x6302).result);
+
   // An NE report in a frame 4 reaches the subscribed process.
   StartClient();
   nemgr_qx::AsnQxSubscribeReq req;

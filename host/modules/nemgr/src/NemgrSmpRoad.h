@@ -9,6 +9,11 @@
 // frames. The existing commands (4025110 Qx, 4025120 TL1) reach NEs behind
 // the peer unchanged.
 
+#include <cstdint>
+#include <vector>
+
+#include "NemgrModule.h"
+
 namespace nemgr_smp {
 
 // The GNE table's communication protocol type of a GNE behind the SMP peer.
@@ -20,5 +25,12 @@ constexpr int SMP_GNE_TYPE = 11;
 void Start();
 // Closes the SMP connection; the callbacks and the wrapping are removed.
 void Stop();
+// Whether the GNE is one of the table's SMP GNEs (the Qx road leaves its
+// NEs to this road).
+bool ServesGne(unsigned long gneId);
+// Follows the NE table: an NE added behind a connected SMP GNE is
+// registered at once; removed NEs leave the TL1 adapter too.
+void NeAdded(const NemgrNe& ne);
+void NesRemoved(const std::vector<uint32_t>& neIds);
 
 }  // namespace nemgr_smp

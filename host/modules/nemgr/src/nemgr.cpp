@@ -428,6 +428,7 @@ int AddNe(const NemgrNe& ne) {
     g_nes[ne.neId] = ne;
   }
   nemgr_qx::NeAdded(ne);
+  nemgr_smp::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -459,6 +460,7 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   for (uint32_t id : neIds) g_nes.erase(id);
   l.unlock();
   nemgr_qx::NesRemoved(neIds);
+  nemgr_smp::NesRemoved(neIds);
   return 0;
 }
 

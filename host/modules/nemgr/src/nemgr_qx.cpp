@@ -446,7 +446,7 @@ void Stop() {
 }
 
 void NeAdded(const NemgrNe& ne) {
-  if (!g_running || ne.gneId == 0 || !GneConnected(ne.gneId)) return;
+  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId)) return;
   TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
 }
 

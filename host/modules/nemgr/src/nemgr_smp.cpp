@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "KeyInfoForHandle.h"
@@ -201,9 +202,10 @@ void WorkerLoop() {
 
 // ---- NE registration ----
 
-void RegisterNes(unsigned long gne) {
+// Registers the NEs of the list behind the GNE; the count of Qx and TL1 NEs.
+std::pair<size_t, size_t> Register(unsigned long gne, const std::vector<NemgrNe>& nes) {
   std::vector<unsigned long> qx, tl1;
-  for (const NemgrNe& ne : nemgr::GetNeList()) {
+  for (const NemgrNe& ne : nes) {
     if (ne.gneId != gne && ne.neId != gne) continue;
     (ne.protocolType == nemgr_tl1::TL1_GNE_TYPE ? tl1 : qx).push_back(ne.neId);
   }
@@ -214,8 +216,13 @@ void RegisterNes(unsigned long gne) {
     if (ne != gne) link->RegisterCommu(ne, gne, 0);
   ZetoTL1ProtocolMgr* t = ZetoTL1ProtocolMgr::Instance();
   for (unsigned long ne : tl1) t->RegisterTL1Commu(ne, gne);
+  return {qx.size(), tl1.size()};
+}
+
+void RegisterNes(unsigned long gne) {
+  const std::pair<size_t, size_t> n = Register(gne, nemgr::GetNeList());
   ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP GNE %#lx connected: %zu Qx and %zu TL1 NEs registered behind it", gne,
-              qx.size(), tl1.size());
+              n.first, n.second);
 }
 
 void ForgetNes(unsigned long gne) {
@@ -344,7 +351,8 @@ class SmpWrap : public TELyrexMsgSendHandler {
   void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override {
     if (key == nullptr || data == nullptr) return;
     const int handle = static_cast<int>(key->m_ulHandle);
-    if (handle != TESMPControlProtocolAdapter::SmpHandle()) {
+    const int smp = TESMPControlProtocolAdapter::SmpHandle();
+    if (smp < 0 || handle != smp) {
       TEAsyncIOMgr::Instance()->Send(handle, data, length);
       return;
     }
@@ -424,6 +432,20 @@ void Start() {
   else
     ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP peer at %s:%d serves %zu GNEs", peer->address.c_str(), peer->port,
                 gnes.size());
+}
+
+bool ServesGne(unsigned long gneId) { return IsSmpGne(gneId); }
+
+void NeAdded(const NemgrNe& ne) {
+  if (!g_running || !IsSmpGne(ne.gneId) || StateOf(ne.gneId) != 1) return;
+  Register(ne.gneId, {ne});
+}
+
+void NesRemoved(const std::vector<uint32_t>& neIds) {
+  if (!g_running) return;
+  // The Qx road forgets them in the link layer; a TL1 NE no longer in the
+  // table is not recognised there.
+  for (uint32_t id : neIds) ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(id);
 }
 
 void Stop() {
