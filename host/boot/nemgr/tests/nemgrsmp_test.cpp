@@ -323,12 +323,20 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   nemgr_qx::AsnQxResult rsp;
   ASSERT_EQ(0, CAsnPhyCmd::Exec(4025111, req, rsp, CProcID(4025, 0), 30, 1, 0));
   ASSERT_EQ(0, rsp.result.Value());
-  EXPECT_NE(
-      std::string::npos,
-      Control(R"({"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", "data": "6162"})").find("true"));
+  // Its destination may be 0 or its own GNE; one naming another GNE is
+  // dropped.
+  for (const char* dst : {"10-1", "0", "9-1"})
+    EXPECT_NE(std::string::npos,
+              Control(std::string(R"({"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", )") +
+                      R"("data": "6162", "dst": ")" + dst + "\"}")
+                  .find("true"));
   std::unique_lock<std::mutex> l(g_mutex);
-  ASSERT_TRUE(g_cv.wait_for(l, 20s, [] { return !g_heard.empty(); })) << tolva_test::ReadFile(simLog) << Logs();
-  EXPECT_EQ(std::to_string(kNe) + "/102:0:16389:6162", g_heard.front());
+  ASSERT_TRUE(g_cv.wait_for(l, 20s, [] { return g_heard.size() >= 2; })) << tolva_test::ReadFile(simLog) << Logs();
+  l.unlock();
+  std::this_thread::sleep_for(300ms);
+  l.lock();
+  const std::string report = std::to_string(kNe) + "/102:0:16389:6162";
+  EXPECT_EQ((std::vector<std::string>{report, report}), g_heard);
 }
 
 TEST_F(NemgrSmp, LostLinksGoThroughTheCallbacks) {

@@ -25,8 +25,9 @@ Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
     {"op": "raw", "hex": "..."}       raw bytes on the connection
     {"op": "drop"}                    close the connection
     {"op": "silence", "gne": "9-1", "on": true}   its Qx traffic unanswered
-    {"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", "data": "hex"}
-                                      a Qx5 report of the NE in a frame 4
+    {"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", "data": "hex", "dst": 0}
+                                      a Qx5 report of the NE in a frame 4 (dst:
+                                      the Qx packet's destination word)
     {"op": "stats"}                   counters
 What it decodes is logged as JSON lines.
 
@@ -253,8 +254,10 @@ def control(server, peer, log):
                     with peer.lock:
                         peer.number = getattr(peer, "number", 0) % 65535 + 1
                         n = peer.number
-                    peer.qx_send(ne_id(req["gne"]), 3, ne_id(req["ne"]), 0,
-                                 struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream)
+                    body = struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream
+                    ne = ne_id(req["ne"])
+                    pkt = struct.pack(">IIHHB3x", ne_id(req.get("dst", 0)), ne, 0, len(body), 0) + body
+                    peer.send(ne, ne_id(req["gne"]), 3, 4, pkt, REPORT)
                 elif op == "raw":
                     with peer.lock:
                         c = peer.conn
