@@ -51,36 +51,38 @@ const char* const kClass = "NemgrSmpControl";
 std::atomic<bool> g_running{false};
 std::atomic<bool> g_linkUp{false};
 
-// The GNE rows served through the SMP peer.
+// The GNE rows served through the SMP peer, read at Start (the GNE table is
+// read once, at the module's Init), and their states as the peer reported
+// them (0 until connected).
+std::mutex g_stateLock;
+std::vector<NemgrGne> g_gnes;
+std::map<unsigned long, int> g_states;
+
 std::vector<NemgrGne> SmpGnes() {
-  std::vector<NemgrGne> out;
-  for (const NemgrGne& g : nemgr::GetGneList())
-    if (g.commuProtType == nemgr_smp::SMP_GNE_TYPE) out.push_back(g);
-  return out;
+  std::lock_guard<std::mutex> l(g_stateLock);
+  return g_gnes;
 }
 
 bool IsSmpGne(unsigned long gne) {
-  for (const NemgrGne& g : SmpGnes())
-    if (g.gneId == gne) return true;
-  return false;
+  std::lock_guard<std::mutex> l(g_stateLock);
+  return g_states.count(gne) != 0;
 }
 
-// The GNE states as the peer reported them (0 until connected).
-std::mutex g_stateLock;
-std::map<unsigned long, int> g_states;
-
+// The GNE's state, -1 for a GNE not behind the peer.
 int StateOf(unsigned long gne) {
   std::lock_guard<std::mutex> l(g_stateLock);
   auto it = g_states.find(gne);
-  return it == g_states.end() ? 0 : it->second;
+  return it == g_states.end() ? -1 : it->second;
 }
 
 void SetState(unsigned long gne, int state) {
   int before = 0;
   {
     std::lock_guard<std::mutex> l(g_stateLock);
-    before = g_states[gne];
-    g_states[gne] = state;
+    auto it = g_states.find(gne);
+    if (it == g_states.end()) return;
+    before = it->second;
+    it->second = state;
   }
   if (before != state) ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP GNE %#lx: state %d (was %d)", gne, state, before);
 }
@@ -290,7 +292,7 @@ int OnDisconnect(unsigned long gne) {
   return 0;
 }
 
-int OnGetState(unsigned long gne) { return IsSmpGne(gne) ? StateOf(gne) : -1; }
+int OnGetState(unsigned long gne) { return StateOf(gne); }
 
 // Reads the states from the peer again; 0 when asked.
 int OnSetState(unsigned long gne) {
@@ -386,7 +388,15 @@ void InstallWrap(bool on) {
 namespace nemgr_smp {
 
 void Start() {
-  const std::vector<NemgrGne> gnes = SmpGnes();
+  std::vector<NemgrGne> gnes;
+  for (const NemgrGne& g : nemgr::GetGneList())
+    if (g.commuProtType == SMP_GNE_TYPE) gnes.push_back(g);
+  {
+    std::lock_guard<std::mutex> l(g_stateLock);
+    g_gnes = gnes;
+    g_states.clear();
+    for (const NemgrGne& g : gnes) g_states[g.gneId] = 0;
+  }
   if (!LyrexIsSmpProcess()) {
     for (const NemgrGne& g : gnes)
       ZetoHostLog(ZETO_HLOG_WARN, "nemgr",
@@ -463,7 +473,7 @@ void Stop() {
   InstallWrap(false);
   TEAsn1Message::UnregisterClassAdapter(kClass, &Adapter());
   std::lock_guard<std::mutex> l(g_stateLock);
-  g_states.clear();
+  for (auto& e : g_states) e.second = 0;
 }
 
 }  // namespace nemgr_smp
