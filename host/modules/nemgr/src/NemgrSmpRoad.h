@@ -9,9 +9,6 @@
 // frames. The existing commands (4025110 Qx, 4025120 TL1) reach NEs behind
 // the peer unchanged.
 
-#include <cstdint>
-#include <vector>
-
 #include "NemgrModule.h"
 
 namespace nemgr_smp {
@@ -29,8 +26,8 @@ void Stop();
 // NEs to this road).
 bool ServesGne(unsigned long gneId);
 // Follows the NE table: an NE added behind a connected SMP GNE is
-// registered at once; removed NEs leave the TL1 adapter too.
+// registered at once (removed NEs leave the adapters through the Qx and
+// TL1 roads).
 void NeAdded(const NemgrNe& ne);
-void NesRemoved(const std::vector<uint32_t>& neIds);
 
 }  // namespace nemgr_smp

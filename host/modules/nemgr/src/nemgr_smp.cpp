@@ -35,7 +35,6 @@
 #include "ZetoHostLog.h"
 #include "asn1adapter.h"
 #include "lyrexprotocolmgr.h"
-#include "nemmladapter.h"
 #include "plqpadapter.h"
 #include "qx5adapter.h"
 #include "tesmpcontrolprotocol.h"
@@ -217,7 +216,10 @@ std::pair<size_t, size_t> Register(unsigned long gne, const std::vector<NemgrNe>
   for (unsigned long ne : qx)
     if (ne != gne) link->RegisterCommu(ne, gne, 0);
   ZetoTL1ProtocolMgr* t = ZetoTL1ProtocolMgr::Instance();
-  for (unsigned long ne : tl1) t->RegisterTL1Commu(ne, gne);
+  // The TL1 road may have registered an added TL1 NE already.
+  ZetoTL1ProtocolAdapter* ta = ZetoTL1ProtocolAdapter::Instance();
+  for (unsigned long ne : tl1)
+    if (ta->GetGneIdByNeid(ne) == 0) t->RegisterTL1Commu(ne, gne);
   return {qx.size(), tl1.size()};
 }
 
@@ -373,8 +375,9 @@ SmpWrap& Wrap() {
 }
 
 void InstallWrap(bool on) {
+  // NE MML data is wrapped by the module's MML part.
   TEProtocolAdapter* adapters[] = {TEQx5ProtocolAdapter::Instance(), ZetoTL1ProtocolAdapter::Instance(),
-                                   TEPLQPProtocolAdapter::Instance(), TENeMmlProtocolAdapter::Instance()};
+                                   TEPLQPProtocolAdapter::Instance()};
   for (TEProtocolAdapter* a : adapters) {
     if (on)
       a->RegMessageSendHandler(&Wrap());
@@ -449,13 +452,6 @@ bool ServesGne(unsigned long gneId) { return IsSmpGne(gneId); }
 void NeAdded(const NemgrNe& ne) {
   if (!g_running || !IsSmpGne(ne.gneId) || StateOf(ne.gneId) != 1) return;
   Register(ne.gneId, {ne});
-}
-
-void NesRemoved(const std::vector<uint32_t>& neIds) {
-  if (!g_running) return;
-  // The Qx road forgets them in the link layer; a TL1 NE no longer in the
-  // table is not recognised there.
-  for (uint32_t id : neIds) ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(id);
 }
 
 void Stop() {
