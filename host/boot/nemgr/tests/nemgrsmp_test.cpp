@@ -42,6 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kTl1Ne = 0x00090003, kGne2 = 0x000A0001, kNe2 = 0x000A0002;
+constexpr uint32_t kPlqpNe = 0x00090006, kMmlNe = 0x00090007;
 constexpr long long kNoConnection = 0x10000010;
 constexpr uint16_t kClient = 9412;
 constexpr uint8_t kClientTm = 7;
@@ -139,14 +140,15 @@ class NemgrSmp : public ::testing::Test {
       gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
-    for (uint32_t id : {kGne, kNe, kTl1Ne, kGne2, kNe2}) {
+    for (uint32_t id : {kGne, kNe, kTl1Ne, kPlqpNe, kMmlNe, kGne2, kNe2}) {
       NemgrNe ne;
       ne.neId = id;
       ne.tid = "NE-" + std::to_string(id);
       ne.logicId = 100 + (id & 0xFF) + (id >> 16 == 9 ? 0 : 10);
       ne.devType = 61;
-      ne.protocolType = id == kTl1Ne ? 10 : 3;
-      ne.version = 0x05240000;
+      ne.protocolType = id == kTl1Ne ? 10 : id == kMmlNe ? 5 : 3;
+      // PLQP NEs are those of major version 6.
+      ne.version = id == kPlqpNe ? 0x06010000 : 0x05240000;
       ne.gneId = id >> 16 == 9 ? kGne : kGne2;
       ne.login = true;
       ASSERT_EQ(0, nemgr::AddNe(ne));
@@ -235,6 +237,12 @@ class NemgrSmp : public ::testing::Test {
         "{\"neID\": " + std::to_string(ne) + ", \"command\": \"" + command + "\", \"aid\": \"\", \"params\": \"\"}",
         "nemgr_tl1::AsnTl1CommandRsp");
   }
+  Answer Plqp(uint32_t ne) {
+    Answer a = Call(4025113, "nemgr_plqp::AsnPlqpCommandReq",
+                    "{\"neID\": " + std::to_string(ne) + ", \"code\": 4660, \"data\": \"0102\", \"login\": 0}",
+                    "nemgr_plqp::AsnPlqpCommandRsp");
+    return a;
+  }
   // Sends the Qx command until the answer's result is `result`.
   bool QxUntil(uint32_t ne, long long result, Answer* last = nullptr) {
     Answer a;
@@ -291,11 +299,23 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   EXPECT_EQ(0, a.complete);
   EXPECT_GE(LinesWith(tolva_test::ReadFile(simLog), {"\"cmd\": 3,", "\"protocol\": 10"}), 1u);
 
-  // The peer reports GNE 9-1 in state 2, then 3: its NEs refuse Qx sends,
-  // the other GNE's NEs are served; state 1 serves them again.
+  // A PLQP command (frames 3 and 4 of protocol 4; the peer echoes it) and
+  // an NE MML command text (protocol 5, answered "ACK:" and the text).
+  a = Plqp(kPlqpNe);
+  EXPECT_EQ(0, a.result) << a.out << Logs();
+  EXPECT_EQ("0102", a.data);
+  EXPECT_GE(LinesWith(tolva_test::ReadFile(simLog), {"\"cmd\": 3,", "\"protocol\": 4"}), 1u);
+  a = Call(4025114, "nemgr_mml::AsnMmlCommandReq", "{\"neID\": " + std::to_string(kMmlNe) + ", \"text\": \"ls-ne:\"}",
+           "nemgr_mml::AsnMmlCommandRsp");
+  EXPECT_EQ(0, a.result) << a.out << Logs();
+  EXPECT_NE(std::string::npos, a.out.find("ACK:ls-ne:")) << a.out;
+
+  // The peer reports GNE 9-1 in state 2, then 3: its NEs refuse Qx and PLQP
+  // sends, the other GNE's NEs are served; state 1 serves them again.
   for (const char* state : {"2", "3"}) {
     Control(std::string(R"({"op": "report", "cmd": 9, "text": "gne=589825,state=)") + state + ";\"}");
     EXPECT_TRUE(QxUntil(kNe, kNoConnection, &a)) << state << " " << a.out;
+    EXPECT_EQ(kNoConnection, Plqp(kPlqpNe).result);
     EXPECT_EQ(0, Qx(kNe2, 0x6301).result);
   }
   Control(R"({"op": "report", "cmd": 9, "text": "gne=589825,state=1;"})");
@@ -354,7 +374,7 @@ TEST_F(NemgrSmp, LostLinksGoThroughTheCallbacks) {
   const std::string logs = Logs();
   EXPECT_NE(std::string::npos, logs.find("SMP GNE 0x90001 disconnected")) << logs;
   EXPECT_NE(std::string::npos, logs.find("SMP GNE 0xa0001 disconnected"));
-  EXPECT_EQ(2u, LinesWith(logs, {"SMP GNE 0x90001 connected: 2 Qx and 1 TL1 NEs registered behind it"}));
+  EXPECT_EQ(2u, LinesWith(logs, {"SMP GNE 0x90001 connected: 3 Qx and 1 TL1 NEs registered behind it"}));
   EXPECT_TRUE(QxUntil(kNe, 0, &a)) << a.out;
   EXPECT_EQ(0, Tl1(kTl1Ne, "RTRV-EQPT").complete);
 

@@ -208,6 +208,8 @@ std::pair<size_t, size_t> Register(unsigned long gne, const std::vector<NemgrNe>
   std::vector<unsigned long> qx, tl1;
   for (const NemgrNe& ne : nes) {
     if (ne.gneId != gne && ne.neId != gne) continue;
+    // NE MML NEs (types 5 and 7) are the module's MML part's.
+    if (ne.protocolType == 5 || ne.protocolType == 7) continue;
     (ne.protocolType == nemgr_tl1::TL1_GNE_TYPE ? tl1 : qx).push_back(ne.neId);
   }
   TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
@@ -236,6 +238,7 @@ void ForgetNes(unsigned long gne) {
   for (const NemgrNe& ne : nemgr::GetNeList()) {
     if (ne.gneId != gne && ne.neId != gne) continue;
     gneSeen = gneSeen || ne.neId == gne;
+    if (ne.protocolType == 5 || ne.protocolType == 7) continue;
     if (ne.protocolType == nemgr_tl1::TL1_GNE_TYPE)
       t->UnregisterTL1Commu(ne.neId);
     else
