@@ -335,6 +335,33 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
                    .result);
   EXPECT_EQ(0x9106, Qx(kAdded, 0x6302).result);
 
+  // A GNE added to the table while the process runs is added to the peer
+  // and connected; an NE added behind it is registered. Deleted again, the
+  // peer disconnects and deletes it and its NE is forgotten.
+  constexpr uint32_t kGne3 = 0x000B0001, kNe3 = 0x000B0002;
+  EXPECT_EQ(0, Call(4025104, "nemgr_admin::AsnAddGneReq",
+                    "{\"groupID\": 0, \"gneID\": " + std::to_string(kGne3) +
+                        ", \"address\": \"127.0.0.1\", \"port\": " + std::to_string(PortOf(simReady, "smp")) +
+                        ", \"commuProtType\": 11}",
+                    "nemgr_admin::AsnNemgrResult")
+                   .result);
+  ASSERT_TRUE(WaitPeerGot(1, kGne3, 1)) << tolva_test::ReadFile(simLog) << Logs();
+  EXPECT_EQ(1u, PeerGot(5, kGne3));
+  EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",
+                    "{\"neID\": " + std::to_string(kNe3) +
+                        ", \"tid\": \"NE-3\", \"devType\": 61, \"logicID\": 0, \"protocolType\": 3, "
+                        "\"gneID\": " +
+                        std::to_string(kGne3) + "}",
+                    "nemgr_admin::AsnNemgrResult")
+                   .result);
+  EXPECT_EQ(0x9106, Qx(kNe3, 0x6302).result);
+  EXPECT_EQ(0, Call(4025105, "nemgr_admin::AsnDeleteGneReq",
+                    "{\"groupID\": 0, \"gneID\": " + std::to_string(kGne3) + "}", "nemgr_admin::AsnNemgrResult")
+                   .result);
+  ASSERT_TRUE(WaitPeerGot(6, kGne3, 1)) << tolva_test::ReadFile(simLog) << Logs();
+  EXPECT_EQ(1u, PeerGot(2, kGne3));
+  EXPECT_EQ(kNoConnection, Qx(kNe3, 0x6302).result);
+
   // An NE report in a frame 4 reaches the subscribed process.
   StartClient();
   nemgr_qx::AsnQxSubscribeReq req;

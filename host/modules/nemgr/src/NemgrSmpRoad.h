@@ -9,6 +9,8 @@
 // frames. The existing commands (4025110 Qx, 4025120 TL1) reach NEs behind
 // the peer unchanged.
 
+#include <cstdint>
+
 #include "NemgrModule.h"
 
 namespace nemgr_smp {
@@ -29,5 +31,10 @@ bool ServesGne(unsigned long gneId);
 // registered at once (removed NEs leave the adapters through the Qx and
 // TL1 roads).
 void NeAdded(const NemgrNe& ne);
+// Follows the GNE table: an SMP GNE added is added to the peer and
+// connected; a deleted one is disconnected and deleted there, its NEs
+// forgotten.
+void GneAdded(const NemgrGne& gne);
+void GneRemoved(uint32_t groupId, uint32_t gneId);
 
 }  // namespace nemgr_smp

@@ -506,6 +506,7 @@ int AddGne(const NemgrGne& gne) {
     g_gnes.push_back(gne);
   }
   nemgr_tl1::GneAdded(gne);
+  nemgr_smp::GneAdded(gne);
   return 0;
 }
 
@@ -524,6 +525,7 @@ int DeleteGne(uint32_t groupId, uint32_t gneId) {
       it = it->groupId == groupId && it->gneId == gneId ? g_gnes.erase(it) : it + 1;
   }
   nemgr_tl1::GneRemoved(groupId, gneId);
+  nemgr_smp::GneRemoved(groupId, gneId);
   return 0;
 }
 

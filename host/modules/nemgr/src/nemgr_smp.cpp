@@ -316,16 +316,12 @@ void InstallCallbacks(bool on) {
 
 // ---- the SMP link ----
 
+void AddToPeer(unsigned long gne);
+
 // Adds every GNE to the peer and connects it.
 void LinkUp() {
   if (!g_running || !g_linkUp) return;
-  for (const NemgrGne& g : SmpGnes()) {
-    const int rc = Control(CMD_SMP_ADD_GNE, GneText(g.gneId));
-    if (rc != 0)
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#x: the peer did not add it (%#x)", g.gneId,
-                  static_cast<unsigned>(rc));
-    TESMPConnectMgr::Instance()->RequestConnect(g.gneId);
-  }
+  for (const NemgrGne& g : SmpGnes()) AddToPeer(g.gneId);
 }
 
 class SmpLink : public TESMPConnectionHandler {
@@ -389,6 +385,64 @@ void InstallWrap(bool on) {
   }
 }
 
+std::atomic<bool> g_peerOpened{false};
+
+// Dials the peer the GNE rows name (the first with a port), once.
+void OpenPeer(const std::vector<NemgrGne>& gnes) {
+  if (g_peerOpened) return;
+  const NemgrGne* peer = nullptr;
+  unsigned long control = 0;
+  for (const NemgrGne& g : gnes) {
+    control |= g.ControlPara();
+    if (g.port <= 0 || g.port > 65535) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#x has no port", g.gneId);
+      continue;
+    }
+    if (peer == nullptr)
+      peer = &g;
+    else if (g.address != peer->address || g.port != peer->port)
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#x names the peer %s:%d: the peer at %s:%d serves it", g.gneId,
+                  g.address.c_str(), g.port, peer->address.c_str(), peer->port);
+  }
+  if (peer == nullptr) {
+    if (!gnes.empty()) ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "no SMP GNE names the peer's port: no SMP connection");
+    return;
+  }
+  const int rc = ZetoConnectorMgr::Instance()->Open(0, kSmpTarget, peer->address, static_cast<uint16_t>(peer->port),
+                                                    nemgr_smp::SMP_GNE_TYPE, control, &Link());
+  if (rc != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP peer at %s:%d: connection not opened (%#x)", peer->address.c_str(),
+                peer->port, static_cast<unsigned>(rc));
+    return;
+  }
+  g_peerOpened = true;
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP peer at %s:%d serves %zu GNEs", peer->address.c_str(), peer->port,
+              gnes.size());
+}
+
+// Adds a GNE to the peer and connects it.
+void AddToPeer(unsigned long gne) {
+  if (!g_running || !g_linkUp) return;
+  const int rc = Control(CMD_SMP_ADD_GNE, GneText(gne));
+  if (rc != 0)
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#lx: the peer did not add it (%#x)", gne, static_cast<unsigned>(rc));
+  TESMPConnectMgr::Instance()->RequestConnect(gne);
+}
+
+// A GNE deleted from the table: its NEs are forgotten, the peer disconnects
+// and deletes it.
+void RemoveFromPeer(unsigned long gne) {
+  if (!g_running) return;
+  ForgetNes(gne);
+  if (!g_linkUp) return;
+  for (uint32_t code : {CMD_SMP_DISCONNECT_GNE, CMD_SMP_DEL_GNE}) {
+    const int rc = Control(code, GneText(gne));
+    if (rc != 0)
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#lx: the peer refused command %u (%#x)", gne, code,
+                  static_cast<unsigned>(rc));
+  }
+}
+
 }  // namespace
 
 namespace nemgr_smp {
@@ -421,33 +475,7 @@ void Start() {
   TESMPControlProtocolAdapter::Instance()->AddRptMsgAdapter(CMD_SMP_GET_CONNSTATE, &Reports());
   InstallCallbacks(true);
   InstallWrap(true);
-  // Every SMP GNE row names the peer; the first with a port is dialled.
-  const NemgrGne* peer = nullptr;
-  unsigned long control = 0;
-  for (const NemgrGne& g : gnes) {
-    control |= g.ControlPara();
-    if (g.port <= 0 || g.port > 65535) {
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#x has no port", g.gneId);
-      continue;
-    }
-    if (peer == nullptr)
-      peer = &g;
-    else if (g.address != peer->address || g.port != peer->port)
-      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#x names the peer %s:%d: the peer at %s:%d serves it", g.gneId,
-                  g.address.c_str(), g.port, peer->address.c_str(), peer->port);
-  }
-  if (peer == nullptr) {
-    if (!gnes.empty()) ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "no SMP GNE names the peer's port: no SMP connection");
-    return;
-  }
-  const int rc = ZetoConnectorMgr::Instance()->Open(0, kSmpTarget, peer->address, static_cast<uint16_t>(peer->port),
-                                                    SMP_GNE_TYPE, control, &Link());
-  if (rc != 0)
-    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP peer at %s:%d: connection not opened (%#x)", peer->address.c_str(),
-                peer->port, static_cast<unsigned>(rc));
-  else
-    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP peer at %s:%d serves %zu GNEs", peer->address.c_str(), peer->port,
-                gnes.size());
+  OpenPeer(gnes);
 }
 
 bool ServesGne(unsigned long gneId) { return IsSmpGne(gneId); }
@@ -457,9 +485,46 @@ void NeAdded(const NemgrNe& ne) {
   Register(ne.gneId, {ne});
 }
 
+void GneAdded(const NemgrGne& gne) {
+  if (gne.commuProtType != SMP_GNE_TYPE) return;
+  std::vector<NemgrGne> gnes;
+  {
+    std::lock_guard<std::mutex> l(g_stateLock);
+    if (g_states.count(gne.gneId) != 0) return;
+    g_gnes.push_back(gne);
+    g_states[gne.gneId] = 0;
+    gnes = g_gnes;
+  }
+  if (!g_running) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "GNE %#x is behind an SMP peer, but this is no SMP process: not connected",
+                gne.gneId);
+    return;
+  }
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP GNE %#x added", gne.gneId);
+  // The first SMP GNE names the peer; once the link is up every GNE is
+  // added there.
+  OpenPeer(gnes);
+  const unsigned long id = gne.gneId;
+  if (g_linkUp) Queue([id] { AddToPeer(id); });
+}
+
+void GneRemoved(uint32_t groupId, uint32_t gneId) {
+  (void)groupId;
+  {
+    std::lock_guard<std::mutex> l(g_stateLock);
+    if (g_states.erase(gneId) == 0) return;
+    for (auto it = g_gnes.begin(); it != g_gnes.end();) it = it->gneId == gneId ? g_gnes.erase(it) : it + 1;
+  }
+  if (!g_running) return;
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP GNE %#x removed", gneId);
+  const unsigned long id = gneId;
+  Queue([id] { RemoveFromPeer(id); });
+}
+
 void Stop() {
   if (!g_running.exchange(false)) return;
   ZetoConnectorMgr::Instance()->Close(0, kSmpTarget);
+  g_peerOpened = false;
   g_linkUp = false;
   {
     std::lock_guard<std::mutex> l(g_jobLock);
