@@ -51,6 +51,12 @@ class TEQxMessageHandler {
  public:
   virtual ~TEQxMessageHandler() = default;
   virtual int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) = 0;
+  // The same with the packet's destination word, which names the GNE of a
+  // packet through the SMP peer; by default it is not looked at.
+  virtual int HandleQxMessageTo(int handle, uint32_t srcNeId, uint32_t dstWord, bool qx5, TEByteVec& message) {
+    (void)dstWord;
+    return HandleQxMessage(handle, srcNeId, qx5, message);
+  }
 };
 
 // Result codes of the link layer besides those of the framework.

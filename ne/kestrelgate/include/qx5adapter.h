@@ -51,8 +51,13 @@ class TEQx5ProtocolAdapter : public TEProtocolAdapter, public TEQxMessageHandler
   // handed on (reports to the report queue, responses to the assembly);
   // Qx4 streams go to the Qx4 adapter.
   int HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& message) override;
+  // In the SMP process every report arrives on the SMP connection, which is
+  // no NE's own: a Qx5 report is still handled when the destination's low
+  // 24 bits are 0, 0xFFFFFF or the source's GNE.
+  int HandleQxMessageTo(int handle, uint32_t srcNeId, uint32_t dstWord, bool qx5, TEByteVec& message) override;
 
  private:
+  int HandleQx(int handle, uint32_t srcNeId, const uint32_t* dstWord, bool qx5, TEByteVec& message);
   TEQx5ProtocolAdapter() : TEProtocolAdapter(3) {}
   ~TEQx5ProtocolAdapter() override = default;
 

@@ -25,6 +25,7 @@
 #include "NemgrPlqpRoad.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
+#include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
 #include "TEEventMgrEx.h"
@@ -330,9 +331,11 @@ class NemgrModule : public ModuleObject {
     nemgr_tl1::Start();
     nemgr_plqp::Start();
     nemgr_mml::Start();
+    nemgr_smp::Start();
     return 0;
   }
   int Fini() override {
+    nemgr_smp::Stop();
     nemgr_qx::Stop();
     Join();
     nemgr_tl1::Stop();
@@ -433,6 +436,7 @@ int AddNe(const NemgrNe& ne) {
   nemgr_qx::NeAdded(ne);
   nemgr_tl1::NeAdded(ne);
   nemgr_mml::NeAdded(ne);
+  nemgr_smp::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -502,6 +506,7 @@ int AddGne(const NemgrGne& gne) {
     g_gnes.push_back(gne);
   }
   nemgr_tl1::GneAdded(gne);
+  nemgr_smp::GneAdded(gne);
   return 0;
 }
 
@@ -520,6 +525,7 @@ int DeleteGne(uint32_t groupId, uint32_t gneId) {
       it = it->groupId == groupId && it->gneId == gneId ? g_gnes.erase(it) : it + 1;
   }
   nemgr_tl1::GneRemoved(groupId, gneId);
+  nemgr_smp::GneRemoved(groupId, gneId);
   return 0;
 }
 

@@ -17,9 +17,10 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "LyrexAppProxy4Zeto.h"
-#include "NemgrQx.h"  // the command's messages
 #include "NemgrGneLinks.h"
+#include "NemgrQx.h"  // the command's messages
 #include "NemgrQxRoad.h"
+#include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
 #include "ZetoConnector.h"
 #include "ZetoHostLog.h"
@@ -41,8 +42,6 @@ const char* const kClass = "NemgrQxCommand";
 
 std::atomic<bool> g_running{false};
 nemgr::GneLinks g_links;
-// The GNE table's communication protocol type of an SMP gateway.
-constexpr int SMP_GNE_TYPE = 11;
 
 // Registers the GNE and the NEs behind it; the NMID answers arrive later.
 void RegisterGne(unsigned long group, unsigned long gne) {
@@ -432,7 +431,9 @@ void Start() {
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
   // TL1 and SMP gateways are opened by their own roads.
   g_links.OpenAll(
-      [](const NemgrGne& g) { return g.commuProtType != nemgr_tl1::TL1_GNE_TYPE && g.commuProtType != SMP_GNE_TYPE; },
+      [](const NemgrGne& g) {
+        return g.commuProtType != nemgr_tl1::TL1_GNE_TYPE && g.commuProtType != nemgr_smp::SMP_GNE_TYPE;
+      },
       &Handler(), "");
 }
 
@@ -445,7 +446,7 @@ void Stop() {
 }
 
 void NeAdded(const NemgrNe& ne) {
-  if (!g_running || ne.gneId == 0 || !GneConnected(ne.gneId)) return;
+  if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId)) return;
   TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
 }
 

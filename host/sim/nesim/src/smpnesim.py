@@ -24,6 +24,10 @@ Control port, JSON lines answered {"ok": true} or {"ok": false, ...}:
     {"op": "ne-data", "protocol": 5, "ne": "9-2", "hex": "..."}  a command-4 frame
     {"op": "raw", "hex": "..."}       raw bytes on the connection
     {"op": "drop"}                    close the connection
+    {"op": "silence", "gne": "9-1", "on": true}   its Qx traffic unanswered
+    {"op": "qx5-report", "gne": "9-1", "ne": "9-2", "code": "0x4005", "data": "hex", "dst": 0}
+                                      a Qx5 report of the NE in a frame 4 (dst:
+                                      the Qx packet's destination word)
     {"op": "stats"}                   counters
 What it decodes is logged as JSON lines.
 
@@ -62,6 +66,7 @@ class Peer:
         self.lock = threading.Lock()
         self.conn = None
         self.counts = {}
+        self.silent = set()
 
     def count(self, key):
         with self.lock:
@@ -171,6 +176,11 @@ class Peer:
         with result 0 and the data "6f6b" ("ok")."""
         d, s, ptype, dlen = struct.unpack_from(">IIHH", data)
         body = data[16:16 + dlen]
+        with self.lock:
+            silent = gne in self.silent
+        if silent:
+            self.log.write(event="silent", gne=gne, dst=d, type=ptype)
+            return
         if ptype == 104:
             self.qx_send(gne, protocol, d, 103, struct.pack(">I", 0))
             return
@@ -231,6 +241,23 @@ def control(server, peer, log):
                     peer.send(0, 0, 11, int(req["cmd"]), req["text"].encode(), REPORT)
                 elif op == "ne-data":
                     peer.send(ne_id(req.get("ne", 0)), 0, int(req["protocol"]), 4, bytes.fromhex(req["hex"]), REPORT)
+                elif op == "silence":
+                    with peer.lock:
+                        if req.get("on", True):
+                            peer.silent.add(ne_id(req["gne"]))
+                        else:
+                            peer.silent.discard(ne_id(req["gne"]))
+                elif op == "qx5-report":
+                    data = bytes.fromhex(req.get("data", ""))
+                    stream = b"\x05\x00\x00\x00" + struct.pack(">IHHI", 1, 0x8000, int(str(req["code"]), 0),
+                                                                 len(data)) + data + b"\x00"
+                    with peer.lock:
+                        peer.number = getattr(peer, "number", 0) % 65535 + 1
+                        n = peer.number
+                    body = struct.pack(">BBHBBHH", 0, 0, n, 0, 1, len(stream), 0) + stream
+                    ne = ne_id(req["ne"])
+                    pkt = struct.pack(">IIHHB3x", ne_id(req.get("dst", 0)), ne, 0, len(body), 0) + body
+                    peer.send(ne, ne_id(req["gne"]), 3, 4, pkt, REPORT)
                 elif op == "raw":
                     with peer.lock:
                         c = peer.conn

@@ -245,13 +245,25 @@ void TEQx5ProtocolAdapter::GetAllRegRptCmd(std::list<unsigned short>& codes) {
 }
 
 int TEQx5ProtocolAdapter::HandleQxMessage(int handle, uint32_t srcNeId, bool qx5, TEByteVec& data) {
+  return HandleQx(handle, srcNeId, nullptr, qx5, data);
+}
+
+int TEQx5ProtocolAdapter::HandleQxMessageTo(int handle, uint32_t srcNeId, uint32_t dstWord, bool qx5, TEByteVec& data) {
+  return HandleQx(handle, srcNeId, &dstWord, qx5, data);
+}
+
+int TEQx5ProtocolAdapter::HandleQx(int handle, uint32_t srcNeId, const uint32_t* dstWord, bool qx5, TEByteVec& data) {
   if (!qx5) return TEQx4ProtocolAdapter::Instance()->HandleReceived(handle, srcNeId, data);
   auto* m = new TEQx5Message(false);
   m->SetNeId(srcNeId, 1);
-  const uint32_t rc = m->InitMessage(handle, data);
+  uint32_t rc = m->InitMessage(handle, data);
   if (rc == 1) {  // a login answer, delivered as a Qx4 answer already
     delete m;
     return 0;
+  }
+  if (rc == QX5_FOREIGN_CONNECTION && dstWord != nullptr && LyrexIsSmpProcess()) {
+    const uint32_t low = *dstWord & 0xFFFFFFu;
+    if (low == 0 || low == 0xFFFFFFu || low == TELyrexProtocolMgr::Instance()->GetGneIdByNeId(srcNeId)) rc = 0;
   }
   if (rc == QX5_MALFORMED_STREAM || rc == QX5_BAD_END_OR_LENGTH || rc == ZETO_ADAPTER_NO_CONNECTION ||
       rc == QX5_FOREIGN_CONNECTION) {

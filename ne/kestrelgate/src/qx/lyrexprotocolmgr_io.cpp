@@ -200,7 +200,7 @@ void TELyrexProtocolMgr::DeliverMessage(int handle, const TEQxPacket& packet, co
     LyrexAdapterTrace(3, "No Qx message handler: a Qx%d message of NE %#lx is dropped\n", qx5 ? 5 : 4,
                       static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc));
   } else {
-    rc = handler->HandleQxMessage(handle, packet.m_PacketHead.m_ulSrc, qx5, message);
+    rc = handler->HandleQxMessageTo(handle, packet.m_PacketHead.m_ulSrc, packet.m_PacketHead.m_ulDest, qx5, message);
     if (rc != 0 && static_cast<uint32_t>(rc) != kForeignConnection)
       LyrexAdapterTrace(3, "Qx%d message of NE %#lx not handled, result %#x\n", qx5 ? 5 : 4,
                         static_cast<unsigned long>(packet.m_PacketHead.m_ulSrc), static_cast<unsigned>(rc));
