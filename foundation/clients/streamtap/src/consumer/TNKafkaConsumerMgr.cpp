@@ -13,6 +13,7 @@
 #include "CKafkaClient.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 
 namespace RivudUduraKafkaAdapter {
@@ -32,6 +33,7 @@ constexpr int kFetchWait = 3;
 // ACE group of the two threads of the last Start, -1 before the first.
 int g_threadGroup = -1;
 std::mutex g_startMutex;
+bool g_offReported = false;  // under g_startMutex
 
 // Waiters on a manual (test) clock wake when it is advanced.
 std::mutex g_pauseMutex;
@@ -94,6 +96,19 @@ void TNKafkaConsumerMgr::Start() {
   }
   if (m_subscribeInfo.m_groupName.empty() || m_subscribeInfo.m_handlers.empty()) {
     Plinth::Trace("[TNKafkaConsumerMgr::Register] groupName or handler empty error");
+    return;
+  }
+  // No broker in the deployment: nothing to consume and nothing a retry
+  // could change. Said once; no threads are started.
+  if (!m_objKafkaConsumer.hasBrokers()) {
+    if (!g_offReported) {
+      g_offReported = true;
+      ZetoHostLog(ZETO_HLOG_WARN, "kafka",
+                  "Kafka is off: the deployment file names no \"kafka\" \"bootstrap.servers\"; group %s does not "
+                  "consume its %d topics",
+                  m_subscribeInfo.m_groupName.c_str(), static_cast<int>(m_subscribeInfo.m_handlers.size()));
+    }
+    Plinth::Trace("[TNKafkaConsumerMgr::Start] no bootstrap.servers configured: Kafka is off");
     return;
   }
   ACE_Thread_Manager* tm = ACE_Thread_Manager::instance();
