@@ -142,6 +142,13 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
        {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
         "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
+  // Each web server with the scheme it serves: the centre's on HTTPS.
+  for (const Process& p : kProcesses) {
+    const std::string scheme = std::string(p.boot) == "mcenter" ? "https" : "http";
+    EXPECT_TRUE(Has(Contents(runOut), std::string(p.boot) + ": web server " + scheme + "://127.0.0.1:" +
+                                          std::to_string(m_ports[p.boot]) + "\n"))
+        << p.boot << "\n" << Contents(runOut);
+  }
 
   // Each reaches its loop.
   for (const Process& p : kProcesses) {
