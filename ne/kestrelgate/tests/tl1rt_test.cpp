@@ -20,6 +20,7 @@
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TESensitiveCmdList.h"
+#include "VUDOEmsUtilAgent.h"
 #include "ZetoClock.h"
 #include "ZetoConnector.h"
 #include "ZetoProcess.h"
@@ -27,6 +28,7 @@
 #include "lyrexadapterpublic.h"
 #include "lyrexadaptertrace.h"
 #include "lyrexprotocolmgr.h"
+#include "qxthreadinfo.h"
 #include "tl1msgadapter.h"
 #include "tl1parserbase.h"
 #include "tl1protocolmgr.h"
@@ -550,6 +552,9 @@ TEST_F(Tl1Sim, AlarmsByKeyAndAtag) {
   EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "ALM:" + std::to_string(kNeA) + ":8:8-p0:8-p1"));
   // A preconfigured NE's alarms are dropped.
   Control(R"({"op": "report", "gne": "9-1", "tid": "NE-P", "count": 1})");
+  // Its frame is in before the answer of a command sent after it.
+  Tl1Cmd after({kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, after.Send());
   // An alarm of NE-A through the other GNE's connection: refused, no dump.
   g_dumps = 0;
   RegisterTraceHexDataCBFunc(&CountDump);
@@ -694,6 +699,89 @@ TEST_F(Tl1Sim, RecyclingOnTheHostClock) {
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(adapter->HasCommuInfo(rx));
   ZetoResetExitFlag();
+}
+
+// With MsgHandleMode 0 a TL1 answer reaches its adapter with the map lock
+// released, the source under its write lock and the in-delivery time-out,
+// and the thread's information registered; reports carry it too.
+class InfoCmd : public Tl1Cmd {
+ public:
+  using Tl1Cmd::Tl1Cmd;
+  std::string GetClassName() const override { return "InfoCmd"; }
+};
+
+class UnlockedTl1Answers : public Tl1Adapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage* source, void* user, bool last) override {
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    timeout = source->GetTimeOut();
+    writeLocked = source->Lock().tryacquire_read() != 0;
+    if (!writeLocked) source->Lock().release();
+    other = std::thread([this] {
+      TEMsgMapGuard g;
+      mapFree = true;
+    });
+    for (int i = 0; i < 400 && !mapFree; ++i) std::this_thread::sleep_for(5ms);
+    return Tl1Adapter::HandleResponse(response, source, user, last);
+  }
+  VUDO_EMSUTIL_AGENT::Info info;
+  int timeout = 0;
+  bool writeLocked = false;
+  std::atomic<bool> mapFree{false};
+  std::thread other;
+};
+
+class InfoAlarms : public ZetoTL1MessageAdapter {
+ public:
+  bool IsVersionSupport(TEAsn1Message*) override { return false; }
+  int HandleReport(TEMessage*) override {
+    std::lock_guard<std::mutex> l(m);
+    VUDO_EMSUTIL_AGENT::GetEmsThreadInfo(VUDO_EMSUTIL_AGENT::CurrentThreadID(), info);
+    ++calls;
+    return 0;
+  }
+  std::mutex m;
+  VUDO_EMSUTIL_AGENT::Info info;
+  int calls = 0;
+};
+
+TEST_F(Tl1Sim, ThreadInformationModeReleasesTheMapLock) {
+  LyrexAdapter::g_nMsgHandleMode = 0;
+  Connect();
+  UnlockedTl1Answers answers;
+  TEAsn1Message::RegisterClassAdapter("InfoCmd", &answers);
+  InfoCmd cmd({kNeB}, "RTRV", {"EQPT"}, "", "");
+  EXPECT_EQ(0, cmd.Send());
+  if (answers.other.joinable()) answers.other.join();
+  TEAsn1Message::UnregisterClassAdapter("InfoCmd", &answers);
+  // The answer itself arrived whole.
+  EXPECT_EQ(ZetoTL1_COMPLD, cmd.answers[kNeB].complete);
+  EXPECT_EQ((std::vector<std::string>{"1-1/OK", "1-2/FAIL", "1-1/OK", "1-2/FAIL"}), cmd.answers[kNeB].lines);
+  EXPECT_TRUE(answers.mapFree.load());
+  EXPECT_TRUE(answers.writeLocked);
+  EXPECT_EQ(ZETO_IN_DELIVERY_TIMEOUT, answers.timeout);
+  EXPECT_EQ(10, cmd.GetTimeOut());  // restored
+  ASSERT_EQ(5u, answers.info.size()) << ::testing::PrintToString(answers.info);
+  EXPECT_EQ(LyrexAdapter::MessageClassName(&cmd), answers.info["SrcMessaage"]);
+  EXPECT_EQ("0x90003", answers.info["NeId"]);
+  EXPECT_EQ("RTRV", answers.info["CommandKey"]);
+  EXPECT_EQ(0u, answers.info["Serial"].rfind("0x", 0));
+  EXPECT_EQ("1", answers.info["Size"]);
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
+
+  InfoAlarms alarms;
+  adapter->AddMmlMsgAdapter("REPT_ALM", &alarms);
+  Control(R"({"op": "report", "gne": "9-1", "tid": "NE-B", "count": 1, "atag": 40})");
+  EXPECT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> l(alarms.m);
+    return alarms.calls > 0;
+  }));
+  std::lock_guard<std::mutex> l(alarms.m);
+  EXPECT_EQ("0x90003", alarms.info["NeId"]);
+  EXPECT_EQ("REPT", alarms.info["CommandKey"]);
+  EXPECT_EQ("0", alarms.info["Report"]);
+  EXPECT_EQ("1", alarms.info["Size"]);
+  EXPECT_EQ(1u, alarms.info.count("SrcMessaage"));
 }
 
 }  // namespace

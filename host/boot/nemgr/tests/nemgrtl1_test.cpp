@@ -25,6 +25,7 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -39,7 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kGne = 0x00090001, kNeA = 0x00090002, kNeB = 0x00090003, kGne2 = 0x000A0001, kNeC = 0x000A0002,
-                   kQxNe = 0x00090005;
+                   kQxNe = 0x00090005, kNeD = 0x00090006, kGne3 = 0x000B0001, kNeE = 0x000B0002;
 // The TL1 commands of the NE-manager process and its reports.
 constexpr unsigned long kCommandCmd = 4025120, kSubscribeCmd = 4025121, kReportCmd = 4025122;
 constexpr uint16_t kClient = 9412;
@@ -110,6 +111,10 @@ struct Answer {
 class NemgrTl1 : public ::testing::Test {
  protected:
   void SetUp() override {
+    {
+      std::lock_guard<std::mutex> l(g_mutex);
+      g_heard.clear();
+    }
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
@@ -117,7 +122,6 @@ class NemgrTl1 : public ::testing::Test {
     const std::string conf = dir.Path() + "/rtsp/DIVUdavu/zod/frame/conf";
     ASSERT_EQ(0, system(("mkdir -p '" + conf + "' '" + dir.Path() + "/etc/conf' '" + dir.Path() + "/log'").c_str()));
     std::ofstream(conf + "/logconfig.cfg") << "DevLogLevel=1\n";
-    std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 8\n";
 
     std::ofstream(dir.File("scenario.json")) << R"({"gnes": [
         {"id": "9-1", "address": "127.0.9.1", "port": 0,
@@ -127,7 +131,8 @@ class NemgrTl1 : public ::testing::Test {
                      "ED-EQPT": {"ack": "IP"},
                      "OPR-LPBK": {"ack": "NA"},
                      "DLT-EQPT": {"code": "DENY"}}},
-        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]}]})";
+        {"id": "10-1", "address": "127.0.10.1", "port": 0, "nes": [{"tid": "NE-C"}]},
+        {"id": "11-1", "address": "127.0.11.1", "port": 0, "nes": [{"tid": "NE-E"}]}]})";
     simLog = dir.File("sim.jsonl");
     const std::string ready = dir.File("sim.ready");
     ASSERT_TRUE(sim.Start({"python3", tolva_test::BinaryPath("tolva-sim-ne-tl1"), "--scenario",
@@ -138,6 +143,7 @@ class NemgrTl1 : public ::testing::Test {
     ASSERT_FALSE(simReady.empty()) << tolva_test::ReadFile(dir.File("sim.out"));
 
     // The process's tables: two TL1 GNEs, their NEs, and a Qx NE.
+    std::ofstream(dir.Path() + "/etc/conf/ems.cfg") << "nQxDataCompressLimitLen = 8\n" << emsExtra;
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
     ASSERT_EQ(0, nemgr::Load());
     for (const auto& g : {std::make_pair(kGne, std::string("9-1")), std::make_pair(kGne2, std::string("10-1"))}) {
@@ -148,7 +154,9 @@ class NemgrTl1 : public ::testing::Test {
       gne.commuProtType = 10;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
-    const std::pair<uint32_t, const char*> nes[] = {{kNeA, "NE-A"}, {kNeB, "NE-B"}, {kNeC, "NE-C"}, {kQxNe, "NE-Q"}};
+    // NE-E's GNE is not in the table yet.
+    const std::pair<uint32_t, const char*> nes[] = {
+        {kNeA, "NE-A"}, {kNeB, "NE-B"}, {kNeC, "NE-C"}, {kQxNe, "NE-Q"}, {kNeE, "NE-E"}};
     for (const auto& e : nes) {
       NemgrNe ne;
       ne.neId = e.first;
@@ -157,7 +165,7 @@ class NemgrTl1 : public ::testing::Test {
       ne.devType = 61;
       ne.protocolType = e.first == kQxNe ? 3 : 10;
       ne.version = 0x05000000;
-      ne.gneId = e.first >> 16 == 9 ? kGne : kGne2;
+      ne.gneId = e.first >> 16 == 9 ? kGne : e.first >> 16 == 10 ? kGne2 : kGne3;
       ASSERT_EQ(0, nemgr::AddNe(ne));
     }
   }
@@ -256,6 +264,55 @@ class NemgrTl1 : public ::testing::Test {
     return false;
   }
 
+  // The NE and GNE tables' commands, as a server of the installation sends them.
+  long long AddNe(uint32_t ne, const std::string& tid, uint32_t gne) {
+    nemgr_admin::AsnAddNeReq req;
+    req.neID = static_cast<long long>(ne);
+    req.tid = tid;
+    req.devType = 61;
+    req.logicID = static_cast<long long>(100 + (ne & 0xFF));
+    req.protocolType = 10;
+    req.gneID = static_cast<long long>(gne);
+    return Admin(nemgr::CMD_ADD_NE, req);
+  }
+  long long DeleteNe(uint32_t ne) {
+    nemgr_admin::AsnDeleteNeReq req;
+    req.neID = static_cast<long long>(ne);
+    return Admin(nemgr::CMD_DELETE_NE, req);
+  }
+  long long AddGne(uint32_t gne, const std::string& address, int port) {
+    nemgr_admin::AsnAddGneReq req;
+    req.groupID = 0;
+    req.gneID = static_cast<long long>(gne);
+    req.address = address;
+    req.port = port;
+    req.commuProtType = 10;
+    return Admin(nemgr::CMD_ADD_GNE, req);
+  }
+  long long DeleteGne(uint32_t gne) {
+    nemgr_admin::AsnDeleteGneReq req;
+    req.groupID = 0;
+    req.gneID = static_cast<long long>(gne);
+    return Admin(nemgr::CMD_DELETE_GNE, req);
+  }
+  long long Admin(unsigned long code, AsnType& req) {
+    nemgr_admin::AsnNemgrResult rsp;
+    const int rc = CAsnPhyCmd::Exec(code, req, rsp, CProcID(4025, 0), 30, 1, 0);
+    return rc != 0 ? -1 : rsp.result.Value();
+  }
+  // The first answer of `ne` to RTRV-EQPT that `done` accepts, within 20 s.
+  template <class Done>
+  Answer Until(uint32_t ne, Done done) {
+    Answer a;
+    for (int i = 0; i < 200; ++i) {
+      a = Command(ne, "RTRV-EQPT");
+      if (done(a)) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return a;
+  }
+
+  std::string emsExtra;
   tolva_test::TempDir dir;
   tolva_test::NatsServer nats{dir.Path()};
   bool clientUp = false;
@@ -358,6 +415,79 @@ TEST_F(NemgrTl1, CommandsAlarmsAndAReconnect) {
   EXPECT_EQ(std::string::npos, logs.find(kPassword));
   EXPECT_NE(std::string::npos, logs.find("TL1 command ACT-USER to NE")) << logs.substr(0, 4000);
   EXPECT_EQ(std::string::npos, tolva_test::ReadFile(simLog).find(kPassword));
+}
+
+// The TL1 road follows the tables while the process runs: an added TL1 NE
+// is served at once through its connected GNE, a deleted one leaves the
+// adapter (added again behind another GNE it is sent there), an added TL1
+// GNE is connected and its NEs served, a deleted one closed.
+TEST_F(NemgrTl1, TheRoadFollowsTheTables) {
+  StartProcess();
+  StartClient();
+  // NE-B needs no log-in: once it answers, GNE 9-1 is connected.
+  ASSERT_EQ(0, Until(kNeB, [](const Answer& a) { return a.result == 0; }).complete) << tolva_test::ReadFile(procOut);
+
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(kNeD, "RTRV-EQPT").result);
+  ASSERT_EQ(0, AddNe(kNeD, "NE-D", kGne));
+  // Registered at the addition: the first command goes out and 9-1 (which
+  // does not know NE-D) refuses it by name.
+  Answer a = Command(kNeD, "RTRV-EQPT");
+  EXPECT_EQ(0, a.result);
+  EXPECT_EQ(1, a.complete);
+  EXPECT_EQ("IITA", a.errors);
+
+  // Deleted, then added behind 10-1: the adapter sends to 10-1 now (which
+  // does not know it either, but counts the command).
+  ASSERT_EQ(0, DeleteNe(kNeD));
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, Command(kNeD, "RTRV-EQPT").result);
+  ASSERT_EQ(0, AddNe(kNeD, "NE-D", kGne2));
+  std::string simLogBefore = tolva_test::ReadFile(simLog);
+  a = Command(kNeD, "RTRV-EQPT");
+  EXPECT_EQ(0, a.result);
+  EXPECT_EQ(1, a.complete);
+  const std::string sent = tolva_test::ReadFile(simLog).substr(simLogBefore.size());
+  EXPECT_NE(std::string::npos, sent.find("\"gne\": \"10-1\"")) << sent;
+  EXPECT_EQ(std::string::npos, sent.find("\"gne\": \"9-1\"")) << sent;
+
+  // NE-E's GNE is not in the table: no connection to send on.
+  EXPECT_EQ(0x10000010, Command(kNeE, "RTRV-EQPT").result);
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, AddGne(kGne3, "127.0.11.1", 0));
+  ASSERT_EQ(0, AddGne(kGne3, "127.0.11.1", PortOf(simReady, "11-1")));
+  a = Until(kNeE, [](const Answer& x) { return x.result == 0; });
+  EXPECT_EQ(0, a.result) << tolva_test::ReadFile(procOut);
+  EXPECT_EQ(0, a.complete);
+  ASSERT_EQ(0, DeleteGne(kGne3));
+  EXPECT_EQ(nemgr::ERR_NO_SUCH_GNE, DeleteGne(kGne3));
+  EXPECT_EQ(0x10000010, Command(kNeE, "RTRV-EQPT").result);
+  // Closed, not dialled again.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(0x10000010, Command(kNeE, "RTRV-EQPT").result);
+  // The other GNEs serve on.
+  EXPECT_EQ(0, Command(kNeC, "RTRV-EQPT").complete);
+}
+
+// With MsgHandleMode 0 (answers handed over with the map lock released)
+// the process serves the same: log-in, a two-part answer, an alarm.
+class NemgrTl1ThreadInfoMode : public NemgrTl1 {
+ protected:
+  NemgrTl1ThreadInfoMode() { emsExtra = "MsgHandleMode = 0\n"; }
+};
+
+TEST_F(NemgrTl1ThreadInfoMode, CommandsAndAlarms) {
+  StartProcess();
+  StartClient();
+  ASSERT_TRUE(Login()) << tolva_test::ReadFile(procOut);
+  const Answer a = Command(kNeA, "RTRV-EQPT", "1-1");
+  EXPECT_EQ(0, a.result);
+  EXPECT_EQ(0, a.complete);
+  EXPECT_EQ("1-1:OK|1-2:FAIL|1-1:OK|1-2:FAIL", a.lines);
+  EXPECT_EQ(0, Subscribe({"REPT_ALM"}));
+  Control(R"({"op": "report", "gne": "10-1", "tid": "NE-C", "count": 1, "atag": 40})");
+  ASSERT_TRUE(WaitHeard(1));
+  EXPECT_EQ("7>" + std::to_string(kNeC) + ":NE-C:REPT_ALM_EQPT:40:1-1-40:CR,LOS,p0:AID=1-1-40,NTFCNCDE=CR", Heard()[0]);
+  std::string logs = tolva_test::ReadFile(procOut);
+  ReadAll(dir.Path() + "/log", logs);
+  EXPECT_NE(std::string::npos, logs.find("g_nMsgHandleMode=0")) << logs.substr(0, 2000);
 }
 
 }  // namespace

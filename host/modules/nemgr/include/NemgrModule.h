@@ -71,8 +71,17 @@ int DeleteNe(uint32_t neId);
 int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle);
 // Stores an NE's login state (memory copy and table).
 void SetNeLogin(uint32_t neId, bool login);
-// Stores a GNE row; 0 or the database's error code. The memory copy is
-// refreshed by the next Load.
+// Stores a GNE row and adds it to the memory copy; 0 or the database's
+// error code. A running TL1 road connects a TL1 GNE at once.
 int AddGne(const NemgrGne& gne);
+// Error code of DeleteGne for a GNE the table lacks.
+constexpr int ERR_NO_SUCH_GNE = 0x45400005;
+// Removes a GNE row (a running TL1 road closes its connection): 0,
+// ERR_NO_SUCH_GNE, or the database's error code.
+int DeleteGne(uint32_t groupId, uint32_t gneId);
+// The GNE table's commands (task manager 1, nemgr_admin messages, answered
+// with an AsnNemgrResult), for servers of the installation.
+constexpr unsigned long CMD_ADD_GNE = 4025104;
+constexpr unsigned long CMD_DELETE_GNE = 4025105;
 
 }  // namespace nemgr

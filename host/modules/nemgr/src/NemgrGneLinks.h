@@ -19,22 +19,39 @@ class GneLinks {
   // (prefixed with `road`, e.g. "TL1 ") and skipped.
   template <class Wanted>
   void OpenAll(Wanted wanted, ZetoConnectionHandler* handler, const char* road) {
+    for (const NemgrGne& g : GetGneList())
+      if (wanted(g)) Open(g, handler, road);
+  }
+  // Opens the connection of one GNE (a GNE added to the table while the
+  // road runs): whether it was opened; one already open stays as it is.
+  bool Open(const NemgrGne& g, ZetoConnectionHandler* handler, const char* road) {
     std::lock_guard<std::mutex> l(m_lock);
-    for (const NemgrGne& g : GetGneList()) {
-      if (!wanted(g)) continue;
-      if (g.port <= 0 || g.port > 65535) {
-        ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%sGNE %#x has no port: not connected", road, g.gneId);
-        continue;
-      }
-      const int rc = ZetoConnectorMgr::Instance()->Open(g.groupId, g.gneId, g.address, static_cast<uint16_t>(g.port),
-                                                        g.commuProtType, g.ControlPara(), handler);
-      if (rc != 0) {
-        ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%sGNE %#x at %s:%d: connection not opened (%#x)", road, g.gneId,
-                    g.address.c_str(), g.port, static_cast<unsigned>(rc));
-        continue;
-      }
-      m_opened.emplace_back(g.groupId, g.gneId);
+    for (const auto& e : m_opened)
+      if (e.first == g.groupId && e.second == g.gneId) return true;
+    if (g.port <= 0 || g.port > 65535) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%sGNE %#x has no port: not connected", road, g.gneId);
+      return false;
     }
+    const int rc = ZetoConnectorMgr::Instance()->Open(g.groupId, g.gneId, g.address, static_cast<uint16_t>(g.port),
+                                                      g.commuProtType, g.ControlPara(), handler);
+    if (rc != 0) {
+      ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%sGNE %#x at %s:%d: connection not opened (%#x)", road, g.gneId,
+                  g.address.c_str(), g.port, static_cast<unsigned>(rc));
+      return false;
+    }
+    m_opened.emplace_back(g.groupId, g.gneId);
+    return true;
+  }
+  // Closes the connection of one GNE this road opened: whether there was one.
+  bool Close(unsigned long group, unsigned long gne) {
+    std::lock_guard<std::mutex> l(m_lock);
+    for (auto it = m_opened.begin(); it != m_opened.end(); ++it)
+      if (it->first == group && it->second == gne) {
+        ZetoConnectorMgr::Instance()->Close(group, gne);
+        m_opened.erase(it);
+        return true;
+      }
+    return false;
   }
   // Closes every connection OpenAll opened.
   void CloseAll() {

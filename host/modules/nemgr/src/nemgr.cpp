@@ -20,7 +20,9 @@
 #include "ModuleMgr.h"
 #include "NENotify.h"
 #include "NemgrAdmin.h"
+#include "NemgrMmlRoad.h"
 #include "NemgrModule.h"
+#include "NemgrPlqpRoad.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
 #include "NemgrTl1Road.h"
@@ -326,12 +328,16 @@ class NemgrModule : public ModuleObject {
     // while the subscriptions load.
     if (ZetoGetProcId() != 0 && !m_announcer.joinable()) m_announcer = std::thread(&AnnounceStart);
     nemgr_tl1::Start();
+    nemgr_plqp::Start();
+    nemgr_mml::Start();
     return 0;
   }
   int Fini() override {
     nemgr_qx::Stop();
     Join();
     nemgr_tl1::Stop();
+    nemgr_plqp::Stop();
+    nemgr_mml::Stop();
     return 0;
   }
 
@@ -425,6 +431,8 @@ int AddNe(const NemgrNe& ne) {
     g_nes[ne.neId] = ne;
   }
   nemgr_qx::NeAdded(ne);
+  nemgr_tl1::NeAdded(ne);
+  nemgr_mml::NeAdded(ne);
   NEC::NotifyNECreated(ne.neId);
   return 0;
 }
@@ -456,6 +464,8 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   for (uint32_t id : neIds) g_nes.erase(id);
   l.unlock();
   nemgr_qx::NesRemoved(neIds);
+  nemgr_tl1::NesRemoved(neIds);
+  nemgr_mml::NesRemoved(neIds);
   return 0;
 }
 
@@ -485,7 +495,32 @@ int AddGne(const NemgrGne& gne) {
   p.Set("commuProtType", I(gne.commuProtType));
   p.Set("linkTest", I(gne.linkTest));
   p.Set("recycleTest", I(gne.recycleTest));
-  return Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+  const int rc = Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+  if (rc != 0) return rc;
+  {
+    std::unique_lock<std::shared_mutex> l(g_lock);
+    g_gnes.push_back(gne);
+  }
+  nemgr_tl1::GneAdded(gne);
+  return 0;
+}
+
+int DeleteGne(uint32_t groupId, uint32_t gneId) {
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  p.Set("groupID", I(groupId));
+  p.Set("gneID", I(gneId));
+  const dao::CExecStatus st = s.Delete("NemgrDAO::DeleteGne__ExecSql", p);
+  const int rc = Code(st, "deleting a GNE");
+  if (rc != 0) return rc;
+  if (st.GetAffectedRows() == 0) return ERR_NO_SUCH_GNE;
+  {
+    std::unique_lock<std::shared_mutex> l(g_lock);
+    for (auto it = g_gnes.begin(); it != g_gnes.end();)
+      it = it->groupId == groupId && it->gneId == gneId ? g_gnes.erase(it) : it + 1;
+  }
+  nemgr_tl1::GneRemoved(groupId, gneId);
+  return 0;
 }
 
 void SetNeLogin(uint32_t neId, bool login) { StoreLogin(neId, login); }

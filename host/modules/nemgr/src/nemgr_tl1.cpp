@@ -91,6 +91,11 @@ void OnConnected(ZetoConnector& c) {
 
 void OnDisconnected(ZetoConnector& c) {
   if (!g_running) return;
+  // A GNE deleted from the table is closed, not waited for.
+  bool inTable = false;
+  for (const NemgrGne& g : nemgr::GetGneList())
+    inTable = inTable || (g.groupId == c.GetGroupID() && g.gneId == c.GetTargetID());
+  if (!inTable) return;
   ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "TL1 GNE %#lx of group %lu lost: its NEs wait for it to come back",
               c.GetTargetID(), c.GetGroupID());
 }
@@ -417,6 +422,44 @@ void Stop() {
   TEAsn1Message::UnregisterClassAdapter(kClass, &Tl1Adapter());
   Reports().Clear();
   g_links.CloseAll();
+}
+
+void NeAdded(const NemgrNe& ne) {
+  if (!g_running || ne.protocolType != TL1_NE_TYPE) return;
+  // An NE without a GNE of its own is a GNE itself.
+  const unsigned long gne = ne.gneId != 0 ? ne.gneId : ne.neId;
+  if (ZetoTL1ProtocolAdapter::Instance()->GetHandleByGneid(gne) == -1) {
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered once GNE %#lx is connected", ne.neId, gne);
+    return;
+  }
+  ZetoTL1ProtocolMgr::Instance()->RegisterTL1Commu(ne.neId, gne);
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x added: registered behind GNE %#lx", ne.neId, gne);
+}
+
+void NesRemoved(const std::vector<uint32_t>& neIds) {
+  if (!g_running) return;
+  ZetoTL1ProtocolAdapter* a = ZetoTL1ProtocolAdapter::Instance();
+  for (uint32_t id : neIds) {
+    // Only the NEs the adapter holds: others are no TL1 NEs or wait for
+    // their GNE.
+    if (a->GetGneIdByNeid(id) == 0) continue;
+    ZetoTL1ProtocolMgr::Instance()->UnregisterTL1Commu(id);
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 NE %#x removed: unregistered", id);
+  }
+}
+
+void GneAdded(const NemgrGne& gne) {
+  if (!g_running || gne.commuProtType != TL1_GNE_TYPE) return;
+  if (g_links.Open(gne, &Handler(), "TL1 "))
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#x added: connecting to %s:%d", gne.gneId, gne.address.c_str(),
+                gne.port);
+}
+
+void GneRemoved(uint32_t groupId, uint32_t gneId) {
+  if (!g_running || !g_links.Close(groupId, gneId)) return;
+  // The connection's NEs leave the adapter with it.
+  ZetoTL1ProtocolMgr::Instance()->UnregistConnectorReleated(static_cast<int>(groupId), gneId);
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "TL1 GNE %#x of group %u removed: connection closed", gneId, groupId);
 }
 
 }  // namespace nemgr_tl1

@@ -29,6 +29,14 @@ Scenario:
   "0x0102", "result": 4096, "data": "6f6b"}]}}; result 0 (set succeeded,
   the default), 1 (set failed: 14-byte records from "data"), 0x1000 or
   0x1001 (query records), any other word alone.
+- plqp answers by PLQP command code: a packet whose data begins "@SBS" is a
+  PLQP command (32-byte head: "@SBS", four 16-bit fields, the first the
+  code, five 32-bit fields, the first the serial, the second the data
+  length); it is answered with the same head, the data length and the
+  result word (32-bit field 2) of the answer, then its data:
+  {"0x0101": {"result": 0, "data": "6f6b", "from": "9-3", "silent": false}};
+  unknown codes get result 0 and their own data back; "from" answers in the
+  name of another NE.
 The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
 listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
     {"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "hex"}
@@ -97,6 +105,7 @@ class Gne:
         self.nes = {ne_id(n) for n in spec.get("nes", [])} | {self.id}
         self.answers = {int(k, 0): v for k, v in spec.get("answers", {}).items()}
         self.qx4 = {int(k, 0): v for k, v in spec.get("qx4", {}).items()}
+        self.plqp = {int(k, 0): v for k, v in spec.get("plqp", {}).items()}
         self.log = log
         self.silent = False
         self.conns = []
@@ -190,6 +199,9 @@ class Gne:
             self.log.write(gne=self.name, event="recycle", ne=dst)
             self.send(conn, packet(0, dst, 2))
             return
+        if data[:4] == b"@SBS":
+            self.on_plqp(conn, dst, data)
+            return
         if ptype != 0 or len(data) < 4:
             return
         ack, ftype, number = struct.unpack(">BBH", data[:4])
@@ -246,6 +258,23 @@ class Gne:
                 stream = version + struct.pack(">IHHI", serial, ctrl, code, len(payload) + 2) + \
                     struct.pack(">H", result) + payload + b"\x00"
                 self.send_message(conn, ne, stream, answer.get("order"))
+
+    def on_plqp(self, conn, ne, data):
+        if ne not in self.nes or len(data) < 32:
+            self.log.write(gne=self.name, event="plqp-dropped", ne=ne, length=len(data))
+            return
+        shorts = list(struct.unpack(">4H", data[4:12]))
+        longs = list(struct.unpack(">5I", data[12:32]))
+        code, serial = shorts[0], longs[0]
+        payload = data[32:32 + longs[1]]
+        self.log.write(gne=self.name, event="plqp", ne=ne, code=code, serial=serial, data=payload.hex())
+        answer = self.plqp.get(code, {})
+        if answer.get("silent"):
+            return
+        out = bytes.fromhex(answer["data"]) if "data" in answer else payload
+        longs[1], longs[2] = len(out), int(answer.get("result", 0))
+        src = ne_id(answer["from"]) if "from" in answer else ne
+        self.send(conn, packet(0, src, 0, b"@SBS" + struct.pack(">4H5I", *shorts, *longs) + out))
 
     def on_qx4(self, conn, ne, message, number):
         if len(message) < 18:

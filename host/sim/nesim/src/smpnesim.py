@@ -151,7 +151,7 @@ class Peer:
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 0, len(body), 0) + body, REPORT)
                 self.send(dst, gne, 5, 4, struct.pack(">IIHHB3x", 0, d, 1, 0, 0), REPORT)
             else:
-                self.log.write(event="mml", type=ptype)
+                self.log.write(event="mml", type=ptype, dst=d, src=s)
         elif protocol in (2, 3) and len(data) >= 16:
             self.on_qx(dst, gne, protocol, data)
         elif protocol == 4 and len(data) >= 16:

@@ -2,11 +2,15 @@
 #include "tl1msg.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "TEAsyncIOMgr.h"
+#include "VUDOEmsUtilAgent.h"
+#include "VUDOMitLockErrMgr.h"
 #include "lyrexadapter_module.h"
 #include "lyrexadaptertrace.h"
+#include "qxthreadinfo.h"
 #include "tl1protocolmgr.h"
 #include "tl1tool.h"
 
@@ -195,6 +199,31 @@ void ZetoTL1ResponseMsg::setATAG(const std::vector<char*>& atags) {
 
 // ---- framework message ----
 
+namespace {
+
+std::string HexText(uint64_t v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%#llx", static_cast<unsigned long long>(v));
+  return b;
+}
+
+// What the thread handing a TL1 answer or report to its adapter registers
+// while MsgHandleMode is 0: the source's class, and of the first NE message
+// its logical NE id, command code and serial, and the NE message count.
+VUDO_EMSUTIL_AGENT::Info Tl1ThreadInfo(const std::string& srcClass, ZetoTL1NeMsg* first, size_t size, bool report) {
+  VUDO_EMSUTIL_AGENT::Info info = {{"SrcMessaage", srcClass}};
+  if (first != nullptr) {
+    info["NeId"] = HexText(first->getNEID(0));
+    info["CommandKey"] = first->getCmdCode();
+    info["Serial"] = HexText(first->getSerial());
+    info["Size"] = std::to_string(size);
+  }
+  if (report) info["Report"] = "0";
+  return info;
+}
+
+}  // namespace
+
 ZetoTL1Msg::ZetoTL1Msg()
     : TEMessage(ZetoTL1ProtocolAdapter::Instance(), REQUEST, 60),
       m_vctMsg(new ZetoTL1NeMsgVct()),
@@ -275,6 +304,16 @@ int ZetoTL1Msg::HandleMessage() {
     case REPORT:
       return HandleReport();
     case REQUEST:
+      if (LyrexAdapter::IsThreadInfoMode() && !m_vctMsg->empty() && m_vctMsg->front() != nullptr &&
+          VUDO_EMSUTIL_AGENT::IsEmsThreadReport(static_cast<unsigned long>(m_creator))) {
+        ZetoTL1NeMsg* first = m_vctMsg->front();
+        LyrexAdapterTrace(1,
+                          "ZetoTL1Msg::HandleMessage ReverseQuery SrcMessage=%s NeId=%#x CommandKey=%s Serial=%#x "
+                          "Size=%d\n",
+                          LyrexAdapter::MessageClassName(this).c_str(), static_cast<unsigned>(first->getNEID(0)),
+                          first->getCmdCode().c_str(), static_cast<unsigned>(first->getSerial()),
+                          static_cast<int>(GetCommandCount()));
+      }
       return a != nullptr ? a->HandleMessage(this) : ZETO_ADAPTER_NO_CONNECTION;
     default:
       ZetoTool::ZetoTl1Print(" Message type error : %d \n", GetType());
@@ -293,9 +332,24 @@ int ZetoTL1Msg::HandleResponse() {
     delete info->m_pSinkMessage;
     info->m_pSinkMessage = nullptr;
   }
+  const std::string srcClass = LyrexAdapter::MessageClassName(info->m_pSourceMessage);
+  char where[64];
+  std::snprintf(where, sizeof where, "%p", static_cast<void*>(info->m_pSourceMessage));
+  VUDO_util::TEMitLockErrMgr::Instance()->InsertThrIDandInfo(
+      "ZetoTL1Msg::HandleResponse, HandleResponse, SRC:" + std::string(where) + "," + srcClass);
   const auto start = std::chrono::steady_clock::now();
   // The source's adapter gets this message; the last answer wakes the task.
-  const int r = DeliverResponse(m_lastSink, this, true);
+  // With MsgHandleMode 0 the adapter runs with the map lock released, the
+  // source write-locked and out of the time-out's reach, and the thread's
+  // information registered.
+  int r;
+  if (LyrexAdapter::IsThreadInfoMode()) {
+    TEEmsThreadInfoGuard ti(
+        Tl1ThreadInfo(srcClass, m_vctMsg->empty() ? nullptr : m_vctMsg->front(), m_vctMsg->size(), false));
+    r = DeliverResponseUnlocked(m_lastSink, this, true);
+  } else {
+    r = DeliverResponse(m_lastSink, this, true);
+  }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   if (cost >= 5000) {
@@ -304,6 +358,7 @@ int ZetoTL1Msg::HandleResponse() {
                       cost, first != nullptr ? static_cast<unsigned>(first->getNEID(1)) : 0u,
                       first != nullptr ? first->getCmdCode().c_str() : "", static_cast<int>(m_vctMsg->size()));
   }
+  VUDO_util::TEMitLockErrMgr::Instance()->EraseThrIDandInfo();
   return r;
 }
 
@@ -331,7 +386,13 @@ int ZetoTL1Msg::HandleReport() {
     return 0;
   }
   const auto start = std::chrono::steady_clock::now();
-  const int r = adapter->HandleReport(this);
+  int r;
+  if (LyrexAdapter::IsThreadInfoMode()) {
+    TEEmsThreadInfoGuard ti(Tl1ThreadInfo(LyrexAdapter::MessageClassName(this), ne, m_vctMsg->size(), true));
+    r = adapter->HandleReport(this);
+  } else {
+    r = adapter->HandleReport(this);
+  }
   const long cost = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   if (cost >= 5000)
