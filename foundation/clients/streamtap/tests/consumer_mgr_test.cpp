@@ -142,7 +142,7 @@ void HostSink(int level, const char* component, const char* text) {
 }
 
 // A deployment without a "kafka" section: the manager says once, as a
-// warning, that Kafka is off, and starts no consumer that would retry.
+// warning, that Kafka is off; its threads end at once, no consumer retries.
 TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
   tolva_test::TempDir dir;
   const std::string deploy = dir.File("deploy.json");
@@ -154,13 +154,13 @@ TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
   ZetoHostLogSetSink(&HostSink);
   TNKafkaConsumerMgr::RegisterGroupName("g-off");
   TNKafkaConsumerMgr::Register("t", std::make_shared<Recorder>("n"));
-  TNKafkaConsumerMgr::Start();
-  TNKafkaConsumerMgr::Start();
-  // Well past the retry pause of a failing consumer.
-  for (int i = 0; i < 5; ++i) {
-    clock.Advance(std::chrono::seconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (size_t start = 1; start <= 2; ++start) {
+    TNKafkaConsumerMgr::Start();
+    ASSERT_TRUE(AdvanceUntil(
+        clock, [&] { return lines.Count("cur thread exit") == start; }, 30))
+        << lines.Matching("TNKafkaConsumerMgr");
   }
+  ACE_Thread_Manager::instance()->wait();
   ZetoHostLogSetSink(nullptr);
   zeto::SetClock(nullptr);
   std::vector<std::string> host;
@@ -172,9 +172,8 @@ TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
   EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: Kafka is off: the deployment file names no \"kafka\" "
                                               "\"bootstrap.servers\"; group g-off does not consume its 1 topics",
             host[0]);
-  EXPECT_EQ(0u, lines.Count("thread start"));
+  EXPECT_EQ(2u, lines.Count("Kafka is off"));
   EXPECT_EQ(0u, lines.Count("initConsumer failed"));
-  EXPECT_EQ(0u, lines.Count("already start"));
 }
 
 TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterRestart) {
