@@ -142,12 +142,27 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
        {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
         "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
+  // Each web server with the scheme it serves: the centre's on HTTPS.
+  for (const Process& p : kProcesses) {
+    const std::string scheme = std::string(p.boot) == "mcenter" ? "https" : "http";
+    EXPECT_TRUE(Has(Contents(runOut), std::string(p.boot) + ": web server " + scheme + "://127.0.0.1:" +
+                                          std::to_string(m_ports[p.boot]) + "\n"))
+        << p.boot << "\n" << Contents(runOut);
+  }
+
+  // The installation's tables: every catalogue read once.
+  EXPECT_FALSE(Has(Contents(runOut), "is already defined by")) << Contents(runOut);
 
   // Each reaches its loop.
   for (const Process& p : kProcesses) {
     const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
     EXPECT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << Contents(runOut);
   }
+  // The centre starts without conflicts: one task manager 200, each path
+  // served by one module.
+  const Process centre{"mcenter", 3001};
+  EXPECT_FALSE(Has(Log(centre), "exists already")) << Log(centre);
+  EXPECT_FALSE(Has(Log(centre), "registered already")) << Log(centre);
 
   // A new user with every right and a token.
   const std::string token = m_prefix + "/bin/tolva-token";
@@ -244,6 +259,11 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_TRUE(Has(Contents(m_prefix + "/var/run/tolva-supervise.state"), " missing "));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(1u, Count(Contents(runOut), "started dialpane")) << Contents(runOut);
+
+  // No Kafka in the deployment: the kolna manager said so once, no retries.
+  const Process kolna{"hearth", 3022};
+  EXPECT_EQ(1u, Count(Log(kolna), "Kafka is off")) << Log(kolna);
+  EXPECT_FALSE(Has(Log(kolna), "initConsumer")) << Log(kolna);
 
   // SIGTERM: everything ends within 5 s with status 0, last lines written.
   const auto t0 = std::chrono::steady_clock::now();

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 #include <expat.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -205,10 +207,15 @@ int LoadCatalogueText(const std::string& xml, const std::string& origin, std::st
 }
 
 int LoadCatalogueFile(const std::string& path, std::string& error) {
+  // One file by whatever path it is named ("lib//../lib/sql/x.xml" from a
+  // library beside its plug-in, "lib/sql/x.xml" from a folder scan): known by
+  // its resolved path.
+  char resolved[PATH_MAX];
+  const std::string key = realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
   {
     auto& r = impl_dao::Registry();
     std::shared_lock<std::shared_mutex> lock(r.mutex);
-    if (r.files.count(path) != 0) return 0;
+    if (r.files.count(key) != 0) return 0;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -221,7 +228,7 @@ int LoadCatalogueFile(const std::string& path, std::string& error) {
   if (rc == 0) {
     auto& r = impl_dao::Registry();
     std::unique_lock<std::shared_mutex> lock(r.mutex);
-    r.files.insert(path);
+    r.files.insert(key);
   }
   return rc;
 }

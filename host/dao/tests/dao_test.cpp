@@ -1087,6 +1087,28 @@ TEST_P(DaoTest, FrameFormsAndConnectionTables) {
 INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
+// A catalogue file named by several spellings of its path (a library loaded
+// beside a plug-in, a folder scan) is read once: no statement of it is
+// reported as defined twice.
+TEST(DaoCatalogue, OneFileByTwoPathsIsReadOnce) {
+  tolva_test::TempDir dir;
+  ASSERT_EQ(0, std::system(("mkdir -p '" + dir.Path() + "/lib/sql'").c_str()));
+  const std::string file = dir.Path() + "/lib/sql/twice.xml";
+  tolva_test::WriteFile(file, R"(<udao><statement name="TwiceDAO::One__ExecSql">select 1</statement></udao>)");
+  {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLines.clear();
+  }
+  ZetoHostLogSetSink(&CaptureLog);
+  std::string error;
+  for (const std::string& path : {file, dir.Path() + "//lib/../lib/sql/twice.xml", dir.Path() + "/lib/./sql//twice.xml"})
+    EXPECT_EQ(0, dao::LoadCatalogueFile(path, error)) << path << ": " << error;
+  ZetoHostLogSetSink(nullptr);
+  EXPECT_TRUE(dao::HasStatement("TwiceDAO::One__ExecSql"));
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  for (const std::string& l : g_logLines) EXPECT_EQ(std::string::npos, l.find("TwiceDAO")) << l;
+}
+
 class Environment : public ::testing::Environment {
  public:
   void TearDown() override {

@@ -10,6 +10,8 @@
 // file) or "<database> <statement name>"; "#" starts a comment line.
 // Status 0 when every statement ran, 1 when one failed, 2 on bad usage.
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (sqlDir.empty()) sqlDir = root + "lib/sql";
+  // The folder by its resolved path, as the libraries' own catalogues are
+  // known: each file is read once however it is reached.
+  char resolved[PATH_MAX];
+  if (realpath(sqlDir.c_str(), resolved) != nullptr) sqlDir = resolved;
   if (DIR* d = opendir(sqlDir.c_str())) {
     while (struct dirent* e = readdir(d)) {
       const std::string n = e->d_name;

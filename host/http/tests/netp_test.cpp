@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,6 +16,7 @@
 #include "NETPHttpMsg.h"
 #include "NETPUrlTable.h"
 #include "TestServer.h"
+#include "ZetoHostLog.h"
 
 namespace {
 
@@ -225,6 +232,99 @@ TEST_F(NetpTest, FailuresAndStatusesMapToResultCodes) {
   // A response never sent counts as a failure.
   NETP::SendHttpMsgRspStruct fresh;
   EXPECT_EQ(0x41032196u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(fresh.result), 0x41032196));
+}
+
+// A peer that answers every connection with plain text: https to it fails
+// in the handshake.
+class PlainPeer {
+ public:
+  PlainPeer() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] {
+      for (;;) {
+        int c = ::accept(m_fd, nullptr, nullptr);
+        if (c < 0 || m_stop) {
+          if (c >= 0) ::close(c);
+          return;
+        }
+        const char text[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        ssize_t n = ::write(c, text, sizeof text - 1);
+        (void)n;
+        ::shutdown(c, SHUT_RDWR);
+        ::close(c);
+      }
+    });
+  }
+  ~PlainPeer() {
+    m_stop = true;
+    ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_fd);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// Failed exchanges hold on to nothing: a failed client goes with its
+// transfer handle and TLS state, and the pool keeps only clients that got an
+// answer. Heap in use on this thread after a warm-up, for refused http and
+// https and a failed handshake, through the pool and through a client made
+// for each exchange (as the REST helpers of the services do).
+TEST_F(NetpTest, FailedExchangesKeepNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator: its leak check covers this build";
+#else
+  PlainPeer peer;
+  ASSERT_GT(peer.Port(), 0);
+  const int closed = tolva_test::FreePort();
+  const std::vector<std::string> urls = {"http://127.0.0.1:" + std::to_string(closed) + "/rest/x",
+                                         "https://127.0.0.1:" + std::to_string(closed) + "/rest/x",
+                                         "https://127.0.0.1:" + std::to_string(peer.Port()) + "/rest/x"};
+  const int level = ZetoHostLogGetLevel();
+  ZetoHostLogSetLevel(ZETO_HLOG_FATAL);  // one warning per failure otherwise
+  auto rounds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      for (const std::string& url : urls) {
+        NETP::SendHttpMsgReqStruct req("PUT", "failing", 5);
+        req.strURL = url;
+        NETP::SendHttpMsgRspStruct rsp;
+        EXPECT_FALSE(HttpResultIsSuccess(NETP::DirectSendTheHttpMsg(req, rsp))) << url;
+        CHttpClient client;
+        client.setDomain("127.0.0.1");
+        client.setPort(std::atoi(url.substr(url.rfind(':') + 1).c_str()));
+        client.setScheme(url.substr(0, url.find(':')));
+        client.setSSLSupport();
+        client.setConnectTimeout(5);
+        client.setRequestTimeout(5);
+        CHttpRequest request;
+        request.setVerb(HTTP_OPERATION_PUT);
+        request.setUrlPath("/rest/x");
+        CHttpResponse response;
+        EXPECT_FALSE(HttpResultIsSuccess(client.synSendRequest(request, response, true))) << url;
+      }
+    }
+  };
+  rounds(20);
+  const size_t before = mallinfo2().uordblks;
+  rounds(100);
+  const size_t after = mallinfo2().uordblks;
+  ZetoHostLogSetLevel(level);
+  // 600 failed exchanges: a leak of even 100 bytes each would show.
+  EXPECT_LT(after, before + 48 * 1024) << before << " -> " << after;
+#endif
 }
 
 TEST(NetpResultCodes, TransferResultsToCodes) {

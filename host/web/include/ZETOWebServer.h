@@ -41,6 +41,9 @@ class ZETOWebServer {
   // the factory from now on, whatever the result, and deletes it in Destroy;
   // one factory may serve several paths. Works before and after start().
   int regURI(const std::string& path, HandlerFactory* factory);
+  // Whether this very path is registered (a trailing "/" ignored), so that a
+  // module can leave a path another module of the process serves.
+  bool hasURI(const std::string& path) const;
 
   // Starts listening. Idempotent: once started, further calls return 0.
   // After a failure a later call tries again.

@@ -870,6 +870,11 @@ int ZETOWebServer::start() {
   return ZETOWEB_OK;
 }
 
+bool ZETOWebServer::hasURI(const std::string& path) const {
+  std::shared_lock<std::shared_mutex> lock(m_impl->core.routeMutex);
+  return m_impl->core.routes.count(RouteKey(path)) != 0;
+}
+
 int ZETOWebServer::GetPort() const { return m_impl->port; }
 
 void ZETOHttpUtils::GlobalWebServiceFini() {

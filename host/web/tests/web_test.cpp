@@ -314,6 +314,10 @@ TEST_F(WebServerTest, RegistrationResultsAndRestartRules) {
   EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("rest/x", new EchoFactory("x")));
   EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("/rest/x?y", new EchoFactory("x")));
   EXPECT_EQ(ZETOWEB_ERR_PARAM, m_server->regURI("/rest/x y", new EchoFactory("x")));
+  EXPECT_TRUE(m_server->hasURI("/rest/a"));
+  EXPECT_TRUE(m_server->hasURI("/rest/a/"));
+  EXPECT_FALSE(m_server->hasURI("/rest"));  // served below, not registered
+  EXPECT_FALSE(m_server->hasURI("/rest/a/c"));
   EXPECT_EQ(ZETOWEB_ERR_DUPLICATE, m_server->regURI("/rest/a/", new EchoFactory("again")));
   EXPECT_EQ("a", Get("/rest/a").json["route"].asString());  // the first registration stays
 

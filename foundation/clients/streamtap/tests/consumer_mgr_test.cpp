@@ -15,6 +15,7 @@
 #include "TNKafkaConsumerMgr.h"
 #include "TestSupport.h"
 #include "ZetoClock.h"
+#include "ZetoHostLog.h"
 
 using namespace RivudUduraKafkaAdapter;
 
@@ -131,6 +132,48 @@ TEST(KafkaConsumerMgr, StartRefusesWithoutGroupOrHandlerAndRegisterKeepsTheLastH
   TNKafkaConsumerMgr::Register("t", second);
   EXPECT_EQ(second.get(), TNKafkaConsumerMgr::GetHandlerByTopic("t"));
   EXPECT_EQ(1, first.use_count());
+}
+
+std::mutex g_hostMutex;
+std::vector<std::string> g_hostLines;
+void HostSink(int level, const char* component, const char* text) {
+  std::lock_guard<std::mutex> lock(g_hostMutex);
+  g_hostLines.push_back(std::to_string(level) + " " + component + ": " + text);
+}
+
+// A deployment without a "kafka" section: the manager says once, as a
+// warning, that Kafka is off; its threads end at once, no consumer retries.
+TEST(KafkaConsumerMgr, WithoutBrokersKafkaIsOffSaidOnceAndNothingRetries) {
+  tolva_test::TempDir dir;
+  const std::string deploy = dir.File("deploy.json");
+  tolva_test::WriteFile(deploy, R"({"web": {"port": 0}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Lines lines;
+  ZetoHostLogSetSink(&HostSink);
+  TNKafkaConsumerMgr::RegisterGroupName("g-off");
+  TNKafkaConsumerMgr::Register("t", std::make_shared<Recorder>("n"));
+  for (size_t start = 1; start <= 2; ++start) {
+    TNKafkaConsumerMgr::Start();
+    ASSERT_TRUE(AdvanceUntil(
+        clock, [&] { return lines.Count("cur thread exit") == start; }, 30))
+        << lines.Matching("TNKafkaConsumerMgr");
+  }
+  ACE_Thread_Manager::instance()->wait();
+  ZetoHostLogSetSink(nullptr);
+  zeto::SetClock(nullptr);
+  std::vector<std::string> host;
+  {
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    host.swap(g_hostLines);
+  }
+  ASSERT_EQ(1u, host.size()) << ::testing::PrintToString(host);
+  EXPECT_EQ(std::to_string(ZETO_HLOG_WARN) + " kafka: Kafka is off: the deployment file names no \"kafka\" "
+                                              "\"bootstrap.servers\"; group g-off does not consume its 1 topics",
+            host[0]);
+  EXPECT_EQ(2u, lines.Count("Kafka is off"));
+  EXPECT_EQ(0u, lines.Count("initConsumer failed"));
 }
 
 TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterRestart) {

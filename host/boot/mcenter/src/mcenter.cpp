@@ -1,5 +1,5 @@
 // The management-centre host process (3001): logging, the message transport,
-// task managers 200 and 1, the frame services, reliable events on "MCDB", the
+// task manager 1, the frame services (with task manager 200), reliable events on "MCDB", the
 // web server and the centre's modules, then the main loop until StopService
 // and an orderly teardown (status 0).
 //
@@ -42,8 +42,11 @@ struct TaskMgrRow {
   uint8_t id;
   int threads;
 };
-// Commands of the centre's modules run on 200; the key service on 1.
-const TaskMgrRow kTaskMgrs[] = {{200, 16}, {1, 4}};
+// The key service runs on 1. Commands of the centre's modules run on 200,
+// the frame's own task manager: Plinth::Init makes it, sized by the network
+// scale, as in every process (a second 200 made here would be refused).
+const TaskMgrRow kTaskMgrs[] = {{1, 4}};
+constexpr uint8_t kFrameTaskMgr = 200;
 
 [[noreturn]] void Fatal(const std::string& why) {
   VUDO_util::TETrace("%s", why.c_str());
@@ -91,6 +94,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
     if (app->TMInsertTaskMgr(mgr, false) != 0) Fatal("task manager " + std::to_string(row.id) + " cannot start");
   }
   Plinth::Init();
+  if (app->FindTaskMgrByID(kFrameTaskMgr) == nullptr) Fatal("task manager 200 cannot start");
   Plinth::SetFlag(1);
 
   VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();

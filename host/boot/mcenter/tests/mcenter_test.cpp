@@ -101,6 +101,9 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
       << out;
   ASSERT_TRUE(m.Start()) << Contents(m.out);
   EXPECT_NE(std::string::npos, Contents(m.out).find("running with 6 modules")) << Contents(m.out);
+  // One task manager 200 (the frame's) and each path registered by one module.
+  EXPECT_EQ(std::string::npos, Contents(m.out).find("exists already")) << Contents(m.out);
+  EXPECT_EQ(std::string::npos, Contents(m.out).find("registered already")) << Contents(m.out);
 
   // dromin serves the subscriptions now, from mcconf's table.
   std::string body;

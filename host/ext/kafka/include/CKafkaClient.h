@@ -63,6 +63,10 @@ class CKafkaClient {
   // -1 when nothing is committed. Needs a consumer.
   int committed(const std::string& topic, int partition, int64_t& nextOffset, int timeoutMs);
   bool isOpen() const;
+  // Whether a broker is named: "bootstrap.servers" of the settings, or of
+  // the deployment file when the settings are empty. Without one,
+  // initConsumer fails with KAFKA_ERR_CONFIG.
+  bool hasBrokers() const;
 
  private:
   struct Impl;

@@ -80,13 +80,11 @@ bool CKafkaClient::isOpen() const {
   return m_impl->rk != nullptr;
 }
 
-int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
-  auto group = conf.find("group.id");
-  if (group == conf.end() || group->second.empty()) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "initConsumer: no group.id given");
-    return KAFKA_ERR_CONFIG;
-  }
-  std::map<std::string, std::string> all = m_impl->settings;
+namespace {
+
+// The client's own settings, else those of the deployment file.
+std::map<std::string, std::string> EffectiveSettings(const std::map<std::string, std::string>& own) {
+  std::map<std::string, std::string> all = own;
   if (all.empty()) {
     ZETOcommon::SysConfReader* cfg = ZETOcommon::SysConfReader::Instance();
     for (const char* key : kDeployKeys) {
@@ -94,6 +92,24 @@ int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
       if (!v.empty()) all[key] = v;
     }
   }
+  return all;
+}
+
+}  // namespace
+
+bool CKafkaClient::hasBrokers() const {
+  std::map<std::string, std::string> all = EffectiveSettings(m_impl->settings);
+  auto it = all.find("bootstrap.servers");
+  return it != all.end() && !it->second.empty();
+}
+
+int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
+  auto group = conf.find("group.id");
+  if (group == conf.end() || group->second.empty()) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "initConsumer: no group.id given");
+    return KAFKA_ERR_CONFIG;
+  }
+  std::map<std::string, std::string> all = EffectiveSettings(m_impl->settings);
   if (all["bootstrap.servers"].empty()) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "initConsumer: no bootstrap.servers configured");
     return KAFKA_ERR_CONFIG;

@@ -30,6 +30,7 @@ std::vector<Event> FetchSome(CKafkaClient& c, size_t count, int seconds) {
 
 TEST(KafkaClient, RefusesCallsWithoutConsumerAndSettingsWithoutGroup) {
   CKafkaClient c("bootstrap.servers=127.0.0.1:1");
+  EXPECT_TRUE(c.hasBrokers());
   std::string t, p;
   int part = 0;
   int64_t off = 0;
@@ -48,6 +49,8 @@ TEST(KafkaClient, RefusesCallsWithoutConsumerAndSettingsWithoutGroup) {
 
   // No broker configured at all (empty settings, default deployment file).
   CKafkaClient none;
+  EXPECT_FALSE(none.hasBrokers());
+  EXPECT_FALSE(CKafkaClient("client.id=x").hasBrokers());
   EXPECT_EQ(KAFKA_ERR_CONFIG, none.initConsumer({{"group.id", "g"}}));
 }
 

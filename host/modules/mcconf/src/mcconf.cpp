@@ -164,14 +164,15 @@ class SubscriptionFactory : public HandlerFactory {
   Poco::Net::HTTPRequestHandler* CreateHandler() override { return new SubscriptionHandler(); }
 };
 
-// Registers a path unless another module of the process serves it.
-bool Register(ZETOWebServer* web, const char* path, HandlerFactory* factory) {
-  const int rc = web->regURI(path, factory);
-  if (rc == ZETOWEB_ERR_DUPLICATE) {
+// Registers a path unless a module initialised earlier (dromin, from the
+// same tables) serves it already: that one stays and this one is left out.
+template <class Factory>
+bool Register(ZETOWebServer* web, const char* path) {
+  if (web->hasURI(path)) {
     ZetoHostLog(ZETO_HLOG_INFO, kLog, "%s is served by another module of the process", path);
     return true;
   }
-  return rc == ZETOWEB_OK;
+  return web->regURI(path, new Factory()) == ZETOWEB_OK;
 }
 
 class McconfModule : public ns_hostinv::HostModuleObject {
@@ -191,7 +192,7 @@ class McconfModule : public ns_hostinv::HostModuleObject {
     }
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
-    if (!Register(web, kPath, new SubscriptionFactory()) || !Register(web, kUserCfgPath, new UserCfgFactory()))
+    if (!Register<SubscriptionFactory>(web, kPath) || !Register<UserCfgFactory>(web, kUserCfgPath))
       return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }

@@ -13,6 +13,7 @@
 #include "CKafkaClient.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
+#include "ZetoHostLog.h"
 #include "ZetoProcess.h"
 
 namespace RivudUduraKafkaAdapter {
@@ -32,6 +33,7 @@ constexpr int kFetchWait = 3;
 // ACE group of the two threads of the last Start, -1 before the first.
 int g_threadGroup = -1;
 std::mutex g_startMutex;
+bool g_offReported = false;  // under g_startMutex
 
 // Waiters on a manual (test) clock wake when it is advanced.
 std::mutex g_pauseMutex;
@@ -96,6 +98,15 @@ void TNKafkaConsumerMgr::Start() {
     Plinth::Trace("[TNKafkaConsumerMgr::Register] groupName or handler empty error");
     return;
   }
+  // No broker in the deployment: said once, here. The fetch thread then
+  // ends at once instead of retrying a consumer no retry can make.
+  if (!m_objKafkaConsumer.hasBrokers() && !g_offReported) {
+    g_offReported = true;
+    ZetoHostLog(ZETO_HLOG_WARN, "kafka",
+                "Kafka is off: the deployment file names no \"kafka\" \"bootstrap.servers\"; group %s does not "
+                "consume its %d topics",
+                m_subscribeInfo.m_groupName.c_str(), static_cast<int>(m_subscribeInfo.m_handlers.size()));
+  }
   ACE_Thread_Manager* tm = ACE_Thread_Manager::instance();
   // Threads of an earlier Start end on their own after LogoutKafkaConsumer;
   // a new pair must not share the consumer with them.
@@ -130,6 +141,10 @@ void TNKafkaConsumerMgr::Start() {
 void TNKafkaConsumerMgr::LogoutKafkaConsumer() { m_KafkaConsumerRunning.store(false); }
 
 int TNKafkaConsumerMgr::Subscribe(TNKafkaSubscribeInfoInner& info) {
+  if (!m_objKafkaConsumer.hasBrokers()) {
+    Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] no bootstrap.servers configured: Kafka is off");
+    return -1;
+  }
   bool initialised = false;
   while (!ZetoIsExit() && m_KafkaConsumerRunning.load()) {
     std::map<std::string, std::string> conf{{"group.id", info.m_groupName}};
@@ -192,8 +207,10 @@ void* TNKafkaConsumerMgr::FetchConsumerEventLoop(void*) {
   int ret = Subscribe(info);
   if (ret != 0) {
     Plinth::Trace("[TNKafkaConsumerMgr::FetchConsumerEvent] Subscribe failed %d", ret);
-    // A consumer made by a pass that then stopped is released all the same.
+    // A consumer made by a pass that then stopped is released all the same;
+    // without a consumer there is nothing to dispatch either.
     m_objKafkaConsumer.closeConsumer();
+    m_KafkaConsumerRunning.store(false);
     return nullptr;
   }
   FetchEventLoop();
