@@ -37,6 +37,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -83,6 +84,103 @@ class CParamValue {
   std::vector<CDbValue> m_list;
 };
 
+// The named values of a parameter set, in the order they were added. Most
+// statements take a few values: up to four are held in place, without a
+// heap block of their own.
+class CNamedValues {
+ public:
+  using value_type = std::pair<std::string, CParamValue>;
+
+  CNamedValues() = default;
+  CNamedValues(const CNamedValues& o) { CopyFrom(o); }
+  CNamedValues(CNamedValues&& o) noexcept { TakeFrom(o); }
+  CNamedValues& operator=(const CNamedValues& o) {
+    if (this != &o) {
+      Clear();
+      CopyFrom(o);
+    }
+    return *this;
+  }
+  CNamedValues& operator=(CNamedValues&& o) noexcept {
+    if (this != &o) {
+      Clear();
+      ReleaseHeap();
+      TakeFrom(o);
+    }
+    return *this;
+  }
+  ~CNamedValues() {
+    Clear();
+    ReleaseHeap();
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  value_type* begin() { return m_data; }
+  value_type* end() { return m_data + m_size; }
+  const value_type* begin() const { return m_data; }
+  const value_type* end() const { return m_data + m_size; }
+
+  void reserve(size_t n) {
+    if (n > m_cap) Grow(n);
+  }
+  template <class... A>
+  value_type& emplace_back(A&&... args) {
+    if (m_size == m_cap) Grow(2 * m_cap);
+    new (m_data + m_size) value_type(std::forward<A>(args)...);
+    return m_data[m_size++];
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  value_type* Inline() { return reinterpret_cast<value_type*>(m_inline); }
+  void Clear() {
+    for (size_t i = 0; i < m_size; ++i) m_data[i].~value_type();
+    m_size = 0;
+  }
+  void ReleaseHeap() {
+    if (m_data != Inline()) ::operator delete(m_data);
+    m_data = Inline();
+    m_cap = kInline;
+  }
+  void Grow(size_t cap) {
+    auto* d = static_cast<value_type*>(::operator new(cap * sizeof(value_type)));
+    for (size_t i = 0; i < m_size; ++i) {
+      new (d + i) value_type(std::move(m_data[i]));
+      m_data[i].~value_type();
+    }
+    if (m_data != Inline()) ::operator delete(m_data);
+    m_data = d;
+    m_cap = cap;
+  }
+  void CopyFrom(const CNamedValues& o) {
+    reserve(o.m_size);
+    for (const auto& e : o) emplace_back(e);
+  }
+  // Leaves o empty, in its own room.
+  void TakeFrom(CNamedValues& o) noexcept {
+    if (o.m_data == o.Inline()) {
+      for (size_t i = 0; i < o.m_size; ++i) {
+        new (m_data + i) value_type(std::move(o.m_data[i]));
+        o.m_data[i].~value_type();
+      }
+      m_size = o.m_size;
+    } else {
+      m_data = o.m_data;
+      m_cap = o.m_cap;
+      m_size = o.m_size;
+      o.m_data = o.Inline();
+      o.m_cap = kInline;
+    }
+    o.m_size = 0;
+  }
+
+  alignas(value_type) unsigned char m_inline[kInline * sizeof(value_type)];
+  value_type* m_data = reinterpret_cast<value_type*>(m_inline);
+  size_t m_size = 0;
+  size_t m_cap = kInline;
+};
+
 class CParamSet {
  public:
   CParamSet() = default;
@@ -104,7 +202,7 @@ class CParamSet {
   bool HasUnnamed() const { return m_hasUnnamed; }
   // Whether a list value may be among the values.
   bool HasList() const { return m_anyList; }
-  const std::vector<std::pair<std::string, CParamValue>>& Named() const { return m_named; }
+  const CNamedValues& Named() const { return m_named; }
 
   // A record's name and field order, for generated statements.
   void SetRecord(const std::string& className, std::vector<std::string> fields) {
@@ -115,7 +213,7 @@ class CParamSet {
   const std::vector<std::string>& RecordFields() const { return m_recordFields; }
 
  private:
-  std::vector<std::pair<std::string, CParamValue>> m_named;
+  CNamedValues m_named;
   bool m_hasUnnamed = false;
   bool m_anyList = false;
   CParamValue m_unnamed;
