@@ -148,6 +148,9 @@ class CConnection {
     std::shared_ptr<const CParsedText> parsed;
   };
   std::unordered_map<std::string_view, CNamedParse> m_namedCache;
+  // The entry found last: a caller running one statement row after row finds
+  // it again without hashing its name. Reset whenever an entry goes.
+  const CNamedParse* m_lastNamed = nullptr;
   // Tables this connection created with "create temporary table db..t"
   // ("db.t", lower case); they end with the connection.
   std::set<std::string> m_privateTables;
@@ -155,6 +158,7 @@ class CConnection {
   void ForgetConnectionState() {
     m_parseCache.clear();
     m_namedCache.clear();
+    m_lastNamed = nullptr;
     m_privateTables.clear();
   }
 

@@ -115,8 +115,12 @@ class CSessionCore {
     // A broken connection is opened again on the caller's own path, which
     // parses anew.
     if (!m_conn || m_conn->Broken()) return nullptr;
-    auto it = m_conn->m_namedCache.find(name);
-    return it == m_conn->m_namedCache.end() ? nullptr : &it->second;
+    CConnection& c = *m_conn;
+    if (c.m_lastNamed != nullptr && name == *c.m_lastNamed->name) return c.m_lastNamed;
+    auto it = c.m_namedCache.find(name);
+    if (it == c.m_namedCache.end()) return nullptr;
+    c.m_lastNamed = &it->second;
+    return c.m_lastNamed;
   }
   // Parses a catalogue statement's text for this connection and keeps it
   // under its name; null when the connection is not usable (st says why).
@@ -125,6 +129,7 @@ class CSessionCore {
     if (!Ready(st)) return nullptr;
     auto parsed = Parse(def->sql);
     auto& named = m_conn->m_namedCache;
+    m_conn->m_lastNamed = nullptr;
     if (named.size() >= kParseCacheSize) named.clear();
     named.erase(name);
     CConnection::CNamedParse entry{std::make_unique<const std::string>(name), def, parsed};
@@ -185,8 +190,8 @@ class CSessionCore {
         return st;
       }
     }
-    m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
-    NotePrivateTables(*parsed);
+    if (!parsed->createdTemps.empty()) m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
+    if (!parsed->createdPrivate.empty() || !parsed->droppedPrivate.empty()) NotePrivateTables(*parsed);
     return st;
   }
 
@@ -207,6 +212,7 @@ class CSessionCore {
       it = stale ? cache.erase(it) : std::next(it);
     }
     auto& named = m_conn->m_namedCache;
+    m_conn->m_lastNamed = nullptr;
     for (auto it = named.begin(); it != named.end();) {
       bool stale = false;
       for (const auto& k : changed) stale = stale || it->second.parsed->qualifiedRefs.count(k) > 0;

@@ -224,7 +224,9 @@ class CSqliteConnection : public CConnection {
             break;
           case SQLITE_TEXT: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            cell.SetText(p != nullptr ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            // The cell is new: its text is made, not assigned over.
+            cell.SetText(p != nullptr ? std::string(p, n) : std::string());
             break;
           }
           case SQLITE_BLOB: {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -174,9 +175,12 @@ CResultSet::CResultSet(const CResultSet& o) : m_columns(o.m_columns) {
 }
 
 void CResultSet::ClearRows() {
-  for (size_t r = 0; r < m_rows; ++r) {
-    CDbValue* row = const_cast<CDbValue*>(RowCells(r));
-    for (size_t c = 0; c < m_width; ++c) row[c].~CDbValue();
+  size_t left = m_rows;
+  for (size_t b = 0; b < m_blocks.size(); ++b) {
+    const size_t rows = std::min(left, size_t(1) << b);
+    CDbValue* cells = m_blocks[b];
+    for (size_t i = 0, n = rows * m_width; i < n; ++i) cells[i].~CDbValue();
+    left -= rows;
   }
   for (CDbValue* b : m_blocks) ::operator delete(b);
   m_blocks.clear();
