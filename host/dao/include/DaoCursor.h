@@ -126,13 +126,19 @@ class CExecResult {
   // current. The first call makes the first row current.
   bool FetchNextRow() {
     m_nextCol = 0;
+    // The next row right after the current one in its block: row m_row
+    // (from 0) opens a block when m_row + 1 is a power of two.
+    if (m_cur != nullptr && m_row < m_curRows && ((m_row + 1) & m_row) != 0) {
+      m_cur += m_curStride;
+      ++m_row;
+      return true;
+    }
     m_cur = nullptr;
     if (m_set >= m_sets.size()) return false;
     const CResultSet& set = m_sets[m_set];
     if (m_row < set.RowCount()) {
-      m_cur = set.RowCells(m_row);
-      m_curWidth = std::min(set.Width(), set.m_columns.size());
       ++m_row;
+      PointAtRow();
       return true;
     }
     m_row = set.RowCount() + 1;
@@ -177,6 +183,8 @@ class CExecResult {
     const CResultSet& set = m_sets[m_set];
     m_cur = set.RowCells(m_row - 1);
     m_curWidth = std::min(set.Width(), set.m_columns.size());
+    m_curStride = set.Width();
+    m_curRows = set.RowCount();
   }
   void Forget() {
     m_sets.clear();
@@ -191,7 +199,9 @@ class CExecResult {
   size_t m_row = 0;  // 1-based; 0 = before the first row
   size_t m_nextCol = 0;
   const CDbValue* m_cur = nullptr;  // the current row's cells, or none
-  size_t m_curWidth = 0;
+  size_t m_curWidth = 0;            // cells of it that may be read
+  size_t m_curStride = 0;           // cells from one row to the next
+  size_t m_curRows = 0;             // rows of the current result set
   CExecStatus m_status;
 };
 

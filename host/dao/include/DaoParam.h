@@ -40,6 +40,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -68,11 +69,9 @@ class CParamValue {
     return p;
   }
   // A value that stays the caller's: it must outlive every use of this one.
-  static CParamValue Borrowed(const CDbValue& v) {
-    CParamValue p;
-    p.m_borrowed = &v;
-    return p;
-  }
+  static CParamValue Borrowed(const CDbValue& v) { return CParamValue(BorrowTag(), v); }
+  struct BorrowTag {};
+  CParamValue(BorrowTag, const CDbValue& v) : m_borrowed(&v) {}
   bool IsList() const { return m_isList; }
   const CDbValue& Scalar() const { return m_borrowed != nullptr ? *m_borrowed : m_scalar; }
   const std::vector<CDbValue>& Items() const { return m_list; }
@@ -196,9 +195,20 @@ class CParamSet {
     m_anyList = m_anyList || v.IsList();
     m_named.emplace_back(name, std::move(v));
   }
+  // Add for a value that stays the caller's (see CParamValue::Borrowed).
+  void AddBorrowed(const std::string& name, const CDbValue& v) {
+    m_named.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                         std::forward_as_tuple(CParamValue::BorrowTag(), v));
+  }
   void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
-  const CParamValue* Find(const std::string& name) const;
+  const CParamValue* Find(const std::string& name) const {
+    for (const auto& kv : m_named)
+      if (kv.first.size() == name.size() &&
+          std::char_traits<char>::compare(kv.first.data(), name.data(), name.size()) == 0)
+        return &kv.second;
+    return FindNotNamed(name);
+  }
   bool HasUnnamed() const { return m_hasUnnamed; }
   // Whether a list value may be among the values.
   bool HasList() const { return m_anyList; }
@@ -213,6 +223,9 @@ class CParamSet {
   const std::vector<std::string>& RecordFields() const { return m_recordFields; }
 
  private:
+  // Find for a name no value has: a "{member.node}" form, or the unnamed value.
+  const CParamValue* FindNotNamed(const std::string& name) const;
+
   CNamedValues m_named;
   bool m_hasUnnamed = false;
   bool m_anyList = false;
@@ -409,7 +422,7 @@ template <class C, class A>
 CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
   CParamSet p;
   p.Reserve(m.size());
-  for (const auto& kv : m) p.Add(kv.first, CParamValue::Borrowed(kv.second));
+  for (const auto& kv : m) p.AddBorrowed(kv.first, kv.second);
   return p;
 }
 }  // namespace detail

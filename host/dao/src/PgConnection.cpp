@@ -337,7 +337,6 @@ class CPgConnection : public CConnection {
   static void SetCell(dao::CDbValue& cell, PGresult* res, int r, int c, unsigned oid) {
     if (PQgetisnull(res, r, c)) return;
     const char* v = PQgetvalue(res, r, c);
-    int len = PQgetlength(res, r, c);
     switch (oid) {
       case kOidInt2:
       case kOidInt4:
@@ -353,6 +352,7 @@ class CPgConnection : public CConnection {
         cell.SetInt(v[0] == 't' ? 1 : 0);
         return;
       case kOidBytea: {
+        const int len = PQgetlength(res, r, c);
         std::string bytes;
         if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
           for (int i = 2; i + 1 < len; i += 2) bytes += static_cast<char>(Hex(v[i]) * 16 + Hex(v[i + 1]));
@@ -368,7 +368,8 @@ class CPgConnection : public CConnection {
         return;
       }
       default:
-        cell.SetText(v, static_cast<size_t>(len));
+        // The cell is new: its text is made, not assigned over.
+        cell.SetText(std::string(v, static_cast<size_t>(PQgetlength(res, r, c))));
     }
   }
 

@@ -266,9 +266,7 @@ void CParamSet::Set(const std::string& name, CParamValue v) {
   m_named.emplace_back(name, std::move(v));
 }
 
-const CParamValue* CParamSet::Find(const std::string& name) const {
-  for (const auto& kv : m_named)
-    if (kv.first == name) return &kv.second;
+const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {
   // "{member.node}": the member's value, a list taken one element per run.
   static const std::string kNode = ".node";
   if (name.size() > kNode.size() && name.compare(name.size() - kNode.size(), kNode.size(), kNode) == 0) {
