@@ -9,6 +9,14 @@
 // ("udao-set"); each select reads a 10000-row table (an int and a text
 // column) to the end.
 // After the run the udao / raw ratios are printed.
+//
+// Each batch and each select pass is a function of its own, so that an
+// instruction count can be taken per row:
+//   valgrind --tool=callgrind --toggle-collect='*Pass*' build/bench/bench_dao
+//       --benchmark_filter=Insert_Udao_Sqlite --benchmark_min_time=0.05
+// then the collected instructions divided by the rows of the passes (calls of
+// the pass function, see callgrind_annotate --tree=caller, times 1000 for an
+// insert batch and 10000 for a select).
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -74,7 +82,9 @@ void Exec(dao::CSqlSession& s, const std::string& sql) {
 }
 
 // Each row's parameters as a map of values, or as a parameter set (the form
-// most callers build).
+// most callers build), both made anew per row; or ("udao-bound") as a map the
+// caller made once and sets the two values of per row: the same work per row
+// as the raw side's binding, so that the ratio is the layer's own cost.
 struct MapRow {
   static std::map<std::string, dao::CDbValue> Make(int id) {
     return {{"id", dao::CDbValue::Int(id)}, {"name", dao::CDbValue::Text("name-" + std::to_string(id))}};
@@ -89,6 +99,29 @@ struct SetRow {
   }
 };
 
+// One batch of kBatch rows in one transaction; the first failure, or OK.
+struct BoundRow {
+  static const std::map<std::string, dao::CDbValue>& Make(int id) {
+    static std::map<std::string, dao::CDbValue> row{{"id", dao::CDbValue()}, {"name", dao::CDbValue()}};
+    static dao::CDbValue& idValue = row["id"];
+    static dao::CDbValue& nameValue = row["name"];
+    idValue.SetInt(id);
+    nameValue.SetText("name-" + std::to_string(id));
+    return row;
+  }
+};
+
+template <class Row>
+__attribute__((noinline)) dao::CExecStatus UdaoInsertPass(int& id) {
+  dao::CSqlSession s;
+  s.BeginTransaction();
+  for (int i = 0; i < kBatch; ++i, ++id) {
+    dao::CExecStatus st = s.Insert("BenchDAO::Insert__ExecSql", Row::Make(id));
+    if (!st.IsOK()) return st;
+  }
+  return s.Commit();
+}
+
 template <class Row>
 void UdaoInsert(benchmark::State& state, const std::string& conf, const char* name) {
   if (!UseConf(state, conf)) return;
@@ -100,16 +133,11 @@ void UdaoInsert(benchmark::State& state, const std::string& conf, const char* na
   int id = 0;
   tolva_bench::Rate rate(name);
   for (auto _ : state) {
-    dao::CSqlSession s;
-    s.BeginTransaction();
-    for (int i = 0; i < kBatch; ++i, ++id) {
-      dao::CExecStatus st = s.Insert("BenchDAO::Insert__ExecSql", Row::Make(id));
-      if (!st.IsOK()) {
-        state.SkipWithError(st.GetErrMsg().c_str());
-        return;
-      }
+    dao::CExecStatus st = UdaoInsertPass<Row>(id);
+    if (!st.IsOK()) {
+      state.SkipWithError(st.GetErrMsg().c_str());
+      return;
     }
-    s.Commit();
   }
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
 }
@@ -130,25 +158,32 @@ void UdaoFill(const std::string& conf) {
   s.Insert("BenchDAO::Insert__ExecSql", p);
 }
 
+// One select read to the end: rows and sum grow by what it read.
+__attribute__((noinline)) dao::CExecStatus UdaoSelectPass(int64_t& rows, int64_t& sum) {
+  dao::CSqlSession s;
+  dao::CCursorTable c;
+  dao::CExecStatus st = s.Select("BenchDAO::SelectAll__ExecSql", dao::no_param, c);
+  if (!st.IsOK()) return st;
+  while (c.FetchNextRow()) {
+    int id;
+    std::string n;
+    c >> id >> n;
+    sum += id + static_cast<int64_t>(n.size());
+    ++rows;
+  }
+  return st;
+}
+
 void UdaoSelect(benchmark::State& state, const std::string& conf, const char* name) {
   if (!UseConf(state, conf)) return;
   UdaoFill(conf);
   int64_t rows = 0, sum = 0;
   tolva_bench::Rate rate(name);
   for (auto _ : state) {
-    dao::CSqlSession s;
-    dao::CCursorTable c;
-    dao::CExecStatus st = s.Select("BenchDAO::SelectAll__ExecSql", dao::no_param, c);
+    dao::CExecStatus st = UdaoSelectPass(rows, sum);
     if (!st.IsOK()) {
       state.SkipWithError(st.GetErrMsg().c_str());
       return;
-    }
-    while (c.FetchNextRow()) {
-      int id;
-      std::string n;
-      c >> id >> n;
-      sum += id + static_cast<int64_t>(n.size());
-      ++rows;
     }
   }
   benchmark::DoNotOptimize(sum);
@@ -161,6 +196,9 @@ void BM_Insert_Udao_Sqlite(benchmark::State& state) {
 void BM_Insert_UdaoSet_Sqlite(benchmark::State& state) {
   UdaoInsert<SetRow>(state, g_bench.sqliteConf, "insert udao-set sqlite");
 }
+void BM_Insert_UdaoBound_Sqlite(benchmark::State& state) {
+  UdaoInsert<BoundRow>(state, g_bench.sqliteConf, "insert udao-bound sqlite");
+}
 void BM_Select_Udao_Sqlite(benchmark::State& state) { UdaoSelect(state, g_bench.sqliteConf, "select udao sqlite"); }
 void BM_Insert_Udao_Postgres(benchmark::State& state) {
   UdaoInsert<MapRow>(state, g_bench.pgConf, "insert udao postgresql");
@@ -168,20 +206,42 @@ void BM_Insert_Udao_Postgres(benchmark::State& state) {
 void BM_Insert_UdaoSet_Postgres(benchmark::State& state) {
   UdaoInsert<SetRow>(state, g_bench.pgConf, "insert udao-set postgresql");
 }
+void BM_Insert_UdaoBound_Postgres(benchmark::State& state) {
+  UdaoInsert<BoundRow>(state, g_bench.pgConf, "insert udao-bound postgresql");
+}
 void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_bench.pgConf, "select udao postgresql"); }
 
 // ---- raw sqlite3 -------------------------------------------------------------------
 
+// The raw connection is set up like libudao's own (one connection per thread,
+// so no mutex of SQLite's; no memory count, see main), so that the two sides
+// differ only by the layer.
 sqlite3* RawSqliteOpen() {
   sqlite3* db = nullptr;
   std::string dir = g_bench.dir + "/db";
   mkdir(dir.c_str(), 0755);
-  sqlite3_open((dir + "/raw.db").c_str(), &db);
+  sqlite3_open_v2((dir + "/raw.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                  nullptr);
   sqlite3_busy_timeout(db, 30000);
   sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "drop table if exists tBench; create table tBench (id int, name varchar(64))", nullptr, nullptr,
                nullptr);
   return db;
+}
+
+// One batch of kBatch rows in one transaction; false when a row failed.
+__attribute__((noinline)) bool RawSqliteInsertPass(sqlite3* db, sqlite3_stmt* st, int& id) {
+  bool ok = true;
+  sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+  for (int i = 0; i < kBatch; ++i, ++id) {
+    std::string name = "name-" + std::to_string(id);
+    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) ok = false;
+    sqlite3_reset(st);
+  }
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  return ok;
 }
 
 void BM_Insert_Raw_Sqlite(benchmark::State& state) {
@@ -191,19 +251,21 @@ void BM_Insert_Raw_Sqlite(benchmark::State& state) {
   int id = 0;
   tolva_bench::Rate rate("insert raw sqlite");
   for (auto _ : state) {
-    sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kBatch; ++i, ++id) {
-      std::string name = "name-" + std::to_string(id);
-      sqlite3_bind_int64(st, 1, id);
-      sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-      if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-      sqlite3_reset(st);
-    }
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    if (!RawSqliteInsertPass(db, st, id)) state.SkipWithError(sqlite3_errmsg(db));
   }
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+__attribute__((noinline)) void RawSqliteSelectPass(sqlite3_stmt* st, int64_t& rows, int64_t& sum) {
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    int id = sqlite3_column_int(st, 0);
+    std::string n(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+    sum += id + static_cast<int64_t>(n.size());
+    ++rows;
+  }
+  sqlite3_reset(st);
 }
 
 void BM_Select_Raw_Sqlite(benchmark::State& state) {
@@ -224,15 +286,7 @@ void BM_Select_Raw_Sqlite(benchmark::State& state) {
   sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
   int64_t rows = 0, sum = 0;
   tolva_bench::Rate rate("select raw sqlite");
-  for (auto _ : state) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      int id = sqlite3_column_int(st, 0);
-      std::string n(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
-      sum += id + static_cast<int64_t>(n.size());
-      ++rows;
-    }
-    sqlite3_reset(st);
-  }
+  for (auto _ : state) RawSqliteSelectPass(st, rows, sum);
   benchmark::DoNotOptimize(sum);
   rate.Done(state, rows);
   sqlite3_finalize(st);
@@ -260,19 +314,36 @@ bool PgInsert(PGconn* c, int id) {
   return ok;
 }
 
+__attribute__((noinline)) bool RawPgInsertPass(PGconn* c, int& id) {
+  bool ok = true;
+  tolva_bench::PgExec(c, "begin");
+  for (int i = 0; i < kBatch; ++i, ++id) ok = PgInsert(c, id) && ok;
+  tolva_bench::PgExec(c, "commit");
+  return ok;
+}
+
 void BM_Insert_Raw_Postgres(benchmark::State& state) {
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
   int id = 0;
   tolva_bench::Rate rate("insert raw postgresql");
   for (auto _ : state) {
-    tolva_bench::PgExec(c, "begin");
-    for (int i = 0; i < kBatch; ++i, ++id)
-      if (!PgInsert(c, id)) state.SkipWithError(PQerrorMessage(c));
-    tolva_bench::PgExec(c, "commit");
+    if (!RawPgInsertPass(c, id)) state.SkipWithError(PQerrorMessage(c));
   }
   rate.Done(state, static_cast<int64_t>(state.iterations()) * kBatch);
   PQfinish(c);
+}
+
+__attribute__((noinline)) void RawPgSelectPass(PGconn* c, int64_t& rows, int64_t& sum) {
+  PGresult* r = PQexecParams(c, "select id, name from public.tbench_raw", 0, nullptr, nullptr, nullptr, nullptr, 0);
+  int n = PQntuples(r);
+  for (int i = 0; i < n; ++i) {
+    int id = atoi(PQgetvalue(r, i, 0));
+    std::string name(PQgetvalue(r, i, 1), PQgetlength(r, i, 1));
+    sum += id + static_cast<int64_t>(name.size());
+    ++rows;
+  }
+  PQclear(r);
 }
 
 void BM_Select_Raw_Postgres(benchmark::State& state) {
@@ -282,17 +353,7 @@ void BM_Select_Raw_Postgres(benchmark::State& state) {
                              std::to_string(kSelectRows - 1) + ") g");
   int64_t rows = 0, sum = 0;
   tolva_bench::Rate rate("select raw postgresql");
-  for (auto _ : state) {
-    PGresult* r = PQexecParams(c, "select id, name from public.tbench_raw", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    int n = PQntuples(r);
-    for (int i = 0; i < n; ++i) {
-      int id = atoi(PQgetvalue(r, i, 0));
-      std::string name(PQgetvalue(r, i, 1), PQgetlength(r, i, 1));
-      sum += id + static_cast<int64_t>(name.size());
-      ++rows;
-    }
-    PQclear(r);
-  }
+  for (auto _ : state) RawPgSelectPass(c, rows, sum);
   benchmark::DoNotOptimize(sum);
   rate.Done(state, rows);
   PQfinish(c);
@@ -301,11 +362,13 @@ void BM_Select_Raw_Postgres(benchmark::State& state) {
 BENCHMARK(BM_Insert_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoSet_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoBound_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoSet_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoBound_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -313,7 +376,7 @@ void PrintRatios() {
   printf("\nudao / raw (items per second):\n");
   for (const char* what : {"insert", "select"}) {
     for (const char* server : {"sqlite", "postgresql"}) {
-      for (const char* form : {"udao", "udao-set"}) {
+      for (const char* form : {"udao", "udao-set", "udao-bound"}) {
         std::string u = std::string(what) + " " + form + " " + server, r = std::string(what) + " raw " + server;
         if (tolva_bench::Rates().count(u) == 0 || tolva_bench::Rates().count(r) == 0) continue;
         printf("  %-6s %-10s %-8s %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, form, tolva_bench::Rates()[u],
@@ -327,5 +390,9 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   ZetoHostLogSetLevel(ZETO_HLOG_ERROR);
+  // libudao turns SQLite's memory count off when it opens the first
+  // connection of a process, unless SQLite already started: whichever side
+  // ran first would otherwise decide it for both.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   return tolva_bench::RunBenchmarks(argc, argv, Setup, PrintRatios, Teardown);
 }

@@ -3,8 +3,9 @@
 // produced them is gone. A result may hold several result sets (one per
 // statement of a batch or of a stored procedure); reading starts in the first.
 
+#include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,29 +14,131 @@
 
 namespace dao {
 
+// The rows of one result set: the cells of a row side by side, rows in
+// blocks of 1, 2, 4, 8... rows, so that filling never moves a cell already
+// there and a short result takes little room.
 struct CResultSet {
   std::vector<std::string> m_columns;
-  // The cells row after row, m_columns.size() of them a row; a deque, so
-  // that filling never moves the cells already read.
-  std::deque<CDbValue> m_cells;
 
-  size_t RowCount() const { return m_columns.empty() ? 0 : m_cells.size() / m_columns.size(); }
-  const CDbValue& Cell(size_t row, size_t col) const { return m_cells[row * m_columns.size() + col]; }
+  CResultSet() = default;
+  CResultSet(const CResultSet& o);
+  CResultSet(CResultSet&& o) noexcept
+      : m_columns(std::move(o.m_columns)), m_blocks(std::move(o.m_blocks)), m_rows(o.m_rows), m_width(o.m_width) {
+    o.m_blocks.clear();
+    o.m_rows = 0;
+  }
+  CResultSet& operator=(const CResultSet& o) {
+    if (this != &o) {
+      CResultSet copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  CResultSet& operator=(CResultSet&& o) noexcept {
+    if (this != &o) {
+      ClearRows();
+      m_columns = std::move(o.m_columns);
+      m_blocks = std::move(o.m_blocks);
+      m_rows = o.m_rows;
+      m_width = o.m_width;
+      o.m_blocks.clear();
+      o.m_rows = 0;
+    }
+    return *this;
+  }
+  ~CResultSet() { ClearRows(); }
+
+  size_t RowCount() const { return m_rows; }
+  // Cells a row holds.
+  size_t Width() const { return m_width; }
+  // The first of the row's Width() cells; row < RowCount().
+  const CDbValue* RowCells(size_t row) const {
+    const size_t q = row + 1;
+    const unsigned b = 63u - static_cast<unsigned>(__builtin_clzll(q));
+    return m_blocks[b] + (q - (size_t(1) << b)) * m_width;
+  }
+  const CDbValue& Cell(size_t row, size_t col) const { return RowCells(row)[col]; }
+
+  // Filling, used by the layer: a new last row of width NULL cells.
+  CDbValue* AppendRow(size_t width) {
+    if (width != m_width) Rewiden(width);
+    const size_t q = m_rows + 1;
+    const unsigned b = 63u - static_cast<unsigned>(__builtin_clzll(q));
+    if (b == m_blocks.size()) NewBlock();
+    CDbValue* row = m_blocks[b] + (q - (size_t(1) << b)) * m_width;
+    for (size_t c = 0; c < m_width; ++c) new (row + c) CDbValue();
+    ++m_rows;
+    return row;
+  }
+  void ClearRows();
+
+ private:
+  void NewBlock();
+  void Rewiden(size_t width);
+
+  std::vector<CDbValue*> m_blocks;  // block b: 2^b rows of m_width cells
+  size_t m_rows = 0;
+  size_t m_width = 0;
 };
 
 class CExecResult {
  public:
   CExecResult() = default;
+  CExecResult(const CExecResult& o)
+      : m_sets(o.m_sets), m_set(o.m_set), m_row(o.m_row), m_nextCol(o.m_nextCol), m_status(o.m_status) {
+    PointAtRow();
+  }
+  CExecResult(CExecResult&& o) noexcept
+      : m_sets(std::move(o.m_sets)),
+        m_set(o.m_set),
+        m_row(o.m_row),
+        m_nextCol(o.m_nextCol),
+        m_status(std::move(o.m_status)) {
+    o.Forget();
+    PointAtRow();
+  }
+  CExecResult& operator=(const CExecResult& o) {
+    if (this != &o) {
+      m_sets = o.m_sets;
+      m_set = o.m_set;
+      m_row = o.m_row;
+      m_nextCol = o.m_nextCol;
+      m_status = o.m_status;
+      PointAtRow();
+    }
+    return *this;
+  }
+  CExecResult& operator=(CExecResult&& o) noexcept {
+    if (this != &o) {
+      m_sets = std::move(o.m_sets);
+      m_set = o.m_set;
+      m_row = o.m_row;
+      m_nextCol = o.m_nextCol;
+      m_status = std::move(o.m_status);
+      o.Forget();
+      PointAtRow();
+    }
+    return *this;
+  }
   virtual ~CExecResult() = default;
 
   // Moves to the next row of the current result set; true while a row is
   // current. The first call makes the first row current.
   bool FetchNextRow() {
     m_nextCol = 0;
+    // The next row right after the current one in its block: row m_row
+    // (from 0) opens a block when m_row + 1 is a power of two.
+    if (m_cur != nullptr && m_row < m_curRows && ((m_row + 1) & m_row) != 0) {
+      m_cur += m_curStride;
+      ++m_row;
+      return true;
+    }
+    m_cur = nullptr;
     if (m_set >= m_sets.size()) return false;
     const CResultSet& set = m_sets[m_set];
-    if (m_row * set.m_columns.size() < set.m_cells.size()) {
+    if (m_row < set.RowCount()) {
       ++m_row;
+      PointAtRow();
       return true;
     }
     m_row = set.RowCount() + 1;
@@ -50,14 +153,7 @@ class CExecResult {
   size_t GetColumnCount() const;
   std::string GetColumnName(size_t col) const;
   // Cell of the current row; a NULL value when there is no such cell.
-  const CDbValue& GetValue(size_t col) const {
-    if (m_set >= m_sets.size()) return NullValue();
-    const CResultSet& set = m_sets[m_set];
-    const size_t cols = set.m_columns.size();
-    if (m_row == 0 || col >= cols) return NullValue();
-    const size_t i = (m_row - 1) * cols + col;
-    return i < set.m_cells.size() ? set.m_cells[i] : NullValue();
-  }
+  const CDbValue& GetValue(size_t col) const { return m_cur != nullptr && col < m_curWidth ? m_cur[col] : NullValue(); }
   bool IsNull(size_t col) const { return GetValue(col).IsNull(); }
 
   // Reads the current row's next column, in select order.
@@ -80,10 +176,32 @@ class CExecResult {
   void AppendResultSet(CResultSet set);
 
  private:
+  // The current row's cells, from m_set and m_row.
+  void PointAtRow() {
+    m_cur = nullptr;
+    if (m_set >= m_sets.size() || m_row == 0 || m_row > m_sets[m_set].RowCount()) return;
+    const CResultSet& set = m_sets[m_set];
+    m_cur = set.RowCells(m_row - 1);
+    m_curWidth = std::min(set.Width(), set.m_columns.size());
+    m_curStride = set.Width();
+    m_curRows = set.RowCount();
+  }
+  void Forget() {
+    m_sets.clear();
+    m_set = 0;
+    m_row = 0;
+    m_nextCol = 0;
+    m_cur = nullptr;
+  }
+
   std::vector<CResultSet> m_sets;
   size_t m_set = 0;
   size_t m_row = 0;  // 1-based; 0 = before the first row
   size_t m_nextCol = 0;
+  const CDbValue* m_cur = nullptr;  // the current row's cells, or none
+  size_t m_curWidth = 0;            // cells of it that may be read
+  size_t m_curStride = 0;           // cells from one row to the next
+  size_t m_curRows = 0;             // rows of the current result set
   CExecStatus m_status;
 };
 

@@ -37,8 +37,10 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -67,11 +69,9 @@ class CParamValue {
     return p;
   }
   // A value that stays the caller's: it must outlive every use of this one.
-  static CParamValue Borrowed(const CDbValue& v) {
-    CParamValue p;
-    p.m_borrowed = &v;
-    return p;
-  }
+  static CParamValue Borrowed(const CDbValue& v) { return CParamValue(BorrowTag(), v); }
+  struct BorrowTag {};
+  CParamValue(BorrowTag, const CDbValue& v) : m_borrowed(&v) {}
   bool IsList() const { return m_isList; }
   const CDbValue& Scalar() const { return m_borrowed != nullptr ? *m_borrowed : m_scalar; }
   const std::vector<CDbValue>& Items() const { return m_list; }
@@ -81,6 +81,103 @@ class CParamValue {
   const CDbValue* m_borrowed = nullptr;
   CDbValue m_scalar;
   std::vector<CDbValue> m_list;
+};
+
+// The named values of a parameter set, in the order they were added. Most
+// statements take a few values: up to four are held in place, without a
+// heap block of their own.
+class CNamedValues {
+ public:
+  using value_type = std::pair<std::string, CParamValue>;
+
+  CNamedValues() = default;
+  CNamedValues(const CNamedValues& o) { CopyFrom(o); }
+  CNamedValues(CNamedValues&& o) noexcept { TakeFrom(o); }
+  CNamedValues& operator=(const CNamedValues& o) {
+    if (this != &o) {
+      Clear();
+      CopyFrom(o);
+    }
+    return *this;
+  }
+  CNamedValues& operator=(CNamedValues&& o) noexcept {
+    if (this != &o) {
+      Clear();
+      ReleaseHeap();
+      TakeFrom(o);
+    }
+    return *this;
+  }
+  ~CNamedValues() {
+    Clear();
+    ReleaseHeap();
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  value_type* begin() { return m_data; }
+  value_type* end() { return m_data + m_size; }
+  const value_type* begin() const { return m_data; }
+  const value_type* end() const { return m_data + m_size; }
+
+  void reserve(size_t n) {
+    if (n > m_cap) Grow(n);
+  }
+  template <class... A>
+  value_type& emplace_back(A&&... args) {
+    if (m_size == m_cap) Grow(2 * m_cap);
+    new (m_data + m_size) value_type(std::forward<A>(args)...);
+    return m_data[m_size++];
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  value_type* Inline() { return reinterpret_cast<value_type*>(m_inline); }
+  void Clear() {
+    for (size_t i = 0; i < m_size; ++i) m_data[i].~value_type();
+    m_size = 0;
+  }
+  void ReleaseHeap() {
+    if (m_data != Inline()) ::operator delete(m_data);
+    m_data = Inline();
+    m_cap = kInline;
+  }
+  void Grow(size_t cap) {
+    auto* d = static_cast<value_type*>(::operator new(cap * sizeof(value_type)));
+    for (size_t i = 0; i < m_size; ++i) {
+      new (d + i) value_type(std::move(m_data[i]));
+      m_data[i].~value_type();
+    }
+    if (m_data != Inline()) ::operator delete(m_data);
+    m_data = d;
+    m_cap = cap;
+  }
+  void CopyFrom(const CNamedValues& o) {
+    reserve(o.m_size);
+    for (const auto& e : o) emplace_back(e);
+  }
+  // Leaves o empty, in its own room.
+  void TakeFrom(CNamedValues& o) noexcept {
+    if (o.m_data == o.Inline()) {
+      for (size_t i = 0; i < o.m_size; ++i) {
+        new (m_data + i) value_type(std::move(o.m_data[i]));
+        o.m_data[i].~value_type();
+      }
+      m_size = o.m_size;
+    } else {
+      m_data = o.m_data;
+      m_cap = o.m_cap;
+      m_size = o.m_size;
+      o.m_data = o.Inline();
+      o.m_cap = kInline;
+    }
+    o.m_size = 0;
+  }
+
+  alignas(value_type) unsigned char m_inline[kInline * sizeof(value_type)];
+  value_type* m_data = reinterpret_cast<value_type*>(m_inline);
+  size_t m_size = 0;
+  size_t m_cap = kInline;
 };
 
 class CParamSet {
@@ -98,13 +195,24 @@ class CParamSet {
     m_anyList = m_anyList || v.IsList();
     m_named.emplace_back(name, std::move(v));
   }
+  // Add for a value that stays the caller's (see CParamValue::Borrowed).
+  void AddBorrowed(const std::string& name, const CDbValue& v) {
+    m_named.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                         std::forward_as_tuple(CParamValue::BorrowTag(), v));
+  }
   void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
-  const CParamValue* Find(const std::string& name) const;
+  const CParamValue* Find(const std::string& name) const {
+    for (const auto& kv : m_named)
+      if (kv.first.size() == name.size() &&
+          std::char_traits<char>::compare(kv.first.data(), name.data(), name.size()) == 0)
+        return &kv.second;
+    return FindNotNamed(name);
+  }
   bool HasUnnamed() const { return m_hasUnnamed; }
   // Whether a list value may be among the values.
   bool HasList() const { return m_anyList; }
-  const std::vector<std::pair<std::string, CParamValue>>& Named() const { return m_named; }
+  const CNamedValues& Named() const { return m_named; }
 
   // A record's name and field order, for generated statements.
   void SetRecord(const std::string& className, std::vector<std::string> fields) {
@@ -115,7 +223,10 @@ class CParamSet {
   const std::vector<std::string>& RecordFields() const { return m_recordFields; }
 
  private:
-  std::vector<std::pair<std::string, CParamValue>> m_named;
+  // Find for a name no value has: a "{member.node}" form, or the unnamed value.
+  const CParamValue* FindNotNamed(const std::string& name) const;
+
+  CNamedValues m_named;
   bool m_hasUnnamed = false;
   bool m_anyList = false;
   CParamValue m_unnamed;
@@ -311,7 +422,7 @@ template <class C, class A>
 CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
   CParamSet p;
   p.Reserve(m.size());
-  for (const auto& kv : m) p.Add(kv.first, CParamValue::Borrowed(kv.second));
+  for (const auto& kv : m) p.AddBorrowed(kv.first, kv.second);
   return p;
 }
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DaoColumnTable.h"
 #include "DaoCursor.h"
@@ -55,29 +56,29 @@ class CSqlSession {
   bool InTransaction() const;
 
   template <class P>
-  CExecStatus Insert(const std::string& name, const P& param);
+  CExecStatus Insert(std::string_view name, const P& param);
   template <class P>
-  CExecStatus Update(const std::string& name, const P& param);
+  CExecStatus Update(std::string_view name, const P& param);
   template <class P>
-  CExecStatus Delete(const std::string& name, const P& param);
+  CExecStatus Delete(std::string_view name, const P& param);
   template <class P>
-  CExecStatus Select(const std::string& name, const P& param, CExecResult& result);
+  CExecStatus Select(std::string_view name, const P& param, CExecResult& result);
   template <class P>
-  CExecStatus Select(const std::string& name, const P& param, CColumnTable& table);
+  CExecStatus Select(std::string_view name, const P& param, CColumnTable& table);
   template <class P>
-  CExecStatus ExecAnySql(const std::string& name, const P& param);
+  CExecStatus ExecAnySql(std::string_view name, const P& param);
   template <class P>
-  CExecStatus ExecAnySql(const std::string& name, const P& param, CExecResult& result);
+  CExecStatus ExecAnySql(std::string_view name, const P& param, CExecResult& result);
   template <class P>
-  CExecStatus JoinAnySql(const std::string& name, const P& param, std::string& sql);
+  CExecStatus JoinAnySql(std::string_view name, const P& param, std::string& sql);
   // A stored procedure of the catalogue: its result sets stay pending on the
   // session (HasMoreResultSet / FetchResultSet), or go to the result.
   template <class P>
-  CExecStatus ExecStoredProc(const std::string& name, const P& param);
+  CExecStatus ExecStoredProc(std::string_view name, const P& param);
   template <class P>
-  CExecStatus ExecStoredProc(const std::string& name, const P& param, CExecResult& result);
+  CExecStatus ExecStoredProc(std::string_view name, const P& param, CExecResult& result);
   template <class P>
-  CExecStatus ExecSql_OnlyForFrame(const std::string& sqlId, int kind, const std::string& sql, const P& param,
+  CExecStatus ExecSql_OnlyForFrame(std::string_view sqlId, int kind, const std::string& sql, const P& param,
                                    CExecResult& result);
 
   bool HasMoreResultSet() const;
@@ -114,15 +115,15 @@ enum StatementOp { OP_INSERT, OP_UPDATE, OP_DELETE, OP_SELECT, OP_ANY };
 class CSqlSession_Impl {
  public:
   // Non-template cores.
-  static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, const std::string& name,
-                                   const dao::CParamSet& p, dao::CExecResult* result);
-  static dao::CExecStatus RunNamedColumns(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+  static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name, const dao::CParamSet& p,
+                                   dao::CExecResult* result);
+  static dao::CExecStatus RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                           dao::CColumnTable& table);
-  static dao::CExecStatus JoinNamed(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+  static dao::CExecStatus JoinNamed(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                     std::string& sql);
-  static dao::CExecStatus RunProc(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+  static dao::CExecStatus RunProc(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                   dao::CExecResult* result);
-  static dao::CExecStatus RunText(dao::CSqlSession& s, const std::string& sqlId, int kind, const std::string& sql,
+  static dao::CExecStatus RunText(dao::CSqlSession& s, std::string_view sqlId, int kind, const std::string& sql,
                                   const dao::CParamSet& p, dao::CExecResult* result);
 
   static dao::CExecStatus DropTable(dao::CSqlSession& s, const std::string& table) { return s.DropTable(table); }
@@ -131,80 +132,79 @@ class CSqlSession_Impl {
   }
 
   template <class P>
-  static dao::CExecStatus Insert(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Insert(dao::CSqlSession& s, std::string_view name, const P& p) {
     return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus Insert(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
+  static dao::CExecStatus Insert(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
     return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
-  static dao::CExecStatus Insert_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Insert_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
     return Insert(s, name, p);
   }
   template <class P>
-  static dao::CExecStatus Update(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Update(dao::CSqlSession& s, std::string_view name, const P& p) {
     return RunNamed(s, OP_UPDATE, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus Update_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Update_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
     return Update(s, name, p);
   }
   template <class P>
-  static dao::CExecStatus Delete(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Delete(dao::CSqlSession& s, std::string_view name, const P& p) {
     return RunNamed(s, OP_DELETE, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus Delete_Impl(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus Delete_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
     return Delete(s, name, p);
   }
   template <class P>
-  static dao::CExecStatus Select(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
+  static dao::CExecStatus Select(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
     return RunNamed(s, OP_SELECT, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
-  static dao::CExecStatus Select(dao::CSqlSession& s, const std::string& name, const P& p, dao::CColumnTable& t) {
+  static dao::CExecStatus Select(dao::CSqlSession& s, std::string_view name, const P& p, dao::CColumnTable& t) {
     return RunNamedColumns(s, name, dao::detail::CallParams(p), t);
   }
   template <class P>
-  static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, std::string_view name, const P& p) {
     return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, const std::string& name, const P& p, dao::CExecResult& r) {
+  static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
     return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), &r);
   }
   // The statement's text with every value written as a quoted, escaped SQL
   // literal (numbers as numbers), ready to run as a text.
   template <class P>
-  static dao::CExecStatus JoinAnySql(dao::CSqlSession& s, const std::string& name, const P& p, std::string& sql) {
+  static dao::CExecStatus JoinAnySql(dao::CSqlSession& s, std::string_view name, const P& p, std::string& sql) {
     return JoinNamed(s, name, dao::detail::CallParams(p), sql);
   }
   template <class P>
-  static dao::CExecStatus JoinAnySql_Impl(dao::CSqlSession& s, const std::string& name, const P& p, std::string& sql) {
+  static dao::CExecStatus JoinAnySql_Impl(dao::CSqlSession& s, std::string_view name, const P& p, std::string& sql) {
     return JoinNamed(s, name, dao::detail::CallParams(p), sql);
   }
   template <class P>
-  static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, const std::string& name, const P& p) {
+  static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, std::string_view name, const P& p) {
     return RunProc(s, name, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, const std::string& name, const P& p,
-                                         dao::CExecResult& r) {
+  static dao::CExecStatus ExecStoredProc(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
     return RunProc(s, name, dao::detail::CallParams(p), &r);
   }
   template <class P>
-  static dao::CExecStatus ExecSql_OnlyForFrame(dao::CSqlSession& s, const std::string& sqlId, int kind,
+  static dao::CExecStatus ExecSql_OnlyForFrame(dao::CSqlSession& s, std::string_view sqlId, int kind,
                                                const std::string& sql, const P& p, dao::CExecResult& r) {
     return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), &r);
   }
   template <class P>
-  static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, const std::string& sqlId, int kind,
+  static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, std::string_view sqlId, int kind,
                                                     const std::string& sql, const P& p) {
     return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), nullptr);
   }
   template <class P>
-  static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, const std::string& sqlId, int kind,
+  static dao::CExecStatus ExecSql_OnlyForFrame_Impl(dao::CSqlSession& s, std::string_view sqlId, int kind,
                                                     const std::string& sql, const P& p, dao::CExecResult& r) {
     return RunText(s, sqlId, kind, sql, dao::detail::CallParams(p), &r);
   }
@@ -215,48 +215,48 @@ class CSqlSession_Impl {
 namespace dao {
 
 template <class P>
-CExecStatus CSqlSession::Insert(const std::string& name, const P& param) {
+CExecStatus CSqlSession::Insert(std::string_view name, const P& param) {
   return impl_dao::CSqlSession_Impl::Insert(*this, name, param);
 }
 template <class P>
-CExecStatus CSqlSession::Update(const std::string& name, const P& param) {
+CExecStatus CSqlSession::Update(std::string_view name, const P& param) {
   return impl_dao::CSqlSession_Impl::Update(*this, name, param);
 }
 template <class P>
-CExecStatus CSqlSession::Delete(const std::string& name, const P& param) {
+CExecStatus CSqlSession::Delete(std::string_view name, const P& param) {
   return impl_dao::CSqlSession_Impl::Delete(*this, name, param);
 }
 template <class P>
-CExecStatus CSqlSession::Select(const std::string& name, const P& param, CExecResult& result) {
+CExecStatus CSqlSession::Select(std::string_view name, const P& param, CExecResult& result) {
   return impl_dao::CSqlSession_Impl::Select(*this, name, param, result);
 }
 template <class P>
-CExecStatus CSqlSession::Select(const std::string& name, const P& param, CColumnTable& table) {
+CExecStatus CSqlSession::Select(std::string_view name, const P& param, CColumnTable& table) {
   return impl_dao::CSqlSession_Impl::Select(*this, name, param, table);
 }
 template <class P>
-CExecStatus CSqlSession::ExecAnySql(const std::string& name, const P& param) {
+CExecStatus CSqlSession::ExecAnySql(std::string_view name, const P& param) {
   return impl_dao::CSqlSession_Impl::ExecAnySql(*this, name, param);
 }
 template <class P>
-CExecStatus CSqlSession::ExecAnySql(const std::string& name, const P& param, CExecResult& result) {
+CExecStatus CSqlSession::ExecAnySql(std::string_view name, const P& param, CExecResult& result) {
   return impl_dao::CSqlSession_Impl::ExecAnySql(*this, name, param, result);
 }
 template <class P>
-CExecStatus CSqlSession::JoinAnySql(const std::string& name, const P& param, std::string& sql) {
+CExecStatus CSqlSession::JoinAnySql(std::string_view name, const P& param, std::string& sql) {
   return impl_dao::CSqlSession_Impl::JoinAnySql(*this, name, param, sql);
 }
 template <class P>
-CExecStatus CSqlSession::ExecStoredProc(const std::string& name, const P& param) {
+CExecStatus CSqlSession::ExecStoredProc(std::string_view name, const P& param) {
   return impl_dao::CSqlSession_Impl::ExecStoredProc(*this, name, param);
 }
 template <class P>
-CExecStatus CSqlSession::ExecStoredProc(const std::string& name, const P& param, CExecResult& result) {
+CExecStatus CSqlSession::ExecStoredProc(std::string_view name, const P& param, CExecResult& result) {
   return impl_dao::CSqlSession_Impl::ExecStoredProc(*this, name, param, result);
 }
 template <class P>
-CExecStatus CSqlSession::ExecSql_OnlyForFrame(const std::string& sqlId, int kind, const std::string& sql,
-                                              const P& param, CExecResult& result) {
+CExecStatus CSqlSession::ExecSql_OnlyForFrame(std::string_view sqlId, int kind, const std::string& sql, const P& param,
+                                              CExecResult& result) {
   return impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(*this, sqlId, kind, sql, param, result);
 }
 

@@ -27,6 +27,11 @@ class CDbValue {
     m_kind = KIND_INT;
     m_int = v;
   }
+  // SetText for text a caller already holds (no copy when it is moved in).
+  void SetText(std::string v) {
+    m_kind = KIND_TEXT;
+    m_text = std::move(v);
+  }
   void SetReal(double v) {
     m_kind = KIND_REAL;
     m_real = v;
@@ -45,7 +50,7 @@ class CDbValue {
 
   // Conversions never throw: text that is not a number reads as 0, NULL as 0
   // or the empty text.
-  int64_t AsInt64() const;
+  int64_t AsInt64() const { return m_kind == KIND_INT ? m_int : ConvertToInt64(); }
   uint64_t AsUInt64() const;
   double AsDouble() const;
   std::string AsText() const;
@@ -56,9 +61,13 @@ class CDbValue {
   bool operator!=(const CDbValue& o) const { return !(*this == o); }
 
  private:
+  int64_t ConvertToInt64() const;
+
   Kind m_kind = KIND_NULL;
-  int64_t m_int = 0;
-  double m_real = 0;
+  union {
+    int64_t m_int = 0;  // KIND_INT
+    double m_real;      // KIND_REAL
+  };
   std::string m_text;
 };
 
@@ -69,15 +78,21 @@ void FromDbValue(const CDbValue& v, signed char& out);
 void FromDbValue(const CDbValue& v, unsigned char& out);
 void FromDbValue(const CDbValue& v, short& out);
 void FromDbValue(const CDbValue& v, unsigned short& out);
-void FromDbValue(const CDbValue& v, int& out);
+inline void FromDbValue(const CDbValue& v, int& out) { out = static_cast<int>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned int& out);
-void FromDbValue(const CDbValue& v, long& out);
+inline void FromDbValue(const CDbValue& v, long& out) { out = static_cast<long>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned long& out);
-void FromDbValue(const CDbValue& v, long long& out);
+inline void FromDbValue(const CDbValue& v, long long& out) { out = static_cast<long long>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned long long& out);
 void FromDbValue(const CDbValue& v, float& out);
 void FromDbValue(const CDbValue& v, double& out);
-void FromDbValue(const CDbValue& v, std::string& out);
+void FromDbValueText(const CDbValue& v, std::string& out);
+inline void FromDbValue(const CDbValue& v, std::string& out) {
+  if (v.GetKind() == CDbValue::KIND_TEXT || v.GetKind() == CDbValue::KIND_BLOB)
+    out.assign(v.Bytes());
+  else
+    FromDbValueText(v, out);
+}
 void FromDbValue(const CDbValue& v, CDbValue& out);
 void FromDbValue(const CDbValue& v, refl::CValue& out);
 

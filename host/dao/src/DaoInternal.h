@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -139,11 +140,17 @@ class CConnection {
   std::unordered_map<std::string, std::shared_ptr<const CParsedText>> m_parseCache;
   // Catalogue statements by name, parsed for this connection: a statement's
   // text never changes once it is in the catalogue.
+  // Keyed by a view of the entry's own copy of the name, so that a caller's
+  // name is looked up without a copy of it.
   struct CNamedParse {
+    std::unique_ptr<const std::string> name;
     std::shared_ptr<const CStatementDef> def;
     std::shared_ptr<const CParsedText> parsed;
   };
-  std::unordered_map<std::string, CNamedParse> m_namedCache;
+  std::unordered_map<std::string_view, CNamedParse> m_namedCache;
+  // The entry found last: a caller running one statement row after row finds
+  // it again without hashing its name. Reset whenever an entry goes.
+  const CNamedParse* m_lastNamed = nullptr;
   // Tables this connection created with "create temporary table db..t"
   // ("db.t", lower case); they end with the connection.
   std::set<std::string> m_privateTables;
@@ -151,6 +158,7 @@ class CConnection {
   void ForgetConnectionState() {
     m_parseCache.clear();
     m_namedCache.clear();
+    m_lastNamed = nullptr;
     m_privateTables.clear();
   }
 

@@ -205,8 +205,12 @@ class CPgConnection : public CConnection {
           rows->m_columns.push_back(PQfname(res, c));
           oids[c] = PQftype(res, c);
         }
-        for (int r = 0; r < nrows; ++r)
-          for (int c = 0; c < cols; ++c) rows->m_cells.push_back(Cell(res, r, c, oids[c]));
+        if (cols > 0) {
+          for (int r = 0; r < nrows; ++r) {
+            dao::CDbValue* row = rows->AppendRow(static_cast<size_t>(cols));
+            for (int c = 0; c < cols; ++c) SetCell(row[c], res, r, c, oids[c]);
+          }
+        }
       }
     } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
       const char* t = PQcmdTuples(res);
@@ -329,22 +333,26 @@ class CPgConnection : public CConnection {
     return true;
   }
 
-  static dao::CDbValue Cell(PGresult* res, int r, int c, unsigned oid) {
-    if (PQgetisnull(res, r, c)) return dao::CDbValue();
+  // A cell of a result in place (it is NULL until set).
+  static void SetCell(dao::CDbValue& cell, PGresult* res, int r, int c, unsigned oid) {
+    if (PQgetisnull(res, r, c)) return;
     const char* v = PQgetvalue(res, r, c);
-    int len = PQgetlength(res, r, c);
     switch (oid) {
       case kOidInt2:
       case kOidInt4:
       case kOidInt8:
       case kOidOid:
-        return dao::CDbValue::Int(strtoll(v, nullptr, 10));
+        cell.SetInt(strtoll(v, nullptr, 10));
+        return;
       case kOidFloat4:
       case kOidFloat8:
-        return dao::CDbValue::Real(strtod(v, nullptr));
+        cell.SetReal(strtod(v, nullptr));
+        return;
       case kOidBool:
-        return dao::CDbValue::Int(v[0] == 't' ? 1 : 0);
+        cell.SetInt(v[0] == 't' ? 1 : 0);
+        return;
       case kOidBytea: {
+        const int len = PQgetlength(res, r, c);
         std::string bytes;
         if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
           for (int i = 2; i + 1 < len; i += 2) bytes += static_cast<char>(Hex(v[i]) * 16 + Hex(v[i + 1]));
@@ -356,10 +364,12 @@ class CPgConnection : public CConnection {
             PQfreemem(u);
           }
         }
-        return dao::CDbValue::Blob(bytes);
+        cell = dao::CDbValue::Blob(std::move(bytes));
+        return;
       }
       default:
-        return dao::CDbValue::Text(std::string(v, len));
+        // The cell is new: its text is made, not assigned over.
+        cell.SetText(std::string(v, static_cast<size_t>(PQgetlength(res, r, c))));
     }
   }
 

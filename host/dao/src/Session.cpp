@@ -111,44 +111,54 @@ class CSessionCore {
 
   // Catalogue statements parsed for this connection, by name (text
   // statements only: generated ones depend on their parameters).
-  const CConnection::CNamedParse* FindNamed(const std::string& name) {
+  const CConnection::CNamedParse* FindNamed(std::string_view name) {
     // A broken connection is opened again on the caller's own path, which
     // parses anew.
     if (!m_conn || m_conn->Broken()) return nullptr;
-    auto it = m_conn->m_namedCache.find(name);
-    return it == m_conn->m_namedCache.end() ? nullptr : &it->second;
+    CConnection& c = *m_conn;
+    if (c.m_lastNamed != nullptr && name == *c.m_lastNamed->name) return c.m_lastNamed;
+    auto it = c.m_namedCache.find(name);
+    if (it == c.m_namedCache.end()) return nullptr;
+    c.m_lastNamed = &it->second;
+    return c.m_lastNamed;
   }
   // Parses a catalogue statement's text for this connection and keeps it
   // under its name; null when the connection is not usable (st says why).
-  std::shared_ptr<const CParsedText> ParseNamed(const std::string& name,
-                                                const std::shared_ptr<const CStatementDef>& def, dao::CExecStatus& st) {
+  std::shared_ptr<const CParsedText> ParseNamed(std::string_view name, const std::shared_ptr<const CStatementDef>& def,
+                                                dao::CExecStatus& st) {
     if (!Ready(st)) return nullptr;
     auto parsed = Parse(def->sql);
     auto& named = m_conn->m_namedCache;
+    m_conn->m_lastNamed = nullptr;
     if (named.size() >= kParseCacheSize) named.clear();
-    named[name] = CConnection::CNamedParse{def, parsed};
+    named.erase(name);
+    CConnection::CNamedParse entry{std::make_unique<const std::string>(name), def, parsed};
+    std::string_view key(*entry.name);
+    named.emplace(key, std::move(entry));
     return parsed;
   }
 
   // Runs a text with parameters; rows of every statement that returns rows
   // become one result set each (procedures: every statement gives one).
   dao::CExecStatus Run(const std::string& text, const dao::CParamSet& params, std::vector<dao::CResultSet>* sets,
-                       const std::string& label, bool setPerStatement = false) {
+                       std::string_view label, bool setPerStatement = false) {
     dao::CExecStatus st;
     if (!Ready(st)) return st;
-    return RunParsed(text, Parse(text), params, sets, label, setPerStatement);
+    const std::shared_ptr<const CParsedText> parsed = Parse(text);
+    return RunParsed(text, parsed, params, sets, label, setPerStatement);
   }
 
   // The same for a text already parsed for this connection (Ready first).
-  dao::CExecStatus RunParsed(const std::string& text, std::shared_ptr<const CParsedText> parsed,
-                             const dao::CParamSet& params, std::vector<dao::CResultSet>* sets, const std::string& label,
+  // parsed stays the caller's: running a text may drop it from the caches.
+  dao::CExecStatus RunParsed(const std::string& text, const std::shared_ptr<const CParsedText>& parsed,
+                             const dao::CParamSet& params, std::vector<dao::CResultSet>* sets, std::string_view label,
                              bool setPerStatement = false) {
     dao::CExecStatus st;
     for (const auto& db : parsed->databases) {
       std::string error;
       if (!m_conn->EnsureDatabase(db, error)) {
         Fail(st, error, "3D000");
-        LogWarn("statement " + label + " failed: " + error);
+        LogWarn("statement " + std::string(label) + " failed: " + error);
         return st;
       }
     }
@@ -161,7 +171,10 @@ class CSessionCore {
     bool ownTx = wrap && m_conn->m_txDepth == 0;
     if (ownTx) {
       CExecOutcome o = m_conn->Execute(m_conn->BeginText(), {}, nullptr);
-      if (!o.ok) return Failed(st, o, label, text);
+      if (!o.ok) {
+        Failed(st, o, label, text);
+        return st;
+      }
     }
     for (const auto& stmt : parsed->statements) {
       if (!Exec(stmt, params, sets, st, label, text, setPerStatement)) {
@@ -173,11 +186,12 @@ class CSessionCore {
       CExecOutcome o = m_conn->Execute("commit", {}, nullptr);
       if (!o.ok) {
         m_conn->Execute("rollback", {}, nullptr);
-        return Failed(st, o, label, text);
+        Failed(st, o, label, text);
+        return st;
       }
     }
-    m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
-    NotePrivateTables(*parsed);
+    if (!parsed->createdTemps.empty()) m_temps.insert(parsed->createdTemps.begin(), parsed->createdTemps.end());
+    if (!parsed->createdPrivate.empty() || !parsed->droppedPrivate.empty()) NotePrivateTables(*parsed);
     return st;
   }
 
@@ -198,6 +212,7 @@ class CSessionCore {
       it = stale ? cache.erase(it) : std::next(it);
     }
     auto& named = m_conn->m_namedCache;
+    m_conn->m_lastNamed = nullptr;
     for (auto it = named.begin(); it != named.end();) {
       bool stale = false;
       for (const auto& k : changed) stale = stale || it->second.parsed->qualifiedRefs.count(k) > 0;
@@ -305,18 +320,18 @@ class CSessionCore {
     return n;
   }
 
-  dao::CExecStatus& Failed(dao::CExecStatus& st, const CExecOutcome& o, const std::string& label,
+  dao::CExecStatus& Failed(dao::CExecStatus& st, const CExecOutcome& o, std::string_view label,
                            const std::string& text) {
     std::string msg = o.message;
     Fail(st, msg, o.serverCode);
-    std::string line = "statement " + label + " failed: " + msg;
+    std::string line = "statement " + std::string(label) + " failed: " + msg;
     if (!text.empty()) LogDebug(line + " [" + text + "]");
     LogWarn(line);
     return st;
   }
 
   bool Exec(const CParsedStatement& stmt, const dao::CParamSet& params, std::vector<dao::CResultSet>* sets,
-            dao::CExecStatus& st, const std::string& label, const std::string& text, bool setPerStatement) {
+            dao::CExecStatus& st, std::string_view label, const std::string& text, bool setPerStatement) {
     if (stmt.identityInsert) {
       if (!stmt.identityOn) {
         CExecOutcome o = m_conn->ResyncIdentity(stmt.identityTable);
@@ -345,13 +360,13 @@ class CSessionCore {
       if (seg.kind == CSegment::TEXT) continue;
       const dao::CParamValue* v = params.Find(seg.text);
       if (v == nullptr) {
-        Fail(st, "statement " + label + ": no value for parameter \"" + seg.text + "\"", "07001");
+        Fail(st, "statement " + std::string(label) + ": no value for parameter \"" + seg.text + "\"", "07001");
         LogWarn(st.GetErrMsg());
         return false;
       }
       if (seg.kind == CSegment::FRAGMENT) {
         Fail(st,
-             "statement " + label + ": text parameter \"" + seg.text +
+             "statement " + std::string(label) + ": text parameter \"" + seg.text +
                  "\" can only be joined into a text (JoinAnySql), never run",
              "42601");
         LogWarn(st.GetErrMsg());
@@ -359,7 +374,9 @@ class CSessionCore {
       }
       if (seg.kind == CSegment::IDENT) {
         if (v->IsList() || !IsPlainName(v->Scalar().AsText())) {
-          Fail(st, "statement " + label + ": parameter \"" + seg.text + "\" is not a plain table or column name",
+          Fail(st,
+               "statement " + std::string(label) + ": parameter \"" + seg.text +
+                   "\" is not a plain table or column name",
                "42602");
           LogWarn(st.GetErrMsg());
           return false;
@@ -367,7 +384,7 @@ class CSessionCore {
       } else if (!seg.inList && v->IsList()) {
         size_t n = v->Items().size();
         if (lists > 0 && n != repeat) {
-          Fail(st, "statement " + label + ": list parameters of different lengths", "22023");
+          Fail(st, "statement " + std::string(label) + ": list parameters of different lengths", "22023");
           LogWarn(st.GetErrMsg());
           return false;
         }
@@ -509,7 +526,7 @@ class CSessionCore {
   // The rows of a list-bound insert in multi-row statements (each within the
   // server's limit of bound values), inside the caller's unit of work.
   bool InsertRowsInBatches(const CParsedStatement& stmt, const dao::CParamSet& params, size_t runs,
-                           dao::CExecStatus& st, const std::string& label) {
+                           dao::CExecStatus& st, std::string_view label) {
     const std::string& head = stmt.segments.front().text;
     size_t open = head.find('(', Lower(head).rfind("values"));
     const std::string prefix = head.substr(0, open);
@@ -627,23 +644,24 @@ bool WrapText(const CStatementDef& d, const dao::CParamSet& p, std::string& sql,
 
 // The text of a named statement: the catalogue's own (kept alive by def) or
 // one generated into sql.
-const std::string* StatementText(const std::string& name, const dao::CParamSet& p, std::string& sql,
+const std::string* StatementText(std::string_view name, const dao::CParamSet& p, std::string& sql,
                                  std::shared_ptr<const CStatementDef>& def, dao::CExecStatus& st) {
-  def = FindStatement(name);
+  def = FindStatement(std::string(name));
   if (!def) {
-    CSessionCore::Fail(st, "statement " + name + " is not in any catalogue", "42883");
+    CSessionCore::Fail(st, "statement " + std::string(name) + " is not in any catalogue", "42883");
     LogWarn(st.GetErrMsg());
     return nullptr;
   }
   if (!def->join.empty()) {
-    CSessionCore::Fail(st, "statement " + name + " is composed by its caller and only joined, never run", "42601");
+    CSessionCore::Fail(st, "statement " + std::string(name) + " is composed by its caller and only joined, never run",
+                       "42601");
     LogWarn(st.GetErrMsg());
     return nullptr;
   }
   if (def->wrap.empty()) return &def->sql;
   std::string error;
   if (!WrapText(*def, p, sql, error)) {
-    CSessionCore::Fail(st, "statement " + name + ": " + error, "42601");
+    CSessionCore::Fail(st, "statement " + std::string(name) + ": " + error, "42601");
     LogWarn(st.GetErrMsg());
     return nullptr;
   }
@@ -657,54 +675,54 @@ void Deliver(std::vector<dao::CResultSet>& sets, dao::CExecResult* result) {
 
 }  // namespace
 
-static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+static dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, std::string_view name, const dao::CParamSet& p,
                                      dao::CExecResult* result);
-static dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+static dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                             dao::CColumnTable& table);
-static dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+static dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                       std::string& out);
-static dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+static dao::CExecStatus RunProcImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                     dao::CExecResult* result);
-static dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+static dao::CExecStatus RunTextImpl(dao::CSqlSession& s, std::string_view sqlId, int, const std::string& sql,
                                     const dao::CParamSet& p, dao::CExecResult* result);
 
 namespace {
 // No exception leaves the layer: whatever is thrown becomes a failed status.
 template <class F>
-dao::CExecStatus Guarded(const std::string& what, F f) {
+dao::CExecStatus Guarded(std::string_view what, F f) {
   try {
     return f();
   } catch (const std::exception& e) {
     dao::CExecStatus st;
-    CSessionCore::Fail(st, what + ": " + e.what(), "XX000");
+    CSessionCore::Fail(st, std::string(what) + ": " + e.what(), "XX000");
     LogWarn(st.GetErrMsg());
     return st;
   } catch (...) {
     dao::CExecStatus st;
-    CSessionCore::Fail(st, what + ": unexpected failure", "XX000");
+    CSessionCore::Fail(st, std::string(what) + ": unexpected failure", "XX000");
     LogWarn(st.GetErrMsg());
     return st;
   }
 }
 }  // namespace
 
-dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, const std::string& name,
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
   return Guarded(name, [&] { return RunNamedImpl(s, op, name, p, result); });
 }
-dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, const std::string& name,
-                                                   const dao::CParamSet& p, dao::CColumnTable& table) {
+dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
+                                                   dao::CColumnTable& table) {
   return Guarded(name, [&] { return RunNamedColumnsImpl(s, name, p, table); });
 }
-dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus CSqlSession_Impl::JoinNamed(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                              std::string& out) {
   return Guarded(name, [&] { return JoinNamedImpl(s, name, p, out); });
 }
-dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                            dao::CExecResult* result) {
   return Guarded(name, [&] { return RunProcImpl(s, name, p, result); });
 }
-dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, const std::string& sqlId, int kind,
+dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, std::string_view sqlId, int kind,
                                            const std::string& sql, const dao::CParamSet& p, dao::CExecResult* result) {
   return Guarded(sqlId, [&] { return RunTextImpl(s, sqlId, kind, sql, p, result); });
 }
@@ -713,13 +731,15 @@ namespace {
 // Runs a catalogue statement: a text statement through its parse kept on the
 // connection, a generated one through its text. found: the statement could be
 // run (it is in the catalogue and may run).
-dao::CExecStatus RunCatalogue(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus RunCatalogue(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                               std::vector<dao::CResultSet>* sets, bool& found) {
   auto& core = s.Core();
   found = true;
   if (const CConnection::CNamedParse* hit = core.FindNamed(name)) {
-    std::shared_ptr<const CStatementDef> def = hit->def;  // the entry may go while it runs
-    return core.RunParsed(def->sql, hit->parsed, p, sets, name);
+    // The entry may go while the statement runs (a text that changes the
+    // connection's own tables), only once its text was last used.
+    const std::shared_ptr<const CParsedText> parsed = hit->parsed;
+    return core.RunParsed(hit->def->sql, parsed, p, sets, name);
   }
   dao::CExecStatus st;
   std::string generated;
@@ -730,13 +750,13 @@ dao::CExecStatus RunCatalogue(dao::CSqlSession& s, const std::string& name, cons
     return st;
   }
   if (!def->wrap.empty()) return core.Run(*sql, p, sets, name);
-  auto parsed = core.ParseNamed(name, def, st);
+  const auto parsed = core.ParseNamed(name, def, st);
   if (!parsed) return st;
-  return core.RunParsed(def->sql, std::move(parsed), p, sets, name);
+  return core.RunParsed(def->sql, parsed, p, sets, name);
 }
 }  // namespace
 
-dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, std::string_view name, const dao::CParamSet& p,
                               dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   std::vector<dao::CResultSet> sets;
@@ -747,21 +767,25 @@ dao::CExecStatus RunNamedImpl(dao::CSqlSession& s, StatementOp, const std::strin
   return st;
 }
 
-dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus RunNamedColumnsImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                      dao::CColumnTable& table) {
   std::vector<dao::CResultSet> sets;
   bool found = false;
   dao::CExecStatus st = RunCatalogue(s, name, p, &sets, found);
-  if (found && st.IsOK()) table.Fill(sets.empty() ? dao::CResultSet() : sets.front());
+  if (found && st.IsOK()) {
+    if (sets.empty())
+      table.Fill(dao::CResultSet());
+    else
+      table.Fill(sets.front());
+  }
   table.GetExecStatus() = st;
   return st;
 }
 
-dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
-                               std::string& out) {
+dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p, std::string& out) {
   dao::CExecStatus st;
   std::string generated;
-  std::shared_ptr<const CStatementDef> def = FindStatement(name);
+  std::shared_ptr<const CStatementDef> def = FindStatement(std::string(name));
   if (def && def->join == "caller") return st;  // the caller's text stands
   const std::string* sql = StatementText(name, p, generated, def, st);
   if (sql == nullptr) return st;
@@ -784,7 +808,8 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
         }
         const dao::CParamValue* v = p.Find(seg.text);
         if (v == nullptr) {
-          CSessionCore::Fail(st, "statement " + name + ": no value for parameter \"" + seg.text + "\"", "07001");
+          CSessionCore::Fail(st, "statement " + std::string(name) + ": no value for parameter \"" + seg.text + "\"",
+                             "07001");
           return st;
         }
         if (seg.kind == CSegment::FRAGMENT) {
@@ -794,8 +819,8 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
         if (seg.kind == CSegment::IDENT) {
           std::string ident = v->IsList() ? std::string() : v->Scalar().AsText();
           if (!IsPlainName(ident)) {
-            CSessionCore::Fail(st, "statement " + name + ": parameter \"" + seg.text + "\" is not a plain name",
-                               "42602");
+            CSessionCore::Fail(
+                st, "statement " + std::string(name) + ": parameter \"" + seg.text + "\" is not a plain name", "42602");
             return st;
           }
           one += ident;
@@ -821,15 +846,15 @@ dao::CExecStatus JoinNamedImpl(dao::CSqlSession& s, const std::string& name, con
   return st;
 }
 
-dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const dao::CParamSet& p,
+dao::CExecStatus RunProcImpl(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                              dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   dao::CExecStatus st;
-  auto proc = FindProcedure(name);
+  auto proc = FindProcedure(std::string(name));
   auto& core = s.Core();
   core.m_pending.clear();
   if (!proc) {
-    CSessionCore::Fail(st, "procedure " + name + " is not in any catalogue", "42883");
+    CSessionCore::Fail(st, "procedure " + std::string(name) + " is not in any catalogue", "42883");
     LogWarn(st.GetErrMsg());
   } else {
     std::vector<dao::CResultSet> sets;
@@ -850,11 +875,12 @@ dao::CExecStatus RunProcImpl(dao::CSqlSession& s, const std::string& name, const
   return st;
 }
 
-dao::CExecStatus RunTextImpl(dao::CSqlSession& s, const std::string& sqlId, int, const std::string& sql,
+dao::CExecStatus RunTextImpl(dao::CSqlSession& s, std::string_view sqlId, int, const std::string& sql,
                              const dao::CParamSet& p, dao::CExecResult* result) {
   if (result != nullptr) result->Clear();
   std::vector<dao::CResultSet> sets;
-  dao::CExecStatus st = s.Core().Run(sql, p, result != nullptr ? &sets : nullptr, sqlId.empty() ? "text" : sqlId);
+  dao::CExecStatus st =
+      s.Core().Run(sql, p, result != nullptr ? &sets : nullptr, sqlId.empty() ? std::string_view("text") : sqlId);
   Deliver(sets, result);
   if (result != nullptr) result->SetExecStatus(st);
   return st;

@@ -206,26 +206,32 @@ class CSqliteConnection : public CConnection {
       }
     }
     int rc;
+    // Each cell is read through its value object: one call of the library's
+    // per cell instead of one per property (the connection is this thread's
+    // alone, so the value needs no lock of its own).
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       if (rows == nullptr || cols == 0) continue;
+      dao::CDbValue* row = rows->AppendRow(static_cast<size_t>(cols));
       for (int c = 0; c < cols; ++c) {
-        rows->m_cells.emplace_back();
-        dao::CDbValue& cell = rows->m_cells.back();
-        switch (sqlite3_column_type(st, c)) {
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        dao::CDbValue& cell = row[c];
+        switch (sqlite3_value_type(v)) {
           case SQLITE_INTEGER:
-            cell.SetInt(sqlite3_column_int64(st, c));
+            cell.SetInt(sqlite3_value_int64(v));
             break;
           case SQLITE_FLOAT:
-            cell.SetReal(sqlite3_column_double(st, c));
+            cell.SetReal(sqlite3_value_double(v));
             break;
           case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            cell.SetText(p != nullptr ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            // The cell is new: its text is made, not assigned over.
+            cell.SetText(p != nullptr ? std::string(p, n) : std::string());
             break;
           }
           case SQLITE_BLOB: {
-            const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-            const int len = sqlite3_column_bytes(st, c);
+            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+            const int len = sqlite3_value_bytes(v);
             cell.SetBlob(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(len) : 0);
             break;
           }
@@ -238,7 +244,7 @@ class CSqliteConnection : public CConnection {
       out.ok = false;
       out.message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
       out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
-      if (rows != nullptr) rows->m_cells.clear();
+      if (rows != nullptr) rows->ClearRows();
     } else if (cols == 0) {
       out.affected = sqlite3_changes(m_db);
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -36,7 +37,7 @@ CDbValue CDbValue::Blob(std::string bytes) {
   return r;
 }
 
-int64_t CDbValue::AsInt64() const {
+int64_t CDbValue::ConvertToInt64() const {
   switch (m_kind) {
     case KIND_INT:
       return m_int;
@@ -120,21 +121,12 @@ void FromDbValue(const CDbValue& v, signed char& out) { out = static_cast<signed
 void FromDbValue(const CDbValue& v, unsigned char& out) { out = static_cast<unsigned char>(v.AsUInt64()); }
 void FromDbValue(const CDbValue& v, short& out) { out = static_cast<short>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned short& out) { out = static_cast<unsigned short>(v.AsUInt64()); }
-void FromDbValue(const CDbValue& v, int& out) { out = static_cast<int>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned int& out) { out = static_cast<unsigned int>(v.AsUInt64()); }
-void FromDbValue(const CDbValue& v, long& out) { out = static_cast<long>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned long& out) { out = static_cast<unsigned long>(v.AsUInt64()); }
-void FromDbValue(const CDbValue& v, long long& out) { out = static_cast<long long>(v.AsInt64()); }
 void FromDbValue(const CDbValue& v, unsigned long long& out) { out = static_cast<unsigned long long>(v.AsUInt64()); }
 void FromDbValue(const CDbValue& v, float& out) { out = static_cast<float>(v.AsDouble()); }
 void FromDbValue(const CDbValue& v, double& out) { out = v.AsDouble(); }
-void FromDbValue(const CDbValue& v, std::string& out) {
-  if (v.GetKind() == CDbValue::KIND_TEXT || v.GetKind() == CDbValue::KIND_BLOB) {
-    out.assign(v.Bytes());
-  } else {
-    out = v.AsText();
-  }
-}
+void FromDbValueText(const CDbValue& v, std::string& out) { out = v.AsText(); }
 void FromDbValue(const CDbValue& v, CDbValue& out) { out = v; }
 
 CDbValue ToDbValue(bool v) { return CDbValue::Int(v ? 1 : 0); }
@@ -174,7 +166,55 @@ const CDbValue& CExecResult::NullValue() {
   return kNull;
 }
 
+CResultSet::CResultSet(const CResultSet& o) : m_columns(o.m_columns) {
+  for (size_t r = 0; r < o.m_rows; ++r) {
+    CDbValue* row = AppendRow(o.m_width);
+    const CDbValue* from = o.RowCells(r);
+    for (size_t c = 0; c < o.m_width; ++c) row[c] = from[c];
+  }
+}
+
+void CResultSet::ClearRows() {
+  size_t left = m_rows;
+  for (size_t b = 0; b < m_blocks.size(); ++b) {
+    const size_t rows = std::min(left, size_t(1) << b);
+    CDbValue* cells = m_blocks[b];
+    for (size_t i = 0, n = rows * m_width; i < n; ++i) cells[i].~CDbValue();
+    left -= rows;
+  }
+  for (CDbValue* b : m_blocks) ::operator delete(b);
+  m_blocks.clear();
+  m_rows = 0;
+}
+
+void CResultSet::NewBlock() {
+  const size_t rows = size_t(1) << m_blocks.size();
+  const size_t cells = std::max<size_t>(1, rows * m_width);
+  m_blocks.push_back(nullptr);
+  m_blocks.back() = static_cast<CDbValue*>(::operator new(cells * sizeof(CDbValue)));
+}
+
+// A row of another width than the rows before it: they are laid out again,
+// cut or padded with NULL cells.
+void CResultSet::Rewiden(size_t width) {
+  if (m_rows == 0) {
+    for (CDbValue* b : m_blocks) ::operator delete(b);
+    m_blocks.clear();
+    m_width = width;
+    return;
+  }
+  CResultSet wider;
+  wider.m_columns = m_columns;
+  for (size_t r = 0; r < m_rows; ++r) {
+    CDbValue* row = wider.AppendRow(width);
+    const CDbValue* from = RowCells(r);
+    for (size_t c = 0; c < width && c < m_width; ++c) row[c] = std::move(const_cast<CDbValue&>(from[c]));
+  }
+  *this = std::move(wider);
+}
+
 bool CExecResult::NextResultSet() {
+  m_cur = nullptr;
   if (m_set + 1 >= m_sets.size()) {
     m_set = m_sets.size();
     return false;
@@ -193,6 +233,7 @@ std::string CExecResult::GetColumnName(size_t col) const {
 }
 
 void CExecResult::Clear() {
+  m_cur = nullptr;
   m_sets.clear();
   m_set = 0;
   m_row = 0;
@@ -208,7 +249,8 @@ void CColumnTable::Fill(const CResultSet& set) {
   const CDbValue none;
   for (size_t c = 0; c < m_columns.size(); ++c) {
     m_columns[c]->Resize(n);
-    for (size_t i = 0; i < n; ++i) m_columns[c]->Set(i, c < set.m_columns.size() ? set.Cell(i, c) : none);
+    for (size_t i = 0; i < n; ++i)
+      m_columns[c]->Set(i, c < set.m_columns.size() && c < set.Width() ? set.Cell(i, c) : none);
   }
   m_rows = n;
 }
@@ -221,13 +263,10 @@ void CParamSet::Set(const std::string& name, CParamValue v) {
       return;
     }
   }
-  if (m_named.empty()) m_named.reserve(4);  // most statements take a few values
   m_named.emplace_back(name, std::move(v));
 }
 
-const CParamValue* CParamSet::Find(const std::string& name) const {
-  for (const auto& kv : m_named)
-    if (kv.first == name) return &kv.second;
+const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {
   // "{member.node}": the member's value, a list taken one element per run.
   static const std::string kNode = ".node";
   if (name.size() > kNode.size() && name.compare(name.size() - kNode.size(), kNode.size(), kNode) == 0) {

@@ -293,6 +293,88 @@ TEST_P(DaoTest, CursorRowsOutliveTheSession) {
   EXPECT_EQ(back.note, "kept");
 }
 
+// Results of many rows, read through the cursor (and copies and moves of it
+// taken mid-way) and through a column table, come back whole and in order;
+// parameter sets past their first few values keep every value.
+TEST_P(DaoTest, ManyRowsComeBackWholeThroughCopiesMovesAndColumnTables) {
+  dao::CSqlSession s;
+  constexpr int kRows = 300;
+  std::vector<int> ids;
+  std::vector<std::string> notes;
+  for (int i = 0; i < kRows; ++i) {
+    ids.push_back(i);
+    notes.push_back(i % 7 == 0 ? std::string() : "note-" + std::to_string(i) + std::string(i % 40, 'x'));
+  }
+  std::map<std::string, dao::CParamValue> lists{{"id", dao::detail::ToParamValue(ids)},
+                                                {"note", dao::detail::ToParamValue(notes)}};
+  dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", lists);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  ASSERT_EQ(st.GetAffectedRows(), kRows);
+  ASSERT_TRUE(s.ExecAnySql("TestDAO::ClearNoteOfMultiples__ExecSql", 7).IsOK());
+
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, c).IsOK());
+  ASSERT_EQ(c.GetRowCount(), static_cast<size_t>(kRows));
+  auto expectRow = [&](dao::CExecResult& r, int i) {
+    int id = -1;
+    std::string note = "?";
+    r >> id >> note;
+    EXPECT_EQ(id, i);
+    EXPECT_EQ(note, notes[i]) << "row " << i;
+    EXPECT_EQ(r.IsNull(1), i % 7 == 0) << "row " << i;
+    EXPECT_TRUE(r.GetValue(2).IsNull());  // past the last column
+  };
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(c.FetchNextRow());
+    expectRow(c, i);
+  }
+  // A copy goes on from the row the original is at; the original is unchanged.
+  dao::CExecResult copy(c);
+  dao::CExecResult assigned;
+  assigned = c;
+  EXPECT_EQ(copy.GetValue(0).AsInt64(), 99);
+  EXPECT_EQ(assigned.GetValue(0).AsInt64(), 99);
+  for (int i = 100; i < 200; ++i) {
+    ASSERT_TRUE(c.FetchNextRow());
+    expectRow(c, i);
+  }
+  dao::CExecResult moved(std::move(copy));
+  EXPECT_TRUE(copy.GetValue(0).IsNull());  // a moved-from cursor has no row
+  for (int i = 100; i < kRows; ++i) {
+    ASSERT_TRUE(moved.FetchNextRow());
+    expectRow(moved, i);
+  }
+  EXPECT_FALSE(moved.FetchNextRow());
+  EXPECT_TRUE(moved.GetValue(0).IsNull());
+  ASSERT_TRUE(assigned.FetchNextRow());
+  expectRow(assigned, 100);
+
+  std::vector<int> idColumn;
+  std::vector<std::string> noteColumn;
+  dao::CColumnTable t;
+  t << idColumn << noteColumn;
+  ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, t).IsOK());
+  ASSERT_EQ(t.GetRowNum(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    EXPECT_EQ(idColumn[i], i);
+    EXPECT_EQ(noteColumn[i], notes[i]);
+  }
+
+  // Six named values: more than a set holds in place; copies and moves keep them.
+  dao::CParamSet p;
+  for (const char* n : {"a", "b", "c", "d", "e", "f"}) p.Set(n, dao::CParamValue(dao::CDbValue::Text(n)));
+  p.Set("id", dao::CParamValue(dao::CDbValue::Int(1000)));
+  p.Set("note", dao::CParamValue(dao::CDbValue::Text("eighth")));
+  dao::CParamSet copied(p);
+  dao::CParamSet movedSet(std::move(copied));
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", movedSet).IsOK());
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("eighth"), c).IsOK());
+  ASSERT_TRUE(c.FetchNextRow());
+  EXPECT_EQ(c.GetValue(0).AsInt64(), 1000);
+  ASSERT_NE(p.Find("f"), nullptr);
+  EXPECT_EQ(p.Find("f")->Scalar().AsText(), "f");
+}
+
 TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
   dao::CSqlSession s;
   int id = 5;

@@ -46,8 +46,8 @@ TEST(SqlText, RewritesForEachServer) {
       {"select * from MCDB..tTEDWDMNE", "select * from MCDB.tTEDWDMNE", "select * from mcdb.tTEDWDMNE"},
       // A view of the own database names its tables bare in SQLite, so that
       // its file can be attached under another name.
-      {"create view InventoryDB..v as select n.a from InventoryDB..tNE n",
-       "create view v as select n.a from tNE n", "create view inventorydb.v as select n.a from inventorydb.tNE n"},
+      {"create view InventoryDB..v as select n.a from InventoryDB..tNE n", "create view v as select n.a from tNE n",
+       "create view inventorydb.v as select n.a from inventorydb.tNE n"},
       {"select a.b from x a", "select a.b from x a", "select a.b from x a"},
       {"create table tempdb..#tmp_ids (id int)", "create table temp.tmp_ids (id int)",
        "create table pg_temp.tmp_ids (id int)"},
