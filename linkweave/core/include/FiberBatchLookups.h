@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,6 +48,11 @@ class FiberBatchLookups {
   bool FindBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int& rc, TNCPInfo& board) const;
   void KeepBoard(unsigned long neId, int shelf, unsigned int slot, unsigned int rc, const TNCPInfo& board);
 
+  // The CLI names of the ports the batch's fibres end on, by NE: a port read
+  // of the batch asks its board for all of them at once.
+  void WantPort(unsigned long neId, const std::string& cliName);
+  const std::set<std::string>* WantedPorts(unsigned long neId) const;
+
   // The virtual NE types, read once per batch; false until kept.
   bool FindVirtualNeTypes(uint32_t& rc, std::vector<int>& types) const;
   void KeepVirtualNeTypes(uint32_t rc, const std::vector<int>& types);
@@ -64,6 +70,7 @@ class FiberBatchLookups {
   bool m_active = false;  // false while an outer table serves the thread
   std::map<uint64_t, std::pair<int, CProcID>> m_owners;
   std::map<std::tuple<unsigned long, int, unsigned int>, Board> m_boards;
+  std::map<unsigned long, std::set<std::string>> m_wantedPorts;
   bool m_haveVirtualTypes = false;
   uint32_t m_virtualTypesRc = 0;
   std::vector<int> m_virtualTypes;

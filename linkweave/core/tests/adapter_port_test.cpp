@@ -1,6 +1,7 @@
 // The adapter's port cache with its board read-through, port lists, names,
 // registration flags and the fibre level rules, against the host module.
 #include "AdapterTestEnv.h"
+#include "FiberBatchLookups.h"
 #include "FiberErrors.h"
 
 namespace adaptertest {
@@ -73,6 +74,44 @@ TEST_P(AdapterPort, MissingPortsAndFailures) {
   HideInterface(true);
   EXPECT_EQ(0u, TNFiberAdapter::GetPort(AdmPort(NE_A, 1), record, false)) << "cached: no interface needed";
   EXPECT_EQ(FIBER_ERR_NO_INVENT_ACCESS, TNFiberAdapter::GetPort(AdmPort(NE_B, 1), record, false));
+}
+
+TEST_P(AdapterPort, ABatchAsksABoardForAllItsWantedPortsAtOnceWithTheSameAnswers) {
+  // Ports of one board (9 is not on it) and of a board the NE does not have.
+  const std::vector<TNCPPortIndex> asked{AdmPort(NE_A, 1),
+                                         AdmPort(NE_A, 2),
+                                         AdmPort(NE_A, 9),
+                                         AdmPort(NE_A, 3),
+                                         TNCPPortIndex(0, NE_A, -1, 9, -1, 1, "X"),
+                                         TNCPPortIndex(0, NE_A, -1, 9, -1, 2, "Y")};
+  auto read = [&asked](std::vector<std::string>& out) {
+    for (const TNCPPortIndex& p : asked) {
+      TNCPPort r;
+      const unsigned int rc = TNFiberAdapter::GetPort(p, r, false);
+      out.push_back(std::to_string(rc) + " " + r.m_index.toString() + " " + r.m_strPortName + " " + r.m_strFDN + " " +
+                    std::to_string(r.m_iPortType) + " " + std::to_string(r.m_uiLevel) + " " +
+                    std::to_string(r.m_usUseState));
+    }
+  };
+  std::vector<std::string> single, batch;
+  {
+    TNAdapterGuard guard;
+    read(single);
+  }
+  EXPECT_EQ(6, m_c->Calls("GetPortList"));
+  ClearAdapterCaches();
+  {
+    TNAdapterGuard guard;
+    FiberBatchLookups lookups;
+    for (const TNCPPortIndex& p : asked) lookups.WantPort(p.m_ulNeID, p.m_strCliName);
+    read(batch);
+  }
+  EXPECT_EQ(single, batch);
+  EXPECT_EQ("0", single[0].substr(0, 1));
+  EXPECT_EQ(6, m_c->Calls("GetPortList")) << "no one-name read in the batch";
+  // One read for the board's ports, one for the port it does not list, one
+  // per port of the unknown board.
+  EXPECT_EQ(4, m_c->Calls("GetPortsByCliNames"));
 }
 
 TEST_P(AdapterPort, PortListsOfSeveralBoardsFilteredByType) {

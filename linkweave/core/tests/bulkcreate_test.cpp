@@ -16,6 +16,7 @@
 
 #include "AsnCodec.h"
 #include "DaoSession.h"
+#include "FiberBatchLookups.h"
 #include "FiberCreate.h"
 #include "FiberDBAccess.h"
 #include "FiberNbiCreate.h"
@@ -221,6 +222,8 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
     SDHDataManager::Instance()->LoadRecords({}, {});
     SDHDataManager::Instance()->FiberIdSequence().Set(1);
     ScriptPortStateCache::Instance()->Clear();
+    // Each case scripts the boards anew, without a board event.
+    FiberBatchLookups::Forget();
     TNFiberAdapter::Init();
     TNFiberAdapter::Release();
     tolva_test::WriteFile(s_dir->File("peers.log"), "");
@@ -406,6 +409,40 @@ TEST_P(BulkCreate, FibresStayWhileTheEventServerIsAwayAndTheirEventFollows) {
   ASSERT_TRUE(events.Start());
   ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
   EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
+  EXPECT_EQ(2, Count("select count(*) from tFiber"));
+}
+
+TEST_P(BulkCreate, ARefusedCreatedEventTakesTheFibresOutOfTheStoreAndTheCache) {
+  Script("");
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  struct Back {
+    ~Back() { VUDO_util::ReliableEventProxy::Instance()->init("InventoryDB", {false, false}, nullptr, 8); }
+  } back;
+  // A stopped proxy refuses the event at once.
+  ASSERT_EQ(0, proxy->stop());
+  std::list<FiberCreateItem> items{Item(kNeA, kNeB, 40), Item(kNeA, kNeB, 41)};
+  BatchCreateFiberAndNotif(items, nullptr, 90);
+  SDHDataManager* cache = SDHDataManager::Instance();
+  for (const FiberCreateItem& i : items) {
+    EXPECT_NE(0u, i.m_ullResult);
+    TELinkweave cached, same;
+    EXPECT_NE(0u, TNSDHDataMgrIF::GetFiberbyID(i.m_fiber.m_iFiberID, cached)) << i.m_fiber.m_iFiberID;
+    EXPECT_FALSE(cache->GetSameFiber(i.m_fiber, same)) << i.m_fiber.m_iFiberID;
+    int out = 0, in = 0;
+    cache->GetFiberIDByPortIndex(i.m_fiber.GetSrcPort(), out, in);
+    EXPECT_EQ(-1, out);
+  }
+  EXPECT_EQ(0u, cache->GetFiberCount());
+  std::vector<int> ofNe;
+  cache->GetFiberIDByNE(kNeA, ofNe);
+  EXPECT_TRUE(ofNe.empty());
+  EXPECT_EQ(0, Count("select count(*) from tFiber"));
+
+  // Once the proxy is back the same fibres are stored anew.
+  ASSERT_EQ(0, proxy->init("InventoryDB", {false, false}, nullptr, 8));
+  std::list<FiberCreateItem> again{Item(kNeA, kNeB, 40), Item(kNeA, kNeB, 41)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(again, nullptr, 90));
+  for (const FiberCreateItem& i : again) EXPECT_EQ(0u, i.m_ullResult);
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
 }
 

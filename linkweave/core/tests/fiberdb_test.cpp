@@ -655,6 +655,88 @@ TEST_P(FiberDbTest, IdToNameRowsInsertUpdateAndNoOp) {
   EXPECT_EQ("ONE-9", Value("select srcOneName from InventoryDB..tFiber where cID = 1"));
 }
 
+TEST_P(FiberDbTest, BatchIdToNameRowsEndAsNameByNameWritingLeavesThem) {
+  const char* const seed[] = {"(-1, 3145729, -1, -1, -1, -1, '', 'NE-1')",        // the same name
+                              "(-1, 3145730, -1, -1, -1, -1, '', ' old ')",       // another name
+                              "(-1, 3145729, -1, 1, -1, -1, '', '  slot ')",      // the same after trimming
+                              "(-1, 3145729, -1, 1, -1, 7, 'eth0', 'P7')",        // renamed
+                              "(-1, 3145729, -1, 1, -1, 7, 'eth1', 'other')",     // another CLI name: kept
+                              "(9, -1, -1, -1, -1, -1, '', 'ONE-old')",           // a ONE renamed
+                              "(-1, 3145733, -1, -1, -1, -1, '', 'elsewhere')"};  // not met
+  auto fibres = [] {
+    std::vector<TELinkweave> out;
+    TELinkweave a = Fiber(7, 0x300001, 0x300002);
+    a.m_llSrcOneID = 9;
+    a.m_strSrcOneName = "ONE-9";
+    a.m_strSrcNeName = "NE-1";
+    a.m_strSnkNeName = "NE-2";
+    a.m_strSrcSlotName = "slot";
+    a.m_strSrcCliName = "eth0";
+    a.m_strSrcPortName = "P7new";
+    a.m_strSnkCliName = "eth0";
+    a.m_strSnkPortName = "Z7";
+    out.push_back(a);
+    TELinkweave b = Fiber(8, 0x300001, 0x300003);
+    b.m_strSrcNeName = "NE-1";
+    b.m_strSnkNeName = "NE-3";
+    b.m_strSrcSlotName = "slot";
+    b.m_strSrcPortName = "P8";  // no CLI name
+    b.m_strSnkPortName = "";
+    out.push_back(b);
+    TELinkweave c = Fiber(9, 0x300002, 0x300003);
+    c.m_strSrcNeName = "NE-2b";  // the later name of the same NE wins
+    c.m_strSnkNeName = "NE-3";
+    c.m_llSnkOneID = 10;
+    c.m_strSnkOneName = "ONE-10";
+    out.push_back(c);
+    return out;
+  }();
+  auto table = [this] {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    EXPECT_TRUE(s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY,
+                                       "select oneID, neID, shelfID, slotID, subSlotID, portID, cliName, cName from "
+                                       "InventoryDB..tbl_FiberID2Names",
+                                       dao::no_param, r)
+                    .IsOK());
+    std::multiset<std::string> rows;
+    while (r.FetchNextRow()) {
+      std::string row;
+      for (int i = 0; i < 8; ++i) row += r.GetValue(i).AsText() + "|";
+      rows.insert(row);
+    }
+    return rows;
+  };
+  auto reseed = [&] {
+    Exec("delete from InventoryDB..tbl_FiberID2Names");
+    for (const char* v : seed)
+      Exec(std::string("insert into InventoryDB..tbl_FiberID2Names (oneID, neID, shelfID, slotID, subSlotID, portID, "
+                       "cliName, cName) values ") +
+           v);
+  };
+  // Name by name, fibre after fibre.
+  reseed();
+  for (const TELinkweave& f : fibres) {
+    std::list<ID2NameIndex> names;
+    BuildFiberID2Names(f, names);
+    for (const ID2NameIndex& i : names) ASSERT_EQ(0u, TNFiberDBAccess::CreateIDName(i, i.m_name));
+  }
+  const std::multiset<std::string> oneByOne = table();
+  // The batch.
+  reseed();
+  std::list<const TELinkweave*> batch;
+  for (const TELinkweave& f : fibres) batch.push_back(&f);
+  ASSERT_EQ(0u, CreateFibersIDNames(batch));
+  EXPECT_EQ(oneByOne, table());
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|7|eth0|P7new|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|7|eth1|other|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|-1||  slot |"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145730|-1|-1|-1|-1||NE-2b|"));
+  EXPECT_EQ(1u, oneByOne.count("9|-1|-1|-1|-1|-1||ONE-9|"));
+  EXPECT_EQ(1u, oneByOne.count("10|-1|-1|-1|-1|-1||ONE-10|"));
+  EXPECT_EQ(1u, oneByOne.count("-1|3145729|-1|1|-1|8||P8|"));
+}
+
 TEST_P(FiberDbTest, RenamesReachFibreAndLinkRows) {
   TELinkweave f = Fiber(1, 0x300001, 0x300002);
   f.m_iSrcShelfID = 1;

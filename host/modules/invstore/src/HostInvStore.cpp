@@ -267,7 +267,8 @@ namespace {
 // empty), or those in slot (when not negative; named cliName when that is
 // not empty).
 int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned long>& portIDs, std::list<HostPort>& out,
-              long slot = -1, const std::string& cliName = std::string()) {
+              long slot = -1, const std::string& cliName = std::string(),
+              const std::list<std::string>* cliNames = nullptr) {
   if (neIDs.empty()) return 0;
   std::map<unsigned long, unsigned long> oneOf;
   std::list<HostNE> nes;
@@ -275,8 +276,11 @@ int ReadPorts(const std::list<unsigned long>& neIDs, const std::list<unsigned lo
   for (const auto& ne : nes) oneOf[ne.info.m_ulNeID] = ne.info.m_ulOneID;
   dao::CExecResult r;
   if (rc == 0)
-    rc = slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
-                                               Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
+    rc = slot >= 0 && cliNames != nullptr
+             ? Query("HostInvDAO::GetPortsOfSlotByNames__ExecSql",
+                     Params().List("ids", neIDs)("slot", slot).List("cliNames", *cliNames), r)
+         : slot >= 0 && !cliName.empty() ? Query("HostInvDAO::GetNamedPortsOfSlot__ExecSql",
+                                                 Params().List("ids", neIDs)("slot", slot)("cliName", cliName), r)
          : slot >= 0       ? Query("HostInvDAO::GetPortsOfSlot__ExecSql", Params().List("ids", neIDs)("slot", slot), r)
          : portIDs.empty() ? Query("HostInvDAO::GetPortsOfNEs__ExecSql", Params().List("ids", neIDs), r)
                            : Query("HostInvDAO::GetPortsOfNEsByNumber__ExecSql",
@@ -307,6 +311,11 @@ int GetPorts(const std::list<unsigned long>& neIDs, std::list<HostPort>& out) { 
 
 int GetPortsOfSlot(unsigned long neID, unsigned long slot, std::list<HostPort>& out, const std::string& cliName) {
   return ReadPorts({neID}, {}, out, static_cast<long>(slot), cliName);
+}
+
+int GetPortsOfSlot(unsigned long neID, unsigned long slot, const std::list<std::string>& cliNames,
+                   std::list<HostPort>& out) {
+  return ReadPorts({neID}, {}, out, static_cast<long>(slot), std::string(), &cliNames);
 }
 
 int FindPorts(const std::list<ns_utilmib::TNCPPortIndex>& asked, std::map<ns_utilmib::TNCPPortIndex, HostPort>& found) {

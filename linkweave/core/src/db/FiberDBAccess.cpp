@@ -3,10 +3,12 @@
 
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "DaoHelpers.h"
 #include "DaoTrace.h"
@@ -613,9 +615,9 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
 uint32_t TNFiberDBAccess::InsertIDName(dao::CSqlSession& session, const ID2NameIndex& index, const std::string& name) {
   try {
     // The values bound: one prepared statement serves every name.
-    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
-        session, impl_dao::OP_INSERT, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2", IndexParams(index, "name", name),
-        nullptr);
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(session, impl_dao::OP_INSERT,
+                                                               "TNFiberDBAccessDAO::CreateIDName__JoinSql_2",
+                                                               IndexParams(index, "name", name), nullptr);
     if (Plinth::GetDBErrCode(st, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2") != 0) {
       FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! name:%s", name.c_str());
       return FIBER_ERR_DB;
@@ -758,6 +760,115 @@ void BuildFiberID2Names(const TELinkweave& f, std::list<ID2NameIndex>& out) {
       f.m_strSnkPortName);
 }
 
+namespace {
+
+// A stored id-to-name row (names and CLI names trimmed).
+struct StoredIDName {
+  ID2NameIndex m_index;
+  std::string m_name;
+};
+
+// The rows of the NEs, boards and ports of the names and of their ONEs.
+uint32_t ReadIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>& names, std::vector<StoredIDName>& rows) {
+  std::set<int64_t> nes, ports{-1}, ones;
+  for (const ID2NameIndex& i : names) {
+    if (i.m_neID == -1) {
+      ones.insert(i.m_oneID);
+      continue;
+    }
+    nes.insert(i.m_neID);
+    ports.insert(i.m_portID);
+  }
+  try {
+    dao::CCursorTable cursor;
+    impl_dao::CSqlSession_Impl::Select(
+        session, "TNFiberDBAccessDAO::GetIDNamesOfResources",
+        Params().SetList("neIDs", nes).SetList("portIDs", ports).SetList("oneIDs", ones).Get(), cursor);
+    if (Plinth::GetDBErrCode(cursor, "TNFiberDBAccessDAO::GetIDNamesOfResources") != 0) return FIBER_ERR_DB;
+    while (cursor.FetchNextRow()) {
+      StoredIDName r;
+      ID2NameIndex& i = r.m_index;
+      cursor >> i.m_oneID >> i.m_neID >> i.m_shelfID >> i.m_slotID >> i.m_subSlotID >> i.m_portID >> i.m_cliName >>
+          r.m_name;
+      VUDO_util::Trim(i.m_cliName);
+      VUDO_util::Trim(r.m_name);
+      rows.push_back(std::move(r));
+    }
+    return 0;
+  } catch (...) {
+    FiberTrace(1, "Failed to query TBL_FIBER_ID2NAMES, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+// Whether a stored row is one the single-name check of the name finds: a
+// port with a CLI name by its five ids below the ONE, anything else by all
+// six; a port's row by its CLI name too.
+bool MeetsRow(const ID2NameIndex& name, const StoredIDName& row) {
+  const ID2NameIndex& r = row.m_index;
+  if (r.m_neID != name.m_neID || r.m_shelfID != name.m_shelfID || r.m_slotID != name.m_slotID ||
+      r.m_subSlotID != name.m_subSlotID || r.m_portID != name.m_portID)
+    return false;
+  const bool byCli = name.m_portID >= 0 && !name.m_cliName.empty();
+  if (!byCli && r.m_oneID != name.m_oneID) return false;
+  return name.m_portID < 0 || r.m_cliName == name.m_cliName;
+}
+
+uint32_t RenameIDName(dao::CSqlSession& session, const ID2NameIndex& name) {
+  std::string sql;
+  impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
+                                              IndexParams(name, "strUpdateName", name.m_name), sql);
+  dao::CCursorTable result;
+  impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__),
+                                                   dao::SQL_TYPE_ANY, sql, dao::no_param, result);
+  if (Plinth::GetDBErrCode(result, sql.c_str()) != 0) {
+    FiberTrace(1, "Failed to update TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
+    return FIBER_ERR_DB;
+  }
+  return 0;
+}
+
+// The rows in one list-bound run of the single-row insert.
+uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>& names) {
+  if (names.empty()) return 0;
+  if (names.size() == 1) return TNFiberDBAccess::InsertIDName(session, names.front(), names.front().m_name);
+  std::vector<int64_t> one, ne, shelf, slot, subSlot, port;
+  std::vector<std::string> cli, name;
+  for (const ID2NameIndex& i : names) {
+    one.push_back(i.m_oneID);
+    ne.push_back(i.m_neID);
+    shelf.push_back(i.m_shelfID);
+    slot.push_back(i.m_slotID);
+    subSlot.push_back(i.m_subSlotID);
+    port.push_back(i.m_portID);
+    cli.push_back(i.m_cliName);
+    name.push_back(i.m_name);
+  }
+  try {
+    Params p;
+    p.SetList("index.m_oneID", one)
+        .SetList("index.m_neID", ne)
+        .SetList("index.m_shelfID", shelf)
+        .SetList("index.m_slotID", slot)
+        .SetList("index.m_subSlotID", subSlot)
+        .SetList("index.m_portID", port)
+        .SetList("index.m_cliName", cli)
+        .SetList("name", name);
+    dao::CExecStatus st = impl_dao::CSqlSession_Impl::RunNamed(
+        session, impl_dao::OP_INSERT, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2", p, nullptr);
+    if (Plinth::GetDBErrCode(st, "TNFiberDBAccessDAO::CreateIDName__JoinSql_2") != 0) {
+      FiberTrace(1, "Failed to insert %u TBL_FIBER_ID2NAMES rows!", static_cast<unsigned>(names.size()));
+      return FIBER_ERR_DB;
+    }
+    return 0;
+  } catch (...) {
+    FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES, catch exceptions!");
+    return FIBER_ERR_DB;
+  }
+}
+
+}  // namespace
+
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
   // The final name of each object: its last non-empty name in the list,
   // which is what writing them one after the other leaves.
@@ -785,13 +896,27 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     return FIBER_ERR_DB;
   }
   {
+    // One read of the rows the names may meet, the renames of the rows that
+    // carry another name, and the missing rows in one list-bound insert, in
+    // one transaction.
     dao::CSqlSession s(kInventoryDB);
-    bool ok = s.BeginTransaction().IsOK();
+    std::vector<StoredIDName> rows;
+    bool ok = s.BeginTransaction().IsOK() && ReadIDNames(s, names, rows) == 0;
+    std::list<ID2NameIndex> missing;
     for (auto it = names.begin(); ok && it != names.end(); ++it) {
-      bool found = false;
-      ok = TNFiberDBAccess::CheckIDExists(s, *it, it->m_name, found) == 0 &&
-           (found || TNFiberDBAccess::InsertIDName(s, *it, it->m_name) == 0);
+      bool found = false, rename = false;
+      for (const StoredIDName& r : rows) {
+        if (!MeetsRow(*it, r)) continue;
+        found = true;
+        if (r.m_name == it->m_name) break;
+        rename = true;
+      }
+      if (!found)
+        missing.push_back(*it);
+      else if (rename)
+        ok = RenameIDName(s, *it) == 0;
     }
+    ok = ok && InsertIDNames(s, missing) == 0;
     if (ok && s.Commit().IsOK()) return 0;
     if (s.InTransaction()) s.Rollback();
   }

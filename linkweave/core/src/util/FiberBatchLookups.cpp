@@ -129,3 +129,12 @@ void FiberBatchLookups::KeepVirtualNeTypes(uint32_t rc, const std::vector<int>& 
   m_virtualTypesRc = rc;
   m_virtualTypes = types;
 }
+
+void FiberBatchLookups::WantPort(unsigned long neId, const std::string& cliName) {
+  if (!cliName.empty()) m_wantedPorts[neId].insert(cliName);
+}
+
+const std::set<std::string>* FiberBatchLookups::WantedPorts(unsigned long neId) const {
+  auto it = m_wantedPorts.find(neId);
+  return it == m_wantedPorts.end() ? nullptr : &it->second;
+}

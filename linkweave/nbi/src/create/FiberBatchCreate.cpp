@@ -138,9 +138,16 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
   // The ends of every fibre are looked up first, each NE's owner and each
-  // board once for the batch, while other creations go on.
+  // board once for the batch, the ports of a board together, while other
+  // creations go on.
   FiberBatchLookups lookups;
   TNAdapterGuard adapter;
+  if (FiberBatchLookups* table = FiberBatchLookups::Current())
+    for (const FiberCreateItem& item : items) {
+      if (item.m_ullResult != 0) continue;
+      table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID), item.m_fiber.m_strSrcCliName);
+      table->WantPort(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID), item.m_fiber.m_strSnkCliName);
+    }
   std::list<std::pair<FiberCreateItem*, SrcSnkResource>> filled;
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;

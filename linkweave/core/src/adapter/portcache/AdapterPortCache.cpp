@@ -1,6 +1,7 @@
 // The port record and port-name caches.
 #include <algorithm>
 
+#include "FiberBatchLookups.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberInventAccessIF.h"
@@ -50,7 +51,15 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
     ports.push_back(vf);
   }
   unsigned long rc = 0;
-  {
+  // In a creation batch the board is asked for the ports of every end of the
+  // batch on its NE at once; the others then come from the cache.
+  const FiberBatchLookups* batch = FiberBatchLookups::Current();
+  const std::set<std::string>* wanted = batch != nullptr ? batch->WantedPorts(port.m_ulNeID) : nullptr;
+  const bool batched = wanted != nullptr && wanted->size() > 1 && wanted->count(cliName) != 0;
+  if (batched) {
+    VUDO_util::TESimpleTimeGuard timer("efficiency analysis: total fiberInvtIf->GetPortsByCliNames");
+    rc = itf->GetPortsByCliNames(board, *wanted, ports);
+  } else {
     VUDO_util::TESimpleTimeGuard timer("efficiency analysis: total fiberInvtIf->GetPortList");
     rc = itf->GetPortList(board, std::list<unsigned long>(), ports, cliName);
   }
@@ -61,13 +70,18 @@ unsigned int TNFiberAdapter::GetPort(const TNCPPortIndex& port, TNCPPort& record
   FiberTrace(3, "[TNFiberAdapter::GetPort]end!");
   if (!ports.empty()) {
     std::lock_guard<std::mutex> lock(m_mutexresource);
+    bool found = false;
     for (const TNCPPort& p : ports) {
       m_portMap[p.m_index] = p;
-      if (p.m_index == key) {
+      if (!found && p.m_index == key) {
         record = p;
-        return 0;
+        found = true;
+        // A one-name read keeps the ports up to the match; a batch read
+        // keeps all it asked for.
+        if (!batched) return 0;
       }
     }
+    if (found) return 0;
   }
   FiberTrace(1,
              "Failed to get the information of port! port:ne %d, shelf %d, slot %d, subslot %d, port %d, cliname %s!",
