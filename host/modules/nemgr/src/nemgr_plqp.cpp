@@ -15,6 +15,7 @@
 
 #include "CmdMSG.h"
 #include "LyrexAppProxy4Zeto.h"
+#include "NemgrHex.h"
 #include "NemgrModule.h"
 #include "NemgrPlqp.h"  // the command's messages
 #include "NemgrPlqpRoad.h"
@@ -163,34 +164,6 @@ NemgrPlqpAdapter& Adapter() {
   return *a;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool FromHex(const std::string& text, std::string& out) {
-  if (text.size() % 2 != 0) return false;
-  out.clear();
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
-
 void OnPlqpCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<nemgr_plqp::AsnPlqpCommandReq*>(reqT);
   auto* rsp = static_cast<nemgr_plqp::AsnPlqpCommandRsp*>(rspT);
@@ -207,7 +180,7 @@ void OnPlqpCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   const long long ne = req->neID.Value(), code = req->code.Value(), login = req->login.Value();
   std::string data;
   if (ne <= 0 || ne > 0xFFFFFFFFll || code < 0 || code > 0xFFFF || (login != 0 && login != 1) ||
-      !FromHex(req->data.str(), data) || data.size() > kMaxData) {
+      !nemgr::FromHex(req->data.str(), data) || data.size() > kMaxData) {
     ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a PLQP command refused: NE %lld, code %lld or its data out of range", ne,
                 code);
     rsp->result = nemgr::ERR_BAD_REQUEST;
@@ -227,7 +200,7 @@ void OnPlqpCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   if (cmd.m_answered) {
     rsp->code = cmd.m_answerCode;
     rsp->neResult = static_cast<long long>(cmd.m_neResult);
-    rsp->data = ToHex(cmd.m_answer);
+    rsp->data = nemgr::ToHex(cmd.m_answer);
   }
   // The data may hold a log-in's password: only its size is logged.
   ZetoHostLog(rc == 0 ? ZETO_HLOG_INFO : ZETO_HLOG_WARN, "nemgr",

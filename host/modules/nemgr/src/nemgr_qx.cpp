@@ -18,6 +18,7 @@
 #include "CmdMSG.h"
 #include "LyrexAppProxy4Zeto.h"
 #include "NemgrGneLinks.h"
+#include "NemgrHex.h"
 #include "NemgrQx.h"  // the command's messages
 #include "NemgrQxRoad.h"
 #include "NemgrSmpRoad.h"
@@ -205,34 +206,6 @@ NemgrQx4Adapter& Qx4Adapter() {
   return *a;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool FromHex(const std::string& text, std::string& out) {
-  if (text.size() % 2 != 0) return false;
-  out.clear();
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
-}
-
 void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<nemgr_qx::AsnQxCommandReq*>(reqT);
   auto* rsp = static_cast<nemgr_qx::AsnQxCommandRsp*>(rspT);
@@ -247,7 +220,7 @@ void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   }
   const long long ne = req->neID.Value(), code = req->code.Value();
   std::string params;
-  if (ne <= 0 || ne > 0xFFFFFFFFll || code < 0 || code > 0xFFFF || !FromHex(req->params.str(), params) ||
+  if (ne <= 0 || ne > 0xFFFFFFFFll || code < 0 || code > 0xFFFF || !nemgr::FromHex(req->params.str(), params) ||
       params.size() > 0xFFFF) {
     ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command refused: NE %lld, code %lld or its parameters out of range", ne,
                 code);
@@ -265,7 +238,7 @@ void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->result = rc;
   if (cmd.m_answered) {
     rsp->neResult = cmd.m_neResult;
-    rsp->data = ToHex(cmd.m_data);
+    rsp->data = nemgr::ToHex(cmd.m_data);
   }
   if (rc == 0 && cmd.m_answered && IsLoginCode(cmd.m_code)) {
     nemgr::SetNeLogin(static_cast<uint32_t>(ne), cmd.m_neResult == 0);
