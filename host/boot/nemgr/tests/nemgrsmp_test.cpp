@@ -404,6 +404,9 @@ TEST_F(NemgrSmp, LostLinksGoThroughTheCallbacks) {
   EXPECT_EQ(2u, LinesWith(logs, {"SMP GNE 0x90001 connected: 3 Qx and 1 TL1 NEs registered behind it"}));
   EXPECT_TRUE(QxUntil(kNe, 0, &a)) << a.out;
   EXPECT_EQ(0, Tl1(kTl1Ne, "RTRV-EQPT").complete);
+  // The lost link's disconnections are not told to the next link: they
+  // would drop GNEs connected there.
+  for (uint32_t gne : {kGne, kGne2}) EXPECT_EQ(0u, PeerGot(2, gne)) << gne << tolva_test::ReadFile(simLog);
 
   // GNE 9-1 falls silent behind the peer: the recycle test loses it, the
   // peer is asked to disconnect it and to connect it again; the other GNE
@@ -417,7 +420,7 @@ TEST_F(NemgrSmp, LostLinksGoThroughTheCallbacks) {
   EXPECT_NE(std::string::npos, Control(R"({"op": "silence", "gne": "9-1", "on": true})").find("true"));
   ASSERT_TRUE(WaitPeerGot(2, kGne, 1)) << tolva_test::ReadFile(simLog) << Logs();
   ASSERT_TRUE(WaitPeerGot(1, kGne, 3)) << tolva_test::ReadFile(simLog);
-  EXPECT_EQ(0u, PeerGot(2, kGne2));
+  EXPECT_EQ(0u, PeerGot(2, kGne2)) << tolva_test::ReadFile(simLog) << Logs();
   EXPECT_EQ(0, Qx(kNe2, 0x6301).result);
   EXPECT_NE(std::string::npos, Control(R"({"op": "silence", "gne": "9-1", "on": false})").find("true"));
   EXPECT_TRUE(QxUntil(kNe, 0, &a)) << a.out << Logs();

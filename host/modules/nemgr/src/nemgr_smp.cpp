@@ -49,6 +49,9 @@ const char* const kClass = "NemgrSmpControl";
 
 std::atomic<bool> g_running{false};
 std::atomic<bool> g_linkUp{false};
+// Counts the SMP links made: a disconnection queued while one link was up is
+// told to the peer only on that same link.
+std::atomic<unsigned> g_linkEpoch{0};
 
 // The GNE rows served through the SMP peer, read at Start (the GNE table is
 // read once, at the module's Init), and their states as the peer reported
@@ -262,13 +265,17 @@ void ConnectGne(unsigned long gne) {
   RegisterNes(gne);
 }
 
-void DisconnectGne(unsigned long gne) {
+// `epoch` is the link the disconnection was asked on, 0 when it was asked
+// because the link was lost: the peer is told only on that same link, so a
+// lost link's disconnections queued behind a slow job never reach the next
+// link (where they would drop GNEs connected there).
+void DisconnectGne(unsigned long gne, unsigned epoch) {
   if (!g_running) return;
   ForgetNes(gne);
   SetState(gne, 0);
   ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#lx disconnected: its NEs are forgotten until it is connected again",
               gne);
-  if (!g_linkUp) return;
+  if (epoch == 0 || !g_linkUp || g_linkEpoch != epoch) return;
   const int rc = Control(CMD_SMP_DISCONNECT_GNE, GneText(gne));
   if (rc != 0)
     ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "SMP GNE %#lx: the peer refused the disconnection (%#x)", gne,
@@ -293,7 +300,8 @@ int OnConnect(unsigned long gne) {
 
 int OnDisconnect(unsigned long gne) {
   if (!g_running || !IsSmpGne(gne)) return -1;
-  Queue([gne] { DisconnectGne(gne); });
+  const unsigned epoch = g_linkUp ? g_linkEpoch.load() : 0u;
+  Queue([gne, epoch] { DisconnectGne(gne, epoch); });
   return 0;
 }
 
@@ -328,6 +336,7 @@ class SmpLink : public TESMPConnectionHandler {
  public:
   void OnConnected(ZetoConnector& c) override {
     if (!g_running) return;
+    ++g_linkEpoch;
     g_linkUp = true;
     ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "SMP peer at %s:%u connected", c.GetAddress().c_str(),
                 static_cast<unsigned>(c.GetPort()));

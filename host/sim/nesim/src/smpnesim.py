@@ -38,6 +38,7 @@ The ready file receives {"smp": PORT, "control": PORT}.
 """
 
 import argparse
+import datetime
 import json
 import os
 import socket
@@ -219,6 +220,8 @@ class Log:
         self.out = open(path, "a", buffering=1) if path else sys.stdout
 
     def write(self, **fields):
+        # Wall-clock time of the line, to lay the log beside the adapter's.
+        fields["at"] = datetime.datetime.now().strftime("%H:%M:%S.%f")[:-3]
         with self.lock:
             self.out.write(json.dumps(fields, sort_keys=True) + "\n")
             self.out.flush()
