@@ -15,6 +15,10 @@ namespace tolva_test {
 // answer), or `absent` when the name is not there.
 int JsonNumber(const std::string& text, const std::string& name, int absent = -1);
 
+// One JSON line to a simulator's control port on the loopback; the answer
+// line (read up to its newline), empty when the port took no connection.
+std::string ControlLine(int port, const std::string& line);
+
 class NeSim {
  public:
   NeSim() = default;

@@ -51,12 +51,12 @@ const std::string& NeSim::Dir() const {
   return m_dir ? m_dir->Path() : none;
 }
 
-std::string NeSim::Control(const std::string& line) const {
+std::string ControlLine(int port, const std::string& line) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sa.sin_port = htons(uint16_t(Port("control")));
+  sa.sin_port = htons(uint16_t(port));
   std::string out;
   if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
     const std::string l = line + "\n";
@@ -71,6 +71,8 @@ std::string NeSim::Control(const std::string& line) const {
   close(fd);
   return out;
 }
+
+std::string NeSim::Control(const std::string& line) const { return ControlLine(Port("control"), line); }
 
 std::string NeSim::Log() const { return FileExists(m_log) ? ReadFile(m_log) : ""; }
 

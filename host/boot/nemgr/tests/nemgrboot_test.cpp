@@ -2,9 +2,8 @@
 // protocol adapter and the NE-manager module (tables on SQLite), runs their
 // start-up (settings traced to the process log)
 // and stops cleanly on SIGTERM.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -13,23 +12,10 @@
 #include <thread>
 
 #include "DbTestEnv.h"
+#include "NemgrTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
-
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (e->d_type == DT_DIR)
-      ReadAll(dir + "/" + n, out);
-    else
-      out += tolva_test::ReadFile(dir + "/" + n);
-  }
-  closedir(d);
-}
 
 struct Proc {
   tolva_test::ChildProcess child;
@@ -41,8 +27,7 @@ struct Proc {
     argv.insert(argv.end(), args.begin(), args.end());
     return child.Start(argv,
                        {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                        "NEMGR_READY=" + ready,
-                        "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                        "NEMGR_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
                        log);
   }
   bool WaitReady() {

@@ -16,6 +16,7 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NeSim.h"
 #include "NemgrMml.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
@@ -31,11 +32,6 @@ constexpr uint32_t kGne = 0x00090001, kNe = 0x00090002, kNotLoggedIn = 0x0009000
                    kMmlNe = 0x00090005;
 constexpr unsigned long kPlqpCmd = 4025113;
 constexpr uint16_t kClient = 9413;
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -79,7 +75,7 @@ class NemgrPlqp : public ::testing::Test {
     NemgrGne gne;
     gne.gneId = kGne;
     gne.address = "127.0.9.1";
-    gne.port = PortOf(simReady, "9-1");
+    gne.port = tolva_test::JsonNumber(simReady, "9-1");
     gne.commuProtType = 1;
     ASSERT_EQ(0, nemgr::AddGne(gne));
     for (uint32_t id : {kGne, kNe, kNotLoggedIn, kQx5Ne, kMmlNe}) {

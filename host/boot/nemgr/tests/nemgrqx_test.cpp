@@ -28,7 +28,9 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NeSim.h"
 #include "NemgrModule.h"
+#include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -66,25 +68,6 @@ bool WaitHeard(size_t n) {
 std::vector<std::string> Heard() {
   std::lock_guard<std::mutex> l(g_mutex);
   return g_heard;
-}
-
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (e->d_type == DT_DIR)
-      ReadAll(dir + "/" + n, out);
-    else
-      out += tolva_test::ReadFile(dir + "/" + n);
-  }
-  closedir(d);
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -148,7 +131,7 @@ class NemgrQx : public ::testing::Test {
       NemgrGne gne;
       gne.gneId = g.first;
       gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
-      gne.port = PortOf(simReady, g.second);
+      gne.port = tolva_test::JsonNumber(simReady, g.second);
       gne.commuProtType = 1;
       gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
@@ -196,21 +179,7 @@ class NemgrQx : public ::testing::Test {
   }
 
   std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
-    std::string out;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
-      const std::string l = line + "\n";
-      (void)send(fd, l.data(), l.size(), 0);
-      char buf[256];
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n > 0) out.assign(buf, size_t(n));
-    }
-    close(fd);
-    return out;
+    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
 
   Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {

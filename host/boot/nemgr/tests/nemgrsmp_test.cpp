@@ -27,8 +27,10 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NeSim.h"
 #include "NemgrModule.h"
 #include "NemgrQx.h"
+#include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -59,25 +61,6 @@ void OnReport(AsnType* req, AsnType*, ZetoGnlTask*) {
   g_cv.notify_all();
 }
 AsnType* MakeReport() { return new nemgr_qx::AsnQxReport(); }
-
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (e->d_type == DT_DIR)
-      ReadAll(dir + "/" + n, out);
-    else
-      out += tolva_test::ReadFile(dir + "/" + n);
-  }
-  closedir(d);
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
 
 // Lines of the text holding every part.
 size_t LinesWith(const std::string& text, const std::vector<std::string>& parts) {
@@ -135,7 +118,7 @@ class NemgrSmp : public ::testing::Test {
       NemgrGne gne;
       gne.gneId = id;
       gne.address = "127.0.0.1";
-      gne.port = PortOf(simReady, "smp");
+      gne.port = tolva_test::JsonNumber(simReady, "smp");
       gne.commuProtType = 11;
       gne.recycleTest = true;
       ASSERT_EQ(0, nemgr::AddGne(gne));
@@ -189,21 +172,7 @@ class NemgrSmp : public ::testing::Test {
   }
 
   std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
-    std::string out;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
-      const std::string l = line + "\n";
-      (void)send(fd, l.data(), l.size(), 0);
-      char buf[256];
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n > 0) out.assign(buf, size_t(n));
-    }
-    close(fd);
-    return out;
+    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
 
   Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
@@ -339,12 +308,12 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   // and connected; an NE added behind it is registered. Deleted again, the
   // peer disconnects and deletes it and its NE is forgotten.
   constexpr uint32_t kGne3 = 0x000B0001, kNe3 = 0x000B0002;
-  EXPECT_EQ(0, Call(4025104, "nemgr_admin::AsnAddGneReq",
-                    "{\"groupID\": 0, \"gneID\": " + std::to_string(kGne3) +
-                        ", \"address\": \"127.0.0.1\", \"port\": " + std::to_string(PortOf(simReady, "smp")) +
-                        ", \"commuProtType\": 11}",
-                    "nemgr_admin::AsnNemgrResult")
-                   .result);
+  EXPECT_EQ(0,
+            Call(4025104, "nemgr_admin::AsnAddGneReq",
+                 "{\"groupID\": 0, \"gneID\": " + std::to_string(kGne3) + ", \"address\": \"127.0.0.1\", \"port\": " +
+                     std::to_string(tolva_test::JsonNumber(simReady, "smp")) + ", \"commuProtType\": 11}",
+                 "nemgr_admin::AsnNemgrResult")
+                .result);
   ASSERT_TRUE(WaitPeerGot(1, kGne3, 1)) << tolva_test::ReadFile(simLog) << Logs();
   EXPECT_EQ(1u, PeerGot(5, kGne3));
   EXPECT_EQ(0, Call(4025101, "nemgr_admin::AsnAddNeReq",

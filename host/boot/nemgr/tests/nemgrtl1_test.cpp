@@ -25,8 +25,10 @@
 
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
+#include "NeSim.h"
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
+#include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -84,25 +86,6 @@ std::vector<std::string> Heard() {
   return g_heard;
 }
 
-void ReadAll(const std::string& dir, std::string& out) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (e->d_type == DT_DIR)
-      ReadAll(dir + "/" + n, out);
-    else
-      out += tolva_test::ReadFile(dir + "/" + n);
-  }
-  closedir(d);
-}
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
-
 struct Answer {
   long long rc = -1, result = -1, complete = -1, ack = -1;
   std::string lines, fields, errors;
@@ -150,7 +133,7 @@ class NemgrTl1 : public ::testing::Test {
       NemgrGne gne;
       gne.gneId = g.first;
       gne.address = g.first == kGne ? "127.0.9.1" : "127.0.10.1";
-      gne.port = PortOf(simReady, g.second);
+      gne.port = tolva_test::JsonNumber(simReady, g.second);
       gne.commuProtType = 10;
       ASSERT_EQ(0, nemgr::AddGne(gne));
     }
@@ -203,24 +186,7 @@ class NemgrTl1 : public ::testing::Test {
   }
 
   std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
-    std::string out;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
-      const std::string l = line + "\n";
-      (void)send(fd, l.data(), l.size(), 0);
-      char buf[512];
-      while (out.find('\n') == std::string::npos) {
-        const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-        if (n <= 0) break;
-        out.append(buf, size_t(n));
-      }
-    }
-    close(fd);
-    return out;
+    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
   int Stat(const std::string& name) {
     const std::string s = Control(R"({"op": "stats"})");
@@ -452,7 +418,7 @@ TEST_F(NemgrTl1, TheRoadFollowsTheTables) {
   // NE-E's GNE is not in the table: no connection to send on.
   EXPECT_EQ(0x10000010, Command(kNeE, "RTRV-EQPT").result);
   EXPECT_EQ(nemgr::ERR_BAD_REQUEST, AddGne(kGne3, "127.0.11.1", 0));
-  ASSERT_EQ(0, AddGne(kGne3, "127.0.11.1", PortOf(simReady, "11-1")));
+  ASSERT_EQ(0, AddGne(kGne3, "127.0.11.1", tolva_test::JsonNumber(simReady, "11-1")));
   a = Until(kNeE, [](const Answer& x) { return x.result == 0; });
   EXPECT_EQ(0, a.result) << tolva_test::ReadFile(procOut);
   EXPECT_EQ(0, a.complete);

@@ -17,6 +17,7 @@
 
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
+#include "NeSim.h"
 #include "NemgrMmlRoad.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
@@ -31,11 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kMml = 0x00090002, kMml2 = 0x00090003, kMml3 = 0x00090006, kQx = 0x00090004;
-
-int PortOf(const std::string& ready, const std::string& name) {
-  const size_t at = ready.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(ready.c_str() + at + name.size() + 4);
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -86,8 +82,8 @@ class NemgrMml : public ::testing::Test {
     }
     // The SMP process's connection to its SMP peer.
     LyrexAdapter::g_bEnableSMP = true;
-    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", uint16_t(PortOf(simReady, "smp")), 11,
-                                                    0, &smp));
+    ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1",
+                                                    uint16_t(tolva_test::JsonNumber(simReady, "smp")), 11, 0, &smp));
     ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
     module = ModuleMgr::Instance()->FindModule("nemgr");
     ASSERT_NE(nullptr, module);
@@ -99,21 +95,7 @@ class NemgrMml : public ::testing::Test {
     sim.Kill();
   }
   std::string Control(const std::string& line) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(PortOf(simReady, "control")));
-    std::string out;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {
-      const std::string l = line + "\n";
-      (void)send(fd, l.data(), l.size(), 0);
-      char buf[256];
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n > 0) out.assign(buf, size_t(n));
-    }
-    close(fd);
-    return out;
+    return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
   std::string Nmid(uint32_t src, const char* code) {
     return Control(R"({"op": "ne-data", "protocol": 5, "hex": ")" + QxHex(src, 103, code) + "\"}");
