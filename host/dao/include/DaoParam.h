@@ -418,6 +418,17 @@ CParamSet CallParams(const P& p) {
 }
 // A set the caller made is used as it stands.
 inline const CParamSet& CallParams(const CParamSet& p) { return p; }
+
+// The parameters of one call as the session takes them: a parameter set, a
+// map of values or no parameters as they stand (their values are looked up
+// in place), anything else as its parameter set.
+template <class P>
+CParamSet DirectParams(const P& p) {
+  return CallParams(p);
+}
+inline const CParamSet& DirectParams(const CParamSet& p) { return p; }
+inline const std::map<std::string, CDbValue>& DirectParams(const std::map<std::string, CDbValue>& m) { return m; }
+inline NoParamType DirectParams(const NoParamType&) { return NoParamType(); }
 template <class C, class A>
 CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
   CParamSet p;
