@@ -777,6 +777,14 @@ const dao::CDbValue* FindInSet(const void* params, const std::string& name) {
 }
 const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
   const auto& m = *static_cast<const std::map<std::string, dao::CDbValue>*>(params);
+  // A few values are compared by length first: cheaper than the map's
+  // ordering, which compares the texts of every name on the way.
+  if (m.size() <= 8) {
+    for (const auto& kv : m)
+      if (kv.first.size() == name.size() && std::char_traits<char>::compare(kv.first.data(), name.data(), name.size()) == 0)
+        return &kv.second;
+    return nullptr;
+  }
   auto it = m.find(name);
   return it != m.end() ? &it->second : nullptr;
 }
@@ -789,24 +797,24 @@ dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
   return Guarded(name, [&] {
     dao::CExecStatus st;
-    if (s.Core().RunDirect(name, &FindInSet, &p, result, st)) return st;
-    return RunNamedImpl(s, op, name, p, result);
+    if (!s.Core().RunDirect(name, &FindInSet, &p, result, st)) st = RunNamedImpl(s, op, name, p, result);
+    return st;
   });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
   return Guarded(name, [&] {
     dao::CExecStatus st;
-    if (s.Core().RunDirect(name, &FindInMap, &p, result, st)) return st;
-    return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result);
+    if (!s.Core().RunDirect(name, &FindInMap, &p, result, st)) st = RunNamedImpl(s, op, name, dao::detail::CallParams(p), result);
+    return st;
   });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             dao::NoParamType, dao::CExecResult* result) {
   return Guarded(name, [&] {
     dao::CExecStatus st;
-    if (s.Core().RunDirect(name, &FindNone, nullptr, result, st)) return st;
-    return RunNamedImpl(s, op, name, dao::CParamSet(), result);
+    if (!s.Core().RunDirect(name, &FindNone, nullptr, result, st)) st = RunNamedImpl(s, op, name, dao::CParamSet(), result);
+    return st;
   });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,

@@ -157,8 +157,14 @@ CDbValue ToDbValue(const CDbValue& v) { return v; }
 void CExecStatus::SetError(int64_t errCode, const std::string& message, const std::string& serverCode) {
   m_iStatus = 1;
   m_iErrCode = errCode == 0 ? DAO_ERR_STATEMENT : errCode;
-  m_strMessage = message;
-  m_strServerCode = serverCode;
+  if (!m_texts) m_texts.reset(new CTexts());
+  m_texts->message = message;
+  m_texts->serverCode = serverCode;
+}
+
+const std::string& CExecStatus::Empty() {
+  static const std::string kEmpty;
+  return kEmpty;
 }
 
 const CDbValue& CExecResult::NullValue() {
