@@ -23,6 +23,11 @@ class CDbValue {
   static CDbValue Blob(std::string bytes);
 
   // The same in place, for cells filled row by row.
+  void SetNull() {
+    m_kind = KIND_NULL;
+    m_int = 0;
+    m_text.clear();
+  }
   void SetInt(int64_t v) {
     m_kind = KIND_INT;
     m_int = v;
@@ -38,7 +43,12 @@ class CDbValue {
   }
   void SetText(const char* p, size_t n) {
     m_kind = KIND_TEXT;
-    m_text.assign(p, n);
+    // A cell read row after row mostly holds a text of the same length.
+    if (n == m_text.size()) {
+      if (n != 0) std::char_traits<char>::move(&m_text[0], p, n);
+    } else {
+      m_text.assign(p, n);
+    }
   }
   void SetBlob(const char* p, size_t n) {
     m_kind = KIND_BLOB;

@@ -94,6 +94,105 @@ void SqlVersion(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// The rows of a query as SQLite gave them, packed one after the other (a
+// kind byte and the value per cell), each row made into cells when it is
+// read: a few bytes a cell instead of a value object each.
+class CPackedRows : public dao::CRowSource {
+ public:
+  explicit CPackedRows(size_t width) : m_width(width) {}
+
+  // Appends the current row of a statement.
+  void Add(sqlite3_stmt* st) {
+    m_starts.push_back(m_used);
+    for (size_t c = 0; c < m_width; ++c) {
+      sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(c));
+      const int type = sqlite3_value_type(v);
+      if (type == SQLITE_INTEGER) {
+        const int64_t n = sqlite3_value_int64(v);
+        char* p = Room(1 + sizeof n);
+        *p = static_cast<char>(dao::CDbValue::KIND_INT);
+        memcpy(p + 1, &n, sizeof n);
+      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const char* bytes = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                                : static_cast<const char*>(sqlite3_value_blob(v));
+        const uint32_t n = bytes != nullptr ? static_cast<uint32_t>(sqlite3_value_bytes(v)) : 0;
+        char* p = Room(1 + sizeof n + n);
+        *p = static_cast<char>(type == SQLITE_TEXT ? dao::CDbValue::KIND_TEXT : dao::CDbValue::KIND_BLOB);
+        memcpy(p + 1, &n, sizeof n);
+        if (n != 0) memcpy(p + 1 + sizeof n, bytes, n);
+      } else if (type == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        char* p = Room(1 + sizeof d);
+        *p = static_cast<char>(dao::CDbValue::KIND_REAL);
+        memcpy(p + 1, &d, sizeof d);
+      } else {
+        *Room(1) = static_cast<char>(dao::CDbValue::KIND_NULL);
+      }
+    }
+  }
+  size_t Rows() const { return m_starts.size(); }
+
+  void ReadRow(size_t row, dao::CDbValue* out) const override {
+    const char* p = m_bytes.get() + m_starts[row];
+    for (size_t c = 0; c < m_width; ++c) {
+      dao::CDbValue& cell = out[c];
+      switch (*p++) {
+        case dao::CDbValue::KIND_INT: {
+          int64_t n;
+          memcpy(&n, p, sizeof n);
+          p += sizeof n;
+          cell.SetNull();
+          cell.SetInt(n);
+          break;
+        }
+        case dao::CDbValue::KIND_TEXT:
+        case dao::CDbValue::KIND_BLOB: {
+          const bool text = p[-1] == dao::CDbValue::KIND_TEXT;
+          uint32_t n;
+          memcpy(&n, p, sizeof n);
+          p += sizeof n;
+          if (text)
+            cell.SetText(p, n);
+          else
+            cell.SetBlob(p, n);
+          p += n;
+          break;
+        }
+        case dao::CDbValue::KIND_REAL: {
+          double d;
+          memcpy(&d, p, sizeof d);
+          p += sizeof d;
+          cell.SetNull();
+          cell.SetReal(d);
+          break;
+        }
+        default:
+          cell.SetNull();
+      }
+    }
+  }
+
+ private:
+  // n bytes at the end, the room doubled when full.
+  char* Room(size_t n) {
+    if (m_used + n > m_size) {
+      const size_t size = std::max(2 * m_size, std::max<size_t>(m_used + n, 4096));
+      std::unique_ptr<char[]> bytes(new char[size]);
+      if (m_used != 0) memcpy(bytes.get(), m_bytes.get(), m_used);
+      m_bytes = std::move(bytes);
+      m_size = size;
+    }
+    char* p = m_bytes.get() + m_used;
+    m_used += n;
+    return p;
+  }
+
+  size_t m_width;
+  std::unique_ptr<char[]> m_bytes;
+  size_t m_size = 0, m_used = 0;
+  std::vector<size_t> m_starts;  // of each row in m_bytes
+};
+
 class CSqliteConnection : public CConnection {
  public:
   explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds), m_turn(CWriterTurn::Of(ds.dataDir)) {}
@@ -313,6 +412,14 @@ class CSqliteConnection : public CConnection {
       rows.m_columns.push_back(name != nullptr ? name : "");
     }
     int rc;
+    if (rows.RowCount() == 0) {
+      auto packed = std::make_shared<CPackedRows>(static_cast<size_t>(cols));
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) packed->Add(st);
+      const size_t n = packed->Rows();
+      if (n != 0) rows.SetSource(std::move(packed), n, static_cast<size_t>(cols));
+      return rc;
+    }
+    // Rows of another run of the statement follow the first's.
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       dao::CDbValue* row = rows.AppendRow(static_cast<size_t>(cols));
       for (int c = 0; c < cols; ++c) {
