@@ -116,7 +116,9 @@ class CSessionCore {
     // parses anew.
     if (!m_conn || m_conn->Broken()) return nullptr;
     CConnection& c = *m_conn;
-    if (c.m_lastNamed != nullptr && name == *c.m_lastNamed->name) return c.m_lastNamed;
+    if (c.m_lastNamed != nullptr && name.size() == c.m_lastNamed->name->size() &&
+        dao::detail::SameBytes(name.data(), c.m_lastNamed->name->data(), name.size()))
+      return c.m_lastNamed;
     auto it = c.m_namedCache.find(name);
     if (it == c.m_namedCache.end()) return nullptr;
     c.m_lastNamed = &it->second;
@@ -781,7 +783,7 @@ const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
   // ordering, which compares the texts of every name on the way.
   if (m.size() <= 8) {
     for (const auto& kv : m)
-      if (kv.first.size() == name.size() && std::char_traits<char>::compare(kv.first.data(), name.data(), name.size()) == 0)
+      if (kv.first.size() == name.size() && dao::detail::SameBytes(kv.first.data(), name.data(), name.size()))
         return &kv.second;
     return nullptr;
   }
