@@ -3,6 +3,7 @@
 // bound parameter or a cell of a result row.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace refl {
@@ -45,7 +46,7 @@ class CDbValue {
     m_kind = KIND_TEXT;
     // A cell read row after row mostly holds a text of the same length.
     if (n == m_text.size()) {
-      if (n != 0) std::char_traits<char>::move(&m_text[0], p, n);
+      CopyBytes(&m_text[0], p, n);
     } else {
       m_text.assign(p, n);
     }
@@ -53,6 +54,30 @@ class CDbValue {
   void SetBlob(const char* p, size_t n) {
     m_kind = KIND_BLOB;
     m_text.assign(p, n);
+  }
+
+  // n bytes from s to d; short runs in line (every byte read before any is
+  // written, so the two may overlap).
+  static void CopyBytes(char* d, const char* s, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 16) {
+      std::memmove(d, s, n);
+    } else {
+      char t[4];
+      for (size_t i = 0; i < n; ++i) t[i] = s[i];
+      for (size_t i = 0; i < n; ++i) d[i] = t[i];
+    }
   }
 
   Kind GetKind() const { return m_kind; }

@@ -161,12 +161,17 @@ class CSessionCore {
       values[i] = find(params, stmt.fixedParams[i]);
       if (values[i] == nullptr) return false;
     }
-    if (result == nullptr) {
-      CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, nullptr);
-      if (!o.ok) return DirectFailed(st, o, name, stmt.fixedSql);
-      st.AddAffectedRows(o.affected);
-      return true;
-    }
+    if (result != nullptr) return RunDirectRows(stmt, name, values, n, *result, st);
+    CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, nullptr);
+    if (!o.ok) return DirectFailed(st, o, name, stmt.fixedSql);
+    st.AddAffectedRows(o.affected);
+    return true;
+  }
+  // RunDirect for a call that wants the rows.
+  __attribute__((noinline)) bool RunDirectRows(const CParsedStatement& stmt, std::string_view name,
+                                               const dao::CDbValue* const* values, size_t n, dao::CExecResult& out,
+                                               dao::CExecStatus& st) {
+    dao::CExecResult* result = &out;
     result->Clear();
     dao::CResultSet rows;
     CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, &rows);

@@ -119,7 +119,7 @@ class CPackedRows : public dao::CRowSource {
         char* p = Room(1 + sizeof n + n);
         *p = static_cast<char>(type == SQLITE_TEXT ? dao::CDbValue::KIND_TEXT : dao::CDbValue::KIND_BLOB);
         memcpy(p + 1, &n, sizeof n);
-        if (n != 0) memcpy(p + 1 + sizeof n, bytes, n);
+        dao::CDbValue::CopyBytes(p + 1 + sizeof n, bytes, n);
       } else if (type == SQLITE_FLOAT) {
         const double d = sqlite3_value_double(v);
         char* p = Room(1 + sizeof d);
