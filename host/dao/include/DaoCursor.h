@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +14,16 @@
 #include "DaoValue.h"
 
 namespace dao {
+
+// Rows a result set reads in place from where they were received (a client
+// library's own result, immutable and kept as long as any result holds it):
+// the cells of a row are made when the row is read.
+class CRowSource {
+ public:
+  virtual ~CRowSource() = default;
+  // The cells of a row into out[0, width): every cell set, NULL ones too.
+  virtual void ReadRow(size_t row, CDbValue* out) const = 0;
+};
 
 // The rows of one result set: the cells of a row side by side, rows in
 // blocks of 1, 2, 4, 8... rows, so that filling never moves a cell already
@@ -23,8 +34,13 @@ struct CResultSet {
   CResultSet() = default;
   CResultSet(const CResultSet& o);
   CResultSet(CResultSet&& o) noexcept
-      : m_columns(std::move(o.m_columns)), m_blocks(std::move(o.m_blocks)), m_rows(o.m_rows), m_width(o.m_width) {
+      : m_columns(std::move(o.m_columns)),
+        m_blocks(std::move(o.m_blocks)),
+        m_source(std::move(o.m_source)),
+        m_rows(o.m_rows),
+        m_width(o.m_width) {
     o.m_blocks.clear();
+    o.m_source.reset();
     o.m_rows = 0;
   }
   CResultSet& operator=(const CResultSet& o) {
@@ -39,9 +55,11 @@ struct CResultSet {
       ClearRows();
       m_columns = std::move(o.m_columns);
       m_blocks = std::move(o.m_blocks);
+      m_source = std::move(o.m_source);
       m_rows = o.m_rows;
       m_width = o.m_width;
       o.m_blocks.clear();
+      o.m_source.reset();
       o.m_rows = 0;
     }
     return *this;
@@ -51,16 +69,23 @@ struct CResultSet {
   size_t RowCount() const { return m_rows; }
   // Cells a row holds.
   size_t Width() const { return m_width; }
-  // The first of the row's Width() cells; row < RowCount().
+  // Whether the rows are read in place (Source()); otherwise their cells are
+  // held here (RowCells()).
+  const CRowSource* Source() const { return m_source.get(); }
+  // The cells of a row into out[0, Width()), whichever way it is held.
+  void ReadRow(size_t row, CDbValue* out) const;
+  // A copy of one cell.
+  CDbValue Cell(size_t row, size_t col) const;
+  // The first of the row's Width() cells; row < RowCount(), not in place.
   const CDbValue* RowCells(size_t row) const {
     const size_t q = row + 1;
     const unsigned b = 63u - static_cast<unsigned>(__builtin_clzll(q));
     return m_blocks[b] + (q - (size_t(1) << b)) * m_width;
   }
-  const CDbValue& Cell(size_t row, size_t col) const { return RowCells(row)[col]; }
 
   // Filling, used by the layer: a new last row of width NULL cells.
   CDbValue* AppendRow(size_t width) {
+    if (m_source) HoldCells();
     if (width != m_width) Rewiden(width);
     const size_t q = m_rows + 1;
     const unsigned b = 63u - static_cast<unsigned>(__builtin_clzll(q));
@@ -71,12 +96,17 @@ struct CResultSet {
     return row;
   }
   void ClearRows();
+  // The rows of an empty set read in place from a source.
+  void SetSource(std::shared_ptr<const CRowSource> source, size_t rows, size_t width);
 
  private:
   void NewBlock();
   void Rewiden(size_t width);
+  // Rows read in place become cells of their own.
+  void HoldCells();
 
   std::vector<CDbValue*> m_blocks;  // block b: 2^b rows of m_width cells
+  std::shared_ptr<const CRowSource> m_source;
   size_t m_rows = 0;
   size_t m_width = 0;
 };
@@ -128,10 +158,16 @@ class CExecResult {
     m_nextCol = 0;
     // The next row right after the current one in its block: row m_row
     // (from 0) opens a block when m_row + 1 is a power of two.
-    if (m_cur != nullptr && m_row < m_curRows && ((m_row + 1) & m_row) != 0) {
-      m_cur += m_curStride;
-      ++m_row;
-      return true;
+    if (m_cur != nullptr && m_row < m_curRows) {
+      if (m_curSource != nullptr) {
+        m_curSource->ReadRow(m_row++, m_rowCells.data());
+        return true;
+      }
+      if (((m_row + 1) & m_row) != 0) {
+        m_cur += m_curStride;
+        ++m_row;
+        return true;
+      }
     }
     m_cur = nullptr;
     if (m_set >= m_sets.size()) return false;
@@ -179,19 +215,27 @@ class CExecResult {
   // The current row's cells, from m_set and m_row.
   void PointAtRow() {
     m_cur = nullptr;
+    m_curSource = nullptr;
     if (m_set >= m_sets.size() || m_row == 0 || m_row > m_sets[m_set].RowCount()) return;
     const CResultSet& set = m_sets[m_set];
-    m_cur = set.RowCells(m_row - 1);
     m_curWidth = std::min(set.Width(), set.m_columns.size());
     m_curStride = set.Width();
     m_curRows = set.RowCount();
+    if (set.Source() != nullptr) {
+      ReadRowInPlace(set);
+      return;
+    }
+    m_cur = set.RowCells(m_row - 1);
   }
+  // The current row of a set read in place, made in m_rowCells.
+  void ReadRowInPlace(const CResultSet& set);
   void Forget() {
     m_sets.clear();
     m_set = 0;
     m_row = 0;
     m_nextCol = 0;
     m_cur = nullptr;
+    m_curSource = nullptr;
   }
 
   std::vector<CResultSet> m_sets;
@@ -202,6 +246,9 @@ class CExecResult {
   size_t m_curWidth = 0;            // cells of it that may be read
   size_t m_curStride = 0;           // cells from one row to the next
   size_t m_curRows = 0;             // rows of the current result set
+  // A set read in place: its source, and the current row's cells made.
+  const CRowSource* m_curSource = nullptr;
+  std::vector<CDbValue> m_rowCells;
   CExecStatus m_status;
 };
 

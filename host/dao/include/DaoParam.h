@@ -33,6 +33,8 @@
 // statements take their column lists from it.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -56,6 +58,22 @@
 namespace dao {
 
 struct NoParamType {};
+
+namespace detail {
+// Whether n bytes are the same; parameter and statement names are short,
+// so they are compared in line, a word at a time, without a library call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return false;
+  return true;
+}
+}  // namespace detail
 inline constexpr NoParamType no_param{};
 
 class CParamValue {
@@ -204,8 +222,7 @@ class CParamSet {
   // The value for a placeholder: the named one, else the unnamed one, else null.
   const CParamValue* Find(const std::string& name) const {
     for (const auto& kv : m_named)
-      if (kv.first.size() == name.size() &&
-          std::char_traits<char>::compare(kv.first.data(), name.data(), name.size()) == 0)
+      if (kv.first.size() == name.size() && detail::SameBytes(kv.first.data(), name.data(), name.size()))
         return &kv.second;
     return FindNotNamed(name);
   }
@@ -418,6 +435,17 @@ CParamSet CallParams(const P& p) {
 }
 // A set the caller made is used as it stands.
 inline const CParamSet& CallParams(const CParamSet& p) { return p; }
+
+// The parameters of one call as the session takes them: a parameter set, a
+// map of values or no parameters as they stand (their values are looked up
+// in place), anything else as its parameter set.
+template <class P>
+CParamSet DirectParams(const P& p) {
+  return CallParams(p);
+}
+inline const CParamSet& DirectParams(const CParamSet& p) { return p; }
+inline const std::map<std::string, CDbValue>& DirectParams(const std::map<std::string, CDbValue>& m) { return m; }
+inline NoParamType DirectParams(const NoParamType&) { return NoParamType(); }
 template <class C, class A>
 CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
   CParamSet p;

@@ -6,6 +6,7 @@
 // A session is used on the thread that created it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,6 +118,11 @@ class CSqlSession_Impl {
   // Non-template cores.
   static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name, const dao::CParamSet& p,
                                    dao::CExecResult* result);
+  // The same for a map of values (looked up in place) and for no values.
+  static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                   const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result);
+  static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name, dao::NoParamType,
+                                   dao::CExecResult* result);
   static dao::CExecStatus RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                           dao::CColumnTable& table);
   static dao::CExecStatus JoinNamed(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
@@ -133,11 +139,11 @@ class CSqlSession_Impl {
 
   template <class P>
   static dao::CExecStatus Insert(dao::CSqlSession& s, std::string_view name, const P& p) {
-    return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), nullptr);
+    return RunNamed(s, OP_INSERT, name, dao::detail::DirectParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Insert(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_INSERT, name, dao::detail::CallParams(p), &r);
+    return RunNamed(s, OP_INSERT, name, dao::detail::DirectParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus Insert_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
@@ -145,7 +151,7 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Update(dao::CSqlSession& s, std::string_view name, const P& p) {
-    return RunNamed(s, OP_UPDATE, name, dao::detail::CallParams(p), nullptr);
+    return RunNamed(s, OP_UPDATE, name, dao::detail::DirectParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Update_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
@@ -153,7 +159,7 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Delete(dao::CSqlSession& s, std::string_view name, const P& p) {
-    return RunNamed(s, OP_DELETE, name, dao::detail::CallParams(p), nullptr);
+    return RunNamed(s, OP_DELETE, name, dao::detail::DirectParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus Delete_Impl(dao::CSqlSession& s, std::string_view name, const P& p) {
@@ -161,7 +167,7 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus Select(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_SELECT, name, dao::detail::CallParams(p), &r);
+    return RunNamed(s, OP_SELECT, name, dao::detail::DirectParams(p), &r);
   }
   template <class P>
   static dao::CExecStatus Select(dao::CSqlSession& s, std::string_view name, const P& p, dao::CColumnTable& t) {
@@ -169,11 +175,11 @@ class CSqlSession_Impl {
   }
   template <class P>
   static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, std::string_view name, const P& p) {
-    return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), nullptr);
+    return RunNamed(s, OP_ANY, name, dao::detail::DirectParams(p), nullptr);
   }
   template <class P>
   static dao::CExecStatus ExecAnySql(dao::CSqlSession& s, std::string_view name, const P& p, dao::CExecResult& r) {
-    return RunNamed(s, OP_ANY, name, dao::detail::CallParams(p), &r);
+    return RunNamed(s, OP_ANY, name, dao::detail::DirectParams(p), &r);
   }
   // The statement's text with every value written as a quoted, escaped SQL
   // literal (numbers as numbers), ready to run as a text.

@@ -3,6 +3,7 @@
 // bound parameter or a cell of a result row.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace refl {
@@ -23,6 +24,11 @@ class CDbValue {
   static CDbValue Blob(std::string bytes);
 
   // The same in place, for cells filled row by row.
+  void SetNull() {
+    m_kind = KIND_NULL;
+    m_int = 0;
+    m_text.clear();
+  }
   void SetInt(int64_t v) {
     m_kind = KIND_INT;
     m_int = v;
@@ -38,11 +44,40 @@ class CDbValue {
   }
   void SetText(const char* p, size_t n) {
     m_kind = KIND_TEXT;
-    m_text.assign(p, n);
+    // A cell read row after row mostly holds a text of the same length.
+    if (n == m_text.size()) {
+      CopyBytes(&m_text[0], p, n);
+    } else {
+      m_text.assign(p, n);
+    }
   }
   void SetBlob(const char* p, size_t n) {
     m_kind = KIND_BLOB;
     m_text.assign(p, n);
+  }
+
+  // n bytes from s to d; short runs in line (every byte read before any is
+  // written, so the two may overlap).
+  static void CopyBytes(char* d, const char* s, size_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 16) {
+      std::memmove(d, s, n);
+    } else {
+      char t[4];
+      for (size_t i = 0; i < n; ++i) t[i] = s[i];
+      for (size_t i = 0; i < n; ++i) d[i] = t[i];
+    }
   }
 
   Kind GetKind() const { return m_kind; }

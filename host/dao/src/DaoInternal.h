@@ -146,6 +146,12 @@ class CConnection {
     std::unique_ptr<const std::string> name;
     std::shared_ptr<const CStatementDef> def;
     std::shared_ptr<const CParsedText> parsed;
+    // Set once the text ran through the full path and is one fixed
+    // statement that needs nothing of a run but its values (its databases
+    // in use, no temporary or private table made or dropped): later runs
+    // bind and execute it at once. The entry goes with every state it
+    // relies on (a reconnect, a changed private table).
+    mutable const CParsedStatement* direct = nullptr;
   };
   std::unordered_map<std::string_view, CNamedParse> m_namedCache;
   // The entry found last: a caller running one statement row after row finds

@@ -36,8 +36,71 @@ int Hex(char c) {
   return 0;
 }
 
-class CPgConnection : public CConnection {
+// The rows of a query read in place from libpq's result, which they keep.
+class CPgRows : public dao::CRowSource {
  public:
+  CPgRows(PGresult* res, std::vector<unsigned> oids) : m_res(res), m_oids(std::move(oids)) {}
+  ~CPgRows() override { PQclear(m_res); }
+  CPgRows(const CPgRows&) = delete;
+  CPgRows& operator=(const CPgRows&) = delete;
+
+  void ReadRow(size_t row, dao::CDbValue* out) const override {
+    const int r = static_cast<int>(row);
+    for (size_t c = 0; c < m_oids.size(); ++c) ReadCell(out[c], r, static_cast<int>(c), m_oids[c]);
+  }
+
+ private:
+  // A cell over whatever the cell held before: numbers parsed, texts copied
+  // into the cell's own room.
+  void ReadCell(dao::CDbValue& cell, int r, int c, unsigned oid) const {
+    // libpq gives NULL as an empty text: only an empty one needs asking.
+    const char* v = PQgetvalue(m_res, r, c);
+    if (*v == '\0' && PQgetisnull(m_res, r, c)) {
+      cell.SetNull();
+      return;
+    }
+    switch (oid) {
+      case kOidInt2:
+      case kOidInt4:
+      case kOidInt8:
+      case kOidOid:
+        cell.SetNull();
+        cell.SetInt(ParseInt(v));
+        return;
+      case kOidFloat4:
+      case kOidFloat8:
+      case kOidBool:
+      case kOidBytea:
+        ReadOther(cell, r, c, oid);
+        return;
+      default:
+        cell.SetText(v, static_cast<size_t>(PQgetlength(m_res, r, c)));
+    }
+  }
+  __attribute__((noinline)) void ReadOther(dao::CDbValue& cell, int r, int c, unsigned oid) const;
+
+  // The server writes integers as an optional '-' and digits; anything else
+  // is left to strtoll.
+  static int64_t ParseInt(const char* v) {
+    const char* p = v;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    uint64_t n = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 18; ++p, ++digits) n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (*p != '\0' || digits == 0) return strtoll(v, nullptr, 10);
+    return neg ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+  }
+
+  PGresult* m_res;
+  std::vector<unsigned> m_oids;
+};
+
+class CPgConnection : public CConnection {
+  friend class CPgRows;
+
+ public:
+
   explicit CPgConnection(const CDataSource& ds) : CConnection(ds) {}
   ~CPgConnection() override {
     if (m_conn != nullptr) PQfinish(m_conn);
@@ -205,7 +268,13 @@ class CPgConnection : public CConnection {
           rows->m_columns.push_back(PQfname(res, c));
           oids[c] = PQftype(res, c);
         }
-        if (cols > 0) {
+        if (cols > 0 && nrows > 0 && rows->RowCount() == 0) {
+          // The rows stay in the result libpq made: each is read from it
+          // when the cursor comes to it.
+          rows->SetSource(std::make_shared<CPgRows>(res, std::move(oids)), static_cast<size_t>(nrows),
+                          static_cast<size_t>(cols));
+          res = nullptr;
+        } else if (cols > 0) {
           for (int r = 0; r < nrows; ++r) {
             dao::CDbValue* row = rows->AppendRow(static_cast<size_t>(cols));
             for (int c = 0; c < cols; ++c) SetCell(row[c], res, r, c, oids[c]);
@@ -334,7 +403,7 @@ class CPgConnection : public CConnection {
   }
 
   // A cell of a result in place (it is NULL until set).
-  static void SetCell(dao::CDbValue& cell, PGresult* res, int r, int c, unsigned oid) {
+  static void SetCell(dao::CDbValue& cell, const PGresult* res, int r, int c, unsigned oid) {
     if (PQgetisnull(res, r, c)) return;
     const char* v = PQgetvalue(res, r, c);
     switch (oid) {
@@ -385,6 +454,11 @@ class CPgConnection : public CConnection {
   std::set<std::string> m_schemas;
   std::string m_fatal;
 };
+
+void CPgRows::ReadOther(dao::CDbValue& cell, int r, int c, unsigned oid) const {
+  cell.SetNull();
+  CPgConnection::SetCell(cell, m_res, r, c, oid);
+}
 
 }  // namespace
 

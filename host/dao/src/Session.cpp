@@ -116,7 +116,9 @@ class CSessionCore {
     // parses anew.
     if (!m_conn || m_conn->Broken()) return nullptr;
     CConnection& c = *m_conn;
-    if (c.m_lastNamed != nullptr && name == *c.m_lastNamed->name) return c.m_lastNamed;
+    if (c.m_lastNamed != nullptr && name.size() == c.m_lastNamed->name->size() &&
+        dao::detail::SameBytes(name.data(), c.m_lastNamed->name->data(), name.size()))
+      return c.m_lastNamed;
     auto it = c.m_namedCache.find(name);
     if (it == c.m_namedCache.end()) return nullptr;
     c.m_lastNamed = &it->second;
@@ -136,6 +138,69 @@ class CSessionCore {
     std::string_view key(*entry.name);
     named.emplace(key, std::move(entry));
     return parsed;
+  }
+
+  // A caller's value for a placeholder; null when there is none or it is a
+  // list (the full path then says what is wrong, or runs the list).
+  using FindValue = const dao::CDbValue* (*)(const void* params, const std::string& name);
+
+  // Runs a named statement marked direct with the caller's values: found,
+  // bound and executed, nothing else. False when it is not marked or a value
+  // is not a plain one: nothing ran, the full path takes the call.
+  bool RunDirect(std::string_view name, FindValue find, const void* params, dao::CExecResult* result,
+                 dao::CExecStatus& st) {
+    if (!m_connect.IsOK()) return false;
+    const CConnection::CNamedParse* hit = FindNamed(name);
+    if (hit == nullptr || hit->direct == nullptr) return false;
+    const CParsedStatement& stmt = *hit->direct;
+    constexpr size_t kMaxValues = 16;
+    const size_t n = stmt.fixedParams.size();
+    if (n > kMaxValues) return false;
+    const dao::CDbValue* values[kMaxValues];
+    for (size_t i = 0; i < n; ++i) {
+      values[i] = find(params, stmt.fixedParams[i]);
+      if (values[i] == nullptr) return false;
+    }
+    if (result != nullptr) return RunDirectRows(stmt, name, values, n, *result, st);
+    CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, nullptr);
+    if (!o.ok) return DirectFailed(st, o, name, stmt.fixedSql);
+    st.AddAffectedRows(o.affected);
+    return true;
+  }
+  // RunDirect for a call that wants the rows.
+  __attribute__((noinline)) bool RunDirectRows(const CParsedStatement& stmt, std::string_view name,
+                                               const dao::CDbValue* const* values, size_t n, dao::CExecResult& out,
+                                               dao::CExecStatus& st) {
+    dao::CExecResult* result = &out;
+    result->Clear();
+    dao::CResultSet rows;
+    CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, &rows);
+    if (!o.ok) {
+      DirectFailed(st, o, name, stmt.fixedSql);
+    } else {
+      st.AddAffectedRows(o.affected);
+      if (o.hasRows) result->AppendResultSet(std::move(rows));
+    }
+    result->SetExecStatus(st);
+    return true;
+  }
+
+  // After a named statement ran through the full path: marks it direct when
+  // later runs need nothing but its values (see CNamedParse::direct).
+  void MarkDirect(std::string_view name) {
+    const CConnection::CNamedParse* hit = FindNamed(name);
+    if (hit == nullptr || hit->direct != nullptr) return;
+    const CParsedText& t = *hit->parsed;
+    if (t.statements.size() != 1 || !t.createdTemps.empty() || !t.createdPrivate.empty() ||
+        !t.droppedPrivate.empty())
+      return;
+    const CParsedStatement& stmt = t.statements.front();
+    if (!stmt.fixed || stmt.identityInsert) return;
+    for (const auto& db : t.databases) {
+      std::string error;
+      if (!m_conn->EnsureDatabase(db, error)) return;  // in use already: no statement runs
+    }
+    hit->direct = &stmt;
   }
 
   // Runs a text with parameters; rows of every statement that returns rows
@@ -318,6 +383,12 @@ class CSessionCore {
       }
     }
     return n;
+  }
+
+  __attribute__((noinline, cold)) bool DirectFailed(dao::CExecStatus& st, const CExecOutcome& o, std::string_view label,
+                                                    const std::string& text) {
+    Failed(st, o, label, text);
+    return true;
   }
 
   dao::CExecStatus& Failed(dao::CExecStatus& st, const CExecOutcome& o, std::string_view label,
@@ -706,9 +777,52 @@ dao::CExecStatus Guarded(std::string_view what, F f) {
 }
 }  // namespace
 
+namespace {
+const dao::CDbValue* FindInSet(const void* params, const std::string& name) {
+  const dao::CParamValue* v = static_cast<const dao::CParamSet*>(params)->Find(name);
+  return v != nullptr && !v->IsList() ? &v->Scalar() : nullptr;
+}
+const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
+  const auto& m = *static_cast<const std::map<std::string, dao::CDbValue>*>(params);
+  // A few values are compared by length first: cheaper than the map's
+  // ordering, which compares the texts of every name on the way.
+  if (m.size() <= 8) {
+    for (const auto& kv : m)
+      if (kv.first.size() == name.size() && dao::detail::SameBytes(kv.first.data(), name.data(), name.size()))
+        return &kv.second;
+    return nullptr;
+  }
+  auto it = m.find(name);
+  return it != m.end() ? &it->second : nullptr;
+}
+const dao::CDbValue* FindNone(const void*, const std::string&) { return nullptr; }
+}  // namespace
+
+// A statement marked direct runs at once; any other, and any call the direct
+// path declines, through the full path.
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
-  return Guarded(name, [&] { return RunNamedImpl(s, op, name, p, result); });
+  return Guarded(name, [&] {
+    dao::CExecStatus st;
+    if (!s.Core().RunDirect(name, &FindInSet, &p, result, st)) st = RunNamedImpl(s, op, name, p, result);
+    return st;
+  });
+}
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                            const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
+  return Guarded(name, [&] {
+    dao::CExecStatus st;
+    if (!s.Core().RunDirect(name, &FindInMap, &p, result, st)) st = RunNamedImpl(s, op, name, dao::detail::CallParams(p), result);
+    return st;
+  });
+}
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                            dao::NoParamType, dao::CExecResult* result) {
+  return Guarded(name, [&] {
+    dao::CExecStatus st;
+    if (!s.Core().RunDirect(name, &FindNone, nullptr, result, st)) st = RunNamedImpl(s, op, name, dao::CParamSet(), result);
+    return st;
+  });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                                    dao::CColumnTable& table) {
@@ -739,7 +853,9 @@ dao::CExecStatus RunCatalogue(dao::CSqlSession& s, std::string_view name, const 
     // The entry may go while the statement runs (a text that changes the
     // connection's own tables), only once its text was last used.
     const std::shared_ptr<const CParsedText> parsed = hit->parsed;
-    return core.RunParsed(hit->def->sql, parsed, p, sets, name);
+    dao::CExecStatus st = core.RunParsed(hit->def->sql, parsed, p, sets, name);
+    if (st.IsOK()) core.MarkDirect(name);
+    return st;
   }
   dao::CExecStatus st;
   std::string generated;
@@ -752,7 +868,9 @@ dao::CExecStatus RunCatalogue(dao::CSqlSession& s, std::string_view name, const 
   if (!def->wrap.empty()) return core.Run(*sql, p, sets, name);
   const auto parsed = core.ParseNamed(name, def, st);
   if (!parsed) return st;
-  return core.RunParsed(def->sql, parsed, p, sets, name);
+  st = core.RunParsed(def->sql, parsed, p, sets, name);
+  if (st.IsOK()) core.MarkDirect(name);
+  return st;
 }
 }  // namespace
 

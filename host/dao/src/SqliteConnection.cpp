@@ -94,6 +94,105 @@ void SqlVersion(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// The rows of a query as SQLite gave them, packed one after the other (a
+// kind byte and the value per cell), each row made into cells when it is
+// read: a few bytes a cell instead of a value object each.
+class CPackedRows : public dao::CRowSource {
+ public:
+  explicit CPackedRows(size_t width) : m_width(width) {}
+
+  // Appends the current row of a statement.
+  void Add(sqlite3_stmt* st) {
+    m_starts.push_back(m_used);
+    for (size_t c = 0; c < m_width; ++c) {
+      sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(c));
+      const int type = sqlite3_value_type(v);
+      if (type == SQLITE_INTEGER) {
+        const int64_t n = sqlite3_value_int64(v);
+        char* p = Room(1 + sizeof n);
+        *p = static_cast<char>(dao::CDbValue::KIND_INT);
+        memcpy(p + 1, &n, sizeof n);
+      } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const char* bytes = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                                : static_cast<const char*>(sqlite3_value_blob(v));
+        const uint32_t n = bytes != nullptr ? static_cast<uint32_t>(sqlite3_value_bytes(v)) : 0;
+        char* p = Room(1 + sizeof n + n);
+        *p = static_cast<char>(type == SQLITE_TEXT ? dao::CDbValue::KIND_TEXT : dao::CDbValue::KIND_BLOB);
+        memcpy(p + 1, &n, sizeof n);
+        dao::CDbValue::CopyBytes(p + 1 + sizeof n, bytes, n);
+      } else if (type == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        char* p = Room(1 + sizeof d);
+        *p = static_cast<char>(dao::CDbValue::KIND_REAL);
+        memcpy(p + 1, &d, sizeof d);
+      } else {
+        *Room(1) = static_cast<char>(dao::CDbValue::KIND_NULL);
+      }
+    }
+  }
+  size_t Rows() const { return m_starts.size(); }
+
+  void ReadRow(size_t row, dao::CDbValue* out) const override {
+    const char* p = m_bytes.get() + m_starts[row];
+    for (size_t c = 0; c < m_width; ++c) {
+      dao::CDbValue& cell = out[c];
+      switch (*p++) {
+        case dao::CDbValue::KIND_INT: {
+          int64_t n;
+          memcpy(&n, p, sizeof n);
+          p += sizeof n;
+          cell.SetNull();
+          cell.SetInt(n);
+          break;
+        }
+        case dao::CDbValue::KIND_TEXT:
+        case dao::CDbValue::KIND_BLOB: {
+          const bool text = p[-1] == dao::CDbValue::KIND_TEXT;
+          uint32_t n;
+          memcpy(&n, p, sizeof n);
+          p += sizeof n;
+          if (text)
+            cell.SetText(p, n);
+          else
+            cell.SetBlob(p, n);
+          p += n;
+          break;
+        }
+        case dao::CDbValue::KIND_REAL: {
+          double d;
+          memcpy(&d, p, sizeof d);
+          p += sizeof d;
+          cell.SetNull();
+          cell.SetReal(d);
+          break;
+        }
+        default:
+          cell.SetNull();
+      }
+    }
+  }
+
+ private:
+  // n bytes at the end, the room doubled when full.
+  char* Room(size_t n) {
+    if (m_used + n > m_size) {
+      const size_t size = std::max(2 * m_size, std::max<size_t>(m_used + n, 4096));
+      std::unique_ptr<char[]> bytes(new char[size]);
+      if (m_used != 0) memcpy(bytes.get(), m_bytes.get(), m_used);
+      m_bytes = std::move(bytes);
+      m_size = size;
+    }
+    char* p = m_bytes.get() + m_used;
+    m_used += n;
+    return p;
+  }
+
+  size_t m_width;
+  std::unique_ptr<char[]> m_bytes;
+  size_t m_size = 0, m_used = 0;
+  std::vector<size_t> m_starts;  // of each row in m_bytes
+};
+
 class CSqliteConnection : public CConnection {
  public:
   explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds), m_turn(CWriterTurn::Of(ds.dataDir)) {}
@@ -138,28 +237,18 @@ class CSqliteConnection : public CConnection {
     return ExecuteBound(sql, 0, ptrs.data(), ptrs.size(), rows);
   }
 
+  // The common case (a cached statement, values that fit, no rows or rows
+  // read in a helper) runs straight through; every rarer step is a call of
+  // its own, so the code a statement runs stays small.
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t stmtId, const dao::CDbValue* const* params, size_t count,
                             dao::CResultSet* rows) override {
     CExecOutcome out;
-    sqlite3_stmt* st = Prepare(sql, stmtId, out);
+    sqlite3_stmt* st = stmtId != 0 && stmtId == m_lastId ? m_lastStmt : Prepare(sql, stmtId, out);
     if (st == nullptr) return out;
     // A statement that may write, or begins a transaction, waits for the
     // process's other writers first; the turn is kept until the connection
     // is back out of every transaction.
-    if (!m_hasTurn && (!sqlite3_stmt_readonly(st) || IsBegin(sql))) {
-      if (!m_turn.Take(std::chrono::milliseconds(kBusyTimeoutMs))) {
-        out.ok = false;
-        out.message = "database is locked: another writer of this process kept it for " +
-                      std::to_string(kBusyTimeoutMs / 1000) + " s";
-        out.serverCode = std::to_string(SQLITE_BUSY);
-        return out;
-      }
-      m_hasTurn = true;
-    }
-    struct GiveBack {
-      CSqliteConnection& c;
-      ~GiveBack() { c.GiveTurnWhenDone(); }
-    } giveBack{*this};
+    if (!m_hasTurn && !TakeTurnFor(st, sql, out)) return out;
     // A placeholder this call gives no value reads as NULL, never as a value
     // left from an earlier run of the cached statement.
     if (static_cast<int>(count) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
@@ -168,89 +257,38 @@ class CSqliteConnection : public CConnection {
     bool borrowed = false;
     for (size_t i = 0; i < count; ++i) {
       const auto& v = *params[i];
-      int idx = static_cast<int>(i + 1);
-      if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        out.ok = false;
-        out.message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
-        out.serverCode = std::to_string(SQLITE_TOOBIG);
-        return out;
-      }
+      const int idx = static_cast<int>(i + 1);
       switch (v.GetKind()) {
         case dao::CDbValue::KIND_INT:
           sqlite3_bind_int64(st, idx, v.AsInt64());
           break;
-        case dao::CDbValue::KIND_REAL:
-          sqlite3_bind_double(st, idx, v.AsDouble());
-          break;
         case dao::CDbValue::KIND_TEXT:
+          if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) return TooLong(st, idx, out);
           sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
           borrowed = true;
           break;
-        case dao::CDbValue::KIND_BLOB:
-          sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
-          borrowed = true;
-          break;
         default:
-          sqlite3_bind_null(st, idx);
+          BindOther(st, idx, v, borrowed, out);
+          if (!out.ok) return out;
       }
     }
-    int cols = sqlite3_column_count(st);
-    if (cols > 0 && rows != nullptr) {
-      out.hasRows = true;
-      rows->m_columns.clear();
-      for (int c = 0; c < cols; ++c) {
-        const char* name = sqlite3_column_name(st, c);
-        rows->m_columns.push_back(name != nullptr ? name : "");
-      }
-    }
+    const int cols = sqlite3_column_count(st);
     int rc;
-    // Each cell is read through its value object: one call of the library's
-    // per cell instead of one per property (the connection is this thread's
-    // alone, so the value needs no lock of its own).
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (rows == nullptr || cols == 0) continue;
-      dao::CDbValue* row = rows->AppendRow(static_cast<size_t>(cols));
-      for (int c = 0; c < cols; ++c) {
-        sqlite3_value* v = sqlite3_column_value(st, c);
-        dao::CDbValue& cell = row[c];
-        switch (sqlite3_value_type(v)) {
-          case SQLITE_INTEGER:
-            cell.SetInt(sqlite3_value_int64(v));
-            break;
-          case SQLITE_FLOAT:
-            cell.SetReal(sqlite3_value_double(v));
-            break;
-          case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
-            // The cell is new: its text is made, not assigned over.
-            cell.SetText(p != nullptr ? std::string(p, n) : std::string());
-            break;
-          }
-          case SQLITE_BLOB: {
-            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
-            const int len = sqlite3_value_bytes(v);
-            cell.SetBlob(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(len) : 0);
-            break;
-          }
-          default:
-            break;  // NULL
-        }
+    if (cols > 0 && rows != nullptr) {
+      rc = ReadRows(st, cols, *rows);
+      out.hasRows = true;
+    } else {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       }
     }
-    if (rc != SQLITE_DONE) {
-      out.ok = false;
-      out.message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
-      out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
-      if (rows != nullptr) rows->ClearRows();
-    } else if (cols == 0) {
+    if (rc != SQLITE_DONE)
+      StepFailed(params, count, rows, out);
+    else if (cols == 0)
       out.affected = sqlite3_changes(m_db);
-    }
     sqlite3_reset(st);
     // No binding may point at the caller's memory once this returns.
     if (borrowed) sqlite3_clear_bindings(st);
+    GiveTurnWhenDone();
     return out;
   }
 
@@ -317,6 +355,112 @@ class CSqliteConnection : public CConnection {
   void ForgetCaches() override { ClearStatements(); }
 
  private:
+  // Takes the writers' turn when the statement needs it; false (out says
+  // why) when another writer kept it for the whole time-out.
+  __attribute__((noinline)) bool TakeTurnFor(sqlite3_stmt* st, const std::string& sql, CExecOutcome& out) {
+    if (sqlite3_stmt_readonly(st) && !IsBegin(sql)) return true;
+    if (!m_turn.Take(std::chrono::milliseconds(kBusyTimeoutMs))) {
+      out.ok = false;
+      out.message = "database is locked: another writer of this process kept it for " +
+                    std::to_string(kBusyTimeoutMs / 1000) + " s";
+      out.serverCode = std::to_string(SQLITE_BUSY);
+      return false;
+    }
+    m_hasTurn = true;
+    return true;
+  }
+
+  // A value longer than SQLite takes: nothing runs, no binding is left.
+  __attribute__((noinline, cold)) CExecOutcome& TooLong(sqlite3_stmt* st, int idx, CExecOutcome& out) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    out.ok = false;
+    out.message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
+    out.serverCode = std::to_string(SQLITE_TOOBIG);
+    GiveTurnWhenDone();
+    return out;
+  }
+
+  // Binds a value that is not an integer or a text.
+  __attribute__((noinline)) void BindOther(sqlite3_stmt* st, int idx, const dao::CDbValue& v, bool& borrowed,
+                                           CExecOutcome& out) {
+    switch (v.GetKind()) {
+      case dao::CDbValue::KIND_REAL:
+        sqlite3_bind_double(st, idx, v.AsDouble());
+        break;
+      case dao::CDbValue::KIND_BLOB:
+        if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
+          TooLong(st, idx, out);
+          return;
+        }
+        sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
+        borrowed = true;
+        break;
+      default:
+        sqlite3_bind_null(st, idx);
+    }
+  }
+
+  // Steps through the rows into the result; the last step's code.
+  // Each cell is read through its value object: one call of the library's
+  // per cell instead of one per property (the connection is this thread's
+  // alone, so the value needs no lock of its own).
+  __attribute__((noinline)) int ReadRows(sqlite3_stmt* st, int cols, dao::CResultSet& rows) {
+    rows.m_columns.clear();
+    for (int c = 0; c < cols; ++c) {
+      const char* name = sqlite3_column_name(st, c);
+      rows.m_columns.push_back(name != nullptr ? name : "");
+    }
+    int rc;
+    if (rows.RowCount() == 0) {
+      auto packed = std::make_shared<CPackedRows>(static_cast<size_t>(cols));
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) packed->Add(st);
+      const size_t n = packed->Rows();
+      if (n != 0) rows.SetSource(std::move(packed), n, static_cast<size_t>(cols));
+      return rc;
+    }
+    // Rows of another run of the statement follow the first's.
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      dao::CDbValue* row = rows.AppendRow(static_cast<size_t>(cols));
+      for (int c = 0; c < cols; ++c) {
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        dao::CDbValue& cell = row[c];
+        switch (sqlite3_value_type(v)) {
+          case SQLITE_INTEGER:
+            cell.SetInt(sqlite3_value_int64(v));
+            break;
+          case SQLITE_FLOAT:
+            cell.SetReal(sqlite3_value_double(v));
+            break;
+          case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            // The cell is new: its text is made, not assigned over.
+            cell.SetText(p != nullptr ? std::string(p, n) : std::string());
+            break;
+          }
+          case SQLITE_BLOB: {
+            const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+            const int len = sqlite3_value_bytes(v);
+            cell.SetBlob(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(len) : 0);
+            break;
+          }
+          default:
+            break;  // NULL
+        }
+      }
+    }
+    return rc;
+  }
+
+  __attribute__((noinline, cold)) void StepFailed(const dao::CDbValue* const* params, size_t count,
+                                                  dao::CResultSet* rows, CExecOutcome& out) {
+    out.ok = false;
+    out.message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
+    out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+    if (rows != nullptr) rows->ClearRows();
+  }
+
   static bool IsBegin(const std::string& sql) {
     size_t i = 0;
     while (i < sql.size() && isspace(static_cast<unsigned char>(sql[i]))) ++i;
@@ -357,16 +501,23 @@ class CSqliteConnection : public CConnection {
     return v;
   }
 
-  sqlite3_stmt* Prepare(const std::string& sql, uint64_t stmtId, CExecOutcome& out) {
+  __attribute__((noinline)) sqlite3_stmt* Prepare(const std::string& sql, uint64_t stmtId, CExecOutcome& out) {
     if (stmtId != 0) {
       auto byId = m_byId.find(stmtId);
-      if (byId != m_byId.end()) return byId->second;
+      if (byId != m_byId.end()) return Remember(stmtId, byId->second);
     }
     sqlite3_stmt* st = PrepareText(sql, out);
     if (st != nullptr && stmtId != 0) {
       if (m_byId.size() >= kStatementIdsSize) m_byId.clear();
       m_byId.emplace(stmtId, st);
+      Remember(stmtId, st);
     }
+    return st;
+  }
+  // The statement found last by its id, found again without a look-up.
+  sqlite3_stmt* Remember(uint64_t stmtId, sqlite3_stmt* st) {
+    m_lastId = stmtId;
+    m_lastStmt = st;
     return st;
   }
 
@@ -392,6 +543,8 @@ class CSqliteConnection : public CConnection {
   }
 
   void ClearStatements() {
+    m_lastId = 0;
+    m_lastStmt = nullptr;
     m_byId.clear();
     for (auto& kv : m_stmts) sqlite3_finalize(kv.second);
     m_stmts.clear();
@@ -410,6 +563,8 @@ class CSqliteConnection : public CConnection {
   sqlite3* m_db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
   std::unordered_map<uint64_t, sqlite3_stmt*> m_byId;  // into m_stmts
+  uint64_t m_lastId = 0;                                // of m_lastStmt, 0: none
+  sqlite3_stmt* m_lastStmt = nullptr;
   std::set<std::string> m_attached;
 };
 

@@ -157,8 +157,14 @@ CDbValue ToDbValue(const CDbValue& v) { return v; }
 void CExecStatus::SetError(int64_t errCode, const std::string& message, const std::string& serverCode) {
   m_iStatus = 1;
   m_iErrCode = errCode == 0 ? DAO_ERR_STATEMENT : errCode;
-  m_strMessage = message;
-  m_strServerCode = serverCode;
+  if (!m_texts) m_texts.reset(new CTexts());
+  m_texts->message = message;
+  m_texts->serverCode = serverCode;
+}
+
+const std::string& CExecStatus::Empty() {
+  static const std::string kEmpty;
+  return kEmpty;
 }
 
 const CDbValue& CExecResult::NullValue() {
@@ -167,6 +173,12 @@ const CDbValue& CExecResult::NullValue() {
 }
 
 CResultSet::CResultSet(const CResultSet& o) : m_columns(o.m_columns) {
+  if (o.m_source) {  // the source never changes: both read it
+    m_source = o.m_source;
+    m_rows = o.m_rows;
+    m_width = o.m_width;
+    return;
+  }
   for (size_t r = 0; r < o.m_rows; ++r) {
     CDbValue* row = AppendRow(o.m_width);
     const CDbValue* from = o.RowCells(r);
@@ -184,7 +196,51 @@ void CResultSet::ClearRows() {
   }
   for (CDbValue* b : m_blocks) ::operator delete(b);
   m_blocks.clear();
+  m_source.reset();
   m_rows = 0;
+}
+
+void CResultSet::SetSource(std::shared_ptr<const CRowSource> source, size_t rows, size_t width) {
+  ClearRows();
+  m_source = std::move(source);
+  m_rows = rows;
+  m_width = width;
+}
+
+void CResultSet::ReadRow(size_t row, CDbValue* out) const {
+  if (m_source) {
+    m_source->ReadRow(row, out);
+    return;
+  }
+  const CDbValue* from = RowCells(row);
+  for (size_t c = 0; c < m_width; ++c) out[c] = from[c];
+}
+
+CDbValue CResultSet::Cell(size_t row, size_t col) const {
+  if (!m_source) return RowCells(row)[col];
+  std::vector<CDbValue> cells(m_width);
+  m_source->ReadRow(row, cells.data());
+  return std::move(cells[col]);
+}
+
+void CResultSet::HoldCells() {
+  std::shared_ptr<const CRowSource> source = std::move(m_source);
+  const size_t rows = m_rows, width = m_width;
+  m_source.reset();
+  m_rows = 0;
+  std::vector<CDbValue> cells(width);
+  for (size_t r = 0; r < rows; ++r) {
+    source->ReadRow(r, cells.data());
+    CDbValue* row = AppendRow(width);
+    for (size_t c = 0; c < width; ++c) row[c] = std::move(cells[c]);
+  }
+}
+
+void CExecResult::ReadRowInPlace(const CResultSet& set) {
+  m_rowCells.resize(set.Width());
+  set.Source()->ReadRow(m_row - 1, m_rowCells.data());
+  m_cur = m_rowCells.data();
+  m_curSource = set.Source();
 }
 
 void CResultSet::NewBlock() {
@@ -247,10 +303,17 @@ void CColumnTable::Fill(const CResultSet& set) {
   size_t n = set.RowCount();
   if (m_limit != 0 && n > m_limit) n = m_limit;
   const CDbValue none;
-  for (size_t c = 0; c < m_columns.size(); ++c) {
-    m_columns[c]->Resize(n);
-    for (size_t i = 0; i < n; ++i)
-      m_columns[c]->Set(i, c < set.m_columns.size() && c < set.Width() ? set.Cell(i, c) : none);
+  const size_t width = set.Width();
+  for (size_t c = 0; c < m_columns.size(); ++c) m_columns[c]->Resize(n);
+  std::vector<CDbValue> cells(set.Source() != nullptr ? width : 0);
+  for (size_t i = 0; i < n; ++i) {
+    const CDbValue* row = cells.data();
+    if (set.Source() != nullptr)
+      set.ReadRow(i, cells.data());
+    else
+      row = set.RowCells(i);
+    for (size_t c = 0; c < m_columns.size(); ++c)
+      m_columns[c]->Set(i, c < set.m_columns.size() && c < width ? row[c] : none);
   }
   m_rows = n;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -835,6 +836,74 @@ TEST_P(DaoTest, IdentityColumnNumbersRowsAndAcceptsImportedIds) {
   ASSERT_TRUE(s.Select("TestDAO::CustomerIDs__ExecSql", dao::no_param, t).IsOK());
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 100, 101}));
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "imp", "c"}));
+}
+
+// One statement run again and again (later runs take a shorter way than the
+// first) with maps, sets and lists keeps every value as passed: empty texts
+// are not NULL, NULL is NULL; a later call without a value fails and runs
+// nothing. Rows read back the same on every read, numbers at the ends of
+// their range included.
+TEST_P(DaoTest, RepeatedStatementsKeepEveryValue) {
+  dao::CSqlSession s;
+  std::map<std::string, dao::CDbValue> m{{"id", dao::CDbValue()}, {"note", dao::CDbValue::Text("")}};
+  for (int id : {-5, -6, -7}) {
+    m["id"].SetInt(id);
+    dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", m);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    EXPECT_EQ(st.GetAffectedRows(), 1);
+  }
+  m["id"].SetInt(7);
+  m["note"] = dao::CDbValue();
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", m).IsOK());
+  for (int i = 0; i < 2; ++i) {
+    dao::CParamSet p;
+    p.Set("id", dao::CParamValue(dao::CDbValue::Int(8)));
+    p.Set("note", dao::CParamValue(dao::CDbValue::Text("set")));
+    ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", p).IsOK());
+  }
+  dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", std::map<std::string, dao::CDbValue>{{"id", dao::CDbValue::Int(9)}});
+  EXPECT_FALSE(st.IsOK());
+  EXPECT_NE(st.GetErrMsg().find("no value for parameter \"note\""), std::string::npos) << st.GetErrMsg();
+  std::map<std::string, dao::CParamValue> lists{{"id", dao::detail::ToParamValue(std::vector<int>{10, 11})},
+                                                {"note", dao::detail::ToParamValue(std::vector<std::string>{"a", "b"})}};
+  st = s.Insert("TestDAO::AddNote__ExecSql", lists);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 2);
+
+  struct Row {
+    int id;
+    bool null;
+    std::string note;
+  };
+  const std::vector<Row> want = {{-7, false, ""}, {-6, false, ""}, {-5, false, ""}, {7, true, ""},
+                                 {8, false, "set"}, {8, false, "set"}, {10, false, "a"}, {11, false, "b"}};
+  for (int read = 0; read < 2; ++read) {
+    dao::CCursorTable c;
+    ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, c).IsOK());
+    ASSERT_EQ(c.GetRowCount(), want.size());
+    for (const Row& w : want) {
+      ASSERT_TRUE(c.FetchNextRow());
+      int id = 0;
+      std::string note = "?";
+      c >> id >> note;
+      EXPECT_EQ(id, w.id);
+      EXPECT_EQ(c.IsNull(1), w.null) << "id " << w.id;
+      EXPECT_EQ(note, w.note) << "id " << w.id;
+    }
+    EXPECT_FALSE(c.FetchNextRow());
+  }
+
+  dao::CCursorTable c;
+  st = s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_SELECT,
+                              "select -9223372036854775807 - 1, 9223372036854775807, -12, '', NULL", dao::no_param, c);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  ASSERT_TRUE(c.FetchNextRow());
+  EXPECT_EQ(c.GetValue(0).AsInt64(), INT64_MIN);
+  EXPECT_EQ(c.GetValue(1).AsInt64(), INT64_MAX);
+  EXPECT_EQ(c.GetValue(2).AsInt64(), -12);
+  EXPECT_FALSE(c.IsNull(3));
+  EXPECT_EQ(c.GetValue(3).AsText(), "");
+  EXPECT_TRUE(c.IsNull(4));
 }
 
 TEST_P(DaoTest, FailuresGiveAnErrorStatusWithTheServerMessage) {
