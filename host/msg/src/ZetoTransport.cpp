@@ -146,6 +146,7 @@ constexpr int kIdleLooks = 40;
 // ends. The subscription therefore keeps being read however long a command
 // runs, without waking a second thread for every command.
 struct Inbound {
+  // Routes one message; the loop frees it afterwards.
   using Handler = void (*)(void* owner, natsMsg* m);
   void* owner = nullptr;
   Handler handler = nullptr;
@@ -247,6 +248,9 @@ void Inbound::Loop() {
       if (s == NATS_OK) {
         handler(owner, m);  // may run a command here (StartCommand)
         if (t_inCommand) EndCommand();
+        // Freed only now: every free of a NATS message wakes the library's
+        // collector thread, which must not delay the answer or the command.
+        natsMsg_Destroy(m);
       } else if (s != NATS_TIMEOUT && !closing.load()) {
         // A closed connection or a dropped message: look again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -351,10 +355,11 @@ struct ZetoTransport::Impl {
     return receiver;
   }
 
+  // Routes one message read from an own subscription; `m` stays the
+  // caller's.
   static void OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
     CmdMSG* msg = ZetoParseCmdMsg(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
-    natsMsg_Destroy(m);
     if (msg == nullptr) {
       static ZetoWarnLimit limit;
       uint64_t held = 0;
