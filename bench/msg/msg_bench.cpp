@@ -5,7 +5,8 @@
 // request/reply of the same payload on the same connection, each in its own
 // case and both in one (BM_PairedRoundTrip, which reports their ratios).
 // req_cs and srv_cs count the wake-ups (voluntary context switches of all
-// threads) per round trip in this process and in the peer.
+// threads) per round trip in this process and in the peer, req_cpu_us and
+// srv_cpu_us the CPU time of all their threads per round trip.
 #ifdef BENCH_WITH_ASN
 #include "AsnOcts.h"
 #include "CAsnCmd.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits.h>
 #include <map>
 #include <string>
@@ -71,17 +73,43 @@ long SumSince(const std::map<long, long>& before, const std::map<long, long>& af
   return sum;
 }
 
+// CPU time of every thread of a process so far, in microseconds.
+double ProcessCpuUs(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t at = text.rfind(')');
+  if (at == std::string::npos) return 0;
+  // After the name: state, then fields 4..13, then utime and stime (ticks).
+  std::vector<std::string> fields;
+  size_t pos = at + 2;
+  while (pos < text.size() && fields.size() < 13) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    fields.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (fields.size() < 13) return 0;
+  const double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  return ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Wake-ups per round trip on both sides: every thread of this process (the
 // requester) and of the peer (the server), counted around the timed loop.
 struct SwitchCount {
   std::map<long, long> self = ThreadSwitches(getpid());
   std::map<long, long> peer = g_peerPid > 0 ? ThreadSwitches(g_peerPid) : std::map<long, long>{};
+  double selfCpu = ProcessCpuUs(getpid());
+  double peerCpu = g_peerPid > 0 ? ProcessCpuUs(g_peerPid) : 0;
 
   void Report(benchmark::State& state, size_t roundTrips, const char* what) const {
     if (roundTrips == 0) return;
     const double n = static_cast<double>(roundTrips);
     state.counters["req_cs"] = static_cast<double>(SumSince(self, ThreadSwitches(getpid()))) / n;
-    if (g_peerPid > 0) state.counters["srv_cs"] = static_cast<double>(SumSince(peer, ThreadSwitches(g_peerPid))) / n;
+    state.counters["req_cpu_us"] = (ProcessCpuUs(getpid()) - selfCpu) / n;
+    if (g_peerPid > 0) {
+      state.counters["srv_cs"] = static_cast<double>(SumSince(peer, ThreadSwitches(g_peerPid))) / n;
+      state.counters["srv_cpu_us"] = (ProcessCpuUs(g_peerPid) - peerCpu) / n;
+    }
     // TOLVA_BENCH_THREAD_SWITCHES: the share of every thread, on stderr.
     if (std::getenv("TOLVA_BENCH_THREAD_SWITCHES") != nullptr) {
       for (auto [side, pid, before] :
