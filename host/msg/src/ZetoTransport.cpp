@@ -146,6 +146,7 @@ constexpr int kIdleLooks = 40;
 // ends. The subscription therefore keeps being read however long a command
 // runs, without waking a second thread for every command.
 struct Inbound {
+  // Routes one message; the loop frees it afterwards.
   using Handler = void (*)(void* owner, natsMsg* m);
   void* owner = nullptr;
   Handler handler = nullptr;
@@ -220,6 +221,36 @@ struct Inbound {
   }
 };
 
+// Messages a receiving thread has routed, freed together: freeing a NATS
+// message wakes the library's collector thread when it has nothing to do, so
+// one free per message would wake it for every message, right when the
+// answer or the command that message carried is on its way. Freed once the
+// batch is full (kFreeBatch messages or kFreeBatchBytes), when a wait for
+// the next message times out (kReceiveSliceMs) or when the thread stops
+// receiving.
+constexpr size_t kFreeBatch = 32;
+constexpr size_t kFreeBatchBytes = 256 * 1024;
+
+class FreeBatch {
+ public:
+  ~FreeBatch() { FreeAll(); }
+  void Add(natsMsg* m) {
+    m_msgs[m_count++] = m;
+    m_bytes += static_cast<size_t>(natsMsg_GetDataLength(m));
+    if (m_count == kFreeBatch || m_bytes >= kFreeBatchBytes) FreeAll();
+  }
+  void FreeAll() {
+    for (size_t i = 0; i < m_count; ++i) natsMsg_Destroy(m_msgs[i]);
+    m_count = 0;
+    m_bytes = 0;
+  }
+
+ private:
+  natsMsg* m_msgs[kFreeBatch] = {};
+  size_t m_count = 0;
+  size_t m_bytes = 0;
+};
+
 thread_local Inbound* t_receiving = nullptr;
 thread_local uint64_t t_turn = 0;
 thread_local bool t_inCommand = false;
@@ -241,17 +272,23 @@ void Inbound::Loop() {
     t_turn = holder;
     lock.unlock();
     t_receiving = this;
+    FreeBatch routed;
     while (t_receiving == this && !closing.load()) {
       natsMsg* m = nullptr;
       natsStatus s = natsSubscription_NextMsg(&m, sub, kReceiveSliceMs);
       if (s == NATS_OK) {
         handler(owner, m);  // may run a command here (StartCommand)
         if (t_inCommand) EndCommand();
-      } else if (s != NATS_TIMEOUT && !closing.load()) {
-        // A closed connection or a dropped message: look again shortly.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        routed.Add(m);
+      } else {
+        routed.FreeAll();
+        if (s != NATS_TIMEOUT && !closing.load()) {
+          // A closed connection or a dropped message: look again shortly.
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
       }
     }
+    routed.FreeAll();
     const bool stillReceiving = t_receiving == this;
     t_receiving = nullptr;
     lock.lock();
@@ -351,10 +388,11 @@ struct ZetoTransport::Impl {
     return receiver;
   }
 
+  // Routes one message read from an own subscription; `m` stays the
+  // caller's.
   static void OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
     CmdMSG* msg = ZetoParseCmdMsg(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
-    natsMsg_Destroy(m);
     if (msg == nullptr) {
       static ZetoWarnLimit limit;
       uint64_t held = 0;
