@@ -117,6 +117,10 @@ class ZetoSecStore {
     (void)sysLogs;
     return false;
   }
+  // Whether the store's writers take turns anyway (one writer at a time):
+  // then the write batches of several threads gain from sharing a unit;
+  // otherwise each thread writes its own, in parallel with the others.
+  virtual bool WritersTakeTurns() { return false; }
   // The newest `limit` records, oldest first.
   virtual int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) = 0;
   virtual int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) = 0;

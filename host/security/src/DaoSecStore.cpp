@@ -171,6 +171,13 @@ class DaoSecStore : public ZetoSecStore {
     return false;
   }
 
+  // SQLite: the writers of a data folder take turns; PostgreSQL writes the
+  // units of several connections at once.
+  bool WritersTakeTurns() override {
+    dao::CSqlSession s(kDb);
+    return s.GetDBServerType() == dao::DB_SERVER_SQLITE;
+  }
+
   // Columns as lists, one value per record, named as the statement's
   // placeholders.
   using Columns = std::vector<std::vector<dao::CDbValue>>;

@@ -57,8 +57,10 @@ struct CThreadBatch {
 thread_local CThreadBatch t_batch;
 constexpr size_t kBatchLimit = 1000;
 
-// Group commit of the records of write batches: a thread whose batch ends
-// hands its records over and waits until they are written. The first of them
+// Group commit of the records of write batches, for a store whose writers
+// take turns anyway (with any other store each thread writes its own batch
+// in a unit of its own): a thread whose batch ends hands its records over
+// and waits until they are written. The first of them
 // to find no write running writes the records of every thread waiting then
 // (up to kGroupLimit) in one unit of the store, and wakes them; a thread whose
 // records did not fit writes next. When the unit fails, each record is
@@ -80,6 +82,10 @@ class CGroupCommit {
   }
 
   void Write(CPending& mine) {
+    if (!ZetoGetSecStore().WritersTakeTurns()) {
+      WriteGroup({&mine});
+      return;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_waiting.push_back(&mine);
     while (!mine.done) {

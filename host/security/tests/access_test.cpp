@@ -259,9 +259,11 @@ TEST_P(AccessTest, ManyRecordsAreWrittenTogetherAndABadOneCostsOnlyItself) {
 
 namespace {
 
-// The real store, except that it refuses every unit holding a system-log
-// record described "bad", and that record on its own too (as a database
-// refuses a value). Counts the records of each unit it is asked for.
+// The real store, except that its writers count as taking turns (so that
+// the batches of several threads share units on both back ends) and that it
+// refuses every unit holding a system-log record described "bad", and that
+// record on its own too (as a database refuses a value). Counts the records
+// of each unit it is asked for.
 class RefusingStore : public ZetoSecStore {
  public:
   explicit RefusingStore(ZetoSecStore& inner) : m_inner(inner) {}
@@ -289,6 +291,7 @@ class RefusingStore : public ZetoSecStore {
       if (r.description == "bad") return false;
     return m_inner.WriteLogsTogether(audits, sysLogs);
   }
+  bool WritersTakeTurns() override { return true; }
   int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) override { return m_inner.ReadAudit(limit, out); }
   int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) override { return m_inner.ReadSysLog(limit, out); }
 
@@ -336,8 +339,9 @@ std::map<int, std::vector<int>> ByThread(const std::vector<ZetoSysLogRecord>& sy
 
 }  // namespace
 
-// Batches of threads that end at once are written in shared units: every
-// record lands, each thread's in its own order, and every thread hears 0.
+// Batches of threads that end at once (in shared units on SQLite, each in
+// its own on PostgreSQL): every record lands, each thread's in its own
+// order, and every thread hears 0.
 TEST_P(AccessTest, BatchesEndedTogetherAllLandInTheirOwnOrder) {
   const int threads = 8, perThread = 30;
   const std::vector<int> results = EndBatchesTogether(threads, perThread, -1);
