@@ -30,12 +30,18 @@ class CommLogInfo {
 
 // While one lives on a thread, the audit and system-log records that thread
 // writes are kept and written together when the outermost one ends (or every
-// 1000 records): one transaction instead of one per record. Each record still
-// reads as written at once (0); a failure of the batch is logged.
+// 1000 records): one transaction instead of one per record, shared with the
+// batches other threads end meanwhile when the store's writers take turns
+// anyway (SQLite; the thread waits until its own records are written). Each record still reads as written at once (0); a
+// failure of the batch is logged. Not for a thread inside a database
+// transaction of its own: its records may wait for another thread's write.
 class CWriteBatch {
  public:
   CWriteBatch();
   ~CWriteBatch();
+  // Writes the records the thread's batches kept so far, now: 0, or the code
+  // of the first of them that could not be written.
+  int Flush();
   CWriteBatch(const CWriteBatch&) = delete;
   CWriteBatch& operator=(const CWriteBatch&) = delete;
 };

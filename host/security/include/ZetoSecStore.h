@@ -107,6 +107,20 @@ class ZetoSecStore {
     }
     return first;
   }
+  // Audit and system-log records, of one writer or of several, written in
+  // one unit, each table's in the order given: true when all were written,
+  // false when none was (the caller then writes each record on its own). A
+  // store without such a unit writes nothing and answers false.
+  virtual bool WriteLogsTogether(const std::vector<ZetoAuditRecord>& audits,
+                                 const std::vector<ZetoSysLogRecord>& sysLogs) {
+    (void)audits;
+    (void)sysLogs;
+    return false;
+  }
+  // Whether the store's writers take turns anyway (one writer at a time):
+  // then the write batches of several threads gain from sharing a unit;
+  // otherwise each thread writes its own, in parallel with the others.
+  virtual bool WritersTakeTurns() { return false; }
   // The newest `limit` records, oldest first.
   virtual int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) = 0;
   virtual int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) = 0;

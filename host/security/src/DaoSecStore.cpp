@@ -2,9 +2,11 @@
 // data-access layer. Every value is a bound parameter of a catalogue
 // statement (sql/zetosec.xml).
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "SysConfReader.h"
 #include "ZETOAESCipher.h"
@@ -144,23 +146,85 @@ class DaoSecStore : public ZetoSecStore {
   // one commit instead of one each. When the transaction fails, each record
   // is written on its own, with its own outcome.
   int WriteAudits(const std::vector<ZetoAuditRecord>& recs) override {
-    if (recs.size() > 1 && WriteTogether("ZetoSecDAO::WriteAudit__ExecSql", recs, AuditParams)) return ZETO_SEC_OK;
+    if (recs.size() > 1 && WriteLogsTogether(recs, {})) return ZETO_SEC_OK;
     return ZetoSecStore::WriteAudits(recs);
   }
   int WriteSysLogs(const std::vector<ZetoSysLogRecord>& recs) override {
-    if (recs.size() > 1 && WriteTogether("ZetoSecDAO::WriteSysLog__ExecSql", recs, SysLogParams)) return ZETO_SEC_OK;
+    if (recs.size() > 1 && WriteLogsTogether({}, recs)) return ZETO_SEC_OK;
     return ZetoSecStore::WriteSysLogs(recs);
   }
 
-  template <class R>
-  bool WriteTogether(const char* stmt, const std::vector<R>& recs, Params (*params)(const R&)) {
+  // Each table's records as one list-bound insert: one statement of many
+  // rows on PostgreSQL (one round trip), one prepared statement run per row
+  // on SQLite.
+  bool WriteLogsTogether(const std::vector<ZetoAuditRecord>& audits,
+                         const std::vector<ZetoSysLogRecord>& sysLogs) override {
+    if (audits.empty() && sysLogs.empty()) return true;
     dao::CSqlSession s(kDb);
     if (Ready(s) != 0 || !s.BeginTransaction().IsOK()) return false;
-    bool ok = true;
-    for (size_t i = 0; ok && i < recs.size(); ++i) ok = s.ExecAnySql(stmt, params(recs[i])).IsOK();
+    bool ok = audits.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", AuditRows(audits)),
+                                      "write audit records") == 0;
+    ok = ok && (sysLogs.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", SysLogRows(sysLogs)),
+                                         "write system log records") == 0);
     if (ok && s.Commit().IsOK()) return true;
     if (s.InTransaction()) s.Rollback();
     return false;
+  }
+
+  // SQLite: the writers of a data folder take turns; PostgreSQL writes the
+  // units of several connections at once.
+  bool WritersTakeTurns() override {
+    dao::CSqlSession s(kDb);
+    return s.GetDBServerType() == dao::DB_SERVER_SQLITE;
+  }
+
+  // Columns as lists, one value per record, named as the statement's
+  // placeholders.
+  using Columns = std::vector<std::vector<dao::CDbValue>>;
+  static dao::CParamSet ListParams(std::initializer_list<const char*> names, Columns& columns) {
+    dao::CParamSet p;
+    p.Reserve(names.size());
+    size_t i = 0;
+    for (const char* n : names) p.Add(n, dao::CParamValue::List(std::move(columns[i++])));
+    return p;
+  }
+
+  static dao::CParamSet AuditRows(const std::vector<ZetoAuditRecord>& recs) {
+    Columns c(14);
+    for (auto& v : c) v.reserve(recs.size());
+    for (const ZetoAuditRecord& r : recs) {
+      c[0].push_back(T(r.userName));
+      c[1].push_back(I(r.userType));
+      c[2].push_back(T(r.clientIp));
+      c[3].push_back(T(r.cmdName));
+      c[4].push_back(T(r.detail));
+      c[5].push_back(T(r.operateObject));
+      c[6].push_back(T(r.objTypeName));
+      c[7].push_back(I(r.startTime));
+      c[8].push_back(I(r.endTime));
+      c[9].push_back(I(r.logLevel));
+      c[10].push_back(I(r.logType));
+      c[11].push_back(I(r.errCode));
+      c[12].push_back(I(r.flag));
+      c[13].push_back(I(r.result));
+    }
+    return ListParams({"userName", "userType", "clientIP", "cmdName", "detail", "operateObject", "objTypeName",
+                       "startTime", "endTime", "logLevel", "logType", "errCode", "flag", "result"},
+                      c);
+  }
+
+  static dao::CParamSet SysLogRows(const std::vector<ZetoSysLogRecord>& recs) {
+    Columns c(6);
+    for (auto& v : c) v.reserve(recs.size());
+    for (const ZetoSysLogRecord& r : recs) {
+      c[0].push_back(I(r.logLevel));
+      c[1].push_back(T(r.objTypeName));
+      c[2].push_back(T(r.cmdName));
+      c[3].push_back(I(r.result));
+      c[4].push_back(T(r.description));
+      c[5].push_back(I(r.operateTime));
+    }
+    return ListParams({"logLevel", "objTypeName", "cmdName", "result", "description", "operateTime"}, c);
   }
 
   static Params AuditParams(const ZetoAuditRecord& r) {

@@ -2,13 +2,18 @@
 
 #include <locale.h>
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cwchar>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 #include "WideText.h"
 #include "ZETOSysLog.h"
 #include "ZetoHostLog.h"
+#include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
 
 namespace zeto_sec {
@@ -52,23 +57,120 @@ struct CThreadBatch {
 thread_local CThreadBatch t_batch;
 constexpr size_t kBatchLimit = 1000;
 
-void FlushBatch() {
-  std::vector<ZetoAuditRecord> audits;
-  std::vector<ZetoSysLogRecord> sysLogs;
-  audits.swap(t_batch.audits);
-  sysLogs.swap(t_batch.sysLogs);
-  if (!audits.empty()) {
-    const int rc = ZetoGetSecStore().WriteAudits(audits);
-    if (rc != 0)
-      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu audit records written together, some not written, code 0x%X",
-                  audits.size(), rc);
+// Group commit of the records of write batches, for a store whose writers
+// take turns anyway (with any other store each thread writes its own batch
+// in a unit of its own): a thread whose batch ends hands its records over
+// and waits until they are written. The first of them
+// to find no write running writes the records of every thread waiting then
+// (up to kGroupLimit) in one unit of the store, and wakes them; a thread whose
+// records did not fit writes next. When the unit fails, each record is
+// written on its own and each thread gets the outcome of its own records.
+class CGroupCommit {
+ public:
+  struct CPending {
+    std::vector<ZetoAuditRecord> audits;
+    std::vector<ZetoSysLogRecord> sysLogs;
+    int auditRc = 0;
+    int sysLogRc = 0;
+    bool done = false;
+    size_t Size() const { return audits.size() + sysLogs.size(); }
+  };
+
+  static CGroupCommit& Instance() {
+    static CGroupCommit* group = new CGroupCommit();  // used until the process ends
+    return *group;
   }
-  if (!sysLogs.empty()) {
-    const int rc = ZetoGetSecStore().WriteSysLogs(sysLogs);
-    if (rc != 0)
-      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu system log records written together, some not written, code 0x%X",
-                  sysLogs.size(), rc);
+
+  void Write(CPending& mine) {
+    if (!ZetoGetSecStore().WritersTakeTurns()) {
+      WriteGroup({&mine});
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_waiting.push_back(&mine);
+    while (!mine.done) {
+      if (m_writing) {
+        m_written.wait(lock);
+        continue;
+      }
+      m_writing = true;
+      std::vector<CPending*> group;
+      size_t records = 0;
+      while (!m_waiting.empty() && (group.empty() || records + m_waiting.front()->Size() <= kGroupLimit)) {
+        records += m_waiting.front()->Size();
+        group.push_back(m_waiting.front());
+        m_waiting.pop_front();
+      }
+      lock.unlock();
+      WriteGroup(group);
+      lock.lock();
+      for (CPending* p : group) p->done = true;
+      m_writing = false;
+      m_written.notify_all();
+    }
   }
+
+ private:
+  static constexpr size_t kGroupLimit = 4000;
+
+  static void WriteGroup(const std::vector<CPending*>& group) {
+    ZetoSecStore& store = ZetoGetSecStore();
+    try {
+      std::vector<ZetoAuditRecord> audits;
+      std::vector<ZetoSysLogRecord> sysLogs;
+      if (group.size() == 1) {
+        if (store.WriteLogsTogether(group[0]->audits, group[0]->sysLogs)) return;
+      } else {
+        for (const CPending* p : group) {
+          audits.insert(audits.end(), p->audits.begin(), p->audits.end());
+          sysLogs.insert(sysLogs.end(), p->sysLogs.begin(), p->sysLogs.end());
+        }
+        if (store.WriteLogsTogether(audits, sysLogs)) return;
+      }
+    } catch (const std::exception& e) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kComp, "records written together: %s", e.what());
+    }
+    for (CPending* p : group) {
+      p->auditRc = EachOnItsOwn(p->audits, [&store](const ZetoAuditRecord& r) { return store.WriteAudit(r); });
+      p->sysLogRc = EachOnItsOwn(p->sysLogs, [&store](const ZetoSysLogRecord& r) { return store.WriteSysLog(r); });
+    }
+  }
+
+  // The first failing record's code, 0 when all were written.
+  template <class R, class W>
+  static int EachOnItsOwn(const std::vector<R>& recs, W write) {
+    int first = 0;
+    for (const R& r : recs) {
+      int rc = ZETO_SEC_ERR_STORE;
+      try {
+        rc = write(r);
+      } catch (const std::exception& e) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kComp, "record not written: %s", e.what());
+      }
+      if (first == 0) first = rc;
+    }
+    return first;
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_written;
+  std::deque<CPending*> m_waiting;
+  bool m_writing = false;
+};
+
+int FlushBatch() {
+  CGroupCommit::CPending mine;
+  mine.audits.swap(t_batch.audits);
+  mine.sysLogs.swap(t_batch.sysLogs);
+  if (mine.Size() == 0) return 0;
+  CGroupCommit::Instance().Write(mine);
+  if (mine.auditRc != 0)
+    ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu audit records written together, some not written, code 0x%X",
+                mine.audits.size(), mine.auditRc);
+  if (mine.sysLogRc != 0)
+    ZetoHostLog(ZETO_HLOG_ERROR, kComp, "%zu system log records written together, some not written, code 0x%X",
+                mine.sysLogs.size(), mine.sysLogRc);
+  return mine.auditRc != 0 ? mine.auditRc : mine.sysLogRc;
 }
 
 bool KeptByBatch(const ZetoAuditRecord& r) {
@@ -137,6 +239,8 @@ CWriteBatch::~CWriteBatch() {
   if (--t_batch.depth > 0) return;
   FlushBatch();
 }
+
+int CWriteBatch::Flush() { return FlushBatch(); }
 
 }  // namespace ZETOaudit
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SecTestEnv.h"
@@ -238,7 +243,7 @@ TEST_P(AccessTest, ManyRecordsAreWrittenTogetherAndABadOneCostsOnlyItself) {
   std::vector<ZetoSysLogRecord> sys;
   ASSERT_EQ(0, Store().ReadSysLog(100, sys));
   ASSERT_EQ(50u, sys.size());
-  EXPECT_EQ("link 49", sys.back().description);
+  for (size_t i = 0; i < sys.size(); ++i) EXPECT_EQ("link " + std::to_string(i), sys[i].description);
   std::vector<ZetoSysLogRecord> withBad(recs.begin(), recs.begin() + 3);
   withBad[1].cmdName = std::string("a\0b", 3);
   const int rc = Store().WriteSysLogs(withBad);
@@ -250,6 +255,136 @@ TEST_P(AccessTest, ManyRecordsAreWrittenTogetherAndABadOneCostsOnlyItself) {
     EXPECT_EQ("link 0", sys[50].description);
     EXPECT_EQ("link 2", sys[51].description);
   }
+}
+
+namespace {
+
+// The real store, except that its writers count as taking turns (so that
+// the batches of several threads share units on both back ends) and that it
+// refuses every unit holding a system-log record described "bad", and that
+// record on its own too (as a database refuses a value). Counts the records
+// of each unit it is asked for.
+class RefusingStore : public ZetoSecStore {
+ public:
+  explicit RefusingStore(ZetoSecStore& inner) : m_inner(inner) {}
+  int GetUser(uint32_t id, ZetoSecUser& u) override { return m_inner.GetUser(id, u); }
+  int FindUser(const std::string& n, ZetoSecUser& u) override { return m_inner.FindUser(n, u); }
+  int AddUser(const std::string& n, uint32_t& id) override { return m_inner.AddUser(n, id); }
+  int SetUserEnabled(uint32_t id, bool e) override { return m_inner.SetUserEnabled(id, e); }
+  int GetRights(uint32_t id, std::vector<ZetoRight>& r) override { return m_inner.GetRights(id, r); }
+  int AddRight(uint32_t id, const ZetoRight& r) override { return m_inner.AddRight(id, r); }
+  int RemoveRight(uint32_t id, const ZetoRight& r) override { return m_inner.RemoveRight(id, r); }
+  int GetDevices(uint32_t id, std::vector<uint32_t>& d) override { return m_inner.GetDevices(id, d); }
+  int AddDevice(uint32_t id, uint32_t ne) override { return m_inner.AddDevice(id, ne); }
+  int RemoveDevice(uint32_t id, uint32_t ne) override { return m_inner.RemoveDevice(id, ne); }
+  int WriteAudit(const ZetoAuditRecord& r) override { return m_inner.WriteAudit(r); }
+  int WriteSysLog(const ZetoSysLogRecord& r) override {
+    return r.description == "bad" ? ZETO_SEC_ERR_STORE : m_inner.WriteSysLog(r);
+  }
+  bool WriteLogsTogether(const std::vector<ZetoAuditRecord>& audits,
+                         const std::vector<ZetoSysLogRecord>& sysLogs) override {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      units.push_back(audits.size() + sysLogs.size());
+    }
+    for (const ZetoSysLogRecord& r : sysLogs)
+      if (r.description == "bad") return false;
+    return m_inner.WriteLogsTogether(audits, sysLogs);
+  }
+  bool WritersTakeTurns() override { return true; }
+  int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) override { return m_inner.ReadAudit(limit, out); }
+  int ReadSysLog(size_t limit, std::vector<ZetoSysLogRecord>& out) override { return m_inner.ReadSysLog(limit, out); }
+
+  std::mutex m_mutex;
+  std::vector<size_t> units;
+
+ private:
+  ZetoSecStore& m_inner;
+};
+
+// Write batches of several threads ended at once: the record texts "<thread>
+// <n>"; one thread's record `badAt` (when not negative) is "bad". Each
+// thread's Flush result.
+std::vector<int> EndBatchesTogether(int threads, int perThread, int badAt) {
+  std::vector<int> results(static_cast<size_t>(threads), -1);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      ZETOaudit::CWriteBatch batch;
+      for (int i = 0; i < perThread; ++i) {
+        const std::string text = t == 0 && i == badAt ? "bad" : std::to_string(t) + " " + std::to_string(i);
+        ZETOcommon::ZETO_LOG_EX(3, L"Link", "Create link", 0, ZETOcommon::ZETO_STRING(L"%s", text.c_str()), i);
+      }
+      ZETOaudit::CommLogInfo rec(L"alice", 0, "10.0.0.9", L"Create link", ZETOcommon::ZETO_STRING(L"%d", t), L"",
+                                 L"Link", 1, 2, 2, 42, 0, 0);
+      rec.send();
+      ++ready;
+      while (ready.load() < threads) std::this_thread::yield();
+      results[static_cast<size_t>(t)] = batch.Flush();
+    });
+  for (std::thread& th : pool) th.join();
+  return results;
+}
+
+// Each thread's records, in the order stored: "<thread> <n>" -> n by thread.
+std::map<int, std::vector<int>> ByThread(const std::vector<ZetoSysLogRecord>& sys) {
+  std::map<int, std::vector<int>> out;
+  for (const ZetoSysLogRecord& r : sys) {
+    int t = 0, n = 0;
+    if (std::sscanf(r.description.c_str(), "%d %d", &t, &n) == 2) out[t].push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Batches of threads that end at once (in shared units on SQLite, each in
+// its own on PostgreSQL): every record lands, each thread's in its own
+// order, and every thread hears 0.
+TEST_P(AccessTest, BatchesEndedTogetherAllLandInTheirOwnOrder) {
+  const int threads = 8, perThread = 30;
+  const std::vector<int> results = EndBatchesTogether(threads, perThread, -1);
+  for (int rc : results) EXPECT_EQ(0, rc);
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, Store().ReadSysLog(1000, sys));
+  ASSERT_EQ(static_cast<size_t>(threads * perThread), sys.size());
+  const auto byThread = ByThread(sys);
+  ASSERT_EQ(static_cast<size_t>(threads), byThread.size());
+  for (const auto& t : byThread) {
+    ASSERT_EQ(static_cast<size_t>(perThread), t.second.size()) << "thread " << t.first;
+    for (int i = 0; i < perThread; ++i) EXPECT_EQ(i, t.second[static_cast<size_t>(i)]) << "thread " << t.first;
+  }
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, Store().ReadAudit(100, audit));
+  std::set<std::string> details;
+  for (const ZetoAuditRecord& a : audit) details.insert(a.detail);
+  EXPECT_EQ(static_cast<size_t>(threads), details.size());
+}
+
+// A unit the store refuses is written record by record: only the thread
+// whose record is refused hears of it, and all the other records land.
+TEST_P(AccessTest, ARefusedUnitIsWrittenRecordByRecordEachThreadItsOwnOutcome) {
+  RefusingStore refusing(Store());
+  ZetoSetSecStore(&refusing);
+  const int threads = 4, perThread = 10;
+  const std::vector<int> results = EndBatchesTogether(threads, perThread, 3);
+  ZetoSetSecStore(nullptr);
+  EXPECT_EQ(ZETO_SEC_ERR_STORE, results[0]);
+  for (int t = 1; t < threads; ++t) EXPECT_EQ(0, results[static_cast<size_t>(t)]) << "thread " << t;
+  std::vector<ZetoSysLogRecord> sys;
+  ASSERT_EQ(0, Store().ReadSysLog(1000, sys));
+  EXPECT_EQ(static_cast<size_t>(threads * perThread - 1), sys.size());
+  const auto byThread = ByThread(sys);
+  ASSERT_EQ(static_cast<size_t>(threads), byThread.size());
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9}), byThread.at(0));
+  for (int t = 1; t < threads; ++t) EXPECT_EQ(static_cast<size_t>(perThread), byThread.at(t).size());
+  std::vector<ZetoAuditRecord> audit;
+  ASSERT_EQ(0, Store().ReadAudit(100, audit));
+  EXPECT_EQ(static_cast<size_t>(threads), audit.size());
+  size_t asked = 0;
+  for (size_t n : refusing.units) asked += n;
+  EXPECT_GE(asked, static_cast<size_t>(threads * (perThread + 1)));
 }
 
 SEC_BOTH_BACKENDS(AccessTest);

@@ -141,6 +141,28 @@ TEST_P(FiberLogNames, PortFullNamesAndObjectNames) {
   std::string out = "unchanged";
   EXPECT_NE(0u, log.GetPortFullNameStr(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1), out, "", ""));
   EXPECT_EQ("unchanged", out);
+  // Names kept for many records give each port its own NE and board, twice
+  // over, and an NE that cannot be read stays unnamed.
+  FiberEndNames names;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : std::vector<Case>{
+             {adaptertest::AdmPort(adaptertest::NE_A, 2), "", "", "ADM-A-1-SL16-2"},
+             {TNCPPortIndex(0, adaptertest::NE_A, -1, 3, 1, (1UL << 24) | 1), "", "SFP", "ADM-A-3-EX2-1-SFP-1"},
+             {adaptertest::AdmPort(adaptertest::NE_B, 4), "", "", "ADM-B-1-SL16-4"},
+             {adaptertest::OauPort(adaptertest::SHELF3, 3, 2), "", "", "North-3-Shelf3-5-OAU-2"},
+         }) {
+      std::string kept = "unchanged";
+      EXPECT_EQ(0u, log.GetPortFullNameStr(c.port, kept, c.remark, c.subBoard, &names)) << c.want;
+      EXPECT_EQ(c.want, kept);
+    }
+    std::string none = "unchanged";
+    EXPECT_NE(0u, log.GetPortFullNameStr(TNCPPortIndex(0, adaptertest::NE_UNKNOWN, -1, 1, -1, 1), none, "", "",
+                                         &names));
+    EXPECT_EQ("unchanged", none);
+  }
+  TEFiberLog kept(adaptertest::AdmPort(adaptertest::NE_A, 1), adaptertest::AdmPort(adaptertest::NE_B, 2), "F1", "",
+                  "", &names);
+  EXPECT_EQ("FiberF1, Source[ADM-A-1-SL16-1], Sink[ADM-B-1-SL16-2]", kept.m_strObjName);
 
   TEFiberLog byPorts(adaptertest::AdmPort(adaptertest::NE_A, 1), adaptertest::AdmPort(adaptertest::NE_B, 2), "F1", "",
                      "");

@@ -405,6 +405,27 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
   EXPECT_EQ("L1", stored[0][0]);
   EXPECT_EQ("1234", stored[0][1]);  // latency 1.2345 x 1000, truncated
   EXPECT_EQ("r-L1", stored[0][2]);
+  // Every fibre is built and kept by the requesting user, and each has its
+  // operation log, in request order (written after the answer).
+  const std::string op = "operator" + std::to_string(getpid()) + GetParam();
+  for (const auto& r : Rows("select cBuildUser, cMaintainUser from InventoryDB..tFiber")) {
+    EXPECT_EQ(op, r[0]);
+    EXPECT_EQ(op, r[1]);
+  }
+  std::vector<ZetoAuditRecord> created;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        created.clear();
+        for (const ZetoAuditRecord& r : NewAudit())
+          if (r.result == 0) created.push_back(r);
+        return created.size() >= 3;
+      },
+      10000));
+  ASSERT_EQ(3u, created.size());
+  for (size_t i = 0; i < created.size(); ++i) {
+    EXPECT_EQ(op, created[i].userName);
+    EXPECT_NE(std::string::npos, created[i].detail.find("L" + std::to_string(i + 1) + ",")) << created[i].detail;
+  }
   PublishLinks();
 
   // A single create: 201 with the link as read.

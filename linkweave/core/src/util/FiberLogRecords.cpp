@@ -40,9 +40,10 @@ void WriteDeleteFiberLog(const std::list<std::pair<TELinkweave, TESingleReturn>>
   TNAdapterGuard guard;
   // The entries of one operation reach the database together.
   ZETOaudit::CWriteBatch batch;
+  FiberEndNames names;
   for (const auto& pair : fibers) {
     const TELinkweave& f = pair.first;
-    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "");
+    TEFiberLog log(f.GetSrcPort(), f.GetSnkPort(), f.m_strName, "", "", &names);
     if (cancelled) {
       const char* text = ZetoGetResString("FIBER_CANCEL_DELETE");
       log.PrependText(text != nullptr && *text != '\0' ? text : "Cancel Delete");

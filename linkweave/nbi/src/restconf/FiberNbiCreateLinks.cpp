@@ -196,18 +196,23 @@ bool FillEnd(const NbiKeyValue& end, const std::map<std::string, std::string>& p
 
 }  // namespace
 
+RequestUserName::RequestUserName(uint32_t userId) {
+  char text[256] = {0};
+  found = userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, text) == 1;
+  if (found) name = text;
+}
+
 bool FillFiberFromLink(const NbiLink& link, TELinkweave& fiber, const std::map<std::string, std::string>& ports,
-                       uint32_t userId, NbiErrors& errors) {
+                       const RequestUserName& user, NbiErrors& errors) {
   fiber.m_strName = link.name.value;
   fiber.m_ucMediumType = static_cast<unsigned char>(link.mediumType.value);
   fiber.m_usType = static_cast<unsigned short>(link.type.value);
   fiber.m_ucDirection = static_cast<unsigned char>(link.direction.value);
   if (!FillEnd(link.aEndLtpId, ports, true, fiber, errors)) return false;
   if (!FillEnd(link.zEndLtpId, ports, false, fiber, errors)) return false;
-  char name[256] = {0};
-  if (userId != 0 && ZetoCommonDBUtility::ZetoGetUserName(userId, name) == 1) {
-    fiber.m_strBuildUser = name;
-    fiber.m_strMaintainUser = name;
+  if (user.found) {
+    fiber.m_strBuildUser = user.name;
+    fiber.m_strMaintainUser = user.name;
   }
   fiber.m_dLength = link.length.value;
   fiber.m_fWane = static_cast<float>(link.designPowerLoss.value);
@@ -223,6 +228,7 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
                       NbiErrors& errors, int& status) {
   std::map<std::string, std::string> ports;
   if (!getPortNativeIDs(links, ports, errors, status)) return false;
+  const RequestUserName user(userId);
   std::list<FiberCreateItem> made;
   for (size_t i = 0; i < links.size(); ++i) {
     FiberCreateItem item;
@@ -230,7 +236,7 @@ bool fillCreateFibers(const std::vector<NbiLink>& links, std::list<FiberCreateIt
     item.m_ucFlag = 1;
     item.m_ullResult = 0;
     item.m_ullLineNo = i;
-    if (!FillFiberFromLink(links[i], item.m_fiber, ports, userId, errors)) {
+    if (!FillFiberFromLink(links[i], item.m_fiber, ports, user, errors)) {
       status = 400;
       return false;
     }
