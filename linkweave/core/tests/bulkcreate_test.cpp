@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -78,22 +79,32 @@ class CreatedEvents : public VUDO_util::ReliableEventHandler {
     if (id != 0x340007 || p == nullptr) return 0;
     qinventoryfiber::QAsnCreateFiberRpt rpt;
     if (AsnDecode(rpt, p->GetEventBody()) == 0) return 0;
+    std::vector<int> ids;
+    for (const auto& f : rpt.fiberInfoList) ids.push_back(static_cast<int>(f.fiberPhyID));
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
+    m_ids.push_back(ids);
     return 0;
   }
   std::vector<int> Sizes() {
     std::lock_guard<std::mutex> l(m_mutex);
     return m_sizes;
   }
+  // The fibre ids of each event, in the order of delivery.
+  std::vector<std::vector<int>> Ids() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_ids;
+  }
   void Clear() {
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.clear();
+    m_ids.clear();
   }
 
  private:
   std::mutex m_mutex;
   std::vector<int> m_sizes;
+  std::vector<std::vector<int>> m_ids;
 };
 
 std::string Fdn(unsigned long ne, unsigned long port) {
@@ -486,6 +497,38 @@ TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds)
     EXPECT_EQ(1, created) << "port " << p;
   }
   EXPECT_EQ(kCount, ids.size());
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesAreAnnouncedInStoreOrderAndNameEachObjectOnce) {
+  Script("");
+  Exec("delete from InventoryDB..tbl_FiberID2Names");
+  constexpr int kBatches = 4, kPerBatch = 8;
+  std::vector<std::list<FiberCreateItem>> batches(kBatches);
+  for (int b = 0; b < kBatches; ++b)
+    for (int k = 0; k < kPerBatch; ++k)
+      batches[b].push_back(Item(kNeA, kNeB, static_cast<unsigned long>(100 + b * kPerBatch + k)));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBatches; ++i)
+    threads.emplace_back([&batches, i] { EXPECT_EQ(0u, BatchCreateFiberAndNotif(batches[i], nullptr, 90)); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(kBatches * kPerBatch, Count("select count(*) from tFiber"));
+  // One event per batch, in the order the batches were stored (their ids were
+  // given in that order), each with the fibres of one batch.
+  ASSERT_TRUE(WaitFor([] { return s_events.Ids().size() >= static_cast<size_t>(kBatches); }, 30000));
+  const std::vector<std::vector<int>> events = s_events.Ids();
+  ASSERT_EQ(static_cast<size_t>(kBatches), events.size());
+  int last = 0;
+  for (const std::vector<int>& ids : events) {
+    ASSERT_EQ(static_cast<size_t>(kPerBatch), ids.size());
+    EXPECT_GT(*std::min_element(ids.begin(), ids.end()), last);
+    last = *std::max_element(ids.begin(), ids.end());
+  }
+  // The id-to-name rows are written once each: the two NEs, their boards and
+  // every end port.
+  EXPECT_EQ(0, Count("select count(*) from (select count(*) as n from tbl_FiberID2Names group by oneID, neID, "
+                     "shelfID, slotID, subSlotID, portID, cliName) d where n > 1"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+  EXPECT_EQ(2 * kBatches * kPerBatch, Count("select count(*) from tbl_FiberID2Names where portID <> -1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -867,6 +868,11 @@ uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>&
   }
 }
 
+std::mutex& IDNamesWriters() {
+  static std::mutex m;
+  return m;
+}
+
 }  // namespace
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
@@ -895,6 +901,7 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
+  std::lock_guard<std::mutex> turn(IDNamesWriters());
   {
     // One read of the rows the names may meet, the renames of the rows that
     // carry another name, and the missing rows in one list-bound insert, in
@@ -932,6 +939,7 @@ uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   std::list<ID2NameIndex> names;
   BuildFiberID2Names(fiber, names);
   if (names.empty()) return 0;
+  std::lock_guard<std::mutex> turn(IDNamesWriters());
   uint32_t rc = 0;
   for (const ID2NameIndex& i : names) {
     rc = TNFiberDBAccess::CreateIDName(i, i.m_name);
