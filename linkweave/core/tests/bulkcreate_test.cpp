@@ -53,6 +53,8 @@ constexpr uint16_t kSelf = 9487;
 constexpr unsigned long kNeA = 3145729;
 constexpr unsigned long kNeB = 3145730;
 constexpr unsigned long kNeV = 3145731;  // a virtual device
+constexpr unsigned long kNeC = 3145732;  // C and D keep their fibres (fibre sync)
+constexpr unsigned long kNeD = 3145733;
 constexpr int kVirtualType = 77;
 
 const char* const kNetwork = R"({
@@ -60,12 +62,16 @@ const char* const kNetwork = R"({
     "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
       "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
                     "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
+    "sync": { "neType": 22, "typeName": "ADM-S", "domains": [1], "fiberSync": true, "csFiber": true,
+      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
+                    "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
     "virt": { "neType": 77, "typeName": "VIRTUAL", "domains": [1],
       "boards": [ { "slot": 1, "name": "VB", "boardType": 102, "domains": [1],
                     "ports": { "count": 4, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "V" } } ] }
   },
   "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" },
-           { "neID": 3145731, "name": "V", "type": "virt" } ]
+           { "neID": 3145731, "name": "V", "type": "virt" }, { "neID": 3145732, "name": "C", "type": "sync" },
+           { "neID": 3145733, "name": "D", "type": "sync" } ]
 })";
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
@@ -168,7 +174,7 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
       }
     }
     std::string devices;
-    for (unsigned long ne : {kNeA, kNeB, kNeV})
+    for (unsigned long ne : {kNeA, kNeB, kNeV, kNeC, kNeD})
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
                  R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
     tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
@@ -252,7 +258,9 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
         {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
         {"neID": 3145730, "slot": 1, "type": 101, "name": ")" +
                                boardOfB + R"(", "domains": [1]},
-        {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]}])";
+        {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]},
+        {"neID": 3145732, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+        {"neID": 3145733, "slot": 1, "type": 101, "name": "SL", "domains": [1]}])";
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
 
@@ -529,6 +537,18 @@ TEST_P(BulkCreate, ConcurrentBatchesAreAnnouncedInStoreOrderAndNameEachObjectOnc
                      "shelfID, slotID, subSlotID, portID, cliName) d where n > 1"));
   EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
   EXPECT_EQ(2 * kBatches * kPerBatch, Count("select count(*) from tbl_FiberID2Names where portID <> -1"));
+}
+
+TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
+  Script("");
+  constexpr uint32_t kOnNmAndNe = 3;
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 60, kOnNmAndNe), Item(kNeA, kNeB, 61, kOnNmAndNe),
+                                   Item(kNeC, kNeA, 62, kOnNmAndNe), Item(kNeD, kNeC, 63, 1)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(4, Count("select count(*) from tFiber"));
+  // C to D only: A does not keep fibres, and the last one is for the NM alone.
+  EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -5,6 +5,7 @@
 // (FillFiberInfo) and stores them together.
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "FiberBatchLookups.h"
@@ -259,9 +260,41 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   return TESingleReturn();
 }
 
+namespace {
+
+// The fibre-sync flags of the NEs of the items created on their NEs too, in
+// one question. False when it could not be had (each item then asks).
+bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned long, bool>& flags) {
+  std::list<unsigned long> nes;
+  for (const FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0 || item.m_uiOperateOn != FIBER_OPERATE_ON_NM_NE) continue;
+    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID));
+    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID));
+  }
+  nes.sort();
+  nes.unique();
+  return !nes.empty() && TNFiberAdapter::IsNeSupportFiberSync(nes, flags) == 0;
+}
+
+// Whether the fibre may be made on its NEs: an end NE without fibre sync
+// leaves it to the NM alone, as CreateFiberOnNE decides.
+bool MayBeOnNe(const std::map<unsigned long, bool>& flags, const TELinkweave& f) {
+  auto sync = [&flags](long long ne) {
+    auto it = flags.find(static_cast<unsigned long>(ne));
+    return it != flags.end() && it->second;
+  };
+  return sync(f.m_llSrcNeID) && (f.m_llSrcNeID == f.m_llSnkNeID || sync(f.m_llSnkNeID));
+}
+
+}  // namespace
+
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
+  // The NEs' fibre-sync flags once for the batch: a fibre with an end that
+  // does not sync is not asked about one by one.
+  std::map<unsigned long, bool> syncFlags;
+  const bool haveFlags = !import && NeFiberSyncFlags(items, syncFlags);
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
     if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
@@ -270,6 +303,7 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
       if (import) continue;
       const TELinkweave& f = item.m_fiber;
+      if (haveFlags && !MayBeOnNe(syncFlags, f)) continue;
       const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
         DeleteFiberOnNM(f, 0, false, "");
