@@ -14,6 +14,7 @@
 // events from the streams of other databases too (subscribe with a name).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,36 @@ class ReliableEventPending {
   friend class ReliableEventProxyImpl;
   explicit ReliableEventPending(std::shared_ptr<State> state) : m_state(std::move(state)) {}
   std::shared_ptr<State> m_state;
+};
+
+// A place in this process's event order, taken before the event's body is
+// made (see ReliableEventProxy::Reserve) and filled with one event later.
+// Movable, not copyable.
+class ReliableEventSlot {
+ public:
+  ReliableEventSlot() = default;  // holds no place
+  ReliableEventSlot(ReliableEventSlot&& other) noexcept;
+  ReliableEventSlot& operator=(ReliableEventSlot&& other) noexcept;
+  ReliableEventSlot(const ReliableEventSlot&) = delete;
+  ReliableEventSlot& operator=(const ReliableEventSlot&) = delete;
+  // A place never filled is given up: the events behind it go on.
+  ~ReliableEventSlot();
+
+  // Stores the event in the place taken, as ReliableEventProxy::Post stores
+  // it, with Post's answers. Waits until the events of the places taken
+  // before are handed over. Once: a slot that holds no place (filled, given
+  // up or never taken) answers RELIABLE_EVENT_ERR_PARAM.
+  ReliableEventPending Post(unsigned long eventId, const void* body, size_t length);
+  ReliableEventPending Post(unsigned long eventId, const AsnType& msg);
+  // Gives the place up now.
+  void Release();
+  bool Holds() const { return m_impl != nullptr; }
+
+ private:
+  friend class ReliableEventProxy;
+  ReliableEventSlot(ReliableEventProxyImpl* impl, uint64_t ticket) : m_impl(impl), m_ticket(ticket) {}
+  ReliableEventProxyImpl* m_impl = nullptr;
+  uint64_t m_ticket = 0;
 };
 
 // How a process joins in.
@@ -116,6 +147,14 @@ class ReliableEventProxy {
     return Post(eventId, body.data(), body.size());
   }
   ReliableEventPending Post(unsigned long eventId, const AsnType& msg);
+
+  // Takes a place in this process's order now for an event whose body is
+  // made later (outside a lock, say): every event sent or posted once this
+  // returns, from any thread, is stored after the one put in the place.
+  // Those sends and posts wait until the place is filled or given up, so
+  // fill it soon, and never send or post from the thread that holds an
+  // unfilled place (it would wait for itself).
+  ReliableEventSlot Reserve();
 
   // Delivers the event id to the handler on a worker of task manager
   // `taskMgrId` (see ReliableEventExecutor.h). Subscribing before init is

@@ -157,6 +157,14 @@ class ReliableEventProxyImpl {
   int Setting(unsigned int seconds);
   int Send(unsigned long eventId, const void* body, size_t length);
   ReliableEventPending Post(unsigned long eventId, const void* body, size_t length);
+  // Post in the place of a ticket taken before.
+  ReliableEventPending PostInTurn(uint64_t ticket, unsigned long eventId, const void* body, size_t length);
+  // The order of the hand-overs: every send, post and reserved place takes a
+  // ticket, and the events are handed over in ticket order.
+  uint64_t TakeTicket();
+  void WaitTurn(uint64_t ticket);
+  void EndTurn();                // by the ticket's owner, in its turn
+  void GiveUp(uint64_t ticket);  // a reserved place left unfilled, at any time
   int Subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgr);
   int Unsubscribe(ReliableEventHandler* handler, unsigned long eventId, bool allIds);
   int Stop();
@@ -252,7 +260,61 @@ class ReliableEventProxyImpl {
   std::set<std::string> m_flight;        // message ids of the batch being published
   std::set<std::string> m_flightFailed;  // of those, the ones the server refused
   bool m_flightStreamLost = false;
+
+  std::mutex m_orderMutex;
+  std::condition_variable m_orderCv;
+  uint64_t m_orderNext = 0;             // the next ticket
+  uint64_t m_orderTurn = 0;             // the ticket whose hand-over may run
+  std::set<uint64_t> m_orderGivenUp;    // places given up before their turn
 };
+
+namespace {
+
+// A ticket's turn, from the wait to its end (also on an early return).
+class Turn {
+ public:
+  Turn(ReliableEventProxyImpl& impl, uint64_t ticket) : m_impl(&impl) { impl.WaitTurn(ticket); }
+  ~Turn() { End(); }
+  void End() {
+    if (m_impl != nullptr) m_impl->EndTurn();
+    m_impl = nullptr;
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+ private:
+  ReliableEventProxyImpl* m_impl;
+};
+
+}  // namespace
+
+uint64_t ReliableEventProxyImpl::TakeTicket() {
+  std::lock_guard<std::mutex> lock(m_orderMutex);
+  return m_orderNext++;
+}
+
+void ReliableEventProxyImpl::WaitTurn(uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(m_orderMutex);
+  m_orderCv.wait(lock, [&] { return m_orderTurn == ticket; });
+}
+
+void ReliableEventProxyImpl::EndTurn() {
+  std::lock_guard<std::mutex> lock(m_orderMutex);
+  ++m_orderTurn;
+  while (m_orderGivenUp.erase(m_orderTurn) != 0) ++m_orderTurn;
+  m_orderCv.notify_all();
+}
+
+void ReliableEventProxyImpl::GiveUp(uint64_t ticket) {
+  {
+    std::lock_guard<std::mutex> lock(m_orderMutex);
+    if (m_orderTurn != ticket) {
+      m_orderGivenUp.insert(ticket);
+      return;
+    }
+  }
+  EndTurn();
+}
 
 int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOption& option,
                                  ReliableEventHandler* handler, unsigned int moduleId) {
@@ -544,6 +606,14 @@ std::shared_ptr<ReliableEventPending::State> ReliableEventProxyImpl::Hand(Outgoi
 }
 
 ReliableEventPending ReliableEventProxyImpl::Post(unsigned long eventId, const void* body, size_t length) {
+  return PostInTurn(TakeTicket(), eventId, body, length);
+}
+
+ReliableEventPending ReliableEventProxyImpl::PostInTurn(uint64_t ticket, unsigned long eventId, const void* body,
+                                                        size_t length) {
+  // The turn before the connection: stop takes the connection without
+  // waiting for turns.
+  Turn turn(*this, ticket);
   std::shared_lock<std::shared_mutex> conn(m_conn);
   Outgoing out;
   int rc = RELIABLE_EVENT_OK;
@@ -554,6 +624,7 @@ ReliableEventPending ReliableEventProxyImpl::Post(unsigned long eventId, const v
 }
 
 int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t length) {
+  Turn turn(*this, TakeTicket());
   std::shared_lock<std::shared_mutex> conn(m_conn);
   Outgoing out;
   int rc = RELIABLE_EVENT_OK;
@@ -566,6 +637,7 @@ int ReliableEventProxyImpl::Send(unsigned long eventId, const void* body, size_t
     state = Hand(out, true, rc);
     if (!state && rc != RELIABLE_EVENT_OK) return rc;  // queued, or refused
   }
+  turn.End();
   if (state) return ReliableEventPending(std::move(state)).Wait();
   jsErrCode jerr;
   natsStatus s = Publish(out, &jerr);
@@ -1318,6 +1390,48 @@ ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const AsnTy
     return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
   }
   return m_impl->Post(eventId, bytes.data(), bytes.size());
+}
+
+ReliableEventSlot ReliableEventProxy::Reserve() { return ReliableEventSlot(m_impl, m_impl->TakeTicket()); }
+
+ReliableEventSlot::ReliableEventSlot(ReliableEventSlot&& other) noexcept
+    : m_impl(other.m_impl), m_ticket(other.m_ticket) {
+  other.m_impl = nullptr;
+}
+
+ReliableEventSlot& ReliableEventSlot::operator=(ReliableEventSlot&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_impl = other.m_impl;
+    m_ticket = other.m_ticket;
+    other.m_impl = nullptr;
+  }
+  return *this;
+}
+
+ReliableEventSlot::~ReliableEventSlot() { Release(); }
+
+void ReliableEventSlot::Release() {
+  if (m_impl != nullptr) m_impl->GiveUp(m_ticket);
+  m_impl = nullptr;
+}
+
+ReliableEventPending ReliableEventSlot::Post(unsigned long eventId, const void* body, size_t length) {
+  if (m_impl == nullptr) return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
+  ReliableEventProxyImpl* impl = m_impl;
+  m_impl = nullptr;
+  return impl->PostInTurn(m_ticket, eventId, body, length);
+}
+
+ReliableEventPending ReliableEventSlot::Post(unsigned long eventId, const AsnType& msg) {
+  if (m_impl == nullptr) return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
+  std::string bytes;
+  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Post 0x%lx: %s cannot be encoded", eventId, msg.typeName());
+    Release();
+    return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
+  }
+  return Post(eventId, bytes.data(), bytes.size());
 }
 
 int ReliableEventProxy::subscribe(ReliableEventHandler* handler, unsigned long eventId, unsigned int taskMgrId) {

@@ -542,6 +542,43 @@ TEST_F(InProcessTest, HandlerMayInitAgainAndSendWhileDeliveriesRun) {
   m_proxy->unsubscribe(&sink);
 }
 
+TEST_F(InProcessTest, AReservedPlaceKeepsItsOrderAndOneGivenUpHoldsNothingBack) {
+  CountingHandler sink;
+  ASSERT_EQ(m_proxy->subscribe(&sink, 0x217007, 241), 0);
+  VUDO_util::ReliableEventSlot first = m_proxy->Reserve();
+  VUDO_util::ReliableEventSlot second = [&] {
+    VUDO_util::ReliableEventSlot dropped = m_proxy->Reserve();  // given up unfilled
+    return m_proxy->Reserve();
+  }();
+  ASSERT_TRUE(first.Holds() && second.Holds());
+  // A send after the reservations, and the second place filled, wait for the
+  // first place; both go in behind it.
+  std::atomic<bool> sent{false};
+  std::thread later([&] {
+    EXPECT_EQ(m_proxy->Send(0x217007, std::string("after")), 0);
+    sent = true;
+  });
+  std::thread fillSecond([&] { EXPECT_EQ(second.Post(0x217007, "second", 6).Wait(), 0); });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(sent.load());
+  EXPECT_TRUE(sink.m_bodies.empty());
+  EXPECT_EQ(first.Post(0x217007, "first", 5).Wait(), 0);
+  fillSecond.join();
+  later.join();
+  ASSERT_TRUE(sink.WaitCount(3));
+  EXPECT_EQ(sink.m_bodies, (std::vector<std::string>{"first", "second", "after"}));
+  // A place is filled once; a moved place is held by its new owner only.
+  EXPECT_FALSE(first.Holds());
+  EXPECT_EQ(first.Post(0x217007, "again", 5).Wait(), VUDO_util::RELIABLE_EVENT_ERR_PARAM);
+  VUDO_util::ReliableEventSlot moved = m_proxy->Reserve();
+  VUDO_util::ReliableEventSlot owner(std::move(moved));
+  EXPECT_FALSE(moved.Holds());
+  EXPECT_EQ(owner.Post(0x217007, "owner", 5).Wait(), 0);
+  ASSERT_TRUE(sink.WaitCount(4));
+  EXPECT_EQ(sink.m_bodies.back(), "owner");
+  m_proxy->unsubscribe(&sink);
+}
+
 TEST_F(InProcessTest, WithoutDurableConsumersOnlyLiveEventsArrive) {
   ASSERT_EQ(m_proxy->stop(), 0);
   ASSERT_EQ(m_proxy->init("DIALPANEDB", {false, false}, nullptr, 1), 0);

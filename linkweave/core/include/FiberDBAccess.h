@@ -228,6 +228,10 @@ class AsnAllotPortIpAddressRsp;
 void SetAllotPortIpAddressRsp(const std::list<ns_utilmib::TELinkweave>& fibers, const std::map<int, int>& permissions,
                               const std::map<std::string, std::string>& addresses,
                               asnfiber::AsnAllotPortIpAddressRsp& rsp);
+// The id-to-name records of the fibres' ends. Every writer of those records
+// here (these two and CreateIDName) takes one turn, so that two creations
+// never both find a name missing and add it twice (creations store their
+// fibres outside that turn).
 uint32_t CreateFiberIDNames(const ns_utilmib::TELinkweave& fiber);
 // The id-to-name records of many fibres: each object once with the last of
 // its names, in one transaction. 0, or the code of a failed write.

@@ -283,6 +283,13 @@ class TNFiberAdapter {
   // what SendCreateFiberRelEvent would have answered.
   static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
                                                                  const std::string& taskFlag, int userID);
+  // The same, put in a place of the event order taken before (the body is
+  // made now, outside the lock that took the place). No fibre: 0 at once,
+  // the slot left as it is; a slot that holds no place (no event service
+  // when it was taken): -1 at once.
+  static VUDO_util::ReliableEventPending PostCreateFiberRelEvent(const std::list<ns_utilmib::TELinkweave>& fibers,
+                                                                 const std::string& taskFlag, int userID,
+                                                                 VUDO_util::ReliableEventSlot& slot);
   // 0x34000e the attributes of a fibre changed; the template (may be null)
   // is taken over and freed with the message whatever the result.
   static int SendFiberInfoChgEvent(const ns_utilmib::TELinkweave& fiber,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -52,6 +53,8 @@ constexpr uint16_t kSelf = 9487;
 constexpr unsigned long kNeA = 3145729;
 constexpr unsigned long kNeB = 3145730;
 constexpr unsigned long kNeV = 3145731;  // a virtual device
+constexpr unsigned long kNeC = 3145732;  // C and D keep their fibres (fibre sync)
+constexpr unsigned long kNeD = 3145733;
 constexpr int kVirtualType = 77;
 
 const char* const kNetwork = R"({
@@ -59,12 +62,16 @@ const char* const kNetwork = R"({
     "adm": { "neType": 21, "typeName": "ADM", "domains": [1], "fiberSync": false,
       "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
                     "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
+    "sync": { "neType": 22, "typeName": "ADM-S", "domains": [1], "fiberSync": true, "csFiber": true,
+      "boards": [ { "slot": 1, "name": "SL", "boardType": 101, "domains": [1],
+                    "ports": { "count": 460, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P" } } ] },
     "virt": { "neType": 77, "typeName": "VIRTUAL", "domains": [1],
       "boards": [ { "slot": 1, "name": "VB", "boardType": 102, "domains": [1],
                     "ports": { "count": 4, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "V" } } ] }
   },
   "nes": [ { "neID": 3145729, "name": "A", "type": "adm" }, { "neID": 3145730, "name": "B", "type": "adm" },
-           { "neID": 3145731, "name": "V", "type": "virt" } ]
+           { "neID": 3145731, "name": "V", "type": "virt" }, { "neID": 3145732, "name": "C", "type": "sync" },
+           { "neID": 3145733, "name": "D", "type": "sync" } ]
 })";
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
@@ -78,22 +85,32 @@ class CreatedEvents : public VUDO_util::ReliableEventHandler {
     if (id != 0x340007 || p == nullptr) return 0;
     qinventoryfiber::QAsnCreateFiberRpt rpt;
     if (AsnDecode(rpt, p->GetEventBody()) == 0) return 0;
+    std::vector<int> ids;
+    for (const auto& f : rpt.fiberInfoList) ids.push_back(static_cast<int>(f.fiberPhyID));
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.push_back(static_cast<int>(rpt.fiberInfoList.size()));
+    m_ids.push_back(ids);
     return 0;
   }
   std::vector<int> Sizes() {
     std::lock_guard<std::mutex> l(m_mutex);
     return m_sizes;
   }
+  // The fibre ids of each event, in the order of delivery.
+  std::vector<std::vector<int>> Ids() {
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_ids;
+  }
   void Clear() {
     std::lock_guard<std::mutex> l(m_mutex);
     m_sizes.clear();
+    m_ids.clear();
   }
 
  private:
   std::mutex m_mutex;
   std::vector<int> m_sizes;
+  std::vector<std::vector<int>> m_ids;
 };
 
 std::string Fdn(unsigned long ne, unsigned long port) {
@@ -157,7 +174,7 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
       }
     }
     std::string devices;
-    for (unsigned long ne : {kNeA, kNeB, kNeV})
+    for (unsigned long ne : {kNeA, kNeB, kNeV, kNeC, kNeD})
       devices += std::string(devices.empty() ? "" : ",") + R"({"devId": )" + std::to_string(ne) +
                  R"(, "neType": 21, "managers": [{"procId": 2301, "handle": )" + handle + "}]}";
     tolva_test::WriteFile(s_dir->File("tables.json"), R"({"devices": [)" + devices + "]}");
@@ -241,7 +258,9 @@ class BulkCreate : public ::testing::TestWithParam<std::string> {
         {"neID": 3145729, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
         {"neID": 3145730, "slot": 1, "type": 101, "name": ")" +
                                boardOfB + R"(", "domains": [1]},
-        {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]}])";
+        {"neID": 3145731, "slot": 1, "type": 102, "name": "VB", "domains": [1]},
+        {"neID": 3145732, "slot": 1, "type": 101, "name": "SL", "domains": [1]},
+        {"neID": 3145733, "slot": 1, "type": 101, "name": "SL", "domains": [1]}])";
     tolva_test::WriteFile(s_dir->File("script.json"), "{" + extra + (extra.empty() ? "" : ", ") + boards + "}");
   }
 
@@ -486,6 +505,50 @@ TEST_P(BulkCreate, ConcurrentBatchesStoreEachFibreOnceWithTheBoardsOfItsOwnEnds)
     EXPECT_EQ(1, created) << "port " << p;
   }
   EXPECT_EQ(kCount, ids.size());
+}
+
+TEST_P(BulkCreate, ConcurrentBatchesAreAnnouncedInStoreOrderAndNameEachObjectOnce) {
+  Script("");
+  Exec("delete from InventoryDB..tbl_FiberID2Names");
+  constexpr int kBatches = 4, kPerBatch = 8;
+  std::vector<std::list<FiberCreateItem>> batches(kBatches);
+  for (int b = 0; b < kBatches; ++b)
+    for (int k = 0; k < kPerBatch; ++k)
+      batches[b].push_back(Item(kNeA, kNeB, static_cast<unsigned long>(100 + b * kPerBatch + k)));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kBatches; ++i)
+    threads.emplace_back([&batches, i] { EXPECT_EQ(0u, BatchCreateFiberAndNotif(batches[i], nullptr, 90)); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(kBatches * kPerBatch, Count("select count(*) from tFiber"));
+  // One event per batch, in the order the batches were stored (their ids were
+  // given in that order), each with the fibres of one batch.
+  ASSERT_TRUE(WaitFor([] { return s_events.Ids().size() >= static_cast<size_t>(kBatches); }, 30000));
+  const std::vector<std::vector<int>> events = s_events.Ids();
+  ASSERT_EQ(static_cast<size_t>(kBatches), events.size());
+  int last = 0;
+  for (const std::vector<int>& ids : events) {
+    ASSERT_EQ(static_cast<size_t>(kPerBatch), ids.size());
+    EXPECT_GT(*std::min_element(ids.begin(), ids.end()), last);
+    last = *std::max_element(ids.begin(), ids.end());
+  }
+  // The id-to-name rows are written once each: the two NEs, their boards and
+  // every end port.
+  EXPECT_EQ(0, Count("select count(*) from (select count(*) as n from tbl_FiberID2Names group by oneID, neID, "
+                     "shelfID, slotID, subSlotID, portID, cliName) d where n > 1"));
+  EXPECT_EQ(2, Count("select count(*) from tbl_FiberID2Names where slotID = -1 and neID <> -1"));
+  EXPECT_EQ(2 * kBatches * kPerBatch, Count("select count(*) from tbl_FiberID2Names where portID <> -1"));
+}
+
+TEST_P(BulkCreate, OnlyFibresBetweenNesThatKeepFibresAreMadeOnTheNes) {
+  Script("");
+  constexpr uint32_t kOnNmAndNe = 3;
+  std::list<FiberCreateItem> items{Item(kNeC, kNeD, 60, kOnNmAndNe), Item(kNeA, kNeB, 61, kOnNmAndNe),
+                                   Item(kNeC, kNeA, 62, kOnNmAndNe), Item(kNeD, kNeC, 63, 1)};
+  EXPECT_EQ(0u, BatchCreateFiberAndNotif(items, nullptr, 90));
+  for (const FiberCreateItem& i : items) EXPECT_EQ(0u, i.m_ullResult) << i.m_fiber.m_strName;
+  EXPECT_EQ(4, Count("select count(*) from tFiber"));
+  // C to D only: A does not keep fibres, and the last one is for the NM alone.
+  EXPECT_EQ(1, Count("select count(*) from tbl_HostNEFiber"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BulkCreate, ::testing::ValuesIn(tolva_test::DbBackendNames()));

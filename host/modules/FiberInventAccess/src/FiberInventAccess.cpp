@@ -345,24 +345,13 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
       if (l.m_ulSrcNeID == 0 && l.m_ulSrcOneID == 0) return FIA_ERR_BAD_LINK;
     for (const auto& l : links)
       if (l.m_ulSnkNeID == 0 && l.m_ulSnkOneID == 0) return FIA_ERR_BAD_LINK;
-    // The links of one call are drawn together: one transaction, and none
-    // of them when one fails.
-    dao::CSqlSession tx(ns_hostinv::INV_DB_NAME);
-    const bool together = links.size() > 1 && tx.BeginTransaction().IsOK();
-    for (const auto& l : links) {
-      int rc = ns_hostinv::PutTopoLink(TopoKey(l), l.m_iFiberID, l.m_strLinkName, l.m_iLinkType, mode);
-      if (rc != 0) {
-        if (together) tx.Rollback();
-        return Fail(rc, "SendCreateFiberToTopo");
-      }
-    }
-    if (together) {
-      const dao::CExecStatus st = tx.Commit();
-      if (!st.IsOK())
-        return Fail(st.GetErrCode() != 0 ? static_cast<int>(st.GetErrCode()) : static_cast<int>(ns_hostinv::HOSTINV_ERR_DB),
-                    "SendCreateFiberToTopo");
-    }
-    return 0;
+    // The links of one call are drawn together, in one statement run once
+    // per link: none of them when one fails.
+    std::vector<ns_hostinv::HostTopoLinkPut> puts;
+    puts.reserve(links.size());
+    for (const auto& l : links) puts.push_back({TopoKey(l), l.m_iFiberID, l.m_strLinkName, l.m_iLinkType});
+    const int rc = ns_hostinv::PutTopoLinks(puts, mode);
+    return rc == 0 ? 0 : Fail(rc, "SendCreateFiberToTopo");
   }
 
   unsigned long SendChangeFiberToTopo(const std::list<LinkStruct>& links,

@@ -120,6 +120,14 @@ int GetAlarm(int objKind, unsigned long objID, HostAlarm& alarm, bool& found);
 int GetTrailsOfFibers(const std::list<int>& fiberIDs, std::list<HostTrail>& out);
 
 int PutTopoLink(const std::string& key, int fiberID, const std::string& name, int linkType, int mode);
+// One topology link per element, in order, in one unit: all of them or none.
+struct HostTopoLinkPut {
+  std::string key;
+  int fiberID = 0;
+  std::string name;
+  int linkType = 0;
+};
+int PutTopoLinks(const std::vector<HostTopoLinkPut>& links, int mode);
 int RenameTopoLink(const std::string& key, const std::string& name);
 int DeleteTopoLink(const std::string& key);
 struct TopoLinkRow {

@@ -406,6 +406,24 @@ int PutTopoLink(const std::string& key, int fiberID, const std::string& name, in
               Params()("topoKey", key)("fiberID", fiberID)("name", name)("linkType", linkType)("mode", mode));
 }
 
+int PutTopoLinks(const std::vector<HostTopoLinkPut>& links, int mode) {
+  if (links.empty()) return 0;
+  if (links.size() == 1) return PutTopoLink(links[0].key, links[0].fiberID, links[0].name, links[0].linkType, mode);
+  std::vector<std::string> keys, names;
+  std::vector<int> fibers, types;
+  for (const HostTopoLinkPut& l : links) {
+    keys.push_back(l.key);
+    fibers.push_back(l.fiberID);
+    names.push_back(l.name);
+    types.push_back(l.linkType);
+  }
+  return Exec("HostInvDAO::PutTopoLink__ExecSql", Params()
+                                                      .List("topoKey", keys)
+                                                      .List("fiberID", fibers)
+                                                      .List("name", names)
+                                                      .List("linkType", types)("mode", mode));
+}
+
 int RenameTopoLink(const std::string& key, const std::string& name) {
   return Exec("HostInvDAO::RenameTopoLink__ExecSql", Params()("topoKey", key)("name", name));
 }

@@ -315,6 +315,15 @@ TEST_P(FiberInventTest, TopologyLearnsRenamesAndDropsLinks) {
   rows.clear();
   ASSERT_EQ(0, ns_hostinv::GetTopoLinks(rows));
   EXPECT_TRUE(rows.empty());
+
+  // One link given twice in a call: the later one stands, as one after the other.
+  LinkStruct again = b;
+  again.m_strLinkName = "later";
+  ASSERT_EQ(0u, m_if->SendCreateFiberToTopo({b, a, again}, 90));
+  rows.clear();
+  ASSERT_EQ(0, ns_hostinv::GetTopoLinks(rows));
+  ASSERT_EQ(2u, rows.size());
+  for (const auto& r : rows) EXPECT_EQ(r.key == "TOPO=12" ? "later" : "renamed", r.name) << r.key;
 }
 
 TEST_P(FiberInventTest, ScriptPortTextsResolveToPortsAndAreChecked) {

@@ -228,10 +228,10 @@ void SDHDataManager::DropStaleNEIndex(const TELinkweave& old, const TELinkweave&
 void SDHDataManager::AddFiberToNEIndex(uint64_t srcNe, uint64_t snkNe, int id) {
   std::unique_lock<std::shared_mutex> lock(m_neLock);
   for (uint64_t ne : {srcNe, snkNe}) {
+    // Kept sorted and unique: the id goes in at its place (new ids come last).
     std::vector<int32_t>& ids = m_neFiberMap[ne];
-    ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at == ids.end() || *at != id) ids.insert(at, id);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -562,8 +563,13 @@ dao::CExecStatus TNFiberDBAccessDAO::CreateIDName(dao::CSqlSession& session, con
   return impl_dao::CSqlSession_Impl::Select(session, name, index, cursor);
 }
 
+namespace {
+std::recursive_mutex& IDNamesWriters();
+}  // namespace
+
 uint32_t TNFiberDBAccess::CreateIDName(const ID2NameIndex& index, const std::string& name) {
   if (name.empty()) return 0;
+  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
   dao::CSqlSession s(kInventoryDB);
   bool found = false;
   uint32_t rc = CheckIDExists(s, index, name, found);
@@ -867,6 +873,14 @@ uint32_t InsertIDNames(dao::CSqlSession& session, const std::list<ID2NameIndex>&
   }
 }
 
+// Held around every write of id-to-name rows in this process (recursively:
+// the batch falls back on single writes), so that what a writer read of the
+// rows stays true until it writes.
+std::recursive_mutex& IDNamesWriters() {
+  static std::recursive_mutex m;
+  return m;
+}
+
 }  // namespace
 
 uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
@@ -895,13 +909,15 @@ uint32_t CreateFibersIDNames(const std::list<const TELinkweave*>& fibers) {
     FiberTrace(1, "ZetoIsExit!!!");
     return FIBER_ERR_DB;
   }
+  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
   {
-    // One read of the rows the names may meet, the renames of the rows that
-    // carry another name, and the missing rows in one list-bound insert, in
-    // one transaction.
+    // One read of the rows the names may meet (before the transaction: the
+    // writers' turn keeps it true, and the database's writer lock is not
+    // held for it), then the renames of the rows that carry another name
+    // and the missing rows in one list-bound insert, in one transaction.
     dao::CSqlSession s(kInventoryDB);
     std::vector<StoredIDName> rows;
-    bool ok = s.BeginTransaction().IsOK() && ReadIDNames(s, names, rows) == 0;
+    bool ok = ReadIDNames(s, names, rows) == 0 && s.BeginTransaction().IsOK();
     std::list<ID2NameIndex> missing;
     for (auto it = names.begin(); ok && it != names.end(); ++it) {
       bool found = false, rename = false;
@@ -932,6 +948,7 @@ uint32_t CreateFiberIDNames(const TELinkweave& fiber) {
   std::list<ID2NameIndex> names;
   BuildFiberID2Names(fiber, names);
   if (names.empty()) return 0;
+  std::lock_guard<std::recursive_mutex> turn(IDNamesWriters());
   uint32_t rc = 0;
   for (const ID2NameIndex& i : names) {
     rc = TNFiberDBAccess::CreateIDName(i, i.m_name);

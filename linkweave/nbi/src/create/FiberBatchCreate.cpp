@@ -5,6 +5,7 @@
 // (FillFiberInfo) and stores them together.
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "FiberBatchLookups.h"
@@ -43,9 +44,15 @@ bool CreatedOnNe(const FiberCreateItem& item, bool import) {
 
 }  // namespace
 
-uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
+namespace {
+
+// The part of a batch store that other creations must not interleave with:
+// the duplicate check against the cache, the ids, the rows and the cache
+// entries. `fresh` gets the fibres whose rows were written now (also when
+// their cache entries then fail).
+uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELinkweave*>& fresh) {
   SDHDataManager* cache = SDHDataManager::Instance();
-  std::list<TELinkweave*> fresh;
+  std::list<TELinkweave*> pending;
   {
     TNGuardRoot guard(1, 0x12);
     if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
@@ -54,19 +61,20 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
       if (cache->GetSameFiber(*f, same))
         *f = same;
       else
-        fresh.push_back(f);
+        pending.push_back(f);
     }
   }
-  if (fresh.empty()) return 0;
+  if (pending.empty()) return 0;
   std::list<int> ids;
   // The allocation answers the number of ids it gave, 0 when it gave none.
-  if (cache->AllocateID(1, static_cast<int>(fresh.size()), ids) != fresh.size() || ids.size() != fresh.size()) {
+  if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() ||
+      ids.size() != pending.size()) {
     FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
     return FIBER_ERR_ID_ALLOC;
   }
   auto id = ids.begin();
   std::list<TELinkweave> rows;
-  for (TELinkweave* f : fresh) {
+  for (TELinkweave* f : pending) {
     f->m_iFiberID = *id++;
     if (!IsValidUniqueID(f->m_strUniqueID)) {
       f->m_strUniqueID.clear();
@@ -79,6 +87,25 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
     FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(rc));
     return rc;
   }
+  fresh.assign(pending.begin(), pending.end());
+  TNGuardRoot guard(1, 0x14);
+  if (guard.m_iResult != 0) {
+    FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
+    return static_cast<uint32_t>(guard.m_iResult);
+  }
+  rc = 0;
+  for (const TELinkweave* f : pending) {
+    const uint32_t r = cache->AddFiber(*f);
+    if (r != 0) {
+      FiberTrace(1, "CreateBatchTEFiber BuildFiber fail");
+      rc = r;
+    }
+  }
+  return rc;
+}
+
+// The id-to-name rows of the named ends of fibres just stored.
+void WriteFibersIDNames(const std::list<const TELinkweave*>& fresh) {
   std::list<const TELinkweave*> named;
   for (const TELinkweave* f : fresh)
     if (!f->m_strSrcNeName.empty() || !f->m_strSnkNeName.empty() || !f->m_strSrcPortName.empty() ||
@@ -86,19 +113,14 @@ uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
       named.push_back(f);
   const uint32_t n = CreateFibersIDNames(named);
   if (n != 0) FiberTrace(1, "Failed to create a id2name error = %d!", static_cast<int>(n));
-  TNGuardRoot guard(1, 0x14);
-  if (guard.m_iResult != 0) {
-    FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
-    return static_cast<uint32_t>(guard.m_iResult);
-  }
-  rc = 0;
-  for (const TELinkweave* f : fresh) {
-    const uint32_t r = cache->AddFiber(*f);
-    if (r != 0) {
-      FiberTrace(1, "CreateBatchTEFiber BuildFiber fail");
-      rc = r;
-    }
-  }
+}
+
+}  // namespace
+
+uint32_t TNSDHDataMgrIF::CreateBatchTEFiber(std::list<TELinkweave*>& fibers) {
+  std::list<const TELinkweave*> fresh;
+  const uint32_t rc = StoreBatchTEFiber(fibers, fresh);
+  WriteFibersIDNames(fresh);
   return rc;
 }
 
@@ -135,6 +157,26 @@ unsigned int CreateBatchFiberAndRelEvent(std::list<TELinkweave*>& fibers, std::l
   return event.Done() ? SettleCreatedEvent(event, stored) : 0;
 }
 
+namespace {
+
+// Under the creation mutex: the store and the created event's place in the
+// event order (its body is made after the mutex, with the id-to-name rows).
+unsigned int StoreBatchAndReserveEvent(std::list<TELinkweave*>& fibers, std::list<TELinkweave>& created,
+                                       std::list<const TELinkweave*>& fresh, VUDO_util::ReliableEventSlot& slot) {
+  const uint32_t rc = StoreBatchTEFiber(fibers, fresh);
+  if (rc != 0) {
+    FiberTrace(1, "TNSDHDataMgrIF::CreateBatchTEFiber failed.Error:%d", static_cast<int>(rc));
+    WriteFibersIDNames(fresh);
+    return rc;
+  }
+  for (const TELinkweave* f : fibers) created.push_back(*f);
+  VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance();
+  if (proxy != nullptr) slot = proxy->Reserve();
+  return 0;
+}
+
+}  // namespace
+
 TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("BatchCreateFiberOnOSS:");
   // The ends of every fibre are looked up first, each NE's owner and each
@@ -157,11 +199,13 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
   }
   std::list<FiberCreateItem*> stored;
   std::list<TELinkweave> created;
+  std::list<const TELinkweave*> fresh;
   VUDO_util::ReliableEventPending event;
+  VUDO_util::ReliableEventSlot slot;
   {
     // The verification, the duplicate check, the id allocation, the store
-    // and the hand-over of the created event see no other creation between
-    // them.
+    // and the created event's place in the event order see no other creation
+    // between them.
     std::lock_guard<std::mutex> lock(FiberCreationMutex());
     std::list<TELinkweave*> store;
     std::list<TELinkweave> edgePoints;
@@ -175,8 +219,10 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
         edgePoints.push_back(item.m_fiber);
     }
     if (store.empty()) return TESingleReturn();
-    unsigned int rc = CreateBatchFiberAndRelEvent(store, created, event);
-    // Default edge points follow only an event that is through.
+    // Default edge points follow only an event that is through: with them
+    // the event is handed over and settled here.
+    unsigned int rc = edgePoints.empty() ? StoreBatchAndReserveEvent(store, created, fresh, slot)
+                                         : CreateBatchFiberAndRelEvent(store, created, event);
     if (rc == 0 && !edgePoints.empty() && !event.Done()) rc = SettleCreatedEvent(event, created);
     if (rc != 0) {
       for (FiberCreateItem* item : stored) item->m_ullResult = rc;
@@ -200,21 +246,55 @@ TESingleReturn BatchCreateFiberOnOSS(std::list<FiberCreateItem>& items) {
     if (ImportRunning())
       for (const TELinkweave& f : created) ScriptPortStateCache::Instance()->AddFiber(f);
   }
-  // The server's answer is awaited outside the mutex: other creations store
-  // meanwhile. Nothing else announces these fibres before it is known.
-  if (!event.Done()) {
-    const unsigned int rc = SettleCreatedEvent(event, created);
-    if (rc != 0) {
-      for (FiberCreateItem* item : stored) item->m_ullResult = rc;
-      return TESingleReturn(rc);
-    }
+  // Outside the mutex, while other creations store: the id-to-name rows, then
+  // the created event in its place, and the server's answer. A refused event
+  // takes the rows back. Nothing else announces these fibres before it is
+  // known.
+  WriteFibersIDNames(fresh);
+  event = TNFiberAdapter::PostCreateFiberRelEvent(created, "", 0, slot);
+  const unsigned int rc = SettleCreatedEvent(event, created);
+  if (rc != 0) {
+    for (FiberCreateItem* item : stored) item->m_ullResult = rc;
+    return TESingleReturn(rc);
   }
   return TESingleReturn();
 }
 
+namespace {
+
+// The fibre-sync flags of the NEs of the items created on their NEs too, in
+// one question. False when it could not be had (each item then asks).
+bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned long, bool>& flags) {
+  std::list<unsigned long> nes;
+  for (const FiberCreateItem& item : items) {
+    if (item.m_ullResult != 0 || item.m_uiOperateOn != FIBER_OPERATE_ON_NM_NE) continue;
+    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSrcNeID));
+    nes.push_back(static_cast<unsigned long>(item.m_fiber.m_llSnkNeID));
+  }
+  nes.sort();
+  nes.unique();
+  return !nes.empty() && TNFiberAdapter::IsNeSupportFiberSync(nes, flags) == 0;
+}
+
+// Whether the fibre may be made on its NEs: an end NE without fibre sync
+// leaves it to the NM alone, as CreateFiberOnNE decides.
+bool MayBeOnNe(const std::map<unsigned long, bool>& flags, const TELinkweave& f) {
+  auto sync = [&flags](long long ne) {
+    auto it = flags.find(static_cast<unsigned long>(ne));
+    return it != flags.end() && it->second;
+  };
+  return sync(f.m_llSrcNeID) && (f.m_llSrcNeID == f.m_llSnkNeID || sync(f.m_llSnkNeID));
+}
+
+}  // namespace
+
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
+  // The NEs' fibre-sync flags once for the batch: a fibre with an end that
+  // does not sync is not asked about one by one.
+  std::map<unsigned long, bool> syncFlags;
+  const bool haveFlags = !import && NeFiberSyncFlags(items, syncFlags);
   for (FiberCreateItem& item : items) {
     if (item.m_ullResult != 0) continue;
     if (item.m_uiOperateOn == FIBER_OPERATE_ON_NONE) {
@@ -223,6 +303,7 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
       if (import) continue;
       const TELinkweave& f = item.m_fiber;
+      if (haveFlags && !MayBeOnNe(syncFlags, f)) continue;
       const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
         DeleteFiberOnNM(f, 0, false, "");

@@ -65,6 +65,18 @@ VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const st
   return pending;
 }
 
+VUDO_util::ReliableEventPending TNFiberAdapter::PostCreateFiberRelEvent(const std::list<TELinkweave>& fibers,
+                                                                        const std::string& taskFlag, int userID,
+                                                                        VUDO_util::ReliableEventSlot& slot) {
+  if (fibers.empty()) return VUDO_util::ReliableEventPending(0);
+  if (!slot.Holds()) return VUDO_util::ReliableEventPending(-1);
+  qinventoryfiber::QAsnCreateFiberRpt rpt;
+  FillListEvent(fibers, taskFlag, userID, rpt);
+  VUDO_util::ReliableEventPending pending = slot.Post(FIBER_EVENT_CREATED, rpt);
+  VUDO_util::AsnTrace(&rpt);
+  return pending;
+}
+
 int TNFiberAdapter::SendDeleteFiberRelEvent(const std::list<TELinkweave>& fibers, const std::string& taskFlag) {
   return SendListEvent(FIBER_EVENT_DELETED, fibers, taskFlag, 0,
                        "SendDeleteFiberRelEvent Send reliable even. result=%d, eventID=%d");
