@@ -194,27 +194,36 @@ bool WarmUp(const Trip& trip) {
   return true;
 }
 
+// Round trips one after the other until the case's time is up: `send` makes
+// one and returns what `done` frees after the clock stopped (false or null
+// when no answer came).
+template <typename Send, typename Done>
+void TimeRoundTrips(benchmark::State& state, Send send, Done done, const char* side, const char* failure) {
+  std::vector<double> us;
+  us.reserve(200000);
+  SwitchCount switches;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    auto answer = send();
+    auto t1 = std::chrono::steady_clock::now();
+    if (!answer) {
+      state.SkipWithError(failure);
+      break;
+    }
+    done(answer);
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  switches.Report(state, us.size(), side);
+  Percentiles(state, us);
+}
+
 void BM_FrameworkRoundTrip(benchmark::State& state) {
   FrameworkTrip trip(static_cast<size_t>(state.range(0)));
   if (!WarmUp(trip)) {
     state.SkipWithError("no answer");
     return;
   }
-  std::vector<double> us;
-  us.reserve(200000);
-  SwitchCount switches;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = trip();
-    auto t1 = std::chrono::steady_clock::now();
-    if (!ok) {
-      state.SkipWithError("no answer");
-      break;
-    }
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  switches.Report(state, us.size(), "framework");
-  Percentiles(state, us);
+  TimeRoundTrips(state, trip, [](bool) {}, "framework", "no answer");
 }
 
 void BM_RawNatsRequest(benchmark::State& state) {
@@ -228,22 +237,7 @@ void BM_RawNatsRequest(benchmark::State& state) {
     state.SkipWithError("no reply");
     return;
   }
-  std::vector<double> us;
-  us.reserve(200000);
-  SwitchCount switches;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    natsMsg* reply = trip.Send();
-    auto t1 = std::chrono::steady_clock::now();
-    if (reply == nullptr) {
-      state.SkipWithError("no reply");
-      break;
-    }
-    natsMsg_Destroy(reply);
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  switches.Report(state, us.size(), "raw");
-  Percentiles(state, us);
+  TimeRoundTrips(state, [&trip] { return trip.Send(); }, natsMsg_Destroy, "raw", "no reply");
 }
 
 // Both round trips in every iteration, their order swapped each time, so
@@ -306,21 +300,7 @@ void BM_AsnExecRoundTrip(benchmark::State& state) {
     state.SkipWithError("no answer");
     return;
   }
-  std::vector<double> us;
-  us.reserve(200000);
-  SwitchCount switches;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = once();
-    auto t1 = std::chrono::steady_clock::now();
-    if (!ok) {
-      state.SkipWithError("no answer");
-      break;
-    }
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-  }
-  switches.Report(state, us.size(), "asn");
-  Percentiles(state, us);
+  TimeRoundTrips(state, once, [](bool) {}, "asn", "no answer");
 }
 #endif
 
