@@ -2,6 +2,7 @@
 // curl as the northbound client of the REST tests: one request, its status,
 // body and headers.
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct CurlAnswer {
 // body (none when empty), working files in `dir`.
 inline CurlAnswer Curl(const tolva_test::TempDir& dir, int port, const std::string& method, const std::string& path,
                        const std::string& body, const std::map<std::string, std::string>& headers = {}) {
-  static int runs = 0;
+  // Threads of one test call at once: each call its own working files.
+  static std::atomic<int> runs{0};
   const std::string n = std::to_string(++runs);
   const std::string in = dir.File("curl-in-" + n), out = dir.File("curl-out-" + n), head = dir.File("curl-head-" + n);
   std::vector<std::string> argv{"curl",
