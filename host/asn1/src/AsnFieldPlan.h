@@ -124,6 +124,9 @@ struct FieldPlan {
   // and with explicit context tags; 0 where that member has none.
   unsigned char shortTagImplicit;
   unsigned char shortTagExplicit;
+  // The create function of a basic or list member's type, looked up once;
+  // null: through the type description.
+  refl::ReflCreateFunc create;
 };
 
 // The single byte of a primitive tag of number below 31, else 0 (no tag
@@ -137,7 +140,12 @@ inline unsigned char ShortPrimitiveTag(AsnTag t) {
 inline AsnType* DecodeTarget(void* member, const FieldPlan& f) {
   if (!f.pointer) return static_cast<AsnType*>(member);
   AsnType* p = static_cast<AsnType*>(LoadPtr(member));
-  return p ? p : CreateInto(member, *f.type);
+  if (p) return p;
+  if (!f.create) return CreateInto(member, *f.type);
+  p = static_cast<AsnType*>(f.create());
+  if (!p) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
+  StorePtr(member, p);
+  return p;
 }
 
 struct ClassPlan {

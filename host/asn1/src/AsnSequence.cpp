@@ -89,6 +89,11 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
       f.codable = false;
       f.tagImplicit = f.tagExplicit = 0;
     }
+    f.create = nullptr;
+    if (f.type->GetKind() == TI::Kind_CustomBasic && f.type->GetCustomBasicType())
+      f.create = f.type->GetCustomBasicType()->GetCreate();
+    else if (f.type->GetKind() == TI::Kind_Custom && f.type->GetCustomType())
+      f.create = f.type->GetCustomType()->GetCreate();
     // An explicitly tagged member is wrapped: only untagged ones keep their
     // own tag byte under explicit tags.
     f.shortTagImplicit = f.codable && f.basicCode != 0 ? ShortPrimitiveTag(f.tagImplicit) : 0;
