@@ -85,7 +85,6 @@ long long BDecIntContent(AsnBuf& b, AsnLen len) {
 
 // ---- AsnInt ----
 
-AsnInt::~AsnInt() = default;
 AsnInt* AsnInt::Clone() const { return new AsnInt(*this); }
 const char* AsnInt::typeName() const { return "AsnInt"; }
 
@@ -102,7 +101,6 @@ void AsnInt::Print(std::ostream& os, unsigned long, bool) const { os << m_value;
 
 // ---- AsnTinyInt ----
 
-AsnTinyInt::~AsnTinyInt() = default;
 AsnTinyInt* AsnTinyInt::Clone() const { return new AsnTinyInt(*this); }
 const char* AsnTinyInt::typeName() const { return "AsnTinyInt"; }
 
@@ -119,7 +117,6 @@ void AsnTinyInt::Print(std::ostream& os, unsigned long, bool) const { os << m_va
 
 // ---- AsnBool ----
 
-AsnBool::~AsnBool() = default;
 AsnBool* AsnBool::Clone() const { return new AsnBool(*this); }
 const char* AsnBool::typeName() const { return "AsnBool"; }
 
@@ -137,7 +134,6 @@ void AsnBool::Print(std::ostream& os, unsigned long, bool) const { os << (m_valu
 
 // ---- AsnOcts ----
 
-AsnOcts::~AsnOcts() = default;
 AsnOcts* AsnOcts::Clone() const { return new AsnOcts(*this); }
 const char* AsnOcts::typeName() const { return "AsnOcts"; }
 
@@ -177,7 +173,6 @@ void AsnOcts::Print(std::ostream& os, unsigned long, bool) const {
 
 // ---- AsnEnum ----
 
-AsnEnum::~AsnEnum() = default;
 AsnEnum* AsnEnum::Clone() const { return new AsnEnum(*this); }
 const char* AsnEnum::typeName() const { return "AsnEnum"; }
 

@@ -214,7 +214,6 @@ void BSkipElement(AsnBuf& b) {
   b.LeaveContent(saved, len);
 }
 
-AsnType::~AsnType() = default;
 
 void AsnIndent(std::ostream& os, unsigned long level) {
   static const char blanks[] = "                                                                              ";

@@ -107,7 +107,6 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
 
 const char kAsnMaskedValue[] = "\"******\"";
 
-AsnSequence::~AsnSequence() = default;
 AsnSequence_ExTag::~AsnSequence_ExTag() = default;
 
 const refl::CClassInfor& AsnSequence::ClassInfor() const { return *Describe(*this).ci; }
