@@ -28,21 +28,6 @@ AsnLen DecPrimHeader(AsnBuf& b, AsnTag own, AsnTag implicitTag) {
   return BDecLen(b, false);
 }
 
-}  // namespace
-
-int asnrt::DecTinyContent(AsnBuf& b, AsnLen len) {
-  long long v = DecIntContent(b, len);
-  if (v < INT_MIN || v > static_cast<long long>(UINT_MAX)) AsnThrow(ASN_ERR_VALUE, "INTEGER too large for AsnTinyInt");
-  return static_cast<int>(static_cast<unsigned int>(v));
-}
-
-bool asnrt::DecBoolContent(AsnBuf& b, AsnLen len) {
-  if (len != 1) AsnThrow(ASN_ERR_VALUE, "BOOLEAN of wrong length");
-  return b.GetByte() != 0;
-}
-
-namespace {
-
 AsnLen EncPrim(AsnBuf& b, AsnTag tag, AsnLen contentLen) {
   AsnLen l = contentLen + BEncDefLen(b, contentLen);
   return l + BEncTag(b, tag);
