@@ -2,6 +2,8 @@
 // and, in the same run, by asn1c's code for the same module.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,6 +206,97 @@ void BM_Asn1cEncodeDecodeList(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_Asn1cEncodeDecodeList)->Unit(benchmark::kMillisecond);
+
+// Ours and asn1c in every iteration, their order swapped each time and each
+// leg timed on its own, so that both see the same machine state (caches,
+// other load) and their ratio does not swing with it. A leg is what the
+// single cases time: a decode into a fresh list and its release (with an
+// encode first for the round trip). ratio: asn1c time / our time over the
+// run; ratio_p50: the median of the iterations' ratios.
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class Ours, class Theirs>
+void RunPaired(benchmark::State& state, Ours ours, Theirs theirs) {
+  double oursSum = 0, theirsSum = 0;
+  std::vector<double> ratios;
+  ratios.reserve(4096);
+  bool oursFirst = false;
+  for (auto _ : state) {
+    oursFirst = !oursFirst;
+    double legs[2] = {0, 0};  // ours, asn1c
+    bool ok = true;
+    for (int leg = 0; leg < 2; ++leg) {
+      const bool isOurs = (leg == 0) == oursFirst;
+      const Clock::time_point t0 = Clock::now();
+      ok = (isOurs ? ours() : theirs()) && ok;
+      legs[isOurs ? 0 : 1] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    if (!ok) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    oursSum += legs[0];
+    theirsSum += legs[1];
+    if (legs[0] > 0) ratios.push_back(legs[1] / legs[0]);
+  }
+  if (oursSum <= 0 || state.iterations() == 0) return;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ratio"] = theirsSum / oursSum;
+  state.counters["ratio_p50"] = Median(ratios);
+  state.counters["ours_ms"] = oursSum / n;
+  state.counters["asn1c_ms"] = theirsSum / n;
+}
+
+void BM_PairedDecodeList(benchmark::State& state) {
+  asnbench::BRecordList list;
+  Fill(list);
+  std::string bytes;
+  AsnEncode(list, bytes, 1 << 24);
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  EncodeC(c.list, buf, len);
+  RunPaired(
+      state,
+      [&] {
+        asnbench::BRecordList back;
+        return AsnDecode(back, bytes) && back.Count() == kMessages;
+      },
+      [&] {
+        CList back;
+        return DecodeC(buf.data(), len, back) && back.list->list.count == kMessages;
+      });
+}
+BENCHMARK(BM_PairedDecodeList)->Unit(benchmark::kMillisecond);
+
+void BM_PairedEncodeDecodeList(benchmark::State& state) {
+  asnbench::BRecordList list;
+  Fill(list);
+  std::string bytes;
+  CList c;
+  FillC(c);
+  std::vector<char> buf(1 << 24);
+  size_t len = 0;
+  RunPaired(
+      state,
+      [&] {
+        if (!AsnEncode(list, bytes, 1 << 24)) return false;
+        asnbench::BRecordList back;
+        return AsnDecode(back, bytes) && back.Count() == kMessages;
+      },
+      [&] {
+        if (!EncodeC(c.list, buf, len)) return false;
+        CList back;
+        return DecodeC(buf.data(), len, back) && back.list->list.count == kMessages;
+      });
+}
+BENCHMARK(BM_PairedEncodeDecodeList)->Unit(benchmark::kMillisecond);
 
 // Both sides encode the same list to the same bytes, and each decodes the
 // other's bytes back to an encoding identical to the input.

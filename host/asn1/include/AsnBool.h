@@ -11,7 +11,7 @@ class AsnBool : public AsnType {
  public:
   AsnBool() : m_value(false) {}
   AsnBool(bool v) : m_value(v) {}  // NOLINT
-  ~AsnBool() override;
+  ~AsnBool() override = default;
 
   void Set(bool v) { m_value = v; }
   bool Value() const { return m_value; }

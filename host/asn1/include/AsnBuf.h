@@ -89,10 +89,26 @@ class AsnBuf {
   // Narrows reading to the next len bytes (the content of one element);
   // returns the previous limit for LeaveContent. ASN_INDEFINITE_LEN keeps the
   // limit. Counts nesting depth.
-  const unsigned char* EnterContent(AsnLen len);
+  const unsigned char* EnterContent(AsnLen len) {
+    if (++m_depth > ASN_MAX_DEPTH) TooDeep();
+    const unsigned char* saved = m_limit;
+    if (len != ASN_INDEFINITE_LEN) {
+      if (len > Remaining()) LengthExceeds();
+      m_limit = m_read + len;
+    }
+    return saved;
+  }
   // Restores the limit. For a definite content, throws when it was not read
   // exactly; for an indefinite one, reads the end-of-contents octets.
-  void LeaveContent(const unsigned char* savedLimit, AsnLen len);
+  void LeaveContent(const unsigned char* savedLimit, AsnLen len) {
+    if (len != ASN_INDEFINITE_LEN) {
+      if (m_read != m_limit) ContentShort();
+    } else {
+      LeaveIndefinite();
+    }
+    m_limit = savedLimit;
+    --m_depth;
+  }
   // True while the current content (definite or indefinite) has elements.
   bool MoreInContent(AsnLen len) {
     if (len != ASN_INDEFINITE_LEN) return m_read < m_limit;
@@ -105,6 +121,11 @@ class AsnBuf {
 
  private:
   [[noreturn]] void Truncated() const;
+  [[noreturn]] static void TooDeep();
+  [[noreturn]] static void LengthExceeds();
+  [[noreturn]] static void ContentShort();
+  // Reads the end-of-contents octets.
+  void LeaveIndefinite();
   bool MoreInIndefinite();
   void Grow(size_t atLeast);
 

@@ -12,7 +12,7 @@ class AsnEnum : public AsnType {
  public:
   AsnEnum() : m_value(0) {}
   AsnEnum(long long v) : m_value(v) {}  // NOLINT
-  ~AsnEnum() override;
+  ~AsnEnum() override = default;
 
   void Set(long long v) { m_value = v; }
   long long Value() const { return m_value; }

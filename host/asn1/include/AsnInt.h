@@ -12,7 +12,7 @@ class AsnInt : public AsnType {
  public:
   AsnInt() : m_value(0) {}
   AsnInt(long long v) : m_value(v) {}  // NOLINT: converts like the number it holds
-  ~AsnInt() override;
+  ~AsnInt() override = default;
 
   void Set(long long v) { m_value = v; }
   long long Value() const { return m_value; }

@@ -17,7 +17,7 @@ class AsnOcts : public AsnType {
   AsnOcts(const char* text) { Set(text); }  // NOLINT
   AsnOcts(const char* p, size_t len) : m_value(p, len) {}
   AsnOcts(const std::string& s) : m_value(s.data(), s.size()) {}  // NOLINT
-  ~AsnOcts() override;
+  ~AsnOcts() override = default;
 
   // A NUL-terminated text (null: empty).
   void Set(const char* text);

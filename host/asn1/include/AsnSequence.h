@@ -30,7 +30,7 @@ extern const char kAsnMaskedValue[];
 class AsnSequence : public AsnType {
  public:
   AsnSequence() = default;
-  ~AsnSequence() override;
+  ~AsnSequence() override = default;
 
   void BDec(AsnBuf& b, AsnTag implicitTag = 0) override;
   AsnLen BEnc(AsnBuf& b, AsnTag implicitTag = 0) const override;

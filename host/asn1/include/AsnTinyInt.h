@@ -12,7 +12,7 @@ class AsnTinyInt : public AsnType {
  public:
   AsnTinyInt() : m_value(0) {}
   AsnTinyInt(int v) : m_value(v) {}  // NOLINT
-  ~AsnTinyInt() override;
+  ~AsnTinyInt() override = default;
 
   void Set(int v) { m_value = v; }
   int Value() const { return m_value; }

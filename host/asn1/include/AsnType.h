@@ -15,7 +15,7 @@
 
 class AsnType {
  public:
-  virtual ~AsnType();
+  virtual ~AsnType() = default;
   // A new copy; the caller owns it.
   virtual AsnType* Clone() const = 0;
   virtual void BDec(AsnBuf& b, AsnTag implicitTag = 0) = 0;

@@ -28,21 +28,6 @@ AsnLen DecPrimHeader(AsnBuf& b, AsnTag own, AsnTag implicitTag) {
   return BDecLen(b, false);
 }
 
-}  // namespace
-
-int asnrt::DecTinyContent(AsnBuf& b, AsnLen len) {
-  long long v = DecIntContent(b, len);
-  if (v < INT_MIN || v > static_cast<long long>(UINT_MAX)) AsnThrow(ASN_ERR_VALUE, "INTEGER too large for AsnTinyInt");
-  return static_cast<int>(static_cast<unsigned int>(v));
-}
-
-bool asnrt::DecBoolContent(AsnBuf& b, AsnLen len) {
-  if (len != 1) AsnThrow(ASN_ERR_VALUE, "BOOLEAN of wrong length");
-  return b.GetByte() != 0;
-}
-
-namespace {
-
 AsnLen EncPrim(AsnBuf& b, AsnTag tag, AsnLen contentLen) {
   AsnLen l = contentLen + BEncDefLen(b, contentLen);
   return l + BEncTag(b, tag);
@@ -85,7 +70,6 @@ long long BDecIntContent(AsnBuf& b, AsnLen len) {
 
 // ---- AsnInt ----
 
-AsnInt::~AsnInt() = default;
 AsnInt* AsnInt::Clone() const { return new AsnInt(*this); }
 const char* AsnInt::typeName() const { return "AsnInt"; }
 
@@ -102,7 +86,6 @@ void AsnInt::Print(std::ostream& os, unsigned long, bool) const { os << m_value;
 
 // ---- AsnTinyInt ----
 
-AsnTinyInt::~AsnTinyInt() = default;
 AsnTinyInt* AsnTinyInt::Clone() const { return new AsnTinyInt(*this); }
 const char* AsnTinyInt::typeName() const { return "AsnTinyInt"; }
 
@@ -119,7 +102,6 @@ void AsnTinyInt::Print(std::ostream& os, unsigned long, bool) const { os << m_va
 
 // ---- AsnBool ----
 
-AsnBool::~AsnBool() = default;
 AsnBool* AsnBool::Clone() const { return new AsnBool(*this); }
 const char* AsnBool::typeName() const { return "AsnBool"; }
 
@@ -137,7 +119,6 @@ void AsnBool::Print(std::ostream& os, unsigned long, bool) const { os << (m_valu
 
 // ---- AsnOcts ----
 
-AsnOcts::~AsnOcts() = default;
 AsnOcts* AsnOcts::Clone() const { return new AsnOcts(*this); }
 const char* AsnOcts::typeName() const { return "AsnOcts"; }
 
@@ -177,7 +158,6 @@ void AsnOcts::Print(std::ostream& os, unsigned long, bool) const {
 
 // ---- AsnEnum ----
 
-AsnEnum::~AsnEnum() = default;
 AsnEnum* AsnEnum::Clone() const { return new AsnEnum(*this); }
 const char* AsnEnum::typeName() const { return "AsnEnum"; }
 

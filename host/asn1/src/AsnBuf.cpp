@@ -95,26 +95,14 @@ void AsnBuf::GetBytes(void* out, size_t n) {
   m_read += n;
 }
 
-const unsigned char* AsnBuf::EnterContent(AsnLen len) {
-  if (++m_depth > ASN_MAX_DEPTH) AsnThrow(ASN_ERR_DEPTH, "Nesting too deep");
-  const unsigned char* saved = m_limit;
-  if (len != ASN_INDEFINITE_LEN) {
-    if (len > Remaining()) AsnThrow(ASN_ERR_LENGTH, "Length exceeds the data");
-    m_limit = m_read + len;
-  }
-  return saved;
-}
+void AsnBuf::TooDeep() { AsnThrow(ASN_ERR_DEPTH, "Nesting too deep"); }
+void AsnBuf::LengthExceeds() { AsnThrow(ASN_ERR_LENGTH, "Length exceeds the data"); }
+void AsnBuf::ContentShort() { AsnThrow(ASN_ERR_LENGTH, "Content shorter than its length"); }
 
-void AsnBuf::LeaveContent(const unsigned char* savedLimit, AsnLen len) {
-  if (len != ASN_INDEFINITE_LEN) {
-    if (m_read != m_limit) AsnThrow(ASN_ERR_LENGTH, "Content shorter than its length");
-  } else {
-    Need(2);
-    if (m_read[0] != 0 || m_read[1] != 0) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
-    m_read += 2;
-  }
-  m_limit = savedLimit;
-  --m_depth;
+void AsnBuf::LeaveIndefinite() {
+  Need(2);
+  if (m_read[0] != 0 || m_read[1] != 0) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+  m_read += 2;
 }
 
 bool AsnBuf::MoreInIndefinite() {
@@ -214,7 +202,6 @@ void BSkipElement(AsnBuf& b) {
   b.LeaveContent(saved, len);
 }
 
-AsnType::~AsnType() = default;
 
 void AsnIndent(std::ostream& os, unsigned long level) {
   static const char blanks[] = "                                                                              ";

@@ -120,7 +120,33 @@ struct FieldPlan {
   unsigned int basicCode;  // a basic type decoded in line (asnrt::HasBasicContent), else 0
   bool pointer;
   bool optional;  // may be empty and then left out
+  // The one-byte wire tag of a basic member decoded in line, with implicit
+  // and with explicit context tags; 0 where that member has none.
+  unsigned char shortTagImplicit;
+  unsigned char shortTagExplicit;
+  // The create function of a basic or list member's type, looked up once;
+  // null: through the type description.
+  refl::ReflCreateFunc create;
 };
+
+// The single byte of a primitive tag of number below 31, else 0 (no tag
+// byte of a basic value is 0).
+inline unsigned char ShortPrimitiveTag(AsnTag t) {
+  if (AsnTagIsConstructed(t) || AsnTagNumber(t) >= 31) return 0;
+  return static_cast<unsigned char>((AsnTagClassOf(t) << 6) | AsnTagNumber(t));
+}
+
+// The member object a decode writes into; a pointer member gets one first.
+inline AsnType* DecodeTarget(void* member, const FieldPlan& f) {
+  if (!f.pointer) return static_cast<AsnType*>(member);
+  AsnType* p = static_cast<AsnType*>(LoadPtr(member));
+  if (p) return p;
+  if (!f.create) return CreateInto(member, *f.type);
+  p = static_cast<AsnType*>(f.create());
+  if (!p) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
+  StorePtr(member, p);
+  return p;
+}
 
 struct ClassPlan {
   size_t count;

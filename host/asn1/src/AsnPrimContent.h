@@ -3,6 +3,8 @@
 // by the SEQUENCE coder, which decodes basic members without a virtual call
 // once it has matched their tag.
 
+#include <climits>
+
 #include "AsnBool.h"
 #include "AsnBuf.h"
 #include "AsnEnum.h"
@@ -25,8 +27,16 @@ inline long long DecIntContent(AsnBuf& b, AsnLen len) {
 }
 
 // The small integer: any value of 32 bits, signed or not.
-int DecTinyContent(AsnBuf& b, AsnLen len);
-bool DecBoolContent(AsnBuf& b, AsnLen len);
+inline int DecTinyContent(AsnBuf& b, AsnLen len) {
+  const long long v = DecIntContent(b, len);
+  if (v < INT_MIN || v > static_cast<long long>(UINT_MAX)) AsnThrow(ASN_ERR_VALUE, "INTEGER too large for AsnTinyInt");
+  return static_cast<int>(static_cast<unsigned int>(v));
+}
+
+inline bool DecBoolContent(AsnBuf& b, AsnLen len) {
+  if (len != 1) AsnThrow(ASN_ERR_VALUE, "BOOLEAN of wrong length");
+  return b.GetByte() != 0;
+}
 
 inline void DecOctsContent(AsnOcts& o, AsnBuf& b, AsnLen len) {
   b.Need(len);

@@ -89,6 +89,15 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
       f.codable = false;
       f.tagImplicit = f.tagExplicit = 0;
     }
+    f.create = nullptr;
+    if (f.type->GetKind() == TI::Kind_CustomBasic && f.type->GetCustomBasicType())
+      f.create = f.type->GetCustomBasicType()->GetCreate();
+    else if (f.type->GetKind() == TI::Kind_Custom && f.type->GetCustomType())
+      f.create = f.type->GetCustomType()->GetCreate();
+    // An explicitly tagged member is wrapped: only untagged ones keep their
+    // own tag byte under explicit tags.
+    f.shortTagImplicit = f.codable && f.basicCode != 0 ? ShortPrimitiveTag(f.tagImplicit) : 0;
+    f.shortTagExplicit = f.codable && f.basicCode != 0 && a.GetIndex() < 0 ? ShortPrimitiveTag(f.tagExplicit) : 0;
   }
   return plan;
 }
@@ -98,7 +107,6 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
 
 const char kAsnMaskedValue[] = "\"******\"";
 
-AsnSequence::~AsnSequence() = default;
 AsnSequence_ExTag::~AsnSequence_ExTag() = default;
 
 const refl::CClassInfor& AsnSequence::ClassInfor() const { return *Describe(*this).ci; }
@@ -148,33 +156,41 @@ void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
   Walk w = Describe(*this);
   const ClassPlan& plan = PlanOf(*w.ci);
   char* base = static_cast<char*>(const_cast<void*>(w.base));
-  bool more = b.MoreInContent(len);
-  AsnTag next = more ? PeekTag(b) : 0;
+  const bool explicitTags = m_bExplicitTags;
   for (size_t i = 0; i < plan.count; ++i) {
     const FieldPlan& fp = plan.fields[i];
     void* m = base + fp.offset;
-    if (more) CheckCodable(fp);
-    if (more && next == (m_bExplicitTags ? fp.tagExplicit : fp.tagImplicit)) {
-      AsnType* f;
-      if (fp.pointer) {
-        f = static_cast<AsnType*>(LoadPtr(m));
-        if (!f) f = CreateInto(m, *fp.type);
-      } else {
-        f = static_cast<AsnType*>(m);
+    const bool more = b.MoreInContent(len);
+    if (more) {
+      CheckCodable(fp);
+      // A basic member under its one-byte tag with a short length that fits
+      // the data, nearly every member: matched and decoded from the bytes.
+      const unsigned char shortTag = explicitTags ? fp.shortTagExplicit : fp.shortTagImplicit;
+      const unsigned char* p = b.ReadPtr();
+      const size_t left = b.Remaining();
+      if (shortTag != 0 && left >= 2 && p[0] == shortTag && p[1] < 0x80 && p[1] <= left - 2) {
+        AsnType* f = DecodeTarget(m, fp);
+        b.Skip(2);
+        asnrt::DecBasicContent(*f, fp.basicCode, b, p[1]);
+        continue;
       }
-      // A basic member under a one-byte implicit tag is decoded here; the
-      // rest through the member's own coder.
-      if (fp.basicCode != 0 && (!m_bExplicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
-          !AsnTagIsConstructed(next)) {
-        b.Skip(1);
-        const AsnLen flen = BDecLen(b, false);
-        asnrt::DecBasicContent(*f, fp.basicCode, b, flen);
-      } else {
-        DecField(b, *f, *fp.attr, m_bExplicitTags);
+      const AsnTag next = PeekTag(b);
+      if (next == (explicitTags ? fp.tagExplicit : fp.tagImplicit)) {
+        AsnType* f = DecodeTarget(m, fp);
+        // A basic member under a one-byte implicit tag is decoded here; the
+        // rest through the member's own coder.
+        if (fp.basicCode != 0 && (!explicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
+            !AsnTagIsConstructed(next)) {
+          b.Skip(1);
+          const AsnLen flen = BDecLen(b, false);
+          asnrt::DecBasicContent(*f, fp.basicCode, b, flen);
+        } else {
+          DecField(b, *f, *fp.attr, explicitTags);
+        }
+        continue;
       }
-      more = b.MoreInContent(len);
-      next = more ? PeekTag(b) : 0;
-    } else if (fp.optional) {
+    }
+    if (fp.optional) {
       DeleteFrom(m);
     } else if (more) {
       AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
@@ -182,7 +198,10 @@ void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
       AsnThrow(ASN_ERR_MISSING, "Mandatory member missing");
     }
   }
-  if (more) AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+  if (b.MoreInContent(len)) {
+    PeekTag(b);  // a malformed tag is reported as such
+    AsnThrow(ASN_ERR_UNEXPECTED_TAG, "Unexpected Tag");
+  }
 }
 
 void AsnSequence::Print(std::ostream& os, unsigned long indent, bool newLine) const {

@@ -53,6 +53,8 @@ TEST(AsnBadInput, EachCaseRaisesItsCode) {
       {"only a tag", "sub", Bytes("30"), ASN_ERR_TRUNCATED},
       {"length beyond the data", "sub", Bytes("30030201"), ASN_ERR_LENGTH},
       {"inner length beyond its container", "sub", Bytes("3003020201"), ASN_ERR_LENGTH},
+      {"inner length beyond its message, inside the enclosing one", "tree",
+       Bytes("300f 020100 a00a 3003020201 3003020101"), ASN_ERR_LENGTH},
       {"huge long-form length", "sub", Bytes("3084ffffffff020101"), ASN_ERR_LENGTH},
       {"length of too many octets", "sub", Bytes("3089010000000000000003020101"), ASN_ERR_LENGTH},
       {"reserved length octet", "sub", Bytes("30ff"), ASN_ERR_LENGTH},
