@@ -10,6 +10,13 @@
 // column) to the end.
 // After the run the udao / raw ratios are printed.
 //
+// The BM_Paired_* cases run one raw pass and one udao pass per iteration, in
+// turns (the one first swapped every iteration), each timed on its own: their
+// counter ratio (raw time / udao time over all passes; 1 is parity, below 1
+// udao is slower) compares the two under the same state of the machine, which
+// separate cases on a busy host do not. raw_ms and udao_ms are the mean times
+// of a pass (an insert batch of 1000 rows, or a whole select).
+//
 // Each batch and each select pass is a function of its own, so that an
 // instruction count can be taken per row:
 //   valgrind --tool=callgrind --toggle-collect='*Pass*' build/bench/bench_dao
@@ -268,8 +275,8 @@ __attribute__((noinline)) void RawSqliteSelectPass(sqlite3_stmt* st, int64_t& ro
   sqlite3_reset(st);
 }
 
-void BM_Select_Raw_Sqlite(benchmark::State& state) {
-  sqlite3* db = RawSqliteOpen();
+// The raw table filled like UdaoFill's.
+void RawSqliteFill(sqlite3* db) {
   sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &ins, nullptr);
@@ -282,6 +289,11 @@ void BM_Select_Raw_Sqlite(benchmark::State& state) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+}
+
+void BM_Select_Raw_Sqlite(benchmark::State& state) {
+  sqlite3* db = RawSqliteOpen();
+  RawSqliteFill(db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
   int64_t rows = 0, sum = 0;
@@ -346,16 +358,140 @@ __attribute__((noinline)) void RawPgSelectPass(PGconn* c, int64_t& rows, int64_t
   PQclear(r);
 }
 
+void RawPgFill(PGconn* c) {
+  tolva_bench::PgExec(c, "insert into public.tbench_raw select g, 'name-' || g from generate_series(0, " +
+                             std::to_string(kSelectRows - 1) + ") g");
+}
+
 void BM_Select_Raw_Postgres(benchmark::State& state) {
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
-  tolva_bench::PgExec(c, "insert into public.tbench_raw select g, 'name-' || g from generate_series(0, " +
-                             std::to_string(kSelectRows - 1) + ") g");
+  RawPgFill(c);
   int64_t rows = 0, sum = 0;
   tolva_bench::Rate rate("select raw postgresql");
   for (auto _ : state) RawPgSelectPass(c, rows, sum);
   benchmark::DoNotOptimize(sum);
   rate.Done(state, rows);
+  PQfinish(c);
+}
+
+// ---- paired: raw and udao in one iteration ----------------------------------------------
+
+// Each iteration runs one raw pass and one udao pass, the one first swapped
+// every iteration, each timed on its own, so that both sides meet the same
+// state of the machine. ratio: raw time / udao time over all passes (above 1
+// udao is the faster); raw_ms and udao_ms: the mean time of a pass.
+// raw and ours return an empty text, or what failed.
+template <class Raw, class Ours>
+void RunPaired(benchmark::State& state, Raw raw, Ours ours) {
+  using Clock = std::chrono::steady_clock;
+  std::string error = raw();
+  if (error.empty()) error = ours();  // one untimed pass each: statements prepared, pages read
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double rawUs = 0, oursUs = 0;
+  bool oursFirst = false;
+  for (auto _ : state) {
+    oursFirst = !oursFirst;
+    for (int leg = 0; leg < 2 && error.empty(); ++leg) {
+      const bool isOurs = (leg == 0) == oursFirst;
+      auto t0 = Clock::now();
+      error = isOurs ? ours() : raw();
+      auto t1 = Clock::now();
+      (isOurs ? oursUs : rawUs) += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    }
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0 || oursUs <= 0) return;
+  state.counters["ratio"] = rawUs / oursUs;
+  state.counters["raw_ms"] = rawUs / n / 1000;
+  state.counters["udao_ms"] = oursUs / n / 1000;
+}
+
+std::string StatusText(const dao::CExecStatus& st) { return st.IsOK() ? std::string() : st.GetErrMsg(); }
+
+template <class Row>
+void PairedInsertSqlite(benchmark::State& state) {
+  if (!UseConf(state, g_bench.sqliteConf)) return;
+  {
+    dao::CSqlSession s;
+    Exec(s, "drop table if exists BenchDB..tBench");
+    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
+  }
+  sqlite3* db = RawSqliteOpen();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &st, nullptr);
+  int rawId = 0, oursId = 0;
+  RunPaired(
+      state, [&] { return RawSqliteInsertPass(db, st, rawId) ? std::string() : std::string(sqlite3_errmsg(db)); },
+      [&] { return StatusText(UdaoInsertPass<Row>(oursId)); });
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void BM_Paired_Insert_Udao_Sqlite(benchmark::State& state) { PairedInsertSqlite<MapRow>(state); }
+void BM_Paired_Insert_UdaoSet_Sqlite(benchmark::State& state) { PairedInsertSqlite<SetRow>(state); }
+void BM_Paired_Insert_UdaoBound_Sqlite(benchmark::State& state) { PairedInsertSqlite<BoundRow>(state); }
+
+void BM_Paired_Select_Sqlite(benchmark::State& state) {
+  if (!UseConf(state, g_bench.sqliteConf)) return;
+  UdaoFill(g_bench.sqliteConf);
+  sqlite3* db = RawSqliteOpen();
+  RawSqliteFill(db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
+  int64_t rawRows = 0, rawSum = 0, oursRows = 0, oursSum = 0;
+  RunPaired(
+      state,
+      [&] {
+        RawSqliteSelectPass(st, rawRows, rawSum);
+        return std::string();
+      },
+      [&] { return StatusText(UdaoSelectPass(oursRows, oursSum)); });
+  benchmark::DoNotOptimize(rawSum + oursSum);
+  if (rawRows != oursRows) state.SkipWithError("the two sides read different row counts");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+void BM_Paired_Insert_Udao_Postgres(benchmark::State& state) {
+  if (!UseConf(state, g_bench.pgConf)) return;
+  {
+    dao::CSqlSession s;
+    Exec(s, "drop table if exists BenchDB..tBench");
+    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
+  }
+  PGconn* c = RawPgOpen(state);
+  if (c == nullptr) return;
+  int rawId = 0, oursId = 0;
+  RunPaired(
+      state, [&] { return RawPgInsertPass(c, rawId) ? std::string() : std::string(PQerrorMessage(c)); },
+      [&] { return StatusText(UdaoInsertPass<MapRow>(oursId)); });
+  PQfinish(c);
+}
+
+void BM_Paired_Select_Postgres(benchmark::State& state) {
+  if (!UseConf(state, g_bench.pgConf)) return;
+  UdaoFill(g_bench.pgConf);
+  PGconn* c = RawPgOpen(state);
+  if (c == nullptr) return;
+  RawPgFill(c);
+  int64_t rawRows = 0, rawSum = 0, oursRows = 0, oursSum = 0;
+  RunPaired(
+      state,
+      [&] {
+        RawPgSelectPass(c, rawRows, rawSum);
+        return std::string();
+      },
+      [&] { return StatusText(UdaoSelectPass(oursRows, oursSum)); });
+  benchmark::DoNotOptimize(rawSum + oursSum);
+  if (rawRows != oursRows) state.SkipWithError("the two sides read different row counts");
   PQfinish(c);
 }
 
@@ -371,6 +507,12 @@ BENCHMARK(BM_Insert_UdaoSet_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.
 BENCHMARK(BM_Insert_UdaoBound_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Insert_UdaoSet_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Insert_UdaoBound_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Select_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Select_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void PrintRatios() {
   printf("\nudao / raw (items per second):\n");

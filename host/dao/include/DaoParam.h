@@ -63,15 +63,30 @@ namespace detail {
 // Whether n bytes are the same; parameter and statement names are short,
 // so they are compared in line, a word at a time, without a library call.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
+  if (n >= 8) {
+    // Words from the start, then the last word (it may overlap the one before).
+    const char* aLast = a + n - 8;
+    const char* bLast = b + n - 8;
     uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
+    for (; a < aLast; a += 8, b += 8) {
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, aLast, 8);
+    std::memcpy(&y, bLast, 8);
+    return x == y;
   }
-  for (; n > 0; ++a, ++b, --n)
-    if (*a != *b) return false;
-  return true;
+  if (n >= 4) {
+    uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, a, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&x1, a + n - 4, 4);
+    std::memcpy(&y1, b + n - 4, 4);
+    return x0 == y0 && x1 == y1;
+  }
+  // 0 to 3 bytes: the first, middle and last cover them all.
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 }  // namespace detail
 inline constexpr NoParamType no_param{};
@@ -208,10 +223,16 @@ class CParamSet {
     m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
+  // The same for a name made for the call (a literal): moved in, not copied.
+  void Set(std::string&& name, CParamValue v);
   // Set for a name the set does not hold yet.
   void Add(const std::string& name, CParamValue v) {
     m_anyList = m_anyList || v.IsList();
     m_named.emplace_back(name, std::move(v));
+  }
+  void Add(std::string&& name, CParamValue v) {
+    m_anyList = m_anyList || v.IsList();
+    m_named.emplace_back(std::move(name), std::move(v));
   }
   // Add for a value that stays the caller's (see CParamValue::Borrowed).
   void AddBorrowed(const std::string& name, const CDbValue& v) {

@@ -18,10 +18,19 @@ class CDbValue {
 
   CDbValue() = default;
   static CDbValue Null() { return CDbValue(); }
-  static CDbValue Int(int64_t v);
-  static CDbValue Real(double v);
-  static CDbValue Text(std::string v);
-  static CDbValue Blob(std::string bytes);
+  // In line: a caller making values row by row pays no call per value.
+  static CDbValue Int(int64_t v) {
+    CDbValue r;
+    r.SetInt(v);
+    return r;
+  }
+  static CDbValue Real(double v) {
+    CDbValue r;
+    r.SetReal(v);
+    return r;
+  }
+  static CDbValue Text(std::string v) { return CDbValue(KIND_TEXT, std::move(v)); }
+  static CDbValue Blob(std::string bytes) { return CDbValue(KIND_BLOB, std::move(bytes)); }
 
   // The same in place, for cells filled row by row.
   void SetNull() {
@@ -97,6 +106,7 @@ class CDbValue {
 
  private:
   int64_t ConvertToInt64() const;
+  CDbValue(Kind kind, std::string&& bytes) : m_kind(kind), m_text(std::move(bytes)) {}
 
   Kind m_kind = KIND_NULL;
   union {

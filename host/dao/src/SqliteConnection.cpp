@@ -15,8 +15,10 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "DaoInternal.h"
@@ -175,20 +177,27 @@ class CPackedRows : public dao::CRowSource {
  private:
   // n bytes at the end, the room doubled when full.
   char* Room(size_t n) {
-    if (m_used + n > m_size) {
-      const size_t size = std::max(2 * m_size, std::max<size_t>(m_used + n, 4096));
-      std::unique_ptr<char[]> bytes(new char[size]);
-      if (m_used != 0) memcpy(bytes.get(), m_bytes.get(), m_used);
-      m_bytes = std::move(bytes);
-      m_size = size;
-    }
+    if (m_used + n > m_size) Grow(n);
     char* p = m_bytes.get() + m_used;
     m_used += n;
     return p;
   }
+  // Grown by realloc: a large block is mostly extended or remapped in place
+  // instead of copied.
+  __attribute__((noinline)) void Grow(size_t n) {
+    const size_t size = std::max(2 * m_size, std::max<size_t>(m_used + n, 4096));
+    void* bytes = std::realloc(m_bytes.get(), size);
+    if (bytes == nullptr) throw std::bad_alloc();
+    m_bytes.release();
+    m_bytes.reset(static_cast<char*>(bytes));
+    m_size = size;
+  }
+  struct CFree {
+    void operator()(char* p) const { std::free(p); }
+  };
 
   size_t m_width;
-  std::unique_ptr<char[]> m_bytes;
+  std::unique_ptr<char, CFree> m_bytes;
   size_t m_size = 0, m_used = 0;
   std::vector<size_t> m_starts;  // of each row in m_bytes
 };

@@ -12,31 +12,6 @@
 
 namespace dao {
 
-CDbValue CDbValue::Int(int64_t v) {
-  CDbValue r;
-  r.m_kind = KIND_INT;
-  r.m_int = v;
-  return r;
-}
-CDbValue CDbValue::Real(double v) {
-  CDbValue r;
-  r.m_kind = KIND_REAL;
-  r.m_real = v;
-  return r;
-}
-CDbValue CDbValue::Text(std::string v) {
-  CDbValue r;
-  r.m_kind = KIND_TEXT;
-  r.m_text = std::move(v);
-  return r;
-}
-CDbValue CDbValue::Blob(std::string bytes) {
-  CDbValue r;
-  r.m_kind = KIND_BLOB;
-  r.m_text = std::move(bytes);
-  return r;
-}
-
 int64_t CDbValue::ConvertToInt64() const {
   switch (m_kind) {
     case KIND_INT:
@@ -327,6 +302,16 @@ void CParamSet::Set(const std::string& name, CParamValue v) {
     }
   }
   m_named.emplace_back(name, std::move(v));
+}
+void CParamSet::Set(std::string&& name, CParamValue v) {
+  m_anyList = m_anyList || v.IsList();
+  for (auto& kv : m_named) {
+    if (kv.first.size() == name.size() && detail::SameBytes(kv.first.data(), name.data(), name.size())) {
+      kv.second = std::move(v);
+      return;
+    }
+  }
+  m_named.emplace_back(std::move(name), std::move(v));
 }
 
 const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {

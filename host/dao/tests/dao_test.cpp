@@ -1241,6 +1241,33 @@ INSTANTIATE_TEST_SUITE_P(Backends, DaoTest, ::testing::Values("sqlite", "postgre
 // A catalogue file named by several spellings of its path (a library loaded
 // beside a plug-in, a folder scan) is read once: no statement of it is
 // reported as defined twice.
+// Names are compared a word at a time with overlapping tails: a name of any
+// length matches only its own bytes, wherever a difference lies.
+TEST(DaoParams, NamesMatchOnlyWhenEveryByteIsTheSame) {
+  for (size_t len = 1; len <= 40; ++len) {
+    std::string name;
+    for (size_t i = 0; i < len; ++i) name += static_cast<char>('a' + i % 26);
+    dao::CParamSet p;
+    p.Set(name, dao::CParamValue(dao::CDbValue::Int(static_cast<int64_t>(len))));
+    const std::string same(name.data(), name.size());  // another buffer
+    ASSERT_NE(p.Find(same), nullptr) << len;
+    EXPECT_EQ(p.Find(same)->Scalar().AsInt64(), static_cast<int64_t>(len));
+    for (size_t at = 0; at < len; ++at) {
+      std::string other = name;
+      other[at] = '_';
+      EXPECT_EQ(p.Find(other), nullptr) << len << " " << at;
+      // A name made for the call replaces only its own value.
+      p.Set(std::string(other), dao::CParamValue(dao::CDbValue::Int(-1)));
+    }
+    EXPECT_EQ(p.Named().size(), len + 1);
+    p.Set(std::string(name), dao::CParamValue(dao::CDbValue::Int(7)));
+    EXPECT_EQ(p.Named().size(), len + 1);
+    EXPECT_EQ(p.Find(name)->Scalar().AsInt64(), 7);
+    EXPECT_EQ(p.Find(name + "x"), nullptr);
+    EXPECT_EQ(p.Find(name.substr(0, len - 1)), nullptr);
+  }
+}
+
 TEST(DaoCatalogue, OneFileByTwoPathsIsReadOnce) {
   tolva_test::TempDir dir;
   ASSERT_EQ(0, std::system(("mkdir -p '" + dir.Path() + "/lib/sql'").c_str()));
