@@ -258,6 +258,11 @@ class CSqliteConnection : public CConnection {
     // process's other writers first; the turn is kept until the connection
     // is back out of every transaction.
     if (!m_hasTurn && !TakeTurnFor(st, sql, out)) return out;
+    // Given back on every way out, a throw from reading the rows included.
+    struct GiveBack {
+      CSqliteConnection& c;
+      ~GiveBack() { c.GiveTurnWhenDone(); }
+    } giveBack{*this};
     // A placeholder this call gives no value reads as NULL, never as a value
     // left from an earlier run of the cached statement.
     if (static_cast<int>(count) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
@@ -297,7 +302,6 @@ class CSqliteConnection : public CConnection {
     sqlite3_reset(st);
     // No binding may point at the caller's memory once this returns.
     if (borrowed) sqlite3_clear_bindings(st);
-    GiveTurnWhenDone();
     return out;
   }
 
@@ -386,7 +390,6 @@ class CSqliteConnection : public CConnection {
     out.ok = false;
     out.message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
     out.serverCode = std::to_string(SQLITE_TOOBIG);
-    GiveTurnWhenDone();
     return out;
   }
 
