@@ -100,7 +100,6 @@ class CPgConnection : public CConnection {
   friend class CPgRows;
 
  public:
-
   explicit CPgConnection(const CDataSource& ds) : CConnection(ds) {}
   ~CPgConnection() override {
     if (m_conn != nullptr) PQfinish(m_conn);

@@ -171,17 +171,16 @@ class CSessionCore {
   __attribute__((noinline)) bool RunDirectRows(const CParsedStatement& stmt, std::string_view name,
                                                const dao::CDbValue* const* values, size_t n, dao::CExecResult& out,
                                                dao::CExecStatus& st) {
-    dao::CExecResult* result = &out;
-    result->Clear();
+    out.Clear();
     dao::CResultSet rows;
     CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, &rows);
     if (!o.ok) {
       DirectFailed(st, o, name, stmt.fixedSql);
     } else {
       st.AddAffectedRows(o.affected);
-      if (o.hasRows) result->AppendResultSet(std::move(rows));
+      if (o.hasRows) out.AppendResultSet(std::move(rows));
     }
-    result->SetExecStatus(st);
+    out.SetExecStatus(st);
     return true;
   }
 
@@ -796,33 +795,33 @@ const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
   return it != m.end() ? &it->second : nullptr;
 }
 const dao::CDbValue* FindNone(const void*, const std::string&) { return nullptr; }
-}  // namespace
 
 // A statement marked direct runs at once; any other, and any call the direct
-// path declines, through the full path.
-dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
-                                            const dao::CParamSet& p, dao::CExecResult* result) {
+// path declines, through the full path (`full`).
+template <typename Full>
+dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, CSessionCore::FindValue find,
+                              const void* params, dao::CExecResult* result, Full full) {
   return Guarded(name, [&] {
     dao::CExecStatus st;
-    if (!s.Core().RunDirect(name, &FindInSet, &p, result, st)) st = RunNamedImpl(s, op, name, p, result);
+    if (!s.Core().RunDirect(name, find, params, result, st)) st = full();
     return st;
   });
+}
+}  // namespace
+
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                            const dao::CParamSet& p, dao::CExecResult* result) {
+  return DirectOrFull(s, name, &FindInSet, &p, result, [&] { return RunNamedImpl(s, op, name, p, result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
-  return Guarded(name, [&] {
-    dao::CExecStatus st;
-    if (!s.Core().RunDirect(name, &FindInMap, &p, result, st)) st = RunNamedImpl(s, op, name, dao::detail::CallParams(p), result);
-    return st;
-  });
+  return DirectOrFull(s, name, &FindInMap, &p, result,
+                      [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             dao::NoParamType, dao::CExecResult* result) {
-  return Guarded(name, [&] {
-    dao::CExecStatus st;
-    if (!s.Core().RunDirect(name, &FindNone, nullptr, result, st)) st = RunNamedImpl(s, op, name, dao::CParamSet(), result);
-    return st;
-  });
+  return DirectOrFull(s, name, &FindNone, nullptr, result,
+                      [&] { return RunNamedImpl(s, op, name, dao::CParamSet(), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                                    dao::CColumnTable& table) {
