@@ -1370,12 +1370,19 @@ int ReliableEventProxy::Send(unsigned long eventId, const void* body, size_t len
   return m_impl->Send(eventId, body, length);
 }
 
+namespace {
+// An event's ASN.1 body; false (logged, naming the call) when it cannot be
+// encoded.
+bool EncodeBody(const char* call, unsigned long eventId, const AsnType& msg, std::string& bytes) {
+  if (AsnEncode(msg, bytes, kMaxAsnBody) != 0) return true;
+  ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s 0x%lx: %s cannot be encoded", call, eventId, msg.typeName());
+  return false;
+}
+}  // namespace
+
 int ReliableEventProxy::Send(unsigned long eventId, const AsnType& msg) {
   std::string bytes;
-  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Send 0x%lx: %s cannot be encoded", eventId, msg.typeName());
-    return RELIABLE_EVENT_ERR_PARAM;
-  }
+  if (!EncodeBody("Send", eventId, msg, bytes)) return RELIABLE_EVENT_ERR_PARAM;
   return m_impl->Send(eventId, bytes.data(), bytes.size());
 }
 
@@ -1385,10 +1392,7 @@ ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const void*
 
 ReliableEventPending ReliableEventProxy::Post(unsigned long eventId, const AsnType& msg) {
   std::string bytes;
-  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Post 0x%lx: %s cannot be encoded", eventId, msg.typeName());
-    return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
-  }
+  if (!EncodeBody("Post", eventId, msg, bytes)) return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
   return m_impl->Post(eventId, bytes.data(), bytes.size());
 }
 
@@ -1426,8 +1430,7 @@ ReliableEventPending ReliableEventSlot::Post(unsigned long eventId, const void* 
 ReliableEventPending ReliableEventSlot::Post(unsigned long eventId, const AsnType& msg) {
   if (m_impl == nullptr) return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
   std::string bytes;
-  if (AsnEncode(msg, bytes, kMaxAsnBody) == 0) {
-    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "Post 0x%lx: %s cannot be encoded", eventId, msg.typeName());
+  if (!EncodeBody("Post", eventId, msg, bytes)) {
     Release();
     return ReliableEventPending(RELIABLE_EVENT_ERR_PARAM);
   }
