@@ -2,7 +2,6 @@
 // data-access layer. Every value is a bound parameter of a catalogue
 // statement (sql/zetosec.xml).
 
-#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +25,60 @@ dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
 using Params = std::map<std::string, dao::CDbValue>;
 dao::CDbValue I(int64_t v) { return dao::CDbValue::Int(v); }
 dao::CDbValue T(const std::string& v) { return dao::CDbValue::Text(v); }
+
+// The columns of a log record: the statement's placeholder and the record's
+// value, for one record's parameters and for a batch's lists alike.
+template <class R>
+struct CColumn {
+  const char* name;
+  dao::CDbValue (*value)(const R&);
+};
+const CColumn<ZetoAuditRecord> kAuditColumns[] = {
+    {"userName", [](const ZetoAuditRecord& r) { return T(r.userName); }},
+    {"userType", [](const ZetoAuditRecord& r) { return I(r.userType); }},
+    {"clientIP", [](const ZetoAuditRecord& r) { return T(r.clientIp); }},
+    {"cmdName", [](const ZetoAuditRecord& r) { return T(r.cmdName); }},
+    {"detail", [](const ZetoAuditRecord& r) { return T(r.detail); }},
+    {"operateObject", [](const ZetoAuditRecord& r) { return T(r.operateObject); }},
+    {"objTypeName", [](const ZetoAuditRecord& r) { return T(r.objTypeName); }},
+    {"startTime", [](const ZetoAuditRecord& r) { return I(r.startTime); }},
+    {"endTime", [](const ZetoAuditRecord& r) { return I(r.endTime); }},
+    {"logLevel", [](const ZetoAuditRecord& r) { return I(r.logLevel); }},
+    {"logType", [](const ZetoAuditRecord& r) { return I(r.logType); }},
+    {"errCode", [](const ZetoAuditRecord& r) { return I(r.errCode); }},
+    {"flag", [](const ZetoAuditRecord& r) { return I(r.flag); }},
+    {"result", [](const ZetoAuditRecord& r) { return I(r.result); }},
+};
+const CColumn<ZetoSysLogRecord> kSysLogColumns[] = {
+    {"logLevel", [](const ZetoSysLogRecord& r) { return I(r.logLevel); }},
+    {"objTypeName", [](const ZetoSysLogRecord& r) { return T(r.objTypeName); }},
+    {"cmdName", [](const ZetoSysLogRecord& r) { return T(r.cmdName); }},
+    {"result", [](const ZetoSysLogRecord& r) { return I(r.result); }},
+    {"description", [](const ZetoSysLogRecord& r) { return T(r.description); }},
+    {"operateTime", [](const ZetoSysLogRecord& r) { return I(r.operateTime); }},
+};
+
+// One record's parameters.
+template <class R, size_t N>
+Params RecordParams(const CColumn<R> (&columns)[N], const R& r) {
+  Params p;
+  for (const CColumn<R>& c : columns) p.emplace(c.name, c.value(r));
+  return p;
+}
+
+// The records' parameters as lists, one value per record.
+template <class R, size_t N>
+dao::CParamSet ListParams(const CColumn<R> (&columns)[N], const std::vector<R>& recs) {
+  dao::CParamSet p;
+  p.Reserve(N);
+  for (const CColumn<R>& c : columns) {
+    std::vector<dao::CDbValue> values;
+    values.reserve(recs.size());
+    for (const R& r : recs) values.push_back(c.value(r));
+    p.Add(c.name, dao::CParamValue::List(std::move(values)));
+  }
+  return p;
+}
 
 class DaoSecStore : public ZetoSecStore {
  public:
@@ -135,11 +188,12 @@ class DaoSecStore : public ZetoSecStore {
   }
 
   int WriteAudit(const ZetoAuditRecord& r) override {
-    return Change("ZetoSecDAO::WriteAudit__ExecSql", AuditParams(r), "write audit record", false);
+    return Change("ZetoSecDAO::WriteAudit__ExecSql", RecordParams(kAuditColumns, r), "write audit record", false);
   }
 
   int WriteSysLog(const ZetoSysLogRecord& r) override {
-    return Change("ZetoSecDAO::WriteSysLog__ExecSql", SysLogParams(r), "write system log record", false);
+    return Change("ZetoSecDAO::WriteSysLog__ExecSql", RecordParams(kSysLogColumns, r), "write system log record",
+                  false);
   }
 
   // Many records in one transaction: one wait for the database's writer and
@@ -162,10 +216,12 @@ class DaoSecStore : public ZetoSecStore {
     if (audits.empty() && sysLogs.empty()) return true;
     dao::CSqlSession s(kDb);
     if (Ready(s) != 0 || !s.BeginTransaction().IsOK()) return false;
-    bool ok = audits.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", AuditRows(audits)),
-                                      "write audit records") == 0;
-    ok = ok && (sysLogs.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", SysLogRows(sysLogs)),
-                                         "write system log records") == 0);
+    bool ok =
+        audits.empty() || Check(s.ExecAnySql("ZetoSecDAO::WriteAudit__ExecSql", ListParams(kAuditColumns, audits)),
+                                "write audit records") == 0;
+    ok = ok && (sysLogs.empty() ||
+                Check(s.ExecAnySql("ZetoSecDAO::WriteSysLog__ExecSql", ListParams(kSysLogColumns, sysLogs)),
+                      "write system log records") == 0);
     if (ok && s.Commit().IsOK()) return true;
     if (s.InTransaction()) s.Rollback();
     return false;
@@ -176,78 +232,6 @@ class DaoSecStore : public ZetoSecStore {
   bool WritersTakeTurns() override {
     dao::CSqlSession s(kDb);
     return s.GetDBServerType() == dao::DB_SERVER_SQLITE;
-  }
-
-  // Columns as lists, one value per record, named as the statement's
-  // placeholders.
-  using Columns = std::vector<std::vector<dao::CDbValue>>;
-  static dao::CParamSet ListParams(std::initializer_list<const char*> names, Columns& columns) {
-    dao::CParamSet p;
-    p.Reserve(names.size());
-    size_t i = 0;
-    for (const char* n : names) p.Add(n, dao::CParamValue::List(std::move(columns[i++])));
-    return p;
-  }
-
-  static dao::CParamSet AuditRows(const std::vector<ZetoAuditRecord>& recs) {
-    Columns c(14);
-    for (auto& v : c) v.reserve(recs.size());
-    for (const ZetoAuditRecord& r : recs) {
-      c[0].push_back(T(r.userName));
-      c[1].push_back(I(r.userType));
-      c[2].push_back(T(r.clientIp));
-      c[3].push_back(T(r.cmdName));
-      c[4].push_back(T(r.detail));
-      c[5].push_back(T(r.operateObject));
-      c[6].push_back(T(r.objTypeName));
-      c[7].push_back(I(r.startTime));
-      c[8].push_back(I(r.endTime));
-      c[9].push_back(I(r.logLevel));
-      c[10].push_back(I(r.logType));
-      c[11].push_back(I(r.errCode));
-      c[12].push_back(I(r.flag));
-      c[13].push_back(I(r.result));
-    }
-    return ListParams({"userName", "userType", "clientIP", "cmdName", "detail", "operateObject", "objTypeName",
-                       "startTime", "endTime", "logLevel", "logType", "errCode", "flag", "result"},
-                      c);
-  }
-
-  static dao::CParamSet SysLogRows(const std::vector<ZetoSysLogRecord>& recs) {
-    Columns c(6);
-    for (auto& v : c) v.reserve(recs.size());
-    for (const ZetoSysLogRecord& r : recs) {
-      c[0].push_back(I(r.logLevel));
-      c[1].push_back(T(r.objTypeName));
-      c[2].push_back(T(r.cmdName));
-      c[3].push_back(I(r.result));
-      c[4].push_back(T(r.description));
-      c[5].push_back(I(r.operateTime));
-    }
-    return ListParams({"logLevel", "objTypeName", "cmdName", "result", "description", "operateTime"}, c);
-  }
-
-  static Params AuditParams(const ZetoAuditRecord& r) {
-    Params p{{"userName", T(r.userName)},
-             {"userType", I(r.userType)},
-             {"clientIP", T(r.clientIp)},
-             {"cmdName", T(r.cmdName)},
-             {"detail", T(r.detail)},
-             {"operateObject", T(r.operateObject)},
-             {"objTypeName", T(r.objTypeName)},
-             {"startTime", I(r.startTime)},
-             {"endTime", I(r.endTime)},
-             {"logLevel", I(r.logLevel)},
-             {"logType", I(r.logType)},
-             {"errCode", I(r.errCode)},
-             {"flag", I(r.flag)},
-             {"result", I(r.result)}};
-    return p;
-  }
-
-  static Params SysLogParams(const ZetoSysLogRecord& r) {
-    return Params{{"logLevel", I(r.logLevel)}, {"objTypeName", T(r.objTypeName)}, {"cmdName", T(r.cmdName)},
-                  {"result", I(r.result)},     {"description", T(r.description)}, {"operateTime", I(r.operateTime)}};
   }
 
   int ReadAudit(size_t limit, std::vector<ZetoAuditRecord>& out) override {
