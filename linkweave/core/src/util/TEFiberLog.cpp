@@ -73,17 +73,17 @@ void TEFiberLog::BuildObjName(const std::string& fiberName, const std::string& s
 
 unsigned int TEFiberLog::GetPortFullNameStr(const TNCPPortIndex& port, std::string& out, const std::string& remark,
                                             const std::string& subBoardName, FiberEndNames* names) {
+  FiberEndNames own;  // for this record alone when the caller keeps none
+  FiberEndNames& reads = names != nullptr ? *names : own;
   std::string neName;
-  unsigned int rc = names != nullptr ? names->NeName(port.m_ulNeID, neName)
-                                     : TNFiberAdapter::GetNeName(port.m_ulNeID, neName);
+  unsigned int rc = reads.NeName(port.m_ulNeID, neName);
   if (rc != 0) return rc;
 
   std::string boardName;
   unsigned long slot = port.m_ulSlotID;
   bool boardFound = false;
   TNCPInfo board;
-  if ((names != nullptr ? names->Board(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board)
-                        : TNFiberAdapter::GetCPInfo(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board)) == 0) {
+  if (reads.Board(port.m_ulNeID, port.m_iShelfID, port.m_ulSlotID, board) == 0) {
     boardName = board.m_strName;
     slot = board.m_ulSlotID;
     boardFound = true;
