@@ -276,23 +276,12 @@ bool NeFiberSyncFlags(const std::list<FiberCreateItem>& items, std::map<unsigned
   return !nes.empty() && TNFiberAdapter::IsNeSupportFiberSync(nes, flags) == 0;
 }
 
-// Whether the fibre may be made on its NEs: an end NE without fibre sync
-// leaves it to the NM alone, as CreateFiberOnNE decides.
-bool MayBeOnNe(const std::map<unsigned long, bool>& flags, const TELinkweave& f) {
-  auto sync = [&flags](long long ne) {
-    auto it = flags.find(static_cast<unsigned long>(ne));
-    return it != flags.end() && it->second;
-  };
-  return sync(f.m_llSrcNeID) && (f.m_llSrcNeID == f.m_llSnkNeID || sync(f.m_llSnkNeID));
-}
-
 }  // namespace
 
 TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
   VUDO_util::TESimpleTimeGuard timer("Create Fiber:");
   const bool import = ImportRunning();
-  // The NEs' fibre-sync flags once for the batch: a fibre with an end that
-  // does not sync is not asked about one by one.
+  // The NEs' fibre-sync flags once for the batch, not once per fibre.
   std::map<unsigned long, bool> syncFlags;
   const bool haveFlags = !import && NeFiberSyncFlags(items, syncFlags);
   for (FiberCreateItem& item : items) {
@@ -303,8 +292,8 @@ TESingleReturn BatchCreateFiber(std::list<FiberCreateItem>& items) {
       FiberTraceStep("BatchCreateFiber OPERATE_ON_NM_AND_NE = it->operateOn! ", 3);
       if (import) continue;
       const TELinkweave& f = item.m_fiber;
-      if (haveFlags && !MayBeOnNe(syncFlags, f)) continue;
-      const TESingleReturn ne = CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
+      const TESingleReturn ne = haveFlags ? CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort(), syncFlags)
+                                          : CreateFiberOnNE(f.GetSrcPort(), f.GetSnkPort());
       if (ne.m_ulResult != 0) {
         DeleteFiberOnNM(f, 0, false, "");
         FiberTraceStep("[rollback]BatchCreateFiber OnNE failed", static_cast<long>(ne.m_ulResult));
