@@ -118,14 +118,7 @@ void AsnChoice::BDec(AsnBuf& b, AsnTag implicitTag) {
     const FieldPlan& fp = v.plan->fields[i];
     if (!fp.codable || next != (m_bExplicitTags ? fp.tagExplicit : fp.tagImplicit)) continue;
     std::unique_ptr<AsnType> value(NewAlternative(fp));
-    if (fp.basicCode != 0 && (!m_bExplicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
-        !AsnTagIsConstructed(next)) {
-      b.Skip(1);
-      const AsnLen len = BDecLen(b, false);
-      asnrt::DecBasicContent(*value, fp.basicCode, b, len);
-    } else {
-      DecField(b, *value, *fp.attr, m_bExplicitTags);
-    }
+    DecMatchedField(b, *value, fp, next, m_bExplicitTags);
     DeleteFrom(v.Slot());
     StorePtr(v.Slot(), value.release());
     choiceId = static_cast<int>(i);

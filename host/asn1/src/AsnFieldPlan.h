@@ -197,6 +197,19 @@ inline void DecField(AsnBuf& b, AsnType& f, const refl::CAttribInfor& a, bool ex
   }
 }
 
+// A member whose tag `next` matched, decoded: a basic member under a one-byte
+// tag of its own here, the rest through the member's own coder.
+inline void DecMatchedField(AsnBuf& b, AsnType& f, const FieldPlan& fp, AsnTag next, bool explicitTags) {
+  if (fp.basicCode != 0 && (!explicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
+      !AsnTagIsConstructed(next)) {
+    b.Skip(1);
+    const AsnLen len = BDecLen(b, false);
+    asnrt::DecBasicContent(f, fp.basicCode, b, len);
+  } else {
+    DecField(b, f, *fp.attr, explicitTags);
+  }
+}
+
 // Copies the value of src into dst, both of the member type t.
 inline void CopyValue(AsnType* dst, const AsnType* src, const TI& t) {
   switch (t.GetKind()) {

@@ -176,17 +176,7 @@ void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
       }
       const AsnTag next = PeekTag(b);
       if (next == (explicitTags ? fp.tagExplicit : fp.tagImplicit)) {
-        AsnType* f = DecodeTarget(m, fp);
-        // A basic member under a one-byte implicit tag is decoded here; the
-        // rest through the member's own coder.
-        if (fp.basicCode != 0 && (!explicitTags || fp.attr->GetIndex() < 0) && AsnTagNumber(next) < 31 &&
-            !AsnTagIsConstructed(next)) {
-          b.Skip(1);
-          const AsnLen flen = BDecLen(b, false);
-          asnrt::DecBasicContent(*f, fp.basicCode, b, flen);
-        } else {
-          DecField(b, *f, *fp.attr, explicitTags);
-        }
+        DecMatchedField(b, *DecodeTarget(m, fp), fp, next, explicitTags);
         continue;
       }
     }
