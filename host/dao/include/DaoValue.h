@@ -17,6 +17,27 @@ class CDbValue {
   enum Kind { KIND_NULL = 0, KIND_INT = 1, KIND_REAL = 2, KIND_TEXT = 3, KIND_BLOB = 4 };
 
   CDbValue() = default;
+  CDbValue(const CDbValue&) = default;
+  CDbValue& operator=(const CDbValue&) = default;
+  // A value is moved several times on its way into a parameter set: the text
+  // is moved only when there is one, since moving even an empty string copies
+  // its terminator through a library call.
+  CDbValue(CDbValue&& o) noexcept : m_kind(o.m_kind) {
+    std::memcpy(static_cast<void*>(&m_int), &o.m_int, sizeof m_int);
+    if (!o.m_text.empty()) m_text = std::move(o.m_text);
+  }
+  CDbValue& operator=(CDbValue&& o) noexcept {
+    if (this != &o) {
+      m_kind = o.m_kind;
+      std::memcpy(static_cast<void*>(&m_int), &o.m_int, sizeof m_int);
+      if (!o.m_text.empty())
+        m_text = std::move(o.m_text);
+      else
+        m_text.clear();
+    }
+    return *this;
+  }
+  ~CDbValue() = default;
   static CDbValue Null() { return CDbValue(); }
   // In line: a caller making values row by row pays no call per value.
   static CDbValue Int(int64_t v) {

@@ -140,14 +140,14 @@ class CSessionCore {
     return parsed;
   }
 
-  // A caller's value for a placeholder; null when there is none or it is a
-  // list (the full path then says what is wrong, or runs the list).
-  using FindValue = const dao::CDbValue* (*)(const void* params, const std::string& name);
-
   // Runs a named statement marked direct with the caller's values: found,
   // bound and executed, nothing else. False when it is not marked or a value
   // is not a plain one: nothing ran, the full path takes the call.
-  bool RunDirect(std::string_view name, FindValue find, const void* params, dao::CExecResult* result,
+  // find(params, name): the caller's value for a placeholder; null when there
+  // is none or it is a list (the full path then says what is wrong, or runs
+  // the list). A template, so that the look-up is compiled in place.
+  template <class Params, class Find>
+  bool RunDirect(std::string_view name, const Params& params, Find find, dao::CExecResult* result,
                  dao::CExecStatus& st) {
     if (!m_connect.IsOK()) return false;
     const CConnection::CNamedParse* hit = FindNamed(name);
@@ -777,12 +777,11 @@ dao::CExecStatus Guarded(std::string_view what, F f) {
 }  // namespace
 
 namespace {
-const dao::CDbValue* FindInSet(const void* params, const std::string& name) {
-  const dao::CParamValue* v = static_cast<const dao::CParamSet*>(params)->Find(name);
+const dao::CDbValue* FindInSet(const dao::CParamSet& params, const std::string& name) {
+  const dao::CParamValue* v = params.Find(name);
   return v != nullptr && !v->IsList() ? &v->Scalar() : nullptr;
 }
-const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
-  const auto& m = *static_cast<const std::map<std::string, dao::CDbValue>*>(params);
+const dao::CDbValue* FindInMap(const std::map<std::string, dao::CDbValue>& m, const std::string& name) {
   // A few values are compared by length first: cheaper than the map's
   // ordering, which compares the texts of every name on the way.
   if (m.size() <= 8) {
@@ -794,16 +793,16 @@ const dao::CDbValue* FindInMap(const void* params, const std::string& name) {
   auto it = m.find(name);
   return it != m.end() ? &it->second : nullptr;
 }
-const dao::CDbValue* FindNone(const void*, const std::string&) { return nullptr; }
+const dao::CDbValue* FindNone(dao::NoParamType, const std::string&) { return nullptr; }
 
 // A statement marked direct runs at once; any other, and any call the direct
 // path declines, through the full path (`full`).
-template <typename Full>
-dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, CSessionCore::FindValue find,
-                              const void* params, dao::CExecResult* result, Full full) {
+template <typename Params, typename Find, typename Full>
+dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, const Params& params, Find find,
+                              dao::CExecResult* result, Full full) {
   return Guarded(name, [&] {
     dao::CExecStatus st;
-    if (!s.Core().RunDirect(name, find, params, result, st)) st = full();
+    if (!s.Core().RunDirect(name, params, find, result, st)) st = full();
     return st;
   });
 }
@@ -811,16 +810,19 @@ dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, CSessi
 
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
-  return DirectOrFull(s, name, &FindInSet, &p, result, [&] { return RunNamedImpl(s, op, name, p, result); });
+  return DirectOrFull(s, name, p, [](const dao::CParamSet& v, const std::string& n) { return FindInSet(v, n); },
+                      result, [&] { return RunNamedImpl(s, op, name, p, result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
-  return DirectOrFull(s, name, &FindInMap, &p, result,
-                      [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
+  return DirectOrFull(
+      s, name, p, [](const std::map<std::string, dao::CDbValue>& v, const std::string& n) { return FindInMap(v, n); },
+      result, [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             dao::NoParamType, dao::CExecResult* result) {
-  return DirectOrFull(s, name, &FindNone, nullptr, result,
+  return DirectOrFull(s, name, dao::no_param,
+                      [](dao::NoParamType v, const std::string& n) { return FindNone(v, n); }, result,
                       [&] { return RunNamedImpl(s, op, name, dao::CParamSet(), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,

@@ -202,6 +202,30 @@ class CPackedRows : public dao::CRowSource {
   std::vector<size_t> m_starts;  // of each row in m_bytes
 };
 
+// The placeholders of one run bound to the caller's memory (texts and blobs
+// bound in place). A statement mostly has one or two: those are set to NULL
+// one by one, which costs less than clearing every binding.
+class CBorrowed {
+ public:
+  void Add(int idx) {
+    if (m_count < kFew) m_idx[m_count] = idx;
+    ++m_count;
+  }
+  void Undo(sqlite3_stmt* st) const {
+    if (m_count == 0) return;
+    if (m_count > kFew) {
+      sqlite3_clear_bindings(st);
+      return;
+    }
+    for (int i = 0; i < m_count; ++i) sqlite3_bind_null(st, m_idx[i]);
+  }
+
+ private:
+  static constexpr int kFew = 2;
+  int m_idx[kFew];
+  int m_count = 0;
+};
+
 class CSqliteConnection : public CConnection {
  public:
   explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds), m_turn(CWriterTurn::Of(ds.dataDir)) {}
@@ -251,9 +275,21 @@ class CSqliteConnection : public CConnection {
   // its own, so the code a statement runs stays small.
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t stmtId, const dao::CDbValue* const* params, size_t count,
                             dao::CResultSet* rows) override {
+    // Every way out returns this one object (built in the caller's place).
     CExecOutcome out;
-    sqlite3_stmt* st = stmtId != 0 && stmtId == m_lastId ? m_lastStmt : Prepare(sql, stmtId, out);
-    if (st == nullptr) return out;
+    sqlite3_stmt* st;
+    int placeholders;
+    bool givesRows;
+    if (stmtId != 0 && stmtId == m_last.id) {
+      st = m_last.stmt;
+      placeholders = m_last.placeholders;
+      givesRows = m_last.givesRows;
+    } else {
+      st = Prepare(sql, stmtId, out);
+      if (st == nullptr) return out;
+      placeholders = sqlite3_bind_parameter_count(st);
+      givesRows = sqlite3_column_count(st) > 0;
+    }
     // A statement that may write, or begins a transaction, waits for the
     // process's other writers first; the turn is kept until the connection
     // is back out of every transaction.
@@ -265,10 +301,10 @@ class CSqliteConnection : public CConnection {
     } giveBack{*this};
     // A placeholder this call gives no value reads as NULL, never as a value
     // left from an earlier run of the cached statement.
-    if (static_cast<int>(count) < sqlite3_bind_parameter_count(st)) sqlite3_clear_bindings(st);
+    if (static_cast<int>(count) < placeholders) sqlite3_clear_bindings(st);
     // Texts and blobs are bound in place: the caller's values outlive the
-    // step, and the bindings are cleared before this returns.
-    bool borrowed = false;
+    // step, and those bindings are undone before this returns.
+    CBorrowed borrowed;
     for (size_t i = 0; i < count; ++i) {
       const auto& v = *params[i];
       const int idx = static_cast<int>(i + 1);
@@ -277,19 +313,21 @@ class CSqliteConnection : public CConnection {
           sqlite3_bind_int64(st, idx, v.AsInt64());
           break;
         case dao::CDbValue::KIND_TEXT:
-          if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) return TooLong(st, idx, out);
+          if (v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
+            TooLong(st, idx, out);
+            return out;
+          }
           sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
-          borrowed = true;
+          borrowed.Add(idx);
           break;
         default:
           BindOther(st, idx, v, borrowed, out);
           if (!out.ok) return out;
       }
     }
-    const int cols = sqlite3_column_count(st);
     int rc;
-    if (cols > 0 && rows != nullptr) {
-      rc = ReadRows(st, cols, *rows);
+    if (givesRows && rows != nullptr) {
+      rc = ReadRows(st, *rows);
       out.hasRows = true;
     } else {
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -297,11 +335,11 @@ class CSqliteConnection : public CConnection {
     }
     if (rc != SQLITE_DONE)
       StepFailed(params, count, rows, out);
-    else if (cols == 0)
+    else if (!givesRows)
       out.affected = sqlite3_changes(m_db);
     sqlite3_reset(st);
     // No binding may point at the caller's memory once this returns.
-    if (borrowed) sqlite3_clear_bindings(st);
+    borrowed.Undo(st);
     return out;
   }
 
@@ -394,7 +432,7 @@ class CSqliteConnection : public CConnection {
   }
 
   // Binds a value that is not an integer or a text.
-  __attribute__((noinline)) void BindOther(sqlite3_stmt* st, int idx, const dao::CDbValue& v, bool& borrowed,
+  __attribute__((noinline)) void BindOther(sqlite3_stmt* st, int idx, const dao::CDbValue& v, CBorrowed& borrowed,
                                            CExecOutcome& out) {
     switch (v.GetKind()) {
       case dao::CDbValue::KIND_REAL:
@@ -406,7 +444,7 @@ class CSqliteConnection : public CConnection {
           return;
         }
         sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_STATIC);
-        borrowed = true;
+        borrowed.Add(idx);
         break;
       default:
         sqlite3_bind_null(st, idx);
@@ -417,7 +455,10 @@ class CSqliteConnection : public CConnection {
   // Each cell is read through its value object: one call of the library's
   // per cell instead of one per property (the connection is this thread's
   // alone, so the value needs no lock of its own).
-  __attribute__((noinline)) int ReadRows(sqlite3_stmt* st, int cols, dao::CResultSet& rows) {
+  __attribute__((noinline)) int ReadRows(sqlite3_stmt* st, dao::CResultSet& rows) {
+    // Counted anew: a statement prepared again after a change of its tables
+    // may give other columns.
+    const int cols = sqlite3_column_count(st);
     rows.m_columns.clear();
     for (int c = 0; c < cols; ++c) {
       const char* name = sqlite3_column_name(st, c);
@@ -528,8 +569,10 @@ class CSqliteConnection : public CConnection {
   }
   // The statement found last by its id, found again without a look-up.
   sqlite3_stmt* Remember(uint64_t stmtId, sqlite3_stmt* st) {
-    m_lastId = stmtId;
-    m_lastStmt = st;
+    m_last.id = stmtId;
+    m_last.stmt = st;
+    m_last.placeholders = sqlite3_bind_parameter_count(st);
+    m_last.givesRows = sqlite3_column_count(st) > 0;
     return st;
   }
 
@@ -555,8 +598,7 @@ class CSqliteConnection : public CConnection {
   }
 
   void ClearStatements() {
-    m_lastId = 0;
-    m_lastStmt = nullptr;
+    m_last = CLastStatement();
     m_byId.clear();
     for (auto& kv : m_stmts) sqlite3_finalize(kv.second);
     m_stmts.clear();
@@ -575,8 +617,15 @@ class CSqliteConnection : public CConnection {
   sqlite3* m_db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
   std::unordered_map<uint64_t, sqlite3_stmt*> m_byId;  // into m_stmts
-  uint64_t m_lastId = 0;                                // of m_lastStmt, 0: none
-  sqlite3_stmt* m_lastStmt = nullptr;
+  // The statement found last by its id, with what a run asks of it: the
+  // number of its placeholders (fixed by its text) and whether it gives rows.
+  struct CLastStatement {
+    uint64_t id = 0;  // 0: none
+    sqlite3_stmt* stmt = nullptr;
+    int placeholders = 0;
+    bool givesRows = false;
+  };
+  CLastStatement m_last;
   std::set<std::string> m_attached;
 };
 
