@@ -62,7 +62,7 @@ struct NoParamType {};
 namespace detail {
 // Whether n bytes are the same; parameter and statement names are short,
 // so they are compared in line, a word at a time, without a library call.
-inline bool SameBytes(const char* a, const char* b, size_t n) {
+__attribute__((always_inline)) inline bool SameBytes(const char* a, const char* b, size_t n) {
   if (n >= 8) {
     // Words from the start, then the last word (it may overlap the one before).
     const char* aLast = a + n - 8;
@@ -95,25 +95,40 @@ class CParamValue {
  public:
   CParamValue() = default;
   explicit CParamValue(CDbValue v) : m_scalar(std::move(v)) {}
+  CParamValue(const CParamValue& o)
+      : m_borrowed(o.m_borrowed),
+        m_scalar(o.m_scalar),
+        m_list(o.m_list ? std::make_unique<std::vector<CDbValue>>(*o.m_list) : nullptr) {}
+  CParamValue(CParamValue&&) noexcept = default;
+  CParamValue& operator=(const CParamValue& o) {
+    if (this != &o) *this = CParamValue(o);
+    return *this;
+  }
+  CParamValue& operator=(CParamValue&&) noexcept = default;
+  ~CParamValue() = default;
+
   static CParamValue List(std::vector<CDbValue> items) {
     CParamValue p;
-    p.m_isList = true;
-    p.m_list = std::move(items);
+    p.m_list = std::make_unique<std::vector<CDbValue>>(std::move(items));
     return p;
   }
   // A value that stays the caller's: it must outlive every use of this one.
   static CParamValue Borrowed(const CDbValue& v) { return CParamValue(BorrowTag(), v); }
   struct BorrowTag {};
   CParamValue(BorrowTag, const CDbValue& v) : m_borrowed(&v) {}
-  bool IsList() const { return m_isList; }
+  bool IsList() const { return m_list != nullptr; }
   const CDbValue& Scalar() const { return m_borrowed != nullptr ? *m_borrowed : m_scalar; }
-  const std::vector<CDbValue>& Items() const { return m_list; }
+  // The elements of a list value (none for any other).
+  const std::vector<CDbValue>& Items() const { return m_list ? *m_list : NoItems(); }
 
  private:
-  bool m_isList = false;
+  static const std::vector<CDbValue>& NoItems();
+
   const CDbValue* m_borrowed = nullptr;
   CDbValue m_scalar;
-  std::vector<CDbValue> m_list;
+  // Lists are rare beside plain values: a value that is none carries one
+  // pointer for them, cheap to make, move and end.
+  std::unique_ptr<std::vector<CDbValue>> m_list;
 };
 
 // The named values of a parameter set, in the order they were added. Most
@@ -216,11 +231,23 @@ class CNamedValues {
 class CParamSet {
  public:
   CParamSet() = default;
-  bool Empty() const { return m_named.empty() && !m_hasUnnamed; }
+  CParamSet(const CParamSet& o)
+      : m_named(o.m_named),
+        m_anyList(o.m_anyList),
+        m_more(o.m_more ? std::make_unique<CMore>(*o.m_more) : nullptr) {}
+  CParamSet(CParamSet&&) noexcept = default;
+  CParamSet& operator=(const CParamSet& o) {
+    if (this != &o) *this = CParamSet(o);
+    return *this;
+  }
+  CParamSet& operator=(CParamSet&&) noexcept = default;
+  ~CParamSet() = default;
+
+  bool Empty() const { return m_named.empty() && !HasUnnamed(); }
   void SetUnnamed(CParamValue v) {
     m_anyList = m_anyList || v.IsList();
-    m_unnamed = std::move(v);
-    m_hasUnnamed = true;
+    More().unnamed = std::move(v);
+    More().hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
   // The same for a name made for the call (a literal): moved in, not copied.
@@ -241,35 +268,45 @@ class CParamSet {
   }
   void Reserve(size_t n) { m_named.reserve(n); }
   // The value for a placeholder: the named one, else the unnamed one, else null.
-  const CParamValue* Find(const std::string& name) const {
+  __attribute__((always_inline)) const CParamValue* Find(const std::string& name) const {
     for (const auto& kv : m_named)
       if (kv.first.size() == name.size() && detail::SameBytes(kv.first.data(), name.data(), name.size()))
         return &kv.second;
     return FindNotNamed(name);
   }
-  bool HasUnnamed() const { return m_hasUnnamed; }
+  bool HasUnnamed() const { return m_more != nullptr && m_more->hasUnnamed; }
   // Whether a list value may be among the values.
   bool HasList() const { return m_anyList; }
   const CNamedValues& Named() const { return m_named; }
 
   // A record's name and field order, for generated statements.
   void SetRecord(const std::string& className, std::vector<std::string> fields) {
-    m_recordName = className;
-    m_recordFields = std::move(fields);
+    More().recordName = className;
+    More().recordFields = std::move(fields);
   }
-  const std::string& RecordName() const { return m_recordName; }
-  const std::vector<std::string>& RecordFields() const { return m_recordFields; }
+  const std::string& RecordName() const;
+  const std::vector<std::string>& RecordFields() const;
 
  private:
   // Find for a name no value has: a "{member.node}" form, or the unnamed value.
   const CParamValue* FindNotNamed(const std::string& name) const;
 
+  // What most sets never hold: an unnamed value, a record's name and fields.
+  // Kept apart, so that a set of a few named values is cheap to make and end.
+  struct CMore {
+    bool hasUnnamed = false;
+    CParamValue unnamed;
+    std::string recordName;
+    std::vector<std::string> recordFields;
+  };
+  CMore& More() {
+    if (!m_more) m_more = std::make_unique<CMore>();
+    return *m_more;
+  }
+
   CNamedValues m_named;
-  bool m_hasUnnamed = false;
   bool m_anyList = false;
-  CParamValue m_unnamed;
-  std::string m_recordName;
-  std::vector<std::string> m_recordFields;
+  std::unique_ptr<CMore> m_more;
 };
 
 // The layout of a record: its fields by name, in order.

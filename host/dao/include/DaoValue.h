@@ -22,9 +22,9 @@ class CDbValue {
   // A value is moved several times on its way into a parameter set: the text
   // is moved only when there is one, since moving even an empty string copies
   // its terminator through a library call.
-  CDbValue(CDbValue&& o) noexcept : m_kind(o.m_kind) {
+  CDbValue(CDbValue&& o) noexcept
+      : m_kind(o.m_kind), m_text(o.m_text.empty() ? std::string() : std::string(std::move(o.m_text))) {
     std::memcpy(static_cast<void*>(&m_int), &o.m_int, sizeof m_int);
-    if (!o.m_text.empty()) m_text = std::move(o.m_text);
   }
   CDbValue& operator=(CDbValue&& o) noexcept {
     if (this != &o) {

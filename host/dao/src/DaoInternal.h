@@ -92,12 +92,31 @@ void WipeString(std::string& s);
 // values may be secrets, and messages end up in logs.
 std::string MaskBoundValues(const std::string& message, const std::vector<dao::CDbValue>& params);
 
+// What one run of a statement did. The texts of a failure are made only when
+// it fails: a run that succeeds carries none, cheap to return and end.
 struct CExecOutcome {
   bool ok = true;
   bool hasRows = false;
   int64_t affected = 0;
-  std::string message;
-  std::string serverCode;
+
+  struct CTexts {
+    std::string message;
+    std::string serverCode;
+  };
+  // The texts, made when first written.
+  CTexts& Texts() {
+    if (!m_texts) m_texts = std::make_unique<CTexts>();
+    return *m_texts;
+  }
+  const std::string& Message() const { return m_texts ? m_texts->message : NoText(); }
+  const std::string& ServerCode() const { return m_texts ? m_texts->serverCode : NoText(); }
+
+ private:
+  static const std::string& NoText() {
+    static const std::string none;
+    return none;
+  }
+  std::unique_ptr<CTexts> m_texts;
 };
 
 struct CStatementDef;

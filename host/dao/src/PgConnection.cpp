@@ -158,8 +158,8 @@ class CPgConnection : public CConnection {
     CExecOutcome out;
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
       out.ok = false;
-      out.message = "the connection to the database server is lost";
-      out.serverCode = "08006";
+      out.Texts().message = "the connection to the database server is lost";
+      out.Texts().serverCode = "08006";
       return out;
     }
     // Text goes to the server in text form, which ends at a NUL: a value with
@@ -169,16 +169,16 @@ class CPgConnection : public CConnection {
       const auto& v = *params[i];
       if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
         out.ok = false;
-        out.message =
+        out.Texts().message =
             "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
-        out.serverCode = "22021";
+        out.Texts().serverCode = "22021";
         return out;
       }
       if ((v.GetKind() == dao::CDbValue::KIND_TEXT || v.GetKind() == dao::CDbValue::KIND_BLOB) &&
           v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
         out.ok = false;
-        out.message = "parameter " + std::to_string(i + 1) + ": value longer than the server accepts";
-        out.serverCode = "54000";
+        out.Texts().message = "parameter " + std::to_string(i + 1) + ": value longer than the server accepts";
+        out.Texts().serverCode = "54000";
         return out;
       }
     }
@@ -288,10 +288,10 @@ class CPgConnection : public CConnection {
       const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
       std::vector<dao::CDbValue> bound;
       for (size_t i = 0; i < n; ++i) bound.push_back(*params[i]);
-      out.message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), bound);
+      out.Texts().message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), bound);
       const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-      out.serverCode = code != nullptr ? code : "";
-      if (PQstatus(m_conn) != CONNECTION_OK && out.serverCode.empty()) out.serverCode = "08006";
+      out.Texts().serverCode = code != nullptr ? code : "";
+      if (PQstatus(m_conn) != CONNECTION_OK && out.ServerCode().empty()) out.Texts().serverCode = "08006";
     }
     if (res != nullptr) PQclear(res);
     return out;
@@ -308,10 +308,10 @@ class CPgConnection : public CConnection {
     if (inTx) Execute("savepoint tolva_schema", {}, nullptr);
     CExecOutcome o = Execute("create schema if not exists " + schema, {}, nullptr);
     // Another connection creating the same schema at the same moment is fine.
-    if (!o.ok && (o.serverCode == "23505" || o.serverCode == "42P06")) o.ok = true;
+    if (!o.ok && (o.ServerCode() == "23505" || o.ServerCode() == "42P06")) o.ok = true;
     if (inTx) Execute(o.ok ? "release savepoint tolva_schema" : "rollback to savepoint tolva_schema", {}, nullptr);
     if (!o.ok) {
-      error = "cannot create schema " + schema + ": " + o.message;
+      error = "cannot create schema " + schema + ": " + o.Message();
       return false;
     }
     m_schemas.insert(schema);
@@ -395,7 +395,7 @@ class CPgConnection : public CConnection {
     if (!EnsureDatabase(schema, error)) return false;
     CExecOutcome o = Execute("set search_path to " + schema + ", public", {}, nullptr);
     if (!o.ok) {
-      error = o.message;
+      error = o.Message();
       return false;
     }
     return true;

@@ -111,7 +111,8 @@ class CSessionCore {
 
   // Catalogue statements parsed for this connection, by name (text
   // statements only: generated ones depend on their parameters).
-  const CConnection::CNamedParse* FindNamed(std::string_view name) {
+  // In line on the direct path: it runs once per statement.
+  __attribute__((always_inline)) const CConnection::CNamedParse* FindNamed(std::string_view name) {
     // A broken connection is opened again on the caller's own path, which
     // parses anew.
     if (!m_conn || m_conn->Broken()) return nullptr;
@@ -392,8 +393,8 @@ class CSessionCore {
 
   dao::CExecStatus& Failed(dao::CExecStatus& st, const CExecOutcome& o, std::string_view label,
                            const std::string& text) {
-    std::string msg = o.message;
-    Fail(st, msg, o.serverCode);
+    std::string msg = o.Message();
+    Fail(st, msg, o.ServerCode());
     std::string line = "statement " + std::string(label) + " failed: " + msg;
     if (!text.empty()) LogDebug(line + " [" + text + "]");
     LogWarn(line);

@@ -253,7 +253,7 @@ class CSqliteConnection : public CConnection {
     for (const char* p : {"pragma journal_mode=wal", "pragma synchronous=normal", "pragma temp_store=memory"}) {
       CExecOutcome o = Execute(p, {}, nullptr);
       if (!o.ok) {
-        error = o.message;
+        error = o.Message();
         Close();
         return false;
       }
@@ -356,7 +356,7 @@ class CSqliteConnection : public CConnection {
     }
     CExecOutcome o = Execute("attach database ?1 as " + l, {dao::CDbValue::Text(FileOf(db))}, nullptr);
     if (!o.ok) {
-      error = "cannot attach database " + db + ": " + o.message;
+      error = "cannot attach database " + db + ": " + o.Message();
       return false;
     }
     // The same journal and sync settings as the connection's own database:
@@ -412,9 +412,9 @@ class CSqliteConnection : public CConnection {
     if (sqlite3_stmt_readonly(st) && !IsBegin(sql)) return true;
     if (!m_turn.Take(std::chrono::milliseconds(kBusyTimeoutMs))) {
       out.ok = false;
-      out.message = "database is locked: another writer of this process kept it for " +
+      out.Texts().message = "database is locked: another writer of this process kept it for " +
                     std::to_string(kBusyTimeoutMs / 1000) + " s";
-      out.serverCode = std::to_string(SQLITE_BUSY);
+      out.Texts().serverCode = std::to_string(SQLITE_BUSY);
       return false;
     }
     m_hasTurn = true;
@@ -426,8 +426,8 @@ class CSqliteConnection : public CConnection {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     out.ok = false;
-    out.message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
-    out.serverCode = std::to_string(SQLITE_TOOBIG);
+    out.Texts().message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
+    out.Texts().serverCode = std::to_string(SQLITE_TOOBIG);
     return out;
   }
 
@@ -509,8 +509,8 @@ class CSqliteConnection : public CConnection {
   __attribute__((noinline, cold)) void StepFailed(const dao::CDbValue* const* params, size_t count,
                                                   dao::CResultSet* rows, CExecOutcome& out) {
     out.ok = false;
-    out.message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
-    out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+    out.Texts().message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
+    out.Texts().serverCode = std::to_string(sqlite3_extended_errcode(m_db));
     if (rows != nullptr) rows->ClearRows();
   }
 
@@ -584,8 +584,8 @@ class CSqliteConnection : public CConnection {
     int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) {
       out.ok = false;
-      out.message = sqlite3_errmsg(m_db);
-      out.serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+      out.Texts().message = sqlite3_errmsg(m_db);
+      out.Texts().serverCode = std::to_string(sqlite3_extended_errcode(m_db));
       return nullptr;
     }
     if (st == nullptr) {  // only blanks or comments

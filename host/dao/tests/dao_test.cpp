@@ -1268,6 +1268,68 @@ TEST(DaoParams, NamesMatchOnlyWhenEveryByteIsTheSame) {
   }
 }
 
+// Sets and values keep their rarer parts (lists, the unnamed value, a
+// record's name and fields) apart and move texts only when there are any:
+// a copy still owns all of it, and a move hands every kind over whole.
+TEST(DaoParams, CopiesAndMovesKeepEveryPart) {
+  const std::string longText(100, 'x');  // beyond any in-place string
+  auto make = [&] {
+    dao::CParamSet p;
+    p.Set("short", dao::CParamValue(dao::CDbValue::Text("abc")));
+    p.Set("long", dao::CParamValue(dao::CDbValue::Text(longText)));
+    p.Set("n", dao::CParamValue(dao::CDbValue::Int(42)));
+    p.Set("r", dao::CParamValue(dao::CDbValue::Real(2.5)));
+    p.Set("list", dao::CParamValue::List({dao::CDbValue::Int(1), dao::CDbValue::Text("two")}));
+    p.Set("none", dao::CParamValue::List({}));
+    p.SetUnnamed(dao::CParamValue(dao::CDbValue::Text("unnamed")));
+    p.SetRecord("Rec", {"a", "b"});
+    return p;
+  };
+  auto check = [&](const dao::CParamSet& p) {
+    EXPECT_EQ(p.Find("short")->Scalar().Bytes(), "abc");
+    EXPECT_EQ(p.Find("long")->Scalar().Bytes(), longText);
+    EXPECT_EQ(p.Find("n")->Scalar().AsInt64(), 42);
+    EXPECT_EQ(p.Find("r")->Scalar().AsDouble(), 2.5);
+    ASSERT_TRUE(p.Find("list")->IsList());
+    ASSERT_EQ(p.Find("list")->Items().size(), 2u);
+    EXPECT_EQ(p.Find("list")->Items()[1].Bytes(), "two");
+    EXPECT_TRUE(p.Find("none")->IsList());  // an empty list is still a list
+    EXPECT_TRUE(p.Find("none")->Items().empty());
+    EXPECT_TRUE(p.HasList());
+    ASSERT_TRUE(p.HasUnnamed());
+    EXPECT_EQ(p.Find("anything")->Scalar().Bytes(), "unnamed");
+    EXPECT_EQ(p.RecordName(), "Rec");
+    EXPECT_EQ(p.RecordFields(), (std::vector<std::string>{"a", "b"}));
+  };
+  std::unique_ptr<dao::CParamSet> original(new dao::CParamSet(make()));
+  dao::CParamSet copied(*original);
+  dao::CParamSet assigned;
+  assigned = *original;
+  original.reset();
+  check(copied);
+  check(assigned);
+  dao::CParamSet moved(std::move(copied));
+  check(moved);
+  assigned = dao::CParamSet();
+  EXPECT_FALSE(assigned.HasUnnamed());
+  EXPECT_TRUE(assigned.RecordName().empty());
+  EXPECT_TRUE(assigned.RecordFields().empty());
+  EXPECT_EQ(assigned.Find("short"), nullptr);
+
+  // Values of every kind, moved and move-assigned over values of other kinds.
+  for (const dao::CDbValue& v : {dao::CDbValue::Int(-7), dao::CDbValue::Real(0.5), dao::CDbValue::Text(""),
+                                 dao::CDbValue::Text("short"), dao::CDbValue::Text(longText),
+                                 dao::CDbValue::Blob(std::string("\0b", 2)), dao::CDbValue()}) {
+    dao::CDbValue from = v;
+    dao::CDbValue to(std::move(from));
+    EXPECT_EQ(to, v);
+    dao::CDbValue over = dao::CDbValue::Text(longText);
+    over = std::move(to);
+    EXPECT_EQ(over, v);
+    EXPECT_EQ(over.Bytes(), v.Bytes());
+  }
+}
+
 TEST(DaoCatalogue, OneFileByTwoPathsIsReadOnce) {
   tolva_test::TempDir dir;
   ASSERT_EQ(0, std::system(("mkdir -p '" + dir.Path() + "/lib/sql'").c_str()));
