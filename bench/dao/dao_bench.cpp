@@ -222,10 +222,12 @@ void BM_Select_Udao_Postgres(benchmark::State& state) { UdaoSelect(state, g_benc
 
 // The raw connection is set up like libudao's own (one connection per thread,
 // so no mutex of SQLite's; no memory count, see main), so that the two sides
-// differ only by the layer.
+// differ only by the layer. Its file lies outside libudao's data folder:
+// libudao attaches every database file it finds there, and would then lock
+// this one too in each of its transactions.
 sqlite3* RawSqliteOpen() {
   sqlite3* db = nullptr;
-  std::string dir = g_bench.dir + "/db";
+  std::string dir = g_bench.dir + "/raw";
   mkdir(dir.c_str(), 0755);
   sqlite3_open_v2((dir + "/raw.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                   nullptr);
