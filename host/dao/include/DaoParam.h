@@ -231,23 +231,11 @@ class CNamedValues {
 class CParamSet {
  public:
   CParamSet() = default;
-  CParamSet(const CParamSet& o)
-      : m_named(o.m_named),
-        m_anyList(o.m_anyList),
-        m_more(o.m_more ? std::make_unique<CMore>(*o.m_more) : nullptr) {}
-  CParamSet(CParamSet&&) noexcept = default;
-  CParamSet& operator=(const CParamSet& o) {
-    if (this != &o) *this = CParamSet(o);
-    return *this;
-  }
-  CParamSet& operator=(CParamSet&&) noexcept = default;
-  ~CParamSet() = default;
-
-  bool Empty() const { return m_named.empty() && !HasUnnamed(); }
+  bool Empty() const { return m_named.empty() && !m_hasUnnamed; }
   void SetUnnamed(CParamValue v) {
     m_anyList = m_anyList || v.IsList();
-    More().unnamed = std::move(v);
-    More().hasUnnamed = true;
+    m_unnamed = std::move(v);
+    m_hasUnnamed = true;
   }
   void Set(const std::string& name, CParamValue v);
   // The same for a name made for the call (a literal): moved in, not copied.
@@ -274,39 +262,29 @@ class CParamSet {
         return &kv.second;
     return FindNotNamed(name);
   }
-  bool HasUnnamed() const { return m_more != nullptr && m_more->hasUnnamed; }
+  bool HasUnnamed() const { return m_hasUnnamed; }
   // Whether a list value may be among the values.
   bool HasList() const { return m_anyList; }
   const CNamedValues& Named() const { return m_named; }
 
   // A record's name and field order, for generated statements.
   void SetRecord(const std::string& className, std::vector<std::string> fields) {
-    More().recordName = className;
-    More().recordFields = std::move(fields);
+    m_recordName = className;
+    m_recordFields = std::move(fields);
   }
-  const std::string& RecordName() const;
-  const std::vector<std::string>& RecordFields() const;
+  const std::string& RecordName() const { return m_recordName; }
+  const std::vector<std::string>& RecordFields() const { return m_recordFields; }
 
  private:
   // Find for a name no value has: a "{member.node}" form, or the unnamed value.
   const CParamValue* FindNotNamed(const std::string& name) const;
 
-  // What most sets never hold: an unnamed value, a record's name and fields.
-  // Kept apart, so that a set of a few named values is cheap to make and end.
-  struct CMore {
-    bool hasUnnamed = false;
-    CParamValue unnamed;
-    std::string recordName;
-    std::vector<std::string> recordFields;
-  };
-  CMore& More() {
-    if (!m_more) m_more = std::make_unique<CMore>();
-    return *m_more;
-  }
-
   CNamedValues m_named;
+  bool m_hasUnnamed = false;
   bool m_anyList = false;
-  std::unique_ptr<CMore> m_more;
+  CParamValue m_unnamed;
+  std::string m_recordName;
+  std::vector<std::string> m_recordFields;
 };
 
 // The layout of a record: its fields by name, in order.

@@ -322,17 +322,8 @@ const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {
     for (const auto& kv : m_named)
       if (kv.first == base) return &kv.second;
   }
-  if (HasUnnamed()) return &m_more->unnamed;
+  if (m_hasUnnamed) return &m_unnamed;
   return nullptr;
-}
-
-const std::string& CParamSet::RecordName() const {
-  static const std::string none;
-  return m_more ? m_more->recordName : none;
-}
-const std::vector<std::string>& CParamSet::RecordFields() const {
-  static const std::vector<std::string> none;
-  return m_more ? m_more->recordFields : none;
 }
 
 const std::vector<CDbValue>& CParamValue::NoItems() {

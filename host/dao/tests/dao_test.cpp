@@ -1268,9 +1268,9 @@ TEST(DaoParams, NamesMatchOnlyWhenEveryByteIsTheSame) {
   }
 }
 
-// Sets and values keep their rarer parts (lists, the unnamed value, a
-// record's name and fields) apart and move texts only when there are any:
-// a copy still owns all of it, and a move hands every kind over whole.
+// A value keeps its list apart and moves its text only when there is one:
+// a copy of a set still owns every part of it (lists, the unnamed value, a
+// record's name and fields), and a move hands every kind of value over whole.
 TEST(DaoParams, CopiesAndMovesKeepEveryPart) {
   const std::string longText(100, 'x');  // beyond any in-place string
   auto make = [&] {
