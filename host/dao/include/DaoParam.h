@@ -278,6 +278,9 @@ class CParamSet {
  private:
   // Find for a name no value has: a "{member.node}" form, or the unnamed value.
   const CParamValue* FindNotNamed(const std::string& name) const;
+  // Both forms of Set: a copied or a moved name.
+  template <class Name>
+  void SetNamed(Name&& name, CParamValue& v);
 
   CNamedValues m_named;
   bool m_hasUnnamed = false;

@@ -99,19 +99,19 @@ struct CExecOutcome {
   bool hasRows = false;
   int64_t affected = 0;
 
-  struct CTexts {
-    std::string message;
-    std::string serverCode;
-  };
-  // The texts, made when first written.
-  CTexts& Texts() {
-    if (!m_texts) m_texts = std::make_unique<CTexts>();
-    return *m_texts;
+  // The run failed: why, and the server's code for it.
+  void Fail(std::string message, std::string serverCode) {
+    ok = false;
+    m_texts = std::make_unique<CTexts>(CTexts{std::move(message), std::move(serverCode)});
   }
   const std::string& Message() const { return m_texts ? m_texts->message : NoText(); }
   const std::string& ServerCode() const { return m_texts ? m_texts->serverCode : NoText(); }
 
  private:
+  struct CTexts {
+    std::string message;
+    std::string serverCode;
+  };
   static const std::string& NoText() {
     static const std::string none;
     return none;

@@ -157,9 +157,7 @@ class CPgConnection : public CConnection {
                             dao::CResultSet* rows) override {
     CExecOutcome out;
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
-      out.ok = false;
-      out.Texts().message = "the connection to the database server is lost";
-      out.Texts().serverCode = "08006";
+      out.Fail("the connection to the database server is lost", "08006");
       return out;
     }
     // Text goes to the server in text form, which ends at a NUL: a value with
@@ -168,17 +166,13 @@ class CPgConnection : public CConnection {
     for (size_t i = 0; i < n; ++i) {
       const auto& v = *params[i];
       if (v.GetKind() == dao::CDbValue::KIND_TEXT && v.Bytes().find('\0') != std::string::npos) {
-        out.ok = false;
-        out.Texts().message =
-            "parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold";
-        out.Texts().serverCode = "22021";
+        out.Fail("parameter " + std::to_string(i + 1) + ": text with a NUL byte, which PostgreSQL text cannot hold",
+                 "22021");
         return out;
       }
       if ((v.GetKind() == dao::CDbValue::KIND_TEXT || v.GetKind() == dao::CDbValue::KIND_BLOB) &&
           v.Bytes().size() > static_cast<size_t>(INT_MAX)) {
-        out.ok = false;
-        out.Texts().message = "parameter " + std::to_string(i + 1) + ": value longer than the server accepts";
-        out.Texts().serverCode = "54000";
+        out.Fail("parameter " + std::to_string(i + 1) + ": value longer than the server accepts", "54000");
         return out;
       }
     }
@@ -284,14 +278,13 @@ class CPgConnection : public CConnection {
       const char* t = PQcmdTuples(res);
       out.affected = (t != nullptr && *t) ? atoll(t) : 0;
     } else {
-      out.ok = false;
       const char* msg = res != nullptr ? PQresultErrorMessage(res) : nullptr;
       std::vector<dao::CDbValue> bound;
       for (size_t i = 0; i < n; ++i) bound.push_back(*params[i]);
-      out.Texts().message = MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), bound);
       const char* code = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-      out.Texts().serverCode = code != nullptr ? code : "";
-      if (PQstatus(m_conn) != CONNECTION_OK && out.ServerCode().empty()) out.Texts().serverCode = "08006";
+      std::string serverCode = code != nullptr ? code : "";
+      if (PQstatus(m_conn) != CONNECTION_OK && serverCode.empty()) serverCode = "08006";
+      out.Fail(MaskBoundValues(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn)), bound), serverCode);
     }
     if (res != nullptr) PQclear(res);
     return out;

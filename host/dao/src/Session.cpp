@@ -778,23 +778,30 @@ dao::CExecStatus Guarded(std::string_view what, F f) {
 }  // namespace
 
 namespace {
-const dao::CDbValue* FindInSet(const dao::CParamSet& params, const std::string& name) {
-  const dao::CParamValue* v = params.Find(name);
-  return v != nullptr && !v->IsList() ? &v->Scalar() : nullptr;
-}
-const dao::CDbValue* FindInMap(const std::map<std::string, dao::CDbValue>& m, const std::string& name) {
-  // A few values are compared by length first: cheaper than the map's
-  // ordering, which compares the texts of every name on the way.
-  if (m.size() <= 8) {
-    for (const auto& kv : m)
-      if (kv.first.size() == name.size() && dao::detail::SameBytes(kv.first.data(), name.data(), name.size()))
-        return &kv.second;
-    return nullptr;
+// The caller's value for a placeholder, by the kind of its parameters.
+struct FindInSet {
+  const dao::CDbValue* operator()(const dao::CParamSet& params, const std::string& name) const {
+    const dao::CParamValue* v = params.Find(name);
+    return v != nullptr && !v->IsList() ? &v->Scalar() : nullptr;
   }
-  auto it = m.find(name);
-  return it != m.end() ? &it->second : nullptr;
-}
-const dao::CDbValue* FindNone(dao::NoParamType, const std::string&) { return nullptr; }
+};
+struct FindInMap {
+  const dao::CDbValue* operator()(const std::map<std::string, dao::CDbValue>& m, const std::string& name) const {
+    // A few values are compared by length first: cheaper than the map's
+    // ordering, which compares the texts of every name on the way.
+    if (m.size() <= 8) {
+      for (const auto& kv : m)
+        if (kv.first.size() == name.size() && dao::detail::SameBytes(kv.first.data(), name.data(), name.size()))
+          return &kv.second;
+      return nullptr;
+    }
+    auto it = m.find(name);
+    return it != m.end() ? &it->second : nullptr;
+  }
+};
+struct FindNone {
+  const dao::CDbValue* operator()(dao::NoParamType, const std::string&) const { return nullptr; }
+};
 
 // A statement marked direct runs at once; any other, and any call the direct
 // path declines, through the full path (`full`).
@@ -811,19 +818,16 @@ dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, const 
 
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const dao::CParamSet& p, dao::CExecResult* result) {
-  return DirectOrFull(s, name, p, [](const dao::CParamSet& v, const std::string& n) { return FindInSet(v, n); },
-                      result, [&] { return RunNamedImpl(s, op, name, p, result); });
+  return DirectOrFull(s, name, p, FindInSet(), result, [&] { return RunNamedImpl(s, op, name, p, result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
-  return DirectOrFull(
-      s, name, p, [](const std::map<std::string, dao::CDbValue>& v, const std::string& n) { return FindInMap(v, n); },
-      result, [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
+  return DirectOrFull(s, name, p, FindInMap(), result,
+                      [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             dao::NoParamType, dao::CExecResult* result) {
-  return DirectOrFull(s, name, dao::no_param,
-                      [](dao::NoParamType v, const std::string& n) { return FindNone(v, n); }, result,
+  return DirectOrFull(s, name, dao::no_param, FindNone(), result,
                       [&] { return RunNamedImpl(s, op, name, dao::CParamSet(), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,

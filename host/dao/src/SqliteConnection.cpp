@@ -411,10 +411,9 @@ class CSqliteConnection : public CConnection {
   __attribute__((noinline)) bool TakeTurnFor(sqlite3_stmt* st, const std::string& sql, CExecOutcome& out) {
     if (sqlite3_stmt_readonly(st) && !IsBegin(sql)) return true;
     if (!m_turn.Take(std::chrono::milliseconds(kBusyTimeoutMs))) {
-      out.ok = false;
-      out.Texts().message = "database is locked: another writer of this process kept it for " +
-                    std::to_string(kBusyTimeoutMs / 1000) + " s";
-      out.Texts().serverCode = std::to_string(SQLITE_BUSY);
+      out.Fail("database is locked: another writer of this process kept it for " +
+                   std::to_string(kBusyTimeoutMs / 1000) + " s",
+               std::to_string(SQLITE_BUSY));
       return false;
     }
     m_hasTurn = true;
@@ -422,13 +421,11 @@ class CSqliteConnection : public CConnection {
   }
 
   // A value longer than SQLite takes: nothing runs, no binding is left.
-  __attribute__((noinline, cold)) CExecOutcome& TooLong(sqlite3_stmt* st, int idx, CExecOutcome& out) {
+  __attribute__((noinline, cold)) void TooLong(sqlite3_stmt* st, int idx, CExecOutcome& out) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    out.ok = false;
-    out.Texts().message = "parameter " + std::to_string(idx) + ": value longer than the server accepts";
-    out.Texts().serverCode = std::to_string(SQLITE_TOOBIG);
-    return out;
+    out.Fail("parameter " + std::to_string(idx) + ": value longer than the server accepts",
+             std::to_string(SQLITE_TOOBIG));
   }
 
   // Binds a value that is not an integer or a text.
@@ -508,9 +505,8 @@ class CSqliteConnection : public CConnection {
 
   __attribute__((noinline, cold)) void StepFailed(const dao::CDbValue* const* params, size_t count,
                                                   dao::CResultSet* rows, CExecOutcome& out) {
-    out.ok = false;
-    out.Texts().message = MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count));
-    out.Texts().serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+    out.Fail(MaskBoundValues(sqlite3_errmsg(m_db), Copies(params, count)),
+             std::to_string(sqlite3_extended_errcode(m_db)));
     if (rows != nullptr) rows->ClearRows();
   }
 
@@ -583,9 +579,7 @@ class CSqliteConnection : public CConnection {
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) {
-      out.ok = false;
-      out.Texts().message = sqlite3_errmsg(m_db);
-      out.Texts().serverCode = std::to_string(sqlite3_extended_errcode(m_db));
+      out.Fail(sqlite3_errmsg(m_db), std::to_string(sqlite3_extended_errcode(m_db)));
       return nullptr;
     }
     if (st == nullptr) {  // only blanks or comments

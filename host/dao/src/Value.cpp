@@ -293,17 +293,9 @@ void CColumnTable::Fill(const CResultSet& set) {
   m_rows = n;
 }
 
-void CParamSet::Set(const std::string& name, CParamValue v) {
-  m_anyList = m_anyList || v.IsList();
-  for (auto& kv : m_named) {
-    if (kv.first == name) {
-      kv.second = std::move(v);
-      return;
-    }
-  }
-  m_named.emplace_back(name, std::move(v));
-}
-void CParamSet::Set(std::string&& name, CParamValue v) {
+// A name the set holds already has its value replaced; a new one is added.
+template <class Name>
+void CParamSet::SetNamed(Name&& name, CParamValue& v) {
   m_anyList = m_anyList || v.IsList();
   for (auto& kv : m_named) {
     if (kv.first.size() == name.size() && detail::SameBytes(kv.first.data(), name.data(), name.size())) {
@@ -311,8 +303,10 @@ void CParamSet::Set(std::string&& name, CParamValue v) {
       return;
     }
   }
-  m_named.emplace_back(std::move(name), std::move(v));
+  m_named.emplace_back(std::forward<Name>(name), std::move(v));
 }
+void CParamSet::Set(const std::string& name, CParamValue v) { SetNamed(name, v); }
+void CParamSet::Set(std::string&& name, CParamValue v) { SetNamed(std::move(name), v); }
 
 const CParamValue* CParamSet::FindNotNamed(const std::string& name) const {
   // "{member.node}": the member's value, a list taken one element per run.
