@@ -88,6 +88,13 @@ void Exec(dao::CSqlSession& s, const std::string& sql) {
   s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
 }
 
+// The bench table of the loaded deployment file, made anew and empty.
+void ResetUdaoTable() {
+  dao::CSqlSession s;
+  Exec(s, "drop table if exists BenchDB..tBench");
+  Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
+}
+
 // Each row's parameters as a map of values, or as a parameter set (the form
 // most callers build), both made anew per row; or ("udao-bound") as a map the
 // caller made once and sets the two values of per row: the same work per row
@@ -132,11 +139,7 @@ __attribute__((noinline)) dao::CExecStatus UdaoInsertPass(int& id) {
 template <class Row>
 void UdaoInsert(benchmark::State& state, const std::string& conf, const char* name) {
   if (!UseConf(state, conf)) return;
-  {
-    dao::CSqlSession s;
-    Exec(s, "drop table if exists BenchDB..tBench");
-    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
-  }
+  ResetUdaoTable();
   int id = 0;
   tolva_bench::Rate rate(name);
   for (auto _ : state) {
@@ -151,9 +154,8 @@ void UdaoInsert(benchmark::State& state, const std::string& conf, const char* na
 
 void UdaoFill(const std::string& conf) {
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+  ResetUdaoTable();
   dao::CSqlSession s;
-  Exec(s, "drop table if exists BenchDB..tBench");
-  Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
   std::vector<int> ids;
   std::vector<std::string> names;
   for (int i = 0; i < kSelectRows; ++i) {
@@ -418,14 +420,26 @@ void RunPaired(benchmark::State& state, Raw raw, Ours ours) {
 
 std::string StatusText(const dao::CExecStatus& st) { return st.IsOK() ? std::string() : st.GetErrMsg(); }
 
+// Paired selects: rawPass(rows, sum) reads the raw table to the end; both
+// sides must have read as many rows.
+template <class RawPass>
+void RunPairedSelect(benchmark::State& state, RawPass rawPass) {
+  int64_t rawRows = 0, rawSum = 0, oursRows = 0, oursSum = 0;
+  RunPaired(
+      state,
+      [&] {
+        rawPass(rawRows, rawSum);
+        return std::string();
+      },
+      [&] { return StatusText(UdaoSelectPass(oursRows, oursSum)); });
+  benchmark::DoNotOptimize(rawSum + oursSum);
+  if (rawRows != oursRows) state.SkipWithError("the two sides read different row counts");
+}
+
 template <class Row>
 void PairedInsertSqlite(benchmark::State& state) {
   if (!UseConf(state, g_bench.sqliteConf)) return;
-  {
-    dao::CSqlSession s;
-    Exec(s, "drop table if exists BenchDB..tBench");
-    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
-  }
+  ResetUdaoTable();
   sqlite3* db = RawSqliteOpen();
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "insert into tBench (id, name) values (?1, ?2)", -1, &st, nullptr);
@@ -448,27 +462,14 @@ void BM_Paired_Select_Sqlite(benchmark::State& state) {
   RawSqliteFill(db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "select id, name from tBench", -1, &st, nullptr);
-  int64_t rawRows = 0, rawSum = 0, oursRows = 0, oursSum = 0;
-  RunPaired(
-      state,
-      [&] {
-        RawSqliteSelectPass(st, rawRows, rawSum);
-        return std::string();
-      },
-      [&] { return StatusText(UdaoSelectPass(oursRows, oursSum)); });
-  benchmark::DoNotOptimize(rawSum + oursSum);
-  if (rawRows != oursRows) state.SkipWithError("the two sides read different row counts");
+  RunPairedSelect(state, [&](int64_t& rows, int64_t& sum) { RawSqliteSelectPass(st, rows, sum); });
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
 
 void BM_Paired_Insert_Udao_Postgres(benchmark::State& state) {
   if (!UseConf(state, g_bench.pgConf)) return;
-  {
-    dao::CSqlSession s;
-    Exec(s, "drop table if exists BenchDB..tBench");
-    Exec(s, "create table BenchDB..tBench (id int, name varchar(64))");
-  }
+  ResetUdaoTable();
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
   int rawId = 0, oursId = 0;
@@ -484,16 +485,7 @@ void BM_Paired_Select_Postgres(benchmark::State& state) {
   PGconn* c = RawPgOpen(state);
   if (c == nullptr) return;
   RawPgFill(c);
-  int64_t rawRows = 0, rawSum = 0, oursRows = 0, oursSum = 0;
-  RunPaired(
-      state,
-      [&] {
-        RawPgSelectPass(c, rawRows, rawSum);
-        return std::string();
-      },
-      [&] { return StatusText(UdaoSelectPass(oursRows, oursSum)); });
-  benchmark::DoNotOptimize(rawSum + oursSum);
-  if (rawRows != oursRows) state.SkipWithError("the two sides read different row counts");
+  RunPairedSelect(state, [&](int64_t& rows, int64_t& sum) { RawPgSelectPass(c, rows, sum); });
   PQfinish(c);
 }
 
