@@ -19,6 +19,7 @@
 //   key.<id>=<64 hex digits>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class ZetoKeyStore {
   // An empty path goes back to DefaultPath().
   void SetPath(const std::string& path);
   std::string GetPath() const;
+  // The path given to SetPath, empty when none (reads no setting).
+  std::string ExplicitPath() const;
 
   // Loads the key file, creating it with one new key when it does not exist.
   // 0 on success.
@@ -54,6 +57,9 @@ class ZetoKeyStore {
 
   // Drops the loaded keys (wiped); the next call reads the file again.
   void Forget();
+  // Changes whenever the keys in use may have changed (SetPath, Rotate,
+  // Forget): a cheap test for what was derived or signed under them.
+  uint64_t Generation() const;
 
   ZetoKeyStore(const ZetoKeyStore&) = delete;
   ZetoKeyStore& operator=(const ZetoKeyStore&) = delete;

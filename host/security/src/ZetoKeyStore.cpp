@@ -1,3 +1,4 @@
+#include <atomic>
 #include "ZetoKeyStore.h"
 
 #include <cerrno>
@@ -129,7 +130,12 @@ struct ZetoKeyStore::Impl {
   // and purpose, not on every token check.
   std::map<std::string, std::string> derived;
 
+  // Bumped whenever the keys in use may change (another file, a rotation,
+  // Forget), so that what was made under the old ones is made anew.
+  std::atomic<uint64_t> generation{1};
+
   void ClearAll() {
+    generation.fetch_add(1, std::memory_order_relaxed);
     keys.Clear();
     for (auto& kv : derived) zeto_sec::Wipe(kv.second);
     derived.clear();
@@ -248,6 +254,11 @@ std::string ZetoKeyStore::GetPath() const {
   return m_impl->Path();
 }
 
+std::string ZetoKeyStore::ExplicitPath() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->path;
+}
+
 int ZetoKeyStore::Init() {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
   return m_impl->Load(true);
@@ -264,6 +275,7 @@ int ZetoKeyStore::Rotate(std::string& newKeyId) {
     m_impl->ClearAll();
     return rc;
   }
+  m_impl->generation.fetch_add(1, std::memory_order_relaxed);
   ZetoHostLog(ZETO_HLOG_INFO, kComp, "key file %s: current key %s replaces %s", m_impl->Path().c_str(),
               newKeyId.c_str(), old.c_str());
   return ZETO_SEC_OK;
@@ -344,6 +356,8 @@ int ZetoKeyStore::DeriveFor(const std::string& keyId, const std::string& purpose
   }
   return m_impl->Derive(keyId, purpose, len, key);
 }
+
+uint64_t ZetoKeyStore::Generation() const { return m_impl->generation.load(std::memory_order_relaxed); }
 
 void ZetoKeyStore::Forget() {
   std::lock_guard<std::mutex> lock(m_impl->mutex);

@@ -1,6 +1,8 @@
 // tolva-token: keys, users and tokens of an install, from the command line.
 //
-//   tolva-token init-keys                       make the key file (install step)
+//   tolva-token init-keys                       make the key file and the NATS
+//                                               identities beside it (install step)
+//   tolva-token init-nats DIR [--replace]       make the NATS identities in DIR
 //   tolva-token rotate-key                      add a new current key
 //   tolva-token import-keys FILE                read texts made by another install
 //   tolva-token add-user NAME [--id N]          add a user
@@ -28,6 +30,7 @@
 #include "SecureSetting.h"
 #include "SysConfReader.h"
 #include "ZetoKeyStore.h"
+#include "ZetoNatsCredentials.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -38,7 +41,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: tolva-token [--key-file PATH] [--conf FILE] [--secure-settings PATH] COMMAND ...\n"
-               "  init-keys | rotate-key | import-keys FILE\n"
+               "  init-keys | init-nats DIR [--replace] | rotate-key | import-keys FILE\n"
                "  add-user NAME [--id N] | grant USER OTID OSTID OID CMD | add-device USER NE\n"
                "  add-admin USER | remove-admin USER\n"
                "  issue USER [--ip ADDRESS] [--ttl SECONDS] | set-secure NAME  (value on stdin)\n");
@@ -56,6 +59,21 @@ bool ParseNumber(const std::string& s, long long lo, long long hi, long long& v)
   char* end = nullptr;
   v = std::strtoll(s.c_str(), &end, 10);
   return errno == 0 && *end == '\0' && v >= lo && v <= hi;
+}
+
+// The NATS identities (ZetoNatsCredentials.h) in a folder; existing ones
+// stay unless replace.
+int InitNats(const std::string& dir, bool replace) {
+  bool made = false;
+  int rc = ZETOsm::MakeNatsIdentities(dir, replace, made);
+  if (rc != 0) {
+    std::fprintf(stderr, "tolva-token: the NATS identities in %s could not be written: %s\n", dir.c_str(),
+                 std::strerror(rc));
+    return 1;
+  }
+  std::printf("NATS identities in %s (%s; %s/%s is the users part of nats-server's configuration)\n", dir.c_str(), made ? "new" : "kept",
+              dir.c_str(), ZETOsm::kNatsAuthConfFile);
+  return 0;
 }
 
 int ResolveUser(const std::string& who, uint32_t& userId) {
@@ -101,8 +119,23 @@ int main(int argc, char** argv) {
     if ((rc = ZetoKeyStore::Instance().Init()) != 0) return Fail("init-keys", rc);
     std::string id;
     ZetoKeyStore::Instance().CurrentKeyId(id);
-    std::printf("key file %s, current key %s\n", ZetoKeyStore::Instance().GetPath().c_str(), id.c_str());
-    return 0;
+    const std::string path = ZetoKeyStore::Instance().GetPath();
+    std::printf("key file %s, current key %s\n", path.c_str(), id.c_str());
+    // The identities go where the deployment file says the processes find
+    // them, else beside the key file.
+    std::string idPath = ZETOcommon::SysConfReader::Instance()->getText("nats/identity");
+    if (!idPath.empty() && idPath[0] != '/') {
+      const char* root = std::getenv("APP_ROOT");
+      std::string r = root != nullptr ? root : "";
+      if (!r.empty() && r.back() != '/') r += '/';
+      idPath = r + idPath;
+    }
+    if (idPath.empty()) idPath = path;
+    const size_t slash = idPath.rfind('/');
+    return InitNats(slash == std::string::npos ? "." : idPath.substr(0, slash), false);
+  }
+  if (cmd == "init-nats" && (rest.size() == 1 || (rest.size() == 2 && rest[1] == "--replace"))) {
+    return InitNats(rest[0], rest.size() == 2);
   }
   if (cmd == "rotate-key" && rest.empty()) {
     std::string id;
