@@ -1,5 +1,6 @@
 #include "NatsLink.h"
 
+#include "ZetoNatsIdentity.h"
 #include "ZetoProcess.h"
 
 namespace zeto_events {
@@ -8,6 +9,8 @@ natsStatus Connect(const std::string& url, const std::string& name, natsConnecti
   *out = nullptr;
   natsOptions* opts = nullptr;
   natsStatus s = natsOptions_Create(&opts);
+  // Events and notices are the system's own: the server identity.
+  if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) s = NATS_NOT_PERMITTED;
   if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
   if (s == NATS_OK) s = natsOptions_SetName(opts, name.c_str());
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);

@@ -32,6 +32,8 @@
 #include <json/json.h>
 #include <limits.h>
 #include <nats/nats.h>
+
+#include "ZetoNatsIdentity.h"
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,10 +376,11 @@ class Supervisor {
     m_nextConnect = now + std::chrono::seconds(2);
     std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
     natsOptions* opts = nullptr;
-    natsOptions_Create(&opts);
-    natsOptions_SetURL(opts, url.c_str());
-    natsOptions_SetTimeout(opts, 1000);
-    natsStatus s = natsConnection_Connect(&m_nc, opts);
+    natsStatus s = natsOptions_Create(&opts);
+    if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) s = NATS_NOT_PERMITTED;
+    if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+    if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 1000);
+    if (s == NATS_OK) s = natsConnection_Connect(&m_nc, opts);
     natsOptions_Destroy(opts);
     if (s != NATS_OK) {
       Log("cannot reach the transport at %s: %s", url.c_str(), natsStatus_GetText(s));

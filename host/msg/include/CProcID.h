@@ -17,6 +17,11 @@ class CProcID {
   void SetHandle(uint16_t v) { m_usHandle = v; }
   // True for a handle that names one instance (1..10000).
   static bool IsInstance(uint16_t handle) { return handle >= 1 && handle <= 10000; }
+  // Handles of client tools (tolva-call): they receive on their own subjects
+  // (tolva.u.<number>.<handle>) and serve nothing.
+  static constexpr uint16_t kFirstClientHandle = 50001;
+  static constexpr uint16_t kLastClientHandle = 60000;
+  static bool IsClientHandle(uint16_t handle) { return handle >= kFirstClientHandle && handle <= kLastClientHandle; }
   bool HasInstance() const { return IsInstance(m_usHandle); }
 
   bool operator==(const CProcID& o) const {

@@ -143,9 +143,38 @@ uint32_t ZetoMsgGetErrorCode(const CmdMSG* msg);
 void ZetoMsgSetErrorCode(CmdMSG* msg, uint32_t code);
 void ZetoMsgSetMdpTransFlag(CmdMSG* msg, int flag);
 
-// The client token: 1 and the token when the message carries one, 0 when it
-// carries none, -1 when it cannot be read. A null message reads the message
-// the calling task is handling.
+// Who sent a message, as far as this process can vouch for it. Kept beside
+// the message (not on the wire): a message made in this process is LOCAL; one
+// built from received bytes is REMOTE until the transport has verified the
+// sender's service token, which makes it SERVER. Copies keep the origin.
+enum : uint8_t {
+  ZETO_ORIGIN_LOCAL = 0,
+  ZETO_ORIGIN_REMOTE = 1,
+  ZETO_ORIGIN_SERVER = 2,
+};
+struct ZetoMsgOrigin {
+  uint8_t kind = ZETO_ORIGIN_LOCAL;
+  uint16_t procId = 0;  // the verified sender (SERVER only)
+  uint16_t handle = 0;
+};
+ZetoMsgOrigin ZetoMsgGetOrigin(const CmdMSG* msg);
+void ZetoMsgSetOrigin(CmdMSG* msg, const ZetoMsgOrigin& origin);
+// True when the message comes from this process or from a server process
+// whose service token was verified.
+bool ZetoMsgFromServer(const CmdMSG* msg);
+
+// Every message has this many bytes of room after its capacity, where the
+// transport writes its trailer (the sender's service token) without a copy.
+constexpr size_t ZETO_MSG_TAIL_ROOM = 264;
+// The length of the message at the start of `bytes` as its head gives it
+// (head, data area and token), 0 when `len` is too short for it.
+size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len);
+
+// The client token: 1 and the token when the message carries one; 0 when it
+// carries none and comes from a server process (ZetoMsgFromServer); -1 when
+// the token cannot be read or a message without one comes from a sender
+// nobody vouched for. A null message reads the message the calling task is
+// handling.
 int ZetoMsgGetToken(std::string& token, CmdMSG* msg);
 // Attaches a client token (replaces `msg` by a larger copy when needed).
 // 0 on success.

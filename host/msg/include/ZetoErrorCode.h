@@ -24,6 +24,9 @@ enum : uint32_t {
   ZETO_ERR_HANDLER = 13,        // the handler failed (threw)
   ZETO_ERR_REFUSED = 14,        // the pre-work hook refused the message
   ZETO_ERR_NOT_SUPPORTED = 15,  // the command is registered but this build does not serve it
+  // A request that carries neither a valid user token nor a valid service
+  // token: the refusal code of the rights checks.
+  ZETO_ERR_CALLER_REFUSED = 0x42005079,
 };
 
 // A short text for a code (for logs).

@@ -5,10 +5,22 @@
 //   tolva.p.<number>.<handle>  one process instance
 //   tolva.q.<number>           any instance of a number (queue group)
 //   tolva.b.<number>           every instance of a number (broadcast)
+//   tolva.u.<number>.<handle>  a client tool (handles of CProcID's client range)
 // Every registered process subscribes to the three subjects of its own number
-// and handle. Answers are matched to requests by serial number, above this
+// and handle; a client tool only to its own client subject.
+//
+// Trust: a server process connects with the server identity of NATS
+// (ZetoNatsIdentity.h) and puts its service token (ZetoServiceToken.h) after
+// the bytes of every message it publishes, as
+//   <token> <token length, 2 bytes big-endian> "ZSv1"
+// A received message whose service token verifies is marked
+// ZETO_ORIGIN_SERVER; any other is REMOTE.
+// A REMOTE request is delivered only when it carries a valid user token; any
+// other REMOTE request is answered with the refusal 0x42005079, and REMOTE
+// answers, events and broadcasts are dropped. Answers are matched to requests by serial number, above this
 // layer; the transport only moves whole messages.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +28,12 @@
 #include <vector>
 
 class CmdMSG;
+
+// Marks a received message as a server process's (ZETO_ORIGIN_SERVER, with
+// the process the token names) when `serviceToken` verifies. 0 when it did,
+// else the ZETO_SEC_ERR_* code of the verification; the message is then left
+// as it was.
+int ZetoVouchForSender(CmdMSG* msg, const char* serviceToken, size_t len);
 
 class ZetoTransport {
  public:
@@ -39,6 +57,12 @@ class ZetoTransport {
   static void BeforeWait();
 
   static ZetoTransport* Instance();
+
+  // Before Open: the process is a client tool (tolva-call). It connects with
+  // the client identity, takes a random handle of the client range, receives
+  // only on its client subject and signs nothing.
+  void SetClientMode(bool client);
+  bool IsClientMode() const;
 
   // Registers the process: connects to `url` (unless `localOnly`), claims a
   // handle (the one given, or the first free one from a pid-derived start

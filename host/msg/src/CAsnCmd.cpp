@@ -71,6 +71,17 @@ int CAsnPhyCmd::SendTo(const CProcID& target, bool broadcast) {
   }
   if (broadcast) msg->m_ucFlags |= ZETO_MSGFLAG_BCAST;
   msg->m_usSn = m_usSn;
+  // A client's command passed on (the same code as the one being handled)
+  // keeps the client's token, so that the serving process checks the client
+  // rather than the process that forwards it. Other commands a handler sends
+  // go as this process's own.
+  CmdMSG* current = ZetoMsgCurrent();
+  std::string token;
+  if (current != nullptr && current->m_ulCmdCode == m_ulCmdCode && ZetoMsgGetToken(token, current) == 1 &&
+      ZetoMsgSetToken(msg, token) != 0) {
+    delete msg;
+    return ZETO_ERR_BAD_MSG;
+  }
   return ZetoAppMgr::Instance()->SendMSG(msg);
 }
 

@@ -11,8 +11,28 @@
 #include <new>
 
 namespace {
-// Every allocation carries its usable size in front of the message.
+// Every allocation carries its usable size in front of the message, then the
+// message's origin (ZetoMsgOrigin).
 constexpr size_t kPrefix = 16;
+struct Prefix {
+  size_t capacity;
+  uint8_t origin;
+  uint8_t pad;
+  uint16_t originProc;
+  uint16_t originHandle;
+  uint16_t pad2;
+};
+static_assert(sizeof(Prefix) == kPrefix, "message prefix");
+Prefix* PrefixOf(const CmdMSG* msg) {
+  return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(const_cast<CmdMSG*>(msg)) - kPrefix);
+}
+void CopyOrigin(const CmdMSG* from, CmdMSG* to) {
+  const Prefix* a = PrefixOf(from);
+  Prefix* b = PrefixOf(to);
+  b->origin = a->origin;
+  b->originProc = a->originProc;
+  b->originHandle = a->originHandle;
+}
 constexpr size_t kMaxMessage = size_t(1) << 30;
 
 std::atomic<CmdMSG* (*)()> g_currentProvider{nullptr};
@@ -21,9 +41,11 @@ std::atomic<uint32_t> g_sn{0};
 void* Allocate(size_t total) {
   if (total < sizeof(CmdMSG)) total = sizeof(CmdMSG);
   if (total > kMaxMessage) throw std::bad_alloc();
-  void* raw = std::malloc(total + kPrefix);
+  void* raw = std::malloc(total + kPrefix + ZETO_MSG_TAIL_ROOM);
   if (raw == nullptr) throw std::bad_alloc();
-  *static_cast<size_t*>(raw) = total;
+  Prefix* p = static_cast<Prefix*>(raw);
+  std::memset(p, 0, kPrefix);
+  p->capacity = total;
   return static_cast<char*>(raw) + kPrefix;
 }
 }  // namespace
@@ -40,9 +62,7 @@ void CmdMSG::operator delete(void* p) {
 }
 void CmdMSG::operator delete(void* p, size_t) { operator delete(p); }
 
-size_t CmdMSG::Capacity() const {
-  return *reinterpret_cast<const size_t*>(reinterpret_cast<const char*>(this) - kPrefix);
-}
+size_t CmdMSG::Capacity() const { return PrefixOf(this)->capacity; }
 
 CmdMSG* ZetoAllocCmdMsg(size_t bodyLen) {
   if (bodyLen > kMaxMessage) return nullptr;
@@ -67,7 +87,19 @@ CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
   size_t len = src->WireLen();
   CmdMSG* msg = new (len) CmdMSG;
   std::memcpy(msg->Bytes(), src->Bytes(), len);
+  CopyOrigin(src, msg);
   return msg;
+}
+
+size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len) {
+  if (bytes == nullptr || len < ZETO_MSG_HEAD_LEN) return 0;
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  uint32_t dataLen;
+  uint16_t tokenLen;
+  std::memcpy(&dataLen, b + 44, 4);
+  std::memcpy(&tokenLen, b + 36, 2);
+  const uint64_t own = ZETO_MSG_HEAD_LEN + uint64_t(dataLen >= 2 ? dataLen - 2u : 0u) + tokenLen;
+  return own <= len ? static_cast<size_t>(own) : 0;
 }
 
 CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
@@ -81,7 +113,35 @@ CmdMSG* ZetoParseCmdMsg(const void* bytes, size_t len) {
   if (ZETO_MSG_HEAD_LEN + body + tokenLen != len) return nullptr;
   CmdMSG* msg = new (len) CmdMSG;
   std::memcpy(msg->Bytes(), b, len);
+  PrefixOf(msg)->origin = ZETO_ORIGIN_REMOTE;
   return msg;
+}
+
+ZetoMsgOrigin ZetoMsgGetOrigin(const CmdMSG* msg) {
+  ZetoMsgOrigin o;
+  if (msg == nullptr) {
+    o.kind = ZETO_ORIGIN_REMOTE;
+    return o;
+  }
+  const Prefix* p = PrefixOf(msg);
+  o.kind = p->origin;
+  o.procId = p->originProc;
+  o.handle = p->originHandle;
+  return o;
+}
+
+void ZetoMsgSetOrigin(CmdMSG* msg, const ZetoMsgOrigin& origin) {
+  if (msg == nullptr) return;
+  Prefix* p = PrefixOf(msg);
+  p->origin = origin.kind;
+  p->originProc = origin.procId;
+  p->originHandle = origin.handle;
+}
+
+bool ZetoMsgFromServer(const CmdMSG* msg) {
+  if (msg == nullptr) return false;
+  const uint8_t k = PrefixOf(msg)->origin;
+  return k == ZETO_ORIGIN_LOCAL || k == ZETO_ORIGIN_SERVER;
 }
 
 void ZetoMsgSetSn(CmdMSG* msg, uint16_t sn) {
@@ -107,7 +167,7 @@ int ZetoMsgGetToken(std::string& token, CmdMSG* msg) {
   if (msg == nullptr) msg = ZetoMsgCurrent();
   if (msg == nullptr) return -1;
   if (!msg->LengthsValid()) return -1;
-  if (msg->m_usTokenLen == 0) return 0;
+  if (msg->m_usTokenLen == 0) return ZetoMsgFromServer(msg) ? 0 : -1;
   token.assign(reinterpret_cast<const char*>(msg->Body() + msg->DataAreaLen()), msg->m_usTokenLen);
   return 1;
 }
@@ -118,6 +178,7 @@ int ZetoMsgSetToken(CmdMSG*& msg, const std::string& token) {
   if (need > msg->Capacity()) {
     CmdMSG* bigger = new (need) CmdMSG;
     std::memcpy(bigger->Bytes(), msg->Bytes(), ZETO_MSG_HEAD_LEN + msg->DataAreaLen());
+    CopyOrigin(msg, bigger);
     delete msg;
     msg = bigger;
   }
@@ -161,6 +222,7 @@ int ZetoMsgSetTrack(CmdMSG*& msg, const ZetoTrack& track) {
     std::memcpy(grown->Body() + data + ZETO_TRACK_LEN, msg->Body() + data, msg->m_usTokenLen);
     grown->m_ulDataLen = static_cast<uint32_t>(data + ZETO_TRACK_LEN + 2);
     grown->m_ucFlags |= ZETO_MSGFLAG_TRACK;
+    CopyOrigin(msg, grown);
     delete msg;
     msg = grown;
   }
@@ -241,6 +303,7 @@ const char* ZetoErrorText(uint32_t code) {
     case ZETO_ERR_HANDLER: return "handler failed";
     case ZETO_ERR_REFUSED: return "refused by the pre-work hook";
     case ZETO_ERR_NOT_SUPPORTED: return "command not supported by this build";
+    case ZETO_ERR_CALLER_REFUSED: return "no valid user or service token";
     default: return "unknown error";
   }
 }

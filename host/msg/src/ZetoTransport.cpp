@@ -4,6 +4,10 @@
 #include "CmdMSG.h"
 #include "ZetoErrorCode.h"
 #include "ZetoHostLog.h"
+#include "ZetoNatsIdentity.h"
+#include "ZetoSecErrors.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoServiceToken.h"
 #include "ZetoWarnLimit.h"
 
 #include <nats/nats.h>
@@ -40,7 +44,8 @@ char* PutNumber(char* p, unsigned v) {
   return p;
 }
 
-// "tolva.<kind>.<proc>", then ".<handle>" for the point subject (kind 'p').
+// "tolva.<kind>.<proc>", then ".<handle>" for the point subjects (kinds 'p'
+// and 'u').
 // Written into a buffer on the caller's stack: every message sent names one.
 const char* MessageSubject(SubjectBuf& buf, char kind, uint16_t proc, uint16_t handle) {
   std::memcpy(buf, "tolva.", 6);
@@ -48,7 +53,7 @@ const char* MessageSubject(SubjectBuf& buf, char kind, uint16_t proc, uint16_t h
   *p++ = kind;
   *p++ = '.';
   p = PutNumber(p, proc);
-  if (kind == 'p') {
+  if (kind == 'p' || kind == 'u') {
     *p++ = '.';
     p = PutNumber(p, handle);
   }
@@ -67,6 +72,107 @@ std::string QueueSubject(uint16_t proc) {
 std::string BcastSubject(uint16_t proc) {
   SubjectBuf buf;
   return MessageSubject(buf, 'b', proc, 0);
+}
+std::string ClientSubject(uint16_t proc, uint16_t handle) {
+  SubjectBuf buf;
+  return MessageSubject(buf, 'u', proc, handle);
+}
+// The subject kind of a message's destination.
+char SubjectKind(const CmdMSG* msg) {
+  if ((msg->m_ucFlags & ZETO_MSGFLAG_BCAST) != 0) return 'b';
+  if (CProcID::IsClientHandle(msg->m_usDstHandle)) return 'u';
+  return CProcID::IsInstance(msg->m_usDstHandle) ? 'p' : 'q';
+}
+
+// A server process's service token travels after the message's own bytes:
+//   <token> <token length, 2 bytes big-endian> "ZSv1"
+// (written into the message's tail room: a publish costs no copy and no
+// header coding, and a receiver finds it by the message's own length).
+const char kTrailerMagic[4] = {'Z', 'S', 'v', '1'};
+constexpr size_t kTrailerFixed = 6;
+
+// The service token in the trailer of received bytes whose message is `own`
+// bytes long: true with the token (or none when there is no trailer), false
+// when the bytes after the message are no trailer.
+bool ReadTrailer(const char* data, size_t len, size_t own, const char*& token, size_t& tokenLen) {
+  token = nullptr;
+  tokenLen = 0;
+  if (len == own) return true;
+  if (len < own + kTrailerFixed || std::memcmp(data + len - 4, kTrailerMagic, 4) != 0) return false;
+  const size_t n = (static_cast<size_t>(static_cast<uint8_t>(data[len - 6])) << 8) |
+                   static_cast<uint8_t>(data[len - 5]);
+  if (own + n + kTrailerFixed != len) return false;
+  token = data + own;
+  tokenLen = n;
+  return true;
+}
+
+bool IsRequestKind(uint8_t kind) {
+  return kind == ZETO_MSG_ASYN_REQ || kind == ZETO_MSG_SYN_REQ || kind == ZETO_MSG_EXT_REQ;
+}
+
+// A request from a sender that is not a verified server process is taken
+// only as a client's: a point or queue request (no broadcast, no event) with
+// a user token that is this install's and has not expired. Whether the user
+// may do what it asks is the handler's check.
+bool AdmitClientRequest(const CmdMSG* msg) {
+  if (!IsRequestKind(msg->m_ucKind) || (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) != 0 || ZetoMsgIsEvent(msg) ||
+      msg->m_usTokenLen == 0)
+    return false;
+  std::string token(reinterpret_cast<const char*>(msg->Body() + msg->DataAreaLen()), msg->m_usTokenLen);
+  token = token.substr(0, token.find('\0'));
+  ZETOsm::TokenClaims claims;
+  return ZETOsm::VerifyToken(token, claims, true) == 0;
+}
+
+}  // namespace
+
+int ZetoVouchForSender(CmdMSG* msg, const char* serviceToken, size_t len) {
+  if (msg == nullptr || serviceToken == nullptr) return ZETO_SEC_ERR_PARAM;
+  ZETOsm::ServiceClaims claims;
+  const int rc = ZETOsm::VerifyServiceTokenCached(serviceToken, len, claims);
+  if (rc != 0) return rc;
+  ZetoMsgOrigin o;
+  o.kind = ZETO_ORIGIN_SERVER;
+  o.procId = claims.procId;
+  o.handle = claims.handle;
+  ZetoMsgSetOrigin(msg, o);
+  return 0;
+}
+
+namespace {
+
+// Why a message was not taken, for the log.
+const char* RefusalReason(bool hadServiceToken, int verifyCode) {
+  if (!hadServiceToken) return "no service token and no valid user token";
+  switch (verifyCode) {
+    case ZETO_SEC_ERR_TOKEN_EXPIRED: return "its service token has expired or is not yet valid";
+    case ZETO_SEC_ERR_UNKNOWN_KEY: return "its service token is signed under a key this install does not hold";
+    case ZETO_SEC_ERR_TOKEN_SIGNATURE: return "its service token does not verify";
+    case ZETO_SEC_ERR_KEY_STORE: return "this process has no usable install key to verify with";
+    default: return "its service token is malformed";
+  }
+}
+
+// The refusal of a request nobody vouched for, addressed back to its sender.
+CmdMSG* RefusalOf(const CmdMSG* req) {
+  CmdMSG* a = ZetoAllocCmdMsg(0);
+  if (a == nullptr) return nullptr;
+  a->m_usSn = req->m_usSn;
+  a->m_ulCmdCode = req->m_ulCmdCode;
+  a->m_ucKind = req->m_ucKind == ZETO_MSG_SYN_REQ ? ZETO_MSG_SYN_RSP : ZETO_MSG_ASYN_RSP;
+  a->m_ulErrorCode = ZETO_ERR_CALLER_REFUSED;
+  a->m_usSrcProcId = req->m_usDstProcId;
+  a->m_usDstProcId = req->m_usSrcProcId;
+  a->m_usSrcHandle = 0;
+  a->m_usDstHandle = req->m_usSrcHandle;
+  a->m_usSrcDeskId = req->m_usDstDeskId;
+  a->m_usDstDeskId = req->m_usSrcDeskId;
+  a->m_usSrcTaskId = req->m_usDstTaskId;
+  a->m_usDstTaskId = req->m_usSrcTaskId;
+  a->m_ucSrcTmId = req->m_ucDstTmId;
+  a->m_ucDstTmId = req->m_ucSrcTmId;
+  return a;
 }
 // Who serves a command code: every process listens here and answers with its
 // number when it serves the code in the request ("<code>").
@@ -370,6 +476,7 @@ struct ZetoTransport::Impl {
   std::vector<std::unique_ptr<HandleClaim>> claims;
   std::atomic<bool> open{false};
   bool localOnly = true;
+  bool clientMode = false;
   uint16_t procId = 0;
   uint16_t handle = 0;
   std::shared_ptr<Receiver> receiver;
@@ -392,7 +499,12 @@ struct ZetoTransport::Impl {
   // caller's.
   static void OnNatsMsg(void* closure, natsMsg* m) {
     auto* self = static_cast<Impl*>(closure);
-    CmdMSG* msg = ZetoParseCmdMsg(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+    const char* data = natsMsg_GetData(m);
+    const size_t len = static_cast<size_t>(natsMsg_GetDataLength(m));
+    const size_t own = ZetoCmdMsgOwnLen(data, len);
+    const char* svc = nullptr;
+    size_t svcLen = 0;
+    CmdMSG* msg = own != 0 && ReadTrailer(data, len, own, svc, svcLen) ? ZetoParseCmdMsg(data, own) : nullptr;
     if (msg == nullptr) {
       static ZetoWarnLimit limit;
       uint64_t held = 0;
@@ -408,12 +520,62 @@ struct ZetoTransport::Impl {
       delete msg;
       return;
     }
+    // A client tool hears only its own subject, on which only server
+    // processes may publish (NATS permissions), and it holds no key to
+    // verify with: its messages stay REMOTE.
+    if (!self->clientMode && !self->Vouch(svc, svcLen, msg)) return;
     auto rcv = self->GetReceiver();
     if (!rcv) {
       delete msg;
       return;
     }
     (*rcv)(msg);
+  }
+
+  // Marks a message from a server process whose service token verifies
+  // SERVER; lets through a client's request with a valid user token; answers
+  // any other request with the refusal and drops the rest. False when the
+  // message was consumed here.
+  bool Vouch(const char* svc, size_t svcLen, CmdMSG*& msg) {
+    const int why = svc != nullptr ? ZetoVouchForSender(msg, svc, svcLen) : 0;
+    if (svc != nullptr && why == 0) return true;
+    if (AdmitClientRequest(msg)) return true;
+    static ZetoWarnLimit limit;
+    uint64_t held = 0;
+    const bool request = IsRequestKind(msg->m_ucKind) && (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) == 0 &&
+                         !ZetoMsgIsEvent(msg);
+    if (limit.Allow(held)) {
+      ZetoHostLog(ZETO_HLOG_WARN, kLog,
+                  "%s message 0x%x (kind %u) from %u/%u: %s (%llu more since the last report)",
+                  request ? "refused" : "dropped", msg->m_ulCmdCode, msg->m_ucKind, msg->m_usSrcProcId,
+                  msg->m_usSrcHandle, RefusalReason(svc != nullptr, why),
+                  static_cast<unsigned long long>(held));
+    }
+    CmdMSG* refusal = request ? RefusalOf(msg) : nullptr;
+    delete msg;
+    msg = nullptr;
+    if (refusal != nullptr) ZetoTransport::Instance()->Send(refusal);
+    return false;
+  }
+
+  // Publishes a message's bytes on a subject, with the process's service
+  // token in the header when it is a server process.
+  // Publishes a message's bytes on a subject, followed by the process's
+  // service token when it is a server process. The message is the caller's
+  // to delete; its tail room is written.
+  natsStatus Publish(natsConnection* nc, const char* subject, CmdMSG* msg) {
+    std::shared_ptr<const std::string> svc;
+    if (!clientMode) svc = ZETOsm::OwnServiceToken(procId, handle);
+    size_t len = msg->WireLen();
+    if (svc && svc->size() + kTrailerFixed <= ZETO_MSG_TAIL_ROOM) {
+      uint8_t* tail = msg->Bytes() + len;
+      std::memcpy(tail, svc->data(), svc->size());
+      tail[svc->size()] = static_cast<uint8_t>(svc->size() >> 8);
+      tail[svc->size() + 1] = static_cast<uint8_t>(svc->size() & 0xFF);
+      std::memcpy(tail + svc->size() + 2, kTrailerMagic, 4);
+      len += svc->size() + kTrailerFixed;
+    }
+    return natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(len));
   }
 
   std::shared_ptr<ServedCodeTest> GetCodeTest() {
@@ -590,6 +752,11 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
   }
   natsOptions* opts = nullptr;
   natsStatus s = natsOptions_Create(&opts);
+  if (s == NATS_OK &&
+      ZetoNatsApplyIdentity(opts, d.clientMode ? ZetoNatsRole::Client : ZetoNatsRole::Server) != ZETO_SUCCESS) {
+    natsOptions_Destroy(opts);
+    return ZETO_ERR_SEND;
+  }
   if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
   if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 3000);
   if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
@@ -603,6 +770,22 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "cannot connect to %s: %s", url.c_str(), natsStatus_GetText(s));
     d.nc = nullptr;
     return ZETO_ERR_SEND;
+  }
+  if (d.clientMode) {
+    // A client takes a random handle of the client range: nobody else
+    // subscribes there, so there is nothing to claim.
+    std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    const uint16_t h = static_cast<uint16_t>(
+        CProcID::kFirstClientHandle + rng() % (CProcID::kLastClientHandle - CProcID::kFirstClientHandle + 1));
+    d.handle = h;
+    bool ok = d.SubscribeInbound(ClientSubject(procId, h), nullptr) && natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
+    if (!ok) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h, url.c_str());
+      d.Disconnect();
+      return ZETO_ERR_SEND;
+    }
+    d.open.store(true);
+    return ZETO_SUCCESS;
   }
   uint16_t h = handle;
   if (h != 0) {
@@ -637,6 +820,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     return ZETO_ERR_SEND;
   }
   d.open.store(true);
+  // Made now, so that a process without a usable key says so at start.
+  ZETOsm::OwnServiceToken(procId, h);
   ZetoHostLog(ZETO_HLOG_INFO, kLog, "process %u registered as handle %u on %s", procId, h, url.c_str());
   return ZETO_SUCCESS;
 }
@@ -682,6 +867,12 @@ void ZetoTransport::BeforeWait() {
   if (in != nullptr && t_inCommand) in->ReleaseNow();
 }
 
+void ZetoTransport::SetClientMode(bool client) {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  if (!m_impl->open.load()) m_impl->clientMode = client;
+}
+bool ZetoTransport::IsClientMode() const { return m_impl->clientMode; }
+
 bool ZetoTransport::IsOpen() const { return m_impl->open.load(); }
 uint16_t ZetoTransport::ProcId() const { return m_impl->procId; }
 uint16_t ZetoTransport::Handle() const { return m_impl->handle; }
@@ -705,7 +896,8 @@ int ZetoTransport::Send(CmdMSG* msg) {
 
   bool bcast = (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) != 0;
   bool self = !bcast && msg->m_usDstProcId == d.procId &&
-              (msg->m_usDstHandle == d.handle || !CProcID::IsInstance(msg->m_usDstHandle));
+              (msg->m_usDstHandle == d.handle ||
+               (!CProcID::IsInstance(msg->m_usDstHandle) && !CProcID::IsClientHandle(msg->m_usDstHandle)));
   std::shared_lock<std::shared_mutex> conn(d.connLock);
   natsConnection* nc = nullptr;
   {
@@ -727,9 +919,8 @@ int ZetoTransport::Send(CmdMSG* msg) {
     return ZETO_ERR_NO_ROUTE;
   }
   SubjectBuf buf;
-  const char kind = bcast ? 'b' : CProcID::IsInstance(msg->m_usDstHandle) ? 'p' : 'q';
-  const char* subject = MessageSubject(buf, kind, msg->m_usDstProcId, msg->m_usDstHandle);
-  natsStatus s = natsConnection_Publish(nc, subject, msg->Bytes(), static_cast<int>(msg->WireLen()));
+  const char* subject = MessageSubject(buf, SubjectKind(msg), msg->m_usDstProcId, msg->m_usDstHandle);
+  natsStatus s = d.Publish(nc, subject, msg);
   conn.unlock();
   delete msg;
   if (s != NATS_OK) {

@@ -1,0 +1,28 @@
+#pragma once
+// The identities a process shows the NATS server. nats-server runs with
+// authorisation (its users and their permissions are written by
+// "tolva-token init-keys"): the server identity may publish and subscribe
+// anywhere; the client identity of user tools may publish requests to process
+// subjects and subscribe to client subjects only. A connection without an
+// identity is refused by such a server.
+//
+// An identity file (mode 0600) holds two lines, "user=<name>" and
+// "password=<secret>". Its place: TOLVA_NATS_IDENTITY (server) or
+// TOLVA_NATS_CLIENT_IDENTITY (client), else the deployment file's
+// "nats/identity" or "nats/clientIdentity" (relative to APP_ROOT unless
+// absolute), else $APP_ROOT/etc/keys/nats-server.id or nats-client.id.
+
+#include <nats/nats.h>
+
+#include <string>
+
+enum class ZetoNatsRole { Server, Client };
+
+std::string ZetoNatsIdentityPath(ZetoNatsRole role);
+
+// Puts the role's user and password on `opts`. 0 when set, and when no
+// identity file exists (the connection then goes without credentials, logged
+// once; a server with authorisation refuses it); a ZETO_ERR_* code when the
+// file exists but cannot be used (unreadable, readable by group or others,
+// malformed), logged with the file's path, never its content.
+int ZetoNatsApplyIdentity(natsOptions* opts, ZetoNatsRole role);
