@@ -20,13 +20,19 @@ tolva_wait_port() {  # port, seconds
   return 1
 }
 
-# tolva_start_nats WORKDIR PORT: nats-server with JetStream, store under WORKDIR.
+# tolva_start_nats WORKDIR PORT IDDIR: nats-server with JetStream, store under
+# WORKDIR, with authorisation: IDDIR holds the identities made by
+# "tolva-token init-nats" or "init-keys" (nats-auth.conf, nats-server.id,
+# nats-client.id); a connection without one of them is refused.
 tolva_start_nats() {
-  local work=$1 port=$2
+  local work=$1 port=$2 iddir=$3
+  [ -f "$iddir/nats-auth.conf" ] || { echo "no NATS identities in $iddir (tolva-token init-nats $iddir)" >&2; return 1; }
   mkdir -p "$work/nats"
   # Messages up to 8 MiB: plug-and-play file packets run to 2 MB and the
   # transport does not split messages (the server's default is 1 MiB).
-  printf 'max_payload: 8388608\n' >"$work/nats/nats.conf"
+  # (nats-server resolves an include beside its configuration file, so the
+  # users are copied in.)
+  (umask 077 && { printf 'max_payload: 8388608\n'; cat "$iddir/nats-auth.conf"; } >"$work/nats/nats.conf")
   nats-server -c "$work/nats/nats.conf" -a 127.0.0.1 -p "$port" -js -sd "$work/nats/store" \
     >"$work/nats/nats.log" 2>&1 &
   echo $! >"$work/nats/pid"

@@ -7,6 +7,8 @@
 // the same budget.
 #include <benchmark/benchmark.h>
 #include <nats/nats.h>
+
+#include "ZetoNatsIdentity.h"
 #include <unistd.h>
 #include <zlib.h>
 
@@ -93,7 +95,13 @@ struct Env {
       return;
     }
     handle = static_cast<uint16_t>(std::stoi(tolva_test::ReadFile(ready)));
-    if (natsConnection_ConnectTo(&raw, nats.Url().c_str()) != NATS_OK ||
+    natsOptions* opts = nullptr;
+    natsStatus st = natsOptions_Create(&opts);
+    if (st == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) st = NATS_NOT_PERMITTED;
+    if (st == NATS_OK) st = natsOptions_SetURL(opts, nats.Url().c_str());
+    if (st == NATS_OK) st = natsConnection_Connect(&raw, opts);
+    natsOptions_Destroy(opts);
+    if (st != NATS_OK ||
         natsConnection_Subscribe(&echo, raw, "bench.grafter.echo", &Echo, raw) != NATS_OK)
       why = "no raw NATS connection";
   }

@@ -23,6 +23,15 @@ inline bool WaitForFile(const std::string& path, int ms) {
   return tolva_test::FileExists(path);
 }
 
+// Bytes of a message as a server process publishes them: the message, then
+// its service token, the token's length (2 bytes, big-endian) and "ZSv1".
+inline std::string WithServiceToken(const std::string& message, const std::string& token) {
+  std::string out = message + token;
+  out.push_back(static_cast<char>((token.size() >> 8) & 0xFF));
+  out.push_back(static_cast<char>(token.size() & 0xFF));
+  return out + "ZSv1";
+}
+
 struct Nats {
   std::unique_ptr<tolva_test::NatsServer> server;
   std::string url;

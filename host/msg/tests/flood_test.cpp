@@ -14,6 +14,9 @@
 #include "PeerHarness.h"
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
+#include "ZetoKeyStore.h"
+#include "ZetoNatsIdentity.h"
+#include "ZetoServiceToken.h"
 #include "ZetoTransport.h"
 #include "ZetoWarnLimit.h"
 
@@ -65,14 +68,26 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   }));
   const std::string subject = "tolva.p.9101." + std::to_string(t->Handle());
 
+  // The flooding peer is a server process: server identity, and a service
+  // token on its sound message.
+  ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
   natsConnection* peer = nullptr;
-  ASSERT_EQ(NATS_OK, natsConnection_ConnectTo(&peer, nats.url.c_str()));
+  natsOptions* opts = nullptr;
+  ASSERT_EQ(NATS_OK, natsOptions_Create(&opts));
+  ASSERT_EQ(0, ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server));
+  ASSERT_EQ(NATS_OK, natsOptions_SetURL(opts, nats.url.c_str()));
+  ASSERT_EQ(NATS_OK, natsConnection_Connect(&peer, opts));
+  natsOptions_Destroy(opts);
+  auto svc = ZETOsm::OwnServiceToken(9102, 1);
+  ASSERT_TRUE(svc);
   CmdMSG* marker = ZetoMakeCmdMsg("m", 1);
   // Garbage, then a sound message: once it is in, all the garbage was seen.
   auto flood = [&](int count) {
     int before = received;
     for (int i = 0; i < count; ++i) natsConnection_PublishString(peer, subject.c_str(), "not a message");
-    natsConnection_Publish(peer, subject.c_str(), marker->Bytes(), static_cast<int>(marker->WireLen()));
+    const std::string signed_ = peer_harness::WithServiceToken(
+        std::string(reinterpret_cast<const char*>(marker->Bytes()), marker->WireLen()), *svc);
+    natsConnection_Publish(peer, subject.c_str(), signed_.data(), static_cast<int>(signed_.size()));
     natsConnection_Flush(peer);
     for (int i = 0; i < 500 && received == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return received > before;
@@ -94,6 +109,7 @@ TEST(WarnLimit, AFloodOfGarbageFromNatsLogsOneLine) {
   delete marker;
   natsConnection_Destroy(peer);
   t->Close();
+  ZetoKeyStore::Instance().SetPath("");
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "TestSupport.h"
 
+#include "ZetoKeyStore.h"
+#include "ZetoNatsCredentials.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ftw.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -90,6 +95,14 @@ bool WaitForPort(int port, int timeoutMs) {
 
 ChildProcess::~ChildProcess() { Kill(); }
 
+namespace {
+
+// The key file this test process set for itself (ZetoKeyStore::SetPath); its
+// TOLVA_KEY_FILE, when it has one, children inherit anyway.
+std::string ExplicitKeyFile() { return ZetoKeyStore::Instance().ExplicitPath(); }
+
+}  // namespace
+
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                          const std::string& logFile) {
   std::vector<char*> args;
@@ -97,6 +110,17 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   args.push_back(nullptr);
   std::vector<std::string> envStore;
   for (char** e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
+  // A child is of this process's install unless the caller names its key
+  // file: service and user tokens made on either side verify on the other.
+  bool namesKey = false;
+  for (const auto& e : extraEnv) namesKey = namesKey || e.compare(0, 15, "TOLVA_KEY_FILE=") == 0;
+  const std::string key = namesKey ? std::string() : ExplicitKeyFile();
+  if (!key.empty()) {
+    for (auto it = envStore.begin(); it != envStore.end();) {
+      if (it->compare(0, 15, "TOLVA_KEY_FILE=") == 0) it = envStore.erase(it); else ++it;
+    }
+    envStore.push_back("TOLVA_KEY_FILE=" + key);
+  }
   for (const auto& e : extraEnv) {
     std::string key = e.substr(0, e.find('='));
     for (auto it = envStore.begin(); it != envStore.end();) {
@@ -191,6 +215,31 @@ NatsServer::NatsServer(const std::string& workDir, bool jetStream)
 
 NatsServer::~NatsServer() { Kill(); }
 
+namespace {
+
+// The users part of the server's configuration: the identities of the test
+// run (TOLVA_NATS_IDENTITY, made by scripts/test) when they are there, else
+// new ones under `dir`, which this process and its children then use.
+std::string NatsAuthConf(const std::string& dir) {
+  const char* id = std::getenv("TOLVA_NATS_IDENTITY");
+  const char* clientId = std::getenv("TOLVA_NATS_CLIENT_IDENTITY");
+  if (id != nullptr && clientId != nullptr && FileExists(id) && FileExists(clientId)) {
+    const std::string p(id);
+    const size_t slash = p.rfind('/');
+    const std::string conf = (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" +
+                             ZETOsm::kNatsAuthConfFile;
+    if (FileExists(conf)) return conf;
+  }
+  const std::string own = dir + "/natsid";
+  bool made = false;
+  if (ZETOsm::MakeNatsIdentities(own, false, made) != 0) return std::string();
+  ::setenv("TOLVA_NATS_IDENTITY", (own + "/" + ZETOsm::kNatsServerIdentityFile).c_str(), 1);
+  ::setenv("TOLVA_NATS_CLIENT_IDENTITY", (own + "/" + ZETOsm::kNatsClientIdentityFile).c_str(), 1);
+  return own + "/" + ZETOsm::kNatsAuthConfFile;
+}
+
+}  // namespace
+
 bool NatsServer::Start() {
   m_proc = std::make_unique<ChildProcess>();
   std::vector<std::string> argv{"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port)};
@@ -199,14 +248,25 @@ bool NatsServer::Start() {
     argv.push_back("-sd");
     argv.push_back(m_dir + "/nats-store");
   }
-  if (!m_maxPayload.empty()) {
-    const std::string conf = m_dir + "/nats.conf";
-    WriteFile(conf, "max_payload: " + m_maxPayload + "\n");
-    argv.push_back("-c");
-    argv.push_back(conf);
-  }
+  // A test process that joins the transport signs what it sends under an
+  // install key: one of its own unless it named one (children inherit it).
+  if (std::getenv("TOLVA_KEY_FILE") == nullptr && std::getenv("APP_ROOT") == nullptr &&
+      ZetoKeyStore::Instance().ExplicitPath().empty())
+    ::setenv("TOLVA_KEY_FILE", (m_dir + "/keys/tolva.key").c_str(), 1);
+  // With authorisation, as installed: a connection without an identity is
+  // refused.
+  const std::string auth = NatsAuthConf(m_dir);
+  if (auth.empty()) return false;
+  std::string text = ReadFile(auth);  // nats-server takes includes only beside its file
+  if (!m_maxPayload.empty()) text += "max_payload: " + m_maxPayload + "\n";
+  const std::string conf = m_dir + "/nats.conf";
+  WriteFile(conf, text);
+  argv.push_back("-c");
+  argv.push_back(conf);
   if (!m_proc->Start(argv, {}, m_dir + "/nats.log")) return false;
-  return WaitForPort(m_port, 20000);
+  if (WaitForPort(m_port, 20000)) return true;
+  std::fprintf(stderr, "nats-server did not start; its log:\n%s\n", ReadFile(m_dir + "/nats.log").c_str());
+  return false;
 }
 
 void NatsServer::Kill() {

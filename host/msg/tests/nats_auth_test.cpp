@@ -1,0 +1,274 @@
+// The NATS server as the system runs it, seen by a raw libnats client (not
+// the transport): without credentials it cannot connect; with the client
+// identity it cannot hear a process or publish as one; and a request that
+// carries neither a service token nor a valid user token is answered with a
+// refusal by a real service process.
+#include "CmdMSG.h"
+#include "PeerHarness.h"
+#include "ZetoErrorCode.h"
+#include "ZetoKeyStore.h"
+#include "ZetoNatsCredentials.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoServiceToken.h"
+
+#include <gtest/gtest.h>
+#include <nats/nats.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using peer_harness::Nats;
+using peer_harness::Peer;
+
+namespace {
+
+constexpr uint16_t kPeer = 9012;
+constexpr uint16_t kClientProc = 9013;
+constexpr uint16_t kClientHandle = 50123;
+
+// What a connection was told by the server out of band (permission errors).
+struct Errors {
+  std::mutex mu;
+  std::deque<natsStatus> seen;
+  static void OnError(natsConnection*, natsSubscription*, natsStatus err, void* closure) {
+    auto* self = static_cast<Errors*>(closure);
+    std::lock_guard<std::mutex> lock(self->mu);
+    self->seen.push_back(err);
+  }
+  bool SawNotPermitted() {
+    std::lock_guard<std::mutex> lock(mu);
+    for (natsStatus s : seen)
+      if (s == NATS_NOT_PERMITTED) return true;
+    return false;
+  }
+};
+
+natsStatus Connect(const std::string& url, const char* identityEnv, natsConnection** nc, Errors* errors) {
+  natsOptions* opts = nullptr;
+  natsStatus s = natsOptions_Create(&opts);
+  if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
+  if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 2000);
+  if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, 0);
+  if (s == NATS_OK && errors != nullptr) s = natsOptions_SetErrorHandler(opts, &Errors::OnError, errors);
+  if (s == NATS_OK && identityEnv != nullptr) {
+    std::string user, password;
+    const char* path = std::getenv(identityEnv);
+    if (path == nullptr || ZETOsm::ReadNatsIdentity(path, user, password) != 0) {
+      natsOptions_Destroy(opts);
+      return NATS_ERR;
+    }
+    s = natsOptions_SetUserInfo(opts, user.c_str(), password.c_str());
+  }
+  if (s == NATS_OK) s = natsConnection_Connect(nc, opts);
+  natsOptions_Destroy(opts);
+  return s;
+}
+
+// Counts and keeps what arrives on a subscription.
+struct Inbox {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::string> msgs;
+  static void On(natsConnection*, natsSubscription*, natsMsg* m, void* closure) {
+    auto* self = static_cast<Inbox*>(closure);
+    {
+      std::lock_guard<std::mutex> lock(self->mu);
+      self->msgs.emplace_back(natsMsg_GetData(m), static_cast<size_t>(natsMsg_GetDataLength(m)));
+    }
+    self->cv.notify_all();
+    natsMsg_Destroy(m);
+  }
+  bool Wait(std::string& out, int ms) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !msgs.empty(); })) return false;
+    out = msgs.front();
+    msgs.pop_front();
+    return true;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mu);
+    return msgs.size();
+  }
+};
+
+class NatsAuthTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    dir = new tolva_test::TempDir();
+    // This process and the peer share one install key.
+    ::setenv("TOLVA_KEY_FILE", dir->File("keys/tolva.key").c_str(), 1);
+    ZetoKeyStore::Instance().SetPath("");
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+    nats = new Nats();
+    ASSERT_TRUE(nats->Start(*dir));
+    peer = new Peer();
+    ASSERT_TRUE(peer->Start(*dir, *nats, kPeer, "peer")) << tolva_test::ReadFile(peer->log);
+  }
+  static void TearDownTestSuite() {
+    delete peer;
+    delete nats;
+    delete dir;
+  }
+  static tolva_test::TempDir* dir;
+  static Nats* nats;
+  static Peer* peer;
+};
+tolva_test::TempDir* NatsAuthTest::dir = nullptr;
+Nats* NatsAuthTest::nats = nullptr;
+Peer* NatsAuthTest::peer = nullptr;
+
+std::string PeerSubject() { return "tolva.p." + std::to_string(kPeer) + "." + std::to_string(NatsAuthTest::peer->handle); }
+std::string ClientSubject() { return "tolva.u." + std::to_string(kClientProc) + "." + std::to_string(kClientHandle); }
+
+// The bytes of a request to the peer's echo command, from the client's
+// address, with an optional user token.
+std::string EchoRequest(const std::string& token) {
+  const std::string body = "hello";
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  m->m_ulCmdCode = 0x7001;
+  m->m_ucKind = ZETO_MSG_SYN_REQ;
+  m->m_usSn = 77;
+  m->m_usSrcProcId = kClientProc;
+  m->m_usSrcHandle = kClientHandle;
+  m->m_usDstProcId = kPeer;
+  m->m_usDstHandle = static_cast<uint16_t>(NatsAuthTest::peer->handle);
+  m->m_ucDstTmId = 8;
+  m->m_ucFinalTm = 8;
+  m->SetFinalProcBE(kPeer);
+  m->SetTimeoutBE(5);
+  if (!token.empty()) EXPECT_EQ(0, ZetoMsgSetToken(m, token));
+  std::string bytes(reinterpret_cast<const char*>(m->Bytes()), m->WireLen());
+  delete m;
+  return bytes;
+}
+
+TEST_F(NatsAuthTest, AConnectionWithoutCredentialsIsRefused) {
+  natsConnection* nc = nullptr;
+  EXPECT_NE(NATS_OK, Connect(nats->url, nullptr, &nc, nullptr));
+  EXPECT_EQ(nullptr, nc);
+  // The server identity connects.
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &nc, nullptr));
+  natsConnection_Destroy(nc);
+}
+
+TEST_F(NatsAuthTest, TheClientIdentityCannotHearAProcessNorPublishAsOne) {
+  Errors errors;
+  natsConnection* client = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_CLIENT_IDENTITY", &client, &errors));
+  natsConnection* server = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_IDENTITY", &server, nullptr));
+
+  // Subscriptions to a process's subjects, to every subject, to the event
+  // streams: none delivers.
+  Inbox stolen;
+  const std::string denied[] = {PeerSubject(), "tolva.q." + std::to_string(kPeer), "tolva.b." + std::to_string(kPeer),
+                                ">", "tolva.events.>", "tolva.h.>"};
+  std::vector<natsSubscription*> subs;
+  for (const auto& subject : denied) {
+    natsSubscription* sub = nullptr;
+    natsConnection_Subscribe(&sub, client, subject.c_str(), &Inbox::On, &stolen);
+    subs.push_back(sub);
+  }
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, PeerSubject().c_str(), "secret"));
+  ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, "tolva.events.MCDB.x", "secret"));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+
+  // Publishing as a process: an answer to another client, a broadcast, an
+  // event, a handle claim, a stream command. Nobody hears them.
+  Inbox overheard;
+  natsSubscription* watch = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&watch, server, ">", &Inbox::On, &overheard));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(server, 2000));
+  for (const char* subject : {"tolva.u.9013.50999", "tolva.b.9012", "tolva.events.MCDB.x", "tolva.h.9012.1",
+                              "$JS.API.STREAM.LIST", "tolva.c.query"})
+    natsConnection_PublishString(client, subject, "forged");
+  natsConnection_FlushTimeout(client, 2000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string got;
+  while (overheard.Wait(got, 0)) EXPECT_EQ(std::string::npos, got.find("forged")) << got;
+  EXPECT_EQ(0u, stolen.Count());
+  EXPECT_TRUE(errors.SawNotPermitted());
+
+  // Its own answer subject it may hear, and process subjects it may publish
+  // to.
+  Inbox mine;
+  natsSubscription* own = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&own, client, ClientSubject().c_str(), &Inbox::On, &mine));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+  ASSERT_EQ(NATS_OK, natsConnection_PublishString(server, ClientSubject().c_str(), "answer"));
+  EXPECT_TRUE(mine.Wait(got, 3000));
+  EXPECT_EQ("answer", got);
+
+  for (auto* s : subs) natsSubscription_Destroy(s);
+  natsSubscription_Destroy(own);
+  natsSubscription_Destroy(watch);
+  natsConnection_Destroy(client);
+  natsConnection_Destroy(server);
+}
+
+TEST_F(NatsAuthTest, ARequestWithoutAValidTokenIsRefusedByTheProcess) {
+  natsConnection* client = nullptr;
+  ASSERT_EQ(NATS_OK, Connect(nats->url, "TOLVA_NATS_CLIENT_IDENTITY", &client, nullptr));
+  Inbox answers;
+  natsSubscription* sub = nullptr;
+  ASSERT_EQ(NATS_OK, natsConnection_Subscribe(&sub, client, ClientSubject().c_str(), &Inbox::On, &answers));
+  ASSERT_EQ(NATS_OK, natsConnection_FlushTimeout(client, 2000));
+
+  std::string valid, expired, forgedSvc;
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 600, valid));
+  ASSERT_EQ(0, ZETOsm::IssueToken(1, "127.0.0.1", 60, expired, std::time(nullptr) - 3600));
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(kPeer, 1, 600, forgedSvc));
+  std::string forgedUser = valid;
+  forgedUser.back() = forgedUser.back() == '0' ? '1' : '0';
+  forgedSvc.back() = forgedSvc.back() == '0' ? '1' : '0';
+
+  struct Case {
+    const char* name;
+    std::string token;       // user token in the message
+    std::string svc;         // service token after the message
+    bool served;
+  };
+  const Case cases[] = {
+      {"no token", "", "", false},
+      {"forged user token", forgedUser, "", false},
+      {"expired user token", expired, "", false},
+      {"forged service token", "", forgedSvc, false},
+      {"valid user token", valid, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = EchoRequest(c.token);
+    if (!c.svc.empty()) bytes = peer_harness::WithServiceToken(bytes, c.svc);
+    ASSERT_EQ(NATS_OK, natsConnection_Publish(client, PeerSubject().c_str(), bytes.data(), static_cast<int>(bytes.size())));
+    std::string got;
+    ASSERT_TRUE(answers.Wait(got, 5000));
+    // The answer comes from a server process: its service token follows.
+    const size_t own = ZetoCmdMsgOwnLen(got.data(), got.size());
+    ASSERT_GT(own, 0u);
+    EXPECT_LT(own, got.size());
+    EXPECT_EQ("ZSv1", got.substr(got.size() - 4));
+    CmdMSG* a = ZetoParseCmdMsg(got.data(), own);
+    ASSERT_NE(nullptr, a);
+    if (c.served) {
+      EXPECT_EQ(0u, ZetoMsgGetErrorCode(a));
+      EXPECT_EQ("8:" + std::to_string(peer->handle) + ":hello",
+                std::string(reinterpret_cast<const char*>(a->Body()), a->BodyLen()));
+    } else {
+      EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(a));
+      EXPECT_EQ(0u, a->BodyLen());
+    }
+    EXPECT_EQ(77, a->m_usSn);
+    delete a;
+  }
+  natsSubscription_Destroy(sub);
+  natsConnection_Destroy(client);
+}
+
+}  // namespace
