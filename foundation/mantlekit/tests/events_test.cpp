@@ -408,6 +408,13 @@ TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
   for (const Case& c : cases) {
     CmdMSG* m = ZetoParseCmdMsg(real.data(), real.size());
     ASSERT_NE(nullptr, m);
+    // As from a server process whose service token verified: the event
+    // manager's own checks are what stops it.
+    ZetoMsgOrigin server;
+    server.kind = ZETO_ORIGIN_SERVER;
+    server.procId = static_cast<uint16_t>(kProc + 1);
+    server.handle = 1;
+    ZetoMsgSetOrigin(m, server);
     TEEventBlock b = genuine;
     c.change(m, b);
     std::memcpy(m->Body(), &b, sizeof b);
@@ -418,6 +425,14 @@ TEST_F(EventsTest, ForgedEventMessagesAreDropped) {
         << c.name;
     EXPECT_EQ(1, h.m_calls.load()) << c.name;
   }
+  // One nobody vouched for is dropped before its block is read.
+  CmdMSG* unvouched = ZetoParseCmdMsg(real.data(), real.size());
+  ASSERT_NE(nullptr, unvouched);
+  unvouched->m_usDstTaskId = TE_EVENT_ANY_TASK;
+  mtest::ClearLog();
+  ZetoAppMgr::Instance()->SendMSG(unvouched);
+  EXPECT_TRUE(WaitFor([] { return mtest::Logged("discard msg"); }));
+  EXPECT_EQ(1, h.m_calls.load());
   ASSERT_TRUE(RunOnTask([&] { result = mgr->SendEvent(3001, 2, nullptr); }));
   EXPECT_EQ(5, result);
   EXPECT_EQ(2, h.m_calls.load());

@@ -15,8 +15,10 @@
 #include "RelaywickModule.h"
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
+#include "ZetoErrorCode.h"
 #include "ZetoRight.h"
 #include "ZetoSecurityToken.h"
+#include "ZetoTask.h"
 
 namespace VUDO_relaywick {
 
@@ -64,10 +66,12 @@ void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
   }
   VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
   // The rights of other users are told only to server processes: a request
-  // that carries a client token is refused.
+  // that carries a client token, or comes from a sender nobody vouched for,
+  // is refused.
   std::string token;
-  if (ZetoMsgGetToken(token, nullptr) != 0 && !token.empty()) {
-    Plinth::Trace("OnSSEachRightCheck failed! token is not NULL");
+  if (ZetoMsgGetToken(token, nullptr) != 0) {
+    Plinth::Trace("OnSSEachRightCheck refused: not from a server process");
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   for (AsnListNode* n = req->rightList.FirstNode(); n != nullptr; n = n->next) {

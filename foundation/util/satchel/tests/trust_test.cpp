@@ -1,0 +1,110 @@
+// Who is trusted, over every check a handler relies on: messages as they
+// arrive from the wire (no origin but what the transport vouches for), with
+// each kind of user and service token.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "PlinthSecurity.h"
+#include "SatchelRight.h"
+#include "UtilTestLog.h"
+#include "UtilTestSecurity.h"
+#include "ZetoServiceToken.h"
+#include "ZetoTransport.h"
+
+using namespace ns_satchel;
+
+namespace {
+
+const std::string F = "\t#$#$#$\t";
+const std::string R = "\t#$#$#$#$#$#$";
+std::string Row(const std::vector<std::string>& fields) {
+  std::string s;
+  for (size_t i = 0; i < fields.size(); ++i) s += (i ? F : "") + fields[i];
+  return s + R + "\n";
+}
+
+constexpr uint32_t kCmd = 5101;  // a checked command of object type 201/100
+
+class Trust : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", Row({"201", "100", "IP", "IP range"}));
+    utiltest::Write("etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                    Row({"201", "100", std::to_string(kCmd), "Delete IP range", "0", "x", "1", "0", "1", "1"}));
+  }
+  void SetUp() override {
+    ASSERT_TRUE(fx.Ok());
+    ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
+    // ann may run the command and manages NEs 1 and 2; bob may do nothing.
+    annToken = fx.User("ann", ann);
+    bobToken = fx.User("bob", bob);
+    ASSERT_EQ(0, fx.Store().AddRight(ann, ZetoRight{201, 100, 0, static_cast<int>(kCmd)}));
+    ASSERT_EQ(0, fx.Store().AddDevice(ann, 1));
+    ASSERT_EQ(0, fx.Store().AddDevice(ann, 2));
+  }
+  utiltest::SecurityFixture fx;
+  uint32_t ann = 0, bob = 0;
+  std::string annToken, bobToken;
+};
+
+std::string Flip(std::string t) {
+  t.back() = t.back() == '0' ? '1' : '0';
+  return t;
+}
+
+// The message as a receiving process builds it from the bytes on the wire,
+// vouched for by the transport when it came with a service token.
+CmdMSG* Received(const std::string& userToken, const std::string& serviceToken) {
+  CmdMSG* local = utiltest::MakeClientMsg(kCmd, userToken);
+  CmdMSG* m = ZetoParseCmdMsg(local->Bytes(), local->WireLen());
+  delete local;
+  if (m != nullptr && !serviceToken.empty()) ZetoVouchForSender(m, serviceToken.data(), serviceToken.size());
+  return m;
+}
+
+TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
+  const int64_t now = std::time(nullptr);
+  std::string expiredUser, svc, expiredSvc;
+  ASSERT_EQ(0, ZETOsm::IssueToken(ann, "10.1.2.3", 60, expiredUser, now - 3600));
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 600, svc));
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 60, expiredSvc, now - 3600));
+
+  struct Case {
+    const char* what;
+    std::string user, service;
+    // checkMsgFromTrustDomain, CheckTokenValid, CheckRight, CheckRightCross, UMGetManagedNE
+    bool trusted, tokenValid, right, rightCross, managed;
+  };
+  const Case cases[] = {
+      {"no token", "", "", false, false, false, false, false},
+      {"forged user token", Flip(annToken), "", false, false, false, false, false},
+      {"expired user token", expiredUser, "", false, false, false, false, false},
+      {"valid user token without the right", bobToken, "", false, true, false, false, false},
+      {"valid user token with the right", annToken, "", false, true, true, true, true},
+      {"valid service token", "", svc, true, true, true, true, true},
+      {"expired service token", "", expiredSvc, false, false, false, false, false},
+      {"forged service token", "", Flip(svc), false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CmdMSG* m = Received(c.user, c.service);
+    ASSERT_NE(nullptr, m);
+    fx.SetCurrent(m);
+    EXPECT_EQ(c.trusted, Plinth::checkMsgFromTrustDomain(m) == 0);
+    std::string token;
+    EXPECT_EQ(c.tokenValid, Plinth::CheckTokenValid(m, token) == 0);
+    EXPECT_EQ(c.right, Plinth::CheckRightNotNeOper(static_cast<int>(kCmd), 201, 100) == 0);
+    EXPECT_EQ(c.rightCross, CheckRightCross(nullptr, m) == SATCHEL_RIGHT_OK);
+    std::set<uint64_t> managed, unused;
+    const int32_t rc = UMGetManagedNE({1, 2}, managed, unused);
+    EXPECT_EQ(c.managed, rc == 0 && managed == (std::set<uint64_t>{1, 2})) << rc << " " << managed.size();
+  }
+}
+
+}  // namespace
