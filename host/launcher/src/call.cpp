@@ -4,10 +4,18 @@
 //   tolva-call [options] PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]
 //
 // The token of the caller comes from TOLVA_TOKEN or --token-file (never from
-// the command line, where other users of the machine could read it). Class
-// names are those of the schema libraries ("namespace::Class", or the short
-// name when it is unique); every libasn_*.so of the install's lib folder and
-// of TOLVA_MODULE_PATH is loaded to find them.
+// the command line, where other users of the machine could read it); without
+// one nothing is sent, since server processes refuse requests that carry no
+// valid token. Class names are those of the schema libraries
+// ("namespace::Class", or the short name when it is unique); every
+// libasn_*.so of the install's lib folder and of TOLVA_MODULE_PATH is loaded
+// to find them. Without ANSWER-CLASS the answer class is taken from the
+// command tables of the schemas (the codes whose messages a schema carries);
+// a code none of them lists is answered in hex.
+//
+// The tool joins the transport as a client (ZetoTransport::SetClientMode): a
+// handle of the client range, its own subject only, no service token. Progress
+// reports of the command (0xC0F1) are printed to standard error, one line each.
 //
 // --raw: the request is sent as the bytes given (PROC CMDCODE BODY|-), for
 // commands without a message class (the debug-level command 0xC0F3 takes a
@@ -18,35 +26,53 @@
 // of one answer: the call waits for N of them (each within the time-out).
 //
 // Output: one JSON object per answer package, {"errorCode": N, "answer": ...}
-// ("answer" is the decoded ANSWER-CLASS, or {"hex": ...} without one).
+// ("answer" is the decoded answer class, or {"hex": ...} without one; "error"
+// the text of a transport or framework code). A refusal (no valid token) is
+// also reported on standard error.
 // Status: 0 every answer carried 0; 1 an answer carried an error; 2 bad
-// usage, class or JSON; 3 no answer within the time-out; 4 not connected.
+// usage, class or JSON, or no token; 3 no answer within the time-out; 4 not
+// connected.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AsnClassRegistry.h"
 #include "AsnCodec.h"
+#include "AsnFiberCommands.h"
+#include "AsnInvSlideWindowCommands.h"
+#include "AsnInventoryMgrCommands.h"
 #include "AsnJson.h"
 #include "AsnType.h"
+#include "AsnVerdanCommands.h"
 #include "CmdMSG.h"
+#include "QConcordMgrIpAllocCommands.h"
+#include "QInventoryEquipmentTreeCommands.h"
+#include "QInventorySubrackCommands.h"
 #include "SysConfReader.h"
+#include "VUDOProgress.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
+#include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoTransport.h"
 
 namespace {
 
@@ -56,8 +82,9 @@ void Usage() {
                "                  [--tm ID] [--handle H] [--from PROC] [--answers N]\n"
                "                  PROC CMDCODE REQUEST-CLASS REQUEST-JSON|- [ANSWER-CLASS]\n"
                "       tolva-call [options] --raw PROC CMDCODE BODY|-\n"
-               "  the token is read from TOLVA_TOKEN or --token-file; --ip is the terminal the token was\n"
-               "  issued for (default 127.0.0.1); --tm the task manager of the command (default 1)\n");
+               "  a token is required, read from TOLVA_TOKEN or --token-file (tolva-token issue USER);\n"
+               "  --ip is the terminal the token was issued for (default 127.0.0.1); --tm the task manager\n"
+               "  of the command (default 1); progress reports of the command go to standard error\n");
 }
 
 // Loads every schema library of the folder; the count.
@@ -101,6 +128,77 @@ std::unique_ptr<AsnType> MakeClass(const std::string& name) {
     std::fprintf(stderr, "tolva-call: no message class %s in the schema libraries\n", name.c_str());
   }
   return nullptr;
+}
+
+typedef AsnType* (*AsnFactory)();
+
+// The answer factory of a command code from the command tables of the
+// schemas, or null when none lists the code with an answer.
+AsnFactory AnswerFactoryOf(unsigned long code) {
+  if (const auto* c = asnverdan::FindAsnVerdanCommand(code)) return c->createResponse;
+  if (const auto* c = asnfiber::FindAsnFiberCommand(code)) return c->createResponse;
+  if (const auto* c = asninventorymgr::FindAsnInventoryMgrCommand(code)) return c->createResponse;
+  if (const auto* c = asninv_slidewindow::FindAsnInvSlideWindowCommand(code)) return c->createResponse;
+  if (const auto* c = qinventoryequipmenttree::FindQInventoryEquipmentTreeCommand(code)) return c->createResponse;
+  if (const auto* c = qinventorysubrack::FindQInventorySubrackCommand(code)) return c->createResponse;
+  if (const auto* c = qconcordmgripalloc::FindIpAllocCommand(code)) return c->createResponse;
+  if (const auto* c = qconcordmgripalloc::FindIpAllocMessage(code)) return c->createResponse;
+  return nullptr;
+}
+
+// A progress report as VUDOProgress.h lays it out (little-endian: mission
+// number, percentage, text length, text). Read here rather than through
+// libvudoutil, whose logging would write to standard output.
+bool ReadProgressReport(const uint8_t* p, size_t len, int32_t& mission, int32_t& percent, std::string& text) {
+  auto u32 = [p](size_t at) {
+    return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
+           static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+  };
+  if (p == nullptr || len < 12) return false;
+  const uint32_t n = u32(8);
+  if (n > VUDO_util::ZETO_PROGRESS_TEXT_MAX || len != 12 + static_cast<size_t>(n)) return false;
+  mission = static_cast<int32_t>(u32(0));
+  percent = static_cast<int32_t>(u32(4));
+  text.assign(reinterpret_cast<const char*>(p + 12), n);
+  return true;
+}
+
+// One line on standard error per progress report of the command; a report
+// has no answer.
+int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
+  int32_t mission = 0, percent = 0;
+  std::string text, line;
+  if (ReadProgressReport(msg->Body(), msg->BodyLen(), mission, percent, text)) {
+    line = "progress " + std::to_string(percent) + "%";
+    if (!text.empty()) {
+      // Kept to one line.
+      for (char& ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+      line += " " + text;
+    }
+    line += " (mission " + std::to_string(mission) + ")";
+  } else {
+    const std::string bytes(reinterpret_cast<const char*>(msg->Body()), std::min<size_t>(msg->BodyLen(), 32));
+    line = "progress report of " + std::to_string(msg->BodyLen()) + " bytes: " + asnrt::HexText(bytes) +
+           (msg->BodyLen() > 32 ? "..." : "");
+  }
+  std::fprintf(stderr, "tolva-call: %s\n", line.c_str());
+  return -1;
+}
+
+// Waits until the work posted to the task manager before this call has run
+// (the progress reports that came before the last answer); at most 1 s.
+void DrainReports(ZetoTaskMgr* mgr) {
+  auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+  auto done = std::make_shared<bool>(false);
+  if (!mgr->Post([state, done] {
+        std::lock_guard<std::mutex> lock(state->first);
+        *done = true;
+        state->second.notify_all();
+      }))
+    return;
+  std::unique_lock<std::mutex> lock(state->first);
+  state->second.wait_for(lock, std::chrono::seconds(1), [&] { return *done; });
 }
 
 }  // namespace
@@ -179,6 +277,7 @@ int main(int argc, char** argv) {
 
   std::string body;
   std::unique_ptr<AsnType> rspProto;
+  std::string rspName;
   if (raw) {
     if (std::strcmp(argv[i + 2], "-") == 0) {
       if (!ReadAll(std::cin, body)) return 2;
@@ -199,6 +298,10 @@ int main(int argc, char** argv) {
     if (argc - i == 5) {
       rspProto = MakeClass(argv[i + 4]);
       if (!rspProto) return 2;
+      rspName = argv[i + 4];
+    } else if (AsnFactory make = AnswerFactoryOf(code)) {
+      rspProto.reset(make());
+      if (rspProto) rspName = rspProto->typeName();
     }
     std::string text;
     if (std::strcmp(argv[i + 3], "-") == 0) {
@@ -226,12 +329,30 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Server processes refuse a request without a valid token: nothing is sent.
+  if (token.empty()) {
+    std::fprintf(stderr, "tolva-call: no token: set TOLVA_TOKEN or --token-file (tolva-token issue USER prints one)\n");
+    return 2;
+  }
   if (!conf.empty()) setenv("APP_CONF_FILE", conf.c_str(), 1);
   if (!conf.empty()) ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf);
+  // A client: answers and reports come to a handle of the client range on a
+  // subject of its own, and the tool serves nobody.
+  ZetoTransport::Instance()->SetClientMode(true);
   if (!InitProcessEnv(static_cast<uint16_t>(from), nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "tolva-call: cannot join the message transport as process %d\n", from);
     return 4;
   }
+  // One worker: the progress reports and the task that receives answer
+  // frames (--answers).
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);
+  if (mgr->InitEnv() == 0 || app->TMInsertTaskMgr(mgr, false) != 0) {
+    std::fprintf(stderr, "tolva-call: no task manager for the answers\n");
+    return 4;
+  }
+  ZetoTaskCreator::Instance()->RegisterRawCmd(VUDO_util::ZETO_PROGRESS_REPORT_CMD, 1, nullptr, &OnProgress);
+
   CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
   msg->m_usSrcHandle = ZetoGetProcHandle();
   msg->m_usSrcProcId = static_cast<uint16_t>(from);
@@ -244,27 +365,31 @@ int main(int argc, char** argv) {
   msg->m_ucFinalTm = static_cast<uint8_t>(tm);
   msg->m_ucDstTmId = static_cast<uint8_t>(tm);
   std::memcpy(&msg->m_ulEventId, addr, 4);
-  if (!token.empty() && ZetoMsgSetToken(msg, token) != 0) {
+  if (ZetoMsgSetToken(msg, token) != 0) {
     std::fprintf(stderr, "tolva-call: the token cannot be attached\n");
     return 2;
   }
   int status = 3;
   Json::StreamWriterBuilder w;
   w["indentation"] = "  ";
-  // Prints one answer; false when no further one is to be read.
+  // Prints one answer.
   auto print = [&](CmdMSG* a) {
     const uint32_t err = ZetoMsgGetErrorCode(a);
     Json::Value out(Json::objectValue);
     out["errorCode"] = err;
+    // The text of a transport or framework code (other codes get the
+    // catch-all text, which says nothing).
+    const char* errText = ZetoErrorText(err);
+    if (err != ZETO_SUCCESS && std::strcmp(errText, ZetoErrorText(0xFFFFFFFFu)) != 0) out["error"] = errText;
+    if (err == ZETO_ERR_CALLER_REFUSED)
+      std::fprintf(stderr, "tolva-call: process %d refused the command: %s\n", proc, errText);
     const std::string bytes(reinterpret_cast<const char*>(a->Body()), a->BodyLen());
     if (rspProto && !bytes.empty()) {
       std::unique_ptr<AsnType> rsp(rspProto->Clone());
-      if (AsnDecode(*rsp, bytes) != 0) {
+      if (AsnDecode(*rsp, bytes) != 0)
         out["answer"] = asnrt::AsnToJson(*rsp);
-      } else {
-        out["answer"] = Json::Value(Json::objectValue);
-        out["decodeError"] = std::string("the answer is no ") + argv[i + 4];
-      }
+      else
+        out["decodeError"] = "the answer is no " + rspName;
     }
     if (raw)
       out["text"] = bytes;
@@ -276,12 +401,6 @@ int main(int argc, char** argv) {
   };
   if (answers > 0) {
     // The frames are addressed to the sending task.
-    ZetoAppMgr* app = ZetoAppMgr::Instance();
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 1);
-    if (mgr->InitEnv() == 0 || app->TMInsertTaskMgr(mgr, false) != 0) {
-      std::fprintf(stderr, "tolva-call: no task to receive the answers\n");
-      return 4;
-    }
     auto* task = new ZetoTask(mgr, "tolva-call");
     task->FillCmdMsgHead(msg);
     msg->m_usSrcProcId = static_cast<uint16_t>(from);
@@ -294,13 +413,15 @@ int main(int argc, char** argv) {
       std::unique_ptr<CmdMSG> a(task->ZetoSynRecv(timeout, static_cast<uint32_t>(code)));
       if (!a) break;
       print(a.get());
+      // A refused command has no further frames.
+      if (ZetoMsgGetErrorCode(a.get()) == ZETO_ERR_CALLER_REFUSED) break;
     }
     task->ReleaseWait();
   } else {
     const uint16_t sn = ZetoAllocSn();
     msg->m_usSn = sn;
     ZetoAnswerSlot slot(sn, msg->m_ulCmdCode);
-    if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
+    if (app->SendMSG(msg) != 0) {
       std::fprintf(stderr, "tolva-call: the command could not be sent\n");
       return 4;
     }
@@ -311,7 +432,9 @@ int main(int argc, char** argv) {
       if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0) break;
     }
   }
+  DrainReports(mgr);
   if (status == 3) std::fprintf(stderr, "tolva-call: no answer within %d s\n", timeout);
   std::fflush(stdout);
+  std::fflush(stderr);
   _exit(status);  // transport threads may still run: leave without static destructors
 }
