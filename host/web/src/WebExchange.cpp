@@ -216,4 +216,20 @@ Request::Request(const RequestHead& head, std::string body, const Poco::Net::Soc
   for (const auto& field : head.fields) add(field.first, field.second);
 }
 
+const ZetoRestCaller& Request::Caller() const {
+  std::call_once(m_callerOnce, [this] { m_caller = ReadCaller(*this); });
+  return m_caller;
+}
+
+std::string OwnBody(const char* message) { return std::string("{\"message\":\"") + message + "\"}"; }
+
+void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive) {
+  std::string body = OwnBody(message);
+  resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+  resp.setChunkedTransferEncoding(false);
+  resp.setContentType("application/json");
+  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
+  resp.sendBuffer(body.data(), body.size());
+}
+
 }  // namespace zetoweb

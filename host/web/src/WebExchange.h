@@ -12,12 +12,14 @@
 #include <chrono>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <string>
 
 #include "HttpFraming.h"
 #include "TlsLayer.h"
+#include "ZetoRestCaller.h"
 
 namespace zetoweb {
 
@@ -89,6 +91,8 @@ class Request : public Poco::Net::HTTPServerRequest {
   Poco::Net::HTTPServerResponse& response() const override { return m_response; }
   bool secure() const override { return m_secure; }
   void SetSecure(bool secure) { m_secure = secure; }
+  // Who sent the request, worked out from its token headers on first ask.
+  const ZetoRestCaller& Caller() const;
 
  private:
   std::string m_body;
@@ -99,6 +103,17 @@ class Request : public Poco::Net::HTTPServerRequest {
   const Poco::Net::HTTPServerParams& m_params;
   Response& m_response;
   bool m_secure = false;
+  mutable std::once_flag m_callerOnce;
+  mutable ZetoRestCaller m_caller;
 };
+
+// The caller named by a request's token headers (ZetoRestCaller.h).
+ZetoRestCaller ReadCaller(const Poco::Net::HTTPServerRequest& req);
+
+// The server's own answers: a JSON body {"message": "..."} (a fixed text
+// that needs no escaping).
+std::string OwnBody(const char* message);
+// Sends such an answer whole; keepAlive false closes the connection after it.
+void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive);
 
 }  // namespace zetoweb

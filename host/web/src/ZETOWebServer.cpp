@@ -49,6 +49,8 @@ using zetoweb::Clock;
 using zetoweb::HeadResult;
 using zetoweb::Link;
 using zetoweb::IoWait;
+using zetoweb::OwnBody;
+using zetoweb::SendOwnAnswer;
 using zetoweb::RequestHead;
 using zetoweb::Stream;
 
@@ -122,17 +124,6 @@ std::string TargetPath(const std::string& uri) {
   }
   size_t end = rest.find_first_of("?#");
   return end == std::string::npos ? rest : rest.substr(0, end);
-}
-
-std::string OwnBody(const char* message) { return std::string("{\"message\":\"") + message + "\"}"; }
-
-void SendOwnAnswer(Poco::Net::HTTPServerResponse& resp, int status, const char* message, bool keepAlive) {
-  std::string body = OwnBody(message);
-  resp.setStatusAndReason(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-  resp.setChunkedTransferEncoding(false);
-  resp.setContentType("application/json");
-  resp.setKeepAlive(keepAlive && resp.getKeepAlive());
-  resp.sendBuffer(body.data(), body.size());
 }
 
 // A whole answer of the server's own, for a connection that is closed after it.

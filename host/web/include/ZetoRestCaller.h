@@ -1,0 +1,73 @@
+#pragma once
+// Who calls a REST resource, as every handler of the web server can ask it.
+//
+// A client names its user with a user token (ZetoSecurityToken.h) in the
+// header "x-user-token"; a server process names itself with its service
+// token (ZetoServiceToken.h) in "x-service-token". The caller is
+//   None     neither header present
+//   User     a user token of this install, not expired (whether the user
+//            may do what it asks is the handler's check, with `token`)
+//   Service  a service token of this install, not expired
+//   Invalid  a header present whose token does not verify (forged, expired,
+//            of another install, empty, or the header given twice): never
+//            taken for an absent token.
+// A request carrying both tokens is a server process relaying a user's call:
+// the user token names the caller (kind User) and procId/handle tell which
+// process relayed it; both tokens must verify, else the caller is Invalid.
+//
+// Only the tokens' signatures and expiry are checked here (computation, no
+// database read); whether the user still exists and holds a right is the
+// handler's (ZETOCheckAccess).
+
+#include <cstdint>
+#include <string>
+
+namespace Poco {
+namespace Net {
+class HTTPRequest;
+class HTTPServerRequest;
+class HTTPServerResponse;
+}  // namespace Net
+}  // namespace Poco
+
+inline constexpr char kZetoRestUserTokenHeader[] = "x-user-token";
+inline constexpr char kZetoRestServiceTokenHeader[] = "x-service-token";
+
+enum class ZetoRestCallerKind { None, User, Service, Invalid };
+
+struct ZetoRestCaller {
+  ZetoRestCallerKind kind = ZetoRestCallerKind::None;
+  uint32_t userId = 0;  // User
+  uint16_t procId = 0;  // Service, or User relayed by a server process
+  uint16_t handle = 0;
+  // User: the user token's text, for the handler's right checks. A bearer
+  // secret: never log it (ZETOsm::TokenFingerprint names it in logs).
+  std::string token;
+  // Invalid: the ZETO_SEC_ERR_* code of the token that failed (a header
+  // given twice counts as ZETO_SEC_ERR_TOKEN_FORMAT).
+  int error = 0;
+};
+
+// The caller of a request. Worked out once per request of this web server,
+// on first ask (later asks give the same answer); for any other request
+// object, on every call.
+ZetoRestCaller ZetoRestCallerOf(const Poco::Net::HTTPServerRequest& req);
+
+// Answers a request the handler refuses, with a JSON body {"message": "..."}
+// as the server's own answers: 401 when the caller is None or Invalid, else
+// 403 (a known caller without the right for this request). Logs the refusal
+// (method, target, and the token's fingerprint, never the token). Returns the
+// status sent. Call it before anything of the answer is sent.
+int ZetoRestRefuse(const Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp);
+
+// For a server process calling another process's REST resource: the value
+// for the header kZetoRestServiceTokenHeader, the process's own service token
+// for its number and handle (ZetoProcess.h: set when the process registers
+// on the message transport; the handle is 0 until then). Empty when the
+// process has no number yet or no token can be made (no usable install key).
+// The token is a bearer secret valid for up to an hour: send it only to
+// processes of the own install, over HTTPS when it leaves the host.
+std::string ZetoRestServiceHeaderValue();
+// Sets that header on a Poco request; false (and no header) when there is no
+// token.
+bool ZetoRestAddServiceToken(Poco::Net::HTTPRequest& req);

@@ -1,0 +1,279 @@
+// Who calls: user and service tokens sent by curl and by a Poco HTTP client
+// to a running web server, as a resource sees them (ZetoRestCallerOf) and as
+// it refuses them (ZetoRestRefuse). Tokens are made under a key file of the
+// test's own.
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HandlerFactory.h"
+#include "JsonUtils.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "WebTestCurl.h"
+#include "ZETOWebServer.h"
+#include "ZetoHostLog.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
+#include "ZetoSecurityToken.h"
+#include "ZetoServiceToken.h"
+
+namespace {
+
+using web_test::CurlAnswer;
+
+constexpr uint32_t kAdmin = 7;  // the one user /rest/admin lets in
+
+const char* KindName(ZetoRestCallerKind k) {
+  switch (k) {
+    case ZetoRestCallerKind::None:
+      return "none";
+    case ZetoRestCallerKind::User:
+      return "user";
+    case ZetoRestCallerKind::Service:
+      return "service";
+    case ZetoRestCallerKind::Invalid:
+      return "invalid";
+  }
+  return "?";
+}
+
+// /rest/who answers the caller it saw, then the caller asked again after it
+// replaced the user token header (the first answer stands for the request).
+// /rest/admin lets in user kAdmin and refuses everybody else.
+class CallerHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    const ZetoRestCaller c = ZetoRestCallerOf(req);
+    if (req.getURI() == "/rest/admin") {
+      if (c.kind != ZetoRestCallerKind::User || c.userId != kAdmin) {
+        ZetoRestRefuse(req, resp);
+        return;
+      }
+    }
+    Json::Value a;
+    a["kind"] = KindName(c.kind);
+    a["userId"] = c.userId;
+    a["procId"] = c.procId;
+    a["handle"] = c.handle;
+    a["tokenIsTheHeader"] = !c.token.empty() && c.token == req.get(kZetoRestUserTokenHeader, "");
+    a["errorSet"] = c.error != 0;
+    req.set(kZetoRestUserTokenHeader, "replaced");
+    a["again"] = KindName(ZetoRestCallerOf(req).kind);
+    std::string text;
+    JsonUtils::ToString(text, a);
+    resp.setContentType("application/json");
+    resp.sendBuffer(text.data(), text.size());
+  }
+};
+
+class CallerFactory : public HandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* CreateHandler() override { return new CallerHandler; }
+};
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+void Capture(int, const char* component, const char* text) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_log.push_back(std::string(component) + ": " + text);
+}
+
+class CallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("PROCESS_NAME");
+    tolva_test::WriteFile(m_dir.File("deploy.json"), R"({"web": {"bind": "127.0.0.1", "port": 0}})");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
+    ::mkdir(m_dir.File("keys").c_str(), 0700);
+    UseKeys(m_dir.File("keys/tolva.key"));
+    m_oldLevel = ZetoHostLogGetLevel();
+    ZetoHostLogSetLevel(ZETO_HLOG_INFO);
+    ZetoHostLogSetSink(&Capture);
+    m_server = ZETOWebServer::Instance();
+    ASSERT_NE(nullptr, m_server);
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/who", new CallerFactory));
+    ASSERT_EQ(ZETOWEB_OK, m_server->regURI("/rest/admin", new CallerFactory));
+    ASSERT_EQ(ZETOWEB_OK, m_server->start());
+    m_port = m_server->GetPort();
+  }
+  void TearDown() override {
+    ZETOWebServer::Destroy();
+    ZetoHostLogSetSink(nullptr);
+    ZetoHostLogSetLevel(m_oldLevel);
+    ZetoSetProcIdentity(0, 0, 0);
+    ZetoKeyStore::Instance().SetPath("");
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+  static void UseKeys(const std::string& file) {
+    ZetoKeyStore::Instance().SetPath(file);
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
+  }
+  CurlAnswer Get(const std::string& target, const std::vector<std::string>& headers) {
+    std::vector<std::string> extra;
+    for (const auto& h : headers) extra.insert(extra.end(), {"-H", h});
+    return web_test::Curl(m_dir, m_port, target, extra);
+  }
+  static std::string LogText() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    std::string all;
+    for (const auto& l : g_log) all += l + "\n";
+    return all;
+  }
+
+  tolva_test::TempDir m_dir;
+  ZETOWebServer* m_server = nullptr;
+  int m_port = 0;
+  int m_oldLevel = ZETO_HLOG_INFO;
+};
+
+std::string UserToken(uint32_t user, int64_t issuedAt = -1) {
+  std::string t;
+  EXPECT_EQ(0, ZETOsm::IssueToken(user, "127.0.0.1", 3600, t, issuedAt));
+  return t;
+}
+
+std::string ServiceToken(uint16_t proc, uint16_t handle, int64_t issuedAt = -1) {
+  std::string t;
+  EXPECT_EQ(0, ZETOsm::IssueServiceToken(proc, handle, 3600, t, issuedAt));
+  return t;
+}
+
+// The same text with its last hex digit changed: the signature no longer fits.
+std::string Altered(std::string t) {
+  t.back() = t.back() == '0' ? '1' : '0';
+  return t;
+}
+
+TEST_F(CallerTest, EachTokenHeaderGivesItsKindOfCaller) {
+  const int64_t longAgo = static_cast<int64_t>(std::time(nullptr)) - 7200;
+  const std::string admin = UserToken(kAdmin), other = UserToken(8);
+  const std::string service = ServiceToken(4100, 3);
+  std::string foreign, foreignService;
+  UseKeys(m_dir.File("keys/other.key"));  // another install's key
+  foreign = UserToken(kAdmin);
+  foreignService = ServiceToken(4100, 3);
+  UseKeys(m_dir.File("keys/tolva.key"));
+  const std::string U = std::string(kZetoRestUserTokenHeader) + ": ";
+  const std::string S = std::string(kZetoRestServiceTokenHeader) + ": ";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    const char* kind;
+    uint32_t userId;
+    uint16_t procId, handle;
+    int adminStatus;  // what /rest/admin answers
+  } cases[] = {
+      {"no header", {}, "none", 0, 0, 0, 401},
+      {"forged user token", {U + Altered(admin)}, "invalid", 0, 0, 0, 401},
+      {"user token of another install", {U + foreign}, "invalid", 0, 0, 0, 401},
+      {"expired user token", {U + UserToken(kAdmin, longAgo)}, "invalid", 0, 0, 0, 401},
+      {"not a token", {U + "admin"}, "invalid", 0, 0, 0, 401},
+      {"empty user header", {std::string(kZetoRestUserTokenHeader) + ";"}, "invalid", 0, 0, 0, 401},
+      {"user header twice", {U + admin, U + admin}, "invalid", 0, 0, 0, 401},
+      {"service token as user token", {U + service}, "invalid", 0, 0, 0, 401},
+      {"valid user token", {U + admin}, "user", kAdmin, 0, 0, 200},
+      {"valid token of a user without the right", {U + other}, "user", 8, 0, 0, 403},
+      {"valid service token", {S + service}, "service", 0, 4100, 3, 403},
+      {"expired service token", {S + ServiceToken(4100, 3, longAgo)}, "invalid", 0, 0, 0, 401},
+      {"forged service token", {S + Altered(service)}, "invalid", 0, 0, 0, 401},
+      {"service token of another install", {S + foreignService}, "invalid", 0, 0, 0, 401},
+      {"user token as service token", {S + admin}, "invalid", 0, 0, 0, 401},
+      {"both valid: the user, relayed", {S + service, U + admin}, "user", kAdmin, 4100, 3, 200},
+      {"both, service token forged", {S + Altered(service), U + admin}, "invalid", 0, 0, 0, 401},
+      {"both, user token expired", {S + service, U + UserToken(kAdmin, longAgo)}, "invalid", 0, 0, 0, 401},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurlAnswer who = Get("/rest/who", c.headers);
+    ASSERT_EQ(200, who.status) << who.body;
+    EXPECT_EQ(c.kind, who.json["kind"].asString());
+    EXPECT_EQ(c.userId, who.json["userId"].asUInt());
+    EXPECT_EQ(c.procId, who.json["procId"].asUInt());
+    EXPECT_EQ(c.handle, who.json["handle"].asUInt());
+    EXPECT_EQ(std::string(c.kind) == "user", who.json["tokenIsTheHeader"].asBool());
+    EXPECT_EQ(std::string(c.kind) == "invalid", who.json["errorSet"].asBool());
+    EXPECT_EQ(c.kind, who.json["again"].asString());  // one answer per request
+
+    CurlAnswer guarded = Get("/rest/admin", c.headers);
+    EXPECT_EQ(c.adminStatus, guarded.status) << guarded.body;
+    if (c.adminStatus != 200) {
+      EXPECT_NE(std::string::npos, guarded.head.find("application/json"));
+      ASSERT_TRUE(guarded.json.isObject()) << guarded.body;
+      EXPECT_FALSE(guarded.json["message"].asString().empty());
+    } else {
+      EXPECT_EQ(c.kind, guarded.json["kind"].asString());
+    }
+  }
+  // Refusals are logged by fingerprint; no token text ever reaches the log.
+  const std::string log = LogText();
+  EXPECT_NE(std::string::npos, log.find("GET /rest/admin refused with 401"));
+  EXPECT_NE(std::string::npos, log.find(ZETOsm::TokenFingerprint(other)));
+  for (const std::string& t : {admin, other, service, foreign, foreignService}) {
+    EXPECT_EQ(std::string::npos, log.find(t.substr(t.rfind(':')))) << "a token's signature is in the log";
+  }
+}
+
+TEST_F(CallerTest, AServerProcessSignsItsOwnRestCalls) {
+  // Not registered yet: no number to name, no header.
+  ZetoSetProcIdentity(0, 0, 0);
+  EXPECT_EQ("", ZetoRestServiceHeaderValue());
+
+  ZetoSetProcIdentity(4200, 5, 0);
+  struct Case {
+    const char* name;
+    bool sign;
+    const char* kind;
+    uint16_t procId, handle;
+  } cases[] = {
+      {"signed", true, "service", 4200, 5},
+      {"unsigned", false, "none", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(m_port));
+    Poco::Net::HTTPRequest req(Poco::Net::HTTPRequest::HTTP_GET, "/rest/who", Poco::Net::HTTPMessage::HTTP_1_1);
+    if (c.sign) {
+      ASSERT_TRUE(ZetoRestAddServiceToken(req));
+    }
+    session.sendRequest(req);
+    Poco::Net::HTTPResponse resp;
+    std::istream& in = session.receiveResponse(resp);
+    std::ostringstream body;
+    body << in.rdbuf();
+    ASSERT_EQ(200, resp.getStatus());
+    Json::Value a;
+    ASSERT_EQ(0, JsonUtils::ParseToJson(a, body.str())) << body.str();
+    EXPECT_EQ(c.kind, a["kind"].asString());
+    EXPECT_EQ(c.procId, a["procId"].asUInt());
+    EXPECT_EQ(c.handle, a["handle"].asUInt());
+  }
+  // The token is made once and reused while it is young.
+  EXPECT_EQ(ZetoRestServiceHeaderValue(), ZetoRestServiceHeaderValue());
+
+  // An install whose key file cannot be used: no token, no header.
+  ZetoSetProcIdentity(4201, 1, 0);
+  tolva_test::WriteFile(m_dir.File("keys/open.key"), "version=1\n");
+  ::chmod(m_dir.File("keys/open.key").c_str(), 0644);
+  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/open.key"));
+  Poco::Net::HTTPRequest req(Poco::Net::HTTPRequest::HTTP_GET, "/rest/who", Poco::Net::HTTPMessage::HTTP_1_1);
+  EXPECT_FALSE(ZetoRestAddServiceToken(req));
+  EXPECT_FALSE(req.has(kZetoRestServiceTokenHeader));
+}
+
+}  // namespace
