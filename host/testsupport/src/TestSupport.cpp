@@ -250,9 +250,13 @@ bool NatsServer::Start() {
   }
   // A test process that joins the transport signs what it sends under an
   // install key: one of its own unless it named one (children inherit it).
+  // (It lives as long as the process: a later server of the same process
+  // must not find its key gone with an earlier server's folder.)
   if (std::getenv("TOLVA_KEY_FILE") == nullptr && std::getenv("APP_ROOT") == nullptr &&
-      ZetoKeyStore::Instance().ExplicitPath().empty())
-    ::setenv("TOLVA_KEY_FILE", (m_dir + "/keys/tolva.key").c_str(), 1);
+      ZetoKeyStore::Instance().ExplicitPath().empty()) {
+    static TempDir keys;
+    ::setenv("TOLVA_KEY_FILE", keys.File("tolva.key").c_str(), 1);
+  }
   // With authorisation, as installed: a connection without an identity is
   // refused.
   const std::string auth = NatsAuthConf(m_dir);

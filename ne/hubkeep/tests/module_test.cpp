@@ -16,6 +16,7 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
+#include "ZetoErrorCode.h"
 #include "HubkeepClients.h"
 #include "HubkeepCommands.h"
 #include "HubkeepDeploy.h"
@@ -108,6 +109,11 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
     if ((a->m_ucFlags & ZETO_MSGFLAG_MORE) == 0 || out.size() == most) break;
   }
   return out;
+}
+
+// The error code of a single answer (a refusal), or 0xFFFFFFFF without one.
+uint32_t ErrorOf(const std::vector<std::unique_ptr<CmdMSG>>& answers) {
+  return answers.size() == 1 ? ZetoMsgGetErrorCode(answers[0].get()) : 0xFFFFFFFFu;
 }
 
 bool Decode(const CmdMSG& m, AsnType& into) {
@@ -361,7 +367,9 @@ TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsM
 
   // From a client (a token): refused, the miss stays.
   AsnDevIDListOfNEMgr notice = Announcement({N(40)}, 3010, 1);
-  EXPECT_TRUE(Send(2256903, &notice, Token(), 300).empty());
+  auto refused = Send(2256903, &notice, Token(), 300);
+  ASSERT_EQ(1u, refused.size());
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(refused[0].get()));
   ASSERT_EQ(1u, Send(1134592, &req).size());
   EXPECT_EQ(asked, neam::RequestCount("devowner"));
 
@@ -373,13 +381,13 @@ TEST_P(HubkeepModuleTest, AnOwnerlessNeIsAskedAgainOnlyAfterTheServerForgetsItsM
 
 TEST_P(HubkeepModuleTest, ServerOnlyTransfersAndDeletionsChangeTheCacheOnlyWithoutAToken) {
   AsnDevIDListOfNEMgr moved = Announcement({77}, 3010, 9);
-  EXPECT_TRUE(Send(1134594, &moved, Token(), 300).empty());
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(1134594, &moved, Token(), 300)));
   EXPECT_EQ("0/0", Cached(77));
   EXPECT_TRUE(Send(1134594, &moved, "", 300).empty());
   EXPECT_EQ("3010/9", Cached(77));
 
   AsnDevIDListOfNEMgr gone = Announcement({77});
-  EXPECT_TRUE(Send(2256904, &gone, Token(), 300).empty());
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(2256904, &gone, Token(), 300)));
   EXPECT_EQ("3010/9", Cached(77));
   EXPECT_TRUE(Send(2256904, &gone, "", 300).empty());
   EXPECT_EQ("0/0", Cached(77));
@@ -529,11 +537,11 @@ TEST_P(HubkeepModuleTest, StateRulesAndTheProbe) {
   EXPECT_EQ(0, h.ReceiveEvent(EVT_NEMGR_STARTUP, 0, &ev));
   EXPECT_EQ(2u, StateOf(CProcID(t + 1, 3)));
 
-  // 2191364 from a server marks running; with a token it does nothing.
+  // 2191364 from a server marks running; with a token it is refused.
   AsnFrameProcID marked;
   marked.procType = t + 2;
   marked.procHandle = 1;
-  EXPECT_TRUE(Send(2191364, &marked, Token(), 300).empty());
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ErrorOf(Send(2191364, &marked, Token(), 300)));
   EXPECT_EQ(99u, StateOf(CProcID(t + 2, 1)));
   EXPECT_TRUE(Send(2191364, &marked, "", 300).empty());
   EXPECT_EQ(2u, StateOf(CProcID(t + 2, 1)));
@@ -954,9 +962,9 @@ TEST_P(HubkeepModuleTest, DatabaseSettingsOnlyForServersWithPasswordsEncrypted) 
   req.name = "SECDB";
   auto answers = Send(4193200, &req, Token());
   ASSERT_EQ(1u, answers.size());
-  AsnNameList refused;
-  ASSERT_TRUE(Decode(*answers[0], refused));
-  EXPECT_EQ(0u, refused.Count());
+  // A user's request is answered as a refusal, with nothing in it.
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(answers[0].get()));
+  EXPECT_EQ(0u, answers[0]->BodyLen());
 
   // A database with an account: settings in name order, the password only
   // as RSA ciphertext that the system key's holder can read.

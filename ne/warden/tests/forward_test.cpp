@@ -207,14 +207,20 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     return m;
   }
   // A waiting command; false when no answer came.
+  // The answer's error code is kept in m_lastError.
   bool Send(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& token = "") {
     CmdMSG* answer = nullptr;
-    if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Msg(code, req, token), answer, 30) || answer == nullptr)
+    const bool sent = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Msg(code, req, token), answer, 30);
+    m_lastError = answer != nullptr ? ZetoMsgGetErrorCode(answer) : 0xFFFFFFFFu;
+    if (!sent || answer == nullptr) {
+      delete answer;
       return false;
+    }
     bool ok = AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
     delete answer;
     return ok;
   }
+  uint32_t m_lastError = 0;
   // A notice: sent, no answer awaited.
   void Notify(uint32_t code, const AsnType& req, const std::string& token = "") {
     EXPECT_EQ(0, ZetoAppMgr::Instance()->ZetoSendAsynMsgToMDP(Msg(code, req, token)));
@@ -356,8 +362,8 @@ TEST_P(Forwarding, WaitingCommandsAnswerWithTheOwnersResponse) {
   set.oDevZonInfo->iDevID.Set(9);
   NemgrAnswers(R"({"returnCode": {"96": 3}})");
   AsnResultRsp fromClient;
-  ASSERT_TRUE(Send(96, set, fromClient, Token("zoner")));
-  EXPECT_EQ(0, fromClient.result.Value());
+  EXPECT_FALSE(Send(96, set, fromClient, Token("zoner")));
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), m_lastError) << "answered as a refusal";
   EXPECT_TRUE(WaitLogged("CMD:96 not from server,please Check !")) << AllLogs();
   EXPECT_TRUE(Noted(0, 96).empty());
   AsnResultRsp fromServer;
@@ -482,8 +488,8 @@ TEST_P(Forwarding, PortTrunkRulesForServersOnly) {
   req.ip.Set("10.4.0.1");
   req.portList.Set("22, 830,1000-1002");
   asn_security::AsnPortTrunkRsp client;
-  ASSERT_TRUE(Send(4193203, req, client, Token("trunker")));
-  EXPECT_EQ(0, client.result.Value());
+  EXPECT_FALSE(Send(4193203, req, client, Token("trunker")));
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), m_lastError) << "answered as a refusal";
   std::vector<int> ports;
   EXPECT_EQ(0, get_ACL_ne_rules("10.4.0.1", ports));
   EXPECT_TRUE(ports.empty());
@@ -618,8 +624,8 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   EXPECT_EQ(2302, owners.procIDParas.At(0)->procID.Value());
   EXPECT_EQ(m_nemgrHandle[1], owners.procIDParas.At(0)->procHandleID.Value());
   asn_gatehouse::QAsnGetProcIDRsp client;
-  ASSERT_TRUE(Send(11536753, q, client, Token("scripter")));
-  EXPECT_EQ(0u, client.procIDParas.Count());
+  EXPECT_FALSE(Send(11536753, q, client, Token("scripter")));
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), m_lastError) << "answered as a refusal";
 }
 
 TEST_P(Forwarding, AddDeviceOverSnmpV3AuthPriv) {
@@ -665,8 +671,8 @@ TEST_P(Forwarding, FtpApplicationsAndTheirAccounts) {
   for (const char* a : {"acc1", "acc2", "acc3"}) reg.ftpAccountList.Append()->Set(a);
   reg.bAllowModify.Set(true);
   qcommonftpaccount::QAsnFTPAppInfoRsp fromClient;
-  ASSERT_TRUE(Send(11538236, reg, fromClient, Token("ftpclient"))) << Out();
-  EXPECT_EQ(0, fromClient.retCode.Value());
+  EXPECT_FALSE(Send(11538236, reg, fromClient, Token("ftpclient"))) << Out();
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), m_lastError) << "answered as a refusal";
   auto ask = [&](const std::string& app) {
     asn_frame::AsnNameList q;
     asn_frame::AsnNameValue* p = q.Append();
@@ -869,8 +875,8 @@ TEST_P(Forwarding, TheFtpServiceForAnNeAddress) {
   p->name.Set("ftptype");
   p->value.Set("1");
   asn_frame::AsnNameList fromClient;
-  ASSERT_TRUE(Send(4193197, q, fromClient, Token("ftpasker")));
-  EXPECT_EQ(0u, fromClient.Count());
+  EXPECT_FALSE(Send(4193197, q, fromClient, Token("ftpasker")));
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), m_lastError) << "answered as a refusal";
   EXPECT_EQ(std::string::npos, AllLogs().find("Ftp#S3cret"));
 }
 

@@ -21,6 +21,7 @@
 #include "ZetoSecStore.h"
 #include "ZetoTaskCreator.h"
 #include "udao.h"
+#include "ZetoErrorCode.h"
 
 using mctest::Call;
 using mctest::CountTrace;
@@ -143,9 +144,12 @@ TEST_P(Netwright, StoredGroupsAreTrimmedToOne) {
 
 TEST_P(Netwright, PortGroupCommandAnswersServersOnly) {
   NETWRIGHT::CSnmpPortMgr::Reload();
-  AsnInt req(0), rsp;
-  ASSERT_TRUE(Call(4193219, req, rsp, Token()));
-  EXPECT_EQ(0, rsp.Value());
+  AsnInt req(0);
+  // A user's request is answered as a refusal, with nothing in it.
+  auto refused = mctest::Send(4193219, &req, Token());
+  ASSERT_EQ(1u, refused.size());
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(refused[0].get()));
+  EXPECT_EQ(0u, refused[0]->BodyLen());
   EXPECT_EQ(1, CountTrace("CMD:4193219 not from server,please Check !"));
   EXPECT_TRUE(Rows("select groupid from MCDB..tbl_snmpportgroup").empty());
   AsnInt own;

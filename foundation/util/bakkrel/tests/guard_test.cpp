@@ -18,6 +18,7 @@
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoErrorCode.h"
 
 using BAKKREL::DBBackupGuard;
 
@@ -166,11 +167,15 @@ TEST_F(Backup, CleanEnvironmentAndCancel) {
   EXPECT_EQ(0, rsp.iResult.Value()) << "no guarded operation";
 
   {
-    asn_frame_dbbackup::AsnCleanEnvRes fromClient;
-    EXPECT_TRUE(CleanEnv(fromClient, "ZT1:some-client-token"));
-    EXPECT_EQ(0, fromClient.iProcID.Value()) << "a client's request is answered with zeros";
-    EXPECT_EQ(0, fromClient.iProcHandle.Value());
-    EXPECT_EQ(0, fromClient.iResult.Value());
+    // A client's request is answered as a refusal, with nothing in it.
+    asn_frame_dbbackup::AsnCleanEnvReq req;
+    req.iUserID.Set(1);
+    CmdMSG* answer = nullptr;
+    ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(4193195, req, "ZT1:some-client-token"), answer, 20);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), ZetoMsgGetErrorCode(answer));
+    EXPECT_EQ(0u, answer->BodyLen());
+    delete answer;
   }
 
   auto guard = std::make_unique<DBBackupGuard>("writer");

@@ -18,6 +18,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
+#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ struct Server {
   }
 };
 
-bool Ask(uint16_t number, const std::string& token, asn_frame_dbbackup::AsnCleanEnvRes& rsp) {
+bool Ask(uint16_t number, const std::string& token, asn_frame_dbbackup::AsnCleanEnvRes& rsp,
+         uint32_t* error = nullptr) {
   asn_frame_dbbackup::AsnCleanEnvReq req;
   req.iUserID.Set(7);
   std::string enc;
@@ -79,6 +81,7 @@ bool Ask(uint16_t number, const std::string& token, asn_frame_dbbackup::AsnClean
   if (!token.empty()) ZetoMsgSetToken(m, token);
   CmdMSG* answer = nullptr;
   const bool ok = ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 20);
+  if (error != nullptr) *error = answer != nullptr ? ZetoMsgGetErrorCode(answer) : 0xFFFFFFFFu;
   const bool decoded =
       ok && answer != nullptr &&
       AsnDecode(rsp, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen()));
@@ -116,11 +119,11 @@ TEST(BackupOverNats, CleanEnvironmentAnswers) {
   EXPECT_EQ(busy.handle, rsp.iProcHandle.Value());
   EXPECT_EQ(BAKKREL::DBBACKUP_ERR_APP_TIMEOUT, rsp.iResult.Value()) << "the guard outlasts the wait limit 600";
 
+  // A request with a client's token is answered as a refusal.
   asn_frame_dbbackup::AsnCleanEnvRes fromClient;
-  ASSERT_TRUE(Ask(kPlain, "ZT1:client-token", fromClient));
-  EXPECT_EQ(0, fromClient.iProcID.Value());
-  EXPECT_EQ(0, fromClient.iProcHandle.Value());
-  EXPECT_EQ(0, fromClient.iResult.Value());
+  uint32_t error = 0;
+  EXPECT_FALSE(Ask(kPlain, "ZT1:client-token", fromClient, &error));
+  EXPECT_EQ(static_cast<uint32_t>(ZETO_ERR_CALLER_REFUSED), error);
   EXPECT_GE(nginx.Requests("d100"), 2) << "the plain server read the time difference";
   ZetoAppMgr::Destroy();
 }

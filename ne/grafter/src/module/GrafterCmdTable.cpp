@@ -8,6 +8,7 @@
 #include "PnpCommands.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void GetPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193186);
   if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", 4193186);
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   Grafter::OnAsnCmd_4193186(req, rsp, task);

@@ -27,6 +27,7 @@
 #include "SatchelAuth.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "ZetoErrorCode.h"
 
 namespace Hubkeep {
 
@@ -294,6 +295,7 @@ bool FromServer(uint32_t cmdCode, ZetoGnlTask* task) {
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
   if (msg != nullptr && Plinth::checkMsgFromTrustDomain(msg) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(cmdCode));
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
   return false;
 }
 

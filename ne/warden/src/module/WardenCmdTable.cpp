@@ -25,12 +25,14 @@
 #include "ZetoTaskCreator.h"
 #include "asnemsif.h"
 #include "asntopo.h"
+#include "ZetoErrorCode.h"
 
 namespace Warden {
 
 bool FromServer(uint32_t code) {
   if (Plinth::checkMsgFromTrustDomain(nullptr) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(code));
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
   return false;
 }
 

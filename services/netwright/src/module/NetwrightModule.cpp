@@ -18,6 +18,7 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "udao.h"
+#include "ZetoErrorCode.h"
 
 namespace NETWRIGHT {
 
@@ -54,6 +55,7 @@ void OnAsnCmd_4193219(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* response = static_cast<AsnInt*>(rsp);
   if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kCmdSnmpPortGroup));
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   const CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;

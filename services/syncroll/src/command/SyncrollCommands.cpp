@@ -9,6 +9,7 @@
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "qnesyncstate.h"
+#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void OnGetNESyncState(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   auto* response = static_cast<qnesyncstate::QAsnGetNESyncStateRsp*>(rsp);
   if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kGetNESyncState));
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
   }
   NESYNCSTATE::CSyncroll* syncroll = NESYNCSTATE::CSyncroll::Instance();

@@ -11,6 +11,7 @@
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
+#include "ZetoErrorCode.h"
 
 namespace BAKKREL {
 
@@ -27,6 +28,7 @@ AsnType* NewCancelReq() { return new asn_frame_dbbackup::AsnCancelCleanEnvReq();
 bool FromServer(unsigned long cmd) {
   if (Plinth::checkMsgFromTrustDomain(nullptr) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(cmd));
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
   return false;
 }
 
