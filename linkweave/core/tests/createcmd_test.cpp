@@ -2,8 +2,9 @@
 // with libstockhost (every module, the fibre module among them), on a private
 // NATS server with JetStream and a database of each back end. The test is a
 // client process: it sends 11534909 and gathers the packages of the answer,
-// and it subscribes to the fibre-created event 0x340007. tolva-call with a
-// user's token sends the command for a user who does not manage every NE.
+// and it subscribes to the fibre-created event 0x340007. With a token made by
+// tolva-token it sends the command for a user who does not manage every NE.
+// Every process of the suite is of one install: one key file.
 // A second start of the process reads the fibres back into its cache, and
 // under a running database backup every fibre is refused.
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "TestSupport.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoTask.h"
 #include "ZetoTaskMgr.h"
@@ -172,6 +174,10 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
   // One NATS server and one client process for both back ends.
   static void SetUpTestSuite() {
     s_natsDir.reset(new tolva_test::TempDir());
+    // The install's key file, set before any process starts: children get it
+    // as TOLVA_KEY_FILE, and the inventory process and tolva-token are given it.
+    ZetoKeyStore::Instance().SetPath(KeyFile());
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     s_nats.reset(new tolva_test::NatsServer(s_natsDir->Path(), true));
     ASSERT_TRUE(s_nats->Start());
     const std::string conf = s_nats->WriteDeployFile();
@@ -225,8 +231,10 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
       }
     ZetoAppMgr::Destroy();
     s_nats.reset();
+    ZetoKeyStore::Instance().SetPath("");
     s_natsDir.reset();
   }
+  static std::string KeyFile() { return s_natsDir->File("keys/tolva.key"); }
 
   void SetUp() override {
     s_events.Clear();
@@ -263,7 +271,7 @@ class CreateCommands : public ::testing::TestWithParam<std::string> {
 
   std::vector<std::string> Env(const std::string& conf) const {
     return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + m_root + "var/log",
-            "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key")};
+            "TOLVA_KEY_FILE=" + KeyFile()};
   }
   void Start(const std::string& conf, const std::string& out) {
     m_out = out;
@@ -333,7 +341,7 @@ TEST_P(CreateCommands, ClientsCreateFibresInPackagesOfTen) {
   EXPECT_EQ(25, FibreRows());
 
   // A user who manages only one of the two NEs creates nothing.
-  const std::string keys = m_dir.File("keys/tolva.key");
+  const std::string keys = KeyFile();
   const std::string token = tolva_test::BinaryPath("tolva-token");
   std::string o;
   for (const std::vector<std::string>& a :

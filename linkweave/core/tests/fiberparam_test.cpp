@@ -147,6 +147,10 @@ class ParamCommands : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     s_dir = new tolva_test::TempDir();
+    // The install's key file, set before any process starts: the stand-ins get
+    // it as TOLVA_KEY_FILE and the users' tokens are issued under it.
+    ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     s_nats = new tolva_test::NatsServer(s_dir->Path());
     ASSERT_TRUE(s_nats->Start());
     s_conf = s_nats->WriteDeployFile();
@@ -196,6 +200,7 @@ class ParamCommands : public ::testing::TestWithParam<std::string> {
       }
     ZetoAppMgr::Destroy();
     delete s_nats;
+    ZetoKeyStore::Instance().SetPath("");
     delete s_dir;
   }
 
@@ -207,7 +212,6 @@ class ParamCommands : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << why;
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
     ZetoSetSecStore(m_store.get());
@@ -272,7 +276,6 @@ class ParamCommands : public ::testing::TestWithParam<std::string> {
     pSDHDataManager->LoadRecords({}, {});
     ZetoSetSecStore(nullptr);
     m_store.reset();
-    ZetoKeyStore::Instance().SetPath("");
   }
 
   std::string User(const std::string& name, const std::vector<ZetoRight>& rights, const std::vector<long>& nes) {
@@ -414,6 +417,8 @@ TEST_P(ParamCommands, SetNewValuesStoresOnlyFullySetFibres) {
                                       "2402 setpara 2 wane=4.0000 length=- medium=1"}),
             sent);
   EXPECT_EQ(static_cast<long long>(FIBER_PARA_ALL_FAILED), rsp.result->result.Value());
+  // A command without an answer leaves the response empty, without a list.
+  ASSERT_NE(nullptr, rsp.result->errList.get());
   std::vector<std::pair<long long, std::string>> listed;
   for (const qcommon::QAsnErrInfo& e : *rsp.result->errList.get())
     listed.emplace_back(e.objID.begin()->Value(), std::to_string(e.errCode.Value()));

@@ -101,6 +101,10 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
   static void SetUpTestSuite() {
     s_dir.reset(new tolva_test::TempDir());
     setenv("APP_ROOT", s_dir->Path().c_str(), 1);
+    // The install's key file, set before any process starts: the stand-ins get
+    // it as TOLVA_KEY_FILE and the users' tokens are issued under it.
+    ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
     ASSERT_TRUE(s_nats->Start());
     s_conf = s_nats->WriteDeployFile();
@@ -155,6 +159,7 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
       }
     ZetoAppMgr::Destroy();
     s_nats.reset();
+    ZetoKeyStore::Instance().SetPath("");
     s_dir.reset();
   }
 
@@ -167,7 +172,6 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
     m_deployText = tolva_test::ReadFile(b.DeployFile());
     m_deployPath = s_dir->File("deploy-" + GetParam() + ".json");
     WriteDeploy("");
-    ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
     ZetoSetSecStore(m_store.get());
@@ -200,7 +204,6 @@ class PortIpCmds : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override {
     ZetoSetSecStore(nullptr);
-    ZetoKeyStore::Instance().SetPath("");
   }
 
   void WriteDeploy(const std::string& extra) {

@@ -347,6 +347,10 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     s_dir = new tolva_test::TempDir();
+    // The install's key file, set before any process starts: the stand-ins get
+    // it as TOLVA_KEY_FILE and the users' tokens are issued under it.
+    ZetoKeyStore::Instance().SetPath(s_dir->File("keys/tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     s_nats = new tolva_test::NatsServer(s_dir->Path());
     ASSERT_TRUE(s_nats->Start());
     s_conf = s_nats->WriteDeployFile();
@@ -396,6 +400,7 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
       }
     ZetoAppMgr::Destroy();
     delete s_nats;
+    ZetoKeyStore::Instance().SetPath("");
     delete s_dir;
   }
 
@@ -407,7 +412,6 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << why;
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
     ZetoSetSecStore(m_store.get());
@@ -449,7 +453,6 @@ class PowerCommands : public ::testing::TestWithParam<std::string> {
     pSDHDataManager->LoadRecords({}, {});
     ZetoSetSecStore(nullptr);
     m_store.reset();
-    ZetoKeyStore::Instance().SetPath("");
   }
 
   std::string User(const std::string& name, const std::vector<ZetoRight>& rights, const std::vector<long>& nes) {

@@ -122,6 +122,11 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     s_dir.reset(new tolva_test::TempDir());
+    // The install's key file, set before any process starts: the stand-ins get
+    // it as TOLVA_KEY_FILE, the inventory process is given it, and the users'
+    // tokens are issued under it.
+    ZetoKeyStore::Instance().SetPath(KeyFile());
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     s_nats.reset(new tolva_test::NatsServer(s_dir->Path(), true));
     ASSERT_TRUE(s_nats->Start());
     const std::string conf = s_nats->WriteDeployFile();
@@ -177,8 +182,10 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
         p->reset();
       }
     s_nats.reset();
+    ZetoKeyStore::Instance().SetPath("");
     s_dir.reset();
   }
+  static std::string KeyFile() { return s_dir->File("keys/tolva.key"); }
 
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
@@ -219,7 +226,6 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ns_hostinv::LoadNetworkText(kNetwork, nes, error)) << error;
     Exec("delete from InventoryDB..tFiber");
     // Users: "operator" manages both NEs, "planner" only NE A.
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
     ZetoSetSecStore(m_store.get());
@@ -246,12 +252,11 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     Stop();
     ZetoSetSecStore(nullptr);
-    ZetoKeyStore::Instance().SetPath("");
   }
 
   std::vector<std::string> Env() const {
     return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
-            "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"), "PROCESS_NAME=stockhost"};
+            "TOLVA_KEY_FILE=" + KeyFile(), "PROCESS_NAME=stockhost"};
   }
   void Start() {
     m_out = m_dir.File("stockhost.out");
