@@ -163,6 +163,11 @@ void ZetoMsgSetOrigin(CmdMSG* msg, const ZetoMsgOrigin& origin);
 // whose service token was verified.
 bool ZetoMsgFromServer(const CmdMSG* msg);
 
+// An answer to `req` from the given sender, addressed back to the request's
+// sender with its serial number and command code, carrying `body` and `err`.
+CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint16_t srcProc,
+                         uint16_t srcHandle, uint16_t srcDesk, uint8_t srcTm);
+
 // Every message has this many bytes of room after its capacity, where the
 // transport writes its trailer (the sender's service token) without a copy.
 constexpr size_t ZETO_MSG_TAIL_ROOM = 264;

@@ -91,6 +91,27 @@ CmdMSG* ZetoCloneCmdMsg(const CmdMSG* src) {
   return msg;
 }
 
+CmdMSG* ZetoMakeAnswerTo(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint16_t srcProc,
+                         uint16_t srcHandle, uint16_t srcDesk, uint8_t srcTm) {
+  CmdMSG* ans = ZetoMakeCmdMsg(body, len);
+  if (ans == nullptr) return nullptr;
+  ans->m_ucMsgClass = req->m_ucMsgClass;
+  ans->m_usSrcDeskId = srcDesk;
+  ans->m_usDstDeskId = req->m_usSrcDeskId;
+  ans->m_usSrcHandle = srcHandle;
+  ans->m_usDstHandle = req->m_usSrcHandle;
+  ans->m_usSrcProcId = srcProc;
+  ans->m_usDstProcId = req->m_usSrcProcId;
+  ans->m_ulCmdCode = req->m_ulCmdCode;
+  ans->m_ucKind = req->m_ucKind == ZETO_MSG_ASYN_REQ ? ZETO_MSG_ASYN_RSP : ZETO_MSG_SYN_RSP;
+  ans->m_usDstTaskId = req->m_usSrcTaskId;
+  ans->m_ucSrcTmId = srcTm;
+  ans->m_ucDstTmId = req->m_ucSrcTmId;
+  ans->m_usSn = req->m_usSn;
+  ans->m_ulErrorCode = err;
+  return ans;
+}
+
 size_t ZetoCmdMsgOwnLen(const void* bytes, size_t len) {
   if (bytes == nullptr || len < ZETO_MSG_HEAD_LEN) return 0;
   const uint8_t* b = static_cast<const uint8_t*>(bytes);

@@ -155,24 +155,9 @@ const char* RefusalReason(bool hadServiceToken, int verifyCode) {
 }
 
 // The refusal of a request nobody vouched for, addressed back to its sender.
-CmdMSG* RefusalOf(const CmdMSG* req) {
-  CmdMSG* a = ZetoAllocCmdMsg(0);
-  if (a == nullptr) return nullptr;
-  a->m_usSn = req->m_usSn;
-  a->m_ulCmdCode = req->m_ulCmdCode;
-  a->m_ucKind = req->m_ucKind == ZETO_MSG_SYN_REQ ? ZETO_MSG_SYN_RSP : ZETO_MSG_ASYN_RSP;
-  a->m_ulErrorCode = ZETO_ERR_CALLER_REFUSED;
-  a->m_usSrcProcId = req->m_usDstProcId;
-  a->m_usDstProcId = req->m_usSrcProcId;
-  a->m_usSrcHandle = 0;
-  a->m_usDstHandle = req->m_usSrcHandle;
-  a->m_usSrcDeskId = req->m_usDstDeskId;
-  a->m_usDstDeskId = req->m_usSrcDeskId;
-  a->m_usSrcTaskId = req->m_usDstTaskId;
-  a->m_usDstTaskId = req->m_usSrcTaskId;
-  a->m_ucSrcTmId = req->m_ucDstTmId;
-  a->m_ucDstTmId = req->m_ucSrcTmId;
-  return a;
+CmdMSG* RefusalOf(const CmdMSG* req, uint16_t procId, uint16_t handle) {
+  return ZetoMakeAnswerTo(req, nullptr, 0, ZETO_ERR_CALLER_REFUSED, procId, handle, req->m_usDstDeskId,
+                          req->m_ucDstTmId);
 }
 // Who serves a command code: every process listens here and answers with its
 // number when it serves the code in the request ("<code>").
@@ -551,7 +536,7 @@ struct ZetoTransport::Impl {
                   msg->m_usSrcHandle, RefusalReason(svc != nullptr, why),
                   static_cast<unsigned long long>(held));
     }
-    CmdMSG* refusal = request ? RefusalOf(msg) : nullptr;
+    CmdMSG* refusal = request ? RefusalOf(msg, procId, handle) : nullptr;
     delete msg;
     msg = nullptr;
     if (refusal != nullptr) ZetoTransport::Instance()->Send(refusal);

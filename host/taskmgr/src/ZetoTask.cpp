@@ -48,23 +48,8 @@ bool IsAnswer(const CmdMSG* msg) {
 }
 
 CmdMSG* MakeAnswer(const CmdMSG* req, const void* body, size_t len, uint32_t err, uint8_t srcTm) {
-  CmdMSG* ans = ZetoMakeCmdMsg(body, len);
-  if (ans == nullptr) return nullptr;
-  ans->m_ucMsgClass = req->m_ucMsgClass;
-  ans->m_usSrcDeskId = ZetoGetDeskId();
-  ans->m_usDstDeskId = req->m_usSrcDeskId;
-  ans->m_usSrcHandle = ZetoGetProcHandle();
-  ans->m_usDstHandle = req->m_usSrcHandle;
-  ans->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
-  ans->m_usDstProcId = req->m_usSrcProcId;
-  ans->m_ulCmdCode = req->m_ulCmdCode;
-  ans->m_ucKind = req->m_ucKind == ZETO_MSG_ASYN_REQ ? ZETO_MSG_ASYN_RSP : ZETO_MSG_SYN_RSP;
-  ans->m_usDstTaskId = req->m_usSrcTaskId;
-  ans->m_ucSrcTmId = srcTm;
-  ans->m_ucDstTmId = req->m_ucSrcTmId;
-  ans->m_usSn = req->m_usSn;
-  ans->m_ulErrorCode = err;
-  return ans;
+  return ZetoMakeAnswerTo(req, body, len, err, static_cast<uint16_t>(ZetoGetProcId()), ZetoGetProcHandle(),
+                          ZetoGetDeskId(), srcTm);
 }
 
 }  // namespace zeto_internal

@@ -20,10 +20,12 @@ namespace lwtest {
 // Users of the security store for the fibre-on-NE commands (11534930,
 // 11534931: client commands of object type 201) and their tokens; a user is
 // made once per process with its right and NEs, later tokens reuse it.
+// Tokens are signed under the key file the suite set for its install or, when
+// it set none, under a key file of these users' own while they live.
 class OnNeUsers {
  public:
-  OnNeUsers() {
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  OnNeUsers() : m_ownKey(ZetoKeyStore::Instance().ExplicitPath().empty()) {
+    if (m_ownKey) ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     std::string rows;
     for (unsigned long c : {11534930UL, 11534931UL})
       rows +=
@@ -32,7 +34,9 @@ class OnNeUsers {
     utiltest::Write("etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp", lwtest::Row({"201", "16", "Fiber", "Fibre"}));
     ns_mantlekit::ZetoCommonDBUtility::Instance()->SetCmdLoaded(false);
   }
-  ~OnNeUsers() { ZetoKeyStore::Instance().SetPath(""); }
+  ~OnNeUsers() {
+    if (m_ownKey) ZetoKeyStore::Instance().SetPath("");
+  }
   // A token of the user (made with the right and the NEs when new).
   std::string Token(const std::string& name, bool right, const std::vector<uint32_t>& nes) {
     uint32_t id = 0;
@@ -53,6 +57,7 @@ class OnNeUsers {
 
  private:
   tolva_test::TempDir m_dir;
+  bool m_ownKey;  // the key path is these users' own, cleared with them
 };
 
 }  // namespace lwtest

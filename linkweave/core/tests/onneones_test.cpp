@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "UtilMibIds.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
 #include "asnglobal.h"
@@ -51,6 +52,10 @@ unsigned long OauPortNo(unsigned long n) { return (3UL << 16) | n; }
 class NeManagers {
  public:
   NeManagers() {
+    // The install's key file, set before any process starts: the stand-ins
+    // get it as TOLVA_KEY_FILE and the users' tokens are issued under it.
+    ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+    if (ZetoKeyStore::Instance().Init() != 0) return;
     nats.reset(new tolva_test::NatsServer(dir.Path()));
     if (!nats->Start()) return;
     conf = nats->WriteDeployFile();
@@ -85,6 +90,8 @@ class NeManagers {
       p->Wait(10000);
     }
     ZetoAppMgr::Destroy();
+    nats.reset();
+    ZetoKeyStore::Instance().SetPath("");
   }
   // The boards the NE managers know, with the ONE each belongs to; `oneError`
   // makes the ONE query answer an error entry.

@@ -16,6 +16,7 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoErrorCode.h"
+#include "ZetoKeyStore.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ bool WaitForFile(const std::string& path, int ms) {
 
 TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
   tolva_test::TempDir dir;
+  // The install's key file, set before any process starts: the service
+  // process gets it as TOLVA_KEY_FILE, so the answers it signs verify here.
+  ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+  ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
   tolva_test::NatsServer nats(dir.Path());
   ASSERT_TRUE(nats.Start());
   const std::string conf = nats.WriteDeployFile();
@@ -119,6 +124,7 @@ TEST(LinkweaveTransport, EveryCodeReachesItsHandlerOnItsTaskManager) {
   peer.Signal(SIGTERM);
   EXPECT_EQ(0, peer.Wait(10000)) << tolva_test::ReadFile(dir.File("peer.log"));
   ZetoAppMgr::Destroy();
+  ZetoKeyStore::Instance().SetPath("");
 }
 
 }  // namespace

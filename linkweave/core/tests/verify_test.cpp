@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "VirtualFiberConf.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoRes.h"
 
@@ -85,6 +86,11 @@ constexpr unsigned long kAccessNe = 3146753;
 class BoardSource {
  public:
   BoardSource() {
+    // The install's key file, set before any process starts: the NEs' manager
+    // and the management centre get it as TOLVA_KEY_FILE, so their answers
+    // verify here.
+    ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+    if (ZetoKeyStore::Instance().Init() != 0) return;
     nats.reset(new tolva_test::NatsServer(dir.Path()));
     if (!nats->Start()) return;
     const std::string conf = nats->WriteDeployFile();
@@ -132,6 +138,8 @@ class BoardSource {
       p->Wait(10000);
     }
     ZetoAppMgr::Destroy();
+    nats.reset();
+    ZetoKeyStore::Instance().SetPath("");
   }
   static bool WaitForFile(const std::string& f) {
     for (int i = 0; i < 2000 && !tolva_test::FileExists(f); ++i) usleep(10000);

@@ -21,6 +21,7 @@
 #include "WatchpostModule.h"
 #include "WatchpostTestEnv.h"
 #include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
 #include "ZetoTaskMgr.h"
 #include "asnreload.h"
@@ -87,6 +88,10 @@ class NotifyTest : public ::testing::Test {
     setenv("PROCESS_NAME", "test_watchpost", 1);
     CHttpClient::setTrustedCAFile(g_owner->CaFile());
     ASSERT_TRUE(UseBackend("sqlite", why)) << why;
+    // This process and the receivers it starts are one install: one key.
+    static tolva_test::TempDir keys;
+    ZetoKeyStore::Instance().SetPath(keys.File("tolva.key"));
+    ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     ASSERT_TRUE(InitProcessEnv(3006, nullptr, true, 500, nullptr, true));
     ZetoAppMgr* app = ZetoAppMgr::Instance();
     auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 3);
