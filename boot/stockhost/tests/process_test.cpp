@@ -56,11 +56,27 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
     }
+    // One install: the inventory process, the peers, tolva-call and the
+    // tokens all use this test's key file, made before any of them starts.
+    ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);
+    std::string output;
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {},
+                                      m_dir.File("init-keys.out"), 30000, output))
+        << output;
   }
+
+  std::string KeyFile() const { return m_dir.File("keys/tolva.key"); }
 
   std::vector<std::string> Env() const {
     return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
-            "TOLVA_KEY_FILE=" + m_dir.File("keys/tolva.key"), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
+            "TOLVA_KEY_FILE=" + KeyFile(), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
+  }
+
+  // Runs tolva-token against this install's key file and databases.
+  int Token(const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tolva_test::RunToEnd(argv, {}, m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 60000, output);
   }
 
   enum class Centre { kStandIn, kManagementCentre };
@@ -70,6 +86,7 @@ class StockhostProcess : public ::testing::TestWithParam<std::string> {
   std::string m_root;
   std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
+  int m_tokenRuns = 0;
 };
 
 TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
@@ -105,8 +122,8 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   };
   std::string o;
   const std::string token = tolva_test::BinaryPath("tolva-token");
-  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
-           {"init-keys"}, {"add-user", "planner"}, {"grant", "planner", "-1", "-1", "-1", "-1"}}) {
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"add-user", "planner"}, {"grant", "planner", "-1", "-1", "-1", "-1"}}) {
     std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
     argv.insert(argv.end(), a.begin(), a.end());
     ASSERT_EQ(0, tool(argv, {}, o)) << o;
@@ -196,8 +213,8 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
       << Contents(out);
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::string token = tolva_test::BinaryPath("tolva-token");
-  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
-           {"init-keys"}, {"add-user", "viewer"}, {"issue", "viewer", "--ip", "127.0.0.1"}}) {
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"add-user", "viewer"}, {"issue", "viewer", "--ip", "127.0.0.1"}}) {
     std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
     argv.insert(argv.end(), a.begin(), a.end());
     ASSERT_EQ(0, tool(argv, {}, o)) << o;
@@ -288,10 +305,21 @@ TEST_P(StockhostProcess, CreatesAFibreForTolvaCall) {
       "parentSubmapIDRight": "", "parentViewID": "", "tLinkType": "", "tLeftPointType": 0, "tRightPointType": 0,
       "operateOn": 1, "fiber": {"id": 77, "name": "F77", "type": 310, "dir": 1, "stmLevel": -1,
       "src": {"neID": 3145729, "boardID": 5, "portID": 1}, "dst": {"neID": 3145730, "boardID": 5, "portID": 1}}}]})";
+  // A user allowed every command on both NEs, with a token (a name of its
+  // own: on PostgreSQL the tests share one database).
+  for (const std::vector<std::string>& a :
+       std::vector<std::vector<std::string>>{{"add-user", "fibremaker"},
+                                             {"grant", "fibremaker", "-1", "-1", "-1", "-1"},
+                                             {"add-device", "fibremaker", "3145729"},
+                                             {"add-device", "fibremaker", "3145730"},
+                                             {"issue", "fibremaker", "--ip", "127.0.0.1"}})
+    ASSERT_EQ(0, Token(a, output)) << output;
+  tolva_test::WriteFile(m_dir.File("token"), output.substr(0, output.find('\n')));
   const std::vector<std::string> callEnv = {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root};
-  ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--tm", "8", "--answers", "1", "3023",
-                                     "11534909", "AsnCreateFibersReq", request, "AsnCreateFibersRsp"},
-                                    callEnv, m_dir.File("call.out"), 60000, output))
+  ASSERT_EQ(0, tolva_test::RunToEnd(
+                   {tolva_test::BinaryPath("tolva-call"), "--token-file", m_dir.File("token"), "--tm", "8", "--answers",
+                    "1", "3023", "11534909", "AsnCreateFibersReq", request, "AsnCreateFibersRsp"},
+                   callEnv, m_dir.File("call.out"), 60000, output))
       << output << Contents(out);
   EXPECT_NE(std::string::npos, output.find("\"totalPackage\" : 1")) << output;
   EXPECT_NE(std::string::npos, output.find("\"fakeID\" : 77")) << output;
@@ -438,8 +466,7 @@ void StockhostProcess::CreateLinksBetweenSamplePorts(Centre centre) {
   const std::string linkName = "ne" + ne[0] + "-ne" + ne[1] + "-2", fibreName = "ne" + ne[2] + "-ne" + ne[3] + "-2";
   const std::string keys = m_dir.File("keys/tolva.key");
   for (const std::vector<std::string>& a :
-       std::vector<std::vector<std::string>>{{"init-keys"},
-                                             {"add-user", user},
+       std::vector<std::vector<std::string>>{{"add-user", user},
                                              {"grant", user, "-1", "-1", "-1", "-1"},
                                              {"add-device", user, ne[0]},
                                              {"add-device", user, ne[1]},

@@ -43,6 +43,10 @@ struct World {
   tolva_test::ChildProcess creator;
   bool ok = false;
   World() {
+    // One install for the suite: this process and the creator sign and verify
+    // under this key file (children get it as TOLVA_KEY_FILE).
+    ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
+    if (ZetoKeyStore::Instance().Init() != 0) return;
     if (!nats.Start()) return;
     const std::string conf = nats.WriteDeployFile();
     if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return;
@@ -98,7 +102,6 @@ class ScoutryModule : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << why;
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, ZetoKeyStore::Instance().Init());
     ASSERT_EQ(0, TEScoutryDBOper::CreateTables());
     NEDectDataMgr::instance().Reset();
@@ -107,7 +110,6 @@ class ScoutryModule : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     NEDectDataMgr::instance().Reset();
     TENECreateTimerBuf::instance().Clear();
-    ZetoKeyStore::Instance().SetPath("");
   }
   tolva_test::TempDir m_dir;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "DbTestEnv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -44,23 +45,43 @@ class BalebinProcess : public ::testing::Test {
     m_root = m_dir.Path() + "/inst/";
     const std::string src = std::getenv("TOLVA_SOURCE_DIR");
     const std::string py = std::getenv("BALEBIN_PYSCRIPT_DIR");
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "common/balebin/bin/pyScript' '" + m_dir.Path() +
-                              "/nats' && cp -a '" + src + "/package/.' '" + m_root + "' && cp '" + py + "/'*.pyc '" +
-                              m_root + "common/balebin/bin/pyScript/' && mkdir -p '" + m_root + "var/log'")
-                                 .c_str()));
+    ASSERT_EQ(
+        0, std::system(("mkdir -p '" + m_root + "common/balebin/bin/pyScript' '" + m_dir.Path() + "/nats' && cp -a '" +
+                        src + "/package/.' '" + m_root + "' && cp '" + py + "/'*.pyc '" + m_root +
+                        "common/balebin/bin/pyScript/' && mkdir -p '" + m_root + "var/log' '" + m_root + "var/db'")
+                           .c_str()));
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", false));
     ASSERT_TRUE(m_nats->Start());
     m_conf = m_dir.File("deploy.json");
     WriteConf(m_nats->Url());
   }
 
+  // The install's deployment: its transport, and its databases (those of the
+  // users that tokens are issued to) in the install's var/db.
   void WriteConf(const std::string& nats) {
-    tolva_test::WriteFile(m_conf, R"({"language": "en_US", "nats": {"url": ")" + nats +
-                                      R"("}, "web": {"bind": "127.0.0.1", "port": 0}})");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(m_conf, "sqlite", m_root + "var/db",
+                                                R"("language": "en_US", "nats": {"url": ")" + nats +
+                                                    R"("}, "web": {"bind": "127.0.0.1", "port": 0})"));
   }
 
+  // The install's key file, which every process of this install signs and
+  // verifies with.
+  std::string KeyFile() const { return m_root + "etc/keys/tolva.key"; }
+
   std::vector<std::string> Env() const {
-    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log"};
+    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
+            "TOLVA_KEY_FILE=" + KeyFile()};
+  }
+
+  // Runs tolva-token against this install's key file and databases; its
+  // exit status and output.
+  std::pair<int, std::string> Token(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string output;
+    const int status =
+        tolva_test::RunToEnd(argv, {}, m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 30000, output);
+    return {status, output};
   }
 
   std::string AlarmFile() const { return m_root + "common/balebin/conf/nmslogalarm.cfg"; }
@@ -69,11 +90,22 @@ class BalebinProcess : public ::testing::Test {
   std::string m_root;
   std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
+  int m_tokenRuns = 0;
 };
 
 TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   // Alarms of an earlier run, not yet acknowledged: two raises and a clear.
   tolva_test::WriteFile(AlarmFile(), Record(1) + Record(1) + Record(2));
+  // The install's key file, made before any process signs with it, and an
+  // operator whose token the acknowledgement is sent with.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"init-keys"}, {"add-user", "operator", "--id", "801"}}) {
+    const auto r = Token(args);
+    ASSERT_EQ(0, r.first) << r.second;
+  }
+  const auto issued = Token({"issue", "operator", "--ip", "127.0.0.1"});
+  ASSERT_EQ(0, issued.first) << issued.second;
+  const std::string token = issued.second.substr(0, issued.second.find('\n'));
   const std::string out = m_dir.File("balebin.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
@@ -87,14 +119,15 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
       << text;
   EXPECT_NE(std::string::npos, text.find("balebin: 3 alarms read back")) << text;
 
-  // The fault service acknowledges 5002 from a process of its own; the
-  // command has no answer.
+  // 5002 is acknowledged with command 4533, sent by a client with a valid
+  // user token; the command has no answer.
   tolva_test::ChildProcess call;
-  ASSERT_TRUE(
-      call.Start({tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
-                  R"({"processStatus": 0, "processPercent": 100,
+  ASSERT_TRUE(call.Start(
+      {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
+       R"({"processStatus": 0, "processPercent": 100,
                               "sucAlmSynIdxLst": [{"hIndex": 0, "lIndex": 5002}]})"},
-                 {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, m_dir.File("call.out")));
+      {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TOKEN=" + token},
+      m_dir.File("call.out")));
   call.Wait(30000);
   EXPECT_TRUE(WaitFor([&] { return tolva_test::FileExists(AlarmFile()) && Contents(AlarmFile()).empty(); }, 10000))
       << Contents(AlarmFile()) << Contents(m_dir.File("call.out")) << Contents(out);

@@ -54,7 +54,10 @@ struct Env {
            "else exec /bin/ls \"$@\"; fi\n");
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    // One install: its key file is the one under APP_ROOT, for this process
+    // and the processes it starts.
     ::setenv("APP_ROOT", root.c_str(), 1);
+    ::unsetenv("TOLVA_KEY_FILE");
     if (::unshare(CLONE_NEWUTS) == 0 && ::sethostname("host1", 5) == 0) host1 = true;
   }
 };

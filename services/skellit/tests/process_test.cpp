@@ -86,6 +86,17 @@ class SkellitProcess : public ::testing::Test {
       return;
     }
     ::setenv("APP_CONF_FILE", s_conf.c_str(), 1);
+    // The install's key file (this process, the monitor and skellit all run
+    // under APP_ROOT), made before any process signs with it, and the users
+    // that client tokens are checked against.
+    s_keys = root + "etc/keys/tolva.key";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"init-keys"},
+                                               {"add-user", "noright", "--id", "801"},
+                                               {"add-user", "exporter", "--id", "802"},
+                                               {"grant", "802", "0", "0", "0", "10003"}})
+      ASSERT_EQ(0, Token(args).first) << Token(args).second;
+
     // This process: number 48 with task manager 1, recording registrations.
     ASSERT_TRUE(InitProcessEnv(48, nullptr, false, 0, nullptr, true));
     ZetoAppMgr* app = ZetoAppMgr::Instance();
@@ -109,22 +120,12 @@ class SkellitProcess : public ::testing::Test {
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("monitor.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("monitor.log"));
 
-    // The key file and users that client tokens are checked against.
-    s_keys = s_dir->File("keys/tolva.key");
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"init-keys"},
-                                               {"add-user", "noright", "--id", "801"},
-                                               {"add-user", "exporter", "--id", "802"},
-                                               {"grant", "802", "0", "0", "0", "10003"}})
-      ASSERT_EQ(0, Token(args).first) << Token(args).second;
-
     // The skellit process, with the fixture commands and the node name host1.
     s_skellit = new tolva_test::ChildProcess();
     ASSERT_TRUE(s_skellit->Start(
         {"unshare", "--uts", "sh", "-c", "/bin/hostname host1 && exec \"$0\" testskellit",
          tolva_test::BinaryPath("tolva-launch")},
-        {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root, "TOLVA_KEY_FILE=" + s_keys,
-         "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
+        {"APP_CONF_FILE=" + s_conf, "APP_ROOT=" + root, "TESTSKELLIT_READY=" + s_dir->File("skellit.ready")},
         s_dir->File("skellit.log")));
     ASSERT_TRUE(WaitFor([] { return tolva_test::FileExists(s_dir->File("skellit.ready")); }, 20000))
         << tolva_test::ReadFile(s_dir->File("skellit.log"));
