@@ -142,7 +142,9 @@ std::string EchoRequest(const std::string& token) {
   m->m_ucFinalTm = 8;
   m->SetFinalProcBE(kPeer);
   m->SetTimeoutBE(5);
-  if (!token.empty()) EXPECT_EQ(0, ZetoMsgSetToken(m, token));
+  if (!token.empty()) {
+    EXPECT_EQ(0, ZetoMsgSetToken(m, token));
+  }
   std::string bytes(reinterpret_cast<const char*>(m->Bytes()), m->WireLen());
   delete m;
   return bytes;

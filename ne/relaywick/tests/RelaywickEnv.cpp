@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,8 +26,8 @@ struct Env {
   std::unique_ptr<tolva_test::TempDir> dir;
   std::unique_ptr<tolva_test::NatsServer> nats;
   std::unique_ptr<tolva_test::ChildProcess> peer;
-  std::map<std::string, std::unique_ptr<tolva_test::ChildProcess>> dispatchers;
-  std::map<std::string, uint16_t> handles;
+  std::map<std::string, std::unique_ptr<tolva_test::ChildProcess>> dispatchers, checkers;
+  std::map<std::string, uint16_t> handles, checkerProcs;
   std::map<std::string, std::string> skips;
   std::string pgConn, pgName;
   bool started = false;
@@ -87,6 +89,8 @@ std::string DeployFile(const std::string& backend, std::string& skip) {
   return path;
 }
 
+std::string KeyFile() { return E().dir->File("keys/tolva.key"); }
+
 }  // namespace
 
 tolva_test::TempDir& Dir() { return *E().dir; }
@@ -104,6 +108,10 @@ void Start(const std::vector<std::string>& peerEnv) {
   if (e.started) return;
   e.started = true;
   e.dir.reset(new tolva_test::TempDir());
+  // One install: this process (its key store reads TOLVA_KEY_FILE first),
+  // relaypeer, the dispatchers, the checking processes and tolva-token use
+  // this key file.
+  ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);
   e.nats.reset(new tolva_test::NatsServer(e.dir->Path()));
   if (!e.nats->Start()) return;
   const std::string conf = e.nats->WriteDeployFile();
@@ -128,6 +136,10 @@ void Start(const std::vector<std::string>& peerEnv) {
 
 void Stop() {
   Env& e = E();
+  for (auto& c : e.checkers) {
+    c.second->Signal(SIGTERM);
+    c.second->Wait(10000);
+  }
   for (auto& d : e.dispatchers) {
     d.second->Signal(SIGTERM);
     d.second->Wait(10000);
@@ -163,7 +175,7 @@ uint16_t Dispatcher(const std::string& backend, std::string& skip) {
   const std::string ready = e.dir->File("dispatcher-" + backend + ".ready");
   auto p = std::make_unique<tolva_test::ChildProcess>();
   p->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "relaywick", "relaywickboot"},
-           {"APP_CONF_FILE=" + conf, "APP_ROOT=" + e.dir->Path(), "TOLVA_KEY_FILE=" + e.dir->File("keys/tolva.key"),
+           {"APP_CONF_FILE=" + conf, "APP_ROOT=" + e.dir->Path(), "TOLVA_KEY_FILE=" + KeyFile(),
             "RELAYWICKBOOT_READY=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
            e.dir->File("dispatcher-" + backend + ".out"));
   if (!WaitForFile(ready, 20000)) {
@@ -176,9 +188,50 @@ uint16_t Dispatcher(const std::string& backend, std::string& skip) {
   return h;
 }
 
+uint16_t CheckingPeer(const std::string& backend, std::string& skip) {
+  Env& e = E();
+  if (e.checkerProcs.count(backend)) return e.checkerProcs[backend];
+  if (Dispatcher(backend, skip) == 0) return 0;
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    skip = "this program's path cannot be read";
+    return 0;
+  }
+  self[n] = '\0';
+  const uint16_t proc = backend == "sqlite" ? 9302 : 9303;
+  const std::string ready = e.dir->File("checking-" + backend + ".ready");
+  const std::string out = e.dir->File("checking-" + backend + ".out");
+  auto p = std::make_unique<tolva_test::ChildProcess>();
+  p->Start({self},
+           {"RELAYWICK_CHECKING_PEER=" + std::to_string(proc), "RELAYWICK_CHECKING_READY=" + ready,
+            "RELAYWICK_CHECKING_LOG=" + e.dir->File("checking-" + backend + ".log"),
+            "APP_CONF_FILE=" + e.dir->File("deploy-" + backend + ".json"), "APP_ROOT=" + e.dir->Path(),
+            "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+           out);
+  if (!WaitForFile(ready, 20000)) {
+    skip = "the checking process did not start: " + tolva_test::ReadFile(out);
+    return 0;
+  }
+  e.checkers[backend] = std::move(p);
+  e.checkerProcs[backend] = proc;
+  return proc;
+}
+
+std::vector<std::string> CheckingPeerLines(const std::string& backend, size_t want, int waitMs) {
+  const std::string log = E().dir->File("checking-" + backend + ".log");
+  std::vector<std::string> lines;
+  for (int i = 0; i <= waitMs / 20; ++i) {
+    lines = tolva_test::SplitLines(tolva_test::FileExists(log) ? tolva_test::ReadFile(log) : "");
+    if (lines.size() >= want) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return lines;
+}
+
 int Token(const std::string& backend, const std::vector<std::string>& args, std::string& out) {
   Env& e = E();
-  std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", e.dir->File("keys/tolva.key"),
+  std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(),
                                    "--conf", e.dir->File("deploy-" + backend + ".json")};
   argv.insert(argv.end(), args.begin(), args.end());
   static int runs = 0;

@@ -2,8 +2,11 @@
 // The processes of the dispatcher tests, over one private NATS server: the
 // dispatcher (tolva-launch with the test boot library, process 4032) per
 // user-directory back end, the serving process relaypeer (9301, task manager
-// 7), and this process as the requester (9201). Users, rights and devices are
-// made with tolva-token.
+// 7), a serving process that checks its callers (the test program run again,
+// 9302 or 9303 per back end, task manager 7), and this process as the
+// requester (9201). All of them are of one install: one key file, set here
+// before any of them starts. Users, rights and devices are made with
+// tolva-token.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +23,10 @@ namespace rwtest {
 constexpr uint16_t kSelf = 9201;
 constexpr uint16_t kPeer = 9301;
 constexpr uint8_t kPeerTm = 7;
+// The command the checking serving process serves, and the object type and
+// subtype of the right it asks of the caller (command 4508 on them).
+constexpr uint32_t kCheckedCmd = 4508;
+constexpr int kCheckedOtid = 30, kCheckedOstid = 2;
 
 // Starts NATS, relaypeer (with the extra environment entries given) and this
 // process's registration once.
@@ -32,6 +39,15 @@ std::string PeerLog();     // the file relaypeer records into
 // (started on first use); its handle, or 0 with `skip` set when the back end
 // is not available.
 uint16_t Dispatcher(const std::string& backend, std::string& skip);
+// The checking serving process of that back end (started on first use, after
+// its dispatcher), reading the back end's user directory: it serves
+// kCheckedCmd, checks the caller's right with the host checks and answers
+// with the caller's user id (AsnRespResult.iErrorCode) or the refusal
+// 0x42005079. Its number, or 0 with `skip` set.
+uint16_t CheckingPeer(const std::string& backend, std::string& skip);
+// The lines it recorded, one per request: "user=<id> result=<hex code>"
+// (user 0: no user token), waiting up to waitMs for at least `want`.
+std::vector<std::string> CheckingPeerLines(const std::string& backend, size_t want, int waitMs);
 // tolva-token against that back end's directory; the status and output.
 int Token(const std::string& backend, const std::vector<std::string>& args, std::string& out);
 

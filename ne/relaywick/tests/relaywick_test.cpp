@@ -1,11 +1,16 @@
 // The dispatcher module: its object, table and markers; forwarding between
 // real processes over NATS (requester -> dispatcher 4032 -> relaypeer); the
-// security questions against a user directory made with tolva-token, on both
-// back ends; bad input.
+// security questions against a user directory made with tolva-token, and
+// clients' forwarded commands checked where they are served, on both back
+// ends; bad input.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,10 +20,13 @@
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "ModuleMgr.h"
+#include "PlinthSecurity.h"
 #include "RelaywickCommands.h"
 #include "RelaywickEnv.h"
 #include "RelaywickModule.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
@@ -30,6 +38,60 @@ using namespace rwtest;
 namespace rw = VUDO_relaywick;
 
 namespace {
+
+// ---- the checking serving process of rwtest::CheckingPeer ----
+//
+// This program run again with RELAYWICK_CHECKING_PEER=<number> does not run
+// its tests: before main it registers as that process (deployment
+// APP_CONF_FILE, key file TOLVA_KEY_FILE), serves kCheckedCmd on task manager
+// kPeerTm, writes its handle to RELAYWICK_CHECKING_READY and serves until it
+// is signalled. Each request is checked as the caller with the host checks
+// and recorded in RELAYWICK_CHECKING_LOG.
+
+std::mutex g_checkedLog;
+
+void OnChecked(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+  const unsigned int rc = Plinth::CheckRightNotNeOper(static_cast<int>(kCheckedCmd), kCheckedOtid, kCheckedOstid);
+  std::string token;
+  unsigned int user = 0;
+  if (ZetoMsgGetToken(token, nullptr) != 1 || ::ZETOCheckAccess::getUserIDfromToken(token, user) != 0) user = 0;
+  if (const char* log = std::getenv("RELAYWICK_CHECKING_LOG")) {
+    char line[64];
+    std::snprintf(line, sizeof line, "user=%u result=%x\n", user, rc);
+    std::lock_guard<std::mutex> l(g_checkedLog);
+    std::ofstream(log, std::ios::app) << line;
+  }
+  if (rc != 0) {
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+    return;
+  }
+  if (auto* r = dynamic_cast<AsnRespResult*>(rsp)) r->iErrorCode = user;
+}
+
+int ServeChecked(const char* number) {
+  const char* conf = std::getenv("APP_CONF_FILE");
+  if (conf == nullptr || ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) _exit(2);
+  if (!InitProcessEnv(static_cast<uint16_t>(std::atoi(number)), nullptr, false, 0, nullptr, true)) _exit(3);
+  ZetoAppMgr* app = ZetoAppMgr::Instance();
+  auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kPeerTm, 4);
+  if (mgr->InitEnv() == 0) _exit(4);
+  app->TMInsertTaskMgr(mgr, false);
+  const relaywick_msg::Command* c = relaywick_msg::FindCommand(kCheckedCmd);
+  const CmdTableEntry entry{kPeerTm, kCheckedCmd, &CreateZetoGnlTask, c != nullptr ? c->req : nullptr,
+                            c != nullptr ? c->rsp : nullptr, 0, &OnChecked};
+  if (c == nullptr || ZetoTaskCreator::Instance()->RegisterCmd(entry) != 0) _exit(5);
+  if (const char* ready = std::getenv("RELAYWICK_CHECKING_READY")) {
+    const std::string tmp = std::string(ready) + ".tmp";
+    tolva_test::WriteFile(tmp, std::to_string(ZetoGetProcHandle()) + "\n");
+    std::rename(tmp.c_str(), ready);
+  }
+  app->Run();
+  _exit(0);
+}
+
+const int g_serving = std::getenv("RELAYWICK_CHECKING_PEER") != nullptr
+                          ? ServeChecked(std::getenv("RELAYWICK_CHECKING_PEER"))
+                          : 0;
 
 class Environment : public ::testing::Environment {
  public:
@@ -375,12 +437,19 @@ class RelaywickSecurity : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(Token(GetParam(), {"issue", user}, out), 0) << out;
     return out.substr(0, out.find('\n'));
   }
+  // Without a token the request goes as this process's own: a server process
+  // of the install (it shares the dispatcher's key file).
   template <class Rsp>
   void Ask(uint32_t code, const AsnType& req, Rsp& rsp, const std::string& token = "") {
     auto answers = Exchange(Request(code, &req, m_h, 10, token), 15000);
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_EQ(answers[0]->m_ulErrorCode, 0u);
     ASSERT_TRUE(Decode(*answers[0], rsp));
+  }
+  // The error code of the one answer (-1 when not exactly one came).
+  long long AskError(uint32_t code, const AsnType& req, const std::string& token) {
+    auto answers = Exchange(Request(code, &req, m_h, 10, token), 15000);
+    return answers.size() == 1 ? static_cast<long long>(answers[0]->m_ulErrorCode) : -1;
   }
   uint16_t m_h = 0;
 };
@@ -425,10 +494,9 @@ TEST_P(RelaywickSecurity, EachRightCheckInRequestOrder) {
   for (AsnListNode* n = rsp.FirstNode(); n != nullptr; n = n->next) got.push_back(*static_cast<AsnInt*>(n->data));
   EXPECT_EQ(got, (std::vector<long long>{1, 0, 1}));
 
-  // A client message (one carrying a token) is refused with an empty list.
-  ASNULList refused;
-  Ask(1030, req, refused, Issue("rights1030"));
-  EXPECT_EQ(refused.Count(), 0u);
+  // The rights of other users are for server processes only: a client's
+  // request (a valid user token, even of the user asked about) is refused.
+  EXPECT_EQ(AskError(1030, req, Issue("rights1030")), static_cast<long long>(ZETO_ERR_CALLER_REFUSED));
 }
 
 TEST_P(RelaywickSecurity, ManagedDevicesOfTheFirstUser) {
@@ -514,6 +582,61 @@ TEST_P(RelaywickSecurity, AdministratorMembership) {
     Ask(1170, req, rsp);
     EXPECT_EQ(static_cast<long long>(rsp.result), c.result);
     EXPECT_TRUE(rsp.message.empty());
+  }
+}
+
+// A client's command that the dispatcher forwards reaches the serving process
+// with the client's token: the serving process checks the client's right
+// (host checks against the user directory), answers the user it read from
+// the token, and its refusal comes back to the client unchanged. A server
+// process's command (no user token) is served.
+TEST_P(RelaywickSecurity, ForwardedCommandsAreCheckedAsTheClientWhereTheyAreServed) {
+  std::string skip;
+  const uint16_t peer = CheckingPeer(GetParam(), skip);
+  ASSERT_NE(peer, 0) << skip;
+  const std::string otid = std::to_string(kCheckedOtid), ostid = std::to_string(kCheckedOstid);
+  Tool({"add-user", "shield4508", "--id", "4508"});
+  Tool({"grant", "4508", otid, ostid, "-1", std::to_string(kCheckedCmd)});
+  // A user with a right of the same object, but for another command.
+  Tool({"add-user", "shield4509", "--id", "4509"});
+  Tool({"grant", "4509", otid, ostid, "-1", "4509"});
+  AsnNBShieldAlmsReq req;
+  req.aResDN = "NE=1";
+  req.lUserID = 12;
+  auto ask = [&](const std::string& token) {
+    CmdMSG* m = Request(kCheckedCmd, &req, m_h, 10, token);
+    m->SetFinalProcBE(peer);
+    return Exchange(m, 15000);
+  };
+  struct Row {
+    const char* who;
+    std::string token;
+    uint32_t error;
+    long long user;  // the answer's user id (when served)
+    std::string line;  // what the serving process recorded
+  };
+  const std::vector<Row> rows = {
+      {"a user with the right", Issue("shield4508"), 0, 4508, "user=4508 result=0"},
+      {"a user without it", Issue("shield4509"), ZETO_ERR_CALLER_REFUSED, 0, "user=4509 result=42005079"},
+      {"a server process", "", 0, 0, "user=0 result=0"}};
+  size_t seen = CheckingPeerLines(GetParam(), 0, 0).size();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.who);
+    auto answers = ask(r.token);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->m_ulErrorCode, r.error);
+    if (r.error == 0) {
+      AsnRespResult rsp;
+      ASSERT_TRUE(Decode(*answers[0], rsp));
+      EXPECT_EQ(static_cast<long long>(rsp.iErrorCode), r.user);
+    } else {
+      EXPECT_EQ(answers[0]->BodyLen(), 0u);
+    }
+    // The check was the serving process's: it saw the client's token.
+    const std::vector<std::string> lines = CheckingPeerLines(GetParam(), seen + 1, 5000);
+    ASSERT_EQ(lines.size(), seen + 1);
+    EXPECT_EQ(lines.back(), r.line);
+    seen = lines.size();
   }
 }
 

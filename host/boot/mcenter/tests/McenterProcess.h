@@ -2,12 +2,15 @@
 // The management-centre process as tolva-launch runs it with libmcenter: a
 // private NATS server (JetStream, for reliable events), a database of the
 // given back end, the shipped package tree and the installation's tables.
+// The test program is one install: one key file for this process and every
+// process and tool its tests start.
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,20 @@ inline std::string Contents(const std::string& file) {
   return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
 }
 
+// The key file of the install the test program is, made on first use: this
+// process reads TOLVA_KEY_FILE, and every process and tool its tests start
+// inherits it (or is given it), so that service and user tokens made by any
+// of them verify in the others.
+inline const std::string& KeyFile() {
+  static tolva_test::TempDir dir;
+  static const std::string path = [] {
+    const std::string p = dir.File("keys/tolva.key");
+    ::setenv("TOLVA_KEY_FILE", p.c_str(), 1);
+    return p;
+  }();
+  return path;
+}
+
 struct McenterProcess {
   tolva_test::TempDir dir;
   std::string root, conf;
@@ -41,6 +58,7 @@ struct McenterProcess {
   // back end is not available). `extraDeploy`: further top-level members of
   // the deployment file.
   std::string Prepare(const std::string& backend, const std::string& extraDeploy = "") {
+    KeyFile();  // before any process of the install starts
     root = dir.Path() + "/inst/";
     const char* src = std::getenv("TOLVA_SOURCE_DIR");
     if (src == nullptr) return "TOLVA_SOURCE_DIR is not set";
@@ -66,9 +84,26 @@ struct McenterProcess {
 
   std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const {
     std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf, "_APP_LOG_DIR=" + root + "var/log",
-                                    "TOLVA_KEY_FILE=" + dir.File("keys/tolva.key")};
+                                    "TOLVA_KEY_FILE=" + KeyFile()};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
+  }
+
+  // The token of a new user of the install (tolva-token add-user and issue
+  // against the centre's database), or empty.
+  std::string UserToken(const std::string& name) {
+    const std::string tool = tolva_test::BinaryPath("tolva-token");
+    std::string out;
+    if (tolva_test::RunToEnd({tool, "--key-file", KeyFile(), "--conf", conf, "add-user", name}, Env(),
+                             dir.File("add-" + name + ".out"), 60000, out) != 0 ||
+        tolva_test::RunToEnd({tool, "--key-file", KeyFile(), "--conf", conf, "issue", name}, Env(),
+                             dir.File("issue-" + name + ".out"), 60000, out) != 0)
+      return "";
+    // The token is the line the tool prints for it (log lines may come first).
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+      if (l.compare(0, 4, "ZT1:") == 0) return l;
+    return "";
   }
 
   // Starts the process and waits until it serves; false with its output.

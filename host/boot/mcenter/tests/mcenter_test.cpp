@@ -7,17 +7,24 @@
 
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <set>
 
+#include "CmdMSG.h"
 #include "GetProcTypeListByCmd.h"
 #include "McenterProcess.h"
 #include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
 
 using mcenter_test::Contents;
 using mcenter_test::McenterProcess;
 
 namespace {
+
+// The key pair's refusal of a caller that is not a server process.
+constexpr long long kNotFromServer = 0x42005076;
 
 Json::Value Parse(const std::string& text) {
   Json::Value v;
@@ -26,6 +33,86 @@ Json::Value Parse(const std::string& text) {
   std::unique_ptr<Json::CharReader> r(b.newCharReader());
   r->parse(text.data(), text.data() + text.size(), &v, &errs);
   return v;
+}
+
+// One BER element at `at` (one-byte tags, definite lengths): its tag and
+// content; `at` moves past it. False when none is there.
+bool Element(const std::string& b, size_t& at, unsigned char& tag, std::string& content) {
+  if (at + 2 > b.size()) return false;
+  tag = static_cast<unsigned char>(b[at++]);
+  size_t len = static_cast<unsigned char>(b[at++]);
+  if ((len & 0x80) != 0) {
+    const size_t n = len & 0x7F;
+    if (n == 0 || n > 4 || at + n > b.size()) return false;
+    len = 0;
+    for (size_t i = 0; i < n; ++i) len = len << 8 | static_cast<unsigned char>(b[at++]);
+  }
+  if (len > b.size() - at) return false;
+  content = b.substr(at, len);
+  at += len;
+  return true;
+}
+
+// The modulus of an AsnRsaKey (SEQUENCE of the OCTET STRINGs modulus and
+// exponent), or empty when the bytes are none.
+std::string Modulus(const std::string& key) {
+  size_t at = 0;
+  unsigned char tag = 0;
+  std::string modulus;
+  return Element(key, at, tag, modulus) && tag == 0x04 ? modulus : "";
+}
+
+struct KeyPair {
+  std::string failure;  // empty: answered
+  long long result = -1;
+  std::string publicModulus, privateModulus;
+};
+
+// The system key pair (4193199) asked of the centre by this process, which
+// has joined the transport. The messages are coded here: this test links no
+// schema of them. Request: AsnGetRsaKeyReq {userID 0}; answer:
+// AsnGetRsaKeyRsp {result INTEGER, publicKey AsnRsaKey, privateKey AsnRsaKey}.
+KeyPair AskKeyPair() {
+  KeyPair k;
+  static const char kRequest[] = {0x30, 0x03, 0x02, 0x01, 0x00};
+  CmdMSG* msg = ZetoMakeCmdMsg(kRequest, sizeof kRequest);
+  msg->m_ulCmdCode = 4193199;
+  msg->m_usDstProcId = 3001;
+  msg->m_usDstHandle = 0;
+  msg->m_ucDstTmId = 1;
+  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+  msg->m_usSrcHandle = ZetoGetProcHandle();
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  msg->SetTimeoutBE(30);
+  msg->m_usSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
+  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) {
+    k.failure = "not sent";
+    return k;
+  }
+  std::unique_ptr<CmdMSG> a(slot.Wait(30000));
+  if (!a) {
+    k.failure = "no answer";
+    return k;
+  }
+  if (ZetoMsgGetErrorCode(a.get()) != 0) {
+    k.failure = "error " + std::to_string(ZetoMsgGetErrorCode(a.get()));
+    return k;
+  }
+  const std::string body(reinterpret_cast<const char*>(a->Body()), a->BodyLen());
+  size_t at = 0, in = 0;
+  unsigned char tag = 0;
+  std::string rsp, result, pub, priv;
+  if (!Element(body, at, tag, rsp) || tag != 0x30 || !Element(rsp, in, tag, result) || tag != 0x02 ||
+      result.empty() || !Element(rsp, in, tag, pub) || tag != 0x30 || !Element(rsp, in, tag, priv) || tag != 0x30) {
+    k.failure = "the answer is no AsnGetRsaKeyRsp";
+    return k;
+  }
+  k.result = static_cast<signed char>(result[0]);
+  for (size_t i = 1; i < result.size(); ++i) k.result = k.result * 256 + static_cast<unsigned char>(result[i]);
+  k.publicModulus = Modulus(pub);
+  k.privateModulus = Modulus(priv);
+  return k;
 }
 
 class Mcenter : public ::testing::TestWithParam<std::string> {
@@ -115,9 +202,14 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
 
   // Another process: the codes of the modules are the centre's, and the key
-  // pair comes to a server process only.
+  // pair comes to a server process only. An operator's tolva-call carries a
+  // user token of the install: it is answered, but the key pair is not
+  // handed to it.
   const std::string call = tolva_test::BinaryPath("tolva-call");
-  const std::vector<std::string> env = m.Env();
+  std::vector<std::string> env = m.Env();
+  const std::string token = m.UserToken("operator");
+  ASSERT_FALSE(token.empty());
+  env.push_back("TOLVA_TOKEN=" + token);
   int runs = 0;
   auto tool = [&](const std::vector<std::string>& args, std::string& o) {
     return tolva_test::RunToEnd(args, env, m.dir.File("call-" + std::to_string(++runs) + ".out"), 60000, o);
@@ -126,10 +218,10 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
                      "asn_security::AsnGetRsaKeyRsp"},
                     out))
       << out;
-  Json::Value key = Parse(out.substr(out.find('{')));
-  EXPECT_EQ(0, key["answer"]["result"].asInt()) << out;
-  const std::string modulus = key["answer"]["publicKey"]["modulus"].asString();
-  EXPECT_EQ(512u, modulus.size()) << out;
+  Json::Value refused = Parse(out.substr(out.find('{')));
+  EXPECT_EQ(kNotFromServer, refused["answer"]["result"].asInt64()) << out;
+  EXPECT_EQ("", refused["answer"]["publicKey"]["modulus"].asString()) << out;
+  EXPECT_EQ("", refused["answer"]["privateKey"]["modulus"].asString()) << out;
   ASSERT_EQ(0, tool({call, "3001", "1134599", "asn_frame::AsnGetCmdProcSingleReq", R"({"iUserID": 1, "iCmdCode": 5})",
                      "asn_frame::AsnGetCmdProcSingleRsp"},
                     out))
@@ -138,6 +230,12 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
 
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
   ASSERT_TRUE(InitProcessEnv(9302, nullptr, false, 0, nullptr, true));
+  // This process, a server process of the install, is given the key pair.
+  const KeyPair pair = AskKeyPair();
+  EXPECT_EQ("", pair.failure);
+  EXPECT_EQ(0, pair.result);
+  EXPECT_EQ(512u, pair.publicModulus.size());
+  EXPECT_NE("", pair.privateModulus);  // enciphered
   for (uint32_t code : {1134598u, 1134599u, 4193199u, 1134596u, 4193219u, 11534351u, 4193248u}) {
     std::vector<uint16_t> types;
     ASSERT_EQ(0, GetProcTypeListByCmd(types, code));

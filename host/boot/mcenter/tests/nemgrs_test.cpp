@@ -5,7 +5,8 @@
 // subscriptions from mcconf's table through an HTTPS front of the centre's
 // web server and announce their start (each client hears each once as state
 // 2). An NE added to, deleted from or handed over by an NE manager with its
-// commands (sent by tolva-call, as an operator does) reaches both clients as
+// commands (sent by this process, a server process of the install; an
+// operator's tolva-call with a user token is refused) reaches both clients as
 // 0x227007 and 0x227008 and changes both owner caches of the centre. A killed NE manager
 // is heard as stopped after the next probe, except by a client that missed
 // that probe, which hears state changes again once it answers a probe.
@@ -30,6 +31,7 @@
 #include "CHttpResponse.h"
 #include "CmdMSG.h"
 #include "HubkeepFrame.h"
+#include "../../nemgr/tests/NemgrServerCall.h"
 #include "McenterProcess.h"
 #include "RestPeer.h"
 #include "SatchelAuth.h"
@@ -308,24 +310,40 @@ class McenterWithNemgrs : public ::testing::TestWithParam<std::string> {
         n.out);
   }
 
-  // One command to an NE manager through tolva-call, as an operator sends
-  // it; the answer's result, or -1 with the tool's output in `out`.
-  long long CallNemgr(const std::string& deploy, int proc, unsigned long code, const std::string& cls,
-                      const std::string& json, std::string& out, const std::string& token = "") {
-    static int runs = 0;
-    std::vector<std::string> env = {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m.root,
-                                    "_APP_LOG_DIR=" + m.root + "var/log",
-                                    "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()};
-    if (!token.empty()) env.push_back("TOLVA_TOKEN=" + token);
-    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "30", std::to_string(proc),
-                          std::to_string(code), cls, json, "nemgr_admin::AsnNemgrResult"},
-                         env, m.dir.File("call-" + std::to_string(++runs) + ".out"), 60000, out);
+  // The answer's result in what tolva-call prints (or -1).
+  static long long ResultOf(const std::string& out) {
     Json::Value v;
     std::istringstream in(out.substr(std::min(out.size(), out.find('{'))));
     Json::CharReaderBuilder b;
     std::string errs;
     if (!Json::parseFromStream(b, in, &v, &errs) || !v["answer"].isMember("result")) return -1;
     return v["answer"]["result"].asInt64();
+  }
+
+  // One command to an NE manager from this process, a server process of the
+  // install (its NE table takes commands from those only); the answer's
+  // result, or -1 with the answer in `out`.
+  long long AskNemgr(int proc, unsigned long code, const std::string& cls, const std::string& json,
+                     std::string& out) {
+    out = nemgr_test::SendAsServer(static_cast<uint16_t>(proc), code, cls, json, "nemgr_admin::AsnNemgrResult", 30,
+                                   "libasn_nemgradmin.so");
+    return ResultOf(out);
+  }
+
+  // One command to an NE manager through tolva-call, as an operator sends
+  // it with a user token of the install; the answer's result, or -1 with the
+  // tool's output in `out`.
+  long long CallNemgr(const std::string& deploy, int proc, unsigned long code, const std::string& cls,
+                      const std::string& json, std::string& out) {
+    static int runs = 0;
+    const std::string token = m.UserToken("operator" + std::to_string(++runs));
+    EXPECT_FALSE(token.empty());
+    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "30", std::to_string(proc),
+                          std::to_string(code), cls, json, "nemgr_admin::AsnNemgrResult"},
+                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + m.root, "_APP_LOG_DIR=" + m.root + "var/log",
+                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_TOKEN=" + token},
+                         m.dir.File("call-" + std::to_string(runs) + ".out"), 60000, out);
+    return ResultOf(out);
   }
 
   void Probe() {
@@ -374,20 +392,20 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   EXPECT_EQ("0/0:41, ", OwnerOf(41));
   EXPECT_EQ("", CopiedOwners());
 
-  // A client token is refused by the NE manager: nothing is added or heard.
+  // An operator's tolva-call carries a user token of the install: the NE
+  // manager refuses it, nothing is added or heard.
   std::string out;
   const std::string ne42 = R"({"neID": 42, "tid": "NE-42", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
-  EXPECT_EQ(kNotFromServer, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne42, out, "a-client-token"))
-      << out;
+  EXPECT_EQ(kNotFromServer, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne42, out)) << out;
   EXPECT_EQ(kBadRequest,
-            CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq",
-                      R"({"neID": 0, "tid": "", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})", out))
+            AskNemgr(3010, kAddNe, "nemgr_admin::AsnAddNeReq",
+                     R"({"neID": 0, "tid": "", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})", out))
       << out;
 
   // The NE manager adds NE 41: both clients hear it created, the centre's
   // owner cache and full copy name the NE manager.
   const std::string ne41 = R"({"neID": 41, "tid": "NE-41", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
-  ASSERT_EQ(0, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne41, out)) << out;
+  ASSERT_EQ(0, AskNemgr(3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne41, out)) << out;
   const std::string created = "2256903 " + nm1 + "->" + nm1 + " [41,]";
   EXPECT_TRUE(WaitHeard(created, 30000)) << Lines(HeardHere()) << Contents(nemgrs[0]->out);
   EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), created) > 0; }, 30000)) << Contents(heardThere);
@@ -395,25 +413,27 @@ TEST_P(McenterWithNemgrs, StartsNeChangesAndStatesReachBothClients) {
   EXPECT_EQ(nm1 + ":41, ", CopiedOwners());
 
   // It deletes NE 41: both hear it, and neither cache knows an owner.
-  ASSERT_EQ(0, CallNemgr(deploy, 3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
+  ASSERT_EQ(0, AskNemgr(3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
   const std::string deleted = "2256904 " + nm1 + "->" + nm1 + " [41,]";
   EXPECT_TRUE(WaitHeard(deleted, 30000)) << Lines(HeardHere());
   EXPECT_TRUE(WaitFor([&] { return Count(FileLines(heardThere), deleted) > 0; }, 30000)) << Contents(heardThere);
   EXPECT_EQ("0/0:41, ", OwnerOf(41));
   EXPECT_EQ("", CopiedOwners());
   // An NE the NE manager does not hold.
-  EXPECT_EQ(0x45400002, CallNemgr(deploy, 3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out))
-      << out;
+  EXPECT_EQ(0x45400002, AskNemgr(3010, kDeleteNe, "nemgr_admin::AsnDeleteNeReq", R"({"neID": 41})", out)) << out;
 
   // NE 43, added to the first NE manager and handed over to the second:
   // both clients hear the new owner, and both caches name it.
   const std::string nm2 = nemgrs[1]->Id(3011);
   const std::string ne43 = R"({"neID": 43, "tid": "NE-43", "devType": 7, "logicID": 0, "protocolType": 0, "gneID": 0})";
-  ASSERT_EQ(0, CallNemgr(deploy, 3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne43, out)) << out;
-  ASSERT_EQ(0, CallNemgr(deploy, 3010, kTransferNe, "nemgr_admin::AsnTransferNeReq",
-                         R"({"neIDList": [43], "dstProcType": 3011, "dstProcHandle": )" +
-                             std::to_string(nemgrs[1]->handle) + "}",
-                         out))
+  ASSERT_EQ(0, AskNemgr(3010, kAddNe, "nemgr_admin::AsnAddNeReq", ne43, out)) << out;
+  // Handed over once the centre has taken in its creation (its caches are
+  // set before the clients hear of it).
+  EXPECT_TRUE(WaitHeard("2256903 " + nm1 + "->" + nm1 + " [43,]", 30000)) << Lines(HeardHere());
+  ASSERT_EQ(0, AskNemgr(3010, kTransferNe, "nemgr_admin::AsnTransferNeReq",
+                        R"({"neIDList": [43], "dstProcType": 3011, "dstProcHandle": )" +
+                            std::to_string(nemgrs[1]->handle) + "}",
+                        out))
       << out;
   const std::string moved = "2256903 " + nm1 + "->" + nm2 + " [43,]";
   EXPECT_TRUE(WaitHeard(moved, 30000)) << Lines(HeardHere());

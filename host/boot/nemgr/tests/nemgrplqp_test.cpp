@@ -19,6 +19,7 @@
 #include "NeSim.h"
 #include "NemgrMml.h"
 #include "NemgrModule.h"
+#include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -47,6 +48,7 @@ struct Answer {
 class NemgrPlqp : public ::testing::Test {
  protected:
   void SetUp() override {
+    nemgr_test::KeyFile();  // before any process of the install starts
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",

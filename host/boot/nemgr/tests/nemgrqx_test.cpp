@@ -1,12 +1,13 @@
 // The NE-manager process on the Qx road: over a private NATS server a
-// client (tolva-call, as an operator sends it) gives the process a command
-// for an NE behind a GNE of the Qx NE simulator; the process has opened its
-// GNE connections from its table, registered the NEs with the link layer
-// (NMID applied), sends the command and answers with what the NE said. A
-// dropped GNE is dialled again and its NEs registered again, a silent one
-// is recycled; a deleted NE leaves the link layer; a Qx4 NE gets a Qx4
-// message. A process subscribed to NE reports hears those the simulator
-// pushes; a login command's answer sets the NE's login state.
+// server process of the install (this test process) gives the process a
+// command for an NE behind a GNE of the Qx NE simulator (an operator's
+// tolva-call, with a user token, is refused: the commands are for servers);
+// the process has opened its GNE connections from its table, registered the
+// NEs with the link layer (NMID applied), sends the command and answers with
+// what the NE said. A dropped GNE is dialled again and its NEs registered
+// again, a silent one is recycled; a deleted NE leaves the link layer; a Qx4
+// NE gets a Qx4 message. A process subscribed to NE reports hears those the
+// simulator pushes; a login command's answer sets the NE's login state.
 #include "NemgrQx.h"
 
 #include <arpa/inet.h>
@@ -30,6 +31,7 @@
 #include "DbTestEnv.h"
 #include "NeSim.h"
 #include "NemgrModule.h"
+#include "NemgrServerCall.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -95,6 +97,7 @@ struct Answer {
 class NemgrQx : public ::testing::Test {
  protected:
   void SetUp() override {
+    nemgr_test::KeyFile();  // before any process of the install starts
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
@@ -182,14 +185,11 @@ class NemgrQx : public ::testing::Test {
     return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
 
-  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
-    static int runs = 0;
+  // An answer as tolva-call (and SendAsServer) prints it, read into its
+  // fields.
+  static Answer Read(const std::string& out) {
     Answer a;
-    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
-                          reqClass, json, rspClass},
-                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                         dir.File("call-" + std::to_string(++runs) + ".out"), 60000, a.out);
+    a.out = out;
     Json::Value v;
     std::istringstream in(a.out.substr(std::min(a.out.size(), a.out.find('{'))));
     Json::CharReaderBuilder b;
@@ -200,6 +200,26 @@ class NemgrQx : public ::testing::Test {
     a.data = v["answer"].get("data", "").asString();
     return a;
   }
+  // A command sent by this process, a server process of the install (the
+  // NE manager takes its commands from those only).
+  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
+    JoinTransport();
+    return Read(nemgr_test::SendAsServer(4025, code, reqClass, json, rspClass, 40));
+  }
+  // A command sent by an operator with tolva-call and a user token.
+  Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
+                      const std::string& rspClass) {
+    static int runs = 0;
+    const std::string token = nemgr_test::UserToken(deploy, "operator" + std::to_string(++runs), dir.Path());
+    EXPECT_FALSE(token.empty());
+    std::string out;
+    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
+                          reqClass, json, rspClass},
+                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
+                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_TOKEN=" + token},
+                         dir.File("call-" + std::to_string(runs) + ".out"), 60000, out);
+    return Read(out);
+  }
   Answer Command(uint32_t ne, unsigned code, const std::string& params) {
     return Call(4025110, "nemgr_qx::AsnQxCommandReq",
                 "{\"neID\": " + std::to_string(ne) + ", \"code\": " + std::to_string(code) + ", \"params\": \"" +
@@ -209,9 +229,15 @@ class NemgrQx : public ::testing::Test {
 
   // This test process as a client of the NE manager, hearing reports on
   // task manager kClientTm.
-  void StartClient() {
+  // This process on the transport (once per test).
+  void JoinTransport() {
+    if (clientUp) return;
     ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
     clientUp = true;
+  }
+
+  void StartClient() {
+    JoinTransport();
     ZetoAppMgr* app = ZetoAppMgr::Instance();
     auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
     ASSERT_NE(0, mgr->InitEnv());
@@ -252,6 +278,13 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ(0, a.result) << a.out;
   EXPECT_EQ(4660, a.neResult);
   EXPECT_EQ("0102", a.data);
+  // An operator's tolva-call carries a user token of the install: refused,
+  // the NE manager's commands are for server processes only.
+  const Answer byOperator =
+      OperatorCall(4025110, "nemgr_qx::AsnQxCommandReq",
+                   "{\"neID\": " + std::to_string(kNe) + ", \"code\": 25346, \"params\": \"\"}",
+                   "nemgr_qx::AsnQxCommandRsp");
+  EXPECT_EQ(nemgr::ERR_NOT_FROM_SERVER, byOperator.result) << byOperator.out;
   // The simulator decoded the command with its parameters.
   const std::string log = tolva_test::ReadFile(simLog);
   EXPECT_TRUE(

@@ -1,9 +1,10 @@
 // The NE-manager process as the SMP process (4025 with bEnableSMP): its GNEs
 // of protocol type 11 are reached through one connection to the SMP NE
 // simulator. The process adds and connects them there, registers their NEs
-// and sends the Qx and TL1 commands of a client (tolva-call) wrapped in SMP
-// frames; the NEs' answers come back unwrapped. The GNE states the peer
-// reports refuse the Qx sends while 2 or 3; an NE report reaches a
+// and sends the Qx and TL1 commands of a server process of the install (this
+// test process) wrapped in SMP frames; the NEs' answers come back unwrapped.
+// An operator's tolva-call, with a user token, is refused. The GNE states
+// the peer reports refuse the Qx sends while 2 or 3; an NE report reaches a
 // subscribed process. A lost SMP link and a GNE lost by its recycle test go
 // through the disconnect and connect callbacks, and the NEs are served
 // again afterwards.
@@ -30,6 +31,7 @@
 #include "NeSim.h"
 #include "NemgrModule.h"
 #include "NemgrQx.h"
+#include "NemgrServerCall.h"
 #include "NemgrTestSupport.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
@@ -90,6 +92,7 @@ struct Answer {
 class NemgrSmp : public ::testing::Test {
  protected:
   void SetUp() override {
+    nemgr_test::KeyFile();  // before any process of the install starts
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",
@@ -175,14 +178,11 @@ class NemgrSmp : public ::testing::Test {
     return tolva_test::ControlLine(tolva_test::JsonNumber(simReady, "control"), line);
   }
 
-  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
-    static int runs = 0;
+  // An answer as tolva-call (and SendAsServer) prints it, read into its
+  // fields.
+  static Answer Read(const std::string& out) {
     Answer a;
-    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
-                          reqClass, json, rspClass},
-                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                         dir.File("call-" + std::to_string(++runs) + ".out"), 60000, a.out);
+    a.out = out;
     Json::Value v;
     std::istringstream in(a.out.substr(std::min(a.out.size(), a.out.find('{'))));
     Json::CharReaderBuilder b;
@@ -193,6 +193,26 @@ class NemgrSmp : public ::testing::Test {
     a.complete = v["answer"].get("complete", -1).asInt64();
     a.data = v["answer"].get("data", "").asString();
     return a;
+  }
+  // A command sent by this process, a server process of the install (the
+  // NE manager takes its commands from those only).
+  Answer Call(unsigned long code, const std::string& reqClass, const std::string& json, const std::string& rspClass) {
+    JoinTransport();
+    return Read(nemgr_test::SendAsServer(4025, code, reqClass, json, rspClass, 40));
+  }
+  // A command sent by an operator with tolva-call and a user token.
+  Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
+                      const std::string& rspClass) {
+    static int runs = 0;
+    const std::string token = nemgr_test::UserToken(deploy, "operator" + std::to_string(++runs), dir.Path());
+    EXPECT_FALSE(token.empty());
+    std::string out;
+    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
+                          reqClass, json, rspClass},
+                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
+                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_TOKEN=" + token},
+                         dir.File("call-" + std::to_string(runs) + ".out"), 60000, out);
+    return Read(out);
   }
   Answer Qx(uint32_t ne, unsigned code, const std::string& params = "") {
     return Call(4025110, "nemgr_qx::AsnQxCommandReq",
@@ -225,9 +245,15 @@ class NemgrSmp : public ::testing::Test {
     return ok;
   }
 
-  void StartClient() {
+  // This process on the transport (once per test).
+  void JoinTransport() {
+    if (clientUp) return;
     ASSERT_TRUE(InitProcessEnv(kClient, nullptr, false, 0, nullptr, true));
     clientUp = true;
+  }
+
+  void StartClient() {
+    JoinTransport();
     ZetoAppMgr* app = ZetoAppMgr::Instance();
     auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), kClientTm, 2);
     ASSERT_NE(0, mgr->InitEnv());
@@ -267,6 +293,14 @@ TEST_F(NemgrSmp, CommandsStatesAndReportsThroughThePeer) {
   EXPECT_EQ(0, a.result) << a.out << Logs();
   EXPECT_EQ(0, a.complete);
   EXPECT_GE(LinesWith(tolva_test::ReadFile(simLog), {"\"cmd\": 3,", "\"protocol\": 10"}), 1u);
+
+  // The same from an operator's tolva-call, with a user token of the
+  // install: refused, the NE manager's commands are for server processes.
+  const Answer byOperator = OperatorCall(
+      4025120, "nemgr_tl1::AsnTl1CommandReq",
+      "{\"neID\": " + std::to_string(kTl1Ne) + ", \"command\": \"RTRV-EQPT\", \"aid\": \"\", \"params\": \"\"}",
+      "nemgr_tl1::AsnTl1CommandRsp");
+  EXPECT_EQ(nemgr::ERR_NOT_FROM_SERVER, byOperator.result) << byOperator.out;
 
   // A PLQP command (frames 3 and 4 of protocol 4; the peer echoes it) and
   // an NE MML command text (protocol 5, answered "ACK:" and the text).

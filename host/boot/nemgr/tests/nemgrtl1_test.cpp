@@ -98,6 +98,7 @@ class NemgrTl1 : public ::testing::Test {
       std::lock_guard<std::mutex> l(g_mutex);
       g_heard.clear();
     }
+    nemgr_test::KeyFile();  // before any process of the install starts
     ASSERT_TRUE(nats.Start());
     deploy = dir.File("deploy.json");
     ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", dir.Path() + "/db",

@@ -1,7 +1,9 @@
 // Forwarding of the commands the dispatcher does not answer itself: the
 // request goes unchanged to instance 0 of the process the message header
 // names, on the task manager it names, and the answer (or each package of a
-// multi-package answer) goes back to the requester.
+// multi-package answer) goes back to the requester. A client's command goes
+// on with the client's token (CAsnPhyCmd::SendTo), so the target checks the
+// client; the target's refusal goes back to the requester as it came.
 #include <cstring>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "PlinthTrace.h"
 #include "RelaywickCommands.h"
 #include "RelaywickModule.h"
+#include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 
 namespace VUDO_relaywick {
@@ -89,7 +92,13 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
                 h.rm, t);
   const CProcID target(static_cast<uint16_t>(h.rpid), 0);
   if (rsp != nullptr) {
+    // Exec returns the error code of the target's answer, if it carried one.
     int rc = CAsnPhyCmd::Exec(h.cmd, req, rsp, target, t, static_cast<unsigned char>(h.rm), 0);
+    if (rc == static_cast<int>(ZETO_ERR_CALLER_REFUSED)) {
+      Plinth::Trace("OnMsgDispatchHandle: CMD=%d refused by %d", h.cmd, h.rpid);
+      ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+      return;
+    }
     if (rc != 0) {
       Plinth::Trace("CAsnPhyCmd::Exec faild: %d", rc);
       ResetToDefaults(h.cmd, rsp);
@@ -118,6 +127,11 @@ void OnMultiPkgMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) 
   CAsnPhyCmdBlockRef& ref = cmd->BlockRef();
   for (;;) {
     if (!cmd->Receive(err, rsp)) break;
+    if (err == ZETO_ERR_CALLER_REFUSED) {
+      Plinth::Trace("OnMultiPkgMsgDispatchHandle: CMD=%d refused by %d", h.cmd, h.rpid);
+      ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+      break;
+    }
     if (err != 0) {
       Plinth::Trace("OnMultiPkgMsgDispatchHandle get response error, errorcode is :%d ", err);
       // The failed package's body is not decoded by the transport (or only
