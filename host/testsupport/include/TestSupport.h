@@ -68,6 +68,12 @@ class ChildProcess {
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& logFile, int timeoutMs, std::string& output);
 
+// The key file of the install this test program is, in a folder that lives
+// as long as the process: made on first call and named in this process's
+// TOLVA_KEY_FILE, which every process and tool it starts inherits, so that
+// service and user tokens made by any of them verify in the others.
+const std::string& InstallKeyFile();
+
 // A private nats-server on a free loopback port. With JetStream its store
 // lives under the work folder and survives Kill/Start, which reuse the port.
 class NatsServer {

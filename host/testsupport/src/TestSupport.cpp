@@ -240,6 +240,16 @@ std::string NatsAuthConf(const std::string& dir) {
 
 }  // namespace
 
+const std::string& InstallKeyFile() {
+  static TempDir dir;
+  static const std::string path = [] {
+    const std::string p = dir.File("keys/tolva.key");
+    ::setenv("TOLVA_KEY_FILE", p.c_str(), 1);
+    return p;
+  }();
+  return path;
+}
+
 bool NatsServer::Start() {
   m_proc = std::make_unique<ChildProcess>();
   std::vector<std::string> argv{"nats-server", "-a", "127.0.0.1", "-p", std::to_string(m_port)};
@@ -250,13 +260,9 @@ bool NatsServer::Start() {
   }
   // A test process that joins the transport signs what it sends under an
   // install key: one of its own unless it named one (children inherit it).
-  // (It lives as long as the process: a later server of the same process
-  // must not find its key gone with an earlier server's folder.)
   if (std::getenv("TOLVA_KEY_FILE") == nullptr && std::getenv("APP_ROOT") == nullptr &&
-      ZetoKeyStore::Instance().ExplicitPath().empty()) {
-    static TempDir keys;
-    ::setenv("TOLVA_KEY_FILE", keys.File("tolva.key").c_str(), 1);
-  }
+      ZetoKeyStore::Instance().ExplicitPath().empty())
+    InstallKeyFile();
   // With authorisation, as installed: a connection without an identity is
   // refused.
   const std::string auth = NatsAuthConf(m_dir);

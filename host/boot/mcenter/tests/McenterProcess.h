@@ -32,19 +32,9 @@ inline std::string Contents(const std::string& file) {
   return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
 }
 
-// The key file of the install the test program is, made on first use: this
-// process reads TOLVA_KEY_FILE, and every process and tool its tests start
-// inherits it (or is given it), so that service and user tokens made by any
-// of them verify in the others.
-inline const std::string& KeyFile() {
-  static tolva_test::TempDir dir;
-  static const std::string path = [] {
-    const std::string p = dir.File("keys/tolva.key");
-    ::setenv("TOLVA_KEY_FILE", p.c_str(), 1);
-    return p;
-  }();
-  return path;
-}
+// The key file of the install the test program is (one for every process
+// and tool its tests start).
+inline const std::string& KeyFile() { return tolva_test::InstallKeyFile(); }
 
 struct McenterProcess {
   tolva_test::TempDir dir;

@@ -28,19 +28,9 @@ inline void ReadAll(const std::string& dir, std::string& out) {
 
 namespace nemgr_test {
 
-// The key file of the one install the whole test program is: this process
-// and every process and tool its tests start (TOLVA_KEY_FILE, which they
-// inherit) sign and verify under it. Made on first use, before any process
-// of a test starts.
-inline const std::string& KeyFile() {
-  static tolva_test::TempDir dir;
-  static const std::string path = [] {
-    const std::string p = dir.File("keys/tolva.key");
-    ::setenv("TOLVA_KEY_FILE", p.c_str(), 1);
-    return p;
-  }();
-  return path;
-}
+// The key file of the install the test program is (one for every process
+// and tool its tests start).
+inline const std::string& KeyFile() { return tolva_test::InstallKeyFile(); }
 
 // Runs tolva-token of the install against the deployment's management-centre
 // database; its status, the output in `out`.
@@ -61,6 +51,22 @@ inline std::string UserToken(const std::string& deploy, const std::string& name,
   for (std::string l; std::getline(lines, l);)
     if (l.compare(0, 4, "ZT1:") == 0) return l;
   return "";
+}
+
+// tolva-call's output for a command an operator sends to the NE manager
+// (4025) with a new user's token; empty token: the output says so.
+inline std::string OperatorCall(const std::string& deploy, const std::string& root, unsigned long code,
+                                const std::string& reqClass, const std::string& json, const std::string& rspClass) {
+  static int runs = 0;
+  const std::string token = UserToken(deploy, "operator" + std::to_string(++runs), root);
+  if (token.empty()) return "no token for the operator";
+  std::string out;
+  tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
+                        reqClass, json, rspClass},
+                       {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + root, "_APP_LOG_DIR=" + root + "/log",
+                        "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_TOKEN=" + token},
+                       root + "/call-" + std::to_string(runs) + ".out", 60000, out);
+  return out;
 }
 
 }  // namespace nemgr_test

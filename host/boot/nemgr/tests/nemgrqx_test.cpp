@@ -209,16 +209,7 @@ class NemgrQx : public ::testing::Test {
   // A command sent by an operator with tolva-call and a user token.
   Answer OperatorCall(unsigned long code, const std::string& reqClass, const std::string& json,
                       const std::string& rspClass) {
-    static int runs = 0;
-    const std::string token = nemgr_test::UserToken(deploy, "operator" + std::to_string(++runs), dir.Path());
-    EXPECT_FALSE(token.empty());
-    std::string out;
-    tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-call"), "--timeout", "40", "4025", std::to_string(code),
-                          reqClass, json, rspClass},
-                         {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "_APP_LOG_DIR=" + dir.Path() + "/log",
-                          "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(), "TOLVA_TOKEN=" + token},
-                         dir.File("call-" + std::to_string(runs) + ".out"), 60000, out);
-    return Read(out);
+    return Read(nemgr_test::OperatorCall(deploy, dir.Path(), code, reqClass, json, rspClass));
   }
   Answer Command(uint32_t ne, unsigned code, const std::string& params) {
     return Call(4025110, "nemgr_qx::AsnQxCommandReq",
