@@ -57,14 +57,15 @@ AsnType* NewProbeRsp() { return new nemgr_probe::AsnGetHostInfoRsp(); }
 
 CRegisterAsnCmd_WhenLoadModule g_probe(kProbeCmd, &NewProbeReq, &NewProbeRsp, kTaskMgr, &CreateTETask, &OnProbe, false);
 
-// The NE table's commands come from servers of the installation (or an
-// operator's tolva-call on a server): a message with a client token is
+// The NE table's commands come from server processes of the installation
+// only: a message with a client token, or one nobody vouched for, is
 // refused, nothing changes.
 bool FromServer(const char* what, ZetoGnlTask* task, AsnType* rspT) {
   std::string token;
   const int rc = ZetoMsgGetToken(token, task != nullptr ? task->GetCurReqMsg() : nullptr);
   if (rc == 0) return true;
-  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s refused: the command carries a client token", what);
+  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s refused: %s", what,
+              rc == 1 ? "the command carries a client token" : "not from a server process");
   static_cast<nemgr_admin::AsnNemgrResult*>(rspT)->result = nemgr::ERR_NOT_FROM_SERVER;
   return false;
 }
