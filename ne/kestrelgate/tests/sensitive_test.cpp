@@ -31,6 +31,10 @@ TEST_F(Sensitive, TL1Texts) {
       {"XCT-USER:x;", true},  // plain substring: CT-USER
       {"REPT EVT SECU", true},
       {"ED-SSH-PASSPHRASE::::pw;", true},
+      {"act-user:NE1:admin:100::Secr3t;", true},  // TL1 names in any letter case
+      {"Act-User:NE1:admin:100::Secr3t;", true},
+      {"ent-user-secu:NE1:u:1::pw;", true},
+      {"rtrv-alm-all:NE1::101;", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.sensitive, list->IsSensitiveTL1Cmd(c.text)) << c.text;
@@ -38,8 +42,9 @@ TEST_F(Sensitive, TL1Texts) {
 
 TEST_F(Sensitive, ConfiguredTL1NamesReplaceEachOther) {
   EXPECT_FALSE(list->IsSensitiveTL1Cmd("RTRV-ALM-ALL:NE1::101;"));
-  list->SetNotPrintTL1CmdList({"RTRV-ALM"});
+  list->SetNotPrintTL1CmdList({"rtrv-alm"});
   EXPECT_TRUE(list->IsSensitiveTL1Cmd("RTRV-ALM-ALL:NE1::101;"));
+  EXPECT_TRUE(list->IsSensitiveTL1Cmd("Rtrv-Alm-All:NE1::101;"));
   list->SetNotPrintTL1CmdList({});
   EXPECT_FALSE(list->IsSensitiveTL1Cmd("RTRV-ALM-ALL:NE1::101;"));
   EXPECT_TRUE(list->IsSensitiveTL1Cmd("ACT-USER:NE1:u:1::p;"));

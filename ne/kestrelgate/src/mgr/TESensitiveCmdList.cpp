@@ -1,8 +1,10 @@
 #include "TESensitiveCmdList.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -29,6 +31,12 @@ const char* const kMmlNames[] = {
     ":ip-isis-set-autheninfo", ":ip-isis-get-autheninfo",   ":ip-ospf-get-ifauth",
     ":ip-ospf-set-ifauth",    ":ip-ospf-get-areainfo",      ":ip-ospf-set-areaauth",
     ":vrrp-set-vrrp-authentication"};
+
+std::string Upper(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
 
 // Releases a held lock; a failure is left in errno.
 void Unlock(ACE_RW_Thread_Mutex& lock) {
@@ -64,10 +72,13 @@ void TESensitiveCmdList::SetNotPrintTL1CmdList(const std::vector<std::string>& n
 
 bool TESensitiveCmdList::IsSensitiveTL1Cmd(const std::string& text) {
   if (m_lock.acquire_read() != 0) return true;  // nothing is dumped when unsure
+  // TL1 takes command names in any letter case ("act-user" logs in as
+  // "ACT-USER" does): names are compared without it.
+  const std::string upper = Upper(text);
   bool found = false;
   for (const auto* list : {&m_vecConfigTL1, &m_vecTL1}) {
     for (const std::string& name : *list) {
-      if (!name.empty() && text.find(name) != std::string::npos) {
+      if (!name.empty() && upper.find(Upper(name)) != std::string::npos) {
         found = true;
         break;
       }
