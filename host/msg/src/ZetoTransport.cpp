@@ -107,19 +107,21 @@ bool ReadTrailer(const char* data, size_t len, size_t own, const char*& token, s
   return true;
 }
 
-bool IsRequestKind(uint8_t kind) {
-  return kind == ZETO_MSG_ASYN_REQ || kind == ZETO_MSG_SYN_REQ || kind == ZETO_MSG_EXT_REQ;
+// A request to one process or a queue (no broadcast, no event): the only
+// messages a client may send, and the ones a refusal answers.
+bool IsPointRequest(const CmdMSG* msg) {
+  const uint8_t kind = msg->m_ucKind;
+  return (kind == ZETO_MSG_ASYN_REQ || kind == ZETO_MSG_SYN_REQ || kind == ZETO_MSG_EXT_REQ) &&
+         (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) == 0 && !ZetoMsgIsEvent(msg);
 }
 
 // A request from a sender that is not a verified server process is taken
-// only as a client's: a point or queue request (no broadcast, no event) with
-// a user token that is this install's and has not expired. Whether the user
-// may do what it asks is the handler's check.
-bool AdmitClientRequest(const CmdMSG* msg) {
-  if (!IsRequestKind(msg->m_ucKind) || (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) != 0 || ZetoMsgIsEvent(msg) ||
-      msg->m_usTokenLen == 0)
-    return false;
-  std::string token(reinterpret_cast<const char*>(msg->Body() + msg->DataAreaLen()), msg->m_usTokenLen);
+// only as a client's: a point request with a user token that is this
+// install's and has not expired. Whether the user may do what it asks is the
+// handler's check.
+bool AdmitClientRequest(CmdMSG* msg) {
+  std::string token;
+  if (!IsPointRequest(msg) || ZetoMsgGetToken(token, msg) != 1) return false;
   token = token.substr(0, token.find('\0'));
   ZETOsm::TokenClaims claims;
   return ZETOsm::VerifyToken(token, claims, true) == 0;
@@ -147,7 +149,6 @@ const char* RefusalReason(bool hadServiceToken, int verifyCode) {
   if (!hadServiceToken) return "no service token and no valid user token";
   switch (verifyCode) {
     case ZETO_SEC_ERR_TOKEN_EXPIRED: return "its service token has expired or is not yet valid";
-    case ZETO_SEC_ERR_UNKNOWN_KEY: return "its service token is signed under a key this install does not hold";
     case ZETO_SEC_ERR_TOKEN_SIGNATURE: return "its service token does not verify";
     case ZETO_SEC_ERR_KEY_STORE: return "this process has no usable install key to verify with";
     default: return "its service token is malformed";
@@ -527,8 +528,7 @@ struct ZetoTransport::Impl {
     if (AdmitClientRequest(msg)) return true;
     static ZetoWarnLimit limit;
     uint64_t held = 0;
-    const bool request = IsRequestKind(msg->m_ucKind) && (msg->m_ucFlags & ZETO_MSGFLAG_BCAST) == 0 &&
-                         !ZetoMsgIsEvent(msg);
+    const bool request = IsPointRequest(msg);
     if (limit.Allow(held)) {
       ZetoHostLog(ZETO_HLOG_WARN, kLog,
                   "%s message 0x%x (kind %u) from %u/%u: %s (%llu more since the last report)",
@@ -543,8 +543,6 @@ struct ZetoTransport::Impl {
     return false;
   }
 
-  // Publishes a message's bytes on a subject, with the process's service
-  // token in the header when it is a server process.
   // Publishes a message's bytes on a subject, followed by the process's
   // service token when it is a server process. The message is the caller's
   // to delete; its tail room is written.

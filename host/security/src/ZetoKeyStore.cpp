@@ -1,6 +1,6 @@
-#include <atomic>
 #include "ZetoKeyStore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>

@@ -1,4 +1,3 @@
-#include <cstring>
 #include "ZetoSecurityToken.h"
 #include "ZetoServiceToken.h"
 
@@ -7,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <shared_mutex>
@@ -205,9 +205,7 @@ constexpr size_t kVerifiedCacheMax = 512;
 std::shared_mutex g_verifiedMutex;
 std::unordered_map<std::string, ServiceClaims> g_verified;
 uint64_t g_verifiedGeneration = 0;  // the key store's generation of the entries
-}  // namespace
 
-namespace {
 // A receiving thread mostly sees the same few senders: the last token it
 // verified is checked first, without a lock or a copy.
 thread_local std::string t_lastToken;
@@ -215,27 +213,20 @@ thread_local ServiceClaims t_lastClaims;
 thread_local uint64_t t_lastGeneration = 0;
 }  // namespace
 
-int VerifyServiceTokenCached(const char* token, size_t len, ServiceClaims& claims) {
-  if (token == nullptr) return ZETO_SEC_ERR_PARAM;
-  if (t_lastGeneration == ZetoKeyStore::Instance().Generation() && t_lastToken.size() == len &&
-      std::memcmp(t_lastToken.data(), token, len) == 0) {
-    const int64_t now = Now(-1);
-    if (now < t_lastClaims.expiresAt && t_lastClaims.issuedAt <= now + kServiceTokenClockSkewSec) {
-      claims = t_lastClaims;
-      return ZETO_SEC_OK;
-    }
-  }
-  return VerifyServiceTokenCached(std::string(token, len), claims);
+int VerifyServiceTokenCached(const std::string& token, ServiceClaims& claims) {
+  return VerifyServiceTokenCached(token.data(), token.size(), claims);
 }
 
-int VerifyServiceTokenCached(const std::string& token, ServiceClaims& claims) {
+int VerifyServiceTokenCached(const char* text, size_t len, ServiceClaims& claims) {
+  if (text == nullptr) return ZETO_SEC_ERR_PARAM;
   const int64_t now = Now(-1);
   const uint64_t generation = ZetoKeyStore::Instance().Generation();
-  if (t_lastGeneration == generation && token == t_lastToken && now < t_lastClaims.expiresAt &&
-      t_lastClaims.issuedAt <= now + kServiceTokenClockSkewSec) {
+  if (t_lastGeneration == generation && t_lastToken.size() == len && std::memcmp(t_lastToken.data(), text, len) == 0 &&
+      now < t_lastClaims.expiresAt && t_lastClaims.issuedAt <= now + kServiceTokenClockSkewSec) {
     claims = t_lastClaims;
     return ZETO_SEC_OK;
   }
+  const std::string token(text, len);
   auto remember = [&](const ServiceClaims& c) {
     t_lastToken = token;
     t_lastClaims = c;

@@ -1,7 +1,8 @@
 // tolva-token: keys, users and tokens of an install, from the command line.
 //
 //   tolva-token init-keys                       make the key file and the NATS
-//                                               identities beside it (install step)
+//                                               identities where the processes look
+//                                               for them (install step)
 //   tolva-token init-nats DIR [--replace]       make the NATS identities in DIR
 //   tolva-token rotate-key                      add a new current key
 //   tolva-token import-keys FILE                read texts made by another install
@@ -31,6 +32,7 @@
 #include "SysConfReader.h"
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
+#include "ZetoNatsIdentity.h"
 #include "ZetoSecErrors.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
@@ -121,15 +123,9 @@ int main(int argc, char** argv) {
     ZetoKeyStore::Instance().CurrentKeyId(id);
     const std::string path = ZetoKeyStore::Instance().GetPath();
     std::printf("key file %s, current key %s\n", path.c_str(), id.c_str());
-    // The identities go where the deployment file says the processes find
-    // them, else beside the key file.
-    std::string idPath = ZETOcommon::SysConfReader::Instance()->getText("nats/identity");
-    if (!idPath.empty() && idPath[0] != '/') {
-      const char* root = std::getenv("APP_ROOT");
-      std::string r = root != nullptr ? root : "";
-      if (!r.empty() && r.back() != '/') r += '/';
-      idPath = r + idPath;
-    }
+    // The identities go where the processes look for them, else beside the
+    // key file.
+    std::string idPath = ZetoNatsIdentityPath(ZetoNatsRole::Server);
     if (idPath.empty()) idPath = path;
     const size_t slash = idPath.rfind('/');
     return InitNats(slash == std::string::npos ? "." : idPath.substr(0, slash), false);
