@@ -146,37 +146,21 @@ AsnFactory AnswerFactoryOf(unsigned long code) {
   return nullptr;
 }
 
-// A progress report as VUDOProgress.h lays it out (little-endian: mission
-// number, percentage, text length, text). Read here rather than through
-// libvudoutil, whose logging would write to standard output.
-bool ReadProgressReport(const uint8_t* p, size_t len, int32_t& mission, int32_t& percent, std::string& text) {
-  auto u32 = [p](size_t at) {
-    return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-           static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
-  };
-  if (p == nullptr || len < 12) return false;
-  const uint32_t n = u32(8);
-  if (n > VUDO_util::ZETO_PROGRESS_TEXT_MAX || len != 12 + static_cast<size_t>(n)) return false;
-  mission = static_cast<int32_t>(u32(0));
-  percent = static_cast<int32_t>(u32(4));
-  text.assign(reinterpret_cast<const char*>(p + 12), n);
-  return true;
-}
-
 // One line on standard error per progress report of the command; a report
 // has no answer.
 int OnProgress(CmdMSG* msg, std::string&, ZetoGnlTask*) {
-  int32_t mission = 0, percent = 0;
-  std::string text, line;
-  if (ReadProgressReport(msg->Body(), msg->BodyLen(), mission, percent, text)) {
-    line = "progress " + std::to_string(percent) + "%";
+  VUDO_util::ProgressReport report;
+  std::string line;
+  if (VUDO_util::DecodeProgressReport(msg->Body(), msg->BodyLen(), report)) {
+    std::string& text = report.text;
+    line = "progress " + std::to_string(report.percent) + "%";
     if (!text.empty()) {
       // Kept to one line.
       for (char& ch : text)
         if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
       line += " " + text;
     }
-    line += " (mission " + std::to_string(mission) + ")";
+    line += " (mission " + std::to_string(report.missionNo) + ")";
   } else {
     const std::string bytes(reinterpret_cast<const char*>(msg->Body()), std::min<size_t>(msg->BodyLen(), 32));
     line = "progress report of " + std::to_string(msg->BodyLen()) + " bytes: " + asnrt::HexText(bytes) +

@@ -32,8 +32,6 @@
 #include <json/json.h>
 #include <limits.h>
 #include <nats/nats.h>
-
-#include "ZetoNatsIdentity.h"
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,6 +55,7 @@
 #include "EventSupplier.h"
 #include "NETPPubFiles.h"
 #include "SysConfReader.h"
+#include "ZetoNatsIdentity.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "ZetoKeyStore.h"
 #include "ZetoNatsCredentials.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <ftw.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -95,14 +95,6 @@ bool WaitForPort(int port, int timeoutMs) {
 
 ChildProcess::~ChildProcess() { Kill(); }
 
-namespace {
-
-// The key file this test process set for itself (ZetoKeyStore::SetPath); its
-// TOLVA_KEY_FILE, when it has one, children inherit anyway.
-std::string ExplicitKeyFile() { return ZetoKeyStore::Instance().ExplicitPath(); }
-
-}  // namespace
-
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                          const std::string& logFile) {
   std::vector<char*> args;
@@ -112,16 +104,14 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
   for (char** e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
   // A child is of this process's install unless the caller names its key
   // file: service and user tokens made on either side verify on the other.
-  bool namesKey = false;
-  for (const auto& e : extraEnv) namesKey = namesKey || e.compare(0, 15, "TOLVA_KEY_FILE=") == 0;
-  const std::string key = namesKey ? std::string() : ExplicitKeyFile();
-  if (!key.empty()) {
-    for (auto it = envStore.begin(); it != envStore.end();) {
-      if (it->compare(0, 15, "TOLVA_KEY_FILE=") == 0) it = envStore.erase(it); else ++it;
-    }
-    envStore.push_back("TOLVA_KEY_FILE=" + key);
-  }
-  for (const auto& e : extraEnv) {
+  // (The key file this process set for itself; its TOLVA_KEY_FILE, when it
+  // has one, children inherit anyway.)
+  std::vector<std::string> extra = extraEnv;
+  const std::string key = ZetoKeyStore::Instance().ExplicitPath();
+  const bool namesKey = std::any_of(extra.begin(), extra.end(),
+                                    [](const std::string& e) { return e.compare(0, 15, "TOLVA_KEY_FILE=") == 0; });
+  if (!namesKey && !key.empty()) extra.insert(extra.begin(), "TOLVA_KEY_FILE=" + key);
+  for (const auto& e : extra) {
     std::string key = e.substr(0, e.find('='));
     for (auto it = envStore.begin(); it != envStore.end();) {
       if (it->compare(0, key.size() + 1, key + "=") == 0) it = envStore.erase(it); else ++it;
@@ -267,7 +257,8 @@ bool NatsServer::Start() {
   // refused.
   const std::string auth = NatsAuthConf(m_dir);
   if (auth.empty()) return false;
-  std::string text = ReadFile(auth);  // nats-server takes includes only beside its file
+  // (Copied in: nats-server resolves an include relative to its own file.)
+  std::string text = ReadFile(auth);
   if (!m_maxPayload.empty()) text += "max_payload: " + m_maxPayload + "\n";
   const std::string conf = m_dir + "/nats.conf";
   WriteFile(conf, text);

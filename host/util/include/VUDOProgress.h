@@ -77,8 +77,22 @@ struct ProgressReport {
 };
 // The body of a report; the text is cut to ZETO_PROGRESS_TEXT_MAX bytes.
 std::string EncodeProgressReport(const ProgressReport& report);
-// False when the bytes are no whole report.
-bool DecodeProgressReport(const void* body, size_t len, ProgressReport& report);
+// False when the bytes are no whole report. Inline, so that a client tool
+// reads reports without linking this library.
+inline bool DecodeProgressReport(const void* body, size_t len, ProgressReport& report) {
+  if (body == nullptr || len < 12) return false;
+  const auto* p = static_cast<const uint8_t*>(body);
+  auto u32 = [p](size_t at) {
+    return static_cast<uint32_t>(p[at]) | (static_cast<uint32_t>(p[at + 1]) << 8) |
+           (static_cast<uint32_t>(p[at + 2]) << 16) | (static_cast<uint32_t>(p[at + 3]) << 24);
+  };
+  const uint32_t n = u32(8);
+  if (n > ZETO_PROGRESS_TEXT_MAX || len != 12 + static_cast<size_t>(n)) return false;
+  report.missionNo = static_cast<int32_t>(u32(0));
+  report.percent = static_cast<int32_t>(u32(4));
+  report.text.assign(reinterpret_cast<const char*>(p + 12), n);
+  return true;
+}
 
 class ProgressMgr {
  public:

@@ -76,17 +76,6 @@ std::string EncodeProgressReport(const ProgressReport& report) {
   return out;
 }
 
-bool DecodeProgressReport(const void* body, size_t len, ProgressReport& report) {
-  if (body == nullptr || len < 12) return false;
-  const auto* p = static_cast<const uint8_t*>(body);
-  const uint32_t n = GetU32(p + 8);
-  if (n > ZETO_PROGRESS_TEXT_MAX || len != 12 + static_cast<size_t>(n)) return false;
-  report.missionNo = static_cast<int32_t>(GetU32(p));
-  report.percent = static_cast<int32_t>(GetU32(p + 4));
-  report.text.assign(reinterpret_cast<const char*>(p + 12), n);
-  return true;
-}
-
 ProgressMgr* ProgressMgr::Instance() { return g_progressMgr.load(); }
 
 ProgressMgr::~ProgressMgr() = default;
