@@ -86,8 +86,16 @@ bool WaitForPort(int port, int timeoutMs) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    // With no listener, a connect to a loopback port of the ephemeral range
+    // can meet itself (simultaneous open on the same local port): not a server.
+    bool self = false;
+    if (r == 0) {
+      sockaddr_in local{};
+      socklen_t len = sizeof(local);
+      self = ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 && local.sin_port == addr.sin_port;
+    }
     ::close(fd);
-    if (r == 0) return true;
+    if (r == 0 && !self) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
