@@ -11,6 +11,7 @@
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
@@ -105,6 +106,64 @@ TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
     const int32_t rc = UMGetManagedNE({1, 2}, managed, unused);
     EXPECT_EQ(c.managed, rc == 0 && managed == (std::set<uint64_t>{1, 2})) << rc << " " << managed.size();
   }
+}
+
+// The one caller check: each kind of caller against what a request needs,
+// with and without NEs the caller must manage.
+TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
+  std::string svc, carl;
+  uint32_t carlId = 0;
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 600, svc));
+  // carl holds the right but manages only NE 1.
+  carl = fx.User("carl", carlId);
+  ASSERT_EQ(0, fx.Store().AddRight(carlId, ZetoRight{201, 100, 0, static_cast<int>(kCmd)}));
+  ASSERT_EQ(0, fx.Store().AddDevice(carlId, 1));
+
+  const std::set<uint64_t> nes{1, 2};
+  struct Case {
+    const char* what;
+    std::string user, service;
+    CallerKind kind;
+    // served as kToken, kRight without NEs, kRight on NEs 1 and 2, kServer
+    bool token, right, rightOnNes, server;
+  };
+  const Case cases[] = {
+      {"no token", "", "", CallerKind::kNone, false, false, false, false},
+      {"forged user token", Flip(annToken), "", CallerKind::kNone, false, false, false, false},
+      {"user without the right", bobToken, "", CallerKind::kUser, true, false, false, false},
+      {"user with the right, not managing every NE", carl, "", CallerKind::kUser, true, true, false, false},
+      {"user with the right managing the NEs", annToken, "", CallerKind::kUser, true, true, true, false},
+      {"server process", "", svc, CallerKind::kServer, true, true, true, true},
+      {"forged service token", "", Flip(svc), CallerKind::kNone, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CmdMSG* m = Received(c.user, c.service);
+    ASSERT_NE(nullptr, m);
+    fx.SetCurrent(m);
+    const Caller caller = CallerOf(m);
+    EXPECT_EQ(c.kind, caller.kind);
+    EXPECT_EQ(c.token, CheckCaller(caller, kCmd, CallerNeed::kToken) == 0);
+    EXPECT_EQ(c.right, CheckCaller(caller, kCmd, CallerNeed::kRight) == 0);
+    EXPECT_EQ(c.rightOnNes, CheckCaller(caller, kCmd, CallerNeed::kRight, nes) == 0);
+    EXPECT_EQ(c.server, CheckCaller(caller, kCmd, CallerNeed::kServer) == 0);
+    uint32_t user = 0;
+    EXPECT_EQ(c.rightOnNes, CheckRequestCaller(nullptr, CallerNeed::kRight, nes, &user) == 0);
+    if (c.kind == CallerKind::kUser) {
+      EXPECT_EQ(caller.userId, user);
+    }
+    std::set<uint64_t> managed;
+    EXPECT_EQ(0, ManagedNEsOf(caller, nes, managed));
+    EXPECT_EQ(c.kind == CallerKind::kServer || c.rightOnNes ? nes
+              : c.kind == CallerKind::kUser && c.right    ? std::set<uint64_t>{1}
+                                                          : std::set<uint64_t>{},
+              managed);
+  }
+  // A command the command table does not know is refused to every user.
+  CmdMSG* m = Received(annToken, "");
+  fx.SetCurrent(m);
+  EXPECT_NE(0u, CheckCaller(CallerOf(m), kCmd + 1, CallerNeed::kRight));
+  EXPECT_EQ(0u, CheckCaller(CallerOf(m), kCmd + 1, CallerNeed::kToken));
 }
 
 }  // namespace

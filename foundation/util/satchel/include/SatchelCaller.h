@@ -1,0 +1,61 @@
+#pragma once
+// The one caller check of every handler: who sent a request, and whether
+// that caller may have it served.
+//
+// A caller is a server process (a message of this process, or one whose
+// service token the transport verified; a REST request with a valid
+// "x-service-token"), a user (a valid user token), or nobody (no token, or a
+// token that does not verify). What a request needs of its caller:
+//   kToken   any known caller: reads that every user may make;
+//   kRight   a server process, or a user who holds the command's right (its
+//            row of the command table, checked with the security service)
+//            and manages every NE the request touches;
+//   kServer  a server process only (commands between server processes,
+//            answers that carry install secrets).
+// Nobody is never served. A refusal of a user is written to the operation
+// log; every refusal is SATCHEL_ERR_NO_RIGHT (0x42005079), which a handler
+// may map to the refusal code its command answers with.
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+class CmdMSG;
+class ZetoGnlTask;
+
+namespace ns_satchel {
+
+enum class CallerKind { kNone, kUser, kServer };
+
+struct Caller {
+  CallerKind kind = CallerKind::kNone;
+  uint32_t userId = 0xFFFFFFFFu;  // kUser
+  std::string token;              // kUser: the user token (never log it)
+  uint32_t clientIp = 0;          // the client address the message names (host order), 0 if none
+};
+
+enum class CallerNeed { kToken, kRight, kServer };
+
+// The caller of `msg`; a null message is the request the calling task serves.
+Caller CallerOf(CmdMSG* msg = nullptr);
+
+// A user caller of a REST request, from the token the web server verified
+// (SatchelRestCaller.h turns a web caller into one of these).
+Caller UserCaller(uint32_t userId, const std::string& token);
+Caller ServerCaller();
+
+// 0 when `caller` may have command `cmdCode` served as `need` asks, with
+// `nes` the NEs the request touches (NE ids, low 32 bits; empty: none).
+uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, const std::set<uint64_t>& nes = {});
+
+// The same for the request the task serves (its command code and caller);
+// the caller's user id is left in `userId` when given (0xFFFFFFFF for a
+// server process).
+uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes = {},
+                            uint32_t* userId = nullptr);
+
+// The NEs of `nes` the caller manages: all of them for a server process,
+// none for nobody. 0, or the user directory's failure.
+int32_t ManagedNEsOf(const Caller& caller, const std::set<uint64_t>& nes, std::set<uint64_t>& managed);
+
+}  // namespace ns_satchel

@@ -1,0 +1,149 @@
+#include <list>
+#include <vector>
+
+#include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "MantleCheckAccess.h"
+#include "SatchelCaller.h"
+#include "SatchelRight.h"
+#include "SatchelTrace.h"
+#include "ZETOCheckAccess.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoLogInfo.h"
+#include "ZetoRight.h"
+#include "ZetoTask.h"
+
+namespace ns_satchel {
+
+int GetLogInfoByCmdAndOTID(uint32_t cmdCode, uint64_t& resultCode, uint32_t clientIp, ZetoLogInfo& info);
+
+namespace {
+
+uint32_t ClientIp(const CmdMSG* m) {
+  if (m == nullptr || ZetoMsgIsEvent(m)) return 0;
+  const uint8_t* b = m->Bytes();
+  return (static_cast<uint32_t>(b[4]) << 24) | (static_cast<uint32_t>(b[5]) << 16) |
+         (static_cast<uint32_t>(b[6]) << 8) | static_cast<uint32_t>(b[7]);
+}
+
+// A user's refusal in the operation log, as the command table names the command.
+uint32_t RefuseUser(const Caller& caller, uint32_t cmdCode, const char* why) {
+  LogProcess::Warn(SatchelFormat("cmd %u refused for user %u: %s", cmdCode, caller.userId, why), SATCHEL_LOC);
+  ZetoLogInfo info;
+  uint64_t code = SATCHEL_ERR_NO_RIGHT;
+  GetLogInfoByCmdAndOTID(cmdCode, code, caller.clientIp, info);
+  info.m_uiUserID = caller.userId;
+  UMCheckRightWriteLog(info, caller.token, SATCHEL_ERR_NO_RIGHT);
+  return SATCHEL_ERR_NO_RIGHT;
+}
+
+// Whether the user holds the command's right: some row of the command table
+// for the command that the security service grants (a row marked as needing
+// no check passes with a valid token). A command the table does not know
+// cannot be judged and is refused.
+bool HoldsRight(const Caller& caller, uint32_t cmdCode) {
+  std::list<ns_mantlekit::sOperateInfoEx> rows;
+  if (ns_mantlekit::ZetoCommonDBUtility::Instance()->GetOperateInfoEx(cmdCode, rows) != 0 || rows.empty())
+    return false;
+  std::vector<ZetoRight> rights;
+  for (const auto& r : rows) rights.push_back(ZetoRight{r.iObjTypeID, r.iObjSubTypeID, 0, static_cast<int>(cmdCode)});
+  std::vector<int> results;
+  if (ns_mantlekit::ZETOCheckAccess::checkAccess(caller.token, rights, results) != 0) return false;
+  for (int v : results)
+    if (v == 1) return true;
+  return false;
+}
+
+}  // namespace
+
+Caller CallerOf(CmdMSG* msg) {
+  Caller c;
+  CmdMSG* m = msg != nullptr ? msg : ZetoMsgCurrent();
+  if (m == nullptr) return c;
+  c.clientIp = ClientIp(m);
+  std::string token;
+  const int t = ZetoMsgGetToken(token, m);
+  if (t == 0) {
+    c.kind = CallerKind::kServer;
+    return c;
+  }
+  if (t != 1) return c;
+  unsigned int uid = 0;
+  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0) return c;
+  c.kind = CallerKind::kUser;
+  c.userId = uid;
+  c.token = token;
+  return c;
+}
+
+Caller UserCaller(uint32_t userId, const std::string& token) {
+  Caller c;
+  unsigned int uid = 0;
+  // The token names the user; a mismatch with what the web server read is nobody.
+  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0 || uid != userId) return c;
+  c.kind = CallerKind::kUser;
+  c.userId = uid;
+  c.token = token;
+  return c;
+}
+
+Caller ServerCaller() {
+  Caller c;
+  c.kind = CallerKind::kServer;
+  return c;
+}
+
+int32_t ManagedNEsOf(const Caller& caller, const std::set<uint64_t>& nes, std::set<uint64_t>& managed) {
+  managed.clear();
+  if (nes.empty()) return 0;
+  if (caller.kind == CallerKind::kServer) {
+    managed = nes;
+    return 0;
+  }
+  if (caller.kind != CallerKind::kUser) return 0;
+  std::set<uint32_t> asked;
+  for (uint64_t id : nes) asked.insert(static_cast<uint32_t>(id & 0xFFFFFFFFu));
+  std::list<uint32_t> found;
+  const int got = ZetoCommonDBUtility::ZetoGetMngDevice(caller.userId, &asked, &found, 0, false);
+  if (got != 1) {
+    LogProcess::Warn(SatchelFormat("managed NEs of user %u cannot be read (%d)", caller.userId, got), SATCHEL_LOC);
+    return got == 0 ? static_cast<int32_t>(SATCHEL_ERR_NO_RIGHT) : got;
+  }
+  std::set<uint32_t> held(found.begin(), found.end());
+  for (uint64_t id : nes)
+    if (held.count(static_cast<uint32_t>(id & 0xFFFFFFFFu)) != 0) managed.insert(id);
+  return 0;
+}
+
+uint32_t CheckCaller(const Caller& caller, uint32_t cmdCode, CallerNeed need, const std::set<uint64_t>& nes) {
+  if (caller.kind == CallerKind::kServer) return SATCHEL_RIGHT_OK;
+  if (caller.kind != CallerKind::kUser) {
+    LogProcess::Warn(SatchelFormat("cmd %u refused: no valid user or service token", cmdCode), SATCHEL_LOC);
+    return SATCHEL_ERR_NO_RIGHT;
+  }
+  if (need == CallerNeed::kServer) return RefuseUser(caller, cmdCode, "server processes only");
+  if (need == CallerNeed::kToken) {
+    if (ZETOCheckAccess::isValidToken(caller.token, true) != 0) return RefuseUser(caller, cmdCode, "user unknown");
+    return SATCHEL_RIGHT_OK;
+  }
+  if (!HoldsRight(caller, cmdCode)) return RefuseUser(caller, cmdCode, "no right");
+  if (!nes.empty()) {
+    std::set<uint64_t> managed;
+    if (ManagedNEsOf(caller, nes, managed) != 0 || managed.size() != nes.size())
+      return RefuseUser(caller, cmdCode, "not managing every NE");
+  }
+  return SATCHEL_RIGHT_OK;
+}
+
+uint32_t CheckRequestCaller(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes, uint32_t* userId) {
+  CmdMSG* m = task != nullptr ? task->GetCurReqMsg() : ZetoMsgCurrent();
+  if (m == nullptr) {
+    LogProcess::Error(SATCHEL_ERR_NO_CMDMSG, "no request to check", SATCHEL_LOC);
+    return SATCHEL_ERR_NO_RIGHT;
+  }
+  const Caller c = CallerOf(m);
+  if (userId != nullptr) *userId = c.userId;
+  return CheckCaller(c, m->m_ulCmdCode, need, nes);
+}
+
+}  // namespace ns_satchel
