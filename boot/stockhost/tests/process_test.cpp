@@ -15,78 +15,20 @@
 #include <string>
 #include <thread>
 
+#include "StockhostInstall.h"
 #include "DbTestEnv.h"
+#include "NoTokenCall.h"
 #include "TestSupport.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return pred();
-}
+using stockhost_test::Contents;
+using stockhost_test::WaitFor;
 
-std::string Contents(const std::string& file) {
-  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
-}
-
-class StockhostProcess : public ::testing::TestWithParam<std::string> {
+class StockhostProcess : public stockhost_test::StockhostInstall {
  protected:
-  void SetUp() override {
-    m_root = m_dir.Path() + "/inst/";
-    const std::string src = std::getenv("TOLVA_SOURCE_DIR") != nullptr ? std::getenv("TOLVA_SOURCE_DIR") : "";
-    ASSERT_FALSE(src.empty());
-    const std::string probeDir = m_dir.Path() + "/plugins/probe";
-    const std::string plugins = m_root + "common/inventory/plugins/modulemgrplugin";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" + m_dir.Path() +
-                              "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
-                              tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
-                                 .c_str()));
-    tolva_test::WriteFile(plugins + "/probe.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe\n");
-    m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
-    ASSERT_TRUE(m_nats->Start());
-    m_conf = m_dir.File("deploy.json");
-    const std::string why =
-        tolva_test::WriteDbDeployFile(m_conf, GetParam(), m_root + "var/db",
-                                      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
-                                          R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    // One install: the inventory process, the peers, tolva-call and the
-    // tokens all use this test's key file, made before any of them starts.
-    ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);
-    std::string output;
-    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {},
-                                      m_dir.File("init-keys.out"), 30000, output))
-        << output;
-  }
-
-  std::string KeyFile() const { return m_dir.File("keys/tolva.key"); }
-
-  std::vector<std::string> Env() const {
-    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
-            "TOLVA_KEY_FILE=" + KeyFile(), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
-  }
-
-  // Runs tolva-token against this install's key file and databases.
-  int Token(const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return tolva_test::RunToEnd(argv, {}, m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 60000, output);
-  }
-
   enum class Centre { kStandIn, kManagementCentre };
   void CreateLinksBetweenSamplePorts(Centre centre);
-
-  tolva_test::TempDir m_dir;
-  std::string m_root;
-  std::string m_conf;
-  std::unique_ptr<tolva_test::NatsServer> m_nats;
-  int m_tokenRuns = 0;
 };
 
 TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
@@ -151,6 +93,8 @@ TEST_P(StockhostProcess, StartsEveryModuleAndStopsCleanly) {
   EXPECT_NE(std::string::npos, o.find("no message class NoSuchReq")) << o;
   EXPECT_EQ(2, tool({call, "3023", "11534646", "AsnInventorySiteQueryReq", R"({"iUserID": "x"})"}, callEnv, o));
   EXPECT_NE(std::string::npos, o.find("iUserID: an integer expected")) << o;
+  // Nobody (no user token, no service token) is refused before any handler.
+  EXPECT_EQ(0x42005079, tolva_test::CallWithoutToken(m_nats->Url(), 3023, 11534643, std::string()));
 
   const auto t0 = std::chrono::steady_clock::now();
   p.Signal(SIGTERM);

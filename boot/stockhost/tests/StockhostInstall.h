@@ -1,0 +1,142 @@
+#pragma once
+// An installed inventory process for a test (one per database back end, the
+// test's parameter): the package tree under a folder of the test, a
+// deployment file on that back end, a private authorised NATS server, the
+// install's key file, users made with tolva-token, calls with tolva-call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "TestSupport.h"
+
+namespace stockhost_test {
+
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 100) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return pred();
+}
+
+inline std::string Contents(const std::string& file) {
+  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
+}
+
+class StockhostInstall : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    m_root = m_dir.Path() + "/inst/";
+    const std::string src = std::getenv("TOLVA_SOURCE_DIR") != nullptr ? std::getenv("TOLVA_SOURCE_DIR") : "";
+    ASSERT_FALSE(src.empty());
+    const std::string probeDir = m_dir.Path() + "/plugins/probe";
+    const std::string plugins = m_root + "common/inventory/plugins/modulemgrplugin";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + probeDir + "' '" + plugins + "' '" + m_dir.Path() +
+                              "/nats' && cp -r '" + src + "/package/.' '" + m_root + "' && cp '" +
+                              tolva_test::LibraryDir() + "/libstockhostprobe.so' '" + probeDir + "/'")
+                                 .c_str()));
+    tolva_test::WriteFile(plugins + "/probe.ini", "MODULEPATH = plugins/probe\nMODULELIST = stockhostprobe\n");
+    m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
+    ASSERT_TRUE(m_nats->Start());
+    m_conf = m_dir.File("deploy.json");
+    const std::string why =
+        tolva_test::WriteDbDeployFile(m_conf, GetParam(), m_root + "var/db",
+                                      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+                                          R"(" }, "web": { "bind": "127.0.0.1", "port": 0 })");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    // One install: the inventory process, the peers, tolva-call and the
+    // tokens all use this test's key file, made before any of them starts.
+    ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);
+    std::string output;
+    ASSERT_EQ(0, tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {},
+                                      m_dir.File("init-keys.out"), 30000, output))
+        << output;
+  }
+
+  std::string KeyFile() const { return m_dir.File("keys/tolva.key"); }
+
+  std::vector<std::string> Env() const {
+    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
+            "TOLVA_KEY_FILE=" + KeyFile(), "STOCKHOST_PROBE=" + m_dir.File("probe.txt")};
+  }
+
+  // Runs tolva-token against this install's key file and databases.
+  int Token(const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tolva_test::RunToEnd(argv, {}, m_dir.File("token-" + std::to_string(++m_tokenRuns) + ".out"), 60000, output);
+  }
+
+  // Runs a tool to its end, its output in a file of its own.
+  int Tool(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& output) {
+    return tolva_test::RunToEnd(argv, env, m_dir.File("tool-" + std::to_string(++m_toolRuns) + ".out"), 60000, output);
+  }
+
+  // The installation's tables (and the sample network), as scripts/run makes them.
+  void MakeTables(bool sample) {
+    std::string output;
+    ASSERT_EQ(0, Tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql",
+                       tolva_test::LibraryDir() + "/sql"},
+                      Env(), output))
+        << output;
+    if (sample)
+      ASSERT_EQ(0, Tool({tolva_test::BinaryPath("tolva-invload"), "--conf", m_conf,
+                         m_root + "etc/sample/sample-network.json"},
+                        Env(), output))
+          << output;
+  }
+
+  // Starts the inventory process; true once it runs.
+  bool StartStockhost(tolva_test::ChildProcess& p, const std::string& out) {
+    return p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out) &&
+           WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; },
+                   60000);
+  }
+
+  // A user made with tolva-token: the rights (each OTID OSTID OID CMD, -1
+  // for any) and the NEs it manages. The file holding the user's token, or
+  // an empty text when a step failed (its output in `why`).
+  std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
+                            const std::vector<std::string>& nes, std::string& why) {
+    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
+    for (const auto& r : rights) {
+      std::vector<std::string> g = {"grant", name};
+      g.insert(g.end(), r.begin(), r.end());
+      steps.push_back(g);
+    }
+    for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
+    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
+    for (const auto& step : steps)
+      if (Token(step, why) != 0) return std::string();
+    const std::string file = m_dir.File("token-of-" + name);
+    tolva_test::WriteFile(file, why.substr(0, why.find('\n')));
+    return file;
+  }
+
+  // tolva-call with a user's token file: its status, its output in `output`.
+  int Call(const std::string& tokenFile, const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Tool(argv, CallEnv(), output);
+  }
+  std::vector<std::string> CallEnv() const { return {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}; }
+
+  tolva_test::TempDir m_dir;
+  std::string m_root;
+  std::string m_conf;
+  std::unique_ptr<tolva_test::NatsServer> m_nats;
+  int m_tokenRuns = 0;
+  int m_toolRuns = 0;
+};
+
+}  // namespace stockhost_test
