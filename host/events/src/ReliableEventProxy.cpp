@@ -183,7 +183,11 @@ class ReliableEventProxyImpl {
 
  private:
   std::string Subject(unsigned long eventId) const { return m_subjectPrefix + "." + std::to_string(eventId); }
+  // A durable consumer belongs to the process number (its stream is the
+  // database's): a restarted process takes another handle and resumes it;
+  // instances of one number share it. A live-only consumer is the instance's.
   std::string ConsumerName(unsigned long eventId) const {
+    if (m_option.m_bDurable) return "P" + std::to_string(ZetoGetProcId()) + "_E" + std::to_string(eventId);
     return zeto_events::ProcessTag() + "_E" + std::to_string(eventId) + m_consumerSuffix;
   }
   // Callers hold m_conn (shared or unique), or are threads that stop joins

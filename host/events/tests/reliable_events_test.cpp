@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +24,7 @@
 #include "TEEventHandler.h"
 #include "TEEventParam.h"
 #include "TestSupport.h"
+#include "ZetoNatsIdentity.h"
 #include "ZetoProcess.h"
 #include "evttest.h"
 
@@ -98,9 +100,9 @@ class ReliableEventsTest : public ::testing::Test {
 
   // A receiving process; returns once it has subscribed.
   void StartReceiver(ChildProcess& proc, const std::string& out, int failDeliveries = 0, int ackWait = 60,
-                     const std::string& procId = "4001") {
+                     const std::string& procId = "4001", const std::string& handle = "1") {
     std::remove((out + ".ready").c_str());
-    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("event_peer"), "recv", "InventoryDB", procId, "1", "0x21700f", out,
+    ASSERT_TRUE(proc.Start({tolva_test::BinaryPath("event_peer"), "recv", "InventoryDB", procId, handle, "0x21700f", out,
                             std::to_string(failDeliveries), std::to_string(ackWait)},
                            Env(), m_dir.File("peer.log")));
     ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(out + ".ready") || !proc.Running(); }));
@@ -113,6 +115,27 @@ class ReliableEventsTest : public ::testing::Test {
                               std::to_string(count), prefix, ""},
                              Env(), m_dir.File("peer.log")));
     ASSERT_EQ(sender.Wait(30000), 0) << tolva_test::ReadFile(m_dir.File("peer.log"));
+  }
+
+  // The consumers of the event stream of InventoryDB, sorted.
+  std::vector<std::string> ConsumerNames() const {
+    std::vector<std::string> names;
+    natsOptions* opts = nullptr;
+    natsConnection* nc = nullptr;
+    jsCtx* js = nullptr;
+    jsConsumerNamesList* list = nullptr;
+    if (natsOptions_Create(&opts) == NATS_OK && natsOptions_SetURL(opts, m_nats->Url().c_str()) == NATS_OK &&
+        ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) == 0 && natsConnection_Connect(&nc, opts) == NATS_OK &&
+        natsConnection_JetStream(&js, nc, nullptr) == NATS_OK &&
+        js_ConsumerNames(&list, js, "TOLVA_EVENTS_InventoryDB", nullptr, nullptr) == NATS_OK) {
+      for (int i = 0; i < list->Count; ++i) names.emplace_back(list->List[i]);
+      jsConsumerNamesList_Destroy(list);
+    }
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(nc);
+    natsOptions_Destroy(opts);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   void StopReceiver(ChildProcess& proc) {
@@ -151,8 +174,10 @@ TEST_F(ReliableEventsTest, EventsSentWhileReceiverIsDownArriveAfterItsRestart) {
   Send(3, "while-down-");
   // Nothing reached the stopped process.
   EXPECT_EQ(OkBodies(out).size(), 2u);
+  // Restarted, the process takes another handle (handles are given out at
+  // each start): it is still the same consumer.
   ChildProcess b;
-  StartReceiver(b, out);
+  StartReceiver(b, out, 0, 60, "4001", "7");
   ASSERT_TRUE(WaitFor([&] { return OkBodies(out).size() >= 5; })) << tolva_test::ReadFile(out);
   std::vector<std::string> expected = Bodies("before-", 2);
   for (const std::string& s : Bodies("while-down-", 3)) expected.push_back(s);
@@ -168,6 +193,8 @@ TEST_F(ReliableEventsTest, EventsSentWhileReceiverIsDownArriveAfterItsRestart) {
   EXPECT_EQ(OkBodies(other), Bodies("after-", 1));
   StopReceiver(c);
   StopReceiver(b);
+  // One consumer per process number and event, whatever the handles were.
+  EXPECT_EQ(ConsumerNames(), (std::vector<std::string>{"P4001_E2191375", "P4002_E2191375"}));
 }
 
 TEST_F(ReliableEventsTest, FailedHandlerGetsTheEventAgain) {
