@@ -326,14 +326,18 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-static std::string Env(const char* name) {
+// ctest names the trees; a test or benchmark run by hand falls back on the
+// trees it was built from.
+static std::string Env(const char* name, const char* builtWith = "") {
   const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
+  return v != nullptr && *v != '\0' ? v : builtWith;
 }
 
-std::string BinaryPath(const std::string& name) { return Env("TOLVA_BINARY_DIR") + "/bin/" + name; }
-std::string LibraryDir() { return Env("TOLVA_BINARY_DIR") + "/lib"; }
-std::string SourceDir() { return Env("TOLVA_SOURCE_DIR"); }
+std::string BinaryPath(const std::string& name) {
+  return Env("TOLVA_BINARY_DIR", TOLVA_BUILT_BINARY_DIR) + "/bin/" + name;
+}
+std::string LibraryDir() { return Env("TOLVA_BINARY_DIR", TOLVA_BUILT_BINARY_DIR) + "/lib"; }
+std::string SourceDir() { return Env("TOLVA_SOURCE_DIR", TOLVA_BUILT_SOURCE_DIR); }
 bool InstallPackageFiles(const std::string& root, const std::vector<std::string>& files) {
   for (const std::string& rel : files) {
     const std::filesystem::path to = std::filesystem::path(root) / rel;
