@@ -142,8 +142,13 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
        {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
         "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
-  // Each web server with the scheme it serves: the centre's on HTTPS.
+  // Each web server with the scheme it serves: the centre's on HTTPS. The
+  // dispatcher, the clock view and the log archive open none.
   for (const Process& p : kProcesses) {
+    if (std::string(" dialpane ferrystone balebin ").find(" " + std::string(p.boot) + " ") != std::string::npos) {
+      EXPECT_FALSE(Has(Contents(runOut), std::string(p.boot) + ": web server")) << Contents(runOut);
+      continue;
+    }
     const std::string scheme = std::string(p.boot) == "mcenter" ? "https" : "http";
     EXPECT_TRUE(Has(Contents(runOut), std::string(p.boot) + ": web server " + scheme + "://127.0.0.1:" +
                                           std::to_string(m_ports[p.boot]) + "\n"))
