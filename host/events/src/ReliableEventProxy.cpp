@@ -337,7 +337,11 @@ int ReliableEventProxyImpl::Init(const std::string& db, const ReliableEventOptio
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_inited) {
       if (m_db == db) return RELIABLE_EVENT_OK;
-      ZetoHostLog(ZETO_HLOG_ERROR, kLog, "init(%s): already initialised for %s", db.c_str(), m_db.c_str());
+      // A module asking for another database than the process's boot
+      // library chose: the caller gets the code; nothing is wrong with events.
+      ZetoHostLog(ZETO_HLOG_INFO, kLog,
+                  "init(%s): the process's events are on %s (events of %s reach subscriptions naming it)", db.c_str(),
+                  m_db.c_str(), db.c_str());
       return RELIABLE_EVENT_ERR_OTHER_DB;
     }
   }

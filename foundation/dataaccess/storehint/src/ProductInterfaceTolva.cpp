@@ -110,14 +110,15 @@ bool CProductInterface_Tolva::GetDBExtendedSettings(std::map<std::string, refl::
   name += "_";
   name += std::to_string(ZetoGetProcHandle() & 0xFFFF);
   settings["defaultDBName"].ReadFrom(name);
-  LogWarning(name.c_str());
+  LogDebug(name.c_str());
   settings["SSLMODE"].ReadFrom(getSSLMode());
   return true;
 }
 
 bool CProductInterface_Tolva::GetDBType(std::string& type, const std::string& dbName) {
   type = ZETOcommon::SysConfReader::Instance()->getDBType(dbName, 0);
-  LogError(type.c_str());
+  // Asked on every statement: a trace, not an error line per request.
+  LogDebug(type.c_str());
   return true;
 }
 

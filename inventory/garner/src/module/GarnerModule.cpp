@@ -61,8 +61,9 @@ class garner : public ModuleObject {
                                {INVDA_EVT_CP_DELETED, &CDAEventHandler::OnCPDeleted},
                                {INVDA_EVT_PORT_DELETED, &CDAEventHandler::OnPortDeleted}};
       for (const Entry& e : entries) {
-        int rc = mgr->SubscibeEvent(m_pHandler, e.id, 1, 0);
-        if (rc != 0) detail::Dbg(1, "garner: subscription to event 0x%lx failed: %d", e.id, rc);
+        // The answer is the handler's id, 0 when nothing was subscribed.
+        if (mgr->SubscibeEvent(m_pHandler, e.id, 1, 0) <= 0)
+          detail::Dbg(1, "garner: subscription to event 0x%lx failed", e.id);
         m_pHandler->Map(e.id, e.handler);
       }
     }
