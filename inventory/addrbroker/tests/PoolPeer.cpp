@@ -17,9 +17,9 @@ tolva_sim::RestPeer& Peer() {
                                                     std::to_string(p->Port()) + "}}}}");
     setenv("APP_CONF_FILE", dir->File("ir.json").c_str(), 1);
     setenv("PROCESS_NAME", "abtest", 1);
-    tolva_test::WriteFile(dir->File("addrbroker.res"), "ROOT_SUBNET = Root\n");
+    // The module's texts as the package ships them.
     ZetoInitResMgr();
-    ZetoAddResFileWithAbsolute(dir->File("addrbroker.res").c_str());
+    ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
     return p;
   }();
   CHttpClient::setTrustedCAFile(peer->CertFile());

@@ -1,7 +1,7 @@
 #pragma once
 // One stand-in REST service per test process, reached as the IR base URL
-// (HTTPS); each test sets its handler. The resource string ROOT_SUBNET is
-// loaded as "Root".
+// (HTTPS); each test sets its handler. The module's shipped texts are
+// loaded (ROOT_SUBNET "Root").
 #include <string>
 
 #include "RestPeer.h"

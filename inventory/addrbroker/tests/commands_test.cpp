@@ -175,8 +175,7 @@ class Commands : public abtest::DbTest {
     ASSERT_NE(nullptr, g_store);
     ZetoSetSecStore(g_store.get());
     ASSERT_EQ(0, StartModule());
-    tolva_test::WriteFile(m_dir.File("addrbroker.res"), "ROOT_SUBNET = Root\n");
-    ZetoAddResFileWithAbsolute(m_dir.File("addrbroker.res").c_str());
+    ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
     TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
     Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"},
               {"id": "R", "type": "LSRID", "start": "20.0.0.1", "end": "20.0.0.200", "subnets": ["3", "77"]}])");
@@ -984,8 +983,7 @@ class ScriptRanges : public Commands {
     m_hadRoot = old != nullptr;
     if (m_hadRoot) m_oldRoot = old;
     setenv("APP_ROOT", (tolva_test::SourceDir() + "/package").c_str(), 1);  // the enumeration texts
-    tolva_test::WriteFile(m_dir.File("roots.res"), "ROOT_SUBNET = Root\nTolva_ROOT_SUBNET = TolvaRoot\n");
-    ZetoAddResFileWithAbsolute(m_dir.File("roots.res").c_str());
+    ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
   }
   void TearDown() override {
     if (m_hadRoot)
