@@ -36,6 +36,7 @@
 #include "HostInvStore.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
+#include "ZetoKeyStore.h"
 #include "VUDOProgress.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -274,6 +275,9 @@ struct Setup {
   std::string root, conf;
 
   bool Start(const std::string& backend) {
+    // One install: this process, its peers and the inventory process sign
+    // and verify under one key.
+    ZetoKeyStore::Instance().SetPath(dir.File("keys/tolva.key"));
     nats.reset(new tolva_test::NatsServer(dir.Path(), true));
     if (!nats->Start()) return Fail("cannot start nats-server", "");
     const std::string natsConf = nats->WriteDeployFile();
