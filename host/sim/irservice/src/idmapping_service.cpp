@@ -12,6 +12,8 @@
 //   PUT  /sim/idmapping/fault      {"mode": "status503" | "text" | ""}: every
 //                                  id-mapping call answers badly (or not)
 //   PUT  /sim/reset                empties the table, counts and fault
+// The links the inventory process registers (source tag "Stockhost") are
+// also served as "FixedNetworkLink" resource objects (tolva_sim_ir.cpp).
 // Bodies that are not the documented JSON get 400.
 
 #include "idmapping_service.h"
@@ -59,6 +61,20 @@ Json::Value Mappings(const Json::Value& natives) {
 }
 
 }  // namespace
+
+std::vector<Json::Value> IdMappedObjects(const std::string& sourceTag) {
+  std::lock_guard<std::mutex> lock(g_idMutex);
+  std::vector<Json::Value> out;
+  for (const auto& m : g_resOfNative) {
+    auto source = g_sourceOfNative.find(m.first);
+    if (source == g_sourceOfNative.end() || source->second != sourceTag) continue;
+    Json::Value o(Json::objectValue);
+    o["resId"] = m.second;
+    o["nativeId"] = m.first;
+    out.push_back(o);
+  }
+  return out;
+}
 
 bool IdMappingHandle(const Request& req, Reply& reply) {
   std::lock_guard<std::mutex> lock(g_idMutex);

@@ -10,4 +10,8 @@ namespace simir {
 // request (also for PUT /sim/reset, which it obeys and leaves to the others).
 bool IdMappingHandle(const Request& req, Reply& reply);
 
+// The mappings registered with `sourceTag`, as resource objects
+// {"resId", "nativeId"}: what the registering process made is known here.
+std::vector<Json::Value> IdMappedObjects(const std::string& sourceTag);
+
 }  // namespace simir

@@ -456,8 +456,17 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       if (marker.compare(0, 2, "m-") != 0) return Send(rsp, 400, Error("unknown marker"));
       start = static_cast<size_t>(std::atol(marker.c_str() + 2));
     }
+    // The links the inventory process created and registered with the
+    // id-mapping service are resource objects too (after those set here).
+    std::vector<Json::Value> objects = g_objects[type];
+    if (type == "FixedNetworkLink") {
+      std::set<std::string> known;
+      for (const auto& o : objects) known.insert(o.get("nativeId", "").asString());
+      for (Json::Value& o : simir::IdMappedObjects("Stockhost"))
+        if (known.insert(o["nativeId"].asString()).second) objects.push_back(std::move(o));
+    }
     std::vector<const Json::Value*> hits;
-    for (const auto& o : g_objects[type]) {
+    for (const auto& o : objects) {
       bool pass = true;
       if (nested)
         pass = simir::FixedNetworkMatches(filter["filter"], o);
