@@ -4,7 +4,10 @@
 // (object states, link attributes), which GET /sim/state shows.
 //
 //   tolva-sim-ir --port N --network FILE.json [--cert PEM --key PEM]
+//                [--upstream https://HOST:PORT [--upstream-ca PEM]]
 //
+// With --upstream it is the platform's gateway as well: a request it does not
+// serve goes on to that service (the management centre) and its answer back.
 // Listens on 127.0.0.1 only (HTTPS when given a certificate and key); ends on
 // SIGTERM or SIGINT.
 //
@@ -25,6 +28,10 @@
 // change and deletion, and the request log: emf_service.cpp.
 
 #include <Poco/Net/Context.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/HTTPSClientSession.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
@@ -34,6 +41,7 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureServerSocket.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/String.h>
 #include <Poco/URI.h>
 #include <json/json.h>
 #include <signal.h>
@@ -205,6 +213,51 @@ Json::Value ApplyLinks(const Json::Value& body, bool topology) {
   return answer;
 }
 
+// The service behind the gateway: https://host:port, and the file of the
+// authority its certificate is signed by.
+std::string g_upstream, g_upstreamCa;
+
+void Forward(Poco::Net::HTTPServerRequest& req, const std::string& body, Poco::Net::HTTPServerResponse& rsp) {
+  try {
+    const Poco::URI up(g_upstream);
+    std::unique_ptr<Poco::Net::HTTPClientSession> session;
+    if (up.getScheme() == "https") {
+      Poco::Net::Context::Ptr ctx = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", g_upstreamCa,
+                                                           Poco::Net::Context::VERIFY_RELAXED);
+      session.reset(new Poco::Net::HTTPSClientSession(up.getHost(), up.getPort(), ctx));
+    } else {
+      session.reset(new Poco::Net::HTTPClientSession(up.getHost(), up.getPort()));
+    }
+    session->setTimeout(Poco::Timespan(60, 0));
+    Poco::Net::HTTPRequest out(req.getMethod(), req.getURI(), Poco::Net::HTTPMessage::HTTP_1_1);
+    for (const auto& h : req) {
+      const std::string name = Poco::toLower(h.first);
+      if (name != "host" && name != "content-length" && name != "connection" && name != "transfer-encoding")
+        out.add(h.first, h.second);
+    }
+    out.setHost(up.getHost(), up.getPort());
+    out.setContentLength(static_cast<std::streamsize>(body.size()));
+    session->sendRequest(out) << body;
+    Poco::Net::HTTPResponse answer;
+    std::istream& in = session->receiveResponse(answer);
+    std::ostringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    rsp.setStatus(answer.getStatus());
+    if (answer.has("Content-Type")) rsp.setContentType(answer.getContentType());
+    rsp.setContentLength(static_cast<std::streamsize>(text.size()));
+    rsp.send() << text;
+  } catch (const Poco::Exception& e) {
+    const std::string text = "{\"message\": \"the service behind the gateway does not answer\"}";
+    std::fprintf(stderr, "tolva-sim-ir: %s %s: %s\n", req.getMethod().c_str(), req.getURI().c_str(),
+                 e.displayText().c_str());
+    rsp.setStatus(Poco::Net::HTTPResponse::HTTP_BAD_GATEWAY);
+    rsp.setContentType("application/json");
+    rsp.setContentLength(static_cast<std::streamsize>(text.size()));
+    rsp.send() << text;
+  }
+}
+
 class Handler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
@@ -241,7 +294,7 @@ class Handler : public Poco::Net::HTTPRequestHandler {
     if (simir::EmfHandle(r, reply)) return Send(rsp, reply);
     if (simir::IpPoolHandle(r, reply)) return Send(rsp, reply);
     if (simir::ResourcePoolHandle(r, reply)) return Send(rsp, reply);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::unique_lock<std::mutex> lock(g_mutex);
     static const std::string kObjects = "/rest/resource/v3/instances/objects/";
     if (method == "GET" && path.compare(0, kObjects.size(), kObjects) == 0)
       return Objects(rsp, path.substr(kObjects.size()), query);
@@ -390,6 +443,11 @@ class Handler : public Poco::Net::HTTPRequestHandler {
       a["links"] = links;
       return Send(rsp, 200, a);
     }
+    lock.unlock();
+    // As the platform's gateway: what the stand-in does not serve goes to
+    // the service behind it (the management centre), headers and body as
+    // they came.
+    if (!g_upstream.empty()) return Forward(req, text, rsp);
     Send(rsp, 404, Error("no resource " + method + " " + path));
   }
 
@@ -562,9 +620,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--network") == 0) file = argv[i + 1];
     if (std::strcmp(argv[i], "--cert") == 0) cert = argv[i + 1];
     if (std::strcmp(argv[i], "--key") == 0) key = argv[i + 1];
+    if (std::strcmp(argv[i], "--upstream") == 0) g_upstream = argv[i + 1];
+    if (std::strcmp(argv[i], "--upstream-ca") == 0) g_upstreamCa = argv[i + 1];
   }
   if (port < 1 || port > 65535 || file.empty()) {
-    std::fprintf(stderr, "usage: tolva-sim-ir --port N --network FILE.json\n");
+    std::fprintf(stderr,
+                 "usage: tolva-sim-ir --port N --network FILE.json [--cert PEM --key PEM] "
+                 "[--upstream https://HOST:PORT [--upstream-ca PEM]]\n");
     return 2;
   }
   std::string error;
