@@ -140,8 +140,12 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   // The table names every process and stand-in.
   for (const char* row :
        {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
-        "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simmc"})
+        "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simsecmon", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
+  // The stand-ins the processes ask: resource service, NE manager, security.
+  for (const char* line : {"started resource service stand-in", "started NE manager stand-in 2301",
+                           "started security stand-in 52"})
+    EXPECT_TRUE(Has(Contents(runOut), line)) << line << "\n" << Contents(runOut);
   // Each web server with the scheme it serves: the centre's on HTTPS. The
   // dispatcher, the clock view and the log archive open none.
   for (const Process& p : kProcesses) {
