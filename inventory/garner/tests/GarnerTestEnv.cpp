@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "DaoCatalogue.h"
 #include "GarnerSql.h"
+#include "TestSupport.h"
 #include "SysConfReader.h"
 
 namespace {
@@ -69,6 +71,12 @@ void GarnerTest::SetUp() {
   ASSERT_EQ(0, m_store->AddUser("operator", id));
   ASSERT_EQ(0u, VUDO_invda::EnsureGarnerTables());
   m_session.reset(new dao::CSqlSession("InventoryDB"));
+  // The site and rack tables the engines clean up are the site module's,
+  // made at installation from its catalogue (as tolva-dbinit does).
+  std::string error;
+  ASSERT_EQ(0, dao::LoadCatalogueFile(tolva_test::LibraryDir() + "/sql/siteledger_tables.xml", error)) << error;
+  dao::CExecStatus st = m_session->ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param);
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
 }
 
 void GarnerTest::TearDown() {

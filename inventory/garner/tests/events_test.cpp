@@ -108,7 +108,8 @@ TEST_P(GarnerEvents, NEDeletionRemovesMarkersSerialNumbersAndRackPlacements) {
          "insert into InventoryDB..tbl_SubBoardUserMarker values (1, " + n + ", 1, 2, 3, 'm');" +
          "insert into InventoryDB..tbl_PortUserMarker values (1, " + n + ", 1, 2, 3, 4, 0, 'm');" +
          "insert into InventoryDB..tbl_Shelf_SeriNo values (" + n + ", 1, 'sn');" +
-         "insert into InventoryDB..tbl_inventory_PostionofShelf values (3, 1, " + n + ", 'ne', 1, '')");
+         "insert into InventoryDB..tbl_inventory_PostionofShelf (iRackId, iShelfPosNo, iDevId, strDevName, iShelfNo)"
+         " values (3, 1, " + n + ", 'ne', 1)");
   }
   qinventoryne::QAsnDelNERpt r;
   r.neID = 7;
