@@ -8,6 +8,8 @@
 #include <regex>
 
 #include "BootProcessTest.h"
+#include "ZetoKeyStore.h"
+#include "ZetoServiceToken.h"
 
 namespace {
 
@@ -104,9 +106,19 @@ TEST_P(Restart, HandlesAreReadBack) {
                         R"({"AppName": "Wardtower", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "3006", )"
                         R"("ProcessHandle": "0", "BootLib": "wardtower", "Args": []}]})");
   const std::vector<std::string> env = {"FILE_PUB_ROOT=" + m_dir.Path() + "/pub"};
+  // The handle centre serves server processes: the requests carry a service
+  // token of the install (made with its key, as a process makes its own),
+  // from a header file rather than the command line.
+  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  std::string service;
+  ASSERT_EQ(0, ZETOsm::IssueServiceToken(3001, 1, 3600, service));
+  ZetoKeyStore::Instance().SetPath("");
+  const std::string header = m_dir.File("service-header");
+  tolva_test::WriteFile(header, "x-service-token: " + service + "\n");
   auto curl = [&](const std::string& method, const std::string& path, const std::string& body) {
     std::string answer;
-    Tool({"curl", "-s", "-X", method, "--data-binary", body, "http://127.0.0.1:" + std::to_string(port) + path},
+    Tool({"curl", "-s", "-H", "@" + header, "-X", method, "--data-binary", body,
+          "http://127.0.0.1:" + std::to_string(port) + path},
          answer);
     return answer;
   };

@@ -1,8 +1,9 @@
 // The service-monitor process as tolva-launch runs it with libwardtower, on
 // each back end: its frame task manager sized by the network scale, a clean
-// stop within 5 s of SIGTERM, and a missing module ending start-up with
-// status 1, naming it.
+// stop within 5 s of SIGTERM, a missing module ending start-up with status
+// 1, naming it, and who may use its REST resources.
 #include "BootProcessTest.h"
+#include "RestCallers.h"
 #include "WardtowerBoot.h"
 
 namespace {
@@ -29,8 +30,8 @@ std::string PubRoot(const tolva_test::TempDir& dir) {
 }
 
 TEST_P(BootProcess, StartsWatchpostAndStopsCleanly) {
-  ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running",
-                     {"MGMTSIZE=80001", "FILE_PUB_ROOT=" + PubRoot(m_dir)}))
+  ASSERT_TRUE(
+      Launch("wardtower", "wardtower: process 3006 running", {"MGMTSIZE=80001", "FILE_PUB_ROOT=" + PubRoot(m_dir)}))
       << Output();
   std::chrono::steady_clock::duration took{};
   EXPECT_EQ(0, Stop(5000, took)) << Output();
@@ -42,6 +43,96 @@ TEST_P(BootProcess, AMissingModuleEndsStartUp) {
   EXPECT_EQ(1, LaunchWithout("wardtower", "watchpost")) << Output();
   EXPECT_NE(std::string::npos, Output().find("Error: Load Module watchpost failed!")) << Output();
 }
+
+// The handle centre and the deployment resources by caller: handles are
+// allocated and released, and publication changes announced, by server
+// processes only; every known caller may read. A refused request changes
+// nothing (read back), and a file name leaving the publication folder is
+// refused.
+using boot_test::Need;
+using boot_test::Who;
+
+class WardtowerRest : public boot_test::RestProcess {
+ protected:
+  // A process type of this test's own.
+  std::string Type() const { return "svc" + m_tag; }
+  // The handles of the type on every node, as a server process reads them.
+  std::string Handles() {
+    return JsonOf(
+               Http(Who::kServer, "GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": ")" + Type() + "\"}")
+                   .body)["handle_list"]
+        .asString();
+  }
+  // The deployment query's status for the application "Fresh".
+  std::string FreshStatus() {
+    return std::to_string(Http(Who::kServer, "GET", "/rest/monitor/v1/services", R"({"appName": "Fresh"})").status);
+  }
+};
+
+TEST_P(WardtowerRest, ChangesAreForServerProcessesReadsForEveryKnownCaller) {
+  ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", {"FILE_PUB_ROOT=" + PubRoot(m_dir)})) << Output();
+  ASSERT_EQ("", Handles()) << Output();
+  // An application the deployment system published after start-up.
+  WriteAt(m_dir.Path() + "/pub/WardtowerService/Wardtower/Fresh-1/app_info.json", R"({"AppName": "Fresh"})");
+  ASSERT_EQ("404", FreshStatus());
+
+  struct Case {
+    const char* method;
+    const char* path;
+    std::string body;
+    Need need;
+    int served;
+    std::function<std::string()> readBack;  // the state the request may change
+    std::string after;                      // read back once it was served
+  } cases[] = {
+      {"POST", "/rest/handlecenter/v1/newhandle", R"({"process_type": ")" + Type() + R"(", "node_name": "node_1"})",
+       Need::kServer, 200, [&] { return Handles(); }, "1"},
+      {"GET", "/rest/handlecenter/v1/max_handle", R"({"node_name": "node_1", "process_type": ")" + Type() + "\"}",
+       Need::kToken, 200, nullptr, ""},
+      {"GET", "/rest/handlecenter/v1/count_handle", R"({"process_type": ")" + Type() + R"(", "node_name": "node_1"})",
+       Need::kToken, 200, nullptr, ""},
+      {"GET", "/rest/handlecenter/v1/all_handle", R"({"process_type": ")" + Type() + "\"}", Need::kToken, 200, nullptr,
+       ""},
+      {"GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", Need::kToken, 200, nullptr, ""},
+      {"DELETE", "/rest/handlecenter/v1/del_handle",
+       R"({"process_type": ")" + Type() + R"(", "process_handle": "1", "node_name": "node_1"})", Need::kServer, 200,
+       [&] { return Handles(); }, ""},
+      {"PUT", "/rest/monitor/v1/deploy/pub-files", R"({"files": {"Fresh-1": "sha"}})", Need::kServer, 200,
+       [&] { return FreshStatus(); }, "200"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = c.readBack ? c.readBack() : "";
+    for (Who who : kCallers) {
+      const boot_test::HttpReply r = Http(who, c.method, c.path, c.body);
+      const int expected = boot_test::ExpectedStatus(c.need, who, c.served);
+      EXPECT_EQ(expected, r.status) << c.method << " " << c.path << " by " << boot_test::NameOf(who) << ": " << r.body;
+      if (!c.readBack) continue;
+      if (expected == c.served) {
+        // The publication change is worked on after its answer.
+        EXPECT_TRUE(boot_test::WaitFor([&] { return c.readBack() == c.after; }, 10000)) << c.path;
+      } else {
+        EXPECT_EQ(before, c.readBack()) << c.path << " changed by " << boot_test::NameOf(who);
+        EXPECT_NE(std::string::npos, r.body.find("message")) << r.body;
+      }
+    }
+  }
+  // Another method is still answered 405 to anyone.
+  EXPECT_EQ(405, Http(Who::kNobody, "GET", "/rest/handlecenter/v1/newhandle", "{}").status);
+  EXPECT_EQ(405, Http(Who::kNobody, "GET", "/rest/monitor/v1/deploy/pub-files", "{}").status);
+}
+
+TEST_P(WardtowerRest, APublicationChangeNamingAFileOutsideItsFolderIsRefused) {
+  ASSERT_TRUE(Launch("wardtower", "wardtower: process 3006 running", {"FILE_PUB_ROOT=" + PubRoot(m_dir)})) << Output();
+  WriteAt(m_dir.Path() + "/pub/WardtowerService/Wardtower/Fresh-1/app_info.json", R"({"AppName": "Fresh"})");
+  for (const char* body : {R"({"files": {"../Fresh-1": "sha"}})", R"({"files": {"/etc/Fresh-1": "sha"}})"}) {
+    EXPECT_EQ(400, Http(Who::kServer, "PUT", "/rest/monitor/v1/deploy/pub-files", body).status) << body;
+  }
+  // Nothing was reloaded: a later query still does not know "Fresh".
+  EXPECT_EQ(404, Http(Who::kUser, "GET", "/rest/monitor/v1/services", R"({"appName": "Fresh"})").status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WardtowerRest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 INSTANTIATE_TEST_SUITE_P(Backends, BootProcess, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });

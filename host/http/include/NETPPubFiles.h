@@ -7,7 +7,10 @@
 //
 // File maps: published file path (absolute) -> relative path below the
 // application's folder. Every relative path is checked: no absolute path, no
-// "..", no empty component.
+// "..", no empty component; a file is read and installed only when it stays
+// in its folder with symbolic links followed (a published file that is
+// itself a link is refused, and so is an installed place that a link leads
+// out of APP_ROOT).
 #include <list>
 #include <map>
 #include <string>
@@ -36,9 +39,20 @@ int GetAllPubFilesByAppName(std::map<std::string, std::string>& files, const std
 // The files a change announcement names:
 //   {"appName": "profile", "files": ["conf/a.cfg", ...]}
 // or a list of such objects. Named files that are not published are left out.
-// On PUBFILE_ERR_FORMAT or PUBFILE_ERR_BAD_PATH the map holds what was read
-// before the fault.
+// PUBFILE_ERR_BAD_PATH when a name leaves its folder by its text, names a
+// symbolic link, or lies in a folder that a link leads out of the
+// application's publication folder. On PUBFILE_ERR_FORMAT or
+// PUBFILE_ERR_BAD_PATH the map holds what was read before the fault.
 int GetModifyPubFiles(const std::string& body, std::map<std::string, std::string>& files);
+
+// Whether a relative path stays below its folder by its text (not absolute,
+// no "." or ".." component, no empty component).
+bool IsConfinedRelativePath(const std::string& rel);
+
+// PUBFILE_ERR_BAD_PATH when the installed place APP_ROOT/<relative path> of
+// a file of the map would leave APP_ROOT through a symbolic link, else 0
+// (also when APP_ROOT is unset: installing then fails on its own).
+int CheckInstallPaths(const std::map<std::string, std::string>& files);
 
 // The published paths of a map, in map order.
 void GetFilePathForDBups(const std::map<std::string, std::string>& files, std::list<std::string>& paths);
@@ -48,8 +62,10 @@ void GetFilePathForDBups(const std::map<std::string, std::string>& files, std::l
 void CheckFilesModifiedBySha256(std::list<std::string>& paths);
 
 // Installs each published file at APP_ROOT/<relative path> (folders made,
-// replaced atomically) and logs it. 0, or the code of the first failure (the
-// other files are still installed).
+// replaced atomically, a link at the place replaced rather than followed)
+// and logs it; a file outside the publication root, or whose source or place
+// a link leads out of its folder, is PUBFILE_ERR_BAD_PATH. 0, or the code of
+// the first failure (the other files are still installed).
 int HandlePubFilesByDBups(const std::list<std::string>& paths);
 
 }  // namespace NETP

@@ -1,11 +1,14 @@
 #include "NETPPubFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <json/json.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,7 +46,7 @@ std::string GetPubRoot() {
 
 namespace {
 
-// A relative path that stays below its folder.
+// A relative path that stays below its folder by its text.
 bool SafeRelative(const std::string& rel) {
   if (rel.empty() || rel[0] == '/') return false;
   std::stringstream in(rel);
@@ -53,9 +56,64 @@ bool SafeRelative(const std::string& rel) {
   return rel.back() != '/';
 }
 
-bool IsFile(const std::string& path) {
+// An existing path with every symbolic link followed; empty when it cannot
+// be resolved.
+std::string Resolved(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr) return std::string();
+  return buf;
+}
+
+// Whether a resolved path is the resolved folder or below it.
+bool Within(const std::string& path, const std::string& dir) {
+  if (path.empty() || dir.empty()) return false;
+  if (dir == "/" || path == dir) return true;
+  return path.compare(0, dir.size() + 1, dir + "/") == 0;
+}
+
+std::string Parent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+enum class Place { kAbsent, kInside, kOutside };
+
+// The published file <dir>/<rel> (rel checked by SafeRelative): kInside for
+// a regular file (not a symbolic link) whose folder, links followed, lies in
+// the folder; kOutside when it is a link or its folder leads elsewhere;
+// kAbsent when there is no such file.
+Place PublishedFile(const std::string& dir, const std::string& rel) {
+  const std::string path = dir + "/" + rel;
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Not there; a folder on the way that leads out is still refused.
+    const std::string parent = Resolved(Parent(path));
+    return parent.empty() || Within(parent, Resolved(dir)) ? Place::kAbsent : Place::kOutside;
+  }
+  if (S_ISLNK(st.st_mode)) return Place::kOutside;
+  if (!Within(Resolved(Parent(path)), Resolved(dir))) return Place::kOutside;
+  return S_ISREG(st.st_mode) ? Place::kInside : Place::kAbsent;
+}
+
+// Whether installing at <appRoot>/<rel> stays below appRoot: the deepest
+// folder on the way that exists, links followed, lies in appRoot (the
+// folders after it are made as plain folders; the file itself is replaced,
+// never written through).
+bool InstallPlaceConfined(const std::string& appRoot, const std::string& rel) {
+  const std::string root = Resolved(appRoot);
+  if (root.empty()) return false;
+  std::string cur = appRoot;
+  std::stringstream in(rel);
+  std::string part;
+  std::vector<std::string> parts;
+  while (std::getline(in, part, '/')) parts.push_back(part);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string next = cur + "/" + parts[i];
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) break;
+    cur = next;
+  }
+  return Within(Resolved(cur), root);
 }
 
 void Walk(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& out) {
@@ -103,6 +161,11 @@ bool RelativeOf(const std::string& path, std::string& rel) {
   return SafeRelative(rest.substr(0, slash)) && SafeRelative(rel);
 }
 
+// The application folder of a published path that RelativeOf accepted.
+std::string AppDirOf(const std::string& path, const std::string& rel) {
+  return path.substr(0, path.size() - rel.size() - 1);
+}
+
 bool MakeParents(const std::string& path) {
   for (size_t p = path.find('/', 1); p != std::string::npos; p = path.find('/', p + 1)) {
     std::string d = path.substr(0, p);
@@ -111,21 +174,51 @@ bool MakeParents(const std::string& path) {
   return true;
 }
 
+bool WriteAll(int fd, const char* data, size_t len) {
+  while (len > 0) {
+    const ssize_t n = ::write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies a published file (never through a symbolic link) to a temporary
+// file beside its place and renames it there, so that readers see the old or
+// the new text and a link at the place is replaced, not followed.
 bool Copy(const std::string& from, const std::string& to) {
   if (!MakeParents(to)) return false;
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
   const std::string tmp = to + ".pubtmp";
-  {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
-    out << in.rdbuf();
-    out.flush();
-    if (!out) {
-      ::unlink(tmp.c_str());
-      return false;
+  ::unlink(tmp.c_str());
+  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  std::vector<char> buf(65536);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, buf.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
     }
   }
-  if (std::rename(tmp.c_str(), to.c_str()) != 0) {
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
@@ -138,17 +231,35 @@ int AddNamed(const Json::Value& entry, std::map<std::string, std::string>& files
   if (root.empty()) return PUBFILE_ERR_NO_ROOT;
   const std::string app = entry["appName"].asString();
   if (!SafeRelative(app) || app.find('/') != std::string::npos) return PUBFILE_ERR_BAD_PATH;
+  const std::string dir = root + "/" + app;
   for (const Json::Value& f : entry["files"]) {
     if (!f.isString()) return PUBFILE_ERR_FORMAT;
     const std::string rel = f.asString();
     if (!SafeRelative(rel)) return PUBFILE_ERR_BAD_PATH;
-    const std::string path = root + "/" + app + "/" + rel;
-    if (IsFile(path)) files[path] = rel;
+    switch (PublishedFile(dir, rel)) {
+      case Place::kOutside:
+        return PUBFILE_ERR_BAD_PATH;
+      case Place::kInside:
+        files[dir + "/" + rel] = rel;
+        break;
+      case Place::kAbsent:
+        break;
+    }
   }
   return PUBFILE_OK;
 }
 
 }  // namespace
+
+bool IsConfinedRelativePath(const std::string& rel) { return SafeRelative(rel); }
+
+int CheckInstallPaths(const std::map<std::string, std::string>& files) {
+  const std::string appRoot = Trimmed(Env("APP_ROOT"));
+  if (appRoot.empty()) return PUBFILE_OK;
+  for (const auto& kv : files)
+    if (!SafeRelative(kv.second) || !InstallPlaceConfined(appRoot, kv.second)) return PUBFILE_ERR_BAD_PATH;
+  return PUBFILE_OK;
+}
 
 int getFullPubFileList(std::map<std::string, std::string>& files) {
   files.clear();
@@ -211,7 +322,8 @@ int HandlePubFilesByDBups(const std::list<std::string>& paths) {
   for (const std::string& path : paths) {
     std::string rel;
     int rc = PUBFILE_OK;
-    if (!RelativeOf(path, rel))
+    if (!RelativeOf(path, rel) || PublishedFile(AppDirOf(path, rel), rel) != Place::kInside ||
+        !InstallPlaceConfined(appRoot, rel))
       rc = PUBFILE_ERR_BAD_PATH;
     else if (!Copy(path, appRoot + "/" + rel))
       rc = PUBFILE_ERR_COPY;

@@ -1,8 +1,10 @@
-// Publication files: listing, change announcements (with path checks), the
-// SHA-256 comparison with the installed copies and their installation.
+// Publication files: listing, change announcements (with path checks, also
+// through symbolic links), the SHA-256 comparison with the installed copies
+// and their installation.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "NETPPubFiles.h"
 #include "TestSupport.h"
@@ -84,6 +86,59 @@ TEST_F(PubFiles, AnnouncementsAndTheirFaults) {
   unsetenv("APP_ROOT");
   EXPECT_EQ(NETP::PUBFILE_ERR_NO_ROOT, NETP::GetAllPubFilesByAppName(files, "profile"));
   if (!appRoot.empty()) setenv("APP_ROOT", appRoot.c_str(), 1);
+}
+
+// Symbolic links never take a read or a write out of its folder: neither a
+// published file that is a link, nor a published folder or an installed
+// folder that leads elsewhere; a link at an installed place is replaced.
+TEST_F(PubFiles, LinksDoNotLeadOutOfTheFolders) {
+  tolva_test::TempDir outside;
+  tolva_test::WriteFile(outside.Path() + "/secret.cfg", "secret");
+  tolva_test::WriteFile(outside.Path() + "/victim.cfg", "victim");
+  ASSERT_EQ(0, ::symlink((outside.Path() + "/secret.cfg").c_str(), Pub("conf/leak.cfg").c_str()));
+  ASSERT_EQ(0, ::symlink("a.cfg", Pub("conf/alias.cfg").c_str()));
+  ASSERT_EQ(0, ::symlink(outside.Path().c_str(), Pub("away").c_str()));
+  Publish("out/x.cfg", "x1");
+  ASSERT_EQ(0, ::symlink(outside.Path().c_str(), Installed("out").c_str()));
+
+  const struct {
+    const char* file;
+    int announced;  // GetModifyPubFiles
+    int installed;  // CheckInstallPaths of what it read
+  } cases[] = {
+      {"conf/a.cfg", NETP::PUBFILE_OK, NETP::PUBFILE_OK},
+      {"conf/leak.cfg", NETP::PUBFILE_ERR_BAD_PATH, NETP::PUBFILE_OK},    // a link out
+      {"conf/alias.cfg", NETP::PUBFILE_ERR_BAD_PATH, NETP::PUBFILE_OK},   // a link, even within
+      {"away/secret.cfg", NETP::PUBFILE_ERR_BAD_PATH, NETP::PUBFILE_OK},  // a folder leading out
+      {"away/none.cfg", NETP::PUBFILE_ERR_BAD_PATH, NETP::PUBFILE_OK},
+      {"out/x.cfg", NETP::PUBFILE_OK, NETP::PUBFILE_ERR_BAD_PATH},  // installed through a link out
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> files;
+    EXPECT_EQ(c.announced,
+              NETP::GetModifyPubFiles(std::string(R"({"appName": "profile", "files": [")") + c.file + "\"]}", files))
+        << c.file;
+    EXPECT_EQ(c.announced == NETP::PUBFILE_OK ? 1u : 0u, files.size()) << c.file;
+    EXPECT_EQ(c.installed, NETP::CheckInstallPaths(files)) << c.file;
+  }
+  // Installing refuses the same, whatever the caller checked before.
+  EXPECT_EQ(NETP::PUBFILE_ERR_BAD_PATH, NETP::HandlePubFilesByDBups({Pub("conf/leak.cfg")}));
+  EXPECT_EQ(NETP::PUBFILE_ERR_BAD_PATH, NETP::HandlePubFilesByDBups({Pub("away/secret.cfg")}));
+  EXPECT_EQ(NETP::PUBFILE_ERR_BAD_PATH, NETP::HandlePubFilesByDBups({Pub("out/x.cfg")}));
+  EXPECT_FALSE(tolva_test::FileExists(Installed("conf/leak.cfg")));
+  EXPECT_FALSE(tolva_test::FileExists(Installed("away/secret.cfg")));
+  EXPECT_FALSE(tolva_test::FileExists(outside.Path() + "/x.cfg"));
+
+  // A link at the installed place is replaced by the file, its target kept.
+  ::mkdir(Installed("conf").c_str(), 0755);
+  ASSERT_EQ(0, ::symlink((outside.Path() + "/victim.cfg").c_str(), Installed("conf/a.cfg").c_str()));
+  ASSERT_EQ(0, NETP::HandlePubFilesByDBups({Pub("conf/a.cfg")}));
+  EXPECT_EQ("a1", tolva_test::ReadFile(Installed("conf/a.cfg")));
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(Installed("conf/a.cfg").c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ("victim", tolva_test::ReadFile(outside.Path() + "/victim.cfg"));
+  EXPECT_EQ("secret", tolva_test::ReadFile(outside.Path() + "/secret.cfg"));
 }
 
 }  // namespace

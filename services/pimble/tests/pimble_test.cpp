@@ -19,6 +19,8 @@
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
+#include "ZetoKeyStore.h"
+#include "ZetoRestCaller.h"
 #include "udao.h"
 
 namespace {
@@ -59,10 +61,16 @@ struct Reply {
   long status = 0;
   std::string body;
 };
+// A request of this process (a server process of the install): with its
+// service token. The callers' checks are shown against the real process, in
+// boot/quorran.
 Reply Call(const std::string& method, const std::string& path, const std::string& body = "") {
   NETP::SendHttpMsgReqStruct req(method, "pimble-test", 10);
   req.strURL = "http://127.0.0.1:" + std::to_string(ZETOWebServer::Instance()->GetPort()) + path;
   req.strReqBody = body;
+  const std::string service = ZetoRestServiceHeaderValue();
+  EXPECT_FALSE(service.empty());
+  req.mapHttpHeader[kZetoRestServiceTokenHeader] = service;
   NETP::SendHttpMsgRspStruct rsp;
   NETP::DirectSendTheHttpMsg(req, rsp);
   return {rsp.lStatusCode, rsp.strRspBody};
@@ -83,6 +91,7 @@ bool Served() {
     ::mkdir(AppRoot().c_str(), 0755);
     setenv("FILE_PUB_ROOT", PubRoot().c_str(), 1);
     setenv("APP_ROOT", AppRoot().c_str(), 1);
+    ZetoKeyStore::Instance().SetPath(Dir().File("keys/tolva.key"));
     Plinth::SetLogTap([](int, unsigned int, const std::string& text) {
       std::lock_guard<std::mutex> lock(g_mutex);
       g_lines.push_back(text);

@@ -1,6 +1,7 @@
 #pragma once
-// The request check, error reply and reply writing shared by the service
-// monitor's REST resources, and the factories of its seven paths.
+// The caller and request checks, error reply and reply writing shared by the
+// service monitor's REST resources, and the factories of its seven paths.
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -29,6 +30,19 @@ enum MonitorErrType {
 
 // The operation name "WardtowerService.<word>".
 std::string MonitorOperName(const char* word);
+
+// Who may have a resource served: any known caller (reads), or server
+// processes only (changes, which the deployment system and the processes of
+// the install make).
+enum class MonitorCallerNeed { kToken, kServer };
+
+// The caller check of a resource, made once the method is the resource's
+// (another method is left to the method check, 405): true when the caller
+// may not have it served as `need` asks; the refusal is then answered, 401
+// without a valid token, 403 for a user. `cmdCode` names the request in the
+// operation log of a refused user (0: a resource without a command code).
+bool RefuseCaller(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const std::string& method,
+                  MonitorCallerNeed need, uint32_t cmdCode);
 
 // Checks method, JSON body and required members (in order); 0 or the error type.
 int CheckRequest(Poco::Net::HTTPServerRequest& req, const std::string& operName, const std::string& method,
@@ -74,5 +88,6 @@ void RegisterMonitorResources();
 
 // Change detection of the publication-change resource: 0, or 0x42000042 when
 // the body is not JSON; 0x42000043 when the body or its "files" member has
-// the wrong shape (nothing is to be done then).
+// the wrong shape, or a file name leaves the publication folder ("..", an
+// absolute path): nothing is to be done then.
 int GetChangedProcesses(const std::string& body, std::list<std::string>& deployed, std::list<std::string>& undeployed);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "MonitorRest.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
+#include "ZetoKeyStore.h"
+#include "ZetoRestCaller.h"
+#include "ZetoServiceToken.h"
 
 namespace wptest {
 
@@ -106,9 +110,25 @@ int WebPort() {
   return ZETOWebServer::Instance()->GetPort();
 }
 
+namespace {
+// The header line of a service token of the service monitor (3006), under
+// the install key in use (one of the test's own unless a test chose one).
+std::string ServiceHeader() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (ZetoKeyStore::Instance().ExplicitPath().empty()) ZetoKeyStore::Instance().SetPath(Root() + "/keys/tolva.key");
+  });
+  std::string token;
+  EXPECT_EQ(0, ZETOsm::IssueServiceToken(3006, 1, 600, token));
+  return std::string(kZetoRestServiceTokenHeader) + ": " + token;
+}
+}  // namespace
+
 HttpAnswer Curl(const std::string& method, const std::string& path, const std::string& body, bool withBody) {
-  static int n = 0;
+  static std::atomic<int> n{0};
   std::string base = Root() + "/curl" + std::to_string(++n);
+  // The token goes in a header file, not on the command line.
+  tolva_test::WriteFile(base + ".hdr", ServiceHeader() + "\n");
   std::vector<std::string> argv{"curl",
                                 "-s",
                                 "-D",
@@ -117,6 +137,8 @@ HttpAnswer Curl(const std::string& method, const std::string& path, const std::s
                                 base + ".body",
                                 "-w",
                                 "%{http_code}",
+                                "-H",
+                                "@" + base + ".hdr",
                                 "-X",
                                 method,
                                 "http://127.0.0.1:" + std::to_string(WebPort()) + path};

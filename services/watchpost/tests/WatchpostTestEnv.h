@@ -32,7 +32,10 @@ struct HttpAnswer {
   std::string headers;
 };
 // curl against the test web server: method, path, body (not sent when empty
-// and `withBody` is false).
+// and `withBody` is false). The request carries a service token of this
+// install: the test stands in for the server processes that call these
+// resources (the callers' checks are shown against the real process, in
+// boot/wardtower).
 HttpAnswer Curl(const std::string& method, const std::string& path, const std::string& body, bool withBody = true);
 
 // Writes "app_info.json"-style files: path relative to the folder -> text.

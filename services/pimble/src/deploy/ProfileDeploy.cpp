@@ -1,5 +1,5 @@
-// The publication-file resource and the start-up deployment of the profile
-// process.
+// The publication-file resource (announcements of server processes only)
+// and the start-up deployment of the profile process.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -12,7 +12,9 @@
 #include "NETPPubFiles.h"
 #include "PimbleProfile.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
+#include "ZetoRestCaller.h"
 
 namespace PROFILE_INIT {
 
@@ -36,18 +38,30 @@ void Answer(Poco::Net::HTTPServerResponse& rsp, Poco::Net::HTTPResponse::HTTPSta
   rsp.send() << body;
 }
 
+bool MayAnnounce(Poco::Net::HTTPServerRequest& req) {
+  return ns_satchel::CheckCaller(ns_satchel::CallerOf(ZetoRestCallerOf(req)), 0, ns_satchel::CallerNeed::kServer) == 0;
+}
+
 class ProfileDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::Trace("[ProfileDelpoyPubHandler] info:%s, %s, %s, %d, %d", req.getMethod().c_str(), req.getURI().c_str(),
                   req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength64()));
-    rsp.setChunkedTransferEncoding(true);
-    rsp.setContentType("application/json");
     if (req.getMethod() != "PUT") {
+      rsp.setChunkedTransferEncoding(true);
+      rsp.setContentType("application/json");
       Plinth::Trace("[ProfileDelpoyPubHandler] method is not PUT!");
       Answer(rsp, Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED, "");
       return;
     }
+    // Publication changes are announced by the deployment system, a server
+    // process; they install files under APP_ROOT.
+    if (!MayAnnounce(req)) {
+      ZetoRestRefuse(req, rsp);
+      return;
+    }
+    rsp.setChunkedTransferEncoding(true);
+    rsp.setContentType("application/json");
     std::string body, line;
     std::istream& in = req.stream();
     while (std::getline(in, line)) {
@@ -56,9 +70,11 @@ class ProfileDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
     }
     Plinth::Trace("[ProfileDelpoyPubHandler] Request content:%s", body.c_str());
     // The announcement is read before it is acknowledged: a body that names
-    // no files in the announcement form is refused.
+    // no files in the announcement form, or a file or an installed place
+    // outside its folder, is refused and nothing is installed.
     std::map<std::string, std::string> files;
     int rc = NETP::GetModifyPubFiles(body, files);
+    if (rc == 0) rc = NETP::CheckInstallPaths(files);
     if (rc != 0) {
       Plinth::Trace("[ProfileDelpoyPubHandler] get modify pub files failed:%d", rc);
       Json::Value err;

@@ -1,4 +1,5 @@
-// The profile type-description resource and its database reads.
+// The profile type-description resource (a read for any known caller) and
+// its database reads.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -12,6 +13,8 @@
 #include "PimbleProfile.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
+#include "ZetoRestCaller.h"
 #include "udao.h"
 
 int KvtPfFrame::QueryTypeDesc(int32_t businessType, std::list<TypeDescInfo>& out) {
@@ -50,13 +53,20 @@ class QueryTypeDescHandler : public Poco::Net::HTTPRequestHandler {
     Plinth::TraceInfo("[QueryTypeDescHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                       req.getVersion().c_str(), static_cast<int>(req.size()),
                       static_cast<int>(req.getContentLength64()));
-    rsp.setChunkedTransferEncoding(true);
-    rsp.setContentType("application/json");
     if (req.getMethod() != "GET") {
+      rsp.setChunkedTransferEncoding(true);
+      rsp.setContentType("application/json");
       Plinth::TraceInfo("[QueryTypeDescHandler] method is not GET!");
       Send(rsp, Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED, "");
       return;
     }
+    // A read for any known caller (a user or a server process).
+    if (ns_satchel::CheckCaller(ns_satchel::CallerOf(ZetoRestCallerOf(req)), 0, ns_satchel::CallerNeed::kToken) != 0) {
+      ZetoRestRefuse(req, rsp);
+      return;
+    }
+    rsp.setChunkedTransferEncoding(true);
+    rsp.setContentType("application/json");
     const std::string path = PROFILE_INIT::kTypeDescPath;
     const std::string uri = req.getURI();
     long type = 0;

@@ -8,6 +8,7 @@
 #include "LogProcess.h"
 #include "MantlePaths.h"
 #include "ZetoAppMgr.h"
+#include "ZetoRestCaller.h"
 #include "ZetoTaskMgr.h"
 
 namespace {
@@ -58,6 +59,9 @@ int NotifyTask::NotifyReloadOwner() {
   std::string url = ns_mantlekit::GetIRBaseURL() + "/rest/svc/neam/v2/owner/refresh";
   COURIER::s_HttpMsgReq req;
   req.iContentType = 1;
+  // The owner service is told by a server process: this one's service token.
+  const std::string service = ZetoRestServiceHeaderValue();
+  if (!service.empty()) req.lstHttpHeader.push_back({kZetoRestServiceTokenHeader, service});
   COURIER::s_HttpMsgRsp rsp;
   rsp.lStatusCode = 0;
   COURIER::CHttpMsgOper oper;

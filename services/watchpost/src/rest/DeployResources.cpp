@@ -1,5 +1,6 @@
-// "/rest/monitor/v1/services" (the deployment query) and
-// "/rest/monitor/v1/deploy/pub-files" (publication changes).
+// "/rest/monitor/v1/services" (the deployment query, any known caller) and
+// "/rest/monitor/v1/deploy/pub-files" (publication changes, server processes
+// only).
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -29,6 +30,7 @@ class QueryDeployHandler : public Poco::Net::HTTPRequestHandler {
     int status = 200;
     Json::Value body, reply;
     const std::string oper = MonitorOperName("QueryServices");
+    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, FRAMECMDCODE_GET_SERVICE_INFO)) return;
     int result = CheckRequest(req, oper, "GET", {"appName"}, body);
     if (result == 0) {
       std::string name = BodyText(body, "appName");
@@ -45,10 +47,13 @@ std::string AppOfFile(const std::string& file) {
   return dash == std::string::npos ? file : file.substr(0, dash);
 }
 
-// Application -> state text; false when a member value is no text.
+// Application -> state text; false when a member value is no text, or a
+// member name is no file name below the publication folder (absolute, with
+// a "." or ".." component or an empty one).
 bool ParsePubFileStates(const Json::Value& files, const std::vector<std::string>& names,
                         std::map<std::string, std::string>& states) {
   for (const auto& member : names) {
+    if (!NETP::IsConfinedRelativePath(member)) return false;
     const Json::Value& v = files[member];
     if (!(v.isString() || v.isNumeric() || v.isBool() || v.isNull())) return false;
     std::string state = v.isNull() ? "" : v.asString();
@@ -68,14 +73,18 @@ class ProcDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::Trace("[ProcDelpoyPubHandler] info:%s, %s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                   req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
-    rsp.setChunkedTransferEncoding(true);
-    rsp.setContentType("application/json");
     if (req.getMethod() != "PUT") {
+      rsp.setChunkedTransferEncoding(true);
+      rsp.setContentType("application/json");
       rsp.setStatus(Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
       Plinth::Trace("[ProcDelpoyPubHandler] method is not PUT!");
       rsp.send();
       return;
     }
+    // Publication changes come from the deployment system, a server process.
+    if (RefuseCaller(req, rsp, "PUT", MonitorCallerNeed::kServer, 0)) return;
+    rsp.setChunkedTransferEncoding(true);
+    rsp.setContentType("application/json");
     std::string text, line;
     std::istream& in = req.stream();
     while (std::getline(in, line)) text += line;

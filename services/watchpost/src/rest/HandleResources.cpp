@@ -1,4 +1,6 @@
-// The five process-handle resources under "/rest/handlecenter/v1/".
+// The five process-handle resources under "/rest/handlecenter/v1/": handles
+// are allocated and released by server processes only; any known caller may
+// read them.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -29,6 +31,7 @@ class NewHandleHandler : public Poco::Net::HTTPRequestHandler {
     Json::Value body, reply;
     handleInfo record;
     const std::string oper = MonitorOperName("AllocateHandle");
+    if (RefuseCaller(req, rsp, "POST", MonitorCallerNeed::kServer, 0)) return;
     int result = CheckRequest(req, oper, "POST", {"process_type", "node_name"}, body);
     if (result == 0) {
       record.proc_type = BodyText(body, "process_type");
@@ -52,6 +55,7 @@ class DelHandleHandler : public Poco::Net::HTTPRequestHandler {
     Json::Value body, reply;
     handleInfo record;
     const std::string oper = MonitorOperName("DeleteHandle");
+    if (RefuseCaller(req, rsp, "DELETE", MonitorCallerNeed::kServer, 0)) return;
     int result = CheckRequest(req, oper, "DELETE", {"process_type", "process_handle", "node_name"}, body);
     if (result == 0) {
       record.proc_type = BodyText(body, "process_type");
@@ -81,6 +85,7 @@ class MaxHandleHandler : public Poco::Net::HTTPRequestHandler {
     Json::Value body, reply;
     handleInfo record;
     const std::string oper = MonitorOperName("QueryMaxHandle");
+    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"node_name", "process_type"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");
@@ -105,6 +110,7 @@ class CountHandleHandler : public Poco::Net::HTTPRequestHandler {
     handleInfo record;
     int count = 0;
     const std::string oper = MonitorOperName("QueryHandleNumbers");
+    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"process_type", "node_name"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");
@@ -129,6 +135,7 @@ class AllHandleHandler : public Poco::Net::HTTPRequestHandler {
     handleInfo record;
     std::list<std::string> handles;
     const std::string oper = MonitorOperName("QueryAllHandle");
+    if (RefuseCaller(req, rsp, "GET", MonitorCallerNeed::kToken, 0)) return;
     int result = CheckRequest(req, oper, "GET", {"process_type"}, body);
     if (result == 0) {
       record.node_name = BodyText(body, "node_name");

@@ -10,7 +10,9 @@
 #include "LogProcess.h"
 #include "MonitorErrorManage.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
+#include "ZetoRestCaller.h"
 
 namespace {
 LocationInfo Loc(const char* function, int line) { return LocationInfo("rest_common", function, line); }
@@ -58,6 +60,17 @@ int StatusOf(int type) {
 }  // namespace
 
 std::string MonitorOperName(const char* word) { return std::string("WardtowerService") + "." + word; }
+
+bool RefuseCaller(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const std::string& method,
+                  MonitorCallerNeed need, uint32_t cmdCode) {
+  if (req.getMethod() != method) return false;
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(req));
+  const ns_satchel::CallerNeed asked =
+      need == MonitorCallerNeed::kServer ? ns_satchel::CallerNeed::kServer : ns_satchel::CallerNeed::kToken;
+  if (ns_satchel::CheckCaller(caller, cmdCode, asked) == 0) return false;
+  ZetoRestRefuse(req, rsp);
+  return true;
+}
 
 std::string BodyText(const Json::Value& body, const char* member) {
   try {
