@@ -64,12 +64,8 @@ std::string MonitorOperName(const char* word) { return std::string("WardtowerSer
 bool RefuseCaller(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const std::string& method,
                   MonitorCallerNeed need, uint32_t cmdCode) {
   if (req.getMethod() != method) return false;
-  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(req));
-  const ns_satchel::CallerNeed asked =
-      need == MonitorCallerNeed::kServer ? ns_satchel::CallerNeed::kServer : ns_satchel::CallerNeed::kToken;
-  if (ns_satchel::CheckCaller(caller, cmdCode, asked) == 0) return false;
-  ZetoRestRefuse(req, rsp);
-  return true;
+  return ns_satchel::RefuseRestCaller(
+      req, rsp, cmdCode, need == MonitorCallerNeed::kServer ? ns_satchel::CallerNeed::kServer : ns_satchel::CallerNeed::kToken);
 }
 
 std::string BodyText(const Json::Value& body, const char* member) {
