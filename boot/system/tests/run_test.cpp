@@ -5,10 +5,13 @@
 // written. A process killed is restarted by the supervisor; one whose module
 // is gone is reported and left down.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -94,6 +97,14 @@ class SystemRun : public ::testing::TestWithParam<std::string> {
   std::string Log(const Process& p) const {
     return Contents(m_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log");
   }
+  // The development logs of a process (var/log/Develop/<boot>/), one after another.
+  std::string DevelopLogs(const Process& p) const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(m_prefix + "/var/log/Develop/" + p.boot, ec))
+      if (e.is_regular_file()) all += Contents(e.path().string());
+    return all;
+  }
 
   // The environment of a tool run against the running installation.
   std::vector<std::string> ToolEnv() const {
@@ -166,6 +177,12 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   for (const Process& p : kProcesses) {
     const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
     EXPECT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << Contents(runOut);
+  }
+  // Every file a process reads at start-up is shipped: no missing-file line.
+  for (const Process& p : kProcesses) {
+    const std::string logs = Log(p) + DevelopLogs(p);
+    for (const char* missing : {"Can't open this file", "reqtimeout.cfg failed", "already initialised for"})
+      EXPECT_FALSE(Has(logs, missing)) << p.boot << ": " << missing << "\n" << logs;
   }
   // The centre starts without conflicts: one task manager 200, each path
   // served by one module.
