@@ -4,6 +4,7 @@
 
 #include "CHttpClient.h"
 #include "HttpMsgOperImpl.h"
+#include "ZetoServiceToken.h"
 #include "LogProcess.h"
 #include "OpenProxyMgr.h"
 #include "PlatformEnv.h"
@@ -335,8 +336,34 @@ int CHttpMsgOperImpl::SendPlatform(int httpType, const std::string& url, const s
   return rc;
 }
 
-int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, const s_HttpMsgReq& req,
+namespace {
+
+// The host of "scheme://host[:port]/...", brackets of an IPv6 address kept.
+std::string HostOfUrl(const std::string& url) {
+  const size_t sep = url.find("://");
+  const size_t start = sep == std::string::npos ? 0 : sep + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string hostPort = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (!hostPort.empty() && hostPort[0] == '[') return hostPort.substr(0, hostPort.find(']') + 1);
+  return hostPort.substr(0, hostPort.rfind(':'));
+}
+
+// The request with the process's service token added when it goes to a
+// service of this machine and names none itself.
+s_HttpMsgReq WithServiceToken(const std::string& url, const s_HttpMsgReq& req) {
+  s_HttpMsgReq out = req;
+  for (const s_HttpHeader& h : req.lstHttpHeader)
+    if (EqualsNoCase(h.strName, "x-service-token")) return out;
+  const std::string token = ZETOsm::ServiceTokenForHost(HostOfUrl(url));
+  if (!token.empty()) out.lstHttpHeader.push_back(s_HttpHeader{"x-service-token", token});
+  return out;
+}
+
+}  // namespace
+
+int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, const s_HttpMsgReq& given,
                                           s_HttpMsgRsp& rsp, long timeout, bool platform, bool local) {
+  const s_HttpMsgReq req = WithServiceToken(url, given);
   int rc = 0;
   if (platform) {
     rc = SendPlatform(httpType, url, req, rsp, timeout);
@@ -371,7 +398,8 @@ int CHttpMsgOperImpl::SendHttpMsgWithBody(int httpType, const std::string& url, 
       const std::string line = h.strName + ": " + h.strValue;
       if (!append(line)) {
         curl_slist_free_all(list);
-        LogError(COURIER::HTTPMSG_INTERNAL, "[SendHttpMsgWithBody]curl_slist_append strCont failed, strHttpHead:" + line,
+        // The header's name only: its value may be a token.
+        LogError(COURIER::HTTPMSG_INTERNAL, "[SendHttpMsgWithBody]curl_slist_append strCont failed, header " + h.strName,
                  LOG_LOCATION);
         return COURIER::HTTPMSG_INTERNAL;
       }

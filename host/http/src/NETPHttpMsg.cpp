@@ -1,4 +1,5 @@
 #include "NETPHttpMsg.h"
+#include "ZetoServiceToken.h"
 
 #include <atomic>
 #include <cctype>
@@ -193,7 +194,17 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   request.setVerb(verb);
   request.setUrlPath(parts.path);
   request.setContentType("application/json");
-  for (const auto& h : req.mapHttpHeader) request.addRequestHeadEntry(h.first, h.second);
+  bool namesService = false;
+  for (const auto& h : req.mapHttpHeader) {
+    request.addRequestHeadEntry(h.first, h.second);
+    if (Upper(h.first) == "X-SERVICE-TOKEN") namesService = true;
+  }
+  // A server process's requests to services of this machine carry its
+  // service token, so that they are told apart from anybody's.
+  if (!namesService) {
+    const std::string service = ZETOsm::ServiceTokenForHost(parts.host);
+    if (!service.empty()) request.addRequestHeadEntry("x-service-token", service);
+  }
   request.setContent(req.strReqBody);
 
   unsigned int timeOut = static_cast<unsigned int>(req.iTimeOut > 0 ? req.iTimeOut : g_defaultTimeout.load());

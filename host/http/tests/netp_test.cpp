@@ -17,6 +17,9 @@
 #include "NETPUrlTable.h"
 #include "TestServer.h"
 #include "ZetoHostLog.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoServiceToken.h"
 
 namespace {
 
@@ -103,6 +106,35 @@ TEST_F(NetpTest, AResolvedUrlIdIsSentThroughTheClient) {
   EXPECT_EQ(req.strReqBody, echo["body"].asString());
   EXPECT_EQ("application/json", echo["headers"]["content-type"].asString());
   EXPECT_EQ("netp test", echo["headers"]["x-caller"].asString());
+}
+
+// A server process's request to a service of this machine carries the
+// process's service token; one that names a token keeps its own; only
+// loopback hosts get one.
+TEST_F(NetpTest, RequestsToThisMachineCarryTheProcessServiceToken) {
+  ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
+  ZetoSetProcIdentity(3022, 7, 0);
+  NETP::SendHttpMsgReqStruct req("GET", "echo", 5);
+  req.strURL = Base() + "/rest/echo/token";
+  NETP::SendHttpMsgRspStruct rsp;
+  ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  const std::string sent = Parse(rsp.strRspBody)["headers"]["x-service-token"].asString();
+  ZETOsm::ServiceClaims claims;
+  ASSERT_EQ(0, ZETOsm::VerifyServiceToken(sent, claims)) << "no valid token sent";
+  EXPECT_EQ(3022, claims.procId);
+  EXPECT_EQ(7, claims.handle);
+
+  req.mapHttpHeader["x-service-token"] = "relayed";
+  ASSERT_EQ(200, NETP::DirectSendTheHttpMsg(req, rsp));
+  EXPECT_EQ("relayed", Parse(rsp.strRspBody)["headers"]["x-service-token"].asString());
+
+  for (const char* host : {"127.0.0.1", "127.5.6.7", "localhost", "[::1]", "LOCALHOST"})
+    EXPECT_FALSE(ZETOsm::ServiceTokenForHost(host).empty()) << host;
+  for (const char* host : {"10.0.0.1", "ir.example.net", "127.0.0.1.example.net", "", "[::2]"})
+    EXPECT_TRUE(ZETOsm::ServiceTokenForHost(host).empty()) << host;
+  ZetoSetProcIdentity(0, 0, 0);
+  EXPECT_TRUE(ZETOsm::ServiceTokenForHost("127.0.0.1").empty()) << "a process without a number signs nothing";
+  ZetoKeyStore::Instance().SetPath("");
 }
 
 TEST_F(NetpTest, MethodsAndTheRestAccessPoint) {

@@ -47,4 +47,11 @@ int VerifyServiceTokenCached(const char* token, size_t len, ServiceClaims& claim
 // usable install key); the reason is logged once.
 std::shared_ptr<const std::string> OwnServiceToken(uint16_t procId, uint16_t handle);
 
+// What a server process's HTTP clients send as "x-service-token" to a service
+// on `host`: the process's own token when the host is this machine's
+// loopback (127.0.0.0/8, "localhost", "::1"; the token then never leaves the
+// machine), else nothing. Empty too before the process has a number, and
+// without a usable install key.
+std::string ServiceTokenForHost(const std::string& host);
+
 }  // namespace ZETOsm

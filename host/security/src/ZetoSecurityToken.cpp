@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "SecCrypto.h"
 #include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
 #include "ZetoSecErrors.h"
 
 namespace ZETOsm {
@@ -278,6 +280,19 @@ std::shared_ptr<const std::string> OwnServiceToken(uint16_t procId, uint16_t han
   myRenewAt = renewAt > now ? renewAt : now + 5;
   myGeneration = ZetoKeyStore::Instance().Generation();
   return mine;
+}
+
+std::string ServiceTokenForHost(const std::string& host) {
+  std::string h = host;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool loopback = h == "localhost" || h == "::1" || (h.compare(0, 4, "127.") == 0 &&
+                                                            h.find_first_not_of("0123456789.") == std::string::npos);
+  if (!loopback) return std::string();
+  const uint32_t procId = ZetoGetProcId();
+  if (procId == 0 || procId > 0xFFFF) return std::string();
+  std::shared_ptr<const std::string> token = OwnServiceToken(static_cast<uint16_t>(procId), ZetoGetProcHandle());
+  return token ? *token : std::string();
 }
 
 namespace {
