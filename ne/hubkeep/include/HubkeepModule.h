@@ -100,8 +100,9 @@ void BroadcastToClients(uint32_t cmdCode, const AsnType& msg, const std::vector<
 
 // Adds the sender of the task's current request to the clients.
 void RegisterRequestSender(ZetoGnlTask* task);
-// True when the current request carries no client token; otherwise traces
-// "CMD:%d not from server,please Check !" and returns false.
+// True when the current request comes from a server process (the one caller
+// check, ns_satchel::CallerNeed::kServer); otherwise traces "CMD:%d not from
+// server,please Check !", answers the refusal 0x42005079 and returns false.
 bool FromServer(uint32_t cmdCode, ZetoGnlTask* task);
 // Appends owner records for the request's NEs (or for its NE manager).
 void ExecOracleGET_DEVOWNER(const asn_frame::AsnGetDevOwnerReq& req, asn_frame::AsnGetDevOwnerRsp& rsp,

@@ -2,9 +2,10 @@
 // The equivalent-NE-number resource "/rest/mc/v1/equalnenum" of the NE
 // manager centre: POST registers the numbers of equipment types (a JSON array
 // of {"EquipmentType", "EquNum", "EquAsonNENum"}), DELETE <path>/<type>
-// removes one type. Both write MCDB..NETypeEquNE and need the header
-// "x-user-token" with a valid token of an enabled user (401 otherwise,
-// nothing written).
+// removes one type. Both write MCDB..NETypeEquNE and need a server process
+// ("x-service-token") or a user ("x-user-token") who holds the right of
+// command kEqualNeNumCmd (object 201/321 of the shipped command table): 401
+// without a valid token, 403 for a user without the right; nothing written.
 
 #include <cstdint>
 #include <list>
@@ -13,6 +14,8 @@
 namespace Hubkeep {
 
 extern const std::string kEqualNeNumPath;
+// The command that stands for the resource's writes in the command table.
+constexpr uint32_t kEqualNeNumCmd = 4193280;
 
 struct EquNeNumRecord {
   int32_t EquipmentType = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "DbTestEnv.h"
@@ -107,6 +108,20 @@ std::string HubkeepDbTest::Token(uint32_t* userId) {
   std::string token;
   EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, token));
   return token;
+}
+
+bool ShipCommandTable() {
+  if (std::getenv("APP_ROOT") == nullptr) {
+    static tolva_test::TempDir* root = new tolva_test::TempDir();
+    setenv("APP_ROOT", (root->Path() + "/").c_str(), 1);
+  }
+  const std::string src = std::getenv("TOLVA_SOURCE_DIR"), to = std::getenv("APP_ROOT");
+  for (const char* rel : {"rtsp/hubkeep/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                          "rtsp/hubkeep/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}) {
+    std::filesystem::create_directories(std::filesystem::path(to + "/" + rel).parent_path());
+    tolva_test::WriteFile(to + "/" + rel, tolva_test::ReadFile(src + "/package/" + rel));
+  }
+  return true;
 }
 
 void PutNe(uint64_t id, uint64_t devType, uint16_t ownerType, uint16_t ownerHandle, double weight) {

@@ -39,6 +39,11 @@ class HubkeepDbTest : public ::testing::TestWithParam<std::string> {
 
 void PutNe(uint64_t id, uint64_t devType, uint16_t ownerType, uint16_t ownerHandle, double weight = 1.0);
 
+// For a test program whose writes need a right: points APP_ROOT (when it is
+// not set) at a folder of the program holding the shipped command table of
+// the centre, as an install has it. Call before the table is first read.
+bool ShipCommandTable();
+
 }  // namespace hktest
 
 #define HUBKEEP_BOTH_BACKENDS(suite)                                                   \

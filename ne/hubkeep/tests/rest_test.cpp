@@ -1,5 +1,5 @@
 // The REST side of the centre against real peers: curl on
-// "/rest/mc/v1/equalnenum" (tokens, rows, refusals, failures), the
+// "/rest/mc/v1/equalnenum" (callers, rows, refusals, failures), the
 // NE-manager records read from the IS service stand-in neam (and from a
 // plain HTTP server that knows none of its paths), the NE proxy's IS
 // queries, and the text helpers.
@@ -22,6 +22,8 @@ using hktest::PutNe;
 
 namespace {
 
+const bool g_tables = hktest::ShipCommandTable();
+
 struct Answer {
   int status = 0;
   std::string body;
@@ -35,7 +37,9 @@ class EqualNeNum : public HubkeepDbTest {
     HubkeepDbTest::SetUp();
     if (IsSkipped()) return;
     RegInvQueryRest();
-    m_token = Token();
+    uint32_t user = 0;
+    m_token = Token(&user);
+    Grant(user, kEqualNeNumCmd, 201, 321);
   }
   Answer Curl(const std::string& method, const std::string& path, const std::string& body,
               const std::string* token = nullptr) {
@@ -166,16 +170,18 @@ TEST_P(EqualNeNum, DeleteTakesTheTypeAfterThePath) {
   EXPECT_NE(std::string::npos, failed.body.find("\"message\" : \"Device Equal Number Regist failed\""));
 }
 
-// Writes need a valid user token; without one nothing is written.
-TEST_P(EqualNeNum, WritesNeedAValidUserToken) {
+// Writes need a valid token of a user holding the right (401 without a
+// valid token, 403 without the right); a refused write writes nothing.
+TEST_P(EqualNeNum, WritesNeedTheRight) {
   Sql("insert into MCDB..NETypeEquNE values (12, 1, 1)");
   const std::string none, forged = m_token.substr(0, m_token.size() - 2) + (m_token.back() == 'A' ? "BB" : "AA");
-  for (const std::string* t : {&none, &forged}) {
-    SCOPED_TRACE(t->empty() ? "no token" : "forged token");
+  const std::string rightless = Token();
+  for (auto [t, status] : {std::pair<const std::string*, int>{&none, 401}, {&forged, 401}, {&rightless, 403}}) {
+    SCOPED_TRACE(t->empty() ? "no token" : t == &forged ? "forged token" : "no right");
     EXPECT_EQ(
-        401,
+        status,
         Curl("POST", "/rest/mc/v1/equalnenum", R"([{"EquipmentType": 30, "EquNum": 1, "EquAsonNENum": 1}])", t).status);
-    EXPECT_EQ(401, Curl("DELETE", "/rest/mc/v1/equalnenum/12", "", t).status);
+    EXPECT_EQ(status, Curl("DELETE", "/rest/mc/v1/equalnenum/12", "", t).status);
     EXPECT_EQ(std::vector<std::string>{"12|1|1"}, Table());
   }
 }

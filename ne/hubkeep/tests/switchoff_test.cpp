@@ -13,6 +13,10 @@
 
 using hktest::HubkeepDbTest;
 
+namespace {
+const bool g_tables = hktest::ShipCommandTable();
+}  // namespace
+
 class SwitchOff : public HubkeepDbTest {
  protected:
   std::string Extra() const override { return R"("udao": {"IsEnableXDAOCode": "0"})"; }
@@ -41,7 +45,9 @@ TEST_P(SwitchOff, NamedStatementsStayUntouched) {
 TEST_P(SwitchOff, RestAnswers200WithoutWriting) {
   Hubkeep::RegInvQueryRest();
   Sql("insert into MCDB..NETypeEquNE values (12, 1, 1)");
-  const std::string token = Token();
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  Grant(user, Hubkeep::kEqualNeNumCmd, 201, 321);
   const std::string base = "http://127.0.0.1:" + std::to_string(WebPort()) + "/rest/mc/v1/equalnenum";
   tolva_test::WriteFile(m_dir.File("in.json"), R"([{"EquipmentType": 13, "EquNum": 1, "EquAsonNENum": 1}])");
   struct Call {

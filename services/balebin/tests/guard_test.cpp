@@ -8,16 +8,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "BalebinAlarm.h"
 #include "BalebinGuard.h"
 #include "BalebinProc.h"
+#include "CmdMSG.h"
 #include "RelaywickAlarmReport.h"
 #include "TestSupport.h"
 #include "ZETOCommonUtils.h"
 #include "ZetoRes.h"
+#include "ZetoTask.h"
 
 namespace {
 
@@ -47,6 +50,8 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuardEnv);
 std::string AlarmFile() { return g_root + "common/balebin/conf/nmslogalarm.cfg"; }
 std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
 
+// The acknowledgement as the fault service sends it: a request of a server
+// process (a message made in this process, without a user token).
 void Ack(const std::vector<int>& nums, bool withList = true) {
   ::AsnSvrFaultToOtherAckRsp req;
   if (withList)
@@ -55,7 +60,12 @@ void Ack(const std::vector<int>& nums, bool withList = true) {
       i->hIndex = 0;
       i->lIndex = n;
     }
-  OnModifyAckAlmColumnInfo(&req, nullptr, nullptr);
+  std::unique_ptr<CmdMSG> msg(ZetoMakeCmdMsg(nullptr, 0));
+  msg->m_ulCmdCode = 4533;
+  ZetoGnlTask task(nullptr, "ack");
+  task.SetCurrMsg(msg.get());
+  OnModifyAckAlmColumnInfo(&req, nullptr, &task);
+  task.SetCurrMsg(nullptr);
 }
 
 class Guard : public ::testing::Test {

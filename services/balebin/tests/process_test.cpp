@@ -1,18 +1,21 @@
 // The log archive process as tolva-launch runs it with libbalebin, with a
 // private NATS server and an installation of its own: start-up with task
 // manager 1 and the four tasks, command 4533 from a client process, the
-// alarm file read back at start, SIGTERM, and a start without transport.
+// alarm file read back at start, SIGTERM, a start without transport, and who
+// may acknowledge alarms (on each back end of the user directory).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "DbTestEnv.h"
+#include "NoTokenCall.h"
 #include "TestSupport.h"
 
 namespace {
@@ -39,8 +42,12 @@ std::string Record(int flag) {
   return buf;
 }
 
-class BalebinProcess : public ::testing::Test {
+// The install: the shipped package, the compiled check scripts, a private
+// NATS server and a deployment on Backend() (SQLite unless a test names one).
+template <class Base>
+class BalebinInstall : public Base {
  protected:
+  virtual std::string Backend() const { return "sqlite"; }
   void SetUp() override {
     m_root = m_dir.Path() + "/inst/";
     const std::string src = std::getenv("TOLVA_SOURCE_DIR");
@@ -53,15 +60,20 @@ class BalebinProcess : public ::testing::Test {
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", false));
     ASSERT_TRUE(m_nats->Start());
     m_conf = m_dir.File("deploy.json");
-    WriteConf(m_nats->Url());
+    const std::string why = WriteConf(m_nats->Url());
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
   }
 
   // The install's deployment: its transport, and its databases (those of the
-  // users that tokens are issued to) in the install's var/db.
-  void WriteConf(const std::string& nats) {
-    ASSERT_EQ("", tolva_test::WriteDbDeployFile(m_conf, "sqlite", m_root + "var/db",
-                                                R"("language": "en_US", "nats": {"url": ")" + nats +
-                                                    R"("}, "web": {"bind": "127.0.0.1", "port": 0})"));
+  // users that tokens are issued to) in the install's var/db. Empty, or why
+  // the back end cannot be used.
+  std::string WriteConf(const std::string& nats) {
+    return tolva_test::WriteDbDeployFile(
+        m_conf, Backend(), m_root + "var/db",
+        R"("language": "en_US", "nats": {"url": ")" + nats + R"("}, "web": {"bind": "127.0.0.1", "port": 0})");
   }
 
   // The install's key file, which every process of this install signs and
@@ -86,20 +98,73 @@ class BalebinProcess : public ::testing::Test {
 
   std::string AlarmFile() const { return m_root + "common/balebin/conf/nmslogalarm.cfg"; }
 
+  // The token of a new user with the rights given (each OTID OSTID OID CMD).
+  std::string User(const std::string& name, const std::vector<std::vector<std::string>>& rights) {
+    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
+    for (const auto& r : rights) {
+      std::vector<std::string> g = {"grant", name};
+      g.insert(g.end(), r.begin(), r.end());
+      steps.push_back(g);
+    }
+    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
+    std::pair<int, std::string> r;
+    for (const auto& step : steps) {
+      r = Token(step);
+      EXPECT_EQ(0, r.first) << r.second;
+      if (r.first != 0) return "";
+    }
+    return r.second.substr(0, r.second.find('\n'));
+  }
+
+  // Whether a log file of the install holds `text`.
+  bool Logged(const std::string& text) const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "var/log", ec))
+      if (e.is_regular_file() && Contents(e.path().string()).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  // Starts the process; true once it runs.
+  bool StartBalebin(tolva_test::ChildProcess& p, const std::string& out) {
+    return p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out) &&
+           WaitFor([&] { return Contents(out).find("balebin: process 3024 running") != std::string::npos; }, 60000);
+  }
+
+  // Acknowledges the alarms of `syncNums` with tolva-call as the holder of
+  // `token` (the command has no answer: the call ends at its time-out).
+  void Acknowledge(const std::string& token, const std::vector<int>& syncNums) {
+    std::string list;
+    for (int n : syncNums)
+      list += std::string(list.empty() ? "" : ", ") + R"({"hIndex": 0, "lIndex": )" + std::to_string(n) + "}";
+    tolva_test::ChildProcess call;
+    ASSERT_TRUE(call.Start(
+        {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
+         R"({"processStatus": 0, "processPercent": 100, "sucAlmSynIdxLst": [)" + list + "]}"},
+        {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TOKEN=" + token},
+        m_dir.File("call-" + std::to_string(++m_calls) + ".out")));
+    call.Wait(30000);
+  }
+
   tolva_test::TempDir m_dir;
   std::string m_root;
   std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
   int m_tokenRuns = 0;
+  int m_calls = 0;
 };
+
+using BalebinProcess = BalebinInstall<::testing::Test>;
+
+// The right of command 4533 in the shipped command table: object 201/370.
+const std::vector<std::string> kAckRight = {"201", "370", "-1", "4533"};
 
 TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
   // Alarms of an earlier run, not yet acknowledged: two raises and a clear.
   tolva_test::WriteFile(AlarmFile(), Record(1) + Record(1) + Record(2));
   // The install's key file, made before any process signs with it, and an
   // operator whose token the acknowledgement is sent with.
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"init-keys"}, {"add-user", "operator", "--id", "801"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"init-keys"}, {"add-user", "operator", "--id", "801"}, {"grant", "operator", "201", "370", "-1", "4533"}}) {
     const auto r = Token(args);
     ASSERT_EQ(0, r.first) << r.second;
   }
@@ -119,8 +184,8 @@ TEST_F(BalebinProcess, StartsAcknowledgesAndStops) {
       << text;
   EXPECT_NE(std::string::npos, text.find("balebin: 3 alarms read back")) << text;
 
-  // 5002 is acknowledged with command 4533, sent by a client with a valid
-  // user token; the command has no answer.
+  // 5002 is acknowledged with command 4533, sent by a client whose user
+  // holds the command's right; the command has no answer.
   tolva_test::ChildProcess call;
   ASSERT_TRUE(call.Start(
       {tolva_test::BinaryPath("tolva-call"), "--timeout", "2", "3024", "4533", "AsnSvrFaultToOtherAckRsp",
@@ -153,7 +218,7 @@ TEST_F(BalebinProcess, RunsWithoutItsResourceFile) {
 
 TEST_F(BalebinProcess, NoTransportEndsStartUp) {
   m_nats.reset();
-  WriteConf("nats://127.0.0.1:1");
+  ASSERT_EQ("", WriteConf("nats://127.0.0.1:1"));
   const std::string out = m_dir.File("nonats.out");
   tolva_test::ChildProcess p;
   ASSERT_TRUE(p.Start({tolva_test::BinaryPath("tolva-launch"), "balebin"}, Env(), out));
@@ -161,5 +226,57 @@ TEST_F(BalebinProcess, NoTransportEndsStartUp) {
   EXPECT_NE(std::string::npos, Contents(out).find("Fail to connect with MDP! [main]")) << Contents(out);
   EXPECT_EQ(std::string::npos, Contents(out).find("balebin: task ")) << Contents(out);
 }
+
+// Acknowledging drops alarms: nobody (no token) is refused by the transport,
+// a user without the command's right is refused by the process, a user who
+// holds it is served; what a refusal was asked to drop stays in the alarm
+// file. On each back end of the user directory.
+class BalebinTrust : public BalebinInstall<::testing::TestWithParam<std::string>> {
+ protected:
+  std::string Backend() const override { return GetParam(); }
+};
+
+TEST_P(BalebinTrust, OnlyHoldersOfTheRightAcknowledgeAlarms) {
+  std::string alarms;
+  for (int n : {5002, 5003, 5004}) {
+    std::string r = Record(1);
+    const std::string five = "5002";
+    for (size_t at = r.find(five); at != std::string::npos; at = r.find(five, at + 4))
+      r.replace(at, 4, std::to_string(n));
+    alarms += r;
+  }
+  tolva_test::WriteFile(AlarmFile(), alarms);
+  ASSERT_EQ(0, Token({"init-keys"}).first);
+  const std::string rightless = User("reader", {{"201", "320", "-1", "4193209"}});
+  const std::string holder = User("operator", {kAckRight});
+  ASSERT_FALSE(rightless.empty());
+  ASSERT_FALSE(holder.empty());
+  const std::string out = m_dir.File("balebin.out");
+  tolva_test::ChildProcess p;
+  ASSERT_TRUE(StartBalebin(p, out)) << Contents(out);
+  auto held = [&](int n) {
+    return Contents(AlarmFile()).find("lIndex=" + std::to_string(n) + "\n") != std::string::npos;
+  };
+
+  // Nobody: refused before any handler.
+  EXPECT_EQ(0x42005079, tolva_test::CallWithoutToken(m_nats->Url(), 3024, 4533, std::string()));
+  // A user without the right asks to drop 5002: the refusal is logged and
+  // 5002 stays; the holder drops 5003.
+  Acknowledge(rightless, {5002});
+  ASSERT_TRUE(WaitFor([&] { return Logged("cmd 4533 refused for user"); }, 10000)) << Contents(out);
+  Acknowledge(holder, {5003});
+  ASSERT_TRUE(WaitFor([&] { return !held(5003); }, 10000)) << Contents(AlarmFile()) << Contents(out);
+  EXPECT_TRUE(held(5002)) << Contents(AlarmFile());
+  EXPECT_TRUE(held(5004)) << Contents(AlarmFile());
+  // The holder drops 5002 as well.
+  Acknowledge(holder, {5002});
+  EXPECT_TRUE(WaitFor([&] { return !held(5002); }, 10000)) << Contents(AlarmFile());
+  EXPECT_TRUE(held(5004)) << Contents(AlarmFile());
+  p.Signal(SIGTERM);
+  EXPECT_EQ(0, p.Wait(5000)) << Contents(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BalebinTrust, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

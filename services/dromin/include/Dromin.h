@@ -7,7 +7,9 @@
 //   /rest/mc/v1/usercfg/quary_usercfg  user-configuration items by filter
 //   /rest/mc/v1/usercfg/update_usercfg changes item values
 //   /rest/mc/v1/subscibeevent/query    GET: the process-event subscriptions
-// The writes (begin, finish, update) need a valid token ("x-user-token").
+// The writes (begin, finish, update) need a server process ("x-service-token")
+// or a user ("x-user-token") holding the right of the command that stands for
+// them: 4193281 (begin, finish) and 4193248 (update).
 #include <cstdint>
 #include <list>
 #include <string>

@@ -36,11 +36,14 @@ Json::Value Parse(const std::string& text) {
   return v;
 }
 
-// The command texts of netwright's operation log, from the shipped package.
+// The shipped command tables of netwright (the texts of its operation log)
+// and dromin (the rights the writes need).
 const bool g_tables = [] {
   const std::string src = std::getenv("TOLVA_SOURCE_DIR"), root = std::getenv("APP_ROOT");
   for (const char* rel : {"rtsp/netwright/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
-                          "rtsp/netwright/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}) {
+                          "rtsp/netwright/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp",
+                          "rtsp/dromin/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp",
+                          "rtsp/dromin/etc/objecttype/en_US/MCDB..tbl_ObjectType.bcp"}) {
     std::filesystem::create_directories(std::filesystem::path(root + rel).parent_path());
     tolva_test::WriteFile(root + rel, tolva_test::ReadFile(src + "/package/" + rel));
   }
@@ -105,15 +108,17 @@ class Dromin : public McModuleTest {
   uint32_t m_uid = 0;
 };
 
-TEST_P(Dromin, BackupNotificationsSetAndClearTheFlagWithAToken) {
+TEST_P(Dromin, BackupNotificationsSetAndClearTheFlagWithTheRight) {
   std::string body;
   ASSERT_EQ(200, Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body));
   EXPECT_EQ(-1, Parse(body)["timeDiff"].asInt()) << body;  // no flag row: no backup
 
-  // Without a valid token nothing happens.
+  // Without a valid token, or without the right, nothing happens.
   EXPECT_EQ(401, Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "{}", body));
   EXPECT_EQ(401, Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "{}", body, {"x-user-token: forged"}));
+  EXPECT_EQ(403, Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "{}", body, {Auth()}));
   EXPECT_TRUE(Rows("select iFlag from MCDB..tbl_DbBackupFlag").empty());
+  Grant(m_uid, 4193281, 201, 322);
 
   // GET sets it like any method.
   ASSERT_EQ(200, Http("GET", "/rest/mc/v1/dbbackup/begin_notify", "", body, {Auth()}));
@@ -191,7 +196,7 @@ TEST_P(Dromin, UserConfigurationQueryFiltersLiterally) {
   EXPECT_EQ(5u, Names(body).size());
 }
 
-TEST_P(Dromin, UserConfigurationUpdateNeedsATokenAndReportsFailures) {
+TEST_P(Dromin, UserConfigurationUpdateNeedsTheRightAndReportsFailures) {
   Item("NEMGR", "a", "1");
   Item("NEMGR", "b", "3");
   const std::string upd =
@@ -200,8 +205,10 @@ TEST_P(Dromin, UserConfigurationUpdateNeedsATokenAndReportsFailures) {
                               {"strSubSystemName": "", "strItemName": "", "strItemValue": "x", "strfileName": ""}]})";
   std::string body;
   EXPECT_EQ(401, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", upd, body));
+  EXPECT_EQ(403, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", upd, body, {Auth()}));
   EXPECT_EQ((std::vector<std::string>{"1"}),
             Rows("select strItemValue from MCDB..tbl_usercfg_param where strItemName = 'a'"));
+  Grant(m_uid, 4193248, 201, 320);
   ASSERT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/update_usercfg", upd, body, {Auth()}));
   const Json::Value v = Parse(body);
   EXPECT_EQ("strURLUpdateUserCfg partial modification failed.", v["detailMsg"].asString());

@@ -3,6 +3,8 @@
 // success that changed nothing; the query finds nothing.
 #include <json/json.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "Dromin.h"
@@ -14,6 +16,15 @@
 using mctest::McModuleTest;
 
 namespace {
+
+// The shipped command table that names the right of the update.
+const bool g_tables = [] {
+  const std::string src = std::getenv("TOLVA_SOURCE_DIR"), root = std::getenv("APP_ROOT");
+  const std::string rel = "rtsp/netwright/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp";
+  std::filesystem::create_directories(std::filesystem::path(root + rel).parent_path());
+  tolva_test::WriteFile(root + rel, tolva_test::ReadFile(src + "/package/" + rel));
+  return true;
+}();
 
 class DrominSwitchedOff : public McModuleTest {
  protected:
@@ -31,13 +42,16 @@ TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
       "strItemValue varchar(64), strDefaultValue varchar(64), strDescription varchar(64), "
       "strRestartupProcessList varchar(64), iUpdatePolicy int, iEditType int, strFileName varchar(64))");
   Sql("insert into MCDB..tbl_usercfg_param values ('NEMGR', 'a', '1', '', '', '', 0, 0, 'f')");
+  uint32_t user = 0;
+  const std::string token = Token(&user);
+  Grant(user, 4193248, 201, 320);
   std::string body;
   ASSERT_EQ(
       500,
       Http(
           "POST", "/rest/mc/v1/usercfg/update_usercfg",
           R"({"UserCfgInfoList": [{"strSubSystemName": "NEMGR", "strItemName": "a", "strItemValue": "2", "strfileName": "f"}]})",
-          body, {"x-user-token: " + Token()}));
+          body, {"x-user-token: " + token}));
   Json::Value v;
   std::istringstream(body) >> v;
   EXPECT_EQ(1u, v["failednum"].asUInt()) << body;

@@ -26,7 +26,7 @@ constexpr int kErrUserCfgPartly = 0x4101F011;
 constexpr int kErrBadRequest = 0x45312D1A;
 
 // Object type and subtype of the rights of the address table and the user
-// configuration.
+// configuration (their rows of the shipped command table).
 constexpr int kRightObjType = 201;
 constexpr int kRightObjSubType = 320;
 

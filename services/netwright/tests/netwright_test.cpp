@@ -313,11 +313,16 @@ TEST_P(Netwright, AFailingRowKeepsTheOldTable) {
 
 TEST_P(Netwright, NatInfoResource) {
   std::string body;
-  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
+  // A read of every known caller: nobody (no token, or one that does not
+  // verify) is refused.
+  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body));
+  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: forged"}));
+  const std::vector<std::string> auth = {"x-user-token: " + Token()};
+  EXPECT_EQ(200, Http("GET", "/rest/mc/v1/getnatinfolist", "", body, auth));
   EXPECT_EQ("null", body.substr(0, 4)) << body;
   Sql("insert into MCDB..tbl_neip2nmsip values ('1.0.0.1', '1.0.0.9', '7.7.7.7', ''), ('2.0.0.1', '2.0.0.9', "
       "'8.8.8.8', '88.8.8.8')");
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/getnatinfolist", "", body));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/getnatinfolist", "", body, auth));
   Json::Value v;
   std::istringstream in(body);
   in >> v;
@@ -325,7 +330,7 @@ TEST_P(Netwright, NatInfoResource) {
   EXPECT_EQ("", v["NatInfoList"][0]["natip"].asString());
   EXPECT_EQ("88.8.8.8", v["NatInfoList"][1]["natip"].asString());
   EXPECT_NE(std::string::npos, body.find("\n\t")) << "styled form: " << body;
-  EXPECT_EQ(400, Http("GET", "/rest/mc/v1/getnatinfolist?x=1", "", body));
+  EXPECT_EQ(400, Http("GET", "/rest/mc/v1/getnatinfolist?x=1", "", body, auth));
   EXPECT_NE(std::string::npos, body.find("URL NO FOUND.")) << body;
 }
 

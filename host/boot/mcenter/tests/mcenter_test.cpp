@@ -199,7 +199,9 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body)) << body;
   EXPECT_EQ(-1, Parse(body)["timeDiff"].asInt()) << body;
   EXPECT_EQ(401, m.Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "", body)) << body;
-  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
+  const std::string token = m.UserToken("operator");
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: " + token})) << body;
 
   // Another process: the codes of the modules are the centre's, and the key
   // pair comes to a server process only. An operator's tolva-call carries a
@@ -207,8 +209,6 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
   // handed to it.
   const std::string call = tolva_test::BinaryPath("tolva-call");
   std::vector<std::string> env = m.Env();
-  const std::string token = m.UserToken("operator");
-  ASSERT_FALSE(token.empty());
   env.push_back("TOLVA_TOKEN=" + token);
   int runs = 0;
   auto tool = [&](const std::vector<std::string>& args, std::string& o) {

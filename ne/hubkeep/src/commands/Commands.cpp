@@ -25,6 +25,7 @@
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "SatchelAuth.h"
+#include "SatchelCaller.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoErrorCode.h"
@@ -293,7 +294,7 @@ void RegisterRequestSender(ZetoGnlTask* task) {
 
 bool FromServer(uint32_t cmdCode, ZetoGnlTask* task) {
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  if (msg != nullptr && Plinth::checkMsgFromTrustDomain(msg) == 0) return true;
+  if (msg != nullptr && ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) == 0) return true;
   Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(cmdCode));
   ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
   return false;

@@ -16,9 +16,8 @@
 #include "LogProcess.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
-#include "ZETOCheckAccess.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
-#include "ZetoSecurityToken.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -29,7 +28,6 @@ const std::string kEqualNeNumPath = "/rest/mc/v1/equalnenum";
 namespace {
 
 const char* kFile = "equipTypeEquNENum";
-const char* kHdrToken = "x-user-token";
 
 std::string Styled(const Json::Value& v) {
   Json::StreamWriterBuilder w;
@@ -48,14 +46,12 @@ void StartJson(Poco::Net::HTTPServerResponse& rsp) {
   rsp.setContentType("application/json");
 }
 
-// The writes need a valid token of an enabled user in "x-user-token".
-bool Authorised(Poco::Net::HTTPServerRequest& req, const char* op) {
-  const std::string token = req.get(kHdrToken, "");
-  if (!token.empty() && ZETOCheckAccess::isValidToken(token, true) == 0) return true;
-  LogProcess::Warn(
-      std::string("[") + op + "] refused: " +
-          (token.empty() ? std::string("no user token") : "invalid token " + ZETOsm::TokenFingerprint(token)),
-      LocationInfo(kFile, op, __LINE__));
+// The writes need a server process, or a user who holds the right of the
+// command that stands for them (kEqualNeNumCmd).
+bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const char* op) {
+  if (!ns_satchel::RefuseRestCaller(req, rsp, kEqualNeNumCmd, ns_satchel::CallerNeed::kRight)) return true;
+  LogProcess::Warn(std::string("[") + op + "] refused: the caller may not change equivalent-NE numbers",
+                   LocationInfo(kFile, op, __LINE__));
   return false;
 }
 
@@ -162,10 +158,7 @@ class EualNeNumHandler : public Poco::Net::HTTPRequestHandler {
     const std::string& method = req.getMethod();
     if (method == "POST" || method == "DELETE") {
       const char* op = method == "POST" ? "RegistEualNeNumHandler" : "DeleteEualNeNumHandler";
-      if (!Authorised(req, op)) {
-        StartJson(rsp);
-        return Send(rsp, 401, nullptr);
-      }
+      if (!Authorised(req, rsp, op)) return;
       if (method == "POST") return RegistEualNeNumHandler(req, rsp);
       return DeleteEualNeNumHandler(req, rsp);
     }

@@ -1,6 +1,8 @@
 // The five security questions the dispatcher answers itself: user ids by
 // name, per-right checks, managed devices, the rights of a token's holder
-// and administrator membership.
+// and administrator membership. Answers about other users (ids by name,
+// managed devices) need the command's right; per-right checks of any user are
+// for server processes only.
 #include <cstring>
 #include <list>
 #include <set>
@@ -13,6 +15,7 @@
 #include "PlinthTrace.h"
 #include "RelaywickCommands.h"
 #include "RelaywickModule.h"
+#include "SatchelCaller.h"
 #include "VUDOTrace.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoErrorCode.h"
@@ -31,6 +34,15 @@ constexpr int kEmptyToken = 0x048FF000;
 // The octets up to the first NUL byte.
 std::string UpToNul(const AsnOcts& o) { return std::string(o.data(), strnlen(o.data(), o.Len())); }
 
+// The caller check of the request the task serves; a refusal is answered as
+// the framework's refusal, with nothing of the answer filled in.
+bool CallerMay(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* who) {
+  if (ns_satchel::CheckRequestCaller(task, need) == 0) return true;
+  Plinth::Trace("%s refused: the caller may not ask this", who);
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+  return false;
+}
+
 }  // namespace
 
 void OnGetUserIdByName(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
@@ -40,6 +52,7 @@ void OnGetUserIdByName(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
     Plinth::Trace("OnGetUserIdByName << NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
     return;
   }
+  if (!CallerMay(pTask, ns_satchel::CallerNeed::kRight, "OnGetUserIdByName")) return;
   if (req->strUserNameList.IsEmpty()) {
     Plinth::Trace("OnGetUserIdByName << AsnRequest userList is Empty.");
     rsp->result = kEmptyNameList;
@@ -57,7 +70,7 @@ void OnGetUserIdByName(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
   rsp->result = 0;
 }
 
-void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
+void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
   auto* req = dynamic_cast<AsnSMRightCheckReq*>(ptr1);
   auto* rsp = dynamic_cast<ASNULList*>(ptr2);
   if (req == nullptr || rsp == nullptr) {
@@ -65,15 +78,8 @@ void OnSSEachRightCheck(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
     return;
   }
   VUDO_util::AsnTrace(req, VUDO_util::GetDefaultDebugInterface());
-  // The rights of other users are told only to server processes: a request
-  // that carries a client token, or comes from a sender nobody vouched for,
-  // is refused.
-  std::string token;
-  if (ZetoMsgGetToken(token, nullptr) != 0) {
-    Plinth::Trace("OnSSEachRightCheck refused: not from a server process");
-    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
-    return;
-  }
+  // The rights of any user are told only to server processes.
+  if (!CallerMay(pTask, ns_satchel::CallerNeed::kServer, "OnSSEachRightCheck")) return;
   for (AsnListNode* n = req->rightList.FirstNode(); n != nullptr; n = n->next) {
     const auto* r = static_cast<AsnSMRightInfo*>(n->data);
     ns_mantlekit::ZetoRightInfo info;
@@ -95,6 +101,7 @@ void OnGetUserMngDevice(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
     Plinth::Trace("OnGetUserMngDevice NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
     return;
   }
+  if (!CallerMay(pTask, ns_satchel::CallerNeed::kRight, "OnGetUserMngDevice")) return;
   unsigned int userId = 0;
   if (req->FirstNode() != nullptr)
     userId = static_cast<unsigned int>(static_cast<long long>(*static_cast<AsnInt*>(req->FirstNode()->data)));

@@ -1,4 +1,4 @@
-// The alarm manager of the log archive process and command 4533.
+// The alarm manager of the log archive process and its timer task.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,19 +15,6 @@
 #include "ZETOCommonUtils.h"
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
-
-namespace {
-
-ZetoGnlTask* CreateAlarmCmdTask(ZetoTaskMgr* mgr) { return CreateZetoGnlTask(mgr); }
-AsnType* CreateAckReq() { return new ::AsnSvrFaultToOtherAckRsp(); }
-
-const CRegisterAsnCmd_WhenLoadModule g_ackCmd(4533, &CreateAckReq, nullptr, 1, &CreateAlarmCmdTask,
-                                              &OnModifyAckAlmColumnInfo, false);
-
-}  // namespace
-
-// Marker of the command the library serves.
-extern "C" __attribute__((visibility("default"))) const unsigned cmdcode___FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO = 4533;
 
 CAlarmMgr* CAlarmMgr::Instance() {
   static CAlarmMgr* s_mgr = [] {
@@ -243,30 +230,6 @@ std::list<FaultRecord> CAlarmMgr::Records() {
 void CAlarmMgr::Reset() {
   std::lock_guard<std::mutex> g(m_lock);
   m_lstAlarm.clear();
-}
-
-void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  (void)rsp;
-  (void)task;
-  OnAsnCmdRecvLog(4533);
-  auto* ack = dynamic_cast<::AsnSvrFaultToOtherAckRsp*>(req);
-  if (ack == nullptr) return;
-  VUDO_util::AsnTrace(ack, VUDO_util::GetDefaultDebugInterface());
-  const ::AsnSyncIndexList* lst = ack->sucAlmSynIdxLst.get();
-  if (lst == nullptr) {
-    BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] null sucAlmSynIdxLst");
-    return;
-  }
-  std::set<int> nums;
-  bool first = true;
-  for (const auto& idx : *lst) {
-    const int n = static_cast<int>(idx.lIndex);
-    nums.insert(n);
-    if (first) BalebinTrace(3, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO]syncNum=%d", n);
-    first = false;
-  }
-  BalebinTrace(1, "[FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO] %d", static_cast<int>(lst->size()));
-  CAlarmMgr::Instance()->DeleteAlarmBySyncNum(nums);
 }
 
 CAlarmTask::CAlarmTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {

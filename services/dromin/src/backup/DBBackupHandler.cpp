@@ -58,14 +58,7 @@ void DBBackupHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net
   int status = 200;
   const std::string uri = req.getURI();
   ReadBody(req);
-  if (uri == kPathBegin || uri == kPathFinish) {
-    if (!Authorised(req, "DBBackupHandler")) {
-      out["detailMsg"] = "a valid user token is required.";
-      if (uri == kPathBegin) out["backupFlag"] = 0;
-      Send(rsp, 401, out);
-      return;
-    }
-  }
+  if ((uri == kPathBegin || uri == kPathFinish) && !Authorised(req, rsp, kCmdBackupNotify, "DBBackupHandler")) return;
   if (uri == kPathBegin) {
     const uint32_t rc = CMCStoreProc::SetupDbBackupFlag();
     if (rc == 0) {

@@ -7,12 +7,11 @@
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "SysConfReader.h"
-#include "ZETOCheckAccess.h"
 #include "ZETOWebServer.h"
 #include "ZetoAppMgr.h"
 #include "ZetoRes.h"
-#include "ZetoSecurityToken.h"
 #include "ZetoTaskMgr.h"
 #include "udao.h"
 
@@ -40,11 +39,10 @@ std::string ReadBody(Poco::Net::HTTPServerRequest& req) {
   return body;
 }
 
-bool Authorised(Poco::Net::HTTPServerRequest& req, const char* who) {
-  const std::string token = req.get("x-user-token", "");
-  if (!token.empty() && ZETOCheckAccess::isValidToken(token, true) == 0) return true;
-  Plinth::TraceWarn("[%s] refused %s: %s", who, req.getURI().c_str(),
-                    token.empty() ? "no user token" : ("invalid token " + ZETOsm::TokenFingerprint(token)).c_str());
+bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
+                const char* who) {
+  if (!ns_satchel::RefuseRestCaller(req, rsp, cmdCode, ns_satchel::CallerNeed::kRight)) return true;
+  Plinth::TraceWarn("[%s] refused %s: the caller may not do this", who, req.getURI().c_str());
   return false;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // What the dromin request handlers share: the request line in the log, the
-// body, the token check of the writes and the styled, chunked JSON answer.
+// body, the caller check of the writes and the styled, chunked JSON answer.
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 
 #include "HandlerFactory.h"
@@ -23,9 +24,16 @@ extern const char* const kPathEvents;
 void LogRequest(const char* format, Poco::Net::HTTPServerRequest& req);
 // The whole body, its lines joined without their line ends.
 std::string ReadBody(Poco::Net::HTTPServerRequest& req);
-// True when "x-user-token" holds a valid token of an enabled user (a person
-// or a service account); otherwise logs the refusal.
-bool Authorised(Poco::Net::HTTPServerRequest& req, const char* who);
+// The commands that stand for the writes in the command table: the backup
+// notifications (object 201/322) and the change of user-configuration items
+// (the right of command 4193248, "Modify user configuration", 201/320).
+constexpr uint32_t kCmdBackupNotify = 4193281;
+constexpr uint32_t kCmdModifyUserCfg = 4193248;
+// True when the caller is a server process ("x-service-token") or a user
+// ("x-user-token") who holds the right of `cmdCode`; otherwise logs the
+// refusal and answers it (401 without a valid token, 403 without the right).
+bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
+                const char* who);
 void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body);
 
 class DBBackupHandler : public Poco::Net::HTTPRequestHandler {

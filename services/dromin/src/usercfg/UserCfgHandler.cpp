@@ -116,12 +116,8 @@ void UserCfgHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net:
   if (uri == kPathQueryCfg) {
     status = Query(body, out);
   } else if (uri == kPathUpdateCfg) {
-    if (!Authorised(req, "UserCfgHandler")) {
-      out["detailMsg"] = "a valid user token is required.";
-      status = 401;
-    } else {
-      status = Update(body, out);
-    }
+    if (!Authorised(req, rsp, kCmdModifyUserCfg, "UserCfgHandler")) return;
+    status = Update(body, out);
   } else {
     Plinth::TraceWarn("wrong IR resquest.");
     out["detailMsg"] = "URL NO FOUND.";

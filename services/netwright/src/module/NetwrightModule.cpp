@@ -10,8 +10,8 @@
 #include "NetwrightCommands.h"
 #include "NetwrightFrame.h"
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
 #include "ZetoRes.h"
@@ -53,7 +53,7 @@ void OnAsnCmd_4193219(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdSnmpPortGroup);
   auto* request = static_cast<AsnInt*>(req);
   auto* response = static_cast<AsnInt*>(rsp);
-  if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kCmdSnmpPortGroup));
     ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;

@@ -18,8 +18,8 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
 #include "PlinthOperLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
@@ -166,8 +166,8 @@ void OnAsnCmd_4193209(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdReplaceNeIpTable);
   auto* request = static_cast<asn_frame::AsnNeIP2NMSIPReq*>(req);
   auto* response = static_cast<asn_frame::AsnNeIP2NMSIPRsp*>(rsp);
-  const unsigned right =
-      Plinth::CheckRightNotNeOper(static_cast<int>(kCmdReplaceNeIpTable), kRightObjType, kRightObjSubType);
+  // A server process, or a user holding the right of 4193209 (object 201/320).
+  const unsigned right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   if (right != 0) {
     response->result = static_cast<int>(right);
     return;
@@ -209,6 +209,11 @@ class NatInfoHandler : public Poco::Net::HTTPRequestHandler {
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
     Plinth::TraceInfo("[NatInfoHandler] %s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                       req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
+    // A read for every known caller: a server process or a valid user.
+    if (ns_satchel::RefuseRestCaller(req, rsp, kCmdReadNeIpTable, ns_satchel::CallerNeed::kToken)) {
+      Plinth::TraceWarn("[NatInfoHandler] refused: no valid user or service token");
+      return;
+    }
     Json::Value out;
     Poco::Net::HTTPResponse::HTTPStatus status = Poco::Net::HTTPResponse::HTTP_OK;
     if (req.getURI() != kNatInfoPath) {

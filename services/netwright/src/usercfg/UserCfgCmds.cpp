@@ -11,8 +11,8 @@
 #include "NetwrightDb.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthOperLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "UserCfg.h"
 #include "ZetoLogInfo.h"
 #include "ZetoTask.h"
@@ -73,12 +73,12 @@ void OnAsnCmd_4193247(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
 
 namespace {
 
-void WriteUpdateCfgLog(const CmdMSG* msg, unsigned int cmdCode, const std::string& desc, int result) {
+// The record names the user of the caller's token (none for a server process).
+void WriteUpdateCfgLog(const CmdMSG* msg, unsigned int cmdCode, const std::string& desc, int result, uint32_t userId) {
   ZetoLogInfo info;
   Plinth::FillLogInfo(info, msg, static_cast<unsigned long>(static_cast<unsigned>(result)));
   info.m_iCmdID = static_cast<int32_t>(cmdCode);
-  unsigned int user = 0;
-  if (Plinth::GetUserIDFromToken(user) == 0) info.m_uiUserID = user;
+  if (userId != 0xFFFFFFFFu) info.m_uiUserID = userId;
   info.SetOperateDesc(desc.substr(0, 4095));
   info.m_iErrorCode = result;
   info.m_ucResult = result == 0 ? 0 : 1;
@@ -92,9 +92,9 @@ void OnAsnCmd_4193248(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* request = static_cast<asn_usercfg::QAsnModifyUserCfgParamReq*>(req);
   auto* response = static_cast<asn_usercfg::QAsnModifyUserCfgParamRsp*>(rsp);
   response->iResult = 0;
-  // Changing the configuration needs the same right as the address table.
-  const unsigned right =
-      Plinth::CheckRightNotNeOper(static_cast<int>(kCmdModifyUserCfg), kRightObjType, kRightObjSubType);
+  // A server process, or a user holding the right of 4193248 (object 201/320).
+  uint32_t userId = 0xFFFFFFFFu;
+  const unsigned right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &userId);
   if (right != 0) {
     response->iResult = static_cast<int>(right);
     return;
@@ -128,7 +128,7 @@ void OnAsnCmd_4193248(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     response->failCount = failCount;
     response->resultDetail = failed;
   }
-  WriteUpdateCfgLog(msg, cmdCode, desc, result);
+  WriteUpdateCfgLog(msg, cmdCode, desc, result, userId);
 }
 
 }  // namespace NETWRIGHT

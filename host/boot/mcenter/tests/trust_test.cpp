@@ -1,0 +1,264 @@
+// Who may change the management centre's state, against the process as
+// tolva-launch runs it with its modules, on each back end: every write
+// resource and command of hubkeep, dromin and netwright asked by nobody (no
+// token), by a user without the right and by a user who holds it; the
+// servers-only commands also by this program as a server process of the
+// install. After each refusal the state is read back through the centre's
+// own reads: nothing changed.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "AsnInt.h"
+#include "CmdMSG.h"
+#include "HubkeepFrame.h"
+#include "McenterProcess.h"
+#include "NoTokenCall.h"
+#include "SysConfReader.h"
+#include "ZetoAnswerSlot.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+
+using mcenter_test::Contents;
+using mcenter_test::McenterProcess;
+
+namespace {
+
+constexpr long kRefused = 0x42005079;
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  Json::CharReaderBuilder b;
+  std::string errs;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  r->parse(text.data(), text.data() + text.size(), &v, &errs);
+  return v;
+}
+
+// This program as a server process of the install: the error code of the
+// centre's answer to command `code` with `req` on task manager `tm` (-1: no
+// answer), the answer decoded into `rsp`.
+long AskAsServer(uint32_t code, uint8_t tm, const AsnType& req, AsnType& rsp) {
+  std::string body;
+  AsnEncode(req, body, 1 << 20);
+  CmdMSG* msg = ZetoMakeCmdMsg(body.data(), body.size());
+  msg->m_ulCmdCode = code;
+  msg->m_usDstProcId = 3001;
+  msg->m_usDstHandle = 0;
+  msg->m_ucDstTmId = tm;
+  msg->m_usSrcProcId = static_cast<uint16_t>(ZetoGetProcId());
+  msg->m_usSrcHandle = ZetoGetProcHandle();
+  msg->m_ucKind = ZETO_MSG_SYN_REQ;
+  msg->SetTimeoutBE(30);
+  msg->m_usSn = ZetoAllocSn();
+  ZetoAnswerSlot slot(msg->m_usSn, msg->m_ulCmdCode);
+  if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return -1;
+  std::unique_ptr<CmdMSG> a(slot.Wait(30000));
+  if (!a) return -1;
+  const long error = static_cast<long>(ZetoMsgGetErrorCode(a.get()));
+  if (error != 0) return error;
+  return AsnDecode(rsp, reinterpret_cast<const char*>(a->Body()), static_cast<long>(a->BodyLen())) != 0 ? 0 : -2;
+}
+
+class CentreTrust : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    const std::string why = m.Prepare(GetParam());
+    if (why.compare(0, 6, "skip: ") == 0) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    ASSERT_EQ("", why);
+  }
+
+  int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& output) {
+    return tolva_test::RunToEnd(argv, env, m.dir.File("tool-" + std::to_string(++m_runs) + ".out"), 60000, output);
+  }
+  // A user made with tolva-token with the rights given (each OTID OSTID OID
+  // CMD): its token.
+  std::string User(const std::string& name, const std::vector<std::vector<std::string>>& rights) {
+    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
+    for (const auto& r : rights) {
+      std::vector<std::string> g = {"grant", name};
+      g.insert(g.end(), r.begin(), r.end());
+      steps.push_back(g);
+    }
+    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
+    std::string output;
+    for (const auto& step : steps) {
+      std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", mcenter_test::KeyFile(),
+                                       "--conf", m.conf};
+      argv.insert(argv.end(), step.begin(), step.end());
+      EXPECT_EQ(0, Run(argv, m.Env(), output)) << output;
+    }
+    std::istringstream lines(output);
+    for (std::string l; std::getline(lines, l);)
+      if (l.compare(0, 4, "ZT1:") == 0) return l;
+    return "";
+  }
+  // tolva-call as the holder of `token`: the error code of the one answer
+  // (-1 when none came) and the answer as JSON.
+  long Call(const std::string& token, const std::vector<std::string>& args, Json::Value& answer) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string output;
+    Run(argv, m.Env({"TOLVA_TOKEN=" + token}), output);
+    const size_t at = output.find('{');
+    const Json::Value v = at != std::string::npos ? Parse(output.substr(at)) : Json::Value();
+    if (!v.isMember("errorCode")) {
+      answer = output;
+      return -1;
+    }
+    answer = v["answer"];
+    return static_cast<long>(v["errorCode"].asInt64());
+  }
+
+  McenterProcess m;
+  int m_runs = 0;
+};
+
+TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
+  // Rights of the shipped command tables: equivalent-NE numbers (201/321),
+  // backup notifications (201/322), the NE-IP table and the user
+  // configuration (201/320). The user without them holds another right.
+  const std::string rightless = User("rightless", {{"201", "360", "-1", "1159"}});
+  const std::string holder = User("holder", {{"201", "321", "-1", "4193280"},
+                                             {"201", "322", "-1", "4193281"},
+                                             {"201", "320", "-1", "4193209"},
+                                             {"201", "320", "-1", "4193248"}});
+  ASSERT_FALSE(rightless.empty());
+  ASSERT_FALSE(holder.empty());
+  ASSERT_TRUE(m.Start()) << Contents(m.out);
+
+  // The centre's reads the rows below check their effect with.
+  auto equalNumbers = [&] {
+    Json::Value a;
+    EXPECT_EQ(0, Call(rightless,
+                      {"--tm", "200", "3001", "2256911", "asn_frame::AsnGetEquipTypeEquNEReq", "{}",
+                       "asn_frame::AsnGetEquipTypeEquNERsp"},
+                      a));
+    std::string types;
+    for (const Json::Value& e : a["equNEList"]) types += std::to_string(e["equipType"].asInt()) + ";";
+    return types;
+  };
+  auto backupDiff = [&] {
+    std::string body;
+    EXPECT_EQ(200, m.Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body));
+    return Parse(body)["timeDiff"].asInt() >= 0 ? std::string("flag set") : std::string("no flag");
+  };
+  auto traceLength = [&] {
+    std::string body;
+    EXPECT_EQ(200, m.Http("POST", "/rest/mc/v1/usercfg/quary_usercfg",
+                          R"({"strSubSystemName": "TRANS", "strItemName": "nTraceQxDataMaxLength"})", body));
+    return Parse(body)["UserCfgInfoList"][0]["UserCfgInfo"][0]["strItemValue"].asString();
+  };
+  auto neIpTable = [&] {
+    Json::Value a;
+    EXPECT_EQ(0, Call(rightless,
+                      {"--tm", "200", "3001", "4193208", "asn_frame::AsnNeIP2NMSIPReq",
+                       R"({"userID": 0, "operType": 0})", "asn_frame::AsnNeIP2NMSIPRsp"},
+                      a));
+    std::string rows;
+    for (const Json::Value& e : a["lstNeNMSIP"]) rows += e["beginNEIP"].asString() + ";";
+    return rows;
+  };
+
+  // ---- REST: nobody 401, no right 403, the right 200 ----
+  struct Rest {
+    const char* what;
+    const char* method;
+    const char* path;
+    const char* body;
+    std::function<std::string()> state;
+    std::string before, after;  // the state before the holder's request and after it
+  };
+  const std::vector<Rest> rest = {
+      {"register equivalent-NE numbers", "POST", "/rest/mc/v1/equalnenum",
+       R"([{"EquipmentType": 30, "EquNum": 1.5, "EquAsonNENum": 2}])", equalNumbers, "", "30;"},
+      {"delete equivalent-NE numbers", "DELETE", "/rest/mc/v1/equalnenum/30", "", equalNumbers, "30;", ""},
+      {"backup begins", "POST", "/rest/mc/v1/dbbackup/begin_notify", "", backupDiff, "no flag", "flag set"},
+      {"backup ends", "POST", "/rest/mc/v1/dbbackup/finish_notify", "", backupDiff, "flag set", "no flag"},
+      {"change user configuration", "POST", "/rest/mc/v1/usercfg/update_usercfg",
+       R"({"UserCfgInfoList": [{"strSubSystemName": "TRANS", "strItemName": "nTraceQxDataMaxLength",
+                                "strItemValue": "600", "strfileName": "PUBLIC"}]})",
+       traceLength, "500", "600"},
+  };
+  for (const Rest& r : rest) {
+    SCOPED_TRACE(r.what);
+    std::string body;
+    EXPECT_EQ(r.before, r.state());
+    EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body)) << body;
+    EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body, {"x-user-token: ZT1:forged"})) << body;
+    EXPECT_EQ(403, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + rightless})) << body;
+    EXPECT_EQ(r.before, r.state());
+    EXPECT_EQ(200, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + holder})) << body;
+    EXPECT_EQ(r.after, r.state());
+  }
+  // The NAT table is a read of every known caller.
+  std::string body;
+  EXPECT_EQ(401, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body)) << body;
+  EXPECT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: " + rightless})) << body;
+
+  // ---- NATS: replacing the NE-IP table needs the right of 4193209 ----
+  const std::vector<std::string> replace = {"--tm",
+                                            "200",
+                                            "3001",
+                                            "4193209",
+                                            "asn_frame::AsnNeIP2NMSIPReq",
+                                            R"({"userID": 0, "operType": 0,
+          "lstNeNMSIP": [{"beginNEIP": "10.0.0.1", "endNEIP": "10.0.0.9", "nmsInfo": {"nmsIP": "1.1.1.1"}}]})",
+                                            "asn_frame::AsnNeIP2NMSIPRsp"};
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193209, std::string(), 200));
+  Json::Value a;
+  EXPECT_EQ(0, Call(rightless, replace, a));
+  EXPECT_EQ(kRefused, a["result"].asInt64()) << a;
+  EXPECT_EQ("", neIpTable());
+  EXPECT_EQ(0, Call(holder, replace, a));
+  EXPECT_EQ(0, a["result"].asInt64()) << a;
+  EXPECT_EQ("10.0.0.1;", neIpTable());
+
+  // ---- servers only: an SNMP port group (4193219) and the database
+  // settings (4193200) are refused to every user, even one with every right
+  // the tables grant, and served to a server process ----
+  const std::string everything = User("everything", {{"-1", "-1", "-1", "-1"}});
+  for (const auto& [who, token] :
+       std::vector<std::pair<const char*, std::string>>{{"no right", rightless}, {"every right", everything}}) {
+    SCOPED_TRACE(who);
+    // A new group (the INTEGER 1; the schemas name no class of a bare INTEGER).
+    EXPECT_EQ(kRefused, Call(token, {"--raw", "--tm", "200", "3001", "4193219", std::string("\x02\x01\x01", 3)}, a))
+        << a;
+    EXPECT_EQ(kRefused, Call(token,
+                             {"--tm", "1", "3001", "4193200", "asn_frame::AsnNameValue",
+                              R"({"name": "MCDB", "value": ""})", "asn_frame::AsnNameList"},
+                             a))
+        << a;
+  }
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193219, std::string(), 200));
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193200, std::string(), 1));
+
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
+  ASSERT_TRUE(InitProcessEnv(9305, nullptr, false, 0, nullptr, true));
+  // The install's range holds one group of ports: had a refused request taken
+  // it, none would be left for this process.
+  AsnInt own(0), group;
+  EXPECT_EQ(0, AskAsServer(4193219, 200, own, group));
+  EXPECT_EQ(0, group.Value());
+  asn_frame::AsnNameValue db;
+  db.name = "MCDB";
+  asn_frame::AsnNameList settings;
+  EXPECT_EQ(0, AskAsServer(4193200, 1, db, settings));
+  EXPECT_NE(0u, settings.Count());
+  ZetoAppMgr::Destroy();
+  EXPECT_EQ(0, m.Stop()) << Contents(m.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CentreTrust, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
