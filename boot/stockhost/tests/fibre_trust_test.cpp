@@ -1,6 +1,411 @@
 // Who may have the inventory process's commands served: each write command
 // and resource against every kind of caller.
+//
+// The fibre module's write commands, sent through tolva-call to the
+// installed inventory process (stand-ins of the NE manager and the
+// management centre beside it, the sample network loaded), by nobody (no
+// token at all), by a user without the command's right, by a user with the
+// right who does not manage both ends, and by a user with both: refused,
+// refused, refused, served; after every refusal the state the command
+// changes is read back unchanged. The object lock belongs to its holder.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "DaoSession.h"
 #include "NoTokenCall.h"
 #include "StockhostInstall.h"
+#include "SysConfReader.h"
+#include "ZetoSecStore.h"
+
+namespace {
+
+using stockhost_test::Contents;
+using stockhost_test::WaitFor;
+
+constexpr long kRefused = 0x42005079;         // the caller check's refusal
+constexpr long kNotManaged = 0x42008136;      // the link-style push: an end NE not managed
+constexpr long kObjInOperation = 0x42000054;  // the object is held by another holder
+
+// Four ADMs of the sample ring: fibres run X-Y and Z-W on the ports the
+// ring leaves free (port 2 of slots 1 and 2).
+const std::string kX = "3145733", kY = "3145734", kZ = "3145735", kW = "3145736";
+
+std::string Port(const std::string& ne, int slot) {
+  return R"({"oneID": 0, "neID": )" + ne + R"(, "slotID": )" + std::to_string(slot) +
+         R"(, "portID": 2, "cliname": "STM162"})";
+}
+
+std::string FiberInfo(const std::string& unique, const std::string& name, const std::string& a, int aSlot,
+                      const std::string& z, int zSlot) {
+  // The builder the request names is not the one a user's fibre gets.
+  return R"({"fiberUniqueID": ")" + unique + R"(", "fiberPhyID": 0, "name": ")" + name +
+         R"(", "type": 310, "direction": 1, "builder": "somebody-else", "srcPort": )" + Port(a, aSlot) +
+         R"(, "snkPort": )" + Port(z, zSlot) + "}";
+}
+
+std::string Fibres(const std::string& list) {
+  return R"({"userId": 1, "operateOn": 1, "fiberInfoList": [)" + list + "]}";
+}
+
+// The first number the answer gives a member of that name (-1 when none).
+long Number(const std::string& answer, const std::string& member) {
+  std::smatch m;
+  if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
+  return std::stol(m[1]);
+}
+
+struct Fibre {
+  std::string unique;
+  long id = 0;
+};
+
+class FibreTrust : public stockhost_test::StockhostInstall {
+ protected:
+  void TearDown() override {
+    for (auto it = m_peers.rbegin(); it != m_peers.rend(); ++it) {
+      (*it)->Signal(SIGTERM);
+      (*it)->Wait(10000);
+    }
+    m_peers.clear();
+    m_store.reset();
+  }
+
+  // The tables and the sample network, the NE manager and the management
+  // centre stand-ins naming it owner of every sample NE, then the inventory
+  // process; the test reads the audit records and the NEs' fibres of the
+  // install's databases.
+  void StartInstall() {
+    MakeTables(true);
+    if (HasFatalFailure()) return;
+    const std::string sample = m_root + "etc/sample/sample-network.json";
+    const std::string standins = std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/scripts/sample-standins";
+    std::string o;
+    ASSERT_EQ(0, Tool({standins, "boards", sample}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("nemgr.json"), o);
+    const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
+    ASSERT_TRUE(
+        Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+              {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=2301",
+               "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + m_dir.File("nemgr.ready"), lib},
+              "nemgr.out"));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("nemgr.ready")); }, 20000))
+        << Contents(m_dir.File("nemgr.out"));
+    std::string handle = Contents(m_dir.File("nemgr.ready"));
+    handle = handle.substr(0, handle.find('\n'));
+    ASSERT_EQ(0, Tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
+    ASSERT_TRUE(Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                      {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "SIMMC_TABLES=" + m_dir.File("mc-tables.json"),
+                       "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
+                      "mc.out"));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
+        << Contents(m_dir.File("mc.out"));
+    m_peers.emplace_back(new tolva_test::ChildProcess());
+    ASSERT_TRUE(StartStockhost(*m_peers.back(), m_dir.File("stockhost.out"))) << Contents(m_dir.File("stockhost.out"));
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
+    m_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, m_store);
+  }
+
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
+    m_peers.emplace_back(new tolva_test::ChildProcess());
+    return m_peers.back()->Start(argv, env, m_dir.File(out));
+  }
+
+  // A user with a token: `codes` the commands it holds the right of (the
+  // fibre module's rows of the command table), `nes` the NEs it manages.
+  std::string User(const std::string& name, const std::vector<long>& codes, const std::vector<std::string>& nes) {
+    std::vector<std::vector<std::string>> rights;
+    for (long c : codes) rights.push_back({"201", "16", "-1", std::to_string(c)});
+    std::string why;
+    const std::string file = UserTokenFile(name + "-" + GetParam(), rights, nes, why);
+    EXPECT_FALSE(file.empty()) << why;
+    return file;
+  }
+
+  // tolva-call of a command of process 3023 (task manager `tm`): its output.
+  std::string Send(const std::string& tokenFile, long code, const std::string& req, const std::string& body,
+                   const std::string& rsp, int tm = 8) {
+    std::string o;
+    Call(tokenFile, {"--tm", std::to_string(tm), "3023", std::to_string(code), req, body, rsp}, o);
+    return o;
+  }
+
+  // Every cached fibre by name, read by the reader (a read: any user).
+  std::map<std::string, Fibre> FibresByName() {
+    const std::string o = Send(m_reader, 2621481, "qinventoryfiber::QAsnGetFiberLinkInfoReq",
+                               R"({"userID": 0, "fiberIDList": []})", "qinventoryfiber::QAsnGetFiberLinkInfoRsp");
+    m_lastRead = o;
+    std::map<std::string, Fibre> out;
+    // Members are printed in name order; between the unique id and the
+    // name only plain values.
+    const std::regex entry(
+        "\"fiberPhyID\" : (-?[0-9]+),\\s*\"fiberUniqueID\" : \"([^\"]*)\",[^{}\\[\\]]*?\"name\" : \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(o.begin(), o.end(), entry); it != std::sregex_iterator(); ++it)
+      out[(*it)[3]] = Fibre{(*it)[2], std::stol((*it)[1])};
+    return out;
+  }
+  std::string FibreNames() {
+    std::string names;
+    for (const auto& [name, f] : FibresByName()) names += name + ";";
+    return names;
+  }
+
+  // The default link style of fibre type 312 ("style/width", "" without one).
+  std::string CableStyle() {
+    const std::string o = Send(m_reader, 11535408, "asnfiber::AsnGetDefaultLinkStyleReq", R"({"userId": 0})",
+                               "asnfiber::AsnGetDefaultLinkStyleRsp");
+    std::smatch m;
+    if (!std::regex_search(o, m,
+                           std::regex("\"fiberType\" : 312,\\s*\"linkDirection\" : -?[0-9]+,\\s*\"linkStyle\" : "
+                                      "(-?[0-9]+),\\s*\"linkWidth\" : (-?[0-9]+)")))
+      return "";
+    return m[1].str() + "/" + m[2].str();
+  }
+
+  // The fibres written onto the NEs (the host inventory's NE-side table).
+  std::string NeFibres() {
+    dao::CSqlSession s("InventoryDB");
+    dao::CCursorTable cursor;
+    std::string out;
+    if (!s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT,
+                                "select srcNE, srcSlot, snkNE, snkSlot from InventoryDB..tbl_HostNEFiber "
+                                "order by srcNE, srcSlot",
+                                dao::no_param, cursor)
+             .IsOK())
+      return "<unreadable>";
+    while (cursor.FetchNextRow()) {
+      long long a = 0, as = 0, z = 0, zs = 0;
+      cursor >> a >> as >> z >> zs;
+      out += std::to_string(a) + ":" + std::to_string(as) + "-" + std::to_string(z) + ":" + std::to_string(zs) + ";";
+    }
+    return out;
+  }
+
+  // The audit records of a user's runs of a command (by its name in the
+  // command table) that ended with `code`.
+  std::vector<ZetoAuditRecord> Logged(const std::string& user, const std::string& command, long code) {
+    std::vector<ZetoAuditRecord> all, out;
+    EXPECT_EQ(0, m_store->ReadAudit(100000, all));
+    for (const ZetoAuditRecord& r : all)
+      if (r.userName == user + "-" + GetParam() && r.cmdName == command && r.errCode == code) out.push_back(r);
+    return out;
+  }
+  size_t Refusals(const std::string& user, const std::string& command) {
+    return Logged(user, command, kRefused).size();
+  }
+
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> m_peers;
+  std::unique_ptr<ZetoSecStore> m_store;
+  std::string m_reader;
+  std::string m_lastRead;  // the last fibre query's answer
+};
+
+TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
+  StartInstall();
+  if (HasFatalFailure()) return;
+  // The write commands the table covers, each with its row in the shipped
+  // command table.
+  const std::vector<long> codes = {2621583,  11537777, 11535585, 3276800, 11536342,
+                                   11536343, 11535407, 11535409, 2621584};
+  const std::string none = User("fn", {}, {});                   // a fresh user: no right
+  const std::string half = User("fr", codes, {kX, kZ});          // the right, one end of each fibre
+  const std::string both = User("fb", codes, {kX, kY, kZ, kW});  // the right and both ends
+  m_reader = none;
+  ASSERT_FALSE(none.empty() || half.empty() || both.empty());
+
+  // A command of the table: its request and what it changes, read back.
+  struct Command {
+    const char* what;
+    long code;
+    int tm;
+    std::string req, rsp;
+    std::function<std::string()> body;
+    std::function<std::string()> state;              // what the command changes, read back
+    std::function<long(const std::string&)> codeOf;  // the answer's result
+    long notManaged;                                 // the refusal of a user not managing both ends
+    std::function<void(const std::string&, const std::string&, const std::string&)> served;
+  };
+  auto errInfoResult = [](const std::string& o) { return Number(o, "result"); };
+  auto retCode = [](const std::string& o) { return Number(o, "retCode"); };
+  std::map<std::string, Fibre> fibres;
+  auto fibre = [&](const std::string& name) {
+    fibres = FibresByName();
+    return fibres[name];
+  };
+  const std::vector<Command> commands = {
+      {"QIF create", 2621583, 8, "qinventoryfiber::QAsnCreateFibersReq", "qcommon::QAsnErrInfoReturn",
+       [] { return Fibres(FiberInfo("", "trust-c1", kX, 1, kY, 2)); }, [&] { return FibreNames(); }, errInfoResult,
+       kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-c1;")) << o << m_lastRead;
+         EXPECT_NE(std::string::npos, m_lastRead.find("\"builder\" : \"fb-" + GetParam() + "\"")) << m_lastRead;
+       }},
+      {"QIF create with end details", 11537777, 246, "qinventoryfiber::QAsnCreateFibersReq",
+       "qinventoryfiber::QAsnNMCreateFibersRsp", [] { return Fibres(FiberInfo("", "trust-c2", kX, 2, kY, 1)); },
+       [&] { return FibreNames(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, o.find("\"name\" : \"ADM-")) << o;  // the ends' NE records
+         EXPECT_NE(std::string::npos, after.find("trust-c2;")) << after;
+       }},
+      {"create by input link", 11535585, 8, "qinventoryfiber::QAsnCreateFibersReq",
+       "qinventoryfiber::QAsnCreateFibersByInputLinkRsp",
+       [] { return Fibres(FiberInfo("", "trust-c3", kZ, 1, kW, 2)); }, [&] { return FibreNames(); }, errInfoResult,
+       kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-c3;")) << after;
+       }},
+      {"attributes by unique id", 3276800, 8, "qinventoryfiber::QAsnSetFiberInfoReq", "qcommon::QAsnSingleReturn",
+       [&] {
+         return R"({"userID": 0, "attrTemplate": {"name": {"strCondition": ""}}, "fiberInfo": )" +
+                FiberInfo(fibre("trust-c1").unique, "trust-c1-renamed", kX, 1, kY, 2) + "}";
+       },
+       [&] { return FibreNames(); }, retCode, kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-c1-renamed;")) << after;
+       }},
+      {"download inside NEs", 11536342, 8, "qinventoryfiber::QAsnDownloadFiberReq",
+       "qinventoryfiber::QAsnDownloadFiberRsp",
+       [] { return R"({"userID": 0, "neIDList": [)" + kX + ", " + kY + R"(], "nvlist": []})"; },
+       [&] { return NeFibres(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string&, const std::string&) {
+         EXPECT_EQ(0, Number(o, "result")) << o;  // no fibre inside X or Y
+       }},
+      {"download between NEs", 11536343, 8, "qinventoryfiber::QAsnDownloadFiberReq",
+       "qinventoryfiber::QAsnDownloadFiberRsp",
+       [] { return R"({"userID": 0, "neIDList": [)" + kX + ", " + kY + R"(], "nvlist": []})"; },
+       [&] { return NeFibres(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_NE(kRefused, Number(o, "result")) << o;
+         // Both X-Y fibres are on their NEs now.
+         EXPECT_NE(before, after);
+         EXPECT_NE(std::string::npos, after.find(kX + ":1-" + kY + ":2;")) << after;
+         EXPECT_NE(std::string::npos, after.find(kX + ":2-" + kY + ":1;")) << after;
+       }},
+      {"link style of fibres", 11535407, 8, "asnfiber::AsnSetFiberLinkStyleReq", "asnfiber::AsnSetFiberLinkStyleRsp",
+       [&] {
+         return R"({"userId": 0, "missionID": 0, "fiberType": 310, "linkStyle": 3, "linkWidth": 2,
+                    "linkDirection": -1, "fiberIdList": [)" +
+                std::to_string(fibre("trust-c1-renamed").id) + "]}";
+       },
+       [&] { return FibreNames(); }, retCode, kNotManaged,
+       [&](const std::string& o, const std::string&, const std::string&) {
+         // Served: the links go to the topology service (none runs here).
+         EXPECT_NE(kRefused, Number(o, "retCode")) << o;
+         EXPECT_NE(kNotManaged, Number(o, "retCode")) << o;
+       }},
+      {"default link styles", 11535409, 8, "asnfiber::AsnSetDefaultLinkStyleReq", "asnfiber::AsnSetDefaultLinkStyleRsp",
+       [] {
+         return R"({"userId": 0, "linkStyleList": [{"fiberType": 312, "linkStyle": 21, "linkWidth": 22,
+                    "linkDirection": 1, "applyAll": 0}]})";
+       },
+       [&] { return CableStyle(); }, retCode, -1,  // no NE involved: the right decides
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_EQ("21/22", after);
+       }},
+      {"QIF delete", 2621584, 8, "qinventoryfiber::QAsnCreateFibersReq", "qcommon::QAsnErrInfoReturn",
+       [&] { return Fibres(FiberInfo(fibre("trust-c3").unique, "trust-c3", kZ, 1, kW, 2)); },
+       [&] { return FibreNames(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, before.find("trust-c3;")) << before;
+         EXPECT_EQ(std::string::npos, after.find("trust-c3;")) << after;
+       }},
+  };
+  ASSERT_EQ(codes.size(), commands.size());
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    // Nobody: refused by the process before any handler.
+    std::string before = c.state();
+    EXPECT_EQ(kRefused,
+              tolva_test::CallWithoutToken(m_nats->Url(), 3023, static_cast<uint32_t>(c.code), std::string(), c.tm));
+    EXPECT_EQ(before, c.state()) << "nobody";
+    // A user without the right; a user with it who does not manage both ends.
+    for (const auto& [who, token, code] : std::vector<std::tuple<std::string, std::string, long>>{
+             {"no right", none, kRefused}, {"right, one end", half, c.notManaged}}) {
+      if (code == -1) continue;
+      const std::string o = Send(token, c.code, c.req, c.body(), c.rsp, c.tm);
+      EXPECT_EQ(code, c.codeOf(o)) << who << "\n" << o << Contents(m_dir.File("stockhost.out"));
+      EXPECT_EQ(before, c.state()) << who;
+    }
+    // The right and both ends: served.
+    const std::string o = Send(both, c.code, c.req, c.body(), c.rsp, c.tm);
+    c.served(o, before, c.state());
+  }
+
+  // The review's cases once more, by name: a fibre between NEs the user does
+  // not manage is not deleted by QIF delete (nor by the delete command);
+  // the default styles are not changed by a user without the right, and the
+  // refusal is in the operation log.
+  EXPECT_GE(Refusals("fn", "Delete fibres (northbound)"), 1u);
+  EXPECT_GE(Refusals("fr", "Delete fibres (northbound)"), 1u);
+  EXPECT_GE(Refusals("fn", "Set default link styles"), 1u);
+  EXPECT_EQ("21/22", CableStyle());
+  // The change itself is logged under the token's user, with what changed.
+  const std::vector<ZetoAuditRecord> changed = Logged("fb", "Set default link styles", 0);
+  ASSERT_EQ(1u, changed.size());
+  EXPECT_NE(std::string::npos, changed[0].detail.find("21")) << changed[0].detail;
+  EXPECT_NE(std::string::npos, changed[0].detail.find("22")) << changed[0].detail;
+  const Fibre c1 = fibre("trust-c1-renamed");
+  ASSERT_NE(0, c1.id) << FibreNames();
+  for (const std::string& token : {none, half}) {
+    std::string o = Send(token, 2621584, "qinventoryfiber::QAsnCreateFibersReq",
+                         Fibres(FiberInfo(c1.unique, "trust-c1-renamed", kX, 1, kY, 2)), "qcommon::QAsnErrInfoReturn");
+    EXPECT_EQ(kRefused, Number(o, "result")) << o;
+    o = Send(token, 11534910, "asnfiber::AsnDeleteFiberReq",
+             R"({"userID": 0, "missionID": 0, "operateOn": 1, "fiberIdList": [)" + std::to_string(c1.id) + "]}",
+             "AsnErrInfoReturn");
+    EXPECT_EQ(kRefused, Number(o, "result")) << o;
+  }
+  EXPECT_NE(std::string::npos, FibreNames().find("trust-c1-renamed;"));
+}
+
+// Command 2621802: a lock is held by its caller. Nobody neither takes nor
+// releases one; a user's lock is released only by that user.
+TEST_P(FibreTrust, ObjectLockBelongsToItsHolder) {
+  StartInstall();
+  if (HasFatalFailure()) return;
+  const std::string ann = User("lock-ann", {}, {}), bob = User("lock-bob", {}, {});
+  ASSERT_FALSE(ann.empty() || bob.empty());
+  auto lock = [&](const std::string& token, int type) {
+    const std::string o = Send(token, 2621802, "qinventoryne::QAsnLockObjReq",
+                               R"({"userID": 0, "funID": 0, "objID": 4711, "lockType": )" + std::to_string(type) + "}",
+                               "qinventoryne::QAsnLockObjRsp");
+    EXPECT_EQ(4711, Number(o, "objID")) << o;
+    return Number(o, "result");
+  };
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3023, 2621802, std::string(), 8));
+  struct Step {
+    const char* what;
+    std::string token;
+    int type;
+    long result;
+  };
+  for (const Step& s : std::vector<Step>{{"ann takes it", ann, 1, 0},
+                                         {"bob cannot take it", bob, 1, kObjInOperation},
+                                         {"bob cannot release it", bob, 0, kObjInOperation},
+                                         {"ann still holds it", ann, 1, 0},
+                                         {"ann releases it", ann, 0, 0},
+                                         {"now bob takes it", bob, 1, 0},
+                                         {"ann cannot release bob's", ann, 0, kObjInOperation},
+                                         {"bob releases it", bob, 0, 0}})
+    EXPECT_EQ(s.result, lock(s.token, s.type)) << s.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FibreTrust, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

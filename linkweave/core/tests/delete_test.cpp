@@ -306,10 +306,11 @@ TEST_P(Deletion, GuardsAndEdgeCases) {
     EXPECT_EQ(c.entries, entries) << c.what;
     EXPECT_EQ(c.rows, Rows()) << c.what;
   }
-  // Without a token nothing is answered but the empty response.
+  // Nobody (a token that does not verify; a message of this process
+  // without a token is a server process's) is refused, nothing deleted.
   AsnErrInfoReturn none;
-  ASSERT_EQ(0u, Call(kDelete, Req({2}), "", none));
-  EXPECT_EQ(-1, Result(none));
+  ASSERT_EQ(0u, Call(kDelete, Req({2}), "not-a-token", none));
+  EXPECT_EQ(0x42005079, Result(none));
   EXPECT_EQ(2, Rows());
 }
 

@@ -615,8 +615,10 @@ TEST_P(Pipes, EveryClientCommandChecksTokenRightAndNEs) {
     std::string token;
     long code;
   };
-  for (const Case& c : std::vector<Case>{{"no token", "", kNoToken}, {"no right", m_ben, kNoRight}}) {
-    EXPECT_EQ(c.code, RetCode(*Create("Duct X", c.token.empty() ? "none" : c.token).result)) << c.who;
+  // A message of this process without a token is a server process's;
+  // nobody is a token that does not verify.
+  for (const Case& c : std::vector<Case>{{"no valid token", "none", kNoToken}, {"no right", m_ben, kNoRight}}) {
+    EXPECT_EQ(c.code, RetCode(*Create("Duct X", c.token).result)) << c.who;
     asnfiber::AsnModifFiberPipeReq mod;
     mod.pipeIdList.Append()->id = 1;
     asnfiber::AsnModifFiberPipeRsp modified;

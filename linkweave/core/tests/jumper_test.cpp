@@ -191,7 +191,9 @@ TEST_P(Jumpers, EveryCommandChecksTokenRightAndNEs) {
     long code;
   };
   for (const Case& c : std::vector<Case>{
-           {"no token", "", 0x42005076},
+           // A message of this process without a token is a server
+           // process's; nobody is a token that does not verify.
+           {"no valid token", "not-a-token", 0x42005076},
            {"no right", m_ben, 0x42005079},
            {"sink NE not managed", m_cid, 0x42005079},
        }) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AsnFiberNeSide.h"
+#include "CmdMSG.h"
 #include "DaoSession.h"
 #include "DbTestEnv.h"
 #include "FiberCmdHandlers.h"
@@ -49,11 +50,37 @@ FiberLinkStyle Style(int s, int w, int d) {
   return out;
 }
 
-// A task object for the handlers (they refuse a missing one).
+// A task object for the handlers (they refuse a missing one). The command
+// it serves is a message of this process (a server process's) unless a
+// token is given; a token that does not verify is nobody.
 class NullTask : public ZetoGnlTask {
  public:
-  NullTask() : ZetoGnlTask(nullptr, "linkstyle-test") {}
+  explicit NullTask(uint32_t cmdCode = 11535409, const std::string& token = "")
+      : ZetoGnlTask(nullptr, "linkstyle-test"), m_msg(ZetoMakeCmdMsg(nullptr, 0)) {
+    m_msg->m_ulCmdCode = cmdCode;
+    if (!token.empty()) ZetoMsgSetToken(m_msg, token);
+    SetCurrMsg(m_msg);
+  }
+  ~NullTask() override {
+    SetCurrMsg(nullptr);
+    delete m_msg;
+  }
+
+ private:
+  CmdMSG* m_msg;
 };
+
+asnfiber::AsnSetDefaultLinkStyleReq SetRequest(const std::vector<std::vector<int>>& items) {
+  asnfiber::AsnSetDefaultLinkStyleReq set;
+  for (const auto& i : items) {
+    asnfiber::AsnDefaultFiberLinkStyle* item = set.linkStyleList.Append();
+    item->fiberType = i[0];
+    item->linkStyle = i[1];
+    item->linkWidth = i[2];
+    item->linkDirection = i[3];
+  }
+  return set;
+}
 
 class LinkStyleTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -138,17 +165,47 @@ TEST_P(LinkStyleTest, CommandsAndTheAdapterSource) {
   OnGetFiberLinkStyleData(&req, &empty, nullptr);  // no task: nothing answered
   EXPECT_EQ(0u, empty.size());
 
-  asnfiber::AsnSetDefaultLinkStyleReq set;
-  asnfiber::AsnDefaultFiberLinkStyle* item = set.linkStyleList.Append();
-  item->fiberType = 312;
-  item->linkStyle = 11;
-  item->linkWidth = 12;
-  item->linkDirection = 1;
+  // Nobody sets nothing; a server process sets the default.
+  asnfiber::AsnSetDefaultLinkStyleReq set = SetRequest({{312, 11, 12, 1}});
+  NullTask nobody(11535409, "not-a-token");
+  asnfiber::AsnSetDefaultLinkStyleRsp refused;
+  OnSetDefaultLinkStyle(&set, &refused, &nobody);
+  EXPECT_FALSE(static_cast<bool>(refused.result->isSuccess));
+  ASSERT_TRUE(refused.result->retCode);
+  EXPECT_EQ(0x42005079, refused.result->retCode.get()->Value());
+  EXPECT_EQ("7/3/0", Row(312));
+  EXPECT_EQ(Style(7, 3, 0), process->GetDefaultLinkStyle(312));
   asnfiber::AsnSetDefaultLinkStyleRsp setRsp;
   OnSetDefaultLinkStyle(&set, &setRsp, &task);
   EXPECT_TRUE(static_cast<bool>(setRsp.result->isSuccess));
   EXPECT_EQ("11/12/1", Row(312));
   EXPECT_EQ(Style(11, 12, 1), process->GetDefaultLinkStyle(312));
+}
+
+// The first item that cannot be stored ends the list: the items before it
+// stay set, those after it are not tried, the answer is its code.
+TEST_P(LinkStyleTest, SettingDefaultsStopsAtTheFirstFailedItem) {
+  Fiber_TypeMapping* process = Fiber_TypeMapping::Instance();
+  ASSERT_EQ(0u, process->Init());
+  auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
+  std::string why;
+  ASSERT_TRUE(b.AddFailTrigger("InventoryDB", "tbl_FiberLinkStyle", "update", "new.cType = 310", &why)) << why;
+  struct Dropper {
+    tolva_test::DbBackend& b;
+    ~Dropper() { b.DropFailTrigger("InventoryDB", "tbl_FiberLinkStyle", "update"); }
+  } dropper{b};
+  NullTask task;
+  asnfiber::AsnSetDefaultLinkStyleReq set = SetRequest({{313, 5, 5, 0}, {310, 9, 9, 9}, {312, 8, 8, 8}});
+  asnfiber::AsnSetDefaultLinkStyleRsp rsp;
+  OnSetDefaultLinkStyle(&set, &rsp, &task);
+  EXPECT_FALSE(static_cast<bool>(rsp.result->isSuccess));
+  ASSERT_TRUE(rsp.result->retCode);
+  EXPECT_NE(0, rsp.result->retCode.get()->Value());
+  EXPECT_EQ("5/5/0", Row(313));  // before the failure: set
+  EXPECT_EQ("4/2/1", Row(310));  // the failed item: unchanged
+  EXPECT_EQ("7/3/0", Row(312));  // after it: not tried
+  EXPECT_EQ(Style(4, 2, 1), process->GetDefaultLinkStyle(310));
+  EXPECT_EQ(Style(7, 3, 0), process->GetDefaultLinkStyle(312));
 }
 
 const char* const kSep = "\t#$#$#$\t";

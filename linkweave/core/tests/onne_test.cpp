@@ -178,7 +178,8 @@ TEST_P(OnNE, CommandsCheckTokenRightAndNEs) {
     long result;
   };
   for (const Case& c : std::vector<Case>{
-           {"no token", "", 0x42005076},
+           // Nobody: a token that does not verify (a message of this
+           // process without a token is a server process's).
            {"a token that is no token", "not-a-token", 0x42005076},
            {"no right", users.Token("ben-" + GetParam(), false, {NE_A, NE_B}), -1},
            {"the sink NE not managed", users.Token("cid-" + GetParam(), true, {NE_A}), 0x42008136},

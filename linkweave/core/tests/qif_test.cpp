@@ -252,13 +252,13 @@ std::unique_ptr<tolva_test::ChildProcess> Qif::s_mc, Qif::s_peer;
 std::string Qif::s_conf;
 
 TEST_P(Qif, CreateWithAndWithoutFullInformation) {
-  // A refused token: nothing is created, the answer is as constructed.
+  // A refused token: nothing is created, the answer carries the refusal.
   qinventoryfiber::QAsnCreateFibersReq refused;
   refused.operateOn = 1;
   AddFiber(refused.fiberInfoList, 7, "", kNeA, 5, kNeB, 5);
   qcommon::QAsnErrInfoReturn untouched;
   ASSERT_EQ(0u, Call(2621583, refused, untouched, "not-a-token"));
-  EXPECT_EQ(0, untouched.result.Value());
+  EXPECT_EQ(0x42005079, untouched.result.Value());
   EXPECT_FALSE(untouched.errList);
   EXPECT_EQ(0, Rows());
 

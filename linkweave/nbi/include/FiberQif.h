@@ -47,6 +47,11 @@ constexpr unsigned int FIBER_ERR_UNIQUE_ID_UNKNOWN = 0x41017333;    // no fibre 
 void QifCreateFibers(qinventoryfiber::QAsnCreateFibersReq& req, qcommon::QAsnErrInfoReturn& errors,
                      qinventoryfiber::QAsnFiberFullInfoList* details, ZetoGnlTask* task, std::list<int>* createdIds);
 
+// The caller check of the QIF creations (2621583, 11537777, 11535585): a
+// server process, or a user with the command's right who manages both ends
+// of every requested fibre. 0 or the refusal (0x42005079).
+uint32_t CheckQifCreator(const qinventoryfiber::QAsnCreateFibersReq& req, ZetoGnlTask* task);
+
 // Converters of the full-information message.
 void TNNEInfo2QAsnNEInfo(const TNNEInfo& ne, qinventoryne::QAsnNEInfo& msg);
 void TNCPInfo2QAsnCPDomainInfo(const TNCPInfo& board, qinventorycp::QAsnCPDomainInfo& msg);

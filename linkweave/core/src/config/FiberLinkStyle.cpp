@@ -7,10 +7,15 @@
 #include "AsnFiberNeSide.h"
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
+#include "FiberOperLog.h"
 #include "Fiber_TypeMapping.h"
 #include "PlinthDb.h"
+#include "VUDOCfgReturn.h"
+#include "VUDOTrace.h"
+#include "ZetoTask.h"
 #include "asnglobal.h"
 #include "db/FiberDbCommon.h"
 #include "qcommon.h"
@@ -165,8 +170,32 @@ void OnGetFiberLinkStyleData(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   }
 }
 
-// 11535409: sets the default link style of each listed fibre type; the
-// result carries the first refusal.
+namespace {
+
+// A language text of the log, with the English text when the installed
+// language table has none.
+std::string LogText(const std::string& key, const char* fallback) {
+  const std::string text = FiberLangRes::GetResStr(key);
+  return text.empty() ? std::string(fallback) : text;
+}
+
+// "<type> FROM line type <s> line width <w> MODIFY TO line type <s>,line
+// width <w>,<apply-all text>" of one changed default.
+std::string StyleChangeText(int fiberType, const FiberLinkStyle& from, const FiberLinkStyle& to, long long applyAll) {
+  const std::string lineType = LogText("FIBER_LINE_TYPE", "line type "),
+                    lineWidth = LogText("FIBER_LINE_WIDTH", " line width ");
+  const std::string type = std::to_string(fiberType), all = std::to_string(applyAll);
+  return LogText("FBLINKTYPE_" + type, type.c_str()) + " " + LogText("FROM", "from") + " " + lineType +
+         std::to_string(from.m_iLinkStyle) + lineWidth + std::to_string(from.m_iLinkWidth) + " " +
+         LogText("MODIFY_TO", "modified to") + " " + lineType + std::to_string(to.m_iLinkStyle) + "," + lineWidth +
+         std::to_string(to.m_iLinkWidth) + "," + LogText("FIBER_APPLYALL_" + all, ("apply to all " + all).c_str());
+}
+
+}  // namespace
+
+// 11535409: sets the default link style of each listed fibre type, one
+// operation log per item under the token's user; the first failed item ends
+// the list (the items before it stay set) and is the answer.
 void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* in = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleReq*>(req);
   auto* out = dynamic_cast<asnfiber::AsnSetDefaultLinkStyleRsp*>(rsp);
@@ -174,17 +203,35 @@ void OnSetDefaultLinkStyle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     FiberTrace(2, "[OnSetDefaultLinkStyle] Parameter Invalid.");
     return;
   }
-  unsigned int first = 0;
-  Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+  VUDO_util::AsnTrace(in, GetFiberDebugInterface());
+  *out->result->retCode.GetOrCreate() = 0;
+  lwcaller::Caller caller;
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      refused != 0) {
+    VUDO_util::CfgFillRspRslt(refused, *out->result);
+    return;
+  }
+  const std::string module = LogText("FIBER_MODULE_NAME", "Fiber Management");
+  const std::string linkType = LogText("FIBER_LINK_TYPE", "Link type ");
+  unsigned int code = 0;
   for (const asnfiber::AsnDefaultFiberLinkStyle& item : in->linkStyleList) {
+    Fiber_TypeMapping* mapping = Fiber_TypeMapping::Instance();
+    if (mapping == nullptr) return;
+    const int type = static_cast<int>(static_cast<long long>(item.fiberType));
     FiberLinkStyle s;
     s.m_iLinkStyle = static_cast<int>(static_cast<long long>(item.linkStyle));
     s.m_iLinkWidth = static_cast<int>(static_cast<long long>(item.linkWidth));
     s.m_iLinkDirection = static_cast<int>(static_cast<long long>(item.linkDirection));
-    const unsigned int code =
-        mapping->UpdateDefaultLinkStyle(static_cast<int>(static_cast<long long>(item.fiberType)), s);
-    if (code != 0 && first == 0) first = code;
+    const FiberLinkStyle old = mapping->GetDefaultLinkStyle(type);
+    TEFiberLog log(linkType + StyleChangeText(type, old, s, static_cast<long long>(item.applyAll)));
+    log.m_strModuleName = module;
+    code = mapping->UpdateDefaultLinkStyle(type, s);
+    log.WriteOperationLog(task->GetCurReqMsg(), lwcaller::UserOf(caller), code, 0);
+    if (code != 0) {
+      FiberTrace(1, "UpdateDefaultLinkStyle failed. %d", static_cast<int>(code));
+      break;
+    }
   }
-  out->result->isSuccess = first == 0;
-  if (first != 0) *out->result->retCode.GetOrCreate() = static_cast<long long>(first);
+  VUDO_util::CfgFillRspRslt(code, *out->result);
+  VUDO_util::AsnTrace(out, GetFiberDebugInterface());
 }

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberProgress.h"
 #include "FiberTopoSync.h"
 #include "InvRestAgent.h"
-#include "SatchelRight.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibLinkweave.h"
+#include "VUDOTrace.h"
 #include "asntopo.h"
 
 namespace {
@@ -20,8 +21,6 @@ namespace {
 constexpr size_t kChunk = 1000;
 constexpr size_t kLinksPerRequest = 100;
 constexpr int kViewId = 101;
-
-uint64_t ManagingElement(long long one, long long ne) { return static_cast<uint64_t>(one != 0 ? one : ne); }
 
 void SetRetCode(LinkStyleReqRspPair& pair, unsigned int code) {
   *pair.m_rsp.result->retCode.GetOrCreate() = static_cast<long long>(code);
@@ -42,8 +41,14 @@ void BuildLinkStyleItem(int fiberId, const FiberLinkStyle& style, AsnLinkPropert
 
 LinkStylePushServices& LinkStylePushServices::Get() {
   static LinkStylePushServices s{
-      [](const std::set<uint64_t>& asked, std::set<uint64_t>& managed, std::set<uint64_t>& unused) {
-        return ns_satchel::UMGetManagedNE(asked, managed, unused);
+      // The caller's NEs: all of them for a server process.
+      [](const std::set<uint64_t>& asked, std::set<uint64_t>& managed, std::set<uint64_t>& unmanaged) {
+        const int32_t rc = ns_satchel::ManagedNEsOf(lwcaller::Of(nullptr), asked, managed);
+        unmanaged.clear();
+        if (rc == 0)
+          for (uint64_t ne : asked)
+            if (managed.count(ne) == 0) unmanaged.insert(ne);
+        return rc;
       },
       [](const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& counter) {
         UpdateLinkPropertyToRes(req, counter, GetLinkPropertyRestAgent());
@@ -94,11 +99,7 @@ void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pa
     FiberTraceStep("[SetLineStyleBatch]GetFiberbyID failed", rc);
     return;
   }
-  std::set<uint64_t> asked;
-  for (const auto& f : fibers) {
-    asked.insert(ManagingElement(f.m_llSrcOneID, f.m_llSrcNeID));
-    asked.insert(ManagingElement(f.m_llSnkOneID, f.m_llSnkNeID));
-  }
+  const std::set<uint64_t> asked = lwcaller::EndsOf(fibers);
   std::set<uint64_t> managed, unused;
   LinkStylePushServices& services = LinkStylePushServices::Get();
   const int32_t rc = services.managedNE(asked, managed, unused);
@@ -146,11 +147,20 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     FiberTrace(2, "[SetLineStyleBatchs] Parameter Invalid.");
     return;
   }
+  VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  // The command's right first (the ends of the fibres are checked per
+  // chunk); the links are changed in the name of the token's user.
+  lwcaller::Caller caller;
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      refused != 0) {
+    rsp->result->isSuccess = false;
+    *rsp->result->retCode.GetOrCreate() = static_cast<long long>(refused);
+    return;
+  }
   LinkStyleReqRspPair pair;
   pair.m_req = *req;
   pair.m_rsp = *rsp;
-  uint32_t uid = 0;
-  if (ns_satchel::getUserIDFromToken(uid, nullptr) == 1) pair.m_iUserId = static_cast<int>(uid);
+  pair.m_iUserId = static_cast<int>(lwcaller::UserOf(caller));
   std::vector<int> ids;
   for (const AsnInt& id : req->fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
   FiberCfgCounter counter;

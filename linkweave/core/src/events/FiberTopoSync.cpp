@@ -8,6 +8,7 @@
 
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberDelete.h"
@@ -193,7 +194,7 @@ void OnDelLinkByTopo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   FiberTrace(1, "[OnDelLinkByTopo]AsnMapIfDelLinkReq ");
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     rsp->iReturnCode = static_cast<long long>(right);
     return;
   }

@@ -8,6 +8,7 @@
 #include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
 #include "AlarmCommonIF.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
@@ -209,11 +210,12 @@ void QCmd_GetPortFDNByFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
   VUDO_util::AsnTrace(rsp);
 }
 
-void OnRefreshFiberColor(AsnType* reqPtr, AsnType*, ZetoGnlTask*) {
+// Recomputes alarm colours the clients see; changes nothing stored: any
+// known caller.
+void OnRefreshFiberColor(AsnType* reqPtr, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnFiberInitReq*>(reqPtr);
   if (req == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }

@@ -13,6 +13,7 @@
 #include "AsnFiberPower.h"
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
@@ -21,7 +22,6 @@
 #include "FiberOperLog.h"
 #include "FiberPortIPRest.h"
 #include "FiberTextConv.h"
-#include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "SatchelUtil.h"
 #include "TNProgressIF.h"
@@ -54,9 +54,10 @@ void Progress(int percent) {
   if (VUDO_util::TNProgressIF* p = VUDO_util::TNProgressIF::Instance()) p->SendProgress(percent, "");
 }
 
+// Any known caller of the message being served (the writes check the
+// command's right after it).
 bool TokenValid(const char* failText) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
+  if (lwcaller::Check(nullptr, lwcaller::CallerNeed::kToken) == 0) return true;
   FiberTrace(1, "%s", failText);
   return false;
 }
@@ -170,7 +171,7 @@ void OnAllotPortIpAddress(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (!TokenValid("[OnAllotPortIpAddress] CheckTokenValid failed\n")) return;
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   SetResult(*rsp->result, 0);
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) SetResult(*rsp->result, right);
   VUDO_util::TETaskContext context(task);
   context.SetUserID(static_cast<unsigned int>(req->userID.Value()));
@@ -260,7 +261,7 @@ void OnSchedulePortIpAllot(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   SetResult(*rsp->result, 0);
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) SetResult(*rsp->result, right);
   VUDO_util::TETaskContext context(task);
   context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
@@ -416,7 +417,7 @@ void OnApplicatePortIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     return;
   }
   SetResult(*rsp->result, 0);
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) SetResult(*rsp->result, right);
   VUDO_util::TETaskContext context(task);
   context.SetMissionID(static_cast<long>(req->missionID.Value()), false);
@@ -462,7 +463,7 @@ void OnReleasePreAllotIp(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;

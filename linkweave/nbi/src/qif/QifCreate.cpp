@@ -5,16 +5,17 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "AsnFiberRecord.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberQif.h"
-#include "PlinthSecurity.h"
 #include "TNFiberAdapter.h"
 #include "VUDOMutexOperNE.h"
 #include "VUDOTaskContext.h"
@@ -166,6 +167,9 @@ void QifCreateFibers(qinventoryfiber::QAsnCreateFibersReq& req, qcommon::QAsnErr
   context.SetTaskFlag("Nml_Fiber_Task_Flag", taskFlag);
   FiberTrace(2, "[OnQifCreateFibers]fibers num=%d", static_cast<int>(req.fiberInfoList.size()));
 
+  // A user's fibres are built by that user, whatever the messages name.
+  const lwcaller::Caller caller = lwcaller::Of(task);
+  const std::string builder = lwcaller::UserNameOf(caller);
   std::list<FiberCreateItem> items;
   std::map<int, int> ipRequests;
   std::list<uint64_t> neIds;
@@ -173,6 +177,10 @@ void QifCreateFibers(qinventoryfiber::QAsnCreateFibersReq& req, qcommon::QAsnErr
   for (const qinventoryfiber::QAsnFiberInfo& msg : req.fiberInfoList) {
     FiberCreateItem item;
     QAsnFiber2FiberData(msg, item.m_fiber);
+    if (caller.kind == lwcaller::CallerKind::kUser) {
+      item.m_fiber.m_strBuildUser = builder;
+      if (item.m_fiber.m_strMaintainUser.empty()) item.m_fiber.m_strMaintainUser = builder;
+    }
     item.m_uiOperateOn = operateOn;
     item.m_ucFlag = 1;
     item.m_strTaskFlag = taskFlag;
@@ -248,15 +256,32 @@ void QifCreateFibers(qinventoryfiber::QAsnCreateFibersReq& req, qcommon::QAsnErr
   }
 }
 
+namespace {
+
+// The caller of a creation: a server process, or a user with the command's
+// right who manages both ends of every requested fibre. 0, or the refusal
+// (the answer then carries it and nothing is created).
+uint32_t CheckCreator(const qinventoryfiber::QAsnCreateFibersReq& req, ZetoGnlTask* task) {
+  std::set<uint64_t> ends;
+  for (const qinventoryfiber::QAsnFiberInfo& msg : req.fiberInfoList) {
+    TELinkweave f;
+    QAsnFiber2FiberData(msg, f);
+    lwcaller::AddEnds(f, ends);
+  }
+  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends);
+}
+
+}  // namespace
+
 void OnQifCreateFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qcommon::QAsnErrInfoReturn*>(rspIn);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnQifCreateFibers] CheckTokenValid failed.");
+  if (req == nullptr || rsp == nullptr) return;
+  if (const uint32_t refused = CheckCreator(*req, task); refused != 0) {
+    FiberTrace(1, "[OnQifCreateFibers] caller refused.");
+    rsp->result = static_cast<long long>(refused);
     return;
   }
-  if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   QifCreateFibers(*req, *rsp, nullptr, task, nullptr);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
@@ -265,14 +290,18 @@ void OnQifCreateFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 void OnQifNMCreateFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnNMCreateFibersRsp*>(rspIn);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnQifNMCreateFibers] CheckTokenValid failed.");
+  if (req == nullptr || rsp == nullptr) return;
+  if (const uint32_t refused = CheckCreator(*req, task); refused != 0) {
+    FiberTrace(1, "[OnQifNMCreateFibers] caller refused.");
+    rsp->result->result = static_cast<long long>(refused);
     return;
   }
-  if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   rsp->succFiberInfoList.reset(new qinventoryfiber::QAsnFiberFullInfoList());
   QifCreateFibers(*req, *rsp->result, rsp->succFiberInfoList.get(), task, nullptr);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+}
+
+uint32_t CheckQifCreator(const qinventoryfiber::QAsnCreateFibersReq& req, ZetoGnlTask* task) {
+  return CheckCreator(req, task);
 }

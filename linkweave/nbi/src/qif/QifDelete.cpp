@@ -11,6 +11,7 @@
 
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
@@ -21,7 +22,6 @@
 #include "FiberOperLog.h"
 #include "FiberQif.h"
 #include "ModuleMgr.h"
-#include "PlinthSecurity.h"
 #include "TEFiberIF.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
@@ -100,12 +100,16 @@ unsigned int DeleteBatchFiber(const std::list<TELinkweave>& fibers, FiberDeleteE
 void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qcommon::QAsnErrInfoReturn*>(rspIn);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnQifDeleteFibers] CheckTokenValid failed.");
-    return;
-  }
   if (req == nullptr || rsp == nullptr) return;
+  // A server process, or a user with the command's right who manages both
+  // ends of every fibre named and of every fibre they resolve to: else
+  // refused before anything is asked or deleted.
+  auto refuse = [&](uint32_t code) {
+    FiberTrace(1, "[OnQifDeleteFibers] caller refused.");
+    rsp->result = static_cast<long long>(code);
+  };
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)
+    return refuse(refused);
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
   if (backup.IsBlocked()) {
@@ -134,6 +138,9 @@ void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     neVec.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
     records.push_back(f);
   }
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(records));
+      refused != 0)
+    return refuse(refused);
   const size_t requested = records.size();
   std::sort(neVec.begin(), neVec.end());
   neVec.erase(std::unique(neVec.begin(), neVec.end()), neVec.end());
@@ -191,6 +198,9 @@ void OnQifDeleteFibers(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (!matched) errors[r.m_iFiberID] = {r.m_strUniqueID, FIBER_ERR_NO_FIBER};
   }
   if (!toDelete.empty()) {
+    if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(toDelete));
+        refused != 0)
+      return refuse(refused);
     if (toDelete.size() > 1) {
       toDelete.sort();
       toDelete.unique();

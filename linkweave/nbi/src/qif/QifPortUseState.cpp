@@ -4,9 +4,9 @@
 #include <list>
 #include <string>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
-#include "PlinthSecurity.h"
 #include "QifErrorLog.h"
 #include "SDHDataManager.h"
 #include "TNFiberAdapter.h"
@@ -23,8 +23,7 @@ void OnCorbaGetPortUseState(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "OnCorbaGetPortUseState() Parameter Invalid");
     return;
   }
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "[OnCorbaGetPortUseState] CheckTokenValid failed");
     return;
   }

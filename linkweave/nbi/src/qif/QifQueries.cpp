@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberLookups.h"
 #include "FiberQif.h"
-#include "PlinthSecurity.h"
 #include "QifErrorLog.h"
 #include "SDHDataManager.h"
 #include "TNSDHDataMgrIF.h"
@@ -33,9 +33,9 @@ constexpr uint64_t kNoLimit = 0xFFFFFFFFull;
 constexpr unsigned long kMaxNodeId = 0x2FFFFF;  // ids above are NEs
 constexpr uint64_t kForNELimit = 100000;
 
+// The queries are reads: any known caller of the message being served.
 bool TokenValid(const char* failText) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
+  if (lwcaller::Check(nullptr, lwcaller::CallerNeed::kToken) == 0) return true;
   FiberTrace(1, "%s", failText);
   return false;
 }

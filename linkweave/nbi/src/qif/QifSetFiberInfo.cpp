@@ -10,14 +10,13 @@
 
 #include "AsnFiberCreate.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberChange.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberLookups.h"
 #include "FiberQif.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -58,9 +57,13 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnCorbaSetFiberInfo]Parameter Invalid");
     return;
   }
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnCorbaSetFiberInfo] CheckTokenValid failed");
+  // A server process, or a user with the command's right; the fibre's ends
+  // are checked once it is found.
+  lwcaller::Caller caller;
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      refused != 0) {
+    FiberTrace(1, "[OnCorbaSetFiberInfo] caller refused");
+    VUDO_util::CfgFillRspRslt(refused, *rsp);
     return;
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
@@ -87,6 +90,13 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (found != 0 || fiber.m_iFiberID == 0) {
     FiberTrace(1, "OnCorbaSetFiberInfo() Not find fiber,err=%d", static_cast<int>(found));
     VUDO_util::CfgFillRspRslt(FIBER_ERR_UNIQUE_ID_UNKNOWN, *rsp);
+    return;
+  }
+  if (const uint32_t refused =
+          lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(std::list<TELinkweave>{fiber}));
+      refused != 0) {
+    FiberTrace(1, "[OnCorbaSetFiberInfo] an end of the fibre is not managed");
+    VUDO_util::CfgFillRspRslt(refused, *rsp);
     return;
   }
   if (t.name) fiber.m_strName = msg->name.str();
@@ -136,8 +146,7 @@ void OnCorbaSetFiberInfo(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   if (fiber.FixInvalidFiberParam()) FiberTrace(2, "[OnCorbaSetFiberInfo]FixInvalidFiberParam");
   // The change is logged under the caller's user (user 0 writes no log).
-  uint32_t user = 0;
-  ns_satchel::getUserIDFromToken(user, nullptr);
+  const uint32_t user = lwcaller::UserOf(caller);
   std::list<TELinkweave> list{fiber};
   asnfiber::AsnChangeFiberRspEx change;
   const unsigned int rc = ChangeFiberAndFillRsp(list, change, user, false, operatorText);

@@ -1,5 +1,6 @@
 // Commands 11535065 (run the fibre report export) and 11535066 (cancel it).
 #include "AsnInt.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberReportExport.h"
@@ -30,8 +31,14 @@ void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   VUDO_util::AsnTrace(rsp);
 }
 
-void OnFiberExportCancel(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+// Any known caller may cancel the export.
+void OnFiberExportCancel(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(reqIn);
+  auto* rsp = dynamic_cast<AsnInt*>(rspIn);
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kToken); refused != 0) {
+    if (rsp != nullptr) *rsp = static_cast<long long>(refused);
+    return;
+  }
   CFiberReportsExport::Instance()->Cancel();
-  if (auto* rsp = dynamic_cast<AsnInt*>(rspIn)) *rsp = 0;
+  if (rsp != nullptr) *rsp = 0;
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "AsnFiberNeSide.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
@@ -30,16 +31,16 @@ constexpr unsigned int kSomeFailed = 0x42008121;
 constexpr unsigned int kNotAllManaged = 0x42005079;
 constexpr unsigned int kNoToken = 0x42005076;
 
-// The user behind the request's token and the user's right to run the
-// command: 0, the refusal (0x42005076 without a valid token). The commands
-// write on NEs, so a request without a token is refused, and the operation
-// log names the token's user, never the user the request names.
+// The caller and its right to run the command: 0, the refusal (0x42005076
+// for nobody, 0x42005079 for a user without the right). The operation log
+// names the token's user, never the user the request names (0, the system,
+// for a server process).
 uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, const char* who) {
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
-    FiberTrace(1, "%s no valid token", who);
-    return kNoToken;
-  }
-  return ns_satchel::CheckRightCross(task, nullptr);
+  lwcaller::Caller caller;
+  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, kNoToken, &caller);
+  user = lwcaller::UserOf(caller);
+  if (rc != 0) FiberTrace(1, "%s caller refused", who);
+  return rc;
 }
 
 bool Flag(const std::map<unsigned long, bool>& flags, unsigned long ne) {

@@ -8,6 +8,7 @@
 
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
@@ -15,8 +16,6 @@
 #include "FiberParam.h"
 #include "FiberTextConv.h"
 #include "MantleCheckAccess.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -252,7 +251,7 @@ void FiberParaOnNE(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, int mode) 
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   *rsp->result->result.GetOrCreate() = 0;
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     *rsp->result->result.GetOrCreate() = static_cast<long long>(right);
     // Reading stops here; setting goes on when the user may act on every
     // fibre end (checked before anything is sent).
@@ -273,8 +272,7 @@ void OnQueryFiberInfoFromNe(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Fib
 void OnQueryFiberInfoFromNeAll(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { FiberParaOnNE(req, rsp, task, 1); }
 
 void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
@@ -306,7 +304,7 @@ void OnSetFiberPara(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
   // Writing NE configuration needs the command's right, or access to every
   // end of the fibres.
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     if (const uint32_t rc = CheckEndsAccess(work, kSetParaCmd); rc != 0) {
       rsp->result->errList.GetOrCreate();
       rsp->result->result = static_cast<long long>(rc);

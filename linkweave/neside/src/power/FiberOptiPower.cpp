@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberPower.h"
 #include "FiberPowerNeAsk.h"
 #include "FiberTextConv.h"
-#include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "VUDOTrace.h"
 #include "asnglobal.h"
@@ -33,8 +33,7 @@ uint64_t NeOfPort(const qinventoryfiber::QAsnOptiPowerPortInfo& e) {
 template <class Req, class Rsp>
 bool BeginOptiPower(const char* name, const Req& req, Rsp& rsp, ZetoGnlTask* task, size_t asked) {
   if (task == nullptr) FiberTrace(1, "[%s] pTask is null", name);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return false;
   }

@@ -4,13 +4,12 @@
 // fibre returned and logged.
 #include <string>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberPower.h"
 #include "FiberPowerNeAsk.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "TNProgressIF.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -101,14 +100,13 @@ void StdPowQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool current
     FiberTrace(1, "[GetStdPowFromNemgr] unexpected message types");
     return;
   }
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
   AsnInt& code = *rsp->result->retCode.GetOrCreate();
   code = 0;
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     code = static_cast<long long>(right);
     return;
   }

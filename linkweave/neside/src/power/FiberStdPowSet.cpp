@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CmdMSG.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -15,7 +16,6 @@
 #include "FiberPowerNeAsk.h"
 #include "FiberTextConv.h"
 #include "MantleCheckAccess.h"
-#include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -133,8 +133,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnSetStdPow] unexpected message types");
     return;
   }
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
@@ -142,7 +141,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   AsnInt& code = *rsp->result->retCode.GetOrCreate();
   code = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) code = static_cast<long long>(right);
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
 

@@ -6,6 +6,7 @@
 #include "AsnFiberRecord.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberChange.h"
 #include "FiberChangeNotify.h"
 #include "FiberCmdHandlers.h"
@@ -123,7 +124,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   AsnSingleReturn& result = *rsp->result;
   *result.retCode.GetOrCreate() = 0;
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     *result.retCode.GetOrCreate() = static_cast<long long>(right);
     return;
   }
@@ -198,7 +199,7 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   uint32_t user = 0;
   if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   *rsp->result.GetOrCreate() = 0;
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "AsnFiberPipe.h"
 #include "CmdMSG.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -29,7 +30,7 @@ void OnChangeJumper(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     rsp->isSuccess = false;
     *rsp->retCode.GetOrCreate() = static_cast<long long>(static_cast<unsigned int>(code));
   };
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) return fail(right);
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) return fail(right);
   const int fiberID = static_cast<int>(req->fiberId.Value());
   ns_utilmib::TELinkweave fiber;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber); rc != 0) {

@@ -1,10 +1,12 @@
 // Command 2621802: an object lock of the client's operations through the
-// host's mutex-operation manager. The message's token must be valid, and the
-// lock is held by the token's user: only that user releases it.
+// host's mutex-operation manager. A lock is held by its caller: a user (the
+// token's user) or the server processes (one holder for all of them); only
+// its holder releases it. Nobody (no valid user or service token) neither
+// takes nor releases a lock.
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
-#include "PlinthSecurity.h"
 #include "VUDOMutexOperMgr.h"
 #include "qcommon.h"
 #include "qinventoryne.h"
@@ -13,28 +15,27 @@ namespace {
 constexpr unsigned long kLockOpCode = 0x28016a;
 }
 
-void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask*) {
+void OnLockObj(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryne::QAsnLockObjReq*>(reqType);
   auto* rsp = dynamic_cast<qinventoryne::QAsnLockObjRsp*>(rspType);
   if (req == nullptr || rsp == nullptr) return;
   rsp->objID = req->objID.Value();
-  std::string token;
-  const unsigned int tokenRc = Plinth::CheckTokenValid(nullptr, token);
-  if (tokenRc != 0) {
-    FiberTraceStep("OnLockObj CheckTokenValid failed.", static_cast<long>(tokenRc));
-    rsp->result->result = tokenRc;
+  lwcaller::Caller caller;
+  const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller);
+  if (refused != 0) {
+    FiberTraceStep("OnLockObj caller refused.", static_cast<long>(refused));
+    rsp->result->result = static_cast<long long>(refused);
     return;
   }
-  unsigned int user = 0xFFFFFFFF;
-  Plinth::GetUserIDFromToken(user);
+  const uint64_t holder = caller.kind == lwcaller::CallerKind::kUser ? caller.userId : lwcaller::kServerHolder;
   const VUDO_util::TEOperObject obj(static_cast<uint64_t>(req->objID.Value()));
   VUDO_util::TEMutexOperMgr* mgr = VUDO_util::TEMutexOperMgr::Instance();
   switch (req->lockType.Value()) {
     case 1:
-      rsp->result->result = mgr->Lock(kLockOpCode, obj, user);
+      rsp->result->result = static_cast<long long>(mgr->Lock(kLockOpCode, obj, holder));
       break;
     case 0:
-      rsp->result->result = mgr->Unlock(kLockOpCode, obj, user);
+      rsp->result->result = static_cast<long long>(mgr->Unlock(kLockOpCode, obj, holder));
       break;
     default:
       break;

@@ -11,13 +11,12 @@
 #include "AsnFiberRecord.h"
 #include "DBBackupGuard.h"
 #include "FiberBatchLookups.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberNbiCreate.h"
 #include "FiberQif.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "SatchelUtil.h"
 #include "TNFiberAdapter.h"
 #include "TNProgressIF.h"
@@ -37,8 +36,6 @@ constexpr size_t kPackageSize = 10;
 constexpr uint8_t kFrameKind = 7;
 constexpr uint8_t kFrameClass = 11;
 constexpr uint16_t kInventoryProc = 3023;
-
-uint64_t EndKey(long long one, long long ne) { return static_cast<uint64_t>(one != 0 ? one : ne); }
 
 // Sends the package message to the requesting client as an answer frame of
 // the command being served.
@@ -91,11 +88,6 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   asnfiber::AsnCreateFibersRsp pkg;
   pkg.errCode = 0;
   pkg.totalPackage = 0;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnCreateFiber] CheckTokenUserValid failed.");
-    return;
-  }
   VUDO_util::AsnTrace(req);
   VUDO_util::TETaskContext context(task);
   const long missionId = static_cast<long long>(req->missionID);
@@ -107,15 +99,16 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     ~Unregister() { r.UnRegister(); }
   } unregister{registered};
 
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  // The command's right first, then the ends; the fibres are created and
+  // logged under the token's user, whatever user the request names.
+  lwcaller::Caller caller;
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
     StopWithPackage(task, pkg, right);
     return;
   }
   pkg.errCode = 0;
-  unsigned int userId = 0;
-  if (const asnfiber::AsnCreateFiberReq* first = req->creatFiberReqList.First())
-    userId = static_cast<unsigned int>(static_cast<long long>(first->userID));
+  const unsigned int userId = lwcaller::UserOf(caller);
   std::list<uint64_t> neList;
   std::set<uint64_t> neSet;
   for (const asnfiber::AsnCreateFiberReq& f : req->creatFiberReqList) {
@@ -123,14 +116,11 @@ void OnCreateFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     const asnfiber::FAsnFiberAZInfo& z = *f.fiber->dst;
     neList.push_back(static_cast<uint64_t>(static_cast<long long>(a.neID)));
     neList.push_back(static_cast<uint64_t>(static_cast<long long>(z.neID)));
-    neSet.insert(EndKey(static_cast<long long>(a.oneID), static_cast<long long>(a.neID)));
-    neSet.insert(EndKey(static_cast<long long>(z.oneID), static_cast<long long>(z.neID)));
+    lwcaller::AddEnd(static_cast<long long>(a.oneID), static_cast<long long>(a.neID), neSet);
+    lwcaller::AddEnd(static_cast<long long>(z.oneID), static_cast<long long>(z.neID), neSet);
   }
-  std::set<uint64_t> managed, spare;
-  int32_t rc = ns_satchel::UMGetManagedNE(neSet, managed, spare);
-  unsigned int manageCode = rc != 0                         ? static_cast<unsigned int>(rc)
-                            : managed.size() < neSet.size() ? FIBER_ERR_NO_MANAGE
-                                                            : 0;
+  const unsigned int manageCode =
+      lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0 ? FIBER_ERR_NO_MANAGE : 0;
   if (manageCode != 0) {
     if (rsp != nullptr)
       rsp->errCode = static_cast<long long>(manageCode);
@@ -210,7 +200,7 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnCreateFiberRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   rsp->result->retCode.GetOrCreate();
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) {
     *rsp->result->retCode = static_cast<long long>(right);
     return;
@@ -234,16 +224,14 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     VUDO_util::CfgFillRspRslt(neGuard.GetErrorCode(), *rsp->result);
     return;
   }
-  auto key = [](const asnfiber::FAsnFiberAZInfo& e) {
+  auto oneOf = [](const asnfiber::FAsnFiberAZInfo& e) {
     const long long one = static_cast<long long>(e.oneID);
-    return static_cast<uint64_t>(one >= 1 ? one : static_cast<long long>(e.neID));
+    return one >= 1 ? one : 0;
   };
-  const std::set<uint64_t> neSet{key(a), key(z)};
-  std::set<uint64_t> managed, spare;
-  const int32_t rc = ns_satchel::UMGetManagedNE(neSet, managed, spare);
-  if (rc != 0) {
-    *rsp->result->retCode = static_cast<long long>(static_cast<uint32_t>(rc));
-  } else if (managed.size() < neSet.size()) {
+  std::set<uint64_t> neSet;
+  lwcaller::AddEnd(oneOf(a), static_cast<long long>(a.neID), neSet);
+  lwcaller::AddEnd(oneOf(z), static_cast<long long>(z.neID), neSet);
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, neSet) != 0) {
     *rsp->result->retCode = static_cast<long long>(FIBER_ERR_NO_MANAGE);
   } else {
     TELinkweave out;
@@ -253,13 +241,13 @@ void OnCreateSingleFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
 
 namespace {
 
+// Commands that change nothing: any known caller.
 template <class Req, class Rsp>
 void TokenOnly(const char* name, AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if (dynamic_cast<Req*>(reqIn) == nullptr) FiberTrace(1, "[%s] pReq is null", name);
   if (dynamic_cast<Rsp*>(rspIn) == nullptr) FiberTrace(1, "[%s] pRsp is null", name);
   if (task == nullptr) FiberTrace(1, "[%s] pTask is null", name);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) VUDO_util::TETrace("CheckTokenValid failed\n");
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) VUDO_util::TETrace("CheckTokenValid failed\n");
 }
 
 }  // namespace
@@ -276,12 +264,12 @@ void OnCreateFibersBatch(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 void OnCreateFiberByInputLink(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnCreateFibersReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnCreateFibersByInputLinkRsp*>(rspIn);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "[OnCreateFiberByInputLink] CheckTokenValid failed.");
+  if (req == nullptr || rsp == nullptr) return;
+  if (const uint32_t refused = CheckQifCreator(*req, task); refused != 0) {
+    FiberTrace(1, "[OnCreateFiberByInputLink] caller refused.");
+    rsp->result->result = static_cast<long long>(refused);
     return;
   }
-  if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   if (!rsp->fiberIDList) rsp->fiberIDList.reset(new qcommon::QAsnTinyIntList());
   std::list<int> created;

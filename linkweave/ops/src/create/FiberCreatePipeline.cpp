@@ -10,6 +10,7 @@
 #include "AsnFiberCreate.h"
 #include "AsnFiberRecord.h"
 #include "CAsnCmd.h"
+#include "FiberCaller.h"
 #include "FiberChangeNotify.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
@@ -305,7 +306,8 @@ void WriteCreateFiberLog(unsigned int result, const asnfiber::AsnCreateFiberReq&
   GetCreateFiberResultText(result, detail);
   const long long id = static_cast<long long>(rsp.fiber->id);
   CmdMSG* msg = task != nullptr ? task->GetCurReqMsg() : nullptr;
-  const unsigned int userId = static_cast<unsigned int>(static_cast<long long>(req.userID));
+  // The token's user, never the one the request names.
+  const unsigned int userId = lwcaller::UserOf(lwcaller::Of(task));
   if (id != 0) {
     TEFiberLog log(static_cast<int>(id), req.fiber->name.str());
     log.PrependText(detail + ": ");

@@ -4,13 +4,13 @@
 
 #include <set>
 
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
 #include "FiberNbiCreate.h"
 #include "FiberOnNE.h"
-#include "PlinthSecurity.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOScriptErrMgr.h"
 #include "VUDOTrace.h"
@@ -47,15 +47,18 @@ int SetCreateFiberOnNEResult(const std::list<TELinkweave>& fibers, qinventoryfib
 
 // The download: `inter` takes the fibres between two listed NEs, otherwise
 // those inside one listed NE.
-void Download(AsnType* reqIn, AsnType* rspIn, bool inter) {
+// The caller: a server process, or a user with the command's right who
+// manages every NE listed and both ends of every fibre written.
+void Download(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool inter) {
   const char* tag = inter ? "[QCMD_DOWNLOAD_FIBER_INTERNE]" : "[QCMD_DOWNLOAD_FIBER_INTRA]";
   auto* req = dynamic_cast<qinventoryfiber::QAsnDownloadFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnDownloadFiberRsp*>(rspIn);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    VUDO_util::TETrace("CheckTokenValid failed\n");
-    return;
-  }
+  auto refuse = [&](uint32_t code) {
+    VUDO_util::TETrace("%s caller refused\n", tag);
+    if (rsp != nullptr) rsp->errInfo->result = static_cast<long long>(code);
+  };
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight); refused != 0)
+    return refuse(refused);
   if (req == nullptr) return;
   VUDO_util::AsnTrace(req);
   std::set<long> nes;
@@ -85,6 +88,10 @@ void Download(AsnType* reqIn, AsnType* rspIn, bool inter) {
     const bool a = nes.count(f.m_llSrcNeID) != 0, z = nes.count(f.m_llSnkNeID) != 0;
     if (inter ? (f.m_llSrcNeID != f.m_llSnkNeID && a && z) : (f.m_llSrcNeID == f.m_llSnkNeID && a)) kept.push_back(f);
   }
+  std::set<uint64_t> touched = lwcaller::EndsOf(kept);
+  for (long ne : nes) lwcaller::AddEnd(0, ne, touched);
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, touched); refused != 0)
+    return refuse(refused);
   const int r = SetCreateFiberOnNEResult(kept, rsp);
   if (r != 0) FiberTrace(1, "%sSetCreateFiberOnNEResult failed,errCode=%d", tag, r);
   VUDO_util::AsnTrace(rsp);
@@ -106,6 +113,6 @@ void CreateImportFibers(std::list<FiberCreateItem>& items, const std::string& sc
   }
 }
 
-void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask*) { Download(req, rsp, false); }
+void OnDownloadFiberIntra(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, false); }
 
-void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask*) { Download(req, rsp, true); }
+void OnDownloadFiberInterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) { Download(req, rsp, task, true); }

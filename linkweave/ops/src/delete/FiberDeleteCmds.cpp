@@ -9,12 +9,11 @@
 #include "AsnFiberCreate.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberDelete.h"
 #include "FiberOperLog.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "TNFiberAdapter.h"
 #include "TNProgressIF.h"
 #include "TNSDHDataMgrIF.h"
@@ -88,11 +87,14 @@ unsigned int DelOneBatchFiber(const asnfiber::AsnDeleteFiberReq& req, ZetoGnlTas
 void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& rsp, ZetoGnlTask* task, bool forced) {
   TESingleReturn lookup;
   VUDO_util::AsnTrace(&req);
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  // The token's user replaces the one the request names (the operation
+  // logs name it; a server process is the system, user 0).
+  lwcaller::Caller caller;
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  const uint32_t user = lwcaller::UserOf(caller);
   req.userID = static_cast<long long>(user);
   SetResult(rsp, 0);
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (right != 0) {
     SetResult(rsp, right);
     return;
   }
@@ -135,19 +137,11 @@ void OnDeleteFiberOptimize(asnfiber::AsnDeleteFiberReq& req, AsnErrInfoReturn& r
       normal.push_back(f);
   }
   std::list<uint64_t> neList;
-  std::set<uint64_t> ends;
   for (const TELinkweave& f : normal) {
     neList.push_back(static_cast<uint64_t>(f.m_llSrcNeID));
     neList.push_back(static_cast<uint64_t>(f.m_llSnkNeID));
-    ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
-    ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
   }
-  std::set<uint64_t> managed, spare;
-  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare); rc != 0) {
-    SetResult(rsp, static_cast<unsigned int>(rc));
-    return;
-  }
-  if (managed.size() < ends.size()) {
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(normal)) != 0) {
     SetResult(rsp, FIBER_ERR_NO_MANAGE);
     return;
   }
@@ -203,11 +197,6 @@ void OnDeleteFiberOptimize(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "CheckTokenValid failed\n");
-    return;
-  }
   FiberTrace(3, "[OnDeleteFiberOptimize]delete fibers");
   OnDeleteFiberOptimize(*req, *rsp, task, false);
 }
@@ -217,16 +206,6 @@ void OnDeleteFiberByRight(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnDeleteFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    FiberTrace(1, "CheckTokenValid failed\n");
-    return;
-  }
   VUDO_util::AsnTrace(req);
-  SetResult(*rsp, 0);
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
-    SetResult(*rsp, right);
-    return;
-  }
   OnDeleteFiberOptimize(*req, *rsp, task, true);
 }

@@ -13,13 +13,13 @@
 #include <sstream>
 
 #include "CAsnCmd.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
 #include "FiberDelete.h"
 #include "FiberUtil.h"
 #include "ModuleMgr.h"
-#include "PlinthSecurity.h"
 #include "TEReqTimeoutIF.h"
 #include "TNCfgMgr.h"
 #include "TNInvtDataLayerIF.h"
@@ -290,8 +290,8 @@ void OnCheckFiberCanDelete(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetFiberIDListReq*>(reqIn);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberIDListRsp*>(rspIn);
   if (task == nullptr) FiberTrace(1, "[OnCheckFiberCanDelete] pTask is null");
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  // A read: any known caller.
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }

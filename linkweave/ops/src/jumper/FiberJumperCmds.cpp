@@ -5,12 +5,12 @@
 #include <set>
 
 #include "AsnFiberPipe.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberJumper.h"
 #include "FiberOperLog.h"
-#include "SatchelRight.h"
 #include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOTrace.h"
@@ -21,7 +21,6 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-constexpr uint32_t kNotAllManaged = 0x42005079;
 constexpr uint32_t kNoToken = 0x42005076;
 
 void FillResult(uint32_t code, AsnSingleReturn& r) {
@@ -29,22 +28,20 @@ void FillResult(uint32_t code, AsnSingleReturn& r) {
   *r.retCode.GetOrCreate() = static_cast<long>(code);
 }
 
-// The user behind the request's token, and the user's right to run it: 0,
-// the refusal (0x42005076 for a request without a valid token).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& userID) {
-  if (ns_satchel::getUserIDFromToken(userID, nullptr) != 1) return kNoToken;
-  return ns_satchel::CheckRightCross(task, nullptr);
+// The caller and its right to run the command: a server process, or a user
+// with the right (0x42005079 without); nobody is refused with 0x42005076.
+// `user` is the user the logs name: the token's, never one the request
+// names (0 for a server process).
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user) {
+  lwcaller::Caller caller;
+  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, kNoToken, &caller);
+  user = lwcaller::UserOf(caller);
+  return rc;
 }
 
-// 0 when the user manages every end NE (or ONE) of the fibres.
-uint32_t CheckManaged(const std::list<TELinkweave>& fibers) {
-  std::set<uint64_t> ends;
-  for (const TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
-  std::set<uint64_t> managed;
-  std::set<uint64_t> spare;
-  const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare);
-  if (rc != 0) return static_cast<uint32_t>(rc);
-  return managed.size() < ends.size() ? kNotAllManaged : 0;
+// 0 when the caller manages every end NE (or ONE) of the fibres.
+uint32_t CheckManaged(ZetoGnlTask* task, const std::list<TELinkweave>& fibers) {
+  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers), kNoToken);
 }
 
 }  // namespace
@@ -54,13 +51,8 @@ void OnCreateJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnCreateJumperRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
-    FiberTrace(1, "[OnCreateJumper] no valid token");
-    FillResult(kNoToken, *rsp->result);
-    return;
-  }
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
-  if (right != 0) {
+  if (const uint32_t right = CheckCaller(task, user); right != 0) {
+    FiberTrace(1, "[OnCreateJumper] refused: %d", static_cast<int>(right));
     FillResult(right, *rsp->result);
     return;
   }
@@ -73,7 +65,7 @@ void OnCreateJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillResult(rc, *rsp->result);
     return;
   }
-  rc = CheckManaged({fiber});
+  rc = CheckManaged(task, {fiber});
   if (rc != 0) {
     FillResult(rc, *rsp->result);
     return;
@@ -125,7 +117,7 @@ void OnDeleteJumper(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillResult(rc, *rsp);
     return;
   }
-  rc = CheckManaged({fiber});
+  rc = CheckManaged(task, {fiber});
   if (rc != 0) {
     FillResult(rc, *rsp);
     return;
@@ -161,7 +153,7 @@ void OnGetJumperByFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     FillResult(rc, *rsp->result);
     return;
   }
-  rc = CheckManaged(fibers);
+  rc = CheckManaged(task, fibers);
   if (rc != 0) {
     FillResult(rc, *rsp->result);
     return;

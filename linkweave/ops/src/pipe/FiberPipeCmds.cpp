@@ -12,6 +12,7 @@
 
 #include "AsnFiberPipe.h"
 #include "AsnFiberRecord.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDebug.h"
@@ -23,7 +24,6 @@
 #include "FiberRights.h"
 #include "FiberTextConv.h"
 #include "FiberToClient.h"
-#include "SatchelRight.h"
 #include "StrUID.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
@@ -37,16 +37,23 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-constexpr uint32_t kNotAllManaged = 0x42005079;
-
 const CmdMSG* CurrentMsg(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : nullptr; }
 
-// The user behind the request's token and the user's right: 0 or the
-// refusal. A request without a token is refused (the right check alone
-// lets a server process's message through).
-uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& userID) {
-  if (ns_satchel::getUserIDFromToken(userID, nullptr) != 1) return FIBER_ERR_PIPE_NO_TOKEN;
-  return ns_satchel::CheckRightCross(task, nullptr);
+// The caller of a pipe command: a server process, or a user with the
+// command's right (0x42005079 without it); nobody is refused with
+// 0x42005076. `user` is the user the logs name (0 for a server process),
+// `all` whether the caller sees every pipe's fibres (a server process) or
+// only those of the user's NEs.
+uint32_t CheckCaller(ZetoGnlTask* task, uint32_t& user, bool* all = nullptr) {
+  lwcaller::Caller caller;
+  const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, FIBER_ERR_PIPE_NO_TOKEN, &caller);
+  user = lwcaller::UserOf(caller);
+  if (all != nullptr) *all = caller.kind == lwcaller::CallerKind::kServer;
+  return rc;
+}
+
+void KeepVisible(PipeFiberMap& pipes, uint32_t user, bool all) {
+  if (!all) GetFiberPipeByDomain(pipes, user);
 }
 
 void WriteLog(const std::string& object, ZetoGnlTask* task, uint32_t user, uint32_t result) {
@@ -200,7 +207,8 @@ void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  bool all = false;
+  uint32_t rc = CheckCaller(task, user, &all);
   if (rc != 0) {
     FiberTrace(1, "[OnFilterFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
@@ -210,7 +218,7 @@ void OnFilterFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   AsnFilterPipe2TEFiberPipeFilter(*req->filterPipe, filter);
   PipeFiberMap pipes;
   rc = TEFiberPipeMgr::Instance()->FilterPipeAndFiber(filter, pipes);
-  GetFiberPipeByDomain(pipes, user);
+  KeepVisible(pipes, user, all);
   if (rc == 0) {
     for (const auto& e : pipes) {
       asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
@@ -227,7 +235,8 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
   uint32_t user = 0;
-  uint32_t rc = CheckCaller(task, user);
+  bool all = false;
+  uint32_t rc = CheckCaller(task, user, &all);
   if (rc != 0) {
     FiberTrace(1, "[OnGetFiberPipe] refused: %d", static_cast<int>(rc));
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
@@ -240,7 +249,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     case 0: {  // every pipe with its fibres
       PipeFiberMap pipes;
       result = mgr->GetAllPipeAndFiber(pipes, true);
-      GetFiberPipeByDomain(pipes, user);
+      KeepVisible(pipes, user, all);
       if (result != 0) break;
       std::list<TELinkweave> all;
       for (const auto& e : pipes) all.insert(all.end(), e.second.begin(), e.second.end());
@@ -263,7 +272,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       result = mgr->GetPipeAndFiber(id, found, fibers, true);
       PipeFiberListMap pipes;
       if (!found.empty()) pipes[found.front()] = fibers;
-      FilterPipeFiberListByDomain(pipes, user);
+      if (!all) FilterPipeFiberListByDomain(pipes, user);
       if (result != 0) break;
       asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
       if (!pipes.empty()) {
@@ -277,7 +286,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       std::vector<TELinkweave> unused;
       result = mgr->GetPipeAndFiber(id, found, unused, false);
       if (result != 0) break;
-      if (!Visible(user, id)) break;
+      if (!all && !Visible(user, id)) break;
       for (const TEFiberPipe& p : found) {
         asnfiber::AsnPipeRelFiber* rel = rsp->fiberPipeLst.Append();
         TEFiberPipe2AsnFiberPipe(*rel->pipeInfo, p);
@@ -286,7 +295,7 @@ void OnGetFiberPipe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
         if (mgr->GetPipeAndFiber(p.m_iPipeId, self, fibers, true) != 0) continue;
         std::vector<int> ids;
         for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
-        FilterFiberByUserRight(user, ids);
+        if (!all) FilterFiberByUserRight(user, ids);
         for (int fiber : ids) AppendFiber(fiber, rel->listFiber);
       }
       break;
@@ -337,11 +346,7 @@ void OnAddOrRemoveFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   };
   keepOrder(askedPipes, pipeIds);
   keepOrder(askedFibers, fiberIds);
-  std::set<uint64_t> ends;
-  for (const TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
-  std::set<uint64_t> managed, spare;
-  rc = static_cast<uint32_t>(ns_satchel::UMGetManagedNE(ends, managed, spare));
-  if (rc == 0 && managed.size() < ends.size()) rc = kNotAllManaged;
+  rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers), FIBER_ERR_PIPE_NO_TOKEN);
   if (rc != 0) {
     VUDO_util::CfgFillRspRslt(rc, *rsp->result);
     return;
@@ -383,9 +388,11 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetAllDuckInfoRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
-  // Other management systems ask from server processes (no client token);
-  // a client's token is checked, and then its user decides what is seen.
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  // Other management systems ask from server processes, which may name the
+  // user whose fibres are listed (-1: every fibre); a client's user is the
+  // token's, and needs the command's right.
+  lwcaller::Caller caller;
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
   if (right != 0) {
     FiberTrace(1, "[OnGetAllDuckInfo] refused: %d", static_cast<int>(right));
     VUDO_util::CfgFillRspRslt(right, *rsp->result);
@@ -393,9 +400,8 @@ void OnGetAllDuckInfo(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   }
   PipeFiberMap pipes;
   const uint32_t rc = TEFiberPipeMgr::Instance()->GetAllPipeAndFiber(pipes, true);
-  uint32_t tokenUser = 0;
-  if (ns_satchel::getUserIDFromToken(tokenUser, nullptr) == 1)
-    GetFiberPipeByDomain(pipes, tokenUser);
+  if (caller.kind == lwcaller::CallerKind::kUser)
+    GetFiberPipeByDomain(pipes, caller.userId);
   else if (req->userID.Value() != -1)
     GetFiberPipeByDomain(pipes, static_cast<uint32_t>(req->userID.Value()));
   if (req->duckIDList.get() != nullptr) {

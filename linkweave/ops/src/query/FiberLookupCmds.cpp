@@ -11,6 +11,7 @@
 #include "AsnFiberRecord.h"
 #include "CmdMSG.h"
 #include "DaoSession.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
@@ -19,7 +20,6 @@
 #include "FiberQueryCommon.h"
 #include "FiberRights.h"
 #include "InvUtil.h"
-#include "PlinthSecurity.h"
 #include "SatchelRight.h"
 #include "StrUID.h"
 #include "TNSDHDataMgrIF.h"
@@ -34,10 +34,8 @@ using ns_utilmib::TNCPPortIndex;
 
 namespace {
 
-bool TokenValid() {
-  std::string token;
-  return Plinth::CheckTokenValid(nullptr, token) == 0;
-}
+// A read: any known caller (a user with a valid token, a server process).
+bool TokenValid(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) == 0; }
 
 }  // namespace
 
@@ -76,7 +74,7 @@ void OnGetFiberInfoByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qinventoryfiber::QAsnGetFiberInfoByIDReq*>(reqPtr);
   auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetFiberInfoByIDRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetFiberInfoByID] pTask is null");
-  if (!TokenValid()) {
+  if (!TokenValid(task)) {
     FiberTrace(1, "[OnGetFiberInfoByID] CheckTokenValid failed.");
     return;
   }
@@ -229,7 +227,7 @@ void OnGetFiberOtherEnd(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 }
 
 void OnGetFiberIDByUniqueID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
-  if (!TokenValid()) {
+  if (!TokenValid(task)) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
@@ -273,7 +271,7 @@ void OnGetFiberNameByID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnGetFiberNameByIDRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
   lwquery::SetResult(*rsp->result, 0);
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) {
     lwquery::SetResult(*rsp->result, right);
     return;

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "AsnFiberQuery.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberQueryCommon.h"
 #include "FiberQueryEvents.h"
-#include "PlinthSecurity.h"
 #include "StrUID.h"
 #include "TEEventMgr.h"
 #include "TNSDHDataMgrIF.h"
@@ -31,10 +31,8 @@ using ns_utilmib::TNCPPortIndex;
 
 namespace {
 
-bool TokenValid() {
-  std::string token;
-  return Plinth::CheckTokenValid(nullptr, token) == 0;
-}
+// A read: any known caller (a user with a valid token, a server process).
+bool TokenValid(ZetoGnlTask* task) { return lwcaller::Check(task, lwcaller::CallerNeed::kToken) == 0; }
 
 }  // namespace
 
@@ -70,8 +68,8 @@ uint32_t GetFiberBetweenTwoNe(const std::list<std::pair<long, long>>& nePairs,
   return 0;
 }
 
-void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask*) {
-  if (!TokenValid()) {
+void OnNetFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
+  if (!TokenValid(task)) {
     FiberTrace(1, "[OnNetFilterFiber] CheckTokenValid failed.");
     return;
   }
@@ -114,7 +112,7 @@ void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
     return;
   }
   // Answered only to a caller with a valid token, as its sibling queries.
-  if (!TokenValid()) {
+  if (!TokenValid(task)) {
     FiberTrace(1, "[OnQueryFiberBetweenNe] CheckTokenValid failed.");
     VUDO_util::CfgFillRspRslt(0x42000030, *rsp->errorCode);
     return;
@@ -141,7 +139,7 @@ void OnQueryFiberBetweenNe(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) 
 
 void OnSyncFiberData(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (task == nullptr) FiberTrace(1, "[OnSyncFiberData] pTask is null");
-  if (!TokenValid()) {
+  if (!TokenValid(task)) {
     FiberTrace(1, "[OnSyncFiberData] CheckTokenValid failed.");
     return;
   }

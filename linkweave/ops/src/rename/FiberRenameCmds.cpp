@@ -10,6 +10,7 @@
 #include "AsnFiberNeSide.h"
 #include "AsnFiberPipe.h"
 #include "DBBackupGuard.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberCreate.h"
 #include "FiberDebug.h"
@@ -52,7 +53,7 @@ void OnFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   SetRenameResult(*rsp->result, 0);
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     SetRenameResult(*rsp->result, right);
     return;
   }
@@ -137,7 +138,7 @@ void OnSaveFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   req->userId = static_cast<long long>(user);
   VUDO_util::CfgFillRspRslt(0, *rsp);
-  if (const uint32_t right = ns_satchel::CheckRightCross(task, nullptr); right != 0) {
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
     VUDO_util::CfgFillRspRslt(right, *rsp);
     return;
   }

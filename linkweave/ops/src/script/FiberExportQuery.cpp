@@ -1,15 +1,22 @@
 // Command 11535067: the progress of the fibre report export; on completion
 // the report file's path, handed out once (the record is reset with it).
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberReportExport.h"
 #include "VUDOTrace.h"
 #include "ZetoRes.h"
 #include "asntopo.h"
 
-void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnZETOScheduleQueryReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnZETOScheduleQueryRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
+  // A read: any known caller.
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
+    rsp->result = 1;
+    rsp->state = 2;
+    return;
+  }
   VUDO_util::AsnTrace(req);
   CFiberReportsExport* record = CFiberReportsExport::Instance();
   const int taskID = record->GetTaskID();

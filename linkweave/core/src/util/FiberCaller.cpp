@@ -1,0 +1,58 @@
+#include "FiberCaller.h"
+
+#include "CmdMSG.h"
+#include "FiberDebug.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
+
+namespace lwcaller {
+
+namespace {
+
+// NE ids start here; lower keys are views and other topology nodes.
+constexpr uint64_t kFirstNeKey = 0x300000;
+
+CmdMSG* RequestOf(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : ZetoMsgCurrent(); }
+
+}  // namespace
+
+Caller Of(ZetoGnlTask* task) {
+  CmdMSG* m = RequestOf(task);
+  return m != nullptr ? ns_satchel::CallerOf(m) : Caller();
+}
+
+uint32_t Check(ZetoGnlTask* task, CallerNeed need, const std::set<uint64_t>& nes, uint32_t nobody, Caller* caller) {
+  CmdMSG* m = RequestOf(task);
+  const Caller c = m != nullptr ? ns_satchel::CallerOf(m) : Caller();
+  if (caller != nullptr) *caller = c;
+  if (m == nullptr) {
+    FiberTrace(1, "[lwcaller::Check] no request to check");
+    return nobody;
+  }
+  const uint32_t rc = ns_satchel::CheckCaller(c, m->m_ulCmdCode, need, nes);
+  if (rc == 0) return 0;
+  FiberTrace(1, "[lwcaller::Check] command %u refused: 0x%x", static_cast<unsigned>(m->m_ulCmdCode),
+             static_cast<unsigned>(rc));
+  return c.kind == CallerKind::kNone ? nobody : rc;
+}
+
+uint32_t UserOf(const Caller& caller) { return caller.kind == CallerKind::kUser ? caller.userId : 0; }
+
+std::string UserNameOf(const Caller& caller) {
+  std::string name;
+  if (caller.kind != CallerKind::kUser) return name;
+  if (ZetoCommonDBUtility::ZetoGetUserName(caller.userId, name) != 1) name.clear();
+  return name;
+}
+
+void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes) {
+  const uint64_t key = static_cast<uint64_t>(oneID != 0 ? oneID : neID);
+  if (key >= kFirstNeKey) nes.insert(key);
+}
+
+void AddEnds(const ns_utilmib::TELinkweave& fiber, std::set<uint64_t>& nes) {
+  AddEnd(fiber.m_llSrcOneID, fiber.m_llSrcNeID, nes);
+  AddEnd(fiber.m_llSnkOneID, fiber.m_llSnkNeID, nes);
+}
+
+}  // namespace lwcaller
