@@ -346,17 +346,6 @@ class RestconfLinks : public ::testing::TestWithParam<std::string> {
   }
   // The links the id-mapping service knows become FixedNetworkLink objects of
   // the resource service, as the platform's resource service learns them.
-  void PublishLinks() {
-    const Json::Value table = Parse(Ir("GET", "/sim/idmapping", "").body);
-    Json::Value links(Json::arrayValue);
-    for (const std::string& native : table["mappings"].getMemberNames()) {
-      Json::Value o(Json::objectValue);
-      o["resId"] = table["mappings"][native];
-      o["nativeId"] = native;
-      links.append(o);
-    }
-    ASSERT_EQ(200, Ir("PUT", "/sim/resources/FixedNetworkLink", Text(links)).status);
-  }
   long long FibreRows() {
     const auto rows = Rows("select count(*) from InventoryDB..tFiber");
     return rows.empty() ? -1 : std::atoll(rows[0][0].c_str());
@@ -431,7 +420,6 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
     EXPECT_EQ(op, created[i].userName);
     EXPECT_NE(std::string::npos, created[i].detail.find("L" + std::to_string(i + 1) + ",")) << created[i].detail;
   }
-  PublishLinks();
 
   // A single create: 201 with the link as read.
   Json::Value cable = Link("C1", 10, 10);
@@ -445,7 +433,6 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
   EXPECT_EQ("C1", link["name"].asString());
   EXPECT_TRUE(std::regex_match(link["res-id"].asString(), kUuid));
   EXPECT_EQ(4, FibreRows());
-  PublishLinks();
 
   // PATCH on the link path: 204 without body; name and latency change, the
   // type is not taken over.
@@ -508,7 +495,6 @@ TEST_P(RestconfLinks, CreateUpdateAndDeleteLinks) {
   ASSERT_EQ(200, st.status) << st.body;
   ASSERT_EQ(0, Parse(st.body)["output"]["ret-code"].asInt()) << st.body;
   const std::string staticId = Parse(st.body)["output"]["success-links"][0]["res-id"].asString();
-  PublishLinks();
   // Nor changed: the single update answers 200 with the refusal.
   Json::Value rename(Json::objectValue);
   rename["link"]["res-id"] = staticId;
