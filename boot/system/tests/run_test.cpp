@@ -214,9 +214,11 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_TRUE(Has(o, "\"errorCode\" : 0")) << o << Contents(runOut);
   o = ask({"3022", "11534894", "AsnNullReq", "{}", "asnverdan::AsnLoadNMAttribRsp"});
   EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
+  // The debug level is the server processes' own: even a user with every
+  // right is refused.
   o = ask({"--raw", "3088", "0xC0F3", "tessic 2"});
-  EXPECT_EQ(0, o.find("0 ")) << o;
-  EXPECT_TRUE(Has(o, "\"text\" : \"tessic 2\\n\"")) << o;
+  EXPECT_EQ(0, o.find("1 ")) << o;
+  EXPECT_TRUE(Has(o, "\"errorCode\" : 1107316857")) << o;
   o = ask({"4032", "1163", "AsnZetoRightCheckReq",
            R"({"token": ")" + m_token + R"(", "rightList": [{"otid": 201, "ostid": 5, "oid": -1, "cmdid": 100}]})",
            "AsnZetoRightCheckRsp"});

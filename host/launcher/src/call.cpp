@@ -18,8 +18,8 @@
 // reports of the command (0xC0F1) are printed to standard error, one line each.
 //
 // --raw: the request is sent as the bytes given (PROC CMDCODE BODY|-), for
-// commands without a message class (the debug-level command 0xC0F3 takes a
-// text); each answer is printed with its body as "text".
+// commands without a message class; each answer is printed with its body as
+// "text".
 //
 // --answers N: the command answers in N frames addressed to the caller's task
 // (package answers such as those of the fibre list command), not in packages

@@ -202,9 +202,9 @@ TEST_F(CallTest, SendsOnlyWithATokenAndPrintsAnswersAndReports) {
   };
   const std::string noToken =
       "tolva-call: no token: set TOLVA_TOKEN or --token-file (tolva-token issue USER prints one)\n";
-  const std::string refused = "tolva-call: process 3022 refused the command: no valid user or service token\n";
+  const std::string refused = "tolva-call: process 3022 refused the command: no valid token, or the caller may not have it served\n";
   const std::vector<std::string> refusal = {"\"errorCode\" : 1107316857",
-                                            "\"error\" : \"no valid user or service token\""};
+                                            "\"error\" : \"no valid token, or the caller may not have it served\""};
   const std::vector<Case> cases = {
       // Without a token nothing is sent (the transport of these two is a
       // port that must see no connection).
@@ -220,7 +220,9 @@ TEST_F(CallTest, SendsOnlyWithATokenAndPrintsAnswersAndReports) {
        {"tolva-call: progress 30% reading the record (mission 41)\ntolva-call: progress 70% (mission 41)\n"},
        {"not served here"}},
       {"class given", Tok::kFile, with(osInfo, {"qinventorynm::QAsnGetOSInfoRsp"}), 0, {"\"emsID\" : 731"}, {}, {}},
-      {"raw text", Tok::kEnv, {"--raw", "3022", "0xC0F3", "callpeer 2"}, 0, {"\"text\" : \"callpeer 2\\n\""}, {}, {}},
+      {"raw text", Tok::kEnv, {"--raw", "3022", "0x7C0F02", "callpeer 2"}, 0, {"\"text\" : \"callpeer 2\""}, {}, {}},
+      // The debug level is the server processes' own: a user is refused.
+      {"debug level from a user", Tok::kEnv, {"--raw", "3022", "0xC0F3", "callpeer 2"}, 1, refusal, {refused}, {}},
       // A code no table lists: hex; two frames to the caller's task.
       {"frames in hex",
        Tok::kEnv,

@@ -6,7 +6,8 @@
 //           (mission 41), then an answer naming the user of the token;
 //   0x7C0F01, a code no command table lists: two answer frames addressed
 //           to the caller's task ("frame 1", "frame 2");
-//   0xC0F3, the debug-level command (raw text).
+//   0x7C0F02, raw text answered with the text it came with;
+//   0xC0F3, the debug-level command (raw text; server processes only).
 // CALLPEER_READY names a file written with the handle once it serves.
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr uint32_t kOsInfoCmd = 2621488;
 constexpr uint32_t kFramesCmd = 0x7C0F01;
+constexpr uint32_t kEchoCmd = 0x7C0F02;
 constexpr uint8_t kTaskMgr = 1;
 
 // The user id of the request's token (the transport let the request in only
@@ -71,6 +73,11 @@ int OnFrames(CmdMSG* req, std::string&, ZetoGnlTask* task) {
   return -1;  // the frames were the answer
 }
 
+int OnEcho(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  answer.assign(reinterpret_cast<const char*>(req->Body()), req->BodyLen());
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
@@ -86,6 +93,7 @@ extern "C" int Bootstrap(int, char**) {
   ZetoTaskCreator::Instance()->RegisterCmd(
       {kTaskMgr, kOsInfoCmd, &CreateTETask, os->createRequest, os->createResponse, 0, &OnOsInfo});
   ZetoTaskCreator::Instance()->RegisterRawCmd(kFramesCmd, kTaskMgr, nullptr, &OnFrames);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(kEchoCmd, kTaskMgr, nullptr, &OnEcho);
   tolva_sim::WriteReadyFile("CALLPEER_READY");
   return tolva_sim::Serve(app);
 }

@@ -324,7 +324,7 @@ const char* ZetoErrorText(uint32_t code) {
     case ZETO_ERR_HANDLER: return "handler failed";
     case ZETO_ERR_REFUSED: return "refused by the pre-work hook";
     case ZETO_ERR_NOT_SUPPORTED: return "command not supported by this build";
-    case ZETO_ERR_CALLER_REFUSED: return "no valid user or service token";
+    case ZETO_ERR_CALLER_REFUSED: return "no valid token, or the caller may not have it served";
     default: return "unknown error";
   }
 }

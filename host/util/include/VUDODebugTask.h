@@ -1,13 +1,17 @@
 #pragma once
 // The debug task of a process: a command on one of its task managers with
-// which an operator (or a tool) changes the trace threshold of a module while
-// the process runs, and the start-up of the host utilities.
+// which another process of the install changes the trace threshold of a
+// module while the process runs, and the start-up of the host utilities.
 //
 //   ZETO_DEBUG_LEVEL_CMD, answered with the text of every threshold set so
 //   far ("<module> <level>\n" lines, name order). Body: the text
 //   "<module> <level>" (level 0 off ... 4 debug) sets one threshold; an empty
-//   body changes nothing. Error code of the answer: 0, or ZETO_ERR_DECODE for
-//   any other body.
+//   body changes nothing. It changes the process's state, so only server
+//   processes are served (a message of this process, or one whose service
+//   token the transport verified); a user's request is refused. Error code
+//   of the answer: 0, ZETO_ERR_CALLER_REFUSED (0x42005079) for a sender that
+//   is no server process (nothing changed, nothing answered of the
+//   thresholds), or ZETO_ERR_DECODE for any other body.
 #include <cstdint>
 #include <string>
 

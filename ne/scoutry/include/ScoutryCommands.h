@@ -3,8 +3,10 @@
 // task manager 1: the detection parameters (11534849 read, 11534850 set),
 // the detected NEs by serial (11534851) and by filter (11534859), creation of
 // NEs from detected records (11534852) and deletion of records (11534853).
-// The three that change something check the user's rights and write an
-// operation log; no password is ever written to a log.
+// Every caller is checked with the one caller check: the readers need a
+// known caller, the three that change something the command's right (a
+// server process, or a user holding it); those three write an operation log
+// with the user of the token. No password is ever written to a log.
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,9 @@ class AsnType;
 class CmdMSG;
 class ZetoGnlTask;
 class AsnSingleReturn;
+namespace ns_satchel {
+enum class CallerNeed;
+}
 
 constexpr uint32_t SCOUTRY_CMD_GET_USR_PARAM = 11534849;
 constexpr uint32_t SCOUTRY_CMD_SET_USR_PARAM = 11534850;
@@ -38,6 +43,13 @@ std::string ScoutryText(const char* key);
 // One line of a create or delete log: the result format with the NE name
 // and the success or failure text.
 std::string ScoutryResultLine(const std::string& name, bool ok);
+
+// The refusal of a caller (0x42005079).
+constexpr int32_t SCOUTRY_ERR_NO_RIGHT = 0x42005079;
+
+// The caller check of the request `task` serves: 0, or SCOUTRY_ERR_NO_RIGHT
+// (traced with `name`; a user's refusal is in the operation log).
+int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name);
 
 // A single-result answer from a code: success for 0, else the code.
 void ScoutryFillResult(int32_t code, AsnSingleReturn& result);

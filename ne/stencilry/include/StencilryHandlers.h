@@ -1,5 +1,5 @@
 #pragma once
-// What the command handlers share: the caller checks, the batch rules,
+// What the command handlers share: the caller check, the batch rules,
 // resource texts, the operation-log writer and its object texts, the
 // placeholder restoring and the login-test code table.
 
@@ -8,6 +8,9 @@
 #include <string>
 
 class ZetoGnlTask;
+namespace ns_satchel {
+enum class CallerNeed;
+}
 namespace dmf_res_asn {
 class AsnResTelnetPara;
 }
@@ -15,9 +18,7 @@ class AsnResTelnetPara;
 namespace stencilry {
 
 enum : int32_t {
-  ERR_NOT_MANAGED = 0x4101F004,
-  ERR_FEWER_MANAGED = 0x42005079,
-  ERR_SERVER_ONLY = 0x42005079,  // a client's token on a command for server processes
+  ERR_NO_RIGHT = 0x42005079,  // the caller may not have the request served
   ERR_CANCELLED = 0x410128DC,
   ERR_BATCH_ALL = 0x42008120,
   ERR_BATCH_SOME = 0x42008121,
@@ -35,26 +36,28 @@ enum : uint32_t {
   CMD_GET_NE_INFO = 0x280012,
   CMD_TEST_TELNET_PARA_LIST = 11535440,
   CMD_DELETE_TELNET_PARA = 11535446,
+  CMD_REMOVE_DEV = 13,
 };
 
-// The checks of the handlers; 0 or the refusal code.
-int32_t CheckToken(const char* name);
-int32_t CheckRight(ZetoGnlTask* task);
-// Managed NEs of the requesting user: 0, the split's code, ERR_NOT_MANAGED
-// or ERR_FEWER_MANAGED. `managed` receives the managed ones.
-int32_t CheckManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>* managed = nullptr);
-// True when the message being handled carries a client's token.
+// The caller check of every handler (the one of libsatchel): 0 when the
+// caller of the request `task` serves may have it served as `need` asks,
+// `nes` the NEs the request touches; else ERR_NO_RIGHT. The refusal of a
+// user is written to the operation log by the check; `name` names the
+// handler in the module's log line.
+int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name);
+// Of `ids`, the NEs the caller of the request being handled manages (every
+// one for a server process): 0, or the user directory's failure.
+int32_t ManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>& managed);
+// True when the request being handled comes from a user (a client's token).
 bool FromClient();
-// 0 for a message from a server process, ERR_SERVER_ONLY (logged) for a
-// client's.
-int32_t ServerOnly(const char* name);
 
 int32_t GetBatchResult(size_t total, size_t ok);
 int32_t GetBatchResultStrict(size_t total, size_t ok);
 
 // The module's resource text of the key, empty when there is none.
 std::string ResText(const char* key);
-// The user id of the token of the message being handled (0 when none).
+// The user of the operation-log records of the request being handled: the
+// user of its token, 0 (the system) for a server process.
 uint32_t TokenUserID();
 uint32_t ClientAddress();
 uint32_t CurrentCmdCode();

@@ -1,7 +1,8 @@
 #pragma once
 // DELETE "/rest/hearth/v1/telnetpara/<NE id>": removes the NE's telnet
-// parameters. The caller's "x-user-token" must be valid and its user must
-// hold the right of the deletion command (or be an administrator).
+// parameters. The caller is a server process ("x-service-token") or a user
+// ("x-user-token") who holds the right of the deletion command (11535446)
+// and manages the NE; others are answered 401 (no valid token) or 403.
 #include <cstdint>
 #include <string>
 

@@ -20,7 +20,19 @@ std::mutex g_mutex;
 std::map<std::string, int> g_levels;  // thresholds set through the command
 bool g_served = false;
 
+// A server process: a message of this process, or one whose service token
+// the transport verified (the message then carries no user token). This
+// library sits below the rights library, so it asks the transport itself.
+bool FromServerProcess(CmdMSG* req) {
+  std::string token;
+  return ZetoMsgGetToken(token, req) == 0;
+}
+
 int OnDebugLevel(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  if (!FromServerProcess(req)) {
+    ZetoHostLog(ZETO_HLOG_WARN, "debug", "debug-level command refused: the sender is no server process");
+    return static_cast<int>(ZETO_ERR_CALLER_REFUSED);
+  }
   const std::string body(reinterpret_cast<const char*>(req->Body()), req->BodyLen());
   return ApplyDebugLevel(body, answer) ? static_cast<int>(ZETO_SUCCESS) : static_cast<int>(ZETO_ERR_DECODE);
 }

@@ -7,7 +7,7 @@
 #include "NEDectDataMgr.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthOperLog.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "ScoutryClientNtfer.h"
 #include "ScoutryCreate.h"
 #include "ScoutryUtil.h"
@@ -51,6 +51,13 @@ uint32_t ClientIp(ZetoGnlTask* task) {
 
 CmdMSG* CurrentRequest(ZetoGnlTask* task) { return task != nullptr ? task->GetCurReqMsg() : nullptr; }
 
+// The user of the request's operation-log records: the user of its token, 0
+// (the system) for a server process.
+uint32_t LogUser(ZetoGnlTask* task) {
+  const ns_satchel::Caller c = ns_satchel::CallerOf(CurrentRequest(task));
+  return c.kind == ns_satchel::CallerKind::kUser ? c.userId : 0;
+}
+
 // The set command's detail: four lines, never the password.
 std::string SetUsrParamDetail(const TEUserPara& p) {
   std::string line3 = ScoutryText("SCOUTRY_AUTOCREATE") + Flag(p.mPara.mCreate);
@@ -93,6 +100,12 @@ std::string ScoutryResultLine(const std::string& name, bool ok) {
                     {name, ScoutryText(ok ? "SCOUTRY_OPER_SUCC" : "SCOUTRY_OPER_FAIL")});
 }
 
+int32_t ScoutryCheckCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* name) {
+  if (ns_satchel::CheckRequestCaller(task, need) == 0) return 0;
+  ScoutryTrace(1, "[%s] refused: the caller may not have it served", name);
+  return SCOUTRY_ERR_NO_RIGHT;
+}
+
 void ScoutryFillResult(int32_t code, AsnSingleReturn& result) {
   result.isSuccess.Set(code == 0);
   result.retCode.GetOrCreate()->Set(code);
@@ -120,10 +133,12 @@ int32_t WriteScoutryLog(uint32_t userId, uint32_t clientIp, uint32_t cmdCode, co
   return Plinth::WriteOperationLog(&info, 0) == 1 ? 0 : 2;
 }
 
-void OnGetUsrParam(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnGetUsrParam(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_GET_USR_PARAM);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryCfgGetRsp*>(rsp);
   if (s == nullptr) return;
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_GET_USR_PARAM");
+  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   TEUserPara p = NEDectDataMgr::instance().GetUsrPara();
   const int detect = (p.mEnableOld ? 1 : 0) | (p.mEnableNew ? 2 : 0);
   s->isAutoDetect.Set(detect);
@@ -149,9 +164,9 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (r == nullptr || s == nullptr) return;
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] enter");
   if (!s->result->retCode) s->result->retCode.GetOrCreate()->Set(0);
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
-  if (right != 0) {
-    s->result->retCode->Set(static_cast<int32_t>(right));
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kRight, "KVTCMD_NEDT_SET_USR_PARAM");
+  if (refused != 0) {
+    ScoutryFillResult(refused, *s->result);
     return;
   }
   std::lock_guard<std::mutex> lock(SetParamMutex());
@@ -182,17 +197,19 @@ void OnSetUsrParam(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int32_t code = NEDectDataMgr::instance().SetUsrPara(p);
   ScoutryFillResult(code, *s->result);
   if (code != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]SetUsrPara fail, err=%d", code);
-  const int32_t logged = WriteScoutryLog(static_cast<uint32_t>(r->userId.Value()), ClientIp(task),
-                                         SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p), code, CurrentRequest(task));
+  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_SET_USR_PARAM, SetUsrParamDetail(p),
+                                         code, CurrentRequest(task));
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_SET_USR_PARAM]WriteScoutryLog fail, err=%d", logged);
   ScoutryTrace(2, "[KVTCMD_NEDT_SET_USR_PARAM] exit");
 }
 
-void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_GET_NE_INFO);
   auto* r = dynamic_cast<asnscoutry::AsnScoutryInfoReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_GET_NE_INFO");
+  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   std::vector<uint64_t> serials;
   if (r->serialIDLst) serials = Serials(*r->serialIDLst);
   std::list<TransNERecord> records;
@@ -201,11 +218,13 @@ void OnGetNEInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
   s->result->isSuccess.Set(true);
 }
 
-void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnFilterNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(SCOUTRY_CMD_FILTER_NE);
   auto* r = dynamic_cast<asnscoutry::AsnScoutryFilterReq*>(req);
   auto* s = dynamic_cast<asnscoutry::AsnScoutryInfoRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "KVTCMD_NEDT_FILTER_NE");
+  if (refused != 0) return ScoutryFillResult(refused, *s->result);
   TENEFilter f;
   if (r->neName) f.neName = r->neName->str();
   if (r->gatewayName) f.gatewayName = r->gatewayName->str();
@@ -229,13 +248,13 @@ void OnCreateNE(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (r == nullptr || s == nullptr || r->neInfoLst.Count() == 0) return;
   AsnErrInfoReturn& result = *s->result;
   AsnInt* code = result.result.GetOrCreate();
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
-  if (right != 0) {
-    code->Set(static_cast<int32_t>(right));
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kRight, "KVTCMD_NEDT_CREATE_NE");
+  if (refused != 0) {
+    code->Set(refused);
     return;
   }
   VUDO_util::TETaskContext context(task);
-  const uint32_t userId = static_cast<uint32_t>(r->userId.Value());
+  const uint32_t userId = LogUser(task);
   context.SetUserID(userId);
   context.SetMissionID(static_cast<long>(r->missionId.Value()));
   code->Set(0);
@@ -283,9 +302,9 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* s = dynamic_cast<asnscoutry::AsnNeDeleteRsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
   AsnInt* code = s->result->result.GetOrCreate();
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
-  if (right != 0) {
-    code->Set(static_cast<int32_t>(right));
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kRight, "KVTCMD_NEDT_DEL_NERECORD");
+  if (refused != 0) {
+    code->Set(refused);
     return;
   }
   const std::vector<uint64_t> serials = Serials(r->serialIDLst);
@@ -300,7 +319,6 @@ void OnDelNERecord(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     if (!detail.empty()) detail += "\n";
     detail += ScoutryResultLine(rec.mName, rc == 0);
   }
-  const int32_t logged = WriteScoutryLog(static_cast<uint32_t>(r->userId.Value()), ClientIp(task),
-                                         SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
+  const int32_t logged = WriteScoutryLog(LogUser(task), ClientIp(task), SCOUTRY_CMD_DEL_NE_RECORD, detail, rc, nullptr);
   if (logged != 0) ScoutryTrace(1, "[KVTCMD_NEDT_DEL_NERECORD]WriteScoutryLog fail, err=%d", logged);
 }

@@ -1,4 +1,5 @@
-// The module object, its start-up and the NE managers' commands.
+// The module object, its start-up and the NE managers' commands (reports
+// from server processes only).
 #include "ScoutryModule.h"
 
 #include "CAsnCmd.h"
@@ -7,6 +8,7 @@
 #include "NeDedetectEventHandle.h"
 #include "OnAsnCmdRecvLog.h"
 #include "QScoutry.h"
+#include "SatchelCaller.h"
 #include "ScoutryClientNtfer.h"
 #include "ScoutryCommands.h"
 #include "ScoutryCreate.h"
@@ -186,10 +188,16 @@ int scoutry::Start() {
   return 3;
 }
 
-void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdReportSwitch);
   auto* s = dynamic_cast<q_scoutry::QAsnReportSwitchRsp*>(rsp);
   if (s == nullptr) return;
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kToken, "QCMD_REPORT_SWITCH");
+  if (refused != 0) {
+    s->result->retCode.GetOrCreate()->Set(refused);
+    s->result->isSuccess.Set(false);
+    return;
+  }
   NEDectDataMgr& m = NEDectDataMgr::instance();
   s->oldSwitch.Set(m.IsEnableDetect() ? 1 : 0);
   s->newSwitch.Set(m.IsEnableDetectNew() ? 1 : 0);
@@ -197,11 +205,19 @@ void OnReportSwitch(AsnType*, AsnType* rsp, ZetoGnlTask*) {
   s->result->isSuccess.Set(true);
 }
 
-void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnNEAutoCreate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdNeAutoCreate);
   auto* r = dynamic_cast<q_scoutry::QAsnReportNEReq*>(req);
   auto* s = dynamic_cast<q_scoutry::QAsnReportNERsp*>(rsp);
   if (r == nullptr || s == nullptr) return;
+  // Reports come from the NE managers: a reported gateway address is where
+  // automatic creation logs in with the stored credentials, so nobody else
+  // may report NEs.
+  const int32_t refused = ScoutryCheckCaller(task, ns_satchel::CallerNeed::kServer, "QCMD_NE_AUTO_CREATE");
+  if (refused != 0) {
+    s->erroResult->result.Set(refused);
+    return;
+  }
   VUDO_util::AsnTrace(r);
   std::vector<ScoutryNeReport> reports;
   for (unsigned long i = 0; i < r->oReportNeLst.Count(); ++i) {

@@ -1,11 +1,13 @@
-// Parameter deletion: a client's list behind the second factor and the
-// backup guard (11535446), and one NE removed by the topology (13).
+// Parameter deletion: a client's list behind the caller's right over the
+// NEs, the second factor and the backup guard (11535446), and one NE removed
+// by the topology (13) behind the same right and backup guard.
 #include <set>
 
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "DmfResChunnelParaMgr.h"
+#include "SatchelCaller.h"
 #include "SatchelSecondaryAuth.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
@@ -20,6 +22,10 @@
 
 using namespace stencilry;
 
+namespace {
+constexpr const char* kBackupGuard = "CONCORDMGR_TELNETPARA_MANAGE_BLACK_GUARD";
+}  // namespace
+
 void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnDeleteTelnetParaReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnDeleteTelnetParaRsp*>(rspT);
@@ -31,13 +37,19 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   DmfResChunnelParaMgr* mgr = DmfResChunnelParaMgr::Instance();
   AsnErrInfoReturn& result = *rsp->result;
   mgr->SetRetCode(0, result.result);
-  int32_t code = CheckToken("DMF_CMD_RES_DEL_TELNETPARA");
-  if (code == 0) code = CheckRight(task);
+  // The caller's right and every NE of the list, before the second factor.
+  std::list<uint64_t> nes;
+  std::set<uint64_t> ids;
+  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) {
+    nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(req->neInfoList.At(i)->iDevID.Value())));
+    ids.insert(nes.back());
+  }
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "DMF_CMD_RES_DEL_TELNETPARA");
   if (code != 0) return mgr->SetRetCode(code, result.result);
   rsp->secAuthResult.Set(0);
   std::string token;
   ZetoMsgGetToken(token, task->GetCurReqMsg());
-  const uint32_t user = static_cast<uint32_t>(req->iUserID.Value());
+  const uint32_t user = TokenUserID();
   if (!req->secAuthName && !req->secAuthPass) {
     const int need = ns_satchel::ChkNeedSecondaryAuth(token, "201_100", "11535446", "DelTelnetPara",
                                                       static_cast<int>(req->neInfoList.Count()), {});
@@ -64,7 +76,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     WriteTelnetOperationLog(user, ClientAddress(), CMD_DELETE_TELNET_PARA, ResText("TELNET_SECAUTH_SUCC"), 0, 0);
   }
   if (req->neInfoList.Count() == 0) return mgr->SetRetCode(0, result.result);
-  BAKKREL::DBBackupGuard guard("CONCORDMGR_TELNETPARA_MANAGE_BLACK_GUARD");
+  BAKKREL::DBBackupGuard guard(kBackupGuard);
   if (guard.IsBlocked()) {
     LogError("[Delete TelnetPara] DBBackUp is running[%d]", ERR_BACKUP_RUNNING);
     return mgr->SetRetCode(ERR_BACKUP_RUNNING, result.result);
@@ -72,16 +84,7 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   VUDO_util::TETaskContext ctx(task);
   ctx.SetMissionID(static_cast<long>(req->missionID.Value()));
   std::string object = ResText("TELNET_DEVICE_NAME");
-  std::list<uint64_t> nes;
-  std::set<uint64_t> ids;
-  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) {
-    const dmf_res_asn::AsnTelnetNeInfo& n = *req->neInfoList.At(i);
-    object += " :" + n.strDevName.str();
-    nes.push_back(static_cast<uint64_t>(static_cast<uint32_t>(n.iDevID.Value())));
-    ids.insert(nes.back());
-  }
-  code = CheckManagedNEs(ids);
-  if (code != 0) return mgr->SetRetCode(code, result.result);
+  for (unsigned long i = 0; i < req->neInfoList.Count(); ++i) object += " :" + req->neInfoList.At(i)->strDevName.str();
   ctx.SendProgress(20);
   code = ctx.IsCanceled() ? ERR_CANCELLED : mgr->DeleteTelnetParaByNeID(nes);
   int32_t batch = 0;
@@ -99,12 +102,26 @@ void OnDeleteTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(rsp);
 }
 
-void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask*) {
+// The topology dropped one NE: its parameters go, under the same guards as
+// the clients' deletion (the caller's right over the NE, the backup guard)
+// and with an operation-log record. The command has no answer: a refusal is
+// only logged.
+void OnDelTelnetPara(AsnType* reqT, AsnType*, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnEmsIfDelDevReq*>(reqT);
   if (req == nullptr) return;
-  if (CheckToken("OnDelTelnetPara") != 0) {
-    Log(1, "[OnDelTelnetPara] CheckTokenUserValid failed\n");
-    return;
+  const uint32_t ne = static_cast<uint32_t>(req->iDevID.Value());
+  if (CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnDelTelnetPara") != 0) return;
+  BAKKREL::DBBackupGuard guard(kBackupGuard);
+  int32_t code = 0;
+  if (guard.IsBlocked()) {
+    code = ERR_BACKUP_RUNNING;
+    LogError("[OnDelTelnetPara] DBBackUp is running[%d]", code);
+  } else {
+    code = DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
+    if (code != 0) LogError("[OnDelTelnetPara]DelDevChunnelPara", code);
   }
-  DmfResChunnelParaDBOper::DelDevChunnelPara(static_cast<uint32_t>(req->iDevID.Value()));
+  const std::string res = ResText("TELNET_DEVICE_NAME");
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_REMOVE_DEV,
+                          (res.empty() ? "" : res + " ") + ":" + std::to_string(ne), code,
+                          static_cast<uint8_t>(code & 0xFF));
 }

@@ -1,5 +1,5 @@
-// Caller checks, batch rules, resource texts, the operation-log writer and
-// its object texts.
+// The caller check, batch rules, resource texts, the operation-log writer
+// and its object texts.
 #include <cstdio>
 #include <functional>
 
@@ -7,7 +7,7 @@
 #include "NEPMultiNECmd.h"
 #include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "ZetoLogInfo.h"
@@ -29,34 +29,22 @@ CmdMSG* CurrentMsg() {
   ZetoTask* t = ZetoGetCurrentTask();
   return t != nullptr ? t->GetCurrMsg() : nullptr;
 }
+
+// The caller of the request being handled.
+ns_satchel::Caller RequestCaller() { return ns_satchel::CallerOf(CurrentMsg()); }
 }  // namespace
 
-int32_t CheckToken(const char* name) {
-  std::string token;
-  const unsigned int rc = Plinth::CheckTokenValid(nullptr, token);
-  if (rc != 0) Log(1, "[%s] CheckTokenValid %d\n", name, static_cast<int>(rc));
-  return static_cast<int32_t>(rc);
+int32_t CheckRequest(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes, const char* name) {
+  if (ns_satchel::CheckRequestCaller(task, need, nes) == 0) return 0;
+  LogError((std::string("[") + name + "]refused: the caller may not have it served").c_str(), ERR_NO_RIGHT);
+  return ERR_NO_RIGHT;
 }
 
-int32_t CheckRight(ZetoGnlTask* task) { return static_cast<int32_t>(ns_satchel::CheckRightCross(task, nullptr)); }
-
-int32_t CheckManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>* managedOut) {
-  std::set<uint64_t> managed, unused;
-  const int32_t rc = ns_satchel::UMGetManagedNE(ids, managed, unused);
-  if (rc != 0) return rc;
-  if (managedOut != nullptr) *managedOut = managed;
-  for (uint64_t id : ids)
-    if (managed.count(id) == 0) return managed.size() < ids.size() ? ERR_FEWER_MANAGED : ERR_NOT_MANAGED;
-  return 0;
+int32_t ManagedNEs(const std::set<uint64_t>& ids, std::set<uint64_t>& managed) {
+  return ns_satchel::ManagedNEsOf(RequestCaller(), ids, managed);
 }
 
-bool FromClient() { return Plinth::checkMsgFromTrustDomain(nullptr) != 0; }
-
-int32_t ServerOnly(const char* name) {
-  if (!FromClient()) return 0;
-  LogError((std::string("[") + name + "]refused: the sender is not a server process").c_str(), ERR_SERVER_ONLY);
-  return ERR_SERVER_ONLY;
-}
+bool FromClient() { return RequestCaller().kind == ns_satchel::CallerKind::kUser; }
 
 int32_t GetBatchResult(size_t total, size_t ok) { return (ok == 0 || ok == total) ? 0 : ERR_BATCH_SOME; }
 
@@ -71,8 +59,8 @@ std::string ResText(const char* key) {
 }
 
 uint32_t TokenUserID() {
-  unsigned int id = 0;
-  return Plinth::GetUserIDFromToken(id) == 0xFFFFFFFFu ? 0 : id;
+  const ns_satchel::Caller c = RequestCaller();
+  return c.kind == ns_satchel::CallerKind::kUser ? c.userId : 0;
 }
 
 uint32_t ClientAddress() { return Plinth::getClientIP(); }

@@ -1,5 +1,6 @@
-// Parameter queries: clients (47875), NE managers (11535441, 44015) and
-// device-property lists for server processes (11536035).
+// Parameter queries: clients (47875; 44015, the NEs they manage), NE
+// managers (11535441, 44015) and device-property lists for server processes
+// (11536035).
 #include <set>
 
 #include "DaoCursor.h"
@@ -10,6 +11,7 @@
 #include "MapWright.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
+#include "SatchelCaller.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -55,6 +57,25 @@ int32_t OnGetTelnetPara(int mode, const dmf_res_asn::AsnResGetParaReq& req, dmf_
   notFound.sort();
   for (uint32_t ne : notFound) AppendDefault(rsp.lstTelentPara, ne);
   return code;
+}
+
+constexpr const char* kAllRows = "STENCILRY::GlobalDAO::OnQGetTelnetPara__ExecSql__branch_0";
+
+// The NEs of every stored row of 44015; false when the statement failed.
+bool StoredNEs(std::set<uint64_t>& out) {
+  try {
+    dao::CSqlSession s;
+    dao::CCursorTable cur;
+    if (Plinth::GetDBErrCode(s.Select(kAllRows, dao::no_param, cur), "OnQGetTelnetPara") != 0) return false;
+    while (cur.FetchNextRow()) {
+      int32_t dev = 0;
+      FromDbValue(cur.GetValue(0), dev);
+      out.insert(static_cast<uint64_t>(static_cast<uint32_t>(dev)));
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // One row of 44015 in transport form; false when its encryption failed.
@@ -106,8 +127,7 @@ void OnGetTelnetParaRSA(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<dmf_res_asn::AsnResGetParaReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResGetTelnetParaResp*>(rspT);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  int32_t code = CheckRight(task);
-  if (code == 0) code = CheckToken("OnGetTelnetParaRSA");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetParaRSA");
   if (code != 0) {
     rsp->oResult->iCode.Set(code);
     return;
@@ -115,14 +135,15 @@ void OnGetTelnetParaRSA(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   std::set<uint64_t> ids, managed;
   for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
     ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-  code = CheckManagedNEs(ids, &managed);
-  if (code != 0 && code != ERR_NOT_MANAGED && code != ERR_FEWER_MANAGED) {
+  code = ManagedNEs(ids, managed);
+  if (code != 0) {
     rsp->oResult->iCode.Set(code);
     return;
   }
+  // NEs the caller does not manage are dropped without an error.
   dmf_res_asn::AsnResGetParaReq local;
   local.iUserID = req->iUserID;
-  if (code == 0) {
+  if (managed.size() == ids.size()) {
     local.lstDevID = req->lstDevID;
   } else {
     for (uint64_t ne : managed) local.lstDevID.Append()->Set(static_cast<long long>(ne));
@@ -131,11 +152,12 @@ void OnGetTelnetParaRSA(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->oResult->iCode.Set(OnGetTelnetPara(1, local, *rsp, true));
 }
 
-void OnGetNETelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+void OnGetNETelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qconcordmgrtelnet::QAsnGetNETelnetParaReq*>(reqT);
   auto* rsp = dynamic_cast<qconcordmgrtelnet::QAsnGetNETelnetParaRsp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  const int32_t refused = ServerOnly("OnGetNETelnetPara");
+  // Stored credentials: for the NE managers (server processes) only.
+  const int32_t refused = CheckRequest(task, ns_satchel::CallerNeed::kServer, {}, "OnGetNETelnetPara");
   if (refused != 0) {
     rsp->oResult->iCode.Set(refused);
     return;
@@ -170,12 +192,13 @@ void OnGetNETelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
   rsp->oResult->iCode.Set(0);
 }
 
-void OnGetDevPropertiesLst(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+void OnGetDevPropertiesLst(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11536035);
   auto* req = dynamic_cast<asndevproperties::AsnDevPropertiesLstReq*>(reqT);
   auto* rsp = dynamic_cast<asndevproperties::AsnDevPropertiesLstRsp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  const int32_t refused = ServerOnly("AsnDevPropertiesLstReq");
+  // Credentials of every NE: for server processes only.
+  const int32_t refused = CheckRequest(task, ns_satchel::CallerNeed::kServer, {}, "AsnDevPropertiesLstReq");
   if (refused != 0) {
     rsp->iErrorCode.Set(refused);
     return;
@@ -220,21 +243,27 @@ void OnQGetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asndevproperties::AsnDevPropertiesLstReq*>(reqT);
   auto* rsp = dynamic_cast<asndevproperties::AsnDevPropertiesLstRsp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  int32_t code = CheckToken("OnQGetTelnetPara");
-  // A client (not an NE manager) needs the right of the command.
-  if (code == 0 && FromClient()) code = CheckRight(task);
+  // The answer carries credentials: the command's right, and a user gets the
+  // NEs it manages only.
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnQGetTelnetPara");
   if (code != 0) {
     rsp->iErrorCode.Set(code);
     return;
   }
+  const bool byUser = FromClient();
   std::set<uint32_t> filterIds;
-  const char* statement = "STENCILRY::GlobalDAO::OnQGetTelnetPara__ExecSql__branch_0";
+  std::set<uint64_t> candidates;  // a user's: the NEs the selection names
+  bool allRows = true;
+  const char* statement = kAllRows;
   dao::CParamSet params;
   bool run = true;
   const long long filter = req->oFilterType.Value();
   if (filter == 2) {
     statement = "STENCILRY::GlobalDAO::OnQGetTelnetPara__ExecSql__branch_1";
-    params.Set("iDevID", dao::CParamValue(dao::CDbValue::Int(req->iDevID ? req->iDevID->Value() : -1)));
+    const long long ne = req->iDevID ? req->iDevID->Value() : -1;
+    params.Set("iDevID", dao::CParamValue(dao::CDbValue::Int(ne)));
+    candidates.insert(static_cast<uint64_t>(static_cast<uint32_t>(ne)));
+    allRows = false;
   } else if (filter == 1) {
     std::list<uint32_t> ids;
     const uint16_t type = static_cast<uint16_t>(req->iDevTypeId ? req->iDevTypeId->Value() : 0xFFFF);
@@ -244,6 +273,8 @@ void OnQGetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
                         LocationInfo("dmf_res_chunnel_para_task", "GetFiltDevIdListForGetTelPara", 1624));
       ids.clear();
     }
+    candidates.insert(ids.begin(), ids.end());
+    allRows = false;
     if (ids.size() >= kInMemoryFilterFrom) {
       filterIds.insert(ids.begin(), ids.end());
     } else {
@@ -252,6 +283,22 @@ void OnQGetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       params.Set("ids", detail::IdListParam(v));
       run = !v.empty();  // no NE: no row
     }
+  }
+  // A user's view: the selected NEs it manages (for every row, first the NEs
+  // of the stored rows).
+  std::set<uint64_t> managed;
+  if (byUser && run) {
+    if (allRows && !StoredNEs(candidates)) {
+      rsp->iErrorCode.Set(ERR_NO_DATA);
+      Log(1, "[OnQGetTelnetPara]no record\n");
+      return;
+    }
+    code = ManagedNEs(candidates, managed);
+    if (code != 0) {
+      rsp->iErrorCode.Set(code);
+      return;
+    }
+    run = !managed.empty();
   }
   size_t ok = 0;
   if (run) {
@@ -265,10 +312,11 @@ void OnQGetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
         return;
       }
       while (cur.FetchNextRow()) {
-        if (!filterIds.empty()) {
+        if (!filterIds.empty() || byUser) {
           int32_t dev = 0;
           FromDbValue(cur.GetValue(0), dev);
-          if (filterIds.count(static_cast<uint32_t>(dev)) == 0) continue;
+          if (!filterIds.empty() && filterIds.count(static_cast<uint32_t>(dev)) == 0) continue;
+          if (byUser && managed.count(static_cast<uint64_t>(static_cast<uint32_t>(dev))) == 0) continue;
         }
         if (FillDevProperties(cur, *rsp->oDevPropertiesLst.Append())) ++ok;
       }

@@ -11,6 +11,7 @@
 #include "NEPMultiNECmd.h"
 #include "NEPNECmd.h"
 #include "OnAsnCmdRecvLog.h"
+#include "SatchelCaller.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -157,7 +158,7 @@ void DoSetTelnetPara(dmf_res_private_asn::AsnUMResConfTelnetReq& req, dmf_res_pr
   if (PrepareTelnetParaList(local, rsp, ctx, n) != 0) return WipeAll(local.oResTelnetPara);
   ctx.SendProgress(20);
   DmfResChunnelParaDBOper::SetTelnetPara(local, rsp);
-  const uint32_t user = static_cast<uint32_t>(req.iUserID.Value());
+  const uint32_t user = TokenUserID();
   const uint32_t cmd = CurrentCmdCode();
   if (rsp.iCode.Value() == ERR_NOTHING_SET) {
     LogError("[OnSetTelnetPara]set db", rsp.iCode.Value());
@@ -223,14 +224,10 @@ void OnSetTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<dmf_res_private_asn::AsnUMResConfTelnetReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_private_asn::AsnUMSetTelnetResp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  int32_t code = CheckRight(task);
-  if (code == 0) code = CheckToken("OnSetTelnetPara");
-  if (code == 0) {
-    std::set<uint64_t> ids;
-    for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
-      ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-    code = CheckManagedNEs(ids);
-  }
+  std::set<uint64_t> ids;
+  for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
+    ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetPara");
   if (code != 0) {
     rsp->iCode.Set(code);
     return;
@@ -245,14 +242,10 @@ void OnSetTelnetParaByTmplName(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) 
     Log(1, "[OnSetTelnetParaByTmplName]input parameter is null\n");
     return;
   }
-  int32_t code = CheckRight(task);
-  if (code == 0) code = CheckToken("OnSetTelnetParaByTmplName");
-  if (code == 0) {
-    std::set<uint64_t> ids;
-    for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
-      ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
-    code = CheckManagedNEs(ids);
-  }
+  std::set<uint64_t> ids;
+  for (unsigned long i = 0; i < req->lstDevID.Count(); ++i)
+    ids.insert(static_cast<uint64_t>(static_cast<uint32_t>(req->lstDevID.At(i)->Value())));
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnSetTelnetParaByTmplName");
   if (code != 0) {
     rsp->iResult.Set(code);
     return;
@@ -295,12 +288,14 @@ void OnSetTelnetParaByTmplName(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) 
   WipeAll(local.oResTelnetPara);
 }
 
-void OnSetDevTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+void OnSetDevTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537511);
   auto* req = dynamic_cast<qconcordmgrtelnet::QAsnSetDevTelnetParaReq*>(reqT);
   auto* rsp = dynamic_cast<qconcordmgrtelnet::QAsnSetDevTelnetParaRsp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  const int32_t refused = ServerOnly("QCMD_SET_DEVTELPARA");
+  // The server processes' direct set, without placeholders or managed-NE
+  // check: server processes only.
+  const int32_t refused = CheckRequest(task, ns_satchel::CallerNeed::kServer, {}, "QCMD_SET_DEVTELPARA");
   if (refused != 0) {
     rsp->iResult.Set(refused);
     return;

@@ -4,6 +4,7 @@
 
 #include "DmfResChunnelParaDBOper.h"
 #include "OnAsnCmdRecvLog.h"
+#include "SatchelCaller.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -109,8 +110,7 @@ void OnAddTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<dmf_res_asn::AsnResConfTelnetTmplReq*>(reqT);
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResParaTmplResp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  int32_t code = CheckToken("OnAddTelnetTmpl");
-  if (code == 0) code = CheckRight(task);
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnAddTelnetTmpl");
   if (code != 0) return SetResult(*rsp->oResult, code);
   dmf_res_asn::AsnResTelnetTmpl local(*req->oResTelnetTmpl);
   code = TelnetRSA::DecryptFields(*local.oResTelnetPara);
@@ -123,8 +123,7 @@ void OnAddTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   code = DmfResChunnelParaDBOper::AddTelnetTmpl(local, 0, false);
   SetResult(*rsp->oResult, code);
   const std::string object = TemplateObject(local.strTemplName.str());
-  WriteTelnetOperationLog(static_cast<uint32_t>(req->iUserID.Value()), ClientAddress(), 47876, object, code,
-                          static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47876, object, code, static_cast<uint8_t>(code & 0xFF));
   Log(1, "[OnAddTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   WipeCredentialFields(*local.oResTelnetPara);
 }
@@ -134,8 +133,7 @@ void OnModifyTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResParaTmplResp*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   dmf_res_asn::AsnResConfTelnetTmplReq local(*req);
-  int32_t code = CheckToken("OnModifyTelnetTmpl");
-  if (code == 0) code = CheckRight(task);
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnModifyTelnetTmpl");
   if (code != 0) return SetResult(*rsp->oResult, code);
   dmf_res_asn::AsnResTelnetTmpl& t = *local.oResTelnetTmpl;
   code = TelnetRSA::DecryptFields(*t.oResTelnetPara);
@@ -147,8 +145,7 @@ void OnModifyTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   code = DmfResChunnelParaDBOper::ModifyTelnetTmpl(t);
   SetResult(*rsp->oResult, code);
   const std::string object = TemplateObject(t.strTemplName.str());
-  WriteTelnetOperationLog(static_cast<uint32_t>(local.iUserID.Value()), ClientAddress(), 47877, object, code,
-                          static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47877, object, code, static_cast<uint8_t>(code & 0xFF));
   Log(1, "[OnModifyTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   WipeCredentialFields(*t.oResTelnetPara);
 }
@@ -157,8 +154,7 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = dynamic_cast<dmf_res_asn::AsnResDelTemplReq*>(reqT);
   auto* rsp = dynamic_cast<qinvipdmfcommon::AsnResult*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
-  int32_t code = CheckToken("OnDelTelnetTmpl");
-  if (code == 0) code = CheckRight(task);
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnDelTelnetTmpl");
   if (code != 0) return SetResult(*rsp, code);
   std::list<int32_t> ids;
   for (unsigned long i = 0; i < req->lstTemplateID.Count(); ++i) {
@@ -186,15 +182,13 @@ void OnDelTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   SetResult(*rsp, code);
   Log(1, "[OnDelTelnetTmpl]%s,err=%d\n", object.c_str(), code);
   // The record carries the deletion's real result.
-  WriteTelnetOperationLog(static_cast<uint32_t>(req->iUserID.Value()), ClientAddress(), 47878, object, code,
-                          static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), 47878, object, code, static_cast<uint8_t>(code & 0xFF));
 }
 
 void OnGetTelnetTmpl(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<dmf_res_asn::AsnResAllTelnetTemplResp*>(rspT);
   if (rsp == nullptr) return;
-  int32_t code = CheckRight(task);
-  if (code == 0) code = CheckToken("OnGetTelnetTmpl");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnGetTelnetTmpl");
   if (code != 0) return SetResult(*rsp->oResult, code);
   TmplReadOptions o;
   o.decrypt = true;
@@ -218,11 +212,11 @@ void OnGetTelnetTmpl(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   if (code != 0) LogError("[OnGetTelnetTmpl]", code);
 }
 
-void OnGetTelnetTmplEx(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+void OnGetTelnetTmplEx(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qconcordmgrtelnet::QAsnGetAllTelnetTemplRsp*>(rspT);
   if (rsp == nullptr) return;
-  int32_t code = CheckToken("OnGetTelnetTmplEx");
-  if (code == 0) code = ServerOnly("OnGetTelnetTmplEx");
+  // Every user's templates with their credentials: server processes only.
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kServer, {}, "OnGetTelnetTmplEx");
   if (code != 0) {
     rsp->oResult->iCode.Set(code);
     return;
@@ -244,10 +238,10 @@ void OnGetTelnetTmplEx(AsnType*, AsnType* rspT, ZetoGnlTask*) {
   if (code != 0) LogError("[OnGetTelnetTmplEx]", code);
 }
 
-void OnGetIPDevIndex(AsnType*, AsnType* rspT, ZetoGnlTask*) {
+void OnGetIPDevIndex(AsnType*, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<dmf_res_asn::AsnGetIPDevIndexResp*>(rspT);
   if (rsp == nullptr) return;
-  int32_t code = CheckToken("OnGetIPDevIndex");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kToken, {}, "OnGetIPDevIndex");
   if (code == 0) code = DmfResChunnelParaDBOper::GetIPDevIndex(rsp->oIPDevIndexLst);
   SetResult(*rsp->oResult, code);
   if (code != 0) LogError("[OnGetIPDevIndex]", code);
@@ -259,7 +253,7 @@ void OnSetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcommon::QAsnNVSList*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
-  int32_t code = CheckRight(task);
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {}, "OnSetDefaultTelnetTmpl");
   if (code != 0) return AddPair(*rsp, "result", std::to_string(code));
   DefaultPairs d = ParseDefaultTmplNVS(*req);
   // A client sets its own default template: the user comes from its token.
@@ -268,17 +262,17 @@ void OnSetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
              ? DmfResChunnelParaDBOper::SetDefaultTmpltByUser(static_cast<int32_t>(d.userId), d.templateId)
              : ERR_DEFAULT_PAIRS;
   AddPair(*rsp, "result", std::to_string(code));
-  WriteTelnetOperationLog(d.userId, ClientAddress(), CurrentCmdCode(), MakeTemplateLogObject(d.name), code,
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CurrentCmdCode(), MakeTemplateLogObject(d.name), code,
                           static_cast<uint8_t>(code & 0xFF));
 }
 
-void OnGetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
+void OnGetDefaultTelnetTmpl(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535614);
   auto* req = dynamic_cast<qcommon::QAsnNVSList*>(reqT);
   auto* rsp = dynamic_cast<qcommon::QAsnNVSList*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   DefaultPairs d = ParseDefaultTmplNVS(*req);
-  int32_t code = CheckToken("OnGetDefaultTelnetTmpl");
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kToken, {}, "OnGetDefaultTelnetTmpl");
   if (code == 0 && FromClient()) d.userId = TokenUserID();
   if (code == 0)
     code = DmfResChunnelParaDBOper::GetDefaultTmpltByUser(static_cast<int32_t>(d.userId), d.templateId, d.name);

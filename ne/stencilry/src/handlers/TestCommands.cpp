@@ -8,6 +8,7 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "MapWright.h"
+#include "SatchelCaller.h"
 #include "StencilryHandlers.h"
 #include "StencilryLog.h"
 #include "StencilryModule.h"
@@ -113,9 +114,7 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinvipdmfcommon::AsnResult*>(rspT);
   if (req == nullptr || rsp == nullptr) return;
   const uint32_t ne = static_cast<uint32_t>(req->iDevID.Value());
-  int32_t code = CheckToken("OnTestTelnetPara");
-  if (code == 0) code = CheckRight(task);
-  if (code == 0) code = CheckManagedNEs({ne});
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, {ne}, "OnTestTelnetPara");
   if (code != 0) {
     rsp->iCode.Set(code);
     return;
@@ -131,8 +130,8 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   GetTelnetCParameter(ne, r, c);
   code = MapTelnetTestError(RunTest(c));
   rsp->iCode.Set(code);
-  WriteTelnetOperationLog(static_cast<uint32_t>(req->iUserID.Value()), ClientAddress(), CMD_TEST_TELNET_PARA_LIST,
-                          DeviceObject(ne), code, static_cast<uint8_t>(code & 0xFF));
+  WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
+                          static_cast<uint8_t>(code & 0xFF));
 }
 
 void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
@@ -142,15 +141,13 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(req);
   AsnErrInfoReturn& result = *rsp->result;
   result.result.GetOrCreate()->Set(0);
-  int32_t code = CheckToken("OnTestTelnetParaList");
-  if (code == 0) code = CheckRight(task);
   std::set<uint64_t> ids;
   std::list<uint32_t> nes;
   for (unsigned long i = 0; i < req->iDevID.Count(); ++i) {
     nes.push_back(static_cast<uint32_t>(req->iDevID.At(i)->Value()));
     ids.insert(nes.back());
   }
-  if (code == 0) code = CheckManagedNEs(ids);
+  int32_t code = CheckRequest(task, ns_satchel::CallerNeed::kRight, ids, "OnTestTelnetParaList");
   if (code != 0) {
     result.result->Set(code);
     return;
@@ -191,8 +188,8 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
         stopped = true;
         break;
       }
-      WriteTelnetOperationLog(static_cast<uint32_t>(req->iUserID.Value()), ClientAddress(), CurrentCmdCode(),
-                              DeviceObject(ne), rc, static_cast<uint8_t>(rc & 0xFF));
+      WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CurrentCmdCode(), DeviceObject(ne), rc,
+                              static_cast<uint8_t>(rc & 0xFF));
     }
     // Every NE has its entry; the result says whether some or all failed.
     if (!stopped) {

@@ -11,18 +11,17 @@
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
 #include "StencilryModule.h"
 #include "TelnetParaRest.h"
-#include "ZETOCheckAccess.h"
-#include "ZetoCommonDBUtility.h"
-#include "ZetoSecurityToken.h"
+#include "ZetoRestCaller.h"
 
 const char* const kTelnetParaRestPath = "/rest/hearth/v1/telnetpara/";
 
 namespace {
 
 constexpr int kStatusDbFailure = 590;
-constexpr int32_t kRightObjectType = 201, kRightObjectSubType = 100, kDeleteCommand = 11535446;
+constexpr uint32_t kDeleteCommand = 11535446;  // its right stands for the resource's
 
 void SendEmptyResponse(Poco::Net::HTTPServerResponse& rsp, int status, const std::string& body) {
   rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
@@ -36,17 +35,11 @@ void SendJsonResponse(Poco::Net::HTTPServerResponse& rsp, int status, const std:
   rsp.send() << body;
 }
 
-// A valid token whose user may run the deletion command.
-bool Authorised(const std::string& token) {
-  if (token.empty() || ZETOCheckAccess::isValidToken(token, true) != 0) return false;
-  unsigned int user = 0;
-  if (ZETOCheckAccess::getUserIDfromToken(token, user) != 0) return false;
-  if (ZetoCommonDBUtility::isInAdmins(user)) return true;
-  const long none = 0;
-  std::vector<int> results;
-  return ZETOCheckAccess::checkAccess(token, none, {{kRightObjectType, kRightObjectSubType, 0, kDeleteCommand}},
-                                      results) == 0 &&
-         results.size() == 1 && results[0] == 1;
+// Whether the caller may delete the NE's parameters: a server process, or a
+// user holding the deletion command's right who manages the NE.
+bool Authorised(const Poco::Net::HTTPServerRequest& req, uint32_t ne) {
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(ZetoRestCallerOf(req));
+  return ns_satchel::CheckCaller(caller, kDeleteCommand, ns_satchel::CallerNeed::kRight, {ne}) == 0;
 }
 
 class TelnetParaHandler : public Poco::Net::HTTPRequestHandler {
@@ -66,10 +59,11 @@ class TelnetParaHandler : public Poco::Net::HTTPRequestHandler {
     if (idText.empty()) return SendEmptyResponse(rsp, 400, "");
     const uint32_t ne = ParseDeviceID(idText);
     if (ne == 0) return SendEmptyResponse(rsp, 400, "");
-    if (!Authorised(req.get("x-user-token", ""))) {
-      LogProcess::Warn("[TelnetParaHandler::handleRequest] refused: no valid token with the right to delete",
+    if (!Authorised(req, ne)) {
+      LogProcess::Warn("[TelnetParaHandler::handleRequest] refused: the caller may not delete the NE's parameters",
                        LocationInfo("TelnetParaHandler", "handleRequest", __LINE__));
-      return SendEmptyResponse(rsp, 403, "");
+      ZetoRestRefuse(req, rsp);
+      return;
     }
     const int code = stencilry::DmfResChunnelParaDBOper::DelDevChunnelPara(ne);
     if (code == 0) return SendEmptyResponse(rsp, 200, "");

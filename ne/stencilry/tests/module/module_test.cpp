@@ -762,7 +762,7 @@ TEST_P(StencilryModuleTest, TemplatesPlaceholdersAndDefaults) {
     theirs = theirs || ex.oTelenetTmplLst.At(i)->strTemplName.str() == "theirs";
   EXPECT_TRUE(theirs) << "every user's templates";
   ASSERT_TRUE(Send(11537293, nullptr, exClient, m_token));
-  EXPECT_EQ(ERR_SERVER_ONLY, exClient.oResult->iCode.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, exClient.oResult->iCode.Value());
   EXPECT_EQ(0u, exClient.oTelenetTmplLst.Count());
   ExpectNoSecret();
 }
@@ -855,7 +855,7 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   byName.lstDevID.Append()->Set(61);
   br = qcommon::QAsnBatchRsp();
   ASSERT_TRUE(Send(11536328, byName, br, m_token));
-  EXPECT_EQ(ERR_FEWER_MANAGED, br.iResult.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, br.iResult.Value());
   TheWorld().NemgrTable("{}");
   TheWorld().Noted("A");
 
@@ -871,7 +871,7 @@ TEST_P(StencilryModuleTest, SetParametersProgressAndNeManagers) {
   }
   qconcordmgrtelnet::QAsnSetDevTelnetParaRsp dr;
   ASSERT_TRUE(Send(11537511, direct, dr, m_token));
-  EXPECT_EQ(ERR_SERVER_ONLY, dr.iResult.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, dr.iResult.Value());
   EXPECT_EQ(0, Count("DevID = 13"));
   dr = qconcordmgrtelnet::QAsnSetDevTelnetParaRsp();
   ASSERT_TRUE(Send(11537511, direct, dr, ""));
@@ -952,7 +952,7 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   EXPECT_FALSE(stored.empty());
   EXPECT_EQ(std::string::npos, stored.find(kLoginPwd));
   ASSERT_TRUE(Send(11535441, ne, nrClient, m_token, 20));
-  EXPECT_EQ(ERR_SERVER_ONLY, nrClient.oResult->iCode.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, nrClient.oResult->iCode.Value());
   EXPECT_EQ(0u, nrClient.oTelnetParaLst.Count());
 
   // 11536035: filters; 3 is refused.
@@ -975,7 +975,7 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   EXPECT_EQ(kLoginPwd, Clear(dpr.oDevPropertiesLst.At(0)->strPassword.str()));
   dpr = asndevproperties::AsnDevPropertiesLstRsp();
   ASSERT_TRUE(Send(11536035, dp, dpr, m_token));
-  EXPECT_EQ(ERR_SERVER_ONLY, dpr.iErrorCode.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, dpr.iErrorCode.Value());
   EXPECT_EQ(0u, dpr.oDevPropertiesLst.Count());
 
   // 44015 on task manager 8: type 7/1 has 60 NEs (filtered in memory), 7/2
@@ -1004,8 +1004,33 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   allReq.oFilterType.Set(0);
   asndevproperties::AsnDevPropertiesLstRsp guestRsp;
   ASSERT_TRUE(Send(44015, allReq, guestRsp, m_guest, 8));
-  EXPECT_NE(0, guestRsp.iErrorCode.Value());
+  EXPECT_EQ(ERR_NO_RIGHT, guestRsp.iErrorCode.Value());
   EXPECT_EQ(0u, guestRsp.oDevPropertiesLst.Count());
+  // A user with the right gets the NEs it manages (not 5 now), by every filter.
+  m_store->RemoveDevice(m_uid, 5);
+  asndevproperties::AsnDevPropertiesLstReq one;
+  one.oFilterType.Set(2);
+  one.iDevID.GetOrCreate()->Set(5);
+  asndevproperties::AsnDevPropertiesLstReq byType;
+  byType.oFilterType.Set(1);
+  byType.iDevTypeId.GetOrCreate()->Set(7);
+  byType.iDevTypeVersionID.GetOrCreate()->Set(1);
+  struct UserCase {
+    const char* what;
+    const asndevproperties::AsnDevPropertiesLstReq& req;
+    std::vector<long long> nes;
+  } userCases[] = {{"all", allReq, {9, 50, 51}}, {"NE 5", one, {}}, {"type 7/1", byType, {9, 50, 51}}};
+  for (const UserCase& c : userCases) {
+    asndevproperties::AsnDevPropertiesLstRsp ur;
+    ASSERT_TRUE(Send(44015, c.req, ur, m_token, 8)) << c.what;
+    EXPECT_EQ(0, ur.iErrorCode.Value()) << c.what;
+    std::vector<long long> got;
+    for (unsigned long i = 0; i < ur.oDevPropertiesLst.Count(); ++i)
+      got.push_back(ur.oDevPropertiesLst.At(i)->iDevID.Value());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(c.nes, got) << c.what;
+  }
+  m_store->AddDevice(m_uid, 5);
   ExpectNoSecret();
 }
 
@@ -1225,22 +1250,52 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   EXPECT_EQ(ERR_CANCELLED, rsp.result->errList.At(0)->errCode.Value());
   EXPECT_EQ(1, Count("DevID = 60"));
 
-  // Command 13 from another part of the process drops one row.
-  ASSERT_EQ(0, SetParas({7, 8}, Para(kLoginPwd)).iCode.Value());
-  AsnEmsIfDelDevReq drop;
-  drop.iUserID.Set(0);
-  drop.iDevID.Set(7);
-  std::string enc;
-  ASSERT_TRUE(AsnEncode(drop, enc));
-  CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-  m->m_ulCmdCode = 13;
-  m->m_usDstProcId = 3022;
-  m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
-  m->m_ucDstTmId = 1;
-  m->m_ucKind = ZETO_MSG_SYN_REQ;
-  ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+  // Command 13 (no answer) drops one NE's row for a caller with the right
+  // over the NE: another part of the process, or a user managing it; a user
+  // without the right changes nothing, and neither does anybody during a
+  // backup. Each served one leaves its record.
+  ASSERT_EQ(0, SetParas({7, 8, 9}, Para(kLoginPwd)).iCode.Value());
+  auto drop = [&](uint32_t ne, const std::string& token) {
+    AsnEmsIfDelDevReq r;
+    r.iUserID.Set(m_guestId);  // not the token's user: the record names the token's
+    r.iDevID.Set(ne);
+    std::string enc;
+    ASSERT_TRUE(AsnEncode(r, enc));
+    CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+    m->m_ulCmdCode = 13;
+    m->m_usDstProcId = 3022;
+    m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
+    m->m_ucDstTmId = 1;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    if (!token.empty()) {
+      const in_addr_t ip = inet_addr(kTerminal);
+      std::memcpy(&m->m_ulEventId, &ip, 4);
+      ASSERT_EQ(0, ZetoMsgSetToken(m, token));
+    }
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(m));
+  };
+  drop(7, "");
   EXPECT_TRUE(WaitFor([&] { return Count("DevID = 7") == 0; }));
   EXPECT_EQ(1, Count("DevID = 8"));
+  m_auditStart = Audit().size();
+  drop(9, m_guest);
+  drop(8, m_token);
+  // Both leave a record of command 13: the refusal and the deletion.
+  std::vector<ZetoAuditRecord> drops;
+  ASSERT_TRUE(WaitFor([&] {
+    drops.clear();
+    for (const ZetoAuditRecord& a : NewAudit())
+      if (a.cmdName == "Remove the telnet parameters of a removed NE") drops.push_back(a);
+    return drops.size() >= 2;
+  })) << drops.size();
+  EXPECT_EQ(0, Count("DevID = 8"));
+  EXPECT_EQ(1, Count("DevID = 9")) << "a user without the right deletes nothing";
+  ZetoSecUser ops, guest;
+  ASSERT_EQ(0, m_store->GetUser(m_uid, ops));
+  ASSERT_EQ(0, m_store->GetUser(m_guestId, guest));
+  std::map<std::string, int> byUser;  // user name -> error code
+  for (const ZetoAuditRecord& a : drops) byUser[a.userName] = a.errCode;
+  EXPECT_EQ((std::map<std::string, int>{{ops.name, 0}, {guest.name, ERR_NO_RIGHT}}), byUser);
   TheWorld().Security(std::string(R"({"need": 0, "user": "ops", "password": ")") + kFactorPwd + R"("})");
   ExpectNoSecret();
 }
@@ -1298,19 +1353,28 @@ TEST_P(StencilryModuleTest, RestDeletionByCurl) {
     return std::atoi(tolva_test::ReadFile(code).c_str());
   };
   ASSERT_EQ(0, SetParas({12, 13}, Para(kLoginPwd)).iCode.Value());
+  // The deletion's right without NE 12 among the user's NEs.
+  uint32_t unmanagedId = 0;
+  const std::string unmanaged = User("elsewhere", true, unmanagedId);
   std::string body;
   struct Case {
     const char* method;
     std::string tail, token;
     int status;
     long long left12;  // rows of NE 12 afterwards
-  } cases[] = {
-      {"DELETE", "12", "", 403, 1},       {"DELETE", "12", m_guest, 403, 1},    {"GET", "12", m_token, 400, 1},
-      {"DELETE", "abc", m_token, 400, 1}, {"DELETE", "0", m_token, 400, 1},     {"DELETE", "-5", m_token, 400, 1},
-      {"DELETE", "", m_token, 400, 1},    {"DELETE", "12abc", m_token, 200, 0}, {"DELETE", "12", m_token, 200, 0}};
+  } cases[] = {{"DELETE", "12", "", 401, 1},        {"DELETE", "12", m_guest, 403, 1},
+               {"DELETE", "12", unmanaged, 403, 1}, {"DELETE", "12", "not-a-token", 401, 1},
+               {"GET", "12", m_token, 400, 1},      {"DELETE", "abc", m_token, 400, 1},
+               {"DELETE", "0", m_token, 400, 1},    {"DELETE", "-5", m_token, 400, 1},
+               {"DELETE", "", m_token, 400, 1},     {"DELETE", "12abc", m_token, 200, 0},
+               {"DELETE", "12", m_token, 200, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.status, curl(c.method, c.tail, c.token, &body)) << c.method << " " << c.tail;
-    EXPECT_EQ("", body) << c.tail;
+    // A refusal says why in a JSON body; the resource's own answers are empty.
+    if (c.status == 401 || c.status == 403)
+      EXPECT_NE(std::string::npos, body.find("\"message\"")) << c.tail << " " << body;
+    else
+      EXPECT_EQ("", body) << c.tail;
     EXPECT_EQ(c.left12, Count("DevID = 12")) << c.method << " " << c.tail;
   }
   EXPECT_EQ(1, Count("DevID = 13"));

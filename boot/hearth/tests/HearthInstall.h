@@ -1,0 +1,210 @@
+#pragma once
+// An installed kolna-manager process (3022) for a test, on the back end the
+// test names: the package tree under a folder of the test with its shipped
+// module list, a deployment file on that back end naming a private
+// authorised NATS server (JetStream), the web server's port and the
+// resource service, the install's key file, the installation's tables made
+// by tolva-dbinit. Outside the system: the resource service stand-in (NE
+// lookups of the topology) runs in the test. Users are made with
+// tolva-token, their calls go through tolva-call; this test program joins
+// the transport as a server process of the install when a case needs one
+// (an NE manager reporting NEs, a peer process).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AsnCodec.h"
+#include "AsnType.h"
+#include "CmdMSG.h"
+#include "DbTestEnv.h"
+#include "ResourceService.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskMgr.h"
+
+namespace hearth_test {
+
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 100) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return pred();
+}
+
+inline std::string Contents(const std::string& file) {
+  return tolva_test::FileExists(file) ? tolva_test::ReadFile(file) : std::string();
+}
+
+class HearthInstall : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    m_root = m_dir.Path() + "/inst/";
+    const char* src = std::getenv("TOLVA_SOURCE_DIR");
+    ASSERT_NE(nullptr, src);
+    ASSERT_EQ(0, std::system(("mkdir -p '" + m_root + "var/db' '" + m_dir.Path() + "/nats' && cp -r '" + src +
+                              "/package/.' '" + m_root + "'")
+                                 .c_str()));
+    m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
+    ASSERT_TRUE(m_nats->Start());
+    m_resources.reset(new tolva_sim::ResourceService(m_dir.Path()));
+    ASSERT_NE(0, m_resources->Port());
+    // The management centre's event subscriptions, asked at start-up on the
+    // same service address: none.
+    m_resources->SetOtherHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
+      if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
+      return {404, "{}"};
+    });
+    m_webPort = tolva_test::FreePort();
+    m_conf = m_dir.File("deploy.json");
+    const std::string why = tolva_test::WriteDbDeployFile(
+        m_conf, GetParam(), m_root + "var/db",
+        R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
+            R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(m_webPort) +
+            R"( }, "system": { "maintenanceIP": "127.0.0.1" }, "processes": { "hearth": { "IR": { "ip": "127.0.0.1", "port": )" +
+            std::to_string(m_resources->Port()) + " } } }");
+    if (!why.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    // One install: the processes, the tools and this program as a server
+    // process all use this test's key file, made before any of them starts.
+    ::setenv("TOLVA_KEY_FILE", KeyFile().c_str(), 1);
+    std::string output;
+    ASSERT_EQ(0, Tool({tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "init-keys"}, {}, output))
+        << output;
+    ASSERT_EQ(
+        0, Tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
+                Env(), output))
+        << output;
+  }
+
+  void TearDown() override {
+    for (auto& [boot, p] : m_procs) {
+      if (!p->Running()) continue;
+      p->Signal(SIGTERM);
+      if (p->Wait(10000) < 0) p->Kill();
+    }
+    if (m_joined) {
+      ZetoAppMgr::Destroy();
+      ZetoKeyStore::Instance().SetPath("");
+    }
+  }
+
+  std::string KeyFile() const { return m_dir.File("keys/tolva.key"); }
+
+  std::vector<std::string> Env() const {
+    return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
+            "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TRUSTED_CA=" + m_resources->CertFile()};
+  }
+
+  // Runs a tool to its end, its output in a file of its own.
+  int Tool(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& output) {
+    return tolva_test::RunToEnd(argv, env, m_dir.File("tool-" + std::to_string(++m_toolRuns) + ".out"), 60000, output);
+  }
+
+  // Starts a boot library of the install (tolva-launch BOOT) and waits for
+  // its line "<boot>: process <number> running"; true once it runs.
+  bool Launch(const std::string& boot, const std::string& number) {
+    const std::string out = m_dir.File(boot + ".out"), line = boot + ": process " + number + " running";
+    std::unique_ptr<tolva_test::ChildProcess>& p = m_procs[boot];
+    p.reset(new tolva_test::ChildProcess());
+    return p->Start({tolva_test::BinaryPath("tolva-launch"), boot}, Env(), out) &&
+           WaitFor([&] { return Contents(out).find(line) != std::string::npos || !p->Running(); }, 120000) &&
+           Contents(out).find(line) != std::string::npos;
+  }
+  std::string Output(const std::string& boot) { return Contents(m_dir.File(boot + ".out")); }
+
+  // tolva-token against this install's key file and databases.
+  int Token(const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", KeyFile(), "--conf", m_conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Tool(argv, {}, output);
+  }
+
+  // A user made with tolva-token: the rights (each OTID OSTID OID CMD, -1
+  // for any) and the NEs it manages. The file holding the user's token, or
+  // an empty text when a step failed (its output in `why`).
+  std::string UserTokenFile(const std::string& name, const std::vector<std::vector<std::string>>& rights,
+                            const std::vector<std::string>& nes, std::string& why) {
+    std::vector<std::vector<std::string>> steps = {{"add-user", name}};
+    for (const auto& r : rights) {
+      std::vector<std::string> g = {"grant", name};
+      g.insert(g.end(), r.begin(), r.end());
+      steps.push_back(g);
+    }
+    for (const auto& ne : nes) steps.push_back({"add-device", name, ne});
+    steps.push_back({"issue", name, "--ip", "127.0.0.1"});
+    for (const auto& step : steps)
+      if (Token(step, why) != 0) return std::string();
+    const std::string file = m_dir.File("token-of-" + name);
+    tolva_test::WriteFile(file, why.substr(0, why.find('\n')));
+    return file;
+  }
+
+  // tolva-call with a user's token file: its status, its output in `output`.
+  int Call(const std::string& tokenFile, const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Tool(argv, {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root}, output);
+  }
+
+  // This program joins the transport as server process `proc` of the
+  // install (its service token on every message); true once it has.
+  bool JoinAsServer(uint16_t proc) {
+    if (m_joined) return true;
+    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf) != 0) return false;
+    ZetoKeyStore::Instance().SetPath(KeyFile());
+    if (ZetoKeyStore::Instance().Init() != 0 || !InitProcessEnv(proc, nullptr, false, 0, nullptr, true)) return false;
+    m_joined = true;
+    auto* tm = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 1, 2);
+    return tm->InitEnv() == 1 && ZetoAppMgr::Instance()->TMInsertTaskMgr(tm, false) == 0;
+  }
+
+  // A request of this server process to any instance of `proc`: the error
+  // code of the answer (-1 for none), its body in `body`.
+  long AsServer(uint16_t proc, uint8_t tm, uint32_t code, const std::string& request, std::string& body,
+                int timeoutSeconds = 60) {
+    CmdMSG* m = ZetoMakeCmdMsg(request.data(), request.size());
+    m->m_ulCmdCode = code;
+    m->m_usDstProcId = proc;
+    m->m_usDstHandle = 0;
+    m->m_ucDstTmId = tm;
+    m->m_ucKind = ZETO_MSG_SYN_REQ;
+    CmdMSG* answer = nullptr;
+    if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, timeoutSeconds) || answer == nullptr) return -1;
+    body.assign(reinterpret_cast<const char*>(answer->Body()), answer->BodyLen());
+    const long err = static_cast<long>(ZetoMsgGetErrorCode(answer));
+    delete answer;
+    return err;
+  }
+  // The same with message objects; false when there was no answer, the
+  // answer carried an error code or its body does not decode.
+  bool AsServer(uint16_t proc, uint8_t tm, uint32_t code, const AsnType& req, AsnType& rsp) {
+    std::string enc, body;
+    if (!AsnEncode(req, enc) || AsServer(proc, tm, code, enc, body) != 0) return false;
+    return AsnDecode(rsp, body.data(), static_cast<long>(body.size()));
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_root, m_conf;
+  int m_webPort = 0;
+  std::unique_ptr<tolva_test::NatsServer> m_nats;
+  std::unique_ptr<tolva_sim::ResourceService> m_resources;
+  std::map<std::string, std::unique_ptr<tolva_test::ChildProcess>> m_procs;
+  bool m_joined = false;
+  int m_toolRuns = 0;
+};
+
+}  // namespace hearth_test

@@ -1,0 +1,442 @@
+// Who may have the kolna-manager process (3022) serve what, as installed and
+// started by tolva-launch with its shipped module list, on each back end:
+// nobody (no token at all), users made with tolva-token calling through
+// tolva-call or the web server, and this program as a server process of the
+// install. Each refused write is read back: nothing changed.
+//   plain      a user without any right
+//   elsewhere  the rights of the access-parameter and auto-detection
+//              commands, managing NE 99 only
+//   keeper     the same rights, managing NEs 11, 12 and 13
+// NEs 11 to 14 are known to the topology (the resource service stand-in).
+// Beside run the security service's second factor (process 52, none
+// needed) and, where a case needs them, the management centre's stand-ins
+// (NE owners, or the system key pair).
+#include <json/json.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "HearthInstall.h"
+#include "NoTokenCall.h"
+#include "QScoutry.h"
+#include "ZetoSecStore.h"
+#include "asndevproperties.h"
+#include "asnemsif.h"
+#include "asnscoutry.h"
+#include "asntelnetdelete.h"
+#include "qconcordmgrtelnet.h"
+
+namespace {
+
+using hearth_test::Contents;
+using hearth_test::WaitFor;
+
+constexpr long kRefused = 0x42005079;
+constexpr uint16_t kNeManager = 2301;  // this program, when it acts as a server process
+const char kTopologyRemove[] = "Remove the telnet parameters of a removed NE";  // command 13's name
+
+std::string Encoded(const AsnType& m) {
+  std::string enc;
+  EXPECT_TRUE(AsnEncode(m, enc));
+  return enc;
+}
+
+// The first answer object tolva-call printed ({"errorCode": N, "answer": ...}).
+Json::Value FirstAnswer(const std::string& output) {
+  const size_t at = output.find("\n{");
+  const size_t start = output.compare(0, 1, "{") == 0 ? 0 : at == std::string::npos ? at : at + 1;
+  Json::Value v;
+  if (start == std::string::npos) return v;
+  Json::CharReaderBuilder b;
+  std::unique_ptr<Json::CharReader> r(b.newCharReader());
+  std::string errs;
+  r->parse(output.data() + start, output.data() + output.size(), &v, &errs);
+  return v;
+}
+
+class HearthAccess : public hearth_test::HearthInstall {
+ protected:
+  enum Who { kNobody, kPlain, kElsewhere, kKeeper, kServer };
+
+  void SetUp() override {
+    HearthInstall::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (uint32_t ne : {11, 12, 13, 14}) m_resources->AddNe(ne);
+    ASSERT_TRUE(LaunchPeer("stencilsec", "STENCILSEC_READY")) << Output("stencilsec");
+    ASSERT_TRUE(Launch("hearth", "3022")) << Output("hearth");
+    ASSERT_TRUE(JoinAsServer(kNeManager));
+    // The users of this case (one PostgreSQL database serves every case of
+    // the program, so each case has users of its own).
+    static int cases = 0;
+    const std::string suffix = "-" + std::to_string(++cases);
+    std::string why;
+    const std::vector<std::string> rights = {"201", "100", "-1", "-1"};
+    struct User {
+      Who who;
+      std::vector<std::vector<std::string>> rights;
+      std::vector<std::string> nes;
+    } users[] = {{kPlain, {}, {}}, {kElsewhere, {rights}, {"99"}}, {kKeeper, {rights}, {"11", "12", "13"}}};
+    for (const User& u : users) {
+      m_names[u.who] = Name(u.who) + suffix;
+      m_tokens[u.who] = UserTokenFile(m_names[u.who], u.rights, u.nes, why);
+      ASSERT_FALSE(m_tokens[u.who].empty()) << why;
+    }
+    m_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, m_store);
+  }
+
+  static std::string Name(Who who) {
+    switch (who) {
+      case kNobody:
+        return "nobody";
+      case kPlain:
+        return "plain";
+      case kElsewhere:
+        return "elsewhere";
+      case kKeeper:
+        return "keeper";
+      case kServer:
+        return "a server process";
+    }
+    return "?";
+  }
+
+  // A peer of the test's making (tolva-launch --name BOOT BOOT from the
+  // build's library folder), ready once it wrote the file its variable names.
+  bool LaunchPeer(const std::string& boot, const std::string& readyVar, const std::vector<std::string>& extra = {}) {
+    const std::string ready = m_dir.File(boot + ".ready");
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), extra.begin(), extra.end());
+    env.insert(env.end(), {readyVar + "=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
+    std::unique_ptr<tolva_test::ChildProcess>& p = m_procs[boot];
+    p.reset(new tolva_test::ChildProcess());
+    return p->Start({tolva_test::BinaryPath("tolva-launch"), "--name", boot, boot}, env, m_dir.File(boot + ".out")) &&
+           WaitFor([&] { return tolva_test::FileExists(ready); }, 30000);
+  }
+
+  // A user's call through tolva-call: the first answer, the status in `status`.
+  Json::Value UserCall(Who who, const std::vector<std::string>& args, int* status = nullptr) {
+    std::string out;
+    const int rc = Call(m_tokens[who], args, out);
+    if (status != nullptr) *status = rc;
+    m_lastOutput = out;
+    return FirstAnswer(out);
+  }
+
+  // The telnet parameters of NEs as a server process stores them (11537511):
+  // no credentials, user "root".
+  void Seed(const std::vector<long long>& nes) {
+    qconcordmgrtelnet::QAsnSetDevTelnetParaReq req;
+    for (long long ne : nes) {
+      qconcordmgrtelnet::QAsnDevTelnetPara* e = req.oTelnetParaLst.Append();
+      e->neID.Set(ne);
+      qconcordmgrtelnet::QAsnResTelnetPara& p = *e->oResTelnetPara;
+      p.iDevID.GetOrCreate()->Set(ne);
+      p.iAuthMode.Set(4);
+      p.strLoginUser.Set("root");
+      p.iProtocolVersion.Set(1);
+      p.iPrivilegeLevel.Set(15);
+      p.iLoginTimeout.Set(30);
+      p.iResponseTimeout.Set(30);
+      p.iPort.Set(23);
+    }
+    qconcordmgrtelnet::QAsnSetDevTelnetParaRsp rsp;
+    ASSERT_TRUE(AsServer(3022, 1, 11537511, req, rsp));
+    ASSERT_EQ(0, rsp.iResult.Value()) << rsp.oFailLst.Count();
+  }
+
+  // The NEs with stored telnet parameters, as a server process reads them
+  // (44015, every NE).
+  std::vector<long long> Stored() {
+    asndevproperties::AsnDevPropertiesLstReq req;
+    req.oFilterType.Set(0);
+    asndevproperties::AsnDevPropertiesLstRsp rsp;
+    EXPECT_TRUE(AsServer(3022, 8, 44015, req, rsp));
+    EXPECT_EQ(0, rsp.iErrorCode.Value());
+    std::vector<long long> nes;
+    for (unsigned long i = 0; i < rsp.oDevPropertiesLst.Count(); ++i)
+      nes.push_back(rsp.oDevPropertiesLst.At(i)->iDevID.Value());
+    std::sort(nes.begin(), nes.end());
+    return nes;
+  }
+
+  // True once the operation log holds a record of the user for the command
+  // (its name in the command table) with the error code.
+  bool Logged(const std::string& user, const std::string& command, int errCode) {
+    return WaitFor(
+        [&] {
+          std::vector<ZetoAuditRecord> all;
+          m_store->ReadAudit(100000, all);
+          for (const ZetoAuditRecord& a : all)
+            if (a.userName == user && a.cmdName == command && a.errCode == errCode) return true;
+          return false;
+        },
+        30000);
+  }
+
+  // A DELETE of the parameter resource for an NE by curl: the status; the
+  // user's token goes in a header file, never on the command line.
+  int RestDelete(Who who, const std::string& ne) {
+    std::vector<std::string> argv = {
+        "curl",
+        "-s",
+        "-o",
+        m_dir.File("rest.body"),
+        "-w",
+        "%{http_code}",
+        "-X",
+        "DELETE",
+        "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/hearth/v1/telnetpara/" + ne};
+    if (who != kNobody) {
+      const std::string headers = m_dir.File("rest.headers");
+      tolva_test::WriteFile(headers, "x-user-token: " + Contents(m_tokens[who]) + "\n");
+      argv.insert(argv.end(), {"-H", "@" + headers});
+    }
+    std::string out;
+    EXPECT_EQ(0, Tool(argv, {}, out)) << out;
+    return std::atoi(out.c_str());
+  }
+
+  std::map<Who, std::string> m_names, m_tokens;
+  std::unique_ptr<ZetoSecStore> m_store;
+  std::string m_lastOutput;
+};
+
+// Command 13 (the topology dropped an NE; no answer), the list deletion
+// 11535446 and DELETE /rest/hearth/v1/telnetpara/<NE>: refused to nobody, to
+// a user without the right and to one not managing the NE, served for a
+// user with both; the parameter read 44015 (credentials in transport form)
+// answers a user the NEs it manages only.
+TEST_P(HearthAccess, TelnetParametersByCaller) {
+  // The NE managers owning the NEs, as the management centre knows them:
+  // none here, so stored parameters go to no NE manager.
+  tolva_test::WriteFile(m_dir.File("mc.json"),
+                        R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
+  ASSERT_TRUE(LaunchPeer("simmc", "SIMMC_READY", {"SIMMC_TABLES=" + m_dir.File("mc.json")})) << Output("simmc");
+  Seed({11, 12, 13, 14});
+  const std::vector<long long> all = {11, 12, 13, 14};
+  ASSERT_EQ(all, Stored());
+
+  // 44015, every NE.
+  asndevproperties::AsnDevPropertiesLstReq every;
+  every.oFilterType.Set(0);
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 44015, Encoded(every), 8));
+  struct Read {
+    Who who;
+    long code;
+    std::vector<long long> nes;
+  } reads[] = {{kPlain, kRefused, {}}, {kElsewhere, 0, {}}, {kKeeper, 0, {11, 12, 13}}};
+  for (const Read& r : reads) {
+    const Json::Value a = UserCall(r.who, {"--tm", "8", "3022", "44015", "asndevproperties::AsnDevPropertiesLstReq",
+                                           R"({"oFilterType": 0})", "asndevproperties::AsnDevPropertiesLstRsp"});
+    EXPECT_EQ(r.code, a["answer"]["iErrorCode"].asInt64()) << Name(r.who) << "\n" << m_lastOutput;
+    std::vector<long long> got;
+    for (const Json::Value& e : a["answer"]["oDevPropertiesLst"]) got.push_back(e["iDevID"].asInt64());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(r.nes, got) << Name(r.who);
+  }
+
+  // 13 for NE 11.
+  AsnEmsIfDelDevReq drop;
+  drop.iUserID.Set(0);
+  drop.iDevID.Set(11);
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 13, Encoded(drop)));
+  for (Who who : {kPlain, kElsewhere}) {
+    UserCall(who, {"--timeout", "2", "3022", "13", "AsnEmsIfDelDevReq", R"({"iUserID": 0, "iDevID": 11})"});
+    // The refusal is in the operation log once the handler is through.
+    EXPECT_TRUE(Logged(m_names[who], kTopologyRemove, static_cast<int>(kRefused))) << Name(who);
+    EXPECT_EQ(all, Stored()) << Name(who);
+  }
+  UserCall(kKeeper, {"--timeout", "2", "3022", "13", "AsnEmsIfDelDevReq", R"({"iUserID": 0, "iDevID": 11})"});
+  EXPECT_TRUE(Logged(m_names[kKeeper], kTopologyRemove, 0));
+  EXPECT_EQ((std::vector<long long>{12, 13, 14}), Stored());
+
+  // 11535446 for NE 12.
+  AsnDeleteTelnetParaReq del;
+  del.iUserID.Set(0);
+  del.missionID.Set(0);
+  dmf_res_asn::AsnTelnetNeInfo* n = del.neInfoList.Append();
+  n->iDevID.Set(12);
+  n->strDevName.Set("NE 12");
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 11535446, Encoded(del)));
+  const std::string delJson =
+      R"({"iUserID": 0, "missionID": 0, "neInfoList": [{"iDevID": 12, "strDevName": "NE 12"}]})";
+  struct Delete {
+    Who who;
+    long code;
+    std::vector<long long> left;
+  } deletes[] = {{kPlain, kRefused, {12, 13, 14}}, {kElsewhere, kRefused, {12, 13, 14}}, {kKeeper, 0, {13, 14}}};
+  for (const Delete& d : deletes) {
+    const Json::Value a =
+        UserCall(d.who, {"3022", "11535446", "AsnDeleteTelnetParaReq", delJson, "dmf_res_asn::AsnDeleteTelnetParaRsp"});
+    EXPECT_EQ(d.code, a["answer"]["result"]["result"].asInt64()) << Name(d.who) << "\n" << m_lastOutput;
+    EXPECT_EQ(0, a["answer"]["secAuthResult"].asInt64()) << Name(d.who);
+    EXPECT_EQ(d.left, Stored()) << Name(d.who);
+  }
+
+  // The web resource for NE 13: no token 401, no right or not the NE 403.
+  struct Rest {
+    Who who;
+    int status;
+    std::vector<long long> left;
+  } rests[] = {{kNobody, 401, {13, 14}}, {kPlain, 403, {13, 14}}, {kElsewhere, 403, {13, 14}}, {kKeeper, 200, {14}}};
+  for (const Rest& r : rests) {
+    EXPECT_EQ(r.status, RestDelete(r.who, "13")) << Name(r.who);
+    EXPECT_EQ(r.left, Stored()) << Name(r.who);
+  }
+}
+
+// Template writes (47876 add) need the command's right: nobody and a user
+// without it add nothing.
+TEST_P(HearthAccess, TemplatesByCaller) {
+  auto names = [&] {
+    qconcordmgrtelnet::QAsnGetAllTelnetTemplRsp rsp;
+    std::string body;
+    EXPECT_EQ(0, AsServer(3022, 1, 11537293, std::string(), body));
+    EXPECT_TRUE(AsnDecode(rsp, body.data(), static_cast<long>(body.size())));
+    std::set<std::string> out;
+    for (unsigned long i = 0; i < rsp.oTelenetTmplLst.Count(); ++i)
+      out.insert(rsp.oTelenetTmplLst.At(i)->strTemplName.str());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  auto add = [](const std::string& name) {
+    return R"({"iUserID": 0, "oResTelnetTmpl": {"iTemplID": 0, "strTemplName": ")" + name +
+           R"(", "iTemplType": 0, "oResTelnetPara": {"iProctocolType": 0, "strUsePrivateKey": "",
+           "strUsePrivateKeyPwd": "", "iAuthMode": 4, "strLoginUser": "root", "strLoginPwd": "",
+           "iProtocolVersion": 1, "iIsEnable": 0, "iPrivilegeLevel": 15, "strPrivilegePwd": "",
+           "iLoginTimeout": 30, "iResponseTimeout": 30, "iPort": 23}}})";
+  };
+  dmf_res_asn::AsnResConfTelnetTmplReq byNobody;
+  byNobody.oResTelnetTmpl->strTemplName.Set("by-nobody");
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 47876, Encoded(byNobody)));
+  struct Add {
+    Who who;
+    long code;
+  } adds[] = {{kPlain, kRefused}, {kKeeper, 0}};
+  for (const Add& a : adds) {
+    const Json::Value r = UserCall(a.who, {"3022", "47876", "dmf_res_asn::AsnResConfTelnetTmplReq",
+                                           add("by-" + m_names[a.who]), "dmf_res_asn::AsnResParaTmplResp"});
+    EXPECT_EQ(a.code, r["answer"]["oResult"]["iCode"].asInt64()) << Name(a.who) << "\n" << m_lastOutput;
+  }
+  std::set<std::string> expected = before;
+  expected.insert("by-" + m_names[kKeeper]);
+  EXPECT_EQ(expected, names());
+}
+
+// NE reports (11537909) come from NE managers: a user's report, whatever
+// its rights, stores nothing; a server process's is taken. The detection
+// switches (11534850) and the deletion of detected NEs (11534853) need the
+// command's right.
+TEST_P(HearthAccess, NeDetectionByCaller) {
+  // The management centre's system key pair, with which the switches'
+  // answer protects its password placeholder.
+  const std::string pem = m_dir.File("rsa.pem");
+  std::string out;
+  ASSERT_EQ(0,
+            Tool({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", pem}, {}, out))
+      << out;
+  ASSERT_TRUE(LaunchPeer("mcstandin", "MCSTANDIN_READY", {"MCSTANDIN_RSA_PEM=" + pem})) << Output("mcstandin");
+  auto detect = [&] {
+    return UserCall(kPlain, {"3022", "11534849", "asnscoutry::AsnScoutryCfgGetReq", R"({"userId": 0})",
+                             "asnscoutry::AsnScoutryCfgGetRsp"})["answer"]["isAutoDetect"]
+        .asInt();
+  };
+  auto detected = [&] {
+    std::vector<std::pair<long long, std::string>> out;  // serial, gateway address
+    const Json::Value a = UserCall(kPlain, {"3022", "11534851", "asnscoutry::AsnScoutryInfoReq", R"({"userId": 0})",
+                                            "asnscoutry::AsnScoutryInfoRsp"});
+    EXPECT_TRUE(a["answer"]["result"]["isSuccess"].asBool()) << m_lastOutput;
+    for (const Json::Value& e : a["answer"]["asnNeInfoLst"])
+      out.emplace_back(e["serialNo"].asInt64(), e["asnGatewayLst"][0]["gatewayAddress"].asString());
+    return out;
+  };
+
+  // The switches: new-tunnel detection on (bit 1).
+  asnscoutry::AsnScoutryCfgSetReq on;
+  on.isAutoDetect.Set(2);
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 11534850, Encoded(on)));
+  const std::string onJson = R"({"userId": 0, "isAutoDetect": 2})";
+  struct Set {
+    Who who;
+    long code;
+    int after;
+  } sets[] = {{kPlain, kRefused, 0}, {kKeeper, 0, 2}};
+  for (const Set& s : sets) {
+    const Json::Value a = UserCall(
+        s.who, {"3022", "11534850", "asnscoutry::AsnScoutryCfgSetReq", onJson, "asnscoutry::AsnScoutryCfgGetRsp"});
+    EXPECT_EQ(s.code, a["answer"]["result"]["retCode"].asInt64()) << Name(s.who) << "\n" << m_lastOutput;
+    EXPECT_EQ(s.after, detect()) << Name(s.who);
+  }
+
+  // Reports of an NE behind a gateway at an address of the sender's choice.
+  q_scoutry::QAsnReportNEReq report;
+  q_scoutry::QAsnNeReportInfo* ne = report.oReportNeLst.Append();
+  ne->phyID.Set(0x90001);
+  ne->neName.Set("found");
+  ne->gneType.Set(1);
+  ne->gneID.Set(0x90002);
+  ne->gneName.Set("gateway");
+  ne->gneIp.Set("203.0.113.9");
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 11537909, Encoded(report)));
+  const std::string reportJson =
+      R"({"oReportNeLst": [{"neID": 0, "phyID": 589825, "neName": "found", "gneType": 1, "gneID": 589826,
+          "gneName": "gateway", "gneIp": "203.0.113.9", "gnePort": 0, "tp4GNEAddr": "", "tp4GNESAP": ""}]})";
+  for (Who who : {kPlain, kKeeper}) {
+    const Json::Value a =
+        UserCall(who, {"3022", "11537909", "q_scoutry::QAsnReportNEReq", reportJson, "q_scoutry::QAsnReportNERsp"});
+    EXPECT_EQ(kRefused, a["answer"]["erroResult"]["result"].asInt64()) << Name(who) << "\n" << m_lastOutput;
+    EXPECT_TRUE(detected().empty()) << Name(who);
+  }
+  q_scoutry::QAsnReportNERsp taken;
+  ASSERT_TRUE(AsServer(3022, 1, 11537909, report, taken));
+  EXPECT_EQ(0, taken.erroResult->result.Value());
+  std::vector<std::pair<long long, std::string>> records = detected();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ("203.0.113.9", records[0].second);
+
+  // Deletion of the detected NE.
+  asnscoutry::AsnNeDeleteReq del;
+  del.serialIDLst.Append()->Set(records[0].first);
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3022, 11534853, Encoded(del)));
+  const std::string delJson = R"({"userId": 0, "serialIDLst": [)" + std::to_string(records[0].first) + "]}";
+  struct Del {
+    Who who;
+    long code;
+    size_t left;
+  } dels[] = {{kPlain, kRefused, 1}, {kKeeper, 0, 0}};
+  for (const Del& d : dels) {
+    const Json::Value a =
+        UserCall(d.who, {"3022", "11534853", "asnscoutry::AsnNeDeleteReq", delJson, "asnscoutry::AsnNeDeleteRsp"});
+    EXPECT_EQ(d.code, a["answer"]["result"]["result"].asInt64()) << Name(d.who) << "\n" << m_lastOutput;
+    EXPECT_EQ(d.left, detected().size()) << Name(d.who);
+  }
+}
+
+// The debug level (0xC0F3) changes a process's trace thresholds: server
+// processes only, on the kolna manager and on the clock view (3088). Each
+// caller names a module of its own; only the server's is set.
+TEST_P(HearthAccess, DebugLevelByCaller) {
+  ASSERT_TRUE(Launch("dialpane", "3088")) << Output("dialpane");
+  for (uint16_t proc : {3022, 3088}) {
+    const std::string p = std::to_string(proc);
+    EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), proc, 0xC0F3, "bynobody 1")) << p;
+    for (Who who : {kPlain, kKeeper}) {
+      int status = 0;
+      const Json::Value a = UserCall(who, {"--raw", p, "0xC0F3", "by" + Name(who) + " 2"}, &status);
+      EXPECT_EQ(1, status) << p << " " << Name(who) << "\n" << m_lastOutput;
+      EXPECT_EQ(kRefused, a["errorCode"].asInt64()) << p << " " << Name(who) << "\n" << m_lastOutput;
+    }
+    std::string body;
+    EXPECT_EQ(0, AsServer(proc, 1, 0xC0F3, "byserver 3", body)) << p;
+    EXPECT_EQ("byserver 3\n", body) << p;
+    EXPECT_EQ(0, AsServer(proc, 1, 0xC0F3, std::string(), body)) << p;
+    EXPECT_EQ("byserver 3\n", body) << p << ": the thresholds set";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HearthAccess, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
