@@ -70,6 +70,34 @@ std::string CombineDbNameObject(int dbKind, const std::string& db, const std::st
 
 class CKLD175Query;
 
+// Who a client window answers to: the user of the token that opened or
+// registered it, or a server process (a message of a server process, or a
+// call made inside this process without a request).
+struct UQWindowOwner {
+  bool bServer = false;
+  uint32_t uiUserID = 0xFFFFFFFFu;
+
+  static UQWindowOwner Server() {
+    UQWindowOwner o;
+    o.bServer = true;
+    return o;
+  }
+  static UQWindowOwner User(uint32_t userId) {
+    UQWindowOwner o;
+    o.uiUserID = userId;
+    return o;
+  }
+  bool operator==(const UQWindowOwner& o) const { return bServer == o.bServer && uiUserID == o.uiUserID; }
+};
+
+// The owner a request makes: the caller of `msg` (the request the calling
+// task serves when null; a server process when there is none). False for a
+// message of nobody (no valid token), which owns and uses no window.
+bool WindowOwnerOf(CmdMSG* msg, UQWindowOwner& owner);
+
+// The answer to a caller that tries another owner's window.
+constexpr int32_t kErrNotWindowOwner = 0x42005079;
+
 // The windowed queries of the process: one per client handle, listed by
 // resource type. It never deletes a query; it hands it to its UnRegiste.
 class C175QueryQueueMgr {
@@ -116,6 +144,10 @@ class CKLD175QuestorMgr {
 
   static CKLD175QuestorMgr* GetInstance();
 
+  // A window's queries serve only its owner (the caller of the request the
+  // calling task serves, or of `msg`): a first query of another owner's
+  // window, a slide or a refresh of it answers kErrNotWindowOwner and
+  // leaves the window as it was.
   int32_t DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, Plinth::CKLDTableObject& out,
                   AsnKLDUnifyQueryRet& ret, tagKLDIndexType indexType, int& flag);
   int32_t DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, tagKLDIndexType indexType,
@@ -132,7 +164,13 @@ class CKLD175QuestorMgr {
   void RegisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun fun, void* context);
   void UnregisterGarbageClearFunc(const KLDQueryClientHandle& handle, KLDGarbageClearFun& fun, void** context);
   void ClearGarbage(const KLDQueryClientHandle& handle);
+  // Removes the window (its query, handshake, clear function and owner).
   int32_t UnRegisterClient(uint16_t procId, uint16_t procHandle, uint16_t deskId, uint32_t controlHandle);
+  // The window becomes the owner's unless another owner holds it: 0, or
+  // kErrNotWindowOwner.
+  int32_t ClaimWindow(const KLDQueryClientHandle& handle, const UQWindowOwner& owner);
+  // True when the window is the owner's or has no owner.
+  bool MayUseWindow(const KLDQueryClientHandle& handle, const UQWindowOwner& owner);
   int32_t CreateTmpTableForFliter(Plinth::CKLDTableObject& table, Plinth::CKLDTableObject& add,
                                   const std::vector<CKLD175Query*>& queries, std::string& name);
 
@@ -144,9 +182,14 @@ class CKLD175QuestorMgr {
   uint32_t m_uiTmpTableSeq = 0;
 
  private:
-  CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras, bool& first);
+  // The query of the request, or null with `refused` set when the window
+  // is another owner's.
+  CKLD175Query* ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
+                            const UQWindowOwner& owner, bool& first, bool& refused);
 
   C175QueryQueueMgr m_oQueue;
+  std::map<KLDQueryClientHandle, UQWindowOwner> m_mapOwner;
+  std::shared_mutex m_ownerLock;
   std::shared_mutex m_seqLock;
   std::map<KLDQueryClientHandle, std::pair<KLDGarbageClearFun, void*>> m_mapClear;
   std::shared_mutex m_clearLock;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class ZetoTask;
 
 namespace Plinth {
 class AsnCommonResponse;
+}
+namespace ns_satchel {
+struct Caller;
 }
 
 namespace Questor {
@@ -60,6 +64,16 @@ class CUniqTarget {
   // runs then), -1 when an exception ends the request.
   int handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& out, int indexNo);
 
+  // A description naming the NE column of its rows ("necolumn", numbered
+  // like the statement) serves a user only the rows of the NEs the user
+  // manages: the fitted statement gets "<column> in (<managed NEs>)" (or a
+  // condition no row meets). Server processes see every row. 0, or the
+  // refusal or failure code.
+  static int RestrictToManagedNEs(const ns_satchel::Caller& caller, const std::string& neColumn,
+                                  _KLDQueryCondition& cond);
+  // The statement with its rows cut to those of `nes` in the NE column (no
+  // row for none); empty when the statement or the column cannot be read.
+  static std::string WithNEsOnly(const std::string& sql, const std::string& neColumn, const std::set<uint64_t>& nes);
   // Parses the command's description into in: 0, or -1 when it cannot be read.
   int GetUniqInfo(unsigned cmdCode, Plinth::CParaSet& in);
   int DoSortTransfer(FContext& ctx, Plinth::CParaSet& in);

@@ -2,8 +2,9 @@
 // long lists), index descriptions, the value-list table, change notices,
 // and fitted statements run on both back ends with hostile filter values.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <set>
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
@@ -345,6 +346,39 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TargetDbTest, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+TEST(UniqTarget, RowsCutToTheNEsOfTheCaller) {
+  // The condition goes into the outer statement as written: around an
+  // existing condition (an "or" stays inside), before the order, after the
+  // tables when there is no condition; no NE matches no row.
+  struct Case {
+    const char* sql;
+    std::set<uint64_t> nes;
+    const char* expected;
+    const char* column = "a.neID";
+  };
+  const std::vector<Case> cases = {
+      {"select p.neID from InventoryDB..tbl_HostPort p where p.neID in (1, 2) and p.neID in (select neID from "
+       "InventoryDB..tbl_HostNE ) order by p.portID ASC",
+       {2, 7},
+       "select p.neID from InventoryDB..tbl_HostPort p where ( p.neID in (1, 2) and p.neID in (select neID from "
+       "InventoryDB..tbl_HostNE )) and p.neID in (2, 7)  order by p.portID ASC",
+       "p.neID"},
+      {"select a.neID from InventoryDB..tbl_HostNE a where a.x = 1 or a.y = 2",
+       {},
+       "select a.neID from InventoryDB..tbl_HostNE a where ( a.x = 1 or a.y = 2) and 1 = 0 "},
+      {"select a.neID, a.name as neName from InventoryDB..tbl_HostNE a order by a.name ASC",
+       {5},
+       "select a.neID, a.name as neName from InventoryDB..tbl_HostNE a where a.neID in (5)  order by a.name ASC"},
+      {"select a.neID from InventoryDB..tbl_HostNE a",
+       {5},
+       "select a.neID from InventoryDB..tbl_HostNE a where a.neID in (5) "},
+      // No statement, or no column name: nothing to run.
+      {"select 1; delete from InventoryDB..tbl_HostNE", {5}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, CUniqTarget::WithNEsOnly(c.sql, c.column, c.nes)) << c.sql;
+  EXPECT_EQ("", CUniqTarget::WithNEsOnly("select a.neID from InventoryDB..tbl_HostNE a", "a.neID) or (1=1", {5}));
+}
 
 TEST(UniqTarget, ACodeWithoutDescriptionOrStatementRunsNothing) {
   // Descriptions are read from the working directory while the engine has

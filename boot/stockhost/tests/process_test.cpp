@@ -157,8 +157,12 @@ TEST_P(StockhostProcess, ServesDescribedQueries) {
       << Contents(out);
   const std::string keys = m_dir.File("keys/tolva.key");
   const std::string token = tolva_test::BinaryPath("tolva-token");
-  for (const std::vector<std::string>& a :
-       std::vector<std::vector<std::string>>{{"add-user", "viewer"}, {"issue", "viewer", "--ip", "127.0.0.1"}}) {
+  // The viewer manages the NEs it queries: the eight PTN routers and the
+  // first ADM (described queries show a user the rows of its NEs only).
+  std::vector<std::vector<std::string>> steps = {{"add-user", "viewer"}, {"add-device", "viewer", "3145729"}};
+  for (int ne = 3145985; ne <= 3145992; ++ne) steps.push_back({"add-device", "viewer", std::to_string(ne)});
+  steps.push_back({"issue", "viewer", "--ip", "127.0.0.1"});
+  for (const std::vector<std::string>& a : steps) {
     std::vector<std::string> argv = {token, "--key-file", keys, "--conf", m_conf};
     argv.insert(argv.end(), a.begin(), a.end());
     ASSERT_EQ(0, tool(argv, {}, o)) << o;

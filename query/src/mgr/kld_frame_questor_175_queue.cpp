@@ -4,8 +4,10 @@
 #include <mutex>
 #include <set>
 
+#include "CmdMSG.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "ZETOCheckAccess.h"
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_175_query.h"
@@ -20,6 +22,22 @@ void TraceText(const std::string& text) { Plinth::Trace("%s", text.c_str()); }
 const char* kUnknownResType = "unknownrestype";
 
 }  // namespace
+
+bool WindowOwnerOf(CmdMSG* msg, UQWindowOwner& owner) {
+  CmdMSG* m = msg != nullptr ? msg : ZetoMsgCurrent();
+  if (m == nullptr) {
+    owner = UQWindowOwner::Server();
+    return true;
+  }
+  const ns_satchel::Caller c = ns_satchel::CallerOf(m);
+  if (c.kind == ns_satchel::CallerKind::kServer) {
+    owner = UQWindowOwner::Server();
+    return true;
+  }
+  if (c.kind != ns_satchel::CallerKind::kUser) return false;
+  owner = UQWindowOwner::User(c.userId);
+  return true;
+}
 
 // ---- queue ------------------------------------------------------------------------------
 
@@ -141,14 +159,40 @@ CKLD175QuestorMgr* CKLD175QuestorMgr::GetInstance() {
 }
 
 CKLD175Query* CKLD175QuestorMgr::ChooseQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
-                                             bool& first) {
+                                             const UQWindowOwner& owner, bool& first, bool& refused) {
   first = false;
-  if (cond.iIsQuery == 1) return m_oQueue.Get175QuestorInstance(paras.oQueryClientHandle, "DoQuery:Refresh");
-  if (paras.iStartRow == -1) {
-    first = true;
-    return m_oQueue.Get175QuestorWhenFirstQuery(paras.oQueryClientHandle, cond, "DoQuery:First Query");
+  refused = false;
+  const KLDQueryClientHandle& h = paras.oQueryClientHandle;
+  // A first query makes the window the caller's; slides and refreshes use
+  // only the caller's own window. Another owner's window stays untouched.
+  const bool isFirst = cond.iIsQuery != 1 && paras.iStartRow == -1;
+  if (isFirst ? ClaimWindow(h, owner) != 0 : !MayUseWindow(h, owner)) {
+    TraceText("[CKLD175QuestorMgr::ChooseQuery] : the window is another caller's; refused.");
+    refused = true;
+    return nullptr;
   }
-  return m_oQueue.Get175QuestorInstance(paras.oQueryClientHandle, "DoQuery:Slide Query");
+  if (cond.iIsQuery == 1) return m_oQueue.Get175QuestorInstance(h, "DoQuery:Refresh");
+  if (isFirst) {
+    first = true;
+    return m_oQueue.Get175QuestorWhenFirstQuery(h, cond, "DoQuery:First Query");
+  }
+  return m_oQueue.Get175QuestorInstance(h, "DoQuery:Slide Query");
+}
+
+int32_t CKLD175QuestorMgr::ClaimWindow(const KLDQueryClientHandle& handle, const UQWindowOwner& owner) {
+  std::unique_lock<std::shared_mutex> lock(m_ownerLock);
+  auto it = m_mapOwner.find(handle);
+  if (it == m_mapOwner.end()) {
+    m_mapOwner.emplace(handle, owner);
+    return 0;
+  }
+  return it->second == owner ? 0 : kErrNotWindowOwner;
+}
+
+bool CKLD175QuestorMgr::MayUseWindow(const KLDQueryClientHandle& handle, const UQWindowOwner& owner) {
+  std::shared_lock<std::shared_mutex> lock(m_ownerLock);
+  auto it = m_mapOwner.find(handle);
+  return it == m_mapOwner.end() || it->second == owner;
 }
 
 int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
@@ -161,8 +205,11 @@ int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQue
     delete normal;
     return r;
   }
-  bool first = false;
-  CKLD175Query* q = ChooseQuery(cond, paras, first);
+  UQWindowOwner owner;
+  if (!WindowOwnerOf(nullptr, owner)) return kErrNotWindowOwner;
+  bool first = false, refused = false;
+  CKLD175Query* q = ChooseQuery(cond, paras, owner, first, refused);
+  if (refused) return kErrNotWindowOwner;
   if (q == nullptr) return -1;
   if (first) {
     CUQEventHandler handler;
@@ -174,8 +221,11 @@ int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQue
 int32_t CKLD175QuestorMgr::DoQuery(const _KLDQueryCondition& cond, const _KLDQueryBasicParas& paras,
                                    tagKLDIndexType indexType, KLDQueryRetFun fun, CmdMSG* msg,
                                    std::vector<void*>* context) {
-  bool first = false;
-  CKLD175Query* q = ChooseQuery(cond, paras, first);
+  UQWindowOwner owner;
+  if (!WindowOwnerOf(msg, owner)) return kErrNotWindowOwner;
+  bool first = false, refused = false;
+  CKLD175Query* q = ChooseQuery(cond, paras, owner, first, refused);
+  if (refused) return kErrNotWindowOwner;
   if (q == nullptr) return -1;
   if (first) {
     CUQEventHandler handler;
@@ -427,6 +477,8 @@ int32_t CKLD175QuestorMgr::UnRegisterClient(uint16_t procId, uint16_t procHandle
   int32_t r = m_oQueue.Remove(h);
   CKLDHandshakeMgr::Instance()->UnRegister(h);
   ClearGarbage(h);
+  std::unique_lock<std::shared_mutex> lock(m_ownerLock);
+  m_mapOwner.erase(h);
   return r;
 }
 

@@ -6,16 +6,21 @@
 #include <sys/stat.h>
 
 #include <boost/regex.hpp>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "CmdMSG.h"
+#include "DaoSession.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthCommon.h"
 #include "PlinthTrace.h"
 #include "RELAYER.h"
+#include "SatchelCaller.h"
 #include "XMLPlatformInit.h"
 #include "kld_frame_questor_task.h"
+#include "kld_uqsql.h"
 #include "questorutils.h"
 
 namespace Questor {
@@ -23,6 +28,9 @@ namespace Questor {
 namespace {
 
 LocationInfo Here(const char* func) { return LocationInfo("questor_target", func, 0); }
+
+// The answer to nobody (a message without a valid token).
+constexpr int kErrNoCaller = 0x42005079;
 
 thread_local int t_pagesSent = 0;
 
@@ -51,7 +59,79 @@ KLDQueryClientHandle Owner(const FContext& ctx, Plinth::CParaSet& in) {
   return h;
 }
 
+// The caller of the request: the message's; a call inside this process
+// without a message is the server's own.
+ns_satchel::Caller CallerOfRequest(const FContext& ctx) {
+  CmdMSG* m = ctx.pCmdMsg != nullptr ? ctx.pCmdMsg : ZetoMsgCurrent();
+  return m != nullptr ? ns_satchel::CallerOf(m) : ns_satchel::ServerCaller();
+}
+
+// The NEs the fitted statement's rows are about: the distinct values of its
+// NE column.
+int CandidateNEs(const CUQSelect& fitted, const std::string& neColumn, std::set<uint64_t>& nes) {
+  CUQSelect c = fitted;
+  c.m_oColumns.Parse("distinct " + neColumn);
+  c.m_oOrderBy.m_vctItems.clear();
+  const std::string sql = c.AsString();
+  if (sql.empty()) return kErrTargetInput;
+  Plinth::TESqlManager mgr(new dao::CSqlSession());
+  dao::CCursorTable cursor;
+  if (int r = KLDExecReadSQL(mgr, cursor, sql)) return r;
+  while (cursor.FetchNextRow()) {
+    std::string text;
+    cursor >> text;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (end != text.c_str() && *end == '\0') nes.insert(v);
+  }
+  return 0;
+}
+
 }  // namespace
+
+int CUniqTarget::RestrictToManagedNEs(const ns_satchel::Caller& caller, const std::string& neColumn,
+                                      _KLDQueryCondition& cond) {
+  if (caller.kind == ns_satchel::CallerKind::kServer || neColumn.empty()) return 0;
+  if (caller.kind != ns_satchel::CallerKind::kUser) return kErrNoCaller;
+  if (!CSQLMake::IsSortExpression(neColumn)) {
+    LogProcess::Error(kErrTargetInput, "the NE column of the description is no column name",
+                      Here("RestrictToManagedNEs"));
+    return kErrTargetInput;
+  }
+  CUQSelect s(cond.strQuerySQL);
+  if (s.AsString().empty()) return kErrTargetInput;
+  std::set<uint64_t> candidates, managed;
+  if (int r = CandidateNEs(s, neColumn, candidates)) return r;
+  if (int32_t r = ns_satchel::ManagedNEsOf(caller, candidates, managed)) return r;
+  cond.strQuerySQL = WithNEsOnly(cond.strQuerySQL, neColumn, managed);
+  return cond.strQuerySQL.empty() ? kErrTargetInput : 0;
+}
+
+std::string CUniqTarget::WithNEsOnly(const std::string& sql, const std::string& neColumn,
+                                     const std::set<uint64_t>& nes) {
+  CUQSelect s(sql);
+  if (s.AsString().empty() || !CSQLMake::IsSortExpression(neColumn)) return std::string();
+  // Integers only reach the text; no NE at all matches nothing.
+  std::string term;
+  for (uint64_t ne : nes) term += (term.empty() ? "" : ", ") + std::to_string(ne);
+  term = term.empty() ? std::string("1 = 0") : neColumn + " in (" + term + ")";
+  // The parser keeps the clauses of the outer statement as the text has
+  // them, so the condition goes into the text itself: the rest of the
+  // statement (its letter case, sub-selects, order) stays as it was.
+  std::string out = sql;
+  const std::string& where = s.m_oWhere.m_strWhere;
+  if (!TrimSpaces(where).empty()) {
+    const size_t at = out.rfind(where);
+    if (at == std::string::npos) return std::string();
+    out.replace(at, where.size(), " (" + where + ") and " + term + " ");
+    return out;
+  }
+  const std::string& from = s.m_oFrom.GetText();
+  const size_t at = from.empty() ? std::string::npos : out.rfind(from);
+  if (at == std::string::npos) return std::string();
+  out.insert(at + from.size(), " where " + term + " ");
+  return out;
+}
 
 int CUniqTarget::before(FContext&, Plinth::CParaSet&) { return 0; }
 
@@ -85,6 +165,12 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     paras.iQuerySNID = IntAt(in, "queryCommon.iQuerySNID");
     cond.iIsQuery = IntAt(in, "queryCommon.iIsQuery");
 
+    // Any known caller may query; nobody is refused before anything runs.
+    const ns_satchel::Caller caller = CallerOfRequest(ctx);
+    if (uint32_t refused =
+            ns_satchel::CheckCaller(caller, static_cast<uint32_t>(paras.iCmdCode), ns_satchel::CallerNeed::kToken))
+      return static_cast<int>(refused);
+
     CUniqNotifyHolder::GetInstance();
     if (GetUniqInfo(static_cast<unsigned>(paras.iCmdCode), in) != 0) {
       LogProcess::Error(kErrTargetInput, "no query description for command " + std::to_string(paras.iCmdCode),
@@ -100,6 +186,7 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
     const std::string indexfield = "questor.query.indexfield" + n + ".#text";
     const std::string indextype = "questor.query.indextype" + n + ".#text";
     const std::string ischeck = "questor.query.ischeck" + n + ".#text";
+    const std::string necolumn = "questor.query.necolumn" + n + ".#text";
 
     GetIndexDesc(TextAt(in, indexfield), cond);
     cond.strResType = TextAt(in, restype);
@@ -111,6 +198,11 @@ int CUniqTarget::handle(FContext& ctx, Plinth::CParaSet& in, Plinth::CParaSet& o
       return kErrTargetInput;
     }
     CSQLMake::DoSqlFit(cond.strQuerySQL, in, owner);
+    // Rows about NEs: a user sees those of the NEs it manages only.
+    if (int r = RestrictToManagedNEs(caller, TextAt(in, necolumn), cond)) {
+      CTmpTablePrc::DropTmpTable(owner);
+      return r;
+    }
     GetIndexSQL(cond);
 
     // An absent index type reads as -1 and falls to 3 like any other value out of range.

@@ -8,17 +8,19 @@
 #include <ctime>
 #include <vector>
 
+#include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "DaoCatalogue.h"
 #include "DaoSession.h"
 #include "MantlePaths.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "TESqlManager.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+#include "ZetoTransport.h"
 #include "ZetoTrim.h"
-#include "AsnCodec.h"
-#include "ZETOCheckAccess.h"
 #include "kld_175_tableobject.h"
 #include "kld_frame_questor_175_mgr.h"
 #include "kld_frame_questor_dbctrl.h"
@@ -219,10 +221,19 @@ void CKLDWinMemTask::HandleCommWithClient(CmdMSG* msg, ZetoTaskMgr* mgr) {
     Plinth::Trace("%s", "HandleCommWithClient, receive other cmd\n");
     return;
   }
-  // A window command acts only for the session its message token proves.
+  // A window command acts only for the session its message token proves,
+  // and only on a window of the session's user: registering claims the
+  // window, handshake and release need it to be the user's (or nobody's).
   bool ok = SessionMatchesToken(msg, key.iUserID, key.strToken);
   if (!ok)
     Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the session is not the token's", cmd);
+  if (ok) {
+    CKLD175QuestorMgr* windows = CKLD175QuestorMgr::GetInstance();
+    const UQWindowOwner owner = UQWindowOwner::User(static_cast<uint32_t>(key.iUserID));
+    ok = cmd == 0 ? windows->ClaimWindow(h, owner) == 0 : windows->MayUseWindow(h, owner);
+    if (!ok)
+      Plinth::Trace("[CKLDWinMemTask::HandleCommWithClient] : command %d refused: the window is another caller's", cmd);
+  }
   rsp.iRegResult = ok ? 1 : 0;
   if (cmd == 0) {
     if (ok) CUQSessionMgr::Instance()->Add(key, h);
@@ -250,7 +261,23 @@ CKLDUQDataUpateTask::CKLDUQDataUpateTask(ZetoTaskMgr* mgr, const char* name) : Z
 CKLDUQDataUpateTask::~CKLDUQDataUpateTask() = default;
 
 int CKLDUQDataUpateTask::ZetoTaskCmdRecv(CmdMSG* msg) {
-  if (UQDataUpate(msg) != 0) Plinth::Trace("%s", "[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : UQDataUpate failed.");
+  // Change notices come from the engine of server processes only; anyone
+  // else is refused before the notice touches a window, and told so when
+  // the message waits for an answer.
+  const uint32_t refused = msg != nullptr ? ns_satchel::CheckCaller(ns_satchel::CallerOf(msg), kCmdMemTableChgNotify,
+                                                                    ns_satchel::CallerNeed::kServer)
+                                          : 0;
+  if (refused != 0) {
+    Plinth::Trace("[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : change notice from process %u refused.",
+                  static_cast<unsigned>(msg->m_usSrcProcId));
+    if (msg->m_ucKind == ZETO_MSG_SYN_REQ || msg->m_ucKind == ZETO_MSG_EXT_REQ) {
+      CmdMSG* ans = ZetoMakeAnswerTo(msg, nullptr, 0, refused, static_cast<uint16_t>(ZetoGetProcId()),
+                                     ZetoGetProcHandle(), ZetoGetDeskId(), kQuestorTaskMgrId);
+      if (ans != nullptr) ZetoTransport::Instance()->Send(ans);
+    }
+  } else if (UQDataUpate(msg) != 0) {
+    Plinth::Trace("%s", "[CKLDUQDataUpateTask::ZetoTaskCmdRecv] : UQDataUpate failed.");
+  }
   ZetoSetTaskState(3);
   return 0;
 }

@@ -5,7 +5,6 @@
 #include "CmdUtil.h"
 #include "Notify.h"
 #include "OrvaneCmds.h"
-#include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
@@ -25,9 +24,7 @@ namespace {
 // Authorisations are the security administrators' to change. The user is
 // the token's; a request without one (or whose token names none) is no
 // administrator's, whatever its userId says.
-bool IsUserInSMAdmins() {
-  int user = 0;
-  if (!TokenUser(user)) return false;
+bool IsUserInSMAdmins(int user) {
   return ZetoCommonDBUtility::Instance() != nullptr &&
          ZetoCommonDBUtility::isInSMAdmins(static_cast<unsigned int>(user));
 }
@@ -145,13 +142,14 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
 }
 
 bool Start(const char* handler, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
-  if (!TokenOk(handler)) return false;
+  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return false;
   *rsp.result->retCode = 0;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    *rsp.result->retCode = static_cast<long long>(right);
+  if (c.refused != 0) {
+    *rsp.result->retCode = static_cast<long long>(c.refused);
     return false;
   }
-  if (!TokenUser(user) || !IsUserInSMAdmins()) {
+  if (!c.User(user) || !IsUserInSMAdmins(user)) {
     *rsp.result->retCode = 0x42005079;
     return false;
   }

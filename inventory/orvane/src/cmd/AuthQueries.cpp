@@ -6,8 +6,6 @@
 
 #include "CmdUtil.h"
 #include "OrvaneCmds.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
@@ -26,13 +24,14 @@ bool Contains(const std::list<int>& l, int v) { return std::find(l.begin(), l.en
 // Token, rights and (when asked) the token's user; false when the handler
 // ends. The reply's retCode exists afterwards.
 bool Start(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, bool needUser, int& user) {
-  if (!TokenOk(handler)) return false;
+  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return false;
   *result.retCode = 0;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    *result.retCode = static_cast<long long>(right);
+  if (c.refused != 0) {
+    *result.retCode = static_cast<long long>(c.refused);
     return false;
   }
-  if (needUser && !TokenUser(user)) {
+  if (needUser && !c.User(user)) {
     FillResult(result, ORVANE_ERR_NO_TOKEN_USER);
     return false;
   }
@@ -192,14 +191,21 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnUserAuthorizeReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnUserAuthorizeRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    Trace("[QOnUserAuthorize] CheckTokenValid failed.");
-    return;
-  }
+  const Checked c = CheckCaller("QOnUserAuthorize", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) return;
   std::list<int> users, done;
   for (auto it = req->userIDList.begin(); it != req->userIDList.end(); ++it)
     users.push_back(static_cast<int>(static_cast<long long>(*it)));
+  // A client registers (or removes) its process for its own user only; a
+  // server process for any user.
+  int self = 0;
+  const bool othersNamed =
+      !c.IsServer() && (!c.User(self) || std::any_of(users.begin(), users.end(), [self](int u) { return u != self; }));
+  if (c.refused != 0 || othersNamed) {
+    Trace("[QOnUserAuthorize] refused: a client registers for its own user only");
+    rsp->result->result = 0x42005079;
+    return;
+  }
   int rc = TNCustomerMgr::CheckUserAuthorize(static_cast<int>(static_cast<long long>(req->action)), users,
                                              task->GetCurReqMsg(), done);
   Trace("[QOnUserAuthorize]err=%d", rc);
@@ -210,14 +216,11 @@ void QOnUserAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void QOnGetCustomerAuthorize(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomerAuthorizeRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    Trace("[QOnGetCustomerAuthorize] CheckTokenValid failed.");
-    return;
-  }
+  const Checked c = CheckCaller("QOnGetCustomerAuthorize", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) return;
   // The customers of the token's user; the request's userID is not taken.
   int user = 0;
-  if (!TokenUser(user)) {
+  if (c.refused != 0 || !c.User(user)) {
     rsp->result->result = static_cast<long long>(ORVANE_ERR_NO_TOKEN_USER);
     return;
   }

@@ -1,8 +1,10 @@
 #include "CmdUtil.h"
 
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
+#include "CmdMSG.h"
+#include "OrvaneCodes.h"
 #include "StoreUtil.h"
+#include "ZetoCommonDBUtility.h"
+#include "ZetoTask.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
 #include "qcommon.h"
@@ -22,20 +24,54 @@ void FillResult(qcommon::QAsnSingleReturn& r, uint32_t code) {
   *r.retCode = static_cast<long long>(code);
 }
 
-// False (traced) when the current message's token is refused.
-bool TokenOk(const char* handler) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
-  Trace("[%s] CheckTokenUserValid failed.", handler);
-  return false;
+Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNeed need) {
+  Checked c;
+  CmdMSG* m = task != nullptr ? task->GetCurReqMsg() : nullptr;
+  if (m == nullptr) m = ZetoMsgCurrent();
+  if (m == nullptr) {
+    Trace("[%s] CheckTokenUserValid failed.", handler);
+    return c;
+  }
+  c.caller = ns_satchel::CallerOf(m);
+  if (c.caller.kind == ns_satchel::CallerKind::kNone) {
+    Trace("[%s] CheckTokenUserValid failed.", handler);
+    return c;
+  }
+  c.nobody = false;
+  c.refused = ns_satchel::CheckCaller(c.caller, m->m_ulCmdCode, need);
+  return c;
 }
 
-// The user behind the token; false when the message carries no user.
-bool TokenUser(int& user) {
-  uint32_t id = 0;
-  if (ns_satchel::getUserIDFromToken(id, nullptr) != 1) return false;
-  user = static_cast<int>(id);
+bool Checked::User(int& user) const {
+  if (caller.kind != ns_satchel::CallerKind::kUser) return false;
+  user = static_cast<int>(caller.userId);
   return true;
+}
+
+uint32_t ChangeableCustomers(int user, const std::list<int>& ids, std::list<int>& kept) {
+  kept.clear();
+  if (ZetoCommonDBUtility::isAdmin(static_cast<unsigned int>(user))) {
+    kept = ids;
+    return 0;
+  }
+  std::set<int> direct;
+  TNCustomerMgr::GetAllCustomerIDByUser(direct, user);
+  std::list<int> viaGroups, groups;
+  TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);
+  for (int g : groups) {
+    std::list<int> gi;
+    TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
+    viaGroups.splice(viaGroups.end(), gi);
+  }
+  if (direct.empty() && viaGroups.empty()) return ORVANE_ERR_READ_ONE;
+  uint32_t rc = 0;
+  for (int id : ids) {
+    if (direct.count(id) != 0)
+      kept.push_back(id);
+    else
+      rc = 0x42005079;
+  }
+  return rc;
 }
 
 void FillCustomer(const TNCustomerInfo& c, asncustomer::AsnCustomer& a, bool alwaysIds) {

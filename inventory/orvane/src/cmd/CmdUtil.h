@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "SatchelCaller.h"
 #include "TNCustomerMgr.h"
 
 class AsnSingleReturn;
+class ZetoGnlTask;
 namespace qcommon {
 class QAsnSingleReturn;
 }
@@ -16,11 +18,27 @@ class AsnCustomer;
 
 namespace orvane_cmd {
 
-// False (traced "[<handler>] CheckTokenUserValid failed.") when the token
-// of the current message is refused; a message without token passes.
-bool TokenOk(const char* handler);
-// The user behind the current message's token; false when it carries none.
-bool TokenUser(int& user);
+// The caller of the command the task serves, checked as `need` asks with
+// the one caller check (SatchelCaller.h).
+struct Checked {
+  // No valid token (traced "[<handler>] CheckTokenUserValid failed."): the
+  // handler ends and leaves the reply untouched.
+  bool nobody = true;
+  // The refusal code (0x42005079) when the caller may not have it served.
+  uint32_t refused = 0;
+  ns_satchel::Caller caller;
+  bool IsServer() const { return caller.kind == ns_satchel::CallerKind::kServer; }
+  // The token's user; false for a server process, which has none.
+  bool User(int& user) const;
+};
+Checked CheckCaller(const char* handler, ZetoGnlTask* task, ns_satchel::CallerNeed need);
+
+// Whether a user who is not the administrator may change these customers:
+// only those authorised to the user directly. 0, ORVANE_ERR_READ_ONE when
+// the user has no customer at all (directly or through a user group), or
+// 0x42005079 when `ids` holds one the user may not change (its id goes to
+// `kept` only when it may); the administrator may change every one.
+uint32_t ChangeableCustomers(int user, const std::list<int>& ids, std::list<int>& kept);
 void FillResult(AsnSingleReturn& r, uint32_t code);
 void FillResult(qcommon::QAsnSingleReturn& r, uint32_t code);
 // A reply entry of a customer: the optional VPN id only above 0, the group

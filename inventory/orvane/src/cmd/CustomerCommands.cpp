@@ -65,15 +65,18 @@ ZetoLogInfo Record(uint32_t code, int subtype, const std::string& object, const 
   return info;
 }
 
-// Shared start of add, modify and delete: false when the handler ends.
+// Shared start of add, modify and delete: the caller needs the command's
+// right, and these commands act for a user (the token's). False when the
+// handler ends.
 bool Prologue(const char* handler, AsnSingleReturn& result, ZetoGnlTask* task, int& user) {
-  if (!TokenOk(handler)) return false;
+  const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return false;
   *result.retCode = 0;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    *result.retCode = static_cast<long long>(right);
+  if (c.refused != 0) {
+    *result.retCode = static_cast<long long>(c.refused);
     return false;
   }
-  return TokenUser(user);
+  return c.User(user);
 }
 
 void ToRecord(const asncustomer::AsnCustomer& a, TNCustomerInfo& c) {
@@ -181,11 +184,12 @@ void QOnAddCustomers(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnAddCustomersReq*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  // Customers are created here: a client's token and rights are checked as
-  // for the client command (server processes send no token and pass).
-  if (!TokenOk("QOnAddCustomers")) return;
-  if (ns_satchel::CheckRightCross(task, nullptr) != 0) {
-    Trace("[QOnAddCustomers] refused by the rights check");
+  // Customers are created here for nobody's account and an existing name
+  // answers its stored record: server processes only.
+  const Checked c = CheckCaller("QOnAddCustomers", task, ns_satchel::CallerNeed::kServer);
+  if (c.nobody) return;
+  if (c.refused != 0) {
+    Trace("[QOnAddCustomers] refused: server processes only");
     return;
   }
   std::list<TNCustomerInfo> customers;
@@ -229,6 +233,19 @@ void OnModifyCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   int user = 0;
   if (!Prologue("OnModifyCustomer", *rsp->result, task, user)) return;
+  // As for a deletion, a user who is not the administrator changes only the
+  // customers authorised to the user directly; one other customer in the
+  // request refuses the whole request and nothing is changed.
+  {
+    std::list<int> ids, kept;
+    for (auto it = req->customerList.begin(); it != req->customerList.end(); ++it)
+      ids.push_back(static_cast<int>(it->customerId));
+    if (uint32_t rc = ChangeableCustomers(user, ids, kept)) {
+      Trace("[OnModifyCustomer] refused: customers not authorised to user %d", user);
+      FillResult(*rsp->result, rc);
+      return;
+    }
+  }
   std::list<TNCustomerInfo> customers;
   for (auto it = req->customerList.begin(); it != req->customerList.end(); ++it) {
     TNCustomerInfo c;
@@ -272,21 +289,15 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     if (TNCustomerMgr::GetCustomerById(id, c) == 0) names[id] = c.m_name;
     ids.push_back(id);
   }
-  if (!ZetoCommonDBUtility::isAdmin(static_cast<unsigned int>(user))) {
-    std::set<int> direct;
-    TNCustomerMgr::GetAllCustomerIDByUser(direct, user);
-    std::list<int> viaGroups, groups;
-    TNCustomerMgr::GetAllUsergroupIdAndUser(user, groups);
-    for (int g : groups) {
-      std::list<int> gi;
-      TNCustomerMgr::GetAllCustomerIDByUsergroup(gi, g);
-      viaGroups.splice(viaGroups.end(), gi);
-    }
-    if (direct.empty() && viaGroups.empty()) {
+  // A user who is not the administrator deletes only the customers
+  // authorised to the user directly; the others of the request are left.
+  {
+    std::list<int> kept;
+    if (ChangeableCustomers(user, ids, kept) == ORVANE_ERR_READ_ONE) {
       FillResult(*rsp->result, ORVANE_ERR_READ_ONE);
       return;
     }
-    ids.remove_if([&direct](int id) { return direct.count(id) == 0; });
+    ids.swap(kept);
   }
   if (ids.empty()) {
     FillResult(*rsp->result, 0x42005079);
@@ -319,8 +330,8 @@ void OnDeleteCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 namespace {
 
 void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* key) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  const Checked c = CheckCaller("OperLog", task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }
@@ -328,13 +339,13 @@ void OperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, const char* 
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
   *rsp->retCode = 0;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    *rsp->retCode = static_cast<long long>(right);
+  if (c.refused != 0) {
+    *rsp->retCode = static_cast<long long>(c.refused);
     return;
   }
   if (static_cast<long long>(req->errorCode) == 1) return;
   int user = 0;
-  if (!TokenUser(user)) return;
+  if (!c.User(user)) return;
   int rc = WriteLog(static_cast<uint32_t>(static_cast<long long>(req->errorCode)), task, Res(key, ""), user);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);
 }
@@ -348,17 +359,26 @@ void OnPrintCustomer(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 void OnSaveAsOperLog(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
+  // A client records its own "save as": any known caller, the record the
+  // token user's.
+  const Checked c = CheckCaller("OnSaveAsOperLog", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) {
     VUDO_util::TETrace("CheckTokenValid failed\n");
     return;
   }
   auto* req = dynamic_cast<asncustomer::AsnSaveAsOperLogReq*>(reqType);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
+  if (c.refused != 0) {
+    *rsp->retCode = static_cast<long long>(c.refused);
+    return;
+  }
+  // The record is the token user's; only a server process names the user
+  // it records for.
+  int user = static_cast<int>(static_cast<long long>(req->userId));
+  if (!c.IsServer() && !c.User(user)) return;
   const uint32_t code = static_cast<uint32_t>(static_cast<long long>(req->errorCode));
-  ZetoLogInfo info = Record(code, 110, req->operateObject.str(), req->operateDesc.str(),
-                            static_cast<int>(static_cast<long long>(req->userId)));
+  ZetoLogInfo info = Record(code, 110, req->operateObject.str(), req->operateDesc.str(), user);
   int rc = static_cast<int>(Plinth::WriteOperationLog(&info, 0));
   Trace("OnSaveAsOperLog [WriteLog]err=%d", rc);
   *rsp->retCode = rc == 1 ? 0 : static_cast<long long>(kLogFailed);

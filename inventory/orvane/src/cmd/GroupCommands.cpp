@@ -5,8 +5,6 @@
 
 #include "CmdUtil.h"
 #include "OrvaneCmds.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
@@ -43,12 +41,30 @@ void GroupCommand(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task, GroupOp
   auto* req = dynamic_cast<asncustomer::AsnCustomerGroupOperationReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerGroupOperationRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenOk(name)) return;
+  const Checked c = CheckCaller(name, task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return;
   int user = 0;
-  if (!TokenUser(user)) return;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->resultList.Append()->result, right);
+  if (!c.User(user)) return;
+  if (c.refused != 0) {
+    FillResult(*rsp->resultList.Append()->result, c.refused);
     return;
+  }
+  // A group is changed or deleted by the user who created it (or an
+  // administrator): a group of another user in the request refuses the
+  // whole request and nothing is changed.
+  if (op != GroupOp::Add && !ZetoCommonDBUtility::isInAdmins(static_cast<unsigned int>(user))) {
+    std::list<TNCustomerGroupInfo> stored;
+    TNCustomerMgr::GetAllGroupInfo(stored);
+    std::map<int, int> creatorOf;
+    for (const TNCustomerGroupInfo& g : stored) creatorOf.emplace(g.m_iGroupID, g.m_iUserID);
+    for (auto it = req->customerGroupList.begin(); it != req->customerGroupList.end(); ++it) {
+      auto f = creatorOf.find(static_cast<int>(it->customerGroupId));
+      if (f != creatorOf.end() && f->second != user) {
+        Trace("[%s] refused: group %d is not user %d's", name, f->first, user);
+        FillResult(*rsp->resultList.Append()->result, 0x42005079);
+        return;
+      }
+    }
   }
   AsnInt userId(user);
   int rc = 0;
@@ -136,14 +152,15 @@ void OnShiftGroup(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnCustomerQueryRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenOk("OnGetCustomerAndGroup")) return;
+  const Checked c = CheckCaller("OnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return;
   FillResult(*rsp->result, 0);
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   int user = 0;
-  if (!TokenUser(user)) {
+  if (!c.User(user)) {
     FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
     return;
   }
@@ -181,11 +198,12 @@ void OnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task
 void QOnGetCustomerAndGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcustomer::QAsnCustomerQueryRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  // Every stored customer is answered: a client's token and rights are
-  // checked like those of the client commands (server processes send none).
-  if (!TokenOk("QOnGetCustomerAndGroup")) return;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  // Every stored customer is answered, whoever they are authorised to:
+  // server processes only.
+  const Checked c = CheckCaller("QOnGetCustomerAndGroup", task, ns_satchel::CallerNeed::kServer);
+  if (c.nobody) return;
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   std::list<TNCustomerGroupInfo> groups;

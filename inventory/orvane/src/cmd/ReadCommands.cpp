@@ -6,8 +6,6 @@
 
 #include "CmdUtil.h"
 #include "OrvaneCmds.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
 #include "StoreUtil.h"
 #include "TNCustomerMgr.h"
 #include "ZetoCommonDBUtility.h"
@@ -41,14 +39,15 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
     Trace("[OnGetAllCustomer]Input para invalid");
     return;
   }
-  if (!TokenOk("OnGetAllCustomer")) return;
+  const Checked c = CheckCaller("OnGetAllCustomer", task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return;
   FillResult(*rsp->result, 0);
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   int user = 0;
-  if (!TokenUser(user)) {
+  if (!c.User(user)) {
     // Never read for an unknown user: user 0 would see every customer.
     FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
     return;
@@ -74,9 +73,10 @@ void OnGetAllCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
 void OnGetAllCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asncustomer::AsnGetAllCustomerNameRsp*>(rspType);
   if (reqType == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenOk("OnGetAllCustomerName")) return;
+  const Checked c = CheckCaller("OnGetAllCustomerName", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) return;
   int user = 0;
-  if (!TokenUser(user)) {
+  if (c.refused != 0 || !c.User(user)) {
     FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
     return;
   }
@@ -121,10 +121,11 @@ void OnGetCustomerName(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerNameReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenOk("OnGetCustomerName")) return;
+  const Checked c = CheckCaller("OnGetCustomerName", task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return;
   FillResult(*rsp->result, 0);
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   std::list<int> ids = Ids(req->customerIdList);
@@ -138,9 +139,10 @@ void OnGetCustomerNameEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) 
   auto* req = dynamic_cast<qcustomer::QAsnGetCustomersNameReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersNameRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    Trace("[OnGetCustomerNameEx] CheckTokenValid failed.");
+  const Checked c = CheckCaller("OnGetCustomerNameEx", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) return;
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   std::list<int> ids = Ids(req->customerIdList);
@@ -154,9 +156,10 @@ void QOnGetCustomerID(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnGetCustomersIDReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersIDRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    Trace("[QOnGetCustomerID] CheckTokenValid failed.");
+  const Checked c = CheckCaller("QOnGetCustomerID", task, ns_satchel::CallerNeed::kToken);
+  if (c.nobody) return;
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   std::list<std::string> names;
@@ -187,17 +190,18 @@ void OnGetCustomer(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asncustomer::AsnGetCustomerReq*>(reqType);
   auto* rsp = dynamic_cast<asncustomer::AsnGetCustomerRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  if (!TokenOk("OnGetCustomer")) return;
+  const Checked c = CheckCaller("OnGetCustomer", task, ns_satchel::CallerNeed::kRight);
+  if (c.nobody) return;
   Trace("[OnGetCustomer]begin");
   FillResult(*rsp->result, 0);
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   // The customers are those the token's user sees; the request's userId
   // is the client's word only and is not used.
   int user = 0;
-  if (!TokenUser(user)) {
+  if (!c.User(user)) {
     FillResult(*rsp->result, ORVANE_ERR_NO_TOKEN_USER);
     return;
   }
@@ -213,15 +217,15 @@ void OnGetCustomerEx(AsnType* reqType, AsnType* rspType, ZetoGnlTask* task) {
   auto* req = dynamic_cast<qcustomer::QAsnGetCustomersInfoReq*>(reqType);
   auto* rsp = dynamic_cast<qcustomer::QAsnGetCustomersInfoRsp*>(rspType);
   if (req == nullptr || rsp == nullptr || task == nullptr) return;
-  // Server processes send no token and name the user in the request; a
-  // client's token and rights are checked and its token's user reads.
-  if (!TokenOk("OnGetCustomerEx")) return;
-  if (uint32_t right = ns_satchel::CheckRightCross(task, nullptr)) {
-    FillResult(*rsp->result, right);
+  // Server processes name the user in the request and without ids read
+  // every customer: server processes only.
+  const Checked c = CheckCaller("OnGetCustomerEx", task, ns_satchel::CallerNeed::kServer);
+  if (c.nobody) return;
+  if (c.refused != 0) {
+    FillResult(*rsp->result, c.refused);
     return;
   }
   int user = static_cast<int>(static_cast<long long>(req->userId));
-  TokenUser(user);
   std::list<int> ids = Ids(req->customerIdList);
   std::list<TNCustomerInfo> customers;
   int rc = 0;
