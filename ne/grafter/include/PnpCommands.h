@@ -8,6 +8,8 @@
 // a client): the recorded files the client lacks, in packets of at most
 // 2097000 bytes of file size, files over 1 MiB gzip-compressed; resources
 // whose files are missing are reported to the centre (4193194, process 3001).
+// Only files inside the plug-and-play folders of the install are read
+// (FramePNP::IsPnpFilePath); others are left out of broadcasts and packets.
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -52,7 +54,8 @@ int QueryGetPnpProgress(const FramePNP::ResourceID& resID, const AsnGetPnpQueryR
 int NotifyPostOper(const AsnGetPnpComReq& req, AsnPostOperRsp& rsp, const CProcID& requester, int timeoutSec);
 int BoardcastPnpData(const AsnPnpFileList& files);
 int GetPNPFileContent(AsnPnpFile& file);
-int CompressFile(AsnPnpFile& file, const std::string& path);
+// The compressed copy of `path` (read from `source`, its links resolved, when given).
+int CompressFile(AsnPnpFile& file, const std::string& path, const std::string& source = std::string());
 int GetPNPFileSize(const std::string& path, int32_t& size);
 int ClientGetPNP(AsnClientGetPnpRsp& msg, const AsnClientGetPnpReq& req);
 void NotifyMissPnpData(const std::list<FramePNP::ResourceID>& resources);

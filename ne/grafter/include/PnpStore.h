@@ -52,6 +52,15 @@ void QueryPnpInfo(const std::string& resName, dao::CCursorTable& cursor);
 // Replaces the path by its part from the first "pnp" on (unchanged without one).
 void CutToPnpPath(std::string& path);
 
+// Whether `path` names a file inside a plug-and-play folder of this install:
+// an absolute path below the install root (APP_ROOT) that runs through a
+// folder named "pnp" and holds no ".." step, and whose existing part,
+// symbolic links followed, still lies inside a folder named "pnp" below the
+// root. Only such files are recorded from a client or read for anyone. On
+// success `real` (when given) is the path with its links resolved, the one to
+// open; on refusal `why` (when given) says what is wrong.
+bool IsPnpFilePath(const std::string& path, std::string* real = nullptr, std::string* why = nullptr);
+
 }  // namespace FramePNP
 
 namespace Grafter {

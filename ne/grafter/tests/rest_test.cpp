@@ -1,4 +1,10 @@
-// The compatibility and file resources through curl on both back ends.
+// The compatibility and file resources through curl on both back ends: who
+// may read and write, the registration confined to the plug-and-play
+// folders of the install.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "GrafterRestEnv.h"
 
 using namespace graftertest;
@@ -98,7 +104,12 @@ TEST_P(CompatRest, AFailedQueryAnswers590WithTheCode) {
 
 using PnpFileRest = GrafterRestTest;
 
-const char* kFull = R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "r", "pnpfile": "/x/pnp/a"})";
+// A body naming a file `name` of the plug-and-play folder.
+std::string Body(const std::string& resName, const std::string& reserve, const std::string& name,
+                 const std::string& more = "") {
+  return R"({"domain": "d", "devSerials": "s", "resName": ")" + resName + R"(", "reserve": ")" + reserve +
+         R"(", "pnpfile": ")" + PnpDir() + name + "\"" + more + "}";
+}
 
 TEST_P(PnpFileRest, RegistrationChecksItsBodyAndRecordsOneFile) {
   struct Case {
@@ -108,39 +119,33 @@ TEST_P(PnpFileRest, RegistrationChecksItsBodyAndRecordsOneFile) {
     std::string message;  // "" : the body "null"
     std::vector<std::string> table;
   } cases[] = {
-      {"all five, no resType: type 0", "PUT", kRegist, kFull, 200, "", {"d|s|0|R|r|/x/pnp/a"}},
+      {"all five, no resType: type 0", "PUT", kRegist, Body("R", "r", "a"), 200, "", {"d|s|0|R|r|" + PnpDir() + "a"}},
       {"resType as text: type 0",
        "PUT",
        kRegist,
-       R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "r", "pnpfile": "/x/pnp/a", "resType": "3"})",
+       Body("R", "r", "a", R"(, "resType": "3")"),
        200,
        "",
-       {"d|s|0|R|r|/x/pnp/a"}},
-      {"resType 4",
-       "PUT",
-       kRegist,
-       R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "r", "pnpfile": "/x/pnp/a", "resType": 4})",
-       200,
-       "",
-       {"d|s|4|R|r|/x/pnp/a"}},
+       {"d|s|0|R|r|" + PnpDir() + "a"}},
+      {"resType 4", "PUT", kRegist, Body("R", "r", "a", R"(, "resType": 4)"), 200, "", {"d|s|4|R|r|" + PnpDir() + "a"}},
       {"no reserve",
        "PUT",
        kRegist,
-       R"({"domain": "d", "devSerials": "s", "resName": "R", "pnpfile": "/x/pnp/a"})",
+       R"({"domain": "d", "devSerials": "s", "resName": "R", "pnpfile": ")" + PnpDir() + R"(a"})",
        400,
        "failed to parse jsonReqFlag.",
        {}},
-      {"empty reserve",
-       "PUT",
-       kRegist,
-       R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "", "pnpfile": "/x/pnp/a"})",
-       400,
-       "Input string is NULL or empty!",
-       {}},
-      {"an array", "PUT", kRegist, std::string("[") + kFull + "]", 400, "failed to parse jsonReqFlag.", {}},
+      {"empty reserve", "PUT", kRegist, Body("R", "", "a"), 400, "Input string is NULL or empty!", {}},
+      {"an array", "PUT", kRegist, "[" + Body("R", "r", "a") + "]", 400, "failed to parse jsonReqFlag.", {}},
       {"an empty body", "PUT", kRegist, "", 500, "failed to parse reg json data 1.", {}},
-      {"POST to the registration path", "POST", kRegist, kFull, 400, "failed to parse PnpServer URL data.", {}},
-      {"PUT to the deletion path", "PUT", kDelete, kFull, 400, "failed to parse PnpServer URL data.", {}},
+      {"POST to the registration path",
+       "POST",
+       kRegist,
+       Body("R", "r", "a"),
+       400,
+       "failed to parse PnpServer URL data.",
+       {}},
+      {"PUT to the deletion path", "PUT", kDelete, Body("R", "r", "a"), 400, "failed to parse PnpServer URL data.", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,15 +163,9 @@ TEST_P(PnpFileRest, RegistrationChecksItsBodyAndRecordsOneFile) {
 }
 
 TEST_P(PnpFileRest, DeletionAndQuery) {
-  ASSERT_EQ(200, Curl("PUT", kRegist, kFull).status);
-  ASSERT_EQ(200,
-            Curl("PUT", kRegist,
-                 R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "other", "pnpfile": "/x/pnp/b"})")
-                .status);
-  ASSERT_EQ(200,
-            Curl("PUT", kRegist,
-                 R"({"domain": "d", "devSerials": "s", "resName": "a b/c", "reserve": "r", "pnpfile": "/x/pnp/c"})")
-                .status);
+  ASSERT_EQ(200, Curl("PUT", kRegist, Body("R", "r", "a")).status);
+  ASSERT_EQ(200, Curl("PUT", kRegist, Body("R", "other", "b")).status);
+  ASSERT_EQ(200, Curl("PUT", kRegist, Body("a b/c", "r", "c")).status);
   Answer a = Curl("GET", kPnp + "/R");
   EXPECT_EQ(200, a.status);
   Json::Value doc = a.Doc();
@@ -213,7 +212,7 @@ TEST_P(PnpFileRest, DatabaseFailuresAnswer590WithTheCode) {
     SCOPED_TRACE(r.first);
     const Answer a = Curl(r.first, r.second,
                           r.first == "GET"   ? ""
-                          : r.first == "PUT" ? std::string(kFull)
+                          : r.first == "PUT" ? Body("R", "r", "a")
                                              : R"({"domain": "d", "devSerials": "s", "resName": "R", "resType": 0})");
     EXPECT_EQ(590, a.status);
     const Json::Value doc = a.Doc();
@@ -222,6 +221,79 @@ TEST_P(PnpFileRest, DatabaseFailuresAnswer590WithTheCode) {
     EXPECT_EQ("appName", doc["operateObject"].asString());
   }
   ASSERT_EQ(0, FramePNP::CreatePnpTables());
+}
+
+TEST_P(PnpFileRest, ReadsNeedAKnownCallerWritesTheRight) {
+  const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader(Unique("plain"), {})},
+      other{UserHeader(Unique("other"), {ZetoRight{201, 331, -1, 4193192}})}, keeper = m_caller;
+  const std::string del = R"({"domain": "d", "devSerials": "s", "resName": "R", "resType": 0})";
+  struct Case {
+    const char* who;
+    std::vector<std::string> headers;
+    int read, regist, remove, compatRead, compatAdd;
+  } cases[] = {
+      {"no token", none, 401, 401, 401, 401, 401},
+      {"forged token", {"x-user-token: forged"}, 401, 401, 401, 401, 401},
+      {"a user without a right", plain, 200, 403, 403, 200, 403},
+      {"a user with another right of the module", other, 200, 403, 403, 200, 403},
+      {"a user with the right", keeper, 200, 200, 200, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    Sql("delete from MCDB..tbl_PnpFilePath");
+    Sql("delete from MCDB..tbl_devcompatibleinfo");
+    ASSERT_EQ(0, FramePNP::RecordPNPFile({"d", "s", 0, "R", "r"}, PnpDir() + "old"));
+    EXPECT_EQ(c.read, Curl("GET", kPnp + "/R", "", c.headers).status);
+    EXPECT_EQ(c.regist, Curl("PUT", kRegist, Body("N", "r", "new"), c.headers).status);
+    EXPECT_EQ(c.remove, Curl("POST", kDelete, del, c.headers).status);
+    EXPECT_EQ(c.compatRead, Curl("GET", kCompat, "", c.headers).status);
+    EXPECT_EQ(c.compatAdd, Curl("POST", kCompat, "[" + Record("1.3", "V") + "]", c.headers).status);
+    // A refused write changed nothing.
+    EXPECT_EQ(Rows("select resName, pnpfile from MCDB..tbl_PnpFilePath"),
+              c.regist == 200 ? std::vector<std::string>{"N|" + PnpDir() + "new"}
+                              : std::vector<std::string>{"R|" + PnpDir() + "old"});
+    EXPECT_EQ(Compat().size(), c.compatAdd == 200 ? 1u : 0u);
+  }
+}
+
+TEST_P(PnpFileRest, OnlyFilesOfThePlugAndPlayFoldersAreRecorded) {
+  const std::string root = InstallRoot();
+  std::filesystem::create_directories(PnpDir() + "sub");
+  std::filesystem::create_directories(root + "/etc/keys");
+  tolva_test::WriteFile(root + "/etc/keys/secret.key", "secret");
+  tolva_test::WriteFile(PnpDir() + "sub/real.bin", "pnp data");
+  std::filesystem::remove(PnpDir() + "out.bin");
+  std::filesystem::remove(PnpDir() + "in.bin");
+  ASSERT_EQ(0, ::symlink((root + "/etc/keys/secret.key").c_str(), (PnpDir() + "out.bin").c_str()));
+  ASSERT_EQ(0, ::symlink((PnpDir() + "sub/real.bin").c_str(), (PnpDir() + "in.bin").c_str()));
+  struct Case {
+    const char* what;
+    std::string file;
+    int status;
+  } cases[] = {
+      {"a file of the folder", PnpDir() + "sub/real.bin", 200},
+      {"a file still to come", PnpDir() + "later.bin", 200},
+      {"a link to a file of the folder", PnpDir() + "in.bin", 200},
+      {"an absolute path outside the install", "/etc/passwd", 400},
+      {"the install's key file", root + "/etc/keys/secret.key", 400},
+      {"a pnp folder outside the install", "/x/pnp/a", 400},
+      {"up and out of the folder", PnpDir() + "../../etc/keys/secret.key", 400},
+      {"up and back into the folder", PnpDir() + "../pnp/sub/real.bin", 400},
+      {"a link leading out of the folder", PnpDir() + "out.bin", 400},
+      {"a relative path", "x/pnp/sub/real.bin", 400},
+      {"the folder itself", PnpDir(), 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from MCDB..tbl_PnpFilePath");
+    const Answer a =
+        Curl("PUT", kRegist,
+             R"({"domain": "d", "devSerials": "s", "resName": "R", "reserve": "r", "pnpfile": ")" + c.file + R"("})");
+    EXPECT_EQ(c.status, a.status) << a.body;
+    EXPECT_EQ(Rows("select pnpfile from MCDB..tbl_PnpFilePath"),
+              c.status == 200 ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+    if (c.status != 200) EXPECT_EQ("pnpfile is not a file of a plug-and-play folder.", a.Doc()["message"].asString());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CompatRest, ::testing::Values("sqlite", "postgresql"),

@@ -4,23 +4,25 @@
 // log, then its gate) before the command's work. All on task manager 1
 // but the two FTP account commands (2).
 //
-//   code      task mgr  gate
+//   code      task mgr  gate (WardenCaller.h)
 //   100, 91   1         create right (in the handler; 91 stops silently)
-//   11536753  1         server only (in the handler: an empty answer)
+//   11536753  1         server only (in the handler)
 //   103       1         delete right of the device (code in iReturnCode)
 //   161       1         (the handler checks, after resolving the device)
-//   104, 52   1         none
+//   104, 52   1         any known caller
 //   96, 90, 92, 184, 93, 4193203, 4193204   1   server only
-//   4193210   1         right 201/320 (code in result)
-//   4193198   1         none
+//   4193210   1         the command's right (code in result)
+//   4193198   1         any known caller
 //   4193199   1         server only (the private key)
-//   4193202   1         none
+//   4193202   1         any known caller
 //   11538236, 4193197   2   server only
-//   4193227   1         none
-//   4193228   1         right 201/320 (code in result)
+//   4193227   1         any known caller
+//   4193228   1         the command's right and every listed device managed
+//                       (code in result)
 //
-// Server only: a command carrying a client token is answered as its
-// response was made, with the warning "CMD:%d not from server,please Check !".
+// Server only: a command of a user is answered as refused (0x42005079) with
+// the warning "CMD:%d not from server,please Check !"; so is a read whose
+// token names no known user.
 #include <cstdint>
 #include <vector>
 
@@ -34,9 +36,5 @@ struct WardenCmdInfo {
 
 // The table in registration order.
 const std::vector<WardenCmdInfo>& WardenCmdTable();
-
-// The server-only gate: true when the current command comes from a server
-// process; otherwise the warning is logged.
-bool FromServer(uint32_t code);
 
 }  // namespace Warden

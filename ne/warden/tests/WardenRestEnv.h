@@ -2,7 +2,10 @@
 // The REST resource tests: a deployment on one back end (SQLite or the test
 // cluster's PostgreSQL), the module's tables emptied per test, the trap-server
 // and FTP application account resources on the web server of the process,
-// and curl as the client.
+// and curl as the client. The program is an install of its own: the module's
+// command table as the package ships it (its rows judge the rights of the
+// REST writes) and one key file; callers are an NE manager (this process,
+// with its service token) or users made in the install's security store.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,10 +15,17 @@
 
 #include "DbTestEnv.h"
 #include "FtpAppAccount.h"
+#include "MantlePaths.h"
 #include "NeTrapServer.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
+#include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
+#include "ZetoRight.h"
+#include "ZetoSecStore.h"
+#include "ZetoSecurityToken.h"
 #include "udao.h"
 
 namespace trap = GATEHOUSE_NETRAPSERVER_MANAGER;
@@ -32,10 +42,47 @@ int WebPort() {
   return port;
 }
 
+// The install of this program, made once before anything reads the command
+// table or the root: the module's command table and the key file.
+inline const std::string& InstallRoot() {
+  static const std::string root = [] {
+    static tolva_test::TempDir dir;
+    const std::string r = dir.Path() + "/inst";
+    EXPECT_TRUE(tolva_test::InstallPackageFiles(r, {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
+    setenv("APP_ROOT", r.c_str(), 1);
+    ns_mantlekit::GetEnvValue("APP_ROOT", true, false);  // refreshes the cached value
+    ZetoKeyStore::Instance().SetPath(dir.Path() + "/keys/tolva.key");
+    // This program plays an NE manager of the install where a server calls.
+    ZetoSetProcIdentity(2301, 1, 0);
+    return r;
+  }();
+  return root;
+}
+
+// The header of an NE manager's request: its service token.
+inline std::string ServiceHeader() {
+  return std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue();
+}
+
+// A user of the install's security store with these rights (OTID, OSTID,
+// OID, CMD) and managed NEs: the header of its requests.
+inline std::string UserHeader(const std::string& name, const std::vector<ZetoRight>& rights,
+                              const std::vector<uint32_t>& nes = {}) {
+  uint32_t id = 0;
+  EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id)) << name;
+  for (const ZetoRight& r : rights) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, r));
+  for (uint32_t ne : nes) EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, ne));
+  std::string token;
+  EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, token));
+  return std::string(kZetoRestUserTokenHeader) + ": " + token;
+}
+
 class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
  protected:
   virtual std::string Extra() const { return ""; }
   void SetUp() override {
+    InstallRoot();
+    m_caller = {ServiceHeader()};
     const std::string web = R"("web": {"bind": "127.0.0.1", "port": )" + std::to_string(WebPort()) + "}";
     const std::string extra = Extra().empty() ? "" : ", " + Extra();
     const std::string deploy = m_dir.File("deploy.json");
@@ -87,8 +134,11 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
   std::vector<std::string> Table() {
     return Rows("select strNeIP, iServerId from MCDB..tbl_ne2trapserver order by strNeIP, iServerId");
   }
+  // A request of `headers`' caller; without headers of the fixture's caller
+  // (m_caller).
   Answer Curl(const std::string& method, const std::string& path, const std::string& body,
-              const std::vector<std::string>& headers = {}) {
+              std::vector<std::string> headers = {}) {
+    if (headers.empty()) headers = m_caller;
     const std::string in = m_dir.File("in.json"), out = m_dir.File("out.txt"), code = m_dir.File("code.txt");
     tolva_test::WriteFile(in, body);
     std::vector<std::string> argv{"curl", "-s",   "-o",
@@ -108,8 +158,14 @@ class NeTrapServerRest : public ::testing::TestWithParam<std::string> {
     a.body = tolva_test::FileExists(out) ? tolva_test::ReadFile(out) : "";
     return a;
   }
+  // The same request with no header at all.
+  Answer CurlWithoutToken(const std::string& method, const std::string& path, const std::string& body) {
+    return Curl(method, path, body, {"x-none: 1"});
+  }
   static std::string Detail(const std::string& msg) { return "{\n\t\"detailMsg\" : \"" + msg + "\"\n}\n"; }
   tolva_test::TempDir m_dir;
+  // The caller of requests that name none: an NE manager by default.
+  std::vector<std::string> m_caller;
 };
 
 const std::string kRegist = "/rest/gatehouse/v1/netrapserver/action/regist";

@@ -1,7 +1,9 @@
 // The fingerprint commands and the fingerprint and deploy resources on both
 // back ends: the save's transaction and alarms, the REST rules with their
-// token and right checks, the deploy announcements feeding the device-type
-// filter, and a real host key's fingerprint as ssh-keygen prints it.
+// caller checks (reads for any known caller, writes for a user holding the
+// fingerprint right who manages the device), the deploy announcements of the
+// platform (a server process) feeding the device-type filter, and a real
+// host key's fingerprint as ssh-keygen prints it.
 #include <algorithm>
 #include <json/json.h>
 #include <unistd.h>
@@ -38,21 +40,11 @@ class Fingerprints : public NeTrapServerRest {
                                         new GATEHOUSE_INIT::GatehouseFingerPrintHandlerFactory());
       registered = true;
     }
-    ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
   }
-  void TearDown() override {
-    ZetoKeyStore::Instance().SetPath("");
-    NeTrapServerRest::TearDown();
-  }
-  std::string Token(const std::string& user, bool withRight) {
-    uint32_t id = 0;
-    EXPECT_EQ(0, ZetoGetSecStore().AddUser(user, id)) << user;
-    if (withRight) {
-      EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
-    }
-    std::string token;
-    EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, token));
-    return token;
+  // The header of a user with or without the fingerprint right, managing `nes`.
+  std::string User(const std::string& user, bool withRight, const std::vector<uint32_t>& nes = {}) {
+    return UserHeader(user, withRight ? std::vector<ZetoRight>{ZetoRight{201, 320, -1, -1}} : std::vector<ZetoRight>{},
+                      nes);
   }
   std::vector<std::string> Stored() {
     return Rows("select DevID, DevIP, Fingerprint, NewFingerprint from MCDB..tbl_SshFingerprint order by DevID, DevIP");
@@ -129,12 +121,19 @@ TEST_P(Fingerprints, GetCommandListsPendingOrTheNamedDevices) {
 
 TEST_P(Fingerprints, RestRegistersChangesAndReads) {
   const std::string path = GATEHOUSE_INIT::kFingerprintPath;
-  const std::string token = Token("fpuser" + GetParam(), true);
-  const std::vector<std::string> auth{"x-user-token: " + token};
-  // Who may: a token whose user holds 201/320.
-  EXPECT_EQ(401, Curl("GET", path + "?DevID=7", "").status);
+  const std::vector<std::string> auth{User("fpuser" + GetParam(), true, {7, 99})};
+  // Who may: any known caller reads; a user who holds 201/320 and manages
+  // the device writes.
+  EXPECT_EQ(401, CurlWithoutToken("GET", path + "?DevID=7", "").status);
   EXPECT_EQ(401, Curl("GET", path + "?DevID=7", "", {"x-user-token: forged"}).status);
-  EXPECT_EQ(403, Curl("GET", path + "?DevID=7", "", {"x-user-token: " + Token("plain" + GetParam(), false)}).status);
+  const std::vector<std::string> plain{User("plain" + GetParam(), false, {7})};
+  EXPECT_EQ(404, Curl("GET", path + "?DevID=7", "", plain).status);
+  EXPECT_EQ(
+      401,
+      CurlWithoutToken("POST", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "F1", "NewFingerprint": "N1"})").status);
+  EXPECT_EQ(403,
+            Curl("POST", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "F1", "NewFingerprint": "N1"})", plain).status);
+  EXPECT_TRUE(Stored().empty());
 
   Answer a = Curl("POST", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "F1", "NewFingerprint": "N1"})", auth);
   EXPECT_EQ(200, a.status);
@@ -148,7 +147,14 @@ TEST_P(Fingerprints, RestRegistersChangesAndReads) {
   EXPECT_EQ(400, a.status);
   EXPECT_NE(std::string::npos, a.body.find("failed to parse req json data.")) << a.body;
 
-  Sql("insert into MCDB..tbl_SshFingerprint values (7, '10.0.0.7', 'K7', 'P7')");
+  Sql("insert into MCDB..tbl_SshFingerprint values (7, '10.0.0.7', 'K7', 'P7'), (8, '10.0.0.8', 'K8', 'P8')");
+  // Device 8 is not the user's: neither by id nor by its address.
+  EXPECT_EQ(403, Curl("PUT", path, R"({"DevID": 8, "NewFingerprint": "Q8"})", auth).status);
+  EXPECT_EQ(403, Curl("PUT", path, R"({"DevIP": "10.0.0.8", "NewFingerprint": "Q8"})", auth).status);
+  EXPECT_EQ(403,
+            Curl("POST", path, R"({"DevID": 8, "DevIP": "10.0.0.80", "Fingerprint": "F", "NewFingerprint": "N"})", auth)
+                .status);
+  Sql("delete from MCDB..tbl_SshFingerprint where DevID = 8");
   EXPECT_EQ(200, Curl("PUT", path, R"({"DevID": 7, "NewFingerprint": "Q7"})", auth).status);
   EXPECT_EQ(200, Curl("PUT", path, R"({"DevIP": "10.0.0.1", "Fingerprint": "G1"})", auth).status);
   EXPECT_EQ(200, Curl("PUT", path, R"({"DevID": 99, "Fingerprint": "none"})", auth).status);  // no row: no change
@@ -186,7 +192,7 @@ TEST_P(Fingerprints, ARealHostKeyIsReportedAcceptedAndReadBack) {
   std::string fp = tolva_test::ReadFile(m_dir.File("fp.txt"));
   fp.erase(fp.find_last_not_of("\n") + 1);
   ASSERT_EQ(0u, fp.find("SHA256:"));
-  const std::vector<std::string> auth{"x-user-token: " + Token("sshuser" + GetParam(), true)};
+  const std::vector<std::string> auth{User("sshuser" + GetParam(), true, {21})};
   const std::string path = GATEHOUSE_INIT::kFingerprintPath;
   Sql("insert into MCDB..tbl_SshFingerprint values (21, '127.0.0.21', 'SHA256:old', '--')");
   ASSERT_EQ(200, Curl("PUT", path, R"({"DevID": 21, "NewFingerprint": ")" + fp + R"("})", auth).status);
@@ -210,11 +216,15 @@ TEST_P(Fingerprints, ARealHostKeyIsReportedAcceptedAndReadBack) {
 
 TEST_P(Fingerprints, DeployAnnouncementsFeedTheDeviceTypeFilter) {
   const std::string path = GATEHOUSE_INIT::kDeployPath;
-  const std::vector<std::string> auth{"x-user-token: " + Token("deployer" + GetParam(), false)};
+  // The platform's publication service announces (a server process).
+  const std::vector<std::string> auth{ServiceHeader()};
   EXPECT_EQ(405, Curl("GET", path + "/pub-files", "", auth).status);
   EXPECT_EQ(501, Curl("PUT", path + "/other", "", auth).status);
   EXPECT_EQ(501, Curl("PUT", path + "/pub-filesx", "", auth).status);
-  EXPECT_EQ(401, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": []})").status);
+  EXPECT_EQ(401, CurlWithoutToken("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": []})").status);
+  EXPECT_EQ(403, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": []})",
+                      {User("deployer" + GetParam(), true)})
+                     .status);
   // A published NeAccess file below the publication root (types of their
   // own per back end: the filter lives as long as the process).
   const int b = GetParam() == "sqlite" ? 7000 : 8000;

@@ -20,25 +20,26 @@
 #include "CAsnCmd.h"
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
-#include "NeAcl.h"
-#include "RelaywickCommon.h"
 #include "FTPAccountIF.h"
 #include "HubkeepFrame.h"
-#include "WardenFtpAccount.h"
-#include "ZETOAESCipher.h"
-#include "ZetoErrorCode.h"
+#include "NeAcl.h"
+#include "RelaywickCommon.h"
 #include "RestPeer.h"
 #include "SnmpdPeer.h"
-#include "WardenGatehouse.h"
 #include "SshFingerprintStore.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WardenDevice.h"
+#include "WardenFtpAccount.h"
+#include "WardenGatehouse.h"
 #include "WardenLink.h"
 #include "WardenSecurity.h"
+#include "ZETOAESCipher.h"
 #include "ZetoAppMgr.h"
+#include "ZetoErrorCode.h"
 #include "ZetoKeyStore.h"
 #include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "asnemsif.h"
@@ -273,14 +274,17 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   }
 
   // An announcement to the device access process's deploy resource: the HTTP status.
-  int Announce(const std::string& body, const std::string& token) {
+  // A pub-file announcement of the platform's publication service, a server
+  // process: this one, with its service token.
+  int Announce(const std::string& body) {
     const std::string in = m_dir.File("announce.json"), code = m_dir.File("announce.code");
     tolva_test::WriteFile(in, body);
     std::string out;
-    tolva_test::RunToEnd({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H",
-                          "Content-Type: application/json", "-H", "x-user-token: " + token, "--data-binary", "@" + in,
-                          "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/gatehouse/v1/deploy/pub-files"},
-                         {}, code, 30000, out);
+    tolva_test::RunToEnd(
+        {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-X", "PUT", "-H", "Content-Type: application/json",
+         "-H", std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue(), "--data-binary",
+         "@" + in, "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/gatehouse/v1/deploy/pub-files"},
+        {}, code, 30000, out);
     return std::atoi(out.c_str());
   }
 
@@ -763,7 +767,7 @@ TEST_P(ForwardingUnderControl, AFilterExemptTypeIsAddedWithoutTheTypeService) {
   });
   std::filesystem::create_directories(m_dir.File("pub/gatehouse/conf"));
   tolva_test::WriteFile(m_dir.File("pub/gatehouse/conf/NeAccess_1.cfg"), "45\n");
-  ASSERT_EQ(200, Announce(R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})", Token("deployer")));
+  ASSERT_EQ(200, Announce(R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})"));
   ASSERT_TRUE(WaitLogged("end of handle pub!")) << AllLogs();
   auto add = [&](int type) {
     AsnAddSnmpDevReq r;

@@ -1,7 +1,7 @@
 // The FTP application account resource through curl on both back ends: the
 // listing and the look-up by URL-decoded name, registration and its
 // refusals, changes that apply every field given (all or none), deletion,
-// and database failures.
+// and database failures; who may read and who may write.
 #include <json/json.h>
 
 #include "WardenRestEnv.h"
@@ -12,8 +12,20 @@ namespace {
 
 const std::string kPath = "/rest/gatehouse/v1/ftpappaccount";
 
+// The right of the accounts' row of the command table.
+const ZetoRight kFtpAppRight{201, 320, -1, 11538236};
+
 class FtpApp : public NeTrapServerRest {
  protected:
+  void SetUp() override {
+    NeTrapServerRest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Accounts are kept by users (clients) who hold the right.
+    m_caller = {UserHeader(Unique("keeper"), {kFtpAppRight})};
+  }
+  std::string Unique(const std::string& name) {
+    return name + GetParam() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
   std::vector<std::string> Accounts() {
     return Rows("select appName, appDesc, ftpAccount, allowModify from MCDB..tbl_FtpAppAccount order by appName");
   }
@@ -145,6 +157,41 @@ TEST_P(FtpApp, DeleteByDecodedNameAndFailures) {
   EXPECT_NE(a.body.find("FTP APP Acount update failed."), std::string::npos) << a.body;
   EXPECT_EQ(Curl("GET", kPath + "/", "").status, 400);
   ASSERT_EQ(0, GATEHOUSE_FTPAPP_MANAGER::CreateFtpAppTable());
+}
+
+TEST_P(FtpApp, ReadsNeedAKnownCallerWritesTheRight) {
+  const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader(Unique("plain"), {})},
+      other{UserHeader(Unique("other"), {ZetoRight{201, 320, -1, 4193228}})}, keeper = m_caller,
+                                                                              server{ServiceHeader()};
+  const std::string post = R"({"appName": "gamma", "appDesc": "d", "ftpAccount": "f", "allowModify": 1})";
+  const std::string put = R"({"appName": "alpha", "ftpAccount": "changed"})";
+  struct Case {
+    const char* who;
+    std::vector<std::string> headers;
+    int get, post, put, del;
+  } cases[] = {
+      {"no token", none, 401, 401, 401, 401},
+      {"forged token", {"x-user-token: forged"}, 401, 401, 401, 401},
+      {"a user without a right", plain, 200, 403, 403, 403},
+      {"a user with another right", other, 200, 403, 403, 403},
+      {"a user with the right", keeper, 200, 200, 200, 200},
+      {"a server process", server, 200, 200, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    Sql("delete from MCDB..tbl_FtpAppAccount");
+    Seed();
+    EXPECT_EQ(c.get, Curl("GET", kPath + "/", "", c.headers).status);
+    EXPECT_EQ(c.post, Curl("POST", kPath, post, c.headers).status);
+    EXPECT_EQ(c.put, Curl("PUT", kPath, put, c.headers).status);
+    EXPECT_EQ(c.del, Curl("DELETE", kPath + "/be%20ta", "", c.headers).status);
+    // A refused write changed nothing.
+    if (c.post != 200) {
+      EXPECT_EQ(Accounts(), (std::vector<std::string>{"alpha|first|ftpa|0", "be ta|second|ftpb|1"}));
+    } else {
+      EXPECT_EQ(Accounts(), (std::vector<std::string>{"alpha|first|changed|0", "gamma|d|f|1"}));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FtpApp, ::testing::Values("sqlite", "postgresql"),

@@ -1,6 +1,7 @@
 // The NE trap-server registry through curl on both back ends: register,
 // query and delete with their refusals, the partial delete, the empty table
-// and failures of the database.
+// and failures of the database; the bindings are written by NE managers
+// (server processes) only and read by any known caller.
 #include <json/json.h>
 
 #include "WardenRestEnv.h"
@@ -133,6 +134,34 @@ TEST_P(NeTrapServerRest, DatabaseFailuresAnswer590WithTheirCode) {
   EXPECT_EQ(a.status, 590);
   EXPECT_NE(a.body.find("\"detailMsg\" : \"NE Trap Server Query failed.\""), std::string::npos) << a.body;
   ASSERT_EQ(0, trap::CreateNeTrapServerTable());
+}
+
+TEST_P(NeTrapServerRest, OnlyServerProcessesWriteBindings) {
+  const std::string suffix = GetParam();
+  const std::vector<std::string> none{"x-none: 1"}, plain{UserHeader("plain" + suffix, {})},
+      every{UserHeader("every" + suffix, {ZetoRight{-1, -1, -1, -1}})}, server{ServiceHeader()};
+  struct Case {
+    const char* who;
+    std::vector<std::string> headers;
+    int query, regist, remove;
+  } cases[] = {
+      {"no token", none, 401, 401, 401},
+      {"forged service token", {std::string(kZetoRestServiceTokenHeader) + ": forged"}, 401, 401, 401},
+      {"a user without a right", plain, 200, 403, 403},
+      {"a user with every right", every, 200, 403, 403},
+      {"an NE manager", server, 200, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    Sql("delete from MCDB..tbl_ne2trapserver");
+    Sql("insert into MCDB..tbl_ne2trapserver(strNeIP, iServerId) values ('10.0.0.1', 1)");
+    EXPECT_EQ(c.query, Curl("GET", kQuery, "", c.headers).status);
+    EXPECT_EQ(c.regist, Curl("POST", kRegist, R"([{"neIP": "10.0.0.2", "trapServerID": 2}])", c.headers).status);
+    EXPECT_EQ(c.remove, Curl("POST", kDelete, R"({"neIP": ["10.0.0.1"]})", c.headers).status);
+    // A refused write changed nothing.
+    EXPECT_EQ(Table(),
+              c.regist == 200 ? std::vector<std::string>{"10.0.0.2|2"} : std::vector<std::string>{"10.0.0.1|1"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NeTrapServerRest, ::testing::Values("sqlite", "postgresql"),

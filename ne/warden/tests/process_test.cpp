@@ -1,7 +1,8 @@
 // The device access process (3000) for real: tolva-launch with the test boot
 // library loading "warden", a private NATS server, SQLite or PostgreSQL. A
 // client (this process) saves and reads fingerprints with its token over
-// the transport and reads them back from the process's web server.
+// the transport and reads them back from the process's web server. The
+// install holds the module's command table (the save's right is its row).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,6 +58,7 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_deploy));
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+    ASSERT_TRUE(tolva_test::InstallPackageFiles(m_dir.Path(), {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
     const std::string ready = m_dir.File("3000.ready");
     ASSERT_TRUE(m_proc.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "gatehouse", "svctestboot"},
                              {"APP_CONF_FILE=" + m_deploy, "APP_ROOT=" + m_dir.Path(), "SVCBOOT_PROC=3000",
@@ -81,6 +83,7 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(0, ZetoGetSecStore().AddUser(name, id));
     if (right) {
       EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, ZetoRight{201, 320, -1, -1}));
+      EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, 31));
     }
     std::string t;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "127.0.0.1", 3600, t));

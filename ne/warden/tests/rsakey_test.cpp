@@ -1,7 +1,7 @@
 // The RSA key commands against a key made by openssl: a password-protected
 // PKCS#8 PEM in the secure settings, its password enciphered behind the
 // prefix. The commands run through their registered entries, as a server
-// process or with a client token.
+// process or with the token of a user of the install (SQLite).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +9,18 @@
 #include <sstream>
 
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "PlinthTrace.h"
 #include "RsaKeyMsg.h"
 #include "SecureSetting.h"
+#include "SysConfReader.h"
 #include "TestSupport.h"
 #include "WardenRsaKey.h"
 #include "WardenSecurity.h"
 #include "ZETOAESCipher.h"
 #include "ZETOCommonUtils.h"
 #include "ZetoKeyStore.h"
+#include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "ZetoTaskCreator.h"
 
@@ -36,6 +39,10 @@ class RsaKeys : public ::testing::Test {
   void SetUp() override {
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     ZETOSetting::SecureSetting::Instance()->SetPath(m_dir.File("secure.conf"));
+    const std::string deploy = m_dir.File("deploy.json");
+    ASSERT_EQ("", tolva_test::WriteDbDeployFile(deploy, "sqlite", m_dir.Path() + "/db"));
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+    ASSERT_EQ(0, ZetoGetSecStore().AddUser("keyreader", m_user));
     ZetoMsgSetCurrentMsgProvider(&Current);
     AsServer();
     m_pem = m_dir.File("key.pem");
@@ -53,6 +60,7 @@ class RsaKeys : public ::testing::Test {
     ZetoMsgSetCurrentMsgProvider(nullptr);
     ZETOSetting::SecureSetting::Instance()->SetPath("");
     ZetoKeyStore::Instance().SetPath("");
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
   void Store(const std::string& password) {
     std::string cipher;
@@ -68,7 +76,7 @@ class RsaKeys : public ::testing::Test {
   void AsClient() {
     AsServer();
     std::string t;
-    ASSERT_EQ(0, ZETOsm::IssueToken(1, "10.0.0.1", 3600, t));
+    ASSERT_EQ(0, ZETOsm::IssueToken(m_user, "10.0.0.1", 3600, t));
     ZetoMsgSetToken(g_current, t);
   }
   // Runs the registered entry of the code.
@@ -104,6 +112,7 @@ class RsaKeys : public ::testing::Test {
     return p;
   }
   tolva_test::TempDir m_dir;
+  uint32_t m_user = 0;
   std::string m_pem;
   std::string m_password = "k3y-pass word";
 };

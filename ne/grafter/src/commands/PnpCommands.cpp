@@ -108,8 +108,8 @@ int GetPNPFileSize(const std::string& path, int32_t& size) {
   return 0;
 }
 
-int CompressFile(AsnPnpFile& file, const std::string& path) {
-  HFS::ifstream in(path.c_str(), std::ios::binary, "UTF-8");
+int CompressFile(AsnPnpFile& file, const std::string& path, const std::string& source) {
+  HFS::ifstream in((source.empty() ? path : source).c_str(), std::ios::binary, "UTF-8");
   if (!in.is_open()) {
     LogProcess::Error(kErrFile, "Compress open file failed!", GRAFTER_HERE);
     return kErrFile;
@@ -178,10 +178,17 @@ int GetPNPFileContent(AsnPnpFile& file) {
     LogProcess::Error(kErrFile, "Last path is a folder", GRAFTER_HERE);
     return kErrFile;
   }
+  // Only files of the plug-and-play folders are read, through their links
+  // resolved.
+  std::string real, why;
+  if (!FramePNP::IsPnpFilePath(path, &real, &why)) {
+    LogProcess::Error(kErrFile, "Not a plug-and-play file (" + why + "), not read: " + path, GRAFTER_HERE);
+    return kErrFile;
+  }
   std::string cut = path;
   FramePNP::CutToPnpPath(cut);
   file.fileName.Set(cut);
-  HFS::fstream in(path.c_str(), std::ios::in | std::ios::binary, "UTF-8");
+  HFS::fstream in(real.c_str(), std::ios::in | std::ios::binary, "UTF-8");
   if (!in.is_open()) {
     LogProcess::Error(kErrFile, "Open file failed! " + path, GRAFTER_HERE);
     return kErrFile;
@@ -197,7 +204,7 @@ int GetPNPFileContent(AsnPnpFile& file) {
   }
   if (size > kCompressAbove) {
     in.close();
-    const int rc = CompressFile(file, path);
+    const int rc = CompressFile(file, path, real);
     if (rc != 0)
       LogProcess::Error(static_cast<unsigned int>(rc), "GetPNPFileContent::CompressFile failed!", GRAFTER_HERE);
     return rc;
@@ -411,7 +418,16 @@ int ClientGetPNP(AsnClientGetPnpRsp& msg, const AsnClientGetPnpReq& req) {
   for (const std::string& p : dbFiles) {
     std::string rel = p;
     FramePNP::CutToPnpPath(rel);
-    if (held.count(rel) == 0) lack.push_back(p);
+    if (held.count(rel) != 0) continue;
+    // A recorded path outside the plug-and-play folders is neither counted
+    // nor read (a folder path is judged as a file in that folder would be;
+    // it is refused when read).
+    std::string why;
+    if (!FramePNP::IsPnpFilePath(IsFolderPath(p) ? p + "f" : p, nullptr, &why)) {
+      LogProcess::Warn("Not a plug-and-play file (" + why + "), not sent: " + p, GRAFTER_HERE);
+      continue;
+    }
+    lack.push_back(p);
   }
   std::sort(lack.begin(), lack.end());
   lack.erase(std::unique(lack.begin(), lack.end()), lack.end());

@@ -1,14 +1,15 @@
 // The command registrations of the module, made when the library loads, and
 // their exported markers.
+#include "CAsnCmd.h"
 #include "GrafterLog.h"
 #include "GrafterPnp.h"
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "PnpCommands.h"
+#include "SatchelCaller.h"
+#include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoErrorCode.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ ZetoGnlTask* CreateGrafterTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "
 AsnType* MakeGetPnpReq() { return new AsnGetPnpComReq(); }
 AsnType* MakeCheckPnpReq() { return new AsnClientGetPnpReq(); }
 
-// GET_PNP_DATA comes from servers only.
+// GET_PNP_DATA comes from the NE managers (server processes) only.
 void GetPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193186);
-  if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", 4193186);
     ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
@@ -28,8 +29,18 @@ void GetPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   Grafter::OnAsnCmd_4193186(req, rsp, task);
 }
 
+// CHECK_PNP_DATA hands out files: a server process, or a user holding the
+// command's right. A refused client gets one answer with the refusal code.
 void CheckPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193192);
+  if (const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight); refused != 0) {
+    LogProcess::Warn("CHECK_PNP_DATA refused: the caller may not receive plug-and-play files", GRAFTER_HERE);
+    AsnClientGetPnpRsp answer;
+    answer.iResult.Set(static_cast<long long>(refused));
+    answer.packageSum.Set(0);
+    SendAsnRsp(answer);
+    return;
+  }
   Grafter::OnAsnCmd_4193192(req, rsp, task);
 }
 

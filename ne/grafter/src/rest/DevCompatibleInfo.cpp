@@ -130,9 +130,21 @@ void RegistDevCompatibleInfoHandler(Poco::Net::HTTPServerRequest& req, Poco::Net
 class DevCompatibleInfoHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    // Reading needs a known caller, adding records the right of the
+    // plug-and-play data.
     const std::string m = req.getMethod();
-    if (m == "GET") return QueryDevCompatibleInfoHandler(req, rsp);
-    if (m == "POST") return RegistDevCompatibleInfoHandler(req, rsp);
+    if (m == "GET") {
+      if (!GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight, ns_satchel::CallerNeed::kToken,
+                                     "DevCompatibleInfoHandler"))
+        return;
+      return QueryDevCompatibleInfoHandler(req, rsp);
+    }
+    if (m == "POST") {
+      if (!GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight, ns_satchel::CallerNeed::kRight,
+                                     "DevCompatibleInfoHandler"))
+        return;
+      return RegistDevCompatibleInfoHandler(req, rsp);
+    }
     Plinth::Trace("[DevCompatibleInfoHandler] method is not correct!");
     GrafterRest::SendEmpty(rsp, 405);
   }

@@ -54,11 +54,21 @@ class QueryFramePnpHandler : public Poco::Net::HTTPRequestHandler {
     const std::string uri = req.getURI(), method = req.getMethod();
     const std::string body = GrafterRest::ReadBody(req);
     LogProcess::Info("Request content : " + body, GRAFTER_HERE);
-    if (uri == kPnpFileRegistPath && method == "PUT") {
+    // Recording and deleting files need the right of the plug-and-play
+    // data; listing them a known caller.
+    const bool regist = uri == kPnpFileRegistPath && method == "PUT";
+    const bool remove = uri == kPnpFileDeletePath && method == "POST";
+    const bool query = !regist && !remove && startsWith(uri, kPnpFilePath) && method == "GET";
+    if ((regist || remove || query) &&
+        !GrafterRest::CallerServed(req, rsp, GrafterRest::kPnpDataRight,
+                                   query ? ns_satchel::CallerNeed::kToken : ns_satchel::CallerNeed::kRight,
+                                   "QueryFramePnpHandler"))
+      return;
+    if (regist) {
       RegisterPNPFilesInfo(body, root, status);
-    } else if (uri == kPnpFileDeletePath && method == "POST") {
+    } else if (remove) {
       DeletePNPRecordInfo(body, root, status);
-    } else if (startsWith(uri, kPnpFilePath) && method == "GET") {
+    } else if (query) {
       CheckPNPFilesInfo(uri, root, status);
     } else {
       LogProcess::Error(0xFFFFFFFFu, "PnpServer URI data is invalid.", GRAFTER_HERE);
@@ -97,6 +107,14 @@ void RegisterPNPFilesInfo(const std::string& body, Json::Value& root, int& statu
     status = 400;
     Plinth::Trace("[RegisterPNPFilesInfo] Input string is NULL or empty!");
     return Message(root, "Input string is NULL or empty!");
+  }
+  // Only a file of the plug-and-play folders may be recorded: the recorded
+  // files are handed to every client that lacks them.
+  std::string why;
+  if (!FramePNP::IsPnpFilePath(file, nullptr, &why)) {
+    status = 400;
+    LogProcess::Error(0xFFFFFFFFu, "[RegisterPNPFilesInfo] pnpfile refused (" + why + "): " + file, GRAFTER_HERE);
+    return Message(root, "pnpfile is not a file of a plug-and-play folder.");
   }
   const int rc = FramePNP::RecordPNPFile(id, file);
   if (rc != 0) {

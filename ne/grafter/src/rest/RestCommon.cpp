@@ -4,9 +4,20 @@
 #include <stdexcept>
 
 #include "GrafterLog.h"
+#include "SatchelRestCaller.h"
 #include "StringUtils.h"
+#include "ZetoRestCaller.h"
 
 namespace GrafterRest {
+
+bool CallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
+                  ns_satchel::CallerNeed need, const char* resource) {
+  if (!ns_satchel::RefuseRestCaller(req, rsp, cmdCode, need)) return true;
+  LogProcess::Warn(std::string("[") + resource + "] " + req.getMethod() + " " + req.getURI() +
+                       " refused: the caller may not have it served",
+                   GRAFTER_HERE);
+  return false;
+}
 
 void LogRequestLine(const char* tag, Poco::Net::HTTPServerRequest& req) {
   LogProcess::Info(std::string(tag) + format("%s,%s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),

@@ -5,9 +5,22 @@
 #include <Poco/Net/HTTPServerResponse.h>
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 
+#include "SatchelCaller.h"
+
 namespace GrafterRest {
+
+// The row of the command table the REST writes of the module are judged
+// by: the plug-and-play data (4193186, object type 201, subtype 331).
+constexpr uint32_t kPnpDataRight = 4193186;
+
+// True when the caller may have the request served as `need` asks (the right
+// of `cmdCode`); otherwise the refusal is logged and answered (401 without a
+// valid token, 403 for a user without the right) and false returned.
+bool CallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
+                  ns_satchel::CallerNeed need, const char* resource);
 
 void LogRequestLine(const char* tag, Poco::Net::HTTPServerRequest& req);
 std::string ReadBody(Poco::Net::HTTPServerRequest& req);

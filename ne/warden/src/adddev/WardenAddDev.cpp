@@ -18,7 +18,7 @@
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "RelaywickCommon.h"
-#include "WardenCmdTable.h"
+#include "WardenCaller.h"
 #include "WardenDevice.h"
 #include "WardenForward.h"
 #include "WardenGatehouse.h"
@@ -384,10 +384,10 @@ void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask*) {
   cmd->Destroy();
 }
 
-void OnAsnCmd_11536753(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnAsnCmd_11536753(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* r = dynamic_cast<asn_gatehouse::QAsnGetProcIDReq*>(req);
   auto* s = dynamic_cast<asn_gatehouse::QAsnGetProcIDRsp*>(rsp);
-  if (r == nullptr || s == nullptr || !FromServer(11536753)) return;
+  if (r == nullptr || s == nullptr || !FromServer(task, 11536753)) return;
   std::vector<DevTypeItem> types;
   const int n = RestGetDevTypeInfo(types);
   if (n < 1) Plinth::Trace("[RestGetDevTypeInfo]RestGetDevTypeInfo Get Dev Count %d", n);

@@ -11,8 +11,7 @@
 #include "GatehouseRest.h"
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
-#include "ZETOCheckAccess.h"
-#include "ZetoSecurityToken.h"
+#include "WardenCaller.h"
 
 namespace GATEHOUSE_INIT {
 
@@ -57,13 +56,9 @@ class GatehouseDelpoyPubHandler : public Poco::Net::HTTPRequestHandler {
       Plinth::Trace("[GatehouseDelpoyPubHandler] method is not PUT!");
       return;
     }
-    // Announcements change what the process reads: only a valid token may.
-    const std::string token = req.get("x-user-token", "");
-    if (token.empty() || ZETOCheckAccess::isValidToken(token, true) != 0) {
-      Plinth::Trace("[GatehouseDelpoyPubHandler] refused: %s",
-                    token.empty() ? "no token" : ZETOsm::TokenFingerprint(token).c_str());
-      return sendResponse(rsp, 401, "");
-    }
+    // Announcements change what the process reads: they come from the
+    // platform's publication service, a server process.
+    if (!Warden::RestCallerServed(req, rsp, 0, ns_satchel::CallerNeed::kServer, "GatehouseDelpoyPubHandler")) return;
     std::string body, line;
     std::istream& in = req.stream();
     while (std::getline(in, line)) body += line;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <istream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -18,8 +19,7 @@
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "SshFingerprint.h"
-#include "ZETOCheckAccess.h"
-#include "ZetoSecurityToken.h"
+#include "WardenCaller.h"
 #include "udao.h"
 
 void SplitByChar(const std::string& text, std::vector<std::string>& out, char delim);
@@ -34,28 +34,9 @@ const char* kFile = "gatehouse_pubres";
 
 LocationInfo Here(const char* fn) { return LocationInfo(kFile, fn, 0); }
 
-dao::CParamValue Text(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
+constexpr uint64_t kNoDevice = 0xFFFFFFFFu;
 
-// The caller must hold right 201/320 (the fingerprint object) through its
-// token: 0, 401 for no or an invalid token, 403 for a user without it.
-int CheckCaller(Poco::Net::HTTPServerRequest& req) {
-  const std::string token = req.get("x-user-token", "");
-  if (token.empty() || ZETOCheckAccess::isValidToken(token, true) != 0) {
-    LogProcess::Warn("[GatehouseFingerPrintHandler] refused: " +
-                         (token.empty() ? std::string("no user token") : "invalid token " + ZETOsm::TokenFingerprint(token)),
-                     Here("handleRequest"));
-    return 401;
-  }
-  std::vector<int> results;
-  if (ZETOCheckAccess::checkAccess(token, 0, {ZetoRight{201, 320, 0, -1}}, results) != 0 || results.empty() ||
-      results[0] != 1) {
-    LogProcess::Warn("[GatehouseFingerPrintHandler] refused: no right 201/320 for token " +
-                         ZETOsm::TokenFingerprint(token),
-                     Here("handleRequest"));
-    return 403;
-  }
-  return 0;
-}
+dao::CParamValue Text(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 
 int getFingerPrintByDB(const SshFingerprintDevKey& key, SshFingerprintRecord& rec) {
   rec.Clear();
@@ -164,13 +145,44 @@ void Member(const Json::Value& q, const char* name, F read) {
   }
 }
 
-int handleFingerPrintRequest(const std::string& method, const std::string& uri, const Json::Value& q, Json::Value& r) {
-  SshFingerprintDevKey key;
-  SshFingerprintPair pair;
+void ReadKeyAndPair(const Json::Value& q, SshFingerprintDevKey& key, SshFingerprintPair& pair) {
   Member(q, "DevID", [&](const Json::Value& v) { key.DevID = static_cast<uint64_t>(static_cast<uint32_t>(v.asInt())); });
   Member(q, "DevIP", [&](const Json::Value& v) { key.DevIP = v.asString(); });
   Member(q, "Fingerprint", [&](const Json::Value& v) { pair.Fingerprint = v.asString(); });
   Member(q, "NewFingerprint", [&](const Json::Value& v) { pair.NewFingerprint = v.asString(); });
+}
+
+// The devices a write touches: the one it names, else (a change by address)
+// the devices of every stored row of that address; none when neither is
+// known (a row of no device). When the rows cannot be read, a device no user
+// manages stands for them: a user is refused, a server's change then meets
+// the database's failure.
+std::set<uint64_t> DevicesOf(const std::string& method, const Json::Value& q) {
+  SshFingerprintDevKey key;
+  SshFingerprintPair pair;
+  ReadKeyAndPair(q, key, pair);
+  if (key.HasDevId()) return {key.DevID};
+  std::set<uint64_t> out;
+  if (method != "PUT" || !key.HasDevIp()) return out;
+  dao::CSqlSession s;
+  dao::CParamSet p;
+  dao::CCursorTable r;
+  p.Set("hostname", Text(key.DevIP));
+  r.SetExecStatus(s.Select("CLI::GlobalDAO::selectFingerPrintByIp", p, r));
+  if (Plinth::GetDBErrCode(r, nullptr) != 0) return {kNoDevice};
+  while (r.FetchNextRow()) {
+    int64_t id = 0;
+    std::string ip, known, pending;
+    r >> id >> ip >> known >> pending;
+    if (id != 0) out.insert(static_cast<uint32_t>(id));
+  }
+  return out;
+}
+
+int handleFingerPrintRequest(const std::string& method, const std::string& uri, const Json::Value& q, Json::Value& r) {
+  SshFingerprintDevKey key;
+  SshFingerprintPair pair;
+  ReadKeyAndPair(q, key, pair);
   if (method == "POST") {
     if (!key.HasDevIp() || !pair.HasBoth()) {
       Plinth::Trace("add FingerPrint invalid %s, %s", key.ToString().c_str(), pair.ToString().c_str());
@@ -236,27 +248,33 @@ class GatehouseFingerPrintHandler : public Poco::Net::HTTPRequestHandler {
     Plinth::Trace("[GatehouseFingerPrintHandler] info:%s, %s,%s,%d,%d", req.getMethod().c_str(), req.getURI().c_str(),
                   req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
     Json::Value result;  // null
-    int status = CheckCaller(req);
-    if (status == 0) {
-      std::string body, line;
-      std::istream& in = req.stream();
-      while (std::getline(in, line)) body += line;
-      Json::Value q;
-      if (!body.empty()) {
-        LogProcess::Info("FingerPrint : " + body, Here("handleRequest"));
-        if (JsonUtils::ParseToJson(q, body) != 0) {
-          LogProcess::Error(0xFFFFFFFFu, "[GatehouseFingerPrintHandler]failed to parse req json data.",
-                            Here("handleRequest"));
-          result["message"] = "failed to parse req json data.";
-          q = Json::Value();
-        }
+    std::string body, line;
+    std::istream& in = req.stream();
+    while (std::getline(in, line)) body += line;
+    Json::Value q;
+    if (!body.empty()) {
+      LogProcess::Info("FingerPrint : " + body, Here("handleRequest"));
+      if (JsonUtils::ParseToJson(q, body) != 0) {
+        LogProcess::Error(0xFFFFFFFFu, "[GatehouseFingerPrintHandler]failed to parse req json data.",
+                          Here("handleRequest"));
+        result["message"] = "failed to parse req json data.";
+        q = Json::Value();
       }
-      if (req.getURI().compare(0, kFingerprintPath.size(), kFingerprintPath) == 0) {
-        status = handleFingerPrintRequest(req.getMethod(), req.getURI(), q, result);
-      } else {
-        Plinth::Trace("[GatehouseFingerPrintHandler] invalid url!");
-        status = 500;
-      }
+    }
+    // Reading needs a known caller; registering and changing a device's
+    // fingerprints the right of the fingerprint records and that device.
+    const std::string method = req.getMethod();
+    const bool read = method == "GET";
+    if (!Warden::RestCallerServed(req, rsp, Warden::kCmdSaveFingerprintRight,
+                                  read ? ns_satchel::CallerNeed::kToken : ns_satchel::CallerNeed::kRight,
+                                  "GatehouseFingerPrintHandler", read ? std::set<uint64_t>() : DevicesOf(method, q)))
+      return;
+    int status = 0;
+    if (req.getURI().compare(0, kFingerprintPath.size(), kFingerprintPath) == 0) {
+      status = handleFingerPrintRequest(method, req.getURI(), q, result);
+    } else {
+      Plinth::Trace("[GatehouseFingerPrintHandler] invalid url!");
+      status = 500;
     }
     rsp.setChunkedTransferEncoding(true);
     rsp.setContentType("application/json");

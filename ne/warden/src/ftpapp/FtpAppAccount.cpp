@@ -15,6 +15,7 @@
 #include "LogProcess.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "WardenCaller.h"
 #include "udao.h"
 
 namespace GATEHOUSE_FTPAPP_MANAGER {
@@ -159,11 +160,17 @@ void Put(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) 
   SendEmpty(rsp, 200);
 }
 
+// Reads need a known caller; registering, changing and deleting an
+// application's account need the right of the accounts' row (11538236).
 struct Processor {
   const char* method;
   void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
+  ns_satchel::CallerNeed need;
 };
-const Processor kProcessors[] = {{"GET", &Get}, {"DELETE", &Delete}, {"PUT", &Put}, {"POST", &Post}};
+const Processor kProcessors[] = {{"GET", &Get, ns_satchel::CallerNeed::kToken},
+                                 {"DELETE", &Delete, ns_satchel::CallerNeed::kRight},
+                                 {"PUT", &Put, ns_satchel::CallerNeed::kRight},
+                                 {"POST", &Post, ns_satchel::CallerNeed::kRight}};
 
 class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -175,8 +182,11 @@ class FtpAppHandler : public Poco::Net::HTTPRequestHandler {
       Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: wrong uri: %s", uri.c_str());
       return SendEmpty(rsp, 400);
     }
-    for (const Processor& p : kProcessors)
-      if (method == p.method) return p.run(req, rsp);
+    for (const Processor& p : kProcessors) {
+      if (method != p.method) continue;
+      if (!Warden::RestCallerServed(req, rsp, Warden::kCmdFtpAppRight, p.need, "FtpAppHandler")) return;
+      return p.run(req, rsp);
+    }
     Plinth::Trace("[FtpAppHandler::handleRequest]handleRequest: not support uri: %s", uri.c_str());
     SendEmpty(rsp, 400);
   }

@@ -1,42 +1,39 @@
 #include "WardenCmdTable.h"
 
+#include <set>
+
 #include "FingerprintCmds.h"
+#include "FtpServerTest.h"
+#include "HubkeepFrame.h"
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "RelaywickCommon.h"
+#include "RsaKeyMsg.h"
 #include "ServiceProcInfoCatache.h"
 #include "WardenAcl.h"
 #include "WardenAddDev.h"
-#include "WardenGatehouse.h"
+#include "WardenCaller.h"
 #include "WardenDevice.h"
 #include "WardenForward.h"
 #include "WardenFtp.h"
-#include "FtpServerTest.h"
 #include "WardenFtpAccount.h"
-#include "HubkeepFrame.h"
+#include "WardenGatehouse.h"
 #include "WardenLink.h"
 #include "WardenMoni.h"
-#include "WardenRsaKey.h"
-#include "RsaKeyMsg.h"
 #include "WardenRights.h"
+#include "WardenRsaKey.h"
 #include "WardenSecurity.h"
+#include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "asnemsif.h"
 #include "asntopo.h"
-#include "ZetoErrorCode.h"
 
 namespace Warden {
 
-bool FromServer(uint32_t code) {
-  if (Plinth::checkMsgFromTrustDomain(nullptr) == 0) return true;
-  Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(code));
-  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
-  return false;
-}
-
 namespace {
+
+using ns_satchel::CallerNeed;
 
 ZetoGnlTask* CreateWardenCmdTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
 
@@ -52,10 +49,22 @@ void Open(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   Work(req, rsp, task);
 }
 
+// A read every known caller may make: a user whose token names no user (any
+// more) is refused as the transport refuses nobody.
+template <unsigned long Code, void (*Work)(AsnType*, AsnType*, ZetoGnlTask*)>
+void Read(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
+  OnAsnCmdRecvLog(Code);
+  if (CheckCommandCaller(task, CallerNeed::kToken) != 0) {
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+    return;
+  }
+  Work(req, rsp, task);
+}
+
 template <unsigned long Code, void (*Work)(AsnType*, AsnType*, ZetoGnlTask*)>
 void ServerOnly(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(Code);
-  if (!FromServer(static_cast<uint32_t>(Code))) return;
+  if (!FromServer(task, static_cast<uint32_t>(Code))) return;
   Work(req, rsp, task);
 }
 
@@ -71,9 +80,14 @@ void DeleteGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmd_TOPO_CMD_DEL_DEV(req, rsp, task);
 }
 
+// The right of the command and every listed device managed.
 void SaveFingerprintGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kCmdSaveFingerprint);
-  unsigned int r = Plinth::CheckRightNotNeOper(static_cast<int>(kCmdSaveFingerprint), 201, 320);
+  std::set<uint64_t> nes;
+  if (auto* r = dynamic_cast<asn_security::AsnSaveSSHFingerReq*>(req))
+    for (unsigned long i = 0; i < r->fingerList.Count(); ++i)
+      nes.insert(static_cast<uint32_t>(r->fingerList.At(i)->neid.Value()));
+  const uint32_t r = CheckCommandCaller(task, CallerNeed::kRight, nes);
   if (r != 0) {
     if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
     return;
@@ -83,7 +97,7 @@ void SaveFingerprintGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 
 void FtpTestGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193210);
-  unsigned int r = Plinth::CheckRightNotNeOper(4193210, 201, 320);
+  const uint32_t r = CheckCommandCaller(task, CallerNeed::kRight);
   if (r != 0) {
     if (auto* s = dynamic_cast<asn_security::AsnTestFtpRsp*>(rsp)) s->result.Set(static_cast<long long>(r));
     return;
@@ -91,8 +105,12 @@ void FtpTestGate(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmd_4193210(req, rsp, task);
 }
 
-void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(4193202);
+  if (CheckCommandCaller(task, CallerNeed::kToken) != 0) {
+    ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+    return;
+  }
   GetServiceProcInfoFromCatche(ServiceProcInfoCatache::Instance(), dynamic_cast<AsnMoniUserID*>(req),
                                dynamic_cast<AsnMoniGetAllProcInfoAck*>(rsp));
 }
@@ -109,8 +127,8 @@ WARDEN_CMD(g_delDev, 103, &Make<AsnDelDevReq>, &Make<AsnTopoRespMsg>, 1, &Delete
 WARDEN_CMD(g_delByIp, 161, &Make<AsnTopoIfDelDevByIPAddrReq>, &Make<AsnTopoRespMsg>, 1,
            (&Open<161, &OnAsnCmd_TOPO_CMD_DELETE_DEV_BY_IPADDR>));
 WARDEN_CMD(g_refresh, 104, &Make<AsnRefreshDevReq>, &Make<AsnTopoRespMsg>, 1,
-           (&Open<104, &OnAsnCmd_TOPO_CMD_REFRESH_NODE_STATUS>));
-WARDEN_CMD(g_zoneQuery, 52, &Make<AsnQueryDevZoneInfoReq>, &Make<AsnQueryDevZoneInfoRsp>, 1, (&Open<52, &OnAsnCmd_52>));
+           (&Read<104, &OnAsnCmd_TOPO_CMD_REFRESH_NODE_STATUS>));
+WARDEN_CMD(g_zoneQuery, 52, &Make<AsnQueryDevZoneInfoReq>, &Make<AsnQueryDevZoneInfoRsp>, 1, (&Read<52, &OnAsnCmd_52>));
 WARDEN_CMD(g_zoneSet, 96, &Make<AsnUpdateDevZoneInfoReq>, &Make<AsnResultRsp>, 1,
            (&ServerOnly<96, &OnAsnCmd_TOPO_CMD_UPDATE_ZONEINFO_BY_EMS>));
 WARDEN_CMD(g_linkCreated, 90, &Make<AsnLinkPort>, nullptr, 1, (&ServerOnly<90, &OnAsnCmd_TOPO_CMD_NOTIFY_CREATED_LINK>));
@@ -122,8 +140,8 @@ WARDEN_CMD(g_snmpChanged, 93, &Make<AsnTopoIfRefreshDevSnmpParaReq>, nullptr, 1,
            (&ServerOnly<93, &OnAsnCmd_TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED>));
 WARDEN_CMD(g_ftpTest, 4193210, &Make<asn_security::AsnTestFtpReq>, &Make<asn_security::AsnTestFtpRsp>, 1,
            &FtpTestGate);
-WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>,
-           &Make<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Open<4193198, &OnAsnCmd_4193198>));
+WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>, &Make<asn_security::AsnGetRsaPublicKeyRsp>,
+           1, (&Read<4193198, &OnAsnCmd_4193198>));
 // The private key goes to server processes only.
 WARDEN_CMD(g_rsaKey, 4193199, &Make<asn_security::AsnGetRsaKeyReq>, &Make<asn_security::AsnGetRsaKeyRsp>, 1,
            (&ServerOnly<4193199, &OnAsnCmd_4193199>));
@@ -137,7 +155,7 @@ WARDEN_CMD(g_aclAdd, 4193203, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_se
 WARDEN_CMD(g_aclDel, 4193204, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
            (&ServerOnly<4193204, &OnAsnCmd_4193204>));
 WARDEN_CMD(g_getFinger, 4193227, &Make<asn_security::AsnGetSSHFingerReq>, &Make<asn_security::AsnGetSSHFingerRsp>, 1,
-           (&Open<4193227, &OnAsnCmd_4193227>));
+           (&Read<4193227, &OnAsnCmd_4193227>));
 WARDEN_CMD(g_saveFinger, 4193228, &Make<asn_security::AsnSaveSSHFingerReq>, &Make<asn_security::AsnTestFtpRsp>, 1,
            &SaveFingerprintGate);
 

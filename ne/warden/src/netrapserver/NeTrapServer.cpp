@@ -17,6 +17,7 @@
 #include "LogProcess.h"
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
+#include "WardenCaller.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -181,13 +182,17 @@ void Query(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& rsp) {
   SendRspMsg(200, v, rsp);
 }
 
+// The bindings are written by the NE managers (server processes) as they
+// create, move and delete NEs; any known caller may read them.
 struct Operation {
   const char* method;
   const std::string* path;
   void (*run)(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse&);
+  ns_satchel::CallerNeed need;
 };
-const Operation kOperations[] = {
-    {"GET", &kQueryPath, &Query}, {"POST", &kRegistPath, &Regist}, {"POST", &kDeletePath, &Delete}};
+const Operation kOperations[] = {{"GET", &kQueryPath, &Query, ns_satchel::CallerNeed::kToken},
+                                 {"POST", &kRegistPath, &Regist, ns_satchel::CallerNeed::kServer},
+                                 {"POST", &kDeletePath, &Delete, ns_satchel::CallerNeed::kServer}};
 
 class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
  public:
@@ -199,7 +204,9 @@ class NeTrapServerHandler : public Poco::Net::HTTPRequestHandler {
     LogProcess::Info(line, Here("handleRequest", __LINE__));
     const std::string uri = req.getURI(), method = req.getMethod();
     for (const Operation& op : kOperations) {
-      if (uri == *op.path && method == op.method) return op.run(req, rsp);
+      if (uri != *op.path || method != op.method) continue;
+      if (!Warden::RestCallerServed(req, rsp, 0, op.need, "NeTrapServerHandler")) return;
+      return op.run(req, rsp);
     }
     LogProcess::Error(0xFFFFFFFFu, "NeTrapServer URI data is invalid.", Here("handleRequest", __LINE__));
     Detail(400, "failed to parse TrapServer URI data.", rsp);

@@ -1,0 +1,36 @@
+#include "WardenCaller.h"
+
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+
+#include "LocationInfo.h"
+#include "LogProcess.h"
+#include "PlinthTrace.h"
+#include "SatchelRestCaller.h"
+#include "ZetoErrorCode.h"
+#include "ZetoRestCaller.h"
+#include "ZetoTask.h"
+
+namespace Warden {
+
+uint32_t CheckCommandCaller(ZetoGnlTask* task, ns_satchel::CallerNeed need, const std::set<uint64_t>& nes) {
+  return ns_satchel::CheckRequestCaller(task, need, nes);
+}
+
+bool FromServer(ZetoGnlTask* task, uint32_t code) {
+  if (CheckCommandCaller(task, ns_satchel::CallerNeed::kServer) == 0) return true;
+  Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(code));
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);  // answered as a refusal, not as an empty success
+  return false;
+}
+
+bool RestCallerServed(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
+                      ns_satchel::CallerNeed need, const char* resource, const std::set<uint64_t>& nes) {
+  if (!ns_satchel::RefuseRestCaller(req, rsp, cmdCode, need, nes)) return true;
+  LogProcess::Warn(std::string("[") + resource + "] " + req.getMethod() + " " + req.getURI() +
+                       " refused: the caller may not have it served",
+                   LocationInfo("warden_api", resource, __LINE__));
+  return false;
+}
+
+}  // namespace Warden
