@@ -170,6 +170,8 @@ class Commands : public abtest::DbTest {
     ASSERT_TRUE(TheIr().ok) << tolva_test::ReadFile(TheIr().dir.File("ir.out"));
     abtest::DbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
+    // The shipped package tree: the command table the rights are checked by.
+    setenv("APP_ROOT", (tolva_test::SourceDir() + "/package").c_str(), 0);
     ZetoKeyStore::Instance().SetPath(m_dir.File("keys/tolva.key"));
     g_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, g_store);
@@ -199,6 +201,15 @@ class Commands : public abtest::DbTest {
     if (userId != nullptr) *userId = id;
     std::string token;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, token));
+    return token;
+  }
+  // A token of a user who holds every right and manages the NEs the pool
+  // commands here name.
+  std::string Granted() {
+    uint32_t id = 0;
+    const std::string token = Token(&id);
+    EXPECT_EQ(0, g_store->AddRight(id, ZetoRight{-1, -1, -1, -1}));
+    for (uint32_t ne : {1u, 2u, 3u, 4u, 9u, 12u}) EXPECT_EQ(0, g_store->AddDevice(id, ne));
     return token;
   }
   int Curl(const std::string& method, const std::string& body, std::string& answer,
@@ -280,7 +291,7 @@ TEST_P(Commands, StartUpMakesTheStaticTasksAndTheDailyTimer) {
 }
 
 TEST_P(Commands, LinksGoOutInBatchesOfTenAndEveryLinkIsAnsweredOnce) {
-  const std::string token = Token();
+  const std::string token = Granted();
   QAsnGetPortIpReq req;
   for (int i = 0; i < 11; ++i)
     Link(req, "NE=1,SH=1,SL=" + std::to_string(i) + ",PP=1",
@@ -374,7 +385,7 @@ TEST_P(Commands, ReleasesGoOutAsHundredsAndTheLastBatchGivesTheResult) {
 }
 
 TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
-  const std::string token = Token();
+  const std::string token = Granted();
   QAsnOccupyIPReq first;
   Item(first, "NE=9,SH=1,SL=1,PP=1", "10.0.0.5");
   QAsnOccupyIPRsp r1;
@@ -431,7 +442,7 @@ TEST_P(Commands, AnInvalidTokenEndsAPoolCommandWithoutWork) {
   QAsnGetPortIpRsp rsp;
   uint32_t err = 0;
   ASSERT_TRUE(Call(11536368, req, rsp, token, &err));
-  EXPECT_EQ(0x42000030u, err);
+  EXPECT_EQ(0x42005079u, err);
   EXPECT_EQ(0u, Requests().size());
 }
 
@@ -467,7 +478,7 @@ TEST_P(Commands, ALockedPoolAnswersEveryItem) {
 
   // The pre-allocation resource answers 200 with the locked code alone.
   std::string body;
-  EXPECT_EQ(200, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", body, {"x-user-token: " + Token()}));
+  EXPECT_EQ(200, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", body, {"x-user-token: " + Granted()}));
   Json::Value v;
   std::istringstream in(body);
   Json::CharReaderBuilder b;
@@ -478,7 +489,7 @@ TEST_P(Commands, ALockedPoolAnswersEveryItem) {
 }
 
 TEST_P(Commands, PreallocationResource) {
-  const std::string token = "x-user-token: " + Token();
+  const std::string token = "x-user-token: " + Granted();
   struct Case {
     std::string method, body;
     std::vector<std::string> headers;
@@ -487,6 +498,7 @@ TEST_P(Commands, PreallocationResource) {
       {"GET", "", {token}, 405},
       {"POST", R"({"type": 2, "subnetFDN": "/"})", {}, 401},
       {"POST", R"({"type": 2, "subnetFDN": "/"})", {"x-user-token: forged"}, 401},
+      {"POST", R"({"type": 2, "subnetFDN": "/"})", {"x-user-token: " + Token()}, 403},  // no right
       {"POST", R"({"type": 2, "subnetFDN": )", {token}, 400},
       {"POST", R"([1, 2])", {token}, 400},
       {"POST", R"({"type": 5, "subnetFDN": "/"})", {token}, 400},
@@ -497,7 +509,11 @@ TEST_P(Commands, PreallocationResource) {
   for (const Case& c : cases) {
     std::string body = "unset";
     EXPECT_EQ(c.status, Curl(c.method, c.body, body, c.headers)) << c.method << " " << c.body;
-    EXPECT_EQ("", body) << c.body;
+    // A refused caller gets the web server's refusal text, the others nothing.
+    if (c.status == 401 || c.status == 403)
+      EXPECT_NE(std::string::npos, body.find("\"message\"")) << body;
+    else
+      EXPECT_EQ("", body) << c.body;
   }
   EXPECT_EQ(0u, Requests().size());
   // "/" is resource id "3"; an LSR ID is one address.

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <thread>
 
 #include "AddrbrokerTestEnv.h"
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "IpAllocNumbers.h"
+#include "NoTokenCall.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
@@ -25,14 +27,22 @@ struct Proc {
   tolva_test::ChildProcess child;
   std::string log;
   int handle = 0;
-  bool Start(const tolva_test::TempDir& dir, const std::string& deploy, const std::string& tms) {
+  // `env` adds to (or, named first, replaces) the process environment.
+  bool Start(const tolva_test::TempDir& dir, const std::string& deploy, const std::string& tms,
+             const std::vector<std::string>& env = {}) {
     const std::string ready = dir.File("3022-" + tms + ".ready");
     log = dir.File("3022-" + tms + ".log");
-    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"},
-                     {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), "SVCBOOT_PROC=3022",
-                      "SVCBOOT_MODULES=addrbroker", "SVCBOOT_TMS=" + tms, "SVCBOOT_WEB=1", "SVCBOOT_READY=" + ready,
-                      "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
-                     log))
+    std::vector<std::string> all = env;
+    for (const std::string& e : {"APP_CONF_FILE=" + deploy, "APP_ROOT=" + dir.Path(), std::string("SVCBOOT_PROC=3022"),
+                                 std::string("SVCBOOT_MODULES=addrbroker"), "SVCBOOT_TMS=" + tms,
+                                 std::string("SVCBOOT_WEB=1"), "SVCBOOT_READY=" + ready,
+                                 "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()}) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      bool given = false;
+      for (const std::string& g : env) given = given || g.rfind(name, 0) == 0;
+      if (!given) all.push_back(e);
+    }
+    if (!child.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "svc3022", "svctestboot"}, all, log))
       return false;
     for (int i = 0; i < 800 && !tolva_test::FileExists(ready); ++i) {
       if (!child.Running()) return false;
@@ -67,6 +77,10 @@ class Process : public abtest::DbTest {
     return port;
   }
   int m_runs = 0;
+  // Runs a tool to its end; its status, its output in `out`.
+  int Tool(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& out) {
+    return tolva_test::RunToEnd(argv, env, m_dir.File("tool-" + std::to_string(++m_runs) + ".out"), 60000, out);
+  }
   int Curl(const std::string& method, const std::string& body, const std::string& header) {
     std::vector<std::string> argv = {"curl", "-s", "-X", method, "-o", "/dev/null", "-w", "%{http_code}"};
     if (!header.empty()) argv.insert(argv.end(), {"-H", header});
@@ -179,6 +193,141 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   without.child.Wait(10000);
   const std::string log = tolva_test::ReadFile(without.log);
   EXPECT_NE(std::string::npos, log.find("Modules Init failed")) << log;
+}
+
+// The writes of the module against the installed package: nobody, a user
+// without the command's right, a user with the right who does not manage
+// the NE the request touches, and a user with both. Only the last is
+// served; a refused write leaves the stored ranges and used addresses as
+// they were.
+TEST_P(Process, WritesAreServedOnlyToUsersWithTheRightAndTheNEs) {
+  const std::string deploy = m_dir.File("deploy.json");
+  const std::string root = m_dir.Path() + "/inst/";
+  const std::string src = tolva_test::SourceDir();
+  ASSERT_EQ(0, std::system(("mkdir -p '" + root + "' && cp -r '" + src + "/package/.' '" + root + "'").c_str()));
+  const std::string keys = m_dir.File("keys/tolva.key");
+  const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + deploy, "TOLVA_KEY_FILE=" + keys};
+  std::string o;
+  const std::string tokenTool = tolva_test::BinaryPath("tolva-token");
+  ASSERT_EQ(0, Tool({tokenTool, "--key-file", keys, "init-keys"}, {}, o)) << o;
+  const char* writes[] = {"11545996", "11535411", "11536368", "11536371", "11537564", "11537907"};
+  std::vector<std::vector<std::string>> steps = {{"add-user", "plain"}, {"add-device", "plain", "4"},
+                                                 {"add-user", "farhand"}, {"add-device", "farhand", "5"},
+                                                 {"add-user", "ranger"}, {"add-device", "ranger", "4"}};
+  for (const char* cmd : writes)
+    for (const char* user : {"farhand", "ranger"}) steps.push_back({"grant", user, "201", "100", "-1", cmd});
+  for (const auto& step : steps) {
+    std::vector<std::string> argv = {tokenTool, "--key-file", keys, "--conf", deploy};
+    argv.insert(argv.end(), step.begin(), step.end());
+    ASSERT_EQ(0, Tool(argv, {}, o)) << o;
+  }
+  std::map<std::string, std::string> tokenFile;
+  for (const char* user : {"plain", "farhand", "ranger"}) {
+    ASSERT_EQ(0, Tool({tokenTool, "--key-file", keys, "--conf", deploy, "issue", user, "--ip", "127.0.0.1"}, {}, o))
+        << o;
+    tokenFile[user] = m_dir.File(std::string("token-") + user);
+    tolva_test::WriteFile(tokenFile[user], o.substr(0, o.find('\n')));
+  }
+
+  // The security service answers that a deletion needs no second check.
+  tolva_test::WriteFile(m_dir.File("secmon.json"), R"({"default": 0})");
+  tolva_test::ChildProcess secmon;
+  std::vector<std::string> secEnv = env;
+  secEnv.insert(secEnv.end(), {"SIMSECMON_TABLE=" + m_dir.File("secmon.json"),
+                               "SIMSECMON_READY=" + m_dir.File("secmon.ready"),
+                               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
+  ASSERT_TRUE(secmon.Start({tolva_test::BinaryPath("tolva-launch"), "--name", "secmon", "simsecmon"}, secEnv,
+                           m_dir.File("secmon.log")));
+  for (int i = 0; i < 800 && !tolva_test::FileExists(m_dir.File("secmon.ready")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(tolva_test::FileExists(m_dir.File("secmon.ready"))) << tolva_test::ReadFile(m_dir.File("secmon.log"));
+  Proc p;
+  ASSERT_TRUE(p.Start(m_dir, deploy, "16:4,17:2", env)) << tolva_test::ReadFile(p.log);
+  Sql("insert into MCDB..nw_IPRangeInfo (ipRangeName, startIP, endIP, IsAutoAlloc) values ('gone', 1000, 2000, 2)");
+
+  const std::string port4 = R"({"strFDN": "NE=4,SH=1,SL=1,PP=1", "strMOC": "PP", "neID": 4})";
+  const std::string port4b = R"({"strFDN": "NE=4,SH=1,SL=1,PP=2", "strMOC": "PP", "neID": 4})";
+  const std::string item4 = R"({"portIndex": )" + port4 + R"(, "portIp": 167837697, "ipMask": 0, "allocErrCode": 0})";
+  const std::string range = R"({"rangeName": "gone", "ipRangeInfo": {"startIP": 1000, "endIP": 2000, "netmask": 0},
+                               "isAutoAlloc": 2, "isOnlyCrossSubnet": 0})";
+  struct Write {
+    const char* cmd;
+    int tm;
+    std::string req, rsp, json;
+    bool touchesNe;  // with an NE: the user with the right alone is refused
+    bool served;     // whether the user with both is served (false: not tried here)
+  } table[] = {
+      {"11545996", 16, "qconcordmgripalloc::QAsnCfgIPRangeReq", "qconcordmgripalloc::QAsnCfgIPRangeRsp",
+       R"({"cfgType": 2, "ipranges": [)" + range + "]}", false, true},
+      {"11535411", 16, "asnkolnacommon::AsnCfgIPRangeReq", "asnkolnacommon::AsnCfgIPRangeRsp",
+       R"({"cfgType": 2, "userID": 1, "iMissionId": 1, "ipranges": []})", false, false},
+      {"11536368", 16, "qconcordmgripalloc::QAsnGetPortIpReq", "qconcordmgripalloc::QAsnGetPortIpRsp",
+       R"({"userID": 0, "olstPortIp": [{"srcPortIndex": )" + port4 + R"(, "dstPortIndex": )" + port4b +
+           R"(, "linkID": 1}]})",
+       true, true},
+      {"11536371", 16, "qconcordmgripalloc::QAsnReleasePortIpReq", "qcommon::QAsnErrInfoReturn",
+       R"({"userID": 0, "olstPortIp": [)" + item4 + "]}", true, true},
+      {"11537564", 16, "qconcordmgripalloc::QAsnOccupyIPReq", "qconcordmgripalloc::QAsnOccupyIPRsp",
+       R"({"olstOccuIP": [)" + item4 + "]}", true, true},
+      // Pushed addresses come from the NE managers: no user is served.
+      {"11537907", 17, "qconcordmgripalloc::QAsnPushUsedIPReq", "qconcordmgripalloc::QAsnPushUsedIPRsp",
+       R"({"olstUsedIp": [{"neID": 4, "olstUsedIp": [{"portIndex": )" + port4 + R"(, "portIp": 167837697,
+                                                      "ipMask": 0}]}]})",
+       false, false},
+  };
+  auto stored = [&] {
+    return std::make_pair(Rows("select rangeID from MCDB..nw_IPRangeInfo").size(),
+                          Rows("select * from MCDB..nw_usedIPInfo").size());
+  };
+  const auto before = stored();
+  ASSERT_EQ(1u, before.first);
+  const std::string refusal = std::to_string(0x42005079u);
+  auto call = [&](const std::string& user, const Write& w) {
+    Tool({tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile[user], "--tm", std::to_string(w.tm), "3022",
+          w.cmd, w.req, w.json, w.rsp},
+         env, o);
+    return o;
+  };
+  for (const Write& w : table) {
+    SCOPED_TRACE(w.cmd);
+    EXPECT_EQ(0x42005079, tolva_test::CallWithoutToken(Nats().Url(), 3022, static_cast<uint32_t>(std::stoul(w.cmd)),
+                                                       std::string(), w.tm));
+    std::string out = call("plain", w);
+    EXPECT_NE(std::string::npos, out.find(refusal)) << out << tolva_test::ReadFile(p.log);
+    if (w.touchesNe) {
+      out = call("farhand", w);
+      EXPECT_NE(std::string::npos, out.find(refusal)) << out;
+    }
+    if (std::string(w.cmd) == "11537907") {
+      out = call("ranger", w);
+      EXPECT_NE(std::string::npos, out.find(refusal)) << out;
+    }
+    EXPECT_EQ(before, stored());
+  }
+  // The user with the right and the NE: served (no refusal; the pool
+  // service's own answer where there is one), and the deletion done.
+  for (const Write& w : table) {
+    if (!w.served) continue;
+    SCOPED_TRACE(w.cmd);
+    const std::string out = call("ranger", w);
+    EXPECT_NE(std::string::npos, out.find("\"errorCode\" : 0")) << out << tolva_test::ReadFile(p.log);
+    EXPECT_EQ(std::string::npos, out.find(refusal)) << out;
+  }
+  EXPECT_EQ(0u, stored().first);
+
+  // The pre-allocation resource: 401 for nobody, 403 for a user without the
+  // right, served for the user with it.
+  auto curlAs = [&](const std::string& user) {
+    return Curl("POST", R"({"type": 2, "subnetFDN": "/"})",
+                user.empty() ? "" : "x-user-token: " + tolva_test::ReadFile(tokenFile[user]));
+  };
+  EXPECT_EQ(401, curlAs(""));
+  EXPECT_EQ(403, curlAs("plain"));
+  const int served = curlAs("ranger");
+  EXPECT_NE(401, served);
+  EXPECT_NE(403, served);
+  secmon.Signal(SIGTERM);
+  secmon.Wait(10000);
 }
 
 ADDRBROKER_BOTH_BACKENDS(Process);

@@ -17,6 +17,7 @@
 #include "CmdMSG.h"
 #include "DbTestEnv.h"
 #include "SkellitTestEnv.h"
+#include "NoTokenCall.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
@@ -93,8 +94,12 @@ class SkellitProcess : public ::testing::Test {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"init-keys"},
                                                {"add-user", "noright", "--id", "801"},
+                                               {"add-device", "noright", "7"},
                                                {"add-user", "exporter", "--id", "802"},
-                                               {"grant", "802", "0", "0", "0", "10003"}})
+                                               {"grant", "exporter", "201", "100", "-1", "10003"},
+                                               {"add-device", "exporter", "7"},
+                                               {"add-user", "farhand", "--id", "803"},
+                                               {"grant", "farhand", "201", "100", "-1", "10003"}})
       ASSERT_EQ(0, Token(args).first) << Token(args).second;
 
     // This process: number 48 with task manager 1, recording registrations.
@@ -173,10 +178,11 @@ class SkellitProcess : public ::testing::Test {
     return r.second.substr(0, r.second.find('\n'));
   }
   // 10003 as a client sends it: from terminal 127.0.0.1 with its token.
-  static void SendWithToken(const std::string& path, const std::string& token) {
+  static void SendWithToken(const std::string& path, const std::string& token, const std::vector<int>& ids = {}) {
     AsnTopoExportProjdocOSSReq req;
     req.strFileName.Set("client-name.xml");
     req.strPath.Set(path);
+    for (int id : ids) *req.lstDevID.Append() = id;
     std::string bytes;
     ASSERT_NE(0, AsnEncode(req, bytes, 1 << 20));
     CmdMSG* msg = ZetoMakeCmdMsg(bytes.data(), bytes.size());
@@ -286,14 +292,23 @@ TEST_F(SkellitProcess, FoldersOutsideTheExportRootGetNothing) {
   EXPECT_FALSE(tolva_test::FileExists(Out("missing")));
 }
 
-// A client token that does not verify, and a valid one of a user without the
-// right to 10003, write nothing; the same command with the right exports.
-TEST_F(SkellitProcess, ClientTokensAndRightsAreCheckedFirst) {
-  std::system(("mkdir -p '" + Out("forged") + "' '" + Out("noright") + "' '" + Out("granted") + "'").c_str());
-  SendWithToken("forged", "ZT1:forged");
-  SendWithToken("noright", Issue("noright"));
+// Nobody, a client token that does not verify, a user without the right to
+// 10003, and a user with the right who does not manage the NE named write
+// nothing; the user with the right and the NE exports.
+TEST_F(SkellitProcess, ClientTokensRightsAndNEsAreCheckedFirst) {
+  for (const char* d : {"forged", "noright", "farhand", "granted"})
+    std::system(("mkdir -p '" + Out(d) + "'").c_str());
+  AsnTopoExportProjdocOSSReq nobody;
+  nobody.strFileName.Set("client-name.xml");
+  nobody.strPath.Set("forged");
+  std::string bytes;
+  ASSERT_NE(0, AsnEncode(nobody, bytes, 1 << 20));
+  EXPECT_EQ(0x42005079, tolva_test::CallWithoutToken(s_nats->Url(), 3023, 10003, bytes, 1));
+  SendWithToken("forged", "ZT1:forged", {7});
+  SendWithToken("noright", Issue("noright"), {7});
+  SendWithToken("farhand", Issue("farhand"), {7});
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  SendWithToken("granted", Issue("exporter"));
+  SendWithToken("granted", Issue("exporter"), {7});
   ASSERT_TRUE(WaitFor(
       [&] {
         for (const char* f : kFiles)
@@ -302,7 +317,7 @@ TEST_F(SkellitProcess, ClientTokensAndRightsAreCheckedFirst) {
       },
       60000))
       << Log();
-  for (const char* d : {"forged/", "noright/"})
+  for (const char* d : {"forged/", "noright/", "farhand/"})
     for (const char* f : kFiles) EXPECT_FALSE(tolva_test::FileExists(Out(d) + f)) << d << f;
 }
 

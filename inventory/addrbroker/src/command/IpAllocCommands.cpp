@@ -17,8 +17,8 @@
 #include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
+#include "StrUID.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
@@ -35,20 +35,14 @@
 
 using namespace qconcordmgripalloc;
 
+// The user of the command being handled, from its token.
 int GetCmdUserID(uint32_t& userId) {
-  std::string token;
-  const int r = ZetoMsgGetToken(token, nullptr);
-  if (r != 1) {
-    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", r);
+  const ns_satchel::Caller caller = ns_satchel::CallerOf();
+  if (caller.kind != ns_satchel::CallerKind::kUser) {
+    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get token failed:%d", static_cast<int>(caller.kind));
     return -1;
   }
-  unsigned int uid = 0;
-  const int rc = ZETOCheckAccess::getUserIDfromToken(token, uid);
-  if (rc != 0) {
-    IpAllocLog("[IPALLOC_GET_IPOCCUPYINFO ]Get userID failed:%d", rc);
-    return -1;
-  }
-  userId = uid;
+  userId = caller.userId;
   return 0;
 }
 
@@ -72,14 +66,35 @@ void FilterByManagedNE(uint32_t userId, const std::vector<CIPResDispInfo>& in, s
 
 namespace {
 
-// The pool commands act for a client: a token that is present must be
-// valid (a message without one comes from inside the server). A refused
-// token ends the command with the refusal code and no answer body.
-bool TokenAccepted(const char* name) {
-  std::string token;
-  const unsigned int rc = Plinth::CheckTokenValid(nullptr, token);
+// The NE a port belongs to: its NE id, else the "NE" value of its FDN; an
+// FDN that names no NE touches none.
+void AddNeOf(const qcommon::QAsnUniResID& port, std::set<uint64_t>& nes) {
+  const uint32_t id = static_cast<uint32_t>(port.neID.Value());
+  if (id != 0) {
+    nes.insert(id);
+    return;
+  }
+  const std::string fdn = port.strFDN.str();
+  Plinth::StrUIDParser p;
+  long ne = -1;
+  if (!fdn.empty() && p.Parse(fdn.c_str()) && p.GetValue(ne, "NE", 0) && ne > 0) nes.insert(static_cast<uint32_t>(ne));
+}
+
+// The NEs of the ports a request names.
+template <class List>
+std::set<uint64_t> NesOfPorts(const List& ports) {
+  std::set<uint64_t> nes;
+  for (const auto& p : ports) AddNeOf(*p.portIndex, nes);
+  return nes;
+}
+
+// The caller check of a pool command; a refusal ends the command with the
+// refusal code and no answer body.
+bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed need,
+                   const std::set<uint64_t>& nes = {}) {
+  const uint32_t rc = ns_satchel::CheckRequestCaller(task, need, nes);
   if (rc == 0) return true;
-  IpAllocErr(std::string("[") + name + "]CheckTokenValid failed", rc);
+  IpAllocErr(std::string("[") + name + "]caller refused", rc);
   ZetoSetCmdErrorCode(rc);
   return false;
 }
@@ -96,10 +111,10 @@ void LockedOccupy(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
   }
 }
 
-void Occupy(AsnType* r, AsnType* s, bool force, const char* name, const char* failText) {
+void Occupy(AsnType* r, AsnType* s, ZetoGnlTask* task, bool force, const char* name, const char* failText) {
   auto* req = static_cast<QAsnOccupyIPReq*>(r);
   auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
-  if (!TokenAccepted(name)) return;
+  if (!CallerAllowed(task, name, ns_satchel::CallerNeed::kRight, NesOfPorts(req->olstOccuIP))) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -124,25 +139,25 @@ CIPResDispInfo Disp(const CAllocIPInfo& r, const char* nullFdnText) {
   return d;
 }
 
-// Token and right of a query; false when the command ends here.
-bool QueryAllowed(ZetoGnlTask* task, const char* tokenText, AsnErrInfoReturn& result) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    IpAllocLog("%s", tokenText);
-    return false;
-  }
-  const uint32_t right = ns_satchel::CheckRightCross(task, task != nullptr ? task->GetCurReqMsg() : nullptr);
+// The right of a query; false when the command ends here.
+bool QueryAllowed(ZetoGnlTask* task, AsnErrInfoReturn& result) {
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   result.result.GetOrCreate()->Set(right);
   return right == 0;
 }
 
 }  // namespace
 
-void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11536368);
   auto* req = static_cast<QAsnGetPortIpReq*>(r);
   auto* rsp = static_cast<QAsnGetPortIpRsp*>(s);
-  if (!TokenAccepted("QCMD_GETPORTIP")) return;
+  std::set<uint64_t> nes;
+  for (const QAsnPortAllocIP& link : req->olstPortIp) {
+    AddNeOf(*link.srcPortIndex, nes);
+    AddNeOf(*link.dstPortIndex, nes);
+  }
+  if (!CallerAllowed(task, "QCMD_GETPORTIP", ns_satchel::CallerNeed::kRight, nes)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -154,11 +169,13 @@ void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask*) {
   Trace(rsp);
 }
 
-void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11545840);
   auto* req = static_cast<QAsnGetPortIpInfoReq*>(r);
   auto* rsp = static_cast<QAsnGetPortIpInfoRsp*>(s);
-  if (!TokenAccepted("QCMD_ALLOC_LSRID")) return;
+  std::set<uint64_t> nes;
+  for (const qcommon::QAsnUniResID& port : req->olstPortIp) AddNeOf(port, nes);
+  if (!CallerAllowed(task, "QCMD_ALLOC_LSRID", ns_satchel::CallerNeed::kRight, nes)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -170,11 +187,13 @@ void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask*) {
   Trace(rsp);
 }
 
-void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11536371);
   auto* req = static_cast<QAsnReleasePortIpReq*>(r);
   auto* rsp = static_cast<qcommon::QAsnErrInfoReturn*>(s);
-  if (!TokenAccepted("CONCORDMGR_RELEASEPORTIP_REQ")) return;
+  if (!CallerAllowed(task, "CONCORDMGR_RELEASEPORTIP_REQ", ns_satchel::CallerNeed::kRight,
+                     NesOfPorts(req->olstPortIp)))
+    return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -192,10 +211,23 @@ void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask*)
   Trace(rsp);
 }
 
-void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask*) {
+void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537212);
   auto* req = static_cast<QAsnSynUsedIPReq*>(r);
   QAsnSynUsedIPRsp rsp;
+  // The synchronisation rewrites the stored used addresses of the NEs named
+  // (all NEs when none is named).
+  std::set<uint64_t> nes;
+  for (const AsnTinyInt& ne : req->nelist) nes.insert(static_cast<uint32_t>(ne.Value()));
+  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);
+  if (refused != 0) {
+    QAsnSynUsedIPRsp one;
+    one.ulFrameTotal.Set(1);
+    one.ulFrameNo.Set(1);
+    one.result->result.Set(static_cast<int>(refused));
+    SendAsnRsp(one);
+    return;
+  }
   if (req->nelist.Count() == 0) {
     const uint32_t rc = CIpPoolMgr::Instance()->GetUsedIPFromNemgr(*req, rsp, true, false);
     if (rc != 0) {
@@ -210,21 +242,21 @@ void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask*) {
   CIpPoolMgr::Instance()->GetUsedIPFromNemgrByDevID(*req, rsp, true);
 }
 
-void OnAsnCmd_QCMD_OCCUPY_IP_APPLY(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_OCCUPY_IP_APPLY(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537564);
-  Occupy(r, s, false, "QCMD_OCCUPY_IP_APPLY", "OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed");
+  Occupy(r, s, task, false, "QCMD_OCCUPY_IP_APPLY", "OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed");
 }
 
-void OnAsnCmd_QCMD_FORCE_OCCUPY_IP(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_FORCE_OCCUPY_IP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537933);
-  Occupy(r, s, true, "QCMD_FORCE_OCCUPY_IP", "OnAsnCmd QCMD_FORCE_OCCUPY_IP OccupyIPAddr failed");
+  Occupy(r, s, task, true, "QCMD_FORCE_OCCUPY_IP", "OnAsnCmd QCMD_FORCE_OCCUPY_IP OccupyIPAddr failed");
 }
 
-void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11545934);
   auto* req = static_cast<QAsnOccupyIPReq*>(r);
   auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
-  if (!TokenAccepted("QCMD_CHECK_IP_USESTATUS")) return;
+  if (!CallerAllowed(task, "QCMD_CHECK_IP_USESTATUS", ns_satchel::CallerNeed::kToken)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -236,11 +268,12 @@ void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask*) {
   Trace(rsp);
 }
 
-void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537907);
   auto* req = static_cast<QAsnPushUsedIPReq*>(r);
   auto* rsp = static_cast<QAsnPushUsedIPRsp*>(s);
-  if (!TokenAccepted("QCMD_SET_USEDIP_INFO")) return;
+  // The NE managers push the addresses their NEs use: server processes only.
+  if (!CallerAllowed(task, "QCMD_SET_USEDIP_INFO", ns_satchel::CallerNeed::kServer)) return;
   Trace(req);
   CIPOperLockMgr lock(1);
   if (lock.IsLocked()) {
@@ -260,17 +293,8 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535569);
   auto* req = static_cast<asnkolnacommon::AsnIPRangeSynReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeSynRsp*>(s);
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    IpAllocLog("[IPINFO_CMD_SYNC]CheckTokenValid failed\n");
-    return;
-  }
   uint32_t user = 0;
-  if (GetCmdUserID(user) != 0) {
-    IpAllocLog("get userId failed.");
-    return;
-  }
-  const uint32_t right = ns_satchel::CheckRightCross(task, task != nullptr ? task->GetCurReqMsg() : nullptr);
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
   rsp->result->result.GetOrCreate()->Set(right);
   if (right != 0) return;
   Trace(req);
@@ -290,7 +314,7 @@ void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {
 void OnAsnCmd_IPCONFLICTLIST_CMD_GET(AsnType*, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535570);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIpConflictInfoRsp*>(s);
-  if (!QueryAllowed(task, "[IPCONFLICTLIST_CMD_GET]CheckTokenValid failed\n", *rsp->result)) return;
+  if (!QueryAllowed(task, *rsp->result)) return;
   rsp->result->result.GetOrCreate()->Set(0);
   uint64_t nemgrErr = 0;
   std::vector<CAllocIPInfo> rows;
@@ -316,7 +340,7 @@ void OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO(AsnType* r, AsnType* s, ZetoGnlTask* task
   OnAsnCmdRecvLog(11535062);
   auto* req = static_cast<asnkolnacommon::AsnGetIPOccupyInfoReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIPOccupyInfoRsp*>(s);
-  if (!QueryAllowed(task, "[IPALLOC_GET_IPOCCUPYINFO]CheckTokenValid failed", *rsp->result)) return;
+  if (!QueryAllowed(task, *rsp->result)) return;
   Trace(req);
   AsnInt* result = rsp->result->result.GetOrCreate();
   result->Set(0);

@@ -15,7 +15,7 @@
 #include "IpAllocUtil.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthSecurity.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "SatchelSecondaryAuth.h"
 #include "TRsaAlgorithm.h"
 #include "VUDOProgress.h"
@@ -43,10 +43,10 @@ std::string ResText(const char* key) {
 
 void Trace(const AsnType* msg) { VUDO_util::AsnTrace(msg, VUDO_util::GetDefaultDebugInterface(), 1); }
 
-bool TokenOk() {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
-  VUDO_util::TETrace("CheckTokenValid failed\n");
+// Any known caller: the reads every user may make.
+bool TokenOk(ZetoGnlTask* task) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
+  VUDO_util::TETrace("caller refused\n");
   return false;
 }
 
@@ -109,12 +109,6 @@ int64_t SecondAuth(const AsnOcts* name, const AsnOcts* pass, int ranges, uint32_
   return rc;
 }
 
-uint32_t UserOfToken() {
-  unsigned int uid = 0;
-  Plinth::GetUserIDFromToken(uid);
-  return uid;
-}
-
 // Subnet texts of a request range: native ids become submap ids.
 void ConvertQIPRangeList(const qconcordmgripalloc::QAsnCfgIPRangeReq& req, std::vector<CIPRangeDtlInfo>& accepted,
                          std::vector<CIPRangeDtlInfo>& rejected) {
@@ -167,13 +161,12 @@ std::string GetNativeIDBySubmapID(const std::string& submap) {
 
 }  // namespace
 
-void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535412);
   auto* rsp = static_cast<asnkolnacommon::AsnGetIPRangeRsp*>(s);
-  std::string token;
-  const unsigned int refused = Plinth::CheckTokenValid(nullptr, token);
+  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
   if (refused != 0) {
-    VUDO_util::TETrace("CheckTokenValid failed\n");
+    VUDO_util::TETrace("caller refused\n");
     rsp->error->result.GetOrCreate()->Set(refused);
     return;
   }
@@ -197,10 +190,15 @@ void OnAsnCmd_GetIPRange(AsnType*, AsnType* s, ZetoGnlTask*) {
   Trace(rsp);
 }
 
-void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11545997);
   Trace(r);
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
+  const uint32_t refused = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken);
+  if (refused != 0) {
+    rsp->error->result.Set(static_cast<int>(refused));
+    return;
+  }
   std::map<int, int> counts;
   const uint32_t crc = CIpPoolMgr::Instance()->GetRangeOccupyIPNum(counts);
   if (crc != 0) IpAllocErr("GetRangeOccupyIPNum fail", crc);
@@ -228,9 +226,9 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask*) {
   Trace(rsp);
 }
 
-void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask*) {
+void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11535432);
-  if (!TokenOk()) return;
+  if (!TokenOk(task)) return;
   auto* req = static_cast<asnkolnacommon::AsnIPRangeDelAffirmReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnIPRangeDelAffirmRsp*>(s);
   Trace(req);
@@ -252,17 +250,16 @@ void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask*) {
 void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<asnkolnacommon::AsnCfgIPRangeReq*>(r);
   auto* rsp = static_cast<asnkolnacommon::AsnCfgIPRangeRsp*>(s);
-  if (!TokenOk()) return;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
   if (right != 0) {
     rsp->error->result.GetOrCreate()->Set(right);
     return;
   }
   if (req->cfgType.Value() == 2) {
     rsp->secAuthResult.Set(0);
-    const int64_t rc =
-        SecondAuth(req->secAuthName.get(), req->secAuthPass.get(), static_cast<int>(req->ipranges.Count()),
-                   static_cast<uint32_t>(req->userID.Value()), task);
+    const int64_t rc = SecondAuth(req->secAuthName.get(), req->secAuthPass.get(),
+                                  static_cast<int>(req->ipranges.Count()), user, task);
     if (rc != 0) {
       rsp->secAuthResult.Set(rc);
       return;
@@ -293,7 +290,7 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     AddLine(range, text);
   }
   IpAllocLogInput log;
-  log.m_ulUserID = static_cast<uint32_t>(req->userID.Value());
+  log.m_ulUserID = user;
   log.m_lResult = static_cast<int64_t>(rc);
   log.m_strDesc = text;
   LinkWriteLog(log, task);
@@ -310,20 +307,14 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   auto* req = static_cast<qconcordmgripalloc::QAsnCfgIPRangeReq*>(r);
   auto* rsp = static_cast<qconcordmgripalloc::QAsnCfgIPRangeRsp*>(s);
   Trace(req);
-  std::string token;
-  const unsigned int refused = Plinth::CheckTokenValid(nullptr, token);
-  if (refused != 0) {
-    VUDO_util::TETrace("CheckTokenValid failed\n");
-    rsp->error->result.Set(static_cast<int>(refused));
-    return;
-  }
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t user = 0;
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
   if (right != 0) {
     rsp->error->result.Set(static_cast<int>(right));
     return;
   }
   if (req->cfgType.Value() == 2) {
-    const int64_t rc = SecondAuth(nullptr, nullptr, static_cast<int>(req->ipranges.Count()), UserOfToken(), task);
+    const int64_t rc = SecondAuth(nullptr, nullptr, static_cast<int>(req->ipranges.Count()), user, task);
     if (rc != 0) {
       rsp->error->result.Set(static_cast<int>(rc));
       return;

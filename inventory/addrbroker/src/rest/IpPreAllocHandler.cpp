@@ -1,6 +1,7 @@
 // POST "/rest/stockhost/v2/ippool/actions/preallocate": pre-allocation of
 // addresses of a subnet through the resource-pool service, under the pool
-// lock. The caller's token ("x-user-token") must be valid.
+// lock. A pre-allocation is an allocation: the caller needs the right of
+// link-address allocation (11536368).
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -17,7 +18,7 @@
 #include "IpAllocModule.h"
 #include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
-#include "ZETOCheckAccess.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
 
 const char* const kIpPreAllocPath = "/rest/stockhost/v2/ippool/actions/preallocate";
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int64_t kPreAllocFailed = 1107316892;  // 0x4200509C
 constexpr int64_t kPoolLocked = 1107316897;      // 0x420050A1
+constexpr uint32_t kAllocCmd = 11536368;
 
 struct TypeRow {
   const char* name;
@@ -64,11 +66,9 @@ class IPPreAllocHandler : public Poco::Net::HTTPRequestHandler {
                  req.getVersion().c_str(), static_cast<int>(req.size()), static_cast<int>(req.getContentLength()));
       return SendEmpty(rsp, 405);
     }
-    // Only a caller with a valid token of an enabled user pre-allocates.
-    const std::string token = req.get("x-user-token", "");
-    if (token.empty() || ZETOCheckAccess::isValidToken(token, true) != 0) {
-      IpAllocLog("[IPPreAllocHandler] missing or invalid x-user-token");
-      return SendEmpty(rsp, 401);
+    if (ns_satchel::RefuseRestCaller(req, rsp, kAllocCmd, ns_satchel::CallerNeed::kRight)) {
+      IpAllocLog("[IPPreAllocHandler] caller refused");
+      return;
     }
     const std::string body((std::istreambuf_iterator<char>(req.stream())), std::istreambuf_iterator<char>());
     Json::CharReaderBuilder builder;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "PlinthTrace.h"
 #include "Routebook.h"
 #include "RsaKeyMsg.h"
@@ -99,12 +99,12 @@ int FillKey(asn_security::AsnGetRsaKeyRsp& rsp) {
 
 }  // namespace
 
-void ProcGetRsaKey(AsnType*, AsnType* rsp, ZetoGnlTask*) {
+void ProcGetRsaKey(AsnType*, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kGetRsaKey);
   auto* response = static_cast<asn_security::AsnGetRsaKeyRsp*>(rsp);
   response->result = 0;
   // The private key goes only to server processes.
-  if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kGetRsaKey));
     response->result = kErrNotServer;
     return;

@@ -4,6 +4,7 @@
 #include <ace/Thread_Mutex.h>
 
 #include <list>
+#include <set>
 #include <string>
 
 #include "CCAES.h"
@@ -11,7 +12,7 @@
 #include "LogProcess.h"
 #include "OnAsnCmdRecvLog.h"
 #include "PSyncHelp.h"
-#include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "SkellitModule.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -47,32 +48,24 @@ void Refuse(unsigned int code, const std::string& why) {
   LogProcess::Error(code, "[skellit] command 10003 refused: " + why, LocationInfo(kSource, "OnProjdocExport", 0));
 }
 
-// A message from a client carries a token: its token and its right to
-// command 10003 must both hold. Server processes send no token.
-bool Authorised() {
-  int trust = Plinth::checkMsgFromTrustDomain(nullptr);
-  if (trust == 0) return true;
-  if (trust < 0) {
-    Refuse(kErrTokenRefused, "the client token cannot be read");
-    return false;
-  }
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    Refuse(kErrTokenRefused, "the client token is not valid");
-    return false;
-  }
-  unsigned int right = Plinth::CheckRightNotNeOper(static_cast<int>(kProjdocCmd), 0, 0);
-  if (right != 0) {
-    Refuse(kErrRightRefused, "the user holds no right to export (" + std::to_string(right) + ")");
-    return false;
-  }
-  return true;
+// A server process, or a user holding the right to command 10003 who
+// manages every NE the request names.
+bool Authorised(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
+  uint32_t user = 0;
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes, &user) == 0) return true;
+  if (ns_satchel::CallerOf().kind == ns_satchel::CallerKind::kNone)
+    Refuse(kErrTokenRefused, "no valid client token");
+  else
+    Refuse(kErrRightRefused, "user " + std::to_string(user) + " holds no right to export these NEs");
+  return false;
 }
 
-void OnProjdocExport(AsnType* req, AsnType*, ZetoGnlTask*) {
+void OnProjdocExport(AsnType* req, AsnType*, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kProjdocCmd);
-  if (!Authorised()) return;
   auto* request = static_cast<AsnTopoExportProjdocOSSReq*>(req);
+  std::set<uint64_t> nes;
+  for (const AsnInt& id : request->lstDevID) nes.insert(static_cast<uint32_t>(static_cast<int>(id)));
+  if (!Authorised(task, nes)) return;
   ACE_Guard<ACE_Thread_Mutex> guard(g_exportMutex);
   std::list<int> devIds;
   for (const AsnInt& id : request->lstDevID) devIds.push_back(static_cast<int>(id));

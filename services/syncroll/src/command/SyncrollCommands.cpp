@@ -4,7 +4,7 @@
 
 #include "NESyncroll.h"
 #include "OnAsnCmdRecvLog.h"
-#include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "PlinthTrace.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -25,11 +25,12 @@ ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new TETask(mgr); }
 AsnType* CreateReq() { return new qnesyncstate::QAsnGetNESyncStateReq(); }
 AsnType* CreateRsp() { return new qnesyncstate::QAsnGetNESyncStateRsp(); }
 
-void OnGetNESyncState(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnGetNESyncState(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(kGetNESyncState);
   auto* request = static_cast<qnesyncstate::QAsnGetNESyncStateReq*>(req);
   auto* response = static_cast<qnesyncstate::QAsnGetNESyncStateRsp*>(rsp);
-  if (Plinth::checkMsgFromTrustDomain(nullptr) != 0) {
+  // Server processes only.
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kServer) != 0) {
     Plinth::TraceWarn("CMD:%d not from server,please Check !", static_cast<int>(kGetNESyncState));
     ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
     return;
