@@ -4,6 +4,7 @@
 // deployment file on that back end, a private authorised NATS server, the
 // install's key file, users made with tolva-token, calls with tolva-call.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -103,6 +104,51 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
                    60000);
   }
 
+  // The tables and the sample network, the NE manager and the management
+  // centre stand-ins naming it owner of every sample NE (as scripts/run
+  // configures them), then the inventory process.
+  void StartWithStandIns() {
+    MakeTables(true);
+    if (HasFatalFailure()) return;
+    const std::string sample = m_root + "etc/sample/sample-network.json";
+    const std::string standins = tolva_test::SourceDir() + "/scripts/sample-standins";
+    std::string o;
+    ASSERT_EQ(0, Tool({standins, "boards", sample}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("nemgr.json"), o);
+    const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
+    ASSERT_TRUE(
+        StartPeer({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
+                  {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=2301",
+                   "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + m_dir.File("nemgr.ready"), lib},
+                  "nemgr.out"));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("nemgr.ready")); }, 20000))
+        << Contents(m_dir.File("nemgr.out"));
+    std::string handle = Contents(m_dir.File("nemgr.ready"));
+    handle = handle.substr(0, handle.find('\n'));
+    ASSERT_EQ(0, Tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
+    tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
+    ASSERT_TRUE(StartPeer({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
+                          {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root,
+                           "SIMMC_TABLES=" + m_dir.File("mc-tables.json"), "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
+                          "mc.out"));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
+        << Contents(m_dir.File("mc.out"));
+    m_peers.emplace_back(new tolva_test::ChildProcess());
+    ASSERT_TRUE(StartStockhost(*m_peers.back(), m_dir.File("stockhost.out"))) << Contents(m_dir.File("stockhost.out"));
+  }
+  bool StartPeer(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
+    m_peers.emplace_back(new tolva_test::ChildProcess());
+    return m_peers.back()->Start(argv, env, m_dir.File(out));
+  }
+  // Ends the processes StartWithStandIns started, the last first.
+  void StopPeers() {
+    for (auto it = m_peers.rbegin(); it != m_peers.rend(); ++it) {
+      (*it)->Signal(SIGTERM);
+      (*it)->Wait(10000);
+    }
+    m_peers.clear();
+  }
+
   // A user made with tolva-token: the rights (each OTID OSTID OID CMD, -1
   // for any) and the NEs it manages. The file holding the user's token, or
   // an empty text when a step failed (its output in `why`).
@@ -135,6 +181,7 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
   std::string m_root;
   std::string m_conf;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
+  std::vector<std::unique_ptr<tolva_test::ChildProcess>> m_peers;
   int m_tokenRuns = 0;
   int m_toolRuns = 0;
 };

@@ -70,54 +70,18 @@ struct Fibre {
 class FibreTrust : public stockhost_test::StockhostInstall {
  protected:
   void TearDown() override {
-    for (auto it = m_peers.rbegin(); it != m_peers.rend(); ++it) {
-      (*it)->Signal(SIGTERM);
-      (*it)->Wait(10000);
-    }
-    m_peers.clear();
+    StopPeers();
     m_store.reset();
   }
 
-  // The tables and the sample network, the NE manager and the management
-  // centre stand-ins naming it owner of every sample NE, then the inventory
-  // process; the test reads the audit records and the NEs' fibres of the
-  // install's databases.
+  // The install with its stand-ins and the inventory process; the test
+  // reads the audit records and the NEs' fibres of the install's databases.
   void StartInstall() {
-    MakeTables(true);
+    StartWithStandIns();
     if (HasFatalFailure()) return;
-    const std::string sample = m_root + "etc/sample/sample-network.json";
-    const std::string standins = std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/scripts/sample-standins";
-    std::string o;
-    ASSERT_EQ(0, Tool({standins, "boards", sample}, {}, o)) << o;
-    tolva_test::WriteFile(m_dir.File("nemgr.json"), o);
-    const std::string lib = "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir();
-    ASSERT_TRUE(
-        Start({tolva_test::BinaryPath("tolva-launch"), "--name", "nemgr", "nemgrpeer"},
-              {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "NEMGRPEER_PROC=2301",
-               "NEMGRPEER_SCRIPT=" + m_dir.File("nemgr.json"), "NEMGRPEER_READY=" + m_dir.File("nemgr.ready"), lib},
-              "nemgr.out"));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("nemgr.ready")); }, 20000))
-        << Contents(m_dir.File("nemgr.out"));
-    std::string handle = Contents(m_dir.File("nemgr.ready"));
-    handle = handle.substr(0, handle.find('\n'));
-    ASSERT_EQ(0, Tool({standins, "owners", sample, "2301", handle}, {}, o)) << o;
-    tolva_test::WriteFile(m_dir.File("mc-tables.json"), o);
-    ASSERT_TRUE(Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"},
-                      {"APP_CONF_FILE=" + m_conf, "APP_ROOT=" + m_root, "SIMMC_TABLES=" + m_dir.File("mc-tables.json"),
-                       "SIMMC_READY=" + m_dir.File("mc.ready"), lib},
-                      "mc.out"));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
-        << Contents(m_dir.File("mc.out"));
-    m_peers.emplace_back(new tolva_test::ChildProcess());
-    ASSERT_TRUE(StartStockhost(*m_peers.back(), m_dir.File("stockhost.out"))) << Contents(m_dir.File("stockhost.out"));
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
     m_store = ZetoOpenMcdbSecStore();
     ASSERT_NE(nullptr, m_store);
-  }
-
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
-    m_peers.emplace_back(new tolva_test::ChildProcess());
-    return m_peers.back()->Start(argv, env, m_dir.File(out));
   }
 
   // A user with a token: `codes` the commands it holds the right of (the
@@ -203,7 +167,6 @@ class FibreTrust : public stockhost_test::StockhostInstall {
     return Logged(user, command, kRefused).size();
   }
 
-  std::vector<std::unique_ptr<tolva_test::ChildProcess>> m_peers;
   std::unique_ptr<ZetoSecStore> m_store;
   std::string m_reader;
   std::string m_lastRead;  // the last fibre query's answer
