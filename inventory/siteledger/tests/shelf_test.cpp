@@ -31,6 +31,7 @@ class Shelves : public sltest::SiteDbTest {
     token = Operator("sam", uid);
     m_store->AddDevice(uid, 5);
     m_store->AddDevice(uid, 6);
+    m_store->AddDevice(uid, 7);  // no shelf of it is registered
     // The shelves of the managed network, as an NE manager registers them
     // (the registry in the session's own database, as in the inventory process).
     Sql("create table if not exists tbl_RegInventoryView (ResourceType int not null, NeMgrSvrProcType int "

@@ -179,6 +179,9 @@ Rsp Command(unsigned long code, const AsnType& req, const std::string& token) {
   m->m_usDstProcId = kSelf;
   m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
   m->m_ucKind = ZETO_MSG_SYN_REQ;
+  // From the client address the users' tokens are issued for.
+  const uint8_t client[4] = {10, 1, 2, 3};
+  std::memcpy(&m->m_ulEventId, client, sizeof client);
   ZetoMsgSetToken(m, token);
   CmdMSG* answer = nullptr;
   ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 30);

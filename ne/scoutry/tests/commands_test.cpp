@@ -190,6 +190,9 @@ bool Send(uint32_t code, const AsnType& req, Rsp& rsp, const std::string& token)
   m->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
   m->m_ucDstTmId = 1;
   m->m_ucKind = ZETO_MSG_SYN_REQ;
+  // From the client address the tokens are issued for.
+  const uint8_t client[4] = {10, 1, 2, 3};
+  std::memcpy(&m->m_ulEventId, client, sizeof client);
   if (!token.empty() && ZetoMsgSetToken(m, token) != 0) return false;
   CmdMSG* answer = nullptr;
   if (!ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(m, answer, 60) || answer == nullptr) return false;
@@ -595,6 +598,9 @@ TEST_P(ScoutryCommands, CancelledCreateAnswersTheCancelCode) {
   cancel->m_usDstHandle = static_cast<uint16_t>(ZetoGetProcHandle());
   cancel->m_ucDstTmId = 2;
   cancel->m_ucKind = ZETO_MSG_SYN_REQ;
+  // The client cancels its mission from its own address.
+  const uint8_t address[4] = {10, 1, 2, 3};
+  std::memcpy(&cancel->m_ulEventId, address, sizeof address);
   CmdMSG* answer = nullptr;
   ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(cancel, answer, 30));
   ASSERT_NE(nullptr, answer);

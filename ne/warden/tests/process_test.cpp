@@ -5,6 +5,8 @@
 // install holds the module's command table (the save's right is its row).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -94,6 +96,9 @@ class DeviceAccessProcess : public ::testing::TestWithParam<std::string> {
     std::string enc;
     if (!AsnEncode(req, enc)) return false;
     CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
+    // From the client address the token was issued for, as a client sends.
+    const uint8_t client[4] = {127, 0, 0, 1};
+    std::memcpy(&m->m_ulEventId, client, sizeof client);
     if (!token.empty()) ZetoMsgSetToken(m, token);
     m->m_ulCmdCode = code;
     m->m_usDstProcId = 3000;

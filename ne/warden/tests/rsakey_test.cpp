@@ -4,6 +4,8 @@
 // process or with the token of a user of the install (SQLite).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -77,6 +79,9 @@ class RsaKeys : public ::testing::Test {
     AsServer();
     std::string t;
     ASSERT_EQ(0, ZETOsm::IssueToken(m_user, "10.0.0.1", 3600, t));
+    // From the client address the token was issued for.
+    const uint8_t client[4] = {10, 0, 0, 1};
+    std::memcpy(&g_current->m_ulEventId, client, sizeof client);
     ZetoMsgSetToken(g_current, t);
   }
   // Runs the registered entry of the code.

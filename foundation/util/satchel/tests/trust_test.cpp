@@ -111,9 +111,11 @@ TEST_F(Trust, OnlyValidTokensPassAndOnlyServiceTokensAreServers) {
 // The one caller check: each kind of caller against what a request needs,
 // with and without NEs the caller must manage.
 TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
-  std::string svc, carl;
+  std::string svc, carl, elsewhere;
   uint32_t carlId = 0;
   ASSERT_EQ(0, ZETOsm::IssueServiceToken(3023, 7, 600, svc));
+  // ann's token, issued for another client address than the message names.
+  ASSERT_EQ(0, ZETOsm::IssueToken(ann, "10.9.9.9", 600, elsewhere));
   // carl holds the right but manages only NE 1.
   carl = fx.User("carl", carlId);
   ASSERT_EQ(0, fx.Store().AddRight(carlId, ZetoRight{201, 100, 0, static_cast<int>(kCmd)}));
@@ -130,6 +132,7 @@ TEST_F(Trust, CallerCheckServesOnlyWhatEachCallerMayHave) {
   const Case cases[] = {
       {"no token", "", "", CallerKind::kNone, false, false, false, false},
       {"forged user token", Flip(annToken), "", CallerKind::kNone, false, false, false, false},
+      {"user token of another client address", elsewhere, "", CallerKind::kNone, false, false, false, false},
       {"user without the right", bobToken, "", CallerKind::kUser, true, false, false, false},
       {"user with the right, not managing every NE", carl, "", CallerKind::kUser, true, true, false, false},
       {"user with the right managing the NEs", annToken, "", CallerKind::kUser, true, true, true, false},

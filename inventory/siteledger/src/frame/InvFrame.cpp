@@ -6,7 +6,7 @@
 
 #include "CmdMSG.h"
 #include "PlinthOperLog.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "SiteCommands.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -37,9 +37,13 @@ WriteLock::~WriteLock() {
 }
 
 int32_t CallerUserId(int32_t requestUserId) {
-  uint32_t uid = 0;
-  if (ns_satchel::getUserIDFromToken(uid, nullptr) == 1) return static_cast<int32_t>(uid);
+  const ns_satchel::Caller c = ns_satchel::CallerOf();
+  if (c.kind == ns_satchel::CallerKind::kUser) return static_cast<int32_t>(c.userId);
   return requestUserId;
+}
+
+uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes) {
+  return ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, nes);
 }
 
 bool TaskGoesOn() {

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "CmdMSG.h"
-#include "PlinthSecurity.h"
 #include "RackManager.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "SiteCommands.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -68,7 +67,7 @@ std::list<CInventoryRackInfo> Racks(const AsnInventoryRackList& l, bool withPare
 // the command ends here.
 bool OpenRackCommand(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
   *er->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = CheckWriter(task);
   if (right != 0) {
     *er->result = right;
     return false;
@@ -80,10 +79,10 @@ bool OpenRackCommand(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
   return true;
 }
 
-bool TokenValid() {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
-  VUDO_util::TETrace("CheckTokenValid failed\n");
+// False for a request without a valid token (and not of a server process).
+bool KnownCaller(ZetoGnlTask* task) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
+  VUDO_util::TETrace("caller refused\n");
   return false;
 }
 
@@ -105,7 +104,7 @@ void OnCreateRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Funciton CreateRack() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteRackLog(racks, "INVCMDCODE_CREATE_RACK_ONE", "INVCMDCODE_CREATE_RACK_TWO", task,
-                  static_cast<uint32_t>(q->iUserID.Value()));
+                  static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 
@@ -135,7 +134,7 @@ void OnDelRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const stRackIDAndName& r : racks)
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task, InvFormatRes("INVCMDCODE_DEL_RACK", r.strRackName.c_str()),
-                static_cast<uint32_t>(q->iUserID.Value()));
+                static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 
@@ -143,7 +142,7 @@ void OnModifyRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* q = dynamic_cast<AsnInventoryRackModifyReq*>(req);
   auto* a = dynamic_cast<AsnInventoryRackModifyRsp*>(rsp);
   if (a == nullptr || q == nullptr) return;
-  if (!TokenValid()) return;
+  if (!KnownCaller(task)) return;  // nobody: the response stays as created
   WriteLock lock(ModuleLocks().rack);
   if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
   VUDO_util::TETaskContext ctx(task);
@@ -154,7 +153,7 @@ void OnModifyRack(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[ModifyRack] failed! errCode[%d]", static_cast<int>(rc));
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteRackLog(racks, "INVCMDCODE_MODIFY_RACK_ONE", "INVCMDCODE_MODIFY_RACK_TWO", task,
-                  static_cast<uint32_t>(q->iUserID.Value()));
+                  static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 
@@ -162,7 +161,7 @@ void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* q = dynamic_cast<AsnInventoryRackModifyReq*>(req);
   auto* a = dynamic_cast<AsnInventoryRackModifyRsp*>(rsp);
   if (a == nullptr || q == nullptr) return;
-  if (!TokenValid()) return;
+  if (!KnownCaller(task)) return;  // nobody: the response stays as created
   WriteLock lock(ModuleLocks().rack);
   if (!OpenRackCommand(a->erroResult.get(), task, lock)) return;
   VUDO_util::TETaskContext ctx(task);
@@ -178,7 +177,7 @@ void OnSetRackMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   for (const CInventoryRackInfo& r : racks)
     InvWriteLog(static_cast<uint32_t>(r.iErrCode), task,
                 InvFormatRes("INVCMDCODE_SET_RACK_MARKER", r.strName.c_str(), label.c_str(), r.strUserMarker.c_str()),
-                static_cast<uint32_t>(q->iUserID.Value()));
+                static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 
@@ -190,7 +189,7 @@ void OnCreateRackForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const qinventoryequipmenttree::QAsnCabinetInfo* c = q->cabinetInfo.get();
   if (c == nullptr) return;
   // A script writer is checked like a client writer; server processes pass.
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t rc = CheckWriter(task);
   if (rc == 0) {
     CInventoryRackInfo r;
     r.strName = c->name.str();

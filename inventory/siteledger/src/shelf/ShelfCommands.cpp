@@ -2,9 +2,9 @@
 // holds, position descriptions), the shelf import of scripts, the rack of a
 // listed shelf, and the shelf operations of the rack manager.
 #include <cstdlib>
+#include <set>
 
 #include "RackManager.h"
-#include "SatchelRight.h"
 #include "SiteCommands.h"
 #include "VUDOTrace.h"
 #include "ZetoRes.h"
@@ -34,6 +34,15 @@ std::string ShelfText(const AsnShelfNameList& l) {
   return text;
 }
 
+// The NEs whose shelves a request names (id 0 names none).
+std::set<uint64_t> NesOf(const AsnShelfNameList& l) {
+  std::set<uint64_t> nes;
+  for (unsigned long i = 0; i < l.Count(); ++i)
+    if (const AsnShelfName* s = l.At(i))
+      if (s->iDevId.Value() != 0) nes.insert(static_cast<uint64_t>(s->iDevId.Value()) & 0xFFFFFFFFu);
+  return nes;
+}
+
 // The leading decimal number of a text (0 without one).
 int32_t LeadingNumber(const std::string& s) { return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10)); }
 
@@ -47,17 +56,18 @@ void OnAddShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (a == nullptr) return;
   if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
   *a->erroResult->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  // The right decides here; which shelves a user may install (those of the
+  // devices the token's user manages) is decided shelf by shelf below.
+  const uint32_t right = CheckWriter(task);
   if (right != 0) return SetCode(a->erroResult.get(), right);
   std::list<stErrInfo> errors;
-  // The shelves a user may install are those of the devices the token's user manages.
   uint32_t rc = CInventoryRackMgr().InstallShelf(q, errors, CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
   if (rc != 0) SiteLog(1, "Call Funciton InstallShelf() failed!");
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   InvWriteLog(rc, task,
               InvFormatRes("INVCMDCODE_ADD_SHELF", q->strRackName.str().c_str(),
                            static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameList).c_str()),
-              static_cast<uint32_t>(q->iUserID.Value()));
+              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
 }
 
 void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -66,7 +76,7 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (a == nullptr) return;
   if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
   *a->erroResult->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = CheckWriter(task, NesOf(q->oAsnShelfNameLst));
   if (right != 0) return SetCode(a->erroResult.get(), right);
   uint32_t rc = CInventoryRackMgr().UnInstallShelf(q, a);
   if (rc != 0) SiteLog(1, "Call Funciton UnInstallShelf() failed!");
@@ -74,7 +84,7 @@ void OnDelShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   InvWriteLog(rc, task,
               InvFormatRes("INVCMDCODE_DEL_SHELF", q->strRackName.str().c_str(),
                            static_cast<int>(q->iShelfPosNo.Value()), ShelfText(q->oAsnShelfNameLst).c_str()),
-              static_cast<uint32_t>(q->iUserID.Value()));
+              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
 }
 
 void OnQueryShelfPos(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
@@ -113,7 +123,7 @@ void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (a == nullptr) return;
   if (q == nullptr) return SetCode(a->erroResult.get(), INV_ERR_BAD_REQUEST);
   *a->erroResult->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = CheckWriter(task);
   if (right != 0) return SetCode(a->erroResult.get(), right);
   std::list<INV_COMMON::stRackShelfPos> list;
   for (unsigned long i = 0; i < q->oAsnShelfPosIndexAndDesList.Count(); ++i) {
@@ -126,7 +136,7 @@ void OnModifyShelfPosDes(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     p.iShelfPosDes = static_cast<int32_t>(e->iShelfPosDes.Value());
     list.push_back(p);
   }
-  uint32_t rc = CInventoryRackMgr().ModifyShelfPosDes(list, static_cast<int32_t>(q->iUserId.Value()), task);
+  uint32_t rc = CInventoryRackMgr().ModifyShelfPosDes(list, CallerUserId(static_cast<int32_t>(q->iUserId.Value())), task);
   if (rc != 0) SiteLog(2, "Call Function[ModifyShelfPosDes] For script failed! errCode[%d]", static_cast<int>(rc));
   SetCode(a->erroResult.get(), rc);
 }
@@ -142,7 +152,9 @@ void OnImportSubShelf(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     return;
   }
   // A script writer is checked like a client writer; server processes pass.
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  std::set<uint64_t> nes;
+  if (s->neID.Value() != 0) nes.insert(static_cast<uint64_t>(s->neID.Value()) & 0xFFFFFFFFu);
+  uint32_t rc = CheckWriter(task, nes);
   if (rc == 0) {
     INV_COMMON::stShelfInfo sh;
     sh.iDevId = static_cast<int32_t>(s->neID.Value());

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "RackManager.h"
-#include "SatchelRight.h"
 #include "VUDOTaskContext.h"
 #include "ZetoTask.h"
 #include "asninventorymgr.h"
@@ -109,7 +108,7 @@ uint32_t ItemLoop(std::vector<Item>& items, std::vector<uint32_t>& codes, uint32
 // False when the command ends here (the result then holds the reason).
 bool Open(AsnErrInfoReturn* er, ZetoGnlTask* task, WriteLock& lock) {
   *er->result.GetOrCreate() = 0;
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = CheckWriter(task);
   if (right != 0) {
     *er->result = right;
     return false;
@@ -144,7 +143,7 @@ void OnCreateSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const uint32_t rc = CInventorySiteMgr().CreateSite(in, done, errors);
   FillErrInfoReturn(a->erroResult.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
-  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_CREATE_SITE", s.strSiteName.c_str()), user);
   Finish(ctx);
@@ -175,7 +174,7 @@ void OnDelSite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     o->iSiteId = e.iSiteId;
     o->strSiteNm = e.strSiteNm;
   }
-  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
   for (const stSiteNmAndId& e : in)
     InvWriteLog(e.iErrCode, task, InvFormatRes("INVCMDCODE_DEL_SITE", e.strSiteNm.c_str()), user);
   Finish(ctx);
@@ -203,7 +202,7 @@ void OnModifySite(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   if (rc != 0) SiteLog(2, "Call Function[ModifySite] Failed!");
   FillErrInfoReturn(a->result.get(), errors, rc);
   for (const CInventorySiteInfo& s : done) ToAsn(s, *a->oAsnInventorySiteList.Append());
-  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(s.iErrCode, task, InvFormatRes("INVCMDCODE_MODIFY_SITE", s.strSiteName.c_str()), user);
   Finish(ctx);
@@ -234,7 +233,7 @@ void OnSetSiteMarker(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     o->strUserMarker = s.strUserMarker;
   }
   const std::string label = !q->strUserMarkerNm.IsNull() ? q->strUserMarkerNm.get()->str() : "UserMarker";
-  const uint32_t user = static_cast<uint32_t>(q->iUserID.Value());
+  const uint32_t user = static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value())));
   for (const CInventorySiteInfo& s : in)
     InvWriteLog(
         s.iErrCode, task,
@@ -272,7 +271,7 @@ void OnCreateSiteForScript(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     return;
   }
   // A script writer is checked like a client writer; server processes pass.
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t rc = CheckWriter(task);
   if (rc == 0) {
     const qinventoryequipmenttree::QAsnEquipmentRoomInfo& r = *q->equipmentRoomInfo;
     CInventorySiteInfo s;
@@ -320,7 +319,7 @@ void OnImportRoomName(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     SetCode(a->result.get(), INV_ERR_BAD_REQUEST);
     return;
   }
-  uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  uint32_t rc = CheckWriter(task);
   if (rc == 0) {
     stNMInfo nm{q->nmID.Value(), q->nmName.str()};
     const std::string room = q->roomName.str();
@@ -430,7 +429,7 @@ void OnAddRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     names += (names.empty() ? "" : ",") + r.strRackNm;
   }
   InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_ADD_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
-              static_cast<uint32_t>(q->iUserID.Value()));
+              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 
@@ -469,7 +468,7 @@ void OnDelRackList(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
     names += (names.empty() ? "" : ",") + r.strRackName;
   }
   InvWriteLog(rc, task, InvFormatRes("INVCMDCODE_DEL_RACKLIST", q->strSiteName.str().c_str(), names.c_str()),
-              static_cast<uint32_t>(q->iUserID.Value()));
+              static_cast<uint32_t>(CallerUserId(static_cast<int32_t>(q->iUserID.Value()))));
   ctx.SendProgress(100);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 // Command handlers of the module and the frame they share.
 #include <shared_mutex>
 
@@ -34,9 +35,14 @@ class WriteLock {
   bool m_held = false;
 };
 
-// The user a record of the caller belongs to: the token's user when the
-// request carries a token, else the request's user id.
+// The user a record of the caller belongs to: the token's user for a user's
+// request; a server process's request names its user itself.
 int32_t CallerUserId(int32_t requestUserId);
+
+// The caller check of the writing commands: 0 when the caller of the task's
+// request is a server process, or a user holding the command's right who
+// manages every NE of `nes`; else the refusal code.
+uint32_t CheckWriter(ZetoGnlTask* task, const std::set<uint64_t>& nes = {});
 
 // Progress of item i (from 1) of n through the current task context.
 void ItemProgress(size_t i, size_t n);

@@ -4,6 +4,7 @@
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
 #include "MantleCheckAccess.h"
+#include "PlinthSecurity.h"
 #include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "SatchelTrace.h"
@@ -68,6 +69,10 @@ Caller CallerOf(CmdMSG* msg) {
     return c;
   }
   if (t != 1) return c;
+  // The token must be this install's, unexpired, and used from the client
+  // address it was issued for (or one of the trusted client nodes).
+  std::string checked;
+  if (Plinth::CheckTokenValid(m, checked) != 0) return c;
   unsigned int uid = 0;
   if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0) return c;
   c.kind = CallerKind::kUser;

@@ -1,0 +1,272 @@
+// Who may have the site, rack and shelf commands of the inventory process
+// served.
+//
+// Each write command of the module, sent through tolva-call to the installed
+// inventory process (the NE manager and the management centre stand-ins
+// beside it, the sample network loaded), by nobody (no token at all), by a
+// user without the command's right, by a user with the right who does not
+// manage the NE a shelf command names, and by a user with both: refused,
+// refused, refused, served; after every refusal the state the command
+// changes is read back unchanged.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NoTokenCall.h"
+#include "StockhostInstall.h"
+#include "SysConfReader.h"
+#include "ZetoSecStore.h"
+
+namespace {
+
+using stockhost_test::Contents;
+using stockhost_test::WaitFor;
+
+constexpr long kRefused = 0x42005079;  // the caller check's refusal
+
+// Two ADMs of the sample ring: shelves of kX go into the racks; the user
+// with the right but the wrong NE manages kY only.
+const std::string kX = "3145733", kY = "3145734";
+
+// The first number the answer gives a member of that name (-1 when none).
+long Number(const std::string& answer, const std::string& member) {
+  std::smatch m;
+  if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
+  return std::stol(m[1]);
+}
+
+// Text as the lower-case hex digits the answers print bytes with.
+std::string Hex(const std::string& text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+class SiteTrust : public stockhost_test::StockhostInstall {
+ protected:
+  void TearDown() override {
+    StopPeers();
+    m_store.reset();
+  }
+
+  // The install with its stand-ins and the inventory process; the test
+  // reads the audit records of the install's databases.
+  void StartInstall() {
+    StartWithStandIns();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
+    m_store = ZetoOpenMcdbSecStore();
+    ASSERT_NE(nullptr, m_store);
+  }
+
+  // A user with a token: `codes` the commands it holds the right of (the
+  // site module's rows of the command table), `nes` the NEs it manages.
+  std::string User(const std::string& name, const std::vector<long>& codes, const std::vector<std::string>& nes) {
+    std::vector<std::vector<std::string>> rights;
+    for (long c : codes) rights.push_back({"201", "16", "-1", std::to_string(c)});
+    std::string why;
+    const std::string file = UserTokenFile(name + "-" + GetParam(), rights, nes, why);
+    EXPECT_FALSE(file.empty()) << why;
+    return file;
+  }
+
+  // tolva-call of a command of process 3023 (task manager `tm`): its output.
+  std::string Send(const std::string& tokenFile, long code, const std::string& req, const std::string& body,
+                   const std::string& rsp, int tm = 1) {
+    std::string o;
+    Call(tokenFile, {"--tm", std::to_string(tm), "3023", std::to_string(code), req, body, rsp}, o);
+    return o;
+  }
+
+  // The stored sites (a read: any user).
+  std::string Sites() {
+    return Send(m_reader, 11534646, "asninventorymgr::AsnInventorySiteQueryReq", "{}",
+                "asninventorymgr::AsnInventorySiteQueryRsp");
+  }
+  long SiteId(const std::string& name) {
+    const std::string o = Sites();
+    std::smatch m;
+    if (!std::regex_search(o, m, std::regex("\"iSiteID\" : ([0-9]+),[^{}]*?\"strSiteName\" : \"" + name + "\"")))
+      return -1;
+    return std::stol(m[1]);
+  }
+  // The stored racks: their names and ids (none of them stands in a site)
+  // and the racks of a fresh rack window (each row the encoded rack record,
+  // printed as hex digits).
+  std::string Racks() {
+    return Send(m_reader, 11534650, "asninventorymgr::AsnQueryRackListNotInSiteReq", "{}",
+                "asninventorymgr::AsnQueryRackListNotInSiteRsp") +
+           Send(m_reader, 11534655, "asninv_slidewindow::AsnDmfSlideTableQueryReq",
+                R"({"iSessionID": 99, "iWindowPhysicalID": 1,
+                    "pQueryCommon": {"bInit": true, "iStartRow": 1, "iBufferSize": 1000}})",
+                "asninv_slidewindow::AsnDmfSlideTableQueryResp");
+  }
+  long RackId(const std::string& name) {
+    const std::string o = Send(m_reader, 11534650, "asninventorymgr::AsnQueryRackListNotInSiteReq", "{}",
+                               "asninventorymgr::AsnQueryRackListNotInSiteRsp");
+    std::smatch m;
+    if (!std::regex_search(o, m, std::regex("\"iRackId\" : ([0-9]+),[^{}]*?\"strRackName\" : \"" + name + "\"")))
+      return -1;
+    return std::stol(m[1]);
+  }
+  // The shelf positions of a rack.
+  std::string Shelves(long rack) {
+    return Send(m_reader, 11534660, "asninventorymgr::AsnInvQueryShelfPosReq",
+                R"({"iRackID": )" + std::to_string(rack) + "}", "asninventorymgr::AsnInvQueryShelfPosRsp");
+  }
+
+  std::unique_ptr<ZetoSecStore> m_store;
+  std::string m_reader;
+};
+
+TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
+  StartInstall();
+  if (HasFatalFailure()) return;
+  // The write commands the table covers, each with its row in the shipped
+  // command table.
+  const std::vector<long> codes = {11534643, 11535627, 11534652, 11535626, 11534654,
+                                   11534659, 11534653, 11534644};
+  const std::string none = User("sn", {}, {});          // a fresh user: no right
+  const std::string half = User("sr", codes, {kY});     // the right, not the shelves' NE
+  const std::string both = User("sb", codes, {kX, kY});  // the right and the NE
+  m_reader = none;
+  ASSERT_FALSE(none.empty() || half.empty() || both.empty());
+
+  struct Command {
+    const char* what;
+    long code;
+    int tm;
+    std::string req, rsp;
+    std::function<std::string()> body;
+    std::function<std::string()> state;              // what the command changes, read back
+    std::function<long(const std::string&)> codeOf;  // the answer's result
+    bool touchesNE;                                  // a user not managing its NE is refused
+    std::function<void(const std::string&, const std::string&, const std::string&)> served;
+  };
+  auto errResult = [](const std::string& o) { return Number(o, "result"); };
+  auto single = [](const std::string& o) { return Number(o, "retCode"); };
+  const std::vector<Command> commands = {
+      {"create site", 11534643, 1, "asninventorymgr::AsnInventorySiteNewReq", "asninventorymgr::AsnInventorySiteNewRsp",
+       [] { return R"({"oInventorySiteLst": [{"strSiteName": "trust-site"}]})"; }, [&] { return Sites(); },
+       errResult, false,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, after.find("\"trust-site\"")) << after;
+       }},
+      {"create rack for script", 11535627, 243, "qinventoryequipmenttree::QAsnCreateCabinetReq",
+       "qinventoryequipmenttree::QAsnCreateCabinetRsp", [] { return R"({"cabinetInfo": {"name": "trust-cab"}})"; },
+       [&] { return Racks(); }, single, false,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(std::string::npos, after.find("\"trust-cab\"")) << after;
+       }},
+      {"create rack", 11534652, 1, "asninventorymgr::AsnInventoryRackNewReq", "asninventorymgr::AsnInventoryRackNewRsp",
+       [] { return R"({"iSessionID": 7, "iWindowPhysicalID": 1, "oAsnRackList": [{"strRackName": "trust-rack", "iShelfNumber": 3}]})"; },
+       [&] { return Racks(); }, errResult, false,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, after.find("\"trust-rack\"")) << after;
+       }},
+      {"import shelf of an NE", 11535626, 1, "qinventoryequipmenttree::QAsnSetSubshelfInfoReq",
+       "qinventoryequipmenttree::QAsnSetSubshelfInfoRsp",
+       [] {
+         return R"({"subshelfInfo": {"neID": )" + kX +
+                R"(, "neName": "ADM-X", "cabinetName": "trust-cab", "subshelfNO": "2", "subshelfPosition": "1"}})";
+       },
+       [&] { return Shelves(RackId("trust-cab")); }, single, true,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(before, after);
+         EXPECT_EQ(2, Number(after, "iShelfPhyLocDes")) << after;
+       }},
+      {"modify rack", 11534654, 1, "asninventorymgr::AsnInventoryRackModifyReq",
+       "asninventorymgr::AsnInventoryRackModifyRsp",
+       [] { return R"({"oAsnRackList": [{"strRackName": "trust-cab", "strType": "trust-type"}], "oAsnRackTemplateList": [{"strType": 0}]})"; },
+       [&] { return Racks(); }, errResult, false,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_EQ(std::string::npos, before.find(Hex("trust-type"))) << before;
+         EXPECT_NE(std::string::npos, after.find(Hex("trust-type"))) << after;
+       }},
+      {"remove shelf of an NE", 11534659, 1, "asninventorymgr::AsnInventoryDelShelfReq",
+       "asninventorymgr::AsnInventoryDelShelfRsp",
+       [&] {
+         return R"({"iRackID": )" + std::to_string(RackId("trust-cab")) +
+                R"(, "iShelfPosNo": 1, "oAsnShelfNameLst": [{"iDevId": )" + kX + R"(, "iShelfNo": 2}]})";
+       },
+       [&] { return Shelves(RackId("trust-cab")); }, errResult, true,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, before.find("iShelfPhyLocDes")) << before;
+         EXPECT_EQ(std::string::npos, after.find("iShelfPhyLocDes")) << after;
+       }},
+      {"delete rack", 11534653, 1, "asninventorymgr::AsnInventoryRackDelReq", "asninventorymgr::AsnInventoryRackDelRsp",
+       [&] {
+         return R"({"iSessionID": 7, "iWindowPhysicalID": 1, "lstRackNmRowNo": [{"iRackId": )" +
+                std::to_string(RackId("trust-rack")) + R"(, "strRackName": "trust-rack", "iRowNum": 1}]})";
+       },
+       [&] { return Racks(); }, errResult, false,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, before.find("\"trust-rack\"")) << before;
+         EXPECT_EQ(std::string::npos, after.find("\"trust-rack\"")) << after;
+       }},
+      {"delete site", 11534644, 1, "asninventorymgr::AsnInventorySiteDelReq", "asninventorymgr::AsnInventorySiteDelRsp",
+       [&] {
+         return R"({"lstSiteIdAndNm": [{"strSiteNm": "trust-site", "iSiteId": )" + std::to_string(SiteId("trust-site")) +
+                "}]}";
+       },
+       [&] { return Sites(); }, errResult, false,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, before.find("\"trust-site\"")) << before;
+         EXPECT_EQ(std::string::npos, after.find("\"trust-site\"")) << after;
+       }},
+  };
+  ASSERT_EQ(codes.size(), commands.size());
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    // Nobody: refused by the process before any handler.
+    const std::string before = c.state();
+    EXPECT_EQ(kRefused,
+              tolva_test::CallWithoutToken(m_nats->Url(), 3023, static_cast<uint32_t>(c.code), std::string(), c.tm));
+    EXPECT_EQ(before, c.state()) << "nobody";
+    // A user without the right; a user with it who does not manage the NE.
+    for (const auto& [who, token, asked] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"no right", none, true}, {"right, not the NE", half, c.touchesNE}}) {
+      if (!asked) continue;
+      const std::string o = Send(token, c.code, c.req, c.body(), c.rsp, c.tm);
+      EXPECT_EQ(kRefused, c.codeOf(o)) << who << "\n" << o << Contents(m_dir.File("stockhost.out"));
+      EXPECT_EQ(before, c.state()) << who;
+    }
+    // The right and the NE: served.
+    const std::string o = Send(both, c.code, c.req, c.body(), c.rsp, c.tm);
+    c.served(o, before, c.state());
+  }
+  // The refusals are in the operation log under the users behind the tokens.
+  std::vector<ZetoAuditRecord> all;
+  ASSERT_EQ(0, m_store->ReadAudit(100000, all));
+  size_t refusedSn = 0, refusedSr = 0;
+  for (const ZetoAuditRecord& r : all) {
+    if (r.errCode != kRefused) continue;
+    if (r.userName == "sn-" + GetParam()) ++refusedSn;
+    if (r.userName == "sr-" + GetParam()) ++refusedSr;
+  }
+  EXPECT_GE(refusedSn, codes.size());
+  EXPECT_GE(refusedSr, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SiteTrust, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
