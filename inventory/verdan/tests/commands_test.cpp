@@ -268,14 +268,16 @@ TEST_P(Commands, DeletionThroughTheTopologyCommand) {
   AsnDelDevReq d;
   d.iUserID = static_cast<long long>(user);
   d.strDevName = "nm-del";
-  // Refused: the code and one log.
+  // Refused: the code, the caller check's log of the refusal and the
+  // command's own.
   d.iDevID = a.nmID.Value();
   AsnTopoRespMsg refused;
   size_t before = NewAudit().size();
   Run(&NSTN_verdan::OnTopoDeleteEquipment, 103, d, refused, plain);
   EXPECT_EQ(1107316857, refused.iReturnCode.Value());
   auto audit = NewAudit();
-  ASSERT_EQ(before + 1, audit.size());
+  ASSERT_EQ(before + 2, audit.size());
+  EXPECT_EQ(1107316857, audit[before].errCode);
   EXPECT_NE(std::string::npos, audit.back().detail.find("Check right failed."));
   EXPECT_EQ(1u, Rows("select iNMID from MCDB..tbl_Verdan").size());
 

@@ -412,9 +412,11 @@ TEST_P(ServiceProcess, ACreationWithoutAValidUserIsRefused) {
     std::string token;
     int64_t code;  // the answer's code; -2: refused without one
   } cases[] = {
-      {"no token", "", -2},
+      // This program is a server process: its request without a user
+      // token names no user, refused with the caller check's code.
+      {"no token", "", 0x42005079},
       {"a garbled token", "not-a-token", -2},
-      {"the token of user 0", nobody, -2},
+      {"the token of user 0", nobody, 0x42005079},
       {"a token issued for another address", foreign, -2},
       {"a user without the right", plain, 0x42005079},
   };

@@ -5,7 +5,7 @@
 #include "CAsnCmd.h"
 #include "CProcID.h"
 #include "InvEmfRestAgent.h"
-#include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "TEVerdanMgr.h"
 #include "TEVerdanProxy.h"
@@ -24,9 +24,9 @@ namespace {
 const char* const kPhySubmap = "ZRMAP_PHY_SUBMAP";
 
 bool Entry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    VUDO_util::TETrace("CheckTokenValid failed\n");
+  // Every command here needs a known caller; writers check their right besides.
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
+    VUDO_util::TETrace("caller refused\n");
     return false;
   }
   if (req != nullptr && rsp != nullptr && task != nullptr) return true;
@@ -117,15 +117,15 @@ void OnQCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qinventorynm::QAsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
   // A writer like the single creation: the right, and the creator from the
-  // token rather than from the request. A message without a token passes the
-  // rights check, so without a token user nothing is created either.
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  // token rather than from the request; a record names its creator, so only
+  // a user's request creates.
+  uint32_t user = 0xFFFFFFFFu;
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &user);
   if (right != 0) {
     rsp->result->result = static_cast<int>(right);
     return;
   }
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+  if (user == 0xFFFFFFFFu) {
     ::verdan::Trace(1, "[OnQCreateNM] no user in the token, nothing created\n");
     rsp->result->result = static_cast<int>(ns_satchel::SATCHEL_ERR_NO_RIGHT);
     return;

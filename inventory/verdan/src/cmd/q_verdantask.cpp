@@ -1,9 +1,8 @@
 // The Q-interface's server (OS) information commands.
 #include <cstdlib>
 
-#include "PlinthSecurity.h"
 #include "ReliableEventProxy.h"
-#include "SatchelRight.h"
+#include "SatchelCaller.h"
 #include "TEVerdanMgr.h"
 #include "TEVerdanProxy.h"
 #include "VUDOTrace.h"
@@ -19,9 +18,9 @@ namespace NSTN_verdan {
 namespace {
 
 bool Entry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) {
-    VUDO_util::TETrace("CheckTokenValid failed\n");
+  // Every command here needs a known caller; writers check their right besides.
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
+    VUDO_util::TETrace("caller refused\n");
     return false;
   }
   if (req != nullptr && rsp != nullptr && task != nullptr) return true;
@@ -95,7 +94,7 @@ void OnQSetOSInfo(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<qcommon::QAsnSingleReturn*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
   // A change of the server's record needs the right, as every writer does.
-  const uint32_t right = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   if (right != 0) return FillResult(*rsp, right);
   if (req->attrTemplate.IsNull()) return FillResult(*rsp, 0);  // nothing to store, nothing announced
   TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();

@@ -3,17 +3,15 @@
 #include <cstdio>
 
 #include "CmdMSG.h"
-#include "LogProcess.h"
 #include "PlinthOperLog.h"
-#include "PlinthSecurity.h"
 #include "ReliableEventProxy.h"
+#include "SatchelCaller.h"
 #include "SatchelRight.h"
 #include "TEVerdanMgr.h"
 #include "TEVerdanProxy.h"
 #include "VUDOTrace.h"
 #include "VerdanCommands.h"
 #include "VerdanDebug.h"
-#include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
@@ -51,21 +49,30 @@ bool ArgsOk(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   return false;
 }
 
-bool TokenOk(const char* failure) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) == 0) return true;
+constexpr uint32_t kServerCaller = 0xFFFFFFFFu;  // the user id of a server process's request
+
+// The check of a read: any known caller.
+bool TokenOk(ZetoGnlTask* task, const char* failure) {
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) == 0) return true;
   ::verdan::Trace(1, "%s", failure);
   return false;
 }
 
-// The rights check with the result preset: false when refused (the code is
-// in the result).
-bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task) {
+// The check of a writer (a server process, or a user with the command's
+// right) with the result preset: false when refused (the code is in the
+// result). The caller's user id goes to `user` when given.
+bool RightOk(AsnSingleReturn& result, ZetoGnlTask* task, uint32_t* user = nullptr) {
   if (result.retCode.IsNull()) result.retCode->Set(0);
-  const uint32_t rc = ns_satchel::CheckRightCross(task, nullptr);
+  const uint32_t rc = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, user);
   if (rc == 0) return true;
   result.retCode->Set(rc);
   return false;
+}
+
+// The user a record or log entry of the request belongs to: the token's user;
+// a server process's request names its user itself.
+uint32_t RecordUser(uint32_t caller, int64_t requestUser) {
+  return caller != kServerCaller ? caller : static_cast<uint32_t>(requestUser);
 }
 
 void Fill(AsnSingleReturn& result, uint64_t code) {
@@ -119,10 +126,15 @@ void OnCreateNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnverdan::AsnCreateNMReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnCreateNMRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk("[OnCreateNM] CheckTokenValid failed\n")) return;
-  if (!RightOk(*rsp->result, task)) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  if (!TokenOk(task, "[OnCreateNM] caller refused\n")) return;  // nobody: the response stays as created
+  uint32_t user = kServerCaller;
+  if (!RightOk(*rsp->result, task, &user)) return;
+  // A record names its creator: only a user's token gives one.
+  if (user == kServerCaller) {
+    ::verdan::Trace(1, "[OnCreateNM] no user in the token, nothing created\n");
+    rsp->result->retCode->Set(static_cast<long long>(ns_satchel::SATCHEL_ERR_NO_RIGHT));
+    return;
+  }
   TEVerdanRecord r;
   r.m_sType = static_cast<uint16_t>(req->iDevTypeID.Value());
   r.m_strName = Text(req->strName);
@@ -157,12 +169,13 @@ void OnSetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnverdan::AsnSetNMAttribReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnSetNMAttribRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk("[OnSetNMAttrib] CheckTokenValid failed\n")) return;
-  if (!RightOk(*rsp->result, task)) return;
+  if (!TokenOk(task, "[OnSetNMAttrib] caller refused\n")) return;  // nobody: the response stays as created
+  uint32_t caller = kServerCaller;
+  if (!RightOk(*rsp->result, task, &caller)) return;
   VUDO_util::AsnTrace(req);
   TEVerdanRecord stored;
   stored.m_NMID = static_cast<uint64_t>(req->nmID.Value());
-  const uint32_t userId = static_cast<uint32_t>(req->userID.Value());
+  const uint32_t userId = RecordUser(caller, req->userID.Value());
   uint64_t code = TEVerdanMgr::GetNMAttrib(stored);
   if (code != 0) {
     // Without the stored record the change would overwrite its local flag,
@@ -205,7 +218,6 @@ void OnLoadAllNM(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!ArgsOk(reqA, rspA, task)) return;
   auto* rsp = dynamic_cast<asnverdan::AsnLoadNMAttribRsp*>(rspA);
   if (rsp == nullptr) return;
-  if (!TokenOk("[OnLoadAllNM] CheckTokenUserValid failed\n")) return;
   if (!RightOk(*rsp->result, task)) return;
   std::vector<TEVerdanRecord> all;
   const uint64_t code = TEVerdanProxyImpl::Instance()->GetAllNM(all);
@@ -228,7 +240,7 @@ void OnGetNMAttrib(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnGetNMAttribReq*>(reqA);
   auto* rsp = dynamic_cast<asnverdan::AsnGetNMAttributeRsp*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk("[OnGetNMAttrib] CheckTokenValid failed\n")) return;
+  if (!TokenOk(task, "[OnGetNMAttrib] caller refused\n")) return;
   VUDO_util::AsnTrace(req);
   TEVerdanRecord r;
   r.m_NMID = static_cast<uint64_t>(req->id.Value());
@@ -262,11 +274,11 @@ void OnAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnkolnadalarm::AsnSynNEAlmReq*>(reqA);
   auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  if (!TokenOk("[OnAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
-  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  uint32_t caller = kServerCaller;
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller) != 0) return;
   const uint64_t code = ForwardAlarm("OnAlarmOfVerdan", req, rsp);
   const char* detail = ZetoGetResString("VERDAN_SYN_LOCAL_ALARM");
-  WriteVerdanOperLog(task->GetCurReqMsg(), static_cast<uint32_t>(req->userID.Value()), static_cast<uint32_t>(code), 201,
+  WriteVerdanOperLog(task->GetCurReqMsg(), RecordUser(caller, req->userID.Value()), static_cast<uint32_t>(code), 201,
                      100, detail != nullptr ? detail : "");
   ::verdan::Trace(1, "[OnAlarmOfVerdan] end");
 }
@@ -278,38 +290,23 @@ void OnQimplAlarmOfVerdan(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnkolnadalarm::AsnSynNEAlmRetList*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
   // Checked like the other entry: a client may not trigger it unchecked.
-  if (!TokenOk("[OnQimplAlarmOfVerdan] CheckTokenUserValid failed\n")) return;
-  if (ns_satchel::CheckRightCross(task, nullptr) != 0) return;
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight) != 0) return;
   ForwardAlarm("OnQimplAlarmOfVerdan", req, rsp);
   ::verdan::Trace(1, "[OnQimplAlarmOfVerdan] end");
 }
 
-uint32_t CheckDelRight() {
-  constexpr uint32_t kRefused = 0x42005079;
-  std::string token;
-  ZetoMsgGetToken(token, nullptr);
-  std::vector<int> results;
-  const int rc = ZETOCheckAccess::checkAccess(token, 0, {ZetoRight{201, 3, 0, 103}}, results);
-  if (rc != 0) {
-    LogProcess::Warn("adp->checkAccess exception.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
-    return kRefused;
-  }
-  if (results.empty() || results[0] == 0) {
-    LogProcess::Warn("adp->checkAccess user has no right.", LocationInfo("tnverdantask", "CheckDelRight", __LINE__));
-    return kRefused;
-  }
-  return 0;
-}
 
 void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
   if (!ArgsOk(reqA, rspA, task)) return;
   auto* req = dynamic_cast<AsnDelDevReq*>(reqA);
   auto* rsp = dynamic_cast<AsnTopoRespMsg*>(rspA);
   if (req == nullptr || rsp == nullptr) return;
-  const uint32_t userId = static_cast<uint32_t>(req->iUserID.Value());
-  uint64_t code = CheckDelRight();
+  // The deletion's right is its own row of the command table (command 103).
+  uint32_t caller = kServerCaller;
+  uint64_t code = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, {}, &caller);
+  const uint32_t userId = RecordUser(caller, req->iUserID.Value());
   if (code != 0) {
-    ::verdan::Trace(1, "[OnTopoDeleteEquipment] CheckRightNotNeOper failed\n");
+    ::verdan::Trace(1, "[OnTopoDeleteEquipment] caller refused\n");
     rsp->iReturnCode = static_cast<long long>(code);
     WriteVerdanOperLog(task->GetCurReqMsg(), userId, static_cast<uint32_t>(code), 201, 3, "Check right failed.");
     return;
@@ -329,9 +326,8 @@ void OnTopoDeleteEquipment(AsnType* reqA, AsnType* rspA, ZetoGnlTask* task) {
       Detail("VERDAN_DELETE", Text(req->strDevName), r.m_strMemo, IpText(static_cast<int64_t>(r.m_ipAddress))));
 }
 
-void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask*) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0) VUDO_util::TETrace("CheckTokenValid failed\n");
+void OnGetResultFileList(AsnType*, AsnType*, ZetoGnlTask* task) {
+  TokenOk(task, "[OnGetResultFileList] caller refused\n");
 }
 
 }  // namespace NSTN_verdan
