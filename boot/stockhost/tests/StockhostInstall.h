@@ -169,6 +169,27 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
     return file;
   }
 
+  // A user with a token whose rights are the given commands of the module's
+  // rows of the command table (object type 201, subtype 16) and who manages
+  // `nes`: the token file (a name of its own per back end: on PostgreSQL
+  // the tests share one database).
+  std::string User(const std::string& name, const std::vector<long>& codes, const std::vector<std::string>& nes) {
+    std::vector<std::vector<std::string>> rights;
+    for (long c : codes) rights.push_back({"201", "16", "-1", std::to_string(c)});
+    std::string why;
+    const std::string file = UserTokenFile(name + "-" + GetParam(), rights, nes, why);
+    EXPECT_FALSE(file.empty()) << why;
+    return file;
+  }
+
+  // tolva-call of a command of process 3023 on task manager `tm`: its output.
+  std::string SendOn(int tm, const std::string& tokenFile, long code, const std::string& req, const std::string& body,
+                     const std::string& rsp) {
+    std::string o;
+    Call(tokenFile, {"--tm", std::to_string(tm), "3023", std::to_string(code), req, body, rsp}, o);
+    return o;
+  }
+
   // tolva-call with a user's token file: its status, its output in `output`.
   int Call(const std::string& tokenFile, const std::vector<std::string>& args, std::string& output) {
     std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-call"), "--token-file", tokenFile};

@@ -69,23 +69,10 @@ class SiteTrust : public stockhost_test::StockhostInstall {
     ASSERT_NE(nullptr, m_store);
   }
 
-  // A user with a token: `codes` the commands it holds the right of (the
-  // site module's rows of the command table), `nes` the NEs it manages.
-  std::string User(const std::string& name, const std::vector<long>& codes, const std::vector<std::string>& nes) {
-    std::vector<std::vector<std::string>> rights;
-    for (long c : codes) rights.push_back({"201", "16", "-1", std::to_string(c)});
-    std::string why;
-    const std::string file = UserTokenFile(name + "-" + GetParam(), rights, nes, why);
-    EXPECT_FALSE(file.empty()) << why;
-    return file;
-  }
-
   // tolva-call of a command of process 3023 (task manager `tm`): its output.
   std::string Send(const std::string& tokenFile, long code, const std::string& req, const std::string& body,
                    const std::string& rsp, int tm = 1) {
-    std::string o;
-    Call(tokenFile, {"--tm", std::to_string(tm), "3023", std::to_string(code), req, body, rsp}, o);
-    return o;
+    return SendOn(tm, tokenFile, code, req, body, rsp);
   }
 
   // The stored sites (a read: any user).
