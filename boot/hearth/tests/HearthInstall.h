@@ -5,12 +5,19 @@
 // authorised NATS server (JetStream), the web server's port and the
 // resource service, the install's key file, the installation's tables made
 // by tolva-dbinit. Outside the system: the resource service stand-in (NE
-// lookups of the topology) runs in the test. Users are made with
+// lookups of the topology) runs in the test. A fixture whose Gateway() is
+// true has the process reach the resource service the way scripts/run
+// starts it instead: tolva-sim-ir over the sample network (HTTPS, a
+// certificate of the test's making) as its IR base, passing on what it does
+// not serve to the management centre (mcenter, on HTTPS), which names the NE
+// manager stand-in (simnemgr, process 2302) owner of every sample NE. Users
+// are made with
 // tolva-token, their calls go through tolva-call; this test program joins
 // the transport as a server process of the install when a case needs one
 // (an NE manager reporting NEs, a peer process).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -58,14 +65,35 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
                                  .c_str()));
     m_nats.reset(new tolva_test::NatsServer(m_dir.Path() + "/nats", true));
     ASSERT_TRUE(m_nats->Start());
-    m_resources.reset(new tolva_sim::ResourceService(m_dir.Path()));
-    ASSERT_NE(0, m_resources->Port());
-    // The management centre's event subscriptions, asked at start-up on the
-    // same service address: none.
-    m_resources->SetOtherHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
-      if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
-      return {404, "{}"};
-    });
+    int irPort = 0;
+    std::string centre;
+    if (Gateway()) {
+      // The resource service's certificate (the centre's web server uses
+      // it too), its port and the centre's.
+      std::string out;
+      m_cert = m_dir.File("ir-cert.pem");
+      m_certKey = m_dir.File("ir-key.pem");
+      ASSERT_EQ(0, Tool({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", m_certKey, "-out",
+                         m_cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                        {}, out))
+          << out;
+      ASSERT_EQ(0, ::chmod(m_certKey.c_str(), 0600));
+      irPort = tolva_test::FreePort();
+      m_centrePort = tolva_test::FreePort();
+      centre = R"(, "mcenter": { "web": { "port": )" + std::to_string(m_centrePort) + R"(, "tls": { "certificate": ")" +
+               m_cert + R"(", "privateKey": ")" + m_certKey + R"(" } } } }, "rest": { "url": "https://127.0.0.1:)" +
+               std::to_string(m_centrePort) + R"(/rest")";
+    } else {
+      m_resources.reset(new tolva_sim::ResourceService(m_dir.Path()));
+      ASSERT_NE(0, m_resources->Port());
+      // The management centre's event subscriptions, asked at start-up on
+      // the same service address: none.
+      m_resources->SetOtherHandler([](const tolva_sim::RestPeer::Request& r) -> tolva_sim::RestPeer::Answer {
+        if (r.path == "/rest/mc/v1/subscibeevent/query") return {200, R"({"ProcessEvent": []})"};
+        return {404, "{}"};
+      });
+      irPort = m_resources->Port();
+    }
     m_webPort = tolva_test::FreePort();
     m_conf = m_dir.File("deploy.json");
     const std::string why = tolva_test::WriteDbDeployFile(
@@ -73,7 +101,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
         R"("defaultDatabase": "MCDB", "nats": { "url": ")" + m_nats->Url() +
             R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(m_webPort) +
             R"( }, "system": { "maintenanceIP": "127.0.0.1" }, "processes": { "hearth": { "IR": { "ip": "127.0.0.1", "port": )" +
-            std::to_string(m_resources->Port()) + " } } }");
+            std::to_string(irPort) + " } }" + centre + " }");
     if (!why.empty()) {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
@@ -88,6 +116,65 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
         0, Tool({tolva_test::BinaryPath("tolva-dbinit"), "--conf", m_conf, "--sql", tolva_test::LibraryDir() + "/sql"},
                 Env(), output))
         << output;
+    if (Gateway()) StartGateway(irPort);
+  }
+
+  // A fixture that sets this has the process's resource service behind the
+  // gateway of scripts/run (above).
+  virtual bool Gateway() const { return false; }
+
+  // The NE manager stand-in, the centre recording it as owner of the sample
+  // NEs, and the resource service stand-in in front of the centre.
+  void StartGateway(int irPort) {
+    const std::string sample = m_root + "etc/sample/sample-network.json";
+    const std::string standins = std::string(std::getenv("TOLVA_SOURCE_DIR")) + "/scripts/sample-standins";
+    std::string out;
+    m_neManagerLog = m_dir.File("nemgr.log");
+    tolva_test::WriteFile(m_dir.File("nemgr-table.json"), "{}");
+    ASSERT_TRUE(Peer(
+        "nemgr", "simnemgr", "SIMNEMGR_READY",
+        {"SIMNEMGR_PROC=2302", "SIMNEMGR_LOG=" + m_neManagerLog, "SIMNEMGR_TABLE=" + m_dir.File("nemgr-table.json")}))
+        << Output("nemgr");
+    std::string handle = Contents(m_dir.File("nemgr.ready"));
+    handle = handle.substr(0, handle.find('\n'));
+    ASSERT_EQ(0, Tool({standins, "neam", sample, "2302", handle}, {}, out)) << out;
+    tolva_test::WriteFile(m_dir.File("neam.json"), out);
+    ASSERT_EQ(0,
+              Tool({tolva_test::BinaryPath("tolva-neamload"), "--conf", m_conf, m_dir.File("neam.json")}, Env(), out))
+        << out;
+    const std::string ready = m_dir.File("mcenter.ready");
+    std::vector<std::string> env = Env();
+    env.push_back("MCENTER_READY=" + ready);
+    std::unique_ptr<tolva_test::ChildProcess>& mc = m_procs["mcenter"];
+    mc.reset(new tolva_test::ChildProcess());
+    ASSERT_TRUE(mc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mcenter", "mcenter"}, env,
+                          m_dir.File("mcenter.out")));
+    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(ready) || !mc->Running(); }, 90000) &&
+                tolva_test::FileExists(ready))
+        << Output("mcenter");
+    std::unique_ptr<tolva_test::ChildProcess>& ir = m_procs["tolva-sim-ir"];
+    ir.reset(new tolva_test::ChildProcess());
+    ASSERT_TRUE(ir->Start({tolva_test::BinaryPath("tolva-sim-ir"), "--port", std::to_string(irPort), "--network",
+                           sample, "--cert", m_cert, "--key", m_certKey, "--upstream",
+                           "https://127.0.0.1:" + std::to_string(m_centrePort), "--upstream-ca", m_cert},
+                          {}, m_dir.File("tolva-sim-ir.out")));
+    ASSERT_TRUE(tolva_test::WaitForPort(irPort, 10000)) << Output("tolva-sim-ir");
+  }
+
+  // A peer of the test's making (tolva-launch --name NAME BOOT from the
+  // build's library folder), ready once it wrote the file its variable
+  // names (NAME.ready).
+  bool Peer(const std::string& name, const std::string& boot, const std::string& readyVar,
+            const std::vector<std::string>& extra = {}) {
+    const std::string ready = m_dir.File(name + ".ready");
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), extra.begin(), extra.end());
+    env.insert(env.end(), {readyVar + "=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
+    std::unique_ptr<tolva_test::ChildProcess>& p = m_procs[name];
+    p.reset(new tolva_test::ChildProcess());
+    return p->Start({tolva_test::BinaryPath("tolva-launch"), "--name", name, boot}, env, m_dir.File(name + ".out")) &&
+           WaitFor([&] { return tolva_test::FileExists(ready) || !p->Running(); }, 30000) &&
+           tolva_test::FileExists(ready);
   }
 
   void TearDown() override {
@@ -106,7 +193,7 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
 
   std::vector<std::string> Env() const {
     return {"APP_ROOT=" + m_root, "APP_CONF_FILE=" + m_conf, "_APP_LOG_DIR=" + m_root + "var/log",
-            "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TRUSTED_CA=" + m_resources->CertFile()};
+            "TOLVA_KEY_FILE=" + KeyFile(), "TOLVA_TRUSTED_CA=" + (m_resources ? m_resources->CertFile() : m_cert)};
   }
 
   // Runs a tool to its end, its output in a file of its own.
@@ -200,6 +287,10 @@ class HearthInstall : public ::testing::TestWithParam<std::string> {
   tolva_test::TempDir m_dir;
   std::string m_root, m_conf;
   int m_webPort = 0;
+  // Gateway(): the certificate and its key, the centre's web port and the
+  // NE manager stand-in's log (one JSON line per command it received).
+  std::string m_cert, m_certKey, m_neManagerLog;
+  int m_centrePort = 0;
   std::unique_ptr<tolva_test::NatsServer> m_nats;
   std::unique_ptr<tolva_sim::ResourceService> m_resources;
   std::map<std::string, std::unique_ptr<tolva_test::ChildProcess>> m_procs;

@@ -7,7 +7,9 @@
 //   elsewhere  the rights of the access-parameter and auto-detection
 //              commands, managing NE 99 only
 //   keeper     the same rights, managing NEs 11, 12 and 13
-// NEs 11 to 14 are known to the topology (the resource service stand-in).
+// NEs 11 to 14 are known to the topology (the resource service stand-in);
+// behind the gateway of scripts/run (HearthGateway) the sample network's
+// NEs are.
 // Beside run the security service's second factor (process 52, none
 // needed) and, where a case needs them, the management centre's stand-ins
 // (NE owners, or the system key pair).
@@ -25,7 +27,9 @@
 #include "asnemsif.h"
 #include "asnscoutry.h"
 #include "asntelnetdelete.h"
+#include "qcommonbatch.h"
 #include "qconcordmgrtelnet.h"
+#include "qconcordmgrtelnetpara.h"
 
 namespace {
 
@@ -62,7 +66,8 @@ class HearthAccess : public hearth_test::HearthInstall {
   void SetUp() override {
     HearthInstall::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (uint32_t ne : {11, 12, 13, 14}) m_resources->AddNe(ne);
+    if (m_resources)
+      for (uint32_t ne : {11, 12, 13, 14}) m_resources->AddNe(ne);
     ASSERT_TRUE(LaunchPeer("stencilsec", "STENCILSEC_READY")) << Output("stencilsec");
     ASSERT_TRUE(Launch("hearth", "3022")) << Output("hearth");
     ASSERT_TRUE(JoinAsServer(kNeManager));
@@ -102,17 +107,9 @@ class HearthAccess : public hearth_test::HearthInstall {
     return "?";
   }
 
-  // A peer of the test's making (tolva-launch --name BOOT BOOT from the
-  // build's library folder), ready once it wrote the file its variable names.
+  // A peer of the test's making, named as its boot library (HearthInstall::Peer).
   bool LaunchPeer(const std::string& boot, const std::string& readyVar, const std::vector<std::string>& extra = {}) {
-    const std::string ready = m_dir.File(boot + ".ready");
-    std::vector<std::string> env = Env();
-    env.insert(env.end(), extra.begin(), extra.end());
-    env.insert(env.end(), {readyVar + "=" + ready, "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
-    std::unique_ptr<tolva_test::ChildProcess>& p = m_procs[boot];
-    p.reset(new tolva_test::ChildProcess());
-    return p->Start({tolva_test::BinaryPath("tolva-launch"), "--name", boot, boot}, env, m_dir.File(boot + ".out")) &&
-           WaitFor([&] { return tolva_test::FileExists(ready); }, 30000);
+    return Peer(boot, boot, readyVar, extra);
   }
 
   // A user's call through tolva-call: the first answer, the status in `status`.
@@ -122,6 +119,26 @@ class HearthAccess : public hearth_test::HearthInstall {
     if (status != nullptr) *status = rc;
     m_lastOutput = out;
     return FirstAnswer(out);
+  }
+
+  // The same with the token file of a user made by the case.
+  Json::Value UserCall(const std::string& tokenFile, const std::vector<std::string>& args) {
+    std::string out;
+    Call(tokenFile, args, out);
+    m_lastOutput = out;
+    return FirstAnswer(out);
+  }
+
+  // Every template as a server process reads them (11537293): id → name.
+  std::map<long long, std::string> Templates() {
+    qconcordmgrtelnet::QAsnGetAllTelnetTemplRsp rsp;
+    std::string body;
+    EXPECT_EQ(0, AsServer(3022, 1, 11537293, std::string(), body));
+    EXPECT_TRUE(AsnDecode(rsp, body.data(), static_cast<long>(body.size())));
+    std::map<long long, std::string> out;
+    for (unsigned long i = 0; i < rsp.oTelenetTmplLst.Count(); ++i)
+      out[rsp.oTelenetTmplLst.At(i)->iTemplID.Value()] = rsp.oTelenetTmplLst.At(i)->strTemplName.str();
+    return out;
   }
 
   // The telnet parameters of NEs as a server process stores them (11537511):
@@ -177,7 +194,8 @@ class HearthAccess : public hearth_test::HearthInstall {
 
   // A DELETE of the parameter resource for an NE by curl: the status; the
   // user's token goes in a header file, never on the command line.
-  int RestDelete(Who who, const std::string& ne) {
+  int RestDelete(Who who, const std::string& ne) { return RestDelete(who == kNobody ? "" : m_tokens[who], ne); }
+  int RestDelete(const std::string& tokenFile, const std::string& ne) {
     std::vector<std::string> argv = {
         "curl",
         "-s",
@@ -188,9 +206,9 @@ class HearthAccess : public hearth_test::HearthInstall {
         "-X",
         "DELETE",
         "http://127.0.0.1:" + std::to_string(m_webPort) + "/rest/hearth/v1/telnetpara/" + ne};
-    if (who != kNobody) {
+    if (!tokenFile.empty()) {
       const std::string headers = m_dir.File("rest.headers");
-      tolva_test::WriteFile(headers, "x-user-token: " + Contents(m_tokens[who]) + "\n");
+      tolva_test::WriteFile(headers, "x-user-token: " + Contents(tokenFile) + "\n");
       argv.insert(argv.end(), {"-H", "@" + headers});
     }
     std::string out;
@@ -325,6 +343,65 @@ TEST_P(HearthAccess, TemplatesByCaller) {
   EXPECT_EQ(expected, names());
 }
 
+// Template 1, the built-in default, comes with the installation: a user's
+// first template gets a later id, template 1 is not deleted (0x42005015),
+// alone or in a list, and a user who chose no default template (or whose
+// default was deleted) is handed template 1 by 11535614.
+TEST_P(HearthAccess, BuiltInTemplate) {
+  constexpr long kTemplateOne = 0x42005015;
+  std::map<long long, std::string> all = Templates();
+  ASSERT_EQ(1u, all.count(1)) << "template 1 is installed";
+  EXPECT_EQ("Default", all[1]);
+
+  const std::string own = "own-" + m_names[kKeeper];
+  const Json::Value added =
+      UserCall(kKeeper, {"3022", "47876", "dmf_res_asn::AsnResConfTelnetTmplReq",
+                         R"({"iUserID": 0, "oResTelnetTmpl": {"iTemplID": 0, "strTemplName": ")" + own +
+                             R"(", "iTemplType": 1, "oResTelnetPara": {"iProctocolType": 0, "strUsePrivateKey": "",
+                    "strUsePrivateKeyPwd": "", "iAuthMode": 4, "strLoginUser": "ops", "strLoginPwd": "",
+                    "iProtocolVersion": 1, "iIsEnable": 0, "iPrivilegeLevel": 15, "strPrivilegePwd": "",
+                    "iLoginTimeout": 30, "iResponseTimeout": 30, "iPort": 2323}}})",
+                         "dmf_res_asn::AsnResParaTmplResp"});
+  ASSERT_EQ(0, added["answer"]["oResult"]["iCode"].asInt64()) << m_lastOutput;
+  long long ownId = 0;
+  for (const auto& [id, name] : Templates())
+    if (name == own) ownId = id;
+  EXPECT_GT(ownId, 1) << "the first template of a user is not template 1";
+
+  auto del = [&](const std::string& ids) {
+    return UserCall(kKeeper, {"3022", "47878", "dmf_res_asn::AsnResDelTemplReq",
+                              R"({"iUserID": 0, "lstTemplateID": [)" + ids + "]}",
+                              "qinvipdmfcommon::AsnResult"})["answer"]["iCode"]
+        .asInt64();
+  };
+  EXPECT_EQ(kTemplateOne, del("1")) << m_lastOutput;
+  EXPECT_EQ(kTemplateOne, del(std::to_string(ownId) + ", 1")) << m_lastOutput;
+  all = Templates();
+  EXPECT_EQ(1u, all.count(1));
+  EXPECT_EQ(1u, all.count(ownId)) << "a list naming template 1 deletes nothing";
+
+  // The default template of the token's user, as name/value pairs.
+  auto defaultOf = [&](Who who) {
+    const Json::Value a = UserCall(who, {"3022", "11535614", "qcommon::QAsnNVSList",
+                                         R"([{"name": "userid", "value": "0"}])", "qcommon::QAsnNVSList"});
+    std::map<std::string, std::string> pairs;
+    for (const Json::Value& p : a["answer"]) pairs[p["name"].asString()] = p["value"].asString();
+    return pairs;
+  };
+  const std::map<std::string, std::string> builtIn = {
+      {"templateid", "1"}, {"templatename", "Default"}, {"result", "0"}};
+  for (Who who : {kPlain, kKeeper}) EXPECT_EQ(builtIn, defaultOf(who)) << Name(who) << "\n" << m_lastOutput;
+  const Json::Value set =
+      UserCall(kKeeper, {"3022", "11535613", "qcommon::QAsnNVSList",
+                         R"([{"name": "userid", "value": "0"}, {"name": "templateid", "value": ")" +
+                             std::to_string(ownId) + R"("}, {"name": "templatename", "value": ")" + own + R"("}])",
+                         "qcommon::QAsnNVSList"});
+  EXPECT_EQ("0", set["answer"][0]["value"].asString()) << m_lastOutput;
+  EXPECT_EQ(std::to_string(ownId), defaultOf(kKeeper)["templateid"]) << m_lastOutput;
+  EXPECT_EQ(0, del(std::to_string(ownId))) << m_lastOutput;
+  EXPECT_EQ(builtIn, defaultOf(kKeeper)) << "a deleted default falls back to template 1\n" << m_lastOutput;
+}
+
 // NE reports (11537909) come from NE managers: a user's report, whatever
 // its rights, stores nothing; a server process's is taken. The detection
 // switches (11534850) and the deletion of detected NEs (11534853) need the
@@ -437,6 +514,145 @@ TEST_P(HearthAccess, DebugLevelByCaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HearthAccess, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// The process's resource service behind the gateway of scripts/run
+// (tolva-sim-ir in front of the management centre, HearthInstall.h).
+class HearthGateway : public HearthAccess {
+ protected:
+  bool Gateway() const override { return true; }
+
+  // The NEs the NE manager stand-in was sent parameters for (11538328), with
+  // the login user each carried.
+  std::map<long long, std::string> SentToNeManager() {
+    std::map<long long, std::string> out;
+    std::istringstream lines(Contents(m_neManagerLog));
+    Json::CharReaderBuilder b;
+    for (std::string line; std::getline(lines, line);) {
+      Json::Value v;
+      std::string errs;
+      std::istringstream in(line);
+      if (!Json::parseFromStream(b, in, &v, &errs) || v["code"].asInt64() != 11538328) continue;
+      for (const Json::Value& n : v["nes"]) out[n["neID"].asInt64()] = n["user"].asString();
+    }
+    return out;
+  }
+};
+
+// Parameter sets stored through the gateway: the topology check of each NE
+// (query-by-native-ids) reaches the resource service stand-in, which knows
+// the sample network's NEs and no others. A user with the right and the NEs
+// sets explicit parameters (47874) and applies a template of his by its name
+// (11536328); a server process applies the built-in template by its name
+// (11536328) and sets parameters directly (11537511). The user reads them
+// back (47875, 44015); the NE manager owning the NEs, as the centre names
+// it, is sent them.
+TEST_P(HearthGateway, ParameterSetsThroughTheGateway) {
+  const long long a = 3145729, b = 3145730, d = 3145731, e = 3145732, unknown = 99999;
+  std::string why;
+  const std::string user = "gateway-" + m_names[kKeeper];
+  const std::string token = UserTokenFile(
+      user, {{"201", "100", "-1", "-1"}},
+      {std::to_string(a), std::to_string(b), std::to_string(d), std::to_string(e), std::to_string(unknown)}, why);
+  ASSERT_FALSE(token.empty()) << why;
+  auto para = [](const std::string& login, int port) {
+    return R"({"iProctocolType": 0, "strUsePrivateKey": "", "strUsePrivateKeyPwd": "", "iAuthMode": 4,
+               "strLoginUser": ")" +
+           login + R"(", "strLoginPwd": "", "iProtocolVersion": 1, "iIsEnable": 0, "iPrivilegeLevel": 15,
+               "strPrivilegePwd": "", "iLoginTimeout": 30, "iResponseTimeout": 30, "iPort": )" +
+           std::to_string(port) + "}";
+  };
+
+  // 47874 for a sample NE and one the topology does not know.
+  const Json::Value set = UserCall(
+      token, {"3022", "47874", "dmf_res_private_asn::AsnUMResConfTelnetReq",
+              R"({"missionID": 0, "iUserID": 0, "lstDevID": [)" + std::to_string(a) + ", " + std::to_string(unknown) +
+                  R"(], "oResTelnetPara": [)" + para("root", 2323) + ", " + para("root", 2323) + "]}",
+              "dmf_res_private_asn::AsnUMSetTelnetResp"});
+  EXPECT_EQ(0x2FFFFFF9, set["answer"]["iCode"].asInt64()) << "some NEs were not stored\n" << m_lastOutput;
+  ASSERT_EQ(1u, set["answer"]["setResult"].size()) << m_lastOutput;
+  EXPECT_EQ(unknown, set["answer"]["setResult"][0]["neID"].asInt64());
+  EXPECT_EQ(0x2120E33F, set["answer"]["setResult"][0]["result"]["retCode"].asInt64()) << "unknown to the topology";
+
+  // 11536328 by the user: his own template for NE b.
+  const std::string own = "gateway-own-" + m_names[kKeeper];
+  const Json::Value added =
+      UserCall(token, {"3022", "47876", "dmf_res_asn::AsnResConfTelnetTmplReq",
+                       R"({"iUserID": 0, "oResTelnetTmpl": {"iTemplID": 0, "strTemplName": ")" + own +
+                           R"(", "iTemplType": 1, "oResTelnetPara": )" + para("ops", 2325) + "}}",
+                       "dmf_res_asn::AsnResParaTmplResp"});
+  ASSERT_EQ(0, added["answer"]["oResult"]["iCode"].asInt64()) << m_lastOutput;
+  const Json::Value byName = UserCall(
+      token, {"3022", "11536328", "qconcordmgrtelnetpara::QAsnConfTelnetParaReq",
+              R"({"iUserID": 0, "lstDevID": [)" + std::to_string(b) + R"(], "strTemplateName": ")" + own + R"("})",
+              "qcommon::QAsnBatchRsp"});
+  EXPECT_EQ(0, byName["answer"]["iResult"].asInt64()) << m_lastOutput;
+  EXPECT_EQ(0u, byName["answer"]["lstErrInfo"].size()) << m_lastOutput;
+
+  // A server process: the built-in template for NE e (11536328); NE d and
+  // the unknown NE directly (11537511), d stored, the unknown NE not.
+  qconcordmgrtelnetpara::QAsnConfTelnetParaReq builtIn;
+  builtIn.lstDevID.Append()->Set(e);
+  builtIn.strTemplateName.Set("Default");
+  qcommon::QAsnBatchRsp builtInRsp;
+  ASSERT_TRUE(AsServer(3022, 1, 11536328, builtIn, builtInRsp));
+  EXPECT_EQ(0, builtInRsp.iResult.Value());
+  EXPECT_EQ(0u, builtInRsp.lstErrInfo.Count());
+  qconcordmgrtelnet::QAsnSetDevTelnetParaReq direct;
+  for (long long ne : {d, unknown}) {
+    qconcordmgrtelnet::QAsnDevTelnetPara* p = direct.oTelnetParaLst.Append();
+    p->neID.Set(ne);
+    p->oResTelnetPara->iAuthMode.Set(4);
+    p->oResTelnetPara->strLoginUser.Set("admin");
+    p->oResTelnetPara->iPort.Set(2324);
+  }
+  qconcordmgrtelnet::QAsnSetDevTelnetParaRsp directRsp;
+  ASSERT_TRUE(AsServer(3022, 1, 11537511, direct, directRsp));
+  EXPECT_EQ(0x2FFFFFF9, directRsp.iResult.Value());
+  ASSERT_EQ(1u, directRsp.oFailLst.Count());
+  EXPECT_EQ(unknown, directRsp.oFailLst.At(0)->devID.Value());
+  EXPECT_EQ(0x2120E33F, directRsp.oFailLst.At(0)->errCode.Value());
+
+  // Read back by the user: 47875 (an NE without parameters gets the default
+  // set, port -1; the built-in template's " " user reads empty) and 44015.
+  std::string ids;
+  for (long long ne : {a, b, d, e, unknown}) ids += (ids.empty() ? "" : ", ") + std::to_string(ne);
+  const Json::Value got =
+      UserCall(token, {"3022", "47875", "dmf_res_asn::AsnResGetParaReq", R"({"iUserID": 0, "lstDevID": [)" + ids + "]}",
+                       "dmf_res_asn::AsnResGetTelnetParaResp"});
+  EXPECT_EQ(0, got["answer"]["oResult"]["iCode"].asInt64()) << m_lastOutput;
+  std::map<long long, std::pair<std::string, long long>> read;  // NE → login user, port
+  for (const Json::Value& p : got["answer"]["lstTelentPara"])
+    read[p["iDevID"].asInt64()] = {p["strLoginUser"].asString(), p["iPort"].asInt64()};
+  const std::map<long long, std::pair<std::string, long long>> expected = {
+      {a, {"root", 2323}}, {b, {"ops", 2325}}, {d, {"admin", 2324}}, {e, {"", 23}}, {unknown, {"", -1}}};
+  EXPECT_EQ(expected, read) << m_lastOutput;
+  const Json::Value props = UserCall(token, {"--tm", "8", "3022", "44015", "asndevproperties::AsnDevPropertiesLstReq",
+                                             R"({"oFilterType": 0})", "asndevproperties::AsnDevPropertiesLstRsp"});
+  EXPECT_EQ(0, props["answer"]["iErrorCode"].asInt64()) << m_lastOutput;
+  std::map<long long, long long> ports;
+  for (const Json::Value& p : props["answer"]["oDevPropertiesLst"]) ports[p["iDevID"].asInt64()] = p["iPort"].asInt64();
+  EXPECT_EQ((std::map<long long, long long>{{a, 2323}, {b, 2325}, {d, 2324}, {e, 23}}), ports) << m_lastOutput;
+
+  // The owning NE manager was sent each stored NE's parameters (11537511's
+  // without waiting: looked for until they came).
+  EXPECT_TRUE(WaitFor([&] { return SentToNeManager().count(d) != 0; }, 30000)) << Contents(m_neManagerLog);
+  EXPECT_EQ((std::map<long long, std::string>{{a, "root"}, {b, "ops"}, {d, "admin"}, {e, " "}}), SentToNeManager())
+      << Contents(m_neManagerLog);
+
+  // What the case stored goes again (one database serves every case).
+  for (long long ne : {a, b, d, e}) EXPECT_EQ(200, RestDelete(token, std::to_string(ne))) << ne;
+  for (const auto& [id, name] : Templates()) {
+    if (name != own) continue;
+    EXPECT_EQ(0, UserCall(token, {"3022", "47878", "dmf_res_asn::AsnResDelTemplReq",
+                                  R"({"iUserID": 0, "lstTemplateID": [)" + std::to_string(id) + "]}",
+                                  "qinvipdmfcommon::AsnResult"})["answer"]["iCode"]
+                     .asInt64())
+        << m_lastOutput;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HearthGateway, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

@@ -62,7 +62,8 @@ struct TmplReadOptions {
 
 class DmfResChunnelParaDBOper {
  public:
-  // Creates the three tables when they are missing (deployment and tests).
+  // Creates the three tables when they are missing, and the built-in
+  // template 1 when it is (the statements tolva-dbinit runs; tests).
   static int CreateTables();
 
   // Row builders: one bound placeholder per column, values never in the text.

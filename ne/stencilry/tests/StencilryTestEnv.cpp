@@ -137,6 +137,11 @@ Db::Db(const std::string& name) : m_impl(new Impl()) {
        {"tbl_TelnetTemplate", "tbl_TelnetPara", "nw_linkIPInfo", "tbl_TelnetPara_tmp", "tbl_TelnetTemplate_tmp"})
     Sql(std::string("drop table if exists MCDB..") + t);
   if (stencilry::DmfResChunnelParaDBOper::CreateTables() != 0) skip = "tables not created";
+  // The storage cases start from an empty template table: the built-in
+  // template 1 the tables come with is taken out (the installed process's
+  // tests keep it).
+  else if (!Sql("delete from MCDB..tbl_TelnetTemplate").empty())
+    skip = "template table not emptied";
 }
 
 Db::~Db() {

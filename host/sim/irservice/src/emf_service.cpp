@@ -23,6 +23,8 @@
 //        PUT /rest/resource/v2/nes/action/delete?policy&user-id [{"nativeId"}]
 //        deletes them. Each answers {"retCode": "RET_CODE_SUCCESS" |
 //        "RET_CODE_PART_SUCCESS" | "RET_CODE_FAILED", "failed": [..]}.
+//   POST /rest/resource/v2/nes/action/query-by-native-ids {"nativeIds":
+//        [{"nativeId"}], "contentSelector"} → the NEs found, a JSON array
 //
 // PUT /sim/reset restores the tables as loaded. Test controls: PUT /sim/emf/{views|nodes|links|nes|productnames} (a
 // JSON array) replaces a table, GET /sim/emf/{...|states} shows one; GET /sim/http-log lists the requests received
@@ -250,6 +252,35 @@ void CreateNes(const Request& req, Reply& reply) {
     ++done;
   }
   Answer(reply, 200, RetCode(failed, done));
+}
+
+// POST /rest/resource/v2/nes/action/query-by-native-ids {"nativeIds":
+// [{"ownerId", "nativeId"}], "contentSelector": [member...]}: the NEs of the
+// table named there, in the order asked, each with the members selected
+// (every member when none is named; "nativeId" always). An unknown NE is
+// left out.
+void QueryNesByNativeIds(const Request& req, Reply& reply) {
+  if (!req.json.isObject() || !req.json["nativeIds"].isArray()) {
+    Answer(reply, 400, Error("nativeIds is expected"));
+    return;
+  }
+  const Json::Value& selector = req.json["contentSelector"];
+  Json::Value out(Json::arrayValue);
+  for (const auto& one : req.json["nativeIds"]) {
+    if (!one.isObject() || !one["nativeId"].isString()) continue;
+    const Json::Value* ne = FindByNative(g_nes, one["nativeId"].asString());
+    if (ne == nullptr) continue;
+    if (!selector.isArray() || selector.empty()) {
+      out.append(*ne);
+      continue;
+    }
+    Json::Value picked(Json::objectValue);
+    picked["nativeId"] = (*ne)["nativeId"];
+    for (const auto& name : selector)
+      if (name.isString() && ne->isMember(name.asString())) picked[name.asString()] = (*ne)[name.asString()];
+    out.append(picked);
+  }
+  Answer(reply, 200, out);
 }
 
 // PUT /rest/resource/v2/nes: attribute changes.
@@ -572,6 +603,10 @@ bool EmfHandle(const Request& req, Reply& reply) {
       if (pass) a["productNames"].append(rec);
     }
     Answer(reply, 200, a);
+    return true;
+  }
+  if (p == "/rest/resource/v2/nes/action/query-by-native-ids" && m == "POST") {
+    QueryNesByNativeIds(req, reply);
     return true;
   }
   if (p == "/rest/resource/v2/nes" && m == "POST") {

@@ -4,10 +4,9 @@
 
 #include "DmfResChunnelParaDBOper.h"
 #include "PlinthDb.h"
-#include "PlinthSecurity.h"
+#include "SatchelCaller.h"
 #include "StencilryLog.h"
 #include "StoreInternal.h"
-#include "ZETOCheckAccess.h"
 #include "udao.h"
 
 namespace stencilry {
@@ -59,17 +58,14 @@ int DmfResChunnelParaDBOper::CreateTables() {
 }
 
 int DmfResChunnelParaDBOper::GetCurrentUserID(uint32_t& userId) {
-  std::string token;
-  if (Plinth::CheckTokenValid(nullptr, token) != 0 || token.empty()) {
-    Log(1, "get token fail\n");
-    return ERR_NO_USER;
-  }
-  unsigned int uid = 0;
-  if (ZETOCheckAccess::getUserIDfromToken(token, uid) != 0) {
+  // The user of the current message's verified token; server processes and
+  // nobody have none.
+  const ns_satchel::Caller caller = ns_satchel::CallerOf();
+  if (caller.kind != ns_satchel::CallerKind::kUser) {
     Log(1, "get userid fail\n");
     return ERR_NO_USER;
   }
-  userId = uid;
+  userId = caller.userId;
   return 0;
 }
 
