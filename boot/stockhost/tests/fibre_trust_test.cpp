@@ -7,10 +7,12 @@
 // token at all), by a user without the command's right, by a user with the
 // right who does not manage both ends, and by a user with both: refused,
 // refused, refused, served; after every refusal the state the command
-// changes is read back unchanged. The object lock belongs to its holder.
+// changes is read back unchanged. The object lock and the fibre report
+// export belong to the caller that took or started them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +33,7 @@ using stockhost_test::Contents;
 using stockhost_test::WaitFor;
 
 constexpr long kRefused = 0x42005079;         // the caller check's refusal
-constexpr long kNotManaged = 0x42008136;      // the link-style push: an end NE not managed
+constexpr long kNotManaged = 0x42008136;      // an end NE not managed (link style, jumper, power)
 constexpr long kObjInOperation = 0x42000054;  // the object is held by another holder
 
 // Four ADMs of the sample ring: fibres run X-Y and Z-W on the ports the
@@ -49,6 +51,14 @@ std::string FiberInfo(const std::string& unique, const std::string& name, const 
   return R"({"fiberUniqueID": ")" + unique + R"(", "fiberPhyID": 0, "name": ")" + name +
          R"(", "type": 310, "direction": 1, "builder": "somebody-else", "srcPort": )" + Port(a, aSlot) +
          R"(, "snkPort": )" + Port(z, zSlot) + "}";
+}
+
+// Port 2 of a slot as a fibre record's end and as a power port.
+std::string FibreEnd(const std::string& ne, int slot) {
+  return R"({"neID": )" + ne + R"(, "boardID": )" + std::to_string(slot) + R"(, "portID": 2})";
+}
+std::string PowerPort(const std::string& ne, int slot) {
+  return R"({"neID": )" + ne + R"(, "slotID": )" + std::to_string(slot) + R"(, "portID": 2})";
 }
 
 std::string Fibres(const std::string& list) {
@@ -141,6 +151,31 @@ class FibreTrust : public stockhost_test::StockhostInstall {
     return out;
   }
 
+  // The pending batch renames of all users: each user's rename file
+  // ("<user id>.txt" in the install's resource folder) and what it holds.
+  std::string PendingRenames() {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(m_root + "common/inventory/res", ec)) {
+      const std::string stem = e.path().stem().string();
+      if (e.path().extension() != ".txt" || stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      out += e.path().filename().string() + "{" + Contents(e.path().string()) + "}";
+    }
+    return out;
+  }
+
+  // The runs of a command (by its name in the command table) that were
+  // served: its audit records that are not refusals, of every user.
+  std::string ServedRuns(const std::string& command) {
+    std::vector<ZetoAuditRecord> all;
+    EXPECT_EQ(0, m_store->ReadAudit(100000, all));
+    size_t n = 0;
+    for (const ZetoAuditRecord& r : all)
+      if (r.cmdName == command && r.errCode != kRefused) ++n;
+    return std::to_string(n) + " served";
+  }
+
   // The audit records of a user's runs of a command (by its name in the
   // command table) that ended with `code`.
   std::vector<ZetoAuditRecord> Logged(const std::string& user, const std::string& command, long code) {
@@ -164,11 +199,14 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
   if (HasFatalFailure()) return;
   // The write commands the table covers, each with its row in the shipped
   // command table.
-  const std::vector<long> codes = {2621583,  11537777, 11535585, 3276800, 11536342,
-                                   11536343, 11535407, 11535409, 2621584};
-  const std::string none = User("fn", {}, {});                   // a fresh user: no right
-  const std::string half = User("fr", codes, {kX, kZ});          // the right, one end of each fibre
-  const std::string both = User("fb", codes, {kX, kY, kZ, kW});  // the right and both ends
+  const std::vector<long> codes = {2621583, 11537777, 11535585, 3276800,  11536342, 11536343, 11535407, 11535409,
+                                   2621584, 11534899, 11534900, 11534897, 11534912, 11534916, 2105605};
+  // And the jumper commands the jumper change is set up and read back with.
+  std::vector<long> rights = codes;
+  rights.insert(rights.end(), {11534914, 11534917});
+  const std::string none = User("fn", {}, {});                    // a fresh user: no right
+  const std::string half = User("fr", rights, {kX, kZ});          // the right, one end of each fibre
+  const std::string both = User("fb", rights, {kX, kY, kZ, kW});  // the right and both ends
   m_reader = none;
   ASSERT_FALSE(none.empty() || half.empty() || both.empty());
 
@@ -190,6 +228,26 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
   auto fibre = [&](const std::string& name) {
     fibres = FibresByName();
     return fibres[name];
+  };
+  auto idOf = [&](const std::string& name) { return std::to_string(fibre(name).id); };
+  // One jumper on trust-c1-renamed (X:1-Y:2), made by the user who may.
+  long jumper = 0;
+  auto jumperId = [&] {
+    if (jumper == 0) {
+      const std::string o = Send(both, 11534914, "asnfiber::AsnCreateJumperReq",
+                                 R"({"userID": 0, "fiberId": )" + idOf("trust-c1-renamed") +
+                                     R"(, "jumperList": [{"id": 0, "name": "trust-j", "inIndex": 1, "outIndex": 2,
+                                        "addr": "rack 1", "memo": ""}]})",
+                                 "asnfiber::AsnCreateJumperRsp");
+      jumper = Number(o.substr(o.find("jumperList")), "id");
+      EXPECT_GT(jumper, 0) << o;
+    }
+    return std::to_string(jumper);
+  };
+  auto jumpers = [&] {
+    jumperId();
+    return Send(both, 11534917, "asnfiber::AsnJumperInFiberReq",
+                R"({"userID": 0, "fiberId": )" + idOf("trust-c1-renamed") + "}", "asnfiber::AsnJumperInFiberRsp");
   };
   const std::vector<Command> commands = {
       {"QIF create", 2621583, 8, "qinventoryfiber::QAsnCreateFibersReq", "qcommon::QAsnErrInfoReturn",
@@ -274,6 +332,82 @@ TEST_P(FibreTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnBothEnds) {
          EXPECT_NE(std::string::npos, before.find("trust-c3;")) << before;
          EXPECT_EQ(std::string::npos, after.find("trust-c3;")) << after;
        }},
+      // The batch rename of trust-c2 (X:2-Y:1): the new names wait in the
+      // caller's own rename file.
+      {"batch rename", 11534899, 8, "asnfiber::AsnRenameFiberBatchReq", "asnfiber::AsnRenameFiberBatchRsp",
+       [&] {
+         return R"({"userId": 0, "ruleId": 7, "missionID": 0, "fiberIdList": [)" + idOf("trust-c2") +
+                R"(], "ruleItemlist": [
+                      {"typeId": 0, "itemName": "text", "itemLength": 20, "valueList": ["trust-ren-"]},
+                      {"typeId": 3, "itemName": "serial", "itemLength": 2, "valueList": ["1", "99", "1", "0"]}]})";
+       },
+       [&] { return PendingRenames() + FibreNames(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_EQ(std::string::npos, before.find(":trust-ren-01")) << before;
+         EXPECT_NE(std::string::npos, after.find(":trust-ren-01\n")) << after;
+         EXPECT_NE(std::string::npos, after.find("trust-c2;")) << after;  // not saved yet
+       }},
+      // Saving: a user with the right but no pending rename of its own
+      // changes nothing (another user's file is never its own).
+      {"save renames", 11534900, 8, "asnfiber::AsnSaveFiberRenameReq", "AsnSingleReturn",
+       [] { return std::string(R"({"userId": 0, "operType": 1, "missionID": 0})"); }, [&] { return FibreNames(); },
+       retCode, 0,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-ren-01;")) << after;
+         EXPECT_EQ(std::string::npos, after.find("trust-c2;")) << after;
+         EXPECT_EQ(std::string::npos, PendingRenames().find(":trust-ren-01")) << PendingRenames();
+       }},
+      {"batch modify", 11534897, 8, "asnfiber::AsnModifyFiberReq", "AsnErrInfoReturn",
+       [&] {
+         return R"({"userID": 0, "fiberIDList": [)" + idOf("trust-ren-01") +
+                R"(], "nvList": [{"name": "2", "value": "trust-mod"}]})";
+       },
+       [&] { return FibreNames(); }, errInfoResult, kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "result")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-mod;")) << after;
+       }},
+      {"change", 11534912, 8, "asnfiber::AsnChangeFiberReq", "asnfiber::AsnChangeFiberRspEx",
+       [&] {
+         return R"({"userID": 0, "fiberList": [{"id": )" + idOf("trust-mod") + R"(, "name": "trust-chg", "src": )" +
+                FibreEnd(kX, 2) + R"(, "dst": )" + FibreEnd(kY, 1) +
+                R"(, "type": 310, "dir": 1, "length": "0", "wane": "0", "failureRate": "0"}]})";
+       },
+       [&] { return FibreNames(); }, retCode, kRefused,
+       [&](const std::string& o, const std::string&, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(std::string::npos, after.find("trust-chg;")) << after;
+         EXPECT_EQ(std::string::npos, after.find("trust-mod;")) << after;
+       }},
+      {"jumper change", 11534916, 8, "asnfiber::AsnChangeJumperReq", "AsnSingleReturn",
+       [&] {
+         return R"({"userID": 0, "fiberId": )" + idOf("trust-c1-renamed") + R"(, "chgAsnJumper": {"id": )" +
+                jumperId() + R"(, "name": "trust-j-changed", "inIndex": 1, "outIndex": 2, "addr": "rack 2",
+                    "memo": ""}})";
+       },
+       jumpers, retCode, kNotManaged,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_EQ(0, Number(o, "retCode")) << o;
+         EXPECT_NE(std::string::npos, before.find("\"trust-j\"")) << before;
+         EXPECT_NE(std::string::npos, after.find("\"trust-j-changed\"")) << after;
+       }},
+      // The standard power of trust-c1-renamed's ends, set on the NEs: a
+      // served setting is logged; a refused one reaches no NE, logs nothing.
+      {"standard power", 2105605, 8, "asnfiber::AsnGetStdPowReq", "asnfiber::AsnGetStdPowNewRsp",
+       [&] {
+         const std::string id = idOf("trust-c1-renamed");
+         return R"({"userID": 0, "missionID": 0, "reqType": 0, "portList": [{"fiberId": )" + id + R"(, "fID": )" + id +
+                R"(, "inPortInfo": )" + PowerPort(kY, 2) + R"(, "outPortInfo": )" + PowerPort(kX, 1) +
+                R"(, "stdInPow": -300, "stdOutPow": -251}]})";
+       },
+       [&] { return ServedRuns("Set standard power"); }, retCode, kNotManaged,
+       [&](const std::string& o, const std::string& before, const std::string& after) {
+         EXPECT_NE(kRefused, Number(o, "retCode")) << o;
+         EXPECT_NE(kNotManaged, Number(o, "retCode")) << o;
+         EXPECT_NE(before, after);  // the setting went to the NEs and is logged
+       }},
   };
   ASSERT_EQ(codes.size(), commands.size());
   for (const Command& c : commands) {
@@ -353,6 +487,95 @@ TEST_P(FibreTrust, ObjectLockBelongsToItsHolder) {
                                          {"ann cannot release bob's", ann, 0, kObjInOperation},
                                          {"bob releases it", bob, 0, 0}})
     EXPECT_EQ(s.result, lock(s.token, s.type)) << s.what;
+}
+
+// Commands 11535065-11535067: the fibre report export belongs to the caller
+// that started it. Another user (with the cancel right or without it) and
+// nobody can neither cancel it nor follow it; the owner's export goes on and
+// its report is handed to the owner.
+TEST_P(FibreTrust, ReportExportBelongsToItsCaller) {
+  StartInstall();
+  if (HasFatalFailure()) return;
+  const std::string ann = User("exp-ann", {11535066}, {kX, kY});
+  const std::string bob = User("exp-bob", {11535066}, {kX, kY});  // the same rights, not the owner
+  const std::string cid = User("exp-cid", {}, {});                // no right
+  ASSERT_FALSE(ann.empty() || bob.empty() || cid.empty());
+  auto run = [&](const std::string& token, int task, const std::string& folder) {
+    const std::string o = Send(token, 11535065, "AsnZETOScheduleRunReq",
+                               R"({"userInfo": "", "taskID": )" + std::to_string(task) +
+                                   R"(, "taskType": 1, "taskParam": "FILEPATH=)" + folder + R"("})",
+                               "AsnZETOScheduleRunRsq");
+    return Number(o, "result");
+  };
+  // The cancel answers a bare integer (no message class): its BER bytes.
+  auto cancel = [&](const std::string& token, int task) {
+    std::string o;
+    Call(token,
+         {"--tm", "8", "3023", "11535066", "AsnZETOScheduleCancelReq", R"({"taskID": )" + std::to_string(task) + "}"},
+         o);
+    std::smatch m;
+    if (!std::regex_search(o, m, std::regex("\"hex\" : \"02([0-9a-f]{2})([0-9a-f]*)\"")) ||
+        m[2].length() != 2 * std::stol(m[1].str(), nullptr, 16))
+      return -1L;
+    return std::stol(m[2].str(), nullptr, 16);  // the codes here are positive
+  };
+  struct Progress {
+    long result = -1, state = -1;
+    std::string description;
+  };
+  auto progress = [&](const std::string& token, int task) {
+    const std::string o = Send(token, 11535067, "AsnZETOScheduleQueryReq",
+                               R"({"taskID": )" + std::to_string(task) + "}", "AsnZETOScheduleQueryRsp");
+    Progress p{Number(o, "result"), Number(o, "state"), ""};
+    std::smatch m;
+    if (std::regex_search(o, m, std::regex("\"description\" : \"([^\"]*)\""))) p.description = m[1];
+    return p;
+  };
+
+  ASSERT_EQ(0, run(ann, 41, "trust-ann"));
+  // Nobody, a user without the right and another user with it: refused;
+  // neither of them learns the export's progress or its file.
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3023, 11535066, std::string(), 8));
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 3023, 11535067, std::string(), 8));
+  for (const auto& [who, token] : std::vector<std::pair<std::string, std::string>>{{"no right", cid}, {"bob", bob}}) {
+    EXPECT_EQ(kRefused, cancel(token, 41)) << who;
+    const Progress p = progress(token, 41);
+    EXPECT_EQ(kRefused, p.result) << who;
+    EXPECT_EQ(2, p.state) << who;
+    EXPECT_TRUE(p.description.empty()) << who << ": " << p.description;
+    // Nor can another caller start its own export over the owner's record.
+    EXPECT_NE(0, run(token, 42, "trust-other")) << who;
+  }
+  EXPECT_GE(Refusals("exp-cid", "Cancel fibre report export"), 1u);
+  // The owner's export was neither cancelled nor taken over: it ends and
+  // hands its report to the owner, once.
+  Progress done;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        done = progress(ann, 41);
+        return done.state != 1;
+      },
+      60000));
+  EXPECT_EQ(0, done.result);
+  EXPECT_EQ(4, done.state);
+  const std::string folder = m_root + "hfs_public/stockhost_report/trust-ann/Cable_Report_";
+  ASSERT_NE(std::string::npos, done.description.find(folder)) << done.description;
+  const std::string file = done.description.substr(done.description.find(folder));
+  EXPECT_NE(std::string::npos, Contents(file).find("User Name:exp-ann-" + GetParam())) << file;
+  EXPECT_EQ(1, progress(ann, 41).result);  // handed out once
+  EXPECT_FALSE(std::filesystem::exists(m_root + "hfs_public/stockhost_report/trust-other"));
+
+  // Now the record is free: bob's export is bob's, and ann cannot cancel it;
+  // bob can.
+  ASSERT_EQ(0, run(bob, 43, "trust-bob"));
+  EXPECT_EQ(kRefused, cancel(ann, 43));
+  EXPECT_EQ(kRefused, progress(ann, 43).result);
+  EXPECT_EQ(0, cancel(bob, 43));
+  ASSERT_TRUE(WaitFor([&] { return progress(bob, 43).state != 1; }, 60000));
+  cancel(bob, 43);  // the record is free again
+  // A report folder outside the report base starts nothing.
+  EXPECT_EQ(3, run(ann, 44, "../../etc"));
+  EXPECT_FALSE(std::filesystem::exists(m_root + "hfs_public/etc"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FibreTrust, ::testing::Values("sqlite", "postgresql"),

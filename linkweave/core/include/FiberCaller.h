@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SatchelCaller.h"
 #include "UtilMibLinkweave.h"
@@ -48,6 +49,11 @@ std::string UserNameOf(const Caller& caller);
 void AddEnds(const ns_utilmib::TELinkweave& fiber, std::set<uint64_t>& nes);
 // The same for an end given by its ONE and NE ids.
 void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes);
+
+// Keeps the ids of the fibres the caller may see, in their order: all of
+// them for a server process or an administrator, else those whose ends the
+// user manages; none for nobody.
+void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs);
 
 // The NEs of all fibres of a list.
 template <class Fibers>

@@ -290,12 +290,20 @@ TEST_P(ChangeCommands, BatchModify) {
   EXPECT_EQ("same-name", StoredName(1));
   EXPECT_EQ("same-name", StoredName(2));
 
-  // A user without a token gets nothing changed and no answer fields.
+  // A user who does not manage both ends gets nothing changed; a server
+  // process (a request made in this process carries no token) is served.
   nv->value = "other";
   AsnErrInfoReturn refused;
-  ASSERT_EQ(0u, Call(kBatch, req, "", refused));
-  EXPECT_EQ(nullptr, refused.result.get());
+  ASSERT_EQ(0u, Call(kBatch, req, m_tokenA, refused));
+  ASSERT_NE(nullptr, refused.result.get());
+  EXPECT_EQ(0x42005079, refused.result.get()->Value());
   EXPECT_EQ("same-name", StoredName(1));
+  AsnErrInfoReturn server;
+  ASSERT_EQ(0u, Call(kBatch, req, "", server));
+  ASSERT_NE(nullptr, server.result.get());
+  EXPECT_EQ(static_cast<long long>(FIBER_ERR_NO_INVENT_ACCESS), server.result.get()->Value());
+  EXPECT_EQ("other", StoredName(1));
+  EXPECT_EQ("other", StoredName(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ChangeCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));

@@ -57,20 +57,22 @@ struct QueryAnswer {
   std::string description;
 };
 
-QueryAnswer Query(int taskID) {
+// The progress of the task as the caller with the token sees it ("": this
+// process, a server process).
+QueryAnswer Query(int taskID, const std::string& token) {
   AsnZETOScheduleQueryReq req;
   req.taskID = taskID;
   AsnZETOScheduleQueryRsp rsp;
-  EXPECT_EQ(0u, Call(kQuery, req, "", rsp));
+  EXPECT_EQ(0u, Call(kQuery, req, token, rsp));
   return QueryAnswer{static_cast<long>(rsp.result.Value()), static_cast<long>(rsp.percent.Value()),
                      static_cast<long>(rsp.state.Value()), rsp.description.str()};
 }
 
 // Polls until the export of the task is reported finished; every answer seen.
-std::vector<QueryAnswer> WaitDone(int taskID) {
+std::vector<QueryAnswer> WaitDone(int taskID, const std::string& token) {
   std::vector<QueryAnswer> seen;
   for (int i = 0; i < 1000; ++i) {
-    seen.push_back(Query(taskID));
+    seen.push_back(Query(taskID, token));
     if (seen.back().state != 1) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -192,7 +194,7 @@ TEST_P(CsvExport, ReportReadBackByPythonCsv) {
 
   const RunAnswer run = StartExport("FILEPATH=a/b;FILEFORMAT=CSV;FILEENCODING=UTF-8", 7, m_admin);
   ASSERT_EQ(0, run.result) << run.reason;
-  const std::vector<QueryAnswer> seen = WaitDone(7);
+  const std::vector<QueryAnswer> seen = WaitDone(7, m_admin);
   const QueryAnswer& done = seen.back();
   ASSERT_EQ(4, done.state);
   EXPECT_EQ(0, done.result);
@@ -209,7 +211,7 @@ TEST_P(CsvExport, ReportReadBackByPythonCsv) {
   const std::string folder = utiltest::Root() + "/hfs_public/stockhost_report/a/b/Cable_Report_";
   EXPECT_EQ(0u, path.find(folder)) << path;
   // The path is handed out once: the record is reset with it.
-  const QueryAnswer again = Query(7);
+  const QueryAnswer again = Query(7, m_admin);
   EXPECT_EQ(1, again.result);
   EXPECT_EQ(2, again.state);
 
@@ -257,27 +259,42 @@ TEST_P(CsvExport, ReportReadBackByPythonCsv) {
 
 TEST_P(CsvExport, UsersTasksAndRefusals) {
   Store({Fibre(1, "F1"), Fibre(2, "F2"), Fibre(3, "F3")});
-  // No token, no parameters, paths leaving the report folder: nothing starts.
-  EXPECT_EQ(3, StartExport("FILEPATH=x", 3, "").result);
+  // No parameters, paths leaving the report folder: nothing starts.
   EXPECT_EQ(5, StartExport("", 3, m_admin).result);
   for (const char* bad : {"FILEPATH=../x", "FILEPATH=a/../../x", "FILEPATH=/etc", "FILEPATH=c:x"})
     EXPECT_EQ(3, StartExport(bad, 3, m_admin).result) << bad;
-  EXPECT_EQ(1, Query(3).result);
+  EXPECT_EQ(1, Query(3, m_admin).result);
+
+  // A server process (a request made in this process carries no token)
+  // exports every fibre; the export is its own: a user neither follows nor
+  // cancels it.
+  ASSERT_EQ(0, StartExport("FILEPATH=server", 2, "").result);
+  EXPECT_EQ(0x42005079, Query(2, m_admin).result);
+  AsnZETOScheduleCancelReq other;
+  other.taskID = 2;
+  AsnInt refused;
+  EXPECT_EQ(0u, Call(kCancel, other, m_admin, refused));
+  EXPECT_EQ(0x42005079, refused.Value());
+  const std::vector<QueryAnswer> own = WaitDone(2, "");
+  ASSERT_EQ(4, own.back().state);
+  const std::string prefix = ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC");
+  const std::string report = tolva_test::ReadFile(own.back().description.substr(prefix.size()));
+  EXPECT_NE(std::string::npos, report.find("\"Total 3 Records\""));
 
   // A user who manages none of the fibres' NEs exports no row.
   ASSERT_EQ(0, StartExport("FILEPATH=ben", 4, m_ben).result);
   // Another task is refused while the first is recorded.
   EXPECT_EQ(1, StartExport("FILEPATH=x", 5, m_admin).result);
-  const std::vector<QueryAnswer> seen = WaitDone(4);
+  const std::vector<QueryAnswer> seen = WaitDone(4, m_ben);
   ASSERT_EQ(4, seen.back().state);
-  const std::string path = seen.back().description.substr(std::string(ZetoGetResString("FIBER_EXPORT_SUCCEED_DESC")).size());
+  const std::string path = seen.back().description.substr(prefix.size());
   const std::string raw = tolva_test::ReadFile(path);
   EXPECT_NE(std::string::npos, raw.find("\"Total 0 Records\""));
 
   // An absolute path inside the report folder is taken; cancel resets an idle record.
   const std::string inside = CFiberReportsExport::GetReportBaseDir() + "abs";
   ASSERT_EQ(0, StartExport("FILEPATH=" + inside + ";FILEFORMAT=CSV;FILEENCODING=GBK", 6, m_admin).result);
-  ASSERT_EQ(4, WaitDone(6).back().state);
+  ASSERT_EQ(4, WaitDone(6, m_admin).back().state);
   AsnZETOScheduleCancelReq cancel;
   cancel.taskID = 6;
   AsnInt zero;

@@ -172,10 +172,11 @@ TEST_P(FiberQueries, AllIdsFilterOrdersByAlarmAndKeepsVisibleFibres) {
   asnfiber::AsnFiberInitRsp tie;
   ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), m_admin, tie));
   EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(tie.fiberIdList));
-  // Without a token nothing is answered.
-  asnfiber::AsnFiberInitRsp none;
-  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, true, -1), "", none));
-  EXPECT_TRUE(Ids(none.fiberIdList).empty());
+  // A server process (a request made in this process carries no token) is
+  // answered every fibre, as an administrator.
+  asnfiber::AsnFiberInitRsp server;
+  ASSERT_EQ(0u, Call(kAllIds, AllReq(17, false, -1), "", server));
+  EXPECT_EQ((std::vector<long>{9, 7, 8}), Ids(server.fiberIdList));
 }
 
 TEST_P(FiberQueries, PageReadShowsPendingRenameNamesAndOnlyVisibleFibres) {

@@ -780,11 +780,15 @@ TEST_P(PowerCommands, StandardPowerQueryFillsOneRecordPerFibre) {
   EXPECT_EQ(nullptr, f5.outNvList.get());
   EXPECT_EQ(1, f5.inPow.Value());
 
-  // One command per owner; the NE user is the request's.
+  // One command per owner; the NE user is the caller's (the token's), not
+  // the one the request names.
+  ZetoSecUser ann;
+  ASSERT_EQ(0, m_store->FindUser("ann", ann));
+  const std::string user = " user=" + std::to_string(ann.userId) + " ";
   std::vector<std::string> asked = PeerLines("query");
   std::sort(asked.begin(), asked.end());
-  EXPECT_EQ((std::vector<std::string>{"2401 query 11537834 user=42 " + a1 + " " + a3 + " " + a4,
-                                      "2402 query 11537834 user=42 " + b2 + " " + b5}),
+  EXPECT_EQ((std::vector<std::string>{"2401 query 11537834" + user + a1 + " " + a3 + " " + a4,
+                                      "2402 query 11537834" + user + b2 + " " + b5}),
             asked);
 
   // The log: a summary entry per record (status 0) after the entries of the
@@ -794,6 +798,7 @@ TEST_P(PowerCommands, StandardPowerQueryFillsOneRecordPerFibre) {
   std::map<std::string, std::string> summaryOf;
   for (const ZetoAuditRecord& e : audit) {
     EXPECT_EQ("Power 2105606", e.cmdName);
+    EXPECT_EQ("ann", e.userName);
     EXPECT_EQ("10.1.2.3", e.clientIp);
     if (e.errCode != 0) {
       EXPECT_EQ(1, e.result);  // the store's mark of a failed entry (status 2)
@@ -1036,9 +1041,13 @@ TEST_P(PowerCommands, StandardPowerSettingRights) {
     EXPECT_EQ(c.code, rsp.result->retCode.get()->Value()) << c.what;
     EXPECT_EQ(c.sent, !PeerLines("set").empty()) << c.what;
   }
-  // Without a token nothing is answered.
-  auto none = Call<asnfiber::AsnGetStdPowNewRsp>(kSet, named, "");
-  EXPECT_EQ(nullptr, none.result->retCode.get());
+  // A server process (a request made in this process carries no token) is
+  // served: the ports are set on the NEs.
+  tolva_test::WriteFile(s_dir->File("peers.log"), "");
+  auto server = Call<asnfiber::AsnGetStdPowNewRsp>(kSet, named, "");
+  ASSERT_NE(nullptr, server.result->retCode.get());
+  EXPECT_EQ(0, server.result->retCode.get()->Value());
+  EXPECT_FALSE(PeerLines("set").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PowerCommands, ::testing::ValuesIn(tolva_test::DbBackendNames()));

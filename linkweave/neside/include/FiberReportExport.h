@@ -6,6 +6,7 @@
 // through a report stream (UTF-8 CSV with a byte order mark, or CSV in the
 // local encoding).
 
+#include <cstdint>
 #include <map>
 #include <vector>
 #include <mutex>
@@ -77,6 +78,7 @@ enum {
 class CFiberReportsExport {
  public:
   enum { STATE_IDLE = 0, STATE_RUNNING = 1, STATE_CANCEL = 2 };
+  static constexpr uint64_t kNoHolder = ~0ull;
 
   static CFiberReportsExport* Instance();
 
@@ -87,9 +89,14 @@ class CFiberReportsExport {
   void Cancel();
 
   // The run command's work: one of the FIBER_EXPORT_* results. The export
-  // runs as `userID`, the user behind the request's token.
+  // runs as `userID` (the caller's user, 0 for a server process) and belongs
+  // to `holder` (the caller: its user id, or lwcaller::kServerHolder).
   int Run(const std::string& taskParam, const std::string& userInfo, int taskID, unsigned int userID,
-          std::string& reason);
+          std::string& reason, uint64_t holder);
+
+  // True when `holder` may cancel or follow the recorded export: it started
+  // it, or no export is recorded.
+  bool HeldBy(uint64_t holder);
 
   // Each value read by itself under the record's lock.
   int GetState();
@@ -127,5 +134,6 @@ class CFiberReportsExport {
   int m_iTaskID = -1;
   std::string m_strPath;
   unsigned int m_uiUserID = 0;
+  uint64_t m_holder = kNoHolder;  // who started the recorded export
   std::map<std::string, std::string> m_params;
 };

@@ -5,6 +5,7 @@
 // save writes them to the fibres, a cancel drops the file.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -54,8 +55,10 @@ class Job {
   uint32_t WriteTempFile(const std::map<int, std::string>& newNames);
   // Applies the pending names to the fibres (table and cache), tells the
   // topology and the clients, logs each rename and leaves the file with the
-  // rule only.
-  uint32_t SaveFiberRename(const CmdMSG* msg, uint32_t userID);
+  // rule only. `allowed`, when given, sees the pending fibres before any is
+  // written: a non-zero answer is returned and nothing changes.
+  uint32_t SaveFiberRename(const CmdMSG* msg, uint32_t userID,
+                           const std::function<uint32_t(const std::list<ns_utilmib::TELinkweave>&)>& allowed = {});
 
   bool TempFileExists() const;
   const std::string& FilePath() const { return m_strPath; }

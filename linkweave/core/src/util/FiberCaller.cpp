@@ -2,6 +2,7 @@
 
 #include "CmdMSG.h"
 #include "FiberDebug.h"
+#include "FiberRights.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoTask.h"
 
@@ -43,6 +44,15 @@ std::string UserNameOf(const Caller& caller) {
   if (caller.kind != CallerKind::kUser) return name;
   if (ZetoCommonDBUtility::ZetoGetUserName(caller.userId, name) != 1) name.clear();
   return name;
+}
+
+void KeepVisible(const Caller& caller, std::vector<int>& fiberIDs) {
+  if (caller.kind == CallerKind::kServer) return;
+  if (caller.kind != CallerKind::kUser) {
+    fiberIDs.clear();
+    return;
+  }
+  FilterFiberByUserRight(caller.userId, fiberIDs);  // administrators keep all
 }
 
 void AddEnd(long long oneID, long long neID, std::set<uint64_t>& nes) {

@@ -4,19 +4,28 @@
 #include "FiberCmdHandlers.h"
 #include "FiberDebug.h"
 #include "FiberReportExport.h"
-#include "PlinthSecurity.h"
 #include "VUDOTrace.h"
 #include "asntopo.h"
 
-// The export runs as the user behind the request's token: a request without
-// a valid token starts nothing.
-void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
+namespace {
+
+// The holder of an export: the caller's user id, or the one holder of all
+// server processes.
+uint64_t HolderOf(const lwcaller::Caller& caller) {
+  return caller.kind == lwcaller::CallerKind::kUser ? caller.userId : lwcaller::kServerHolder;
+}
+
+}  // namespace
+
+// The export runs as the caller's user (a server process: the system) and
+// belongs to the caller; nobody starts nothing.
+void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnZETOScheduleRunReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnZETOScheduleRunRsq*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
-  unsigned int userID = 0;
-  if (Plinth::GetUserIDFromToken(userID) == 0xFFFFFFFF) {
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, FIBER_EXPORT_START_FAILED, &caller) != 0) {
     FiberTrace(1, "[OnFiberExportRun] CheckTokenValid failed.");
     rsp->result = FIBER_EXPORT_START_FAILED;
     rsp->reason = "the request carries no valid token";
@@ -25,20 +34,29 @@ void OnFiberExportRun(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask*) {
   }
   std::string reason;
   const int result = CFiberReportsExport::Instance()->Run(req->taskParam.str(), req->userInfo.str(),
-                                                          static_cast<int>(req->taskID.Value()), userID, reason);
+                                                          static_cast<int>(req->taskID.Value()),
+                                                          lwcaller::UserOf(caller), reason, HolderOf(caller));
   rsp->result = result;
   rsp->reason = reason;
   VUDO_util::AsnTrace(rsp);
 }
 
-// Any known caller may cancel the export.
+// Only the caller that started the export cancels it (with the command's
+// right); anybody else is refused and the export runs on.
 void OnFiberExportCancel(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   VUDO_util::AsnTrace(reqIn);
   auto* rsp = dynamic_cast<AsnInt*>(rspIn);
-  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kToken); refused != 0) {
+  lwcaller::Caller caller;
+  uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+  CFiberReportsExport* record = CFiberReportsExport::Instance();
+  if (refused == 0 && !record->HeldBy(HolderOf(caller))) {
+    FiberTrace(1, "[OnFiberExportCancel] the export belongs to another caller");
+    refused = lwcaller::kRefused;
+  }
+  if (refused != 0) {
     if (rsp != nullptr) *rsp = static_cast<long long>(refused);
     return;
   }
-  CFiberReportsExport::Instance()->Cancel();
+  record->Cancel();
   if (rsp != nullptr) *rsp = 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AlarmCommonIF.h"
+#include "FiberCaller.h"
 #include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberOperLog.h"
@@ -281,8 +282,15 @@ void CFiberReportsExport::Reset() {
   m_iState = STATE_IDLE;
   m_iProgress = 0;
   m_iTaskID = -1;
+  m_holder = kNoHolder;
   m_strPath.clear();
   m_params.clear();
+}
+
+bool CFiberReportsExport::HeldBy(uint64_t holder) {
+  std::shared_lock<std::shared_mutex> l(m_lock);
+  if (m_iState != STATE_RUNNING && m_iTaskID == -1) return true;
+  return m_holder == holder;
 }
 
 void CFiberReportsExport::Cancel() {
@@ -383,7 +391,7 @@ std::string CFiberReportsExport::GetReportFileName(int type) {
 }
 
 int CFiberReportsExport::Run(const std::string& taskParam, const std::string& userInfo, int taskID,
-                             unsigned int userID, std::string& reason) {
+                             unsigned int userID, std::string& reason, uint64_t holder) {
   if (GetState() == STATE_RUNNING) {
     reason = "an export is running";
     return FIBER_EXPORT_BUSY;
@@ -412,11 +420,13 @@ int CFiberReportsExport::Run(const std::string& taskParam, const std::string& us
     std::unique_lock<std::shared_mutex> l(m_lock);
     if (m_iTaskID == -1) {
       m_iTaskID = taskID;
-    } else if (m_iTaskID != taskID) {
-      reason = "the record belongs to task " + std::to_string(m_iTaskID);
+    } else if (m_iTaskID != taskID || m_holder != holder) {
+      // Another caller's record is never taken over.
+      reason = "the record belongs to another task";
       return FIBER_EXPORT_BUSY;
     }
     m_uiUserID = userID;
+    m_holder = holder;
   }
   const std::string dir = GetReportPath(params["FILEPATH"]);
   if (dir.empty()) {
@@ -483,9 +493,11 @@ void CFiberReportsExport::RunTask(std::map<std::string, std::string> params) {
 
 int CFiberReportsExport::Export(int type, const std::map<std::string, std::string>& params) {
   unsigned int userID = 0;
+  uint64_t holder = kNoHolder;
   {
     std::shared_lock<std::shared_mutex> l(m_lock);
     userID = m_uiUserID;
+    holder = m_holder;
   }
   std::string userName;
   if (ZetoCommonDBUtility::ZetoGetUserName(userID, userName) != 1) {
@@ -517,7 +529,8 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
     stream->Close();
     return static_cast<int>(rc);
   }
-  FilterFiberByUserRight(userID, ids);
+  // A user's report holds the fibres the user may see; a server process's all.
+  if (holder != lwcaller::kServerHolder) FilterFiberByUserRight(userID, ids);
   const size_t n = static_cast<size_t>(GetExportDefaultNumFromCfg());
   const size_t t = ids.size();
   const size_t b = (t + n - 1) / n;

@@ -100,7 +100,8 @@ void StdPowQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool current
     FiberTrace(1, "[GetStdPowFromNemgr] unexpected message types");
     return;
   }
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
@@ -110,6 +111,8 @@ void StdPowQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task, bool current
     code = static_cast<long long>(right);
     return;
   }
+  // The query and its power log name the caller's user, never one the request names.
+  req->userID = static_cast<long long>(lwcaller::UserOf(caller));
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   GetStdPowFromNemgr(*req, *rsp, task, current);
   VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());

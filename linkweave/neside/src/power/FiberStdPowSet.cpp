@@ -1,6 +1,7 @@
-// The standard-power setting of fibres' end ports: the token, the command
+// The standard-power setting of fibres' end ports: the caller, the command
 // right (with a per-NE access check of the fibres' ends when it is refused)
-// and the user's management of every NE whose ports are set, then one or two
+// and the caller's management of every NE touched (the fibres' ends and the
+// NEs whose ports are set), then one or two
 // port messages per fibre in one command to the NEs, what the NEs now hold
 // read back into one record per fibre, returned and logged.
 #include <set>
@@ -111,12 +112,25 @@ uint32_t CheckEndsAccess(const std::list<ns_utilmib::TELinkweave>& fibers,
   return 0;
 }
 
-// The user must manage the NE of every port being set.
-uint32_t CheckManagedPorts(const qinventoryport::QAsnSetStdPowNewReq& neReq) {
-  std::set<uint64_t> asked, managed, spare;
-  for (const qinventoryport::QAsnPowerPort& p : neReq.portList) asked.insert(NeOfPort(p));
-  if (const int32_t rc = ns_satchel::UMGetManagedNE(asked, managed, spare); rc != 0) return static_cast<uint32_t>(rc);
-  for (uint64_t ne : asked)
+// The NEs the setting touches: the ends of the named fibres and the NE of
+// every port being set.
+std::set<uint64_t> TouchedNEs(const std::list<ns_utilmib::TELinkweave>& fibers,
+                              const qinventoryport::QAsnSetStdPowNewReq& neReq) {
+  std::set<uint64_t> nes = lwcaller::EndsOf(fibers);
+  for (const qinventoryport::QAsnPowerPort& p : neReq.portList)
+    lwcaller::AddEnd(0, static_cast<long long>(NeOfPort(p)), nes);
+  return nes;
+}
+
+// The caller must manage every NE the setting touches: with the command
+// right through the caller check, with the per-NE right by the caller's
+// managed NEs. 0 or 0x42008136.
+uint32_t CheckManagedNEs(ZetoGnlTask* task, const lwcaller::Caller& caller, bool commandRight,
+                         const std::set<uint64_t>& nes) {
+  if (commandRight) return lwcaller::Check(task, lwcaller::CallerNeed::kRight, nes) != 0 ? FIBER_ERR_NE_NOT_EXIST : 0;
+  std::set<uint64_t> managed;
+  if (const int32_t rc = ns_satchel::ManagedNEsOf(caller, nes, managed); rc != 0) return static_cast<uint32_t>(rc);
+  for (uint64_t ne : nes)
     if (managed.count(ne) == 0) {
       FiberTrace(1, "[OnSetStdPow] NE 0x%llx not managed by the user", static_cast<unsigned long long>(ne));
       return FIBER_ERR_NE_NOT_EXIST;
@@ -133,14 +147,16 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberTrace(1, "[OnSetStdPow] unexpected message types");
     return;
   }
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) {
     FiberTrace(1, "CheckTokenValid failed\n");
     return;
   }
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  const uint32_t user = lwcaller::UserOf(caller);
   AsnInt& code = *rsp->result->retCode.GetOrCreate();
   code = 0;
+  // A server process, or a user with the command right; a user without it
+  // may still hold the per-NE right on every NE touched (checked below).
   const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight);
   if (right != 0) code = static_cast<long long>(right);
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
@@ -189,7 +205,7 @@ void OnSetStdPow(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     FiberPowerProgress(100);
     return;
   }
-  if (const uint32_t refused = CheckManagedPorts(neReq); refused != 0) {
+  if (const uint32_t refused = CheckManagedNEs(task, caller, right == 0, TouchedNEs(fibers, neReq)); refused != 0) {
     code = static_cast<long long>(refused);
     FiberPowerProgress(100);
     return;

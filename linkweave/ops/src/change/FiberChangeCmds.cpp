@@ -46,16 +46,10 @@ void WriteChangeFiberLog(uint32_t user, uint32_t result, TEFiberLog& log) {
   log.WriteOperationLog(kChangeCmd, ClientIP(), user, result, 0, 3);
 }
 
-void AddEnds(const TELinkweave& f, std::set<uint64_t>& ends) {
-  ends.insert(static_cast<uint64_t>(f.m_llSrcOneID != 0 ? f.m_llSrcOneID : f.m_llSrcNeID));
-  ends.insert(static_cast<uint64_t>(f.m_llSnkOneID != 0 ? f.m_llSnkOneID : f.m_llSnkNeID));
-}
-
-// 0, the managed-NE query's code or 0x42005079.
-uint32_t CheckManaged(const std::set<uint64_t>& ends) {
-  std::set<uint64_t> managed, spare;
-  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare); rc != 0) return static_cast<uint32_t>(rc);
-  return managed.size() < ends.size() ? FIBER_ERR_NO_MANAGE : 0;
+// 0 when the caller may change fibres with these end NEs, else the refusal
+// of the command (0x42005079).
+uint32_t CheckManaged(ZetoGnlTask* task, const std::set<uint64_t>& ends) {
+  return lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0 ? FIBER_ERR_NO_MANAGE : 0;
 }
 
 bool TopoLink(const TELinkweave& f) {
@@ -120,14 +114,15 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnChangeFiberRspEx*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
   VUDO_util::AsnTrace(req);
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   AsnSingleReturn& result = *rsp->result;
   *result.retCode.GetOrCreate() = 0;
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      right != 0) {
     *result.retCode.GetOrCreate() = static_cast<long long>(right);
     return;
   }
+  const uint32_t user = lwcaller::UserOf(caller);
   VUDO_util::TETaskContext context(task);
   const bool progress = req->missionID.get() != nullptr;
   const long mission = progress ? static_cast<long>(req->missionID.get()->Value()) : 0;
@@ -153,6 +148,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     AsnFiber2Linkweave(msg, f);
     TELinkweave stored;
     if (TNSDHDataMgrIF::GetFiberbyID(f.m_iFiberID, stored) == 0) {
+      lwcaller::AddEnds(stored, ends);  // the ends before the change
       // The identity, type and end devices stay as stored.
       f.m_strUniqueID = stored.m_strUniqueID;
       f.m_strDN = stored.m_strDN;
@@ -164,7 +160,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     } else {
       FiberTrace(1, "[OnChangeFiber]Get fiber by ID:%d failed!", f.m_iFiberID);
     }
-    AddEnds(f, ends);
+    lwcaller::AddEnds(f, ends);  // and after it
     changes.push_back(f);
   }
   if (progress) {
@@ -172,7 +168,7 @@ void OnChangeFiber(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     if (p == nullptr) return;
     p->SendProgress(10, "");
   }
-  if (const uint32_t rc = CheckManaged(ends); rc != 0) {
+  if (const uint32_t rc = CheckManaged(task, ends); rc != 0) {
     *result.retCode.GetOrCreate() = static_cast<long long>(rc);
     return;
   }
@@ -196,13 +192,14 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnModifyFiberReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnErrInfoReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   *rsp->result.GetOrCreate() = 0;
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      right != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(right);
     return;
   }
+  const uint32_t user = lwcaller::UserOf(caller);
   BAKKREL::DBBackupGuard backup(FIBER_BACKUP_GUARD_NAME);
   if (backup.IsBlocked()) {
     *rsp->result.GetOrCreate() = static_cast<long long>(FIBER_ERR_DB_BACKUP);
@@ -218,9 +215,8 @@ void OnModifyFiberBatch(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
     *rsp->result.GetOrCreate() = static_cast<long long>(rc);
     return;
   }
-  std::set<uint64_t> ends;
-  for (const TELinkweave& f : fibers) AddEnds(f, ends);
-  if (const uint32_t rc = CheckManaged(ends); rc != 0) {
+  // The attributes change, the ends stay: the caller must manage them.
+  if (const uint32_t rc = CheckManaged(task, lwcaller::EndsOf(fibers)); rc != 0) {
     *rsp->result.GetOrCreate() = static_cast<long long>(rc);
     return;
   }

@@ -10,43 +10,36 @@
 #include "FiberErrors.h"
 #include "FiberJumper.h"
 #include "FiberOperLog.h"
-#include "SatchelRight.h"
 #include "TEJumper.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOCfgReturn.h"
 #include "ZetoTask.h"
 #include "asnglobal.h"
 
-constexpr unsigned int FIBER_ERR_FEWER_MANAGED = 0x42005079;
-
 void OnChangeJumper(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnChangeJumperReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   *rsp->retCode.GetOrCreate() = 0;
   auto fail = [&](unsigned long code) {
     rsp->isSuccess = false;
     *rsp->retCode.GetOrCreate() = static_cast<long long>(static_cast<unsigned int>(code));
   };
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) return fail(right);
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      right != 0)
+    return fail(right);
+  const uint32_t user = lwcaller::UserOf(caller);
   const int fiberID = static_cast<int>(req->fiberId.Value());
   ns_utilmib::TELinkweave fiber;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(fiberID, fiber); rc != 0) {
     FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "OnChangeJumper GetFiberbyID failed.", static_cast<int>(rc));
     return fail(rc);
   }
-  const std::set<uint64_t> ends{
-      static_cast<uint64_t>(fiber.m_llSrcOneID != 0 ? fiber.m_llSrcOneID : fiber.m_llSrcNeID),
-      static_cast<uint64_t>(fiber.m_llSnkOneID != 0 ? fiber.m_llSnkOneID : fiber.m_llSnkNeID)};
-  std::set<uint64_t> managed, unmanaged;
-  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, unmanaged); rc != 0)
-    return fail(static_cast<unsigned int>(rc));
-  for (uint64_t e : ends)
-    if (managed.count(e) == 0) unmanaged.insert(e);
-  if (!unmanaged.empty()) return fail(FIBER_ERR_NE_NOT_EXIST);
-  if (managed.size() < ends.size()) return fail(FIBER_ERR_FEWER_MANAGED);
+  // The caller holds the right: a refusal now is an end NE it does not manage.
+  std::set<uint64_t> ends;
+  lwcaller::AddEnds(fiber, ends);
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, ends) != 0) return fail(FIBER_ERR_NE_NOT_EXIST);
   const asnfiber::AsnJumper& j = *req->chgAsnJumper;
   TEJumper jumper;
   jumper.m_iJumperID = static_cast<int>(j.id.Value());

@@ -11,6 +11,7 @@
 #include "AlarmCommonIF.h"
 #include "AsnFiberQuery.h"
 #include "AsnFiberRecord.h"
+#include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
 #include "FiberConvert.h"
 #include "FiberDBAccess.h"
@@ -39,13 +40,13 @@ AlarmCommonIF* AlarmInterface() {
   return dynamic_cast<AlarmCommonIF*>(ModuleMgr::Instance()->GetModuleInterface("invcore", "AlarmCommonIF", &v));
 }
 
-// The fibres of the list the user may see (administrators see all), in
-// their order.
-void KeepVisible(uint32_t user, std::list<TELinkweave>& fibers) {
-  if (ZetoCommonDBUtility::isAdmin(user)) return;
+// The fibres of the list the caller may see (server processes and
+// administrators see all), in their order.
+void KeepVisible(const lwcaller::Caller& caller, std::list<TELinkweave>& fibers) {
+  if (caller.kind == lwcaller::CallerKind::kServer) return;
   std::vector<int> ids;
   for (const TELinkweave& f : fibers) ids.push_back(f.m_iFiberID);
-  FilterFiberByUserRight(user, ids);
+  lwcaller::KeepVisible(caller, ids);
   const std::set<int> keep(ids.begin(), ids.end());
   fibers.remove_if([&](const TELinkweave& f) { return keep.count(f.m_iFiberID) == 0; });
 }
@@ -103,8 +104,8 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnFiberInitRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetAllFiberID] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   FiberFilterCondition cond;
   ClientFilterReqAsn2Ems(*req, cond);
   FiberTrace(3, "OnGetAllFiberID: ClientFilterReqAsn2Ems finished!");
@@ -117,12 +118,8 @@ void OnGetAllFiberID(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   const uint32_t order = VUDO_fiber::OrderByAlmState(cond, ids);
   if (order != 0) FiberTrace(1, "VUDO_fiber::OrderByAlmState failed. %d", static_cast<int>(order));
   if (ZetoCommonDBUtility::Instance() == nullptr) return;
-  if (ZetoCommonDBUtility::isAdmin(user)) {
-    for (int id : ids) *rsp->fiberIdList.Append() = id;
-  } else {
-    FilterFiberByUserRight(user, ids);
-    for (int id : ids) *rsp->fiberIdList.Append() = id;
-  }
+  lwcaller::KeepVisible(caller, ids);
+  for (int id : ids) *rsp->fiberIdList.Append() = id;
   lwquery::SetResult(*rsp->result, order);
 }
 
@@ -131,8 +128,8 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnQuerySomeRangeFiberlistRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnGetSomeRangeFiber] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   std::vector<int> ids;
   for (const AsnInt& i : req->fiberIdList) ids.push_back(static_cast<int>(i.Value()));
   if (ids.size() > 20) {
@@ -149,8 +146,9 @@ void OnGetSomeRangeFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     return;
   }
   // Only fibres the caller may see are answered.
-  KeepVisible(user, fibers);
-  FiberRenameService::Job rename(static_cast<int>(user));
+  KeepVisible(caller, fibers);
+  // The caller's own pending rename shows in place of the stored names.
+  FiberRenameService::Job rename(static_cast<int>(lwcaller::UserOf(caller)));
   if (rename.TempFileExists()) {
     if (const uint32_t rc = rename.ReadTempFile(); rc != 0) {
       FiberTrace(1, "OnGetSomeRangeFiber pRenameSer.ReadTempFile failed. %d", static_cast<int>(rc));
@@ -199,8 +197,8 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   uint32_t rc = 0;
   if (ope == 3) {
     // Ids and DNs of cached fibres: only those the caller may see.
-    uint32_t user = 0;
-    if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) {
+    lwcaller::Caller caller;
+    if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, 0x42005076, &caller) != 0) {
       lwquery::SetResult(*rsp->errInfo, 0x42005076);
       return;
     }
@@ -210,7 +208,7 @@ void OnGetFiberAttr(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       lwquery::SetResult(*rsp->errInfo, rc);
       return;
     }
-    KeepVisible(user, fibers);
+    KeepVisible(caller, fibers);
     for (const TELinkweave& f : fibers) {
       asnfiber::AsnFiber* a = rsp->fiberAttrList.Append();
       a->id = f.m_iFiberID;
@@ -234,8 +232,8 @@ void OnFilterFiber(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* rsp = dynamic_cast<asnfiber::AsnFilterFiberRsp*>(rspPtr);
   if (task == nullptr) FiberTrace(1, "[OnFilterFiber] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
-  req->userID = static_cast<long long>(user);
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
+  req->userID = static_cast<long long>(lwcaller::UserOf(caller));
   VUDO_util::CfgFillRspRslt(0, *rsp->result);
 }

@@ -103,8 +103,8 @@ void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
              static_cast<long>(std::time(nullptr)));
   if (task == nullptr) FiberTrace(1, "[OnQueryFiberByPort] pTask is null");
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) return;
   const std::string fdn = req->pathInfo->strFDN.str();
   FiberTrace(1, "[OnQueryFiberByPort] Port FDN is %s.", fdn.c_str());
   const TNCPPortIndex port = lwquery::PortIndexOfFdn(fdn, "OnQueryFiberByPort");
@@ -132,7 +132,7 @@ void OnQueryFiberByPort(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     if (rc != 0) FiberTraceStep("call TNSDHDataMgrIF::GetFiberByPort error.", static_cast<long>(rc));
   }
   FiberTrace(1, "[OnQueryFiberByPort] size of vecFiberID is %d.", static_cast<int>(ids.size()));
-  FilterFiberByUserRight(user, ids);
+  lwcaller::KeepVisible(caller, ids);
   for (int id : ids) *rsp->listOfId.Append() = id;
   VUDO_util::CfgFillRspRslt(rc, *rsp->theResult);
 }

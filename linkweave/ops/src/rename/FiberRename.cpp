@@ -350,13 +350,16 @@ uint32_t Job::WriteTempFile(const std::map<int, std::string>& newNames) {
   return out ? 0 : FIBER_RENAME_FILE_WRITE;
 }
 
-uint32_t Job::SaveFiberRename(const CmdMSG* msg, uint32_t userID) {
+uint32_t Job::SaveFiberRename(const CmdMSG* msg, uint32_t userID,
+                              const std::function<uint32_t(const std::list<TELinkweave>&)>& allowed) {
   if (TempFileExists())
     if (const uint32_t rc = ReadTempFile(); rc != 0) return rc;
   if (m_mapPending.empty()) return 0;
   std::vector<int> ids(m_lstPendingIDs.begin(), m_lstPendingIDs.end());
   std::list<TELinkweave> fibers;
   if (const uint32_t rc = TNSDHDataMgrIF::GetFiberbyID(ids, fibers); rc != 0) return rc;
+  if (allowed)
+    if (const uint32_t rc = allowed(fibers); rc != 0) return rc;
   const size_t total = fibers.size();
   std::list<TELinkweave> topo;
   std::list<TELinkweave> changed;

@@ -1,6 +1,8 @@
 // The batch rename commands: 11534899 works out new names into the user's
 // file, 11534900 saves (1) or drops (2) them, 11534901 drops the file. The
-// file is always the one of the token's user.
+// file is always the one of the caller's user (the token's; 0 for a server
+// process). All three are writes: the command's right, and for 11534899 and
+// the save of 11534900 every end NE of the fibres renamed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,14 +51,15 @@ void OnFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnRenameFiberBatchReq*>(reqPtr);
   auto* rsp = dynamic_cast<asnfiber::AsnRenameFiberBatchRsp*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
   SetRenameResult(*rsp->result, 0);
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      right != 0) {
     SetRenameResult(*rsp->result, right);
     return;
   }
+  const uint32_t user = lwcaller::UserOf(caller);
   VUDO_util::TETaskContext context(task);
   context.SetUserID(user);
   const long mission = static_cast<long long>(req->missionID);
@@ -85,16 +88,9 @@ void OnFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
     partial = FIBER_RENAME_NOT_FOUND;
   }
   Report(3);
-  std::set<uint64_t> ends;
-  for (const TELinkweave& f : fibers) CollectFiberEndKeys(f, ends);
-  std::set<uint64_t> managed;
-  std::set<uint64_t> spare;
-  if (const int32_t rc = ns_satchel::UMGetManagedNE(ends, managed, spare); rc != 0) {
-    SetRenameResult(*rsp->result, static_cast<uint32_t>(rc));
-    return;
-  }
-  if (managed.size() < ends.size()) {
-    SetRenameResult(*rsp->result, 0x42005079);
+  // Every end NE of the fibres found must be the caller's.
+  if (const uint32_t rc = lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers)); rc != 0) {
+    SetRenameResult(*rsp->result, rc);
     return;
   }
   Report(4);
@@ -134,14 +130,15 @@ void OnSaveFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnSaveFiberRenameReq*>(reqPtr);
   auto* rsp = dynamic_cast<AsnSingleReturn*>(rspPtr);
   if (req == nullptr || rsp == nullptr) return;
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
-  req->userId = static_cast<long long>(user);
   VUDO_util::CfgFillRspRslt(0, *rsp);
-  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight); right != 0) {
+  lwcaller::Caller caller;
+  if (const uint32_t right = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
+      right != 0) {
     VUDO_util::CfgFillRspRslt(right, *rsp);
     return;
   }
+  const uint32_t user = lwcaller::UserOf(caller);
+  req->userId = static_cast<long long>(user);
   FiberRenameService::Job job(static_cast<int>(user));
   const long long oper = static_cast<long long>(req->operType);
   if (oper == 1) {
@@ -155,7 +152,11 @@ void OnSaveFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
       FiberTrace(1, "[OnSaveFiberRename]DBBackUp running[%d]", static_cast<int>(FIBER_ERR_DB_BACKUP));
       VUDO_util::CfgFillRspRslt(FIBER_ERR_DB_BACKUP, *rsp);
     } else {
-      const uint32_t rc = job.SaveFiberRename(task != nullptr ? task->GetCurReqMsg() : nullptr, user);
+      // The pending fibres are written only when the caller manages every end NE.
+      auto allowed = [task](const std::list<TELinkweave>& fibers) {
+        return lwcaller::Check(task, lwcaller::CallerNeed::kRight, lwcaller::EndsOf(fibers));
+      };
+      const uint32_t rc = job.SaveFiberRename(task != nullptr ? task->GetCurReqMsg() : nullptr, user, allowed);
       VUDO_util::CfgFillRspRslt(rc, *rsp);
     }
     Report(100);
@@ -167,9 +168,9 @@ void OnSaveFiberRename(AsnType* reqPtr, AsnType* rspPtr, ZetoGnlTask* task) {
 void OnDelRenameTempFile(AsnType*, AsnType* rspPtr, ZetoGnlTask* task) {
   if (rspPtr == nullptr) FiberTrace(1, "[OnDelRenameTempFile] pRsp is null");
   if (task == nullptr) FiberTrace(1, "[OnDelRenameTempFile] pTask is null");
-  uint32_t user = 0;
-  if (ns_satchel::getUserIDFromToken(user, nullptr) != 1) return;
-  FiberRenameService::Job job(static_cast<int>(user));
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller) != 0) return;
+  FiberRenameService::Job job(static_cast<int>(lwcaller::UserOf(caller)));
   if (job.TempFileExists()) {
     ::unlink(job.FilePath().c_str());
     FiberTrace(1, "[OnDelRenameTempFile]file=%s", job.FilePath().c_str());

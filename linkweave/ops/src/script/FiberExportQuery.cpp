@@ -2,6 +2,7 @@
 // the report file's path, handed out once (the record is reset with it).
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
+#include "FiberDebug.h"
 #include "FiberReportExport.h"
 #include "VUDOTrace.h"
 #include "ZetoRes.h"
@@ -11,8 +12,9 @@ void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   auto* req = dynamic_cast<AsnZETOScheduleQueryReq*>(reqIn);
   auto* rsp = dynamic_cast<AsnZETOScheduleQueryRsp*>(rspIn);
   if (req == nullptr || rsp == nullptr) return;
-  // A read: any known caller.
-  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken) != 0) {
+  // A read of any known caller, but only of its own export.
+  lwcaller::Caller caller;
+  if (lwcaller::Check(task, lwcaller::CallerNeed::kToken, {}, lwcaller::kRefused, &caller) != 0) {
     rsp->result = 1;
     rsp->state = 2;
     return;
@@ -23,6 +25,15 @@ void OnFiberExportQuery(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   if ((record->GetState() != CFiberReportsExport::STATE_RUNNING && taskID == -1) ||
       static_cast<int>(req->taskID.Value()) != taskID) {
     rsp->result = 1;
+    rsp->state = 2;
+    VUDO_util::AsnTrace(rsp);
+    return;
+  }
+  const uint64_t holder = caller.kind == lwcaller::CallerKind::kUser ? caller.userId : lwcaller::kServerHolder;
+  if (!record->HeldBy(holder)) {
+    // Another caller's export: neither its progress nor its file is handed out.
+    FiberTrace(1, "[OnFiberExportQuery] task %d belongs to another caller", taskID);
+    rsp->result = static_cast<long long>(lwcaller::kRefused);
     rsp->state = 2;
     VUDO_util::AsnTrace(rsp);
     return;
