@@ -2,9 +2,12 @@
 // answered, against the dispatcher process as tolva-launch runs it with
 // libferrystone, on each back end of the user directory: user ids by name
 // (1159) and the devices a user manages (1028) need the command's right;
-// the right checks of any user (1030) are for server processes only. Nobody
-// (no token) is refused by the transport; a refusal carries nothing of the
-// answer.
+// the right checks of any user (1030) are for server processes only. The
+// questions about the holder of a token the request names (its rights, 1163;
+// administrator membership, 1170) are answered to a user only about its own
+// token, to a server process about any; a forged token or another user's is
+// refused. Nobody (no token) is refused by the transport; a refusal carries
+// nothing of the answer.
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +168,125 @@ TEST_P(DispatcherTrust, QuestionsAboutOtherUsersNeedTheRightOrAServerProcess) {
   EXPECT_EQ(0, AskAsServer(1030, check, results));
   ASSERT_EQ(1u, results.Count());
   EXPECT_EQ(1, static_cast<long long>(*static_cast<AsnInt*>(results.FirstNode()->data)));
+  ZetoAppMgr::Destroy();
+  ZetoKeyStore::Instance().SetPath("");
+
+  std::chrono::steady_clock::duration took{};
+  EXPECT_EQ(0, Stop(5000, took)) << Output();
+}
+
+// The text without blanks, so answers compare whatever their layout.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
+  return out;
+}
+
+TEST_P(DispatcherTrust, QuestionsAboutATokensHolderAreAnsweredOnlyAboutTheCallersOwnToken) {
+  Token({"init-keys"});
+  Token({"add-user", "boss", "--id", "5170"});
+  Token({"add-admin", "boss"});
+  Token({"grant", "boss", "201", "5", "-1", "100"});
+  Token({"add-user", "plain", "--id", "5171"});
+  // A token file and the token it holds, of a user made above.
+  auto issue = [&](const std::string& name, std::string& token) {
+    const std::string issued = Token({"issue", name, "--ip", "127.0.0.1"});
+    token = issued.substr(0, issued.find('\n'));
+    const std::string file = m_dir.File("token-of-" + name);
+    tolva_test::WriteFile(file, token);
+    return file;
+  };
+  std::string bossToken, plainToken;
+  const std::string boss = issue("boss", bossToken), plain = issue("plain", plainToken);
+  ASSERT_EQ(0u, plainToken.compare(0, 4, "ZT1:")) << plainToken;
+  // The plain user's token claiming the administrator's id: its signature
+  // no longer fits.
+  std::vector<std::string> fields;
+  std::stringstream in(plainToken);
+  for (std::string f; std::getline(in, f, ':');) fields.push_back(f);
+  ASSERT_EQ(8u, fields.size()) << plainToken;
+  fields[2] = "5170";
+  std::string forged = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) forged += ":" + fields[i];
+  ASSERT_TRUE(Launch("ferrystone", "ferrystone: process 4032 running")) << Output();
+
+  auto admins = [](const std::string& token) { return R"({"strToken": ")" + token + R"("})"; };
+  auto rights = [](const std::string& token) {
+    return R"({"token": ")" + token +
+           R"(", "rightList": [{"otid": 201, "ostid": 5, "oid": 3, "cmdid": 100},
+                               {"otid": 201, "ostid": 5, "oid": 3, "cmdid": 101}]})";
+  };
+  struct Row {
+    const char* what;
+    std::string caller;  // token file
+    uint32_t code;
+    std::string json;
+    long error;
+    const char* served;  // in the answer, blanks removed (when served)
+  };
+  const char* const kInAdmins[] = {"AsnInAdminsReq", "SMResultRsp"};
+  const char* const kCheck[] = {"AsnZetoRightCheckReq", "AsnZetoRightCheckRsp"};
+  const std::vector<Row> rows = {
+      {"the administrator about its own token", boss, 1170, admins(bossToken), 0, R"("result":0)"},
+      {"a plain user about its own token", plain, 1170, admins(plainToken), 0, R"("result":1)"},
+      {"a plain user about the administrator's token", plain, 1170, admins(bossToken), kRefused, nullptr},
+      {"a plain user with a forged token of the administrator", plain, 1170, admins(forged), kRefused, nullptr},
+      {"the administrator with the forged token", boss, 1170, admins(forged), kRefused, nullptr},
+      {"a user about the rights of its own token", boss, 1163, rights(bossToken), 0, R"("rightList":[1,0])"},
+      {"a user about the rights of another user's token", plain, 1163, rights(bossToken), kRefused, nullptr},
+      {"a user about the rights of a forged token", plain, 1163, rights(forged), kRefused, nullptr},
+  };
+  for (uint32_t code : {1163u, 1170u}) EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m_nats->Url(), 4032, code, ""));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const char* const* classes = r.code == 1170 ? kInAdmins : kCheck;
+    std::string answer;
+    EXPECT_EQ(r.error, Ask(r.caller, r.code, classes[0], r.json, classes[1], answer)) << answer;
+    if (r.served != nullptr) {
+      EXPECT_NE(std::string::npos, Squeezed(answer).find(r.served)) << answer;
+    } else {
+      EXPECT_EQ(std::string::npos, answer.find("\"answer\"")) << answer;  // nothing of the answer
+    }
+  }
+
+  // A server process of the install is told about any token; a forged one
+  // holds no administrator and has no rights.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
+  ZetoKeyStore::Instance().SetPath(KeyFile());
+  ASSERT_TRUE(InitProcessEnv(9306, nullptr, false, 0, nullptr, true));
+  for (const auto& [token, result] :
+       std::vector<std::pair<std::string, long long>>{{bossToken, 0}, {plainToken, 1}, {forged, 1}}) {
+    AsnInAdminsReq req;
+    req.strToken = token;
+    SMResultRsp rsp;
+    EXPECT_EQ(0, AskAsServer(1170, req, rsp)) << token;
+    EXPECT_EQ(result, static_cast<long long>(rsp.result)) << token;
+  }
+  for (const std::string& token : {bossToken, forged}) {
+    AsnZetoRightCheckReq req;
+    req.token = token;
+    req.rightList = new AsnZetoRightCheckReqSeqOf();
+    for (long long cmd : {100, 101}) {
+      AsnZetoRight* r = req.rightList->Append();
+      r->otid = 201;
+      r->ostid = 5;
+      r->oid = 3;
+      r->cmdid = cmd;
+    }
+    AsnZetoRightCheckRsp rsp;
+    EXPECT_EQ(0, AskAsServer(1163, req, rsp));
+    std::vector<long long> got;
+    for (AsnListNode* n = rsp.rightList.FirstNode(); n != nullptr; n = n->next)
+      got.push_back(*static_cast<AsnInt*>(n->data));
+    if (token == bossToken) {
+      EXPECT_EQ(0, static_cast<long long>(rsp.result));
+      EXPECT_EQ((std::vector<long long>{1, 0}), got);
+    } else {
+      EXPECT_NE(0, static_cast<long long>(rsp.result));
+      EXPECT_TRUE(got.empty());
+    }
+  }
   ZetoAppMgr::Destroy();
   ZetoKeyStore::Instance().SetPath("");
 

@@ -250,15 +250,17 @@ TEST_P(GatehouseTrust, FingerprintSavesNeedTheRightAndTheNe) {
   }
 }
 
-// Adding and deleting devices: the application rights of the security store
-// (create 31/2/100, delete 31/2/103) and, to delete, the device managed.
+// Adding and deleting devices: the rows of the shipped command table
+// (object 201/332: add 100, delete 103) and, to delete, the device managed;
+// the application rights of the security store (31/2) do not count.
 // Served here means past the check: no NE manager owns the device, so the
 // answer is the owner look-up's failure, not the refusal.
 TEST_P(GatehouseTrust, DeviceCommandsNeedTheirRightAndTheNe) {
   const std::string plain = UserTokenFile("plain", {});
-  const std::string deleter = UserTokenFile("deleter", {{"31", "2", "-1", "103"}});
-  const std::string owner = UserTokenFile("owner", {{"31", "2", "-1", "103"}}, {"7711"});
-  const std::string adder = UserTokenFile("adder", {{"31", "2", "-1", "100"}});
+  const std::string other = UserTokenFile("other", {{"31", "2", "-1", "103"}, {"31", "2", "-1", "100"}}, {"7711"});
+  const std::string deleter = UserTokenFile("deleter", {{"201", "332", "-1", "103"}});
+  const std::string owner = UserTokenFile("owner", {{"201", "332", "-1", "103"}}, {"7711"});
+  const std::string adder = UserTokenFile("adder", {{"201", "332", "-1", "100"}});
   const std::vector<std::string> del = {"--timeout",     "90",
                                         "3000",          "103",
                                         "AsnDelDevReq",  R"({"iUserID": 1, "iDevID": 7711, "strDevName": "ne-7711"})",
@@ -272,8 +274,7 @@ TEST_P(GatehouseTrust, DeviceCommandsNeedTheirRightAndTheNe) {
       R"({"iUserID": 1, "strDevIP": "10.77.1.1", "strDevIPMask": "255.255.255.0", "strDevName": "ne", "strPhyPath": "",
           "strComment": "", "iPosX": 0, "iPosY": 0, "oDevTypeSet": [{"iDevTypeID": 1, "iDevVersionID": 0}]})",
       "AsnTopoRespMsg"};
-  EXPECT_EQ(kRefused, Nobody(3000, 103));
-  EXPECT_EQ(kRefused, Nobody(3000, 100));
+  for (uint32_t code : {100u, 91u, 103u, 161u}) EXPECT_EQ(kRefused, Nobody(3000, code)) << code;
   struct Case {
     const char* what;
     std::string token;
@@ -281,9 +282,12 @@ TEST_P(GatehouseTrust, DeviceCommandsNeedTheirRightAndTheNe) {
     bool refused;
   } cases[] = {
       {"delete: a user without a right", plain, &del, true},
+      {"delete: a user with the application rights, managing the NE", other, &del, true},
       {"delete: a user with the right, not managing the NE", deleter, &del, true},
       {"delete: a user with the right managing the NE", owner, &del, false},
       {"add: a user without a right", plain, &add, true},
+      {"add: a user with the application rights", other, &add, true},
+      {"add: a user with the right of another command", owner, &add, true},
       {"add: a user with the right", adder, &add, false},
   };
   for (const Case& c : cases) {

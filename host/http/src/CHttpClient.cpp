@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ZetoHostLog.h"
+#include "ZetoServiceToken.h"
 
 namespace {
 
@@ -267,14 +268,23 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
     return true;
   };
   bool headsOk = true;
+  bool namesService = false;
   for (const auto& h : request.getRequestHeads()) {
     if (!IsToken(h.first) || !IsFieldValue(h.second)) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "header \"%s\" refused", h.first.c_str());
       curl_slist_free_all(heads);
       return HTTP_RESULT_BAD_REQUEST;
     }
+    if (EqualNoCase(h.first, "x-service-token")) namesService = true;
     // "Name;" is how an empty value is sent; "Name:" would drop the header.
     headsOk = headsOk && addHead(h.second.empty() ? h.first + ";" : h.first + ": " + h.second);
+  }
+  // A server process's requests to services of this machine carry its
+  // service token (unless the request relays one), so that they are told
+  // apart from anybody's.
+  if (!namesService) {
+    const std::string service = ZETOsm::ServiceTokenForHost(host);
+    if (!service.empty()) headsOk = headsOk && addHead("x-service-token: " + service);
   }
   if (!IsFieldValue(request.getContentType())) {
     curl_slist_free_all(heads);

@@ -194,17 +194,8 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
   request.setVerb(verb);
   request.setUrlPath(parts.path);
   request.setContentType("application/json");
-  bool namesService = false;
-  for (const auto& h : req.mapHttpHeader) {
-    request.addRequestHeadEntry(h.first, h.second);
-    if (Upper(h.first) == "X-SERVICE-TOKEN") namesService = true;
-  }
-  // A server process's requests to services of this machine carry its
-  // service token, so that they are told apart from anybody's.
-  if (!namesService) {
-    const std::string service = ZETOsm::ServiceTokenForHost(parts.host);
-    if (!service.empty()) request.addRequestHeadEntry("x-service-token", service);
-  }
+  // CHttpClient adds the service token for services of this machine.
+  for (const auto& h : req.mapHttpHeader) request.addRequestHeadEntry(h.first, h.second);
   request.setContent(req.strReqBody);
 
   unsigned int timeOut = static_cast<unsigned int>(req.iTimeOut > 0 ? req.iTimeOut : g_defaultTimeout.load());

@@ -12,6 +12,7 @@
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
 #include "ZetoKeyStore.h"
+#include "ZetoProcess.h"
 #include "ZetoSecStore.h"
 #include "ZetoSecurityToken.h"
 #include "udao.h"
@@ -64,7 +65,14 @@ void HubkeepDbTest::TearDown() {
   ZetoSetSecStore(nullptr);
   g_store.reset();
   ZetoKeyStore::Instance().SetPath("");
+  if (m_ownIdentity) ZetoSetProcIdentity(0, 0, 0);
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+void HubkeepDbTest::ActAsCentre() {
+  if (ZetoGetProcId() != 0) return;
+  ZetoSetProcIdentity(3001, 1, 0);
+  m_ownIdentity = true;
 }
 
 void HubkeepDbTest::BreakRestAccess(bool broken) {

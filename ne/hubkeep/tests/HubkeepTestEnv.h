@@ -24,6 +24,10 @@ class HubkeepDbTest : public ::testing::TestWithParam<std::string> {
   virtual std::string Extra() const { return ""; }
   // Points the REST access point at a port nothing listens on (or back).
   void BreakRestAccess(bool broken);
+  // This program as the centre's process (unless it already has a process
+  // identity), so that the module's requests to the NE owner service carry
+  // the centre's service token.
+  void ActAsCentre();
 
   // Runs SQL text; rows as "a|b|c".
   void Sql(const std::string& sql);
@@ -35,6 +39,7 @@ class HubkeepDbTest : public ::testing::TestWithParam<std::string> {
 
   static int WebPort();
   tolva_test::TempDir m_dir;
+  bool m_ownIdentity = false;  // ActAsCentre gave this program the centre's identity
 };
 
 void PutNe(uint64_t id, uint64_t devType, uint16_t ownerType, uint16_t ownerHandle, double weight = 1.0);

@@ -87,7 +87,13 @@ TEST(OwnerCache, MissMemoryLastsExactly300Seconds) {
   zeto::SetClock(nullptr);
 }
 
-class OwnerLoad : public HubkeepDbTest {};
+class OwnerLoad : public HubkeepDbTest {
+ protected:
+  void SetUp() override {
+    HubkeepDbTest::SetUp();
+    ActAsCentre();
+  }
+};
 
 TEST_P(OwnerLoad, ALoadReplacesEverythingAndTheLaterRecordWins) {
   DevOwnerCatcheFromDB* copy = DevOwnerCatcheFromDB::Instance();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -49,6 +50,9 @@ using hktest::HubkeepDbTest;
 using hktest::PutNe;
 
 namespace {
+
+// The rights of the module's commands are judged by its shipped command table.
+const bool g_tables = hktest::ShipCommandTable();
 
 std::mutex g_startMutex;
 std::vector<std::string> g_startTrace;
@@ -96,7 +100,12 @@ std::vector<std::unique_ptr<CmdMSG>> Send(uint32_t code, const AsnType* body, co
   m->m_usSrcHandle = ZetoGetProcHandle();
   m->m_ucKind = ZETO_MSG_SYN_REQ;
   m->SetTimeoutBE(10);
-  if (!token.empty()) ZetoMsgSetToken(m, token);
+  if (!token.empty()) {
+    // From the client terminal the test's tokens are issued for (10.1.2.3).
+    const uint8_t client[4] = {10, 1, 2, 3};
+    std::memcpy(&m->m_ulEventId, client, sizeof client);
+    ZetoMsgSetToken(m, token);
+  }
   std::vector<std::unique_ptr<CmdMSG>> out;
   const uint16_t sn = ZetoAllocSn();
   m->m_usSn = sn;

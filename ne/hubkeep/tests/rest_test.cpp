@@ -188,7 +188,13 @@ TEST_P(EqualNeNum, WritesNeedTheRight) {
 
 HUBKEEP_BOTH_BACKENDS(EqualNeNum);
 
-class NemgrRecords : public HubkeepDbTest {};
+class NemgrRecords : public HubkeepDbTest {
+ protected:
+  void SetUp() override {
+    HubkeepDbTest::SetUp();
+    ActAsCentre();
+  }
+};
 
 TEST_P(NemgrRecords, DeviceTypesAndEqualNumbersFromTheIsService) {
   ASSERT_EQ(0, neam::PutMgrDevType(3010, 2, 61));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,8 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
                                           "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
                                           "TOLVA_TRUSTED_CA=" + m_ir.CertFile(), "FILE_PUB_ROOT=" + m_dir.File("pub")};
     WriteTables("{}");
+    // The module's shipped command table, which judges its users' rights.
+    ASSERT_TRUE(tolva_test::InstallPackageFiles(m_dir.Path(), {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
     std::filesystem::create_directories(m_dir.File("log"));
     auto env = [&](std::vector<std::string> more) {
       more.insert(more.end(), common.begin(), common.end());
@@ -188,9 +191,14 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
   }
   void WriteTables(const std::string& json) { tolva_test::WriteFile(m_dir.File("mc.json"), json); }
   void NemgrAnswers(const std::string& json) { tolva_test::WriteFile(m_dir.File("nemgr.json"), json); }
-  std::string Token(const std::string& name) {
+  // A user (without rights unless given, each OTID OSTID OID CMD, and
+  // managing `devices`): its token, of client terminal 10.1.2.3.
+  std::string Token(const std::string& name, const std::vector<ZetoRight>& rights = {},
+                    const std::vector<uint32_t>& devices = {}) {
     uint32_t id = 0;
     EXPECT_EQ(0, ZetoGetSecStore().AddUser(name + GetParam(), id));
+    for (const ZetoRight& r : rights) EXPECT_EQ(0, ZetoGetSecStore().AddRight(id, r));
+    for (uint32_t d : devices) EXPECT_EQ(0, ZetoGetSecStore().AddDevice(id, d));
     std::string t;
     EXPECT_EQ(0, ZETOsm::IssueToken(id, "10.1.2.3", 3600, t));
     return t;
@@ -199,7 +207,12 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     std::string enc;
     EXPECT_TRUE(AsnEncode(req, enc));
     CmdMSG* m = ZetoMakeCmdMsg(enc.data(), enc.size());
-    if (!token.empty()) ZetoMsgSetToken(m, token);
+    if (!token.empty()) {
+      // From the client terminal the tokens are issued for.
+      const uint8_t client[4] = {10, 1, 2, 3};
+      std::memcpy(&m->m_ulEventId, client, sizeof client);
+      ZetoMsgSetToken(m, token);
+    }
     m->m_ulCmdCode = code;
     m->m_usDstProcId = 3000;
     m->m_usDstHandle = m_handle;
@@ -431,6 +444,32 @@ TEST_P(Forwarding, DeleteCarriesTheClientAndKeepsFingerprintsOfARefusedDelete) {
   AsnTopoRespMsg noIp;
   ASSERT_TRUE(Send(161, none, noIp));
   EXPECT_EQ(0x45312D1A, noIp.iReturnCode.Value());
+
+  // Users deleting device 9 (of 2301): the right of 103 (201/332 of the
+  // shipped table) and the device managed; a refusal reaches no NE manager.
+  struct Row {
+    const char* who;
+    std::string token;
+    long long code;
+    size_t noted;  // deletes 2301 has received then
+  };
+  const std::vector<Row> rows = {
+      {"a user with the right of 161 only, managing 9", Token("del161", {{201, 332, 0, 161}}, {9}), 0x42005079, 1},
+      {"a user with the right, managing 7 only", Token("del7", {{201, 332, 0, 103}}, {7}), 0x42005079, 1},
+      {"a user with the right, managing 9", Token("del9", {{201, 332, 0, 103}}, {9}), 0, 2},
+  };
+  del.iDevID.Set(9);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.who);
+    AsnTopoRespMsg answer;
+    ASSERT_TRUE(Send(103, del, answer, r.token));
+    EXPECT_EQ(r.code, answer.iReturnCode.Value());
+    EXPECT_EQ(r.noted, Noted(0, 103).size());
+  }
+  // The served delete carries the user's client terminal.
+  ASSERT_EQ(2u, Noted(0, 103).size());
+  EXPECT_EQ(9, Noted(0, 103)[1]["devId"].asInt());
+  EXPECT_EQ(0x0A010203, Noted(0, 103)[1]["client"]["iIP"].asInt64());
 }
 
 TEST_P(Forwarding, NoticesGoPerOwnerOneWay) {
@@ -603,15 +642,44 @@ TEST_P(Forwarding, AddDeviceGoesToTheNeManagerOfItsDetailType) {
   AsnTopoRespMsg none;
   ASSERT_TRUE(Send(100, request("public", 77), none));
   EXPECT_EQ(0x4200004F, none.iReturnCode.Value());
-  // A user without the create right.
-  AsnTopoRespMsg refused;
-  ASSERT_TRUE(Send(100, request("public", 30), refused, Token("adder")));
-  EXPECT_EQ(0x42005079, refused.iReturnCode.Value());
-  EXPECT_EQ(1u, Noted(0, 100).size());
-  // 91 goes one way.
-  Notify(91, request("public", 30));
+  // Users: the command's right (201/332 of the shipped table) or nothing
+  // forwarded.
+  struct Row {
+    const char* who;
+    std::string token;
+    long long code;
+    size_t noted;  // adds 2301 has received then
+  };
+  const std::vector<Row> rows = {
+      {"a user without a right", Token("adder"), 0x42005079, 1},
+      {"a user with the application right", Token("appadder", {{31, 2, 0, 100}}), 0x42005079, 1},
+      {"a user with the right of 91 only", Token("creator", {{201, 332, 0, 91}}), 0x42005079, 1},
+      {"a user with the right", Token("snmpadder", {{201, 332, 0, 100}}), 0, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.who);
+    AsnTopoRespMsg answer;
+    ASSERT_TRUE(Send(100, request("public", 30), answer, r.token));
+    EXPECT_EQ(r.code, answer.iReturnCode.Value());
+    EXPECT_EQ(r.noted, Noted(0, 100).size());
+  }
+  // 91 goes one way, from a server process or a user with its right; a
+  // refused user's request is not forwarded.
+  auto named = [&](const char* name) {
+    AsnAddSnmpDevReq r = request("public", 30);
+    r.strDevName.Set(name);
+    return r;
+  };
+  Notify(91, named("by-server"));
   ASSERT_TRUE(WaitNoted(0, 91, 1));
   EXPECT_TRUE(Noted(0, 91)[0]["created"].asBool());
+  Notify(91, named("by-refused"), Token("noncreator", {{201, 332, 0, 100}}));
+  Notify(91, named("by-creator"), Token("creator91", {{201, 332, 0, 91}}));
+  ASSERT_TRUE(WaitNoted(0, 91, 2));
+  std::string names;
+  for (const Json::Value& n : Noted(0, 91)) names += n["devName"].asString() + ";";
+  EXPECT_EQ(std::string::npos, names.find("by-refused")) << names;
+  EXPECT_NE(std::string::npos, names.find("by-creator")) << names;
 
   // 11536753: the NE manager of a script device by type name.
   status = 200;
@@ -814,6 +882,24 @@ TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService
   EXPECT_NE(0, del("10.0.0.99"));  // no device at the address
   EXPECT_EQ(0x42005079, del("10.0.0.8", Token("nodelete")));
   EXPECT_EQ(2u, Noted(1, 161).size());
+  // Users: the right of 161 (201/332 of the shipped table) and the device
+  // the address names managed; a refusal reaches no NE manager.
+  struct Row {
+    const char* who;
+    std::string token;
+    long long code;
+    size_t noted;  // deletes 2302 has received then
+  };
+  const std::vector<Row> rows = {
+      {"a user with the right of 103 only, managing 8", Token("ip103", {{201, 332, 0, 103}}, {8}), 0x42005079, 2},
+      {"a user with the right, managing 7 only", Token("ip7", {{201, 332, 0, 161}}, {7}), 0x42005079, 2},
+      {"a user with the right, managing 8", Token("ip8", {{201, 332, 0, 161}}, {8}), 6, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.who);
+    EXPECT_EQ(r.code, del("10.0.0.8", r.token));
+    EXPECT_EQ(r.noted, Noted(1, 161).size());
+  }
   EXPECT_TRUE(Noted(0, 161).empty());
 }
 

@@ -165,10 +165,10 @@ TEST_P(Dromin, UserConfigurationQueryFiltersLiterally) {
   Item("FRAME", "Owner", "o'brien");
   std::string body;
   // A lower-case word matches any case of it in item names.
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "link"})", body));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "link"})", body, {Auth()}));
   EXPECT_EQ((std::vector<std::string>{"MaxLinkCount", "linkTimeout", "linkXmode", "link_mode"}), Names(body)) << body;
   // Subsystems are stored upper-case and matched so.
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strSubSystemName": "frame"})", body));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strSubSystemName": "frame"})", body, {Auth()}));
   EXPECT_EQ((std::vector<std::string>{"Owner"}), Names(body));
   // "%", "_" and a quote stand for themselves.
   struct {
@@ -178,20 +178,20 @@ TEST_P(Dromin, UserConfigurationQueryFiltersLiterally) {
   for (const auto& c : cases) {
     Json::Value f;
     f["strItemVal"] = c.filter;
-    ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", f.toStyledString(), body)) << c.filter;
+    ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", f.toStyledString(), body, {Auth()})) << c.filter;
     EXPECT_EQ(c.names, Names(body)) << c.filter << body;
   }
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "none"})", body));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "none"})", body, {Auth()}));
   EXPECT_TRUE(Parse(body)["UserCfgInfoList"].isArray());
   EXPECT_TRUE(Parse(body)["UserCfgInfoList"][0].isNull()) << body;
   // A full record; an unparsable body answers 500 with the unfiltered list.
-  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "Owner"})", body));
+  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "Owner"})", body, {Auth()}));
   const Json::Value r = Parse(body)["UserCfgInfoList"][0]["UserCfgInfo"][0];
   EXPECT_EQ("FRAME", r["strSubSystemName"].asString());
   EXPECT_EQ(1, r["iUpdatePolicy"].asInt());
   EXPECT_EQ(2, r["iEditType"].asInt());
   EXPECT_EQ("f", r["strfileName"].asString());
-  ASSERT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "{nope", body));
+  ASSERT_EQ(500, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "{nope", body, {Auth()}));
   EXPECT_EQ("failed to parse reg json data.", Parse(body)["detailMsg"].asString());
   EXPECT_EQ(5u, Names(body).size());
 }
@@ -230,16 +230,21 @@ TEST_P(Dromin, UserConfigurationUpdateNeedsTheRightAndReportsFailures) {
 
 TEST_P(Dromin, SubscribedEvents) {
   std::string body;
-  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  // Reads of known callers: nobody and a forged token get nothing.
+  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  EXPECT_EQ(401, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: forged"}));
+  EXPECT_EQ(401, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body));
+  EXPECT_EQ(std::string::npos, body.find("UserCfgInfoList")) << body;
+  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {Auth()}));
   EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull()) << body;
   Sql("insert into MCDB..tbl_ProcEventSubscribe values (2191366, 3001, -1, 200, 1, 0), (65547, 3023, 2, 7, 3, 1)");
-  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  ASSERT_EQ(200, Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {Auth()}));
   Json::Value v = Parse(body);
   ASSERT_EQ(2u, v["ProcessEvent"].size()) << body;
   EXPECT_EQ(65547, v["ProcessEvent"][0]["iEventID"].asInt());
   EXPECT_EQ(2, v["ProcessEvent"][0]["iProcHandle"].asInt());
   EXPECT_EQ(-1, v["ProcessEvent"][1]["iProcHandle"].asInt());
-  ASSERT_EQ(500, Http("POST", "/rest/mc/v1/subscibeevent/query", "", body));
+  ASSERT_EQ(500, Http("POST", "/rest/mc/v1/subscibeevent/query", "", body, {Auth()}));
   EXPECT_EQ("Wrong resquest URL or Method.", Parse(body)["detailMsg"].asString());
   EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull());
 }

@@ -57,7 +57,7 @@ TEST_P(DrominSwitchedOff, UpdatesFailAndQueriesFindNothing) {
   EXPECT_EQ(1u, v["failednum"].asUInt()) << body;
   EXPECT_EQ("a,", v["failedItem"].asString());
   EXPECT_EQ((std::vector<std::string>{"1"}), Rows("select strItemValue from MCDB..tbl_usercfg_param"));
-  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body));
+  ASSERT_EQ(200, Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", "", body, {"x-user-token: " + token}));
   std::istringstream(body) >> v;
   EXPECT_TRUE(v["UserCfgInfoList"][0].isNull()) << body;
 }

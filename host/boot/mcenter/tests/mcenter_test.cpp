@@ -133,7 +133,10 @@ TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
 
   // The NE manager centre's handler 200 receives the four NE events.
   std::string body;
-  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body)) << body;
+  const std::string token = m.UserToken("subscriber");
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(401, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: " + token})) << body;
   Json::Value v = Parse(body);
   ASSERT_TRUE(v["ProcessEvent"].isArray()) << body;
   ASSERT_EQ(4u, v["ProcessEvent"].size()) << body;
@@ -144,7 +147,7 @@ TEST_P(Mcenter, ServesSubscriptionsAndItsCodesAndStopsCleanly) {
     EXPECT_EQ(200, e["iHandlerID"].asInt());
     EXPECT_EQ(0, e["iPriority"].asInt());
   }
-  EXPECT_EQ(500, m.Http("POST", "/rest/mc/v1/subscibeevent/query", "{}", body));
+  EXPECT_EQ(500, m.Http("POST", "/rest/mc/v1/subscibeevent/query", "{}", body, {"x-user-token: " + token}));
   EXPECT_EQ("Wrong resquest URL or Method.", Parse(body)["detailMsg"].asString()) << body;
   EXPECT_TRUE(Parse(body)["ProcessEvent"].isNull()) << body;
 
@@ -194,13 +197,16 @@ TEST_P(Mcenter, TheCentreModulesServeOtherProcesses) {
 
   // dromin serves the subscriptions now, from mcconf's table.
   std::string body;
-  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body)) << body;
+  const std::string reader = m.UserToken("reader");
+  ASSERT_FALSE(reader.empty());
+  EXPECT_EQ(401, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body));
+  ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/subscibeevent/query", "", body, {"x-user-token: " + reader})) << body;
   EXPECT_EQ(4u, Parse(body)["ProcessEvent"].size()) << body;
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/dbbackuptimediff", "", body)) << body;
   EXPECT_EQ(-1, Parse(body)["timeDiff"].asInt()) << body;
   EXPECT_EQ(401, m.Http("POST", "/rest/mc/v1/dbbackup/begin_notify", "", body)) << body;
   const std::string token = m.UserToken("operator");
-  ASSERT_FALSE(token.empty());
+  ASSERT_FALSE(token.empty()) << Contents(m.dir.File("add-operator.out")) << Contents(m.dir.File("issue-operator.out"));
   ASSERT_EQ(200, m.Http("GET", "/rest/mc/v1/getnatinfolist", "", body, {"x-user-token: " + token})) << body;
 
   // Another process: the codes of the modules are the centre's, and the key

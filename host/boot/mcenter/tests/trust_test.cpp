@@ -2,9 +2,10 @@
 // tolva-launch runs it with its modules, on each back end: every write
 // resource and command of hubkeep, dromin and netwright asked by nobody (no
 // token), by a user without the right and by a user who holds it; the
-// servers-only commands also by this program as a server process of the
-// install. After each refusal the state is read back through the centre's
-// own reads: nothing changed.
+// servers-only commands and resources (neam's NE registration) also by this
+// program as a server process of the install. After each refusal the state is read back through the centre's
+// own reads: nothing changed. Replacing the NE partition rules (4193224)
+// needs its right too (it touches no NE) and is served to a server process.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -12,11 +13,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AsnCodec.h"
 #include "AsnInt.h"
 #include "CmdMSG.h"
+#include "HubkeepDeploy.h"
 #include "HubkeepFrame.h"
 #include "McenterProcess.h"
 #include "NoTokenCall.h"
@@ -24,6 +27,9 @@
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoProcess.h"
+// (libzetosec comes with the task framework; its folder is not among this
+// test's include folders.)
+#include "../../../security/include/ZetoServiceToken.h"
 
 using mcenter_test::Contents;
 using mcenter_test::McenterProcess;
@@ -155,7 +161,8 @@ TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
   auto traceLength = [&] {
     std::string body;
     EXPECT_EQ(200, m.Http("POST", "/rest/mc/v1/usercfg/quary_usercfg",
-                          R"({"strSubSystemName": "TRANS", "strItemName": "nTraceQxDataMaxLength"})", body));
+                          R"({"strSubSystemName": "TRANS", "strItemName": "nTraceQxDataMaxLength"})", body,
+                          {"x-user-token: " + rightless}));
     return Parse(body)["UserCfgInfoList"][0]["UserCfgInfo"][0]["strItemValue"].asString();
   };
   auto neIpTable = [&] {
@@ -254,6 +261,194 @@ TEST_P(CentreTrust, WritesNeedTheRightAndRefusalsChangeNothing) {
   asn_frame::AsnNameList settings;
   EXPECT_EQ(0, AskAsServer(4193200, 1, db, settings));
   EXPECT_NE(0u, settings.Count());
+  ZetoAppMgr::Destroy();
+  EXPECT_EQ(0, m.Stop()) << Contents(m.out);
+}
+
+// The IS service's NE registration (module "neam") and the configuration
+// query of module "mcconf", in a centre of those two modules (mcconf then
+// serves its paths itself): each resource asked by nobody, with a forged
+// token, by a user and by this program as a server process of the install.
+// NE managers register and delete NEs: those writes are served to server
+// processes only, even a user of every right is refused; the reads serve
+// every known caller. After each refusal of a write the registration is read
+// back: nothing was recorded.
+TEST_P(CentreTrust, RegistrationIsForServersAndReadsForKnownCallers) {
+  // (Names of their own: on PostgreSQL the tests of this program share one
+  // database.)
+  const std::string plain = User("reg-plain", {});
+  const std::string everything = User("reg-everything", {{"-1", "-1", "-1", "-1"}});
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(everything.empty());
+  ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam,mcconf"})) << Contents(m.out);
+  // This program joins the install as server process 9306: its service token.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
+  ASSERT_TRUE(InitProcessEnv(9306, nullptr, false, 0, nullptr, true));
+  // (What its HTTP clients send to a service of this machine.)
+  const std::string service = ZETOsm::ServiceTokenForHost("127.0.0.1");
+  ASSERT_FALSE(service.empty());
+  const std::string asServer = "x-service-token: " + service;
+
+  // The registration of NE 3145800 as the service holds it.
+  auto registration = [&] {
+    std::string body;
+    const int status = m.Http("GET", "/svc/neam/v2/ne?devid=3145800", "", body, {asServer});
+    if (status == 404) return std::string("none");
+    const Json::Value v = Parse(body);
+    if (status != 200) return "status " + std::to_string(status);
+    return v["key"].asString() + (v["deleting"].asBool() ? " deleting" : "");
+  };
+  enum Need { kServerOnly, kKnownCaller };
+  struct Rest {
+    const char* what;
+    Need need;
+    const char* method;
+    const char* path;
+    const char* body;
+    int served;                 // the status served to the server process
+    std::string before, after;  // the registration before and after (empty: not looked at)
+  };
+  const std::vector<Rest> rest = {
+      {"register an NE", kServerOnly, "POST", "/svc/neam/v2/ne",
+       R"({"devid": 3145800, "key": "3rd_10.9.0.1", "ownertype": 3022})", 201, "none", "3rd_10.9.0.1"},
+      {"read the registration", kKnownCaller, "GET", "/svc/neam/v2/ne?devid=3145800", "", 200, "3rd_10.9.0.1",
+       "3rd_10.9.0.1"},
+      {"read the owner", kKnownCaller, "GET", "/svc/neam/v2/devowner?devid=3145800", "", 200, "", ""},
+      {"sum equivalent NEs", kKnownCaller, "POST", "/svc/neam/v2/equalnum/bynes", R"({"devid_list": [3145800]})", 200,
+       "", ""},
+      {"mark the NE as being deleted", kServerOnly, "PUT", "/svc/neam/v2/ne/deleting?devid=3145800", "", 200,
+       "3rd_10.9.0.1", "3rd_10.9.0.1 deleting"},
+      {"delete the NE", kServerOnly, "DELETE", "/svc/neam/v2/ne?devid=3145800", "", 200, "3rd_10.9.0.1 deleting",
+       "none"},
+      {"the owner-refresh notice", kKnownCaller, "PUT", "/rest/svc/neam/v2/owner/refresh", "", 204, "", ""},
+      {"read the user configuration", kKnownCaller, "POST", "/rest/mc/v1/usercfg/quary_usercfg",
+       R"({"strSubSystemName": "TRANS"})", 200, "", ""},
+  };
+  for (const Rest& r : rest) {
+    SCOPED_TRACE(r.what);
+    std::string body;
+    if (!r.before.empty()) EXPECT_EQ(r.before, registration());
+    EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body)) << body;
+    EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body, {"x-user-token: ZT1:forged"})) << body;
+    EXPECT_EQ(401, m.Http(r.method, r.path, r.body, body, {"x-service-token: ZS1:forged"})) << body;
+    if (r.need == kServerOnly) {
+      // Even a user of every right.
+      EXPECT_EQ(403, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + everything})) << body;
+      EXPECT_EQ(403, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + plain})) << body;
+    } else {
+      EXPECT_EQ(r.served, m.Http(r.method, r.path, r.body, body, {"x-user-token: " + plain})) << body;
+    }
+    if (!r.before.empty()) EXPECT_EQ(r.before, registration());
+    EXPECT_EQ(r.served, m.Http(r.method, r.path, r.body, body, {asServer})) << body;
+    if (!r.after.empty()) EXPECT_EQ(r.after, registration());
+  }
+  // What the configuration read answered the user.
+  std::string body;
+  ASSERT_EQ(200, m.Http("POST", "/rest/mc/v1/usercfg/quary_usercfg", R"({"strItemName": "nTraceQxDataMaxLength"})",
+                        body, {"x-user-token: " + plain}));
+  EXPECT_EQ("nTraceQxDataMaxLength", Parse(body)["UserCfgInfoList"][0]["UserCfgInfo"][0]["strItemName"].asString())
+      << body;
+  // NE id allocation, a write of server processes: a refused allocation
+  // takes no id, so the server's next one follows its previous one.
+  auto allocate = [&](const std::string& key, const std::vector<std::string>& headers) {
+    std::string answer;
+    const int status =
+        m.Http("POST", "/svc/neam/v2/ne/allocid", R"({"devid": 0, "key": ")" + key + "\"}", answer, headers);
+    return std::make_pair(status, status == 200 ? Parse(answer)["devid"].asUInt64() : 0);
+  };
+  const auto first = allocate("3rd_10.9.0.2", {asServer});
+  ASSERT_EQ(200, first.first);
+  const std::vector<std::pair<std::vector<std::string>, int>> refused = {{{}, 401},
+                                                                         {{"x-user-token: ZT1:forged"}, 401},
+                                                                         {{"x-service-token: ZS1:forged"}, 401},
+                                                                         {{"x-user-token: " + everything}, 403},
+                                                                         {{"x-user-token: " + plain}, 403}};
+  for (const auto& [headers, status] : refused) EXPECT_EQ(status, allocate("3rd_10.9.0.3", headers).first);
+  EXPECT_EQ(std::make_pair(200, first.second + 1), allocate("3rd_10.9.0.4", {asServer}));
+  ZetoAppMgr::Destroy();
+  EXPECT_EQ(0, m.Stop()) << Contents(m.out);
+}
+
+TEST_P(CentreTrust, PartitionRulesAreReplacedOnlyWithTheRight) {
+  // The row of 4193224 in the shipped command table is object 201/100; the
+  // other users hold other rights of the centre. (Users of the tests share
+  // the PostgreSQL back end: their names are the test's own.)
+  const std::string rightless = User("rules-rightless", {{"201", "360", "-1", "1159"}});
+  const std::string centre = User("rules-centre", {{"201", "321", "-1", "4193280"}, {"201", "320", "-1", "4193209"}});
+  const std::string holder = User("rules-holder", {{"201", "100", "-1", "4193224"}});
+  ASSERT_FALSE(rightless.empty());
+  ASSERT_FALSE(centre.empty());
+  ASSERT_FALSE(holder.empty());
+  ASSERT_TRUE(m.Start()) << Contents(m.out);
+
+  // The rules as the centre's read (4193225) lists them: "type/handle/rule/begin-end;".
+  auto rules = [&] {
+    Json::Value a;
+    EXPECT_EQ(0, Call(rightless,
+                      {"--tm", "200", "3001", "4193225", "q_nedeployment::QAsnQueryPartitionRuleReq",
+                       R"({"userID": 0})", "q_nedeployment::QAsnQueryPartitionRuleRsp"},
+                      a));
+    EXPECT_EQ(0, a["iErrorCode"].asInt64()) << a;
+    std::string text;
+    for (const Json::Value& r : a["oRuleList"])
+      text += std::to_string(r["procID"].asInt()) + "/" + std::to_string(r["procHandle"].asInt()) + "/" +
+              std::to_string(r["iRuleType"].asInt()) + "/" + std::to_string(r["iBeginValue"].asInt()) + "-" +
+              std::to_string(r["iEndValue"].asInt()) + ";";
+    return text;
+  };
+  auto replace = [](int type, int begin) {
+    return std::vector<std::string>{
+        "--tm",
+        "200",
+        "3001",
+        "4193224",
+        "q_nedeployment::QAsnSetPartitionRuleReq",
+        R"({"userID": 0, "oRuleList": [{"procID": )" + std::to_string(type) +
+            R"(, "procHandle": 1, "iRuleType": 1, "iBeginValue": )" + std::to_string(begin) +
+            R"(, "iEndValue": )" + std::to_string(begin + 9) + "}]}",
+        "q_nedeployment::QAsnSetPartitionRuleRsp"};
+  };
+  EXPECT_EQ("", rules());
+  EXPECT_EQ(kRefused, tolva_test::CallWithoutToken(m.nats->Url(), 3001, 4193224, std::string(), 200));
+  EXPECT_EQ("", rules());
+  struct Row {
+    const char* who;
+    std::string token;
+    long result;       // iErrorCode of the answer
+    std::string after;  // the rules then
+  };
+  const std::vector<Row> rows = {
+      {"a user without a right", rightless, kRefused, ""},
+      {"a user with other rights of the centre", centre, kRefused, ""},
+      {"a user with the right", holder, 0, "3000/1/1/65537-65546;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.who);
+    Json::Value a;
+    EXPECT_EQ(0, Call(r.token, replace(3000, 65537), a)) << a;
+    EXPECT_EQ(r.result, a["iErrorCode"].asInt64()) << a;
+    EXPECT_EQ(r.after, rules());
+  }
+  // A refused user does not undo the rules either.
+  Json::Value a;
+  EXPECT_EQ(0, Call(rightless, replace(3010, 131073), a)) << a;
+  EXPECT_EQ(kRefused, a["iErrorCode"].asInt64()) << a;
+  EXPECT_EQ("3000/1/1/65537-65546;", rules());
+
+  // A server process of the install replaces them.
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m.conf));
+  ASSERT_TRUE(InitProcessEnv(9307, nullptr, false, 0, nullptr, true));
+  q_nedeployment::QAsnSetPartitionRuleReq set;
+  q_nedeployment::QAsnPartitionRule* rule = set.oRuleList.Append();
+  rule->procID = 3020;
+  rule->procHandle = 2;
+  rule->iRuleType = 1;
+  rule->iBeginValue = 196609;
+  rule->iEndValue = 196618;
+  q_nedeployment::QAsnSetPartitionRuleRsp done;
+  EXPECT_EQ(0, AskAsServer(4193224, 200, set, done));
+  EXPECT_EQ(0, done.iErrorCode.Value());
+  EXPECT_EQ("3020/2/1/196609-196618;", rules());
   ZetoAppMgr::Destroy();
   EXPECT_EQ(0, m.Stop()) << Contents(m.out);
 }

@@ -3,8 +3,10 @@
 // "<code>.xml" in the engine's description folder makes command <code> a
 // paged query. A request body is a Plinth::AsnCommonRequest (tables
 // "queryCommon", "filter", "sort", ...; "queryCommon.iIndexNo" picks a
-// numbered query of the description); the requesting user comes from the
-// message token, never from the body. Result pages go back as answers of the
+// numbered query of the description); any known caller is served: the
+// requesting user comes from the message token, never from the body (0 for
+// a server process), and a request without a valid token is answered with
+// the token's failure code. Result pages go back as answers of the
 // request; a request that fails before a page is sent is answered with an
 // AsnCommonResponse carrying the failure code.
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Described queries served as commands: decode, identify the user by the
-// token, hand the request to a query target.
+// Described queries served as commands: check the caller, decode, hand the
+// request to a query target.
 #include "LcfCommonFlow.h"
 
 #include <dirent.h>
@@ -10,9 +10,10 @@
 #include "AsnCodec.h"
 #include "CmdMSG.h"
 #include "PlinthCommon.h"
+#include "SatchelCaller.h"
 #include "ZETOCheckAccess.h"
-#include "ZetoSecErrors.h"
 #include "ZetoHostLog.h"
+#include "ZetoSecErrors.h"
 #include "ZetoTaskCreator.h"
 #include "questor_target.h"
 
@@ -66,19 +67,26 @@ void CLcfCommonFlow::UnregisterDescriptions(const std::vector<uint32_t>& codes) 
 
 int CLcfCommonFlow::DoQuestor(CmdMSG* msg, std::string& answerBody, ZetoGnlTask*) {
   if (msg == nullptr) return -1;
-  std::string token;
-  unsigned int user = 0;
-  if (ZetoMsgGetToken(token, msg) != 1) {
-    ZetoHostLog(ZETO_HLOG_WARN, "InventoryQuery", "query %u refused: no token", msg->m_ulCmdCode);
-    return Answer(answerBody, ZETO_SEC_ERR_TOKEN_FORMAT);
+  // Any known caller may query: a user (its rows are cut to the NEs it
+  // manages further on) or a server process.
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(msg);
+  if (ns_satchel::CheckCaller(caller, msg->m_ulCmdCode, ns_satchel::CallerNeed::kToken) != 0) {
+    // The answer names what is wrong with the token: none, or why it does
+    // not verify.
+    std::string token;
+    int why = ZETO_SEC_ERR_TOKEN_FORMAT;
+    if (ZetoMsgGetToken(token, msg) == 1 && !token.empty()) {
+      const int tr = ZETOCheckAccess::isValidToken(token, true);
+      if (tr != 0) why = tr;
+    }
+    ZetoHostLog(ZETO_HLOG_WARN, "InventoryQuery", "query %u refused: no valid token (0x%x)", msg->m_ulCmdCode,
+                static_cast<unsigned>(why));
+    return Answer(answerBody, why);
   }
-  int tr = ZETOCheckAccess::isValidToken(token, true);
-  if (tr != 0 || ZETOCheckAccess::getUserIDfromToken(token, user) != 0) {
-    ZetoHostLog(ZETO_HLOG_WARN, "InventoryQuery", "query %u refused: invalid token (%d)", msg->m_ulCmdCode, tr);
-    return Answer(answerBody, tr != 0 ? tr : ZETO_SEC_ERR_TOKEN_FORMAT);
-  }
+  const unsigned int user = caller.kind == ns_satchel::CallerKind::kUser ? caller.userId : 0;
   Plinth::AsnCommonRequest req;
-  if (AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0) return Answer(answerBody, kErrBadRequest);
+  if (AsnDecode(req, reinterpret_cast<const char*>(msg->Body()), static_cast<long>(msg->BodyLen())) == 0)
+    return Answer(answerBody, kErrBadRequest);
   Plinth::CParaSet in("root");
   if (in.CommonReqAsn2Para(req) != 0) return Answer(answerBody, kErrBadRequest);
   in.remove("userid");

@@ -13,6 +13,7 @@
 #include "HandlerFactory.h"
 #include "HostModule.h"
 #include "McconfService.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
@@ -29,6 +30,8 @@ dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); 
 class SubscriptionHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    // A read of any known caller: the event managers of the processes.
+    if (ns_satchel::RefuseRestCaller(req, rsp, 0, ns_satchel::CallerNeed::kToken)) return;
     Json::Value out(Json::objectValue);
     Json::Value list(Json::arrayValue);
     int status = 200;
@@ -84,6 +87,9 @@ void SendJson(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value&
 class UserCfgHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    // A read of any known caller: a process's configuration client sends its
+    // service token once the process has its number.
+    if (ns_satchel::RefuseRestCaller(req, rsp, 0, ns_satchel::CallerNeed::kToken)) return;
     Json::Value out(Json::objectValue);
     int status = 200;
     std::string body;
@@ -192,8 +198,7 @@ class McconfModule : public ns_hostinv::HostModuleObject {
     }
     ZETOWebServer* web = ZETOWebServer::Instance();
     if (web == nullptr) return -1;
-    if (!Register<SubscriptionFactory>(web, kPath) || !Register<UserCfgFactory>(web, kUserCfgPath))
-      return -1;
+    if (!Register<SubscriptionFactory>(web, kPath) || !Register<UserCfgFactory>(web, kUserCfgPath)) return -1;
     return web->start() == ZETOWEB_OK ? 0 : -1;
   }
 };

@@ -1,6 +1,7 @@
 // The user configuration served by the module over HTTPS on both back ends:
-// the adapter's configuration client reads section "TRANS" from it (its
-// defaults, then a changed value), filters and a body that is no JSON.
+// the adapter's configuration client of a server process reads section
+// "TRANS" from it (its defaults, then a changed value), filters and a body
+// that is no JSON; the module's reads refuse callers without a valid token.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZETOWebServer.h"
+#include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
 #include "lyrexadapterpublic.h"
 
 namespace {
@@ -43,6 +46,10 @@ class UserCfg : public ::testing::TestWithParam<std::string> {
       if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
       GTEST_SKIP() << why;
     }
+    // This program as a server process of the install: its HTTP clients
+    // send its service token to the module's web server.
+    tolva_test::InstallKeyFile();
+    ZetoSetProcIdentity(9311, 1, 0);
     setenv("PROCESS_NAME", "mcconf_test", 1);
     setenv("APP_CONF_FILE", deploy.c_str(), 1);
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
@@ -52,24 +59,38 @@ class UserCfg : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, m->Init());
   }
   void TearDown() override {
+    ZetoSetProcIdentity(0, 0, 0);
     ZETOWebServer::Destroy();
     ZETOcommon::SysConfReader::Instance()->LoadDefaults();
   }
-  int Post(const std::string& body, std::string& answer) {
+  // One request with the headers given; the status and the body.
+  int Ask(const std::string& path, HTTPOPERATIONTYPE verb, const std::string& body,
+          const std::map<std::string, std::string>& headers, std::string& answer) {
     CHttpClient c;
     c.setDomain("127.0.0.1");
     c.setPort(port);
     c.setScheme("https");
     c.setSSLSupport();
     CHttpRequest q;
-    q.setUrlPath("/rest/mc/v1/usercfg/quary_usercfg");
-    q.setVerb(HTTP_OPERATION_POST);
+    q.setUrlPath(path);
+    q.setVerb(verb);
     q.setContentType("application/json");
+    for (const auto& h : headers) q.addRequestHeadEntry(h.first, h.second);
     q.setContent(body);
     CHttpResponse a;
+    // Without a service token of its own the request is sent as a program
+    // that is no server process (the client adds this program's otherwise).
+    const bool asServer = headers.count(kZetoRestServiceTokenHeader) != 0;
+    if (!asServer) ZetoSetProcIdentity(0, 0, 0);
     c.synSendRequest(q, a, true);
+    if (!asServer) ZetoSetProcIdentity(9311, 1, 0);
     answer = a.getResponseBody();
     return a.getStatusCode();
+  }
+  // A query of this program, with its service token.
+  int Post(const std::string& body, std::string& answer) {
+    return Ask("/rest/mc/v1/usercfg/quary_usercfg", HTTP_OPERATION_POST, body,
+               {{kZetoRestServiceTokenHeader, ZetoRestServiceHeaderValue()}}, answer);
   }
   tolva_test::TempDir dir;
   std::string cert, key;
@@ -101,6 +122,37 @@ TEST_P(UserCfg, TransSectionReadOverHttps) {
   EXPECT_EQ("{\"UserCfgInfoList\":[null]}", body);
   EXPECT_EQ(500, Post("{nope", body));
   EXPECT_NE(std::string::npos, body.find("detailMsg"));
+}
+
+// The user-configuration query is a read of known callers: nobody and a
+// forged token are answered 401 with nothing of the table, a server process
+// is served.
+TEST_P(UserCfg, ReadsNeedAKnownCaller) {
+  const struct {
+    const char* path;
+    HTTPOPERATIONTYPE verb;
+    const char* body;
+    const char* served;  // a text of the served answer
+  } resources[] = {
+      {"/rest/mc/v1/usercfg/quary_usercfg", HTTP_OPERATION_POST, R"({"strSubSystemName": "TRANS"})", "MaxQxRspMsgSize"},
+  };
+  const struct {
+    const char* who;
+    std::map<std::string, std::string> headers;
+    int status;
+  } callers[] = {
+      {"nobody", {}, 401},
+      {"a forged user token", {{"x-user-token", "ZT1:forged"}}, 401},
+      {"a forged service token", {{"x-service-token", "ZS1:forged"}}, 401},
+      {"a server process", {{kZetoRestServiceTokenHeader, ZetoRestServiceHeaderValue()}}, 200},
+  };
+  for (const auto& r : resources)
+    for (const auto& c : callers) {
+      SCOPED_TRACE(std::string(r.path) + " by " + c.who);
+      std::string body;
+      EXPECT_EQ(c.status, Ask(r.path, r.verb, r.body, c.headers, body)) << body;
+      EXPECT_EQ(c.status == 200, body.find(r.served) != std::string::npos) << body;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UserCfg, ::testing::ValuesIn(tolva_test::DbBackends()));

@@ -29,6 +29,11 @@
 //   DELETE /svc/neam/v2/ne?devid=N     200 {}: every record of the NE dropped
 //   GET    /svc/neam/v2/ne?devid=N     200 the key body of the NE plus "deleting": true/false
 //
+// The registration writes are served to server processes only (a valid
+// "x-service-token"), every other resource to any known caller (a valid user
+// or service token); other callers are answered 401, a user asking for a
+// registration write 403.
+//
 // Their errors come as {"errors": [{"code", "message"}]}: a body or devid
 // that does not fit 400 (nothing written), an NE that is not recorded 404,
 // another method 405, a database failure 500 (nothing written).
@@ -39,6 +44,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace neam {
 
@@ -61,6 +67,17 @@ int64_t PutNe(const NeRecord& ne);
 int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType);
 // Forgets the device types of every instance of the NE manager.
 int64_t DropMgrDevTypes(uint16_t ownerType);
+
+// The device types an NE manager takes.
+struct MgrDevTypes {
+  uint16_t ownerType = 0;
+  uint16_t ownerHandle = 0;
+  std::vector<uint64_t> devTypes;
+};
+// As one transaction: the device types of each manager replace those of
+// every earlier instance of its process number, then the NEs are recorded
+// (replacing earlier records). Nothing is written when a step fails.
+int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers);
 
 // Records the physical NE id of an NE (replacing an earlier one).
 int64_t PutPhyID(uint64_t neID, uint64_t phyID);

@@ -20,6 +20,7 @@
 #include "HostModule.h"
 #include "JsonUtils.h"
 #include "NeamService.h"
+#include "SatchelRestCaller.h"
 #include "ZETOWebServer.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
@@ -393,6 +394,12 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
     std::string path = uri.getPath();
     std::string resource = path.size() > kRoot.size() ? path.substr(kRoot.size()) : "";
     while (!resource.empty() && resource.back() == '/') resource.pop_back();
+    // NE managers register and delete their NEs: those writes are taken from
+    // server processes only; every read needs a known caller.
+    if (ns_satchel::RefuseRestCaller(
+            req, rsp, 0,
+            Registers(req.getMethod(), resource) ? ns_satchel::CallerNeed::kServer : ns_satchel::CallerNeed::kToken))
+      return;
     std::map<std::string, std::string> query;
     for (const auto& kv : uri.getQueryParameters()) query[kv.first] = kv.second;
     std::string body;
@@ -414,6 +421,12 @@ class NeamHandler : public Poco::Net::HTTPRequestHandler {
   }
 
  private:
+  // Whether the request would change the registration tables.
+  static bool Registers(const std::string& method, const std::string& res) {
+    return ((res == "ne" || res == "ne/allocid") && method == "POST") || (res == "ne/deleting" && method == "PUT") ||
+           (res == "ne" && method == "DELETE");
+  }
+
   int Serve(const std::string& method, const std::string& res, const std::map<std::string, std::string>& q,
             const std::string& body, Json::Value& out) {
     if (res == "ne" || res == "ne/allocid" || res == "ne/deleting") return ServeRegistration(method, res, q, body, out);
@@ -637,10 +650,11 @@ class NeamFactory : public HandlerFactory {
 
 // PUT "/rest/svc/neam/v2/owner/refresh": the service monitor's notice that
 // the deployment changed. The owners are read from the tables at every
-// request, so there is nothing to reload: 204.
+// request, so there is nothing to reload: 204 to any known caller.
 class OwnerRefreshHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    if (ns_satchel::RefuseRestCaller(req, rsp, 0, ns_satchel::CallerNeed::kToken)) return;
     std::ostringstream ignored;
     ignored << req.stream().rdbuf();
     const bool put = req.getMethod() == "PUT";
@@ -694,20 +708,62 @@ int64_t PutNe(const NeRecord& ne) {
   return s.ExecAnySql("NeamDAO::PutNe__ExecSql", NeParams(ne)).GetErrCode();
 }
 
-int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType) {
+namespace {
+
+dao::CParamSet MgrTypeParams(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType) {
   dao::CParamSet p;
   p.Set("ownerType", I(ownerType));
   p.Set("ownerHandle", I(ownerHandle));
   p.Set("devType", I(static_cast<int64_t>(devType)));
+  return p;
+}
+
+dao::CParamSet ProcParam(uint16_t ownerType) {
+  dao::CParamSet p;
+  p.Set("ownerType", I(ownerType));
+  return p;
+}
+
+// The error code of a failed step (never 0).
+int64_t Failure(const dao::CExecStatus& st) { return st.GetErrCode() != 0 ? st.GetErrCode() : -1; }
+
+}  // namespace
+
+int64_t PutMgrDevType(uint16_t ownerType, uint16_t ownerHandle, uint64_t devType) {
   dao::CSqlSession s;
-  return s.ExecAnySql("NeamDAO::PutMgrDevType__ExecSql", p).GetErrCode();
+  return s.ExecAnySql("NeamDAO::PutMgrDevType__ExecSql", MgrTypeParams(ownerType, ownerHandle, devType)).GetErrCode();
 }
 
 int64_t DropMgrDevTypes(uint16_t ownerType) {
-  dao::CParamSet p;
-  p.Set("ownerType", I(ownerType));
   dao::CSqlSession s;
-  return s.ExecAnySql("NeamDAO::DropMgrDevTypes__ExecSql", p).GetErrCode();
+  return s.ExecAnySql("NeamDAO::DropMgrDevTypes__ExecSql", ProcParam(ownerType)).GetErrCode();
+}
+
+int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers) {
+  std::lock_guard<std::mutex> lock(g_regMutex);
+  dao::CSqlSession s;
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) return Failure(st);
+  auto step = [&](const char* name, const dao::CParamSet& p) {
+    st = s.ExecAnySql(name, p);
+    return st.IsOK();
+  };
+  bool ok = true;
+  for (const MgrDevTypes& m : managers) ok = ok && step("NeamDAO::DropMgrDevTypes__ExecSql", ProcParam(m.ownerType));
+  for (const MgrDevTypes& m : managers)
+    for (uint64_t t : m.devTypes)
+      ok = ok && step("NeamDAO::PutMgrDevType__ExecSql", MgrTypeParams(m.ownerType, m.ownerHandle, t));
+  for (const NeRecord& n : nes) ok = ok && step("NeamDAO::PutNe__ExecSql", NeParams(n));
+  if (ok) {
+    st = s.Commit();
+    ok = st.IsOK();
+  }
+  if (!ok) {
+    const int64_t code = Failure(st);
+    s.Rollback();
+    return code;
+  }
+  return 0;
 }
 
 int64_t PutPhyID(uint64_t neID, uint64_t phyID) {

@@ -1,8 +1,8 @@
 // NE registration in the IS service of a management-centre process (3001,
-// module "neam" alone) on each back end: the NE-proxy client reaching it as a
-// process of the same deployment does (no REST address set: the service
-// address and the shared web port), and bad requests refused with nothing
-// written.
+// module "neam" alone) on each back end: the NE-proxy client of an NE manager
+// reaching it as a process of the same deployment does (no REST address set:
+// the service address and the shared web port; its service token), and bad
+// requests refused with nothing written.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -15,6 +15,8 @@
 #include "NETPIsQuery.h"
 #include "NETPIsRegister.h"
 #include "SysConfReader.h"
+#include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
 
 using mcenter_test::Contents;
 using mcenter_test::McenterProcess;
@@ -56,6 +58,10 @@ class NeamRegistration : public ::testing::TestWithParam<std::string> {
     }
     ASSERT_EQ("", why);
     ASSERT_TRUE(m.Start({"MCENTER_MODULES=neam"})) << Contents(m.out);
+    // This program as an NE manager of the install (process 2301): the NE
+    // proxy's requests and the ones below carry its service token.
+    ZetoSetProcIdentity(2301, 1, 0);
+    m_service = std::string(kZetoRestServiceTokenHeader) + ": " + ZetoRestServiceHeaderValue();
     // The deployment as another process of the install reads it: no
     // "rest.url", so the NE proxy goes to the service address and web port.
     const std::string client = m.dir.File("client.json");
@@ -64,20 +70,26 @@ class NeamRegistration : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(client));
   }
   void TearDown() override {
+    ZetoSetProcIdentity(0, 0, 0);
     if (m.proc.Running()) {
       EXPECT_EQ(0, m.Stop()) << Contents(m.out);
     }
   }
 
+  // A request of this program under /svc/neam/v2/: the status, the body.
+  int Http(const std::string& method, const std::string& resource, const std::string& data, std::string& body) {
+    return m.Http(method, "/svc/neam/v2/" + resource, data, body, {m_service});
+  }
   // GET of a resource under /svc/neam/v2/: the status, the body parsed.
   int Get(const std::string& resource, Json::Value& v) {
     std::string body;
-    const int status = m.Http("GET", "/svc/neam/v2/" + resource, "", body);
+    const int status = Http("GET", resource, "", body);
     v = Parse(body);
     return status;
   }
 
   McenterProcess m;
+  std::string m_service;  // the header with this program's service token
 };
 
 TEST_P(NeamRegistration, TheNeProxyRegistersMarksAndDeletesAnNe) {
@@ -223,7 +235,7 @@ TEST_P(NeamRegistration, BadRequestsAreRefusedAndWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body.substr(0, 60));
     std::string body;
-    EXPECT_EQ(c.status, m.Http(c.method, "/svc/neam/v2/" + c.path, c.body, body));
+    EXPECT_EQ(c.status, Http(c.method, c.path, c.body, body));
     const Json::Value v = Parse(body);
     ASSERT_TRUE(v["errors"].isArray()) << body;
     EXPECT_EQ(std::to_string(c.status), v["errors"][0]["code"].asString()) << body;
@@ -241,7 +253,7 @@ TEST_P(NeamRegistration, BadRequestsAreRefusedAndWriteNothing) {
 
   // The members are optional but "devid": a creation with it alone.
   std::string body;
-  ASSERT_EQ(201, m.Http("POST", "/svc/neam/v2/ne", R"({"devid": 5})", body)) << body;
+  ASSERT_EQ(201, Http("POST", "ne", R"({"devid": 5})", body)) << body;
   EXPECT_EQ("{}", body);
   ASSERT_EQ(200, Get("ne?devid=5", v));
   EXPECT_EQ("", v["key"].asString());

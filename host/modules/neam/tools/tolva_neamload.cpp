@@ -9,10 +9,10 @@
 //
 // An NE already recorded gets the new record; the device types of a listed NE
 // manager replace those of every earlier instance of its process number (a
-// restarted manager has a new handle). --conf names the deployment file
-// (default: APP_CONF_FILE or the install's). Exit status 0 when recorded, 1
-// on a fault (reason on stderr, nothing recorded for a malformed file), 2 on
-// wrong arguments.
+// restarted manager has a new handle); the file is recorded whole or not at
+// all. --conf names the deployment file (default: APP_CONF_FILE or the
+// install's). Exit status 0 when recorded, 1 on a fault (reason on stderr,
+// nothing recorded), 2 on wrong arguments.
 #include <json/json.h>
 
 #include <cstdio>
@@ -26,10 +26,7 @@
 
 namespace {
 
-struct Manager {
-  uint16_t type = 0, handle = 0;
-  std::vector<uint64_t> devTypes;
-};
+using Manager = neam::MgrDevTypes;
 
 bool Number(const Json::Value& v, uint64_t max, uint64_t& out) {
   if (!v.isUInt64() || v.asUInt64() > max) return false;
@@ -74,7 +71,7 @@ bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector
   }
   for (const Json::Value& m : root.get("managers", Json::arrayValue)) {
     Manager g;
-    if (!m.isObject() || !Proc(m, g.type, g.handle) || g.type == 0 || !m["devTypes"].isArray()) {
+    if (!m.isObject() || !Proc(m, g.ownerType, g.ownerHandle) || g.ownerType == 0 || !m["devTypes"].isArray()) {
       why = "an NE manager needs ownerType (not 0), ownerHandle and a devTypes list";
       return false;
     }
@@ -126,14 +123,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (int64_t rc = neam::CreateTables(); rc != 0) return Fault("the NE tables cannot be made", rc);
-  for (const Manager& m : mgrs)
-    if (int64_t rc = neam::DropMgrDevTypes(m.type); rc != 0) return Fault("the NE managers cannot be updated", rc);
-  for (const Manager& m : mgrs)
-    for (uint64_t t : m.devTypes)
-      if (int64_t rc = neam::PutMgrDevType(m.type, m.handle, t); rc != 0)
-        return Fault("an NE manager's device type cannot be recorded", rc);
-  for (const neam::NeRecord& n : nes)
-    if (int64_t rc = neam::PutNe(n); rc != 0) return Fault("an NE owner cannot be recorded", rc);
+  if (int64_t rc = neam::RecordOwners(nes, mgrs); rc != 0)
+    return Fault("the NE owners and NE managers cannot be recorded (nothing was)", rc);
   std::printf("recorded %zu NEs and %zu NE managers from %s\n", nes.size(), mgrs.size(), file.c_str());
   return 0;
 }

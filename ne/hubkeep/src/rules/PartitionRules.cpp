@@ -12,8 +12,8 @@
 #include "OnAsnCmdRecvLog.h"
 #include "PlinthDb.h"
 #include "PlinthOperLog.h"
-#include "PlinthSecurity.h"
 #include "PlinthTrace.h"
+#include "SatchelCaller.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
@@ -25,8 +25,6 @@ namespace Hubkeep {
 namespace {
 
 constexpr uint32_t ERR_RULE_DB = 0x42000001;
-constexpr int kRuleObjType = 201;
-constexpr int kRuleObjSubType = 100;
 const char* const kIpFormat = "NeManager:[%d,%d]; Partition Rule:[%d]IP Address; Partition Range:%s-%s;";
 const char* const kNeIdFormat =
     "NeManager:[%d,%d]; Partition Rule:[%d]NE IDs; Partition Range: Extended ID:%d-%d,NE ID:%d-%d;";
@@ -69,8 +67,9 @@ void WritePartitionRuleLog(ZetoGnlTask* task, uint32_t cmdCode, const std::strin
   ZetoLogInfo info;
   Plinth::FillLogInfo(info, msg, result);
   info.m_iCmdID = static_cast<int32_t>(cmdCode);
-  unsigned int user = 0;
-  if (Plinth::GetUserIDFromToken(user) == 0) info.m_uiUserID = user;
+  // The user is the one the request's token names (a server process names none).
+  const ns_satchel::Caller caller = ns_satchel::CallerOf(msg);
+  if (caller.kind == ns_satchel::CallerKind::kUser) info.m_uiUserID = caller.userId;
   info.SetOperateDesc(desc.substr(0, ZetoLogInfo::DESC_LEN - 1));
   Plinth::WriteOperationLog(&info, 0);
 }
@@ -128,7 +127,9 @@ void OnAsnCmd_4193224(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<q_nedeployment::QAsnSetPartitionRuleReq*>(reqT);
   auto* rsp = static_cast<q_nedeployment::QAsnSetPartitionRuleRsp*>(rspT);
   rsp->iErrorCode = 0;
-  unsigned int right = Plinth::CheckRightNotNeOper(4193224, kRuleObjType, kRuleObjSubType);
+  // The right of the command's row (201/100 of the shipped command table);
+  // no NE is touched.
+  const uint32_t right = ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight);
   if (right != 0) {
     const std::string why = "NE Partition message check right failed. ";
     Plinth::Trace("%s", why.c_str());

@@ -2,7 +2,10 @@
 // name, per-right checks, managed devices, the rights of a token's holder
 // and administrator membership. Answers about other users (ids by name,
 // managed devices) need the command's right; per-right checks of any user are
-// for server processes only.
+// for server processes only. The questions about the holder of a token named
+// in the request (rights, administrator membership) are open to every known
+// caller about itself: a user's request is served only for a token that
+// verifies and is the user's own; a server process may ask about any token.
 #include <cstring>
 #include <list>
 #include <set>
@@ -17,10 +20,10 @@
 #include "RelaywickModule.h"
 #include "SatchelCaller.h"
 #include "VUDOTrace.h"
+#include "ZETOCheckAccess.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoErrorCode.h"
 #include "ZetoRight.h"
-#include "ZetoSecurityToken.h"
 #include "ZetoTask.h"
 
 namespace VUDO_relaywick {
@@ -30,6 +33,8 @@ namespace {
 constexpr int kEmptyNameList = 97;
 constexpr int kNotAdministrator = 1;
 constexpr int kEmptyToken = 0x048FF000;
+constexpr uint32_t kCheckAccessCmd = 1163;
+constexpr uint32_t kInAdminsCmd = 1170;
 
 // The octets up to the first NUL byte.
 std::string UpToNul(const AsnOcts& o) { return std::string(o.data(), strnlen(o.data(), o.Len())); }
@@ -38,6 +43,47 @@ std::string UpToNul(const AsnOcts& o) { return std::string(o.data(), strnlen(o.d
 // the framework's refusal, with nothing of the answer filled in.
 bool CallerMay(ZetoGnlTask* task, ns_satchel::CallerNeed need, const char* who) {
   if (ns_satchel::CheckRequestCaller(task, need) == 0) return true;
+  Plinth::Trace("%s refused: the caller may not ask this", who);
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+  return false;
+}
+
+// The caller of the request the task serves.
+ns_satchel::Caller CallerOfTask(ZetoGnlTask* task) {
+  return ns_satchel::CallerOf(task != nullptr ? task->GetCurReqMsg() : nullptr);
+}
+
+// The user of `token` when it is a token of this install, unexpired, of a
+// user that exists and is enabled.
+bool VerifiedHolder(const std::string& token, uint32_t& holder) {
+  unsigned int uid = 0;
+  if (::ZETOCheckAccess::isValidToken(token, true) != 0 || ::ZETOCheckAccess::getUserIDfromToken(token, uid) != 0)
+    return false;
+  holder = uid;
+  return true;
+}
+
+// Whether `caller` may be told about the holder of the (non-empty) token of
+// the request: a server process about any token, a user about a token that
+// verifies and is its own. A user asking about any other token is refused
+// as a caller of a server-only question (that refusal is in the operation
+// log) and the request is answered as refused.
+bool MayAskAboutToken(const ns_satchel::Caller& caller, uint32_t cmdCode, const std::string& token, const char* who) {
+  if (caller.kind == ns_satchel::CallerKind::kServer) return true;
+  uint32_t holder = 0;
+  if (caller.kind == ns_satchel::CallerKind::kUser && VerifiedHolder(token, holder) && holder == caller.userId)
+    return true;
+  ns_satchel::CheckCaller(caller, cmdCode, ns_satchel::CallerNeed::kServer);
+  Plinth::Trace("%s refused: the token asked about is not the caller's own", who);
+  ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+  return false;
+}
+
+// The caller check of a question about the holder of a token: any known
+// caller; the caller is left in `caller`.
+bool TokenQuestionCaller(ZetoGnlTask* task, uint32_t cmdCode, ns_satchel::Caller& caller, const char* who) {
+  caller = CallerOfTask(task);
+  if (ns_satchel::CheckCaller(caller, cmdCode, ns_satchel::CallerNeed::kToken) == 0) return true;
   Plinth::Trace("%s refused: the caller may not ask this", who);
   ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
   return false;
@@ -114,9 +160,12 @@ void OnGetUserMngDevice(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
   for (uint32_t id : result) *rsp->Append() = id;
 }
 
-void OnSSCheckAccess(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
+void OnSSCheckAccess(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
   auto* req = dynamic_cast<AsnZetoRightCheckReq*>(ptr1);
   auto* rsp = dynamic_cast<AsnZetoRightCheckRsp*>(ptr2);
+  ns_satchel::Caller caller;
+  if (req != nullptr && rsp != nullptr && !TokenQuestionCaller(pTask, kCheckAccessCmd, caller, "OnSSCheckAccess"))
+    return;
   if (req == nullptr || rsp == nullptr || req->rightList.IsNull()) {
     Plinth::Trace("OnSSCheckAccess AsnZetoRightCheckReq is NULL");
     return;
@@ -124,6 +173,8 @@ void OnSSCheckAccess(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask*) {
   VUDO_util::AsnTrace(req->rightList.get(), VUDO_util::GetDefaultDebugInterface());
   const std::string token = UpToNul(req->token);
   if (token.empty()) Plinth::Trace("token lenth is 0");
+  // An empty token is answered by the check itself (its empty-token code).
+  if (!token.empty() && !MayAskAboutToken(caller, kCheckAccessCmd, token, "OnSSCheckAccess")) return;
   std::vector<ZetoRight> rights;
   for (AsnListNode* n = req->rightList->FirstNode(); n != nullptr; n = n->next) {
     const auto* r = static_cast<AsnZetoRight*>(n->data);
@@ -154,17 +205,21 @@ void OnIsInAdministrator(AsnType* ptr1, AsnType* ptr2, ZetoGnlTask* pTask) {
     Plinth::Trace("OnIsInAdministrator << NULL == ptr1 || NULL == ptr2 || NULL == pTask.");
     return;
   }
+  ns_satchel::Caller caller;
+  if (!TokenQuestionCaller(pTask, kInAdminsCmd, caller, "OnIsInAdministrator")) return;
   const std::string token = UpToNul(req->strToken);
   if (token.empty()) {
     rsp->result = kEmptyToken;
     Plinth::Trace("OnIsInAdministrator << Token is NULL.");
     return;
   }
+  if (!MayAskAboutToken(caller, kInAdminsCmd, token, "OnIsInAdministrator")) return;
+  // Only a token that verifies names a user; any other holds no
+  // administrator (a server process asking about it is told so).
   uint32_t userId = 0;
-  {
-    ZETOsm::SecurityToken raw(reinterpret_cast<const unsigned char*>(token.data()), token.size());
-    ZETOsm::StandSecurityToken parsed(raw);
-    userId = parsed.getUserID();
+  if (!VerifiedHolder(token, userId)) {
+    rsp->result = kNotAdministrator;
+    return;
   }
   rsp->result = ::ZetoCommonDBUtility::isInAdmins(userId) ? 0 : kNotAdministrator;
 }

@@ -340,11 +340,11 @@ int GetProcInfoByDevIpAndType(const DevTypeIpPair& pair, std::list<CProcID>& own
   return rc;
 }
 
-void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
+void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
   auto* s = dynamic_cast<AsnTopoRespMsg*>(rsp);
   if (r == nullptr || s == nullptr) return;
-  unsigned int rc = TopoCreatNECheckRight();
+  unsigned int rc = TopoCreatNECheckRight(task);
   if (rc != 0) {
     s->iReturnCode.Set(static_cast<long long>(rc));
     return;
@@ -368,9 +368,9 @@ void OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV(AsnType* req, AsnType* rsp, ZetoGnlTask*) {
                 Text(r->strDevIP).c_str(), owner.GetProcType(), owner.GetHandle());
 }
 
-void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask*) {
+void OnAsnCmd_TOPO_CMD_CREATE_DEV(AsnType* req, AsnType*, ZetoGnlTask* task) {
   auto* r = dynamic_cast<AsnAddSnmpDevReq*>(req);
-  if (r == nullptr || TopoCreatNECheckRight() != 0) return;
+  if (r == nullptr || TopoCreatNECheckRight(task) != 0) return;
   std::list<CProcID> owners;
   asn_gatehouse::AsnGATEHOUSEAddSnmpDevReq fwd;
   AsnTopoRespMsg scratch;

@@ -46,6 +46,12 @@ bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse
   return false;
 }
 
+bool Known(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const char* who) {
+  if (!ns_satchel::RefuseRestCaller(req, rsp, 0, ns_satchel::CallerNeed::kToken)) return true;
+  Plinth::TraceWarn("[%s] refused %s: no valid token", who, req.getURI().c_str());
+  return false;
+}
+
 void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body) {
   rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
   rsp.setChunkedTransferEncoding(true);

@@ -34,6 +34,9 @@ constexpr uint32_t kCmdModifyUserCfg = 4193248;
 // refusal and answers it (401 without a valid token, 403 without the right).
 bool Authorised(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, uint32_t cmdCode,
                 const char* who);
+// True when the caller is a server process or a user with a valid token;
+// otherwise answers 401.
+bool Known(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp, const char* who);
 void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body);
 
 class DBBackupHandler : public Poco::Net::HTTPRequestHandler {

@@ -114,6 +114,7 @@ void UserCfgHandler::handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net:
   Json::Value out;
   int status = 200;
   if (uri == kPathQueryCfg) {
+    if (!Known(req, rsp, "UserCfgHandler")) return;
     status = Query(body, out);
   } else if (uri == kPathUpdateCfg) {
     if (!Authorised(req, rsp, kCmdModifyUserCfg, "UserCfgHandler")) return;
