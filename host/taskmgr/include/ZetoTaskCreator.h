@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class AsnType;
 class CmdMSG;
@@ -68,6 +70,9 @@ class ZetoTaskCreator {
   void UnregisterCmd(uint32_t cmdCode, ZetoAsnCmdHandler handler = nullptr);
   void UnregisterCmdTable(const CmdTableEntry* table);
   bool Find(uint32_t cmdCode, Record& out);
+  // Every registered code with the handler that serves it (the record's
+  // handler, or its byte handler), in code order: what this process serves.
+  std::vector<std::pair<uint32_t, const void*>> Registered();
 
  private:
   std::mutex m_mutex;

@@ -3,6 +3,7 @@
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -73,6 +74,22 @@ bool ZetoTaskCreator::Find(uint32_t cmdCode, Record& out) {
   if (it == m_records.end()) return false;
   out = it->second;
   return true;
+}
+
+std::vector<std::pair<uint32_t, const void*>> ZetoTaskCreator::Registered() {
+  std::vector<std::pair<uint32_t, const void*>> out;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out.reserve(m_records.size());
+    for (const auto& kv : m_records) {
+      const Record& r = kv.second;
+      const void* fn = r.raw != nullptr ? reinterpret_cast<const void*>(r.raw)
+                                        : reinterpret_cast<const void*>(r.entry.m_pfnHandler);
+      out.emplace_back(kv.first, fn);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 CRegisterAsnCmd_WhenLoadModule::CRegisterAsnCmd_WhenLoadModule(unsigned long cmdCode, ZetoAsnFactory reqFactory,
