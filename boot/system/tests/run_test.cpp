@@ -5,157 +5,54 @@
 // written. A process killed is restarted by the supervisor; one whose module
 // is gone is reported and left down.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "DbTestEnv.h"
-#include "TestSupport.h"
+#include "SystemRun.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 200) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return pred();
-}
+using system_test::Contents;
+using system_test::Count;
+using system_test::Has;
+using system_test::kProcesses;
+using system_test::Process;
+using system_test::WaitFor;
 
-std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-struct Process {
-  const char* boot;
-  int number;
-};
-const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorran", 3036},
-                              {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
-                              {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
-
-class SystemRun : public ::testing::TestWithParam<std::string> {
+class SystemRun : public ::testing::TestWithParam<std::string>, protected system_test::RunInstall {
  protected:
   void SetUp() override {
-    const char* src = std::getenv("TOLVA_SOURCE_DIR");
-    const char* bin = std::getenv("TOLVA_BINARY_DIR");
-    ASSERT_NE(nullptr, src);
-    ASSERT_NE(nullptr, bin);
-    m_source = src;
-    m_build = bin;
-    m_prefix = m_dir.Path() + "/prefix";
-    // The shipped deployment file on free ports.
-    std::string procs;
-    for (const Process& p : kProcesses) {
-      m_ports[p.boot] = tolva_test::FreePort();
-      procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
-    }
-    // The databases of the back end the test names.
-    const std::string db = m_dir.File("db.json");
-    const std::string why = tolva_test::WriteDbDeployFile(db, GetParam(), "var/db", "");
-    if (!why.empty()) {
-      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << why;
-      GTEST_SKIP() << why;
-    }
-    m_conf = m_dir.File("deploy.json");
-    std::string out;
-    ASSERT_EQ(0, tolva_test::RunToEnd(
-                     {"sh", "-c",
-                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
-                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
-                          "' --argjson web " + std::to_string(tolva_test::FreePort()) +
-                          " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
-                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
-                          m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
-                     {}, m_dir.File("jq.out"), 10000, out))
-        << out;
+    std::string skip;
+    Prepare(GetParam(), skip);
+    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
   }
+  void TearDown() override { Stop(); }
 
-  void TearDown() override {
-    if (m_run.Running()) {
-      m_run.Signal(SIGTERM);
-      if (m_run.Wait(15000) < 0) kill(-m_run.Pid(), SIGKILL);
-    }
-  }
-
-  std::string Log(const Process& p) const {
-    return Contents(m_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log");
-  }
-  // The development logs of a process (var/log/Develop/<boot>/), one after another.
-  std::string DevelopLogs(const Process& p) const {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(m_prefix + "/var/log/Develop/" + p.boot, ec))
-      if (e.is_regular_file()) all += Contents(e.path().string());
-    return all;
-  }
-
-  // The environment of a tool run against the running installation.
-  std::vector<std::string> ToolEnv() const {
-    return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json"};
-  }
-
-  int Tool(const std::vector<std::string>& argv, std::string& out) {
-    return tolva_test::RunToEnd(argv, ToolEnv(), m_dir.File("tool-" + std::to_string(++m_tools) + ".out"), 60000, out);
-  }
-
-  // curl against a process's web server: the status, the body in `body`.
   int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
            const std::string& data, bool withToken, std::string& body) {
-    std::vector<std::string> argv = {"curl", "-s",           "-o",       m_dir.File("curl.body"),
-                                     "-w",   "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem",
-                                     "-X",   method};
-    if (withToken) argv.insert(argv.end(), {"-H", "x-user-token: " + m_token});
-    if (!data.empty()) argv.insert(argv.end(), {"--data-binary", data});
-    argv.push_back(scheme + "://127.0.0.1:" + std::to_string(m_ports[boot]) + path);
-    std::string status;
-    std::remove(m_dir.File("curl.body").c_str());
-    Tool(argv, status);
-    body = Contents(m_dir.File("curl.body"));
-    return std::atoi(status.c_str());
+    return RunInstall::Curl(boot, scheme, method, path, data, withToken ? m_token : "", body);
   }
 
-  tolva_test::TempDir m_dir;
-  std::string m_source, m_build, m_prefix, m_conf, m_token;
-  std::map<std::string, int> m_ports;
-  tolva_test::ChildProcess m_run;
-  int m_tools = 0;
+  std::string m_token;
 };
 
 TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
-  const std::string runOut = m_dir.File("run.out");
-  ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
-                          {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
-                           "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
-                           "TOLVA_MODULE_PATH="},  // the installation's own modules only
-                          runOut));
-  ASSERT_TRUE(
-      WaitFor([&] { return Has(Contents(runOut), "running under tolva-supervise") || !m_run.Running(); }, 180000));
-  ASSERT_TRUE(m_run.Running()) << Contents(runOut);
+  Start();
+  if (HasFatalFailure()) return;
+  const std::string runOut = m_runOut;
   // The table names every process and stand-in.
   for (const char* row :
        {"libstockhost.so", "libhearth.so", "libquorran.so", "libdialpane.so", "libgatehouse.so", "libwardtower.so",
         "libferrystone.so", "libbalebin.so", "libmcenter.so", "tolva-sim-ir", "nemgrpeer", "simsecmon", "simmc"})
     EXPECT_TRUE(Has(Contents(runOut), row)) << row;
   // The stand-ins the processes ask: resource service, NE manager, security.
-  for (const char* line : {"started resource service stand-in", "started NE manager stand-in 2301",
-                           "started security stand-in 52"})
+  for (const char* line :
+       {"started resource service stand-in", "started NE manager stand-in 2301", "started security stand-in 52"})
     EXPECT_TRUE(Has(Contents(runOut), line)) << line << "\n" << Contents(runOut);
   // Each web server with the scheme it serves: the centre's on HTTPS. The
   // dispatcher, the clock view and the log archive open none.
@@ -165,9 +62,10 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       continue;
     }
     const std::string scheme = std::string(p.boot) == "mcenter" ? "https" : "http";
-    EXPECT_TRUE(Has(Contents(runOut), std::string(p.boot) + ": web server " + scheme + "://127.0.0.1:" +
-                                          std::to_string(m_ports[p.boot]) + "\n"))
-        << p.boot << "\n" << Contents(runOut);
+    EXPECT_TRUE(Has(Contents(runOut), std::string(p.boot) + ": web server " + scheme +
+                                          "://127.0.0.1:" + std::to_string(m_ports[p.boot]) + "\n"))
+        << p.boot << "\n"
+        << Contents(runOut);
   }
 
   // The installation's tables: every catalogue read once.
@@ -253,18 +151,8 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_EQ(204, Curl("mcenter", "https", "PUT", "/rest/svc/neam/v2/owner/refresh", "", true, body)) << body;
 
   // A process killed comes back under the supervisor.
-  auto pidOf = [&](const std::string& app) {
-    std::string pid;
-    for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
-      if (line.compare(0, app.size() + 1, app + " ") == 0) {
-        std::istringstream in(line);
-        std::string name, number, handle;
-        in >> name >> number >> handle >> pid;
-      }
-    return std::atoi(pid.c_str());
-  };
-  ASSERT_GT(pidOf("ferrystone"), 0);
-  ASSERT_EQ(0, kill(pidOf("ferrystone"), SIGKILL));
+  ASSERT_GT(PidOf("ferrystone"), 0);
+  ASSERT_EQ(0, kill(PidOf("ferrystone"), SIGKILL));
   const Process dispatcher{"ferrystone", 4032};
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -280,8 +168,8 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   // One that ends while a module of its list has gone from the installation
   // is reported with the module and left down.
   ASSERT_EQ(0, std::remove((m_prefix + "/lib/libtessic.so").c_str()));
-  ASSERT_GT(pidOf("dialpane"), 0);
-  ASSERT_EQ(0, kill(pidOf("dialpane"), SIGKILL));
+  ASSERT_GT(PidOf("dialpane"), 0);
+  ASSERT_EQ(0, kill(PidOf("dialpane"), SIGKILL));
   EXPECT_TRUE(WaitFor([&] { return Has(Contents(runOut), "libtessic.so is not in the module path"); }, 30000))
       << Contents(runOut);
   EXPECT_TRUE(Has(Contents(m_prefix + "/var/run/tolva-supervise.state"), " missing "));

@@ -56,8 +56,9 @@ int CDAEventHandler::OnNMDeleted(uint64_t, TEEventParam* param) {
   if (param == nullptr) return 0;
   qinventorynm::QAsnDelNMRpt rpt;
   if (!Decode(param, rpt, __LINE__)) return 0;
-  dao::CSqlSession session("InventoryDB");
-  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  // The site-rack relations are the site module's, in the process's database.
+  dao::CSqlSession placement;
+  CInventoryRackDBEngine rack(kEventUser, placement, INV::SlideViewID());
   if (rpt.nmInfo.get() == nullptr) return 0;
   Check(rack.DelNM(rpt.nmInfo->nmID.Value()), "DelNM failed!", __LINE__);
   return 0;
@@ -81,7 +82,9 @@ int CDAEventHandler::OnNEDeleted(uint64_t, TEEventParam* param) {
   Check(CInventoryPortDBEngine(kEventUser, session, INV::SlideViewID()).EraseUsermark(ne, 0, 0, 0, 0, "ne"),
         "EraseUsermark failed!", __LINE__);
   Check(neEngine.EraseNeSeriNo(ne), "EraseNeSerioNo failed!", __LINE__);
-  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  // The shelf placements are the site module's, in the process's database.
+  dao::CSqlSession placement;
+  CInventoryRackDBEngine rack(kEventUser, placement, INV::SlideViewID());
   Check(rack.DelNEInRack(ne), "DelNEInRack failed!", __LINE__);
   return 0;
 }
@@ -92,7 +95,8 @@ int CDAEventHandler::OnShelfDeleted(uint64_t, TEEventParam* param) {
   if (!Decode(param, rpt, __LINE__)) return 0;
   dao::CSqlSession session("InventoryDB");
   CInventoryShelfDBEngine shelf(kEventUser, session, INV::SlideViewID());
-  CInventoryRackDBEngine rack(kEventUser, session, INV::SlideViewID());
+  dao::CSqlSession placement;  // the site module's shelf placements: the process's database
+  CInventoryRackDBEngine rack(kEventUser, placement, INV::SlideViewID());
   for (auto it = rpt.shelfInfoList.begin(); it != rpt.shelfInfoList.end(); ++it) {
     Check(shelf.EraseUsermark(it->neID.Value(), it->shelfID.Value(), ""), "EraseUsermark failed!", __LINE__);
     Check(rack.DelShlefInRack(it->neID.Value(), it->shelfID.Value()), "DelShelfInRack failed!", __LINE__);

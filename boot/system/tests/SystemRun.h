@@ -1,0 +1,213 @@
+#pragma once
+// scripts/run on a fresh prefix under a temporary folder, installing the
+// built tree (TOLVA_RUN_PREBUILT), with the shipped deployment file on free
+// ports and the databases of one back end; the tools of the installation
+// (tolva-token, tolva-call) and curl run against it as a user runs them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbTestEnv.h"
+#include "TestSupport.h"
+
+namespace system_test {
+
+inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 200) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return pred();
+}
+
+inline std::string Contents(const std::string& f) { return tolva_test::FileExists(f) ? tolva_test::ReadFile(f) : ""; }
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Process {
+  const char* boot;
+  int number;
+};
+const Process kProcesses[] = {{"stockhost", 3023},  {"hearth", 3022},    {"quorran", 3036},
+                              {"dialpane", 3088},   {"gatehouse", 3000}, {"wardtower", 3006},
+                              {"ferrystone", 4032}, {"balebin", 3024},   {"mcenter", 3001}};
+
+class RunInstall {
+ public:
+  ~RunInstall() { Stop(); }
+
+  // The deployment file: the shipped one on free ports, with the databases
+  // of `backend`. `skip` names why the back end cannot run here.
+  void Prepare(const std::string& backend, std::string& skip) {
+    const char* src = std::getenv("TOLVA_SOURCE_DIR");
+    const char* bin = std::getenv("TOLVA_BINARY_DIR");
+    ASSERT_NE(nullptr, src);
+    ASSERT_NE(nullptr, bin);
+    m_source = src;
+    m_build = bin;
+    m_prefix = m_dir.Path() + "/prefix";
+    std::string procs;
+    for (const Process& p : kProcesses) {
+      m_ports[p.boot] = tolva_test::FreePort();
+      procs += std::string(procs.empty() ? "" : ", ") + "\"" + p.boot + "\": " + std::to_string(m_ports[p.boot]);
+    }
+    const std::string db = m_dir.File("db.json");
+    skip = tolva_test::WriteDbDeployFile(db, backend, "var/db", "");
+    if (!skip.empty()) {
+      if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") FAIL() << skip;
+      return;
+    }
+    m_conf = m_dir.File("deploy.json");
+    std::string out;
+    ASSERT_EQ(0, tolva_test::RunToEnd(
+                     {"sh", "-c",
+                      "jq --slurpfile db '" + db + "' --argjson p '{" + procs +
+                          "}' --arg nats 'nats://127.0.0.1:" + std::to_string(tolva_test::FreePort()) +
+                          "' --argjson web " + std::to_string(tolva_test::FreePort()) +
+                          " '.nats.url = $nats | .web.port = $web | .databases = $db[0].databases"
+                          " | reduce ($p | to_entries[]) as $e (.; .processes[$e.key].web.port = $e.value)' '" +
+                          m_source + "/package/etc/conf/tolva-deploy.json' > '" + m_conf + "'"},
+                     {}, m_dir.File("jq.out"), 10000, out))
+        << out;
+  }
+
+  // Starts scripts/run; returns once it runs under the supervisor.
+  void Start() {
+    m_runOut = m_dir.File("run.out");
+    ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
+                            {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
+                             "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
+                             "TOLVA_MODULE_PATH="},  // the installation's own modules only
+                            m_runOut));
+    ASSERT_TRUE(WaitFor([&] { return Has(RunOutput(), "running under tolva-supervise") || !m_run.Running(); }, 180000));
+    ASSERT_TRUE(m_run.Running()) << RunOutput();
+  }
+
+  // Waits until every process wrote its "running" line.
+  void WaitRunning() {
+    for (const Process& p : kProcesses) {
+      const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
+      ASSERT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << RunOutput();
+    }
+  }
+
+  // SIGTERM to scripts/run, SIGKILL to its group when it does not end.
+  void Stop() {
+    if (m_run.Running()) {
+      m_run.Signal(SIGTERM);
+      if (m_run.Wait(15000) < 0) kill(-m_run.Pid(), SIGKILL);
+    }
+  }
+
+  std::string RunOutput() const { return Contents(m_runOut); }
+  std::string Log(const Process& p) const {
+    return Contents(m_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log");
+  }
+  // The development logs of a process (var/log/Develop/<boot>/), one after another.
+  std::string DevelopLogs(const Process& p) const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(m_prefix + "/var/log/Develop/" + p.boot, ec))
+      if (e.is_regular_file()) all += Contents(e.path().string());
+    return all;
+  }
+
+  // The environment of a tool run against the running installation.
+  std::vector<std::string> ToolEnv() const {
+    return {"APP_ROOT=" + m_prefix + "/", "APP_CONF_FILE=" + m_prefix + "/var/run/tolva-deploy.json"};
+  }
+
+  int Tool(const std::vector<std::string>& argv, std::string& out) {
+    return tolva_test::RunToEnd(argv, ToolEnv(), m_dir.File("tool-" + std::to_string(++m_tools) + ".out"), 60000, out);
+  }
+
+  // A new user of the installation made with tolva-token: `steps` after
+  // add-user (grant ..., add-device ...), then a token issued; the file
+  // holding it. Fails the test when a step fails.
+  std::string MakeUser(const std::string& name, const std::vector<std::vector<std::string>>& steps,
+                       const std::vector<std::string>& addUserArgs = {}) {
+    const std::string token = m_prefix + "/bin/tolva-token";
+    std::string o;
+    std::vector<std::string> add = {token, "add-user", name};
+    add.insert(add.end(), addUserArgs.begin(), addUserArgs.end());
+    EXPECT_EQ(0, Tool(add, o)) << o;
+    for (const auto& s : steps) {
+      std::vector<std::string> argv = {token};
+      argv.insert(argv.end(), s.begin(), s.end());
+      EXPECT_EQ(0, Tool(argv, o)) << o;
+    }
+    EXPECT_EQ(0, Tool({token, "issue", name, "--ip", "127.0.0.1"}, o)) << o;
+    std::string value;
+    for (const std::string& line : tolva_test::SplitLines(o))  // the token among the log lines
+      if (!line.empty() && line.find(' ') == std::string::npos) value = line;
+    EXPECT_FALSE(value.empty()) << o;
+    const std::string file = m_dir.File("token-" + name);
+    tolva_test::WriteFile(file, value);
+    return file;
+  }
+
+  // tolva-call with a token file: "<status> <output>".
+  std::string Ask(const std::string& tokenFile, std::vector<std::string> args, int timeoutSec = 10) {
+    args.insert(args.begin(),
+                {m_prefix + "/bin/tolva-call", "--token-file", tokenFile, "--timeout", std::to_string(timeoutSec)});
+    std::string answer;
+    const int status = Tool(args, answer);
+    return std::to_string(status) + " " + answer;
+  }
+
+  // curl against a process's web server: the status, the body in `body`;
+  // `token` (the token itself) as x-user-token when not empty.
+  int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
+           const std::string& data, const std::string& token, std::string& body) {
+    std::vector<std::string> argv = {"curl",       "-s",           "-o",       m_dir.File("curl.body"),
+                                     "-w",         "%{http_code}", "--cacert", m_prefix + "/var/run/ir/cert.pem",
+                                     "--max-time", "60",           "-X",       method};
+    if (!token.empty()) argv.insert(argv.end(), {"-H", "x-user-token: " + token});
+    if (!data.empty()) {
+      tolva_test::WriteFile(m_dir.File("curl.in"), data);
+      argv.insert(argv.end(), {"-H", "Content-Type: application/json", "--data-binary", "@" + m_dir.File("curl.in")});
+    }
+    argv.push_back(scheme + "://127.0.0.1:" + std::to_string(m_ports[boot]) + path);
+    std::string status;
+    std::remove(m_dir.File("curl.body").c_str());
+    Tool(argv, status);
+    body = Contents(m_dir.File("curl.body"));
+    return std::atoi(status.c_str());
+  }
+
+  // The pid the supervisor's state table gives an application (0: none).
+  int PidOf(const std::string& app) const {
+    std::string pid;
+    for (const std::string& line : tolva_test::SplitLines(Contents(m_prefix + "/var/run/tolva-supervise.state")))
+      if (line.compare(0, app.size() + 1, app + " ") == 0) {
+        std::istringstream in(line);
+        std::string name, number, handle;
+        in >> name >> number >> handle >> pid;
+      }
+    return std::atoi(pid.c_str());
+  }
+
+  tolva_test::TempDir m_dir;
+  std::string m_source, m_build, m_prefix, m_conf, m_runOut;
+  std::map<std::string, int> m_ports;
+  tolva_test::ChildProcess m_run;
+  int m_tools = 0;
+};
+
+}  // namespace system_test

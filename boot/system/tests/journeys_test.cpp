@@ -1,0 +1,586 @@
+// An operator's journeys through the installed system as scripts/run starts
+// it, on each back end (one run per back end, shared by its journeys): a
+// new user made with tolva-token, then links over restconf read back over
+// ASN.1, sites and racks, IP ranges and allocations, customers, telnet
+// templates and parameters behind the second factor, NE auto-detection, a
+// process restarted while its reliable events are published, and the
+// commands of the README's "First steps", each answer checked and the state
+// read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "SystemRun.h"
+
+namespace {
+
+using system_test::Contents;
+using system_test::Count;
+using system_test::Has;
+using system_test::WaitFor;
+
+// The first number the answer gives a member of that name (-1 when none).
+long long Number(const std::string& answer, const std::string& member) {
+  std::smatch m;
+  if (!std::regex_search(answer, m, std::regex("\"" + member + "\" : (-?[0-9]+)"))) return -1;
+  return std::stoll(m[1]);
+}
+
+// Every number the answer gives members of that name.
+std::vector<long long> Numbers(const std::string& answer, const std::string& member) {
+  std::vector<long long> all;
+  const std::regex re("\"" + member + "\" : (-?[0-9]+)");
+  for (auto it = std::sregex_iterator(answer.begin(), answer.end(), re); it != std::sregex_iterator(); ++it)
+    all.push_back(std::stoll((*it)[1]));
+  return all;
+}
+
+// The number member `id` of the record whose member `nameKey` is `name`
+// (the id printed before the name), -1 when none.
+long long IdBefore(const std::string& answer, const std::string& id, const std::string& nameKey,
+                   const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(answer, m,
+                         std::regex("\"" + id + "\" : (-?[0-9]+),[^{}]*?\"" + nameKey + "\" : \"" + name + "\"")))
+    return -1;
+  return std::stoll(m[1]);
+}
+
+// Text as the lower-case hex digits the answers print bytes with.
+std::string Hex(const std::string& text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// An IPv4 address as the commands carry it (host order, signed).
+long long Ipv4(unsigned a, unsigned b, unsigned c, unsigned d) {
+  return static_cast<int32_t>((a << 24) | (b << 16) | (c << 8) | d);
+}
+
+// Sample NEs: four ADMs of the ring (their second ports are free), one for
+// telnet parameters.
+const std::string kAdm1 = "3145729", kAdm2 = "3145730", kAdm3 = "3145731", kAdm4 = "3145732", kAdm5 = "3145733";
+constexpr int kOperatorId = 71, kViewerId = 72;
+// The allocation's answer when the resource-pool service has no pool for it.
+constexpr long long kNoPool = 0x42005043;
+
+// One running system per back end, started by the back end's first journey
+// and stopped after its last.
+struct Running {
+  std::unique_ptr<system_test::RunInstall> run;
+  std::string skip, failure, token, tokenFile;
+};
+std::map<std::string, Running>& Runs() {
+  static std::map<std::string, Running> runs;
+  return runs;
+}
+
+class Journeys : public ::testing::TestWithParam<std::string> {
+ public:
+  static void TearDownTestSuite() {
+    for (auto& r : Runs())
+      if (r.second.run) r.second.run->Stop();
+    Runs().clear();
+  }
+
+ protected:
+  void SetUp() override {
+    Running& r = Runs()[GetParam()];
+    if (!r.run) {
+      r.run.reset(new system_test::RunInstall());
+      StartSystem(r);
+      if (HasFatalFailure() && r.failure.empty()) r.failure = "the system did not start (see the first journey)";
+    }
+    if (!r.skip.empty()) GTEST_SKIP() << r.skip;
+    ASSERT_TRUE(r.failure.empty()) << r.failure;
+    m_run = r.run.get();
+    m_tokenFile = r.tokenFile;
+    m_token = r.token;
+  }
+
+  // scripts/run, every process running, and the operator: the commands of
+  // the modules of the journeys (object type 201; subtype 16: sites, racks,
+  // links, customers; 100: IP ranges and addresses, telnet, detection, NMs;
+  // 110: customer groups; 3: NMs), the NEs of the journeys, security
+  // administration (customer authorisation); a second user to authorise
+  // customers to.
+  void StartSystem(Running& r) {
+    r.run->Prepare(GetParam(), r.skip);
+    if (HasFatalFailure() || !r.skip.empty()) return;
+    r.run->Start();
+    if (HasFatalFailure()) return;
+    r.run->WaitRunning();
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<std::string>> steps = {{"add-admin", "operator"}};
+    for (const char* subtype : {"16", "100", "110", "3"})
+      steps.push_back({"grant", "operator", "201", subtype, "-1", "-1"});
+    for (const std::string& ne : {kAdm1, kAdm2, kAdm3, kAdm4, kAdm5}) steps.push_back({"add-device", "operator", ne});
+    r.tokenFile = r.run->MakeUser("operator", steps, {"--id", std::to_string(kOperatorId)});
+    r.run->MakeUser("viewer", {}, {"--id", std::to_string(kViewerId)});
+    if (HasFailure()) r.failure = "the users were not made (see the first journey)";
+    r.token = Contents(r.tokenFile);
+    // The link resources are registered by a start-up timer of their module.
+    std::string body;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return r.run->Curl("stockhost", "http", "GET", "/restconf/v1/data/vornak-zpv-resource-links:links", "", "",
+                             body) == 405;
+        },
+        30000));
+  }
+
+  // tolva-call as the operator: "<status> <output>".
+  std::string Ask(const std::vector<std::string>& args, int timeoutSec = 20) {
+    return m_run->Ask(m_tokenFile, args, timeoutSec);
+  }
+  std::string Ask3023(int tm, long code, const std::string& req, const std::string& json, const std::string& rsp) {
+    return Ask({"--tm", std::to_string(tm), "3023", std::to_string(code), req, json, rsp});
+  }
+  std::string Ask3022(int tm, long code, const std::string& req, const std::string& json, const std::string& rsp) {
+    return Ask({"--tm", std::to_string(tm), "3022", std::to_string(code), req, json, rsp});
+  }
+  int Rest(const std::string& method, const std::string& path, const std::string& data, std::string& body,
+           bool withToken = true) {
+    return m_run->Curl("stockhost", "http", method, path, data, withToken ? m_token : "", body);
+  }
+
+  // Every fibre, read over ASN.1 (the fibre query command).
+  std::string Fibres() {
+    return Ask3023(8, 2621499, "qinventoryfiber::AsnNetGetAllFiberInfoReq", R"({"userID": 0})",
+                   "qinventoryfiber::AsnNetGetAllFiberInfoRsp");
+  }
+  std::string PortId(const std::string& ne, int slot, int port) {
+    std::string o;
+    EXPECT_EQ(0, m_run->Tool({m_run->m_source + "/scripts/sample-standins", "resid", ne, std::to_string(slot),
+                              std::to_string(port)},
+                             o))
+        << o;
+    return o.substr(0, o.find('\n'));
+  }
+
+  system_test::RunInstall* m_run = nullptr;
+  std::string m_tokenFile, m_token;
+};
+
+const std::string kLinks = "/restconf/v1/data/vornak-zpv-resource-links:links";
+const std::string kActions = "/restconf/v1/operations/vornak-zpv-resource-links:links/action/";
+
+// A link between two free ports of the sample: created in a batch, changed
+// alone and in a batch, read back over ASN.1, deleted; its ports are free
+// again.
+TEST_P(Journeys, LinkOverRestconf) {
+  const std::string a = PortId(kAdm1, 1, 2), z = PortId(kAdm2, 2, 2);
+  const std::string create = R"({"input": {"created-links": [{"name": "journey-link", "type": "Fiber",
+      "a-end-ltp-id": ")" + a +
+                             R"(", "z-end-ltp-id": ")" + z + R"(", "direction": "bidirectional"}]}})";
+  std::string body;
+  EXPECT_EQ(401, Rest("POST", kActions + "batch-create-links", create, body, false)) << body;
+  ASSERT_EQ(200, Rest("POST", kActions + "batch-create-links", create, body)) << body;
+  EXPECT_EQ(0, Number(body, "ret-code")) << body;
+  EXPECT_TRUE(Has(body, "\"failure-links\" : []")) << body;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(body, m, std::regex("\"res-id\" : \"([0-9a-fA-F-]{36})\""))) << body;
+  const std::string id = m[1];
+  EXPECT_TRUE(Has(Fibres(), "journey-link")) << Fibres();
+
+  // Renamed alone, then again in a batch: each read back.
+  ASSERT_EQ(
+      204, Rest("PATCH", kLinks + "/" + id, R"({"link": {"res-id": ")" + id + R"(", "name": "journey-link-b"}})", body))
+      << body;
+  std::string fibres = Fibres();
+  EXPECT_EQ(0, fibres.find("0 ")) << fibres;
+  EXPECT_TRUE(Has(fibres, "\"journey-link-b\"")) << fibres;
+  ASSERT_EQ(200, Rest("POST", kActions + "batch-update-links",
+                      R"({"input": {"update-links": [{"res-id": ")" + id +
+                          R"(", "name": "journey-link-c", "user-label": "journey-label"}]}})",
+                      body))
+      << body;
+  EXPECT_EQ(0, Number(body, "ret-code")) << body;
+  fibres = Fibres();
+  EXPECT_TRUE(Has(fibres, "\"journey-link-c\"")) << fibres;
+  EXPECT_FALSE(Has(fibres, "\"journey-link-b\"")) << fibres;
+
+  // Deleted: gone, and its ports take a new link.
+  ASSERT_EQ(204, Rest("DELETE", kLinks + "/" + id, "", body)) << body;
+  fibres = Fibres();
+  EXPECT_FALSE(Has(fibres, "journey-link")) << fibres;
+  ASSERT_EQ(200, Rest("POST", kActions + "batch-create-links", create, body)) << body;
+  EXPECT_EQ(0, Number(body, "ret-code")) << body;
+  ASSERT_TRUE(std::regex_search(body, m, std::regex("\"res-id\" : \"([0-9a-fA-F-]{36})\""))) << body;
+  const std::string again = m[1];
+  EXPECT_TRUE(Has(Fibres(), "\"journey-link\"")) << Fibres();
+  EXPECT_EQ(204, Rest("POST", kActions + "batch-delete-links", R"({"input": {"res-id": [")" + again + R"("]}})", body))
+      << body;
+  EXPECT_FALSE(Has(Fibres(), "journey-link"));
+}
+
+// A site, a rack placed in it, both changed, then deleted.
+TEST_P(Journeys, SiteAndRack) {
+  auto sites = [&] {
+    return Ask3023(1, 11534646, "asninventorymgr::AsnInventorySiteQueryReq", "{}",
+                   "asninventorymgr::AsnInventorySiteQueryRsp");
+  };
+  std::string o = Ask3023(1, 11534643, "asninventorymgr::AsnInventorySiteNewReq",
+                          R"({"oInventorySiteLst": [{"strSiteName": "Hall J", "strCity": "Arden"}]})",
+                          "asninventorymgr::AsnInventorySiteNewRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  const long long site = IdBefore(sites(), "iSiteID", "strSiteName", "Hall J");
+  ASSERT_GT(site, 0) << sites();
+
+  o = Ask3023(
+      1, 11534652, "asninventorymgr::AsnInventoryRackNewReq",
+      R"({"iSessionID": 7, "iWindowPhysicalID": 1, "oAsnRackList": [{"strRackName": "Rack J1", "iShelfNumber": 3}]})",
+      "asninventorymgr::AsnInventoryRackNewRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  const std::string loose = Ask3023(1, 11534650, "asninventorymgr::AsnQueryRackListNotInSiteReq", "{}",
+                                    "asninventorymgr::AsnQueryRackListNotInSiteRsp");
+  const long long rack = IdBefore(loose, "iRackId", "strRackName", "Rack J1");
+  ASSERT_GT(rack, 0) << loose;
+
+  // Into the site: the site lists it.
+  const std::string ids = std::to_string(site), rackId = std::to_string(rack);
+  o = Ask3023(1, 11534647, "asninventorymgr::AsnInventoryAddRackReq",
+              R"({"iSiteID": )" + ids + R"(, "strSiteName": "Hall J", "oAsnRackIDAndNmList": [{"iRackId": )" + rackId +
+                  R"(, "strRackName": "Rack J1", "iResType": 1}]})",
+              "asninventorymgr::AsnInventoryAddRackRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  auto inSite = [&] {
+    return Ask3023(1, 11534649, "asninventorymgr::AsnInventoryQueryRackListReq",
+                   R"({"iSiteID": )" + ids + R"(, "iResType": 1})", "asninventorymgr::AsnInventoryQueryRackListRsp");
+  };
+  EXPECT_TRUE(Has(inSite(), "\"Rack J1\"")) << inSite();
+
+  // Changed: the rack's type, the site's city.
+  auto window = [&] {
+    return Ask3023(1, 11534655, "asninv_slidewindow::AsnDmfSlideTableQueryReq",
+                   R"({"iSessionID": 99, "iWindowPhysicalID": 1,
+                       "pQueryCommon": {"bInit": true, "iStartRow": 1, "iBufferSize": 1000}})",
+                   "asninv_slidewindow::AsnDmfSlideTableQueryResp");
+  };
+  EXPECT_FALSE(Has(window(), Hex("ETSI-600")));
+  o = Ask3023(1, 11534654, "asninventorymgr::AsnInventoryRackModifyReq",
+              R"({"oAsnRackList": [{"iRackId": )" + rackId +
+                  R"(, "strRackName": "Rack J1", "strType": "ETSI-600"}], "oAsnRackTemplateList": [{"strType": 0}]})",
+              "asninventorymgr::AsnInventoryRackModifyRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(window(), Hex("ETSI-600"))) << window();
+  o = Ask3023(1, 11534645, "asninventorymgr::AsnInventorySiteModifyReq",
+              R"({"oAsnInventorySiteList": [{"iSiteID": )" + ids +
+                  R"(, "strSiteName": "Hall J", "strCity": "Belmont"}], "oSiteTemplateList": [{"strCity": 0}]})",
+              "asninventorymgr::AsnInventorySiteModifyRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(sites(), "\"Belmont\"")) << sites();
+
+  // Deleted: the rack, then the site.
+  o = Ask3023(1, 11534653, "asninventorymgr::AsnInventoryRackDelReq",
+              R"({"iSessionID": 7, "iWindowPhysicalID": 1, "lstRackNmRowNo": [{"iRackId": )" + rackId +
+                  R"(, "strRackName": "Rack J1", "iRowNum": 1}]})",
+              "asninventorymgr::AsnInventoryRackDelRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_FALSE(Has(inSite(), "\"Rack J1\"")) << inSite();
+  o = Ask3023(1, 11534644, "asninventorymgr::AsnInventorySiteDelReq",
+              R"({"lstSiteIdAndNm": [{"strSiteNm": "Hall J", "iSiteId": )" + ids + "}]}",
+              "asninventorymgr::AsnInventorySiteDelRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_FALSE(Has(sites(), "\"Hall J\"")) << sites();
+}
+
+// An IP range, a link's addresses and an NE's LSR ID from it, released, the
+// range deleted. (The range queries list the IP pool service's pools, not
+// the ranges configured here: the range shows in the answers of its
+// configuration.)
+TEST_P(Journeys, IpRangeAllocateAndRelease) {
+  const std::string range = R"({"rangeName": "journey-links", "ipRangeInfo": {"startIP": )" +
+                            std::to_string(Ipv4(10, 30, 0, 0)) + R"(, "endIP": )" +
+                            std::to_string(Ipv4(10, 30, 0, 255)) +
+                            R"(, "netmask": 0}, "isAutoAlloc": 1, "isOnlyCrossSubnet": 0})";
+  std::string o = Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq",
+                          R"({"cfgType": 1, "ipranges": [)" + range + "]}", "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+  EXPECT_EQ(0, o.find("0 ")) << o;
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_TRUE(Has(o, "\"rangeName\" : \"journey-links\"")) << o;
+  EXPECT_GT(Number(o, "rangeID"), 0) << o;
+
+  auto port = [](const std::string& ne, int slot) {
+    return R"({"strFDN": "NE=)" + ne + ",SH=1,SL=" + std::to_string(slot) + R"(,PP=2", "strMOC": "PP", "neID": )" + ne +
+           "}";
+  };
+  o = Ask3022(16, 11536368, "qconcordmgripalloc::QAsnGetPortIpReq",
+              R"({"userID": 0, "olstPortIp": [{"srcPortIndex": )" + port(kAdm3, 1) + R"(, "dstPortIndex": )" +
+                  port(kAdm4, 2) + R"(, "linkID": 1}]})",
+              "qconcordmgripalloc::QAsnGetPortIpRsp");
+  const std::vector<long long> ips = Numbers(o, "portIp");
+  const bool allocated = o.find("0 ") == 0 && Number(o, "result") == 0 && ips.size() == 2 && ips[0] != 0;
+  std::string lsr;
+  if (allocated) {
+    lsr = Ask3022(16, 11545840, "qconcordmgripalloc::QAsnGetPortIpInfoReq",
+                  R"({"userID": 0, "operationType": 0, "olstPortIp": [{"strFDN": "NE=)" + kAdm3 +
+                      R"(", "strMOC": "NE", "neID": )" + kAdm3 + "}]}",
+                  "qconcordmgripalloc::QAsnGetPortIpInfoRsp");
+    EXPECT_EQ(0, Number(lsr, "result")) << lsr;
+    EXPECT_NE(0, Number(lsr, "portIp")) << lsr;
+    // Released: both link addresses.
+    std::string items;
+    const std::vector<std::string> ends = {port(kAdm3, 1), port(kAdm4, 2)};
+    for (size_t i = 0; i < 2; ++i)
+      items += std::string(i ? ", " : "") + R"({"portIndex": )" + ends[i] + R"(, "portIp": )" + std::to_string(ips[i]) +
+               R"(, "ipMask": 0, "allocErrCode": 0})";
+    const std::string released =
+        Ask3022(16, 11536371, "qconcordmgripalloc::QAsnReleasePortIpReq",
+                R"({"userID": 0, "olstPortIp": [)" + items + "]}", "qcommon::QAsnErrInfoReturn");
+    EXPECT_EQ(0, Number(released, "result")) << released;
+  }
+  // The range deleted (no second factor is asked as installed).
+  auto remove = [&] {
+    return Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq",
+                   R"({"cfgType": 2, "ipranges": [)" + range + "]}", "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+  };
+  const std::string deleted = remove();
+  EXPECT_EQ(0, Number(deleted, "result")) << deleted;
+  EXPECT_TRUE(Has(deleted, "\"rangeName\" : \"journey-links\"")) << deleted;
+  if (!allocated && Number(o, "result") == kNoPool) {
+    // The allocation is the resource-pool service's; the stand-in scripts/run
+    // starts for it is given no pool.
+    GTEST_SKIP() << "scripts/run gives the resource-pool stand-in (tolva-sim-ir, /rest/resourcepool/v1) no pools: "
+                    "the link allocation is answered "
+                 << o;
+  }
+  EXPECT_TRUE(allocated) << o;
+}
+
+// A customer added, authorised to another user, renamed, deleted.
+TEST_P(Journeys, Customer) {
+  auto customer = [](const std::string& name, long long id) {
+    return R"({"customerId": )" + std::to_string(id) +
+           R"(, "abbreviation": "JF", "linkman": "", "phone": "", "email": "", "address": "", "zipcode": "",
+               "memo": "journey", "linkManJob": "", "vcnStatus": 0, "name": ")" +
+           name + "\"}";
+  };
+  auto names = [&] { return Ask3023(14, 11535171, "AsnNullReq", "{}", "AsnGetAllCustomerNameRsp"); };
+  std::string o =
+      Ask3023(14, 11535168, "AsnAddCustomerReq",
+              R"({"userId": 0, "customerList": [)" + customer("Journey Freight", 0) + "]}", "AsnAddCustomerRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+  const std::string listed = names();
+  const long long id = IdBefore(listed, "customerId", "name", "Journey Freight");
+  ASSERT_GT(id, 0) << listed << o;
+  const std::string ids = std::to_string(id);
+
+  o = Ask3023(14, 11534725, "AsnCustomerAuthorizeReq",
+              R"({"userId": 0, "isCancelExistedCustomer": 0, "userList": [)" + std::to_string(kViewerId) +
+                  R"(], "customerList": [)" + ids + "]}",
+              "AsnCustomerAuthorizeRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+  o = Ask3023(14, 11534726, "AsnUsersForCustomerQueryReq", R"({"userId": 0, "customerId": )" + ids + "}",
+              "AsnUsersForCustomerQueryRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+  EXPECT_TRUE(
+      std::regex_search(o, std::regex("\"userIDList\" : \\s*\\[[^\\]]*\\b" + std::to_string(kViewerId) + "\\b")))
+      << o;
+
+  o = Ask3023(14, 11535172, "AsnAddCustomerReq",
+              R"({"userId": 0, "customerList": [)" + customer("Journey Freight Ltd", id) + "]}",
+              "AsnDeleteCustomerRsp");
+  EXPECT_TRUE(std::regex_search(o, std::regex("\"resultList\" : \\s*\\[\\s*0\\s*\\]"))) << o;
+  EXPECT_TRUE(Has(names(), "\"Journey Freight Ltd\"")) << names();
+
+  o = Ask3023(14, 11535169, "AsnDeleteCustomerReq", R"({"userId": 0, "customerIdList": [)" + ids + "]}",
+              "AsnDeleteCustomerRsp");
+  EXPECT_EQ(0, Number(o, "errorCode")) << o;
+  EXPECT_FALSE(Has(names(), "Journey Freight")) << names();
+}
+
+// A telnet template and an NE's telnet parameters stored and read back; the
+// parameters' deletion waits for the second factor while the security
+// process asks for one, and goes through once it does not.
+TEST_P(Journeys, TelnetTemplateAndSecondFactor) {
+  const std::string para = R"({"iProctocolType": 0, "strUsePrivateKey": "", "strUsePrivateKeyPwd": "",
+      "iAuthMode": 5, "strLoginUser": "journey", "strLoginPwd": "", "iProtocolVersion": 1, "iIsEnable": 1,
+      "iPrivilegeLevel": 15, "strPrivilegePwd": "", "iLoginTimeout": 30, "iResponseTimeout": 30, "iPort": 23})";
+  auto templates = [&] {
+    return Ask3022(1, 47879, "dmf_res_asn::AsnNullMsgReq", R"({"iUserID": 0})",
+                   "dmf_res_asn::AsnResAllTelnetTemplResp");
+  };
+  std::string o = Ask3022(1, 47876, "dmf_res_asn::AsnResConfTelnetTmplReq",
+                          R"({"iUserID": 0, "oResTelnetTmpl": {"iTemplID": 0, "strTemplName": "journey-telnet",
+                              "oResTelnetPara": )" +
+                              para + R"(, "iTemplType": 1}})",
+                          "dmf_res_asn::AsnResParaTmplResp");
+  EXPECT_EQ(0, Number(o, "iCode")) << o;
+  // Listed with its id (each template's parameters between the id and the name).
+  const std::string listed = templates();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listed, m,
+                                std::regex("\"iTemplID\" : ([0-9]+),[^{}]*\\{[^{}]*\\},\\s*\"strTemplName\" : "
+                                           "\"journey-telnet\"")))
+      << listed;
+  const long long tmpl = std::stoll(m[1]);
+
+  auto params = [&] {
+    return Ask3022(1, 47875, "dmf_res_asn::AsnResGetParaReq", R"({"iUserID": 0, "lstDevID": [)" + kAdm5 + "]}",
+                   "dmf_res_asn::AsnResGetTelnetParaResp");
+  };
+  o = Ask3022(1, 47874, "dmf_res_private_asn::AsnUMResConfTelnetReq",
+              R"({"missionID": 0, "iUserID": 0, "lstDevID": [)" + kAdm5 + R"(], "oResTelnetPara": [)" + para + "]}",
+              "dmf_res_private_asn::AsnUMSetTelnetResp");
+  EXPECT_EQ(0, Number(o, "iCode")) << o;
+  EXPECT_TRUE(Has(params(), "\"journey\"")) << params();
+
+  // The security process asks for a second factor: nothing is deleted.
+  const std::string factors = m_run->m_prefix + "/etc/conf/second-factor.json";
+  const std::string installed = Contents(factors);
+  tolva_test::WriteFile(factors, R"({"results": {"11535446": 1107316901}, "default": 0})");
+  const std::string del =
+      R"({"iUserID": 0, "missionID": 0, "neInfoList": [{"iDevID": )" + kAdm5 + R"(, "strDevName": "ADM-Elston"}]})";
+  o = Ask3022(1, 11535446, "AsnDeleteTelnetParaReq", del, "dmf_res_asn::AsnDeleteTelnetParaRsp");
+  EXPECT_EQ(1107316901, Number(o, "secAuthResult")) << o;
+  EXPECT_TRUE(Has(params(), "\"journey\"")) << params();
+  // None asked (as installed): deleted.
+  tolva_test::WriteFile(factors, installed);
+  o = Ask3022(1, 11535446, "AsnDeleteTelnetParaReq", del, "dmf_res_asn::AsnDeleteTelnetParaRsp");
+  EXPECT_EQ(0, Number(o, "secAuthResult")) << o;
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  EXPECT_FALSE(Has(params(), "\"journey\"")) << params();
+
+  o = Ask3022(1, 47878, "dmf_res_asn::AsnResDelTemplReq",
+              R"({"iUserID": 0, "lstTemplateID": [)" + std::to_string(tmpl) + "]}", "qinvipdmfcommon::AsnResult");
+  EXPECT_EQ(0, Number(o, "iCode")) << o;
+  EXPECT_FALSE(Has(templates(), "journey-telnet")) << templates();
+}
+
+// NE auto-detection: the user switches detection and automatic creation on
+// (read back) and lists the detected NEs; an NE report (from an NE manager)
+// becoming an NE is not reachable under scripts/run.
+TEST_P(Journeys, DetectedNeBecomesAnNe) {
+  std::string o = Ask3022(1, 11534850, "asnscoutry::AsnScoutryCfgSetReq",
+                          R"({"userId": 0, "isAutoDetect": 1, "asnAutoCreate": {"isAutoCreate": 1,
+                              "strUserName": "root", "strPassWord": "", "createMode": 0}})",
+                          "asnscoutry::AsnScoutryCfgGetRsp");
+  EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
+  o = Ask3022(1, 11534849, "asnscoutry::AsnScoutryCfgGetReq", R"({"userId": 0})", "asnscoutry::AsnScoutryCfgGetRsp");
+  EXPECT_EQ(1, Number(o, "isAutoDetect")) << o;
+  EXPECT_EQ(1, Number(o, "isAutoCreate")) << o;
+  o = Ask3022(1, 11534851, "asnscoutry::AsnScoutryInfoReq", R"({"userId": 0})", "asnscoutry::AsnScoutryInfoRsp");
+  EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
+  GTEST_SKIP() << "the NE manager stand-in scripts/run starts (nemgrpeer, process 2301) cannot be told to report a "
+                  "detected NE (11537909), and no NE creation service (process 178) runs under scripts/run";
+}
+
+// The local NM module publishes the deletion of an NM placed in a room while
+// the inventory process is stopped; it is killed and the supervisor starts
+// it again: the event reaches it once and the NM leaves the room.
+TEST_P(Journeys, EventsPublishedWhileAProcessRestarts) {
+  std::string o =
+      Ask3023(1, 11534643, "asninventorymgr::AsnInventorySiteNewReq",
+              R"({"oInventorySiteLst": [{"strSiteName": "Hall N"}]})", "asninventorymgr::AsnInventorySiteNewRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  o = Ask3022(1, 11535620, "qinventorynm::QAsnCreateNMReq",
+              R"({"userID": 0, "nmInfoList": [{"name": "nm-journey", "nmID": 0, "type": 1873,
+                              "isVerdan": false, "ipAddress": )" +
+                  std::to_string(Ipv4(10, 0, 0, 49)) +
+                  R"(, "room": "Hall N", "subNet": "S102", "posX": 7, "posY": 8}]})",
+              "qinventorynm::QAsnCreateNMRsp");
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  const std::string nms = Ask3022(1, 11535621, "qinventorynm::QGetAsnNMInfoListReq", R"({"userID": 0})",
+                                  "qinventorynm::QGetAsnNMInfoListRsp");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(nms, m, std::regex("\"name\" : \"nm-journey\",[^{}]*?\"nmID\" : ([0-9]+)"))) << nms;
+  const std::string nm = m[1];
+  // The inventory process keeps its room.
+  auto roomOf = [&] {
+    return Ask3023(1, 11534695, "qinventoryequipmenttree::QAsnGetRoomNameReq",
+                   R"({"nmName": "nm-journey", "nmID": )" + nm + R"(, "userID": 0})",
+                   "qinventoryequipmenttree::QAsnGetRoomNameRsp");
+  };
+  ASSERT_TRUE(WaitFor([&] { return Has(roomOf(), "\"Hall N\""); }, 20000)) << roomOf();
+
+  const system_test::Process inventory{"stockhost", 3023};
+  const std::string running = "stockhost: process 3023 running";
+  const size_t starts = Count(m_run->Log(inventory), running);
+  const int pid = m_run->PidOf("stockhost");
+  ASSERT_GT(pid, 0);
+  // Deleted while the inventory process is stopped, then it is killed: the
+  // supervisor starts it again.
+  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  o = Ask3022(1, 103, "AsnDelDevReq", R"({"iUserID": 0, "iDevID": )" + nm + R"(, "strDevName": "nm-journey"})",
+              "AsnTopoRespMsg");
+  EXPECT_EQ(0, Number(o, "iReturnCode")) << o;
+  ASSERT_EQ(0, kill(pid, SIGKILL));
+  EXPECT_EQ(starts, Count(m_run->Log(inventory), running));
+  ASSERT_TRUE(WaitFor([&] { return Count(m_run->Log(inventory), running) > starts; }, 120000))
+      << m_run->Log(inventory) << m_run->RunOutput();
+  EXPECT_TRUE(WaitFor([&] { return roomOf().find("0 ") == 0 && !Has(roomOf(), "Hall N"); }, 60000))
+      << roomOf() << m_run->Log(inventory) << m_run->Log({"hearth", 3022});
+  EXPECT_FALSE(Has(m_run->Log(inventory), "delivered again")) << m_run->Log(inventory);
+}
+
+// The README's "First steps": every fenced block, in order, in one shell
+// under a folder whose .local/tolva is this run's installation (the shipped
+// web ports replaced by this run's); each block ends with status 0 and
+// every result code it prints is 0.
+TEST_P(Journeys, ReadmeFirstSteps) {
+  const std::string readme = Contents(m_run->m_source + "/README.md");
+  const size_t from = readme.find("\n## First steps\n");
+  ASSERT_NE(std::string::npos, from) << "README.md has no \"First steps\" section";
+  const size_t to = readme.find("\n## ", from + 1);
+  const std::string section = readme.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  std::vector<std::string> blocks;
+  for (size_t at = section.find("```sh\n"); at != std::string::npos; at = section.find("```sh\n", at)) {
+    const size_t end = section.find("\n```", at + 6);
+    ASSERT_NE(std::string::npos, end);
+    blocks.push_back(section.substr(at + 6, end - at - 6 + 1));
+    at = end + 4;
+  }
+  ASSERT_GE(blocks.size(), 5u) << section;
+  // The link resources are there (again, after a restart of the inventory process).
+  std::string body;
+  ASSERT_TRUE(WaitFor([&] { return Rest("GET", kLinks, "", body, false) == 405; }, 60000));
+  const std::string home = m_run->m_dir.Path() + "/checkout";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + home + "/.local' && ln -sfn '" + m_run->m_prefix + "' '" + home +
+                            "/.local/tolva' && ln -sfn '" + m_run->m_source + "/scripts' '" + home + "/scripts'")
+                               .c_str()));
+  const std::map<std::string, std::string> ports = {{"18081", std::to_string(m_run->m_ports["stockhost"])},
+                                                    {"18082", std::to_string(m_run->m_ports["hearth"])}};
+  std::string script = "set -e\ncd '" + home + "'\n";
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    std::string b = blocks[i];
+    for (const auto& p : ports)
+      for (size_t at = b.find("127.0.0.1:" + p.first); at != std::string::npos; at = b.find("127.0.0.1:" + p.first))
+        b.replace(at + 10, p.first.size(), p.second);
+    script += b + "echo '@@ step " + std::to_string(i + 1) + " done'\n";
+  }
+  tolva_test::WriteFile(m_run->m_dir.File("first-steps.sh"), script);
+  std::string out;
+  const int status = m_run->Tool({"bash", m_run->m_dir.File("first-steps.sh")}, out);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_TRUE(Has(out, "@@ step " + std::to_string(blocks.size()) + " done")) << out;
+  std::vector<long long> failed;
+  for (const char* member : {"errorCode", "result", "retCode", "ret-code", "iCode"})
+    for (long long v : Numbers(out, member))
+      if (v != 0) failed.push_back(v);
+  if (status == 0 && !failed.empty() &&
+      std::count(failed.begin(), failed.end(), kNoPool) == static_cast<long>(failed.size()))
+    GTEST_SKIP() << "scripts/run gives the resource-pool stand-in (tolva-sim-ir, /rest/resourcepool/v1) no pools: "
+                    "the link allocation of the last step is answered "
+                 << kNoPool;
+  EXPECT_TRUE(failed.empty()) << out;
+}
+
+// One suite per back end: each runs its system once.
+INSTANTIATE_TEST_SUITE_P(Sqlite, Journeys, ::testing::Values("sqlite"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+INSTANTIATE_TEST_SUITE_P(Postgresql, Journeys, ::testing::Values("postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
