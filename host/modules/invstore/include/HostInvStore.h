@@ -163,6 +163,15 @@ int CheckConnection();
 int LoadNetworkFile(const std::string& path, long& neCount, std::string& error);
 int LoadNetworkText(const std::string& json, long& neCount, std::string& error);
 
+// A link of a network description with the CLI names of its end ports.
+struct NetworkLink {
+  HostLink link;
+  std::string srcCliName, snkCliName;
+};
+// Reads and checks a network description as LoadNetworkFile does, writing
+// nothing; its links in the file's order. 0, or a code with the reason.
+int ReadNetworkLinks(const std::string& path, std::list<NetworkLink>& links, std::string& error);
+
 // "1,3,16" <-> list.
 std::string JoinNumbers(const std::list<unsigned long>& values);
 std::list<unsigned long> SplitNumbers(const std::string& text);

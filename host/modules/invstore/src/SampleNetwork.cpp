@@ -305,20 +305,9 @@ Network Parse(const Json::Value& doc) {
     }
     net.links.push_back(link);
   }
-  // The ports at the ends of links are in use in both directions.
-  std::set<ns_utilmib::TNCPPortIndex> used;
-  for (const auto& l : net.links)
-    for (const auto* e : {&l.src, &l.snk}) {
-      ns_utilmib::TNCPPortIndex k = *e;
-      k.m_ulOneID = 0;
-      used.insert(k);
-    }
-  for (auto& p : net.ports) {
-    ns_utilmib::TNCPPortIndex k = p.port.m_index;
-    k.m_ulOneID = 0;
-    k.m_strCliName.clear();
-    if (used.count(k) != 0) p.port.m_usUseState = 1;
-  }
+  // The ports at the ends of links stay free here: the links become fibres
+  // of the fibre module (tolva-fibreload), which marks their ports used and
+  // refuses a fibre on a port the inventory already calls used.
   for (const auto& a : List(doc, "alarms", "file")) {
     HostAlarm al;
     al.objKind = static_cast<int>(Int(a, "objKind", "alarms", 310));
@@ -409,16 +398,73 @@ int LoadNetworkText(const std::string& json, long& neCount, std::string& error) 
   return rc;
 }
 
-int LoadNetworkFile(const std::string& path, long& neCount, std::string& error) {
+namespace {
+
+bool ReadText(const std::string& path, std::string& text, std::string& error) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     error = "cannot read " + path;
-    neCount = 0;
-    return static_cast<int>(HOSTINV_ERR_FILE);
+    return false;
   }
   std::ostringstream all;
   all << f.rdbuf();
-  return LoadNetworkText(all.str(), neCount, error);
+  text = all.str();
+  return true;
+}
+
+}  // namespace
+
+int LoadNetworkFile(const std::string& path, long& neCount, std::string& error) {
+  std::string text;
+  if (!ReadText(path, text, error)) {
+    neCount = 0;
+    return static_cast<int>(HOSTINV_ERR_FILE);
+  }
+  return LoadNetworkText(text, neCount, error);
+}
+
+int ReadNetworkLinks(const std::string& path, std::list<NetworkLink>& links, std::string& error) {
+  links.clear();
+  std::string text;
+  if (!ReadText(path, text, error)) return static_cast<int>(HOSTINV_ERR_FILE);
+  Json::CharReaderBuilder b;
+  Json::Value doc;
+  std::string errs;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(b, in, &doc, &errs)) {
+    error = "not valid JSON: " + errs;
+    return static_cast<int>(HOSTINV_ERR_FILE);
+  }
+  Network net;
+  try {
+    net = Parse(doc);
+  } catch (const Fault& f) {
+    error = f.Text();
+    return static_cast<int>(HOSTINV_ERR_FILE);
+  }
+  // The CLI names of the end ports, by port without ONE and name.
+  std::map<ns_utilmib::TNCPPortIndex, std::string> cliNames;
+  for (const auto& p : net.ports) {
+    ns_utilmib::TNCPPortIndex k = p.port.m_index;
+    k.m_ulOneID = 0;
+    k.m_strCliName.clear();
+    cliNames[k] = p.port.m_index.m_strCliName;
+  }
+  auto cliName = [&](const ns_utilmib::TNCPPortIndex& end) {
+    ns_utilmib::TNCPPortIndex k = end;
+    k.m_ulOneID = 0;
+    k.m_strCliName.clear();
+    auto it = cliNames.find(k);
+    return it != cliNames.end() ? it->second : std::string();
+  };
+  for (const auto& l : net.links) {
+    NetworkLink nl;
+    nl.link = l;
+    nl.srcCliName = cliName(l.src);
+    nl.snkCliName = cliName(l.snk);
+    links.push_back(nl);
+  }
+  return 0;
 }
 
 }  // namespace ns_hostinv

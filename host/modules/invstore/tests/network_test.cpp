@@ -50,7 +50,11 @@ TEST_P(NetworkTest, SampleNetworkLoadsAndReadsBackThroughTheInterfaces) {
   std::list<TNCPPort> ports;
   ASSERT_EQ(0u, fia->GetPortList(TNCircuitPack(0, 0x300101, -1, 1, -1), {}, ports, ""));
   ASSERT_EQ(4u, ports.size());
-  EXPECT_EQ(1, ports.front().m_usUseState) << "GE1 carries link ptn-11";
+  // GE1 ends link ptn-11 yet is free here: the fibre module, which makes the
+  // link its fibre, marks the port used (a port the inventory calls used
+  // takes no fibre).
+  EXPECT_EQ("GE1", ports.front().m_index.m_strCliName);
+  EXPECT_EQ(0, ports.front().m_usUseState);
   EXPECT_EQ(0, ports.back().m_usUseState);
   std::list<TNONEInfo> ones;
   ASSERT_EQ(0u, fia->GetONEAttribList({0x3E0001, 0x3E0002}, ones));
