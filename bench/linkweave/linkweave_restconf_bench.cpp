@@ -6,8 +6,8 @@
 // creation's board queries. The rates are printed after the run.
 //
 //   build/bench/bench_linkweave_restconf                  SQLite only
-//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres"
-//   build/bench/bench_linkweave_restconf LW_REST_REQUESTS=N   requests per client (default 30, at most 34)
+//   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_restconf
+//   LW_REST_REQUESTS=N build/bench/bench_linkweave_restconf   requests per client (default 30, at most 34)
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -29,14 +31,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "DaoSession.h"
-#include "HostInvStore.h"
 #include "RestPeer.h"
-#include "SysConfReader.h"
 #include "TestSupport.h"
-#include "ZetoKeyStore.h"
-#include "ZetoSecStore.h"
-#include "ZetoSecurityToken.h"
 
 namespace {
 
@@ -144,6 +140,15 @@ bool Setup() {
   setenv("TOLVA_SOURCE_DIR", LW_SOURCE_DIR, 0);
   if (!g_bench.Create("bench_linkweave_restconf", "lwrest", "MCDB")) return false;
   g_dir.reset(new tolva_test::TempDir());
+  // One install key, made before any process starts: the stand-ins, the
+  // inventory processes and their users' tokens sign and verify under it.
+  std::string output;
+  if (tolva_test::RunToEnd(
+          {tolva_test::BinaryPath("tolva-token"), "--key-file", tolva_test::InstallKeyFile(), "init-keys"}, {},
+          g_dir->File("init-keys.out"), 30000, output) != 0) {
+    std::fprintf(stderr, "no install key: %s\n", output.c_str());
+    return false;
+  }
   g_nats.reset(new tolva_test::NatsServer(g_dir->Path(), true));
   if (!g_nats->Start()) return false;
   const std::string conf = g_nats->WriteDeployFile();
@@ -194,10 +199,10 @@ void Teardown() {
 }
 
 // The inventory process on one back end, its network, a user managing every
-// NE and that user's token.
+// NE and one managing none, with their tokens.
 struct Inventory {
   std::string root, conf, out, token, viewerToken;
-  int web = 0;
+  int web = 0, runs = 0;
   std::unique_ptr<tolva_test::ChildProcess> proc;
 
   std::string Start(const std::string& backendConf, const std::string& name) {
@@ -216,38 +221,35 @@ struct Inventory {
                      " } } }, \"siteledger\": { \"irTrustFile\": \"" + g_ir->CertFile() + "\" }, ");
     conf = root + "deploy.json";
     tolva_test::WriteFile(conf, text);
-    std::string output;
+    // The install's tables, its network, and its users made with
+    // tolva-token, all under the one install key the stand-ins sign with.
+    const std::string key = tolva_test::InstallKeyFile();
     const std::vector<std::string> env = {"APP_ROOT=" + root, "APP_CONF_FILE=" + conf,
-                                          "_APP_LOG_DIR=" + root + "var/log",
-                                          "TOLVA_KEY_FILE=" + root + "keys/tolva.key", "PROCESS_NAME=stockhost"};
-    if (tolva_test::RunToEnd(
-            {tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, env,
-            root + "dbinit.out", 120000, output) != 0)
+                                          "_APP_LOG_DIR=" + root + "var/log", "TOLVA_KEY_FILE=" + key,
+                                          "PROCESS_NAME=stockhost"};
+    std::string output;
+    if (Run({tolva_test::BinaryPath("tolva-dbinit"), "--conf", conf, "--sql", tolva_test::LibraryDir() + "/sql"}, env,
+            output) != 0)
       return "tolva-dbinit failed: " + output;
-    if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return "deploy file unreadable";
-    if (ns_hostinv::EnsureTables() != 0) return "no inventory tables";
     std::string nes;
     for (int i = 0; i < 2 * kClients; ++i)
       nes += std::string(i ? "," : "") + R"({"neID": )" + std::to_string(Ne(i)) + R"(, "name": "NE)" +
              std::to_string(i) + R"(", "type": "adm"})";
-    long count = 0;
-    std::string error;
-    if (ns_hostinv::LoadNetworkText(R"({"neTypes": {"adm": {"neType": 21, "typeName": "ADM", "domains": [1],
-        "fiberSync": false, "boards": [{"slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
+    tolva_test::WriteFile(root + "network.json", R"({"neTypes": {"adm": {"neType": 21, "typeName": "ADM",
+        "domains": [1], "fiberSync": false, "boards": [{"slot": 1, "name": "SL64", "boardType": 101, "domains": [1],
         "ports": {"count": 1024, "kind": 0, "portType": 1, "level": 16, "signalKind": 1, "prefix": "P"}}]}},
-        "nes": [)" + nes + "]}",
-                                    count, error) != 0)
-      return "network not loaded: " + error;
-    ZetoKeyStore::Instance().SetPath(root + "keys/tolva.key");
-    std::unique_ptr<ZetoSecStore> store = ZetoOpenMcdbSecStore();
-    uint32_t user = 0;
-    if (!store || store->AddUser("bench", user) != 0) return "no user";
-    for (int i = 0; i < 2 * kClients; ++i) store->AddDevice(user, static_cast<uint32_t>(Ne(i)));
-    if (ZETOsm::IssueToken(user, "127.0.0.1", 36000, token) != 0) return "no token";
-    uint32_t viewer = 0;  // manages no NE
-    if (store->AddUser("viewer", viewer) != 0 || ZETOsm::IssueToken(viewer, "127.0.0.1", 36000, viewerToken) != 0)
-      return "no viewer";
-    ZetoKeyStore::Instance().SetPath("");
+        "nes": [)" + nes + "]}");
+    if (Run({tolva_test::BinaryPath("tolva-invload"), "--conf", conf, root + "network.json"}, env, output) != 0)
+      return "network not loaded: " + output;
+    std::vector<std::vector<std::string>> steps = {{"add-user", "bench"}};
+    for (int i = 0; i < 2 * kClients; ++i) steps.push_back({"add-device", "bench", std::to_string(Ne(i))});
+    steps.push_back({"add-user", "viewer"});  // manages no NE
+    for (const auto& step : steps)
+      if (Token(key, step, output) != 0) return "tolva-token " + step[0] + " failed: " + output;
+    if (Token(key, {"issue", "bench", "--ip", "127.0.0.1"}, output) != 0) return "no token: " + output;
+    token = output.substr(0, output.find('\n'));
+    if (Token(key, {"issue", "viewer", "--ip", "127.0.0.1"}, output) != 0) return "no viewer token: " + output;
+    viewerToken = output.substr(0, output.find('\n'));
     out = root + "stockhost.out";
     proc.reset(new tolva_test::ChildProcess());
     if (!proc->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "stockhost", "stockhost"}, env, out))
@@ -268,6 +270,15 @@ struct Inventory {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return "restconf resources not served: " + tolva_test::ReadFile(out);
+  }
+  // Runs a tool of the install to its end, its output in a file of its own.
+  int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string& output) {
+    return tolva_test::RunToEnd(argv, env, root + "tool-" + std::to_string(++runs) + ".out", 120000, output);
+  }
+  int Token(const std::string& key, const std::vector<std::string>& args, std::string& output) {
+    std::vector<std::string> argv = {tolva_test::BinaryPath("tolva-token"), "--key-file", key, "--conf", conf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, {}, output);
   }
   ~Inventory() {
     if (!proc) return;

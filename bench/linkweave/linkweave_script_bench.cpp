@@ -1,11 +1,14 @@
 // Fibres imported per second from a fibre script file (LW_SCRIPT_FIBERS lines,
-// default 100000, between 250 NE pairs) through the host's script manager and the "cfg-fiber"
-// section, next to the raw baseline: the same fibre rows inserted with
-// TNFiberDBAccess::CreateBatchFiber (300 rows a statement). The import runs
-// against its real peers: the host inventory module over the database, the
-// management centre and two NE managers (tolva-launch simmc / nemgrpeer) on
-// a private NATS server, and the resource service stand-in (tolva-sim-ir)
-// that resolves the NEs' addresses.
+// default 10000, 400 between each NE pair) through the host's script manager
+// and the "cfg-fiber" section, next to the raw baseline: the same fibre rows
+// inserted with TNFiberDBAccess::CreateBatchFiber (300 rows a statement). The
+// import runs against its real peers: the host inventory module over the
+// database, the management centre and NE-manager stand-ins (tolva-launch
+// simmc / nemgrpeer) on a private NATS server, and the resource service
+// stand-in (tolva-sim-ir) that resolves the NEs' addresses. The import asks
+// the centre for the owner of each line's ends, so a default run takes tens
+// of seconds per back end; LW_SCRIPT_FIBERS=100000 imports a full-size script
+// (minutes).
 //
 //   build/bench/bench_linkweave_script                  SQLite only
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_script
@@ -52,7 +55,7 @@ constexpr int kFibresPerPair = 400;
 
 int Fibres() {
   const char* n = getenv("LW_SCRIPT_FIBERS");
-  return n != nullptr && atoi(n) > 0 ? atoi(n) : 100000;
+  return n != nullptr && atoi(n) > 0 ? atoi(n) : 10000;
 }
 int Pairs() { return (Fibres() + kFibresPerPair - 1) / kFibresPerPair; }
 unsigned long NeOf(int pair, bool sink) { return kFirstNe + 2UL * static_cast<unsigned long>(pair) + (sink ? 1 : 0); }

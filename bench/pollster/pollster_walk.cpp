@@ -1,11 +1,13 @@
-// GetAll over snmpd's 100 000-row snmptable table (one column) next to
+// GetAll over snmpd's 20 000-row snmptable table (one column) next to
 // net-snmp's own tools on the same table, in the same run: the GETBULK walk
 // against `snmpbulkwalk -Cr<same max-repetitions>`, the GETNEXT walk against
 // `snmpwalk`, for v2c and SNMPv3 authPriv; and Get round trips of the facade
 // against net-snmp's snmp_synch_response with the same PDU (three columns).
 //
 //   build/bench/pollster_walk [--benchmark_filter=...]
-//   POLLSTER_WALK_ROWS=20000 build/bench/pollster_walk   (a smaller table)
+//   POLLSTER_WALK_ROWS=100000 build/bench/pollster_walk  (a larger table: the
+//   walks run at the agent's pace, some thousands of rows a second, so a
+//   100 000-row table takes minutes)
 
 #include <benchmark/benchmark.h>
 #include <net-snmp/net-snmp-config.h>
@@ -30,7 +32,7 @@ const int kMaxRep = 10;
 
 int Rows() {
   const char* r = std::getenv("POLLSTER_WALK_ROWS");
-  return r != nullptr && std::atoi(r) > 0 ? std::atoi(r) : 100000;
+  return r != nullptr && std::atoi(r) > 0 ? std::atoi(r) : 20000;
 }
 
 ptest::Agent& Agent() {
