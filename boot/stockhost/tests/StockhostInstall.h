@@ -136,7 +136,9 @@ class StockhostInstall : public ::testing::TestWithParam<std::string> {
     m_peers.emplace_back(new tolva_test::ChildProcess());
     ASSERT_TRUE(StartStockhost(*m_peers.back(), m_dir.File("stockhost.out"))) << Contents(m_dir.File("stockhost.out"));
   }
-  bool StartPeer(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out) {
+  // A stand-in of this install: it signs and verifies under the install's key.
+  bool StartPeer(const std::vector<std::string>& argv, std::vector<std::string> env, const std::string& out) {
+    env.push_back("TOLVA_KEY_FILE=" + KeyFile());
     m_peers.emplace_back(new tolva_test::ChildProcess());
     return m_peers.back()->Start(argv, env, m_dir.File(out));
   }

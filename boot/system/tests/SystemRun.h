@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DbTestEnv.h"
@@ -88,8 +89,15 @@ class RunInstall {
   }
 
   // Starts scripts/run; returns once it runs under the supervisor.
-  void Start() {
-    m_runOut = m_dir.File("run.out");
+  void Start() { Start(m_dir.File("run.out")); }
+
+  // Starts scripts/run (again, after Stop, on the same prefix) with its
+  // output in `runOut`; returns once it runs under the supervisor.
+  void Start(const std::string& runOut) {
+    m_runOut = runOut;
+    // Where the logs of this start begin: WaitRunning reads only what this
+    // start wrote.
+    for (const Process& p : kProcesses) m_logStart[p.boot] = Log(p).size();
     ASSERT_TRUE(m_run.Start({"setsid", m_source + "/scripts/run"},
                             {"TOLVA_PREFIX=" + m_prefix, "TOLVA_RUN_PREBUILT=" + m_build, "APP_CONF_FILE=" + m_conf,
                              "TOLVA_IR_PORT=" + std::to_string(tolva_test::FreePort()),
@@ -99,12 +107,18 @@ class RunInstall {
     ASSERT_TRUE(m_run.Running()) << RunOutput();
   }
 
-  // Waits until every process wrote its "running" line.
+  // Waits until every process wrote its "running" line since the last Start.
   void WaitRunning() {
-    for (const Process& p : kProcesses) {
-      const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
-      ASSERT_TRUE(WaitFor([&] { return Has(Log(p), line); }, 120000)) << p.boot << "\n" << Log(p) << RunOutput();
-    }
+    for (const Process& p : kProcesses) ASSERT_NO_FATAL_FAILURE(WaitRunning(p));
+  }
+  void WaitRunning(const Process& p) {
+    const std::string line = std::string(p.boot) + ": process " + std::to_string(p.number) + " running";
+    auto sinceStart = [&] {
+      const std::string log = Log(p);
+      const size_t from = m_logStart[p.boot];
+      return log.size() >= from ? log.substr(from) : log;  // a shorter log is a new one
+    };
+    ASSERT_TRUE(WaitFor([&] { return Has(sinceStart(), line); }, 120000)) << p.boot << "\n" << Log(p) << RunOutput();
   }
 
   // SIGTERM to scripts/run, SIGKILL to its group when it does not end.
@@ -162,12 +176,17 @@ class RunInstall {
     return file;
   }
 
-  // tolva-call with a token file: "<status> <output>".
-  std::string Ask(const std::string& tokenFile, std::vector<std::string> args, int timeoutSec = 10) {
+  // tolva-call with a token file: its status, its output in `answer`.
+  int Call(const std::string& tokenFile, std::vector<std::string> args, int timeoutSec, std::string& answer) {
     args.insert(args.begin(),
                 {m_prefix + "/bin/tolva-call", "--token-file", tokenFile, "--timeout", std::to_string(timeoutSec)});
+    return Tool(args, answer);
+  }
+
+  // tolva-call with a token file: "<status> <output>".
+  std::string Ask(const std::string& tokenFile, std::vector<std::string> args, int timeoutSec = 10) {
     std::string answer;
-    const int status = Tool(args, answer);
+    const int status = Call(tokenFile, std::move(args), timeoutSec, answer);
     return std::to_string(status) + " " + answer;
   }
 
@@ -206,6 +225,7 @@ class RunInstall {
   tolva_test::TempDir m_dir;
   std::string m_source, m_build, m_prefix, m_conf, m_runOut;
   std::map<std::string, int> m_ports;
+  std::map<std::string, size_t> m_logStart;  // by process: the size of its log when the last Start began
   tolva_test::ChildProcess m_run;
   int m_tools = 0;
 };

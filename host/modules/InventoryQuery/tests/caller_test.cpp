@@ -4,7 +4,6 @@
 // the rows of every NE, a user with the rows of its own NEs; a request
 // without a token (nobody) or with a forged one is refused.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -88,33 +87,8 @@ Page ReadPage(const CmdMSG* a) {
 
 class DescribedQueryCallers : public stockhost_test::StockhostInstall {
  protected:
-  void TearDown() override {
-    for (auto it = m_procs.rbegin(); it != m_procs.rend(); ++it) {
-      (*it)->Signal(SIGTERM);
-      (*it)->Wait(10000);
-    }
-    m_procs.clear();
-  }
+  void TearDown() override { StopPeers(); }
 
-  // The tables and the sample network, the centre stand-in the message
-  // frame reads its process tables from, and the inventory process.
-  void StartInventory() {
-    MakeTables(true);
-    if (HasFatalFailure()) return;
-    tolva_test::WriteFile(
-        m_dir.File("mc-tables.json"),
-        R"({"locateError": 0, "excludeProcs": [], "locateNames": [], "devices": [], "cmdRoutes": {}})");
-    std::vector<std::string> mcEnv = Env();
-    mcEnv.insert(mcEnv.end(), {"SIMMC_TABLES=" + m_dir.File("mc-tables.json"), "SIMMC_READY=" + m_dir.File("mc.ready"),
-                               "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()});
-    m_procs.emplace_back(new tolva_test::ChildProcess());
-    ASSERT_TRUE(m_procs.back()->Start({tolva_test::BinaryPath("tolva-launch"), "--name", "mc", "simmc"}, mcEnv,
-                                      m_dir.File("mc.out")));
-    ASSERT_TRUE(WaitFor([&] { return tolva_test::FileExists(m_dir.File("mc.ready")); }, 20000))
-        << Contents(m_dir.File("mc.out"));
-    m_procs.emplace_back(new tolva_test::ChildProcess());
-    ASSERT_TRUE(StartStockhost(*m_procs.back(), Out())) << Contents(Out());
-  }
   std::string Out() const { return m_dir.File("stockhost.out"); }
 
   // This program as a server process of the install: the first answer to
@@ -134,12 +108,15 @@ class DescribedQueryCallers : public stockhost_test::StockhostInstall {
     if (ZetoAppMgr::Instance()->SendMSG(msg) != 0) return nullptr;
     return std::unique_ptr<CmdMSG>(slot.Wait(30000));
   }
-
-  std::vector<std::unique_ptr<tolva_test::ChildProcess>> m_procs;
 };
 
 TEST_P(DescribedQueryCallers, ServerProcessesAndUsersAreAnsweredNobodyIsNot) {
-  ASSERT_NO_FATAL_FAILURE(StartInventory());
+  // This program is of this test's install: the stand-ins it starts take
+  // its key file (an earlier back end's run left its own in the key store).
+  ZetoKeyStore::Instance().SetPath(KeyFile());
+  // The tables and the sample network, the stand-ins and the inventory
+  // process, as scripts/run starts them.
+  ASSERT_NO_FATAL_FAILURE(StartWithStandIns());
   // A user managing one NE (a name of this process: on PostgreSQL the tests
   // share one database).
   std::string why;
@@ -178,7 +155,6 @@ TEST_P(DescribedQueryCallers, ServerProcessesAndUsersAreAnsweredNobodyIsNot) {
   // A server process of this install (its deployment and key file):
   // answered, with the rows of every NE.
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_conf));
-  ZetoKeyStore::Instance().SetPath(KeyFile());
   ASSERT_TRUE(InitProcessEnv(9307, nullptr, false, 0, nullptr, true));
   const Page page = ReadPage(AskAsServer(kNeList, NeListRequest(3)).get());
   EXPECT_EQ(0, page.code) << Contents(Out());
