@@ -89,8 +89,10 @@ int WriteOperLog(ZetoLogInfo& record);
 
 // Writes one entry: through the common log utility while the thread's
 // operation-log context is set, else through the platform's writer (which
-// takes the user and client of the request being served). 0 written, 1
-// skipped, -2 for command code 0, else the writer's code.
+// takes the user and client of the request being served). An entry written
+// while serving a server process names the system (user 0, no client) and
+// goes to the common log utility: such a request has no user token. 0
+// written, 1 skipped, -2 for command code 0, else the writer's code.
 int WriteOneOperLogEntry(const TEFiberOperLogInfo& entry);
 
 // The object of an operation on the system's operation log.

@@ -1,7 +1,10 @@
 #pragma once
 // The fibres and the topology's physical links kept aligned: the periodic
-// synchronisation sends the fibres the topology lacks (view 101) and drops
-// the fibre-typed links no fibre carries; command 24 deletes links the
+// synchronisation sends the fibres created before the module had started and
+// those whose link id the topology lacks (view 101), and drops the
+// fibre-typed links no fibre carries. A link carries a fibre when it has the
+// fibre's link id or joins the fibre's two ends (NE, slot, port), so a link
+// the topology knows under its own id stays; command 24 deletes links the
 // topology names (fibres on the NEs and in the NM, other links through the
 // modules that own them).
 

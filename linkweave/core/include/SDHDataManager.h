@@ -78,13 +78,16 @@ class SDHDataManager {
 
   // The fibre part of the start-up and the full reload (src/db): empties the
   // port-use map, the fibres and the native ids, then enters every row of
-  // "tFiber" (virtual fibres stay out of the port-use map). After a failed
-  // read the cache holds no fibres. Callers keep readers away (root lock).
+  // "tFiber" (virtual fibres stay out of the port-use map); a row whose id is
+  // cached already replaces that record's content, so each id is cached
+  // once. After a failed read the cache holds no fibres. Callers keep
+  // readers and writers away (root write lock).
   uint32_t LoadALLFibers();
   // LoadALLFibers, the fibre id sequence, the jumpers of "tJumper" and their
   // sequence, and the NE index.
   uint32_t LoadALLMBfromDB();
-  // Module start: the full load. 0 when the cache was loaded and the host's
+  // Module start: the full load under the fibre root write lock (commands
+  // may already be served). 0 when the cache was loaded and the host's
   // reliable-event proxy exists, else -1 (logged).
   int Init();
   // The full reload under the fibre root write lock; a failed load is logged

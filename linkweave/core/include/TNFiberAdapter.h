@@ -208,6 +208,16 @@ class TNFiberAdapter {
   // link style of their type, in one call with the mode. 0xFFFFFFFF when no
   // link-style source is installed.
   static unsigned int SendCreateFiberToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode);
+  // The topology notice of fibres just created. Until the module has started
+  // (no link-style source yet: the process serves commands while its modules
+  // start) the fibres between two nodes are kept, with the mode, for the
+  // start-up topology synchronisation and 0 is answered; afterwards
+  // SendCreateFiberToTopo.
+  static unsigned int SendCreatedFibersToTopo(const std::list<ns_utilmib::TELinkweave>& fibers, int mode);
+  // Takes the kept fibre ids with their modes (the list is emptied); Keep
+  // puts ids back (a synchronisation that could not send them).
+  static std::map<int, int> TakeDeferredTopoFibers();
+  static void KeepDeferredTopoFibers(const std::map<int, int>& fibers);
   // The nodes under the topology object "S102"; always 0.
   static unsigned int GetNodeFromTopo(std::list<stTopoNode>& nodes);
   // The current alarms of the fibres from the alarm service (command 2158);

@@ -3,17 +3,22 @@
 // into entries of 1023 characters with the same numbers, skipped and refused
 // entries, the OPERATE_ON_NM prefix, the record-less batch writer cutting at
 // comma-separated fields, and the fibre, jumper and attribute descriptions
-// from the fibre cache.
+// from the fibre cache. Entries written while serving a server process name
+// the system, without a token error.
 #include <gtest/gtest.h>
 
-#include "LinkweaveTestEnv.h"
 #include "AsnFiberPortIp.h"
 #include "CmdInfoUtil.h"
+#include "CmdMSG.h"
+#include "FiberCaller.h"
 #include "FiberOperLog.h"
+#include "LinkweaveTestEnv.h"
+#include "PlinthOperLog.h"
 #include "SDHDataManager.h"
 #include "UtilTestLog.h"
 #include "UtilTestSecurity.h"
 #include "VUDOText.h"
+#include "ZetoLogInfo.h"
 
 namespace {
 
@@ -132,6 +137,53 @@ TEST_F(OperLogWrite, BatchWriterCutsAtCommaFields) {
   ASSERT_EQ(before + 2, audit.size());
   EXPECT_EQ(1023u, audit[before].detail.size());
   EXPECT_EQ(477u, audit[before + 1].detail.size());
+}
+
+// A fibre created for a server process (a request made in this process,
+// without a user token) is logged as the system (user 0, a system-log
+// record), also when the entry names a user or a client, and the platform's
+// writer is not asked for a user the request has none of.
+TEST_F(OperLogWrite, EntriesForAServerProcessNameTheSystem) {
+  const std::string tokenError = "get userid from token error";
+  CmdMSG* request = ZetoMakeCmdMsg("", 0);
+  request->m_ulCmdCode = kCmd;
+  m_sec.SetCurrent(request);
+  const lwcaller::Caller caller = lwcaller::Of(nullptr);
+  ASSERT_EQ(lwcaller::CallerKind::kServer, caller.kind);
+  ASSERT_EQ(0u, lwcaller::UserOf(caller));
+
+  // The platform's writer on its own logs the missing user: the log is read.
+  size_t mark = utiltest::Mark();
+  ZetoLogInfo direct;
+  direct.m_iCmdID = static_cast<int32_t>(kCmd);
+  direct.m_ucObjTypeID = 201;
+  direct.m_iObjSubTypeID = 16;
+  direct.SetOperateDesc("platform");
+  Plinth::WriteOperationLog(&direct, 0);
+  ASSERT_TRUE(utiltest::Has(utiltest::Since(mark), tokenError));
+
+  mark = utiltest::Mark();
+  std::vector<ZetoSysLogRecord> before;
+  ASSERT_EQ(0, m_sec.Store().ReadSysLog(100, before));
+  // As the creation writes it: the request's message and the caller's user.
+  TEFiberLog created("ring-3");
+  EXPECT_EQ(0, created.WriteOperationLog(request, lwcaller::UserOf(caller), 0, 0));
+  TEFiberLog named("ring-4");
+  EXPECT_EQ(0, named.WriteOperationLog(kCmd, kClient, m_user, 0, 0, 3));
+  EXPECT_EQ(0, TEFiberBatchLog::addOperationLog("o", "ring-5", kCmd, kClient, m_user, 0, 0, 3));
+  m_sec.SetCurrent(nullptr);
+
+  EXPECT_FALSE(utiltest::Has(utiltest::Since(mark), tokenError))
+      << utiltest::LineWith(utiltest::Since(mark), tokenError);
+  EXPECT_TRUE(Audit().empty()) << "no entry names a user";
+  std::vector<ZetoSysLogRecord> after;
+  ASSERT_EQ(0, m_sec.Store().ReadSysLog(100, after));
+  ASSERT_EQ(before.size() + 3, after.size());
+  for (size_t i = 0; i < 3; ++i) {
+    const ZetoSysLogRecord& r = after[before.size() + i];
+    EXPECT_NE(std::string::npos, r.description.find("ring-" + std::to_string(3 + i))) << r.description;
+    EXPECT_EQ("Create Jumper", r.cmdName);
+  }
 }
 
 TEST_F(OperLogWrite, DescriptionsFromTheCache) {

@@ -3,7 +3,9 @@
 // view lacks are sent (never static, virtual or one-NE fibres), fibre-typed
 // links no fibre carries are dropped; command 24 deletes the fibres of the
 // link ids it names and answers 0x4200812e when none is known; the state of
-// a microwave link goes to the topology.
+// a microwave link goes to the topology. A link that joins a fibre's ends
+// carries it; fibres created before the module had started reach the
+// topology with the next run.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -20,6 +22,7 @@
 #include "LinkweaveTestEnv.h"
 #include "RestPeer.h"
 #include "SDHDataManager.h"
+#include "TNFiberAdapter.h"
 #include "asnglobal.h"
 #include "asntopo.h"
 
@@ -176,6 +179,63 @@ TEST_P(TopoSync, MicroLinkStateToTheTopology) {
   GetInvEmfRestAgent().SetBaseURL(s_peer->BaseUrl());
   std::lock_guard<std::mutex> l(g_mutex);
   g_stateAnswer = R"({"returnCode":0,"failed":[]})";
+}
+
+// A link the topology knows under its own id but that joins a fibre's two
+// ends (either way round) carries that fibre: the run does not drop it (the
+// fibre, whose own link id the view lacks, is still sent). Fibres created
+// before the module had started (no link styles yet) are no topology
+// failure: the next run sends them with their creation's mode, once, ahead
+// of the missing ones; a run whose call fails keeps them for the next.
+TEST_P(TopoSync, LinksKnownByTheirEndsAndCreationsBeforeTheStart) {
+  auto end = [](const TELinkweave& f, bool src) {
+    const TNCPPortIndex p = src ? f.GetSrcPort() : f.GetSnkPort();
+    return R"({"neId":)" + std::to_string(p.m_ulNeID) + R"(,"slot":)" + std::to_string(p.m_ulSlotID) + R"(,"port":)" +
+           std::to_string(p.m_ulPortID) + "}";
+  };
+  const TELinkweave& two = m_fibers[1];
+  {
+    std::lock_guard<std::mutex> l(g_mutex);
+    g_links = R"({"links":[{"linkId":"link-1","type":310,"name":"F1"},
+                           {"linkId":"LINK=7","type":310,"name":"ring","src":)" +
+              end(two, false) + R"(,"snk":)" + end(two, true) + R"(},
+                           {"linkId":"LINK=8","type":310,"name":"ring","src":)" +
+              end(two, true) + R"(,"snk":)" + end(m_fibers[0], false) + R"(},
+                           {"linkId":"link-9","type":312,"name":"gone"}]})";
+  }
+  std::list<std::string> stale;
+  ASSERT_EQ(0u, getLinksNotinFiber(stale));
+  EXPECT_EQ((std::list<std::string>{"LINK=8", "link-9"}), stale) << "LINK=7 joins the ends of fibre 2";
+
+  // Created before the start: nothing reaches the topology yet.
+  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
+  EXPECT_EQ(0u, TNFiberAdapter::SendCreatedFibersToTopo({m_fibers[0], m_fibers[4]}, 90));
+  EXPECT_EQ(0, m_c->Calls("SendCreateFiberToTopo"));
+  TNFiberAdapter::SetDefaultLinkStyleSource([](int) { return TNDefaultLinkStyle(); });
+
+  // Each run: the (mode, link ids) of its create calls and its delete calls.
+  using Sent = std::vector<std::pair<int, std::vector<std::string>>>;
+  auto run = [&](bool failing, int& deletes) {
+    m_c->Reset();
+    if (failing) m_c->Fail("SendCreateFiberToTopo", 0x61);
+    EXPECT_EQ(0u, FiberNotifyTopo::Instance().syncTopoLink());
+    deletes = m_c->Calls("SendDeleteFiberToTopo(links)");
+    Sent sent;
+    for (size_t i = 0; i < m_c->topoLinks.size(); ++i) {
+      std::vector<std::string> ids;
+      for (const LinkStruct& l : m_c->topoLinks[i]) ids.push_back(l.m_strTopoLinkID);
+      sent.emplace_back(m_c->topoModes.at(i), ids);
+    }
+    return sent;
+  };
+  int deletes = 0;
+  const Sent refused = run(true, deletes);
+  EXPECT_EQ(2u, refused.size());
+  // The one-NE fibre is no link; fibre 1 is not sent as missing as well.
+  EXPECT_EQ((Sent{{90, {"link-1"}}, {1800, {"link-2"}}}), run(false, deletes));
+  EXPECT_EQ(1, deletes) << "one call for the links no fibre carries";
+  EXPECT_EQ((Sent{{1800, {"link-2"}}}), run(false, deletes)) << "the kept fibres are sent once";
+  TNFiberAdapter::SetDefaultLinkStyleSource(FiberDefaultLinkStyleSource());
 }
 
 TEST_P(TopoSync, WithoutTheInventoryTheRunFails) {

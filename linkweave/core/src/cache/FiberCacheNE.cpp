@@ -106,9 +106,19 @@ bool SDHDataManager::GetSameFiber(const TELinkweave& fiber, TELinkweave& same) {
 }
 
 int SDHDataManager::Init() {
-  if (LoadALLMBfromDB() != 0) {
-    FiberTrace(1, "SDHDataManager::Init() LoadALLMBfromDB() fail");
-    return -1;
+  // The process serves fibre commands while its modules start: the load holds
+  // the root write lock like every reload, so creations and reads wait for a
+  // full cache and no creation enters a fibre the load enters again.
+  {
+    TNGuardRoot guard(kFiberType, kRootWrite);
+    if (guard.m_iResult != 0) {
+      FiberTraceStep("SDHDataManager::Init() TNGuardRoot failed", guard.m_iResult);
+      return -1;
+    }
+    if (LoadALLMBfromDB() != 0) {
+      FiberTrace(1, "SDHDataManager::Init() LoadALLMBfromDB() fail");
+      return -1;
+    }
   }
   if (VUDO_util::ReliableEventProxy::Instance() == nullptr) {
     FiberTrace(1, "SDHDataManager::Init() ReliableEventProxy::Instance() return null");

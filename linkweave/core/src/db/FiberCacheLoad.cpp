@@ -19,6 +19,7 @@ uint32_t SDHDataManager::LoadALLFibers() {
     for (TELinkweave* f : m_fiberVec) FreeFiber(f);
     m_fiberVec.clear();
     m_nativeIdMap.clear();
+    m_srcPortIndex.clear();
   }
   std::list<TELinkweave> rows;
   {
@@ -41,16 +42,34 @@ uint32_t SDHDataManager::LoadALLFibers() {
     }
     TELinkweave* rec = new (mem) TELinkweave(std::move(rows.front()));
     rows.pop_front();
+    bool known = false;
     {
       std::unique_lock<std::shared_mutex> lock(m_fiberLock);
-      if (m_fiberVec.empty() || rec->m_iFiberID >= m_fiberVec.back()->m_iFiberID)
+      if (m_fiberVec.empty() || rec->m_iFiberID > m_fiberVec.back()->m_iFiberID) {
         m_fiberVec.push_back(rec);
-      else
-        m_fiberVec.insert(LowerFiber(rec->m_iFiberID), rec);
+      } else {
+        const auto at = LowerFiber(rec->m_iFiberID);
+        if (at != m_fiberVec.end() && (*at)->m_iFiberID == rec->m_iFiberID) {
+          // The id is cached already (a row read twice, or a fibre entered
+          // since the cache was emptied): the cached record takes the row, so
+          // that each id stays once and its port entries stay as they are.
+          TELinkweave* cached = *at;
+          UnindexSrcPortLocked(*cached);
+          const auto native = m_nativeIdMap.find(cached->GetNativeID());
+          if (native != m_nativeIdMap.end() && native->second == cached) m_nativeIdMap.erase(native);
+          *cached = std::move(*rec);
+          FreeFiber(rec);
+          rec = cached;
+          known = true;
+        } else {
+          m_fiberVec.insert(at, rec);
+        }
+      }
       m_nativeIdMap[rec->GetNativeID()] = rec;
+      IndexSrcPortLocked(*rec);
     }
     FiberTrace(3, "id=%d, uuid=%s.", rec->m_iFiberID, rec->m_strUniqueID.c_str());
-    if (rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
+    if (!known && rec->m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL) AddFiberPorts(rec);
   }
   return 0;
 }

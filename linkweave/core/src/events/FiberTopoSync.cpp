@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
@@ -25,6 +27,7 @@
 #include "LogProcess.h"
 #include "ModuleMgr.h"
 #include "SatchelRight.h"
+#include "TNFiberAdapter.h"
 #include "TNSDHDataMgrIF.h"
 #include "VUDOMutexOperNE.h"
 #include "VUDOTrace.h"
@@ -60,6 +63,69 @@ LinkInventAccessIF* LinkInterface() {
 }
 
 uint64_t EndId(unsigned long one, unsigned long ne) { return one >= 3 ? one : ne; }
+
+// A fibre or link end as the topology places it: NE, slot and port.
+using EndKey = std::tuple<unsigned long, unsigned long, unsigned long>;
+using EndPair = std::pair<EndKey, EndKey>;
+
+// The two ends without direction (the smaller first).
+EndPair PairOf(EndKey a, EndKey b) { return a < b ? EndPair(a, b) : EndPair(b, a); }
+EndPair PairOf(const TELinkweave& f) {
+  return PairOf(EndKey(static_cast<unsigned long>(f.m_llSrcNeID), static_cast<unsigned long>(f.m_llSrcSlotID),
+                       static_cast<unsigned long>(f.m_llSrcPortID)),
+                EndKey(static_cast<unsigned long>(f.m_llSnkNeID), static_cast<unsigned long>(f.m_llSnkSlotID),
+                       static_cast<unsigned long>(f.m_llSnkPortID)));
+}
+EndPair PairOf(const LinkStruct& l) {
+  return PairOf(EndKey(l.m_ulSrcNeID, l.m_ulSrcSlotID, l.m_ulSrcPortID),
+                EndKey(l.m_ulSnkNeID, l.m_ulSnkSlotID, l.m_ulSnkPortID));
+}
+
+// The link record of a fibre for the topology (the end texts stay empty).
+LinkStruct LinkOf(const TELinkweave& f, const std::string& linkId) {
+  LinkStruct l;
+  l.m_iFiberID = f.m_iFiberID;
+  l.m_strTopoLinkID = linkId;
+  l.m_iLinkType = f.m_usType;
+  l.m_ulSrcOneID = static_cast<unsigned long>(f.m_llSrcOneID);
+  l.m_ulSrcNeID = static_cast<unsigned long>(f.m_llSrcNeID);
+  l.m_ulSrcSlotID = static_cast<unsigned long>(f.m_llSrcSlotID);
+  l.m_ulSrcPortID = static_cast<unsigned long>(f.m_llSrcPortID);
+  l.m_ulSnkOneID = static_cast<unsigned long>(f.m_llSnkOneID);
+  l.m_ulSnkNeID = static_cast<unsigned long>(f.m_llSnkNeID);
+  l.m_ulSnkSlotID = static_cast<unsigned long>(f.m_llSnkSlotID);
+  l.m_ulSnkPortID = static_cast<unsigned long>(f.m_llSnkPortID);
+  l.m_strLinkName = f.m_strName;
+  l.m_iDirection = f.m_ucDirection;
+  return l;
+}
+
+// Sends the fibres created before the module had started (their creation
+// left the topology notice to this run), each mode in one call, and answers
+// their ids. Fibres gone since are dropped; those of a failed call are kept
+// for the next run.
+std::set<int> SendDeferredFibers() {
+  std::set<int> sent;
+  std::map<int, std::list<TELinkweave>> byMode;
+  for (const auto& [id, mode] : TNFiberAdapter::TakeDeferredTopoFibers()) {
+    TELinkweave f;
+    if (TNSDHDataMgrIF::GetFiberbyID(id, f) == 0 && f.m_iFiberID == id) byMode[mode].push_back(f);
+  }
+  for (const auto& [mode, fibers] : byMode) {
+    const unsigned int rc = TNFiberAdapter::SendCreateFiberToTopo(fibers, mode);
+    FiberTrace(1, "[FiberNotifyTopo::syncTopoLink]send created count=%d,error=%d", static_cast<int>(fibers.size()),
+               static_cast<int>(rc));
+    std::map<int, int> again;
+    for (const TELinkweave& f : fibers) {
+      if (rc == 0)
+        sent.insert(f.m_iFiberID);
+      else
+        again[f.m_iFiberID] = mode;
+    }
+    TNFiberAdapter::KeepDeferredTopoFibers(again);
+  }
+  return sent;
+}
 
 }  // namespace
 
@@ -97,21 +163,7 @@ uint32_t FiberNotifyTopo::getFibersNotinTopo(std::list<LinkStruct>& links) {
     std::string id;
     FiberIdToLinkID(f.m_iFiberID, id);
     if (shown.count(id) != 0) continue;
-    LinkStruct l;
-    l.m_iFiberID = f.m_iFiberID;
-    l.m_strTopoLinkID = id;
-    l.m_iLinkType = f.m_usType;
-    l.m_ulSrcOneID = static_cast<unsigned long>(f.m_llSrcOneID);
-    l.m_ulSrcNeID = static_cast<unsigned long>(f.m_llSrcNeID);
-    l.m_ulSrcSlotID = static_cast<unsigned long>(f.m_llSrcSlotID);
-    l.m_ulSrcPortID = static_cast<unsigned long>(f.m_llSrcPortID);
-    l.m_ulSnkOneID = static_cast<unsigned long>(f.m_llSnkOneID);
-    l.m_ulSnkNeID = static_cast<unsigned long>(f.m_llSnkNeID);
-    l.m_ulSnkSlotID = static_cast<unsigned long>(f.m_llSnkSlotID);
-    l.m_ulSnkPortID = static_cast<unsigned long>(f.m_llSnkPortID);
-    l.m_strLinkName = f.m_strName;
-    l.m_iDirection = f.m_ucDirection;
-    links.push_back(l);
+    links.push_back(LinkOf(f, id));
   }
   return 0;
 }
@@ -127,15 +179,23 @@ uint32_t getLinksNotinFiber(std::list<LinkStruct>& links) {
     FiberTrace(1, "GetPhyLinksByViewID Failed!");
   // The link id of a cached fibre is the one FiberIdToLinkID gives: the DN of
   // its record, read here from the copies in hand.
+  // A link a usable fibre carries: one with the fibre's link id, or one that
+  // joins the fibre's two ends (the topology may know it under its own id).
+  auto usable = [](unsigned short type) {
+    return type != ns_utilmib::FIBER_TYPE_STATIC && type != ns_utilmib::FIBER_TYPE_VIRTUAL;
+  };
   std::map<std::string, unsigned short> typeByLink;
-  for (const TELinkweave& f : fibers) typeByLink[f.m_strDN] = f.m_usType;
+  std::set<EndPair> carried;
+  for (const TELinkweave& f : fibers) {
+    typeByLink[f.m_strDN] = f.m_usType;
+    if (usable(f.m_usType)) carried.insert(PairOf(f));
+  }
   const LogGlobal* log = LogGlobal::getInstance();
   for (const LinkStruct& l : topo) {
     if (!IsFiberLinkType(l.m_iLinkType)) continue;
     const auto it = typeByLink.find(l.m_strTopoLinkID);
-    if (it != typeByLink.end() && it->second != ns_utilmib::FIBER_TYPE_STATIC &&
-        it->second != ns_utilmib::FIBER_TYPE_VIRTUAL)
-      continue;
+    if (it != typeByLink.end() && usable(it->second)) continue;
+    if (it == typeByLink.end() && carried.count(PairOf(l)) != 0) continue;
     links.push_back(l);
     if (log != nullptr && log->getDevLogLevel() < 3) {
       char line[512];
@@ -171,6 +231,8 @@ uint32_t FiberNotifyTopo::syncTopoLink() {
                static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));
     return FIBER_ERR_NO_INVENT_ACCESS;
   }
+  const std::set<int> sent = SendDeferredFibers();
+  missing.remove_if([&](const LinkStruct& l) { return sent.count(l.m_iFiberID) != 0; });
   if (!missing.empty()) {
     if (const unsigned long rc = inv->SendCreateFiberToTopo(missing, 1800); rc != 0)
       FiberTrace(1, "In FiberNotifyTopo::syncTopoLink: Called SendCreateFiberToTopo, result = %d",

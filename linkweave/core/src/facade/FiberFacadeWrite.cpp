@@ -36,7 +36,13 @@ int TNSDHDataMgrIF::CheckCacheWithDB() {
   return 0;
 }
 
+// The root read lock is held from the same-fibre check to the stored row: a
+// cache load (start-up or resynchronisation, both under the write lock) then
+// either reads the row, or runs before the id was drawn, so it never resets
+// the id sequence below an id in use. The cache insert under the write lock
+// replaces a record the load entered for the same id.
 uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
+  const int previous = fiber.m_iFiberID;
   {
     TNGuardRoot guard(kFiberType, kRootRead);
     if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
@@ -45,19 +51,18 @@ uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
       fiber = same;
       return 0;
     }
-  }
-  const int previous = fiber.m_iFiberID;
-  fiber.m_iFiberID = static_cast<int>(pSDHDataManager->AllocateID(SDHDataManager::TYPE_FIBER));
-  if (!IsValidUniqueID(fiber.m_strUniqueID)) {
-    fiber.m_strUniqueID.clear();
-    fiber.CreateUniqueID();
-  }
-  fiber.m_strDN = fiber.m_strUniqueID;
-  uint32_t rc = TNFiberDBAccess::CreateFiber(fiber);
-  if (rc != 0) {
-    VUDO_util::TETrace("Fail to creating a fiber id = %d!", fiber.m_iFiberID);
-    fiber.m_iFiberID = previous;
-    return rc;
+    fiber.m_iFiberID = static_cast<int>(pSDHDataManager->AllocateID(SDHDataManager::TYPE_FIBER));
+    if (!IsValidUniqueID(fiber.m_strUniqueID)) {
+      fiber.m_strUniqueID.clear();
+      fiber.CreateUniqueID();
+    }
+    fiber.m_strDN = fiber.m_strUniqueID;
+    const uint32_t rc = TNFiberDBAccess::CreateFiber(fiber);
+    if (rc != 0) {
+      VUDO_util::TETrace("Fail to creating a fiber id = %d!", fiber.m_iFiberID);
+      fiber.m_iFiberID = previous;
+      return rc;
+    }
   }
   TNGuardRoot guard(kFiberType, kRootWrite);
   if (guard.m_iResult != 0) {
@@ -65,7 +70,7 @@ uint32_t TNSDHDataMgrIF::CreateTEFiber(TELinkweave& fiber) {
                guard.m_iResult);
     return static_cast<uint32_t>(guard.m_iResult);
   }
-  rc = pSDHDataManager->AddFiber(fiber);
+  const uint32_t rc = pSDHDataManager->AddFiber(fiber);
   if (rc != 0) {
     fiber.m_iFiberID = previous;
     VUDO_util::TETrace("CreateFiber BuildFiber fail");

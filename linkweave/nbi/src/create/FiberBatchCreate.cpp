@@ -54,8 +54,11 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
   SDHDataManager* cache = SDHDataManager::Instance();
   std::list<TELinkweave*> pending;
   {
-    TNGuardRoot guard(1, 0x12);
-    if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+    // The root read lock is held until the rows are stored, so that a cache
+    // load (under the write lock) never resets the id sequence below the ids
+    // drawn here.
+    TNGuardRoot read(1, 0x12);
+    if (read.m_iResult != 0) return static_cast<uint32_t>(read.m_iResult);
     for (TELinkweave* f : fibers) {
       TELinkweave same;
       if (cache->GetSameFiber(*f, same))
@@ -63,29 +66,28 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
       else
         pending.push_back(f);
     }
-  }
-  if (pending.empty()) return 0;
-  std::list<int> ids;
-  // The allocation answers the number of ids it gave, 0 when it gave none.
-  if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() ||
-      ids.size() != pending.size()) {
-    FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
-    return FIBER_ERR_ID_ALLOC;
-  }
-  auto id = ids.begin();
-  std::list<TELinkweave> rows;
-  for (TELinkweave* f : pending) {
-    f->m_iFiberID = *id++;
-    if (!IsValidUniqueID(f->m_strUniqueID)) {
-      f->m_strUniqueID.clear();
-      f->CreateUniqueID();
+    if (pending.empty()) return 0;
+    std::list<int> ids;
+    // The allocation answers the number of ids it gave, 0 when it gave none.
+    if (cache->AllocateID(1, static_cast<int>(pending.size()), ids) != pending.size() || ids.size() != pending.size()) {
+      FiberTrace(1, "call pSDHDataManager->AllocateID error.%d", static_cast<int>(FIBER_ERR_ID_ALLOC));
+      return FIBER_ERR_ID_ALLOC;
     }
-    rows.push_back(*f);
-  }
-  uint32_t rc = TNFiberDBAccess::CreateBatchFiber(rows);
-  if (rc != 0) {
-    FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(rc));
-    return rc;
+    auto id = ids.begin();
+    std::list<TELinkweave> rows;
+    for (TELinkweave* f : pending) {
+      f->m_iFiberID = *id++;
+      if (!IsValidUniqueID(f->m_strUniqueID)) {
+        f->m_strUniqueID.clear();
+        f->CreateUniqueID();
+      }
+      rows.push_back(*f);
+    }
+    const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
+    if (stored != 0) {
+      FiberTrace(1, "Fail to creating the fibers! error:%d", static_cast<int>(stored));
+      return stored;
+    }
   }
   fresh.assign(pending.begin(), pending.end());
   TNGuardRoot guard(1, 0x14);
@@ -93,7 +95,7 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
     FiberTrace(1, "guard.GetResult() error.%d", static_cast<int>(guard.m_iResult));
     return static_cast<uint32_t>(guard.m_iResult);
   }
-  rc = 0;
+  uint32_t rc = 0;
   for (const TELinkweave* f : pending) {
     const uint32_t r = cache->AddFiber(*f);
     if (r != 0) {
@@ -321,7 +323,7 @@ unsigned int BatchCreateFiberAndNotif(std::list<FiberCreateItem>& items, ZetoGnl
     ids.push_back(f.m_iFiberID);
     if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC) topo.push_back(f);
   }
-  const unsigned int topoCode = TNFiberAdapter::SendCreateFiberToTopo(topo, topoValue);
+  const unsigned int topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, topoValue);
   if (topoCode != 0) {
     FiberTraceStep("CALL TNFiberAdapter::SendCreateFiberToTopo failed!", topoCode);
     if (topoCode != FIBER_ERR_TOPO_KEEP) {

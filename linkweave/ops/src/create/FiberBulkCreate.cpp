@@ -109,7 +109,7 @@ uint64_t CreateBulkFiber(std::list<FiberCreateItem>& items, const std::map<int, 
     }
   }
   SendEventBatch(batch, taskFlag);
-  const unsigned int topoCode = TNFiberAdapter::SendCreateFiberToTopo(topo, 90);
+  const unsigned int topoCode = TNFiberAdapter::SendCreatedFibersToTopo(topo, 90);
   if (topoCode != 0)
     FiberTrace(1, "[CreateBulkFiber] SendCreateFiberToTopo fibersize is: = %d, ret=%d", static_cast<int>(topo.size()),
                static_cast<int>(topoCode));

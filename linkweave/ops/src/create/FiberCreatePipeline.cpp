@@ -167,7 +167,7 @@ TESingleReturn CreateFiberAndNotif2(asnfiber::AsnCreateFiberReq& req, asnfiber::
   out = f;
   if (f.m_usType != ns_utilmib::FIBER_TYPE_VIRTUAL && f.m_usType != ns_utilmib::FIBER_TYPE_STATIC &&
       (f.m_llSrcOneID == 0 || f.m_llSrcOneID != f.m_llSnkOneID)) {
-    const unsigned int rc = TNFiberAdapter::SendCreateFiberToTopo(list, 90);
+    const unsigned int rc = TNFiberAdapter::SendCreatedFibersToTopo(list, 90);
     if (rc != 0) {
       FiberTrace(1, "TNFiberAdapter::SendCreateFiberToTopo FAILED error:%d.", static_cast<int>(rc));
       VUDO_util::CfgFillRspRslt(FIBER_ERR_TOPO_SEND, *rsp.result);

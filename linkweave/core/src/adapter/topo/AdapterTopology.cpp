@@ -1,6 +1,8 @@
 // Fibres to the topology (created, renamed, deleted), the topology's nodes
 // and the current alarms of fibres.
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "AsnAlarmQuery.h"
 #include "FiberDebug.h"
@@ -23,6 +25,10 @@ namespace {
 
 std::mutex g_styleMutex;
 FiberDefaultLinkStyleSource g_styleSource;
+// Fibres created before the module had started, with their topology mode,
+// for the start-up topology synchronisation.
+std::mutex g_deferredMutex;
+std::map<int, int> g_deferred;
 
 bool SameNode(const TELinkweave& f) { return f.m_llSrcNeID == f.m_llSnkNeID && f.m_llSrcOneID == f.m_llSnkOneID; }
 
@@ -99,6 +105,35 @@ unsigned int TNFiberAdapter::SendCreateFiberToTopo(const std::list<TELinkweave>&
     FiberTrace(1, "In TNFiberAdapter::SendCreateFiberToTopo: Called SendCreateFiberToTopo, result = %d",
                static_cast<int>(rc));
   return static_cast<unsigned int>(rc);
+}
+
+unsigned int TNFiberAdapter::SendCreatedFibersToTopo(const std::list<TELinkweave>& fibers, int mode) {
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> lock(g_styleMutex);
+    started = static_cast<bool>(g_styleSource);
+  }
+  if (started) return SendCreateFiberToTopo(fibers, mode);
+  std::lock_guard<std::mutex> lock(g_deferredMutex);
+  for (const TELinkweave& f : fibers) {
+    if (SameNode(f)) continue;
+    g_deferred[f.m_iFiberID] = mode;
+    FiberTrace(1, "[TNFiberAdapter::SendCreatedFibersToTopo] fibre %d waits for the start-up topology sync",
+               f.m_iFiberID);
+  }
+  return 0;
+}
+
+std::map<int, int> TNFiberAdapter::TakeDeferredTopoFibers() {
+  std::lock_guard<std::mutex> lock(g_deferredMutex);
+  std::map<int, int> taken;
+  taken.swap(g_deferred);
+  return taken;
+}
+
+void TNFiberAdapter::KeepDeferredTopoFibers(const std::map<int, int>& fibers) {
+  std::lock_guard<std::mutex> lock(g_deferredMutex);
+  g_deferred.insert(fibers.begin(), fibers.end());
 }
 
 unsigned int TNFiberAdapter::SendDeleteFiberToTopo(const std::list<TELinkweave>& fibers) {
