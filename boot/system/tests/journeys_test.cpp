@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,6 @@ long long Ipv4(unsigned a, unsigned b, unsigned c, unsigned d) {
 // telnet parameters.
 const std::string kAdm1 = "3145729", kAdm2 = "3145730", kAdm3 = "3145731", kAdm4 = "3145732", kAdm5 = "3145733";
 constexpr int kOperatorId = 71, kViewerId = 72;
-// The allocation's answer when the resource-pool service has no pool for it.
-constexpr long long kNoPool = 0x42005043;
 
 // One running system per back end, started by the back end's first journey
 // and stopped after its last.
@@ -296,10 +295,12 @@ TEST_P(Journeys, SiteAndRack) {
   EXPECT_FALSE(Has(sites(), "\"Hall J\"")) << sites();
 }
 
-// An IP range, a link's addresses and an NE's LSR ID from it, released, the
-// range deleted. (The range queries list the IP pool service's pools, not
-// the ranges configured here: the range shows in the answers of its
-// configuration.)
+// An IP range configured; a link's two addresses and an NE's LSR ID
+// allocated by the resource-pool service (under scripts/run, the pools of the
+// root subnet), read back through the use check as held by their NEs,
+// released and free again; the range deleted. (The range queries list the
+// IP pool service's pools, not the ranges configured here: the range shows
+// in the answers of its configuration.)
 TEST_P(Journeys, IpRangeAllocateAndRelease) {
   const std::string range = R"({"rangeName": "journey-links", "ipRangeInfo": {"startIP": )" +
                             std::to_string(Ipv4(10, 30, 0, 0)) + R"(, "endIP": )" +
@@ -316,47 +317,87 @@ TEST_P(Journeys, IpRangeAllocateAndRelease) {
     return R"({"strFDN": "NE=)" + ne + ",SH=1,SL=" + std::to_string(slot) + R"(,PP=2", "strMOC": "PP", "neID": )" + ne +
            "}";
   };
+  const std::string neFdn = R"({"strFDN": "NE=)" + kAdm3 + R"(", "strMOC": "NE", "neID": )" + kAdm3 + "}";
+  // The link's ends: the two hosts of one /30 block.
   o = Ask3022(16, 11536368, "qconcordmgripalloc::QAsnGetPortIpReq",
               R"({"userID": 0, "olstPortIp": [{"srcPortIndex": )" + port(kAdm3, 1) + R"(, "dstPortIndex": )" +
                   port(kAdm4, 2) + R"(, "linkID": 1}]})",
               "qconcordmgripalloc::QAsnGetPortIpRsp");
-  const std::vector<long long> ips = Numbers(o, "portIp");
-  const bool allocated = o.find("0 ") == 0 && Number(o, "result") == 0 && ips.size() == 2 && ips[0] != 0;
-  std::string lsr;
-  if (allocated) {
-    lsr = Ask3022(16, 11545840, "qconcordmgripalloc::QAsnGetPortIpInfoReq",
-                  R"({"userID": 0, "operationType": 0, "olstPortIp": [{"strFDN": "NE=)" + kAdm3 +
-                      R"(", "strMOC": "NE", "neID": )" + kAdm3 + "}]}",
-                  "qconcordmgripalloc::QAsnGetPortIpInfoRsp");
-    EXPECT_EQ(0, Number(lsr, "result")) << lsr;
-    EXPECT_NE(0, Number(lsr, "portIp")) << lsr;
-    // Released: both link addresses.
-    std::string items;
-    const std::vector<std::string> ends = {port(kAdm3, 1), port(kAdm4, 2)};
-    for (size_t i = 0; i < 2; ++i)
-      items += std::string(i ? ", " : "") + R"({"portIndex": )" + ends[i] + R"(, "portIp": )" + std::to_string(ips[i]) +
-               R"(, "ipMask": 0, "allocErrCode": 0})";
-    const std::string released =
-        Ask3022(16, 11536371, "qconcordmgripalloc::QAsnReleasePortIpReq",
-                R"({"userID": 0, "olstPortIp": [)" + items + "]}", "qcommon::QAsnErrInfoReturn");
-    EXPECT_EQ(0, Number(released, "result")) << released;
-  }
-  // The range deleted (no second factor is asked as installed).
-  auto remove = [&] {
-    return Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq",
-                   R"({"cfgType": 2, "ipranges": [)" + range + "]}", "qconcordmgripalloc::QAsnCfgIPRangeRsp");
+  EXPECT_EQ(0, o.find("0 ")) << o;
+  EXPECT_EQ(0, Number(o, "result")) << o;
+  ASSERT_EQ(2u, Numbers(o, "portIp").size()) << o;
+  // The answer's members come in name order: each end's address is read
+  // from its own member.
+  auto endIp = [&](const std::string& end) {
+    std::smatch m;
+    if (!std::regex_search(o, m,
+                           std::regex("\"" + end + "\" :\\s*\\{[^{}]*\\{[^{}]*\\}[^{}]*\"portIp\" : (-?[0-9]+)")))
+      return 0LL;
+    return std::stoll(m[1]);
   };
-  const std::string deleted = remove();
+  const std::vector<long long> ips = {endIp("srcPortAllocIp"), endIp("dstPortAllocIp")};
+  EXPECT_NE(0, ips[0]) << o;
+  EXPECT_EQ(ips[0] + 1, ips[1]) << o;
+  EXPECT_EQ(ips[0] & ~3LL, ips[1] & ~3LL) << o;
+  EXPECT_EQ((std::vector<long long>{30, 30}), Numbers(o, "ipMask")) << o;
+  // The NE's LSR ID.
+  const std::string lsr = Ask3022(16, 11545840, "qconcordmgripalloc::QAsnGetPortIpInfoReq",
+                                  R"({"userID": 0, "operationType": 0, "olstPortIp": [)" + neFdn + "]}",
+                                  "qconcordmgripalloc::QAsnGetPortIpInfoRsp");
+  EXPECT_EQ(0, lsr.find("0 ")) << lsr;
+  EXPECT_EQ(0, Number(lsr, "result")) << lsr;
+  const long long lsrId = Number(lsr, "portIp");
+  EXPECT_NE(0, lsrId) << lsr;
+  EXPECT_EQ(kAdm3, std::to_string(Number(lsr, "neID"))) << lsr;
+  ASSERT_TRUE(std::find(ips.begin(), ips.end(), lsrId) == ips.end()) << o << lsr;
+
+  // Read back: asked for another port, each address is held, by its NE.
+  const std::string other = port(kAdm5, 1);
+  auto useCheck = [&] {
+    std::string items;
+    for (long long ip : {ips[0], ips[1], lsrId})
+      items += std::string(items.empty() ? "" : ", ") + R"({"portIndex": )" + other + R"(, "portIp": )" +
+               std::to_string(ip) + R"(, "ipMask": 0, "allocErrCode": 0})";
+    return Ask3022(16, 11545934, "qconcordmgripalloc::QAsnOccupyIPReq", R"({"olstOccuIP": [)" + items + "]}",
+                   "qconcordmgripalloc::QAsnOccupyIPRsp");
+  };
+  const long long kAllFailed = 0x42008120, kIpUsed = 0x4200502B;
+  std::string held = useCheck();
+  EXPECT_EQ(0, held.find("0 ")) << held;
+  EXPECT_EQ(kAllFailed, Number(held, "result")) << held;
+  EXPECT_EQ((std::vector<long long>{ips[0], ips[1], lsrId}), Numbers(held, "portIp")) << held;
+  EXPECT_EQ((std::vector<long long>{std::stoll(kAdm3), std::stoll(kAdm4), std::stoll(kAdm3)}),
+            Numbers(held, "neID"))
+      << held;
+  EXPECT_EQ((std::vector<long long>{kIpUsed, kIpUsed, kIpUsed}), Numbers(held, "allocErrCode")) << held;
+
+  // Released: both link addresses, then the LSR ID (type 3); all free again.
+  std::string items;
+  const std::vector<std::string> ends = {port(kAdm3, 1), port(kAdm4, 2)};
+  for (size_t i = 0; i < 2; ++i)
+    items += std::string(i ? ", " : "") + R"({"portIndex": )" + ends[i] + R"(, "portIp": )" + std::to_string(ips[i]) +
+             R"(, "ipMask": 30, "allocErrCode": 0})";
+  std::string released = Ask3022(16, 11536371, "qconcordmgripalloc::QAsnReleasePortIpReq",
+                                 R"({"userID": 0, "olstPortIp": [)" + items + "]}", "qcommon::QAsnErrInfoReturn");
+  EXPECT_EQ(0, released.find("0 ")) << released;
+  EXPECT_EQ(0, Number(released, "result")) << released;
+  EXPECT_EQ(-1, Number(released, "errCode")) << released;
+  released = Ask3022(16, 11536371, "qconcordmgripalloc::QAsnReleasePortIpReq",
+                     R"({"userID": 0, "poIPType": 3, "olstPortIp": [{"portIndex": )" + neFdn + R"(, "portIp": )" +
+                         std::to_string(lsrId) + R"(, "ipMask": 32, "allocErrCode": 0}]})",
+                     "qcommon::QAsnErrInfoReturn");
+  EXPECT_EQ(0, Number(released, "result")) << released;
+  EXPECT_EQ(-1, Number(released, "errCode")) << released;
+  held = useCheck();
+  EXPECT_EQ(0, Number(held, "result")) << held;
+  EXPECT_TRUE(Numbers(held, "portIp").empty()) << held;
+
+  // The range deleted (no second factor is asked as installed).
+  const std::string deleted =
+      Ask3022(16, 11545996, "qconcordmgripalloc::QAsnCfgIPRangeReq", R"({"cfgType": 2, "ipranges": [)" + range + "]}",
+              "qconcordmgripalloc::QAsnCfgIPRangeRsp");
   EXPECT_EQ(0, Number(deleted, "result")) << deleted;
   EXPECT_TRUE(Has(deleted, "\"rangeName\" : \"journey-links\"")) << deleted;
-  if (!allocated && Number(o, "result") == kNoPool) {
-    // The allocation is the resource-pool service's; the stand-in scripts/run
-    // starts for it is given no pool.
-    GTEST_SKIP() << "scripts/run gives the resource-pool stand-in (tolva-sim-ir, /rest/resourcepool/v1) no pools: "
-                    "the link allocation is answered "
-                 << o;
-  }
-  EXPECT_TRUE(allocated) << o;
 }
 
 // A customer added, authorised to another user, renamed, deleted.
@@ -459,22 +500,70 @@ TEST_P(Journeys, TelnetTemplateAndSecondFactor) {
   EXPECT_FALSE(Has(templates(), "journey-telnet")) << templates();
 }
 
-// NE auto-detection: the user switches detection and automatic creation on
-// (read back) and lists the detected NEs; an NE report (from an NE manager)
-// becoming an NE is not reachable under scripts/run.
+// NE auto-detection: nothing of the detection range is known while
+// detection is off; the user switches new-style detection and automatic
+// creation on (read back), the NE manager stand-in sweeps the range
+// scripts/run documents (a gateway on 127.0.9.1, three NEs behind it),
+// reports what answers, and automatic creation has the NE creation service
+// create them: each detected NE lists the NE id it was created with, found
+// by serial and by name, and the creation service recorded the same ids.
 TEST_P(Journeys, DetectedNeBecomesAnNe) {
-  std::string o = Ask3022(1, 11534850, "asnscoutry::AsnScoutryCfgSetReq",
-                          R"({"userId": 0, "isAutoDetect": 1, "asnAutoCreate": {"isAutoCreate": 1,
-                              "strUserName": "root", "strPassWord": "", "createMode": 0}})",
-                          "asnscoutry::AsnScoutryCfgGetRsp");
+  auto detected = [&] {
+    return Ask3022(1, 11534851, "asnscoutry::AsnScoutryInfoReq", R"({"userId": 0})", "asnscoutry::AsnScoutryInfoRsp");
+  };
+  // The NE id a detected NE of that physical id lists (-1: not listed); the
+  // answer prints a record's members by name, its name and status between.
+  auto neIdOf = [](const std::string& answer, long long phy) {
+    std::smatch m;
+    if (!std::regex_search(answer, m,
+                           std::regex("\"neID\" : (-?[0-9]+),[^{}\\[\\]]*?\"phyID\" : " + std::to_string(phy) +
+                                      "\\b")))
+      return -1LL;
+    return std::stoll(m[1]);
+  };
+  const long long gateway = 9 << 16 | 1;
+  const std::vector<long long> phys = {gateway, 9 << 16 | 2, 9 << 16 | 3, 9 << 16 | 4};
+  std::string o = detected();
+  EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
+  for (long long phy : phys) EXPECT_EQ(-1, neIdOf(o, phy)) << o;
+
+  o = Ask3022(1, 11534850, "asnscoutry::AsnScoutryCfgSetReq",
+              R"({"userId": 0, "isAutoDetect": 3, "asnAutoCreate": {"isAutoCreate": 1,
+                  "strUserName": "root", "strPassWord": "", "createMode": 0}})",
+              "asnscoutry::AsnScoutryCfgGetRsp");
   EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
   o = Ask3022(1, 11534849, "asnscoutry::AsnScoutryCfgGetReq", R"({"userId": 0})", "asnscoutry::AsnScoutryCfgGetRsp");
-  EXPECT_EQ(1, Number(o, "isAutoDetect")) << o;
+  EXPECT_EQ(3, Number(o, "isAutoDetect")) << o;
   EXPECT_EQ(1, Number(o, "isAutoCreate")) << o;
-  o = Ask3022(1, 11534851, "asnscoutry::AsnScoutryInfoReq", R"({"userId": 0})", "asnscoutry::AsnScoutryInfoRsp");
+
+  // Swept, reported and created: every NE of the range lists its new NE id.
+  const bool created = WaitFor(
+      [&] {
+        const std::string list = detected();
+        return std::all_of(phys.begin(), phys.end(), [&](long long phy) { return neIdOf(list, phy) > 0; });
+      },
+      90000);
+  const std::string standins = m_run->m_prefix + "/var/run/standins/";
+  o = detected();
+  ASSERT_TRUE(created) << o << Contents(standins + "sweep.txt") << m_run->Log({"hearth", 3022});
+  std::set<long long> ids;
+  const std::string record = Contents(standins + "created-nes.txt");
+  for (long long phy : phys) {
+    const long long id = neIdOf(o, phy);
+    EXPECT_GT(id, 0x700000) << o;
+    ids.insert(id);
+    // The creation service holds the NE under that id.
+    EXPECT_TRUE(std::regex_search(record, std::regex("(^|\n)" + std::to_string(id) + " " + std::to_string(phy) + " ")))
+        << id << " " << phy << "\n" << record;
+  }
+  EXPECT_EQ(phys.size(), ids.size()) << o;
+
+  // Found by name too (the name its SNMP agent gives), with the same NE id.
+  o = Ask3022(1, 11534859, "asnscoutry::AsnScoutryFilterReq", R"({"neName": "DET-9-3"})",
+              "asnscoutry::AsnScoutryInfoRsp");
   EXPECT_TRUE(Has(o, "\"isSuccess\" : true")) << o;
-  GTEST_SKIP() << "the NE manager stand-in scripts/run starts (nemgrpeer, process 2301) cannot be told to report a "
-                  "detected NE (11537909), and no NE creation service (process 178) runs under scripts/run";
+  EXPECT_EQ(neIdOf(detected(), 9 << 16 | 3), neIdOf(o, 9 << 16 | 3)) << o;
+  EXPECT_EQ(-1, neIdOf(o, gateway)) << o;
 }
 
 // The local NM module publishes the deletion of an NM placed in a room while
@@ -569,11 +658,6 @@ TEST_P(Journeys, ReadmeFirstSteps) {
   for (const char* member : {"errorCode", "result", "retCode", "ret-code", "iCode"})
     for (long long v : Numbers(out, member))
       if (v != 0) failed.push_back(v);
-  if (status == 0 && !failed.empty() &&
-      std::count(failed.begin(), failed.end(), kNoPool) == static_cast<long>(failed.size()))
-    GTEST_SKIP() << "scripts/run gives the resource-pool stand-in (tolva-sim-ir, /rest/resourcepool/v1) no pools: "
-                    "the link allocation of the last step is answered "
-                 << kNoPool;
   EXPECT_TRUE(failed.empty()) << out;
 }
 

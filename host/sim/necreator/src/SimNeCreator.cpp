@@ -36,6 +36,7 @@ constexpr long long kGatewayUnreachable = 0x42008139;
 constexpr long long kRsaFailed = 0x4101F000;
 
 std::atomic<long long> g_created{0};
+std::mutex g_recordMutex;
 std::mutex g_inFlightMutex;
 int g_requests = 0, g_nes = 0;
 
@@ -105,6 +106,30 @@ long long LogIn(const q_scoutry::QAsnAutoCreateNEInfo& n, int port) {
   return code;
 }
 
+// The NEs created so far, one line each in SIMNECREATOR_RECORD: "<NE id>
+// <physical id> <name>" (decimal; the name's blanks and control bytes as
+// "_"). Numbering goes on after the highest NE id recorded, so a restarted
+// stand-in gives no id twice.
+void LoadRecord() {
+  const std::string path = Env("SIMNECREATOR_RECORD");
+  if (path.empty()) return;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const long long id = std::strtoll(line.c_str(), nullptr, 10);
+    if (id > 0x700000 && id - 0x700000 > g_created) g_created = id - 0x700000;
+  }
+}
+
+void Record(long long neId, uint32_t phy, std::string name) {
+  const std::string path = Env("SIMNECREATOR_RECORD");
+  if (path.empty()) return;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) c = '_';
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  std::ofstream(path, std::ios::app) << neId << ' ' << phy << ' ' << (name.empty() ? "-" : name) << '\n';
+}
+
 // Requests and NEs being handled right now, noted at every request start.
 struct InFlight {
   explicit InFlight(int nes) : m_nes(nes) {
@@ -153,6 +178,7 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
     r->result->isSuccess.Set(true);
     r->result->retCode.GetOrCreate()->Set(0);
     r->neID.Set(0x700000 + (++g_created));
+    Record(r->neID.Value(), phy, n.neName.str());
   }
   const std::string log = Env("SIMNECREATOR_LOG");
   if (!log.empty()) std::ofstream(log, std::ios::app) << line << '\n';
@@ -168,6 +194,7 @@ int OnAutoCreate(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
 }  // namespace
 
 extern "C" int Bootstrap(int, char**) {
+  LoadRecord();
   if (!tolva_sim::RegisterProcess(kCreatorProc, "simnecreator: cannot register with the message transport")) return -1;
   ZetoAppMgr* app = ZetoAppMgr::Instance();
   if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 12, false)) return -1;

@@ -1,6 +1,8 @@
 // Sweep mode of the NE manager stand-in: asks the detection module whether
 // new-tunnel detection is on (69894), reads every address of a range over
-// SNMP v2c and reports the NEs that answered (11537909), gateways first.
+// SNMP v2c and reports the NEs that answered (11537909), gateways first;
+// once, or every SIMNEMGR_SWEEP_EVERY seconds with only the NEs not yet
+// taken over reported again.
 #include <arpa/inet.h>
 #include <json/json.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +78,10 @@ bool Probe(const std::string& ip, int port, const std::string& community, Found&
   return f.phy != 0;
 }
 
-void Report(const std::vector<Found>& batch, const std::vector<Found>& all) {
+// Sends one report; the NEs the detection module took over (answered, no
+// error entry of theirs) go into `taken`.
+void Report(const std::vector<Found>& batch, const std::vector<Found>& all, std::set<uint32_t>& taken,
+            std::mutex& takenMutex) {
   q_scoutry::QAsnReportNEReq req;
   Json::Value line;
   for (const Found& f : batch) {
@@ -95,27 +101,26 @@ void Report(const std::vector<Found>& batch, const std::vector<Found>& all) {
   q_scoutry::QAsnReportNERsp rsp;
   const int rc = CAsnPhyCmd::Exec(kReportNe, req, rsp, CProcID(kDetectionProc, 0), 120);
   line["rc"] = rc;
+  std::set<uint32_t> failed;
   if (rc == 0) {
     line["result"] = static_cast<Json::Int64>(rsp.erroResult->result.Value());
     if (rsp.erroResult->errList)
       for (unsigned long i = 0; i < rsp.erroResult->errList->Count(); ++i) {
         const qcommon::QAsnErrInfo& e = *rsp.erroResult->errList->At(i);
-        line["errors"][std::to_string(e.objID.Count() > 0 ? e.objID.At(0)->Value() : 0)] =
-            static_cast<Json::Int64>(e.errCode.Value());
+        const long long phy = e.objID.Count() > 0 ? e.objID.At(0)->Value() : 0;
+        line["errors"][std::to_string(phy)] = static_cast<Json::Int64>(e.errCode.Value());
+        if (e.errCode.Value() == 0x42000043) failed.insert(static_cast<uint32_t>(phy));
       }
+    std::lock_guard<std::mutex> lock(takenMutex);
+    for (const Found& f : batch)
+      if (failed.count(f.phy) == 0) taken.insert(f.phy);
   }
   Note(line);
 }
 
-void Sweep() {
-  const std::string range = Env("SIMNEMGR_SWEEP");
-  const size_t dash = range.find('-');
-  in_addr first{}, last{};
-  if (dash == std::string::npos || inet_pton(AF_INET, range.substr(0, dash).c_str(), &first) != 1 ||
-      inet_pton(AF_INET, range.substr(dash + 1).c_str(), &last) != 1) {
-    Note(Json::Value("bad range"));
-    return;
-  }
+// One sweep of the range [first, last] (host order): the NEs of `taken`
+// are read but not reported again.
+void SweepOnce(uint32_t first, uint32_t last, std::set<uint32_t>& taken) {
   q_scoutry::QAsnReportSwitchReq sw;
   sw.id.Set(0);
   q_scoutry::QAsnReportSwitchRsp swr;
@@ -123,9 +128,13 @@ void Sweep() {
   Json::Value start;
   start["switchRc"] = rc;
   start["newSwitch"] = rc == 0 ? static_cast<Json::Int64>(swr.newSwitch.Value()) : -1;
-  Note(start);
+  // Repeated sweeps note the switch answer only when it changed.
+  static Json::Value lastStart;
+  const bool changed = start != lastStart;
+  lastStart = start;
+  if (changed) Note(start);
   if (rc != 0 || swr.newSwitch.Value() != 1) {
-    Note(Json::Value("done"));
+    if (changed) Note(Json::Value("done"));
     return;
   }
   const int port = std::atoi(Env("SIMNEMGR_SWEEP_PORT", "161").c_str());
@@ -134,7 +143,7 @@ void Sweep() {
 
   // Every address of the range, read by a few workers at once.
   std::vector<uint32_t> addresses;
-  for (uint32_t a = ntohl(first.s_addr); a <= ntohl(last.s_addr); ++a) addresses.push_back(a);
+  for (uint32_t a = first; a <= last && a >= first; ++a) addresses.push_back(a);
   std::vector<Found> found;
   std::mutex m;
   size_t next = 0;
@@ -164,19 +173,41 @@ void Sweep() {
   // The gateways first, one report after the other, then the NEs behind
   // them in reports sent side by side.
   std::vector<Found> gateways, others;
-  for (const Found& f : found) (f.phy == f.gne ? gateways : others).push_back(f);
+  for (const Found& f : found)
+    if (taken.count(f.phy) == 0) (f.phy == f.gne ? gateways : others).push_back(f);
+  std::mutex takenMutex;
   for (size_t i = 0; i < gateways.size(); i += perReport)
     Report(std::vector<Found>(gateways.begin() + i, gateways.begin() + std::min(gateways.size(), i + perReport)),
-           found);
+           found, taken, takenMutex);
   std::vector<std::thread> reports;
   for (size_t i = 0; i < others.size(); i += perReport)
     reports.emplace_back(
         Report, std::vector<Found>(others.begin() + i, others.begin() + std::min(others.size(), i + perReport)),
-        std::cref(found));
+        std::cref(found), std::ref(taken), std::ref(takenMutex));
   for (std::thread& t : reports) t.join();
+  if (!changed && gateways.empty() && others.empty()) return;
   Json::Value done;
   done["found"] = static_cast<Json::UInt>(found.size());
   Note(done);
+}
+
+void Sweep() {
+  const std::string range = Env("SIMNEMGR_SWEEP");
+  const size_t dash = range.find('-');
+  in_addr first{}, last{};
+  if (dash == std::string::npos || inet_pton(AF_INET, range.substr(0, dash).c_str(), &first) != 1 ||
+      inet_pton(AF_INET, range.substr(dash + 1).c_str(), &last) != 1 || ntohl(last.s_addr) < ntohl(first.s_addr) ||
+      ntohl(last.s_addr) - ntohl(first.s_addr) > 65535) {
+    Note(Json::Value("bad range"));
+    return;
+  }
+  const int every = std::atoi(Env("SIMNEMGR_SWEEP_EVERY", "0").c_str());
+  std::set<uint32_t> taken;
+  for (;;) {
+    SweepOnce(ntohl(first.s_addr), ntohl(last.s_addr), taken);
+    if (every <= 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(every));
+  }
 }
 
 }  // namespace
