@@ -2,8 +2,9 @@
 // process comes up under the supervisor and reaches its loop, answers a new
 // user's token on one of its commands or REST resources, and SIGTERM to
 // scripts/run ends them all within 5 s with status 0 and their last lines
-// written. A process killed is restarted by the supervisor; one whose module
-// is gone is reported and left down.
+// written. The first start writes no error line. A process killed is
+// restarted by the supervisor; one whose module is gone is reported and left
+// down.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -99,6 +100,32 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   ASSERT_FALSE(m_token.empty()) << o;
   const std::string tokenFile = m_dir.File("token");
   tolva_test::WriteFile(tokenFile, m_token);
+  // The start-up work that runs after the loops are reached: the sample
+  // links become fibres, and the profile module registers its resources 10 s
+  // after its start.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string run = Contents(runOut);
+        return Has(run, "sample network: ") || Has(run, "the sample links did not all become fibres") ||
+               Has(run, "no fibre loader in");
+      },
+      200000))
+      << Contents(runOut);
+  std::string body;
+  EXPECT_TRUE(WaitFor(
+      [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))
+      << body;
+  // A clean first start: no process wrote an error line, neither in its log
+  // nor in its detailed logs.
+  for (const Process& p : kProcesses) {
+    std::string errors;
+    for (const std::string& line : tolva_test::SplitLines(Log(p)))
+      if (Has(line, " ERROR ")) errors += line + "\n";
+    for (const std::string& line : tolva_test::SplitLines(DevelopLogs(p)))
+      if (Has(line, ",Error,")) errors += line + "\n";
+    EXPECT_EQ("", errors) << p.boot;
+  }
+
   const std::string call = m_prefix + "/bin/tolva-call";
   auto ask = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {call, "--token-file", tokenFile, "--timeout", "10"});
@@ -132,7 +159,6 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
       10000));
 
   // REST resources.
-  std::string body;
   EXPECT_EQ(401, Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
                       R"({"DevIP": "10.0.0.9", "Fingerprint": "F1", "NewFingerprint": "N1"})", false, body));
   EXPECT_EQ(200, Curl("gatehouse", "http", "POST", "/rest/gatehouse/v1/fingerprint",
@@ -141,10 +167,6 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   EXPECT_TRUE(Has(body, "F1")) << body;
   EXPECT_EQ(200, Curl("wardtower", "http", "GET", "/rest/monitor/v1/services", R"({"appName": "ALL"})", true, body));
   for (const Process& p : kProcesses) EXPECT_TRUE(Has(body, std::string("\"") + p.boot + "\"")) << body;
-  // The profile module registers its resources 10 s after its start.
-  EXPECT_TRUE(WaitFor(
-      [&] { return Curl("quorran", "http", "GET", "/rest/profile/v1/pf_type_desc/", "", true, body) == 200; }, 30000))
-      << body;
   // The management centre serves HTTPS in this run.
   EXPECT_EQ(200, Curl("mcenter", "https", "GET", "/rest/mc/v1/usercfg/quary_usercfg", "", true, body)) << body;
   // The centre's IS service takes the service monitor's owner refresh.

@@ -383,7 +383,19 @@ void SetSSlVersion(CURL* curl, const std::string& version) {
 
 }  // namespace
 
+bool HasCertConfig(const std::string& certPath) {
+  return ::access((certPath + "/manifest.json").c_str(), F_OK) == 0 ||
+         ::access((certPath + "/certificateConfig.xml").c_str(), F_OK) == 0;
+}
+
 int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings) {
+  if (!HasCertConfig(certPath)) {
+    // No certificate configuration in the directory (an installation that
+    // gives its processes no client certificate): the handle keeps libcurl's
+    // defaults, no client certificate and the system's trusted CAs.
+    LogProcess::Info("No certificate configuration in " + certPath + ": no client certificate is sent.", LOG_LOCATION);
+    return 0;
+  }
   int rc = ParseCertConfig(certPath, settings);
   if (rc != 0) {
     LogProcess::Error(rc, "[SetSSLParam]ParseCertConfig failed.", LOG_LOCATION);
@@ -420,7 +432,13 @@ int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings) 
   return rc;
 }
 
-std::string GetSSLRootPath() { return courier_env::GetEnvValue("SSL_ROOT", false, true); }
+std::string GetSSLRootPath() {
+  // Without SSL_ROOT the installation's own "etc/ssl/" (not the file system's
+  // root).
+  if (courier_env::GetEnvValue("SSL_ROOT", false, false).empty())
+    return courier_env::GetPackageRelativePath("", "") + "etc/ssl/";
+  return courier_env::GetEnvValue("SSL_ROOT", false, true);
+}
 
 void SetDefCertPath(std::string& path) {
   path = GetSSLRootPath() + "internal";

@@ -57,10 +57,14 @@ int ParseCertOptionXml(const std::string& path, SslSettings& settings);
 // Fills the settings from the directory; 0 or the code of the failed read.
 int ParseCertConfig(const std::string& certPath, SslSettings& settings);
 // Reads the directory and applies it to the handle; the read's failure code,
-// else the key-password decipher result.
+// else the key-password decipher result. A directory without either
+// configuration file sets nothing and gives 0.
 int SetSSLParam(CURL* curl, const std::string& certPath, SslSettings& settings);
 
-// $SSL_ROOT in path form (cloud node).
+// Whether the directory holds manifest.json or certificateConfig.xml.
+bool HasCertConfig(const std::string& certPath);
+
+// $SSL_ROOT in path form; unset or empty: $APP_ROOT + "etc/ssl/".
 std::string GetSSLRootPath();
 // SSL root + "internal".
 void SetDefCertPath(std::string& path);

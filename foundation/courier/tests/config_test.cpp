@@ -9,6 +9,7 @@
 #include "CourierTestEnv.h"
 #include "HttpMsgOper.h"
 #include "HttpMsgOperImpl.h"
+#include "PlatformEnv.h"
 #include "ServiceToken.h"
 #include "TestSupport.h"
 #include "XMLStringGuard.h"
@@ -77,6 +78,45 @@ TEST(CourierConfig, CertificateDirectories) {
   EXPECT_EQ(Env().sslRoot, CHttpMsgOperImpl("").CertPath());
   EXPECT_EQ(Env().sslRoot + " ", CHttpMsgOperImpl(" ").CertPath());
   EXPECT_EQ("/abs/dir", CHttpMsgOperImpl("/abs/dir").CertPath());
+}
+
+TEST(CourierConfig, SslRootWithoutSslRootIsTheInstallations) {
+  // The process's default directory is worked out (under SSL_ROOT) first.
+  ASSERT_EQ(Env().sslRoot + "internal", CCurlGlobalEnv::Instance()->DefCertPath());
+  unsetenv("SSL_ROOT");
+  courier_env::GetEnvValue("SSL_ROOT", true, false);
+  const std::string installed = courier_env::GetPackageRelativePath("", "") + "etc/ssl/";
+  EXPECT_EQ(Env().appRoot + "/etc/ssl/", installed);
+  EXPECT_EQ(installed, GetSSLRootPath());
+  EXPECT_EQ(installed + "abc", CHttpMsgOperImpl("abc").CertPath());
+  setenv("SSL_ROOT", Env().sslRoot.c_str(), 1);
+  courier_env::GetEnvValue("SSL_ROOT", true, false);
+  EXPECT_EQ(Env().sslRoot, GetSSLRootPath());
+}
+
+// A directory without any certificate configuration sets nothing and is no
+// failure; a configuration that is there but unusable still fails.
+TEST(CourierConfig, AbsentConfigurationIsNoFailure) {
+  const struct {
+    const char* file;  // null: none
+    const char* content;
+    int rc;
+  } cases[] = {
+      {nullptr, "", 0},
+      {"option.xml", R"(<r><DESC name="options"><G><P name="version" value="TLSv1.2"/></G></DESC></r>)", 0},
+      {"certificateConfig.xml", "<r><DESC", 0x45312D16},
+      {"manifest.json", "{ not json", 0x42000004},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.file != nullptr) WriteFile(dir.File(c.file), c.content);
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(nullptr, curl);
+    SslSettings s;
+    EXPECT_EQ(c.rc, SetSSLParam(curl, dir.Path(), s)) << (c.file ? c.file : "none");
+    EXPECT_EQ("", s.version) << (c.file ? c.file : "none");  // option.xml alone is not read
+    curl_easy_cleanup(curl);
+  }
 }
 
 const char* const kCertXml = R"(<?xml version="1.0"?>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "LogLevel.h"
 #include "MantleLog.h"
 #include "ZetoSecErrors.h"
 
@@ -14,10 +15,13 @@ namespace {
 
 std::mutex g_logMutex;
 std::vector<std::string> g_lines;
+std::vector<std::string> g_errors;  // the lines written as errors
 
-void Observe(int, unsigned int, const std::string& text) {
+void Observe(int level, unsigned int code, const std::string& text) {
   std::lock_guard<std::mutex> l(g_logMutex);
   g_lines.push_back(text);
+  // An error line with code 0 is written as a warning.
+  if (level == LOG_LEVEL_ERROR && code != 0) g_errors.push_back(text);
 }
 
 struct RootSetup {
@@ -55,6 +59,12 @@ void Write(const std::string& relPath, const std::string& content) {
 void ClearLog() {
   std::lock_guard<std::mutex> l(g_logMutex);
   g_lines.clear();
+  g_errors.clear();
+}
+
+std::vector<std::string> ErrorLines() {
+  std::lock_guard<std::mutex> l(g_logMutex);
+  return g_errors;
 }
 
 std::vector<std::string> LogLines() {

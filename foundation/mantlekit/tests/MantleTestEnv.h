@@ -20,6 +20,8 @@ void ClearLog();
 std::vector<std::string> LogLines();
 int CountLines(const std::string& text);
 bool Logged(const std::string& text);
+// The messages among them written as errors (level error, non-zero code).
+std::vector<std::string> ErrorLines();
 
 // Users, rights and written records, kept in memory.
 class MemSecStore : public ZetoSecStore {

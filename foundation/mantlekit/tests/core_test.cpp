@@ -123,10 +123,24 @@ TEST(MantlePaths, IRBaseUrlCasesThenCache) {
       {"mgr", true, R"({"processes": {"mgr": {"IR": {"port": -4}}}})",
        "[GetIRBaseURL]parse processes mgr port failed!"},
       {"mgr", true, R"({"processes": {"mgr": {"IR": {"port": "x"}}}})", "json exception unknow what port"},
-      // Another process whose name merely starts with ours is not ours.
-      {"mgr", true, R"({"processes": {"mgrX": {"IR": {"port": 1}}}})",
-       "[GetIRBaseURL]parse processes mgr port failed!"},
   };
+  // The deployment names no IR service for this process (no entry, or one
+  // without "IR"; another process whose name merely starts with ours is not
+  // ours): no base URL, and no error line. Said once, at the first such call.
+  const std::vector<Case> noService = {
+      {"mgr", true, R"({"processes": {"mgrX": {"IR": {"port": 1}}}})", "[GetIRBaseURL]no IR service for process mgr"},
+      {"mgr", true, R"({"processes": {"mgr": {"web": {"port": 1}}}})", ""},
+      {"mgr", true, R"({"processes": {}})", ""},
+  };
+  for (const Case& c : noService) {
+    setenv("PROCESS_NAME", c.procName, 1);
+    setenv("APP_CONF_FILE", conf.c_str(), 1);
+    tolva_test::WriteFile(conf, c.content);
+    mtest::ClearLog();
+    EXPECT_EQ("", GetIRBaseURL()) << c.content;
+    EXPECT_EQ(std::vector<std::string>{}, mtest::ErrorLines()) << c.content;
+    if (!c.message.empty()) EXPECT_TRUE(mtest::Logged(c.message)) << c.content;
+  }
   for (const Case& c : failing) {
     if (c.procName)
       setenv("PROCESS_NAME", c.procName, 1);
@@ -141,6 +155,7 @@ TEST(MantlePaths, IRBaseUrlCasesThenCache) {
     mtest::ClearLog();
     EXPECT_EQ("", GetIRBaseURL()) << c.message;
     EXPECT_TRUE(mtest::Logged(c.message)) << c.message;
+    EXPECT_FALSE(mtest::ErrorLines().empty()) << c.message;
   }
   // The exact entry wins over the instance entries; no "ip" means loopback; port 0 is fine.
   setenv("PROCESS_NAME", "mgr", 1);
@@ -352,7 +367,9 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
       "PGDB": [{"type": "postgresql", "user": "u2", "password": ")" +
                                   enc18 + R"(", "serverName": "s2",
                 "serviceName": "svc2", "lib": "pg.so", "accessHost": "h2", "accessPort": 5432}],
-      "BAD": [{"type": "sarnoth", "user": "u3", "password": "garbage", "accessHost": "h3", "accessPort": 1}],
+      "BAD": [{"type": "sarnoth", "user": "u3", "password": "Z19$00000000$00ff", "accessHost": "h3", "accessPort": 1}],
+      "CLEAR": [{"type": "postgresql", "user": "u4", "password": "in-the-clear"}],
+      "NOPASS": [{"type": "sqlite", "user": "", "password": ""}],
       "EMPTY": []
     }})");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf));
@@ -384,9 +401,31 @@ TEST(ConfigWrapper, SouthIpAndDatabaseSettings) {
   EXPECT_EQ(1, mtest::CountLines("[Duruz] decryptEx ALGID_AES128_ECB "));
 
   EXPECT_EQ(0, sc.getDBServerInfoByDBName("BAD", m));
-  EXPECT_EQ("", m["password"]);
   EXPECT_EQ("h3:1", m["serviceName"]);
   EXPECT_EQ("libquenrix-m.so", m["lib"]);
+
+  // The password as stored: enciphered but unreadable is an error and gives
+  // none; written in the clear it is taken with a warning; empty needs no
+  // deciphering. Neither of the last two writes an error line.
+  const struct {
+    const char* db;
+    std::string password;
+    std::vector<std::string> errors;
+    const char* warning;
+  } passwords[] = {
+      {"BAD", "", {"[Duruz] decryptEx failed Passwd", "[Duruz] decryptEx ALGID_AES128_ECB "}, nullptr},
+      {"CLEAR", "in-the-clear", {}, "[Duruz] the password of database CLEAR is not enciphered"},
+      {"NOPASS", "", {}, nullptr},
+  };
+  for (const auto& c : passwords) {
+    mtest::ClearLog();
+    EXPECT_EQ(0, sc.getDBServerInfoByDBName(c.db, m)) << c.db;
+    EXPECT_EQ(c.password, m["password"]) << c.db;
+    EXPECT_EQ(c.password, m["adminPassword"]) << c.db;
+    EXPECT_EQ(c.errors, mtest::ErrorLines()) << c.db;
+    if (c.warning != nullptr) EXPECT_TRUE(mtest::Logged(c.warning)) << c.db;
+    if (c.password.empty()) EXPECT_FALSE(mtest::Logged("not enciphered")) << c.db;
+  }
 
   EXPECT_EQ(0, sc.getDBServerInfoByDBName("EMPTY", m));
   EXPECT_TRUE(m.empty());

@@ -16,6 +16,9 @@ class ZETOAESCipher {
 
   static int encryptEx(const std::string& plain, std::string& enciphered, int algId);
   static int decryptEx(const std::string& enciphered, std::string& plain, int algId);
+  // True for a text in the form above ("Z19$…" / "Z18$…"); whether it
+  // deciphers is decryptEx's to say.
+  static bool IsEnciphered(const std::string& text);
 
   // Re-enciphers a text made under any key this install holds for the
   // current key, keeping its algorithm.

@@ -83,6 +83,11 @@ int ZETOAESCipher::encryptEx(const std::string& plain, std::string& enciphered, 
   return rc;
 }
 
+bool ZETOAESCipher::IsEnciphered(const std::string& text) {
+  Parsed p;
+  return ParseText(text, p) == ZETO_SEC_OK;
+}
+
 int ZETOAESCipher::decryptEx(const std::string& enciphered, std::string& plain, int algId) {
   if (!Supported(algId)) {
     ZetoHostLog(ZETO_HLOG_ERROR, kComp, "decryptEx: algorithm %d not supported", algId);

@@ -72,14 +72,21 @@ bool CProductInterface_Tolva::GetDBUserAndPassword(std::string& user, std::strin
   user = conf->getDBUserName(dbName, 0);
   const std::string enciphered = conf->getDBPassword(dbName, 0);
   std::string plain;
-  int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
-  if (rc != 0) {
-    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd",
-                      Where("GetDBUserAndPassword", __LINE__));
-    rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
-    Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
-                      Where("GetDBUserAndPassword", __LINE__));
+  if (ZETOAESCipher::IsEnciphered(enciphered)) {
+    int rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES256_GCM);
+    if (rc != 0) {
+      Error(static_cast<unsigned int>(rc), "[storehint] decryptEx failed Passwd", Where("GetDBUserAndPassword", __LINE__));
+      rc = ZETOAESCipher::decryptEx(enciphered, plain, ZETOAESCipher::ALGID_AES128_ECB);
+      Error(static_cast<unsigned int>(rc), "[storehint] decryptEx ALGID_AES128_ECB ",
+            Where("GetDBUserAndPassword", __LINE__));
+    }
+  } else if (!enciphered.empty()) {
+    // Written in the clear in the deployment file: used as it stands.
+    Warn("[storehint] the password of database " + dbName + " is not enciphered", Where("GetDBUserAndPassword", __LINE__));
+    plain = enciphered;
   }
+  // An empty password (a local SQLite file, a PostgreSQL server trusting
+  // loopback) needs no deciphering.
   password = plain;
   const std::string type = conf->getDBType(dbName, 0);
   const std::string userName = conf->getDBUserName(dbName, 0);

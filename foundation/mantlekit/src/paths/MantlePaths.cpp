@@ -132,35 +132,41 @@ std::string GetIRBaseURL() {
   }
   const Json::Value& processes = root["processes"];
   const Json::Value* entry = processes.isObject() ? FindProcess(processes, proc) : nullptr;
-  if (entry != nullptr) {
-    const Json::Value& ir = (*entry)["IR"];
-    long long port = -1;
-    try {
-      if (ir.isObject() && ir.isMember("port")) port = ir["port"].asInt64();
-    } catch (const std::runtime_error& e) {
-      LogJsonException("port", &e);
-      port = -1;
-    } catch (...) {
-      LogJsonException("port", nullptr);
-      port = -1;
-    }
-    std::string ip = "127.0.0.1";
-    try {
-      if (ir.isObject() && ir.isMember("ip")) ip = ir["ip"].asString();
-    } catch (const std::runtime_error& e) {
-      LogJsonException("ip", &e);
-      ip = "127.0.0.1";
-    } catch (...) {
-      LogJsonException("ip", nullptr);
-      ip = "127.0.0.1";
-    }
-    if (port >= 0) {
-      std::ostringstream url;
-      url.imbue(std::locale::classic());
-      url << "https://" << ip << ":" << port;
-      g_irBaseUrl = url.str();
-      return g_irBaseUrl;
-    }
+  if (entry == nullptr) {
+    // The deployment gives this process no IR service (an installation
+    // without the platform gateway): no base URL, which callers take as
+    // "no IR service". Said once per process; every call reads the file again.
+    static std::once_flag once;
+    std::call_once(once, [proc] { detail::Info(format("[GetIRBaseURL]no IR service for process %s", proc)); });
+    return "";
+  }
+  const Json::Value& ir = (*entry)["IR"];
+  long long port = -1;
+  try {
+    if (ir.isObject() && ir.isMember("port")) port = ir["port"].asInt64();
+  } catch (const std::runtime_error& e) {
+    LogJsonException("port", &e);
+    port = -1;
+  } catch (...) {
+    LogJsonException("port", nullptr);
+    port = -1;
+  }
+  std::string ip = "127.0.0.1";
+  try {
+    if (ir.isObject() && ir.isMember("ip")) ip = ir["ip"].asString();
+  } catch (const std::runtime_error& e) {
+    LogJsonException("ip", &e);
+    ip = "127.0.0.1";
+  } catch (...) {
+    LogJsonException("ip", nullptr);
+    ip = "127.0.0.1";
+  }
+  if (port >= 0) {
+    std::ostringstream url;
+    url.imbue(std::locale::classic());
+    url << "https://" << ip << ":" << port;
+    g_irBaseUrl = url.str();
+    return g_irBaseUrl;
   }
   detail::Error(10, format("[GetIRBaseURL]parse processes %s port failed!", proc));
   return "";

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <unistd.h>
+
 #include <fstream>
 #include <mutex>
 
@@ -93,12 +95,20 @@ void TEStr2Ip(const char* text, unsigned int& addr) {
 bool IsInRemoteClient(const std::string& ip) {
   const char* root = std::getenv("OSS_ROOT");
   LocationInfo loc = Here("IsInRemoteClient", __LINE__);
+  // An install without remote clients has no node list (no OSS_ROOT, or no
+  // file under it): nobody is a remote client, and that is no error. A list
+  // that is there but unreadable is one.
   if (root == nullptr) {
-    LogError(PLINTH_REMOTE_CLIENT_LIST_ERROR, "IsInRemoteClient getenv OSS_ROOT faild", loc);
+    LogDebug("IsInRemoteClient getenv OSS_ROOT faild", loc);
     return false;
   }
-  std::ifstream in(std::string(root) + "/../manager/etc/sysconf/nodelists.json");
+  const std::string list = std::string(root) + "/../manager/etc/sysconf/nodelists.json";
+  std::ifstream in(list);
   if (!in) {
+    if (access(list.c_str(), F_OK) != 0) {
+      LogDebug("[ParseJsonFile]no file nodelists.json", loc);
+      return false;
+    }
     LogError(PLINTH_REMOTE_CLIENT_LIST_ERROR, "[ParseJsonFile]open file failed nodelists.json", loc);
     return false;
   }

@@ -36,7 +36,14 @@ void Err(unsigned int code, const std::string& text) {
 int ToId(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
 
 int LoadZetoMRBRestGroup(GroupMap& out) {
-  std::string url = ns_mantlekit::GetIRBaseURL() + "/rest/mrb/v1/getrestgroupinfo";
+  const std::string base = ns_mantlekit::GetIRBaseURL();
+  if (base.empty()) {
+    // The deployment gives this process no IR service: there is nobody to
+    // ask, and the map stays as it is.
+    msgdetail::Trace("LoadZetoMRBRestGroup: no IR service, the REST group map is not loaded");
+    return COURIER::HTTPMSG_BAD_URL;
+  }
+  std::string url = base + "/rest/mrb/v1/getrestgroupinfo";
   std::list<COURIER::s_HttpHeader> headers;
   COURIER::s_HttpHeader h;
   h.strName = "XX-Forward-Filter";

@@ -1,6 +1,8 @@
 #include "TNInvViews.h"
 
 #include <cstdlib>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 
@@ -31,11 +33,20 @@ long Setting(const char* path, long fallback) {
 
 int RefreshInventoryViews() {
   dao::CSqlSession s("InventoryDB");
-  dao::CExecStatus st = s.ExecAnySql("TNInvtDataLayerDAO::CreateViews__ExecSql", dao::no_param);
-  if (st.IsOK()) {
-    std::map<std::string, long> p{{"procType", Setting("inventory/hostNeManager/procType", 2010)},
-                                  {"handle", Setting("inventory/hostNeManager/handle", 1)}};
-    st = s.ExecAnySql("TNInvtDataLayerDAO::RegisterViews__ExecSql", p);
+  dao::CExecStatus st;
+  // Processes starting together remake the same views; on a server database
+  // one of them can meet the other's half-made view. That one tries again
+  // once the other is done (bounded).
+  for (int attempt = 1;; ++attempt) {
+    st = s.ExecAnySql("TNInvtDataLayerDAO::CreateViews__ExecSql", dao::no_param);
+    if (st.IsOK()) {
+      std::map<std::string, long> p{{"procType", Setting("inventory/hostNeManager/procType", 2010)},
+                                    {"handle", Setting("inventory/hostNeManager/handle", 1)}};
+      st = s.ExecAnySql("TNInvtDataLayerDAO::RegisterViews__ExecSql", p);
+    }
+    if (st.IsOK() || attempt == 3) break;
+    ZetoHostLog(ZETO_HLOG_WARN, "tn_invtdatalayer", "the inventory views are made again (%s)", st.GetErrMsg().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
   }
   if (!st.IsOK()) {
     ZetoHostLog(ZETO_HLOG_ERROR, "tn_invtdatalayer", "the inventory views cannot be made: %s", st.GetErrMsg().c_str());
