@@ -374,10 +374,9 @@ int Write(const Network& net, std::string& error) {
   return rc;
 }
 
-}  // namespace
-
-int LoadNetworkText(const std::string& json, long& neCount, std::string& error) {
-  neCount = 0;
+// A network file's text read and checked: 0, or HOSTINV_ERR_FILE with the
+// fault in `error`.
+int ParseNetworkText(const std::string& json, Network& net, std::string& error) {
   Json::CharReaderBuilder b;
   Json::Value doc;
   std::string errs;
@@ -386,13 +385,21 @@ int LoadNetworkText(const std::string& json, long& neCount, std::string& error) 
     error = "not valid JSON: " + errs;
     return static_cast<int>(HOSTINV_ERR_FILE);
   }
-  Network net;
   try {
     net = Parse(doc);
   } catch (const Fault& f) {
     error = f.Text();
     return static_cast<int>(HOSTINV_ERR_FILE);
   }
+  return 0;
+}
+
+}  // namespace
+
+int LoadNetworkText(const std::string& json, long& neCount, std::string& error) {
+  neCount = 0;
+  Network net;
+  if (int rc = ParseNetworkText(json, net, error); rc != 0) return rc;
   int rc = Write(net, error);
   if (rc == 0) neCount = static_cast<long>(net.nes.size());
   return rc;
@@ -427,21 +434,8 @@ int ReadNetworkLinks(const std::string& path, std::list<NetworkLink>& links, std
   links.clear();
   std::string text;
   if (!ReadText(path, text, error)) return static_cast<int>(HOSTINV_ERR_FILE);
-  Json::CharReaderBuilder b;
-  Json::Value doc;
-  std::string errs;
-  std::istringstream in(text);
-  if (!Json::parseFromStream(b, in, &doc, &errs)) {
-    error = "not valid JSON: " + errs;
-    return static_cast<int>(HOSTINV_ERR_FILE);
-  }
   Network net;
-  try {
-    net = Parse(doc);
-  } catch (const Fault& f) {
-    error = f.Text();
-    return static_cast<int>(HOSTINV_ERR_FILE);
-  }
+  if (int rc = ParseNetworkText(text, net, error); rc != 0) return rc;
   // The CLI names of the end ports, by port without ONE and name.
   std::map<ns_utilmib::TNCPPortIndex, std::string> cliNames;
   for (const auto& p : net.ports) {
