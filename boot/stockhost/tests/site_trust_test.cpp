@@ -41,17 +41,6 @@ long Number(const std::string& answer, const std::string& member) {
   return std::stol(m[1]);
 }
 
-// Text as the lower-case hex digits the answers print bytes with.
-std::string Hex(const std::string& text) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
 class SiteTrust : public stockhost_test::StockhostInstall {
  protected:
   void TearDown() override {
@@ -182,8 +171,8 @@ TEST_P(SiteTrust, EveryWriteCommandRefusesAllButAUserWithTheRightOnItsNEs) {
        [&] { return Racks(); }, errResult, false,
        [&](const std::string& o, const std::string& before, const std::string& after) {
          EXPECT_EQ(0, Number(o, "result")) << o;
-         EXPECT_EQ(std::string::npos, before.find(Hex("trust-type"))) << before;
-         EXPECT_NE(std::string::npos, after.find(Hex("trust-type"))) << after;
+         EXPECT_EQ(std::string::npos, before.find(tolva_test::Hex("trust-type"))) << before;
+         EXPECT_NE(std::string::npos, after.find(tolva_test::Hex("trust-type"))) << after;
        }},
       {"remove shelf of an NE", 11534659, 1, "asninventorymgr::AsnInventoryDelShelfReq",
        "asninventorymgr::AsnInventoryDelShelfRsp",

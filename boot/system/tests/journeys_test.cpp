@@ -53,17 +53,6 @@ long long IdBefore(const std::string& answer, const std::string& id, const std::
   return std::stoll(m[1]);
 }
 
-// Text as the lower-case hex digits the answers print bytes with.
-std::string Hex(const std::string& text) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
 // An IPv4 address as the commands carry it (host order, signed).
 long long Ipv4(unsigned a, unsigned b, unsigned c, unsigned d) {
   return static_cast<int32_t>((a << 24) | (b << 16) | (c << 8) | d);
@@ -267,13 +256,13 @@ TEST_P(Journeys, SiteAndRack) {
                        "pQueryCommon": {"bInit": true, "iStartRow": 1, "iBufferSize": 1000}})",
                    "asninv_slidewindow::AsnDmfSlideTableQueryResp");
   };
-  EXPECT_FALSE(Has(window(), Hex("ETSI-600")));
+  EXPECT_FALSE(Has(window(), tolva_test::Hex("ETSI-600")));
   o = Ask3023(1, 11534654, "asninventorymgr::AsnInventoryRackModifyReq",
               R"({"oAsnRackList": [{"iRackId": )" + rackId +
                   R"(, "strRackName": "Rack J1", "strType": "ETSI-600"}], "oAsnRackTemplateList": [{"strType": 0}]})",
               "asninventorymgr::AsnInventoryRackModifyRsp");
   EXPECT_EQ(0, Number(o, "result")) << o;
-  EXPECT_TRUE(Has(window(), Hex("ETSI-600"))) << window();
+  EXPECT_TRUE(Has(window(), tolva_test::Hex("ETSI-600"))) << window();
   o = Ask3023(1, 11534645, "asninventorymgr::AsnInventorySiteModifyReq",
               R"({"oAsnInventorySiteList": [{"iSiteID": )" + ids +
                   R"(, "strSiteName": "Hall J", "strCity": "Belmont"}], "oSiteTemplateList": [{"strCity": 0}]})",

@@ -1,5 +1,4 @@
 #include "NETPHttpMsg.h"
-#include "ZetoServiceToken.h"
 
 #include <atomic>
 #include <cctype>
