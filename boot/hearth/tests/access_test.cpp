@@ -633,6 +633,16 @@ TEST_P(HearthGateway, ParameterSetsThroughTheGateway) {
   std::map<long long, long long> ports;
   for (const Json::Value& p : props["answer"]["oDevPropertiesLst"]) ports[p["iDevID"].asInt64()] = p["iPort"].asInt64();
   EXPECT_EQ((std::map<long long, long long>{{a, 2323}, {b, 2325}, {d, 2324}, {e, 23}}), ports) << m_lastOutput;
+  // By NE type (the sample NEs a to e are of type 21, version 0): the NEs of
+  // the type come from the resource service's "equal" filter on "typeId".
+  const Json::Value byType =
+      UserCall(token, {"--tm", "8", "3022", "44015", "asndevproperties::AsnDevPropertiesLstReq",
+                       R"({"oFilterType": 1, "iDevTypeId": 21, "iDevTypeVersionID": 0})",
+                       "asndevproperties::AsnDevPropertiesLstRsp"});
+  EXPECT_EQ(0, byType["answer"]["iErrorCode"].asInt64()) << m_lastOutput;
+  std::map<long long, long long> typed;
+  for (const Json::Value& p : byType["answer"]["oDevPropertiesLst"]) typed[p["iDevID"].asInt64()] = p["iPort"].asInt64();
+  EXPECT_EQ(ports, typed) << m_lastOutput;
 
   // The owning NE manager was sent each stored NE's parameters (11537511's
   // without waiting: looked for until they came).

@@ -96,7 +96,19 @@ bool Passes(const Json::Value& o, const Json::Value& filter, bool& ok, std::stri
   const Json::Value& s = filter["simple"];
   const std::string name = s.get("name", "").asString(), op = s.get("operator", "").asString();
   const bool cs = s.get("caseSensitive", true).asBool();
-  const Json::Value& values = s["value"];
+  // "equal" and "not equal" take one value; the other operators an array.
+  const bool single = op == "equal" || op == "not equal";
+  Json::Value values = s["value"];
+  if (single && (values.isArray() || values.isObject() || values.isNull())) {
+    ok = false;
+    why = "the value of \"" + op + "\" must be a single value";
+    return false;
+  }
+  if (single) {
+    Json::Value one(Json::arrayValue);
+    one.append(values);
+    values = one;
+  }
   if (!values.isArray()) {
     ok = false;
     why = "the value of a filter must be an array";
@@ -113,8 +125,8 @@ bool Passes(const Json::Value& o, const Json::Value& filter, bool& ok, std::stri
     }
     return false;
   };
-  if (op == "in") return has && any([&](const std::string& w) { return w == have; });
-  if (op == "not in") return !has || !any([&](const std::string& w) { return w == have; });
+  if (op == "equal" || op == "in") return has && any([&](const std::string& w) { return w == have; });
+  if (op == "not equal" || op == "not in") return !has || !any([&](const std::string& w) { return w == have; });
   if (op == "begin with") return has && any([&](const std::string& w) { return have.compare(0, w.size(), w) == 0; });
   if (op == "not contain") return !has || !any([&](const std::string& w) { return have.find(w) != std::string::npos; });
   ok = false;
