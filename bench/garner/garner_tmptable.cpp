@@ -84,7 +84,7 @@ bool Setup() {
   if (mkdtemp(&base[0]) == nullptr) return false;
   g_dir = base;
   g_sqliteConf = g_dir + "/sqlite.json";
-  tolva_test::WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "InventoryDB",
+  tolva_test::WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "MCDB",
      "databases": { "*": [ { "type": "sqlite" } ] } })");
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_sqliteConf) != 0) return false;
   {
@@ -110,7 +110,7 @@ bool Setup() {
     PQfinish(c);
     auto kv = tolva_test::ParseConnInfo(ci);
     g_pgConf = g_dir + "/pg.json";
-    tolva_test::WriteFile(g_pgConf, R"({ "defaultDatabase": "InventoryDB", "databases": { "*": [ { "type": "postgresql",
+    tolva_test::WriteFile(g_pgConf, R"({ "defaultDatabase": "MCDB", "databases": { "*": [ { "type": "postgresql",
       "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
                                         (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
                                         (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +

@@ -60,7 +60,7 @@ void GarnerTest::SetUp() {
   std::string udao = texts != nullptr && *texts == '1' ? R"("udao": {"IsEnableXDAOCode": "0"},)" : "";
   tolva_test::WriteFile(m_dir.File("deploy.json"), "{ " + udao + g_garnerExtraDeploy + R"( "dataDir": ")" +
                                                        m_dir.Path() +
-                                                       R"(/db", "defaultDatabase": "InventoryDB",
+                                                       R"(/db", "defaultDatabase": "MCDB",
     "databases": { "*": [ )" + entry + R"( ] } })");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(m_dir.File("deploy.json")));
   m_store = ZetoOpenMcdbSecStore();
@@ -71,31 +71,39 @@ void GarnerTest::SetUp() {
   ASSERT_EQ(0, m_store->AddUser("operator", id));
   ASSERT_EQ(0u, VUDO_invda::EnsureGarnerTables());
   m_session.reset(new dao::CSqlSession("InventoryDB"));
+  m_site.reset(new dao::CSqlSession());
   // The site and rack tables the engines clean up are the site module's,
-  // made at installation from its catalogue (as tolva-dbinit does).
+  // made at installation from its catalogue in the default database (as
+  // tolva-dbinit does).
   std::string error;
   ASSERT_EQ(0, dao::LoadCatalogueFile(tolva_test::LibraryDir() + "/sql/siteledger_tables.xml", error)) << error;
-  dao::CExecStatus st = m_session->ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param);
+  dao::CExecStatus st = m_site->ExecAnySql("SiteledgerTablesDAO::Create__ExecSql", dao::no_param);
   ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
 }
 
 void GarnerTest::TearDown() {
+  m_site.reset();
   m_session.reset();
   ZetoSetSecStore(nullptr);
   m_store.reset();
   ZETOcommon::SysConfReader::Instance()->LoadDefaults();
 }
 
-void GarnerTest::Exec(const std::string& sql) {
+namespace {
+void ExecOn(dao::CSqlSession& s, const std::string& sql) {
   dao::CExecResult r;
-  dao::CExecStatus st = m_session->ExecSql_OnlyForFrame("GarnerTest::Exec", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("GarnerTest::Exec", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
   ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
 }
-
-long Count(dao::CSqlSession& s, const std::string& sql);
-long GarnerTest::Count(const std::string& sql) {
+long CountOn(dao::CSqlSession& s, const std::string& sql) {
   dao::CExecResult r;
-  dao::CExecStatus st = m_session->ExecSql_OnlyForFrame("GarnerTest::Count", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("GarnerTest::Count", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
   EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
   return r.FetchNextRow() ? static_cast<long>(r.GetValue(0).AsInt64()) : -1;
 }
+}  // namespace
+
+void GarnerTest::Exec(const std::string& sql) { ExecOn(*m_session, sql); }
+long GarnerTest::Count(const std::string& sql) { return CountOn(*m_session, sql); }
+void GarnerTest::SiteExec(const std::string& sql) { ExecOn(*m_site, sql); }
+long GarnerTest::SiteCount(const std::string& sql) { return CountOn(*m_site, sql); }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh inventory database per test on SQLite or on the PostgreSQL test
+// A fresh database per test (the shipped layout: "MCDB" the default,
+// the engines' tables in "InventoryDB") on SQLite or on the PostgreSQL test
 // cluster, the engines' tables, and a user directory with an administrator
 // (user 1) and a user 5.
 #include <gtest/gtest.h>
@@ -21,11 +22,16 @@ class GarnerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // On the inventory database (the engines' tables).
   void Exec(const std::string& sql);
   long Count(const std::string& sql);
+  // On the default database (the site module's tables).
+  void SiteExec(const std::string& sql);
+  long SiteCount(const std::string& sql);
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
   std::unique_ptr<dao::CSqlSession> m_session;
+  std::unique_ptr<dao::CSqlSession> m_site;
 };
 
 #define GARNER_BOTH_BACKENDS(suite)                                                    \

@@ -55,9 +55,9 @@ class GarnerEvents : public GarnerTest {
     GarnerTest::TearDown();
   }
   void Relations() {
-    Exec("insert into InventoryDB..tbl_relation_siterack values (1, 's', 4, 'nm4', 2);"
-         "insert into InventoryDB..tbl_relation_siterack values (1, 's', 4, 'rack4', 1);"
-         "insert into InventoryDB..tbl_relation_siterack values (2, 't', 5, 'nm5', 2)");
+    SiteExec("insert into tbl_relation_siterack values (1, 's', 4, 'nm4', 2);"
+             "insert into tbl_relation_siterack values (1, 's', 4, 'rack4', 1);"
+             "insert into tbl_relation_siterack values (2, 't', 5, 'nm5', 2)");
   }
   ModuleObject* m_module = nullptr;
 };
@@ -75,9 +75,9 @@ TEST_P(GarnerEvents, ModuleAnswersAsGarnerWithoutInterfaces) {
 TEST_P(GarnerEvents, NMDeletionRemovesThatNMsSiteRelationsOnly) {
   Relations();
   EXPECT_EQ(0, Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4)));
-  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_relation_siterack where iRackId = 4 and iResType = 2"));
-  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_relation_siterack where iRackId = 4 and iResType = 1"));
-  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_relation_siterack where iRackId = 5"));
+  EXPECT_EQ(0, SiteCount("select count(*) from tbl_relation_siterack where iRackId = 4 and iResType = 2"));
+  EXPECT_EQ(1, SiteCount("select count(*) from tbl_relation_siterack where iRackId = 4 and iResType = 1"));
+  EXPECT_EQ(1, SiteCount("select count(*) from tbl_relation_siterack where iRackId = 5"));
 }
 
 TEST_P(GarnerEvents, UndecodableReportChangesNothing) {
@@ -86,17 +86,17 @@ TEST_P(GarnerEvents, UndecodableReportChangesNothing) {
   other.neID = 4;
   for (const std::string& body : {std::string("\x30\x03\x02", 3), std::string(), Encode(other)})
     EXPECT_EQ(0, Dispatch(INVDA_EVT_NM_DELETED, body));
-  EXPECT_EQ(3, Count("select count(*) from InventoryDB..tbl_relation_siterack"));
+  EXPECT_EQ(3, SiteCount("select count(*) from tbl_relation_siterack"));
 }
 
 TEST_P(GarnerEvents, StopLeavesTheSubscriptions) {
   Relations();
   m_module->Stop();
   Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4));
-  EXPECT_EQ(3, Count("select count(*) from InventoryDB..tbl_relation_siterack"));
+  EXPECT_EQ(3, SiteCount("select count(*) from tbl_relation_siterack"));
   ASSERT_EQ(0, m_module->Init());
   Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4));
-  EXPECT_EQ(2, Count("select count(*) from InventoryDB..tbl_relation_siterack"));
+  EXPECT_EQ(2, SiteCount("select count(*) from tbl_relation_siterack"));
 }
 
 TEST_P(GarnerEvents, NEDeletionRemovesMarkersSerialNumbersAndRackPlacements) {
@@ -107,9 +107,9 @@ TEST_P(GarnerEvents, NEDeletionRemovesMarkersSerialNumbersAndRackPlacements) {
          "insert into InventoryDB..tbl_BoardUserMarker values (1, " + n + ", 1, 2, 'm');" +
          "insert into InventoryDB..tbl_SubBoardUserMarker values (1, " + n + ", 1, 2, 3, 'm');" +
          "insert into InventoryDB..tbl_PortUserMarker values (1, " + n + ", 1, 2, 3, 4, 0, 'm');" +
-         "insert into InventoryDB..tbl_Shelf_SeriNo values (" + n + ", 1, 'sn');" +
-         "insert into InventoryDB..tbl_inventory_PostionofShelf (iRackId, iShelfPosNo, iDevId, strDevName, iShelfNo)"
-         " values (3, 1, " + n + ", 'ne', 1)");
+         "insert into InventoryDB..tbl_Shelf_SeriNo values (" + n + ", 1, 'sn')");
+    SiteExec("insert into tbl_inventory_PostionofShelf (iRackId, iShelfPosNo, iDevId, strDevName, iShelfNo)"
+             " values (3, 1, " + n + ", 'ne', 1)");
   }
   qinventoryne::QAsnDelNERpt r;
   r.neID = 7;
@@ -121,8 +121,8 @@ TEST_P(GarnerEvents, NEDeletionRemovesMarkersSerialNumbersAndRackPlacements) {
   }
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_Shelf_SeriNo where iSeriNoDevId = 7"));
   EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_Shelf_SeriNo"));
-  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tbl_inventory_PostionofShelf where iDevId = 7"));
-  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_inventory_PostionofShelf"));
+  EXPECT_EQ(0, SiteCount("select count(*) from tbl_inventory_PostionofShelf where iDevId = 7"));
+  EXPECT_EQ(1, SiteCount("select count(*) from tbl_inventory_PostionofShelf"));
 }
 
 TEST_P(GarnerEvents, PortAndBoardDeletionRemoveTheirMarkersOnly) {

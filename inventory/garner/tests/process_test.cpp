@@ -86,7 +86,7 @@ class GarnerProcess : public GarnerTest {
   }
   std::string Logs() { return tolva_test::ReadFile(m_dir.File("3023.log")); }
   long NmRows(int nm) {
-    return Count("select count(*) from InventoryDB..tbl_relation_siterack where iRackId = " + std::to_string(nm) +
+    return SiteCount("select count(*) from tbl_relation_siterack where iRackId = " + std::to_string(nm) +
                  " and iResType = 2");
   }
 
@@ -98,8 +98,8 @@ class GarnerProcess : public GarnerTest {
 TEST_P(GarnerProcess, NMDeletedOnMCDBByAnotherProcessRemovesThatNMsSiteRackRows) {
   Exec("create table InvTmp_7_1_3 (iDevId int)");  // left by an earlier run
   for (int nm : {4, 5, 6, 7})
-    Exec("insert into InventoryDB..tbl_relation_siterack values (1, 's', " + std::to_string(nm) + ", 'nm', 2)");
-  Exec("insert into InventoryDB..tbl_relation_siterack values (1, 's', 4, 'rack4', 1)");
+    SiteExec("insert into tbl_relation_siterack values (1, 's', " + std::to_string(nm) + ", 'nm', 2)");
+  SiteExec("insert into tbl_relation_siterack values (1, 's', 4, 'rack4', 1)");
   ASSERT_TRUE(StartInventory()) << Logs();
   bool exists = true;
   ASSERT_TRUE(m_session->IsTableExists("InvTmp_7_1_3", exists).IsOK());
@@ -109,7 +109,7 @@ TEST_P(GarnerProcess, NMDeletedOnMCDBByAnotherProcessRemovesThatNMsSiteRackRows)
   ASSERT_EQ(0, proxy->init("MCDB", {false, true}, nullptr, 1));
   ASSERT_EQ(0, proxy->Send(INVDA_EVT_NM_DELETED, NMDeleted(4)));
   EXPECT_TRUE(WaitFor([&] { return NmRows(4) == 0; })) << Logs();
-  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tbl_relation_siterack where iRackId = 4 and iResType = 1"))
+  EXPECT_EQ(1, SiteCount("select count(*) from tbl_relation_siterack where iRackId = 4 and iResType = 1"))
       << "the rack of the same number stays";
 
   // An undecodable body: logged, nothing changed. Another event id is not

@@ -111,7 +111,7 @@ Backend& GetBackend(const std::string& name) {
             (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" + db + R"(" })";
   }
   b.conf = b.dir->File("deploy.json");
-  tolva_test::WriteFile(b.conf, R"({ "dataDir": ")" + b.dir->Path() + R"(/db", "defaultDatabase": "InventoryDB",
+  tolva_test::WriteFile(b.conf, R"({ "dataDir": ")" + b.dir->Path() + R"(/db", "defaultDatabase": "MCDB",
     "databases": { "*": [ )" + entry + R"( ] } })");
   return b;
 }

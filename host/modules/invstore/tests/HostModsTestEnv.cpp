@@ -90,7 +90,7 @@ void HostModsTest::SetUp() {
     }
     entry = pg.entry;
   }
-  tolva_test::WriteFile(ConfFile(), R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "InventoryDB",
+  tolva_test::WriteFile(ConfFile(), R"({ "dataDir": ")" + m_dir.Path() + R"(/db", "defaultDatabase": "MCDB",
     "databases": { "*": [ )" + entry + R"( ] } })");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(ConfFile()));
   LoadModules();

@@ -38,7 +38,8 @@ uint64_t CInventoryDbEngineImpl::VerifyRecordLimit(int32_t limit) {
   dao::CParamSet p;
   p.SetUnnamed(Txt(t));
   dao::CExecResult r;
-  uint64_t rc = detail::Run(nullptr, "VUDO_invda::CInventoryDbEngineImplDAO::VerifyRecordLimit__ExecSql", p,
+  // Counted where the engine wrote it (the engine's session).
+  uint64_t rc = detail::Run(GetDBConn(), "VUDO_invda::CInventoryDbEngineImplDAO::VerifyRecordLimit__ExecSql", p,
                             "select count(*) from " + t, &r);
   if (rc != 0) return INVDA_ERR_COUNT_FAILED;
   int64_t count = 0;
@@ -289,11 +290,18 @@ uint64_t CInventoryDbEngineImpl::WriteTempTable(const CQueryCondition& cond, con
     uint64_t one = m_iResourceType == INV_RES_PORT ? _WriteOneDBToTempTablePort(v, cond, mngTable, hasFilter)
                                                    : _WriteOneDBToTempTable(v, cond, mngTable, hasFilter);
     if (one != 0 && copyFailure == 0) copyFailure = one;
-    if (limitExempt == 0 && VerifyRecordLimit(limit) == INVDA_ERR_OVER_LIMIT) {
-      detail::Dbg(1, "Write data Over 200000, in %s.%s to temp table error: %d", v.m_dbName.c_str(),
-                  v.m_viewName.c_str(), static_cast<int>(INVDA_ERR_OVER_LIMIT));
-      DropTempTable();
-      return INVDA_ERR_OVER_LIMIT;
+    if (limitExempt == 0) {
+      const uint64_t verified = VerifyRecordLimit(limit);
+      if (verified == INVDA_ERR_OVER_LIMIT)
+        detail::Dbg(1, "Write data Over 200000, in %s.%s to temp table error: %d", v.m_dbName.c_str(),
+                    v.m_viewName.c_str(), static_cast<int>(INVDA_ERR_OVER_LIMIT));
+      else if (verified != 0)  // a limit that cannot be checked is not passed
+        detail::Dbg(1, "the rows of %s.%s in the temp table cannot be counted: %d", v.m_dbName.c_str(),
+                    v.m_viewName.c_str(), static_cast<int>(verified));
+      if (verified != 0) {
+        DropTempTable();
+        return verified;
+      }
     }
     if (VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext(); ctx != nullptr && ctx->IsCanceled())
       return INVDA_ERR_CANCELED;
