@@ -136,10 +136,15 @@ class TNFiberDBAccess {
   // The rows of the ids in one statement; ids without a row are no failure.
   static uint32_t DeleteFiberRecords(const std::list<int>& ids);
   static uint32_t DeleteFiberByIDList(const std::list<int>& ids) { return DeleteFiberRecords(ids); }
-  // Under the jumper root write lock: the rows of the ids, their pipe
-  // relations (a failure there is logged only), then, under the fibre root
-  // write lock, the cached fibres (sorted, each once). A failed row deletion
-  // changes nothing. 0 or the code of the failing step.
+  // The rows of the ids and their pipe relations (with the pipes' fibre
+  // counts) in one transaction: a failed step leaves every row as it was.
+  // With mustExist a missing row fails (DeleteFiberRecord, one id), else ids
+  // without a row are no failure. 0 or the code of the failing step.
+  static uint32_t DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist = false);
+  // Under the jumper root write lock: the rows of the ids and their pipe
+  // relations (DeleteFibersAndRelations), then, under the fibre root write
+  // lock, the cached fibres (sorted, each once). A failed deletion changes
+  // nothing. 0 or the code of the failing step.
   static uint32_t DeleteBatchFibe(const std::list<int>& ids);
   static uint32_t DeleteBatchFibe(const std::list<ns_utilmib::TELinkweave>& fibers);
   // One record per remaining row, columns in the 53-column reading order.

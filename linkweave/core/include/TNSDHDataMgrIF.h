@@ -95,14 +95,15 @@ class TNSDHDataMgrIF {
   // cannot be had. (Northbound creation.)
   static uint32_t CreateBatchTEFiber(std::list<ns_utilmib::TELinkweave*>& fibers);
   // Under the jumper root write lock: the rows of all ids (uncached ones
-  // too), their pipe relations, then the cached ones leave the cache. A
-  // failed row deletion changes nothing.
+  // too) and their pipe relations in one transaction, then the cached ones
+  // leave the cache. A failed deletion changes nothing.
   static uint32_t DeleteBatchTEFiber(const std::list<int>& ids);
   // The row first; then, under the fibre's change lock, the cached record.
   // A failed write leaves the cache untouched.
   static uint32_t ModifyFiber(const ns_utilmib::TELinkweave& fiber);
-  // The fibre's delete lock first; then its row and pipe relations, then the
-  // cache. A refused lock changes nothing.
+  // The fibre's delete lock first; then its row and pipe relations in one
+  // transaction, then the cache. A refused lock or a failed step changes
+  // nothing.
   static uint32_t DeleteTEFiber(int id);
 };
 

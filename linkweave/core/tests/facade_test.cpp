@@ -333,9 +333,19 @@ TEST_P(FacadeTest, BatchDeletionRemovesRowsRelationsAndCachedFibres) {
   ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "delete"));
   EXPECT_EQ(1, Rows());
   EXPECT_NE(nullptr, pSDHDataManager->FindFiber(4));
+  // A failed relation deletion (after the rows') changes nothing either.
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(FiberPipeRel{1, 4}));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiberPipeRel", "delete", "old.cfiberId = 4"));
+  EXPECT_NE(0u, TNSDHDataMgrIF::DeleteBatchTEFiber({4}));
+  EXPECT_NE(0u, TNFiberDBAccess::DeleteBatchFibe(std::list<int>{4}));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiberPipeRel", "delete"));
+  EXPECT_EQ(1, Rows());
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel where cfiberId = 4"));
+  EXPECT_NE(nullptr, pSDHDataManager->FindFiber(4));
   // Both root locks were given back.
   ASSERT_EQ(0u, TNSDHDataMgrIF::DeleteBatchTEFiber({4}));
   EXPECT_EQ(0, Rows());
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
 }
 
 TEST_P(FacadeTest, ModifyWritesTheRowBeforeTheCachedFibre) {

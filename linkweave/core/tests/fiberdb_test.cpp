@@ -856,11 +856,41 @@ TEST_P(FiberDbTest, DeletionTakesTheLockBeforeTouchingRows) {
   EXPECT_NE(nullptr, pSDHDataManager->FindFiber(4));
   EXPECT_FALSE(c->HasObjectLock(4));
 
+  // A failed relation deletion (after the row's) leaves the row, its pipe
+  // relation, the pipe's count and the cached fibre.
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateFiberRelPipe(4, 1));
+  ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::ModifFiberCnt(1, 1));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiberPipeRel", "delete", "old.cfiberId = 4"));
+  EXPECT_NE(0u, TNSDHDataMgrIF::DeleteTEFiber(4));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiberPipeRel", "delete"));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiber where cID = 4"));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel where cfiberId = 4"));
+  EXPECT_EQ(1, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  EXPECT_NE(nullptr, pSDHDataManager->FindFiber(4));
+  EXPECT_FALSE(c->HasObjectLock(4));
+
   // Not cached: the rows go, the result is 0.
   EXPECT_EQ(0u, TNSDHDataMgrIF::DeleteTEFiber(0));
   pSDHDataManager->RemoveNode(4, SDHDataManager::TYPE_FIBER);
   EXPECT_EQ(0u, TNSDHDataMgrIF::DeleteTEFiber(4));
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiber"));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+}
+
+// Rows of several statements (300 rows each) are stored together: a row of
+// the third statement that fails leaves none of the 700, with no deletion
+// to undo the first two (here deletions fail too).
+TEST_P(FiberDbTest, BatchCreationIsAllOrNothing) {
+  std::list<TELinkweave> fibers;
+  for (int id = 1; id <= 700; ++id) fibers.push_back(Fiber(id, 0x300001, 0x300002));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "insert", "new.cID = 650"));
+  ASSERT_TRUE(m_backend->AddFailTrigger("InventoryDB", "tFiber", "delete", "old.cID > 0"));
+  EXPECT_NE(0u, TNFiberDBAccess::CreateBatchFiber(fibers));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "insert"));
+  ASSERT_TRUE(m_backend->DropFailTrigger("InventoryDB", "tFiber", "delete"));
+  EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiber"));
+  ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(fibers));
+  EXPECT_EQ(700, Count("select count(*) from InventoryDB..tFiber"));
 }
 
 TEST_P(FiberDbTest, FibreOrPipeCheckOfThePipeCommand) {

@@ -50,14 +50,6 @@ dao::CParamSet RowsParams(const std::list<TELinkweave>& fibers) {
   return p;
 }
 
-void Rollback(const std::list<int>& inserted) {
-  if (inserted.empty()) return;
-  const uint32_t rc = TNFiberDBAccess::DeleteFiberByIDList(inserted);
-  if (rc != 0)
-    FiberTrace(1, "[TNFiberDBAccess::CreateBatchFiber] the %u fibres written before could not be deleted again: %u",
-               static_cast<unsigned>(inserted.size()), rc);
-}
-
 }  // namespace
 
 uint32_t TNFiberDBAccess::CreateFixNumFiber(const std::list<TELinkweave>& fibers) {
@@ -78,28 +70,56 @@ uint32_t TNFiberDBAccess::CreateFixNumFiber(const std::list<TELinkweave>& fibers
   return fiberdb::Eval(st, "TNFiberDBAccess::CreateBatchFiber");
 }
 
+// The statements of the chunks run on this thread's connection to the
+// inventory database, inside the transaction of the session opened here:
+// they are stored together or not at all.
 uint32_t TNFiberDBAccess::CreateBatchFiber(const std::list<TELinkweave>& fibers) {
   if (fibers.size() <= kBatchRows) return CreateFixNumFiber(fibers);
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) return fiberdb::Eval(st, "TNFiberDBAccess::CreateBatchFiber begin");
   std::list<TELinkweave> chunk;
-  std::list<int> inserted;
   uint32_t rc = 0;
-  for (const TELinkweave& f : fibers) {
-    chunk.push_back(f);
-    if (chunk.size() < kBatchRows) continue;
+  for (auto it = fibers.begin(); rc == 0 && it != fibers.end(); ++it) {
+    chunk.push_back(*it);
+    if (chunk.size() < kBatchRows && std::next(it) != fibers.end()) continue;
     rc = CreateFixNumFiber(chunk);
-    if (rc != 0) {
-      Rollback(inserted);
+    if (rc != 0)
       VUDO_util::TETrace("[TNFiberDBAccess::CreateBatchFiber]CreateFixNumFiber Failed,error=%d", static_cast<int>(rc));
-      return rc;
-    }
-    for (const TELinkweave& c : chunk) inserted.push_back(c.m_iFiberID);
     chunk.clear();
   }
-  if (!chunk.empty()) {
-    rc = CreateFixNumFiber(chunk);
-    if (rc != 0) Rollback(inserted);
+  if (rc == 0) {
+    st = s.Commit();
+    if (!st.IsOK()) rc = fiberdb::Eval(st, "TNFiberDBAccess::CreateBatchFiber commit");
+  } else {
+    s.Rollback();
   }
   VUDO_util::TETrace("[TNFiberDBAccess::CreateBatchFiber]error=%d", static_cast<int>(rc));
+  return rc;
+}
+
+// As above: the deletions of the helpers run inside this session's
+// transaction.
+uint32_t TNFiberDBAccess::DeleteFibersAndRelations(const std::list<int>& ids, bool mustExist) {
+  if (ids.empty()) return 0;
+  dao::CSqlSession s(kInventoryDB);
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) return fiberdb::Eval(st, "TNFiberDBAccess::DeleteFibersAndRelations begin");
+  uint32_t rc = mustExist && ids.size() == 1 ? DeleteFiberRecord(ids.front()) : DeleteFiberByIDList(ids);
+  if (rc != 0) {
+    FiberTraceStep("[TNFiberDBAccess::DeleteFibersAndRelations] the fibre rows were not deleted", static_cast<long>(rc));
+  } else {
+    rc = DeleteFiberPipeRelByFiber(ids);
+    if (rc != 0)
+      FiberTraceStep("[TNFiberDBAccess::DeleteFibersAndRelations] the pipe relations were not deleted",
+                     static_cast<long>(rc));
+  }
+  if (rc == 0) {
+    st = s.Commit();
+    if (!st.IsOK()) rc = fiberdb::Eval(st, "TNFiberDBAccess::DeleteFibersAndRelations commit");
+  } else {
+    s.Rollback();
+  }
   return rc;
 }
 
@@ -132,13 +152,11 @@ uint32_t TNFiberDBAccess::GetFiberByID(const std::vector<int>& ids, std::list<TE
 uint32_t TNFiberDBAccess::DeleteBatchFibe(const std::list<int>& ids) {
   TNGuardRoot jumpers(kJumperType, kRootWrite);
   if (jumpers.m_iResult != 0) return static_cast<uint32_t>(jumpers.m_iResult);
-  uint32_t rc = DeleteFiberByIDList(ids);
+  const uint32_t rc = DeleteFibersAndRelations(ids);
   if (rc != 0) {
     VUDO_util::TETrace("[TNFiberDBAccess::DeleteBatchFibe]Fail to deleting the fibers!");
     return rc;
   }
-  rc = DeleteFiberPipeRelByFiber(ids);
-  if (rc != 0) FiberTraceStep("[TNFiberDBAccess::DeleteBatchFibe]Fail to deleting the fiber pipe relations!", rc);
   TNGuardRoot fibres(kFiberType, kRootWrite);
   if (fibres.m_iResult != 0) return static_cast<uint32_t>(fibres.m_iResult);
   std::vector<int> sorted(ids.begin(), ids.end());

@@ -155,14 +155,11 @@ uint32_t TNSDHDataMgrIF::DeleteTEFiber(int id) {
     FiberTrace(1, "[TNSDHDataMgrIF::DeleteTEFiber] lock of fiber %d refused: %d, nothing deleted", id, guard.m_iResult);
     return static_cast<uint32_t>(guard.m_iResult);
   }
-  uint32_t rc = TNFiberDBAccess::DeleteFiberRecord(id);
+  // The row and its pipe relations in one transaction; the cache follows
+  // only what was committed.
+  const uint32_t rc = TNFiberDBAccess::DeleteFibersAndRelations(std::list<int>{id}, true);
   if (rc != 0) {
     VUDO_util::TETrace("Fail to deleting a fiber ID = %d!", id);
-    return rc;
-  }
-  rc = DeleteFiberPipeRelByFiber(std::list<int>{id});
-  if (rc != 0) {
-    VUDO_util::TETrace("Fail to deleting a fiber and pipe ID = %d!", id);
     return rc;
   }
   pSDHDataManager->RemoveNode(id, SDHDataManager::TYPE_FIBER);

@@ -91,13 +91,11 @@ uint32_t TNSDHDataMgrIF::DeleteBatchTEFiber(const std::list<int>& ids) {
       all.push_back(id);
     }
   }
-  uint32_t rc = TNFiberDBAccess::DeleteFiberByIDList(all);
+  const uint32_t rc = TNFiberDBAccess::DeleteFibersAndRelations(all);
   if (rc != 0) {
     FiberTraceStep("Fail to deleting the fibers!", static_cast<long>(rc));
     return rc;
   }
-  rc = DeleteFiberPipeRelByFiber(all);
-  if (rc != 0) FiberTraceStep("Fail to deleting the fiber pipe relations!", static_cast<long>(rc));
   TNGuardRoot write(kFiberType, kRootWrite);
   if (write.m_iResult != 0) return static_cast<uint32_t>(write.m_iResult);
   std::sort(cached.begin(), cached.end());
