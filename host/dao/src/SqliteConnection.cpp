@@ -250,7 +250,10 @@ class CSqliteConnection : public CConnection {
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_create_function(m_db, "version", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlVersion, nullptr,
                             nullptr);
-    for (const char* p : {"pragma journal_mode=wal", "pragma synchronous=normal", "pragma temp_store=memory"}) {
+    // LIKE compares case as PostgreSQL's does: a case-insensitive match says
+    // so (UPPER on both sides), on either server.
+    for (const char* p : {"pragma journal_mode=wal", "pragma synchronous=normal", "pragma temp_store=memory",
+                          "pragma case_sensitive_like=on"}) {
       CExecOutcome o = Execute(p, {}, nullptr);
       if (!o.ok) {
         error = o.Message();

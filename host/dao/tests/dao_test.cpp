@@ -655,6 +655,28 @@ TEST_P(DaoTest, TemporaryTableBelongsToItsSession) {
   EXPECT_TRUE(next.ExecAnySql("TestDAO::CreateTemp__ExecSql", dao::no_param).IsOK());
 }
 
+// LIKE gives the same rows on either server: case counts unless both sides
+// are folded.
+TEST_P(DaoTest, LikeComparesCaseOnBothServers) {
+  dao::CSqlSession s;
+  dao::CExecResult r;
+  auto run = [&](const std::string& sql) {
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("t", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    EXPECT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  };
+  run("insert into tFiber (cID, cName) values (1, 'Plain'); insert into tFiber (cID, cName) values (2, 'plain');"
+      "insert into tFiber (cID, cName) values (3, 'PLAIN')");
+  const std::pair<const char*, long> cases[] = {{"cName like '%pla%'", 1},
+                                                {"cName like 'PLAIN'", 1},
+                                                {"upper(cName) like upper('%pla%')", 3},
+                                                {"cName like '%a%'", 2}};
+  for (const auto& [where, want] : cases) {
+    run(std::string("select count(*) from tFiber where ") + where);
+    ASSERT_TRUE(r.FetchNextRow()) << where;
+    EXPECT_EQ(r.GetValue(0).AsInt64(), want) << where;
+  }
+}
+
 TEST_P(DaoTest, OneAndTwoDotNamesReachTheSameTable) {
   dao::CSqlSession s;
   dao::CExecResult r;

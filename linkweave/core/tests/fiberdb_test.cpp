@@ -437,7 +437,7 @@ TEST(FiberQueryCond, TableNamesWrapAndTermsAreBuilt) {
 }
 
 TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
-  const char* names[] = {"a'b", "50%", "500", "x_y", "xzy", "back\\slash", "Mixed"};
+  const char* names[] = {"a'b", "50%", "500", "x_y", "xzy", "back\\slash", "Mixed", "Plain", "plain", "PLAIN"};
   int id = 0;
   for (const char* n : names) {
     TELinkweave f = Fiber(++id, 0x300001, 0x300002);
@@ -452,6 +452,9 @@ TEST_P(FiberDbTest, NamesWithQuotePercentAndUnderscoreMatchLiterally) {
       {"'", false, true, {"a'b"}},        {"a'b", true, true, {"a'b"}},      {"%", false, true, {"50%"}},
       {"_", false, false, {"x_y"}},       {"x_y", true, false, {"x_y"}},     {"\\", false, true, {"back\\slash"}},
       {"mixed", false, false, {"Mixed"}}, {"MIXED", true, false, {"Mixed"}}, {"mixed", true, true, {}},
+      // Case-sensitive or not, the same rows on either server.
+      {"pla", false, true, {"plain"}},    {"pla", false, false, {"Plain", "plain", "PLAIN"}},
+      {"PLAIN", true, true, {"PLAIN"}},
   };
   dao::CSqlSession s("InventoryDB");
   for (const auto& c : cases) {
@@ -560,6 +563,50 @@ TEST_P(FiberDbTest, PipesRelationsAndCounts) {
   EXPECT_EQ(0, Count("select count(*) from InventoryDB..tFiberPipeRel"));
   // Relations already gone: still success.
   EXPECT_EQ(0u, TNFiberPipeDBAccess::DeletePipesAndRels({1}));
+}
+
+// Pipe names with wildcard characters and case variants match literally and
+// with their case, on either server; fibres leave a pipe 1200 at a time and
+// a duplicate name is refused at creation.
+TEST_P(FiberDbTest, PipeNamesMatchLiterallyAndLargeRemovals) {
+  int id = 0;
+  for (const char* n : {"a_b", "axb", "50%", "500", "Plain", "plain", "PLAIN"}) {
+    TEFiberPipe p;
+    p.m_iPipeId = ++id;
+    p.m_strName = n;
+    p.m_iBuildTime = 100;
+    ASSERT_EQ(0u, TNFiberPipeDBAccess::CreatePipe(p));
+  }
+  const struct {
+    const char* name;
+    std::vector<std::string> want;
+  } cases[] = {{"_", {"a_b"}}, {"a_b", {"a_b"}}, {"%", {"50%"}}, {"pla", {"plain"}}, {"PLA", {"PLAIN"}}};
+  for (const auto& c : cases) {
+    TEFiberPipeFilter f;
+    f.m_strName = c.name;
+    std::vector<TEFiberPipe> got;
+    ASSERT_EQ(0u, TNFiberPipeDBAccessDAO::FilterFiberPipe(f, got)) << c.name;
+    std::vector<std::string> names;
+    for (const auto& p : got) names.push_back(p.m_strName);
+    EXPECT_EQ(c.want, names) << c.name;
+  }
+  TEFiberPipe taken;
+  taken.m_strName = "plain";
+  EXPECT_EQ(FIBER_ERR_PIPE_NAME_EXISTS, TEFiberPipeMgr::Instance()->CreatePipe(taken));
+  EXPECT_EQ(7, Count("select count(*) from InventoryDB..tFiberPipe"));
+
+  std::vector<FiberPipeRel> rels;
+  std::list<int> fibres;
+  for (int f = 1; f <= 1200; ++f) {
+    rels.push_back(FiberPipeRel{1, f});
+    fibres.push_back(f);
+  }
+  rels.push_back(FiberPipeRel{1, 5000});
+  ASSERT_EQ(0u, TNFiberRelPipeDBAccessDAO::CreateBatchFiberRelPipe(rels));
+  EXPECT_EQ(1201, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
+  ASSERT_EQ(0u, RemoveFiberAndPipeRel(1, fibres));
+  EXPECT_EQ(1, Count("select count(*) from InventoryDB..tFiberPipeRel"));
+  EXPECT_EQ(1, Count("select cFiberCnt from InventoryDB..tFiberPipe where cID = 1"));
 }
 
 TEST_P(FiberDbTest, JumpersCreateModifyLoadDelete) {

@@ -469,18 +469,35 @@ uint32_t TNFiberRelPipeDBAccessDAO::UpdatePipeFiberCount(const std::vector<int>&
   return TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeIds);
 }
 
+// The relations go in statements of at most 500 fibres (SQLite refuses an
+// expression deeper than 1000 terms), and with the pipe's recount in one
+// transaction: the statements below run on this thread's connection to the
+// inventory database, inside the session's transaction. No fibre ids: every
+// relation of the pipe.
 uint32_t RemoveFiberAndPipeRel(int pipeId, const std::list<int>& fiberIds) {
-  dao::CExecStatus st;
-  try {
-    TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(pipeId, fiberIds));
-  } catch (...) {
-    return FIBER_ERR_DB;
-  }
-  if (Eval(st, "delete from tFiberPipeRel") != 0) return FIBER_ERR_DB;
+  constexpr size_t kFibresPerStatement = 500;
+  dao::CSqlSession s(kInventoryDB);
+  if (Eval(s.BeginTransaction(), "RemoveFiberAndPipeRel begin") != 0) return FIBER_ERR_DB;
+  auto next = fiberIds.begin();
+  do {
+    std::list<int> chunk;
+    while (next != fiberIds.end() && chunk.size() < kFibresPerStatement) chunk.push_back(*next++);
+    dao::CExecStatus st;
+    try {
+      TNFiberRelPipeDBAccessDAO::RemoveFiberAndPipeRel__ExecSql(st, BuildPipeRelCondition(pipeId, chunk));
+    } catch (...) {
+      return FIBER_ERR_DB;  // the session rolls back
+    }
+    if (Eval(st, "delete from tFiberPipeRel") != 0) return FIBER_ERR_DB;
+  } while (next != fiberIds.end());
   std::vector<int> ids;
-  if (TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, ids, true) == 0)
-    TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeId, static_cast<int>(ids.size()));
-  return 0;
+  uint32_t rc = TNFiberRelPipeDBAccessDAO::GetFiberByPipeID(pipeId, ids, true);
+  if (rc == 0) rc = TNFiberPipeDBAccessDAO::ModifFiberCnt(pipeId, static_cast<int>(ids.size()));
+  if (rc != 0) {
+    FiberTraceStep("RemoveFiberAndPipeRel: the pipe's fibre count was not updated", static_cast<long>(rc));
+    return rc;
+  }
+  return Eval(s.Commit(), "RemoveFiberAndPipeRel commit") != 0 ? FIBER_ERR_DB : 0;
 }
 
 uint32_t TNFiberRelPipeDBAccessDAO::GetFiberCountMap(std::map<int, int>& counts) {
@@ -745,8 +762,11 @@ uint32_t TEFiberPipeMgr::CreatePipe(TEFiberPipe& pipe) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!pipe.m_strName.empty()) {
     bool exists = false;
-    if (TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists) != 0)
-      VUDO_util::TETrace("Fail to creating a fiberpipe id = %d!", pipe.m_iPipeId);
+    // A failed check must not let a duplicate through.
+    if (const uint32_t checked = TNFiberPipeDBAccessDAO::IsExistPipe(pipe, exists); checked != 0) {
+      FiberTraceStep("Fail to creating a fiberpipe: the names cannot be checked", static_cast<long>(checked));
+      return checked;
+    }
     if (exists) return FIBER_ERR_PIPE_NAME_EXISTS;
   }
   uint32_t rc = 0;
