@@ -44,4 +44,22 @@ function(tolva_asn_schema target)
   endif()
   tolva_library(${target} ${kind} ${no_install} SOURCES ${sources} PUBLIC_DEPS libasnrt ${A_DEPS} INCLUDE ${outdir})
   set_target_properties(${target} PROPERTIES TOLVA_ASN_FILES "${asn_files}" TOLVA_ASN_OUTDIR "${outdir}")
+  set_property(GLOBAL APPEND PROPERTY TOLVA_ALL_ASN_FILES ${asn_files})
+endfunction()
+
+# The build fails when a type (namespace and name) is defined in several
+# schema files and the copies differ: two classes of one name would meet in a
+# process, and peers would read another wire form. Called once, after every
+# schema library is declared.
+function(tolva_asn_check_definitions)
+  get_property(files GLOBAL PROPERTY TOLVA_ALL_ASN_FILES)
+  list(REMOVE_DUPLICATES files)
+  set(stamp ${CMAKE_BINARY_DIR}/asngen/definitions.checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${Python3_EXECUTABLE} ${TOLVA_ASNGEN} --check-definitions ${files}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${TOLVA_ASNGEN}
+    COMMENT "asngen: one definition of each message type"
+    VERBATIM)
+  add_custom_target(asn_definitions ALL DEPENDS ${stamp})
 endfunction()

@@ -3,6 +3,10 @@
 ASN.1 runtime (libasnrt). Python 3 standard library only.
 
     asngen.py --out DIR file.asn... [--ref other.asn...]
+    asngen.py --check-definitions file.asn...
+
+The second form fails when a type (namespace and name) is defined in several
+files and the definitions differ in what they encode or generate.
 
 For each input file X.asn it writes DIR/X.h and DIR/X.cpp. Files given with
 --ref are read for their type names only (types imported from other schema
@@ -1017,7 +1021,75 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
+def wire_form(t):
+    """What a type definition puts on the wire and into its class, as a
+    comparable value: kind, members (name, type, OPTIONAL, registered tag,
+    annotations), list element, named values, type annotations."""
+    mod = t.module
+    tagged = any(f.tag is not None for f in t.fields)
+    fields, nopt = [], 0
+    for f in t.fields:
+        if f.tag is not None:
+            index = f.tag
+        elif f.optional and not tagged and not mod.untagged_universal and t.kind == 'seq':
+            index = nopt
+        else:
+            index = -1
+        if f.optional:
+            nopt += 1
+        fields.append((f.name, f.type, f.optional, index, effective(mod, f.type, f.annots)))
+    annots = [a for a, _ in t.annots]
+    if t.kind == 'list':
+        variant = 'plain' if 'plain' in annots else 'full' if 'full' in annots else mod.list_kind
+        shape = (variant, effective(mod, t.elem, annots))
+    elif t.kind in ('seq', 'choice'):
+        shape = ('extag' if 'extag' in annots else 'plain' if 'plain' in annots else mod.seq_base,)
+    else:
+        shape = tuple(sorted(annots))
+    return (t.kind, tuple(fields), t.elem, tuple(t.items), t.target, shape)
+
+
+def effective(mod, type_name, annots):
+    """The annotations of a member or list element as they take effect: an
+    INTEGER's kind (module default unless @tiny/@int), the others as given."""
+    rest = tuple(sorted(a for a in annots if a not in ('tiny', 'int', 'plain', 'full')))
+    if type_name == 'INTEGER':
+        kind = 'tiny' if 'tiny' in annots else 'int' if 'int' in annots else (
+            'tiny' if mod.default_int == 'TinyInt' else 'int')
+        return (kind,) + rest
+    return rest
+
+
+def check_definitions(paths):
+    """Messages of the types defined in more than one file (same namespace and
+    name) whose definitions differ; empty when every copy is the same."""
+    seen, out = {}, []
+    for path in paths:
+        with open(path, encoding='utf-8') as f:
+            m = Parser(path, f.read()).parse()
+        for t in m.types:
+            key = (m.namespace, t.name)
+            form = wire_form(t)
+            if key not in seen:
+                seen[key] = (path, t.line, form)
+                continue
+            first, line, other = seen[key]
+            if other != form:
+                out.append('%s:%d: %s%s differs from its definition at %s:%d' %
+                           (path, t.line, m.namespace + '::' if m.namespace else '', t.name, first, line))
+    return out
+
+
 def main(argv):
+    if argv[:1] == ['--check-definitions']:
+        try:
+            problems = check_definitions(argv[1:])
+        except (AsnError, OSError) as e:
+            print('asngen: error: %s' % e, file=sys.stderr)
+            return 1
+        for p in problems:
+            print('asngen: error: %s' % p, file=sys.stderr)
+        return 1 if problems else 0
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--out', required=True)
     ap.add_argument('--ref', action='append', default=[])

@@ -242,6 +242,42 @@ END
         self.assertEqual(os.stat(h).st_mtime, 1000)
 
 
+class Definitions(unittest.TestCase):
+    """--check-definitions: a type defined in several files must not differ."""
+
+    def check(self, a, b):
+        d = tempfile.mkdtemp()
+        paths = []
+        for name, body in (('a.asn', a), ('b.asn', b)):
+            p = os.path.join(d, name)
+            with open(p, 'w') as f:
+                f.write(body)
+            paths.append(p)
+        r = subprocess.run([sys.executable, ASNGEN, '--check-definitions'] + paths, capture_output=True, text=True)
+        return r.returncode, r.stderr
+
+    def test_copies(self):
+        base = 'M%s DEFINITIONS ::= BEGIN\nS ::= SEQUENCE { a INTEGER, b [2] S2 OPTIONAL }\nS2 ::= SEQUENCE { x INTEGER }\nEND\n'
+        same = '-- @namespace ::\n' + base % 'B'
+        cases = [
+            ('same', same, 0, ''),
+            ('other namespace', '-- @namespace q\n' + base.replace('S2 OPTIONAL', 'INTEGER OPTIONAL') % 'B', 0, ''),
+            ('member type', base.replace('[2] S2', '[2] INTEGER') % 'B', 1, 'S differs'),
+            ('tag', base.replace('[2]', '[3]') % 'B', 1, 'S differs'),
+            ('optional', base.replace(' OPTIONAL', '') % 'B', 1, 'S differs'),
+            ('list kind', base.replace('END', 'L ::= SEQUENCE OF S2 -- @plain\nEND') % 'B', 0, ''),
+            ('integer kind', base.replace('x INTEGER', 'x INTEGER -- @tiny\n') % 'B', 1, 'S2 differs'),
+        ]
+        for name, other, rc, text in cases:
+            got, err = self.check(base % 'A', other)
+            self.assertEqual(got, rc, name + ': ' + err)
+            self.assertIn(text, err, name)
+        got, err = self.check(base.replace('END', 'L ::= SEQUENCE OF S2\nEND') % 'A',
+                              base.replace('END', 'L ::= SEQUENCE OF S2 -- @plain\nEND') % 'B')
+        self.assertEqual(got, 1, err)
+        self.assertIn('L differs', err)
+
+
 class Errors(unittest.TestCase):
     CASES = [
         ('unknown type', 'M ::= SEQUENCE { a Nope }', 'unknown type Nope'),

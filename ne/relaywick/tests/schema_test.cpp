@@ -33,7 +33,7 @@ std::vector<std::string> SchemaFiles() {
   for (const char* n :
        {"/schemas/global/asnglobal.asn", "/schemas/global/asnalarm.asn",
         "/foundation/plinth/msg/schema/PlinthCommon.asn", "/foundation/plinth/msg/schema/PlinthTrap.asn",
-        "/foundation/util/satchel/schema/SatchelAuth.asn"})
+        "/foundation/util/satchel/schema/SatchelAuth.asn", "/foundation/util/translet/schema/AsnFaultReport.asn"})
     f.push_back(tolva_test::SourceDir() + n);
   return f;
 }
