@@ -1,9 +1,12 @@
 // The pool manager on SQLite and PostgreSQL with the IP pool service stood
 // in by a REST peer: the cursor cache, occupation (take-over, replacement,
 // refusal unless forced, addresses outside every range), pushed addresses,
-// release and the conflict list; and the pool list read page by page.
+// release and the conflict list; the pool list read page by page; and
+// resource-service listings that do not end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "AddrbrokerTestEnv.h"
@@ -13,6 +16,7 @@
 #include "DaoSession.h"
 #include "IpAllocErrors.h"
 #include "IpAllocNumbers.h"
+#include "PlinthPaging.h"
 #include "PoolPeer.h"
 #include "RestPeer.h"
 #include "qcommon.h"
@@ -215,6 +219,18 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
   EXPECT_EQ(0u, CIPRangeCfg::Instance()->GetIPRanges(pools));
   EXPECT_TRUE(pools.empty());
 
+  // A service whose pages never run out: given up at the page cap (250 at
+  // the smallest management scale), with the pools read so far.
+  setenv("MGMTSIZE", "2000", 1);
+  peer.SetHandler([](const RestPeer::Request&) {
+    return RestPeer::Answer{200, abtest::PoolPage(abtest::Pool("again", 1, "10.3.0.0", "10.3.0.9"))};
+  });
+  peer.ClearRequests();
+  pools.clear();
+  EXPECT_EQ(static_cast<unsigned long>(IPALLOC_REST_FAILED), CIPRangeCfg::Instance()->GetIPRanges(pools));
+  EXPECT_EQ(250u, peer.Requests().size());
+  unsetenv("MGMTSIZE");
+
   // Answers that are not JSON, cut short, or without the pool array.
   for (const char* body : {"not json", R"({"ipv4Pools": [)", R"({"pools": []})", R"({"ipv4Pools": {}})"}) {
     peer.SetHandler([body](const RestPeer::Request&) { return RestPeer::Answer{200, body}; });
@@ -222,6 +238,59 @@ TEST(PoolList, PagesUntilAnEmptyOneAndKeepsEarlierPagesOnFailure) {
     EXPECT_NE(0u, CIPRangeCfg::Instance()->GetIPRanges(pools)) << body;
     EXPECT_TRUE(pools.empty()) << body;
   }
+}
+
+// Resource-service listings that do not end, at the smallest management
+// scale (MGMTSIZE 2000: a cap of 250 pages): a new marker on every page stops
+// at the cap, markers that come round again stop when one comes back; the
+// used-address syncs fail with their code, the subnet query asks no further.
+TEST_P(Pool, ResourceListingsThatDoNotEndStopWithACode) {
+  setenv("MGMTSIZE", "2000", 1);
+  ASSERT_EQ(250, Plinth::MaxListingPages());
+  struct Case {
+    const char* what;
+    bool cycle;     // markers a, b, a, ... instead of a new one each time
+    uint32_t want;  // code of the syncs
+    size_t asks;    // pages asked of each listing
+  };
+  const Case cases[] = {
+      {"a new marker on every page", false, static_cast<uint32_t>(IPALLOC_RSS_FAILED), 250},
+      {"markers a, b, a", true, IPALLOC_ERR_PAGE_NO_MARKER, 3},
+  };
+  RestPeer& peer = abtest::Peer();
+  CIPRangeDtlInfo range;
+  range.m_iRangeID = 4;
+  range.m_dwInitIP = 0x0A010000;
+  range.m_dwEndIP = 0x0A01FFFF;
+  range.m_dwNetmask = 0xFFFFFF00;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pages = std::make_shared<std::atomic<int>>(0);
+    peer.SetHandler([c, pages](const RestPeer::Request&) {
+      const int n = ++*pages;
+      const std::string marker = c.cycle ? (n % 2 == 1 ? "a" : "b") : "m" + std::to_string(n);
+      return RestPeer::Answer{200, R"({"objList": [], "isTruncated": true, "marker": ")" + marker + R"("})"};
+    });
+    for (int which = 0; which < 3; ++which) {
+      *pages = 0;
+      peer.ClearRequests();
+      if (which == 0) {
+        EXPECT_EQ(c.want, Mgr().SyncNeIp({range}));
+      } else if (which == 1) {
+        EXPECT_EQ(c.want, Mgr().SyncLtpIp(range));
+      } else {
+        SubnetMap wanted, found;
+        CSubnetInfo x;
+        x.m_strName = "x";
+        wanted.emplace("/Root/x", x);
+        CIPRangeCfg::Instance()->QuerySubnetsByName(wanted, found);
+        EXPECT_TRUE(found.empty());
+      }
+      EXPECT_EQ(c.asks, peer.Requests().size()) << which;
+    }
+  }
+  EXPECT_EQ(0, Count("nw_usedIPInfo"));
+  unsetenv("MGMTSIZE");
 }
 
 }  // namespace

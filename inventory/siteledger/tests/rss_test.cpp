@@ -1,6 +1,6 @@
 // The commands answered from the resource service, against the stand-in
 // service (tolva-sim-ir over HTTPS with a certificate made for the run) below
-// the IR base URL of the deployment file.
+// the IR base URL of the deployment file; and the page cap of the readers.
 #include <json/json.h>
 
 #include <csignal>
@@ -9,8 +9,11 @@
 #include <set>
 #include <sstream>
 
+#include "../src/rss/RssAccess.h"
 #include "CHttpClient.h"
+#include "MantlePaths.h"
 #include "NETPHttpMsg.h"
+#include "PlinthPaging.h"
 #include "SiteledgerTestEnv.h"
 #include "ZetoCommonDBUtility.h"
 #include "asninventorymgr.h"
@@ -229,8 +232,9 @@ TEST_P(Rss, PageChecks) {
       {"text", -1, 0, 1, 0xb00001a},
       {"objListObject", 0, 500, 2, 0},  // the first page lists nothing, the second is read
       {"status500", 0, 1500, 4, 0xb00001a},
-      {"sameMarker", 0, 2000, 2,
-       0},  // a marker handed back again ends the read  // three sends of the first page, its last body read
+      // The marker it was sent handed back: the second page fails the read
+      // and nothing is read after it.
+      {"sameMarker", -1, 0, 2, 0xb00001a},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.mode);
@@ -262,6 +266,14 @@ TEST_P(Rss, PageChecks) {
     EXPECT_EQ(-1, Code(*l.result));
     EXPECT_EQ(0u, l.subshelfInfo.Count());
   }
+  // A marker handed back fails the all-NE path at the second page.
+  Put("/sim/reset", std::string("{}"));
+  Fault("FixedNetworkElement", "sameMarker", -1);
+  QAsnGetPhysicalLocationInfoRsp same = PhyLoc({}, Admin());
+  EXPECT_EQ(-1, Code(*same.result));
+  EXPECT_EQ(2u, Gets("FixedNetworkElement"));
+  EXPECT_EQ(0u, Gets("FixedNetworkFrame"));
+  EXPECT_EQ(0u, same.subshelfInfo.Count());
   Put("/sim/reset", std::string("{}"));
   Fault("FixedNetworkElement", "status500", 0);
   QAsnGetPhysicalLocationInfoRsp l = PhyLoc({}, Admin());
@@ -269,6 +281,32 @@ TEST_P(Rss, PageChecks) {
   EXPECT_EQ(1u, Gets("FixedNetworkElement"));
   ASSERT_EQ(3u, l.subshelfInfo.Count());
   EXPECT_EQ("ne-1", l.subshelfInfo.At(0)->neName.str());
+}
+
+// The page cap, at the smallest management scale (MGMTSIZE 2000: 250
+// pages), on a room reader asking one room a page: a listing of 250 pages
+// ends, one of 251 is given up after its 250th page.
+TEST_P(Rss, AListingLongerThanThePageCapFails) {
+  setenv("MGMTSIZE", "2000", 1);
+  ASSERT_EQ(250, Plinth::MaxListingPages());
+  const std::string url =
+      ns_mantlekit::GetIRBaseURL() + siteledger::kResourcePathPrefix + "Room?limit=1&" + GetOwnerCondition();
+  struct Row {
+    int rooms;      // rooms the service holds
+    int rc;         // the reader's result
+    unsigned gets;  // pages asked
+  };
+  for (const Row& r : {Row{250, 0, 250}, Row{251, static_cast<int>(siteledger::RSS_ERR_PAGE), 250}}) {
+    SCOPED_TRACE(r.rooms);
+    Put("/sim/reset", std::string("{}"));
+    PutJson("/sim/resources/Room", Many(r.rooms, [](int i) {
+              return Obj({{"resId", "r" + std::to_string(i)}, {"nativeId", "ROOM=" + std::to_string(i)}});
+            }));
+    siteledger::RoomMap rooms;
+    EXPECT_EQ(r.rc, siteledger::ParseSiteInfoNe(rooms, "", url));
+    EXPECT_EQ(r.gets, Gets("Room"));
+  }
+  unsetenv("MGMTSIZE");
 }
 
 TEST_P(Rss, UnreachableServiceGivesTheSendCode) {

@@ -1,9 +1,14 @@
 // Adding devices, the REST half: the request JSON and the SNMP parameters
 // taken from the answer, the detail type lookup and the paged product list
-// against a REST stand-in on a loopback port.
+// (and lists that do not end) against a REST stand-in on a loopback port.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+#include "PlinthPaging.h"
 #include "RelaywickCommon.h"
 #include "RestPeer.h"
 #include "SysConfReader.h"
@@ -178,6 +183,44 @@ TEST_F(DevTypeRest, ProductListIsReadPageByPage) {
   });
   EXPECT_EQ(-1, Warden::RestGetDevTypeInfo(types));
   EXPECT_EQ(1u, types.size());
+}
+
+// Product lists that do not end, at the smallest management scale (MGMTSIZE
+// 2000: a cap of 250 pages): a new marker on every page fails at the cap,
+// markers that come round again fail when one comes back; a page without a
+// marker ends the list with what was read.
+TEST_F(DevTypeRest, ProductListsThatDoNotEndFail) {
+  setenv("MGMTSIZE", "2000", 1);
+  ASSERT_EQ(250, Plinth::MaxListingPages());
+  struct Case {
+    const char* what;
+    int markers;  // 0: none; 1: a new one on every page; 2: "a", "b", "a", ...
+    int want;     // the result
+    size_t asks;  // pages asked
+  };
+  const Case cases[] = {
+      {"a new marker on every page", 1, -1, 250},
+      {"markers a, b, a", 2, -1, 3},
+      {"no marker", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pages = std::make_shared<std::atomic<int>>(0);
+    m_peer.SetHandler([c, pages](const tolva_sim::RestPeer::Request&) {
+      const int n = ++*pages;
+      std::string marker;
+      if (c.markers == 1) marker = R"(, "marker": "m)" + std::to_string(n) + R"(")";
+      if (c.markers == 2) marker = n % 2 == 1 ? R"(, "marker": "a")" : R"(, "marker": "b")";
+      tolva_sim::RestPeer::Answer a;
+      a.body = R"({"isTruncated": "true")" + marker + R"(, "productNames": [)" + Product("X", "7") + "]}";
+      return a;
+    });
+    m_peer.ClearRequests();
+    std::vector<Warden::DevTypeItem> types;
+    EXPECT_EQ(c.want, Warden::RestGetDevTypeInfo(types));
+    EXPECT_EQ(c.asks, m_peer.Requests().size());
+  }
+  unsetenv("MGMTSIZE");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "IpAllocUtil.h"
 #include "MantlePaths.h"
 #include "NETPHttpMsg.h"
+#include "PlinthPaging.h"
 #include "WicketIdMap.h"
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
@@ -207,22 +208,31 @@ int CIpPoolMgr::GetLtpIPFromRSS(const CIPRangeDtlInfo& range, std::string& marke
 }
 
 namespace {
-// True when the page asks for a next one it gives no new marker for: the
-// same request would fetch the same page again.
-bool StuckPaging(bool truncated, const std::string& before, const std::string& after, const char* who) {
-  if (!truncated || (!after.empty() && after != before)) return false;
-  IpAllocErr(std::string("[CIpPoolMgr::") + who + "]isTruncated without a new marker, paging stopped",
-             IPALLOC_ERR_PAGE_NO_MARKER);
-  return true;
+// What a page's paging asks for: 0 to read on with paging.Marker(), 1 when
+// the listing is complete, or the error that stops it (logged here): a page
+// that asks for more without a marker or with one handed out before
+// (IPALLOC_ERR_PAGE_NO_MARKER: asking on would fetch pages already read),
+// or a listing that has not ended within the page cap (IPALLOC_RSS_FAILED).
+uint32_t NextPage(Plinth::PageMarkers& paging, bool truncated, const std::string& marker, const char* who) {
+  const Plinth::PageMarkers::Step step = paging.After(truncated, marker);
+  if (step == Plinth::PageMarkers::Step::kNext) return 0;
+  if (step == Plinth::PageMarkers::Step::kEnd) return 1;
+  const bool cap = step == Plinth::PageMarkers::Step::kTooMany;
+  const uint32_t rc =
+      cap ? static_cast<uint32_t>(IPALLOC_RSS_FAILED) : static_cast<uint32_t>(IPALLOC_ERR_PAGE_NO_MARKER);
+  IpAllocErr(std::string("[CIpPoolMgr::") + who + "]" + Plinth::PageMarkers::Why(step) + " after " +
+                 std::to_string(paging.Pages()) + " pages, paging stopped",
+             rc);
+  return rc;
 }
 }  // namespace
 
 uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges) {
-  std::string marker;
+  Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
-    const std::string before = marker;
+    std::string marker = paging.Marker();
     const int rc = GetNEIPFromRSS(marker, truncated, page);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncNeIp]GetNEIPFromRSS failed.", rc);
@@ -235,17 +245,18 @@ uint32_t CIpPoolMgr::SyncNeIp(const std::vector<CIPRangeDtlInfo>& ranges) {
         return src;
       }
     }
-    if (!truncated) return 0;
-    if (StuckPaging(truncated, before, marker, "SyncNeIp")) return IPALLOC_ERR_PAGE_NO_MARKER;
+    const uint32_t next = NextPage(paging, truncated, truncated ? marker : std::string(), "SyncNeIp");
+    if (next == 1) return 0;
+    if (next != 0) return next;
   }
 }
 
 uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range) {
-  std::string marker;
+  Plinth::PageMarkers paging;
   for (;;) {
     std::vector<CAllocIPInfo> page;
     bool truncated = false;
-    const std::string before = marker;
+    std::string marker = paging.Marker();
     const int rc = GetLtpIPFromRSS(range, marker, truncated, page);
     if (rc != 0) {
       IpAllocErr("[CIpPoolMgr::SyncLtpIp]GetLtpIPFromRSS failed.", rc);
@@ -256,8 +267,9 @@ uint32_t CIpPoolMgr::SyncLtpIp(const CIPRangeDtlInfo& range) {
       IpAllocErr("[CIpPoolMgr::SyncLtpIp]InsertUsedLtpIPToDB failed.", src);
       return src;
     }
-    if (!truncated) return 0;
-    if (StuckPaging(truncated, before, marker, "SyncLtpIp")) return IPALLOC_ERR_PAGE_NO_MARKER;
+    const uint32_t next = NextPage(paging, truncated, truncated ? marker : std::string(), "SyncLtpIp");
+    if (next == 1) return 0;
+    if (next != 0) return next;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "InvGetJsonValue.h"
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
+#include "PlinthPaging.h"
 #include "VUDOText.h"
 #include "ZetoRes.h"
 
@@ -103,7 +105,13 @@ bool CIPRangeCfg::ParseIPPool(const Json::Value& pool, CIPRangeDtlInfo& out) {
 
 unsigned long CIPRangeCfg::GetIPRanges(std::vector<CIPRangeDtlInfo>& out) {
   UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kPoolPath, 60);
+  // A service whose pages never run out is given up at the page cap.
+  const unsigned maxPages = static_cast<unsigned>(std::max(1, Plinth::MaxListingPages()));
   for (unsigned page = 1;; ++page) {
+    if (page > maxPages) {
+      IpAllocLog("GetIPRanges: the pool list did not end within %u pages: %lu", maxPages, IPALLOC_REST_FAILED);
+      return IPALLOC_REST_FAILED;
+    }
     Json::Value query;
     if (FillGetIPRangesMsg(page, query) != 0) {
       IpAllocLog("FillGetIPRangesMsg failed: %lu", IPALLOC_REST_FAILED);

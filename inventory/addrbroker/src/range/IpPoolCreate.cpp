@@ -5,7 +5,9 @@
 #include "CIPRangeCfg.h"
 #include "HttpMsgHandler.h"
 #include "InvGetJsonValue.h"
+#include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
+#include "PlinthPaging.h"
 #include "PlinthText.h"
 #include "VUDOProgress.h"
 #include "VUDOText.h"
@@ -187,10 +189,12 @@ int CIPRangeCfg::FillGetSubnetReq(const SubnetMap& wanted, const std::string& ma
 
 void CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) {
   UMINV_util::HttpMsgHandler handler(UMINV_util::HttpMsgHandler::HTTP_REQ_GET, kSubnetPath, kTimeOut);
-  std::string marker;
-  bool truncated = false;
-  do {
-    truncated = false;
+  // A page without a marker ends the query; one that hands out a marker a
+  // second time, or a query not ended within the page cap, fails like a send.
+  Plinth::PageMarkers paging;
+  for (;;) {
+    std::string marker = paging.Marker();
+    bool truncated = false;
     UMINV_util::HttpMsgPara para;
     UMINV_util::HttpMsgParaBase* part = para.GetHttpMsgPara(UMINV_util::HTTP_PARA_QUERY);
     if (part == nullptr || FillGetSubnetReq(wanted, marker, part->m_jsonPara) != 0) {
@@ -203,8 +207,15 @@ void CIPRangeCfg::QuerySubnetsByName(const SubnetMap& wanted, SubnetMap& found) 
       IpAllocLog("Send GetSubnetReq failed, result: %lu, marker: %s", rc, marker.c_str());
       return;
     }
+    marker.clear();
     ParseSubnetRsp(rsp, marker, truncated, found);
-  } while (truncated);
+    const Plinth::PageMarkers::Step step = paging.After(truncated, marker);
+    if (step == Plinth::PageMarkers::Step::kNext) continue;
+    if (step == Plinth::PageMarkers::Step::kEnd || step == Plinth::PageMarkers::Step::kNoMarker) return;
+    IpAllocLog("GetSubnetReq paging stopped, result: %lu, marker: %s: %s after %d pages", IPALLOC_REST_FAILED,
+               marker.c_str(), Plinth::PageMarkers::Why(step), paging.Pages());
+    return;
+  }
 }
 
 void CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bool& truncated, SubnetMap& found) {

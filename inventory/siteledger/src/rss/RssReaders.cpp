@@ -1,12 +1,15 @@
 // The readers of rooms, racks, frames and NEs: the page form of the three
 // listing commands, the NE-location form with the strict send, and the
-// all-NE path. Pages are followed in a loop, so a long read keeps a flat stack.
+// all-NE path. All three follow their pages through one loop (ReadListing),
+// so a long read keeps a flat stack and every reader stops alike on a
+// listing that does not end.
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 
 #include "JsonUtils.h"
 #include "MantlePaths.h"
+#include "PlinthPaging.h"
 #include "RssAccess.h"
 #include "WicketIdMap.h"
 #include "ZetoCommonDBUtility.h"
@@ -71,12 +74,34 @@ const Json::Value& Objects(const Json::Value& page) {
   const Json::Value& l = page["objList"];
   return l.isArray() ? l : none;
 }
-// A service that hands back the marker it was sent would be read forever:
-// the read ends after that page.
-bool RepeatedMarker(const std::string& sent, const std::string& next, const char* reader) {
-  if (sent.empty() || sent != next) return false;
-  SiteLog(1, "[%s] the service repeated marker %s; the read ends here", reader, next.c_str());
-  return true;
+// Reads a listing page by page. page(marker, truncated, next) reads the page
+// asked for with marker ("" the first), hands its objects on and tells
+// whether more follow and with which marker; its nonzero result ends the read
+// with that result. A page that says more follow without a marker ends the
+// read after it. A listing that hands out a marker a second time, or has not
+// ended after Plinth::MaxListingPages() pages, is not read on: the read
+// fails with stopCode, the reader's code for a page it cannot use.
+template <class Page>
+int ReadListing(const char* reader, const std::string& first, int stopCode, Page page) {
+  Plinth::PageMarkers paging(first);
+  for (;;) {
+    bool truncated = false;
+    std::string next;
+    const int rc = page(paging.Marker(), truncated, next);
+    if (rc != 0) return rc;
+    const Plinth::PageMarkers::Step step = paging.After(truncated, next);
+    switch (step) {
+      case Plinth::PageMarkers::Step::kNext:
+        break;
+      case Plinth::PageMarkers::Step::kEnd:
+      case Plinth::PageMarkers::Step::kNoMarker:
+        return 0;
+      default:
+        SiteLog(1, "[%s] %s (page %d, marker %s); the read fails", reader, Plinth::PageMarkers::Why(step),
+                paging.Pages(), next.c_str());
+        return stopCode;
+    }
+  }
 }
 std::string PageUrl(const std::string& url, const std::string& marker) {
   return marker.empty() ? url : url + "&marker=" + marker;
@@ -157,31 +182,29 @@ int PageBody(const NETP::SendHttpMsgRspStruct& rsp, Json::Value& page, const cha
   return 0;
 }
 
-bool NextPageForm(const Json::Value& page, std::string& marker) {
+// More follow only for a JSON boolean true; the marker only as a JSON string.
+void NextPageForm(const Json::Value& page, bool& truncated, std::string& marker) {
   const Json::Value& t = page["isTruncated"];
   const Json::Value& m = page["marker"];
-  if (!(t.isBool() && t.asBool()) || !m.isString() || m.asString().empty()) return false;
-  marker = m.asString();
-  return true;
+  truncated = t.isBool() && t.asBool();
+  marker = m.isString() ? m.asString() : std::string();
 }
 
 template <class Parse>
 int ReadPages(const std::string& url, const char* label, const char* reader, Parse parse) {
-  std::string marker;
-  for (;;) {
+  return ReadListing(reader, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
     NETP::SendHttpMsgRspStruct rsp;
     INV_COMMON::SendRssRest("GET", label, PageUrl(url, marker), rsp);
     Json::Value page;
-    int rc = PageBody(rsp, page, reader);
-    if (rc == 0) parse(page);
+    const int rc = PageBody(rsp, page, reader);
     if (rc != 0) {
       SiteLog(1, "[%s] failed: %d", reader, rc);
       return rc;
     }
-    const std::string sent = marker;
-    if (!NextPageForm(page, marker)) return 0;
-    if (RepeatedMarker(sent, marker, reader)) return 0;
-  }
+    parse(page);
+    NextPageForm(page, truncated, next);
+    return 0;
+  });
 }
 
 void LinkShelfPageForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& racks) {
@@ -332,36 +355,36 @@ int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
   return 0;
 }
 
-bool NextStrict(const Json::Value& page, std::string& marker) {
+// More follow for a true boolean or a nonzero number; the marker as text.
+void NextStrict(const Json::Value& page, bool& truncated, std::string& marker) {
   const Json::Value& t = page["isTruncated"];
-  bool truncated = false;
+  truncated = false;
   if (t.isBool())
     truncated = t.asBool();
   else if (t.isNumeric())
     truncated = t.asDouble() != 0;
   marker.clear();
   Text(page, "marker", marker);
-  return truncated && !marker.empty();
 }
 
 template <class Each>
-int ReadStrict(const Reader& r, const std::string& url, std::string marker, std::initializer_list<const char*> need,
-               Each each) {
-  for (;;) {
-    Json::Value page;
-    const int rc = StrictSend(r, PageUrl(url, marker), page);
-    if (rc != 0) return rc;
-    for (const Json::Value& o : Objects(page)) {
-      if (!HasAll(o, need)) {
-        SiteLog(2, "[%s] Response not contain member", r.name);
-        continue;
-      }
-      each(o);
-    }
-    const std::string sent = marker;
-    if (!NextStrict(page, marker)) return 0;
-    if (RepeatedMarker(sent, marker, r.name)) return 0;
-  }
+int ReadStrict(const Reader& r, const std::string& url, const std::string& first,
+               std::initializer_list<const char*> need, Each each) {
+  return ReadListing(r.name, first, static_cast<int>(RSS_ERR_PAGE),
+                     [&](const std::string& marker, bool& truncated, std::string& next) {
+                       Json::Value page;
+                       const int rc = StrictSend(r, PageUrl(url, marker), page);
+                       if (rc != 0) return rc;
+                       for (const Json::Value& o : Objects(page)) {
+                         if (!HasAll(o, need)) {
+                           SiteLog(2, "[%s] Response not contain member", r.name);
+                           continue;
+                         }
+                         each(o);
+                       }
+                       NextStrict(page, truncated, next);
+                       return 0;
+                     });
 }
 
 void LinkShelfNeForm(const Json::Value& o, CInventoryShelfInfo& s, RackMap& racks, const std::string& neName,
@@ -478,23 +501,18 @@ namespace {
 
 template <class Each>
 int ReadNeRest(const std::string& type, const std::string& selector, const char* failTrace, Each each) {
-  std::string marker;
-  for (;;) {
+  return ReadListing(failTrace, "", -1, [&](const std::string& marker, bool& truncated, std::string& next) {
     const std::string url = GetRssQueryUrl(type, marker) + "&content-selector=" + ns_wicket::UrlEncode(selector);
     NETP::SendHttpMsgRspStruct rsp;
     SendRssRest(url, rsp);
-    bool truncated = false;
-    std::string next;
     Json::Value page;
     if (ParseNERestRsp(rsp, truncated, next, page) != 0) {
       SiteLog(1, "%s", failTrace);
       return -1;
     }
     each(page);
-    if (!truncated || next.empty()) return 0;
-    if (RepeatedMarker(marker, next, failTrace)) return 0;
-    marker = next;
-  }
+    return 0;
+  });
 }
 
 }  // namespace

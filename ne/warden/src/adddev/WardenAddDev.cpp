@@ -15,6 +15,7 @@
 #include "NEP.h"
 #include "NETPHttpMsg.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthPaging.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
 #include "RelaywickCommon.h"
@@ -228,19 +229,27 @@ int RestGetDevTypeInfo(std::vector<DevTypeItem>& out) {
   if (JsonUtils::ParseToJson(page, answer.strRspBody) != 0) return -1;
   InputJsonDataToTypeLst(page, out);
   const char* fn = "RestGetDevTypeInfo";
-  std::string truncated = JsonText(page, "isTruncated", fn);
-  while (truncated == "true") {
-    const std::string marker = COURIER::EncodeParam(JsonText(page, "marker", fn));
-    if (marker.empty()) break;
+  // More pages follow while "isTruncated" reads "true"; a page without a
+  // marker ends the list. A list that hands out a marker twice or does not
+  // end within the page cap fails like a page that cannot be read.
+  Plinth::PageMarkers paging;
+  for (;;) {
+    const bool truncated = JsonText(page, "isTruncated", fn) == "true";
+    const Plinth::PageMarkers::Step step =
+        paging.After(truncated, truncated ? COURIER::EncodeParam(JsonText(page, "marker", fn)) : std::string());
+    if (step == Plinth::PageMarkers::Step::kEnd || step == Plinth::PageMarkers::Step::kNoMarker) break;
+    if (step != Plinth::PageMarkers::Step::kNext) {
+      Plinth::Trace("[RestGetDevTypeInfo]%s after %d pages", Plinth::PageMarkers::Why(step), paging.Pages());
+      return -1;
+    }
     COURIER::s_HttpMsgRsp next;
-    rc = client.SendHttpMsg_Get(url + "&marker=" + marker, next, kRestTimeout);
+    rc = client.SendHttpMsg_Get(url + "&marker=" + paging.Marker(), next, kRestTimeout);
     if (rc != 0) {
       Plinth::Trace("[RestGetDevTypeInfo]RestGetDevIpByDevId failed. ErrCode = %d", rc);
       return -1;
     }
     page = Json::Value();
     if (JsonUtils::ParseToJson(page, next.strRspBody) != 0) return -1;
-    truncated = JsonText(page, "isTruncated", fn);
     InputJsonDataToTypeLst(page, out);
   }
   return static_cast<int>(out.size());
