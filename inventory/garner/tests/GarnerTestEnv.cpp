@@ -1,6 +1,7 @@
 #include "GarnerTestEnv.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,6 +50,7 @@ void GarnerTest::SetUp() {
       GTEST_SKIP() << "PostgreSQL back end not tested: no test cluster";
     }
     std::string name = "tolva_garner_" + std::to_string(getpid()) + "_" + std::to_string(++g_pgSeq);
+    m_pgName = name;
     AdminExec(ci, "drop database if exists " + name);
     ASSERT_TRUE(AdminExec(ci, "create database " + name));
     auto kv = tolva_test::ParseConnInfo(ci);
@@ -107,3 +109,28 @@ void GarnerTest::Exec(const std::string& sql) { ExecOn(*m_session, sql); }
 long GarnerTest::Count(const std::string& sql) { return CountOn(*m_session, sql); }
 void GarnerTest::SiteExec(const std::string& sql) { ExecOn(*m_site, sql); }
 long GarnerTest::SiteCount(const std::string& sql) { return CountOn(*m_site, sql); }
+
+bool GarnerTest::RefuseSiteDeletes(const std::string& table, bool refuse) {
+  const std::string name = "refuse_" + table;
+  if (!m_pgName.empty()) {
+    auto kv = tolva_test::ParseConnInfo(tolva_test::PostgresConnInfo());
+    std::string ci;
+    for (const auto& [k, v] : kv)
+      if (k != "dbname") ci += k + "=" + v + " ";
+    ci += "dbname=" + m_pgName;
+    // The default database is the schema named after it.
+    if (!refuse) return AdminExec(ci, "drop trigger if exists " + name + " on mcdb." + table);
+    return AdminExec(ci, "create or replace function mcdb." + name +
+                             "() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$") &&
+           AdminExec(ci, "create trigger " + name + " before delete on mcdb." + table +
+                             " for each row execute function mcdb." + name + "()");
+  }
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open((m_dir.Path() + "/db/mcdb.db").c_str(), &db) == SQLITE_OK;
+  const std::string sql = refuse ? "create trigger " + name + " before delete on " + table +
+                                       " begin select raise(abort, 'refused'); end"
+                                 : "drop trigger if exists " + name;
+  ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}

@@ -28,10 +28,13 @@ class GarnerTest : public ::testing::TestWithParam<std::string> {
   // On the default database (the site module's tables).
   void SiteExec(const std::string& sql);
   long SiteCount(const std::string& sql);
+  // Makes deletes of a site table fail (a trigger), or lets them pass again.
+  bool RefuseSiteDeletes(const std::string& table, bool refuse);
   tolva_test::TempDir m_dir;
   std::unique_ptr<ZetoSecStore> m_store;
   std::unique_ptr<dao::CSqlSession> m_session;
   std::unique_ptr<dao::CSqlSession> m_site;
+  std::string m_pgName;  // the test database on PostgreSQL
 };
 
 #define GARNER_BOTH_BACKENDS(suite)                                                    \

@@ -89,6 +89,20 @@ TEST_P(GarnerEvents, UndecodableReportChangesNothing) {
   EXPECT_EQ(3, SiteCount("select count(*) from tbl_relation_siterack"));
 }
 
+// A clean-up that fails fails the handler, so the reliable event is handed
+// out again; handed out again once the database takes it, it is done.
+TEST_P(GarnerEvents, AFailedCleanUpIsNotTaken) {
+  Relations();
+  ASSERT_TRUE(RefuseSiteDeletes("tbl_relation_siterack", true));
+  EXPECT_NE(0, Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4)));
+  EXPECT_EQ(3, SiteCount("select count(*) from tbl_relation_siterack"));
+  ASSERT_TRUE(RefuseSiteDeletes("tbl_relation_siterack", false));
+  EXPECT_EQ(0, Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4)));
+  EXPECT_EQ(0, SiteCount("select count(*) from tbl_relation_siterack where iRackId = 4 and iResType = 2"));
+  // Nothing left to delete is no failure.
+  EXPECT_EQ(0, Dispatch(INVDA_EVT_NM_DELETED, NMDeleted(4)));
+}
+
 TEST_P(GarnerEvents, StopLeavesTheSubscriptions) {
   Relations();
   m_module->Stop();
