@@ -200,6 +200,38 @@ TEST(RelaywickModule, ForwardTimeoutFromTheRequestersTimeout) {
   for (auto [T, t] : cases) EXPECT_EQ(rw::ForwardTimeout(T), t) << T;
 }
 
+// The wait of a forward: the header's t, at most relaywick.forwardWaitSeconds
+// of the deployment file (a whole number from 1 to 65535, else 60).
+TEST(RelaywickModule, ForwardWaitIsCappedByTheDeploymentSetting) {
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  const std::string original = conf->getConfFilePath();
+  struct Case {
+    const char* member;  // the "relaywick" object, or none
+    int cap;
+  };
+  const std::vector<Case> cases = {{nullptr, 60},
+                                   {R"({"forwardWaitSeconds": 5})", 5},
+                                   {R"({"forwardWaitSeconds": 65535})", 65535},
+                                   {R"({"forwardWaitSeconds": 0})", 60},
+                                   {R"({"forwardWaitSeconds": 65536})", 60},
+                                   {R"({"forwardWaitSeconds": -3})", 60},
+                                   {R"({"forwardWaitSeconds": "5"})", 60},
+                                   {R"({"forwardWaitSeconds": 2.5})", 60},
+                                   {R"({"forwardWaitSeconds": null})", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member != nullptr ? c.member : "no member");
+    const std::string file = Dir().File("settings.json");
+    tolva_test::WriteFile(file, c.member != nullptr ? std::string(R"({"relaywick": )") + c.member + "}" : "{}");
+    ASSERT_EQ(conf->LoadFromFile(file), 0);
+    rw::LoadSettings();
+    EXPECT_EQ(rw::ForwardWaitCap(), c.cap);
+    EXPECT_EQ(rw::ForwardWait(3), 3);
+    EXPECT_EQ(rw::ForwardWait(65533), std::min(65533, c.cap));
+  }
+  ASSERT_EQ(conf->LoadFromFile(original), 0);
+  rw::LoadSettings();
+}
+
 // ---- forwarding between processes ----
 
 TEST(RelaywickForward, TimeoutsAsTheTargetSeesThemOnInstanceZeroOfRpidInTaskManagerRm) {
@@ -337,7 +369,7 @@ TEST(RelaywickForward, MultiPackageAnswersAreRelayedPackageByPackage) {
   }
 }
 
-TEST(RelaywickForward, SilentTargetsEndWithTheDefaultsAndFreeTheWorker) {
+TEST(RelaywickForward, SilentTargetsEndWithATimeOutAndFreeTheWorker) {
   const uint16_t h = SqliteDispatcher();
   ASSERT_NE(h, 0);
   WriteScript(R"({"4508": {"mode": "late", "delayMs": 6000, "marker": 5},
@@ -363,15 +395,13 @@ TEST(RelaywickForward, SilentTargetsEndWithTheDefaultsAndFreeTheWorker) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   a.join();
   b.join();
-  ASSERT_EQ(silent.size(), 1u);
+  // Nothing within the wait: the time-out, and nothing of the late answer.
+  for (const auto* answers : {&silent, &multi}) {
+    ASSERT_EQ(answers->size(), 1u);
+    EXPECT_EQ((*answers)[0]->m_ulErrorCode, static_cast<uint32_t>(ZETO_ERR_TIMEOUT));
+    EXPECT_EQ((*answers)[0]->BodyLen(), 0u);
+  }
   AsnRespResult r;
-  ASSERT_TRUE(Decode(*silent[0], r));
-  EXPECT_EQ(static_cast<long long>(r.iErrorCode), 0);  // the defaults, not the late 5
-  ASSERT_EQ(multi.size(), 1u);
-  AsnSvrToOtherQryResp m;
-  ASSERT_TRUE(Decode(*multi[0], m));
-  EXPECT_EQ(static_cast<long long>(m.ulErrorCode), 0);
-  EXPECT_EQ(static_cast<long long>(m.ulFrameTotal), 0);
 
   // An answer that does not decode: the defaults, not the part that did.
   auto g = Exchange(Request(4509, &shield, h, 5), 10000);

@@ -4,6 +4,13 @@
 // multi-package answer) goes back to the requester. A client's command goes
 // on with the client's token (CAsnPhyCmd::SendTo), so the target checks the
 // client; the target's refusal goes back to the requester as it came.
+//
+// Two guards keep the workers free: a header naming this process (or no
+// process) as the target is answered at once with ZETO_ERR_NO_ROUTE, since
+// the forward would come back here hop after hop, each hop holding a worker;
+// and the wait for an answer is capped by relaywick.forwardWaitSeconds
+// (ForwardWait), after which the requester gets ZETO_ERR_TIMEOUT. The header
+// passed on keeps the time-out derived from the requester's.
 #include <cstring>
 #include <memory>
 
@@ -15,6 +22,7 @@
 #include "RelaywickCommands.h"
 #include "RelaywickModule.h"
 #include "ZetoErrorCode.h"
+#include "ZetoProcess.h"
 #include "ZetoTask.h"
 
 namespace VUDO_relaywick {
@@ -75,6 +83,17 @@ long FrameTotal(unsigned cmd, const AsnType* rsp) {
   return 0;
 }
 
+// True when the forward would come back to this process: its target is this
+// process's own number (every dispatcher forwards by the same header, so any
+// instance would send it on to itself again) or no process at all. Logs the
+// refusal.
+bool RefuseOwnTarget(const char* handler, const Header& h) {
+  if (h.rpid != 0 && h.rpid != ZetoGetProcId()) return false;
+  Plinth::Trace("%s: CMD=%d from SPID=%d names RPID=%d, no process that serves it; not forwarded", handler, h.cmd,
+                h.spid, h.rpid);
+  return true;
+}
+
 }  // namespace
 
 int ForwardTimeout(unsigned T) {
@@ -90,13 +109,33 @@ void OnMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   const int t = ForwardTimeout(h.timeout);
   Plinth::Trace("OnMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid, h.rpid,
                 h.rm, t);
+  if (RefuseOwnTarget("OnMsgDispatchHandle", h)) {
+    // A command without an answer is dropped; one with an answer is refused.
+    if (rsp != nullptr) ZetoSetCmdErrorCode(ZETO_ERR_NO_ROUTE);
+    return;
+  }
   const CProcID target(static_cast<uint16_t>(h.rpid), 0);
   if (rsp != nullptr) {
-    // Exec returns the error code of the target's answer, if it carried one.
-    int rc = CAsnPhyCmd::Exec(h.cmd, req, rsp, target, t, static_cast<unsigned char>(h.rm), 0);
+    // The target is told t; this worker waits at most the cap. The result is
+    // the error code of the target's answer, if it carried one.
+    CAsnPhyCmd cmd(h.cmd, req, target, t, static_cast<unsigned char>(h.rm), 0);
+    int rc = cmd.Send(nullptr);
+    if (rc == 0) {
+      cmd.BlockRef().ResetTimeout(ForwardWait(t));
+      ZetoErrorCode err = ZETO_ERR_TIMEOUT;
+      while (cmd.Receive(err, rsp)) {
+        if (err != 0) break;
+      }
+      rc = static_cast<int>(err);
+    }
     if (rc == static_cast<int>(ZETO_ERR_CALLER_REFUSED)) {
       Plinth::Trace("OnMsgDispatchHandle: CMD=%d refused by %d", h.cmd, h.rpid);
       ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+      return;
+    }
+    if (rc == static_cast<int>(ZETO_ERR_TIMEOUT)) {
+      Plinth::Trace("OnMsgDispatchHandle: CMD=%d not answered by %d within %d s", h.cmd, h.rpid, ForwardWait(t));
+      ZetoSetCmdErrorCode(ZETO_ERR_TIMEOUT);
       return;
     }
     if (rc != 0) {
@@ -121,15 +160,28 @@ void OnMultiPkgMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) 
   const int t = ForwardTimeout(h.timeout);
   Plinth::Trace("OnMultiPkgMsgDispatchHandle: forward msg: CMD=%d,SPID=%d,RPID=%d,RM=%d,timeout=%d", h.cmd, h.spid,
                 h.rpid, h.rm, t);
+  if (RefuseOwnTarget("OnMultiPkgMsgDispatchHandle", h)) {
+    ZetoSetCmdErrorCode(ZETO_ERR_NO_ROUTE);
+    return;
+  }
+  // The target is told 3 x t; each package is awaited at most the cap.
+  const int wait = ForwardWait(3 * t);
   auto* cmd =
       new CAsnPhyCmd(h.cmd, req, CProcID(static_cast<uint16_t>(h.rpid), 0), 3 * t, static_cast<unsigned char>(h.rm), 0);
   cmd->Send(nullptr);
   CAsnPhyCmdBlockRef& ref = cmd->BlockRef();
+  ref.ResetTimeout(wait);
   for (;;) {
     if (!cmd->Receive(err, rsp)) break;
     if (err == ZETO_ERR_CALLER_REFUSED) {
       Plinth::Trace("OnMultiPkgMsgDispatchHandle: CMD=%d refused by %d", h.cmd, h.rpid);
       ZetoSetCmdErrorCode(ZETO_ERR_CALLER_REFUSED);
+      break;
+    }
+    if (err == ZETO_ERR_TIMEOUT && ref.CurrRspMum() == 0) {
+      // No package at all within the wait.
+      Plinth::Trace("OnMultiPkgMsgDispatchHandle: CMD=%d not answered by %d within %d s", h.cmd, h.rpid, wait);
+      ZetoSetCmdErrorCode(ZETO_ERR_TIMEOUT);
       break;
     }
     if (err != 0) {
@@ -143,7 +195,7 @@ void OnMultiPkgMsgDispatchHandle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) 
     const long n = static_cast<long>(ref.CurrRspMum());
     if (n < FrameTotal(h.cmd, rsp)) {
       SendAsnRsp(rsp);
-      ref.ResetTimeout(3 * t);
+      ref.ResetTimeout(wait);
       ref.NeedNextRsp();
     }
   }

@@ -6,6 +6,7 @@
 namespace VUDO_relaywick {
 
 int relaywick::Init() {
+  LoadSettings();
   m_iInitialized = 1;
   return 0;
 }
