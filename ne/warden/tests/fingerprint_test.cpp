@@ -98,6 +98,22 @@ TEST_P(Fingerprints, SaveReplacesTheListedDevicesInOneTransaction) {
   EXPECT_TRUE(Raised("10.0.0.1"));
   Sql("drop table MCDB..tbl_SshFingerprint");
   ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
+
+  // A commit the server refuses (PostgreSQL: a constraint checked at commit;
+  // SQLite checks every constraint at once) is a failure: nothing stored, the
+  // alarms stay.
+  if (GetParam() != "postgresql") return;
+  Sql("drop table MCDB..tbl_SshFingerprint");
+  Sql("create table MCDB..tbl_SshFingerprint (DevID int not null, DevIP varchar(128) not null, "
+      "Fingerprint varchar(1024) not null, NewFingerprint varchar(1024) not null, "
+      "constraint one_per_ne unique (DevID) deferrable initially deferred)");
+  EXPECT_NE(0, Warden::SaveFingerprints(SaveReq(5, {{"21", "10.0.0.21", "P", ""}, {"21", "10.0.0.22", "Q", ""}}),
+                                        nullptr));
+  EXPECT_TRUE(Stored().empty());
+  EXPECT_TRUE(Raised("10.0.0.21"));
+  EXPECT_TRUE(Raised("10.0.0.22"));
+  Sql("drop table MCDB..tbl_SshFingerprint");
+  ASSERT_EQ(0, Warden::CreateSshFingerprintTable());
 }
 
 TEST_P(Fingerprints, GetCommandListsPendingOrTheNamedDevices) {

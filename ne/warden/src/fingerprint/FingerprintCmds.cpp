@@ -59,9 +59,10 @@ int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) 
       Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] CREATE tempdb..#tbl_SshFingerprint error");
       return result;
     }
-    s.BeginTransaction();
+    result = static_cast<int>(Plinth::GetDBErrCode(s.BeginTransaction(), "FRAME_CMD_SAVE_FINGERPRINT begin"));
+    if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] beginTransaction() error");
     std::string devices;
-    for (unsigned long i = 0; i < list.Count(); ++i) {
+    for (unsigned long i = 0; result == 0 && i < list.Count(); ++i) {
       const asn_security::AsnSSHFinger& f = *list.At(i);
       const std::string unknown = f.unknownFinger.str();
       devices += (i > 0 ? "," : "") + f.devip.str();
@@ -90,11 +91,14 @@ int SaveFingerprints(const asn_security::AsnSaveSSHFingerReq& req, CmdMSG* msg) 
               "DevID,DevIP,Fingerprint,NewFingerprint  from tempdb..#tbl_SshFingerprint");
       }
     }
+    if (result == 0) {
+      // A commit the server refuses stored nothing either.
+      result = static_cast<int>(Plinth::GetDBErrCode(s.Commit(), "FRAME_CMD_SAVE_FINGERPRINT commit"));
+      if (result != 0) Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] commitTransaction() error");
+    }
     if (result != 0) {
       if (s.InTransaction()) s.Rollback();
       Plinth::Trace("[FRAME_CMD_SAVE_FINGERPRINT] rollbackTransaction()");
-    } else {
-      s.Commit();
     }
     Run(s, "GlobalDAO::OnAsnCmd_4193228__JoinSql_5", dao::CParamSet(), nullptr);
     // A failed save stored nothing: the alarms stay raised.
