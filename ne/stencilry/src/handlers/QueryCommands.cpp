@@ -165,9 +165,13 @@ void OnGetNETelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   dmf_res_asn::AsnResGetParaReq local;
   for (unsigned long i = 0; i < req->neIDList.Count(); ++i) local.lstDevID.Append()->Set(req->neIDList.At(i)->Value());
   dmf_res_asn::AsnResGetTelnetParaResp lrsp;
-  OnGetTelnetPara(2, local, lrsp, false);
-  rsp->oResult->iCode = lrsp.oResult->iCode;
+  // The read's result is the answer's: a failed read lists nothing.
+  const int32_t read = OnGetTelnetPara(2, local, lrsp, false);
   rsp->oResult->strComment = lrsp.oResult->strComment;
+  if (read != 0) {
+    rsp->oResult->iCode.Set(read);
+    return;
+  }
   for (unsigned long i = 0; i < lrsp.lstTelentPara.Count(); ++i) {
     const dmf_res_asn::AsnResTelnetPara& s = *lrsp.lstTelentPara.At(i);
     qconcordmgrtelnet::QAsnDevTelnetPara* d = rsp->oTelnetParaLst.Append();

@@ -514,6 +514,7 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     TheWorld().Noted("A");
     TheWorld().Noted("B");
     TakeProgress();
+    DmfResChunnelParaMgr::RecordConditions(true);
     DmfResChunnelParaMgr::TakeConditions();
     {
       std::lock_guard<std::mutex> l(g_mutex);
@@ -522,6 +523,7 @@ class StencilryModuleTest : public ::testing::TestWithParam<std::string> {
     }
   }
   void TearDown() override {
+    DmfResChunnelParaMgr::RecordConditions(false);
     ZetoSetSecStore(nullptr);
     ZetoKeyStore::Instance().SetPath("");
   }
@@ -954,6 +956,13 @@ TEST_P(StencilryModuleTest, QueriesForClientsAndNeManagers) {
   ASSERT_TRUE(Send(11535441, ne, nrClient, m_token, 20));
   EXPECT_EQ(ERR_NO_RIGHT, nrClient.oResult->iCode.Value());
   EXPECT_EQ(0u, nrClient.oTelnetParaLst.Count());
+  // A read that fails is answered as failed, not as an empty success.
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara rename to tbl_TelnetPara_away"));
+  qconcordmgrtelnet::QAsnGetNETelnetParaRsp nrFailed;
+  ASSERT_TRUE(Send(11535441, ne, nrFailed, "", 20));
+  EXPECT_NE(0, nrFailed.oResult->iCode.Value());
+  EXPECT_EQ(0u, nrFailed.oTelnetParaLst.Count());
+  ASSERT_EQ("", Sql("alter table MCDB..tbl_TelnetPara_away rename to tbl_TelnetPara"));
 
   // 11536035: filters; 3 is refused.
   asndevproperties::AsnDevPropertiesLstReq dp;
@@ -1195,6 +1204,7 @@ TEST_P(StencilryModuleTest, DeletionSecondFactorBackupAndEvent) {
   const std::list<std::string> conditions = DmfResChunnelParaMgr::TakeConditions();
   ASSERT_EQ(2u, conditions.size());
   EXPECT_EQ("DevID in (51)", conditions.back());
+  EXPECT_EQ(0u, DmfResChunnelParaMgr::RunningConditions());
   ASSERT_TRUE(WaitFor([] {
     std::lock_guard<std::mutex> l(g_mutex);
     return !g_events.empty();
