@@ -74,7 +74,7 @@ int FTPAccountIF::Register(const FTPAppInfo& app) {
   if ((rc = Check(s.Select("FtpAppDAO::GetApp__ExecSql", Params{{"appName", T(app.appName)}}, c), "read")) != 0)
     return rc;
   if (c.FetchNextRow() && c.GetValue(0).AsInt64() == 0) return FTPAPP_ERR_EXISTS;
-  s.BeginTransaction();
+  if ((rc = Check(s.BeginTransaction(), "begin")) != 0) return rc;
   const Params key{{"appName", T(app.appName)}};
   rc = Check(s.ExecAnySql("FtpAppDAO::DelAccounts__ExecSql", key), "replace accounts");
   if (rc == 0) rc = Check(s.ExecAnySql("FtpAppDAO::DelApp__ExecSql", key), "replace the application");
@@ -118,7 +118,7 @@ int FTPAccountIF::Register(const FTPAppInfo& app) {
     s.Rollback();
     return rc;
   }
-  s.Commit();
+  if ((rc = Check(s.Commit(), "commit")) != 0) return rc;
   ZetoHostLog(ZETO_HLOG_INFO, kComp, "registered %s with %zu account(s)", app.appName.c_str(), app.accounts.size());
   return 0;
 }

@@ -78,7 +78,7 @@ int Change(const std::string& ip, const std::string& portList, bool add) {
     if ((open.count(p) != 0) != add) todo.push_back(p);
   if (!add && todo.empty()) return NEACL_ERR_NOT_FOUND;
   if (todo.empty()) return 0;
-  s.BeginTransaction();
+  if ((rc = Check(s.BeginTransaction(), "begin")) != 0) return rc;
   for (int p : todo) {
     const Params q{{"neIP", dao::CDbValue::Text(ip)}, {"port", dao::CDbValue::Int(p)}};
     rc = add ? Check(s.Insert("ZetoSecDAO::NeAclAddPort__ExecSql", q), "add an ACL rule")
@@ -88,7 +88,7 @@ int Change(const std::string& ip, const std::string& portList, bool add) {
       return rc;
     }
   }
-  s.Commit();
+  if ((rc = Check(s.Commit(), "commit")) != 0) return rc;
   ZetoHostLog(ZETO_HLOG_INFO, kComp, "%s %zu port(s) of %s", add ? "opened" : "closed", todo.size(), ip.c_str());
   return 0;
 }

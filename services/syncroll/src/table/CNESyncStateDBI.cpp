@@ -130,12 +130,12 @@ int CNESyncStateDBI::Insert(const std::vector<CTableNESyncState>& rows) {
     p.Set("vecReason", dao::detail::ToParamValue(reason));
     p.Set("vecTime", dao::detail::ToParamValue(time));
     // The rows of one array insert stand or fall together.
-    session.BeginTransaction();
-    st = session.Insert(Stmt("Insert__WrapSql_2"), p);
+    st = session.BeginTransaction();
+    if (st.GetErrCode() == 0) st = session.Insert(Stmt("Insert__WrapSql_2"), p);
     if (st.GetErrCode() == 0) {
       dao::CExecStatus c = session.Commit();
       if (c.GetErrCode() != 0) st = c;
-    } else {
+    } else if (session.InTransaction()) {
       session.Rollback();
     }
   }
