@@ -373,6 +373,24 @@ TEST_P(OutlanderStore, TopicMessagesAddUpdateAndDelete) {
   EXPECT_EQ(0u, store->IsNes().count(63));
   EXPECT_EQ(4u, Table().size());
 
+  // A name longer than the table keeps refuses that NE alone, on either
+  // server; rows that cannot be stored fail the message.
+  EXPECT_EQ(0, h.HandleEvent(topic, Parse(Message("add", R"([{"nativeId": "NE=65", "name": ")" + std::string(300, 'x') +
+                                                             R"(", "typeId": ")" + std::to_string(kV2) +
+                                                             R"("}, {"nativeId": "NE=66", "name": "a66", "typeId": ")" +
+                                                             std::to_string(kV2) + R"("}])"))));
+  {
+    const auto t = Table();
+    EXPECT_NE(t.end(), std::find(t.begin(), t.end(), "66|256||a66"));
+    EXPECT_EQ(5u, t.size()) << "65 left out";
+    Exec("delete from MCDB..tbl_ThirdNeDev where DevID = 66");
+  }
+  Exec("alter table MCDB..tbl_ThirdNeDev rename to tbl_ThirdNeDev_away");
+  EXPECT_NE(0, h.HandleEvent(topic, Parse(Message("add", R"([{"nativeId": "NE=67", "name": "a67", "typeId": ")" +
+                                                             std::to_string(kV2) + R"("}])"))));
+  Exec("alter table MCDB..tbl_ThirdNeDev_away rename to tbl_ThirdNeDev");
+  EXPECT_EQ(4u, Table().size());
+
   // An NE that is stored already (a message delivered again) does not keep
   // the others of its message out.
   EXPECT_EQ(0, h.HandleEvent(topic, Parse(Message("add", R"([{"nativeId": "NE=60", "name": "again", "typeId": ")" +

@@ -44,6 +44,20 @@ bool NonEmptyArray(const Json::Value& body, const char* key) {
   return body.isObject() && body.isMember(key) && body[key].isArray() && !body[key].empty();
 }
 
+// Characters (not bytes) of a UTF-8 text, as the table's varchar counts them.
+size_t Characters(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The lengths the foreign-NE table keeps (DevName varchar(256), DevIPAddress
+// varchar(64)): a longer value would fail the insert of the whole message on
+// PostgreSQL and be kept whole on SQLite.
+constexpr size_t kNameChars = 256;
+constexpr size_t kAddressChars = 64;
+
 }  // namespace
 
 bool OutlanderIsHandledNeId(long long id) { return id < 3145728 || (id >= 16777216 && id <= 20971519); }
@@ -102,6 +116,12 @@ void OutlanderTopicHandler::GetThirdNe(const Json::Value& body, std::list<ThirdN
     OutlanderTrace(3, "[OutlanderTopicHandler::HandleEvent] iDevTypeId: %d, usDevVersionId: %d", devType, devVersion);
     const bool router = TNOutlander::Instance().IsRouterDeployed();
     if (devType != 256 || (router && devVersion != 2)) continue;
+    if (Characters(name) > kNameChars || Characters(ip) > kAddressChars) {
+      OutlanderTrace(1, "[OutlanderTopicHandler::GetThirdNe] NE %s refused: a name of %zu or an address of %zu "
+                        "characters (the table keeps %zu and %zu)",
+                     nativeId.c_str(), Characters(name), Characters(ip), kNameChars, kAddressChars);
+      continue;
+    }
     ThirdNeDevInfo dev;
     dev.iDevID = static_cast<int>(MapWright::MakeDevidByFdn(nativeId));
     dev.iDevType = devType;
@@ -128,9 +148,11 @@ int OutlanderTopicHandler::HandleAddThirdDev(const Json::Value& message) {
   std::list<ThirdNeDevInfo> fresh;
   for (const ThirdNeDevInfo& d : devs)
     if (skip.insert(d.iDevID).second) fresh.push_back(d);
-  (void)CThirdNeDBAccess::InsertDevToDB(fresh);
-  devs.clear();
-  return 0;
+  // Rows that were not stored fail the message, so that it is not taken as
+  // done (the table logged why).
+  const long inserted = CThirdNeDBAccess::InsertDevToDB(fresh);
+  if (inserted != 0) OutlanderTrace(1, "CThirdNeDBAccess::InsertDevToDB failed. %ld", inserted);
+  return static_cast<int>(inserted);
 }
 
 int OutlanderTopicHandler::HandleUpdateThirdDev(const Json::Value& message) {
