@@ -5,6 +5,10 @@
 // hosting side cuts the received byte stream into messages with
 // CheckMessageValid. A dropped connection is reported and reopened with
 // back-off; a negative CheckMessageValid result resets that connection only.
+// Writes never block: what the socket does not take at once waits in the
+// connection's bounded send queue, which the reader threads flush when the
+// socket is writable; a queue not drained within the send deadline drops
+// the connection (reported like any drop).
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +27,7 @@ enum : int {
   ZETO_ADAPTER_TIMEOUT = 0x10000012,        // a request went unanswered within its time-out
   ZETO_ADAPTER_CANCELLED = 0x10000013,      // a request was cancelled
   ZETO_ADAPTER_BAD_ARGUMENT = 0x10000014,
+  ZETO_ADAPTER_SEND_QUEUE_FULL = 0x10000015,  // the peer does not take data: its send queue is full
 };
 
 class ZetoConnector;
@@ -63,7 +68,13 @@ class ZetoConnector {
   ZetoConnectionHandler* m_pHandler = nullptr;
   std::atomic<int> m_nHandle{-1};
   std::vector<unsigned char> m_vecRecv;
-  std::recursive_mutex m_ioMutex;  // reading, writing and dropping
+  std::recursive_mutex m_ioMutex;  // reading and dropping
+  // Writing: the socket and the send queue. Never held while a handler
+  // runs; taken after m_ioMutex when both are needed.
+  std::mutex m_writeMutex;
+  std::vector<unsigned char> m_sendQueue;    // bytes not yet taken by the socket
+  size_t m_sendQueueAt = 0;                  // first unsent byte of m_sendQueue
+  std::atomic<int64_t> m_sendDeadlineNs{0};  // host clock; 0 while the queue is empty
   std::atomic<int> m_nRefs{0};
   bool m_bClosed = false;
   int m_nBackoffMs = 0;
@@ -91,9 +102,17 @@ class ZetoConnectorMgr {
   // The connection of exactly (group, target), 0xFFFFFFFF included.
   ZetoConnector* FindExact(unsigned long group, unsigned long target);
   void Release(ZetoConnector* connector);
-  // Writes all bytes on the connection of the handle: 0, or
-  // ZETO_ADAPTER_NO_CONNECTION.
+  // Hands all bytes to the connection of the handle without waiting: what
+  // the socket does not take at once is queued behind earlier bytes. 0;
+  // ZETO_ADAPTER_NO_CONNECTION (no connection, or the write failed and the
+  // connection is dropped); ZETO_ADAPTER_SEND_QUEUE_FULL when the queue
+  // cannot take the bytes (nothing of them is sent).
   int Send(int handle, const unsigned char* data, size_t length);
+  // Bytes waiting in the send queue of the handle's connection.
+  size_t QueuedBytes(int handle);
+  // How long a send queue may stay undrained before its connection is
+  // dropped, and the most bytes it holds. Defaults: 30 s, 4 MiB.
+  void SetSendLimits(int deadlineMs, size_t queueBytes);
   // Drops the connection now; it is reopened after the back-off.
   void Reset(ZetoConnector* connector);
   // Drops the connection of (group, target) now (reported to its handler)
@@ -116,6 +135,14 @@ class ZetoConnectorMgr {
   void Dial(const std::shared_ptr<ZetoConnector>& c);
   void Drop(const std::shared_ptr<ZetoConnector>& c, bool report);
   void ReadReady(const std::shared_ptr<ZetoConnector>& c);
+  // Drops a connection whose send queue outlived the deadline.
+  void DropLate(const std::shared_ptr<ZetoConnector>& c);
+  // Writes queued bytes while the socket takes them (write mutex held):
+  // false when the write failed.
+  bool FlushLocked(ZetoConnector& c, int fd);
+  // Arms the connection's one-shot events: reading, and writing while
+  // bytes are queued (write mutex held).
+  void ArmLocked(ZetoConnector& c, int fd, int op);
   std::shared_ptr<ZetoConnector> ByHandle(int handle);
 
   int m_epoll = -1;
@@ -126,6 +153,8 @@ class ZetoConnectorMgr {
   std::map<std::pair<unsigned long, unsigned long>, std::shared_ptr<ZetoConnector>> m_conns;
   std::map<int, std::shared_ptr<ZetoConnector>> m_byHandle;
   int m_nFirstBackoffMs = 1000, m_nMaxBackoffMs = 30000;
+  std::atomic<int> m_nSendDeadlineMs{30000};
+  std::atomic<size_t> m_nSendQueueBytes{4u << 20};
   std::vector<std::thread> m_readers;
   std::thread m_dialer;
   int m_clockListener = -1;

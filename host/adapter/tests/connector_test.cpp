@@ -1,6 +1,8 @@
 // Connections to loopback TCP peers: cutting of split and merged reads, a
-// broken stream resets only its own connection, a drop is reopened, and
-// requests are answered through the maps or time out leaving them empty.
+// broken stream resets only its own connection, a drop is reopened, a peer
+// that stops reading neither blocks writers nor other connections and is
+// dropped at the send deadline, and requests are answered through the maps
+// or time out leaving them empty.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -8,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -205,6 +208,69 @@ TEST_F(Connectors, DropIsReopenedAndCloseIsFinal) {
   EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, mgr->Send(handle, out, 3));
   EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, mgr->Close(4, 9));
   EXPECT_EQ(ZETO_ADAPTER_BAD_ARGUMENT, mgr->Open(4, 9, "", 1, 0, 0, &h));
+}
+
+// A peer that reads nothing: writes to it return at once, what its socket
+// does not take waits in a bounded queue, other connections carry on, and
+// at the send deadline (host clock) it is dropped and reported.
+TEST_F(Connectors, StalledPeerIsQueuedThenDroppedAtTheDeadline) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  Peer stalled, healthy;
+  auto* mgr = ZetoConnectorMgr::Instance();
+  mgr->SetSendLimits(5000, 1u << 20);
+  mgr->Open(1, 1, "127.0.0.1", stalled.Port(), 10, 0, &h);
+  ASSERT_TRUE(stalled.Accept());
+  ASSERT_TRUE(h.WaitEvent("up1"));
+  mgr->Open(1, 2, "127.0.0.1", healthy.Port(), 10, 0, &h);
+  ASSERT_TRUE(healthy.Accept());
+  ASSERT_TRUE(h.WaitEvent("up2"));
+  auto handleOf = [&](unsigned long target) {
+    ZetoConnector* c = mgr->FindExact(1, target);
+    const int handle = c == nullptr ? -1 : c->GetHandle();
+    mgr->Release(c);
+    return handle;
+  };
+  const int hs = handleOf(1), hh = handleOf(2);
+  ASSERT_GE(hs, 0);
+  ASSERT_GE(hh, 0);
+
+  // Until the socket is full every write is taken; then bytes queue up to
+  // the limit and a write that does not fit is refused whole.
+  const std::vector<unsigned char> chunk(64u << 10, 'x');
+  int rc = 0;
+  for (int i = 0; i < 2000 && rc == 0; ++i) rc = mgr->Send(hs, chunk.data(), chunk.size());
+  EXPECT_EQ(ZETO_ADAPTER_SEND_QUEUE_FULL, rc);
+  const size_t queued = mgr->QueuedBytes(hs);
+  EXPECT_GT(queued, 0u);
+  EXPECT_LE(queued, size_t(1u << 20));
+  EXPECT_EQ(ZETO_ADAPTER_SEND_QUEUE_FULL, mgr->Send(hs, chunk.data(), chunk.size()));
+  EXPECT_EQ(queued, mgr->QueuedBytes(hs));
+
+  // The other connection writes and reads as before.
+  const std::string ok = Msg("ok");
+  EXPECT_EQ(0, mgr->Send(hh, reinterpret_cast<const unsigned char*>(ok.data()), ok.size()));
+  EXPECT_EQ(ok, healthy.Read(ok.size()));
+  healthy.Write(Msg("ping"));
+  EXPECT_TRUE(h.WaitMsg("2:ping"));
+
+  // Dropped once the deadline has passed, not before.
+  clock.Advance(4999ms);
+  std::this_thread::sleep_for(200ms);
+  {
+    std::lock_guard<std::mutex> l(h.m);
+    EXPECT_EQ(0, std::count(h.events.begin(), h.events.end(), "down1"));
+  }
+  clock.Advance(1ms);
+  EXPECT_TRUE(h.WaitEvent("down1"));
+  EXPECT_EQ(0u, mgr->QueuedBytes(hs));
+  EXPECT_EQ(ZETO_ADAPTER_NO_CONNECTION, mgr->Send(hs, chunk.data(), 1));
+  {
+    std::lock_guard<std::mutex> l(h.m);
+    EXPECT_EQ(0, std::count(h.events.begin(), h.events.end(), "down2"));
+  }
+  ZetoConnectorMgr::Destroy();
+  zeto::SetClock(nullptr);
 }
 
 class Proto : public ZetoProtocolAdapter {

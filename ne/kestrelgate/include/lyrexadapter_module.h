@@ -26,6 +26,20 @@ extern bool g_bNoLoopback;               // false
 extern bool g_bNoApplyNMID;              // false
 extern int g_nQxDataCompressLimitLen;    // 4096 bytes; 0 = no compression
 extern int g_nMsgHandleMode;             // 1
+// Bounds on what GNEs can make the adapter hold (EMS file, each taken when
+// greater than 0):
+// - a GNE connection whose queued bytes are not taken within
+//   nGneSendTimeoutMs is dropped; at most nGneSendQueueKB wait per connection;
+// - at most nQxPartialMsgMax partly received messages of nQxPartialKBMax
+//   kilobytes (at least 256) per NE, the oldest dropped first;
+// - at most nQxUnknownNeMax commu infos of NEs the host did not register,
+//   each dropped after nQxUnknownNeIdleSec seconds without a packet.
+extern int g_nGneSendTimeoutMs;    // 30000
+extern int g_nGneSendQueueKB;      // 4096
+extern int g_nQxPartialMsgMax;     // 64
+extern int g_nQxPartialKBMax;      // 1024
+extern int g_nQxUnknownNeMax;      // 1024
+extern int g_nQxUnknownNeIdleSec;  // 300
 // Process configuration file: the TL1 adapter's report-thread choice
 // (-1 = not configured, else 0/1).
 extern int g_nTL1HandleRptMsgThrd;

@@ -124,6 +124,8 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   // State for diagnostics.
   size_t GetCommuCount();
   size_t GetRubbishCount();
+  // Commu infos made for packets of NEs the host did not register.
+  size_t GetUnregisteredCommuCount();
   bool HasCommuInfo(const TECommuInfoKey& key);
   // A reference to the commu info of the key (DropCommuRef gives it back), or
   // null.
@@ -180,6 +182,15 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   TEQxCommuInfo* FindOrCreate(const TECommuInfoKey& key, bool& created);
   // Moves a commu info to the rubbish list (commu-map lock held).
   void ToRubbish(TEQxCommuInfo* commuInfo);
+  // Commu infos of NEs the host did not register (the first four with the
+  // commu-map lock held): noted when made, touched on every packet, forgotten when
+  // they leave the map; the least recently heard are dropped beyond the
+  // most, and those silent for the idle time by the timers.
+  void NoteUnregisteredLocked(const TECommuInfoKey& key);
+  void TouchUnregisteredLocked(const TECommuInfoKey& key);
+  void ForgetUnregisteredLocked(const TECommuInfoKey& key);
+  void DropUnregisteredLocked(const TECommuInfoKey& key, const char* why);
+  void AgeUnregistered();
   void DeliverMessage(int handle, const TEQxPacket& packet, const TEByteVec& received, TEByteVec& message);
   int WriteKey(uint32_t ne, int handle, const unsigned char* data, size_t length);
   void DeleteCommuInfo(TEQxCommuInfo* commuInfo);
@@ -205,6 +216,12 @@ class TELyrexProtocolMgr : public TEQxLinkIF {
   ACE_Thread_Mutex m_CommuLock;
   std::map<TECommuInfoKey, TEQxCommuInfo*> m_CommuMap;  // holds one reference each
   std::map<uint64_t, uint64_t> m_AllCommuNeMap;         // NE -> GNE
+  struct TEUnregisteredCommu {
+    std::list<TECommuInfoKey>::iterator m_itLru;
+    int64_t m_llHeardNs = 0;
+  };
+  std::list<TECommuInfoKey> m_UnregisteredLru;  // least recently heard first
+  std::map<TECommuInfoKey, TEUnregisteredCommu> m_Unregistered;
   ACE_Thread_Mutex m_RubbishLock;
   std::list<TEQxCommuInfo*> m_Rubbish;
   ACE_Thread_Mutex m_PacketNoLock;

@@ -82,8 +82,11 @@ class TEQxConnectionHandler : public ZetoConnectionHandler {
   using Event = std::function<void(ZetoConnector&)>;
   TEQxConnectionHandler(Event onConnected = nullptr, Event onDisconnected = nullptr)
       : m_OnConnected(std::move(onConnected)), m_OnDisconnected(std::move(onDisconnected)) {}
+  // A packet head split by the stream (under 16 bytes so far) waits for
+  // its rest; it does not reset the connection.
   int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override {
-    return TEQx5ProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+    const int used = TEQx5ProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+    return used == QX_SHORT_BUFFER ? 0 : used;
   }
   // The packet was handled while it was cut.
   void HandleRecvData(ZetoConnector&, const unsigned char*, size_t) override {}

@@ -70,6 +70,7 @@ struct TEQxPacketFrames {
   ACE_Thread_Mutex m_Lock;
   int m_nLife = 1800;
   ACE_Thread_Mutex m_LifeLock;
+  uint64_t m_ullSeq = 0;  // order of arrival among the NE's partial messages
 };
 
 class TEQxCommuInfo {
@@ -115,10 +116,15 @@ class TEQxCommuInfo {
   // Ages partial messages by 900 s; those at 0 or less are dropped.
   void RefreshFrame();
   size_t GetPartialCount();
+  // Frame data bytes the partial messages hold.
+  size_t GetPartialBytes();
 
  private:
   uint8_t Priority() const;
   int Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, TEByteVec& out);
+  // Drops the oldest partial messages other than `keep` while more than
+  // the most are held, in count or in bytes (frame lock held).
+  void BoundPartialLocked(uint16_t keep);
   KeyInfoForHandle Key(uint64_t ne, size_t length, int handle) const;
 
   TEQxLinkIF& m_Link;
@@ -143,6 +149,8 @@ class TEQxCommuInfo {
 
   ACE_Thread_Mutex m_FrameLock;
   std::map<uint16_t, TEQxPacketFrames*> m_Partial;
+  size_t m_nPartialBytes = 0;
+  uint64_t m_ullPartialSeq = 0;
 
   ACE_Thread_Mutex m_RefLock;
   int m_nRef = 1;

@@ -3,7 +3,8 @@
 // connection handle and the framed bytes exactly as written (for every
 // frame: packet head, frame head, frame data). The frame timer ages them by
 // 900 s per period, so a kept message lives between 900 and 1800 s unless
-// the NE acknowledges it first.
+// the NE acknowledges it first. Resends are written from a copy, outside
+// the lock.
 
 #include <ace/Thread_Mutex.h>
 
@@ -50,6 +51,6 @@ class TEQxKeptPackets {
 
   Writer m_Writer;
   GneOf m_GneOf;
-  ACE_Thread_Mutex m_Lock;  // held while a kept message is written again
+  ACE_Thread_Mutex m_Lock;  // guards the map only; no write happens under it
   std::map<uint16_t, TEQxSentPacket> m_Packets;
 };

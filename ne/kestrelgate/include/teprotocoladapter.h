@@ -39,6 +39,13 @@ class TELyrexMsgSendHandler : public TELyrexMsghandler {
  public:
   virtual ~TELyrexMsgSendHandler() = default;
   virtual void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) = 0;
+  // The same with the outcome, which the sending adapter passes on: 0 when
+  // the data went out, else the error. By default OnSendMessage runs and
+  // counts as done.
+  virtual int SendData(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) {
+    OnSendMessage(key, data, length);
+    return 0;
+  }
   static uint64_t GetNEIDFromSendBuff(uint32_t protocolType, const std::vector<unsigned char>& buf);
 };
 
@@ -55,8 +62,9 @@ class TEProtocolAdapter : public ZetoProtocolAdapter {
   // Received data to the first receive handler: 0, or -1 when there is none
   // (the caller then processes the data itself).
   int HandleReceiveMessage(KeyInfoForHandle* key, std::vector<unsigned char>& buf);
-  // The single exit for NE data: the first send handler gets it (0), else it
-  // is written on the connection of key->m_ulHandle (the write's result).
+  // The single exit for NE data: the first send handler gets it (its
+  // SendData result), else it is written on the connection of
+  // key->m_ulHandle (the write's result).
   int HandleSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length);
 
  private:

@@ -120,6 +120,7 @@ class TESMPControlProtocolAdapter : public TEProtocolAdapter {
   // Qx packets of the NEs reached through SMP (their commu infos).
   int HandleQXCommuInfo(int handle, TEQxPacket& packet, std::vector<unsigned char>& bytes);
   int CanSendMessage(int group, unsigned long neId, bool);
+  // The write's result.
   int SendToOutBuffer(int handle, unsigned char* data, unsigned long length, const unsigned long&,
                       const unsigned long& neId);
   size_t SendPermissionCount();
@@ -178,8 +179,11 @@ bool LyrexSmpGneBusy(unsigned long gneId);
 // they are cut.
 class TESMPConnectionHandler : public ZetoConnectionHandler {
  public:
+  // -2 (a frame head split by the stream) waits for the rest; only other
+  // negative results reset the connection.
   int CheckMessageValid(int handle, const std::vector<unsigned char>& data) override {
-    return TESMPControlProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+    const int used = TESMPControlProtocolAdapter::Instance()->CheckMessageValid(handle, data);
+    return used == -2 ? 0 : used;
   }
   void HandleRecvData(ZetoConnector&, const unsigned char*, size_t) override {}
 };
@@ -204,6 +208,9 @@ class TEAsn1SMPMessageAdapter : public TEAsn1MessageAdapter {
 class TESMPWrapSendHandler : public TELyrexMsgSendHandler {
  public:
   void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override;
+  // The wrapped send: 0, -1 (nothing to send, no SMP connection) or the
+  // write's error.
+  int SendData(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override;
   // The result of the last wrapped send.
   int LastResult() const { return m_nLast; }
 

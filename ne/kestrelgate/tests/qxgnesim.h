@@ -57,6 +57,7 @@ inline int ListenLoopback(int backlog, uint16_t& port) {
 }
 
 // One GNE on a loopback port; the newest connection is the one Send uses.
+// A paused GNE reads nothing until it is resumed.
 class GneSim {
  public:
   enum class Nmid { Accept, Silent };
@@ -65,7 +66,11 @@ class GneSim {
     m_accept = std::thread([this] { AcceptLoop(); });
   }
   ~GneSim() {
-    m_stop = true;
+    {
+      std::lock_guard<std::mutex> l(m_m);
+      m_stop = true;
+    }
+    m_cv.notify_all();
     shutdown(m_listen, SHUT_RDWR);
     close(m_listen);
     m_accept.join();
@@ -78,6 +83,13 @@ class GneSim {
   }
   uint16_t Port() const { return m_port; }
   void SetNmid(Nmid n) { m_nmid = n; }
+  void Pause(bool on) {
+    {
+      std::lock_guard<std::mutex> l(m_m);
+      m_paused = on;
+    }
+    m_cv.notify_all();
+  }
   int Connections() {
     std::lock_guard<std::mutex> l(m_m);
     return m_accepted;
@@ -127,6 +139,11 @@ class GneSim {
     std::string buf;
     char chunk[8192];
     for (;;) {
+      {
+        std::unique_lock<std::mutex> l(m_m);
+        m_cv.wait(l, [&] { return !m_paused || m_stop; });
+        if (m_stop) return;
+      }
       const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
       if (n <= 0) return;
       buf.append(chunk, size_t(n));
@@ -150,6 +167,7 @@ class GneSim {
   int m_listen = -1;
   uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};
+  bool m_paused = false;
   std::atomic<Nmid> m_nmid{Nmid::Accept};
   std::thread m_accept;
   std::mutex m_m;

@@ -1,9 +1,10 @@
 // The Qx link layer manager against GNE stand-ins on loopback TCP ports,
 // through the real connector manager: registration and the commu map, NMID
 // checks, framing of sent messages, the receive path (cutting, reassembly,
-// acknowledgements, resends, malformed packets), and the recycle, link and
-// frame timers on the injected clock. Expected bytes are written out by
-// hand, not by the codecs under test.
+// acknowledgements, resends, malformed packets), a GNE that stops reading,
+// the bounds on what a GNE's packets make the link layer hold, and the
+// recycle, link and frame timers on the injected clock. Expected bytes are
+// written out by hand, not by the codecs under test.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "lyrexprotocolmgr.h"
 #include "qx5adapter.h"
 #include "qxgnesim.h"
+#include "support/Wait.h"
 #include "tenecommustatecheck.h"
 #include "tl1protocolmgr.h"
 
@@ -51,9 +54,9 @@ class Messages : public TEQxMessageHandler {
     bool qx5;
     std::string data;
   };
-  bool Wait(size_t n) {
+  bool Wait(size_t n, std::chrono::seconds wait = 5s) {
     std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, 5s, [&] { return got.size() >= n; });
+    return cv.wait_for(l, wait, [&] { return got.size() >= n; });
   }
   std::mutex m;
   std::condition_variable cv;
@@ -572,6 +575,152 @@ TEST_F(LinkMgr, SilentGneIsLostInTheSixthPeriodAndReopened) {
   const std::string frame = sim.NextOf(0);
   ASSERT_GE(frame.size(), 26u);
   EXPECT_EQ(data, frame.substr(26));
+}
+
+// GNE A asks for a large message again and again and reads nothing: the
+// resends wait in A's send queue, while sends to GNE B, B's answers and
+// acknowledgements, and A's own packets go on. A is dropped when its queue
+// has not drained by the send deadline, and the drop is reported.
+TEST_F(LinkMgr, GneThatStopsReadingHoldsUpNobodyAndIsDroppedAtTheDeadline) {
+  constexpr uint32_t kGneB = 0x000A0001, kNeB = 0x000A0002;
+  std::future<uint32_t> toB;  // outlives the stand-ins
+  UseManualClock();
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;
+  LyrexAdapter::g_nGneSendTimeoutMs = 10000;
+  GneSim a(kGne), b(kGneB);
+  handler = TEQxConnectionHandler(nullptr, [this](ZetoConnector& c) {
+    if (c.GetTargetID() == kGne) ++drops;
+  });
+  TELyrexProtocolMgr* m = Start();
+  const int ha = Connect(a, 0, kGne), hb = Connect(b, 0, kGneB);
+  ASSERT_GE(ha, 0);
+  ASSERT_GE(hb, 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  m->RegisterCommu(kNeB, kGneB, 0);
+  const std::string big(231540, 'b');
+  ASSERT_EQ(0u, m->SendMessage(uint32_t(ha), reinterpret_cast<const unsigned char*>(big.data()), big.size(), kNe, 0));
+  const std::string first = a.NextOf(0);
+  ASSERT_GE(first.size(), 26u);
+  const uint16_t no = Get16(first, 18);
+  for (int i = 1; i < 255; ++i) ASSERT_FALSE(a.NextOf(0).empty());
+
+  a.Pause(true);
+  std::string asks;
+  for (int i = 0; i < 64; ++i) asks += DataPacket(kNe, 0, 3, no, 0, 0, "");
+  a.Send(asks);  // 64 whole resends: more than the sockets hold
+  ZetoConnectorMgr* conns = ZetoConnectorMgr::Instance();
+  ASSERT_TRUE(kgtest::WaitFor([&] { return conns->QueuedBytes(ha) > 0; }, 10000));
+
+  const std::string toNeB = "\x08to b";
+  toB = std::async(std::launch::async, [&] {
+    return m->SendMessage(uint32_t(hb), reinterpret_cast<const unsigned char*>(toNeB.data()), toNeB.size(), kNeB, 0);
+  });
+  ASSERT_EQ(std::future_status::ready, toB.wait_for(10s));
+  EXPECT_EQ(0u, toB.get());
+  const std::string atB = b.NextOf(0);
+  ASSERT_GE(atB.size(), 26u);
+  EXPECT_EQ(toNeB, atB.substr(26));
+  b.Send(DataPacket(kNeB, 0xFF, 0, 5, 0, 1,
+                    "\x08"
+                    "from b"));
+  ASSERT_TRUE(msgs.Wait(1));
+  const std::string ack = b.NextOf(0);
+  ASSERT_EQ(26u, ack.size());
+  EXPECT_EQ(1, uint8_t(ack[17]));
+  // A's acknowledgement is still read: its kept message is forgotten.
+  a.Send(DataPacket(kNe, 0, 1, no, 0, 0, ""));
+  EXPECT_TRUE(kgtest::WaitFor([&] { return !m->KeptPackets().Has(no); }, 10000));
+  EXPECT_EQ(0, drops.load());
+
+  clock.Advance(9999ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(0, drops.load());
+  clock.Advance(1ms);
+  EXPECT_TRUE(kgtest::WaitFor([&] { return drops.load() == 1; }, 10000));
+  EXPECT_EQ(0u, conns->QueuedBytes(ha));
+  EXPECT_EQ(-1, HandleOf(0, kGne));
+  EXPECT_EQ(hb, HandleOf(0, kGneB));
+}
+
+// Whatever NE ids and unfinished messages a GNE sends, the commu infos of
+// NEs nobody registered and each NE's partial messages stay within their
+// bounds (the oldest go first), and the former age away.
+TEST_F(LinkMgr, PacketsOfAGneLeaveBoundedTables) {
+  constexpr uint32_t kDoneNe = 0x00090003;
+  UseManualClock();
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;
+  GneSim sim(kGne);
+  TELyrexProtocolMgr* m = Start();
+  ASSERT_GE(Connect(sim, 0, kGne), 0);
+  m->RegisterCommu(kNe, kGne, 0);
+  m->RegisterCommu(kDoneNe, kGne, 0);
+  uint16_t doneNo = 0;
+  size_t delivered = 0;
+  // Every packet before the marker message was handled once it arrives
+  // (after `completing` messages of the bytes themselves).
+  auto sendThenMark = [&](const std::string& bytes, size_t completing = 0) {
+    sim.Send(bytes + DataPacket(kDoneNe, 0, 0, doneNo++, 0, 1,
+                                "\x08"
+                                "done"));
+    delivered += completing + 1;
+    ASSERT_TRUE(msgs.Wait(delivered, 60s));
+  };
+  std::string fresh;
+  for (uint32_t i = 0; i < 100000; ++i) fresh += PacketHead(0, 0x00500000 + i, 100, 0);
+  sendThenMark(fresh);
+  const size_t most = size_t(LyrexAdapter::g_nQxUnknownNeMax);
+  EXPECT_EQ(most, m->GetUnregisteredCommuCount());
+  EXPECT_EQ(most + 2, m->GetCommuCount());
+  EXPECT_TRUE(m->HasCommuInfo({0x00500000 + 99999, 0, kGne}));  // the newest stay
+  EXPECT_FALSE(m->HasCommuInfo({0x00500000, 0, kGne}));
+
+  TEQxCommuInfo* ne = m->GetCommuInfo({kNe, 0, kGne});
+  ASSERT_NE(nullptr, ne);
+  const size_t mostBytes = size_t(LyrexAdapter::g_nQxPartialKBMax) * 1024;
+  struct Case {
+    const char* name;
+    uint32_t messages;
+    uint8_t frames;   // sent of each message
+    size_t dataSize;  // per frame
+    bool countBound;  // else the byte bound
+  };
+  const Case cases[] = {
+      {"1e5 first frames of two", 100000, 1, 1, true},
+      {"20 of 21 full frames", 120, 20, 908, false},
+  };
+  uint16_t packetNo = 0;
+  for (const Case& c : cases) {
+    std::string bytes;
+    const uint16_t firstNo = packetNo;
+    for (uint32_t i = 0; i < c.messages; ++i, ++packetNo)
+      for (uint8_t f = 0; f < c.frames; ++f)
+        bytes += DataPacket(kNe, 0, 0, packetNo, f, uint8_t(c.frames + 1), "\x08" + std::string(c.dataSize - 1, 'p'));
+    sendThenMark(bytes);
+    EXPECT_LE(ne->GetPartialBytes(), mostBytes) << c.name;
+    if (c.countBound) {
+      EXPECT_EQ(size_t(LyrexAdapter::g_nQxPartialMsgMax), ne->GetPartialCount()) << c.name;
+    } else {
+      EXPECT_LT(ne->GetPartialCount(), size_t(LyrexAdapter::g_nQxPartialMsgMax)) << c.name;
+      EXPECT_GT(ne->GetPartialBytes(), mostBytes - c.frames * c.dataSize) << c.name;  // filled to the bound
+    }
+    // The newest message is still there and completes; the oldest is gone.
+    const uint16_t lastNo = uint16_t(packetNo - 1);
+    sendThenMark(DataPacket(kNe, 0, 0, lastNo, c.frames, uint8_t(c.frames + 1), "x"), 1);
+    sendThenMark(DataPacket(kNe, 0, 0, firstNo, c.frames, uint8_t(c.frames + 1), "x"));
+    std::lock_guard<std::mutex> l(msgs.m);
+    ASSERT_EQ(delivered, msgs.got.size()) << c.name;  // the oldest gave nothing
+    EXPECT_EQ(kNe, msgs.got[delivered - 3].src) << c.name;
+    EXPECT_EQ(size_t(c.frames) * c.dataSize + 1, msgs.got[delivered - 3].data.size()) << c.name;
+  }
+  m->DropCommuRef(ne);
+
+  // Unregistered NEs silent for the idle time go; registered ones stay.
+  clock.Advance(std::chrono::seconds(LyrexAdapter::g_nQxUnknownNeIdleSec));
+  m->LinkTimeHandler();
+  EXPECT_EQ(0u, m->GetUnregisteredCommuCount());
+  EXPECT_EQ(2u, m->GetCommuCount());
 }
 
 class EqxSink : public EqxDataHandler {

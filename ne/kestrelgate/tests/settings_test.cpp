@@ -112,6 +112,34 @@ TEST_F(Settings, EmsAndNemgrFiles) {
   EXPECT_TRUE(Logged("g_nMsgHandleMode=1"));
 }
 
+// The bounds on what GNEs make the adapter hold: taken when above 0, the
+// partial-message bytes at least 256 KB.
+TEST_F(Settings, GneBounds) {
+  struct Case {
+    const char* ems;
+    int sendMs, queueKB, partials, partialKB, unknown, idleSec;
+  } cases[] = {
+      {"", 30000, 4096, 64, 1024, 1024, 300},
+      {"nGneSendTimeoutMs = 5000\nnGneSendQueueKB = 512\nnQxPartialMsgMax = 8\nnQxPartialKBMax = 2048\n"
+       "nQxUnknownNeMax = 10\nnQxUnknownNeIdleSec = 60",
+       5000, 512, 8, 2048, 10, 60},
+      {"nGneSendTimeoutMs = 0\nnGneSendQueueKB = -1\nnQxPartialMsgMax = 0\nnQxPartialKBMax = 100\n"
+       "nQxUnknownNeMax = -3\nnQxUnknownNeIdleSec = 0",
+       30000, 4096, 64, 256, 1024, 300},
+  };
+  for (const Case& c : cases) {
+    LyrexAdapter::ResetSettings();
+    Write("ems.cfg", c.ems);
+    EXPECT_EQ(0, LyrexAdapter::Init());
+    EXPECT_EQ(c.sendMs, LyrexAdapter::g_nGneSendTimeoutMs) << c.ems;
+    EXPECT_EQ(c.queueKB, LyrexAdapter::g_nGneSendQueueKB) << c.ems;
+    EXPECT_EQ(c.partials, LyrexAdapter::g_nQxPartialMsgMax) << c.ems;
+    EXPECT_EQ(c.partialKB, LyrexAdapter::g_nQxPartialKBMax) << c.ems;
+    EXPECT_EQ(c.unknown, LyrexAdapter::g_nQxUnknownNeMax) << c.ems;
+    EXPECT_EQ(c.idleSec, LyrexAdapter::g_nQxUnknownNeIdleSec) << c.ems;
+  }
+}
+
 TEST_F(Settings, TestModeIsOnlySwitchedOn) {
   Write("ems.cfg", "bEnableLyrexadapterTest = 1\nbEnableSMP = 1\nbNoNeLogin = 1");
   LyrexAdapter::Init();

@@ -3,7 +3,8 @@
 // Qx5 and PLQP sends; PLQP and NE MML edge cases; and end to end against
 // the NE simulator's SMP peer front end: a control request paired by
 // serial, a report by code, TL1, NE MML and PLQP traffic wrapped in frames 3
-// and 4, and protocols the adapter drops.
+// and 4, and protocols the adapter drops; a wrapped write that fails ends
+// its task at once with the failure.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -689,6 +690,64 @@ TEST_F(SmpSim, ControlReportsAndWrappedTraffic) {
   // A head announcing too much resets the link, which is dialled again.
   Control(R"({"op": "raw", "hex": "0000000000000000000000000000000900010000ffffffff"})");
   EXPECT_TRUE(WaitFor([&] { return sim.Log().find("raw") != std::string::npos; }));
+}
+
+// The SMP peer reads nothing: once its connection takes no more, a Qx5
+// request wrapped for it fails at once with the write's error instead of
+// waiting for its time-out; so do PLQP and NE MML sends.
+TEST_F(SmpUnit, FailedWrappedWriteEndsTheTaskAtOnce) {
+  LyrexAdapter::g_bEnableSMP = true;
+  LyrexAdapter::g_bNoApplyNMID = true;
+  LyrexAdapter::g_bNoLoopback = true;
+  LyrexAdapter::g_nGneSendQueueKB = 256;
+  ZetoSetProcIdentity(4025, 1, 0);
+  qxtest::GneSim peer(0);
+  peer.Pause(true);
+  TELyrexProtocolMgr* link = TELyrexProtocolMgr::Instance();
+  link->Init();
+  TESMPConnectionHandler handler;
+  ASSERT_EQ(0, ZetoConnectorMgr::Instance()->Open(0, 0xFFFFFFFF, "127.0.0.1", peer.Port(), 11, 0, &handler));
+  ASSERT_TRUE(WaitFor([] { return TESMPControlProtocolAdapter::SmpHandle() >= 0; }));
+  TESMPWrapSendHandler wrap;
+  TEQx5ProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  TEPLQPProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  TENeMmlProtocolAdapter::Instance()->RegMessageSendHandler(&wrap);
+  ASSERT_EQ(0u, link->RegisterCommu(kQxGne, kQxGne, 0));
+  ASSERT_EQ(0u, link->RegisterCommu(kQxNe, kQxGne, 0));
+
+  // Frames of shrinking size until not even the smallest fits.
+  int rc = 0;
+  for (size_t size : {size_t(60000), size_t(1000), size_t(1)}) {
+    rc = 0;
+    for (int i = 0; i < 5000 && rc == 0; ++i) {
+      TESMPMessage m;
+      m.SetCmdCode(CMD_SMP_NE_DATA_SEND);
+      m.SetDataBuff(std::vector<unsigned char>(size, 'f'), size);
+      rc = TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
+    }
+    ASSERT_EQ(int(ZETO_ADAPTER_SEND_QUEUE_FULL), rc) << size;
+  }
+  Qx5Answers qx5;
+  Qx5Request req;
+  EXPECT_EQ(int(ZETO_ADAPTER_SEND_QUEUE_FULL), req.SyncHandleMessage(&qx5));
+  EXPECT_TRUE(qx5.got.empty());
+  EXPECT_EQ(int(ZETO_ADAPTER_SEND_QUEUE_FULL), wrap.LastResult());
+  TEQxPacket p;
+  p.m_PacketHead.m_ulDest = kQxNe;
+  p.m_DataVec = {'@', 'S', 'B', 'S'};
+  EXPECT_EQ(int(ZETO_ADAPTER_SEND_QUEUE_FULL),
+            TEPLQPProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), p));
+  std::string text = "ls-ne:";
+  EXPECT_EQ(int(ZETO_ADAPTER_SEND_QUEUE_FULL),
+            TENeMmlProtocolAdapter::Instance()->SendMessage(TESMPControlProtocolAdapter::SmpHandle(), kQxNe, text));
+  // A frame longer than the peer can cut is refused before any write.
+  TESMPMessage tooLong;
+  tooLong.SetDataBuff(std::vector<unsigned char>(SMP_MAX_DATA_LEN + 1, 'l'), SMP_MAX_DATA_LEN + 1);
+  EXPECT_EQ(SMP_FRAME_TOO_LONG, TESMPControlProtocolAdapter::Instance()->SendMessage(&tooLong));
+  TEQx5ProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
+  TEPLQPProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
+  TENeMmlProtocolAdapter::Instance()->UnRegMessageSendHandler(&wrap);
+  ZetoConnectorMgr::Destroy();
 }
 
 }  // namespace

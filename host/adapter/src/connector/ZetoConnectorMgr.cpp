@@ -191,20 +191,88 @@ std::shared_ptr<ZetoConnector> ZetoConnectorMgr::ByHandle(int handle) {
 int ZetoConnectorMgr::Send(int handle, const unsigned char* data, size_t length) {
   std::shared_ptr<ZetoConnector> c = ByHandle(handle);
   if (!c) return ZETO_ADAPTER_NO_CONNECTION;
-  std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
-  if (c->m_nHandle.load() != handle) return ZETO_ADAPTER_NO_CONNECTION;
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = send(handle, data + done, length - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Log(true, "send failed on handle " + std::to_string(handle) + " to " + Peer(*c) + ": " + std::strerror(errno));
-      Drop(c, true);
-      return ZETO_ADAPTER_NO_CONNECTION;
+  int err = 0;
+  {
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    if (c->m_nHandle.load() != handle) return ZETO_ADAPTER_NO_CONNECTION;
+    const size_t queued = c->m_sendQueue.size() - c->m_sendQueueAt;
+    if (queued + length > m_nSendQueueBytes.load()) {
+      Log(true, "send queue of handle " + std::to_string(handle) + " to " + Peer(*c) + " is full (" +
+                    std::to_string(queued) + " bytes waiting): " + std::to_string(length) + " bytes refused");
+      return ZETO_ADAPTER_SEND_QUEUE_FULL;
     }
-    done += static_cast<size_t>(n);
+    size_t done = 0;
+    // Bytes already waiting go first: new ones queue behind them.
+    while (queued == 0 && done < length) {
+      const ssize_t n = send(handle, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        err = n < 0 ? errno : EPIPE;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (err == 0) {
+      if (done == length) return 0;
+      c->m_sendQueue.insert(c->m_sendQueue.end(), data + done, data + length);
+      if (queued == 0) {
+        c->m_sendDeadlineNs = NowNs() + int64_t(m_nSendDeadlineMs.load()) * 1000000;
+        ArmLocked(*c, handle, EPOLL_CTL_MOD);
+      }
+      return 0;
+    }
   }
-  return 0;
+  Log(true, "send failed on handle " + std::to_string(handle) + " to " + Peer(*c) + ": " + std::strerror(err));
+  Drop(c, true);
+  return ZETO_ADAPTER_NO_CONNECTION;
+}
+
+size_t ZetoConnectorMgr::QueuedBytes(int handle) {
+  std::shared_ptr<ZetoConnector> c = ByHandle(handle);
+  if (!c) return 0;
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  return c->m_sendQueue.size() - c->m_sendQueueAt;
+}
+
+void ZetoConnectorMgr::SetSendLimits(int deadlineMs, size_t queueBytes) {
+  m_nSendDeadlineMs = std::max(1, deadlineMs);
+  m_nSendQueueBytes = std::max<size_t>(1, queueBytes);
+}
+
+bool ZetoConnectorMgr::FlushLocked(ZetoConnector& c, int fd) {
+  while (c.m_sendQueueAt < c.m_sendQueue.size()) {
+    const ssize_t n = send(fd, c.m_sendQueue.data() + c.m_sendQueueAt, c.m_sendQueue.size() - c.m_sendQueueAt,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Sent bytes are given back once they are most of the queue.
+      if (c.m_sendQueueAt > (64u << 10) && c.m_sendQueueAt * 2 > c.m_sendQueue.size()) {
+        std::fill(c.m_sendQueue.begin(), c.m_sendQueue.begin() + long(c.m_sendQueueAt), 0);
+        c.m_sendQueue.erase(c.m_sendQueue.begin(), c.m_sendQueue.begin() + long(c.m_sendQueueAt));
+        c.m_sendQueueAt = 0;
+      }
+      return true;
+    }
+    if (n <= 0) return false;
+    c.m_sendQueueAt += static_cast<size_t>(n);
+  }
+  std::fill(c.m_sendQueue.begin(), c.m_sendQueue.end(), 0);
+  c.m_sendQueue.clear();
+  c.m_sendQueue.shrink_to_fit();
+  c.m_sendQueueAt = 0;
+  c.m_sendDeadlineNs = 0;
+  return true;
+}
+
+void ZetoConnectorMgr::ArmLocked(ZetoConnector& c, int fd, int op) {
+  if (fd < 0 || c.m_nHandle.load() != fd) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+  if (c.m_sendQueueAt < c.m_sendQueue.size()) ev.events |= EPOLLOUT;
+  ev.data.fd = fd;
+  // Not yet added (a write from the connect callback): the dialer adds it.
+  epoll_ctl(m_epoll, op, fd, &ev);
 }
 
 void ZetoConnectorMgr::Reset(ZetoConnector* connector) {
@@ -231,12 +299,18 @@ void ZetoConnectorMgr::Drop(const std::shared_ptr<ZetoConnector>& c, bool report
   int fd;
   {
     std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
     fd = c->m_nHandle.exchange(-1);
     if (fd < 0) return;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
     std::fill(c->m_vecRecv.begin(), c->m_vecRecv.end(), 0);
     c->m_vecRecv.clear();
+    std::fill(c->m_sendQueue.begin(), c->m_sendQueue.end(), 0);
+    c->m_sendQueue.clear();
+    c->m_sendQueue.shrink_to_fit();
+    c->m_sendQueueAt = 0;
+    c->m_sendDeadlineNs = 0;
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -272,26 +346,40 @@ void ZetoConnectorMgr::Dial(const std::shared_ptr<ZetoConnector>& c) {
   Log(false, "connected group " + std::to_string(c->m_ulGroup) + " target " + std::to_string(c->m_ulTarget) + " to " +
                  Peer(*c) + " (handle " + std::to_string(fd) + ")");
   c->m_pHandler->OnConnected(*c);
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-  ev.data.fd = fd;
-  epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  ArmLocked(*c, fd, EPOLL_CTL_ADD);
 }
 
 void ZetoConnectorMgr::DialerLoop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_bStop) {
-    std::shared_ptr<ZetoConnector> due;
+    std::shared_ptr<ZetoConnector> due, late;
     int64_t next = INT64_MAX;
     const int64_t now = NowNs();
     for (auto& e : m_conns) {
       auto& c = e.second;
-      if (c->m_bClosed || c->m_nHandle.load() >= 0) continue;
+      if (c->m_bClosed) continue;
+      if (c->m_nHandle.load() >= 0) {
+        // A peer that has not taken its queued bytes by the deadline.
+        const int64_t deadline = c->m_sendDeadlineNs.load();
+        if (deadline != 0 && deadline <= now) {
+          late = c;
+          break;
+        }
+        if (deadline != 0) next = std::min(next, deadline);
+        continue;
+      }
       if (c->m_nextDialNs <= now) {
         due = c;
         break;
       }
       next = std::min(next, c->m_nextDialNs);
+    }
+    if (late) {
+      lock.unlock();
+      DropLate(late);
+      lock.lock();
+      continue;
     }
     if (due) {
       lock.unlock();
@@ -304,6 +392,23 @@ void ZetoConnectorMgr::DialerLoop() {
     if (next != INT64_MAX && next - now < 100000000) slice = std::chrono::milliseconds((next - now) / 1000000 + 1);
     m_dialCv.wait_for(lock, slice);
   }
+}
+
+void ZetoConnectorMgr::DropLate(const std::shared_ptr<ZetoConnector>& c) {
+  size_t waiting = 0;
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    const int64_t deadline = c->m_sendDeadlineNs.load();
+    if (deadline == 0 || deadline > NowNs()) return;  // drained meanwhile
+    waiting = c->m_sendQueue.size() - c->m_sendQueueAt;
+    fd = c->m_nHandle.load();
+  }
+  Log(true, "peer " + Peer(*c) + " of group " + std::to_string(c->m_ulGroup) + " target " +
+                std::to_string(c->m_ulTarget) + " took no queued data within " +
+                std::to_string(m_nSendDeadlineMs.load()) + " ms (" + std::to_string(waiting) +
+                " bytes waiting): the connection (handle " + std::to_string(fd) + ") is dropped");
+  Drop(c, true);
 }
 
 void ZetoConnectorMgr::ReaderLoop() {
@@ -326,6 +431,16 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
   std::lock_guard<std::recursive_mutex> io(c->m_ioMutex);
   const int fd = c->m_nHandle.load();
   if (fd < 0) return;
+  bool flushed;
+  {
+    std::lock_guard<std::mutex> w(c->m_writeMutex);
+    flushed = FlushLocked(*c, fd);
+  }
+  if (!flushed) {
+    Log(true, "send failed on handle " + std::to_string(fd) + " to " + Peer(*c) + ": " + std::strerror(errno));
+    Drop(c, true);
+    return;
+  }
   unsigned char buf[16384];
   const ssize_t got = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -350,8 +465,6 @@ void ZetoConnectorMgr::ReadReady(const std::shared_ptr<ZetoConnector>& c) {
     std::fill(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n), 0);
     c->m_vecRecv.erase(c->m_vecRecv.begin(), c->m_vecRecv.begin() + static_cast<long>(n));
   }
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-  ev.data.fd = fd;
-  epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &ev);
+  std::lock_guard<std::mutex> w(c->m_writeMutex);
+  ArmLocked(*c, fd, EPOLL_CTL_MOD);
 }

@@ -149,9 +149,8 @@ int TEProtocolAdapter::HandleSendMessage(KeyInfoForHandle* key, const unsigned c
       if (first == nullptr) return -1;
     }
   }
-  if (first != nullptr) {
-    first->OnSendMessage(key, data, length);
-    return 0;
-  }
+  // A failed hand-over is the sender's to know, so that its task ends now
+  // instead of waiting for an answer that cannot come.
+  if (first != nullptr) return first->SendData(key, data, length);
   return TEAsyncIOMgr::Instance()->Send(static_cast<int>(key->m_ulHandle), data, length);
 }

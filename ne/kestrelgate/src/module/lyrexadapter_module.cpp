@@ -1,5 +1,6 @@
 #include "lyrexadapter_module.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,12 @@ bool g_bNoLoopback = false;
 bool g_bNoApplyNMID = false;
 int g_nQxDataCompressLimitLen = 4096;
 int g_nMsgHandleMode = 1;
+int g_nGneSendTimeoutMs = 30000;
+int g_nGneSendQueueKB = 4096;
+int g_nQxPartialMsgMax = 64;
+int g_nQxPartialKBMax = 1024;
+int g_nQxUnknownNeMax = 1024;
+int g_nQxUnknownNeIdleSec = 300;
 int g_nTL1HandleRptMsgThrd = -1;
 int g_nNmRecycleTestTimeInterval = 36;
 int g_nNmRecycleTimeoutCount = 5;
@@ -55,6 +62,12 @@ void ResetSettings() {
   g_bNoApplyNMID = false;
   g_nQxDataCompressLimitLen = 4096;
   g_nMsgHandleMode = 1;
+  g_nGneSendTimeoutMs = 30000;
+  g_nGneSendQueueKB = 4096;
+  g_nQxPartialMsgMax = 64;
+  g_nQxPartialKBMax = 1024;
+  g_nQxUnknownNeMax = 1024;
+  g_nQxUnknownNeIdleSec = 300;
   g_nTL1HandleRptMsgThrd = -1;
   g_nNmRecycleTestTimeInterval = 36;
   g_nNmRecycleTimeoutCount = 5;
@@ -124,6 +137,12 @@ void ReadEmsSettings(const std::string& ems) {
   if (ReadInt("nQxDataCompressLimitLen", v, ems)) g_nQxDataCompressLimitLen = v > 0 ? v * 1024 : 0;
   if (ReadInt("MsgHandleMode", v, ems)) g_nMsgHandleMode = v;
   LyrexAdapterTrace(3, "g_nMsgHandleMode=%d", g_nMsgHandleMode);
+  if (ReadInt("nGneSendTimeoutMs", v, ems) && v > 0) g_nGneSendTimeoutMs = v;
+  if (ReadInt("nGneSendQueueKB", v, ems) && v > 0) g_nGneSendQueueKB = v;
+  if (ReadInt("nQxPartialMsgMax", v, ems) && v > 0) g_nQxPartialMsgMax = v;
+  if (ReadInt("nQxPartialKBMax", v, ems) && v > 0) g_nQxPartialKBMax = std::max(v, 256);
+  if (ReadInt("nQxUnknownNeMax", v, ems) && v > 0) g_nQxUnknownNeMax = v;
+  if (ReadInt("nQxUnknownNeIdleSec", v, ems) && v > 0) g_nQxUnknownNeIdleSec = v;
 }
 
 void ReadTransSection() {

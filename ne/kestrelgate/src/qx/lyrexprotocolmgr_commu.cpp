@@ -5,7 +5,9 @@
 #include <ace/Timer_Queue.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,8 @@ ACE_Time_Value HostNow() {
   const int64_t ns = zeto::GetClock().Now().time_since_epoch().count();
   return ACE_Time_Value(static_cast<time_t>(ns / 1000000000), static_cast<suseconds_t>((ns % 1000000000) / 1000));
 }
+
+int64_t HostNowNs() { return zeto::GetClock().Now().time_since_epoch().count(); }
 
 int NeProtocolType(uint64_t neId) {
   int type = 2;
@@ -98,6 +102,10 @@ uint64_t TELyrexProtocolMgr::Init() {
     return 0;
   }
   m_pReactor->timer_queue()->gettimeofday(&HostNow);
+  // A GNE that stops taking data neither holds up the writers nor keeps
+  // its bytes without bound.
+  ZetoConnectorMgr::Instance()->SetSendLimits(LyrexAdapter::g_nGneSendTimeoutMs,
+                                              static_cast<size_t>(LyrexAdapter::g_nGneSendQueueKB) * 1024);
   // A test clock that jumps wakes the reactor so that it looks at its timers.
   ACE_Reactor* reactor = m_pReactor;
   m_nClockListener = zeto::AddClockListener([reactor] { reactor->notify(); });
@@ -190,6 +198,8 @@ void TELyrexProtocolMgr::Stop() {
     }
     m_CommuMap.clear();
     m_AllCommuNeMap.clear();
+    m_Unregistered.clear();
+    m_UnregisteredLru.clear();
   }
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
@@ -273,6 +283,7 @@ uint32_t TELyrexProtocolMgr::RegisterCommu(uint64_t neId, uint64_t gneId, uint8_
     c = FindOrCreate(TECommuInfoKey(neId, 0, gneId), created);
     if (c == nullptr) return QX_NO_MEMORY_COMMU;
     if (created) LyrexAdapterTrace(3, "Regist Ne %#lx CommuInfo = %p!\n", static_cast<unsigned long>(neId), c);
+    ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, gneId));
   }
   uint32_t rc = 0;
   if (created ? !c->IsNmidAwaited() : (!c->IsNmidAnswered() && !c->IsNmidAwaited()))
@@ -297,6 +308,7 @@ uint64_t TELyrexProtocolMgr::UpdateCommuInfo(uint64_t neId, uint64_t newGneId) {
   LyrexAdapterTrace(3, "======update  m_AllCommuNeMap neid = %#lx, oldGneID = %#lx, newGneID = %#lx\n",
                     static_cast<unsigned long>(neId), static_cast<unsigned long>(oldGne),
                     static_cast<unsigned long>(newGneId));
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, oldGne));
   auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, oldGne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
@@ -322,6 +334,7 @@ uint64_t TELyrexProtocolMgr::UnregisterCommu(uint64_t neId) {
                       static_cast<unsigned long>(gne));
     m_AllCommuNeMap.erase(it);
   }
+  ForgetUnregisteredLocked(TECommuInfoKey(neId, 0, gne));
   auto c = m_CommuMap.find(TECommuInfoKey(neId, 0, gne));
   if (c != m_CommuMap.end()) {
     if (c->second != nullptr) {
@@ -358,6 +371,7 @@ uint64_t TELyrexProtocolMgr::UnregistConnectorReleated(int groupId, uint64_t gne
                         static_cast<unsigned long>(it->first.m_ullNeId), it->second);
       ToRubbish(it->second);
     }
+    ForgetUnregisteredLocked(it->first);
     it = m_CommuMap.erase(it);
   }
   return 0;
@@ -380,6 +394,7 @@ void TELyrexProtocolMgr::RecycleTEQxCommuInfo(TEQxCommuInfo* commuInfo) {
     LyrexAdapterTrace(3, "Error:when Recycle rubbish neid = %#lx, commuinfo  %p.\n",
                       static_cast<unsigned long>(key.m_ullNeId), commuInfo);
   }
+  ForgetUnregisteredLocked(key);
   m_CommuMap.erase(it);
 }
 
@@ -501,6 +516,7 @@ void TELyrexProtocolMgr::LinkTimeHandler() {
     }
     DropCommuRef(c);
   }
+  AgeUnregistered();
   ACE_Guard<ACE_Thread_Mutex> g(m_RubbishLock);
   for (auto it = m_Rubbish.begin(); it != m_Rubbish.end();) {
     TEQxCommuInfo* c = *it;
@@ -532,6 +548,7 @@ void TELyrexProtocolMgr::FrameTimeHandler() {
       ++it;
     }
   }
+  AgeUnregistered();
   m_pKept->Age();
   TEQx5MsgAssembleMgr::Instance()->HandleTimeoutQx5Mssage();
 }
@@ -539,6 +556,69 @@ void TELyrexProtocolMgr::FrameTimeHandler() {
 size_t TELyrexProtocolMgr::GetCommuCount() {
   ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
   return m_CommuMap.size();
+}
+
+size_t TELyrexProtocolMgr::GetUnregisteredCommuCount() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  return m_Unregistered.size();
+}
+
+void TELyrexProtocolMgr::NoteUnregisteredLocked(const TECommuInfoKey& key) {
+  ForgetUnregisteredLocked(key);
+  m_UnregisteredLru.push_back(key);
+  m_Unregistered[key] = TEUnregisteredCommu{std::prev(m_UnregisteredLru.end()), HostNowNs()};
+  const size_t most = static_cast<size_t>(std::max(1, LyrexAdapter::g_nQxUnknownNeMax));
+  while (m_Unregistered.size() > most && !m_UnregisteredLru.empty()) {
+    const TECommuInfoKey oldest = m_UnregisteredLru.front();
+    DropUnregisteredLocked(oldest, "more NEs than the most kept");
+  }
+}
+
+void TELyrexProtocolMgr::TouchUnregisteredLocked(const TECommuInfoKey& key) {
+  auto it = m_Unregistered.find(key);
+  if (it == m_Unregistered.end()) return;
+  m_UnregisteredLru.splice(m_UnregisteredLru.end(), m_UnregisteredLru, it->second.m_itLru);
+  it->second.m_llHeardNs = HostNowNs();
+}
+
+void TELyrexProtocolMgr::ForgetUnregisteredLocked(const TECommuInfoKey& key) {
+  auto it = m_Unregistered.find(key);
+  if (it == m_Unregistered.end()) return;
+  m_UnregisteredLru.erase(it->second.m_itLru);
+  m_Unregistered.erase(it);
+}
+
+void TELyrexProtocolMgr::DropUnregisteredLocked(const TECommuInfoKey& key, const char* why) {
+  ForgetUnregisteredLocked(key);
+  auto it = m_CommuMap.find(key);
+  if (it == m_CommuMap.end()) return;
+  TEQxCommuInfo* c = it->second;
+  m_CommuMap.erase(it);
+  LyrexAdapterTrace(2, "Commu info of unregistered NE %#lx (group %lu, GNE %#lx) dropped: %s\n",
+                    static_cast<unsigned long>(key.m_ullNeId), static_cast<unsigned long>(key.m_ullGroupId),
+                    static_cast<unsigned long>(key.m_ullGneId), why);
+  if (c == nullptr) return;
+  // Nobody else can take a reference while the map lock is held: an
+  // unused one goes at once, one in use waits on the rubbish list.
+  if (c->GetRef() == 1)
+    delete c;
+  else
+    ToRubbish(c);
+}
+
+void TELyrexProtocolMgr::AgeUnregistered() {
+  const int64_t idleNs = int64_t(std::max(1, LyrexAdapter::g_nQxUnknownNeIdleSec)) * 1000000000;
+  const int64_t now = HostNowNs();
+  ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
+  while (!m_UnregisteredLru.empty()) {
+    auto it = m_Unregistered.find(m_UnregisteredLru.front());
+    if (it == m_Unregistered.end()) {
+      m_UnregisteredLru.pop_front();
+      continue;
+    }
+    if (now - it->second.m_llHeardNs < idleNs) break;
+    DropUnregisteredLocked(m_UnregisteredLru.front(), "silent for the idle time");
+  }
 }
 
 size_t TELyrexProtocolMgr::GetRubbishCount() {

@@ -233,9 +233,15 @@ int32_t TELyrexProtocolMgr::UnwrapMessage(int handle, TEQxPacket& packet, TEByte
     ACE_Guard<ACE_Thread_Mutex> g(m_CommuLock);
     c = FindOrCreate(key, created);
     if (c == nullptr) return static_cast<int32_t>(QX_NO_MEMORY_COMMU);
-    if (created)
+    if (created) {
       LyrexAdapterTrace(3, "Warning,GroupID = %lu,Ne %#lx CommuInfo not exist!CommuInfo = %p \n",
                         static_cast<unsigned long>(group), static_cast<unsigned long>(key.m_ullNeId), c);
+      // Any NE id a GNE names gets one: those the host did not register
+      // are bounded in number and age.
+      if (m_AllCommuNeMap.count(key.m_ullNeId) == 0) NoteUnregisteredLocked(key);
+    } else {
+      TouchUnregisteredLocked(key);
+    }
   }
   if (created) c->SendNMIDPacket(PKG_TYPE_APPLY_NMID, 0);
   c->SetDataReceived();

@@ -3,6 +3,7 @@
 
 #include <ace/Guard_T.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <tuple>
@@ -76,6 +77,7 @@ TEQxCommuInfo::~TEQxCommuInfo() {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
     for (auto& p : m_Partial) delete p.second;
     m_Partial.clear();
+    m_nPartialBytes = 0;
   }
   ACE_Guard<ACE_Thread_Mutex> g(m_SettingsLock);
   m_ullNeId = 0;
@@ -304,14 +306,19 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
   bool complete = false;
   {
     ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
-    TEQxPacketFrames*& pf = m_Partial[fh.m_usPacketNo];
-    if (pf == nullptr) pf = new TEQxPacketFrames();
+    TEQxPacketFrames*& slot = m_Partial[fh.m_usPacketNo];
+    if (slot == nullptr) {
+      slot = new TEQxPacketFrames();
+      slot->m_ullSeq = ++m_ullPartialSeq;
+    }
+    TEQxPacketFrames* pf = slot;
     {
       ACE_Guard<ACE_Thread_Mutex> fg(pf->m_Lock);
       if (pf->m_Frames.count(fh.m_byFrameIndex) == 0) {
         pf->m_Frames[fh.m_byFrameIndex] = frame;
         pf->m_usFrameCount++;
         pf->m_ulTotalLen += static_cast<uint32_t>(frame->m_DataVec.size());
+        m_nPartialBytes += frame->m_DataVec.size();
       } else {
         delete frame;  // a repeated frame changes nothing
       }
@@ -328,8 +335,11 @@ int TEQxCommuInfo::Reassemble(int handle, TEQxPacket& packet, TEQxFrame* frame, 
       }
     }
     if (complete) {
+      m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
       delete pf;
       m_Partial.erase(fh.m_usPacketNo);
+    } else {
+      BoundPartialLocked(fh.m_usPacketNo);
     }
   }
   if (!complete) return 0;
@@ -511,12 +521,41 @@ void TEQxCommuInfo::RefreshFrame() {
                       static_cast<unsigned long>(m_ullNeId), static_cast<unsigned long>((m_ullNeId >> 16) & 0xFFFF),
                       static_cast<unsigned long>(m_ullNeId & 0xFFFF), static_cast<unsigned long>(m_ullGneId), it->first,
                       pf->m_usFrameCount);
+    m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
     delete pf;
     it = m_Partial.erase(it);
+  }
+}
+
+void TEQxCommuInfo::BoundPartialLocked(uint16_t keep) {
+  const size_t most = static_cast<size_t>(std::max(1, LyrexAdapter::g_nQxPartialMsgMax));
+  const size_t mostBytes = static_cast<size_t>(std::max(256, LyrexAdapter::g_nQxPartialKBMax)) * 1024;
+  while (m_Partial.size() > most || m_nPartialBytes > mostBytes) {
+    auto oldest = m_Partial.end();
+    for (auto it = m_Partial.begin(); it != m_Partial.end(); ++it)
+      if (it->first != keep && (oldest == m_Partial.end() || it->second->m_ullSeq < oldest->second->m_ullSeq))
+        oldest = it;
+    if (oldest == m_Partial.end()) return;  // the message being received is all there is
+    TEQxPacketFrames* pf = oldest->second;
+    LyrexAdapterTrace(2,
+                      "TEQxCommuInfo, NE %#lx via GNE %#lx holds %lu partial messages of %lu bytes (most %lu, %lu "
+                      "bytes): the oldest, packet No.%hu with %hu frames, is dropped",
+                      static_cast<unsigned long>(m_ullNeId), static_cast<unsigned long>(m_ullGneId),
+                      static_cast<unsigned long>(m_Partial.size()), static_cast<unsigned long>(m_nPartialBytes),
+                      static_cast<unsigned long>(most), static_cast<unsigned long>(mostBytes), oldest->first,
+                      pf->m_usFrameCount);
+    m_nPartialBytes -= std::min<size_t>(m_nPartialBytes, pf->m_ulTotalLen);
+    delete pf;
+    m_Partial.erase(oldest);
   }
 }
 
 size_t TEQxCommuInfo::GetPartialCount() {
   ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
   return m_Partial.size();
+}
+
+size_t TEQxCommuInfo::GetPartialBytes() {
+  ACE_Guard<ACE_Thread_Mutex> g(m_FrameLock);
+  return m_nPartialBytes;
 }

@@ -31,35 +31,48 @@ KeyInfoForHandle TEQxKeptPackets::KeyOf(const TEQxSentPacket& p, size_t length, 
                           static_cast<uint32_t>(p.m_ullHandle)};
 }
 
+// Both resends copy the kept bytes and write them after the lock is
+// released: a connection that takes its bytes slowly holds up no other.
 void TEQxKeptPackets::ResendPacket(uint16_t packetNo) {
-  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
-  auto it = m_Packets.find(packetNo);
-  if (it == m_Packets.end()) return;
+  TEQxSentPacket copy;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+    auto it = m_Packets.find(packetNo);
+    if (it == m_Packets.end()) return;
+    copy = it->second;
+  }
   int rc = 0;
-  const KeyInfoForHandle key = KeyOf(it->second, it->second.m_Data.size(), rc);
+  const KeyInfoForHandle key = KeyOf(copy, copy.m_Data.size(), rc);
   if (rc != 0) {
     LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendPacket Get packet head error : %d \n", rc);
-    return;
+  } else {
+    m_Writer(key, copy.m_Data.data(), copy.m_Data.size());
   }
-  m_Writer(key, it->second.m_Data.data(), it->second.m_Data.size());
+  std::fill(copy.m_Data.begin(), copy.m_Data.end(), 0);
 }
 
 bool TEQxKeptPackets::ResendFrame(uint16_t packetNo, uint8_t index) {
-  ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
-  auto it = m_Packets.find(packetNo);
-  if (it == m_Packets.end()) return false;
-  const TEByteVec& data = it->second.m_Data;
-  const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
-  if (at >= data.size()) return false;
-  TEByteVec slice(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+  TEQxSentPacket slice;
+  {
+    ACE_Guard<ACE_Thread_Mutex> g(m_Lock);
+    auto it = m_Packets.find(packetNo);
+    if (it == m_Packets.end()) return false;
+    const TEByteVec& data = it->second.m_Data;
+    const size_t at = static_cast<size_t>(index) * QX_MAX_PACKET_LEN;
+    if (at >= data.size()) return false;
+    slice.m_ullHandle = it->second.m_ullHandle;
+    slice.m_Data.assign(data.begin() + at, data.begin() + at + std::min(QX_MAX_PACKET_LEN, data.size() - at));
+  }
   int rc = 0;
-  const KeyInfoForHandle key = KeyOf(it->second, slice.size(), rc);
+  const KeyInfoForHandle key = KeyOf(slice, slice.m_Data.size(), rc);
   if (rc != 0) {
     LyrexAdapterTrace(3, "TELyrexProtocolMgrImpl_::ResendFrame Get packet head error : %d \n", rc);
+    std::fill(slice.m_Data.begin(), slice.m_Data.end(), 0);
     return false;
   }
-  if (slice.size() > QX_PACKET_HEAD_LEN + 1) slice[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
-  m_Writer(key, slice.data(), slice.size());
+  if (slice.m_Data.size() > QX_PACKET_HEAD_LEN + 1) slice.m_Data[QX_PACKET_HEAD_LEN + 1] = QX_FRAME_TYPE_RESENT;
+  m_Writer(key, slice.m_Data.data(), slice.m_Data.size());
+  std::fill(slice.m_Data.begin(), slice.m_Data.end(), 0);
   return true;
 }
 

@@ -259,6 +259,13 @@ int TESMPControlProtocolAdapter::SendMessage(TEMessage* message) {
   const int handle = c->GetHandle();
   mgr->Release(c);
   if (handle == -1) return -1;
+  // The peer cuts frames by a 16-bit length: a longer one would break the
+  // stream for every GNE behind it.
+  if (m->GetDataLen() > SMP_MAX_DATA_LEN) {
+    LyrexAdapterPrint("TESMPControlProtocolAdapter::SendMessage %lu data bytes are more than an SMP frame holds (%u)",
+                      m->GetDataLen(), SMP_MAX_DATA_LEN);
+    return SMP_FRAME_TOO_LONG;
+  }
   std::unique_ptr<std::vector<unsigned char>> frame(m->GetBuffWithHead());
   if (!frame) {
     LyrexAdapterPrint("TESMPControlProtocolAdapter::SendMessage msg is NULL cmdcode= %d !",
@@ -384,8 +391,7 @@ size_t TESMPControlProtocolAdapter::SendPermissionCount() {
 int TESMPControlProtocolAdapter::SendToOutBuffer(int handle, unsigned char* data, unsigned long length,
                                                  const unsigned long&, const unsigned long& neId) {
   CanSendMessage(0, neId, false);
-  TEAsyncIOMgr::Instance()->Send(handle, data, length);
-  return 0;
+  return TEAsyncIOMgr::Instance()->Send(handle, data, length);
 }
 
 int TESMPControlProtocolAdapter::HandleQXCommuInfo(int handle, TEQxPacket& packet, std::vector<unsigned char>& bytes) {
@@ -510,7 +516,11 @@ int TEAsn1SMPMessageAdapter::RegisterMessage(TEAsn1Message* source, TESMPMessage
 // ---- wrapping ----
 
 void TESMPWrapSendHandler::OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) {
-  if (key == nullptr || data == nullptr || length == 0) return;
+  SendData(key, data, length);
+}
+
+int TESMPWrapSendHandler::SendData(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) {
+  if (key == nullptr || data == nullptr || length == 0) return m_nLast = -1;
   TESMPMessage m;
   m.SetCmdCode(CMD_SMP_NE_DATA_SEND);
   m.SetProtocolID(key->m_ulProtocolType);
@@ -520,4 +530,9 @@ void TESMPWrapSendHandler::OnSendMessage(KeyInfoForHandle* key, const unsigned c
   m.SetDataBuff(bytes, length);
   std::fill(bytes.begin(), bytes.end(), 0);
   m_nLast = TESMPControlProtocolAdapter::Instance()->SendMessage(&m);
+  if (m_nLast != 0)
+    LyrexAdapterPrint("TESMPWrapSendHandler, protocol %u data for NE %#x not written to the SMP peer: %d",
+                      static_cast<unsigned>(key->m_ulProtocolType), static_cast<unsigned>(key->m_ulNeId),
+                      m_nLast.load());
+  return m_nLast;
 }
