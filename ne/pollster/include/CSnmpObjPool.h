@@ -1,7 +1,9 @@
 #pragma once
 // The process-wide pool of the Set operations' SNMP sessions: at most a
 // fixed number per address family, idle ones handed out again first, a
-// caller waits (bounded) while all are in use.
+// caller waits (bounded) while all are in use. A session is made outside the
+// pool's lock (making one may wait for a port group from the management
+// centre), so the pool keeps serving meanwhile.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,7 @@ class CSnmpObjPool {
   struct Family {
     std::deque<Snmp*> free;
     std::map<Snmp*, std::thread::id> used;
+    int creating = 0;  // sessions being made, counted against the capacity
     std::condition_variable_any cond;
   };
   Family& Of(int family) { return family == 2 ? m_v6 : m_v4; }

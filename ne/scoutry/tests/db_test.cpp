@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbTestEnv.h"
@@ -605,6 +608,95 @@ TEST_P(ScoutryCreateDb, ReportsBecomeRecordsAndAnswerResults) {
   EXPECT_EQ(a.result, -1);
   EXPECT_EQ(a.errList,
             (std::vector<std::pair<uint64_t, int64_t>>{{8, SCOUTRY_ERR_NOT_TAKEN}, {9, SCOUTRY_ERR_NOT_TAKEN}}));
+}
+
+// A record whose write the database holds up (its row locked by another
+// transaction) holds up no other record: another record is updated, a new
+// one stored and the cache read while that write waits; it then completes.
+TEST_P(ScoutryDb, AWriteHeldInTheDatabaseHoldsUpNoOtherRecord) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "row locks of another transaction: PostgreSQL";
+  NEDectDataMgr& m = NEDectDataMgr::instance();
+  ASSERT_EQ(0, m.Init());
+  TransNERecord x = Ne(10, 10, "held"), y = Ne(11, 10, "other");
+  ASSERT_EQ(0, m.NewNE(x));
+  ASSERT_EQ(0, m.NewNE(y));
+
+  dao::CSqlSession holder("MCDB");
+  ASSERT_TRUE(holder.BeginTransaction().IsOK());
+  dao::CExecResult none;
+  ASSERT_TRUE(holder
+                  .ExecSql_OnlyForFrame("test", dao::SQL_TYPE_UPDATE,
+                                        "update MCDB..tbl_scoutry_ne set NeName = NeName where Serial = " +
+                                            std::to_string(x.mSerial),
+                                        dao::no_param, none)
+                  .IsOK());
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool heldDone = false, otherDone = false;
+  int32_t heldRc = -2;
+  std::thread held([&] {
+    TENEUpdateInfo made;
+    made.phyID = 10;
+    made.neId = 55;
+    const int32_t rc = m.UpdateNE(made);
+    std::lock_guard<std::mutex> l(mu);
+    heldRc = rc;
+    heldDone = true;
+    cv.notify_all();
+  });
+  // Wait until the update of x waits for this transaction's row lock.
+  const std::string kLockWaits =
+      "select count(*) from pg_locks where not granted and pg_backend_pid() = any(pg_blocking_pids(pid))";
+  bool waiting = false;
+  for (int i = 0; i < 1200 && !waiting; ++i) {
+    dao::CExecResult r;
+    if (holder.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_SELECT, kLockWaits, dao::no_param, r).IsOK() &&
+        r.FetchNextRow()) {
+      int64_t n = 0;
+      r >> n;
+      waiting = n > 0;
+    }
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(waiting);
+
+  int32_t updRc = -2, newRc = -2;
+  size_t seen = 0;
+  TransNERecord z = Ne(12, 10, "new");
+  std::thread other([&] {
+    TENEUpdateInfo made;
+    made.phyID = 11;
+    made.neId = 66;
+    updRc = m.UpdateNE(made);
+    newRc = m.NewNE(z);
+    std::list<TransNERecord> all;
+    m.GetNEInfo({}, all);
+    std::lock_guard<std::mutex> l(mu);
+    seen = all.size();
+    otherDone = true;
+    cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> l(mu);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }));
+    EXPECT_FALSE(heldDone) << "the other record's changes waited for the held one";
+  }
+  EXPECT_TRUE(holder.Rollback().IsOK());
+  held.join();
+  other.join();
+  EXPECT_EQ(0, heldRc);
+  EXPECT_EQ(0, updRc);
+  EXPECT_EQ(0, newRc);
+  EXPECT_EQ(3u, seen);
+  std::list<TransNERecord> got;
+  m.GetNEInfo({x.mSerial, y.mSerial, z.mSerial}, got);
+  std::vector<uint64_t> neIds;
+  for (const auto& r : got) neIds.push_back(r.mNeId);
+  EXPECT_EQ(neIds, (std::vector<uint64_t>{55, 66, 0}));
+  EXPECT_EQ(Rows("select Serial, NeID from MCDB..tbl_scoutry_ne order by Serial"),
+            (std::vector<std::string>{std::to_string(x.mSerial) + "|55", std::to_string(y.mSerial) + "|66",
+                                      std::to_string(z.mSerial) + "|0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScoutryCreateDb, ::testing::Values("sqlite", "postgresql"),

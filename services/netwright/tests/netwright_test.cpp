@@ -8,9 +8,14 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AsnFrameLocateName.h"
@@ -309,6 +314,99 @@ TEST_P(Netwright, AFailingRowKeepsTheOldTable) {
   EXPECT_NE(0, Replace(req, ""));
   EXPECT_EQ((std::vector<std::string>{"1.0.0.1|1.0.0.9|7.7.7.7|"}),
             Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
+}
+
+// A write the database holds up (its table locked by another transaction)
+// holds up no request of another object: while a replace of the address
+// table waits, the table is read and the cache answered; while a port group
+// is being stored, the map of the groups answers. Each write then completes.
+TEST_P(Netwright, AWriteHeldInTheDatabaseHoldsUpNoOtherRequest) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "table locks of another transaction: PostgreSQL";
+  PortRange(7000, 7019);  // two groups
+  NETWRIGHT::CSnmpPortMgr::Reload();
+  NETWRIGHT::CDBIPTableOpr* table = NETWRIGHT::CDBIPTableOpr::Instance();
+  std::vector<NETWRIGHT::SDBIPTable> newRows(1);
+  newRows[0] = {"10.0.0.1", "10.0.0.9", "1.1.1.1", ""};
+  struct Case {
+    const char* table;
+    std::function<int()> held;   // the write that waits for the table
+    std::function<bool()> other; // true when answered as expected
+    std::function<void()> after; // checks once the held write is done
+  };
+  const Case cases[] = {
+      {"tbl_neip2nmsip", [&] { return table->UpdateDBIPTable(newRows); },
+       [&] {
+         std::vector<NETWRIGHT::SDBIPTable> rows;
+         return table->SelectDBIPTable(rows) == 0 && rows.empty() && table->Cache().empty();
+       },
+       [&] {
+         EXPECT_EQ(table->Cache(), newRows);
+         EXPECT_EQ((std::vector<std::string>{"10.0.0.1|10.0.0.9|1.1.1.1|"}),
+                   Rows("select beginNEIP, endNEIP, nmsip, natip from MCDB..tbl_neip2nmsip"));
+       }},
+      {"tbl_snmpportgroup", [&] { return NETWRIGHT::CSnmpPortMgr::Instance()->Request(1, 3050, 1); },
+       [&] {
+         NETWRIGHT::CSnmpPortMgr* mgr = NETWRIGHT::CSnmpPortMgr::Instance();
+         return mgr->IsUsed(0) && !mgr->IsUsed(1);  // group 0 taken for the held write
+       },
+       [&] {
+         EXPECT_EQ((std::vector<std::string>{"0|3050|1"}),
+                   Rows("select groupid, procid, prochandle from MCDB..tbl_snmpportgroup"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    dao::CSqlSession holder;
+    auto run = [&](const std::string& sql, dao::CExecResult& r) {
+      return holder.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r).IsOK();
+    };
+    ASSERT_TRUE(holder.BeginTransaction().IsOK());
+    dao::CExecResult none;
+    ASSERT_TRUE(run(std::string("lock table MCDB..") + c.table + " in exclusive mode", none));
+
+    std::mutex mu;
+    std::condition_variable cv;
+    bool heldDone = false, otherDone = false, otherOk = false;
+    int heldRc = -2;
+    std::thread held([&] {
+      const int rc = c.held();
+      std::lock_guard<std::mutex> l(mu);
+      heldRc = rc;
+      heldDone = true;
+      cv.notify_all();
+    });
+    // Until the held write waits for this transaction's table lock.
+    bool waiting = false;
+    for (int i = 0; i < 1200 && !waiting; ++i) {
+      dao::CExecResult r;
+      int64_t n = 0;
+      if (run("select count(*) from pg_locks where not granted and pg_backend_pid() = any(pg_blocking_pids(pid))",
+              r) &&
+          r.FetchNextRow())
+        r >> n;
+      waiting = n > 0;
+      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(waiting);
+    std::thread other([&] {
+      const bool ok = c.other();
+      std::lock_guard<std::mutex> l(mu);
+      otherOk = ok;
+      otherDone = true;
+      cv.notify_all();
+    });
+    {
+      std::unique_lock<std::mutex> l(mu);
+      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return otherDone; }));
+      EXPECT_FALSE(heldDone) << "the other request waited for the held write";
+    }
+    EXPECT_TRUE(holder.Rollback().IsOK());
+    held.join();
+    other.join();
+    EXPECT_TRUE(otherOk);
+    EXPECT_EQ(0, heldRc);
+    c.after();
+  }
 }
 
 TEST_P(Netwright, NatInfoResource) {

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "CHttpClient.h"
 #include "NETPUrlTable.h"
@@ -275,6 +279,54 @@ TEST(IdMap, SingleLookupIsCachedAndBadAnswersAreCodes) {
   std::string out = "untouched";
   EXPECT_EQ(0, GetResIDByNativeID("", out));
   EXPECT_EQ("untouched", out);
+}
+
+TEST(IdMap, AHangingLookupHoldsUpNoOtherId) {
+  // The service holds its answer for "N-slow" until the test lets it go.
+  std::mutex m;
+  std::condition_variable cv;
+  bool asked = false, release = false;
+  Answer([&](const RestPeer::Request& r) {
+    const std::string cond = tolva_sim::QueryParam(r.query, "condition");
+    if (cond.find("N-slow") != std::string::npos) {
+      std::unique_lock<std::mutex> l(m);
+      asked = true;
+      cv.notify_all();
+      cv.wait_for(l, std::chrono::seconds(120), [&] { return release; });
+      return RestPeer::Answer{200, R"({"objList": [{"resId": "R-slow", "nativeId": "N-slow"}]})"};
+    }
+    return RestPeer::Answer{200, R"({"objList": [{"resId": "R-fast", "nativeId": "N-fast"}]})"};
+  });
+  std::atomic<bool> slowDone{false};
+  std::string slowRes;
+  int slowRc = -2;
+  std::thread slow([&] {
+    slowRc = GetResIDByNativeID("N-slow", slowRes);
+    slowDone = true;
+  });
+  {
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(120), [&] { return asked; }));
+  }
+  // Another id is looked up and answered while "N-slow" is outstanding.
+  std::string fast;
+  EXPECT_EQ(0, GetResIDByNativeID("N-fast", fast));
+  EXPECT_EQ("R-fast", fast);
+  EXPECT_FALSE(slowDone.load()) << "the other lookup was answered only after the hanging one";
+  {
+    std::lock_guard<std::mutex> l(m);
+    release = true;
+  }
+  cv.notify_all();
+  slow.join();
+  EXPECT_EQ(0, slowRc);
+  EXPECT_EQ("R-slow", slowRes);
+  // Both answers are cached now.
+  g_peer->ClearRequests();
+  std::string again;
+  EXPECT_EQ(0, GetResIDByNativeID("N-slow", again));
+  EXPECT_EQ("R-slow", again);
+  EXPECT_TRUE(g_peer->Requests().empty());
 }
 
 TEST(IdMap, BatchesOf50AndPartialResults) {

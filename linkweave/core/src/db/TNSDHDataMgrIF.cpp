@@ -83,8 +83,7 @@ uint32_t TNSDHDataMgrIF::GetFiberCountOfNE(const std::list<uint64_t>& neIds, std
 
 uint32_t TNSDHDataMgrIF::GetResIDByFiberIDs(const std::vector<int>& ids, std::vector<std::string>& resIds) {
   if (ids.empty()) return 0;
-  TNGuardRoot guard(kFiberType, kRootRead);
-  if (guard.m_iResult != 0) return static_cast<uint32_t>(guard.m_iResult);
+  // The manager holds the root read lock only while it reads the fibres.
   return pSDHDataManager->GetResIDByFiberIDs(ids, resIds);
 }
 

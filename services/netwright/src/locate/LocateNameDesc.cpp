@@ -19,19 +19,29 @@ CLocateNameDesc* g_desc = nullptr;
 }  // namespace
 
 CLocateNameDesc* CLocateNameDesc::Instance() {
-  std::lock_guard<std::mutex> lock(g_create);
-  if (g_desc == nullptr) {
-    g_desc = new CLocateNameDesc();
-    g_desc->init();
+  CLocateNameDesc* created = nullptr;
+  CLocateNameDesc* desc = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_create);
+    if (g_desc == nullptr) g_desc = created = new CLocateNameDesc();
+    desc = g_desc;
   }
-  return g_desc;
+  // Loaded outside the creation lock: until the tables are read, a name is
+  // looked up in the table and a query for all loads them itself.
+  if (created != nullptr) created->init();
+  return desc;
 }
 
 void CLocateNameDesc::init() {
-  std::unique_lock<std::shared_mutex> w(m_lock);
-  m_lstExcludeProcID.clear();
-  m_lstInfo.clear();
-  if (!StatementsOn()) return;
+  // Both tables are read without the cache lock, then swapped in together.
+  std::map<std::string, LocateNameRec> info;
+  std::vector<int> excludedProcs;
+  auto store = [&] {
+    std::unique_lock<std::shared_mutex> w(m_lock);
+    m_lstInfo.swap(info);
+    m_lstExcludeProcID.swap(excludedProcs);
+  };
+  if (!StatementsOn()) return store();
   const std::string sql = "select LocateName, ProcID, TaskMgrID from MCDB..tbl_LocateNameDesc";
   dao::CExecResult names;
   dao::CExecStatus st;
@@ -39,29 +49,30 @@ void CLocateNameDesc::init() {
     dao::CSqlSession s;
     st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql", dao::no_param, names);
   }
-  if (DbCode(st, sql) != 0) return;
+  if (DbCode(st, sql) != 0) return store();
   while (names.FetchNextRow()) {
     LocateNameRec rec;
     int64_t proc = 0, tm = 0;
     names >> rec.name >> proc >> tm;
     rec.procId = static_cast<int>(proc);
     rec.taskMgrId = static_cast<int>(tm);
-    m_lstInfo.emplace(rec.name, rec);  // of two rows of one name the first stays
+    info.emplace(rec.name, rec);  // of two rows of one name the first stays
   }
-  Plinth::Trace("[CLocateNameDesc::init] The size of locateNameDesc is %d", static_cast<int>(m_lstInfo.size()));
+  Plinth::Trace("[CLocateNameDesc::init] The size of locateNameDesc is %d", static_cast<int>(info.size()));
   const std::string sql2 = "select ProcID from tbl_ExcludeProcID";
   dao::CExecResult excluded;
   {
     dao::CSqlSession s;
     st = s.Select("NETWRIGHT::CLocateNameDescDAO::init__ExecSql_2", dao::no_param, excluded);
   }
-  if (DbCode(st, sql2) != 0) return;
+  if (DbCode(st, sql2) != 0) return store();
   while (excluded.FetchNextRow()) {
     int64_t proc = 0;
     excluded >> proc;
-    m_lstExcludeProcID.push_back(static_cast<int>(proc));
+    excludedProcs.push_back(static_cast<int>(proc));
   }
-  Plinth::Trace("[CLocateNameDesc::init] The size of excludeProcID is %d", static_cast<int>(m_lstExcludeProcID.size()));
+  Plinth::Trace("[CLocateNameDesc::init] The size of excludeProcID is %d", static_cast<int>(excludedProcs.size()));
+  store();
 }
 
 int CLocateNameDesc::getInfoFromDB(LocateNameRec& rec) {

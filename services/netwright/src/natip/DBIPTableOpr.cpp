@@ -87,6 +87,11 @@ std::vector<SDBIPTable> CDBIPTableOpr::Cache() {
 }
 
 int CDBIPTableOpr::SelectDBIPTable(std::vector<SDBIPTable>& rows) {
+  uint64_t gen = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    gen = m_writeGen;
+  }
   const std::string sql =
       "select beginNEIP, endNEIP, nmsip, natip from " + Plinth::CombineDbNameObject("MCDB", "tbl_neip2nmsip") + "\n";
   if (StatementsOn()) {
@@ -104,19 +109,39 @@ int CDBIPTableOpr::SelectDBIPTable(std::vector<SDBIPTable>& rows) {
       rows.push_back(row);
     }
   }
+  // A replace that ran meanwhile may have committed after this read: its
+  // rows are what the cache keeps.
   std::lock_guard<std::mutex> lock(m_lock);
-  m_cache = rows;
+  if (!m_writing && m_writeGen == gen) m_cache = rows;
   return 0;
 }
 
 int CDBIPTableOpr::UpdateDBIPTable(const std::vector<SDBIPTable>& rows) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!rows.empty() && rows.size() == m_cache.size() &&
-      std::all_of(rows.begin(), rows.end(), [&](const SDBIPTable& r) { return Contains(m_cache, r); })) {
-    Plinth::Trace("UpdateDBIPTable: no need to update dbiptable");
-    return 1;
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_writeCv.wait(lock, [&] { return !m_writing; });
+    if (!rows.empty() && rows.size() == m_cache.size() &&
+        std::all_of(rows.begin(), rows.end(), [&](const SDBIPTable& r) { return Contains(m_cache, r); })) {
+      Plinth::Trace("UpdateDBIPTable: no need to update dbiptable");
+      return 1;
+    }
+    if (!StatementsOn()) return NoStatements("delete from tbl_neip2nmsip");
+    m_writing = true;
   }
-  if (!StatementsOn()) return NoStatements("delete from tbl_neip2nmsip");
+  const int rc = ReplaceRows(rows);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (rc == 0) {
+      m_cache = rows;
+      ++m_writeGen;
+    }
+    m_writing = false;
+  }
+  m_writeCv.notify_all();
+  return rc;
+}
+
+int CDBIPTableOpr::ReplaceRows(const std::vector<SDBIPTable>& rows) {
   // The whole replace stands or falls together: a failing row leaves the
   // table as it was.
   dao::CSqlSession s;
@@ -137,12 +162,8 @@ int CDBIPTableOpr::UpdateDBIPTable(const std::vector<SDBIPTable>& rows) {
                 "insert into tbl_neip2nmsip " + RowText(r));
   }
   if (rc == 0) rc = DbCode(s.Commit(), "commit");
-  if (rc != 0) {
-    s.Rollback();
-    return rc;
-  }
-  m_cache = rows;
-  return 0;
+  if (rc != 0) s.Rollback();
+  return rc;
 }
 
 void OnAsnCmd_4193208(AsnType*, AsnType* rsp, ZetoGnlTask*) {

@@ -20,19 +20,25 @@ std::unique_ptr<CSnmpPortMgr> g_mgr;
 dao::CParamValue I(int64_t v) { return dao::CParamValue(dao::CDbValue::Int(v)); }
 }  // namespace
 
+// The manager is loaded from the table before the creation lock is taken;
+// of two first callers loading at once, the first to finish is kept.
 CSnmpPortMgr* CSnmpPortMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_create);
-  if (!g_mgr) {
-    g_mgr.reset(new CSnmpPortMgr());
-    g_mgr->init();
+  {
+    std::lock_guard<std::mutex> lock(g_create);
+    if (g_mgr) return g_mgr.get();
   }
+  std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
+  fresh->init();
+  std::lock_guard<std::mutex> lock(g_create);
+  if (!g_mgr) g_mgr = std::move(fresh);
   return g_mgr.get();
 }
 
 void CSnmpPortMgr::Reload() {
+  std::unique_ptr<CSnmpPortMgr> fresh(new CSnmpPortMgr());
+  fresh->init();
   std::lock_guard<std::mutex> lock(g_create);
-  g_mgr.reset(new CSnmpPortMgr());
-  g_mgr->init();
+  g_mgr = std::move(fresh);
 }
 
 int CSnmpPortMgr::getPortRange(int& first, int& last) {
@@ -60,6 +66,7 @@ int CSnmpPortMgr::init() {
   }
   std::vector<int> stored;
   getGroupsFromDB(stored, 0, 0);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_used.assign(static_cast<size_t>(m_groupCount), false);
   for (int g : stored)
     if (g >= 0 && g < m_groupCount) m_used[static_cast<size_t>(g)] = true;
@@ -110,25 +117,32 @@ int CSnmpPortMgr::writeGroupToDB(int group, uint16_t procId, uint16_t procHandle
 }
 
 int CSnmpPortMgr::assignFromQueue(int& group, uint16_t procId, uint16_t procHandle) {
-  std::lock_guard<std::mutex> lock(m_lock);
   group = -1;
-  size_t free = m_used.size();
-  for (size_t i = 0; i < m_used.size(); ++i)
-    if (!m_used[i]) {
-      free = i;
-      break;
+  size_t free = 0;
+  {
+    // The group is taken under the lock and written without it: the lock is
+    // never held across the database, and no other request can take the
+    // group meanwhile.
+    std::lock_guard<std::mutex> lock(m_lock);
+    free = m_used.size();
+    for (size_t i = 0; i < m_used.size(); ++i)
+      if (!m_used[i]) {
+        free = i;
+        break;
+      }
+    if (free == m_used.size()) {
+      Plinth::TraceWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.");
+      return 0;
     }
-  if (free == m_used.size()) {
-    Plinth::TraceWarn("[CSnmpPortMgr::assignFromQueue] No valid group, return.");
-    return 0;
+    m_used[free] = true;
   }
-  m_used[free] = true;
-  group = static_cast<int>(free);
-  const int rc = writeGroupToDB(group, procId, procHandle);
+  const int rc = writeGroupToDB(static_cast<int>(free), procId, procHandle);
   if (rc != 0) {
-    group = -1;
+    std::lock_guard<std::mutex> lock(m_lock);
     m_used[free] = false;
+    return rc;
   }
+  group = static_cast<int>(free);
   return rc;
 }
 

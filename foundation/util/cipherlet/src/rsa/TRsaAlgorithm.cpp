@@ -39,11 +39,13 @@ RSA* BuildKey(const RsaKey& k) {
   return nullptr;
 }
 
+// The caller's key, or the system key once loaded; null when it cannot be
+// loaded. Called before the call lock is taken: loading may wait for the
+// management centre, and calls with a key of their own must not wait for it.
 RsaKey* KeyFor(RsaKey* key) {
   if (key != nullptr) return key;
   RsaKey* sys = ns_cipherlet::GetSystemKey();
-  ns_cipherlet::LoadSystemKey(sys);
-  return sys;
+  return ns_cipherlet::LoadSystemKey(sys) ? sys : nullptr;
 }
 
 struct RsaFree {
@@ -53,8 +55,9 @@ struct RsaFree {
 }  // namespace
 
 int TRsaAlgorithm::encrypt(const AutoPassword& in, AutoPassword& out, RsaKey* key) {
-  std::lock_guard<std::mutex> l(g_callLock);
   RsaKey* k = KeyFor(key);
+  if (k == nullptr) return RSA_ALGORITHM_FAILED;
+  std::lock_guard<std::mutex> l(g_callLock);
   if (in.GetData() == nullptr || k->m_strModulus.empty()) return RSA_ALGORITHM_FAILED;
   std::unique_ptr<RSA, RsaFree> rsa(BuildKey(*k));
   if (!rsa) return RSA_ALGORITHM_FAILED;
@@ -95,8 +98,9 @@ int TRsaAlgorithm::encrypt(const AutoPassword& in, AutoPassword& out, RsaKey* ke
 }
 
 int TRsaAlgorithm::decrypt(const AutoPassword& in, AutoPassword& out, RsaKey* key) {
-  std::lock_guard<std::mutex> l(g_callLock);
   RsaKey* k = KeyFor(key);
+  if (k == nullptr) return RSA_ALGORITHM_FAILED;
+  std::lock_guard<std::mutex> l(g_callLock);
   if (in.GetData() == nullptr || in.GetLength() == 0 || k->m_strModulus.empty()) return RSA_ALGORITHM_FAILED;
   std::unique_ptr<RSA, RsaFree> rsa(BuildKey(*k));
   if (!rsa) return RSA_ALGORITHM_FAILED;

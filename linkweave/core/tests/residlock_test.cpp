@@ -1,0 +1,117 @@
+// Resource-id lookups of fibres through the module's interfaces hold the
+// fibre root read lock only while they read the fibres: with the resource
+// service silent on one fibre's native id, another fibre can be locked for
+// change and the root for write at once, and the hanging lookup still ends
+// with its answer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CHttpClient.h"
+#include "RestPeer.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TEFiberIF.h"
+#include "TNLockMgr.h"
+#include "TNSDHDataMgrIF.h"
+#include "UtilTestLog.h"
+
+namespace {
+
+TEST(FibreResourceIdLock, ASilentServiceHoldsNoFibreLock) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::string silent;  // the native id the service does not answer yet
+  bool asked = false, release = false;
+  tolva_sim::RestPeer peer(true, utiltest::Root());
+  ASSERT_NE(0, peer.Port());
+  CHttpClient::setTrustedCAFile(peer.CertFile());
+  peer.SetHandler([&](const tolva_sim::RestPeer::Request& r) {
+    const std::string cond = tolva_sim::QueryParam(r.query, "condition");
+    std::unique_lock<std::mutex> l(m);
+    if (!silent.empty() && cond.find(silent) != std::string::npos) {
+      asked = true;
+      cv.notify_all();
+      cv.wait_for(l, std::chrono::seconds(120), [&] { return release; });
+      return tolva_sim::RestPeer::Answer{200, R"({"objList": [{"resId": "R-)" + silent + R"(", "nativeId": ")" +
+                                                  silent + R"("}]})"};
+    }
+    return tolva_sim::RestPeer::Answer{200, R"({"objList": []})"};
+  });
+  const std::string deploy = utiltest::Root() + "/deploy.json";
+  tolva_test::WriteFile(
+      deploy, R"({"processes": {"lwtest": {"IR": {"ip": "127.0.0.1", "port": )" + std::to_string(peer.Port()) + "}}}}");
+  setenv("APP_CONF_FILE", deploy.c_str(), 1);
+  setenv("PROCESS_NAME", "lwtest", 1);
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
+
+  std::vector<ns_utilmib::TELinkweave> fibers(3);
+  const char* natives[] = {"N-list", "N-other", "N-one"};
+  for (int i = 0; i < 3; ++i) {
+    fibers[i].m_iFiberID = i + 1;
+    fibers[i].m_strDN = natives[i];
+  }
+  ASSERT_EQ(0u, pSDHDataManager->LoadRecords(fibers, {}));
+
+  TEFiberIFImpl fiberIf;
+  struct Case {
+    const char* native;
+    std::function<uint32_t(std::string&)> lookup;
+  };
+  const Case cases[] = {{"N-list",
+                         [](std::string& out) {
+                           std::vector<std::string> ids;
+                           const uint32_t rc = TNSDHDataMgrIF::GetResIDByFiberIDs({1}, ids);
+                           if (ids.size() == 1) out = ids[0];
+                           return rc;
+                         }},
+                        {"N-one", [&](std::string& out) { return fiberIf.GetResIDByFiberID(3, out); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.native);
+    {
+      std::lock_guard<std::mutex> l(m);
+      silent = c.native;
+      asked = release = false;
+    }
+    std::atomic<bool> done{false};
+    std::string resId;
+    uint32_t rc = 99;
+    std::thread lookup([&] {
+      rc = c.lookup(resId);
+      done = true;
+    });
+    {
+      std::unique_lock<std::mutex> l(m);
+      EXPECT_TRUE(cv.wait_for(l, std::chrono::seconds(120), [&] { return asked; }));
+    }
+    // While the service holds its answer: a change lock on fibre 2, then the
+    // root write lock, are granted.
+    {
+      TNGuard guard(LOCK_TYPE_FIBER, 2, LOCK_OBJ_CHANGE);
+      EXPECT_EQ(0, guard.m_iResult);
+    }
+    {
+      TNGuardRoot guard(LOCK_TYPE_FIBER, LOCK_ROOT_WRITE);
+      EXPECT_EQ(0, guard.m_iResult);
+    }
+    EXPECT_FALSE(done.load()) << "the fibre locks were granted only after the lookup ended";
+    {
+      std::lock_guard<std::mutex> l(m);
+      release = true;
+    }
+    cv.notify_all();
+    lookup.join();
+    EXPECT_EQ(0u, rc);
+    EXPECT_EQ(std::string("R-") + c.native, resId);
+  }
+  pSDHDataManager->LoadRecords({}, {});
+}
+
+}  // namespace
