@@ -361,19 +361,22 @@ SmpLink& Link() {
 class SmpWrap : public TELyrexMsgSendHandler {
  public:
   void OnSendMessage(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override {
-    if (key == nullptr || data == nullptr) return;
+    (void)SendData(key, data, length);
+  }
+  // The outcome goes back to the sending adapter, so that a task whose data
+  // was not written ends with the error instead of waiting for its time-out.
+  int SendData(KeyInfoForHandle* key, const unsigned char* data, unsigned long length) override {
+    if (key == nullptr || data == nullptr) return -1;
     const int handle = static_cast<int>(key->m_ulHandle);
     const int smp = TESMPControlProtocolAdapter::SmpHandle();
-    if (smp < 0 || handle != smp) {
-      TEAsyncIOMgr::Instance()->Send(handle, data, length);
-      return;
-    }
+    if (smp < 0 || handle != smp) return TEAsyncIOMgr::Instance()->Send(handle, data, length);
     TESMPWrapSendHandler wrap;
-    wrap.OnSendMessage(key, data, length);
-    if (wrap.LastResult() != 0)
+    const int rc = wrap.SendData(key, data, length);
+    if (rc != 0)
       ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "protocol %u data for NE %#x not written to the SMP peer (%#x)",
                   static_cast<unsigned>(key->m_ulProtocolType), static_cast<unsigned>(key->m_ulNeId),
-                  static_cast<unsigned>(wrap.LastResult()));
+                  static_cast<unsigned>(rc));
+    return rc;
   }
 };
 
