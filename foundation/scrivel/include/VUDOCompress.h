@@ -14,7 +14,11 @@ enum : unsigned long {
   ZIP_ERR_FILE = 0x4101F008,     // a file failed to open, read or close
   ZIP_ERR_WRITE = 0x42008134,    // a short write, or data that did not reach its file
   ZIP_ERR_NAME = 0x42008135,     // a carried file name that would leave its folder
+  ZIP_ERR_TOO_BIG = 0x4101F013,  // the data would expand past the output cap
 };
+
+// The largest output MemUncompresser makes unless told otherwise.
+constexpr unsigned long kMaxUncompressedBytes = 256UL * 1024 * 1024;
 
 class MemBufProcesser {
  public:
@@ -28,9 +32,10 @@ class MemBufProcesser {
 
  protected:
   // Runs zlib with a growing buffer; `grow` multiplies the length zlib gave
-  // after a too-small buffer.
+  // after a too-small buffer. A buffer of `cap` bytes that is still too small
+  // ends the run with ZIP_ERR_TOO_BIG (0: no cap).
   template <class Z>
-  unsigned long Run(Z zfunc, unsigned long grow);
+  unsigned long Run(Z zfunc, unsigned long grow, unsigned long cap = 0);
   const char* m_pSrc;
   unsigned long m_ulSrcLen;
   char* m_pOut = nullptr;
@@ -44,11 +49,16 @@ class MemCompresser : public MemBufProcesser {
   unsigned long Compress();
 };
 
+// Expands a zlib stream into at most `maxOut` bytes: a stream that expands
+// further is refused with ZIP_ERR_TOO_BIG and nothing is returned.
 class MemUncompresser : public MemBufProcesser {
  public:
-  MemUncompresser(const char* src, unsigned long len);
+  MemUncompresser(const char* src, unsigned long len, unsigned long maxOut = kMaxUncompressedBytes);
   unsigned long Process() override { return Uncompress(); }
   unsigned long Uncompress();
+
+ private:
+  unsigned long m_ulMaxOut;
 };
 
 int CompressFile(const std::string& src, const std::string& gzPath);

@@ -159,6 +159,46 @@ TEST(Compression, Buffers) {
   EXPECT_EQ(0u, j.GetProcessedDataLen());
 }
 
+TEST(Compression, AStreamExpandingPastTheCapIsRefused) {
+  EXPECT_EQ(256UL * 1024 * 1024, kMaxUncompressedBytes);
+  // A zip bomb: 64 MiB of zeros in under 100 kB, against a cap of 16 MiB.
+  std::string bomb;
+  {
+    const std::string zeros(64UL << 20, '\0');
+    MemCompresser z(zeros.data(), zeros.size());
+    ASSERT_EQ(0u, z.Process());
+    bomb.assign(z.GetProcessedDataPtr(), z.GetProcessedDataLen());
+  }
+  ASSERT_LT(bomb.size(), 100000u);
+  struct Case {
+    const char* name;
+    std::string data;
+    unsigned long cap;
+    unsigned long result;
+    unsigned long length;
+  };
+  const std::string eight(8UL << 20, 'q');
+  MemCompresser c(eight.data(), eight.size());
+  ASSERT_EQ(0u, c.Process());
+  const std::string packed(c.GetProcessedDataPtr(), c.GetProcessedDataLen());
+  const Case cases[] = {
+      {"the bomb", bomb, 16UL << 20, ZIP_ERR_TOO_BIG, 0},
+      {"8 MiB under a cap one byte short", packed, (8UL << 20) - 1, ZIP_ERR_TOO_BIG, 0},
+      {"8 MiB under a cap of exactly that", packed, 8UL << 20, 0, 8UL << 20},
+      {"8 MiB under the default cap", packed, kMaxUncompressedBytes, 0, 8UL << 20},
+  };
+  for (const Case& k : cases) {
+    MemUncompresser u(k.data.data(), k.data.size(), k.cap);
+    EXPECT_EQ(k.result, u.Process()) << k.name;
+    EXPECT_EQ(k.length, u.GetProcessedDataLen()) << k.name;
+    if (k.result != 0) {
+      EXPECT_EQ(nullptr, u.GetProcessedDataPtr()) << k.name << ": nothing half";
+    } else {
+      EXPECT_EQ(eight, std::string(u.GetProcessedDataPtr(), u.GetProcessedDataLen())) << k.name;
+    }
+  }
+}
+
 // ---- gzip files ----------------------------------------------------------------------
 
 TEST(Compression, GzipFilesAgainstTheRealGzip) {

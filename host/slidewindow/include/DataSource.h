@@ -7,8 +7,11 @@
 // CDataSourceMgr keeps one data source per view key. A data source is made
 // by the creator the first caller passes, is locked while a handle
 // (CDataSourceSP) holds it, and is released (its table dropped) when it has
-// been idle longer than the configured time, when its client holds more
-// windows than allowed, or when the manager is cleared.
+// been idle longer than the configured time, when the process holds more
+// windows than allowed (the least recently used free one goes), or when the
+// manager is cleared. A client that holds its most windows gets no new one
+// (SLDWND_ERR_TOO_MANY). Tables are dropped outside the manager's mutex, so
+// a slow drop holds up no other client.
 //
 // DoQuery(request, response):
 //   1. TakeQueryUser(request).
@@ -56,7 +59,13 @@ enum : uint32_t {
   SLDWND_ERR_BAD_REQUEST = 0x4101F102,  // a query without request, response or query part
   SLDWND_ERR_WRONG_TYPE = 0x4101F103,   // the view's data source is of another kind
   SLDWND_ERR_DATABASE = 0x4101F104,     // a statement of the framework failed (the log names it)
+  SLDWND_ERR_TOO_MANY = 0x4101F105,     // the client holds the most windows allowed (or all are in use)
 };
+
+// Defaults of the settings slidewindow.maxWindowsPerClient and
+// slidewindow.maxWindows of the deployment file.
+constexpr size_t kDefaultWindowsPerClient = 32;
+constexpr size_t kDefaultWindows = 1024;
 
 constexpr int32_t kDefaultPageRows = 100;
 constexpr int32_t kMaxPageRows = 5000;
@@ -190,7 +199,9 @@ class CDataSourceMgr {
   static CDataSourceMgr* GetInstance();
 
   // The data source of the view, made with creator(arg) when the view has
-  // none; handed out locked through sp. 0, SLDWND_ERR_NO_CREATOR, or
+  // none; handed out locked through sp. 0, SLDWND_ERR_NO_CREATOR,
+  // SLDWND_ERR_TOO_MANY (a new view of a client at its cap, or of a process
+  // whose windows are all in use: nothing made), or
   // SLDWND_ERR_WRONG_TYPE when sp is a typed handle and the view's data source
   // is of another kind (sp then stays empty).
   template <class T>
@@ -215,19 +226,22 @@ class CDataSourceMgr {
   // Releases every data source (waits for handles).
   void Clear();
 
-  // Idle time (0: never idle), windows per client and windows in all.
+  // Idle time (0: never idle), windows per client and windows in all (read
+  // from the deployment file when the manager is made).
   void SetLimits(std::chrono::seconds idle, size_t perClient, size_t total);
   std::chrono::seconds GetIdleTime();
+  size_t GetWindowsPerClient();
+  size_t GetWindows();
 
  private:
   CDataSourceMgr() = default;
-  void EnforceLimits(const ClientHandle& client);
+  bool MakeRoom(const ClientHandle& client, std::vector<std::unique_ptr<DataSource>>& dead);
 
   std::mutex m_mutex;
   std::map<SlideViewID, std::shared_ptr<CDataSourceSP::Entry>> m_sources;
   std::chrono::seconds m_idle{1800};
-  size_t m_perClient = 16;
-  size_t m_total = 1024;
+  size_t m_perClient = kDefaultWindowsPerClient;
+  size_t m_total = kDefaultWindows;
 };
 
 }  // namespace INV

@@ -1,11 +1,13 @@
 #include "DataSource.h"
 
+#include <json/json.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <set>
 
+#include "SysConfReader.h"
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
 #include "asninv_slidewindow.h"
@@ -24,6 +26,17 @@ int64_t NowNanos() { return zeto::GetClock().Now().time_since_epoch().count(); }
 std::string NewTableName() {
   static std::atomic<unsigned> serial{0};
   return "tbl_sldwnd_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+}
+
+// A whole-number setting "slidewindow/<name>" of the deployment file from 1
+// to 1000000, else `fallback`.
+size_t WindowSetting(const char* name, size_t fallback) {
+  Json::Value v;
+  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("slidewindow/") + name, v)) return fallback;
+  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= 1000000) return static_cast<size_t>(v.asInt64());
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "setting slidewindow.%s is not a whole number from 1 to 1000000; %zu is used", name,
+              fallback);
+  return fallback;
 }
 
 int Fail(const dao::CExecStatus& st, const char* what) {
@@ -235,7 +248,12 @@ void CDataSourceSP::Release() {
 }
 
 CDataSourceMgr* CDataSourceMgr::GetInstance() {
-  static CDataSourceMgr* mgr = new CDataSourceMgr();
+  static CDataSourceMgr* mgr = [] {
+    auto* m = new CDataSourceMgr();
+    m->m_perClient = WindowSetting("maxWindowsPerClient", kDefaultWindowsPerClient);
+    m->m_total = WindowSetting("maxWindows", kDefaultWindows);
+    return m;
+  }();
   return mgr;
 }
 
@@ -249,6 +267,16 @@ void CDataSourceMgr::SetLimits(std::chrono::seconds idle, size_t perClient, size
 std::chrono::seconds CDataSourceMgr::GetIdleTime() {
   std::lock_guard<std::mutex> g(m_mutex);
   return m_idle;
+}
+
+size_t CDataSourceMgr::GetWindowsPerClient() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_perClient;
+}
+
+size_t CDataSourceMgr::GetWindows() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_total;
 }
 
 namespace {
@@ -282,29 +310,38 @@ size_t CDataSourceMgr::ReleaseIdle() {
   return dead.size();
 }
 
-void CDataSourceMgr::EnforceLimits(const ClientHandle& client) {
-  // Caller holds m_mutex; the least recently used free windows go first.
-  auto evict = [&](auto match, size_t limit) {
-    std::vector<std::map<SlideViewID, std::shared_ptr<CDataSourceSP::Entry>>::iterator> mine;
-    for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
-      if (match(it->first)) mine.push_back(it);
-    if (mine.size() < limit) return;
-    std::sort(mine.begin(), mine.end(),
-              [](const auto& a, const auto& b) { return a->second->lastUse < b->second->lastUse; });
-    size_t over = mine.size() - limit + 1;
-    for (auto& it : mine) {
-      if (over == 0) break;
-      std::unique_ptr<DataSource> src;
-      if (TakeIfFree(it->second, src)) {
-        ZetoHostLog(ZETO_HLOG_INFO, kLog, "window %s released: too many windows", it->first.ToString().c_str());
-        src.reset();
-        m_sources.erase(it);
-        --over;
-      }
+bool CDataSourceMgr::MakeRoom(const ClientHandle& client, std::vector<std::unique_ptr<DataSource>>& dead) {
+  // Caller holds m_mutex. A client at its cap opens nothing more; past the
+  // process cap the least recently used free windows of any client go. The
+  // windows taken out are destroyed (their tables dropped) by the caller
+  // once the mutex is released.
+  size_t mine = 0;
+  for (const auto& kv : m_sources)
+    if (kv.first.GetClientHandle() == client) ++mine;
+  if (mine >= m_perClient) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "client %s holds %zu windows, the most allowed: no new window",
+                client.ToString().c_str(), mine);
+    return false;
+  }
+  if (m_sources.size() < m_total) return true;
+  std::vector<std::map<SlideViewID, std::shared_ptr<CDataSourceSP::Entry>>::iterator> all;
+  for (auto it = m_sources.begin(); it != m_sources.end(); ++it) all.push_back(it);
+  std::sort(all.begin(), all.end(),
+            [](const auto& a, const auto& b) { return a->second->lastUse < b->second->lastUse; });
+  size_t over = m_sources.size() - m_total + 1;
+  for (auto& it : all) {
+    if (over == 0) break;
+    std::unique_ptr<DataSource> src;
+    if (TakeIfFree(it->second, src)) {
+      ZetoHostLog(ZETO_HLOG_INFO, kLog, "window %s released: too many windows", it->first.ToString().c_str());
+      dead.push_back(std::move(src));
+      m_sources.erase(it);
+      --over;
     }
-  };
-  evict([&](const SlideViewID& k) { return k.GetClientHandle() == client; }, m_perClient);
-  evict([](const SlideViewID&) { return true; }, m_total);
+  }
+  if (over == 0) return true;
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "the process holds %zu windows, all in use: no new window", m_sources.size());
+  return false;
 }
 
 int CDataSourceMgr::GetDataSourceAny(const SlideViewID& key, CDataSourceSP& sp, DataSourceCreator creator, void* arg) {
@@ -312,21 +349,24 @@ int CDataSourceMgr::GetDataSourceAny(const SlideViewID& key, CDataSourceSP& sp, 
   ReleaseIdle();
   for (;;) {
     std::shared_ptr<CDataSourceSP::Entry> e;
+    std::vector<std::unique_ptr<DataSource>> dead;  // destroyed after the mutex is released
     {
       std::lock_guard<std::mutex> g(m_mutex);
       auto it = m_sources.find(key);
       if (it != m_sources.end()) {
         e = it->second;
       } else {
-        DataSource* made = creator != nullptr ? creator(arg) : nullptr;
+        if (creator == nullptr) return static_cast<int>(SLDWND_ERR_NO_CREATOR);
+        if (!MakeRoom(key.GetClientHandle(), dead)) return static_cast<int>(SLDWND_ERR_TOO_MANY);
+        DataSource* made = creator(arg);
         if (made == nullptr) return static_cast<int>(SLDWND_ERR_NO_CREATOR);
-        EnforceLimits(key.GetClientHandle());
         e = std::make_shared<CDataSourceSP::Entry>();
         e->source.reset(made);
         e->lastUse = NowNanos();
         m_sources[key] = e;
       }
     }
+    dead.clear();
     std::unique_lock<std::mutex> l(e->lock);
     if (e->removed) continue;  // released between the lookup and the lock
     e->lastUse = NowNanos();

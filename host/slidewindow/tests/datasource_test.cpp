@@ -1,5 +1,6 @@
 // The data-source manager (one source per view, locking handles, idle and
-// count limits on an injected clock) and the row numbering of the index.
+// count limits on an injected clock, limits from the deployment file, table
+// drops outside its mutex) and the row numbering of the index.
 // Paging over a database is tested with the rack window of the inventory.
 #include "DataSource.h"
 
@@ -7,8 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "SysConfReader.h"
+#include "TestSupport.h"
 #include "ZetoClock.h"
 #include "asninv_slidewindow.h"
 
@@ -56,6 +62,28 @@ INV::DataSource* MakeSource(void*) { return new Source(); }
 INV::DataSource* MakeOther(void*) { return new Other(); }
 
 INV::SlideViewID View(int session, int window) { return INV::SlideViewID(INV::ClientHandle(session, 3312, 1), window); }
+
+// The limits the manager took from the deployment file when it was made,
+// before any test ran.
+size_t g_settingPerClient = 0, g_settingTotal = 0;
+struct DeployedLimits : ::testing::Environment {
+  tolva_test::TempDir dir;
+  void SetUp() override {
+    const std::string path = dir.File("tolva-deploy.json");
+    tolva_test::WriteFile(path, R"({"slidewindow": {"maxWindowsPerClient": 7, "maxWindows": 0}})");
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(path));
+    g_settingPerClient = INV::CDataSourceMgr::GetInstance()->GetWindowsPerClient();
+    g_settingTotal = INV::CDataSourceMgr::GetInstance()->GetWindows();
+    ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+  }
+};
+::testing::Environment* const g_deployed = ::testing::AddGlobalTestEnvironment(new DeployedLimits());
+
+TEST(Settings, LimitsComeFromTheDeploymentFile) {
+  EXPECT_EQ(7u, g_settingPerClient);
+  EXPECT_EQ(INV::kDefaultWindows, g_settingTotal) << "0 is out of range: the default";
+  EXPECT_EQ(32u, INV::kDefaultWindowsPerClient);
+}
 
 class Manager : public ::testing::Test {
  protected:
@@ -142,22 +170,90 @@ TEST_F(Manager, IdleWindowsAreReleased) {
 }
 
 TEST_F(Manager, AClientHoldsABoundedNumberOfWindows) {
-  for (int w = 1; w <= 4; ++w) {
+  for (int w = 1; w <= 3; ++w) {
     INV::CDataSourceSPTemplate<Source> h;
     ASSERT_EQ(0, mgr->GetDataSource(View(1, w), h, &MakeSource, nullptr));
     clock.Advance(std::chrono::seconds(1));
   }
-  // Three per client: the least recently used one went.
+  // Three per client: a fourth is refused and nothing is made; the three
+  // stay and are served.
+  const int made = g_alive.load();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    INV::CDataSourceSPTemplate<Source> h;
+    EXPECT_EQ(static_cast<int>(INV::SLDWND_ERR_TOO_MANY),
+              mgr->GetDataSource(View(1, 4 + attempt), h, &MakeSource, nullptr));
+    EXPECT_FALSE(h.IsValid());
+  }
+  EXPECT_EQ(made, g_alive.load());
   EXPECT_EQ(3u, mgr->Count());
-  EXPECT_FALSE(mgr->HasDataSource(View(1, 1)));
-  // Five in all, across clients.
-  for (int c = 2; c <= 5; ++c) {
+  for (int w = 1; w <= 3; ++w) {
+    INV::CDataSourceSPTemplate<Source> h;
+    EXPECT_EQ(0, mgr->GetDataSource(View(1, w), h, &MakeSource, nullptr)) << w;
+    clock.Advance(std::chrono::seconds(1));
+  }
+  // Five in all, across clients: the least recently used free one goes.
+  for (int c = 2; c <= 4; ++c) {
     INV::CDataSourceSPTemplate<Source> h;
     ASSERT_EQ(0, mgr->GetDataSource(View(c, 1), h, &MakeSource, nullptr));
     clock.Advance(std::chrono::seconds(1));
   }
   EXPECT_EQ(5u, mgr->Count());
-  EXPECT_TRUE(mgr->HasDataSource(View(5, 1)));
+  EXPECT_FALSE(mgr->HasDataSource(View(1, 1)));
+  EXPECT_TRUE(mgr->HasDataSource(View(4, 1)));
+  // With every window held, a new one is refused rather than made.
+  std::vector<std::unique_ptr<INV::CDataSourceSPTemplate<Source>>> held;
+  for (const INV::SlideViewID& v : {View(1, 2), View(1, 3), View(2, 1), View(3, 1), View(4, 1)}) {
+    held.emplace_back(new INV::CDataSourceSPTemplate<Source>());
+    ASSERT_EQ(0, mgr->GetDataSource(v, *held.back(), &MakeSource, nullptr));
+  }
+  INV::CDataSourceSPTemplate<Source> extra;
+  EXPECT_EQ(static_cast<int>(INV::SLDWND_ERR_TOO_MANY), mgr->GetDataSource(View(5, 1), extra, &MakeSource, nullptr));
+  EXPECT_EQ(5u, mgr->Count());
+}
+
+// A window whose table drop takes as long as the test wants.
+std::promise<void>* g_dropping = nullptr;
+std::shared_future<void>* g_dropMayEnd = nullptr;
+struct SlowDrop : Source {
+  ~SlowDrop() override {
+    if (g_dropping != nullptr) g_dropping->set_value();
+    if (g_dropMayEnd != nullptr) g_dropMayEnd->wait();
+  }
+};
+INV::DataSource* MakeSlowDrop(void*) { return new SlowDrop(); }
+
+TEST_F(Manager, ASlowDropHoldsUpNoOtherClient) {
+  mgr->SetLimits(std::chrono::seconds(600), 3, 2);
+  std::promise<void> dropping, mayEnd;
+  std::shared_future<void> mayEndFuture = mayEnd.get_future().share();
+  g_dropping = &dropping;
+  g_dropMayEnd = &mayEndFuture;
+  {
+    INV::CDataSourceSPTemplate<Source> a, b;
+    ASSERT_EQ(0, mgr->GetDataSource(View(1, 1), a, &MakeSlowDrop, nullptr));
+    clock.Advance(std::chrono::seconds(1));
+    ASSERT_EQ(0, mgr->GetDataSource(View(2, 1), b, &MakeSource, nullptr));
+  }
+  // A third client's window pushes out client 1's, whose drop then hangs.
+  std::thread third([&] {
+    INV::CDataSourceSPTemplate<Source> c;
+    EXPECT_EQ(0, mgr->GetDataSource(View(3, 1), c, &MakeSource, nullptr));
+  });
+  dropping.get_future().wait();
+  // Meanwhile client 2's window is served.
+  std::future<int> served = std::async(std::launch::async, [&] {
+    INV::CDataSourceSPTemplate<Source> b;
+    const int rc = mgr->GetDataSource(View(2, 1), b, &MakeSource, nullptr);
+    return rc == 0 && mgr->HasDataSource(View(3, 1)) ? 0 : -1;
+  });
+  // A hang guard only: on a drop under the manager's mutex this never ends.
+  const bool ready = served.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(ready) << "client 2 waited for client 1's drop";
+  mayEnd.set_value();
+  third.join();
+  if (ready) EXPECT_EQ(0, served.get());
+  g_dropping = nullptr;
+  g_dropMayEnd = nullptr;
 }
 
 TEST(Rows, NumbersArePositions) {

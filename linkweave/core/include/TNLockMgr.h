@@ -210,7 +210,10 @@ class TNGuardRoot {
 // The object-lock log: "<root>rtsp/Zeto_Common/conf/log/objlocklog<secs>.txt",
 // opened on the first message (the folder is made when missing; a name taken
 // in the same second gets "-<n>" before ".txt"). Messages are cut at 249
-// characters; after 100001 messages the next goes to a new file.
+// characters; after 100001 messages, or once the file holds
+// linkweave.objLockLog.maxFileBytes (deployment file, default 10 MiB), the
+// next goes to a new file. Opening one deletes the oldest files beyond the
+// newest linkweave.objLockLog.maxFiles (default 5, the new one included).
 void WriteObjLockLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void OpenObjLockLog();
 void CloseObjLockLog();

@@ -2,7 +2,9 @@
 // The routebook module ("routebook", module 1) of the management-centre
 // process: which processes serve which command codes, read from the tables
 // of the centre's database at every request (1134598, 1134599 on task
-// manager 200; a code found in no process is not looked up again for 300 s),
+// manager 200; a code found in no process is not looked up again for 300 s,
+// settings "routebook.missLifeSeconds" and "routebook.missCacheSize" of the
+// deployment file bound that miss cache in age and size),
 // and the system RSA key pair from the secure settings (4193199, task
 // manager 1, server processes only).
 #include <cstdint>
@@ -28,8 +30,12 @@ constexpr int kErrNotServer = 0x42005076;
 constexpr int kErrNoKey = 0x42000050;
 constexpr int kErrBadKey = 0x42000052;
 
-// How long a code found in no process is answered from the miss cache.
+// How long a code found in no process is answered from the miss cache, and
+// how many such codes it keeps (the oldest go first): the defaults of the
+// settings routebook.missLifeSeconds (1..86400) and routebook.missCacheSize
+// (1..1000000).
 constexpr int64_t kMissLifeSeconds = 300;
+constexpr size_t kMissCacheSize = 4096;
 
 int Init(unsigned char flag);
 
@@ -41,13 +47,19 @@ int GetAllModuleCmdTbl(std::map<std::string, std::vector<int>>& moduleCmds);
 }  // namespace GlobalDAO
 
 // Codes whose look-up found no process, with when (seconds of the process
-// clock) that was last seen.
+// clock) that was last seen. A miss older than its life is forgotten when it
+// is next asked for or when a miss is marked; marking one past the size
+// forgets the oldest.
 class CmdMissCache {
  public:
   static CmdMissCache* Instance();
   bool IsMissFresh(uint64_t code);
   void MarkMiss(uint64_t code);
+  size_t Size();
   void Clear();  // tests
+  // The settings in force (read at each use, so a changed file counts).
+  static int64_t LifeSeconds();
+  static size_t MaxEntries();
 };
 
 // The handlers (registered at load).

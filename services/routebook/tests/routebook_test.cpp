@@ -1,6 +1,7 @@
 // The routebook module in this process (3001, local transport), on both back
 // ends: the command-to-process map (1134598) and the processes of one code
-// (1134599) with the miss cache on a manual clock, a failing table read, and
+// (1134599) with the miss cache on a manual clock and its bounds of size and
+// age from the deployment file, a failing table read, and
 // the system key pair (4193199) made by tolva-rsakey, checked against
 // openssl and against the RSA relation of its numbers.
 #include "Routebook.h"
@@ -170,6 +171,54 @@ TEST_P(Routebook, OneCodeAndTheMissCacheOnTheProcessClock) {
   EXPECT_TRUE(Single(31000).empty());
 }
 
+// The miss cache bounded by the deployment file: three misses, forgotten
+// after 60 s. Codes without processes never fill it past three, the oldest
+// going first, and a stale miss is dropped and read again.
+class RoutebookBoundedMisses : public Routebook {
+ protected:
+  std::string Extra() const override { return R"("routebook": {"missLifeSeconds": 60, "missCacheSize": 3})"; }
+};
+
+TEST_P(RoutebookBoundedMisses, TheMissCacheKeepsItsSizeAndAge) {
+  zeto::ManualClock clock;
+  zeto::SetClock(&clock);
+  ROUTEBOOK::CmdMissCache* misses = ROUTEBOOK::CmdMissCache::Instance();
+  EXPECT_EQ(60, ROUTEBOOK::CmdMissCache::LifeSeconds());
+  EXPECT_EQ(3u, ROUTEBOOK::CmdMissCache::MaxEntries());
+  for (int code = 40001; code <= 40100; ++code) {
+    EXPECT_TRUE(Single(code).empty());
+    EXPECT_LE(misses->Size(), 3u) << code;
+  }
+  EXPECT_EQ(3u, misses->Size());
+  // The newest three are answered from the cache, an evicted one is read.
+  for (int code : {40098, 40099, 40100}) EXPECT_TRUE(misses->IsMissFresh(static_cast<uint64_t>(code))) << code;
+  EXPECT_FALSE(misses->IsMissFresh(40001));
+  Sql("insert into MCDB..tbl_ProcModule(iProcID, cmodule) values (3006, 'mon')");
+  Sql("insert into MCDB..tbl_ModuleCmd(cModule, iCmdID) values ('mon', 40001), ('mon', 40100)");
+  EXPECT_EQ(std::vector<int>{3006}, Single(40001));
+  EXPECT_TRUE(Single(40100).empty()) << "still a fresh miss";
+  // Past its life a miss is forgotten and the code read again.
+  clock.Advance(std::chrono::seconds(61));
+  mctest::ClearTrace();
+  EXPECT_EQ(std::vector<int>{3006}, Single(40100));
+  EXPECT_EQ(0, CountTrace("in miscatche"));
+  EXPECT_EQ(2u, misses->Size());
+  // Marking a miss sweeps out the stale ones.
+  EXPECT_TRUE(Single(40200).empty());
+  EXPECT_EQ(1u, misses->Size());
+}
+
+// Settings out of range fall back to the defaults.
+class RoutebookBadMissSettings : public Routebook {
+ protected:
+  std::string Extra() const override { return R"("routebook": {"missLifeSeconds": 0, "missCacheSize": "7"})"; }
+};
+
+TEST_P(RoutebookBadMissSettings, FallBackToTheDefaults) {
+  EXPECT_EQ(ROUTEBOOK::kMissLifeSeconds, ROUTEBOOK::CmdMissCache::LifeSeconds());
+  EXPECT_EQ(ROUTEBOOK::kMissCacheSize, ROUTEBOOK::CmdMissCache::MaxEntries());
+}
+
 TEST_P(Routebook, AFailingTableReadAnswersItsCode) {
   Sql("drop view MCDB..ProcCmdView");
   Sql("drop table MCDB..tbl_ModuleCmd");
@@ -321,5 +370,7 @@ TEST_P(RoutebookKey, AClientOrAMissingOrDamagedKeyGetsACodeAndNoKey) {
 
 MC_BOTH_BACKENDS(Routebook);
 MC_BOTH_BACKENDS(RoutebookKey);
+MC_BOTH_BACKENDS(RoutebookBoundedMisses);
+MC_BOTH_BACKENDS(RoutebookBadMissSettings);
 
 }  // namespace

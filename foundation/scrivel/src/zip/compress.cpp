@@ -13,10 +13,11 @@
 namespace VUDO_util {
 
 template <class Z>
-unsigned long MemBufProcesser::Run(Z zfunc, unsigned long grow) {
+unsigned long MemBufProcesser::Run(Z zfunc, unsigned long grow, unsigned long cap) {
   delete[] m_pOut;
   m_pOut = nullptr;
   while (true) {
+    if (cap != 0 && m_ulOutLen > cap) m_ulOutLen = cap;
     const unsigned long size = m_ulOutLen;
     if (size == 0) return ZIP_ERR_PROCESS;
     m_pOut = new (std::nothrow) char[size];
@@ -26,6 +27,10 @@ unsigned long MemBufProcesser::Run(Z zfunc, unsigned long grow) {
     if (r == Z_BUF_ERROR) {
       delete[] m_pOut;
       m_pOut = nullptr;
+      if (cap != 0 && size >= cap) {
+        m_ulOutLen = 0;
+        return ZIP_ERR_TOO_BIG;
+      }
       // zlib leaves the bytes it managed in len; grow from the larger of that
       // and the buffer tried, so the loop always makes progress.
       const unsigned long base = len > size ? len : size;
@@ -52,13 +57,18 @@ unsigned long MemCompresser::Compress() {
   return Run([](Bytef* d, uLongf* dl, const Bytef* s, uLong sl) { return compress(d, dl, s, sl); }, 2);
 }
 
-MemUncompresser::MemUncompresser(const char* src, unsigned long len) : MemBufProcesser(src, len) {
+MemUncompresser::MemUncompresser(const char* src, unsigned long len, unsigned long maxOut)
+    : MemBufProcesser(src, len), m_ulMaxOut(maxOut == 0 ? 1 : maxOut) {
   m_ulOutLen = len * 4;
 }
 
 unsigned long MemUncompresser::Uncompress() {
-  if (m_pOut != nullptr) m_ulOutLen = m_ulSrcLen * 4;
-  return Run([](Bytef* d, uLongf* dl, const Bytef* s, uLong sl) { return uncompress(d, dl, s, sl); }, 4);
+  m_ulOutLen = m_ulSrcLen * 4;
+  const unsigned long rc =
+      Run([](Bytef* d, uLongf* dl, const Bytef* s, uLong sl) { return uncompress(d, dl, s, sl); }, 4, m_ulMaxOut);
+  if (rc == ZIP_ERR_TOO_BIG)
+    TETrace("MemUncompresser: %lu compressed bytes expand past %lu bytes, refused\n", m_ulSrcLen, m_ulMaxOut);
+  return rc;
 }
 
 namespace {

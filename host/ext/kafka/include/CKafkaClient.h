@@ -7,6 +7,15 @@
 // "session.timeout.ms", "heartbeat.interval.ms", "client.id", all texts);
 // initConsumer adds its own map (normally just "group.id") on top.
 //
+// Fetched events wait in a bounded local queue: once it holds
+// "kafka.maxQueuedEvents" events (deployment file, default 1000) or
+// "kafka.maxQueuedKBytes" (default 16384) the consumer fetches nothing more
+// from the broker until fetchEvent takes events out; nothing is dropped. The
+// librdkafka properties queued.min.messages and queued.max.messages.kbytes
+// in the settings or in initConsumer's map take precedence. A caller that
+// buffers events itself applies back-pressure by not calling fetchEvent
+// while its own buffer is full (or with pauseFetching).
+//
 // Offsets are committed explicitly and only by commit(): a consumer that ends
 // without committing leaves its group where the last commit put it, so a
 // restarted member of the group resumes at the first event not committed.
@@ -14,6 +23,7 @@
 //
 // All calls return 0 on success, else one of the KAFKA_ERR_* codes.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +41,10 @@ enum : int {
   KAFKA_ERR_ARG = 0x4B000008,        // bad argument (empty topic, negative offset or partition)
   KAFKA_ERR_ALREADY = 0x4B000009,    // a consumer exists already
 };
+
+// Defaults of the settings kafka.maxQueuedEvents and kafka.maxQueuedKBytes.
+constexpr long kDefaultMaxQueuedEvents = 1000;
+constexpr long kDefaultMaxQueuedKBytes = 16384;
 
 class CKafkaClient {
  public:
@@ -58,6 +72,14 @@ class CKafkaClient {
   // process that dies leaves behind. The group moves the partitions on after
   // its session time-out.
   void abandonConsumer();
+
+  // Events fetched from the broker and not yet taken by fetchEvent (0
+  // without a consumer).
+  size_t queuedEvents() const;
+  // Stops (true) or resumes (false) fetching of every assigned partition.
+  // Pausing drops the events fetched but not taken; resuming fetches again
+  // from the first event not taken, so none is lost or skipped.
+  int pauseFetching(bool pause);
 
   // The group's committed position (the next offset to read) of a partition;
   // -1 when nothing is committed. Needs a consumer.

@@ -1,5 +1,6 @@
 #include "CKafkaClient.h"
 
+#include <json/json.h>
 #include <librdkafka/rdkafka.h>
 
 #include <chrono>
@@ -30,6 +31,17 @@ std::map<std::string, std::string> ParseSettings(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+// A whole-number setting "kafka/<name>" of the deployment file from 1 to
+// `most`, else `fallback`.
+long Setting(const char* name, long fallback, long most) {
+  Json::Value v;
+  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("kafka/") + name, v)) return fallback;
+  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return static_cast<long>(v.asInt64());
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "setting kafka.%s is not a whole number from 1 to %ld; %ld is used", name, most,
+              fallback);
+  return fallback;
 }
 
 constexpr int kCommitRetries = 10;
@@ -114,6 +126,13 @@ int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "initConsumer: no bootstrap.servers configured");
     return KAFKA_ERR_CONFIG;
   }
+  // The local queue of fetched events is bounded: once it holds the cap the
+  // fetcher stops until fetchEvent has taken events out, so a consumer that
+  // stops fetching holds the broker back instead of growing.
+  if (all.find("queued.min.messages") == all.end())
+    all["queued.min.messages"] = std::to_string(Setting("maxQueuedEvents", kDefaultMaxQueuedEvents, 10000000));
+  if (all.find("queued.max.messages.kbytes") == all.end())
+    all["queued.max.messages.kbytes"] = std::to_string(Setting("maxQueuedKBytes", kDefaultMaxQueuedKBytes, 2097151));
   // Offsets move only through commit().
   all["enable.auto.commit"] = "false";
   all["enable.auto.offset.store"] = "false";
@@ -222,6 +241,32 @@ int CKafkaClient::committed(const std::string& topic, int partition, int64_t& ne
   rd_kafka_topic_partition_list_destroy(list);
   if (err != RD_KAFKA_RESP_ERR_NO_ERROR || perr != RD_KAFKA_RESP_ERR_NO_ERROR) return KAFKA_ERR_COMMIT;
   nextOffset = off < 0 ? -1 : off;
+  return 0;
+}
+
+size_t CKafkaClient::queuedEvents() const {
+  std::shared_lock<std::shared_mutex> lock(m_impl->mutex);
+  if (m_impl->rk == nullptr) return 0;
+  rd_kafka_queue_t* q = rd_kafka_queue_get_consumer(m_impl->rk);
+  if (q == nullptr) return 0;
+  const size_t n = rd_kafka_queue_length(q);
+  rd_kafka_queue_destroy(q);
+  return n;
+}
+
+int CKafkaClient::pauseFetching(bool pause) {
+  std::shared_lock<std::shared_mutex> lock(m_impl->mutex);
+  if (m_impl->rk == nullptr) return KAFKA_ERR_NOT_INIT;
+  rd_kafka_topic_partition_list_t* parts = nullptr;
+  rd_kafka_resp_err_t err = rd_kafka_assignment(m_impl->rk, &parts);
+  if (err == RD_KAFKA_RESP_ERR_NO_ERROR)
+    err = pause ? rd_kafka_pause_partitions(m_impl->rk, parts) : rd_kafka_resume_partitions(m_impl->rk, parts);
+  if (parts != nullptr) rd_kafka_topic_partition_list_destroy(parts);
+  if (err != RD_KAFKA_RESP_ERR_NO_ERROR) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "group %s: %s: %s", m_impl->group.c_str(), pause ? "pause" : "resume",
+                rd_kafka_err2str(err));
+    return KAFKA_ERR_FETCH;
+  }
   return 0;
 }
 

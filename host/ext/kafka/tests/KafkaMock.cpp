@@ -49,4 +49,21 @@ bool Cluster::Produce(const std::string& topic, int partition, const std::string
   return rd_kafka_flush(m_producer, 10000) == RD_KAFKA_RESP_ERR_NO_ERROR;
 }
 
+bool Cluster::ProduceMany(const std::string& topic, int partition, int count, size_t size, const std::string& prefix) {
+  for (int i = 0; i < count; ++i) {
+    std::string payload = prefix + std::to_string(i);
+    if (payload.size() < size) payload.resize(size, '.');
+    for (;;) {
+      rd_kafka_resp_err_t err =
+          rd_kafka_producev(m_producer, RD_KAFKA_V_TOPIC(topic.c_str()), RD_KAFKA_V_PARTITION(partition),
+                            RD_KAFKA_V_VALUE(const_cast<char*>(payload.data()), payload.size()),
+                            RD_KAFKA_V_MSGFLAGS(RD_KAFKA_MSG_F_COPY), RD_KAFKA_V_END);
+      if (err == RD_KAFKA_RESP_ERR_NO_ERROR) break;
+      if (err != RD_KAFKA_RESP_ERR__QUEUE_FULL) return false;
+      rd_kafka_poll(m_producer, 100);
+    }
+  }
+  return rd_kafka_flush(m_producer, 30000) == RD_KAFKA_RESP_ERR_NO_ERROR;
+}
+
 }  // namespace kafka_mock

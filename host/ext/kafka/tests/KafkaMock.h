@@ -25,6 +25,9 @@ class Cluster {
   bool CreateTopic(const std::string& topic, int partitions);
   // Produces one event into the partition and waits until it is stored.
   bool Produce(const std::string& topic, int partition, const std::string& payload);
+  // Produces `count` events "<prefix><n>" padded to `size` bytes, then waits
+  // until all are stored.
+  bool ProduceMany(const std::string& topic, int partition, int count, size_t size, const std::string& prefix);
 
  private:
   rd_kafka_s* m_producer = nullptr;

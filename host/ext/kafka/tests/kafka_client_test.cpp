@@ -1,13 +1,17 @@
 // CKafkaClient against librdkafka's mock cluster: fetch, explicit commits,
-// and a member that dies without committing its last events.
+// a member that dies without committing its last events, and the bounded
+// local queue with back-pressure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "CKafkaClient.h"
 #include "KafkaMock.h"
+#include "SysConfReader.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -108,6 +112,65 @@ TEST(KafkaClient, RestartAfterCrashResumesAtTheFirstUncommittedEvent) {
   ASSERT_EQ(1u, last.size());
   EXPECT_EQ("e10", last[0].payload);
   EXPECT_EQ(0, c.commit(last[0].topic, last[0].partition, last[0].offset, 0));
+  EXPECT_EQ(0, c.closeConsumer());
+}
+
+// 3000 events of 1 kB; the deployment file caps the local queue at 50
+// events. A consumer that stops taking events holds the broker back: the
+// queue stays near its cap (one fetch answer of at most 1 MiB may come on
+// top) instead of taking in all 3000, and every event then comes, in order.
+TEST(KafkaClient, TheLocalQueueIsBoundedAndLosesNothing) {
+  tolva_test::TempDir dir;
+  tolva_test::WriteFile(dir.File("tolva-deploy.json"), R"({"kafka": {"maxQueuedEvents": 50}})");
+  ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(dir.File("tolva-deploy.json")));
+  kafka_mock::Cluster mock;
+  ASSERT_TRUE(mock.Ok());
+  ASSERT_TRUE(mock.CreateTopic("bulk", 1));
+  constexpr int kEvents = 3000;
+  ASSERT_TRUE(mock.ProduceMany("bulk", 0, kEvents, 1000, "b"));
+  CKafkaClient c(mock.ClientSettings());
+  ASSERT_EQ(0, c.initConsumer({{"group.id", "bulk-grp"}}));
+  ASSERT_EQ(0, c.subscribe({"bulk"}));
+  std::vector<Event> got = FetchSome(c, 1, 30);
+  ASSERT_EQ(1u, got.size());
+  // The handler is busy: nothing is taken. Fetching stops near the cap.
+  size_t most = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    most = std::max(most, c.queuedEvents());
+  }
+  EXPECT_GE(most, 1u);
+  EXPECT_LE(most, 50u + 1049u) << "the queue grew past its cap and one fetch answer";
+  // The handler drains: all events, each once, in offset order.
+  std::vector<Event> rest = FetchSome(c, kEvents - 1, 60);
+  ASSERT_EQ(static_cast<size_t>(kEvents - 1), rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) ASSERT_EQ(static_cast<int64_t>(i + 1), rest[i].offset);
+  EXPECT_EQ(0u, rest.back().payload.rfind("b2999.", 0));
+  EXPECT_EQ(0, c.closeConsumer());
+  ZETOcommon::SysConfReader::Instance()->LoadDefaults();
+}
+
+// A paused consumer gets nothing; resumed, it goes on at the first event
+// it did not take.
+TEST(KafkaClient, PausedFetchingResumesAtTheNextEvent) {
+  kafka_mock::Cluster mock;
+  ASSERT_TRUE(mock.Ok());
+  ASSERT_TRUE(mock.CreateTopic("pz", 1));
+  ASSERT_TRUE(mock.ProduceMany("pz", 0, 200, 100, "p"));
+  CKafkaClient c(mock.ClientSettings());
+  EXPECT_EQ(KAFKA_ERR_NOT_INIT, c.pauseFetching(true));
+  EXPECT_EQ(0u, c.queuedEvents());
+  ASSERT_EQ(0, c.initConsumer({{"group.id", "pz-grp"}}));
+  ASSERT_EQ(0, c.subscribe({"pz"}));
+  std::vector<Event> first = FetchSome(c, 10, 30);
+  ASSERT_EQ(10u, first.size());
+  ASSERT_EQ(0, c.pauseFetching(true));
+  Event e;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(KAFKA_ERR_NO_EVENT, c.fetchEvent(e.topic, e.payload, e.partition, e.offset, 1));
+  ASSERT_EQ(0, c.pauseFetching(false));
+  std::vector<Event> rest = FetchSome(c, 190, 30);
+  ASSERT_EQ(190u, rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) ASSERT_EQ(static_cast<int64_t>(i + 10), rest[i].offset);
   EXPECT_EQ(0, c.closeConsumer());
 }
 

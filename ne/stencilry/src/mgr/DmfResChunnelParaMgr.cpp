@@ -17,8 +17,12 @@ namespace {
 constexpr size_t kBatch = 50;
 std::mutex g_instanceLock;
 DmfResChunnelParaMgr* g_instance = nullptr;
+// The conditions of the deletions running now (each removed once its
+// statement has run or failed), and those seen while a test records them.
 std::mutex g_conditionsLock;
-std::list<std::string> g_conditions;
+std::list<std::string> g_running;
+bool g_recording = false;
+std::list<std::string> g_recorded;
 }  // namespace
 
 DmfResChunnelParaMgr* DmfResChunnelParaMgr::Instance() {
@@ -38,8 +42,19 @@ void DmfResChunnelParaMgr::Destroy() {
 std::list<std::string> DmfResChunnelParaMgr::TakeConditions() {
   std::lock_guard<std::mutex> l(g_conditionsLock);
   std::list<std::string> out;
-  out.swap(g_conditions);
+  out.swap(g_recorded);
   return out;
+}
+
+void DmfResChunnelParaMgr::RecordConditions(bool on) {
+  std::lock_guard<std::mutex> l(g_conditionsLock);
+  g_recording = on;
+  if (!on) g_recorded.clear();
+}
+
+size_t DmfResChunnelParaMgr::RunningConditions() {
+  std::lock_guard<std::mutex> l(g_conditionsLock);
+  return g_running.size();
 }
 
 int DmfResChunnelParaMgr::DeleteTelnetParaByNeID(const std::list<uint64_t>& nes) {
@@ -55,11 +70,17 @@ int DmfResChunnelParaMgr::DeleteTelnetParaByNeID(const std::list<uint64_t>& nes)
         ids += (ids.empty() ? "" : ",") + std::to_string(*it);
       condition = "DevID in (" + ids + ")";
     }
+    std::list<std::string>::iterator running;
     {
       std::lock_guard<std::mutex> l(g_conditionsLock);
-      g_conditions.push_back(condition);
+      running = g_running.insert(g_running.end(), condition);
+      if (g_recording) g_recorded.push_back(condition);
     }
     const int rc = DmfResChunnelParaDBOper::DelDevTelnetlPara(condition);
+    {
+      std::lock_guard<std::mutex> l(g_conditionsLock);
+      g_running.erase(running);
+    }
     if (rc != 0) {
       LogError("DeleteTelnetParaByNeID call DelDevTelnetlPara failed!", rc);
       return rc;

@@ -1,7 +1,10 @@
 // Commands 1134598 (the whole command-to-process map) and 1134599 (the
 // processes of one code), read from the centre's tables at every request;
 // the miss cache spares the database repeated look-ups of codes no process
-// serves.
+// serves. The cache is bounded: a miss older than its life is forgotten, and
+// past its size the oldest misses go first.
+#include <json/json.h>
+
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -12,6 +15,7 @@
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "Routebook.h"
+#include "SysConfReader.h"
 #include "ZetoClock.h"
 #include "quillet.h"
 #include "routebook.h"
@@ -37,12 +41,40 @@ bool Select(const char* statement, const dao::CParamSet* params, const std::stri
   return true;
 }
 
+// The misses by code (seconds of the process clock when last seen) and the
+// same misses by that time, oldest first, for eviction.
+struct Misses {
+  std::map<uint64_t, int64_t> byCode;
+  std::multimap<int64_t, uint64_t> byTime;
+
+  void Erase(std::map<uint64_t, int64_t>::iterator it) {
+    auto range = byTime.equal_range(it->second);
+    for (auto t = range.first; t != range.second; ++t) {
+      if (t->second == it->first) {
+        byTime.erase(t);
+        break;
+      }
+    }
+    byCode.erase(it);
+  }
+};
+
 std::shared_mutex g_missLock;
-std::map<uint64_t, int64_t>* g_misses = nullptr;
+Misses* g_misses = nullptr;
 std::mutex g_missCreate;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(zeto::GetClock().Now().time_since_epoch()).count();
+}
+
+// A whole-number setting "routebook/<name>" from 1 to `most`, else `fallback`.
+int64_t Setting(const char* name, int64_t fallback, int64_t most) {
+  Json::Value v;
+  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("routebook/") + name, v)) return fallback;
+  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return v.asInt64();
+  Plinth::Trace("[routebook] setting routebook/%s is not a whole number from 1 to %lld; %lld is used", name,
+                static_cast<long long>(most), static_cast<long long>(fallback));
+  return fallback;
 }
 
 bool g_firstCall = true;
@@ -124,26 +156,56 @@ CmdMissCache* CmdMissCache::Instance() {
   static CmdMissCache* cache = nullptr;
   std::lock_guard<std::mutex> lock(g_missCreate);
   if (cache == nullptr) {
-    g_misses = new std::map<uint64_t, int64_t>();
+    g_misses = new Misses();
     cache = new CmdMissCache();
   }
   return cache;
 }
 
+int64_t CmdMissCache::LifeSeconds() { return Setting("missLifeSeconds", kMissLifeSeconds, 86400); }
+
+size_t CmdMissCache::MaxEntries() { return static_cast<size_t>(Setting("missCacheSize", kMissCacheSize, 1000000)); }
+
 bool CmdMissCache::IsMissFresh(uint64_t code) {
-  std::shared_lock<std::shared_mutex> r(g_missLock);
-  auto it = g_misses->find(code);
-  return it != g_misses->end() && it->second + kMissLifeSeconds >= NowSeconds();
+  const int64_t life = LifeSeconds();
+  const int64_t now = NowSeconds();
+  {
+    std::shared_lock<std::shared_mutex> r(g_missLock);
+    auto it = g_misses->byCode.find(code);
+    if (it == g_misses->byCode.end()) return false;
+    if (it->second + life >= now) return true;
+  }
+  // Stale: forgotten, so the code is looked up again.
+  std::unique_lock<std::shared_mutex> w(g_missLock);
+  auto it = g_misses->byCode.find(code);
+  if (it != g_misses->byCode.end() && it->second + life < now) g_misses->Erase(it);
+  return false;
 }
 
 void CmdMissCache::MarkMiss(uint64_t code) {
+  const int64_t life = LifeSeconds();
+  const size_t most = MaxEntries();
+  const int64_t now = NowSeconds();
   std::unique_lock<std::shared_mutex> w(g_missLock);
-  (*g_misses)[code] = NowSeconds();
+  auto it = g_misses->byCode.find(code);
+  if (it != g_misses->byCode.end()) g_misses->Erase(it);
+  // Stale misses go, then the oldest until there is room for this one.
+  while (!g_misses->byTime.empty() && g_misses->byTime.begin()->first + life < now)
+    g_misses->Erase(g_misses->byCode.find(g_misses->byTime.begin()->second));
+  while (g_misses->byCode.size() >= most) g_misses->Erase(g_misses->byCode.find(g_misses->byTime.begin()->second));
+  g_misses->byCode[code] = now;
+  g_misses->byTime.emplace(now, code);
+}
+
+size_t CmdMissCache::Size() {
+  std::shared_lock<std::shared_mutex> r(g_missLock);
+  return g_misses->byCode.size();
 }
 
 void CmdMissCache::Clear() {
   std::unique_lock<std::shared_mutex> w(g_missLock);
-  g_misses->clear();
+  g_misses->byCode.clear();
+  g_misses->byTime.clear();
 }
 
 void ProcCmd(AsnType*, AsnType* rsp, ZetoGnlTask*) {
