@@ -55,7 +55,10 @@ class CIPRangeCfg {
   // the IP pool service by address (its pools carry no range id): a new
   // range against every pool, a change against all pools but the one that
   // holds the range's present addresses (from the range table), which it may
-  // only grow. Progress: 5 at the start, then per range.
+  // only grow. Both are also checked against the rows of the range table
+  // (ranges added by command, those added earlier in the same request
+  // included; a change not against its own row). Progress: 5 at the start,
+  // then per range.
   unsigned long AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges);
   unsigned long AddIPRange(CIPRangeDtlInfo& range, uint16_t share, float& progress);
   unsigned long UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges);

@@ -3,7 +3,9 @@
 // statement (or one per record, batch or view) per operation on the range,
 // cursor and used-address tables of "MCDB" and the NE managers' view registry
 // of "InventoryDB". The object borrows a session of its caller and keeps
-// nothing else; statements take effect one by one (no transaction).
+// nothing else; statements take effect one by one, except the batches of
+// one InsertIPInfo2DB, which are one transaction (all rows or none; inside a
+// caller's transaction they join it).
 //
 // Named statements run from the catalogue (sql/addrbroker.xml) while the
 // statement switch is on (IsEnableXDAOCode); with it off the operations that

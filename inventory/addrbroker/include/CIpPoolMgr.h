@@ -72,6 +72,8 @@ class CIpPoolMgr {
   void FillOccupyRecord(const qconcordmgripalloc::QAsnPortIpInfo& item, CAllocIPInfo& rec, bool trace, bool forced);
   uint32_t CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIPInfo>& update, std::vector<CAllocIPInfo>& insert,
                          std::vector<CAllocIPInfo>& replace, bool forced);
+  // The writes of one occupied address, in one transaction: 0, or the code
+  // of the first failed write with none of them kept.
   uint32_t HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
                         const std::vector<CAllocIPInfo>& update);
   uint32_t ReplaceOccupyIPByFDNAndType(std::vector<CAllocIPInfo>& records);
@@ -81,6 +83,8 @@ class CIpPoolMgr {
   uint32_t InsertUsedNEIPToDB(std::vector<CAllocIPInfo>& records);
   uint32_t InsertUsedLtpIPToDB(std::vector<CAllocIPInfo>& records);
   uint32_t CheckIPUseStatus(const qconcordmgripalloc::QAsnOccupyIPReq& req, qconcordmgripalloc::QAsnOccupyIPRsp& rsp);
+  // Removes one occurrence of the address's row (its copies are deleted and
+  // written back in the same transaction).
   uint32_t ReleaseOneUsedIP(dao::CSqlSession* session, const CAllocIPInfo& rec);
   uint32_t LoopDeleteRedundantIP(dao::CSqlSession* session, const std::vector<CAllocIPInfo>& records);
   uint32_t GetConflictIPInfo(std::vector<CAllocIPInfo>& records);

@@ -7,7 +7,12 @@
 //
 // Results: 0; the code of the REST request (UMINV_util::HttpMsgHandler)
 // when it could not be sent or answered; 3 (IPALLOC_JSON_MEMBER) when the
-// answer lacks a member or holds one of the wrong type.
+// answer lacks a member or holds one of the wrong type. For LSR IDs,
+// occupation and release, the items of a batch that could not be sent or
+// read are answered one by one with that code (the last such code is the
+// operation's result), and the response's result is 0 when every item was
+// done, IPALLOC_ERR_ALL_FAILED when none was, IPALLOC_ERR_PART_FAILED
+// otherwise.
 
 #include <json/json.h>
 

@@ -361,7 +361,7 @@ TEST_P(Commands, LsrIdsPerNeWithTheNeNumber) {
   EXPECT_EQ(2u, Held().size());
 }
 
-TEST_P(Commands, ReleasesGoOutAsHundredsAndTheLastBatchGivesTheResult) {
+TEST_P(Commands, ReleasesGoOutAsHundredsAndEveryFailureIsListed) {
   QAsnReleasePortIpReq req;
   for (int i = 0; i < 250; ++i) {
     QAsnPortIpInfo* p = req.olstPortIp.Append();
@@ -378,7 +378,7 @@ TEST_P(Commands, ReleasesGoOutAsHundredsAndTheLastBatchGivesTheResult) {
   // No type: the first entry's FDN names the type of its whole batch.
   EXPECT_EQ("LINKIP", log[0]["body"]["ipInfos"][99]["allocateType"].asString());
   EXPECT_EQ("LSRID", log[1]["body"]["ipInfos"][0]["allocateType"].asString());
-  EXPECT_EQ(1, rsp.result.Value());  // nothing was held
+  EXPECT_EQ(0x42008120, static_cast<uint32_t>(rsp.result.Value()));  // nothing was held
   ASSERT_NE(nullptr, rsp.errList.get());
   EXPECT_EQ(250u, rsp.errList->Count());
   EXPECT_EQ(4003, rsp.errList->begin()->errCode.Value());
@@ -400,7 +400,7 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   std::vector<int> codes;
   for (const QAsnPortIpInfo& i : rsp.olstOccuIPSta) codes.push_back(i.allocErrCode.Value());
   EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 4001, 0, 0, 0, 0, 0, 0, 0}), codes);
-  EXPECT_EQ(0, rsp.result.Value());  // the second batch's answer
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(rsp.result.Value())) << "one address was not taken";
   EXPECT_EQ(2u, Requests().size() - 1);
   // Forced, the address changes hands.
   QAsnOccupyIPReq one;
@@ -409,6 +409,80 @@ TEST_P(Commands, OccupationKeepsEachBatchsCodes) {
   ASSERT_TRUE(Call(11537933, one, forced, token));
   EXPECT_EQ(0, forced.olstOccuIPSta.begin()->allocErrCode.Value());
   EXPECT_TRUE(Requests()[3]["body"]["isForce"].asBool());
+}
+
+// The first request of each list command gets no answer (503): every item
+// of that batch is answered with the code, the others are done, and the
+// result says that not all was done.
+TEST_P(Commands, AnUnansweredBatchIsAnsweredItemByItem) {
+  const std::string token = Granted();
+  auto port = [](int i) { return "NE=3,SH=1,SL=" + std::to_string(i) + ",PP=1"; };
+  auto ip = [](int i) { return "10.0.0." + std::to_string(i + 1); };
+
+  // Occupation of 20: the service holds the second ten only.
+  QAsnOccupyIPReq occupy;
+  for (int i = 0; i < 20; ++i) Item(occupy, port(i), ip(i));
+  Fault("downonce");
+  QAsnOccupyIPRsp o;
+  ASSERT_TRUE(Call(11537564, occupy, o, token));
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(o.result.Value()));
+  ASSERT_EQ(20u, o.olstOccuIPSta.Count());
+  int i = 0;
+  for (const QAsnPortIpInfo& e : o.olstOccuIPSta) EXPECT_EQ(i++ < 10 ? 503 : 0, e.allocErrCode.Value()) << i;
+  EXPECT_EQ(10u, Held().size());
+
+  // LSR IDs for 15 NEs (asked by a server process): the first ten are listed
+  // with the code and their NE.
+  QAsnGetPortIpInfoReq lsr;
+  for (int ne = 100; ne < 115; ++ne) {
+    qcommon::QAsnUniResID* id = lsr.olstPortIp.Append();
+    id->strFDN = "NE=" + std::to_string(ne);
+    id->neID.Set(ne);
+  }
+  Fault("downonce");
+  QAsnGetPortIpInfoRsp l;
+  ASSERT_TRUE(Call(11545840, lsr, l));
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(l.result->result.Value()));
+  std::set<std::string> failedNes, allocated;
+  for (const QAsnPortIpInfo& e : l.olstPortIpInfo) {
+    if (e.allocErrCode.Value() == 503) failedNes.insert(AsnOcts2String(e.portIndex->strFDN));
+    if (e.allocErrCode.Value() == 0) allocated.insert(AsnOcts2String(e.portIndex->strFDN));
+  }
+  EXPECT_EQ(15u, l.olstPortIpInfo.Count());
+  EXPECT_EQ(10u, failedNes.size());
+  EXPECT_EQ(1u, failedNes.count("NE=100"));
+  EXPECT_EQ((std::set<std::string>{"NE=110", "NE=111", "NE=112", "NE=113", "NE=114"}), allocated);
+
+  // Release of 150 held addresses: the first hundred stay held and are
+  // listed, each with its address and the code.
+  QAsnOccupyIPReq more;
+  for (int k = 0; k < 150; ++k) Item(more, port(k), ip(k));
+  QAsnOccupyIPRsp m;
+  ASSERT_TRUE(Call(11537564, more, m, token));
+  ASSERT_EQ(0, m.result.Value());
+  QAsnReleasePortIpReq rel;
+  for (int k = 0; k < 150; ++k) {
+    QAsnPortIpInfo* p = rel.olstPortIp.Append();
+    p->portIndex->strFDN = port(k);
+    uint32_t v = 0;
+    VUDO_util::TEStr2Ip(ip(k), v);
+    SetIpv4(p->portIp, v);
+  }
+  Fault("downonce");
+  qcommon::QAsnErrInfoReturn r;
+  ASSERT_TRUE(Call(11536371, rel, r, token));
+  EXPECT_EQ(0x42008121, static_cast<uint32_t>(r.result.Value()));
+  ASSERT_NE(nullptr, r.errList.get());
+  ASSERT_EQ(100u, r.errList->Count());
+  std::set<std::string> listed;
+  for (const qcommon::QAsnErrInfo& e : *r.errList) {
+    EXPECT_EQ(503, e.errCode.Value());
+    listed.insert(AsnOcts2String(*e.objName.get()));
+  }
+  EXPECT_EQ(100u, listed.size());
+  EXPECT_EQ(1u, listed.count("10.0.0.1"));
+  EXPECT_EQ(1u, listed.count("10.0.0.100"));
+  EXPECT_EQ(105u, Held().size()) << "the hundred unanswered ones and the five LSR IDs";
 }
 
 TEST_P(Commands, TheUseCheckPostsTheAddresses) {
@@ -727,6 +801,51 @@ TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
             errors);
   EXPECT_EQ((std::vector<std::string>{"good|net0;net1;net2;net3;net4;"}),
             Rows("select ipRangeName, strSubNet from MCDB..nw_IPRangeInfo"));
+}
+
+// The IP pool service has no pool here: the ranges stored by earlier
+// commands, and by the same command, refuse what overlaps them.
+TEST_P(Commands, RangesAddedByCommandAreCheckedForOverlapToo) {
+  auto errorsOf = [](const QAsnCfgIPRangeRsp& rsp) {
+    std::vector<std::string> out;
+    if (rsp.error->errList.get() != nullptr)
+      for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get())
+        out.push_back(AsnOcts2String(*e.objName.get()) + ":" +
+                      std::to_string(static_cast<uint32_t>(e.errCode.Value())));
+    return out;
+  };
+  const std::string overlap = std::to_string(0x42005028);
+  QAsnCfgIPRangeReq add;
+  add.cfgType.Set(1);
+  QRange(add, "a", "10.20.0.0", "10.20.0.15", 1, 1);
+  QRange(add, "twin", "10.20.0.0", "10.20.0.15", 1, 1);
+  QAsnCfgIPRangeRsp added;
+  ASSERT_TRUE(Call(11545996, add, added));
+  EXPECT_EQ((std::vector<std::string>{"twin:" + overlap}), errorsOf(added));
+  QAsnCfgIPRangeReq more;
+  more.cfgType.Set(1);
+  QRange(more, "b", "10.20.0.8", "10.20.0.23", 1, 1);
+  QRange(more, "c", "10.20.0.16", "10.20.0.31", 1, 1);
+  QAsnCfgIPRangeRsp moreRsp;
+  ASSERT_TRUE(Call(11545996, more, moreRsp));
+  EXPECT_EQ((std::vector<std::string>{"b:" + overlap}), errorsOf(moreRsp));
+  const std::vector<std::string> ids = Rows("select rangeID from MCDB..nw_IPRangeInfo where ipRangeName = 'c'");
+  ASSERT_EQ(1u, ids.size());
+  // A change may overlap its own row, not another.
+  struct Case {
+    std::string start, end;
+    std::vector<std::string> errors;
+  } cases[] = {{"10.20.0.16", "10.20.0.47", {}}, {"10.20.0.12", "10.20.0.47", {"c:" + overlap}}};
+  for (const Case& c : cases) {
+    QAsnCfgIPRangeReq change;
+    change.cfgType.Set(3);
+    QRange(change, "c", c.start, c.end, 1, 1)->rangeID.GetOrCreate()->Set(std::atoi(ids[0].c_str()));
+    QAsnCfgIPRangeRsp rsp;
+    ASSERT_TRUE(Call(11545996, change, rsp));
+    EXPECT_EQ(c.errors, errorsOf(rsp)) << c.start;
+  }
+  EXPECT_EQ((std::vector<std::string>{"a|169082880|169082895", "c|169082896|169082927"}),
+            Rows("select ipRangeName, startIP, endIP from MCDB..nw_IPRangeInfo order by startIP"));
 }
 
 TEST_P(Commands, DeletionsNeedTheSecondaryAuthentication) {

@@ -280,11 +280,12 @@ TEST_P(AddrDb, InsertsRunInBatchesOf300AndTextModeStoresNothing) {
   EXPECT_EQ(1700000000, back[0].m_lUpdateTime);
   Sql("delete from MCDB..nw_usedIPInfo");
 
-  // The 301st row is refused: the first batch of 300 stays, the call fails.
+  // The 301st row is refused: the call fails and the first batch of 300 goes
+  // with it (all rows or none).
   FailWhen("nw_usedIPInfo", "insert", "new.ip = " + std::to_string(0x0A000000 + 300));
   EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_DB), Db().InsertIPInfo2DB(recs));
   EXPECT_TRUE(Logged("[CIpAllocDBAccessMgr::InsertIPInfo2DB] bulkinsert failed"));
-  EXPECT_EQ(300, Count("nw_usedIPInfo"));
+  EXPECT_EQ(0, Count("nw_usedIPInfo"));
   NoFail("nw_usedIPInfo", "insert");
   Sql("delete from MCDB..nw_usedIPInfo");
   ASSERT_EQ(0u, Db().InsertIPInfo2DB(recs));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include "AddrbrokerTestEnv.h"
+#include "AsnCodec.h"
+#include "CAsnCmd.h"
 #include "CIpPoolMgr.h"
 #include "DaoSession.h"
 #include "IpAllocErrors.h"
@@ -24,6 +27,9 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "ZetoTaskCreator.h"
+#include "ZetoTaskMgr.h"
 #include "qcommon.h"
 #include "qconcordmgripalloc.h"
 
@@ -204,6 +210,65 @@ TEST_P(Fanout, AManagerThatFailsOnceIsRelayedAfterItsRetry) {
   EXPECT_EQ((std::vector<std::string>{"10.1.0.5"}), Addresses(frames[1]));
   EXPECT_EQ(2, frames[1].ulFrameNo.Value());
   EXPECT_TRUE(Logged("[GetUsedIPFromNemgr]again, m_Type:4025"));
+}
+
+// An NE manager in this process (type 3022) whose first answer breaks off
+// after the first of its two frames; asked again, it answers both.
+std::atomic<int> g_brokenOffCalls{0};
+int BrokenOff(CmdMSG*, std::string& answer, ZetoGnlTask*) {
+  const int call = ++g_brokenOffCalls;
+  QAsnSynUsedIPRsp frame[2];
+  for (int k = 0; k < 2; ++k) {
+    frame[k].ulFrameTotal.Set(2);
+    frame[k].ulFrameNo.Set(k + 1);
+    QAsnUsedIpInfo* ne = frame[k].olstUsedIp.Append();
+    ne->neID.Set(5);
+    QAsnNeUsedIpInfo* a = ne->olstUsedIp.Append();
+    SetIpv4(a->portIp, 0x0A010020u + static_cast<uint32_t>(k));
+    a->portIndex->strFDN.Set("NE=5,PP=" + std::to_string(k));
+  }
+  SendAsnRsp(frame[0]);
+  if (call == 1) return 0x42000123;
+  return AsnEncode(frame[1], answer) ? 0 : -1;
+}
+
+bool ServeBrokenOff() {
+  static const bool ok = [] {
+    auto* mgr = new ZetoGnlTaskMgr(ZetoAppMgr::Instance(), ZetoGetThrMgr(), 41, 2);
+    if (mgr->InitEnv() == 0) return false;
+    ZetoAppMgr::Instance()->TMInsertTaskMgr(mgr, true);
+    return ZetoTaskCreator::Instance()->RegisterRawCmd(11537906, 41, nullptr, &BrokenOff) == 0;
+  }();
+  return ok;
+}
+
+// Relayed or merged, the frames of the first answer are not delivered again
+// with those of the retry.
+TEST_P(Fanout, AManagerThatBreaksOffMidAnswerIsDeliveredOnce) {
+  ASSERT_TRUE(ServeBrokenOff());
+  Sql("insert into InventoryDB..tbl_RegInventoryView (ResourceType, NeMgrSvrProcType, NeMgrSvrProcHandle, DbName, "
+      "ViewName) values (3000, 3022, " +
+      std::to_string(ZetoGetProcHandle()) + ", 'InventoryDB', 'v_self')");
+  for (bool relay : {true, false}) {
+    g_brokenOffCalls = 0;
+    {
+      std::lock_guard<std::mutex> l(g_framesMutex);
+      g_frames.clear();
+    }
+    QAsnSynUsedIPRsp agg;
+    ASSERT_EQ(0u, CIpPoolMgr::Instance()->GetUsedIPFromNemgr(Window(0x0A010000, 0x0A0100FF), agg, relay, false));
+    EXPECT_EQ(2, g_brokenOffCalls.load());
+    if (relay) {
+      const auto frames = Frames();
+      ASSERT_EQ(2u, frames.size());
+      EXPECT_EQ((std::vector<std::string>{"10.1.0.32"}), Addresses(frames[0]));
+      EXPECT_EQ((std::vector<std::string>{"10.1.0.33"}), Addresses(frames[1]));
+      EXPECT_EQ(2, frames[1].ulFrameTotal.Value());
+    } else {
+      EXPECT_EQ(2u, agg.olstUsedIp.Count());
+      EXPECT_TRUE(Frames().empty());
+    }
+  }
 }
 
 TEST_P(Fanout, NoManagerGivesOneEmptyFrameThatFailsAll) {

@@ -125,6 +125,38 @@ TEST_P(Pool, OccupationTakesOverReplacesRefusesAndSkips) {
             Rows("select usage from MCDB..nw_usedIPInfo where neID = 5 order by usage"));
 }
 
+// A statement refused after an earlier one succeeded: the occupation or
+// release fails as a whole and the table is as it was.
+TEST_P(Pool, AWriteRefusedMidwayLeavesTheTableAsItWas) {
+  // A pre-allocated LSR ID of a kind-4 range: the occupation takes it over
+  // (update) and adds the NE address (insert); the update is refused.
+  Used(0x0A040001, "", 0, 1, 2);
+  FailWhen("nw_usedIPInfo", "update", "new.neID = 5");
+  QAsnOccupyIPReq ne;
+  Item(ne, 0x0A040001, "NE=5", 5);
+  QAsnOccupyIPRsp rsp;
+  ASSERT_EQ(0u, Mgr().OccupyIPAddr(ne, rsp, false));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_DB), Code(rsp, 0));
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_ALL_FAILED), static_cast<uint32_t>(rsp.result.Value()));
+  EXPECT_EQ((std::vector<std::string>{"168034305||0|1|2"}), UsedRows());
+  NoFail("nw_usedIPInfo", "update");
+
+  // Releasing one of three copies writes the other two back; that insert is
+  // refused, and all three stay.
+  for (int i = 0; i < 3; ++i) Used(0x0A010040, "NE=1,PP=a", 1, 3, 1);
+  FailWhen("nw_usedIPInfo", "insert", "new.ip = " + std::to_string(0x0A010040));
+  dao::CSqlSession session("MCDB");
+  CAllocIPInfo rec;
+  rec.m_dwIP = 0x0A010040;
+  rec.m_strResFDN = "NE=1,PP=a";
+  rec.m_dwDevID = 1;
+  EXPECT_NE(0u, Mgr().ReleaseOneUsedIP(&session, rec));
+  EXPECT_EQ(3, Count("nw_usedIPInfo", "ip = " + std::to_string(0x0A010040)));
+  NoFail("nw_usedIPInfo", "insert");
+  ASSERT_EQ(0u, Mgr().ReleaseOneUsedIP(&session, rec));
+  EXPECT_EQ(2, Count("nw_usedIPInfo", "ip = " + std::to_string(0x0A010040)));
+}
+
 TEST_P(Pool, PoolServiceFailureFailsEveryItem) {
   abtest::Peer().SetHandler([](const RestPeer::Request&) { return RestPeer::Answer{503, "{}"}; });
   QAsnOccupyIPReq req;

@@ -413,56 +413,119 @@ int IpAllocRestAgent::AllocatePortIP(const QAsnGetPortIpReq& req, QAsnGetPortIpR
   return failed;
 }
 
+// Every item a request names is either done or in the answer with its
+// code: a batch that could not be sent or read gets an entry per item, and
+// the overall result says whether all, some or none of the items failed.
+namespace {
+int64_t OverallResult(size_t failed, size_t total, bool serviceFailed) {
+  if (failed == 0) return serviceFailed ? int64_t{IPALLOC_ERR_PART_FAILED} : int64_t{0};
+  return failed >= total ? int64_t{IPALLOC_ERR_ALL_FAILED} : int64_t{IPALLOC_ERR_PART_FAILED};
+}
+}  // namespace
+
 int IpAllocRestAgent::AllocLSRID(const QAsnGetPortIpInfoReq& req, QAsnGetPortIpInfoRsp& rsp) {
   std::vector<const qcommon::QAsnUniResID*> batch;
-  int rc = 0;
+  int last = 0;
+  bool serviceFailed = false;
+  auto flush = [&]() {
+    const int rc = SendLsrIds(batch, rsp);
+    if (rc != 0) {
+      IpAllocLog("AllocLSRID failed, ret:%d", rc);
+      for (const qcommon::QAsnUniResID* ne : batch) {
+        QAsnPortIpInfo* entry = rsp.olstPortIpInfo.Append();
+        *entry->portIndex = *ne;
+        entry->allocErrCode.Set(rc);
+      }
+      last = rc;
+    } else if (rsp.result->result.Value() != 0) {
+      serviceFailed = true;
+    }
+    batch.clear();
+  };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
     batch.push_back(static_cast<const qcommon::QAsnUniResID*>(n->data));
-    if (batch.size() >= kLsrBatch) {
-      SendLsrIds(batch, rsp);
-      batch.clear();
-    }
+    if (batch.size() >= kLsrBatch) flush();
   }
-  if (!batch.empty()) rc = SendLsrIds(batch, rsp);
-  return rc;
+  if (!batch.empty()) flush();
+  size_t failed = 0;
+  for (AsnListNode* n = rsp.olstPortIpInfo.FirstNode(); n != nullptr; n = n->next)
+    failed += static_cast<const QAsnPortIpInfo*>(n->data)->allocErrCode.Value() != 0;
+  rsp.result->result.Set(static_cast<int>(OverallResult(failed, req.olstPortIp.Count(), serviceFailed)));
+  return last;
 }
 
 int IpAllocRestAgent::OccupyIPAddr(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp, bool isForce) {
   std::vector<const QAsnPortIpInfo*> batch;
   AsnListNode* first = nullptr;
-  int kept = 0;
+  int last = 0;
+  bool serviceFailed = false;
+  auto flush = [&]() {
+    const int rc = SendOccupy(batch, first, isForce, rsp);
+    if (rc != 0) {
+      IpAllocLog("OccupyIPAddr failed, ret:%d", rc);
+      size_t k = 0;
+      for (AsnListNode* node = first; node != nullptr && k < batch.size(); node = node->next, ++k)
+        static_cast<QAsnPortIpInfo*>(node->data)->allocErrCode.Set(rc);
+      last = rc;
+    } else if (rsp.result.Value() != 0) {
+      serviceFailed = true;
+    }
+    batch.clear();
+  };
   for (AsnListNode* n = req.olstOccuIP.FirstNode(); n != nullptr; n = n->next) {
     const auto* item = static_cast<const QAsnPortIpInfo*>(n->data);
     QAsnPortIpInfo* copy = rsp.olstOccuIPSta.Append();
     *copy = *item;
+    copy->allocErrCode.Set(0);
     if (batch.empty()) first = rsp.olstOccuIPSta.LastNode();
     batch.push_back(item);
-    if (batch.size() >= kOccupyBatch) {
-      kept = SendOccupy(batch, first, isForce, rsp);
-      batch.clear();
-    }
+    if (batch.size() >= kOccupyBatch) flush();
   }
-  if (!batch.empty()) {
-    const int rc = SendOccupy(batch, first, isForce, rsp);
-    if (rc != 0) kept = rc;
-  }
-  return kept;
+  if (!batch.empty()) flush();
+  size_t failed = 0;
+  for (AsnListNode* n = rsp.olstOccuIPSta.FirstNode(); n != nullptr; n = n->next)
+    failed += static_cast<const QAsnPortIpInfo*>(n->data)->allocErrCode.Value() != 0;
+  rsp.result.Set(static_cast<int>(OverallResult(failed, rsp.olstOccuIPSta.Count(), serviceFailed)));
+  return last;
 }
 
 int IpAllocRestAgent::ReleasePortIP(const QAsnReleasePortIpReq& req, qcommon::QAsnErrInfoReturn& rsp) {
   std::string typeName;
   if (req.poIPType.get() != nullptr && GetReleasePortIPPara(req.poIPType->Value(), typeName) != 0) typeName.clear();
+  qcommon::QAsnErrInfoList* list = rsp.errList.GetOrCreate();
+  const size_t before = list->Count();
   std::vector<const QAsnPortIpInfo*> batch;
-  int rc = 0;
+  int last = 0;
+  bool serviceFailed = false;
+  auto flush = [&]() {
+    const size_t listed = list->Count();
+    const int rc = SendRelease(batch, typeName, rsp);
+    if (rc != 0) {
+      IpAllocLog("ReleasePortIP failed, ret:%d", rc);
+      // What a half-read answer listed is replaced by one entry per address.
+      while (list->Count() > listed) {
+        list->SetCurrToLast();
+        list->RemoveCurrFromList();
+      }
+      for (const QAsnPortIpInfo* item : batch) {
+        qcommon::QAsnErrInfo* e = list->Append();
+        e->errCode.Set(rc);
+        *e->objName.GetOrCreate() = VUDO_util::TEIP2Str(Ipv4Of(item->portIp));
+        *e->strOperDesc.GetOrCreate() = Fdn(*item->portIndex);
+      }
+      last = rc;
+    } else if (rsp.result.Value() != 0) {
+      serviceFailed = true;
+    }
+    batch.clear();
+  };
   for (AsnListNode* n = req.olstPortIp.FirstNode(); n != nullptr; n = n->next) {
     batch.push_back(static_cast<const QAsnPortIpInfo*>(n->data));
-    if (batch.size() >= kReleaseBatch) {
-      SendRelease(batch, typeName, rsp);
-      batch.clear();
-    }
+    if (batch.size() >= kReleaseBatch) flush();
   }
-  if (!batch.empty()) rc = SendRelease(batch, typeName, rsp);
-  return rc;
+  if (!batch.empty()) flush();
+  rsp.result.Set(static_cast<int>(OverallResult(list->Count() - before, req.olstPortIp.Count(), serviceFailed)));
+  return last;
 }
 
 // The address list goes in the body of a POST: the request layer carries a

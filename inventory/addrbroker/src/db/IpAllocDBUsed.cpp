@@ -248,6 +248,12 @@ uint32_t CIpAllocDBAccessMgr::InsertIPInfo2DB(const std::vector<CAllocIPInfo>& r
     }
     return 0;
   }
+  // The batches stand or fall together: a refused batch rolls back those
+  // before it.
+  if (!m_pSqlSession->BeginTransaction().IsOK()) {
+    IpAllocErr("[CIpAllocDBAccessMgr::InsertIPInfo2DB] BeginTransaction failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
   for (size_t first = 0; first < records.size(); first += kInsertBatch) {
     const size_t last = std::min(records.size(), first + kInsertBatch);
     std::vector<int32_t> rangeIds, confs, usages;
@@ -278,8 +284,13 @@ uint32_t CIpAllocDBAccessMgr::InsertIPInfo2DB(const std::vector<CAllocIPInfo>& r
     Put(p, "strTableName", table);
     if (RunNamed(*m_pSqlSession, Id("InsertIPInfo2DB__WrapSql_2"), p, nullptr) != 0) {
       IpAllocErr("[CIpAllocDBAccessMgr::InsertIPInfo2DB] bulkinsert failed", IPALLOC_ERR_DB);
+      m_pSqlSession->Rollback();
       return IPALLOC_ERR_DB;
     }
+  }
+  if (!m_pSqlSession->Commit().IsOK()) {
+    IpAllocErr("[CIpAllocDBAccessMgr::InsertIPInfo2DB] commit failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
   }
   return 0;
 }

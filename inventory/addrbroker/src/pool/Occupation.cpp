@@ -82,19 +82,32 @@ uint32_t CIpPoolMgr::CompareWithDB(const CAllocIPInfo& rec, std::vector<CAllocIP
   return 0;
 }
 
+// The inserts, replacements and take-overs of one occupation stand or fall
+// together: one transaction, rolled back at the first failed statement.
 uint32_t CIpPoolMgr::HandleDBOper(const std::vector<CAllocIPInfo>& insert, const std::vector<CAllocIPInfo>& replace,
                                   const std::vector<CAllocIPInfo>& update) {
+  if (insert.empty() && replace.empty() && update.empty()) return 0;
   dao::CSqlSession session("MCDB");
   CIpAllocDBAccessMgr db(&session);
-  if (!insert.empty()) {
-    const uint32_t rc = db.InsertIPInfo2DB(insert);
-    if (rc != 0) return rc;
+  if (!session.BeginTransaction().IsOK()) {
+    IpAllocErr("[HandleDBOper]BeginTransaction failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
   }
-  if (!replace.empty()) {
-    const int64_t rc = db.UpdateIPByFdnAndUsage(replace);
-    if (rc != 0) return static_cast<uint32_t>(rc);
+  uint32_t rc = 0;
+  if (!insert.empty()) rc = db.InsertIPInfo2DB(insert);
+  if (rc == 0 && !replace.empty() && db.UpdateIPByFdnAndUsage(replace) != 0) rc = IPALLOC_ERR_DB;
+  if (rc == 0 && !update.empty() && db.UpdateIPByIPAndState(update) != 0) {
+    IpAllocErr("[HandleDBOper]UpdateIPByIPAndState failed", IPALLOC_ERR_DB);
+    rc = IPALLOC_ERR_DB;
   }
-  if (!update.empty()) db.UpdateIPByIPAndState(update);
+  if (rc != 0) {
+    session.Rollback();
+    return rc;
+  }
+  if (!session.Commit().IsOK()) {
+    IpAllocErr("[HandleDBOper]Commit failed", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
   return 0;
 }
 
@@ -301,14 +314,30 @@ uint32_t CIpPoolMgr::ReleaseOneUsedIP(dao::CSqlSession* session, const CAllocIPI
     if (chosen != nullptr && s == *chosen) copies.push_back(s);
   }
   if (chosen == nullptr) return 0;
+  // The delete takes every copy of the row; the copies beyond the one
+  // released are written back in the same transaction, so a failure loses
+  // none of them.
+  if (session == nullptr || !session->BeginTransaction().IsOK()) {
+    IpAllocErr("[CIpPoolMgr::ReleaseOneUsedIP] BeginTransaction fail", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
   rc = db.DeleteIP(*chosen);
   if (rc != 0) {
     IpAllocErr("[CIpPoolMgr::ReleaseOneUsedIP] DeleteIP fail", rc);
+    session->Rollback();
     return rc;
   }
   rc = db.InsertIPInfo2DB(copies);
-  if (rc != 0) IpAllocErr("[CIpPoolMgr::ReleaseOneUsedIP] InsertIPInfo2DB fail", rc);
-  return rc;
+  if (rc != 0) {
+    IpAllocErr("[CIpPoolMgr::ReleaseOneUsedIP] InsertIPInfo2DB fail", rc);
+    session->Rollback();
+    return rc;
+  }
+  if (!session->Commit().IsOK()) {
+    IpAllocErr("[CIpPoolMgr::ReleaseOneUsedIP] Commit fail", IPALLOC_ERR_DB);
+    return IPALLOC_ERR_DB;
+  }
+  return 0;
 }
 
 uint32_t CIpPoolMgr::LoopDeleteRedundantIP(dao::CSqlSession* session, const std::vector<CAllocIPInfo>& records) {

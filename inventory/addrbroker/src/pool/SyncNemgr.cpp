@@ -1,6 +1,7 @@
 // Used addresses from the NE managers: the fan-out of command 11537906 with
 // its retries, the relay or merge of the answer frames, and the repairs of
 // the used-address table built on it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -51,13 +52,17 @@ struct Fanout {
 };
 
 // Receives every frame of a package. False when the fan-out was cancelled.
+// A target's frames are held until its answer ends: a target whose answer
+// broke off mid-answer is asked again as a whole, and the frames it gave
+// before the failure are dropped, so that none is relayed or merged twice.
 bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool relay, bool checkCancel, Fanout& f,
                 bool again) {
+  std::vector<std::pair<CProcID, std::unique_ptr<QAsnSynUsedIPRsp>>> pending;
   for (;;) {
     auto frame = std::make_unique<QAsnSynUsedIPRsp>();
     ZetoErrorCode err = 0;
     CAsnPhyCmdBlockRef* ref = nullptr;
-    if (!pack.Receive(err, frame.get(), ref)) return true;
+    if (!pack.Receive(err, frame.get(), ref)) break;
     if (checkCancel && Canceled()) {
       agg.result->result.Set(static_cast<int>(IPALLOC_ERR_CANCELED));
       IpAllocLog(again ? "[GetUsedIPFromNemgr]It is canceled by user-1."
@@ -69,23 +74,30 @@ bool ReceiveAll(CIpPoolMgr& mgr, CAsnPackCmd& pack, QAsnSynUsedIPRsp& agg, bool 
         again ? "[GetUsedIPFromNemgr]again, m_Type:%d, m_Handle:%d" : "[GetUsedIPFromNemgr]m_Type:%d, m_Handle:%d",
         target.GetProcType(), target.GetHandle());
     if (err != 0) {
-      // A target whose answer broke off part-way is asked again as a whole;
-      // the frames it gave before the failure are dropped with it.
+      pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                   [&](const std::pair<CProcID, std::unique_ptr<QAsnSynUsedIPRsp>>& p) {
+                                     return p.first == target;
+                                   }),
+                    pending.end());
       f.failed.push_back(target);
       IpAllocErr(again ? "[GetUsedIPFromNemgr]Receive failed again." : "[GetUsedIPFromNemgr]Receive failed.", err);
       continue;
     }
     VUDO_util::AsnTrace(frame.get(), GetIpAllocDbgLog(), 3);
     const long long total = frame->ulFrameTotal.Value();
-    if (relay)
-      f.kept.push_back(std::move(frame));
-    else
-      mgr.FillInQAsnSynUsedIPRsp(*frame, agg);
+    pending.emplace_back(target, std::move(frame));
     if (ref != nullptr && static_cast<long long>(ref->CurrRspMum() & 0xFFFF) < total) {
       ref->ResetTimeout(g_nemgrTimeout.load());
       ref->NeedNextRsp();
     }
   }
+  for (auto& p : pending) {
+    if (relay)
+      f.kept.push_back(std::move(p.second));
+    else
+      mgr.FillInQAsnSynUsedIPRsp(*p.second, agg);
+  }
+  return true;
 }
 
 void Relay(Fanout& f) {

@@ -39,14 +39,31 @@ const CIPRangeDtlInfo* OwnPool(const std::vector<CIPRangeDtlInfo>& pools, const 
   return nullptr;
 }
 
+// The ranges of the range table, those added by command included: a new or
+// changed range may overlap none of them either.
+uint32_t StoredRanges(std::vector<CIPRangeDtlInfo>& stored) {
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  const uint32_t rc = db.GetAllIPRanges(stored);
+  if (rc != 0) IpAllocErr("[CIPRangeCfg]GetAllIPRanges failed", rc);
+  return rc;
+}
+
+bool OverlapsStored(const std::vector<CIPRangeDtlInfo>& stored, const CIPRangeDtlInfo& r, int32_t ownId) {
+  for (const CIPRangeDtlInfo& s : stored)
+    if ((ownId <= 0 || s.m_iRangeID != ownId) && Overlaps(r, s)) return true;
+  return false;
+}
+
 }  // namespace
 
 unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   if (ranges.empty()) return 0;
   float progress = 5.0f;
   Report(progress);
-  std::vector<CIPRangeDtlInfo> pools;
-  const unsigned long rc = GetIPRanges(pools);
+  std::vector<CIPRangeDtlInfo> pools, stored;
+  unsigned long rc = GetIPRanges(pools);
+  if (rc == 0) rc = StoredRanges(stored);
   for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
   if (rc != 0) return rc;
   const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
@@ -67,6 +84,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
       overlap = overlap || Overlaps(r, p);
       sameName = sameName || p.m_strName == r.m_strName;
     }
+    overlap = overlap || OverlapsStored(stored, r, 0);
     if (overlap) {
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
@@ -77,6 +95,7 @@ unsigned long CIPRangeCfg::AddIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
     }
     const unsigned long one = AddIPRange(r, share, progress);
     r.m_lResult = static_cast<int64_t>(one);
+    if (one == 0) stored.push_back(r);  // a later range of the same request may not overlap it
     if (result == 0) result = one;
   }
   return result;
@@ -133,8 +152,9 @@ int CIPRangeCfg::CheckIPRangeChange(const CIPRangeDtlInfo* own, const CIPRangeDt
 unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) {
   float progress = 5.0f;
   Report(progress);
-  std::vector<CIPRangeDtlInfo> pools;
-  const unsigned long rc = GetIPRanges(pools);
+  std::vector<CIPRangeDtlInfo> pools, stored;
+  unsigned long rc = GetIPRanges(pools);
+  if (rc == 0) rc = StoredRanges(stored);
   for (CIPRangeDtlInfo& r : ranges) r.m_lResult = static_cast<int64_t>(rc);
   if (rc != 0) return rc;
   const uint16_t n = static_cast<uint16_t>(ranges.size() % 65536);
@@ -148,6 +168,7 @@ unsigned long CIPRangeCfg::UpdateIPRanges(std::vector<CIPRangeDtlInfo>& ranges) 
     }
     bool overlap = false;
     for (const CIPRangeDtlInfo& p : pools) overlap = overlap || (&p != own && Overlaps(r, p));
+    overlap = overlap || OverlapsStored(stored, r, r.m_iRangeID);
     if (overlap) {
       r.m_lResult = static_cast<int64_t>(result = kOverlap);
       continue;
