@@ -44,6 +44,12 @@ class ChildProcess {
   // Starts argv[0] (looked up on PATH). Output goes to logFile when given.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
              const std::string& logFile = "");
+  // Before Start, for servers that fork helpers of their own (nginx's
+  // workers, snmpd's scripts): the child leads a process group of its own,
+  // Kill ends the whole group, and a keeper process ends it too when this
+  // process ends in any way (a crash, abort or SIGKILL included), so that no
+  // server of a test outlives the test.
+  void EndWithThisProcess() { m_ownGroup = true; }
   pid_t Pid() const { return m_pid; }
   bool Running();
   void Signal(int sig);
@@ -58,9 +64,18 @@ class ChildProcess {
   void Kill();
 
  private:
+  void ReleaseKeeper();
   pid_t m_pid = -1;
   int m_status = -1;
+  bool m_ownGroup = false;
+  pid_t m_group = -1;   // the child's process group while it may have members
+  pid_t m_keeper = -1;  // the keeper process of that group
+  int m_keeperFd = -1;  // this process's end of the keeper's pipe
 };
+
+// The processes of the process group that still run (zombies not counted),
+// -1 when /proc cannot be read.
+int LiveProcessesOfGroup(pid_t group);
 
 // Runs a program to its end with its output in logFile: the exit status (-1
 // when it did not start or end within timeoutMs) and, in `output`, what it

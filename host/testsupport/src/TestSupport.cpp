@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,7 +102,68 @@ bool WaitForPort(int port, int timeoutMs) {
   return false;
 }
 
-ChildProcess::~ChildProcess() { Kill(); }
+ChildProcess::~ChildProcess() {
+  Kill();
+  ReleaseKeeper();
+}
+
+namespace {
+
+// A process that ends the process group `group` once this process has gone:
+// it waits on a pipe whose only writer is this process (the end is closed on
+// exec, and the keeper closes every other descriptor), so the pipe's end of
+// data comes when this process ends, however it ends. A byte on the pipe
+// instead lets it go without killing. Signals meant for the test's terminal
+// group do not end it before its work. -1 when it could not be started.
+pid_t StartKeeper(pid_t group, int& writeFd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const long maxFd = sysconf(_SC_OPEN_MAX);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only calls that are safe after fork in a threaded process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2}) sigaction(sig, &ignore, nullptr);
+    dup2(fds[0], 0);
+    bool closed = false;
+#ifdef SYS_close_range
+    closed = syscall(SYS_close_range, 1u, ~0u, 0u) == 0;
+#endif
+    for (long fd = 1; !closed && fd < (maxFd > 0 && maxFd < 65536 ? maxFd : 65536); ++fd) close(static_cast<int>(fd));
+    char c = 0;
+    ssize_t n;
+    do n = read(0, &c, 1);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) kill(-group, SIGKILL);
+    _exit(0);
+  }
+  close(fds[0]);
+  writeFd = fds[1];
+  return pid;
+}
+
+}  // namespace
+
+void ChildProcess::ReleaseKeeper() {
+  if (m_keeperFd >= 0) {
+    const char c = 'q';
+    (void)!::write(m_keeperFd, &c, 1);
+    ::close(m_keeperFd);
+    m_keeperFd = -1;
+  }
+  if (m_keeper > 0) {
+    while (::waitpid(m_keeper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_keeper = -1;
+  }
+  m_group = -1;
+}
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                          const std::string& logFile) {
@@ -137,13 +199,31 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  int r = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (m_ownGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  }
+  // A group left from an earlier start of this object goes first.
+  if (m_ownGroup) Kill();
+  int r = posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (r != 0) {
     m_pid = -1;
     return false;
   }
   m_status = -1;
+  if (m_ownGroup) {
+    m_group = m_pid;
+    m_keeper = StartKeeper(m_group, m_keeperFd);
+    if (m_keeper < 0) {
+      // Without a keeper the group could outlive this process.
+      Kill();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -182,6 +262,27 @@ bool ChildProcess::Stop(int timeoutMs) {
   }
 }
 
+int LiveProcessesOfGroup(pid_t group) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec);
+  if (ec) return -1;
+  int n = 0;
+  for (const auto& e : it) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] < '0' || name[0] > '9') continue;
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z') ++n;
+  }
+  return n;
+}
+
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& logFile, int timeoutMs, std::string& output) {
   ChildProcess p;
@@ -203,9 +304,14 @@ int ChildProcess::Wait(int timeoutMs) {
 
 void ChildProcess::Kill() {
   if (m_pid > 0 && Running()) {
+    if (m_group > 0) ::kill(-m_group, SIGKILL);
     ::kill(m_pid, SIGKILL);
     Wait(5000);
   }
+  // Helpers of a group leader that ended by itself (workers of a killed
+  // nginx master) go as well.
+  if (m_group > 0) ::kill(-m_group, SIGKILL);
+  ReleaseKeeper();
 }
 
 NatsServer::NatsServer(const std::string& workDir, bool jetStream)

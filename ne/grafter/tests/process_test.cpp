@@ -4,6 +4,7 @@
 // final report; a client gets what it lacks in bounded packets, large files
 // gzip-compressed, and missing files are reported to the centre.
 #include <cstdio>
+#include <filesystem>
 
 #include "GrafterProcEnv.h"
 
@@ -57,6 +58,57 @@ TEST_P(PnpProcesses, AFullRunReplacesTheFilesBroadcastsThemAndReportsZero) {
   EXPECT_EQ(1000, heard[0].pnpFileList.At(0)->fileLen.Value());
   EXPECT_EQ(tolva_test::ReadFile(small), heard[0].pnpFileList.At(0)->fileContent->str());
   EXPECT_EQ("pnp/big.bin.zip", heard[0].pnpFileList.At(1)->fileName.str());
+}
+
+// Every file of the process logs written so far.
+std::string LogText(const std::string& dir) {
+  std::string all;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file()) all += tolva_test::ReadFile(it->path().string());
+  return all;
+}
+
+// A broadcast larger than the message limit of the transport (16 MB here)
+// is reported as not sent, with the files named, and never reaches the
+// clients: the next broadcast is the first they hear.
+TEST_P(PnpProcesses, ABroadcastAboveTheTransportLimitIsReportedNotSent) {
+  Json::Value t;
+  t["pnp"]["progress"].append(100);
+  // 17 files of 1000000 bytes: under the compression threshold, 17 MB in all.
+  for (int i = 0; i < 17; ++i) {
+    const std::string f = m_dir.File("srv/pnp/part" + std::to_string(10 + i) + ".bin");
+    WriteBytes(f, 1000000, 20 + i);
+    t["pnp"]["files"].append(f);
+  }
+  SetTable(t);
+  ASSERT_EQ(0, GetPnpData("BIG", false));
+  ASSERT_TRUE(WaitNoted("nemgr", 4193190, 1));
+  // The files are recorded all the same; clients fetch them when they check.
+  EXPECT_EQ(17u, Files().size());
+  const std::string log = m_dir.File("log");
+  std::string text;
+  for (int i = 0; i < 400 && (text = LogText(log)).find("was not sent") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(std::string::npos, text.find("The broadcast of 17 plug-and-play files (17000000 bytes) to all Clients was "
+                                         "not sent"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("pnp/part26.bin"));
+  EXPECT_EQ(std::string::npos, text.find("Send boardcast message to all Clients"));
+
+  const std::string small = m_dir.File("srv/pnp/after.bin");
+  WriteBytes(small, 500);
+  Json::Value u;
+  u["pnp"]["progress"].append(100);
+  u["pnp"]["files"].append(small);
+  SetTable(u);
+  ASSERT_EQ(0, GetPnpData("SMALL", false));
+  ASSERT_TRUE(WaitNoted("nemgr", 4193190, 2));
+  const std::vector<AsnClientGetPnpRsp> heard = Heard(1);
+  ASSERT_EQ(1u, heard.size());
+  ASSERT_EQ(1u, heard[0].pnpFileList.Count());
+  EXPECT_EQ("pnp/after.bin", heard[0].pnpFileList.At(0)->fileName.str());
 }
 
 TEST_P(PnpProcesses, AFailingStepEndsTheRunWithItsCode) {

@@ -118,6 +118,7 @@ struct Agent {
             kPrivPass + "\n" + "createUser " + kFlowUser1 + " SHA " + kAuthPass + " AES " + kPrivPass + "\n" +
             "rouser " + kFlowUser0 + " priv -V tolvaview\n" + "rouser " + kFlowUser1 + " priv -V tolvaview\n" +
             "pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + script + " " + std::to_string(denseRows) + "\n");
+    proc.EndWithThisProcess();
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + dir.File("persist"), "MIBS=", "MIBDIRS=/nonexistent"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BalebinProc.h"
 #include "ZetoTask.h"
 
 // The installation's interpreter ("rtsp/3rdTools/python/bin/python").
@@ -12,9 +13,11 @@ std::string GetPythonPath();
 // The script directory ("common/balebin/bin/pyScript").
 std::string GetScriptDir();
 // Runs the argument vector as a child process in the directory and waits for
-// it, without a shell; the child's exit status, or -1 when it could not be
-// started.
-int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv);
+// it at most `timeoutMs`, without a shell; the child's exit status, or -1
+// when it could not be started, -2 when it hung and was killed (with what it
+// started), -3 when it ended by a signal.
+int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv,
+               int timeoutMs = balebin::kScriptTimeLimitMs);
 
 class CVirtualMemoryAlarmTask : public ZetoTask {
  public:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BalebinProc.h"
 #include "XMLInterpreter.h"
 
 namespace VUDO_util {
@@ -69,6 +70,9 @@ class TEZipFileMgr {
   // shell) in the rule directory and waits: true only when the child ran and
   // exited with status 0.
   bool SpawnAndWait(const ZipFileDesc& rule, const std::vector<std::string>& argv);
+  // True when the archive in the rule directory holds every one of the
+  // member arguments given to tar, each the same as its file.
+  bool ArchiveHolds(const ZipFileDesc& rule, const std::string& tarName, const std::vector<std::string>& members);
 
   static bool CollectEntries(const ZipFileDesc& dir, const ZipNameLimit& limit, std::list<std::string>& out,
                              unsigned mode, bool flat);
@@ -95,6 +99,11 @@ class TEZipFileMgr {
   const std::string& ConfigPath() const { return m_strCfgPath; }
   // The df program (tests put a stand-in in its place).
   void SetDfProgram(const std::string& program) { m_strDf = program; }
+  // The time limits of one tar or gzip run and of df (tests shorten them).
+  void SetTimeLimits(int archiveMs, int dfMs) {
+    m_archiveTimeLimitMs = archiveMs;
+    m_dfTimeLimitMs = dfMs;
+  }
 
  private:
   TEZipFileMgr() = default;
@@ -105,6 +114,8 @@ class TEZipFileMgr {
   std::string m_strLogRoot;
   std::string m_strServerPath;
   std::string m_strDf = "/bin/df";
+  int m_archiveTimeLimitMs = balebin::kArchiveTimeLimitMs;
+  int m_dfTimeLimitMs = balebin::kDfTimeLimitMs;
   bool m_bInterpreter = false;
 };
 

@@ -329,6 +329,20 @@ TEST_F(Guard, ExecuteCmdPassesArgumentsUnchanged) {
   EXPECT_EQ(d.Path() + "\n50%|a b|$(x);|", Contents(out));
   EXPECT_EQ(3, ExecuteCmd(d.Path(), {"/bin/sh", "-c", "exit 3"}));
   EXPECT_EQ(-1, ExecuteCmd(d.Path(), {"/no/such/program"}));
+  // A script that hangs is killed with what it started when its time is up.
+  EXPECT_EQ(-2, ExecuteCmd(d.Path(), {"/bin/sh", "-c", "echo $$ > sh.pid; sleep 60 & echo $! > sleep.pid; wait"}, 300));
+  for (const char* f : {"sh.pid", "sleep.pid"}) {
+    const int pid = std::atoi(Contents(d.File(f)).c_str());
+    ASSERT_GT(pid, 0) << f;
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      std::string stat;
+      ended = !std::getline(in, stat) || stat.find(") Z ") != std::string::npos;
+      if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended) << f;
+  }
 }
 
 TEST_F(Guard, MemoryCheckAgreesWithPs) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "BalebinProc.h"
@@ -21,6 +23,20 @@ std::string Shell(const std::string& cmd) {
   std::string out;
   balebin::RunAndWait({"/bin/sh", "-c", cmd}, "", &out);
   return out;
+}
+
+// True once the process has gone (or is a zombie nobody reaped yet), within
+// a few seconds.
+bool Ended(int pid) {
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -148,6 +164,72 @@ TEST_F(Zip, AFailedTarLeavesItsInput) {
   std::list<std::string> gz;
   TEZipFileMgr::Instance()->GzipFiles(rule, {"missing.tar"}, gz);
   EXPECT_TRUE(gz.empty());
+}
+
+// Names that look like options or hold odd characters are files to tar and
+// gzip: every file removed is in an archive, unchanged, and every other file
+// is still in place.
+TEST_F(Zip, HostileNamesAreArchivedOrKept) {
+  const std::string d = Dir("hostile");
+  const Names names = {"--exclude=*.log", "-rf", "-v.log", "-", "--help", "new\nline.log", "with blank.log",
+                       "semi;colon.log", "a.log", "b.log", "c.log", "zz.log"};
+  std::map<std::string, std::string> before;
+  for (const std::string& n : names) {
+    before[n] = "line of " + n + "\n";
+    tolva_test::WriteFile(d + "/" + n, before[n]);
+  }
+  ZipFileDesc rule;
+  rule.path = d;
+  rule.pathSign = 1;
+  rule.zipScale = 2;
+  rule.minFreeDisk = 0;
+  TEZipFileMgr::Instance()->ZipOneTypeFile(rule, true, true);
+
+  std::map<std::string, std::string> archived;
+  std::set<std::string> left;
+  int extracted = 0;
+  for (const std::string& n : Listing(d)) {
+    if (n.size() <= 7 || n.compare(n.size() - 7, 7, ".tar.gz") != 0) {
+      left.insert(n);
+      continue;
+    }
+    const std::string out = Dir("out" + std::to_string(extracted++));
+    ASSERT_EQ(0, balebin::RunAndWait({"tar", "-xzf", d + "/" + n, "-C", out}, "", nullptr, 60000)) << n;
+    for (const std::string& m : Listing(out)) {
+      EXPECT_EQ(0u, archived.count(m)) << "in two archives: " << m;
+      archived[m] = tolva_test::ReadFile(out + "/" + m);
+    }
+  }
+  for (const std::string& n : names) {
+    const bool kept = left.count(n) == 1, packed = archived.count(n) == 1;
+    EXPECT_NE(kept, packed) << n;
+    const std::string now = kept ? tolva_test::ReadFile(d + "/" + n) : archived[n];
+    EXPECT_EQ(before[n], now) << n;
+  }
+  EXPECT_EQ(names.size(), left.size() + archived.size());
+  // The option-like names went into archives; names with blanks or shell
+  // characters and the last name stay.
+  for (const char* n : {"--exclude=*.log", "-rf", "-v.log", "-", "--help", "a.log", "b.log"})
+    EXPECT_EQ(1u, archived.count(n)) << n;
+  for (const char* n : {"with blank.log", "semi;colon.log", "zz.log"}) EXPECT_EQ(1u, left.count(n)) << n;
+}
+
+// An archive that lacks a file of its batch (here tar is told to leave the
+// .log files out) keeps the batch in place and is itself removed.
+TEST_F(Zip, FilesOnlyGoWhenTheArchiveHoldsThem) {
+  const std::string d = Dir("holds");
+  Touch(d, {"a.log", "b.log", "c.log"});
+  ZipFileDesc rule;
+  rule.path = d;
+  rule.pathSign = 1;
+  const std::vector<std::string> members = {"a.log", "b.log"};
+  ASSERT_EQ(0, balebin::RunAndWait({"tar", "-cf", "a.tar", "--exclude=*.log", "--", "a.log", "b.log"}, d, nullptr,
+                                   60000));
+  EXPECT_FALSE(TEZipFileMgr::Instance()->ArchiveHolds(rule, "a.tar", members));
+  ASSERT_EQ(0, balebin::RunAndWait({"tar", "-cf", "a.tar", "--", "a.log", "b.log"}, d, nullptr, 60000));
+  EXPECT_TRUE(TEZipFileMgr::Instance()->ArchiveHolds(rule, "a.tar", members));
+  tolva_test::WriteFile(d + "/b.log", "changed since\n");
+  EXPECT_FALSE(TEZipFileMgr::Instance()->ArchiveHolds(rule, "a.tar", members));
 }
 
 TEST_F(Zip, FuzzyPathsBelowTheLogRoot) {
@@ -366,6 +448,18 @@ TEST_F(Zip, FreeSpaceFromDf) {
   desc.path = d;
   m->ClearFile(desc, zips, logs);
   EXPECT_EQ(1u, zips.size());
+  // A df that hangs is killed with what it started when its time is up,
+  // and the measurement fails.
+  tolva_test::WriteFile(fake, "#!/bin/sh\necho $$ > '" + m_tmp.File("df.pid") + "'\nsleep 60 &\necho $! > '" +
+                                  m_tmp.File("sleep.pid") + "'\nwait\n");
+  m->SetTimeLimits(balebin::kArchiveTimeLimitMs, 300);
+  EXPECT_FALSE(m->GetUnixDiskFreeSpace(none));
+  m->SetTimeLimits(balebin::kArchiveTimeLimitMs, balebin::kDfTimeLimitMs);
+  for (const char* f : {"df.pid", "sleep.pid"}) {
+    const int pid = std::atoi(tolva_test::ReadFile(m_tmp.File(f)).c_str());
+    ASSERT_GT(pid, 0) << f;
+    EXPECT_TRUE(Ended(pid)) << f;
+  }
   m->SetDfProgram("/bin/df");
   double v = 0;
   EXPECT_TRUE(TEZipFileMgr::ParseDfLine("/dev/sda1 100 40 60 40% /", v));

@@ -36,6 +36,7 @@ class TlsFront {
         ";\n    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(backendPort) +
         ";\n      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n    }\n  }\n}\n";
     tolva_test::WriteFile(m_dir + "/nginx.conf", conf);
+    m_proc.EndWithThisProcess();
     if (!m_proc.Start(
             {"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g", "daemon off;"},
             {}, m_dir + "/logs/stdout.log"))

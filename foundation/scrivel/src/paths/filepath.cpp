@@ -1,11 +1,6 @@
 #include <ace/Guard_T.h>
 #include <ace/RW_Thread_Mutex.h>
 #include <errno.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,11 +12,14 @@
 #include "VUDOPath.h"
 #include "VUDOTrace.h"
 #include "ZetoReg.h"
+#include "ZetoRunProgram.h"
 
 namespace VUDO_util {
 
 namespace {
 std::string Root(const std::string& package) { return ns_mantlekit::GetPackageRelativePath("", package); }
+// The longest a command of execCMD may run.
+constexpr int kExecTimeLimitMs = 60000;
 }  // namespace
 
 bool GetOptionalCfgFile(std::string& path) {
@@ -89,60 +87,26 @@ int execCMD(const std::string& dir, const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return -1;
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:spawn process failed,errno:%d", line.c_str(), rc);
+  ZetoRunOptions options;
+  options.dir = dir;
+  options.timeoutMs = kExecTimeLimitMs;
+  const int rc = ZetoRunProgram(argv, options);
+  if (rc >= 0) return rc;
+  if (rc == ZETO_RUN_NOT_STARTED) {
+    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:spawn process failed,errno:%d", line.c_str(), errno);
     return -1;
   }
-  // Wait at most 60 s for the end (a pid descriptor becomes readable then).
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  bool ended = false;
-  if (pidfd >= 0) {
-    pollfd pfd{pidfd, POLLIN, 0};
-    int r = 0;
-    do {
-      r = ::poll(&pfd, 1, 60000);
-    } while (r < 0 && errno == EINTR);
-    ended = r > 0;
-    ::close(pidfd);
-  } else {
-    for (int i = 0; i < 600 && !ended; ++i) {
-      siginfo_t info{};
-      ended = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-      if (!ended) ::usleep(100000);
-    }
-  }
-  int status = 0;
-  if (!ended) {
+  if (rc == ZETO_RUN_TIMED_OUT) {
+    // The command and everything it started are killed: nothing is left
+    // running once the caller goes on.
     GetDefaultDebugInterface()->Trace(
         1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d", 0L, 0);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    LogProcess::Error(0, "ExecuteCMD " + line + ": " + ZetoRunResultText(rc, options.timeoutMs),
+                      LocationInfo("filepath", "execCMD", __LINE__));
     return -1;
   }
-  pid_t w = -1;
-  do {
-    w = ::waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  if (w != pid) {
-    GetDefaultDebugInterface()->Trace(
-        1, "ExecuteCMD error occured when waiting for child process exit,waitResult:%ld,status:%d",
-        static_cast<long>(w), status);
-    return -1;
-  }
-  if (WIFSIGNALED(status)) {
-    GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:ended by signal %d", line.c_str(), WTERMSIG(status));
-    return -1;
-  }
-  return WEXITSTATUS(status);
+  GetDefaultDebugInterface()->Trace(1, "ExecuteCMD %s:ended by a signal", line.c_str());
+  return -1;
 }
 
 int execCMD(const std::string& dir, const std::string& cmdLine) {

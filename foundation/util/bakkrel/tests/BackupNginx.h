@@ -57,6 +57,7 @@ class Nginx {
               std::to_string(a.status) + " '" + a.body + "'; }\n";
     conf += "    location / { return 404 'none'; }\n  }\n}\n";
     tolva_test::WriteFile(m_dir + "/nginx.conf", conf);
+    m_proc.EndWithThisProcess();
     if (!m_proc.Start(
             {"nginx", "-p", m_dir, "-e", m_dir + "/logs/error.log", "-c", m_dir + "/nginx.conf", "-g", "daemon off;"},
             {}, m_dir + "/logs/stdout.log"))

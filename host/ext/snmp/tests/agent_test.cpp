@@ -78,6 +78,7 @@ struct Agent {
                               "\n" + "rouser " + kAuthOnlyUser + " auth\n" + "rwuser " + kPrivUser + " priv\n" +
                               "rouser " + kWrongUser + " auth\n" + "sysLocation tolva-agent-lab\n" + "pass_persist " +
                               kTable + " /usr/bin/python3 " + script + " 30\n");
+    proc.EndWithThisProcess();
     if (!proc.Start({"/usr/sbin/snmpd", "-f", "-C", "-c", dir.File("snmpd.conf"), "-Lf", dir.File("snmpd.log"), "-I",
                      "-smux,mteTrigger,mteTriggerConf", "udp:127.0.0.1:" + std::to_string(port)},
                     {"SNMP_PERSISTENT_DIR=" + persist, "MIBS=", "MIBDIRS=/nonexistent"}, dir.File("snmpd.out"))) {

@@ -1,13 +1,13 @@
 #include "ResourceService.h"
 
 #include <json/json.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
+
+#include "ZetoRunProgram.h"
 
 namespace tolva_sim {
 
@@ -74,33 +74,12 @@ void ResourceService::SetMode(Mode m) {
 namespace {
 
 // Output of a program run with an argument vector (no shell); false when it
-// did not run or ended with a failure.
+// did not run, hung (30 s) or ended with a failure.
 bool RunForOutput(const std::vector<std::string>& argv, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return false;
-  }
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ZetoRunOptions options;
+  options.output = &out;
+  options.timeoutMs = 30000;
+  return ZetoRunProgram(argv, options) == 0;
 }
 
 // "<numeric oid> <value>" lines under `base`: the rest of the oid after

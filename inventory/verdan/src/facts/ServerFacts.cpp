@@ -177,7 +177,7 @@ bool ReadServerFacts(ServerFactsInfo& facts, const std::string& tool) {
   const std::string program = tool.empty() ? ZetoExeDir() + "/getFWInfo" : tool;
   const int rc = ZetoRunProgram({program, file}, 30000);
   if (rc != 0) {
-    verdan::Trace(1, "ReadServerFacts: %s ended with %d\n", program.c_str(), rc);
+    verdan::Trace(1, "ReadServerFacts: %s %s\n", program.c_str(), ZetoRunResultText(rc, 30000).c_str());
     return false;
   }
   return GetInfofromXML(file, facts);

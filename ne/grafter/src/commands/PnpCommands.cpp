@@ -247,8 +247,24 @@ int BoardcastPnpData(const AsnPnpFileList& files) {
   msg.iResult.Set(0);
   msg.packageSum.Set(1);
   auto* cmd = new CAsnBcastCmd(kBroadcast, &msg, kClientProcType, 60, 0);
-  cmd->Send(nullptr);
+  const int rc = cmd->Send(nullptr);
   cmd->Destroy();
+  if (rc != 0) {
+    // The clients know one broadcast message only (packageSum 1), so a
+    // broadcast the transport does not take (larger than its message limit,
+    // or no connection) is not split but reported; the clients get the
+    // recorded files in packets when they next check.
+    long long bytes = 0;
+    for (const AsnPnpFile& f : msg.pnpFileList) bytes += f.fileLen.Value();
+    LogProcess::Error(static_cast<unsigned int>(rc),
+                      "The broadcast of " + std::to_string(msg.pnpFileList.Count()) + " plug-and-play files (" +
+                          std::to_string(bytes) +
+                          " bytes) to all Clients was not sent: the transport refused it (a message above its "
+                          "size limit, or no connection). Files: " +
+                          names,
+                      GRAFTER_HERE);
+    return rc;
+  }
   LogProcess::Info("Send boardcast message to all Clients", GRAFTER_HERE);
   return 0;
 }
@@ -348,6 +364,8 @@ int PNPScheduler(const FramePNP::ResourceID& resID, AsnGetPnpComReq& req, AsnGet
     GRAFTER_CALL_FAILED(recorded, "RecordPNPFiles(resID, postOperRsp.pnpFileList)", "");
     return recorded;
   }
+  // The files are recorded: a broadcast that failed (logged) does not fail
+  // the collection, the clients fetch the files at their next check.
   BoardcastPnpData(post.pnpFileList);
   return 0;
 }

@@ -54,7 +54,10 @@ int grafter::Init() {
     // The same command as the line, run without a shell so that the paths
     // are taken as they are.
     const Cleanup c = CleanupPaths(root, cloud);
-    ZetoRunProgram({c.interpreter, c.script, "rm_error"}, kCleanupTimeoutMs);
+    const int rc = ZetoRunProgram({c.interpreter, c.script, "rm_error"}, kCleanupTimeoutMs);
+    if (rc != 0)
+      LogProcess::Error(0, "the clean-up script " + ZetoRunResultText(rc, kCleanupTimeoutMs),
+                        LocationInfo("modulemgr", "Init", __LINE__));
   }
   return 0;
 }

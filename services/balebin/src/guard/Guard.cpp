@@ -29,13 +29,13 @@ std::string GetScriptDir() {
   return root + "common/balebin/bin/pyScript";
 }
 
-int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv) {
+int ExecuteCmd(const std::string& dir, const std::vector<std::string>& argv, int timeoutMs) {
   if (dir.size() > 4096) {
     BalebinTrace(1, "[ExecuteCmd] working directory too long");
     return -1;
   }
-  const int rc = balebin::RunAndWait(argv, dir);
-  if (rc < 0)
+  const int rc = balebin::RunAndWait(argv, dir, nullptr, timeoutMs);
+  if (rc == -1)
     BalebinTrace(1, "[ExecuteCmd] ProcInstance.spawn == -1 (%s: errno %d)", argv.empty() ? "" : argv[0].c_str(), errno);
   return rc;
 }

@@ -180,10 +180,12 @@ bool TEZipFileMgr::GetUnixDiskFreeSpace(double& out) {
   const std::vector<std::string> argv = {m_strDf, "-lk", m_strLogRoot};
   std::string text;
   int rc = -1;
-  for (int attempt = 0; attempt < 3 && rc < 0; ++attempt) {
+  // A df that could not be started is tried again; one that hung (a stuck
+  // file system) would hang again and is not.
+  for (int attempt = 0; attempt < 3 && rc == -1; ++attempt) {
     text.clear();
-    rc = balebin::RunAndWait(argv, "", &text);
-    if (rc < 0)
+    rc = balebin::RunAndWait(argv, "", &text, m_dfTimeLimitMs);
+    if (rc == -1)
       LogProcess::Error(0, "popen return null,cmd=" + logged,
                         LocationInfo("zipfilemgr", "GetUnixDiskFreeSpace", __LINE__));
   }
@@ -364,11 +366,12 @@ void TEZipFileMgr::ZipOneTypeFile(const ZipFileDesc& rule, bool useRuleCleanup, 
 }
 
 bool TEZipFileMgr::SpawnAndWait(const ZipFileDesc& rule, const std::vector<std::string>& argv) {
-  const int rc = balebin::RunAndWait(argv, rule.path);
-  if (rc < 0) {
+  const int rc = balebin::RunAndWait(argv, rule.path, nullptr, m_archiveTimeLimitMs);
+  if (rc == -1) {
     BalebinTrace(1, "procInstance.spawn error.%d", errno);
     return false;
   }
+  if (rc < 0) return false;  // killed at the time limit or by a signal (logged)
   if (rc != 0) {
     // A tar or gzip that failed leaves its input in place.
     BalebinTrace(1, "[SpawnAndWait] %s ended with status %d in %s", argv[0].c_str(), rc, rule.path.c_str());
@@ -391,16 +394,18 @@ void TEZipFileMgr::TarFiles(const ZipFileDesc& rule, std::list<std::string>& log
     if (static_cast<int64_t>(batch.size()) < scale) continue;
     --batches;
     const std::string tarName = StripExtension(batch.front()) + ".tar";
+    // Names are never options: "--" ends them, and a name beginning with
+    // '-' goes as "./name" as well.
     std::vector<std::string> argv = m_tarCmd;
-    argv.push_back(tarName);
+    argv.push_back(balebin::AsFileArgument(tarName));
+    argv.push_back("--");
+    std::vector<std::string> members;
+    for (const std::string& b : batch) members.push_back(balebin::AsFileArgument(b));
+    argv.insert(argv.end(), members.begin(), members.end());
     std::string line;
     for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
-    for (const std::string& b : batch) {
-      argv.push_back(b);
-      line += " " + b;
-    }
     BalebinTrace(3, "tarCmdLine = %s", line.c_str());
-    if (SpawnAndWait(rule, argv)) {
+    if (SpawnAndWait(rule, argv) && ArchiveHolds(rule, tarName, members)) {
       UnlinkFiles(batch, rule.path);
       tars.push_back(tarName);
     } else {
@@ -416,9 +421,26 @@ void TEZipFileMgr::GzipFiles(const ZipFileDesc& rule, const std::list<std::strin
   if (m_gzipCmd.empty()) return;
   for (const std::string& tar : tars) {
     std::vector<std::string> argv = m_gzipCmd;
-    argv.push_back(tar);
+    argv.push_back("--");
+    argv.push_back(balebin::AsFileArgument(tar));
     if (!SpawnAndWait(rule, argv)) continue;
     compressed.push_back(tar + ".gz");
     chmod((rule.path + "/" + tar + ".gz").c_str(), 0440);
   }
+}
+
+bool TEZipFileMgr::ArchiveHolds(const ZipFileDesc& rule, const std::string& tarName,
+                                const std::vector<std::string>& members) {
+  // tar's compare mode ends with status 0 only when every name is in the
+  // archive and matches the file on disk.
+  std::vector<std::string> argv = {m_tarCmd.front(), "-d", "-f", balebin::AsFileArgument(tarName), "--"};
+  argv.insert(argv.end(), members.begin(), members.end());
+  const int rc = balebin::RunAndWait(argv, rule.path, nullptr, m_archiveTimeLimitMs);
+  if (rc == 0) return true;
+  const std::string text = "the archive " + tarName + " in " + rule.path +
+                           " does not hold its files unchanged (tar compare ended with " + std::to_string(rc) +
+                           "): the files are kept";
+  BalebinTrace(1, "[TarFiles] %s", text.c_str());
+  LogProcess::Error(0, text, LocationInfo("zipfilemgr", "TarFiles", __LINE__));
+  return false;
 }

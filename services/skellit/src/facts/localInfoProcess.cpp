@@ -17,6 +17,7 @@
 #include "VUDOTrace.h"
 #include "ZetoOutputString.h"
 #include "ZetoReg.h"
+#include "ZetoRunProgram.h"
 #include "cstr_util.h"
 #include "serviceinfo.h"
 
@@ -30,6 +31,8 @@ constexpr const char* kSettingsFile = "common/concordmgr/conf/verdan_init.cfg";
 constexpr const char* kReleaseString = "V100R001C10";
 constexpr const char* kSingle = "Linux Single Server";
 constexpr const char* kDual = "Linux Dual Server";
+// The longest a fact command may run.
+constexpr int kCommandTimeLimitMs = 30000;
 
 void Out(const std::string& text) { ZetoOutputString(text.c_str(), 0, 1); }
 
@@ -51,28 +54,27 @@ void DropLast(std::string& text) {
 bool GetExecCmdResult(const std::string& command, std::string& output) {
   output.clear();
   if (command.empty()) return true;
-  // System tools live in the system folders even when the service's PATH
-  // leaves them out; a PATH entry of the installation still comes first.
+  // The commands are fixed texts of this file with pipes, so a shell runs
+  // them. System tools live in the system folders even when the service's
+  // PATH leaves them out; a PATH entry of the installation still comes first.
   const std::string full = "PATH=\"${PATH}:/usr/sbin:/sbin\"; export PATH; " + command;
-  FILE* pipe = ::popen(full.c_str(), "r");
-  if (pipe == nullptr) {
+  ZetoRunOptions options;
+  options.output = &output;
+  options.timeoutMs = kCommandTimeLimitMs;
+  const int rc = ZetoRunProgram({"/bin/sh", "-c", full}, options);
+  if (rc == ZETO_RUN_NOT_STARTED || rc == ZETO_RUN_TIMED_OUT) {
+    const std::string text = "\"" + command + "\" " + ZetoRunResultText(rc, options.timeoutMs);
+    LogProcess::Error(0, text, LocationInfo(kSource, "GetExecCmdResult", __LINE__));
     Out("GetExecCmdResult failed!");
+    output.clear();
     return false;
   }
-  int c = std::fgetc(pipe);
-  if (c == EOF) {
+  // The exit status is not looked at ("grep -c" ends with 1 when it counts
+  // none); a command that printed nothing gave no result.
+  if (output.empty()) {
     Out("GetExecCmdResult failed!!!");
-    ::pclose(pipe);
     return false;
   }
-  std::ungetc(c, pipe);
-  char buffer[1024];
-  for (;;) {
-    std::memset(buffer, 0, sizeof buffer);
-    if (std::fgets(buffer, sizeof buffer, pipe) == nullptr) break;
-    output.append(buffer);
-  }
-  ::pclose(pipe);
   return true;
 }
 
@@ -182,24 +184,22 @@ bool CCAES::getMemo(std::string& memo) {
     Out("LocalInfoProcess:EmfGetServerPath failed!\n");
     return false;
   }
-  const std::string work = root + "VRTSvcsOutput.txt";
-  int rc = std::system(("ls /etc/VRTSvcs/conf/ >> '" + work + "' 2>/dev/null").c_str());
-  auto removeWork = [&] { std::remove(work.c_str()); };
+  // The cluster's configuration folder lists "config" files on a dual
+  // server; without the folder the server is single.
+  std::string all;
+  ZetoRunOptions options;
+  options.output = &all;
+  options.quietErrors = true;
+  options.timeoutMs = kCommandTimeLimitMs;
+  const int rc = ZetoRunProgram({"ls", "/etc/VRTSvcs/conf/"}, options);
+  if (rc == ZETO_RUN_TIMED_OUT)
+    LogProcess::Error(0, "\"ls /etc/VRTSvcs/conf/\" " + ZetoRunResultText(rc, options.timeoutMs),
+                      LocationInfo(kSource, "getMemo", __LINE__));
   if (rc != 0) {
     memo = kSingle;
-    removeWork();
     return true;
   }
-  std::ifstream in(work, std::ios::binary);
-  if (!in) {
-    Out("LocalInfoProcess:open file is error!\n");
-    removeWork();
-    return false;
-  }
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
   memo = all.find("config") != std::string::npos ? kDual : kSingle;
-  removeWork();
   return true;
 }
 
