@@ -5,7 +5,12 @@
 // 5 seconds takes the queued events as one batch, orders it by topic,
 // partition and offset (dropping repeats), hands each event to its topic's
 // handler and commits its offset. Of a sync topic only the last event of a
-// batch reaches the handler; every event is committed.
+// batch reaches the handler; every event is committed. An event whose
+// handler fails is not committed: it is handed out again in the next pass
+// (the later events of its partition wait behind it) until
+// kafka.handlerPasses (60) passes failed, then given up with an error line.
+// The fetch thread stops fetching while kafka.maxPendingEvents (1000) events
+// are fetched and not committed.
 
 #include <ace/RW_Thread_Mutex.h>
 #include <json/value.h>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -51,13 +52,18 @@ class Lines {
 
 class Recorder : public KafkaTopicConsumeHandler {
  public:
-  Recorder(const char* key, int failOn = -1, int stopOn = -1) : m_key(key), m_failOn(failOn), m_stopOn(stopOn) {}
+  // failures: value → how many times its handling fails (-1: always).
+  Recorder(const char* key, std::map<int, int> failures = {}, int stopOn = -1)
+      : m_key(key), m_failures(std::move(failures)), m_stopOn(stopOn) {}
   int HandleEvent(const std::string&, const Json::Value& body) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     int v = body[m_key].asInt();
     m_seen.push_back(v);
     if (v == m_stopOn) TNKafkaConsumerMgr::LogoutKafkaConsumer();
-    return v == m_failOn ? 7 : 0;
+    auto f = m_failures.find(v);
+    if (f == m_failures.end() || f->second == 0) return 0;
+    if (f->second > 0) --f->second;
+    return 7;
   }
   std::vector<int> Seen() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -66,7 +72,7 @@ class Recorder : public KafkaTopicConsumeHandler {
 
  private:
   std::string m_key;
-  int m_failOn;
+  std::map<int, int> m_failures;
   int m_stopOn;
   std::mutex m_mutex;
   std::vector<int> m_seen;
@@ -140,6 +146,12 @@ void HostSink(int level, const char* component, const char* text) {
   std::lock_guard<std::mutex> lock(g_hostMutex);
   g_hostLines.push_back(std::to_string(level) + " " + component + ": " + text);
 }
+size_t HostLines(const std::string& part) {
+  std::lock_guard<std::mutex> lock(g_hostMutex);
+  size_t n = 0;
+  for (const std::string& l : g_hostLines) n += l.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
 
 // A deployment without a "kafka" section: the manager says once, as a
 // warning, that Kafka is off; its threads end at once, no consumer retries.
@@ -185,20 +197,23 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   tolva_test::TempDir dir;
   std::string deploy = dir.File("deploy.json");
   tolva_test::WriteFile(deploy, "{\"kafka\": {\"bootstrap.servers\": \"" + mock.Bootstraps() +
-                                    "\", \"session.timeout.ms\": \"6000\", \"heartbeat.interval.ms\": \"300\"}}");
+                                    "\", \"session.timeout.ms\": \"6000\", \"heartbeat.interval.ms\": \"300\", "
+                                    "\"handlerPasses\": 3}}");
   ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(deploy));
 
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":1}"));
   ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":0}"));
   ASSERT_TRUE(mock.Produce("inv", 0, "this is not json"));
   ASSERT_TRUE(mock.Produce("inv", 0, "{\"n\":2}"));
+  ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":9}"));
   ASSERT_TRUE(mock.Produce("inv", 1, "{\"n\":3}"));
   for (int s = 1; s <= 3; ++s) ASSERT_TRUE(mock.Produce("sync", 0, "{\"s\":" + std::to_string(s) + "}"));
 
   zeto::ManualClock clock;
   zeto::SetClock(&clock);
   Lines lines;
-  auto inv = std::make_shared<Recorder>("n", 2, 5);
+  ZetoHostLogSetSink(&HostSink);
+  auto inv = std::make_shared<Recorder>("n", std::map<int, int>{{2, 2}, {9, -1}}, 5);
   auto sync = std::make_shared<Recorder>("s");
   TNKafkaConsumerMgr::RegisterGroupName("tap-group");
   TNKafkaConsumerMgr::Register("inv", inv);
@@ -209,18 +224,23 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::Start] already start"));
 
   // Every event is queued before the first batch is taken.
-  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 8; }, 60));
+  ASSERT_TRUE(WaitFor([&] { return lines.Count("FetchEventLoop] fetchEvent topic") == 9; }, 60));
   EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::FetchEventLoop] parse Err topic [inv] partition[0] offset[1]"));
   ASSERT_TRUE(AdvanceUntil(
-      clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 8; }, 60));
+      clock, [&] { return lines.Count("RunConsumerLoop] commit [") == 9; }, 60));
 
   // Partition 0 before partition 1; the bad payload is skipped; of the sync
-  // topic only the last event; a failing handler is traced.
-  EXPECT_EQ((std::vector<int>{0, 2, 1, 3}), inv->Seen());
+  // topic only the last event. A failing handler is traced and its event is
+  // not committed but handed out again in the next pass, the later events of
+  // its partition behind it: 2 succeeds on its third pass; 9 always fails
+  // and is given up after three passes (3 of its partition waits for that).
+  EXPECT_EQ((std::vector<int>{0, 2, 1, 9, 2, 9, 2, 9, 3}), inv->Seen());
   EXPECT_EQ((std::vector<int>{3}), sync->Seen());
-  EXPECT_EQ(1u, lines.Count("[TNKafkaConsumerMgr::RunConsumerLoop] HandleEvent [inv] failed, ret:7"));
-  EXPECT_EQ(8u, lines.Count("] ret:0"));
+  EXPECT_EQ(5u, lines.Count("[TNKafkaConsumerMgr::RunConsumerLoop] HandleEvent [inv] failed, ret:7"));
+  EXPECT_EQ(1u, HostLines("5 kafka: event inv-1-1: its handler failed 3 times (last 7); given up and committed"));
+  EXPECT_EQ(9u, lines.Count("] ret:0"));
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[1] ret:0"));
+  EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[2] ret:0"));
 
   // Stop, add an event while stopped, start again: only the new event comes.
   TNKafkaConsumerMgr::LogoutKafkaConsumer();
@@ -233,9 +253,9 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   ASSERT_TRUE(WaitFor([&] { return lines.Count("offset[3]") >= 1; }, 60));
   ASSERT_TRUE(AdvanceUntil(
       clock, [&] { return lines.Count("commit [inv]-[0]-[3]") == 1; }, 60));
-  EXPECT_EQ((std::vector<int>{0, 2, 1, 3, 4}), inv->Seen());
+  EXPECT_EQ((std::vector<int>{0, 2, 1, 9, 2, 9, 2, 9, 3, 4}), inv->Seen());
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[3] ret:0")) << lines.Matching("commit [");
-  EXPECT_EQ(9u, lines.Count("RunConsumerLoop] commit ["));
+  EXPECT_EQ(10u, lines.Count("RunConsumerLoop] commit ["));
 
   // A stop while a batch is handled ends the dispatch before the next event:
   // the handler of 5 stops the manager, 6 is neither handled nor committed.
@@ -244,20 +264,21 @@ TEST(KafkaConsumerMgr, DispatchesOrderedBatchesCommitsEverythingAndResumesAfterR
   ASSERT_TRUE(WaitFor([&] { return lines.Count("partition[0] offset[5]") == 1; }, 60));
   ASSERT_TRUE(AdvanceUntil(
       clock, [&] { return lines.Count("cur thread exit") == 2; }, 60));
-  EXPECT_EQ((std::vector<int>{0, 2, 1, 3, 4, 5}), inv->Seen());
+  EXPECT_EQ((std::vector<int>{0, 2, 1, 9, 2, 9, 2, 9, 3, 4, 5}), inv->Seen());
   EXPECT_EQ(1u, lines.Count("commit [inv]-[0]-[4] ret:0"));
   EXPECT_EQ(0u, lines.Count("commit [inv]-[0]-[5]"));
   ACE_Thread_Manager::instance()->wait();
   CKafkaClient probe(mock.ClientSettings());
   ASSERT_EQ(0, probe.initConsumer({{"group.id", "tap-group"}}));
   for (auto [topic, part, next] :
-       std::vector<std::tuple<const char*, int, int64_t>>{{"inv", 0, 5}, {"inv", 1, 2}, {"sync", 0, 3}}) {
+       std::vector<std::tuple<const char*, int, int64_t>>{{"inv", 0, 5}, {"inv", 1, 3}, {"sync", 0, 3}}) {
     int64_t got = -2;
     ASSERT_EQ(0, probe.committed(topic, part, got, 5000)) << topic << part;
     EXPECT_EQ(next, got) << topic << "-" << part;
   }
 
   probe.closeConsumer();
+  ZetoHostLogSetSink(nullptr);
   zeto::SetClock(nullptr);
 }
 

@@ -9,8 +9,11 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "CKafkaClient.h"
+#include "SysConfReader.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
@@ -29,6 +32,35 @@ namespace {
 
 constexpr int kPauseSeconds = 5;
 constexpr int kFetchWait = 3;
+
+// Events fetched and not yet committed (queued, or held behind a failed
+// one): the fetch thread waits while they reach the cap, so that a slow
+// handler holds the broker back instead of growing the queue.
+constexpr size_t kDefaultMaxPending = 1000;
+// Passes a failed event is handed again before it is given up (committed
+// with an error line): a store that stays down holds its partition that
+// long, not for ever.
+constexpr long kDefaultHandlerPasses = 60;
+
+std::mutex g_spaceMutex;
+std::condition_variable g_spaceCv;
+std::atomic<size_t> g_pending{0};
+
+long KafkaSetting(const char* name, long fallback, long most) {
+  Json::Value v;
+  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("kafka/") + name, v)) return fallback;
+  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return static_cast<long>(v.asInt64());
+  ZetoHostLog(ZETO_HLOG_WARN, "kafka", "setting kafka.%s is not a whole number from 1 to %ld; %ld is used", name, most,
+              fallback);
+  return fallback;
+}
+
+void Released(size_t n) {
+  if (n == 0) return;
+  g_pending.fetch_sub(n);
+  std::lock_guard<std::mutex> lock(g_spaceMutex);
+  g_spaceCv.notify_all();
+}
 
 // ACE group of the two threads of the last Start, -1 before the first.
 int g_threadGroup = -1;
@@ -121,6 +153,7 @@ void TNKafkaConsumerMgr::Start() {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
     m_topicEvents.clear();
   }
+  g_pending.store(0);
   m_KafkaConsumerRunning.store(true);
   const long flags = THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED;  // 0x410002
   int grp = tm->spawn(&TNKafkaConsumerMgr::FetchConsumerEventLoop, nullptr, flags);
@@ -173,8 +206,14 @@ void TNKafkaConsumerMgr::FetchEventLoop() {
   Plinth::Trace("[TNKafkaConsumerMgr::FetchEventLoop] start loop");
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const size_t maxPending = static_cast<size_t>(KafkaSetting("maxPendingEvents", kDefaultMaxPending, 10000000));
   while (m_KafkaConsumerRunning.load()) {
     if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) break;
+    {
+      std::unique_lock<std::mutex> lock(g_spaceMutex);
+      if (!g_spaceCv.wait_for(lock, std::chrono::seconds(1), [&] { return g_pending.load() < maxPending; }))
+        continue;  // full: look at the running flag again, then wait on
+    }
     TNKafkaTopicEvent ev;
     std::string payload;
     if (m_objKafkaConsumer.fetchEvent(ev.m_topic, payload, ev.m_partition, ev.m_offset, kFetchWait) != 0) continue;
@@ -192,6 +231,7 @@ void TNKafkaConsumerMgr::FetchEventLoop() {
     }
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
     m_topicEvents.push_back(std::move(ev));
+    g_pending.fetch_add(1);
   }
 }
 
@@ -233,23 +273,38 @@ std::vector<TNKafkaTopicEvent> TNKafkaConsumerMgr::OrderBatch(std::deque<TNKafka
 
 void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
   Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] thread start");
+  const long passes = KafkaSetting("handlerPasses", kDefaultHandlerPasses, 100000);
+  // Events held behind a failed one of their partition, and how often each
+  // failed one was handed out.
+  std::deque<TNKafkaTopicEvent> held;
+  std::map<std::tuple<std::string, int, int64_t>, long> failures;
   for (;;) {
     if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
       Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
       return nullptr;
     }
     std::deque<TNKafkaTopicEvent> taken;
+    taken.swap(held);
     {
       ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_Mutex);
-      taken.swap(m_topicEvents);
+      for (TNKafkaTopicEvent& e : m_topicEvents) taken.push_back(std::move(e));
+      m_topicEvents.clear();
     }
+    const size_t before = taken.size();
     std::vector<TNKafkaTopicEvent> batch = OrderBatch(std::move(taken));
+    Released(before - batch.size());  // repeats dropped
     std::map<std::string, size_t> perTopic;
     for (const TNKafkaTopicEvent& e : batch) ++perTopic[e.m_topic];
-    for (const TNKafkaTopicEvent& e : batch) {
+    std::set<std::pair<std::string, int>> blocked;  // partitions behind a failed event
+    for (TNKafkaTopicEvent& e : batch) {
       if (ZetoIsExit() || !m_KafkaConsumerRunning.load()) {
         Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] ZetoExit or UnRegister has been called, cur thread exit");
         return nullptr;
+      }
+      const auto partition = std::make_pair(e.m_topic, e.m_partition);
+      if (blocked.count(partition) != 0) {
+        held.push_back(std::move(e));
+        continue;
       }
       Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] curEvent topic [%s]", e.m_topic.c_str());
       size_t& waiting = perTopic[e.m_topic];
@@ -258,9 +313,24 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
       } else if (e.m_bValid) {
         if (KafkaTopicConsumeHandler* h = GetHandlerByTopic(e.m_topic)) {
           int ret = h->HandleEvent(e.m_topic, e.m_body);
-          if (ret != 0)
+          if (ret != 0) {
             Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] HandleEvent [%s] failed, ret:%d", e.m_topic.c_str(),
                           ret);
+            // Not committed: handed out again in the next pass, the later
+            // events of its partition after it, until the pass limit.
+            const auto key = std::make_tuple(e.m_topic, e.m_partition, e.m_offset);
+            if (++failures[key] < passes) {
+              blocked.insert(partition);
+              held.push_back(std::move(e));
+              continue;
+            }
+            failures.erase(key);
+            ZetoHostLog(ZETO_HLOG_ERROR, "kafka",
+                        "event %s-%d-%lld: its handler failed %ld times (last %d); given up and committed",
+                        e.m_topic.c_str(), e.m_partition, static_cast<long long>(e.m_offset), passes, ret);
+          } else {
+            failures.erase(std::make_tuple(e.m_topic, e.m_partition, e.m_offset));
+          }
         } else {
           Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] GetHandlerByTopic [%s] ptr is null", e.m_topic.c_str());
         }
@@ -268,6 +338,7 @@ void* TNKafkaConsumerMgr::RunConsumerLoop(void*) {
       int ret = m_objKafkaConsumer.commit(e.m_topic, e.m_partition, e.m_offset, 0);
       Plinth::Trace("[TNKafkaConsumerMgr::RunConsumerLoop] commit [%s]-[%d]-[%lld] ret:%d", e.m_topic.c_str(),
                     e.m_partition, static_cast<long long>(e.m_offset), ret);
+      Released(1);
     }
     Pause(kPauseSeconds);
   }
