@@ -50,6 +50,12 @@ void OrvaneDbTest::SetUp() {
     ASSERT_TRUE(st.IsOK()) << stmt << ": " << st.GetErrMsg();
   }
   {
+    // As the installation runs it: on the inventory database itself.
+    dao::CSqlSession inv("InventoryDB");
+    dao::CExecStatus st = inv.ExecAnySql("OrvaneTablesDAO::CreateIndexes__ExecSql", dao::no_param);
+    ASSERT_TRUE(st.IsOK()) << "OrvaneTablesDAO::CreateIndexes__ExecSql: " << st.GetErrMsg();
+  }
+  {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_lines.clear();
   }

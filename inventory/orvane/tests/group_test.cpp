@@ -1,6 +1,9 @@
 // The customer-group tree and the column look-ups on both back ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "AsnInt.h"
 #include "OrvaneTestEnv.h"
 #include "asncustomer.h"
@@ -53,6 +56,40 @@ TEST_P(GroupStore, NamesAreUniqueAcrossTheTree) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all.back().m_strGroupName, "it's new");
   EXPECT_EQ(TNCustomerMgr::GetCustomerGroupNameByID(all, 4242), "");
+}
+
+TEST_P(GroupStore, ConcurrentAddsOfOneNameStoreItOnce) {
+  // Each round, four callers add the same name at once, each on its own
+  // connection: the one stored wins, the others get the name-exists error.
+  constexpr int kCallers = 4;
+  for (int round = 0; round < 5; ++round) {
+    const std::string name = "race " + std::to_string(round);
+    std::atomic<int> ready{0};
+    std::vector<long long> codes(kCallers, -1);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+      callers.emplace_back([&, i] {
+        asncustomer::AsnCustomerGroupList l;
+        asncustomer::AsnCustomerGroup* g = l.Append();
+        g->customerGroupName = name;
+        g->parentId = -1;
+        asncustomer::AsnCustomerOperationRetList r;
+        ready.fetch_add(1);
+        while (ready.load() < kCallers) std::this_thread::yield();
+        if (TNCustomerMgr::InsertCustomerGroup(AsnInt(1), l, r) == 0 && r.Count() == 1)
+          codes[i] = static_cast<long long>(*r.First()->result->retCode.get());
+      });
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup where cGroupName = '" + name + "'"), 1)
+        << name;
+    int stored = 0, refused = 0;
+    for (long long c : codes) {
+      stored += c == 0;
+      refused += c == static_cast<long long>(ORVANE_ERR_GROUP_NAME_EXISTS);
+    }
+    EXPECT_EQ(stored, 1) << name;
+    EXPECT_EQ(refused, kCallers - 1) << name;
+  }
 }
 
 TEST_P(GroupStore, DeleteMovesChildrenAndCustomersUp) {

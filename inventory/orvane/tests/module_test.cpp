@@ -2,6 +2,7 @@
 // reads run through their command-table rows with a client message as the
 // current one: token, rights and the token's user decide what is answered.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "CmdInfoUtil.h"
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "OrvaneModule.h"
 #include "OrvaneScript.h"
 #include "OrvaneTestEnv.h"
@@ -464,6 +466,17 @@ class Changes : public Reads {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // Straight on the inventory database file: a trigger body holds a ';'.
+  void SqliteFile(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dir.File("db/inventorydb.db").c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string why = err != nullptr ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+  }
   size_t Audits() {
     std::vector<ZetoAuditRecord> a;
     ZetoGetSecStore().ReadAudit(100000, a);
@@ -752,6 +765,48 @@ TEST_P(Changes, AuthoriseAddAndReplace) {
   EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), groupRows());
   EXPECT_EQ(0, authorise(11535498, {ids[2]}, 1, adminToken, true));
   EXPECT_EQ((std::vector<long long>{ids[2]}), groupRows());
+}
+
+TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
+  std::vector<int> ids = AddCustomers({"A", "B", "C"});
+  uint32_t admin = 0, target = 0;
+  std::string adminToken = Token("admin", false, true, admin);
+  Token("target", false, false, target);
+  auto authorise = [&](const std::vector<int>& customers, int replace) {
+    asncustomer::AsnCustomerAuthorizeReq req;
+    req.isCancelExistedCustomer = replace;
+    req.userList.Append()->Set(target);
+    for (int c : customers) req.customerList.Append()->Set(c);
+    asncustomer::AsnCustomerAuthorizeRsp rsp;
+    Run(11534725, req, rsp, adminToken);
+    return Code(*rsp.result);
+  };
+  ASSERT_EQ(0, authorise({ids[0], ids[1]}, 0));
+  // The server refuses the new pair: the removal before it must not stand.
+  const std::string when = "new.cCustomerID = " + std::to_string(ids[2]);
+  if (GetParam() == "postgresql") {
+    std::string e;
+    ASSERT_TRUE(tolva_test::PgTestExec(
+        "create or replace function inventorydb.refuse_pair() returns trigger language plpgsql as "
+        "$$ begin raise exception 'refused'; end $$; "
+        "create trigger refuse_pair before insert on inventorydb.tcustomerandnmsuser for each row when (" +
+            when + ") execute function inventorydb.refuse_pair()",
+        e))
+        << e;
+  } else {
+    SqliteFile("create trigger refuse_pair before insert on tCustomerAndNmsUser when " + when +
+               " begin select raise(abort, 'refused'); end");
+  }
+  EXPECT_NE(0, authorise({ids[2]}, 1));
+  EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), Authorised(target));
+  if (GetParam() == "postgresql") {
+    std::string e;
+    ASSERT_TRUE(tolva_test::PgTestExec("drop trigger refuse_pair on inventorydb.tcustomerandnmsuser", e)) << e;
+  } else {
+    SqliteFile("drop trigger refuse_pair");
+  }
+  EXPECT_EQ(0, authorise({ids[2]}, 1));
+  EXPECT_EQ((std::vector<long long>{ids[2]}), Authorised(target));
 }
 
 TEST_P(Changes, ProcessRegistrationsAndAUsersCustomerIds) {

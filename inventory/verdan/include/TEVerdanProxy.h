@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ class TEVerdanProxyImpl : public TEVerdanProxy {
   uint64_t InitVerdanNM() override;
   uint64_t GetNewNMID(uint64_t& nmId) override;
   uint64_t ResetNMID() override;
+  // Gives back an id of GetNewNMID that was not stored; ids handed out to
+  // other creations and not yet stored stay taken.
+  uint64_t ResetNMID(uint64_t nmId);
   uint64_t UpdateNM(const TEVerdanRecord& record) override;
   uint64_t DeleteNM(uint64_t nmId) override;
   uint64_t DeleteNM(const TEVerdanRecord& record) override;
@@ -111,4 +115,6 @@ class TEVerdanProxyImpl : public TEVerdanProxy {
   bool m_bInited = false;
   std::unique_ptr<TEVerdanDBAccess> m_pDBOperator;
   uint64_t m_ulLastNMID = 1;
+  // Ids handed out and neither stored nor given back yet (under m_rwIDLock).
+  std::set<uint64_t> m_outstanding;
 };

@@ -2,13 +2,17 @@
 // PostgreSQL, and this process as the client process (3003) that receives
 // the broadcasts and as a subscriber of the NM-deleted event, over a private
 // NATS server.
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "ReliableEventHandler.h"
 #include "ReliableEventParam.h"
 #include "ReliableEventProxy.h"
@@ -112,6 +116,33 @@ class Mgr : public vtest::DbTest {
     }
     TEVerdanProxyImpl::Instance()->Init("MCDB");
     TEVerdanProxyImpl::Instance()->ReloadAllNM();
+  }
+  // A trigger of the server that refuses deleting NM records.
+  void RefuseRecordDeletes(bool on) {
+    if (GetParam() == "postgresql") {
+      std::string e;
+      ASSERT_TRUE(tolva_test::PgTestExec(
+          on ? "create or replace function mcdb.refuse_nm_delete() returns trigger language plpgsql as "
+               "$$ begin raise exception 'refused'; end $$; "
+               "create trigger refuse_nm_delete before delete on mcdb.tbl_verdan for each row "
+               "execute function mcdb.refuse_nm_delete()"
+             : "drop trigger if exists refuse_nm_delete on mcdb.tbl_verdan",
+          e))
+          << e;
+      return;
+    }
+    // Straight on the database file: a trigger body holds a ';'.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_dir.File("db/mcdb.db").c_str(), &db), SQLITE_OK);
+    const char* sql = on ? "create trigger refuse_nm_delete before delete on tbl_Verdan "
+                           "begin select raise(abort, 'refused'); end"
+                         : "drop trigger if exists refuse_nm_delete";
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    std::string why = err != nullptr ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
   }
   static size_t Ntfs(uint32_t code) {
     std::lock_guard<std::mutex> l(g_mutex);
@@ -240,6 +271,64 @@ TEST_P(Mgr, AFailedTopologyCreationLeavesNoRecord) {
   EXPECT_TRUE(all.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0u, Ntfs(TEVerdanMgr::kCreateNtf));
+}
+
+TEST_P(Mgr, IdsStayUniqueAcrossFailuresAndConcurrentCreations) {
+  TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
+  TEVerdanRecord first = Rec("first", 0x0a000002);
+  uint64_t firstId = 0;
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, first, Para(), firstId));
+  // An id handed to a creation still in progress is not handed out again,
+  // not even after another creation failed and gave its id back.
+  uint64_t held = 0;
+  ASSERT_EQ(0u, proxy->GetNewNMID(held));
+  NMCreatePara bad = Para();
+  bad.strParentSubmapID = "S999";  // no such submap
+  TEVerdanRecord lost = Rec("lost", 0x0a000003);
+  uint64_t lostId = 0;
+  EXPECT_NE(0u, TEVerdanMgr::CreateNM(nullptr, lost, bad, lostId));
+  TEVerdanRecord after = Rec("after", 0x0a000004);
+  uint64_t afterId = 0;
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, after, Para(), afterId));
+  EXPECT_GT(afterId, held);
+
+  // Creations on several threads at once: each its own id, all stored.
+  constexpr int kThreads = 4;
+  std::vector<uint64_t> ids(kThreads, 0);
+  std::vector<uint64_t> codes(kThreads, 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      TEVerdanRecord r = Rec("par-" + std::to_string(i), 0x0a000100 + static_cast<uint32_t>(i));
+      codes[i] = TEVerdanMgr::CreateNM(nullptr, r, Para(), ids[i]);
+    });
+  for (std::thread& t : threads) t.join();
+  std::set<uint64_t> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(static_cast<size_t>(kThreads), distinct.size());
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(0u, codes[i]) << i;
+  EXPECT_EQ(static_cast<size_t>(kThreads + 2), Rows("select iNMID from MCDB..tbl_Verdan").size());
+}
+
+TEST_P(Mgr, ADestructionThatFailsKeepsBothRecordAndDevice) {
+  ZetoGnlTask task(nullptr, "ZetoGnlTask");
+  // The record's deletion refused by the server: the topology keeps the device.
+  TEVerdanRecord r = Rec("kept", 0x0a000005);
+  uint64_t id = 0;
+  ASSERT_EQ(0u, TEVerdanMgr::CreateNM(nullptr, r, Para(), id));
+  const std::string native = "OS=" + std::to_string(id);
+  RefuseRecordDeletes(true);
+  EXPECT_NE(0u, TEVerdanMgr::DestroyNM(&task, 9, id));
+  RefuseRecordDeletes(false);
+  EXPECT_EQ((std::vector<std::string>{"kept|memo"}), Rows("select strNMName, strMemo from MCDB..tbl_Verdan"));
+  EXPECT_FALSE(NeOf(native).isNull());
+
+  // The topology refuses (it no longer knows the device): the record stays.
+  StandIn::Sim("/sim/emf/nes", "[]", HTTP_OPERATION_PUT);
+  EXPECT_EQ(3u, TEVerdanMgr::DestroyNM(&task, 9, id));
+  EXPECT_EQ((std::vector<std::string>{"kept|memo"}), Rows("select strNMName, strMemo from MCDB..tbl_Verdan"));
+  TEVerdanRecord back;
+  ASSERT_EQ(0u, TEVerdanProxyImpl::Instance()->GetNMByID(back, id));
+  EXPECT_EQ("kept", back.m_strName);
 }
 
 VERDAN_BOTH_BACKENDS(Mgr);

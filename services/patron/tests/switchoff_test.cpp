@@ -1,6 +1,6 @@
-// With the statement switch off: writes are refused with a code instead of
-// being dropped as successes; reads find nothing; the import still runs its
-// SQL texts (quotes escaped).
+// With the statement switch off: writes (a filled temporary table too) are
+// refused with a code instead of being dropped as successes; reads find
+// nothing; the import still runs its SQL texts (quotes escaped).
 #include <gtest/gtest.h>
 
 #include "PatronTestEnv.h"
@@ -21,6 +21,9 @@ TEST_P(PatronSwitchOff, WritesFailReadsFindNothingImportRuns) {
   EXPECT_EQ(PATRON_ERR_DB, m_db->DeleteCustomer(1));
   int32_t id = 0;
   EXPECT_EQ(PATRON_ERR_DB, m_db->GetId(1, id));
+  std::string table = "before";
+  EXPECT_EQ(PATRON_ERR_DB, m_db->CreateTempTable(table, "cID", {1, 2, 3}));  // no table without its ids
+  EXPECT_EQ("", table);
   std::list<TNCustomerInfo> r;
   ASSERT_EQ(0u, m_db->ImportCustomerInfo({Customer("it's", 42)}, r));
   TNCustomerInfo c;

@@ -134,6 +134,31 @@ TEST_P(HandleTest, RefusedRequestsWriteNothing) {
   EXPECT_EQ(500, Curl("DELETE", "/rest/handlecenter/v1/del_handle", R"({"process_type": "svc"})").status);
 }
 
+TEST_P(HandleTest, AFailedUpdateOfTheHighestHandleStoresNoHandle) {
+  ASSERT_EQ(200, Alloc("node_1", "vt").status);
+  // The types become a read-only view: raising the highest handle fails.
+  auto sql = [](const std::string& text) {
+    dao::CSqlSession s("MCDB");
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("HandleTest::Fault", dao::SQL_TYPE_ANY, text, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << text << ": " << st.GetErrMsg();
+  };
+  sql("create table MCDB..tbl_ProcessTypeKept as select proc_type, max_handle from MCDB..tbl_ProcessType");
+  sql("drop table MCDB..tbl_ProcessType");
+  sql("create view MCDB..tbl_ProcessType as select distinct proc_type, max_handle from MCDB..tbl_ProcessTypeKept");
+  auto a = Alloc("node_3", "vt");
+  EXPECT_EQ(500, a.status) << a.body;
+  EXPECT_EQ("", a.json["process_handle"].asString());
+  EXPECT_EQ("1", List("", "vt")) << "no row of the handle whose highest could not be stored";
+  sql("drop view MCDB..tbl_ProcessType");
+  sql("create table MCDB..tbl_ProcessType as select proc_type, max_handle from MCDB..tbl_ProcessTypeKept");
+  sql("drop table MCDB..tbl_ProcessTypeKept");
+  a = Alloc("node_3", "vt");
+  EXPECT_EQ(200, a.status) << a.body;
+  EXPECT_EQ("2", a.json["process_handle"].asString());
+  EXPECT_EQ("2", HighestOfType("vt"));
+}
+
 TEST_P(HandleTest, ConcurrentAllocationsNeverShareAHandle) {
   std::vector<std::string> handles(20);
   std::vector<std::thread> threads;

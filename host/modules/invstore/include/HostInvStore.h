@@ -159,7 +159,9 @@ int DeleteRecordByIDList(const std::string& table, const std::string& column, co
 int CheckConnection();
 
 // Loads a network description (JSON; see package/etc/sample/README.md) into
-// the tables. Returns 0 and the number of NEs, or a code with the reason.
+// the tables: the topology in one transaction, then the inventory in one, so
+// a load that fails leaves the inventory as it was. Returns 0 and the number
+// of NEs, or a code with the reason.
 int LoadNetworkFile(const std::string& path, long& neCount, std::string& error);
 int LoadNetworkText(const std::string& json, long& neCount, std::string& error);
 

@@ -1,6 +1,7 @@
 // Loading a network description into the host inventory tables. The whole
-// file is read and checked before the first row is written, so a file with a
-// fault leaves the tables as they were.
+// file is read and checked before the first row is written, and the rows go
+// in one transaction, so a faulty file or a failed write leaves the tables
+// as they were.
 #include <json/json.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "CEmfCommDBEngine.h"
 #include "HostInvStore.h"
 #include "UtilMibIds.h"
+#include "udao.h"
 
 namespace ns_hostinv {
 
@@ -332,8 +334,53 @@ Network Parse(const Json::Value& doc) {
   return net;
 }
 
-int Write(const Network& net, std::string& error) {
-  int rc = EnsureTables();
+std::string Hex(int rc) {
+  std::ostringstream s;
+  s << std::hex << std::uppercase << static_cast<unsigned int>(rc);
+  return s.str();
+}
+
+// Runs the writes in one transaction of a session on the database.
+template <class F>
+int InTransaction(const std::string& db, const char* what, std::string& error, F writes) {
+  dao::CSqlSession s(db);
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) {
+    error = std::string(what) + ": the transaction cannot begin: " + st.GetErrMsg();
+    return static_cast<int>(HOSTINV_ERR_DB);
+  }
+  int rc = writes();
+  if (rc != 0) {
+    s.Rollback();
+    error = std::string("writing the ") + what + " failed (code 0x" + Hex(rc) + ")";
+    return rc;
+  }
+  st = s.Commit();
+  if (!st.IsOK()) {
+    error = std::string("committing the ") + what + " failed: " + st.GetErrMsg();
+    return static_cast<int>(HOSTINV_ERR_DB);
+  }
+  return 0;
+}
+
+int WriteTopology(const Network& net, CEmfCommDBEngine* topo) {
+  SubmapStruct root;
+  root.strSubmapID = COMMDB_ROOT_SUBMAP;
+  root.strLabel = "Root";
+  root.strNativeID = "SUBNET=102";
+  int rc = topo->PutSubmap(root);
+  for (const auto& s : net.subnets)
+    if (rc == 0) rc = topo->PutSubmap(s);
+  std::set<uint32_t> placed;
+  for (const auto& n : net.nodes)
+    if (rc == 0 && placed.insert(n.uiDevID).second) rc = topo->DeleteNodesOfNE(n.uiDevID);
+  for (const auto& n : net.nodes)
+    if (rc == 0) rc = topo->PutNode(n);
+  return rc;
+}
+
+int WriteInventory(const Network& net) {
+  int rc = 0;
   for (const auto& o : net.ones)
     if (rc == 0) rc = PutONE(o.first.m_ulOneID, o.first.m_strName, o.second);
   for (const auto& n : net.nes)
@@ -348,29 +395,24 @@ int Write(const Network& net, std::string& error) {
     if (rc == 0) rc = PutAlarm(a);
   for (const auto& t : net.trails)
     if (rc == 0) rc = PutTrail(t);
-  // The topology, in the common topology tables.
+  return rc;
+}
+
+// The topology (common topology tables) and the inventory are two
+// databases, each written in one transaction (one thread holds one writing
+// transaction at a time): first the topology, whose rows a load of the same
+// file replaces, then the inventory, whose NEs mark a loaded network. A
+// load that fails anywhere leaves the inventory as it was, so an empty one
+// is loaded again on the next first start.
+int Write(const Network& net, std::string& error) {
   CEmfCommDBEngine* topo = CEmfCommDBEngine::Instance(CEmfCommDBEngine::GetModuleName());
-  if (rc == 0) rc = topo->CreateTables();
-  if (rc == 0) {
-    SubmapStruct root;
-    root.strSubmapID = COMMDB_ROOT_SUBMAP;
-    root.strLabel = "Root";
-    root.strNativeID = "SUBNET=102";
-    rc = topo->PutSubmap(root);
+  // The tables of both first, each made on its own database's connection.
+  if (int rc = EnsureTables(); rc != 0) {
+    error = "the inventory tables cannot be made (code 0x" + Hex(rc) + ")";
+    return rc;
   }
-  for (const auto& s : net.subnets)
-    if (rc == 0) rc = topo->PutSubmap(s);
-  std::set<uint32_t> placed;
-  for (const auto& n : net.nodes)
-    if (rc == 0 && placed.insert(n.uiDevID).second) rc = topo->DeleteNodesOfNE(n.uiDevID);
-  for (const auto& n : net.nodes)
-    if (rc == 0) rc = topo->PutNode(n);
-  if (rc != 0)
-    error = "writing the inventory tables failed (code 0x" + [rc] {
-      std::ostringstream s;
-      s << std::hex << std::uppercase << static_cast<unsigned int>(rc);
-      return s.str();
-    }() + ")";
+  int rc = InTransaction(topo->DbName(), "topology tables", error, [&] { return WriteTopology(net, topo); });
+  if (rc == 0) rc = InTransaction(INV_DB_NAME, "inventory tables", error, [&] { return WriteInventory(net); });
   return rc;
 }
 

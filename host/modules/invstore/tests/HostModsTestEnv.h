@@ -22,6 +22,10 @@ class HostModsTest : public ::testing::Test {
   // does not load.
   void LoadNetwork(const std::string& json);
 
+  // A trigger of the server that refuses every insert into a table of the
+  // inventory database (on), or its removal (off): a write failing part-way.
+  bool RefuseInserts(const std::string& table, bool on, std::string& error) const;
+
   template <class T>
   static T* Interface(const char* module, const char* name, uint64_t version) {
     return dynamic_cast<T*>(ModuleMgr::Instance()->GetModuleInterface(module, name, &version));

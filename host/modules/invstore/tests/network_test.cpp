@@ -15,6 +15,7 @@
 #include "NSUN_INVCOREMgr.h"
 #include "TNInvtDataLayerIF.h"
 #include "TNMDBI.h"
+#include "udao.h"
 
 namespace {
 
@@ -247,6 +248,51 @@ TEST_P(NetworkTest, RunCommandLoadsTheSampleOnFirstStartOnly) {
   auto none = run();
   EXPECT_EQ(0, none.first);
   EXPECT_NE(std::string::npos, none.second.find("nothing loaded")) << none.second;
+}
+
+// A load that fails part-way (the server refuses the links, written after
+// the NEs, boards and ports) leaves an empty inventory and no mark of a
+// loaded sample, so that the next first start loads it again.
+TEST_P(NetworkTest, AFailedLoadLeavesNothingAndTheNextStartLoadsAgain) {
+  std::string prefix = m_dir.File("install");
+  ASSERT_EQ(0, ::system(("mkdir -p " + prefix + "/bin " + prefix + "/etc").c_str()));
+  ASSERT_EQ(0, ::symlink(tolva_test::BinaryPath("tolva-invload").c_str(), (prefix + "/bin/tolva-invload").c_str()));
+  ASSERT_EQ(0, ::symlink((tolva_test::SourceDir() + "/package/etc/sample").c_str(), (prefix + "/etc/sample").c_str()));
+  const std::string pending = prefix + "/var/db/sample-links.pending";
+  auto run = [&] {
+    tolva_test::ChildProcess p;
+    std::string log = m_dir.File("first-start.log");
+    EXPECT_TRUE(p.Start({"bash", tolva_test::SourceDir() + "/scripts/load-sample-network", prefix},
+                        {"APP_CONF_FILE=" + ConfFile()}, log));
+    int status = p.Wait(60000);
+    return std::make_pair(status, tolva_test::ReadFile(log));
+  };
+  auto rows = [](const char* db, const char* table) {
+    dao::CSqlSession s(db);
+    dao::CExecResult r;
+    long n = -1;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("NetworkTest::Count", dao::SQL_TYPE_SELECT,
+                                                 std::string("select count(*) from ") + db + ".." + table,
+                                                 dao::no_param, r);
+    EXPECT_TRUE(st.IsOK()) << table << ": " << st.GetErrMsg();
+    if (r.FetchNextRow()) r >> n;
+    return n;
+  };
+  std::string error;
+  ASSERT_TRUE(RefuseInserts("tbl_HostLink", true, error)) << error;
+  auto failed = run();
+  ASSERT_TRUE(RefuseInserts("tbl_HostLink", false, error)) << error;
+  EXPECT_NE(0, failed.first) << failed.second;
+  EXPECT_NE(std::string::npos, failed.second.find("writing the inventory tables failed")) << failed.second;
+  EXPECT_NE(0, ::access(pending.c_str(), F_OK)) << "no mark of a loaded sample";
+  for (const char* t : {"tbl_HostONE", "tbl_HostNE", "tbl_HostBoard", "tbl_HostPort", "tbl_HostLink"})
+    EXPECT_EQ(0, rows("InventoryDB", t)) << t;
+
+  auto again = run();
+  EXPECT_EQ(0, again.first) << again.second;
+  EXPECT_NE(std::string::npos, again.second.find("loaded 28 NEs")) << again.second;
+  EXPECT_EQ(0, ::access(pending.c_str(), F_OK));
+  EXPECT_EQ(28, rows("InventoryDB", "tbl_HostNE"));
 }
 
 TEST_P(NetworkTest, LinkStylesAndDeletion) {

@@ -9,6 +9,7 @@
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
+#include "udao.h"
 #include "asncustomer.h"
 #include "asnglobal.h"
 #include "qcustomer.h"
@@ -82,22 +83,43 @@ std::string DescGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
   return d;
 }
 
-void SendIfAny(qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what) {
-  if (r.customerIDList.Count() == 0) return;
-  r.action = action;
-  SendReliayEvent(kEventAuthorize, r);
-  if (notifyRemoval) {
-    std::list<int> ids;
-    for (auto it = r.customerIDList.begin(); it != r.customerIDList.end(); ++it)
-      ids.push_back(static_cast<int>(static_cast<long long>(*it)));
-    NotifyDeleteCustomer(ids);
+// The reliable events and notifications of one command, sent once its
+// writes are committed: a command that fails sends none, so no removal is
+// reported that did not happen.
+class Reports {
+ public:
+  void Add(const qcustomer::QAsnCustomerAuthorizeRpt& r, int action, bool notifyRemoval, const char* what) {
+    if (r.customerIDList.Count() == 0) return;
+    m_items.push_back(Item{r, action, notifyRemoval, what});
   }
-  Trace("%s SendReliayEvent %d count", what, static_cast<int>(r.customerIDList.Count()));
-}
+  void Send() {
+    for (Item& i : m_items) {
+      i.rpt.action = i.action;
+      SendReliayEvent(kEventAuthorize, i.rpt);
+      if (i.notifyRemoval) {
+        std::list<int> ids;
+        for (auto it = i.rpt.customerIDList.begin(); it != i.rpt.customerIDList.end(); ++it)
+          ids.push_back(static_cast<int>(static_cast<long long>(*it)));
+        NotifyDeleteCustomer(ids);
+      }
+      Trace("%s SendReliayEvent %d count", i.what, static_cast<int>(i.rpt.customerIDList.Count()));
+    }
+    m_items.clear();
+  }
+
+ private:
+  struct Item {
+    qcustomer::QAsnCustomerAuthorizeRpt rpt;
+    int action;
+    bool notifyRemoval;
+    const char* what;
+  };
+  std::list<Item> m_items;
+};
 
 // The group part of both commands; the command code.
 int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer::AsnCustomerAuthorizeRsp& rsp,
-                    std::string& desc) {
+                    std::string& desc, Reports& reports) {
   qcustomer::QAsnCustomerAuthorizeRpt added;
   if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
     desc = DescGroups(req);
@@ -121,8 +143,8 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
               lostDirect.customerIDList.Append()->Set(static_cast<long long>(*c));
           lostDirect.userIDList.Append()->Set(member);
         }
-    SendIfAny(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
-    SendIfAny(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+    reports.Add(removed, 1, true, "[OnAuthorizeCustomToUserGroup]3");
+    reports.Add(lostDirect, 1, true, "[OnAuthorizeCustomToUserGroup]3");
   } else {
     desc = DescGroups(req);
   }
@@ -136,10 +158,39 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
     for (auto g = req.groupanduserList->begin(); g != req.groupanduserList->end(); ++g)
       for (auto m = g->userIDList.begin(); m != g->userIDList.end(); ++m)
         added.userIDList.Append()->Set(static_cast<long long>(*m));
-  if (added.userIDList.Count() > 0) SendIfAny(added, 0, false, "[OnAuthorizeCustomToUserGroup]4");
+  if (added.userIDList.Count() > 0) reports.Add(added, 0, false, "[OnAuthorizeCustomToUserGroup]4");
   Trace("[OnAuthorizeCustomToUserGroup]rsp.result=%d", 0);
   return 0;
 }
+
+// The writes of one command in one transaction: the removals of the replace
+// mode stand only with the additions that follow them.
+class CommandTransaction {
+ public:
+  int Begin() {
+    int rc = TNCustomerMgr::TransactionOper(m_session, true);
+    m_open = rc == 0;
+    return rc;
+  }
+  // The command's code, or the commit's when the command succeeded and the
+  // commit failed; a failed command is rolled back.
+  int End(int code) {
+    if (!m_open) return code;
+    m_open = false;
+    if (code != 0) {
+      m_session.Rollback();
+      return code;
+    }
+    return TNCustomerMgr::TransactionOper(m_session, false);
+  }
+  ~CommandTransaction() {
+    if (m_open) m_session.Rollback();
+  }
+
+ private:
+  dao::CSqlSession m_session;
+  bool m_open = false;
+};
 
 bool Start(const char* handler, asncustomer::AsnCustomerAuthorizeRsp& rsp, ZetoGnlTask* task, int& user) {
   const Checked c = CheckCaller(handler, task, ns_satchel::CallerNeed::kRight);
@@ -165,44 +216,43 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   int user = 0;
   if (!Start("OnAuthorizeCustomToUser", *rsp, task, user)) return;
   std::string desc;
-  int code = 0;
-  if (req->userList.Count() > 0) {
+  Reports reports;
+  CommandTransaction tx;
+  int code = tx.Begin();
+  if (code == 0 && req->userList.Count() > 0) {
     qcustomer::QAsnCustomerAuthorizeRpt added;
     desc = DescUsers(*req);
     if (static_cast<long long>(req->isCancelExistedCustomer) >= 1) {
       qcustomer::QAsnCustomerAuthorizeRpt removed;
-      if (int rc = TNCustomerMgr::DeleteCustomerAndUser(*req, removed)) {
+      code = TNCustomerMgr::DeleteCustomerAndUser(*req, removed);
+      if (code != 0)
         Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUser failed");
-        FillResult(*rsp->result, static_cast<uint32_t>(rc));
-        WriteLog(static_cast<uint32_t>(rc), task, desc, user);
-        return;
-      }
-      SendIfAny(removed, 1, true, "[OnAuthorizeCustomToUser]");
+      else
+        reports.Add(removed, 1, true, "[OnAuthorizeCustomToUser]");
     }
-    code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
-    FillResult(*rsp->result, static_cast<uint32_t>(code));
-    if (code != 0) {
-      ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
-      WriteLog(static_cast<uint32_t>(code), task, desc, user);
-      return;
+    if (code == 0) {
+      code = TNCustomerMgr::InsertCustomerAndUser(*req, added);
+      if (code != 0) ImplementError("[OnAuthorizeCustomToUser]InsertCustomerAndUser fail", code);
     }
-    if (req->autoAuthorize) {
+    if (code == 0 && req->autoAuthorize) {
       if (static_cast<long long>(*req->autoAuthorize.get()) > 0)
-        if (int rc = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req))
-          ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", rc);
-      if (int rc = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) {
-        ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", rc);
-        code = rc;
-      }
+        code = TNCustomerMgr::DeleteAutoAuthorizeAndUser(*req);
+      if (code != 0)
+        ImplementError("[OnAuthorizeCustomToUser]DeleteAutoAuthorizeAndUser fail", code);
+      else if ((code = TNCustomerMgr::InsertisAutoAuthorizeAndUser(*req)) != 0)
+        ImplementError("[OnAuthorizeCustomToUser]InsertisAutoAuthorizeAndUser fail", code);
     }
-    if (added.userIDList.Count() > 0) SendIfAny(added, 0, false, "[OnAuthorizeCustomToUser]2");
+    if (code == 0 && added.userIDList.Count() > 0) reports.Add(added, 0, false, "[OnAuthorizeCustomToUser]2");
     Trace("[OnAuthorizeCustomToUser]rsp.result=%d", code);
   }
-  if (req->userGroupList) {
+  if (code == 0 && req->userGroupList) {
     std::string groups;
-    code = AuthoriseGroups(*req, *rsp, groups);
+    code = AuthoriseGroups(*req, *rsp, groups, reports);
     desc += groups;
   }
+  code = tx.End(code);
+  FillResult(*rsp->result, static_cast<uint32_t>(code));
+  if (code == 0) reports.Send();
   WriteLog(static_cast<uint32_t>(code), task, desc, user);
 }
 
@@ -213,6 +263,12 @@ void OnAuthorizeCustomToUserGroup(AsnType* reqType, AsnType* rspType, ZetoGnlTas
   int user = 0;
   if (!Start("OnAuthorizeCustomToUserGroup", *rsp, task, user)) return;
   std::string desc;
-  int code = AuthoriseGroups(*req, *rsp, desc);
+  Reports reports;
+  CommandTransaction tx;
+  int code = tx.Begin();
+  if (code == 0) code = AuthoriseGroups(*req, *rsp, desc, reports);
+  code = tx.End(code);
+  FillResult(*rsp->result, static_cast<uint32_t>(code));
+  if (code == 0) reports.Send();
   WriteLog(static_cast<uint32_t>(code), task, desc, user);
 }

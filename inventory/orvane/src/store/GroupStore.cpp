@@ -26,6 +26,13 @@ int ReadGroups(dao::CSqlSession& s, std::list<TNCustomerGroupInfo>& out) {
   return 0;
 }
 
+// A row refused by the unique index on the group name (SQLite's unique or
+// primary-key constraint, PostgreSQL's unique violation).
+bool IsDuplicate(const dao::CExecStatus& st) {
+  const std::string& c = st.GetServerCode();
+  return !st.IsOK() && (c == "23505" || c == "2067" || c == "1555");
+}
+
 bool NameTaken(const std::list<TNCustomerGroupInfo>& groups, const std::string& name) {
   for (const TNCustomerGroupInfo& g : groups)
     if (g.m_strGroupName == name) return true;
@@ -80,7 +87,10 @@ int TNCustomerMgr::InsertCustomerGroup(const AsnInt& userId, const asncustomer::
       guard.TraceSql("insert into tCustomerGroup(cGroupName,iParentId,iUserID) values('" +
                      ns_satchel::EscapeSqlChar(name) + "'," + std::to_string(parent) + "," +
                      std::to_string(static_cast<long long>(userId)) + ")");
-      rc = Code(s.Insert(G("InsertCustomerGroup__JoinSql"), p));
+      // The unique index decides between concurrent adds of one name: the
+      // list read above is only a first answer.
+      dao::CExecStatus st = s.Insert(G("InsertCustomerGroup__JoinSql"), p);
+      rc = IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
       if (rc != 0) {
         Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
       } else {
@@ -165,7 +175,9 @@ int UpdateCustomerGroupRow(dao::CSqlSession& s, bool changeName, bool changePare
   static const char* const kBranch[] = {
       "UpdateCustomerGroup__WrapSql__branch_0", "UpdateCustomerGroup__WrapSql__branch_1",
       "UpdateCustomerGroup__WrapSql__branch_2", "UpdateCustomerGroup__WrapSql__branch_3"};
-  return Code(s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p));
+  dao::CExecStatus st = s.Update(G(kBranch[(changeName ? 2 : 0) + (changeParent ? 1 : 0)]), p);
+  // A name another caller took meanwhile: refused by the unique index.
+  return IsDuplicate(st) ? static_cast<int>(ORVANE_ERR_GROUP_NAME_EXISTS) : Code(st);
 }
 
 int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& groups) {
@@ -178,8 +190,9 @@ int TNCustomerMgr::InsertCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
     dao::CParamSet p;
     p.Set("m_strGroupName", V(g.m_strGroupName));
     p.Set("m_iUserID", V(g.m_iUserID));
-    if (int rc = Code(s.Insert(G("InsertCustomerGroup_2__JoinSql"), p)))
-      Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
+    dao::CExecStatus st = s.Insert(G("InsertCustomerGroup_2__JoinSql"), p);
+    if (IsDuplicate(st)) continue;  // added meanwhile by another caller
+    if (int rc = Code(st)) Trace("[TNCustomerMgr::InsertCustomerGroup]executeSql error(%d)", rc);
   }
   return 0;
 }

@@ -114,18 +114,27 @@ uint64_t TEVerdanMgr::SendTopoCreateDevMsg(const TEVerdanRecord& r, const NMCrea
 
 uint64_t TEVerdanMgr::CreateNM(ZetoGnlTask* task, TEVerdanRecord& record, const NMCreatePara& para, uint64_t& nmId) {
   TEVerdanProxyImpl* proxy = TEVerdanProxyImpl::Instance();
-  uint64_t rc = proxy->GetNewNMID(nmId);
-  if (rc != 0) return rc;
-  record.m_NMID = nmId;
-  rc = proxy->AddNM(record);
-  if (rc != 0) {
-    proxy->ResetNMID();
-    return rc;
+  uint64_t rc = 0;
+  // Another server on the same database may have stored the id meanwhile:
+  // its record is read in and the next id taken.
+  for (int attempt = 0;; ++attempt) {
+    rc = proxy->GetNewNMID(nmId);
+    if (rc != 0) return rc;
+    record.m_NMID = nmId;
+    rc = proxy->AddNM(record);
+    if (rc == 0) break;
+    TEVerdanRecord taken;
+    if (attempt >= 3 || proxy->GetNMByID(taken, nmId) != 0 || taken.m_strName.empty()) {
+      proxy->ResetNMID(nmId);
+      return rc;
+    }
+    proxy->ReloadAllNM();
+    proxy->ResetNMID(nmId);  // stored by the other server: no longer this one's to give back
   }
   rc = SendTopoCreateDevMsg(record, para, NMTopoNodeState());
   if (rc != 0) {
     // No NM without its topology device: the record goes again.
-    if (proxy->DeleteNM(record.m_NMID) == 0) proxy->ResetNMID();
+    if (proxy->DeleteNM(record.m_NMID) == 0) proxy->ResetNMID(record.m_NMID);
     return rc;
   }
   asnverdan::AsnCreateNMNtfToC ntf;
@@ -192,12 +201,19 @@ uint64_t TEVerdanMgr::DestroyNM(ZetoGnlTask* task, uint32_t userId, uint64_t nmI
   uint64_t rc = proxy->GetNMByID(r, nmId);
   if (rc != 0) return rc;
   if (r.m_strName.empty()) return SendTopoDelDevMsg(userId, nmId);
-  verdan::Trace(1, "START SEND TOPO MSG....\n");
-  rc = SendTopoDelDevMsg(userId, nmId);
-  if (rc != 0) return rc == kTopoDevInUse ? static_cast<uint64_t>(VERDAN_ERR_TOPO_DEV_IN_USE) : rc;
+  // The record goes first and comes back when the topology keeps its
+  // device: a failure of either leaves the NM with both or with neither.
   verdan::Trace(1, "START DESTROY NM....\n");
   rc = proxy->DeleteNM(nmId);
   if (rc != 0) return rc;
+  verdan::Trace(1, "START SEND TOPO MSG....\n");
+  rc = SendTopoDelDevMsg(userId, nmId);
+  if (rc != 0) {
+    if (uint64_t back = proxy->AddNM(r); back != 0)
+      verdan::Trace(1, "NM %llu could not be stored again (0x%llx)", static_cast<unsigned long long>(nmId),
+                    static_cast<unsigned long long>(back));
+    return rc == kTopoDevInUse ? static_cast<uint64_t>(VERDAN_ERR_TOPO_DEV_IN_USE) : rc;
+  }
   qinventorynm::QAsnDelNMRpt rpt;
   rpt.userID = static_cast<int>(userId);
   rpt.nmInfo->nmID = static_cast<int>(r.m_NMID);

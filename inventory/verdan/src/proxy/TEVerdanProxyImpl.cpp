@@ -57,11 +57,14 @@ uint64_t TEVerdanProxyImpl::GetLastNMID() {
   return m_ulLastNMID;
 }
 
+// The counter only rises: an id handed out and not yet stored stays taken,
+// so a concurrent creation never gets it again.
 void TEVerdanProxyImpl::UpdateMaxLocked() {
   if (m_vecNM.empty()) return;
   uint64_t max = 0;
   for (const auto& r : m_vecNM) max = std::max(max, r.m_NMID);
-  SetLastNMID(max);
+  std::unique_lock<std::shared_mutex> l(m_rwIDLock);
+  m_ulLastNMID = std::max(m_ulLastNMID, max);
 }
 
 uint64_t TEVerdanProxyImpl::UpdateMaxNMID() {
@@ -92,6 +95,10 @@ uint64_t TEVerdanProxyImpl::InsertLocked(const TEVerdanRecord& record) {
     if (rc != 0) return rc;
   }
   m_vecNM.push_back(record);
+  {
+    std::unique_lock<std::shared_mutex> ids(m_rwIDLock);
+    m_outstanding.erase(record.m_NMID);
+  }
   UpdateMaxLocked();
   return 0;
 }
@@ -190,17 +197,31 @@ uint64_t TEVerdanProxyImpl::CheckNMConflict(const TEVerdanRecord& record) {
   return ConflictLocked(record);
 }
 
-uint64_t TEVerdanProxyImpl::ResetNMID() {
+uint64_t TEVerdanProxyImpl::ResetNMID() { return ResetNMID(0); }
+
+// The counter goes back to the largest id stored or still handed out, so
+// the given-back id is the next one only when no later one is in use.
+// 0 gives back the last id handed out.
+uint64_t TEVerdanProxyImpl::ResetNMID(uint64_t nmId) {
   std::shared_lock<std::shared_mutex> l(m_rwNMLock);
-  UpdateMaxLocked();
+  uint64_t max = 0;
+  for (const auto& r : m_vecNM) max = std::max(max, r.m_NMID);
+  std::unique_lock<std::shared_mutex> ids(m_rwIDLock);
+  if (nmId != 0)
+    m_outstanding.erase(nmId);
+  else if (!m_outstanding.empty())
+    m_outstanding.erase(std::prev(m_outstanding.end()));
+  if (!m_outstanding.empty()) max = std::max(max, *m_outstanding.rbegin());
+  if (max != 0) m_ulLastNMID = std::min(m_ulLastNMID, max);
   return 0;
 }
 
 uint64_t TEVerdanProxyImpl::GetNewNMID(uint64_t& nmId) {
   const uint64_t r = m_bNeedLoad ? ReloadAllNM() : 0;
   std::unique_lock<std::shared_mutex> l(m_rwIDLock);
-  m_ulLastNMID = m_ulLastNMID == 1 ? kFirstNMID : m_ulLastNMID + 1;
+  m_ulLastNMID = m_ulLastNMID < kFirstNMID ? kFirstNMID : m_ulLastNMID + 1;
   nmId = m_ulLastNMID;
+  m_outstanding.insert(nmId);
   return r;
 }
 

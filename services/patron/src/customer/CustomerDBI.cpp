@@ -183,12 +183,12 @@ uint32_t CustomerDBI::BatchAddCustomer(const std::list<TNCustomerInfo>& customer
   p.Set("varvecVpnID", ToParamValue(vpn));
   dao::CSqlSession session;
   // The rows of one batch stand or fall together.
-  session.BeginTransaction();
-  dao::CExecStatus st = session.Insert(Stmt("BatchAddCustomer__WrapSql"), p);
+  dao::CExecStatus st = session.BeginTransaction();
+  if (st.GetErrCode() == 0) st = session.Insert(Stmt("BatchAddCustomer__WrapSql"), p);
   if (st.GetErrCode() == 0) {
     dao::CExecStatus c = session.Commit();
     if (c.GetErrCode() != 0) st = c;
-  } else {
+  } else if (session.InTransaction()) {
     session.Rollback();
   }
   return static_cast<uint32_t>(Plinth::GetDBErrCode(st, "Execute Batch insert CustomerInfos to tCustomer table"));

@@ -61,9 +61,12 @@ uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
   id = -1;
   if (!IsEnableXDAOCode()) return PATRON_ERR_DB;  // the allocation changes no row
   dao::CSqlSession session;
-  session.BeginTransaction();
-  dao::CExecStatus st =
-      session.Update("CDBIDAO::GetId__WrapSql", std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
+  dao::CExecStatus st = session.BeginTransaction();
+  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
+    Banner(st);
+    return PATRON_ERR_DB;
+  }
+  st = session.Update("CDBIDAO::GetId__WrapSql", std::map<std::string, int32_t>{{"IdCnt", count}, {"IdType", idType}});
   if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
     Banner(st);
     session.Rollback();
@@ -86,13 +89,24 @@ uint32_t CDBI::GetId(int32_t idType, int32_t& id, int32_t count) {
   }
   int32_t value = -1;
   cursor >> value;
+  // An id whose allocation was not committed is not handed out.
+  st = session.Commit();
+  if (Plinth::GetDBErrCode(st, "CDBI::GetId") != 0) {
+    Banner(st);
+    return PATRON_ERR_DB;
+  }
   id = value;
-  session.Commit();
   return 0;
 }
 
 uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, const std::vector<int32_t>& ids) {
   if (ids.empty()) return PATRON_ERR_NO_ROW;
+  // With the statement switch off the ids could not be written: no table
+  // is made, and the caller is told instead of getting an empty one.
+  if (!IsEnableXDAOCode()) {
+    tableName.clear();
+    return PATRON_ERR_DB;
+  }
   uint32_t n = 0;
   {
     std::lock_guard<std::mutex> lock(State().tempNameLock);
@@ -109,7 +123,6 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
                          std::map<std::string, std::string>{
                              {"tblName", tableName}, {"columnName", column}, {"idxName", "idIndex_" + suffix}});
   if (Plinth::GetDBErrCode(st, "Create TempTable") != 0) return Banner(st);
-  if (!IsEnableXDAOCode()) return 0;
   dao::CParamSet p;
   p.Set("varvectInit", dao::detail::ToParamValue(ids));
   p.Set("strTable", dao::CParamValue(dao::ToDbValue(tableName)));

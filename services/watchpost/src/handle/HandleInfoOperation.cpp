@@ -168,26 +168,29 @@ int HandleInfoOperation::Newhandle(handleInfo& record) {
   if (GetMaxHandle(record, highest) != HI_OK) return HI_DB_ERROR;
   int rc = CalcNewHandle(node, record, highest);
   if (rc != HI_OK) return rc;
-  {
-    dao::CSqlSession s("MCDB");
-    dao::CExecStatus st = s.Insert("HandleInfoOperationDAO::Insertcurrenthandle", record);
-    Plinth::Trace("[Newhandle] insert into currenthandle sql = %s,%s,%s", record.node_name.c_str(),
-                  record.proc_type.c_str(), record.handle.c_str());
-    if (!st.IsOK()) {
-      DbError(st.GetErrCode(), "Newhandle");
-      record.handle.clear();
-      return HI_DB_ERROR;
-    }
+  // The handle's row and the type's new highest handle stand or fall
+  // together: a failed update leaves no row of the handle.
+  dao::CSqlSession s("MCDB");
+  dao::CExecStatus st = s.BeginTransaction();
+  if (!st.IsOK()) {
+    DbError(st.GetErrCode(), "Newhandle");
+    record.handle.clear();
+    return HI_DB_ERROR;
   }
-  if (ToNumber(record.handle) > highest) {
+  st = s.Insert("HandleInfoOperationDAO::Insertcurrenthandle", record);
+  Plinth::Trace("[Newhandle] insert into currenthandle sql = %s,%s,%s", record.node_name.c_str(),
+                record.proc_type.c_str(), record.handle.c_str());
+  if (st.IsOK() && ToNumber(record.handle) > highest) {
     handleInfo type{"", record.proc_type, record.handle};
-    dao::CSqlSession s("MCDB");
-    dao::CExecStatus st = s.Update("HandleInfoOperationDAO::UpdateProcessInfo", type);
+    st = s.Update("HandleInfoOperationDAO::UpdateProcessInfo", type);
     Plinth::Trace("[Newhandle] UpdateProcessInfo sql = %s,%s", type.proc_type.c_str(), type.handle.c_str());
-    if (!st.IsOK()) {
-      DbError(st.GetErrCode(), "Newhandle");
-      return HI_DB_ERROR;
-    }
+  }
+  if (st.IsOK()) st = s.Commit();
+  if (!st.IsOK()) {
+    if (s.InTransaction()) s.Rollback();
+    DbError(st.GetErrCode(), "Newhandle");
+    record.handle.clear();
+    return HI_DB_ERROR;
   }
   Updatememory(record);
   return HI_OK;
