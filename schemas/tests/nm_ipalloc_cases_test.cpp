@@ -36,6 +36,7 @@
 #include "qconcordmgripalloc.h"
 #include "qinventoryne.h"
 #include "qinventorynm.h"
+#include "qinvinterfaceop.h"
 #include "qinvipcommonmodel.h"
 #include "qinvipcommonop.h"
 
@@ -605,11 +606,14 @@ TEST(NmIpAllocSchemas, IpAllocCommandAndEventTables) {
     const std::type_info* rsp;
   };
   const Msg msgs[] = {
+      {65670, ip::kIpAllocEvent, typeid(qinvinterfaceop::QAsnPortDetailInfoChgRpt), nullptr},
       {69771, ip::kIpAllocEvent, typeid(qinvipcommonop::QAsnMplsInfoChangeRpt), nullptr},
       {2191369, ip::kIpAllocEvent, typeid(qinventoryne::QAsnCreateNERpt), nullptr},
       {2191377, ip::kIpAllocEvent, typeid(qinventoryne::QAsnSetNEInfoReq), nullptr},
       {2621458, ip::kIpAllocNeQuery, typeid(qinventoryne::QAsnGetNEInfoReq), &typeid(qinventoryne::QAsnGetNEInfoRsp)},
       {2622074, ip::kIpAllocNeQuery, typeid(qinventoryne::QAsnGetNeNameReq), &typeid(qinventoryne::QAsnGetNeNameRsp)},
+      {11535935, ip::kIpAllocNeQuery, typeid(qinvinterfaceop::QAsnGetPortDetailInfoReq),
+       &typeid(qinvinterfaceop::QAsnGetPortDetailInfoRsp)},
   };
   const ip::IpAllocMessage* ms = ip::IpAllocMessages(&count);
   ASSERT_EQ(count, sizeof msgs / sizeof msgs[0]);

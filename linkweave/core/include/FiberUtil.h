@@ -7,6 +7,9 @@
 
 #include <list>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "UtilMibLinkweave.h"
 
@@ -15,6 +18,68 @@ class ZetoLogInfo;
 // Copies the member `name` of a JSON object into `out`: 0, or 3 (logged,
 // `out` unchanged) when the value is no object or lacks the member.
 int InvGetJsonValue(Json::Value& out, const Json::Value& object, const std::string& name);
+
+// Conversion of one JSON value into a C++ object: 0, or 2 when the value has
+// another shape (a text is no number, "12" is no 12). Numbers must fit the
+// target; a list converts element by element; a class converts through its
+// own `int FromJson(const Json::Value&)`.
+namespace lwjson {
+constexpr int kWrongShape = 2;
+int ToObject(const Json::Value& v, std::string& out);
+int ToObject(const Json::Value& v, bool& out);
+int ToObject(const Json::Value& v, int& out);
+int ToObject(const Json::Value& v, unsigned int& out);
+int ToObject(const Json::Value& v, long long& out);
+int ToObject(const Json::Value& v, unsigned long long& out);
+int ToObject(const Json::Value& v, long& out);
+int ToObject(const Json::Value& v, unsigned long& out);
+int ToObject(const Json::Value& v, double& out);
+
+template <class T>
+auto ToObject(const Json::Value& v, T& out) -> decltype(out.FromJson(v), int()) {
+  return out.FromJson(v);
+}
+
+template <class T>
+int ToObject(const Json::Value& v, std::vector<T>& out) {
+  if (!v.isArray()) return kWrongShape;
+  std::vector<T> items(v.size());
+  for (Json::ArrayIndex i = 0; i < v.size(); ++i)
+    if (const int rc = ToObject(v[i], items[i])) return rc;
+  out = std::move(items);
+  return 0;
+}
+}  // namespace lwjson
+
+// Logs one refusal of the object form on the inventory log: kind 0 no such
+// member (text: the member), 1 conversion failed, 2 a JSON exception (text:
+// its message).
+void InvGetJsonValueLog(int kind, const char* text);
+
+// Converts the member `name` of a JSON object into `out`: 0; 3 (logged,
+// `out` unchanged) when the value is no object, lacks the member or a JSON
+// exception is raised; the converter's code (logged, `out` unchanged) when
+// the member has another shape.
+template <class T>
+int InvGetJsonValue(T& out, const Json::Value& object, const std::string& name) {
+  try {
+    if (!object.isObject() || !object.isMember(name)) {
+      InvGetJsonValueLog(0, name.c_str());
+      return 3;
+    }
+    T converted{};
+    const int rc = lwjson::ToObject(object[name], converted);
+    if (rc != 0) {
+      InvGetJsonValueLog(1, "");
+      return rc;
+    }
+    out = std::move(converted);
+    return 0;
+  } catch (const Json::Exception& e) {
+    InvGetJsonValueLog(2, e.what());
+    return 3;
+  }
+}
 
 // True for the generated form: four "-"-separated pieces (empty ones count),
 // the first 10 characters long; false for "", "--" and texts with ":".

@@ -7,6 +7,7 @@
 // local encoding).
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <vector>
 #include <mutex>
@@ -64,6 +65,9 @@ class LECSVFiberReportStream : public CSVFiberReportStream {
   // "UTF-8" when they name none.
   static std::string LocalCodeSet();
 };
+
+// Writes the row of every record whose fibre id is not 0, in list order.
+void WriteFiberReportRows(FiberReportStream& writer, const std::list<ns_utilmib::TELinkweave>& fibres);
 
 }  // namespace FiberReportsExport
 

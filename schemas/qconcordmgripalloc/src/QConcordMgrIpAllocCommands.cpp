@@ -6,6 +6,7 @@
 #include "qcommon.h"
 #include "qconcordmgripalloc.h"
 #include "qinventoryne.h"
+#include "qinvinterfaceop.h"
 #include "qinvipcommonop.h"
 
 namespace qconcordmgripalloc {
@@ -38,15 +39,17 @@ const IpAllocCommand kCommands[] = {
 };
 const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
-// The port-detail change event (65670) and the port-description query
-// (11535935) carry the port messages of the foreign-vendor NE manager's
-// schemas and are not listed here.
+namespace io = ::qinvinterfaceop;
+
 const IpAllocMessage kMessages[] = {
+    {65670, kIpAllocEvent, &io::QAsnPortDetailInfoChgRpt::Create, nullptr},                    // 0x10086
     {69771, kIpAllocEvent, &NewMplsInfoChangeRpt, nullptr},                                    // 0x1108b
     {2191369, kIpAllocEvent, &ne::QAsnCreateNERpt::Create, nullptr},                           // 0x217009
     {2191377, kIpAllocEvent, &ne::QAsnSetNEInfoReq::Create, nullptr},                          // 0x217011
     {2621458, kIpAllocNeQuery, &ne::QAsnGetNEInfoReq::Create, &ne::QAsnGetNEInfoRsp::Create},  // 0x280012
     {2622074, kIpAllocNeQuery, &ne::QAsnGetNeNameReq::Create, &ne::QAsnGetNeNameRsp::Create},  // 0x28027a
+    {11535935, kIpAllocNeQuery, &io::QAsnGetPortDetailInfoReq::Create,
+     &io::QAsnGetPortDetailInfoRsp::Create},  // 0xb0063f
 };
 const size_t kMessageCount = sizeof(kMessages) / sizeof(kMessages[0]);
 

@@ -2,17 +2,23 @@
 
 #include "FiberLinkStylePush.h"
 
+#include <list>
 #include <string>
 
 #include "FiberCaller.h"
 #include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberProgress.h"
+#include "FiberQueryCond.h"
 #include "FiberTopoSync.h"
 #include "InvRestAgent.h"
+#include "LinkInventAccessIF.h"
+#include "ModuleMgr.h"
 #include "TNSDHDataMgrIF.h"
 #include "UtilMibLinkweave.h"
+#include "VUDOCfgReturn.h"
 #include "VUDOTrace.h"
 #include "asntopo.h"
 
@@ -139,7 +145,73 @@ void SetLineStyleBatch(const std::vector<int>& fiberIds, LinkStyleReqRspPair& pa
   if (req.lstLink.size() != 0) services.send(req, counter);
 }
 
-// 11535407: the handler of the push.
+namespace {
+
+constexpr unsigned int kNoLinkModule = 0x42000030;
+
+LinkInventAccessIF* LinkModule() {
+  uint64_t version = LINKINVENTACCESS_IF_VERSION;
+  return dynamic_cast<LinkInventAccessIF*>(
+      ModuleMgr::Instance()->GetModuleInterface("linkmgr", "LinkInventAccessIF", &version));
+}
+
+// Fibre type 0 stands for the links of the link module: the style goes to
+// its interface with the requested ids, once the caller manages the NEs at
+// both ends of every link that exists (unknown ids are skipped by the
+// module).
+void SetLinkModuleStyle(const asnfiber::AsnSetFiberLinkStyleReq& req, asnfiber::AsnSetFiberLinkStyleRsp& rsp,
+                        unsigned int userId, ZetoGnlTask* task) {
+  LinkInventAccessIF* links = LinkModule();
+  if (links == nullptr) {
+    FiberTrace(1, "[SetLineStyleBatchs]LinkInventAccessIF not found");
+    VUDO_util::CfgFillRspRslt(kNoLinkModule, *rsp.result);
+    return;
+  }
+  std::list<unsigned long long> ids;
+  std::set<uint64_t> nes;
+  for (const AsnInt& id : req.fiberIdList) {
+    const auto linkId = static_cast<unsigned long long>(static_cast<long long>(id));
+    ids.push_back(linkId);
+    ns_utilmib::CLinkMgrModel link;
+    if (links->GetLinkInfo(linkId, link) != 0) continue;
+    lwcaller::AddEnd(static_cast<long long>(link.m_srcPort.m_ulOneID), static_cast<long long>(link.m_srcPort.m_ulNeID),
+                     nes);
+    lwcaller::AddEnd(static_cast<long long>(link.m_dstPort.m_ulOneID), static_cast<long long>(link.m_dstPort.m_ulNeID),
+                     nes);
+  }
+  if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, nes); refused != 0) {
+    VUDO_util::CfgFillRspRslt(refused, *rsp.result);
+    return;
+  }
+  const unsigned long rc = links->SetLinkStyle(
+      userId, std::list<int>{0}, static_cast<int>(static_cast<long long>(req.linkStyle)),
+      static_cast<int>(static_cast<long long>(req.linkWidth)),
+      static_cast<int>(static_cast<long long>(req.linkDirection)), ids, nullptr, task);
+  if (rc != 0) FiberTrace(1, "[SetLineStyleBatchs]SetLinkStyle of the link module failed: %d", static_cast<int>(rc));
+  rsp.result->isSuccess = true;
+}
+
+// The result of the counters: 0 when nothing failed, -1 when everything
+// failed, else 0x42008121; a refusal already in the answer stays.
+void FinishCfgResponse(const FiberCfgCounter& counter, asnfiber::AsnSetFiberLinkStyleRsp& rsp) {
+  SendFiberProgress(100, 0);
+  const auto* refused = rsp.result->retCode.get();
+  if (refused != nullptr && static_cast<long long>(*refused) != 0) {
+    rsp.result->isSuccess = false;
+    return;
+  }
+  long long code = 0;
+  if (counter.m_uiFailed != 0)
+    code = counter.m_uiFailed == counter.m_uiItems ? -1LL : static_cast<long long>(FIBER_ERR_PART_FAILED);
+  rsp.result->isSuccess = code == 0;
+  *rsp.result->retCode.GetOrCreate() = code;
+}
+
+}  // namespace
+
+// 11535407: the handler of the push. The listed fibres are restyled in one
+// batch; without ids every fibre of the type, read from the database, in
+// chunks of 1000.
 void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
   auto* req = dynamic_cast<asnfiber::AsnSetFiberLinkStyleReq*>(reqIn);
   auto* rsp = dynamic_cast<asnfiber::AsnSetFiberLinkStyleRsp*>(rspOut);
@@ -148,8 +220,9 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     return;
   }
   VUDO_util::AsnTrace(req, GetFiberDebugInterface());
+  *rsp->result->retCode.GetOrCreate() = 0;
   // The command's right first (the ends of the fibres are checked per
-  // chunk); the links are changed in the name of the token's user.
+  // batch); the links are changed in the name of the token's user.
   lwcaller::Caller caller;
   if (const uint32_t refused = lwcaller::Check(task, lwcaller::CallerNeed::kRight, {}, lwcaller::kRefused, &caller);
       refused != 0) {
@@ -157,23 +230,36 @@ void SetLineStyleBatchs(AsnType* reqIn, AsnType* rspOut, ZetoGnlTask* task) {
     *rsp->result->retCode.GetOrCreate() = static_cast<long long>(refused);
     return;
   }
+  const unsigned int userId = lwcaller::UserOf(caller);
+  const int fiberType = static_cast<int>(static_cast<long long>(req->fiberType));
+  if (fiberType == 0) {
+    SetLinkModuleStyle(*req, *rsp, userId, task);
+    VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+    return;
+  }
   LinkStyleReqRspPair pair;
   pair.m_req = *req;
   pair.m_rsp = *rsp;
-  pair.m_iUserId = static_cast<int>(lwcaller::UserOf(caller));
+  pair.m_iUserId = static_cast<int>(userId);
   std::vector<int> ids;
   for (const AsnInt& id : req->fiberIdList) ids.push_back(static_cast<int>(static_cast<long long>(id)));
   FiberCfgCounter counter;
-  SetLineStyleByChunks(ids, pair, counter);
-  *rsp = pair.m_rsp;
-  SendFiberProgress(100, 1);
-  // A refusal of the rights check stays the answer; otherwise the counts.
-  if (rsp->result->retCode.get() == nullptr) {
-    long long code = 0;
-    if (counter.m_uiFailed != 0) code = counter.m_uiFailed >= counter.m_uiItems ? -1 : FIBER_ERR_PART_FAILED;
-    rsp->result->isSuccess = code == 0;
-    if (code != 0) *rsp->result->retCode.GetOrCreate() = code;
+  if (!ids.empty()) {
+    SendFiberProgress(50, 0);
+    SetLineStyleBatch(ids, pair, counter);
   } else {
-    rsp->result->isSuccess = false;
+    FiberFilterCondition cond;
+    cond.m_iFiberType = fiberType;
+    if (const uint32_t rc = TNFiberDBAccess::GetAllFiberIDByCondition(ids, cond); rc != 0) {
+      FiberTrace(1, "FIBER_TRACE: '%s', errCode(%d). \n", "[SetLineStyleBatchs]GetDB failed", static_cast<int>(rc));
+      VUDO_util::CfgFillRspRslt(rc, *rsp->result);
+      VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
+      return;
+    }
+    SetLineStyleByChunks(ids, pair, counter);
+    SendFiberProgress(50, 0);
   }
+  *rsp = pair.m_rsp;
+  FinishCfgResponse(counter, *rsp);
+  VUDO_util::AsnTrace(rsp, GetFiberDebugInterface());
 }

@@ -10,6 +10,7 @@
 
 #include "AlarmCommonIF.h"
 #include "FiberConvert.h"
+#include "FiberNeMaps.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberHybrid.h"
@@ -87,13 +88,20 @@ void PortToRecord(const qcommon::QAsnPortIndex& p, long& ne, long& slot, long& p
 }
 
 // The ONE of an end: the message's value when it is a ONE id; otherwise the
-// ONE stays unresolved (0) until the NE maps can tell it.
+// ONE that holds the end's board, asked of the NE's manager (0 when that
+// fails).
 long OneOfEnd(const qcommon::QAsnPortIndex& p, const char* which) {
   const unsigned long one = static_cast<unsigned long>(p.oneID.Value());
   if (TNFiberAdapter::IsWDMNe(one)) return static_cast<long>(one);
-  FiberTrace(1, "[QAsnFiber2FiberData]get NeDBaccess::QiGetCPOneInfo %s failed %d", which,
-             static_cast<int>(FIBER_ERR_NO_INVENT_ACCESS));
-  return 0;
+  const int shelf = p.shelfID.get() != nullptr ? static_cast<int>(p.shelfID.get()->Value()) : -1;
+  uint64_t found = 0;
+  const unsigned long rc = QiGetCPOneInfo(static_cast<uint64_t>(p.neID.Value()), shelf,
+                                          static_cast<uint64_t>(p.slotID.Value()), found);
+  if (rc != 0) {
+    FiberTrace(1, "[QAsnFiber2FiberData]get NeDBaccess::QiGetCPOneInfo %s failed %d", which, static_cast<int>(rc));
+    return 0;
+  }
+  return static_cast<long>(found);
 }
 
 TNCPPortIndex CapacityKey(long ne, long slot, long port) {

@@ -19,6 +19,75 @@ int InvGetJsonValue(Json::Value& out, const Json::Value& object, const std::stri
   return 0;
 }
 
+void InvGetJsonValueLog(int kind, const char* text) {
+  if (kind == 0)
+    UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] Json is not object or has no member: %s", text);
+  else if (kind == 1)
+    UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue] JsonUtils::ToObject error");
+  else
+    UMINV_util::InvLogger::InvLog(1, "[InvGetJsonValue]catch exception: %s", text);
+}
+
+namespace lwjson {
+
+int ToObject(const Json::Value& v, std::string& out) {
+  if (!v.isString()) return kWrongShape;
+  out = v.asString();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, bool& out) {
+  if (!v.isBool()) return kWrongShape;
+  out = v.asBool();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, int& out) {
+  if (!v.isInt() || v.isBool()) return kWrongShape;
+  out = v.asInt();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, unsigned int& out) {
+  if (!v.isUInt() || v.isBool()) return kWrongShape;
+  out = v.asUInt();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, long long& out) {
+  if (!v.isInt64() || v.isBool()) return kWrongShape;
+  out = v.asInt64();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, unsigned long long& out) {
+  if (!v.isUInt64() || v.isBool()) return kWrongShape;
+  out = v.asUInt64();
+  return 0;
+}
+
+int ToObject(const Json::Value& v, long& out) {
+  long long wide = 0;
+  if (const int rc = ToObject(v, wide)) return rc;
+  out = static_cast<long>(wide);
+  return 0;
+}
+
+int ToObject(const Json::Value& v, unsigned long& out) {
+  unsigned long long wide = 0;
+  if (const int rc = ToObject(v, wide)) return rc;
+  out = static_cast<unsigned long>(wide);
+  return 0;
+}
+
+int ToObject(const Json::Value& v, double& out) {
+  if (!v.isNumeric() || v.isBool()) return kWrongShape;
+  out = v.asDouble();
+  return 0;
+}
+
+}  // namespace lwjson
+
 bool IsValidUniqueID(const std::string& uniqueId) {
   if (uniqueId.empty() || uniqueId == "--" || uniqueId.find(':') != std::string::npos) return false;
   std::string text = uniqueId;

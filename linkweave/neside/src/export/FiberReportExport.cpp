@@ -267,6 +267,11 @@ std::string LECSVFiberReportStream::QuoteValue(const std::string& text) {
   return cell;
 }
 
+void WriteFiberReportRows(FiberReportStream& writer, const std::list<ns_utilmib::TELinkweave>& fibres) {
+  for (const ns_utilmib::TELinkweave& f : fibres)
+    if (f.m_iFiberID != 0) writer.WriteRecord(f);
+}
+
 }  // namespace FiberReportsExport
 
 using FiberReportsExport::CSVFiberReportStream;
@@ -547,8 +552,7 @@ int CFiberReportsExport::Export(int type, const std::map<std::string, std::strin
       return;
     }
     fibres.sort();
-    for (const ns_utilmib::TELinkweave& f : fibres)
-      if (f.m_iFiberID != 0) stream->WriteRecord(f);
+    WriteFiberReportRows(*stream, fibres);
   };
   std::vector<int> batch;
   size_t k = 0;

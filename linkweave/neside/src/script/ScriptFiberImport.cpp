@@ -15,6 +15,7 @@
 #include "FiberInventAccessIF.h"
 #include "FiberLookups.h"
 #include "FiberNeMaps.h"
+#include "FiberScriptSupport.h"
 #include "FiberStartupFuncs.h"
 #include "Fiber_TypeMapping.h"
 #include "InvRestAgent.h"
@@ -538,7 +539,9 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   ScriptImportBatch batch;
   size_t taken = 0;
   uint32_t code = 0;
+  time_t lastDetail = time(nullptr);
   while (taken < FIBER_SCRIPT_BATCH && file->PeekCmdCode(code) && code == FIBER_SCRIPT_CMD) {
+    KeepScriptDetailAlive(lastDetail);
     const long line = file->GetLineNo();
     VUDO_script::TScriptCmdRef cmd;
     if (!file->ReadCmd(cmd)) break;
@@ -633,6 +636,7 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
   std::list<TELinkweave> changes;
   std::map<int, long> changeLines;  // fibre id -> its line
   for (FiberCreateItem& item : items) {
+    KeepScriptDetailAlive(lastDetail);
     if (item.m_ullResult != 0) {
       // A line whose port or level was not found is reported here: the
       // creation reports only the failures of its own steps.
@@ -656,6 +660,13 @@ VUDO_script::TESingleReturn ScriptFiberparaIF::Import(uint32_t, VUDO_script::TSc
       continue;
     }
     (f.m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL ? virtuals : others).push_back(item);
+  }
+  // The import's fibre events go out under its event-send state registrar.
+  CFiberScriptEventStat::Scope eventStat;
+  if (!eventStat.Ok()) {
+    FiberTrace(1, "[ScriptFiberparaIF::ImportFunc]ReliableEventProxy::Instance() return null");
+    ret.m_ulRetCode = static_cast<uint32_t>(-1);
+    return ret;
   }
   FiberTrace(3, "BatchImportFibers FiberInfos begin, the otherFiberInfos is:%d, the virtualFiberInfos is:%d",
              static_cast<int>(others.size()), static_cast<int>(virtuals.size()));

@@ -1,0 +1,173 @@
+// Command 11535407 as a whole on both back ends: without ids every fibre of
+// the type is read from the fibre table and restyled in chunks of 1000, with
+// ids only those; the result of the sent requests. (Type 0, the links of the
+// link module, is tested against the inventory process in
+// linkstyleproc_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <set>
+
+#include "AsnFiberNeSide.h"
+#include "CmdMSG.h"
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "FiberCmdHandlers.h"
+#include "FiberDBAccess.h"
+#include "FiberLinkStylePush.h"
+#include "FiberTopoSync.h"
+#include "SDHDataManager.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "ZetoTask.h"
+#include "asntopo.h"
+
+namespace {
+
+using ns_utilmib::TELinkweave;
+using ns_utilmib::TNCPPortIndex;
+
+// The command as a message of this process (a server process's).
+class ServerTask : public ZetoGnlTask {
+ public:
+  ServerTask() : ZetoGnlTask(nullptr, "linkstylebatchs-test"), m_msg(ZetoMakeCmdMsg(nullptr, 0)) {
+    m_msg->m_ulCmdCode = 11535407;
+    SetCurrMsg(m_msg);
+  }
+  ~ServerTask() override {
+    SetCurrMsg(nullptr);
+    delete m_msg;
+  }
+
+ private:
+  CmdMSG* m_msg;
+};
+
+TELinkweave Fiber(int id, unsigned short type) {
+  TELinkweave f;
+  f.m_iFiberID = id;
+  f.m_strName = "f" + std::to_string(id);
+  f.m_strUniqueID = "u" + std::to_string(id);
+  f.m_strDN = f.m_strUniqueID;
+  f.m_usType = type;
+  f.SetSrcPort(TNCPPortIndex(0, 0x300001, -1, 1, -1, id));
+  f.SetSnkPort(TNCPPortIndex(0, 0x300002, -1, 1, -1, id));
+  return f;
+}
+
+asnfiber::AsnSetFiberLinkStyleReq Request(int type, const std::vector<long long>& ids) {
+  asnfiber::AsnSetFiberLinkStyleReq r;
+  r.userId = 0;
+  r.missionID = 0;
+  r.fiberType = type;
+  r.linkStyle = 3;
+  r.linkWidth = 2;
+  r.linkDirection = 1;
+  for (long long id : ids) *r.fiberIdList.Append() = id;
+  return r;
+}
+
+long long RetCode(const asnfiber::AsnSetFiberLinkStyleRsp& rsp) {
+  const auto* rc = rsp.result->retCode.get();
+  return rc != nullptr ? static_cast<long long>(*rc) : 0x7FFFFFFF;
+}
+
+class LinkStyleBatchs : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    auto& b = tolva_test::DbBackend::Get(GetParam(), "InventoryDB");
+    if (!b.SkipReason().empty()) {
+      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
+      GTEST_SKIP() << b.SkipReason();
+    }
+    ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    ASSERT_EQ(0u, TNFiberDBAccess::EnsureTables());
+    Exec("delete from InventoryDB..tFiber");
+    // 2500 cables and three fibres, in the table and in the cache.
+    std::list<TELinkweave> fibres;
+    for (int id = 1; id <= 2500; ++id) fibres.push_back(Fiber(id, 312));
+    for (int id = 2501; id <= 2503; ++id) fibres.push_back(Fiber(id, 310));
+    ASSERT_EQ(0u, TNFiberDBAccess::CreateBatchFiber(fibres));
+    pSDHDataManager->LoadRecords(std::vector<TELinkweave>(fibres.begin(), fibres.end()), {});
+
+    m_saved = LinkStylePushServices::Get();
+    LinkStylePushServices::Get().managedNE = [](const std::set<uint64_t>& asked, std::set<uint64_t>& managed,
+                                                std::set<uint64_t>& unused) {
+      managed = asked;
+      unused.clear();
+      return 0;
+    };
+    LinkStylePushServices::Get().send = [this](const AsnMapIfUpdateLinkPropertyReq& req, FiberCfgCounter& c) {
+      ++c.m_uiItems;
+      m_sizes.push_back(req.lstLink.size());
+      for (const auto& l : req.lstLink) m_links.insert(l.strLinkID.str());
+      if (m_failEvery != 0 && m_sizes.size() % m_failEvery == 0) ++c.m_uiFailed;
+    };
+  }
+  void TearDown() override {
+    LinkStylePushServices::Get() = m_saved;
+    pSDHDataManager->LoadRecords({}, {});
+  }
+  static void Exec(const std::string& sql) {
+    dao::CSqlSession s("InventoryDB");
+    dao::CExecResult r;
+    dao::CExecStatus st = s.ExecSql_OnlyForFrame("test", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+    ASSERT_TRUE(st.IsOK()) << sql << ": " << st.GetErrMsg();
+  }
+  asnfiber::AsnSetFiberLinkStyleRsp Run(const asnfiber::AsnSetFiberLinkStyleReq& req) {
+    m_sizes.clear();
+    m_links.clear();
+    ServerTask task;
+    asnfiber::AsnSetFiberLinkStyleReq in = req;
+    asnfiber::AsnSetFiberLinkStyleRsp rsp;
+    SetLineStyleBatchs(&in, &rsp, &task);
+    return rsp;
+  }
+
+  LinkStylePushServices m_saved;
+  std::vector<size_t> m_sizes;
+  std::set<std::string> m_links;
+  size_t m_failEvery = 0;
+};
+
+TEST_P(LinkStyleBatchs, WithoutIdsEveryFibreOfTheTypeInChunks) {
+  const asnfiber::AsnSetFiberLinkStyleRsp rsp = Run(Request(312, {}));
+  EXPECT_TRUE(static_cast<bool>(rsp.result->isSuccess));
+  EXPECT_EQ(0, RetCode(rsp));
+  // Chunks of 1000, 1000 and 500, each in requests of at most 100 links.
+  EXPECT_EQ(25u, m_sizes.size());
+  EXPECT_TRUE(std::all_of(m_sizes.begin(), m_sizes.end(), [](size_t n) { return n == 100; }));
+  EXPECT_EQ(2500u, m_links.size());
+  std::string one;
+  FiberIdToLinkID(2501, one);
+  EXPECT_EQ(0u, m_links.count(one));  // a fibre of another type
+
+  // With ids: only those.
+  Run(Request(312, {5, 2502}));
+  EXPECT_EQ(std::vector<size_t>{2}, m_sizes);
+
+  // A type without fibres: nothing sent, success.
+  const asnfiber::AsnSetFiberLinkStyleRsp none = Run(Request(313, {}));
+  EXPECT_TRUE(static_cast<bool>(none.result->isSuccess));
+  EXPECT_TRUE(m_sizes.empty());
+}
+
+TEST_P(LinkStyleBatchs, TheResultOfTheRequests) {
+  struct Case {
+    size_t failEvery;
+    long long code;
+  } cases[] = {{0, 0}, {1, -1}, {5, 0x42008121}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failEvery);
+    m_failEvery = c.failEvery;
+    const asnfiber::AsnSetFiberLinkStyleRsp rsp = Run(Request(312, {}));
+    EXPECT_EQ(c.code, RetCode(rsp));
+    EXPECT_EQ(c.code == 0, static_cast<bool>(rsp.result->isSuccess));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LinkStyleBatchs, ::testing::ValuesIn(tolva_test::DbBackendNames()));
+
+}  // namespace
