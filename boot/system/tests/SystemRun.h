@@ -130,6 +130,18 @@ class RunInstall {
   }
 
   std::string RunOutput() const { return Contents(m_runOut); }
+  // For failure messages: the run's output and the last lines of every
+  // process log (a process the supervisor had to restart says why there).
+  std::string Diagnosis() const {
+    std::string out = RunOutput();
+    for (const Process& p : kProcesses) {
+      const std::string log = Log(p);
+      size_t from = log.size();
+      for (int lines = 0; from > 0 && lines < 25; ++lines) from = log.rfind('\n', from - 1);
+      out += std::string("\n--- ") + p.boot + " (last lines)\n" + log.substr(from == std::string::npos ? 0 : from);
+    }
+    return out;
+  }
   std::string Log(const Process& p) const {
     return Contents(m_prefix + "/var/log/" + p.boot + "-" + std::to_string(p.number) + "-0.log");
   }

@@ -198,9 +198,10 @@ TEST_P(SystemRun, EveryProcessRunsAnswersAUserAndStops) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(1u, Count(Contents(runOut), "started dialpane")) << Contents(runOut);
 
-  // No Kafka in the deployment: the kolna manager said so once, no retries.
+  // The run names its Kafka broker stand-in: the kolna manager's consumer is
+  // on, and no consumer start failed.
   const Process kolna{"hearth", 3022};
-  EXPECT_EQ(1u, Count(Log(kolna), "Kafka is off")) << Log(kolna);
+  EXPECT_EQ(0u, Count(Log(kolna), "Kafka is off")) << Log(kolna);
   EXPECT_FALSE(Has(Log(kolna), "initConsumer")) << Log(kolna);
 
   // SIGTERM: everything ends within 5 s with status 0, last lines written.

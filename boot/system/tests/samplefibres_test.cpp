@@ -116,7 +116,7 @@ class SampleFibres : public ::testing::TestWithParam<std::string>, protected sys
     size_t count = 0;
     std::string raw;
     ASSERT_TRUE(WaitFor([&] { return AllFibres(fibres, count, raw) && count >= m_links.size(); }, 180000))
-        << raw << RunOutput();
+        << raw << Diagnosis();
     EXPECT_EQ(m_links.size(), count) << raw;
     for (const Link& l : m_links) {
       auto it = fibres.find({PortKey(l.src.ne, l.src.slot, l.src.port), PortKey(l.snk.ne, l.snk.slot, l.snk.port)});

@@ -7,13 +7,21 @@
 //
 // BOOTLIB is a boot library name ("stockhost" loads libstockhost.so from the
 // install's lib folder or TOLVA_MODULE_PATH) or a path to a library.
+//
+// TOLVA_ONLINE_FD names a descriptor (a pipe from the host supervisor) on
+// which the launcher writes "online <process> <handle>\n" each time the
+// process has registered on the message transport, so that the supervisor
+// learns the handle the process holds (also one it chose itself).
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <string>
@@ -23,6 +31,7 @@
 #include <vector>
 
 #include "ZetoProcess.h"
+#include "ZetoTransport.h"
 
 namespace {
 
@@ -80,6 +89,39 @@ void SignalThread(sigset_t set) {
       _exit(128 + sig);
     }
   }
+}
+
+// Reports on `fd` every registration of this process on the transport
+// (number and handle), until the reader is gone.
+void ReportOnline(int fd) {
+  uint16_t reported = 0;
+  for (;;) {
+    ZetoTransport* t = ZetoTransport::Instance();
+    const uint16_t handle = t->IsOpen() ? t->Handle() : 0;
+    if (handle != reported) {
+      reported = handle;
+      if (handle != 0) {
+        const std::string line = "online " + std::to_string(t->ProcId()) + " " + std::to_string(handle) + "\n";
+        if (write(fd, line.data(), line.size()) < 0 && errno != EINTR) {
+          close(fd);
+          return;
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// The descriptor TOLVA_ONLINE_FD names, kept from the processes this one
+// starts; -1 when none is named.
+int OnlineFd() {
+  const char* env = std::getenv("TOLVA_ONLINE_FD");
+  if (env == nullptr || *env == '\0') return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(env, &end, 10);
+  unsetenv("TOLVA_ONLINE_FD");
+  if (*end != '\0' || fd < 3 || fd > 1 << 20 || fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return -1;
+  return static_cast<int>(fd);
 }
 
 }  // namespace
@@ -149,6 +191,7 @@ int main(int argc, char** argv) {
                                       path.c_str());
 
   std::thread(SignalThread, set).detach();
+  if (const int fd = OnlineFd(); fd >= 0) std::thread(ReportOnline, fd).detach();
   if (g_stop == nullptr) {
     // Without StopService the first signal ends the process.
     g_signals = 1;

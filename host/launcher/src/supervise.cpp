@@ -17,13 +17,26 @@
 // those modules is missing there is reported and not started again (it
 // cannot come up until the installation is mended). A process that ends is started
 // again after a back-off of 1 s, doubling up to 30 s (back to 1 s once it ran
-// for a minute); after 5 failures within 60 s it is given up. Once a process
-// with a fixed handle holds its handle on the transport, the event
-// "App_Online_Broadcast" is published with the source class
-// "<number>:<handle>:<AppName>-0-0".
+// for a minute); after 5 failures within 60 s it is given up.
+//
+// Online and offline: each process is started with TOLVA_ONLINE_FD, on which
+// tolva-launch reports the handle the process holds once it has registered
+// on the transport (a fixed handle or one it chose). The supervisor then
+// announces it online with the event "App_Online_Broadcast", source class
+// "<number>:<handle>:<AppName>-0-0" (the service monitor tells the other
+// processes). An element with "LaunchHandle" is started with that handle (0:
+// the process chooses one) and its "ProcessHandle" is the handle it holds
+// now: the supervisor writes it into the file once the process is online and
+// "0" once it has ended, and has the service monitor (the process numbered
+// 3006 of the deployment) reload its files (PUT
+// /rest/monitor/v1/deploy/pub-files with {"files": {}}) and waits, up to
+// 10 s, until its services query shows the handle before it announces the
+// process online. Its requests carry a service token naming the process it
+// reports on. These announcements run on a thread of their own, in order.
 //
 // The state table is rewritten every second to the state file (default
-// $APP_ROOT/var/run/tolva-supervise.state); "status" prints it. SIGTERM or
+// $APP_ROOT/var/run/tolva-supervise.state); "status" prints it (HANDLE: the
+// handle the process holds while online, else the one it is started with). SIGTERM or
 // SIGINT sends SIGTERM to every process at once, in reverse start order
 // (SIGKILL for what still runs 10 s after), and exits with status 0.
 
@@ -31,7 +44,6 @@
 #include <fcntl.h>
 #include <json/json.h>
 #include <limits.h>
-#include <nats/nats.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -47,15 +60,18 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CHttpClient.h"
 #include "EventBase.h"
 #include "EventSupplier.h"
 #include "NETPPubFiles.h"
 #include "SysConfReader.h"
-#include "ZetoNatsIdentity.h"
+#include "ZetoServiceToken.h"
 
 namespace {
 
@@ -66,10 +82,15 @@ constexpr int kFailureWindowSec = 60;
 constexpr int kMaxBackoffSec = 30;
 constexpr int kStopGraceSec = 10;
 
+constexpr int kMonitorProcess = 3006;
+constexpr int kViewWaitMs = 10000;
+
 struct Proc {
   std::string app, bootLib, source;
   std::vector<std::string> args, modules;
-  int number = 0, handle = 0;
+  int number = 0, handle = 0;  // handle: the one it is started with (0: it chooses)
+  int element = 0;             // its index in the file's "ProcessInfo"
+  bool publishesHandle = false;  // "LaunchHandle" given: "ProcessHandle" is kept current
   bool restart = true;
   // Run state.
   pid_t pid = -1;
@@ -80,8 +101,9 @@ struct Proc {
   int backoff = 1;
   int lastStatus = -1;
   std::deque<Clock::time_point> failures;
-  bool announced = false;
-  Clock::time_point nextProbe{};
+  int held = 0;         // the handle it holds on the transport; 0 while not online
+  int reportFd = -1;    // read end of its TOLVA_ONLINE_FD pipe
+  std::string pending;  // a report line not complete yet
 };
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -164,14 +186,17 @@ std::vector<Proc> ReadDeployment() {
     seen[app] = true;
     const Json::Value& list = root["ProcessInfo"];
     if (!list.isArray()) continue;
-    for (const auto& e : list) {
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+      const Json::Value& e = list[i];
       if (!e.isObject() || !e["BootLib"].isString() || e["BootLib"].asString().empty()) continue;
       Proc p;
       p.app = app;
       p.source = path;
+      p.element = static_cast<int>(i);
       p.bootLib = e["BootLib"].asString();
       p.number = std::atoi(Text(e, "ProcessID").c_str());
-      p.handle = std::atoi(Text(e, "ProcessHandle").c_str());
+      p.publishesHandle = e.isMember("LaunchHandle");
+      p.handle = std::atoi(Text(e, p.publishesHandle ? "LaunchHandle" : "ProcessHandle").c_str());
       if (e.isMember("Restart") && e["Restart"].isBool()) p.restart = e["Restart"].asBool();
       if (e["Args"].isArray())
         for (const auto& a : e["Args"])
@@ -195,6 +220,199 @@ bool MakeDirs(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Writes `handle` as "ProcessHandle" of element `element` of an
+// application file: the whole file made anew beside it, then renamed into
+// place (the service monitor never reads half a file). The temporary name
+// holds no "app_info.json", so no reader takes it for an application file.
+bool WriteHeldHandle(const std::string& path, int element, int handle) {
+  Json::Value root;
+  {
+    std::ifstream in(path);
+    Json::CharReaderBuilder b;
+    std::string errs;
+    if (!in || !Json::parseFromStream(b, in, &root, &errs) || !root.isObject() || !root["ProcessInfo"].isArray() ||
+        root["ProcessInfo"].size() <= static_cast<Json::ArrayIndex>(element)) {
+      Log("%s cannot be read again: handle %d not written", path.c_str(), handle);
+      return false;
+    }
+  }
+  Json::Value& e = root["ProcessInfo"][static_cast<Json::ArrayIndex>(element)];
+  if (e["ProcessHandle"].isString() && e["ProcessHandle"].asString() == std::to_string(handle)) return true;
+  e["ProcessHandle"] = std::to_string(handle);
+  const std::string tmp = path.substr(0, path.rfind('/') + 1) + ".supervise-handle.tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "  ";
+    out << Json::writeString(w, root) << "\n";
+    if (!out) {
+      Log("cannot write %s: handle %d not written", tmp.c_str(), handle);
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    Log("cannot replace %s: %s", path.c_str(), strerror(errno));
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Announces processes online and offline, in the order they changed, on a
+// thread of its own: the file writes and the service monitor's requests
+// never hold up the supervision loop.
+class Announcer {
+ public:
+  struct Change {
+    std::string app, source;
+    int number = 0, element = 0, handle = 0;  // handle 0: offline
+    bool publishesHandle = false;
+  };
+
+  Announcer() : m_thread([this] { Loop(); }) {}
+  ~Announcer() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+
+  void Push(Change c) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(std::move(c));
+    }
+    m_cv.notify_all();
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      Change c;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;  // stopping with nothing left
+        c = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      Announce(c);
+    }
+  }
+
+  void Announce(const Change& c) {
+    const bool online = c.handle != 0;
+    if (c.number == kMonitorProcess) {
+      m_monitorApp = c.app;
+      m_monitorHandle = c.handle;
+    }
+    if (c.publishesHandle && WriteHeldHandle(c.source, c.element, c.handle) && m_monitorHandle != 0) {
+      // The service monitor reads its files again; before an online
+      // announcement, until its view shows the handle.
+      const int wait = online ? kViewWaitMs : 0;
+      if (!RefreshMonitor(c, wait) && online)
+        Log("the service monitor does not show %s (process %d) with handle %d yet", c.app.c_str(), c.number, c.handle);
+    }
+    if (!online) {
+      Log("%s (process %d) is offline", c.app.c_str(), c.number);
+      return;
+    }
+    ZETOem::EventBase e;
+    e.setEventType("App_Online_Broadcast");
+    e.setSourceClass(std::to_string(c.number) + ":" + std::to_string(c.handle) + ":" + c.app + "-0-0");
+    const int rc = ZETOem::PushEvent(e);
+    Log("%s (process %d/%d) is online; App_Online_Broadcast %s", c.app.c_str(), c.number, c.handle,
+        rc == 0 ? "published" : ("not published: " + std::to_string(rc)).c_str());
+  }
+
+  // One request to the service monitor's web server with a service token
+  // naming the process `c` reports on: the HTTP status, 0 when no answer.
+  int MonitorRequest(const Change& c, HTTPOPERATIONTYPE verb, const std::string& path, const std::string& body,
+                     std::string& answer) {
+    ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+    const int port = conf->getWebPort(m_monitorApp);
+    if (port <= 0 || port > 65535) return 0;
+    std::string host = conf->getWebBindAddress();
+    if (host.empty() || host == "0.0.0.0") host = "127.0.0.1";
+    if (host == "::") host = "::1";
+    auto tls = [&](const char* member) {
+      std::string v = conf->getText("processes/" + m_monitorApp + "/web/tls/" + member);
+      return v.empty() ? conf->getText(std::string("web/tls/") + member) : v;
+    };
+    std::string token;
+    if (ZETOsm::IssueServiceToken(static_cast<uint16_t>(c.number), static_cast<uint16_t>(c.handle), 300, token) != 0)
+      return 0;
+    CHttpClient client;
+    client.setDomain(host);
+    client.setPort(port);
+    if (!tls("certificate").empty() || !tls("privateKey").empty()) {
+      client.setSSLSupport();
+      client.setScheme("https");
+    }
+    client.setConnectTimeout(2);
+    client.setRequestTimeout(5);
+    CHttpRequest req;
+    req.setVerb(verb);
+    req.setUrlPath(path);
+    req.setContentType("application/json");
+    req.addRequestHeadEntry("x-service-token", token);
+    req.setContent(body);
+    CHttpResponse rsp;
+    const int rc = client.synSendRequest(req, rsp, true);
+    if (!HttpResultIsSuccess(rc)) return 0;
+    answer = rsp.getResponseBody();
+    return rc;
+  }
+
+  // The handle the service monitor's services query gives element
+  // `c.element` of the application; -1 when it gives none.
+  int ShownHandle(const Change& c) {
+    Json::Value q;
+    q["appName"] = c.app;
+    std::string answer;
+    if (MonitorRequest(c, HTTP_OPERATION_GET, "/rest/monitor/v1/services", Json::writeString(Json::StreamWriterBuilder(), q),
+                       answer) != 200)
+      return -1;
+    Json::Value root;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(answer);
+    if (!Json::parseFromStream(b, in, &root, &errs) || !root.isObject() || !root["ProcessInfo"].isArray() ||
+        root["ProcessInfo"].size() <= static_cast<Json::ArrayIndex>(c.element))
+      return -1;
+    return std::atoi(Text(root["ProcessInfo"][static_cast<Json::ArrayIndex>(c.element)], "ProcessHandle").c_str());
+  }
+
+  // Has the service monitor reload its files, again each second, until its
+  // view shows the change or `waitMs` ran out (0: one reload, unchecked).
+  bool RefreshMonitor(const Change& c, int waitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      std::string ignored;
+      const int status = MonitorRequest(c, HTTP_OPERATION_PUT, "/rest/monitor/v1/deploy/pub-files", R"({"files": {}})",
+                                        ignored);
+      if (waitMs == 0) return status == 200;
+      for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (status == 200 && ShownHandle(c) == c.handle) return true;
+        if (Clock::now() >= end) return false;
+      }
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<Change> m_queue;
+  bool m_stop = false;
+  // The service monitor as the changes told it (used on the thread only).
+  std::string m_monitorApp;
+  int m_monitorHandle = 0;
+  std::thread m_thread;
+};
+
 class Supervisor {
  public:
   Supervisor(std::vector<Proc> procs, std::string stateFile, std::string logDir)
@@ -205,6 +423,9 @@ class Supervisor {
     MakeDirs(m_logDir);
     MakeDirs(m_stateFile.substr(0, m_stateFile.rfind('/')));
     Log("supervising %zu processes (logs in %s)", m_procs.size(), m_logDir.c_str());
+    // A handle left in a file by an earlier run is nobody's now.
+    for (auto& p : m_procs)
+      if (p.publishesHandle) WriteHeldHandle(p.source, p.element, 0);
     for (auto& p : m_procs) Start(p);
     Clock::time_point nextState{};
     for (;;) {
@@ -214,15 +435,13 @@ class Supervisor {
         Log("%s received: stopping every process", strsignal(sig));
         StopAll();
         WriteState();
-        CloseNats();
         return 0;
       }
+      for (auto& p : m_procs) ReadReports(p);
       Reap();
       auto now = Clock::now();
-      for (auto& p : m_procs) {
+      for (auto& p : m_procs)
         if (p.state == "backoff" && now >= p.nextStart) Start(p);
-        if (p.state == "running" && !p.announced) Probe(p, now);
-      }
       if (now >= nextState || m_dirty) {
         m_dirty = false;
         WriteState();
@@ -237,9 +456,16 @@ class Supervisor {
         m_logDir + "/" + p.app + "-" + std::to_string(p.number) + "-" + std::to_string(p.handle) + ".log";
     std::vector<std::string> argv{m_launch, "--name", p.app, p.bootLib};
     argv.insert(argv.end(), p.args.begin(), p.args.end());
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      Log("cannot make the online report pipe of %s: %s", p.app.c_str(), strerror(errno));
+      report[0] = report[1] = -1;
+    }
     pid_t pid = fork();
     if (pid < 0) {
       Log("cannot start %s: %s", p.app.c_str(), strerror(errno));
+      if (report[0] >= 0) close(report[0]);
+      if (report[1] >= 0) close(report[1]);
       Failed(p, -1);
       return;
     }
@@ -255,6 +481,10 @@ class Supervisor {
         close(fd);
       }
       setenv("PROCESS_NAME", p.app.c_str(), 1);  // the service's own name, not the supervisor's
+      if (report[1] >= 0 && fcntl(report[1], F_SETFD, 0) == 0)
+        setenv("TOLVA_ONLINE_FD", std::to_string(report[1]).c_str(), 1);
+      else
+        unsetenv("TOLVA_ONLINE_FD");
       if (p.handle > 0)
         setenv("TOLVA_PROC_HANDLE", std::to_string(p.handle).c_str(), 1);
       else
@@ -267,20 +497,72 @@ class Supervisor {
       _exit(127);
     }
     m_dirty = true;
+    if (report[1] >= 0) close(report[1]);
+    if (report[0] >= 0) fcntl(report[0], F_SETFL, O_NONBLOCK);
+    p.reportFd = report[0];
+    p.pending.clear();
     p.pid = pid;
     p.state = "running";
     p.started = Clock::now();
     p.startedWall = time(nullptr);
-    p.announced = false;
-    p.nextProbe = p.started;
     m_order.push_back(&p);
     Log("started %s (process %d/%d) as pid %d: %s %s", p.app.c_str(), p.number, p.handle, static_cast<int>(pid),
         p.bootLib.c_str(), logFile.c_str());
   }
 
+  // Takes what the process reported on its pipe: "online <number> <handle>"
+  // lines; closes the pipe at its end.
+  void ReadReports(Proc& p) {
+    if (p.reportFd < 0) return;
+    char buf[256];
+    for (;;) {
+      const ssize_t n = read(p.reportFd, buf, sizeof buf);
+      if (n > 0) {
+        p.pending.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) {
+        close(p.reportFd);
+        p.reportFd = -1;
+      }
+      break;
+    }
+    for (size_t eol; (eol = p.pending.find('\n')) != std::string::npos;) {
+      const std::string line = p.pending.substr(0, eol);
+      p.pending.erase(0, eol + 1);
+      int number = 0, handle = 0;
+      if (std::sscanf(line.c_str(), "online %d %d", &number, &handle) != 2 || handle <= 0 || handle > 0xFFFF) {
+        Log("%s (process %d) reported \"%s\": not understood", p.app.c_str(), p.number, line.c_str());
+        continue;
+      }
+      if (number != p.number)
+        Log("%s registered as process %d, not %d as its file says", p.app.c_str(), number, p.number);
+      if (handle == p.held) continue;
+      p.held = handle;
+      m_dirty = true;
+      m_announcer.Push({p.app, p.source, p.number, p.element, handle, p.publishesHandle});
+    }
+    if (p.pending.size() > 4096) p.pending.clear();
+  }
+
+  // The process has ended: its pipe read to the end, offline if it was online.
+  void Ended(Proc& p) {
+    ReadReports(p);
+    if (p.reportFd >= 0) {
+      close(p.reportFd);
+      p.reportFd = -1;
+    }
+    if (p.held != 0) {
+      p.held = 0;
+      m_announcer.Push({p.app, p.source, p.number, p.element, 0, p.publishesHandle});
+    }
+  }
+
   void Failed(Proc& p, int status) {
     m_dirty = true;
     auto now = Clock::now();
+    Ended(p);
     p.lastStatus = status;
     p.pid = -1;
     if (now - p.started >= std::chrono::seconds(kFailureWindowSec)) p.backoff = 1;  // it had run well
@@ -368,60 +650,6 @@ class Supervisor {
     }
   }
 
-  bool EnsureNats() {
-    if (m_nc != nullptr) return true;
-    auto now = Clock::now();
-    if (now < m_nextConnect) return false;
-    m_nextConnect = now + std::chrono::seconds(2);
-    std::string url = ZETOcommon::SysConfReader::Instance()->getNatsUrl();
-    natsOptions* opts = nullptr;
-    natsStatus s = natsOptions_Create(&opts);
-    if (s == NATS_OK && ZetoNatsApplyIdentity(opts, ZetoNatsRole::Server) != 0) s = NATS_NOT_PERMITTED;
-    if (s == NATS_OK) s = natsOptions_SetURL(opts, url.c_str());
-    if (s == NATS_OK) s = natsOptions_SetTimeout(opts, 1000);
-    if (s == NATS_OK) s = natsConnection_Connect(&m_nc, opts);
-    natsOptions_Destroy(opts);
-    if (s != NATS_OK) {
-      Log("cannot reach the transport at %s: %s", url.c_str(), natsStatus_GetText(s));
-      m_nc = nullptr;
-      return false;
-    }
-    return true;
-  }
-
-  void CloseNats() {
-    if (m_nc != nullptr) {
-      natsConnection_Close(m_nc);
-      natsConnection_Destroy(m_nc);
-      m_nc = nullptr;
-    }
-  }
-
-  // Whether the process holds its handle on the transport; once it does, the
-  // host announces the application online.
-  void Probe(Proc& p, Clock::time_point now) {
-    if (now < p.nextProbe) return;
-    p.nextProbe = now + std::chrono::milliseconds(250);
-    if (p.handle <= 0 || p.number <= 0) {
-      p.announced = true;
-      Log("%s (process %d) has no fixed handle: not announced online", p.app.c_str(), p.number);
-      return;
-    }
-    if (!EnsureNats()) return;
-    std::string subject = "tolva.h." + std::to_string(p.number) + "." + std::to_string(p.handle);
-    natsMsg* reply = nullptr;
-    natsStatus s = natsConnection_RequestString(&reply, m_nc, subject.c_str(), "probe", 200);
-    if (reply != nullptr) natsMsg_Destroy(reply);
-    if (s != NATS_OK) return;
-    p.announced = true;
-    ZETOem::EventBase e;
-    e.setEventType("App_Online_Broadcast");
-    e.setSourceClass(std::to_string(p.number) + ":" + std::to_string(p.handle) + ":" + p.app + "-0-0");
-    int rc = ZETOem::PushEvent(e);
-    Log("%s (process %d/%d) is online; App_Online_Broadcast %s", p.app.c_str(), p.number, p.handle,
-        rc == 0 ? "published" : ("not published: " + std::to_string(rc)).c_str());
-  }
-
   // SIGTERM to every running process, in reverse start order, without
   // waiting between them (each ends on its own within seconds; a stop one by
   // one would add those seconds up); SIGKILL for what still runs 10 s after.
@@ -441,6 +669,7 @@ class Supervisor {
         int raw = 0;
         if (waitpid(p->pid, &raw, WNOHANG) == p->pid) {
           Log("%s (pid %d) stopped with status %d", p->app.c_str(), static_cast<int>(p->pid), StatusOf(raw));
+          Ended(*p);
           p->lastStatus = StatusOf(raw);
           p->pid = -1;
         } else {
@@ -459,6 +688,7 @@ class Supervisor {
       kill(p.pid, SIGKILL);
       int raw = 0;
       waitpid(p.pid, &raw, 0);
+      Ended(p);
       p.lastStatus = StatusOf(raw);
       p.pid = -1;
       p.state = "stopped";
@@ -504,7 +734,8 @@ class Supervisor {
       }
       char row[400];
       std::snprintf(row, sizeof(row), "%-20s %6d %6d %8d %-9s %-19s %8d %9ld %8.2f %d\n", p.app.c_str(), p.number,
-                    p.handle, static_cast<int>(p.pid), p.state.c_str(), started, p.restarts, rss, cpu, p.lastStatus);
+                    p.held != 0 ? p.held : p.handle, static_cast<int>(p.pid), p.state.c_str(), started, p.restarts, rss,
+                    cpu, p.lastStatus);
       os << row;
     }
     std::string tmp = m_stateFile + ".tmp";
@@ -517,9 +748,8 @@ class Supervisor {
   std::vector<Proc> m_procs;
   std::vector<Proc*> m_order;  // start order, restarts included (reverse = stop order)
   std::string m_stateFile, m_logDir, m_launch;
-  natsConnection* m_nc = nullptr;
-  Clock::time_point m_nextConnect{};
   bool m_dirty = false;  // the state file is behind
+  Announcer m_announcer;  // last: its thread ends (the changes told) before the rest goes
 };
 
 int Status(const std::string& stateFile) {

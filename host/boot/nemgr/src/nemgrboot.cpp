@@ -1,8 +1,10 @@
 // The NE-manager host process. Its process number comes from the arguments
 // ("--proc N" or a bare number); it loads the NE protocol adapter
-// "kestrelgate" and the NE-manager module "nemgr" (NEMGR_MODULES, a
-// comma-separated list, replaces that list), initialises them and serves
-// until it is stopped. Commands run on task manager 1 (4 threads). NEMGR_READY names a file written with the process
+// "kestrelgate", the NE synchronisation state "syncroll" and the NE-manager
+// module "nemgr" (NEMGR_MODULES, a comma-separated list, replaces that
+// list), initialises them and serves until it is stopped. Commands run on
+// task manager 1 (4 threads), the synchronisation-state query on task
+// manager 200 (2 threads). NEMGR_READY names a file written with the process
 // handle once every module is initialised.
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +46,11 @@ extern "C" int Bootstrap(int argc, char** argv) {
     ZetoAppMgr* app = ZetoAppMgr::Instance();
     auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 1, 4);
     if (mgr->InitEnv() != 1 || app->TMInsertTaskMgr(mgr, false) != 0) return Fail("task manager 1 cannot start");
+    auto* sync = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), 200, 2);
+    if (sync->InitEnv() != 1 || app->TMInsertTaskMgr(sync, false) != 0) return Fail("task manager 200 cannot start");
   }
   const char* list = std::getenv("NEMGR_MODULES");
-  std::stringstream modules(list != nullptr && *list != '\0' ? list : "kestrelgate,nemgr");
+  std::stringstream modules(list != nullptr && *list != '\0' ? list : "kestrelgate,syncroll,nemgr");
   std::string loaded;
   for (std::string name; std::getline(modules, name, ',');) {
     if (ModuleMgr::Instance()->LoadModuleByName(name, 0) == nullptr) return Fail("module " + name + " does not load");

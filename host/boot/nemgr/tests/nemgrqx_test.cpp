@@ -1,7 +1,8 @@
 // The NE-manager process on the Qx road: over a private NATS server a
 // server process of the install (this test process) gives the process a
 // command for an NE behind a GNE of the Qx NE simulator (an operator's
-// tolva-call, with a user token, is refused: the commands are for servers);
+// tolva-call, with the token of a user without the command's right, is
+// refused);
 // the process has opened its GNE connections from its table, registered the
 // NEs with the link layer (NMID applied), sends the command and answers with
 // what the NE said. A dropped GNE is dialled again and its NEs registered
@@ -269,8 +270,8 @@ TEST_F(NemgrQx, CommandsReachTheirNesThroughTheSimulatedGne) {
   EXPECT_EQ(0, a.result) << a.out;
   EXPECT_EQ(4660, a.neResult);
   EXPECT_EQ("0102", a.data);
-  // An operator's tolva-call carries a user token of the install: refused,
-  // the NE manager's commands are for server processes only.
+  // An operator's tolva-call carries the token of a user of the install who
+  // holds no right of the NE manager's commands: refused.
   const Answer byOperator =
       OperatorCall(4025110, "nemgr_qx::AsnQxCommandReq",
                    "{\"neID\": " + std::to_string(kNe) + ", \"code\": 25346, \"params\": \"\"}",

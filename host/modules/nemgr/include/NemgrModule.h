@@ -84,4 +84,24 @@ int DeleteGne(uint32_t groupId, uint32_t gneId);
 constexpr unsigned long CMD_ADD_GNE = 4025104;
 constexpr unsigned long CMD_DELETE_GNE = 4025105;
 
+// The NE states of this process (task manager 1, nemgr_admin::AsnNeStateReq
+// -> AsnNeStateRsp): every NE asked for (all when none is named) that this
+// process holds and the caller manages, with its GNE, login state and the
+// items of the NE synchronisation state it has here.
+constexpr unsigned long CMD_NE_STATE = 4025106;
+
+// The NE manager's item of the NE synchronisation state: an NE that is not
+// logged in cannot be read, so its configuration as a whole counts as not
+// synchronised, for that reason, until a login succeeds.
+constexpr int32_t SYNC_ITEM_NE_CONFIG = 1;
+constexpr int32_t SYNC_REASON_NOT_LOGGED_IN = 1;
+
+// The network the process is started with (NEMGR_NETWORK names a JSON file,
+// see the README): its GNEs are stored (a stored one takes the file's
+// address, port and settings) and its NEs that the table lacks are added,
+// all in one transaction or nothing; no NE is announced (they are the
+// installation's NEs already). 0, ERR_BAD_REQUEST for a file that does not
+// read (nothing stored), or the database's error code. Load again after it.
+int ImportNetwork(const std::string& path);
+
 }  // namespace nemgr

@@ -4,12 +4,16 @@
 // manager centre's running-state probe and announces the process's start and
 // its NEs' creation, hand-over and deletion to the centre. Servers and
 // operators of the installation add, delete and hand over NEs with commands
-// 4025101 to 4025103.
+// 4025101 to 4025103. An NE that is not logged in is recorded in the NE
+// synchronisation state (libsyncroll) as not synchronised; users read the
+// states of their NEs with 4025106.
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 
@@ -19,6 +23,7 @@
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
 #include "NENotify.h"
+#include "NESyncroll.h"
 #include "NemgrAdmin.h"
 #include "NemgrMmlRoad.h"
 #include "NemgrModule.h"
@@ -28,6 +33,7 @@
 #include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
+#include "SatchelCaller.h"
 #include "TEEventMgrEx.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
@@ -132,11 +138,61 @@ void OnTransferNe(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "%zu NEs handed over to %lld/%lld", ids.size(), type, handle);
 }
 
+bool FindNe(unsigned long neId, NemgrNe& out);
+
+// The states of the NEs asked for (all when none is named) that this process
+// holds and the caller manages; any caller with a token may ask.
+void OnNeState(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
+  auto* req = static_cast<nemgr_admin::AsnNeStateReq*>(reqT);
+  auto* rsp = static_cast<nemgr_admin::AsnNeStateRsp*>(rspT);
+  rsp->result = 0;
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kToken) != 0) {
+    rsp->result = nemgr::ERR_NOT_FROM_SERVER;
+    return;
+  }
+  std::vector<NemgrNe> nes;
+  if (req->neIDList.Count() == 0) {
+    nes = nemgr::GetNeList();
+  } else {
+    for (const AsnInt& v : req->neIDList) {
+      NemgrNe ne;
+      if (IdInRange(v.Value()) && FindNe(static_cast<unsigned long>(v.Value()), ne)) nes.push_back(ne);
+    }
+  }
+  std::set<uint64_t> ids, managed;
+  for (const NemgrNe& ne : nes) ids.insert(ne.neId);
+  const int32_t rc =
+      ns_satchel::ManagedNEsOf(ns_satchel::CallerOf(task != nullptr ? task->GetCurReqMsg() : nullptr), ids, managed);
+  if (rc != 0) {
+    rsp->result = rc;
+    return;
+  }
+  NESYNCSTATE::CSyncroll* sync = NESYNCSTATE::CSyncroll::Instance();
+  for (const NemgrNe& ne : nes) {
+    if (managed.count(ne.neId) == 0) continue;
+    nemgr_admin::AsnNeState* out = rsp->nes.Append();
+    out->neID = static_cast<long long>(ne.neId);
+    out->tid = ne.tid;
+    out->gneID = static_cast<long long>(ne.gneId);
+    out->login = ne.login ? 1 : 0;
+    if (sync == nullptr) continue;
+    NESYNCSTATE::CUnSyncNE entry;
+    sync->GetUnSyncNeByNeId(ne.neId, entry);
+    for (const NESYNCSTATE::CUnSyncItem& i : entry.m_vecUnSyncItem) {
+      nemgr_admin::AsnSyncItem* item = out->unSyncItems.Append();
+      item->cfgItem = i.m_itemCode;
+      item->reason = i.m_reasonCode;
+    }
+  }
+}
+
 template <class T>
 AsnType* New() {
   return new T();
 }
 
+CRegisterAsnCmd_WhenLoadModule g_neState(nemgr::CMD_NE_STATE, &New<nemgr_admin::AsnNeStateReq>,
+                                         &New<nemgr_admin::AsnNeStateRsp>, kTaskMgr, &CreateTETask, &OnNeState, false);
 CRegisterAsnCmd_WhenLoadModule g_addNe(nemgr::CMD_ADD_NE, &New<nemgr_admin::AsnAddNeReq>,
                                        &New<nemgr_admin::AsnNemgrResult>, kTaskMgr, &CreateTETask, &OnAddNe, false);
 CRegisterAsnCmd_WhenLoadModule g_deleteNe(nemgr::CMD_DELETE_NE, &New<nemgr_admin::AsnDeleteNeReq>,
@@ -174,6 +230,29 @@ bool FindLogicNe(unsigned long logicId, NemgrNe& out) {
   return false;
 }
 
+// Records whether an NE's configuration can be synchronised: an NE not
+// logged in has the NE manager's item, a logged-in one has not.
+void MarkSync(uint32_t neId, bool login) {
+  NESYNCSTATE::CSyncroll* sync = NESYNCSTATE::CSyncroll::Instance();
+  if (sync == nullptr) return;
+  const int rc = login ? sync->RemoveUnSyncItem(neId, nemgr::SYNC_ITEM_NE_CONFIG)
+                       : sync->AddUnSyncItem(neId, nemgr::SYNC_ITEM_NE_CONFIG, nemgr::SYNC_REASON_NOT_LOGGED_IN);
+  if (rc != 0)
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "the synchronisation state of NE %#x was not stored (%#x)", neId,
+                static_cast<unsigned>(rc));
+}
+
+// Whether the NE manager's item is recorded for the NE.
+bool SyncMarked(uint32_t neId) {
+  NESYNCSTATE::CSyncroll* sync = NESYNCSTATE::CSyncroll::Instance();
+  if (sync == nullptr) return false;
+  NESYNCSTATE::CUnSyncNE entry;
+  sync->GetUnSyncNeByNeId(neId, entry);
+  for (const NESYNCSTATE::CUnSyncItem& i : entry.m_vecUnSyncItem)
+    if (i.m_itemCode == nemgr::SYNC_ITEM_NE_CONFIG) return true;
+  return false;
+}
+
 void StoreLogin(unsigned long neId, bool login) {
   {
     std::unique_lock<std::shared_mutex> l(g_lock);
@@ -181,6 +260,7 @@ void StoreLogin(unsigned long neId, bool login) {
     if (it == g_nes.end()) return;
     it->second.login = login;
   }
+  if (SyncMarked(static_cast<uint32_t>(neId)) == login) MarkSync(static_cast<uint32_t>(neId), login);
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("login", dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(login ? 1 : 0))));
@@ -321,8 +401,16 @@ class NemgrModule : public ModuleObject {
   std::string GetModuleName() override { return "nemgr"; }
   int GetModuleID() override { return 4025; }
   int Init() override {
-    const int rc = nemgr::Load();
+    int rc = nemgr::Load();
     if (rc != 0) return rc;
+    const char* network = std::getenv("NEMGR_NETWORK");
+    if (network != nullptr && *network != '\0' && nemgr::ImportNetwork(network) == 0) {
+      rc = nemgr::Load();
+      if (rc != 0) return rc;
+    }
+    // The synchronisation state follows the NEs' login states.
+    for (const NemgrNe& ne : nemgr::GetNeList())
+      if (SyncMarked(ne.neId) == ne.login) MarkSync(ne.neId, ne.login);
     if (!m_app) m_app.reset(new NemgrAppProxy());
     if (!m_commu) m_commu.reset(new NemgrCommuProxy());
     nemgr_qx::Start();
@@ -434,6 +522,7 @@ int AddNe(const NemgrNe& ne) {
     std::unique_lock<std::shared_mutex> l(g_lock);
     g_nes[ne.neId] = ne;
   }
+  if (!ne.login) MarkSync(ne.neId, false);
   nemgr_qx::NeAdded(ne);
   nemgr_tl1::NeAdded(ne);
   nemgr_mml::NeAdded(ne);
@@ -468,6 +557,13 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   std::unique_lock<std::shared_mutex> l(g_lock);
   for (uint32_t id : neIds) g_nes.erase(id);
   l.unlock();
+  // An NE no longer held here has no synchronisation state here.
+  if (NESYNCSTATE::CSyncroll* sync = NESYNCSTATE::CSyncroll::Instance()) {
+    std::map<uint32_t, int32_t> serials;
+    for (uint32_t id : neIds) serials[id] = 0;
+    sync->AquireMarkSerial(serials);
+    sync->RemoveUnSyncNE(serials);
+  }
   nemgr_qx::NesRemoved(neIds);
   nemgr_tl1::NesRemoved(neIds);
   nemgr_mml::NesRemoved(neIds);

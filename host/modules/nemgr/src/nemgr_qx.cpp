@@ -5,7 +5,8 @@
 // turns a request (NE, code, parameters) into a task message that the Qx5
 // message adapter below sends to the NE; the NE's answer comes back as the
 // command's answer; a login command's answer sets the NE's login state.
-// Processes subscribe to NE reports with 4025111 and receive each as
+// Servers send 4025110, and so do users holding its right who manage the
+// NE. Processes subscribe to NE reports with 4025111 and receive each as
 // 4025112.
 #include <atomic>
 #include <map>
@@ -23,6 +24,7 @@
 #include "NemgrQxRoad.h"
 #include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
+#include "SatchelCaller.h"
 #include "ZetoConnector.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
@@ -212,13 +214,15 @@ void OnQxCommand(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->result = 0;
   rsp->neResult = 0;
   rsp->data = std::string();
-  std::string token;
-  if (ZetoMsgGetToken(token, task != nullptr ? task->GetCurReqMsg() : nullptr) != 0) {
-    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command refused: it carries a client token");
+  const long long ne = req->neID.Value(), code = req->code.Value();
+  // A server process, or a user with the command's right who manages the NE.
+  std::set<uint64_t> touched;
+  if (ne > 0 && ne <= 0xFFFFFFFFll) touched.insert(static_cast<uint64_t>(ne));
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, touched) != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a Qx command for NE %#llx refused: the caller may not send it", ne);
     rsp->result = nemgr::ERR_NOT_FROM_SERVER;
     return;
   }
-  const long long ne = req->neID.Value(), code = req->code.Value();
   std::string params;
   if (ne <= 0 || ne > 0xFFFFFFFFll || code < 0 || code > 0xFFFF || !nemgr::FromHex(req->params.str(), params) ||
       params.size() > 0xFFFF) {

@@ -5,7 +5,8 @@
 // forgets them until it is up again. Command 4025120 turns a request (NE,
 // command, AID, parameters) into a task message that the TL1 message adapter
 // below sends as one input message; the NE's answer, matched by ctag, comes
-// back as the command's answer. Autonomous messages go to the processes that
+// back as the command's answer (servers send it, and so do users holding its
+// right who manage the NE). Autonomous messages go to the processes that
 // subscribed to their command key with 4025121, each as 4025122.
 #include <atomic>
 #include <map>
@@ -23,6 +24,7 @@
 #include "NemgrModule.h"
 #include "NemgrTl1.h"  // the commands' messages
 #include "NemgrTl1Road.h"
+#include "SatchelCaller.h"
 #include "ZetoConnector.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
@@ -274,7 +276,7 @@ ReportForwarder& Reports() {
   return *r;
 }
 
-// The commands of the NE manager's TL1 road come from servers of the
+// The report subscriptions of the TL1 road come from servers of the
 // installation: a message with a client token is refused.
 bool FromServer(const char* what, ZetoGnlTask* task) {
   std::string token;
@@ -319,11 +321,15 @@ void OnTl1Command(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   rsp->result = 0;
   rsp->complete = ZetoTL1_COMPLETE_NONE;
   rsp->ack = ZetoTL1_ACK_NONE;
-  if (!FromServer("a TL1 command", task)) {
+  const long long ne = req->neID.Value();
+  // A server process, or a user with the command's right who manages the NE.
+  std::set<uint64_t> touched;
+  if (ne > 0 && ne <= 0xFFFFFFFFll) touched.insert(static_cast<uint64_t>(ne));
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, touched) != 0) {
+    ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "a TL1 command for NE %#llx refused: the caller may not send it", ne);
     rsp->result = nemgr::ERR_NOT_FROM_SERVER;
     return;
   }
-  const long long ne = req->neID.Value();
   std::vector<std::string> words;
   if (ne <= 0 || ne > 0xFFFFFFFFll || !SplitCommand(req->command.str(), words) || !PlainText(req->aid.str()) ||
       !PlainText(req->params.str())) {

@@ -1,11 +1,17 @@
-// The NE-manager module's proxies answer from its tables, on both back ends.
+// The NE-manager module's proxies answer from its tables, on both back ends;
+// the network file it starts with is stored whole or not at all; its NEs'
+// login states are mirrored in the NE synchronisation state.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "LyrexAppProxy4Zeto.h"
 #include "ModuleMgr.h"
+#include "NESyncroll.h"
 #include "NemgrModule.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "lyrexadapterpublic.h"
 
 namespace {
@@ -19,6 +25,8 @@ class Nemgr : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << b.SkipReason();
     }
     ASSERT_EQ(0, ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile()));
+    // The synchronisation state of this back end's database.
+    NESYNCSTATE::CSyncroll::Destroy();
   }
 };
 
@@ -124,6 +132,94 @@ TEST_P(Nemgr, DeletionAndHandOverLeaveTheTables) {
   EXPECT_EQ(nemgr::ERR_NO_SUCH_NE, nemgr::DeleteNe(0x000D0001));
   ASSERT_EQ(0, nemgr::Load());
   for (uint32_t id : {0x000D0001u, 0x000D0002u, 0x000D0003u}) EXPECT_FALSE(app->IsTENEExist(id)) << id;
+}
+
+bool HasSyncItem(uint32_t ne) {
+  NESYNCSTATE::CUnSyncNE entry;
+  NESYNCSTATE::CSyncroll::Instance()->GetUnSyncNeByNeId(ne, entry);
+  return std::any_of(entry.m_vecUnSyncItem.begin(), entry.m_vecUnSyncItem.end(), [](const NESYNCSTATE::CUnSyncItem& i) {
+    return i.m_itemCode == nemgr::SYNC_ITEM_NE_CONFIG && i.m_reasonCode == nemgr::SYNC_REASON_NOT_LOGGED_IN;
+  });
+}
+
+TEST_P(Nemgr, TheNetworkFileIsStoredWholeAndNesNotLoggedInAreUnsynchronised) {
+  ASSERT_EQ(0, nemgr::Load());
+  tolva_test::TempDir dir;
+  const std::string gne = R"({"gneID": 917505, "address": "127.0.0.5", "port": 1500, "commuProtType": 1,
+                              "recycleTest": true})";
+  const std::string nes = R"({"neID": 917505, "tid": "GW-E", "devType": 21, "protocolType": 3, "gneID": 917505},
+                             {"neID": 917506, "tid": "NE-E", "devType": 21, "protocolType": 3, "gneID": 917505})";
+  auto inTables = [](uint32_t ne) {
+    const auto all = nemgr::GetNeList();
+    return std::any_of(all.begin(), all.end(), [&](const NemgrNe& n) { return n.neId == ne; });
+  };
+  // Files that do not read: refused, nothing of them stored.
+  const struct {
+    const char* why;
+    std::string text;
+  } bad[] = {
+      {"not JSON", "{\"gnes\": ["},
+      {"an NE twice", R"({"gnes": [)" + gne + R"(], "nes": [)" + nes + R"(, {"neID": 917506, "tid": "X", "devType": 1,
+                                                                       "protocolType": 3}]})"},
+      {"no IPv4 address", R"({"gnes": [{"gneID": 917505, "address": "127.0.0", "port": 1500, "commuProtType": 1}],
+                              "nes": [)" +
+                              nes + "]}"},
+      {"an NE without name",
+       R"({"gnes": [)" + gne + R"(], "nes": [{"neID": 917507, "devType": 21, "protocolType": 3}]})"},
+      {"a port out of range", R"({"gnes": [{"gneID": 917505, "address": "127.0.0.5", "port": 70000,
+                                            "commuProtType": 1}]})"},
+  };
+  for (const auto& c : bad) {
+    tolva_test::WriteFile(dir.File("bad.json"), c.text);
+    EXPECT_EQ(nemgr::ERR_BAD_REQUEST, nemgr::ImportNetwork(dir.File("bad.json"))) << c.why;
+    ASSERT_EQ(0, nemgr::Load());
+    EXPECT_FALSE(inTables(917505)) << c.why;
+    const auto gnes = nemgr::GetGneList();
+    EXPECT_TRUE(std::none_of(gnes.begin(), gnes.end(), [](const NemgrGne& g) { return g.gneId == 917505; })) << c.why;
+  }
+  EXPECT_EQ(nemgr::ERR_BAD_REQUEST, nemgr::ImportNetwork(dir.File("missing.json")));
+
+  // A file that reads is stored; a second one moves the GNE and leaves the
+  // NEs already held as they are.
+  tolva_test::WriteFile(dir.File("net.json"), R"({"gnes": [)" + gne + R"(], "nes": [)" + nes + "]}");
+  ASSERT_EQ(0, nemgr::ImportNetwork(dir.File("net.json")));
+  ASSERT_EQ(0, nemgr::Load());
+  ASSERT_TRUE(inTables(917505));
+  ASSERT_TRUE(inTables(917506));
+  nemgr::SetNeLogin(917506, true);
+  std::string moved = R"({"gnes": [)" + gne + R"(], "nes": [)" + nes + "]}";
+  moved.replace(moved.find("1500"), 4, "1501");
+  moved.replace(moved.find("NE-E"), 4, "NE-F");
+  tolva_test::WriteFile(dir.File("net.json"), moved);
+  ASSERT_EQ(0, nemgr::ImportNetwork(dir.File("net.json")));
+  ASSERT_EQ(0, nemgr::Load());
+  for (const NemgrGne& g : nemgr::GetGneList())
+    if (g.gneId == 917505) {
+      EXPECT_EQ(1501, g.port);
+      EXPECT_EQ("127.0.0.5", g.address);
+      EXPECT_EQ(4ul, g.ControlPara());
+    }
+  for (const NemgrNe& n : nemgr::GetNeList())
+    if (n.neId == 917506) {
+      EXPECT_EQ("NE-E", n.tid);
+      EXPECT_TRUE(n.login);
+    }
+
+  // At Init, the NE not logged in is recorded as not synchronised, the
+  // logged-in one not; a login clears it, a lost login records it again,
+  // and an NE deleted leaves the state.
+  ModuleObject* m = ModuleMgr::Instance()->FindModule("nemgr");
+  ASSERT_NE(nullptr, m);
+  ASSERT_EQ(0, m->Init());
+  EXPECT_TRUE(HasSyncItem(917505));
+  EXPECT_FALSE(HasSyncItem(917506));
+  nemgr::SetNeLogin(917505, true);
+  EXPECT_FALSE(HasSyncItem(917505));
+  TELyrexCommuMgrProxy::Instance()->NotifyNeNotLogin(917505);
+  EXPECT_TRUE(HasSyncItem(917505));
+  ASSERT_EQ(0, nemgr::DeleteNe(917505));
+  EXPECT_FALSE(NESYNCSTATE::CSyncroll::Instance()->IsNEUnSync(917505));
+  ASSERT_EQ(0, nemgr::DeleteNe(917506));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Nemgr, ::testing::ValuesIn(tolva_test::DbBackendNames()));
