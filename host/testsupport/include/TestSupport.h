@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers shared by every suite.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,20 @@ class ChildProcess {
 // The processes of the process group that still run (zombies not counted),
 // -1 when /proc cannot be read.
 int LiveProcessesOfGroup(pid_t group);
+
+// How the owner of a test server ends in RunServerOwner.
+enum class OwnerEnd { kDestroyed, kExitWithoutDestructors, kSigkill };
+struct OwnerRun {
+  pid_t group = -1;     // the server's process group (its leader's pid); -1: it did not start
+  int liveAtStart = 0;  // its live processes while the owner ran
+  bool ended = false;   // whether none was left within 5 s of the owner's end
+};
+// Forks an owner process that runs `start`: it starts a server, sets
+// `destroy` to what ends it as its fixture's destructor would, and answers
+// the pid of the server's group leader (0 when it did not start). The owner
+// is then ended as `how` says; whether the server's group went with it is
+// answered.
+OwnerRun RunServerOwner(OwnerEnd how, const std::function<pid_t(std::function<void()>& destroy)>& start);
 
 // Runs a program to its end with its output in logFile: the exit status (-1
 // when it did not start or end within timeoutMs) and, in `output`, what it

@@ -283,6 +283,55 @@ int LiveProcessesOfGroup(pid_t group) {
   return n;
 }
 
+OwnerRun RunServerOwner(OwnerEnd how, const std::function<pid_t(std::function<void()>& destroy)>& start) {
+  OwnerRun run;
+  int go[2], started[2];
+  if (pipe(go) != 0) return run;
+  if (pipe(started) != 0) {
+    close(go[0]);
+    close(go[1]);
+    return run;
+  }
+  const pid_t owner = fork();
+  if (owner < 0) return run;
+  if (owner == 0) {
+    close(go[1]);
+    close(started[0]);
+    std::function<void()> destroy;
+    const pid_t group = start(destroy);
+    (void)!write(started[1], &group, sizeof group);
+    char c = 0;
+    if (group > 0 && read(go[0], &c, 1) == 1 && c == 'd' && destroy) destroy();
+    _exit(0);
+  }
+  close(go[0]);
+  close(started[1]);
+  pid_t group = 0;
+  const bool told = read(started[0], &group, sizeof group) == static_cast<ssize_t>(sizeof group);
+  close(started[0]);
+  if (told && group > 0) {
+    run.group = group;
+    run.liveAtStart = LiveProcessesOfGroup(group);
+  }
+  if (how == OwnerEnd::kSigkill) {
+    kill(owner, SIGKILL);
+  } else {
+    const char c = how == OwnerEnd::kDestroyed ? 'd' : 'x';
+    (void)!write(go[1], &c, 1);
+  }
+  close(go[1]);
+  int status = 0;
+  while (waitpid(owner, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (run.group > 0) {
+    for (int i = 0; i < 500 && !run.ended; ++i) {
+      run.ended = LiveProcessesOfGroup(run.group) == 0;
+      if (!run.ended) usleep(10000);
+    }
+  }
+  return run;
+}
+
 int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
              const std::string& logFile, int timeoutMs, std::string& output) {
   ChildProcess p;

@@ -1,11 +1,7 @@
 // The test nginx ends with the test that started it, however that test
 // ends: its fixture destroyed, the process gone without destructors, or
-// killed with SIGKILL. The owner runs in a child process here; the master's
-// pid comes from the pid file nginx writes.
+// killed with SIGKILL. The master's pid comes from the pid file nginx writes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,53 +9,20 @@
 #include "BackupNginx.h"
 #include "TestSupport.h"
 
-namespace {
-
-bool GroupEnds(pid_t group) {
-  for (int i = 0; i < 500; ++i) {
-    if (tolva_test::LiveProcessesOfGroup(group) == 0) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
-enum class End { kDestroyed, kExitWithoutDestructors, kSigkill };
-
-}  // namespace
-
 TEST(Leftovers, NginxEndsWithItsOwner) {
-  for (End how : {End::kDestroyed, End::kExitWithoutDestructors, End::kSigkill}) {
+  using tolva_test::OwnerEnd;
+  for (OwnerEnd how : {OwnerEnd::kDestroyed, OwnerEnd::kExitWithoutDestructors, OwnerEnd::kSigkill}) {
     SCOPED_TRACE(static_cast<int>(how));
     tolva_test::TempDir dir;
-    int go[2];
-    ASSERT_EQ(0, pipe(go));
-    const pid_t owner = fork();
-    ASSERT_GE(owner, 0);
-    if (owner == 0) {
-      close(go[1]);
+    const tolva_test::OwnerRun run = tolva_test::RunServerOwner(how, [&](std::function<void()>& destroy) -> pid_t {
       auto* nginx = new backuptest::Nginx();
-      if (!nginx->Start(dir)) _exit(2);
-      tolva_test::WriteFile(dir.File("started"), "1");
-      char c = 0;
-      if (read(go[0], &c, 1) == 1 && c == 'd') delete nginx;
-      _exit(0);
-    }
-    close(go[0]);
-    for (int i = 0; i < 2000 && !tolva_test::FileExists(dir.File("started")); ++i) usleep(10000);
-    ASSERT_TRUE(tolva_test::FileExists(dir.File("started")));
-    const pid_t master = static_cast<pid_t>(std::atol(tolva_test::ReadFile(dir.Path() + "/nginx/nginx.pid").c_str()));
-    ASSERT_GT(master, 0);
-    // The master and its worker.
-    EXPECT_GE(tolva_test::LiveProcessesOfGroup(master), 2);
-    if (how == End::kSigkill) {
-      kill(owner, SIGKILL);
-    } else {
-      const char c = how == End::kDestroyed ? 'd' : 'x';
-      ASSERT_EQ(1, write(go[1], &c, 1));
-    }
-    close(go[1]);
-    int status = 0;
-    ASSERT_EQ(owner, waitpid(owner, &status, 0));
-    EXPECT_TRUE(GroupEnds(master)) << tolva_test::LiveProcessesOfGroup(master) << " processes of nginx " << master << " remain";
+      if (!nginx->Start(dir)) return 0;
+      destroy = [nginx] { delete nginx; };
+      return static_cast<pid_t>(std::atol(tolva_test::ReadFile(dir.Path() + "/nginx/nginx.pid").c_str()));
+    });
+    ASSERT_GT(run.group, 0);
+    EXPECT_GE(run.liveAtStart, 2) << "the master and its worker";
+    EXPECT_TRUE(run.ended) << tolva_test::LiveProcessesOfGroup(run.group) << " processes of nginx " << run.group
+                           << " remain";
   }
 }
