@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TestDatabase.h"
+
 namespace tolva_test {
 
 // "sqlite" and "postgresql".
@@ -22,5 +24,9 @@ std::string WriteDbDeployFile(const std::string& path, const std::string& backen
 // Runs SQL on the PostgreSQL test database as administrator; false and the
 // reason on failure.
 bool PgTestExec(const std::string& sql, std::string& error);
+
+// Where SetFailTrigger puts a trigger for a suite of WriteDbDeployFile: the
+// PostgreSQL test database (schema `db`), or db's SQLite file under dataDir.
+FailTriggerTarget DbTestTriggerTarget(const std::string& backend, const std::string& dataDir, const std::string& db);
 
 }  // namespace tolva_test

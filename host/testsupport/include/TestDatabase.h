@@ -19,6 +19,7 @@
 namespace tolva_test {
 
 class TempDir;
+struct FailTriggerTarget;
 
 class DbBackend {
  public:
@@ -50,10 +51,26 @@ class DbBackend {
  private:
   DbBackend() = default;
   std::string SqliteFile(const std::string& db) const;
+  FailTriggerTarget TriggerTarget(const std::string& db) const;
   std::string m_name, m_skip, m_deploy, m_connInfo, m_adminConnInfo, m_pgName;
   std::unique_ptr<TempDir> m_dir;
 };
 
 std::vector<std::string> DbBackendNames();
+
+// Where a fail trigger goes, for suites with databases of their own: a
+// PostgreSQL database (an administrator's connection string naming it) with
+// the schema of the table's database ("mcdb", "inventorydb"), or else an
+// SQLite database file.
+struct FailTriggerTarget {
+  std::string pgConnInfo;
+  std::string schema;
+  std::string sqliteFile;
+};
+// With `on`, a trigger that makes `op` ("insert", "update" or "delete") on
+// the table fail for the rows meeting `when` (empty: every row); without, it
+// is removed. The one form behind DbBackend's Add/DropFailTrigger.
+bool SetFailTrigger(const FailTriggerTarget& target, const std::string& table, const std::string& op,
+                    const std::string& when, bool on, std::string* error = nullptr);
 
 }  // namespace tolva_test

@@ -26,4 +26,17 @@ bool PgTestExec(const std::string& sql, std::string& error) {
   return DbBackend::Get("postgresql", "tolva").AdminExec(sql, &error);
 }
 
+FailTriggerTarget DbTestTriggerTarget(const std::string& backend, const std::string& dataDir, const std::string& db) {
+  std::string lower = db;
+  for (char& c : lower) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  FailTriggerTarget t;
+  if (backend == "postgresql") {
+    t.pgConnInfo = DbBackend::Get("postgresql", "tolva").ConnInfo();
+    t.schema = lower;
+  } else {
+    t.sqliteFile = dataDir + "/" + lower + ".db";
+  }
+  return t;
+}
+
 }  // namespace tolva_test

@@ -119,29 +119,54 @@ std::string TriggerName(const std::string& table, const std::string& op) {
 
 std::string DbBackend::SqliteFile(const std::string& db) const { return m_dir->Path() + "/db/" + Lower(db) + ".db"; }
 
-bool DbBackend::AddFailTrigger(const std::string& db, const std::string& table, const std::string& op,
-                               const std::string& when, std::string* error) const {
-  std::string name = TriggerName(table, op);
-  if (IsPostgres()) {
-    std::string schema = Lower(db);
-    return AdminExec("create or replace function " + schema + "." + name +
-                         "() returns trigger language plpgsql as $$ begin raise exception 'refused by " + name +
-                         "'; end $$",
-                     error) &&
-           AdminExec("create trigger " + name + " before " + op + " on " + schema + "." + table +
-                         " for each row when (" + when + ") execute function " + schema + "." + name + "()",
-                     error);
+bool SetFailTrigger(const FailTriggerTarget& target, const std::string& table, const std::string& op,
+                    const std::string& when, bool on, std::string* error) {
+  const std::string name = TriggerName(table, op);
+  if (!target.pgConnInfo.empty()) {
+    const std::string& schema = target.schema;
+    if (!on) return Exec(target.pgConnInfo, "drop trigger if exists " + name + " on " + schema + "." + table, error,
+                         nullptr);
+    return Exec(target.pgConnInfo,
+                "create or replace function " + schema + "." + name +
+                    "() returns trigger language plpgsql as $$ begin raise exception 'refused by " + name + "'; end $$",
+                error, nullptr) &&
+           Exec(target.pgConnInfo,
+                "create trigger " + name + " before " + op + " on " + schema + "." + table + " for each row " +
+                    (when.empty() ? "" : "when (" + when + ") ") + "execute function " + schema + "." + name + "()",
+                error, nullptr);
   }
-  return SqliteExec(SqliteFile(db),
-                    "create trigger " + name + " before " + op + " on " + table + " when " + when +
-                        " begin select raise(abort, 'refused by " + name + "'); end",
+  // Straight on the database file: a trigger body holds a ';'.
+  if (!on) return SqliteExec(target.sqliteFile, "drop trigger if exists " + name, error);
+  return SqliteExec(target.sqliteFile,
+                    "create trigger " + name + " before " + op + " on " + table + " " +
+                        (when.empty() ? "" : "when " + when + " ") + "begin select raise(abort, 'refused by " + name +
+                        "'); end",
                     error);
 }
 
+FailTriggerTarget DbBackend::TriggerTarget(const std::string& db) const {
+  FailTriggerTarget t;
+  if (IsPostgres()) {
+    t.pgConnInfo = m_connInfo;
+    t.schema = Lower(db);
+  } else {
+    t.sqliteFile = SqliteFile(db);
+  }
+  return t;
+}
+
+bool DbBackend::AddFailTrigger(const std::string& db, const std::string& table, const std::string& op,
+                               const std::string& when, std::string* error) const {
+  if (IsPostgres() && m_connInfo.empty()) {
+    if (error != nullptr) *error = "not a PostgreSQL back end";
+    return false;
+  }
+  return SetFailTrigger(TriggerTarget(db), table, op, when, true, error);
+}
+
 bool DbBackend::DropFailTrigger(const std::string& db, const std::string& table, const std::string& op) const {
-  std::string name = TriggerName(table, op);
-  if (IsPostgres()) return AdminExec("drop trigger if exists " + name + " on " + Lower(db) + "." + table);
-  return SqliteExec(SqliteFile(db), "drop trigger if exists " + name, nullptr);
+  if (IsPostgres() && m_connInfo.empty()) return false;
+  return SetFailTrigger(TriggerTarget(db), table, op, "", false, nullptr);
 }
 
 std::vector<std::string> DbBackendNames() { return {"sqlite", "postgresql"}; }

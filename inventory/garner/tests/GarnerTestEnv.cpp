@@ -1,13 +1,13 @@
 #include "GarnerTestEnv.h"
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "DaoCatalogue.h"
 #include "GarnerSql.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "SysConfReader.h"
 
@@ -111,26 +111,19 @@ void GarnerTest::SiteExec(const std::string& sql) { ExecOn(*m_site, sql); }
 long GarnerTest::SiteCount(const std::string& sql) { return CountOn(*m_site, sql); }
 
 bool GarnerTest::RefuseSiteDeletes(const std::string& table, bool refuse) {
-  const std::string name = "refuse_" + table;
+  tolva_test::FailTriggerTarget target;
   if (!m_pgName.empty()) {
+    // The test database; the default database is the schema named after it.
     auto kv = tolva_test::ParseConnInfo(tolva_test::PostgresConnInfo());
-    std::string ci;
     for (const auto& [k, v] : kv)
-      if (k != "dbname") ci += k + "=" + v + " ";
-    ci += "dbname=" + m_pgName;
-    // The default database is the schema named after it.
-    if (!refuse) return AdminExec(ci, "drop trigger if exists " + name + " on mcdb." + table);
-    return AdminExec(ci, "create or replace function mcdb." + name +
-                             "() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$") &&
-           AdminExec(ci, "create trigger " + name + " before delete on mcdb." + table +
-                             " for each row execute function mcdb." + name + "()");
+      if (k != "dbname") target.pgConnInfo += k + "=" + v + " ";
+    target.pgConnInfo += "dbname=" + m_pgName;
+    target.schema = "mcdb";
+  } else {
+    target.sqliteFile = m_dir.Path() + "/db/mcdb.db";
   }
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open((m_dir.Path() + "/db/mcdb.db").c_str(), &db) == SQLITE_OK;
-  const std::string sql = refuse ? "create trigger " + name + " before delete on " + table +
-                                       " begin select raise(abort, 'refused'); end"
-                                 : "drop trigger if exists " + name;
-  ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
+  std::string error;
+  const bool ok = tolva_test::SetFailTrigger(target, table, "delete", "", refuse, &error);
+  EXPECT_TRUE(ok) << error;
   return ok;
 }

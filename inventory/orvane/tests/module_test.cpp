@@ -2,7 +2,6 @@
 // reads run through their command-table rows with a client message as the
 // current one: token, rights and the token's user decide what is answered.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -466,17 +465,6 @@ class Changes : public Reads {
     std::sort(out.begin(), out.end());
     return out;
   }
-  // Straight on the inventory database file: a trigger body holds a ';'.
-  void SqliteFile(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_dir.File("db/inventorydb.db").c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string why = err != nullptr ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << why;
-  }
   size_t Audits() {
     std::vector<ZetoAuditRecord> a;
     ZetoGetSecStore().ReadAudit(100000, a);
@@ -784,27 +772,13 @@ TEST_P(Changes, AFailedReplaceKeepsTheOldAuthorisations) {
   ASSERT_EQ(0, authorise({ids[0], ids[1]}, 0));
   // The server refuses the new pair: the removal before it must not stand.
   const std::string when = "new.cCustomerID = " + std::to_string(ids[2]);
-  if (GetParam() == "postgresql") {
-    std::string e;
-    ASSERT_TRUE(tolva_test::PgTestExec(
-        "create or replace function inventorydb.refuse_pair() returns trigger language plpgsql as "
-        "$$ begin raise exception 'refused'; end $$; "
-        "create trigger refuse_pair before insert on inventorydb.tcustomerandnmsuser for each row when (" +
-            when + ") execute function inventorydb.refuse_pair()",
-        e))
-        << e;
-  } else {
-    SqliteFile("create trigger refuse_pair before insert on tCustomerAndNmsUser when " + when +
-               " begin select raise(abort, 'refused'); end");
-  }
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "InventoryDB");
+  std::string e;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerAndNmsUser", "insert", when, true, &e)) << e;
   EXPECT_NE(0, authorise({ids[2]}, 1));
   EXPECT_EQ((std::vector<long long>{ids[0], ids[1]}), Authorised(target));
-  if (GetParam() == "postgresql") {
-    std::string e;
-    ASSERT_TRUE(tolva_test::PgTestExec("drop trigger refuse_pair on inventorydb.tcustomerandnmsuser", e)) << e;
-  } else {
-    SqliteFile("drop trigger refuse_pair");
-  }
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerAndNmsUser", "insert", "", false, &e)) << e;
   EXPECT_EQ(0, authorise({ids[2]}, 1));
   EXPECT_EQ((std::vector<long long>{ids[2]}), Authorised(target));
 }

@@ -2,7 +2,6 @@
 // PostgreSQL, and this process as the client process (3003) that receives
 // the broadcasts and as a subscriber of the NM-deleted event, over a private
 // NATS server.
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -119,30 +118,10 @@ class Mgr : public vtest::DbTest {
   }
   // A trigger of the server that refuses deleting NM records.
   void RefuseRecordDeletes(bool on) {
-    if (GetParam() == "postgresql") {
-      std::string e;
-      ASSERT_TRUE(tolva_test::PgTestExec(
-          on ? "create or replace function mcdb.refuse_nm_delete() returns trigger language plpgsql as "
-               "$$ begin raise exception 'refused'; end $$; "
-               "create trigger refuse_nm_delete before delete on mcdb.tbl_verdan for each row "
-               "execute function mcdb.refuse_nm_delete()"
-             : "drop trigger if exists refuse_nm_delete on mcdb.tbl_verdan",
-          e))
-          << e;
-      return;
-    }
-    // Straight on the database file: a trigger body holds a ';'.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_dir.File("db/mcdb.db").c_str(), &db), SQLITE_OK);
-    const char* sql = on ? "create trigger refuse_nm_delete before delete on tbl_Verdan "
-                           "begin select raise(abort, 'refused'); end"
-                         : "drop trigger if exists refuse_nm_delete";
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    std::string why = err != nullptr ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << why;
+    std::string e;
+    ASSERT_TRUE(tolva_test::SetFailTrigger(tolva_test::DbTestTriggerTarget(GetParam(), m_dir.File("db"), "MCDB"),
+                                           "tbl_Verdan", "delete", "", on, &e))
+        << e;
   }
   static size_t Ntfs(uint32_t code) {
     std::lock_guard<std::mutex> l(g_mutex);

@@ -1,7 +1,8 @@
 #include "HostModsTestEnv.h"
 
+#include "TestDatabase.h"
+
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,33 +120,12 @@ void HostModsTest::LoadNetwork(const std::string& json) {
 }
 
 bool HostModsTest::RefuseInserts(const std::string& table, bool on, std::string& error) const {
-  const std::string name = "refuse_insert_" + table;
+  tolva_test::FailTriggerTarget target;
   if (Backend() == "postgresql") {
-    const std::string conninfo = Pg().conninfo + " dbname=" + Pg().name;
-    if (!on) return AdminExec(conninfo, "drop trigger if exists " + name + " on inventorydb." + table, error);
-    return AdminExec(conninfo,
-                     "create or replace function inventorydb." + name +
-                         "() returns trigger language plpgsql as $$ begin raise exception 'refused'; end $$",
-                     error) &&
-           AdminExec(conninfo,
-                     "create trigger " + name + " before insert on inventorydb." + table +
-                         " for each row execute function inventorydb." + name + "()",
-                     error);
+    target.pgConnInfo = Pg().conninfo + " dbname=" + Pg().name;
+    target.schema = "inventorydb";
+  } else {
+    target.sqliteFile = m_dir.File("db/inventorydb.db");
   }
-  // Straight on the database file: a trigger body holds a ';'.
-  sqlite3* db = nullptr;
-  if (sqlite3_open(m_dir.File("db/inventorydb.db").c_str(), &db) != SQLITE_OK) {
-    error = "cannot open the inventory database file";
-    sqlite3_close(db);
-    return false;
-  }
-  const std::string sql = on ? "create trigger " + name + " before insert on " + table +
-                                   " begin select raise(abort, 'refused'); end"
-                             : "drop trigger if exists " + name;
-  char* err = nullptr;
-  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK;
-  if (!ok) error = err != nullptr ? err : "failed";
-  sqlite3_free(err);
-  sqlite3_close(db);
-  return ok;
+  return tolva_test::SetFailTrigger(target, table, "insert", "", on, &error);
 }
