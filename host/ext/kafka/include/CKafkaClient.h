@@ -42,6 +42,10 @@ enum : int {
   KAFKA_ERR_ALREADY = 0x4B000009,    // a consumer exists already
 };
 
+// A whole-number setting "kafka.<name>" of the deployment file from 1 to
+// `most`, else `fallback` (an unusable value is logged as a warning).
+long KafkaSetting(const char* name, long fallback, long most);
+
 // Defaults of the settings kafka.maxQueuedEvents and kafka.maxQueuedKBytes.
 constexpr long kDefaultMaxQueuedEvents = 1000;
 constexpr long kDefaultMaxQueuedKBytes = 16384;

@@ -33,16 +33,6 @@ std::map<std::string, std::string> ParseSettings(const std::string& text) {
   return out;
 }
 
-// A whole-number setting "kafka/<name>" of the deployment file from 1 to
-// `most`, else `fallback`.
-long Setting(const char* name, long fallback, long most) {
-  Json::Value v;
-  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("kafka/") + name, v)) return fallback;
-  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return static_cast<long>(v.asInt64());
-  ZetoHostLog(ZETO_HLOG_WARN, kLog, "setting kafka.%s is not a whole number from 1 to %ld; %ld is used", name, most,
-              fallback);
-  return fallback;
-}
 
 constexpr int kCommitRetries = 10;
 constexpr int kCommitRetryMs = 500;
@@ -59,6 +49,15 @@ void OnLog(const rd_kafka_t*, int level, const char* fac, const char* buf) {
 }
 
 }  // namespace
+
+long KafkaSetting(const char* name, long fallback, long most) {
+  Json::Value v;
+  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("kafka/") + name, v)) return fallback;
+  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return static_cast<long>(v.asInt64());
+  ZetoHostLog(ZETO_HLOG_WARN, kLog, "setting kafka.%s is not a whole number from 1 to %ld; %ld is used", name, most,
+              fallback);
+  return fallback;
+}
 
 struct CKafkaClient::Impl {
   std::map<std::string, std::string> settings;
@@ -130,9 +129,9 @@ int CKafkaClient::initConsumer(const std::map<std::string, std::string>& conf) {
   // fetcher stops until fetchEvent has taken events out, so a consumer that
   // stops fetching holds the broker back instead of growing.
   if (all.find("queued.min.messages") == all.end())
-    all["queued.min.messages"] = std::to_string(Setting("maxQueuedEvents", kDefaultMaxQueuedEvents, 10000000));
+    all["queued.min.messages"] = std::to_string(KafkaSetting("maxQueuedEvents", kDefaultMaxQueuedEvents, 10000000));
   if (all.find("queued.max.messages.kbytes") == all.end())
-    all["queued.max.messages.kbytes"] = std::to_string(Setting("maxQueuedKBytes", kDefaultMaxQueuedKBytes, 2097151));
+    all["queued.max.messages.kbytes"] = std::to_string(KafkaSetting("maxQueuedKBytes", kDefaultMaxQueuedKBytes, 2097151));
   // Offsets move only through commit().
   all["enable.auto.commit"] = "false";
   all["enable.auto.offset.store"] = "false";

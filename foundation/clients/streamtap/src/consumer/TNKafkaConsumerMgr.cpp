@@ -13,7 +13,6 @@
 #include <tuple>
 
 #include "CKafkaClient.h"
-#include "SysConfReader.h"
 #include "PlinthTrace.h"
 #include "ZetoClock.h"
 #include "ZetoHostLog.h"
@@ -45,15 +44,6 @@ constexpr long kDefaultHandlerPasses = 60;
 std::mutex g_spaceMutex;
 std::condition_variable g_spaceCv;
 std::atomic<size_t> g_pending{0};
-
-long KafkaSetting(const char* name, long fallback, long most) {
-  Json::Value v;
-  if (!ZETOcommon::SysConfReader::Instance()->getValue(std::string("kafka/") + name, v)) return fallback;
-  if (v.isIntegral() && v.asInt64() >= 1 && v.asInt64() <= most) return static_cast<long>(v.asInt64());
-  ZetoHostLog(ZETO_HLOG_WARN, "kafka", "setting kafka.%s is not a whole number from 1 to %ld; %ld is used", name, most,
-              fallback);
-  return fallback;
-}
 
 void Released(size_t n) {
   if (n == 0) return;
