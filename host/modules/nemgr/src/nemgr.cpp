@@ -30,6 +30,7 @@
 #include "NemgrPlqpRoad.h"
 #include "NemgrProbe.h"
 #include "NemgrQxRoad.h"
+#include "NemgrRows.h"
 #include "NemgrSmpRoad.h"
 #include "NemgrTl1Road.h"
 #include "OnAsnCmdRecvLog.h"
@@ -497,26 +498,9 @@ int Load() {
   return 0;
 }
 
-namespace {
-dao::CParamValue I(int64_t v, bool wide = false) {
-  return wide ? dao::CParamValue(dao::ToDbValue(v)) : dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(v)));
-}
-}  // namespace
-
 int AddNe(const NemgrNe& ne) {
   dao::CSqlSession s;
-  dao::CParamSet p;
-  p.Set("neID", I(ne.neId));
-  p.Set("tid", dao::CParamValue(dao::ToDbValue(ne.tid)));
-  p.Set("logicID", I(ne.logicId));
-  p.Set("devType", I(ne.devType));
-  p.Set("protocolType", I(ne.protocolType));
-  p.Set("version", I(static_cast<int64_t>(ne.version), true));
-  p.Set("preconfig", I(ne.preconfig));
-  p.Set("gneID", I(ne.gneId));
-  p.Set("login", I(ne.login));
-  p.Set("compress", I(ne.compress));
-  const int rc = Code(s.Insert("NemgrDAO::AddNe__ExecSql", p), "storing an NE");
+  const int rc = Code(s.Insert("NemgrDAO::AddNe__ExecSql", NeRow(ne)), "storing an NE");
   if (rc != 0) return rc;
   {
     std::unique_lock<std::shared_mutex> l(g_lock);
@@ -540,7 +524,7 @@ int RemoveNes(const std::vector<uint32_t>& neIds) {
   if (rc != 0) return rc;
   for (uint32_t id : neIds) {
     dao::CParamSet p;
-    p.Set("neID", I(id));
+    p.Set("neID", RowInt(id));
     const dao::CExecStatus st = s.Delete("NemgrDAO::DeleteNe__ExecSql", p);
     rc = Code(st, "deleting an NE");
     if (rc == 0 && st.GetAffectedRows() == 0) {
@@ -588,15 +572,7 @@ int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t ds
 
 int AddGne(const NemgrGne& gne) {
   dao::CSqlSession s;
-  dao::CParamSet p;
-  p.Set("groupID", I(gne.groupId));
-  p.Set("gneID", I(gne.gneId));
-  p.Set("address", dao::CParamValue(dao::ToDbValue(gne.address)));
-  p.Set("port", I(gne.port));
-  p.Set("commuProtType", I(gne.commuProtType));
-  p.Set("linkTest", I(gne.linkTest));
-  p.Set("recycleTest", I(gne.recycleTest));
-  const int rc = Code(s.Insert("NemgrDAO::AddGne__ExecSql", p), "storing a GNE");
+  const int rc = Code(s.Insert("NemgrDAO::AddGne__ExecSql", GneRow(gne)), "storing a GNE");
   if (rc != 0) return rc;
   {
     std::unique_lock<std::shared_mutex> l(g_lock);
@@ -610,8 +586,8 @@ int AddGne(const NemgrGne& gne) {
 int DeleteGne(uint32_t groupId, uint32_t gneId) {
   dao::CSqlSession s;
   dao::CParamSet p;
-  p.Set("groupID", I(groupId));
-  p.Set("gneID", I(gneId));
+  p.Set("groupID", RowInt(groupId));
+  p.Set("gneID", RowInt(gneId));
   const dao::CExecStatus st = s.Delete("NemgrDAO::DeleteGne__ExecSql", p);
   const int rc = Code(st, "deleting a GNE");
   if (rc != 0) return rc;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "NemgrModule.h"
+#include "NemgrRows.h"
 #include "ZetoHostLog.h"
 #include "udao.h"
 
@@ -112,10 +113,6 @@ void Read(const std::string& path, std::vector<NemgrGne>& gnes, std::vector<Nemg
   }
 }
 
-dao::CParamValue I(int64_t v, bool wide = false) {
-  return wide ? dao::CParamValue(dao::ToDbValue(v)) : dao::CParamValue(dao::ToDbValue(static_cast<int32_t>(v)));
-}
-
 }  // namespace
 
 namespace nemgr {
@@ -145,32 +142,15 @@ int ImportNetwork(const std::string& path) {
   };
   if (st.GetErrCode() != 0) return fail(st, "starting a transaction");
   for (const NemgrGne& g : gnes) {
-    dao::CParamSet p;
-    p.Set("groupID", I(g.groupId));
-    p.Set("gneID", I(g.gneId));
-    p.Set("address", dao::CParamValue(dao::ToDbValue(g.address)));
-    p.Set("port", I(g.port));
-    p.Set("commuProtType", I(g.commuProtType));
-    p.Set("linkTest", I(g.linkTest));
-    p.Set("recycleTest", I(g.recycleTest));
+    const dao::CParamSet p = GneRow(g);
     const bool stored = storedGnes.count({g.groupId, g.gneId}) != 0;
     st = stored ? s.Update("NemgrDAO::UpdateGne__ExecSql", p) : s.Insert("NemgrDAO::AddGne__ExecSql", p);
     if (st.GetErrCode() != 0) return fail(st, "storing a GNE");
   }
   for (const NemgrNe& n : nes) {
     if (storedNes.count(n.neId) != 0) continue;
-    dao::CParamSet p;
-    p.Set("neID", I(n.neId));
-    p.Set("tid", dao::CParamValue(dao::ToDbValue(n.tid)));
-    p.Set("logicID", I(n.logicId));
-    p.Set("devType", I(n.devType));
-    p.Set("protocolType", I(n.protocolType));
-    p.Set("version", I(static_cast<int64_t>(n.version), true));
-    p.Set("preconfig", I(0));
-    p.Set("gneID", I(n.gneId));
-    p.Set("login", I(0));
-    p.Set("compress", I(0));
-    st = s.Insert("NemgrDAO::AddNe__ExecSql", p);
+    // As read from the file: not preconfigured, not logged in, uncompressed.
+    st = s.Insert("NemgrDAO::AddNe__ExecSql", NeRow(n));
     if (st.GetErrCode() != 0) return fail(st, "storing an NE");
     ++added;
   }
