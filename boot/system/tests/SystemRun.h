@@ -242,4 +242,17 @@ class RunInstall {
   int m_tools = 0;
 };
 
+// A test of one run per back end (the parameter): the install is prepared
+// in SetUp (skipped when the back end cannot run here) and stopped in
+// TearDown.
+class RunTest : public ::testing::TestWithParam<std::string>, protected RunInstall {
+ protected:
+  void SetUp() override {
+    std::string skip;
+    Prepare(GetParam(), skip);
+    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
+  }
+  void TearDown() override { Stop(); }
+};
+
 }  // namespace system_test

@@ -29,15 +29,8 @@ using system_test::WaitFor;
 const char* const kTopic = "InvUnionInterfaceService_mes";
 const char* const kForeignNe = "16777301";
 
-class KafkaOnline : public ::testing::TestWithParam<std::string>, protected system_test::RunInstall {
+class KafkaOnline : public system_test::RunTest {
  protected:
-  void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
-  }
-  void TearDown() override { Stop(); }
-
   // The handle of every application as the service monitor's services
   // query answers it (-1: the query failed).
   std::map<std::string, std::pair<int, int>> View(const std::string& token) {

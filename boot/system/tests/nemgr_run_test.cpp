@@ -50,15 +50,8 @@ bool LineWith(const std::string& text, const std::vector<std::string>& parts) {
   return false;
 }
 
-class NemgrRun : public ::testing::TestWithParam<std::string>, protected system_test::RunInstall {
+class NemgrRun : public system_test::RunTest {
  protected:
-  void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
-  }
-  void TearDown() override { Stop(); }
-
   // The pid scripts/run printed for a stand-in ("started <what> (pid N)").
   int StartedPid(const std::string& what) {
     std::smatch m;

@@ -25,15 +25,8 @@ using system_test::kProcesses;
 using system_test::Process;
 using system_test::WaitFor;
 
-class SystemRun : public ::testing::TestWithParam<std::string>, protected system_test::RunInstall {
+class SystemRun : public system_test::RunTest {
  protected:
-  void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (!HasFatalFailure() && !skip.empty()) GTEST_SKIP() << skip;
-  }
-  void TearDown() override { Stop(); }
-
   int Curl(const std::string& boot, const std::string& scheme, const std::string& method, const std::string& path,
            const std::string& data, bool withToken, std::string& body) {
     return RunInstall::Curl(boot, scheme, method, path, data, withToken ? m_token : "", body);

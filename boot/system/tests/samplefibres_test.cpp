@@ -45,13 +45,11 @@ End EndOf(const Json::Value& e) {
              e["port"].asInt64()};
 }
 
-class SampleFibres : public ::testing::TestWithParam<std::string>, protected system_test::RunInstall {
+class SampleFibres : public system_test::RunTest {
  protected:
   void SetUp() override {
-    std::string skip;
-    Prepare(GetParam(), skip);
-    if (HasFatalFailure()) return;
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    RunTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     // The links of the shipped sample network.
     Json::Value sample;
     ASSERT_TRUE(ParseJson(Contents(m_source + "/package/etc/sample/sample-network.json"), sample));
@@ -59,8 +57,6 @@ class SampleFibres : public ::testing::TestWithParam<std::string>, protected sys
       m_links.push_back({l["name"].asString(), EndOf(l["src"]), EndOf(l["snk"])});
     ASSERT_EQ(18u, m_links.size());
   }
-
-  void TearDown() override { Stop(); }
 
   // scripts/run on the prefix, its output in `out`, until the inventory
   // process runs.
