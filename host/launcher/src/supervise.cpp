@@ -34,6 +34,12 @@
 // process online. Its requests carry a service token naming the process it
 // reports on. These announcements run on a thread of their own, in order.
 //
+// Output: each process's standard output and error go to
+// "<log dir>/<AppName>-<number>-<handle>.log", the supervisor's lines to
+// standard error and "<log dir>/tolva-supervise.out"; a file past
+// "supervise.outputMaxBytes" of the deployment file is rotated, keeping
+// "supervise.outputFiles" older ones.
+//
 // The state table is rewritten every second to the state file (default
 // $APP_ROOT/var/run/tolva-supervise.state); "status" prints it (HANDLE: the
 // handle the process holds while online, else the one it is started with). SIGTERM or
@@ -104,7 +110,70 @@ struct Proc {
   int held = 0;         // the handle it holds on the transport; 0 while not online
   int reportFd = -1;    // read end of its TOLVA_ONLINE_FD pipe
   std::string pending;  // a report line not complete yet
+  std::string logFile;  // its standard output and error
+  bool rotateFailed = false;  // reported once
 };
+
+// Output files are kept below a size: past `g_outputMaxBytes` a file moves
+// to "<file>.1" (".1" to ".2" and so on, the oldest of `g_outputFiles`
+// deleted) and starts again empty.
+long long g_outputMaxBytes = 10485760;
+int g_outputFiles = 3;
+
+void ShiftOldFiles(const std::string& file) {
+  std::remove((file + "." + std::to_string(g_outputFiles)).c_str());
+  for (int i = g_outputFiles - 1; i >= 1; --i)
+    std::rename((file + "." + std::to_string(i)).c_str(), (file + "." + std::to_string(i + 1)).c_str());
+}
+
+// A process's output file past its size: copied to "<file>.1" and emptied in
+// place (the process writes on with O_APPEND, so at the new end). Returns
+// false with errno set when the copy could not be made (the file is then
+// left as it is).
+bool RotateInPlace(const std::string& file) {
+  const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  ShiftOldFiles(file);
+  const std::string first = file + ".1";
+  const int out = open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+  }
+  const int saved = errno;
+  if (out >= 0 && close(out) != 0) ok = false;
+  close(in);
+  if (ok) ok = truncate(file.c_str(), 0) == 0;
+  else std::remove(first.c_str());
+  if (!ok) errno = saved;
+  return ok;
+}
+
+// The supervisor's own lines: standard error, and its output file in the log
+// folder (kept below the size as the processes' files are).
+std::string g_ownFile;
+FILE* g_own = nullptr;
+std::mutex g_ownMutex;
+
+void OpenOwnFile(const std::string& file) {
+  g_ownFile = file;
+  g_own = std::fopen(file.c_str(), "ae");
+  if (g_own == nullptr)
+    std::fprintf(stderr, "tolva-supervise: cannot open %s: %s\n", file.c_str(), strerror(errno));
+}
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* fmt, ...) {
@@ -115,6 +184,21 @@ void Log(const char* fmt, ...) {
   va_end(ap);
   std::fprintf(stderr, "tolva-supervise: %s\n", buf);
   std::fflush(stderr);
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (g_own == nullptr) return;
+  char stamp[32];
+  const time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  std::fprintf(g_own, "%s tolva-supervise: %s\n", stamp, buf);
+  std::fflush(g_own);
+  if (std::ftell(g_own) > g_outputMaxBytes) {
+    std::fclose(g_own);
+    ShiftOldFiles(g_ownFile);
+    std::rename(g_ownFile.c_str(), (g_ownFile + ".1").c_str());
+    g_own = std::fopen(g_ownFile.c_str(), "ae");
+  }
 }
 
 std::string ExeDir() {
@@ -443,6 +527,7 @@ class Supervisor {
       for (auto& p : m_procs)
         if (p.state == "backoff" && now >= p.nextStart) Start(p);
       if (now >= nextState || m_dirty) {
+        if (now >= nextState) KeepOutputFilesSmall();
         m_dirty = false;
         WriteState();
         nextState = now + std::chrono::seconds(1);
@@ -497,6 +582,7 @@ class Supervisor {
       _exit(127);
     }
     m_dirty = true;
+    p.logFile = logFile;
     if (report[1] >= 0) close(report[1]);
     if (report[0] >= 0) fcntl(report[0], F_SETFL, O_NONBLOCK);
     p.reportFd = report[0];
@@ -508,6 +594,20 @@ class Supervisor {
     m_order.push_back(&p);
     Log("started %s (process %d/%d) as pid %d: %s %s", p.app.c_str(), p.number, p.handle, static_cast<int>(pid),
         p.bootLib.c_str(), logFile.c_str());
+  }
+
+  // Every process's output file past its size is rotated.
+  void KeepOutputFilesSmall() {
+    for (auto& p : m_procs) {
+      struct stat st;
+      if (p.logFile.empty() || stat(p.logFile.c_str(), &st) != 0 || st.st_size <= g_outputMaxBytes) continue;
+      if (RotateInPlace(p.logFile)) {
+        p.rotateFailed = false;
+      } else if (!p.rotateFailed) {
+        p.rotateFailed = true;
+        Log("cannot rotate the output file %s of %s: %s", p.logFile.c_str(), p.app.c_str(), strerror(errno));
+      }
+    }
   }
 
   // Takes what the process reported on its pipe: "online <number> <handle>"
@@ -772,6 +872,25 @@ int Status(const std::string& stateFile) {
   return 0;
 }
 
+// "supervise.outputMaxBytes" (at least 65536) and "supervise.outputFiles"
+// (1 to 100) of the deployment file.
+void ReadOutputLimits() {
+  ZETOcommon::SysConfReader* conf = ZETOcommon::SysConfReader::Instance();
+  Json::Value v;
+  if (conf->getValue("supervise/outputMaxBytes", v)) {
+    if (v.isIntegral() && v.asLargestInt() >= 65536)
+      g_outputMaxBytes = v.asLargestInt();
+    else
+      Log("supervise.outputMaxBytes must be a number of at least 65536; using %lld", g_outputMaxBytes);
+  }
+  if (conf->getValue("supervise/outputFiles", v)) {
+    if (v.isIntegral() && v.asLargestInt() >= 1 && v.asLargestInt() <= 100)
+      g_outputFiles = static_cast<int>(v.asLargestInt());
+    else
+      Log("supervise.outputFiles must be a number from 1 to 100; using %d", g_outputFiles);
+  }
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: tolva-supervise [run] [--state FILE] [--log-dir DIR]\n"
@@ -806,6 +925,9 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  ReadOutputLimits();
+  MakeDirs(logDir);
+  OpenOwnFile(logDir + "/tolva-supervise.out");
   std::vector<Proc> procs = ReadDeployment();
   if (procs.empty()) Log("no process to supervise in the deployment's app_info.json files");
   Supervisor s(std::move(procs), stateFile, logDir);

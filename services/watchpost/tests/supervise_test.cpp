@@ -4,6 +4,7 @@
 // listed module is missing from the module path is reported and left down.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -197,6 +198,42 @@ TEST(Supervise, MissingModuleIsReportedAndNotRestarted) {
   EXPECT_EQ(1u, starts) << log();
   sup.Signal(SIGTERM);
   EXPECT_EQ(0, sup.Wait(11000)) << log();
+}
+
+// A process writing much more than the output limit: its file is rotated,
+// at most the configured number of older files kept, and it writes on into
+// the emptied file. The supervisor's own lines are in its output file.
+TEST(Supervise, OutputFilesAreKeptSmall) {
+  tolva_test::TempDir dir;
+  const std::string pub = dir.Path() + "/pub";
+  WriteFiles(pub + "/WardtowerService",
+             {{"Wardtower/Chatty-1/app_info.json",
+               R"({"AppName": "Chatty", "ProcessInfo": [{"ProcessType": "t", "ProcessID": "4500",
+                   "ProcessHandle": "0", "BootLib": "watchpostpeer", "Args": ["chatter"]}]})"}});
+  const std::string conf = dir.File("deploy.json");
+  tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": 2}})");
+  const std::string state = dir.File("state"), out = dir.File("supervise.log"), logs = dir.File("logs");
+  tolva_test::ChildProcess sup;
+  ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs},
+                        {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
+                         "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir()},
+                        out));
+  const std::string file = logs + "/Chatty-4500-0.log";
+  auto size = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1LL;
+  };
+  ASSERT_TRUE(WaitFor([&] { return tolva_test::ReadFile(file).find("chatter done") != std::string::npos; }, 30000))
+      << tolva_test::ReadFile(out);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // one more check of the sizes
+  EXPECT_GT(size(file + ".1"), 0);
+  EXPECT_GT(size(file + ".2"), 0);
+  EXPECT_EQ(-1, size(file + ".3"));
+  // Each check finds at most a second's writing (400 KB) past the limit.
+  for (const std::string& f : {file, file + ".1", file + ".2"}) EXPECT_LT(size(f), 65536 + 600000) << f;
+  EXPECT_NE(std::string::npos, tolva_test::ReadFile(logs + "/tolva-supervise.out").find("started Chatty"));
+  sup.Signal(SIGTERM);
+  EXPECT_EQ(0, sup.Wait(11000)) << tolva_test::ReadFile(out);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 //   WATCHPOSTPEER_MODE   "crash" (or "crash" as first argument) ends the
 //                        process with status 3 at once
 // A second argument names the log file in place of WATCHPOSTPEER_LOG.
+// "chatter" as first argument writes 1.2 MB of lines to standard output over
+// about three seconds, then "chatter done", and waits to be stopped.
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,6 +66,17 @@ extern "C" int Bootstrap(int argc, char** argv) {
   if (mode != nullptr && std::string(mode) == "crash") {
     std::fprintf(stderr, "watchpostpeer: failing at start as asked\n");
     _exit(3);
+  }
+  if (argc > 1 && std::string(argv[1]) == "chatter") {
+    const std::string line(4095, 'x');
+    for (int i = 0; i < 300; ++i) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      usleep(10000);
+    }
+    std::printf("chatter done\n");
+    std::fflush(stdout);
+    for (;;) pause();
   }
   const char* procText = argc > 1 ? argv[1] : std::getenv("WATCHPOSTPEER_PROC");
   if (procText == nullptr) return -1;
