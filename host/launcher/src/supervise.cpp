@@ -38,7 +38,8 @@
 // "<log dir>/<AppName>-<number>-<handle>.log", the supervisor's lines to
 // standard error and "<log dir>/tolva-supervise.out"; a file past
 // "supervise.outputMaxBytes" of the deployment file is rotated, keeping
-// "supervise.outputFiles" older ones.
+// "supervise.outputFiles" older ones; so is each "*.out" and "*.jsonl" file
+// at the top of the log folder (what a run starts beside the processes).
 //
 // The state table is rewritten every second to the state file (default
 // $APP_ROOT/var/run/tolva-supervise.state); "status" prints it (HANDLE: the
@@ -67,6 +68,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,7 +113,6 @@ struct Proc {
   int reportFd = -1;    // read end of its TOLVA_ONLINE_FD pipe
   std::string pending;  // a report line not complete yet
   std::string logFile;  // its standard output and error
-  bool rotateFailed = false;  // reported once
 };
 
 // Output files are kept below a size: past `g_outputMaxBytes` a file moves
@@ -596,16 +597,32 @@ class Supervisor {
         p.bootLib.c_str(), logFile.c_str());
   }
 
-  // Every process's output file past its size is rotated.
+  // Every output file past its size is rotated: the processes' files and the
+  // "*.out" and "*.jsonl" files at the top of the log folder (the output of
+  // what the run starts beside the supervised processes, appended to).
   void KeepOutputFilesSmall() {
-    for (auto& p : m_procs) {
+    std::vector<std::string> files;
+    for (auto& p : m_procs)
+      if (!p.logFile.empty()) files.push_back(p.logFile);
+    if (DIR* d = opendir(m_logDir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        auto endsWith = [&](const char* tail) {
+          const size_t n = std::strlen(tail);
+          return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        };
+        if ((endsWith(".out") && name != "tolva-supervise.out") || endsWith(".jsonl"))
+          files.push_back(m_logDir + "/" + name);
+      }
+      closedir(d);
+    }
+    for (const std::string& f : files) {
       struct stat st;
-      if (p.logFile.empty() || stat(p.logFile.c_str(), &st) != 0 || st.st_size <= g_outputMaxBytes) continue;
-      if (RotateInPlace(p.logFile)) {
-        p.rotateFailed = false;
-      } else if (!p.rotateFailed) {
-        p.rotateFailed = true;
-        Log("cannot rotate the output file %s of %s: %s", p.logFile.c_str(), p.app.c_str(), strerror(errno));
+      if (lstat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= g_outputMaxBytes) continue;
+      if (RotateInPlace(f)) {
+        m_rotateFailed.erase(f);
+      } else if (m_rotateFailed.insert(f).second) {
+        Log("cannot rotate the output file %s: %s", f.c_str(), strerror(errno));
       }
     }
   }
@@ -849,6 +866,7 @@ class Supervisor {
   std::vector<Proc*> m_order;  // start order, restarts included (reverse = stop order)
   std::string m_stateFile, m_logDir, m_launch;
   bool m_dirty = false;  // the state file is behind
+  std::set<std::string> m_rotateFailed;  // output files whose rotation failed (reported once)
   Announcer m_announcer;  // last: its thread ends (the changes told) before the rest goes
 };
 

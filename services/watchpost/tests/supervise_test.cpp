@@ -213,6 +213,9 @@ TEST(Supervise, OutputFilesAreKeptSmall) {
   const std::string conf = dir.File("deploy.json");
   tolva_test::WriteFile(conf, R"({"supervise": {"outputMaxBytes": 65536, "outputFiles": 2}})");
   const std::string state = dir.File("state"), out = dir.File("supervise.log"), logs = dir.File("logs");
+  // The output file of something started beside the processes, already past the limit.
+  ASSERT_EQ(0, mkdir(logs.c_str(), 0755));
+  tolva_test::WriteFile(logs + "/standin.out", std::string(100000, 'y') + "\n");
   tolva_test::ChildProcess sup;
   ASSERT_TRUE(sup.Start({tolva_test::BinaryPath("tolva-supervise"), "--state", state, "--log-dir", logs},
                         {"APP_CONF_FILE=" + conf, "FILE_PUB_ROOT=" + pub, "APP_ROOT=" + dir.Path(),
@@ -232,6 +235,8 @@ TEST(Supervise, OutputFilesAreKeptSmall) {
   // Each check finds at most a second's writing (400 KB) past the limit.
   for (const std::string& f : {file, file + ".1", file + ".2"}) EXPECT_LT(size(f), 65536 + 600000) << f;
   EXPECT_NE(std::string::npos, tolva_test::ReadFile(logs + "/tolva-supervise.out").find("started Chatty"));
+  EXPECT_EQ(0, size(logs + "/standin.out"));
+  EXPECT_EQ(100001, size(logs + "/standin.out.1"));
   sup.Signal(SIGTERM);
   EXPECT_EQ(0, sup.Wait(11000)) << tolva_test::ReadFile(out);
 }
