@@ -21,6 +21,7 @@ enum HTTPCLIENTRESULT {
   HTTP_RESULT_TLS_FAILED = 35,      // TLS handshake or certificate check failed
   HTTP_RESULT_SEND_FAILED = 55,     // the request could not be sent in full
   HTTP_RESULT_RECV_FAILED = 56,     // no answer, or a broken one
+  HTTP_RESULT_TOO_LARGE = 63,       // the answer's body passed the client's limit; not read further
   HTTP_RESULT_TRANSFER_FAILED = 99, // any other transfer failure
 };
 
@@ -43,6 +44,9 @@ class CHttpClient {
   void setPort(int port);
   // "http" (the default) or "https".
   void setScheme(const std::string& scheme);
+  // The largest answer body kept; a longer one ends the exchange as it
+  // arrives (HTTP_RESULT_TOO_LARGE, no body). 0: no limit (the default).
+  void setMaxResponseBytes(size_t bytes);
   // Allows "https"; servers are verified against the system's trusted
   // certificates. Without it an https request fails with BAD_REQUEST.
   void setSSLSupport();

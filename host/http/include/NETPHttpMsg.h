@@ -2,6 +2,7 @@
 // HTTP messaging of the NE proxy: one synchronous REST exchange per call,
 // over the platform HTTP client.
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -24,6 +25,10 @@ struct SendHttpMsgReqStruct {
   // "application/json".
   std::map<std::string, std::string> mapHttpHeader;
   int iTimeOut = 60;  // seconds, for connecting and for the whole exchange; 0 or less: the process default
+  // The largest answer body read; a longer one ends the exchange while it
+  // arrives with HTTP_RESULT_TOO_LARGE and no body. 0: kDefaultMaxRspBodyBytes.
+  size_t maxRspBodyBytes = 0;
+  static constexpr size_t kDefaultMaxRspBodyBytes = 64u << 20;
 };
 
 struct SendHttpMsgRspStruct {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -109,12 +110,21 @@ int MapCurlCode(CURLcode code) {
 struct Sink {
   std::string* text;
   bool keep;
+  size_t limit;  // 0: none
+  bool tooLarge = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
-  if (sink->keep) sink->text->append(data, size * count);
-  return size * count;
+  const size_t n = size * count;
+  if (sink->keep) {
+    if (sink->limit != 0 && n > sink->limit - std::min(sink->limit, sink->text->size())) {
+      sink->tooLarge = true;
+      return 0;  // ends the transfer (CURLE_WRITE_ERROR)
+    }
+    sink->text->append(data, n);
+  }
+  return n;
 }
 
 // Keeps the head of the last answer only: a status line starts a new head
@@ -198,6 +208,7 @@ struct CHttpClient::Impl {
   int port = 0;
   std::string scheme = "http";
   bool ssl = false;
+  size_t maxResponseBytes = 0;
 };
 
 CHttpClient::CHttpClient() : m_impl(new Impl) {}
@@ -213,6 +224,7 @@ void CHttpClient::setConnectTimeout(unsigned int seconds) {
 void CHttpClient::setRequestTimeout(unsigned int seconds) {
   m_impl->requestTimeout = seconds == 0 ? kDefaultTimeoutSec : seconds;
 }
+void CHttpClient::setMaxResponseBytes(size_t bytes) { m_impl->maxResponseBytes = bytes; }
 void CHttpClient::setDomain(const std::string& domain) { m_impl->domain = domain; }
 void CHttpClient::setPort(int port) { m_impl->port = port; }
 void CHttpClient::setScheme(const std::string& scheme) { m_impl->scheme = scheme; }
@@ -317,7 +329,7 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   if (m_impl->port != 0) url += ":" + std::to_string(m_impl->port);
   url += path;
 
-  Sink body{&response.m_body, withBody};
+  Sink body{&response.m_body, withBody, m_impl->maxResponseBytes};
   const std::string& content = request.getContent();
   CURLcode rc = CURLE_OK;
   auto set = [&rc](CURLcode r) {
@@ -358,6 +370,13 @@ int CHttpClient::synSendRequest(const CHttpRequest& request, CHttpResponse& resp
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(heads);
+  if (rc == CURLE_WRITE_ERROR && body.tooLarge) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s: answer body longer than %zu bytes; not read further", method,
+                url.c_str(), m_impl->maxResponseBytes);
+    response.m_status = 0;
+    response.m_body.clear();
+    return HTTP_RESULT_TOO_LARGE;
+  }
   if (rc != CURLE_OK) {
     int result = MapCurlCode(rc);
     ZetoHostLog(ZETO_HLOG_WARN, kLog, "%s %s failed: %s (result %d)", method, url.c_str(), curl_easy_strerror(rc),

@@ -213,6 +213,8 @@ int DirectSendTheHttpMsg(const SendHttpMsgReqStruct& req, SendHttpMsgRspStruct& 
     client->setDomain(parts.host);
     client->setPort(parts.port);
     client->setSSLSupport();
+    client->setMaxResponseBytes(req.maxRspBodyBytes != 0 ? req.maxRspBodyBytes
+                                                         : SendHttpMsgReqStruct::kDefaultMaxRspBodyBytes);
     result = client->synSendRequest(request, response, true);
     if (HttpResultIsSuccess(result)) ClientPool::Instance().Give(server, std::move(client));
   }

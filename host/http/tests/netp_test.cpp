@@ -267,10 +267,11 @@ TEST_F(NetpTest, FailuresAndStatusesMapToResultCodes) {
 }
 
 // A peer that answers every connection with plain text: https to it fails
-// in the handshake.
+// in the handshake. Endless, it answers 200 with a chunked body that never
+// ends, until the client goes.
 class PlainPeer {
  public:
-  PlainPeer() {
+  explicit PlainPeer(bool endless = false) {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -280,16 +281,33 @@ class PlainPeer {
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       return;
     m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, endless] {
       for (;;) {
         int c = ::accept(m_fd, nullptr, nullptr);
         if (c < 0 || m_stop) {
           if (c >= 0) ::close(c);
           return;
         }
-        const char text[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        ssize_t n = ::write(c, text, sizeof text - 1);
-        (void)n;
+        if (endless) {
+          char request[4096];
+          ssize_t got = ::recv(c, request, sizeof request, 0);
+          (void)got;
+          std::string chunk = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+          const std::string data(65536, 'z');
+          char size[16];
+          std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+          for (;;) {
+            chunk += size + data + "\r\n";
+            const ssize_t n = ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0 || m_stop) break;
+            m_sent += static_cast<size_t>(n);
+            chunk.erase(0, static_cast<size_t>(n));
+          }
+        } else {
+          const char text[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+          ssize_t n = ::write(c, text, sizeof text - 1);
+          (void)n;
+        }
         ::shutdown(c, SHUT_RDWR);
         ::close(c);
       }
@@ -302,11 +320,13 @@ class PlainPeer {
     ::close(m_fd);
   }
   int Port() const { return m_port; }
+  size_t Sent() const { return m_sent; }
 
  private:
   int m_fd = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};
+  std::atomic<size_t> m_sent{0};
   std::thread m_thread;
 };
 
@@ -357,6 +377,35 @@ TEST_F(NetpTest, FailedExchangesKeepNoMemory) {
   // 600 failed exchanges: a leak of even 100 bytes each would show.
   EXPECT_LT(after, before + 48 * 1024) << before << " -> " << after;
 #endif
+}
+
+// An answer body past the request's limit ends the exchange while it
+// arrives: an endless body is refused after about the limit, not read until
+// the time-out; without a limit of its own a request has the default one.
+TEST_F(NetpTest, AnswerBodiesAreLimitedWhileTheyArrive) {
+  PlainPeer endless(true);
+  ASSERT_GT(endless.Port(), 0);
+  NETP::SendHttpMsgReqStruct req("GET", "endless", 30);
+  req.strURL = "http://127.0.0.1:" + std::to_string(endless.Port()) + "/rest/x";
+  req.maxRspBodyBytes = 1u << 20;
+  NETP::SendHttpMsgRspStruct rsp;
+  EXPECT_EQ(HTTP_RESULT_TOO_LARGE, NETP::DirectSendTheHttpMsg(req, rsp));
+  EXPECT_EQ("", rsp.strRspBody);
+  EXPECT_EQ(0x41032196u, NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), 0x41032196));
+  req.maxRspBodyBytes = 0;
+  EXPECT_EQ(HTTP_RESULT_TOO_LARGE, NETP::DirectSendTheHttpMsg(req, rsp));
+  // What the peer got out before the client went: the limits and the socket buffers.
+  EXPECT_LT(endless.Sent(), NETP::SendHttpMsgReqStruct::kDefaultMaxRspBodyBytes + (32u << 20));
+
+  // The echo of a 300 KB body: refused under a 100 KB limit, read in full under the default.
+  NETP::SendHttpMsgReqStruct echo("POST", "echo", 30);
+  echo.strURL = Base() + "/rest/echo";
+  echo.strReqBody = "\"" + std::string(300000, 'e') + "\"";
+  echo.maxRspBodyBytes = 100000;
+  EXPECT_EQ(HTTP_RESULT_TOO_LARGE, NETP::DirectSendTheHttpMsg(echo, rsp));
+  echo.maxRspBodyBytes = 0;
+  EXPECT_EQ(200, NETP::DirectSendTheHttpMsg(echo, rsp));
+  EXPECT_GT(rsp.strRspBody.size(), 300000u);
 }
 
 TEST(NetpResultCodes, TransferResultsToCodes) {

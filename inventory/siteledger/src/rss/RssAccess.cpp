@@ -27,14 +27,6 @@ int32_t RoomIdOfNativeId(const std::string& text) { return text.size() == 41 ? 0
 
 namespace {
 
-// Drops a body above the limit so the caller's checks refuse it.
-void LimitBody(NETP::SendHttpMsgRspStruct& rsp, const std::string& url) {
-  if (rsp.strRspBody.size() <= siteledger::kMaxRssBodyBytes) return;
-  SiteLog(1, "[SendRssRest] body of %zu bytes from %s refused (limit %zu)", rsp.strRspBody.size(), url.c_str(),
-          siteledger::kMaxRssBodyBytes);
-  rsp.strRspBody.clear();
-  rsp.strRspBody.shrink_to_fit();
-}
 
 }  // namespace
 
@@ -44,9 +36,9 @@ void SendRssRest(const std::string& method, const std::string& label, const std:
                  NETP::SendHttpMsgRspStruct& rsp) {
   NETP::SendHttpMsgReqStruct req(method, label, 60);
   req.strURL = url;
+  req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   for (int i = 0; i < 3; ++i) {
     NETP::DirectSendTheHttpMsg(req, rsp);
-    LimitBody(rsp, url);
     SiteLog(1, "[INV_COMMON::SendRssRest] rsp status code: %ld", rsp.lStatusCode);
     SiteLog(3, "[INV_COMMON::SendRssRest] strURL: %s, rsp body: %s", url.c_str(), rsp.strRspBody.c_str());
     if (rsp.lStatusCode == 200) break;
@@ -58,9 +50,9 @@ void SendRssRest(const std::string& method, const std::string& label, const std:
 void SendRssRest(const std::string& relativeUrl, NETP::SendHttpMsgRspStruct& rsp) {
   NETP::SendHttpMsgReqStruct req("GET", relativeUrl, 60);
   req.strURL = ns_mantlekit::GetIRBaseURL() + relativeUrl;
+  req.maxRspBodyBytes = siteledger::kMaxRssBodyBytes;
   SiteLog(1, "[SendRssRest] Report request url:%s", req.strURL.c_str());
   NETP::DirectSendTheHttpMsg(req, rsp);
-  LimitBody(rsp, req.strURL);
   SiteLog(1, "[SendRssRest] Report status code %ld", rsp.lStatusCode);
   SiteLog(3, "[SendRssRest] SendRssRest result %s", rsp.strRspBody.c_str());
 }

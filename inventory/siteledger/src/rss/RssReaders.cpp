@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CHttpClient.h"
 #include "JsonUtils.h"
 #include "MantlePaths.h"
 #include "PlinthPaging.h"
@@ -323,10 +324,11 @@ int StrictSend(const Reader& r, const std::string& url, Json::Value& page) {
   NETP::SendHttpMsgReqStruct req("GET", r.label, 60);
   req.strURL = url;
   SiteLog(2, "[%s] require parameters url %s", r.name, url.c_str());
+  req.maxRspBodyBytes = kMaxRssBodyBytes;
   NETP::SendHttpMsgRspStruct rsp;
   NETP::DirectSendTheHttpMsg(req, rsp);
-  if (rsp.strRspBody.size() > kMaxRssBodyBytes) {
-    SiteLog(2, "[%s] body of %zu bytes refused (limit %zu)", r.name, rsp.strRspBody.size(), kMaxRssBodyBytes);
+  if (rsp.result == HTTP_RESULT_TOO_LARGE) {
+    SiteLog(2, "[%s] body longer than %zu bytes refused", r.name, kMaxRssBodyBytes);
     return static_cast<int>(RSS_ERR_PAGE);
   }
   SiteLog(2, "[%s] response result %s", r.name, rsp.strRspBody.c_str());

@@ -2,6 +2,7 @@
 // parameter container, sent synchronously, its answer checked and parsed.
 #include "HttpMsgHandler.h"
 
+#include "CHttpClient.h"
 #include "HttpMsgOper.h"
 #include "JsonUtils.h"
 #include "MantlePaths.h"
@@ -44,6 +45,7 @@ unsigned long HttpMsgHandler::Send(const T& para, Json::Value& rsp) {
   if (method.empty()) return kInvalid;
   NETP::SendHttpMsgReqStruct req(method, m_strURL, static_cast<int>(m_lTimeOut));
   if (!GetHttpMsgRequest(para, req)) return kInvalid;
+  req.maxRspBodyBytes = kMaxRspBodyBytes;
   NETP::SendHttpMsgRspStruct out;
   NETP::DirectSendTheHttpMsg(req, out);
   return GetHttpRspResult(req, out, rsp);
@@ -93,6 +95,12 @@ bool HttpMsgHandler::GenURLParaFromJson(const Json::Value& para, std::string& qu
 
 unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct& req, NETP::SendHttpMsgRspStruct& rsp,
                                                Json::Value& out) {
+  if (rsp.result == HTTP_RESULT_TOO_LARGE) {
+    // Refused as it arrived: an answer this large is no answer of these services.
+    verdan::Trace(1, "HttpMsgHandler::Send rsp Body longer than %zu bytes refused, URL: %s", kMaxRspBodyBytes,
+                  req.strURL.c_str());
+    return static_cast<unsigned long>(static_cast<long>(JsonUtils::JSON_ERR_PARSE));
+  }
   const unsigned long code = NETP::GetRetCodeByHttpRspResult(static_cast<int>(rsp.result), kTransportFallback);
   rsp.result = code;
   if (code != 0) {
@@ -104,12 +112,6 @@ unsigned long HttpMsgHandler::GetHttpRspResult(const NETP::SendHttpMsgReqStruct&
     verdan::Trace(1, "HttpMsgHandler::Send DirectSendTheHttpMsg error StatusCode: %ld, URL: %s, Body: %s",
                   rsp.lStatusCode, req.strURL.c_str(), req.strReqBody.c_str());
     return static_cast<unsigned long>(rsp.lStatusCode);
-  }
-  if (rsp.strRspBody.size() > kMaxRspBodyBytes) {
-    // Refused unread: an answer this large is no answer of these services.
-    verdan::Trace(1, "HttpMsgHandler::Send rsp Body of %zu bytes refused (limit %zu), URL: %s", rsp.strRspBody.size(),
-                  kMaxRspBodyBytes, req.strURL.c_str());
-    return static_cast<unsigned long>(static_cast<long>(JsonUtils::JSON_ERR_PARSE));
   }
   verdan::Trace(1, "HttpMsgHandler::Send URL: %s rsp Body: [%s]", req.strURL.c_str(), rsp.strRspBody.c_str());
   Json::Value parsed;
