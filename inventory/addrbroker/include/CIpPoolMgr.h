@@ -160,6 +160,22 @@ class CIpPoolMgr {
   uint32_t AllocLinkIP(std::vector<CLinkAllocIPInfo>& pairs);
   uint32_t AllocLSRID(std::vector<CPortIPInfo>& requests);
 
+  // --- start-up load of the cursor cache (never called by the module's
+  // start-up: the commands allocate through the resource-pool service) ---
+  // The ranges of the IP pool service (a failed list counts as none); with
+  // `progress`, progress 10 and IPALLOC_ERR_CANCELED when the caller's task
+  // has no context or was cancelled (nothing is read or written then); with
+  // ranges, once the resource service answers, the used addresses of all
+  // ranges from it; the loop-back rows removed; the cursors read. The code
+  // of the cursor read.
+  uint32_t InitIpData(bool progress);
+  // Deletes the used-address rows of loop-back ports (port FDNs holding
+  // "|65562|"); a failure is only logged.
+  void deleteLoopBack();
+  // The cursors of nw_MaxAllocIP into the cache (range id 0 skipped, present
+  // entries overwritten); 0 or the read's code.
+  uint32_t LoadMaxAllocIp();
+
   // --- choice of candidate ranges by subnet ("S102" is the root subnet) ---
   // A range with its subnet ids and the NE ids under each.
   struct RangeSubnets {
@@ -174,6 +190,20 @@ class CIpPoolMgr {
   // (one id in both counts for both).
   static void GetLinkRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
                                      const std::list<std::string>& src, const std::list<std::string>& dst);
+  // A range with the child subnets of its subnets.
+  struct RangeChildSubnets {
+    CIPRangeDtlInfo range;
+    std::vector<std::string> children;
+  };
+  // The subnet index of the ranges: the subnet ids of all ranges (m_setSubnet,
+  // else the texts of m_subnet) are looked up once (GetSubnetContents); each
+  // range with at least one subnet found gets its subnets with their NEs in
+  // `index`, and each range whose subnets have child subnets gets those
+  // (neighbouring repeats removed) in `children`; both ordered by range id
+  // (ranges of one id in input order). 0, or 0x4200509B when no range got
+  // a subnet.
+  static uint32_t BuildRangeSubnetIndex(const std::vector<CIPRangeDtlInfo>& ranges, std::vector<RangeSubnets>& index,
+                                        std::vector<RangeChildSubnets>& children);
   // LSR-ID ranges (kind 2) under the root or with the NE in one of their
   // subnets, each once, in index order.
   static void GetLsrRangesByIndex(std::vector<CIPRangeDtlInfo>& out, uint32_t neId,

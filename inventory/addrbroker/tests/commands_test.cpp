@@ -11,7 +11,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -37,6 +39,7 @@
 #include "VUDOProgress.h"
 #include "VUDOScript.h"
 #include "VUDOText.h"
+#include "ZETOCallChain.h"
 #include "ZetoAnswerSlot.h"
 #include "ZetoAppMgr.h"
 #include "ZetoClock.h"
@@ -160,6 +163,27 @@ bool Call(uint32_t code, const AsnType& req, AsnType& rsp, const std::string& to
 }
 
 std::string Ip(const AsnInt& v) { return VUDO_util::TEIP2Str(Ipv4Of(v)); }
+
+// The call-chain reports of one handler since the last ClearChain: the
+// error code and the description of each, in order.
+using Chain = std::vector<std::pair<long long, std::string>>;
+Chain Chained(const std::string& method) {
+  Chain out;
+  for (const std::string& a : ZETOcommon::ZETOCallChainInstMgr::Instance("MRB")->Received()) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(a);
+    if (!Json::parseFromStream(b, in, &v, &errs) || !v.isArray()) continue;
+    std::map<std::string, std::string> kv;
+    for (const Json::Value& e : v) kv[e["key"].asString()] = e["value"].asString();
+    EXPECT_EQ("4", kv["opsStatus"]) << a;
+    if (kv["methodName"] == method) out.emplace_back(std::atoll(kv["errCode"].c_str()), kv["errDesc"]);
+  }
+  return out;
+}
+void ClearChain() { ZETOcommon::ZETOCallChainInstMgr::Instance("MRB")->ClearReceived(); }
+long long Signed(uint32_t code) { return static_cast<int32_t>(code); }
 
 class Commands : public abtest::DbTest {
  protected:
@@ -789,10 +813,19 @@ TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
   QRange(req, "six", "10.10.0.0", "10.10.0.255", 1, 6);
   QRange(req, "good", "10.11.0.1", "10.11.0.8", 1, 5);
   QAsnCfgIPRangeRsp rsp;
+  ClearChain();
   ASSERT_TRUE(Call(11545996, req, rsp));
   EXPECT_EQ(0x42008121, static_cast<uint32_t>(rsp.error->result.Value()));
   ASSERT_EQ(1u, rsp.ipranges.Count());
   EXPECT_EQ("good", AsnOcts2String(rsp.ipranges.begin()->rangeName));
+  // The call chain gets the overall code with the operation text: the
+  // ranges done, not the refused ones.
+  const Chain chain = Chained("OnAsnCmd_QCMD_CONFIG_IPRANGE");
+  ASSERT_EQ(1u, chain.size());
+  EXPECT_EQ(Signed(0x42008121), chain[0].first);
+  EXPECT_NE(std::string::npos, chain[0].second.find("\ngood : 10.11.0.1 - 10.11.0.8")) << chain[0].second;
+  for (const char* refused : {"overlap", "pool :", "flat", "six"})
+    EXPECT_EQ(std::string::npos, chain[0].second.find(refused)) << chain[0].second;
   std::vector<std::string> errors;
   for (const qcommon::QAsnErrInfo& e : *rsp.error->errList.get())
     errors.push_back(AsnOcts2String(*e.objName.get()) + ":" + std::to_string(static_cast<uint32_t>(e.errCode.Value())));
@@ -801,6 +834,127 @@ TEST_P(Commands, RangesAreCheckedAgainstThePoolsByAddress) {
             errors);
   EXPECT_EQ((std::vector<std::string>{"good|net0;net1;net2;net3;net4;"}),
             Rows("select ipRangeName, strSubNet from MCDB..nw_IPRangeInfo"));
+}
+
+// Each pool command reports a pool that stays locked to the call chain, with
+// its own text and the code of its answer; the release reports nothing.
+TEST_P(Commands, ALockedPoolIsReportedToTheCallChain) {
+  ClockDriver clock;
+  CIPOperLockMgr held(1);
+  ASSERT_TRUE(held.IsLocked());
+  QAsnOccupyIPReq occupy;
+  Item(occupy, "NE=1,PP=1", "10.0.0.1");
+  QAsnCfgIPRangeReq range;
+  range.cfgType.Set(1);
+  QRange(range, "r", "10.30.0.1", "10.30.0.8", 1);
+  QAsnReleasePortIpReq release;
+  SetIpv4(release.olstPortIp.Append()->portIp, 0x0A000007);
+  QAsnGetPortIpReq links;
+  QAsnGetPortIpInfoReq lsr;
+  QAsnPushUsedIPReq pushed;
+  struct Case {
+    uint32_t code;
+    const AsnType& req;
+    std::function<AsnType*()> rsp;
+    const char* handler;
+    const char* text;  // null: nothing reported
+    uint32_t result;
+  } cases[] = {
+      {11536368, links, [] { return new QAsnGetPortIpRsp; }, "OnAsnCmd_QCMD_GETPORTIP", "ip pool locked", 0x420050A1},
+      {11545840, lsr, [] { return new QAsnGetPortIpInfoRsp; }, "OnAsnCmd_QCMD_ALLOC_LSRID", "ip pool locked",
+       0x420050A1},
+      {11537564, occupy, [] { return new QAsnOccupyIPRsp; }, "OnAsnCmd_QCMD_OCCUPY_IP_APPLY", "ip pool locked",
+       0x42008120},
+      {11537933, occupy, [] { return new QAsnOccupyIPRsp; }, "OnAsnCmd_QCMD_FORCE_OCCUPY_IP", "ip pool locked",
+       0x42008120},
+      {11545934, occupy, [] { return new QAsnOccupyIPRsp; }, "OnAsnCmd_QCMD_CHECK_IP_USESTATUS", "Oper failed",
+       0x42008120},
+      {11537907, pushed, [] { return new QAsnPushUsedIPRsp; }, "OnAsnCmd_QCMD_SET_USEDIP_INFO", "Oper failed",
+       0x420050A1},
+      {11545996, range, [] { return new QAsnCfgIPRangeRsp; }, "OnAsnCmd_QCMD_CONFIG_IPRANGE", "ip pool locked",
+       0x420050A1},
+      {11536371, release, [] { return new qcommon::QAsnErrInfoReturn; }, "OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ",
+       nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    ClearChain();
+    std::unique_ptr<AsnType> rsp(c.rsp());
+    ASSERT_TRUE(Call(c.code, c.req, *rsp));
+    const Chain expected = c.text == nullptr ? Chain{} : Chain{{Signed(c.result), c.text}};
+    EXPECT_EQ(expected, Chained(c.handler));
+  }
+  EXPECT_EQ(0u, Requests().size());
+  EXPECT_EQ(0, Count("nw_IPRangeInfo"));
+}
+
+// Served commands report a failed outcome only: the port-IP allocation the
+// worker's own code (not the service's per-link answer), the range query
+// the code of the pool list.
+TEST_P(Commands, ServedCommandsReportFailuresToTheCallChain) {
+  QAsnGetPortIpReq req;
+  Link(req, "NE=1,SH=1,SL=1,PP=1", "NE=2,SH=1,SL=1,PP=1");
+  struct Case {
+    const char* fault;
+    Chain expected;
+  } cases[] = {{"", {}}, {"code:105", {}}, {"downonce", {{503, "query failed"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Pools(R"([{"id": "L", "type": "LINKIP", "start": "10.0.0.0", "end": "10.0.0.255"}])");
+    Fault(c.fault);
+    ClearChain();
+    QAsnGetPortIpRsp rsp;
+    ASSERT_TRUE(Call(11536368, req, rsp));
+    EXPECT_EQ(c.expected, Chained("OnAsnCmd_QCMD_GETPORTIP"));
+  }
+  // LSR IDs and occupations the service does not answer: the answer's result.
+  QAsnGetPortIpInfoReq lsr;
+  lsr.olstPortIp.Append()->strFDN = "NE=5";
+  QAsnOccupyIPReq occupy;
+  Item(occupy, "NE=1,PP=1", "10.0.0.9");
+  struct Failed {
+    uint32_t code;
+    const AsnType& req;
+    const char* handler;
+    const char* text;
+  } failed[] = {{11545840, lsr, "OnAsnCmd_QCMD_ALLOC_LSRID", "oper failed"},
+                {11537564, occupy, "OnAsnCmd_QCMD_OCCUPY_IP_APPLY", "oper failed"},
+                {11537933, occupy, "OnAsnCmd_QCMD_FORCE_OCCUPY_IP", "Oper failed"}};
+  for (const Failed& c : failed) {
+    SCOPED_TRACE(c.handler);
+    TheIr().Call("/sim/reset", "{}", HTTP_OPERATION_PUT);
+    Pools(R"([{"id": "R", "type": "LSRID", "start": "20.0.0.1", "end": "20.0.0.200"}])");
+    Fault("downonce");
+    ClearChain();
+    long long result = 0;
+    if (c.code == 11545840) {
+      QAsnGetPortIpInfoRsp rsp;
+      ASSERT_TRUE(Call(c.code, c.req, rsp));
+      result = rsp.result->result.Value();
+    } else {
+      QAsnOccupyIPRsp rsp;
+      ASSERT_TRUE(Call(c.code, c.req, rsp));
+      result = rsp.result.Value();
+    }
+    EXPECT_NE(0, result);
+    EXPECT_EQ((Chain{{result, c.text}}), Chained(c.handler));
+  }
+
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  ClearChain();
+  QAsnGetIPRangeReq query;
+  QAsnCfgIPRangeRsp down;
+  ASSERT_TRUE(Call(11545997, query, down));
+  const long long code = down.error->result.Value();
+  EXPECT_NE(0, code);
+  EXPECT_EQ((Chain{{code, "query error"}}), Chained("OnAsnCmd_QCMD_QUERY_IPRANGE"));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  ClearChain();
+  QAsnCfgIPRangeRsp up;
+  ASSERT_TRUE(Call(11545997, query, up));
+  EXPECT_EQ(0, up.error->result.Value());
+  EXPECT_EQ(Chain{}, Chained("OnAsnCmd_QCMD_QUERY_IPRANGE"));
 }
 
 // The IP pool service has no pool here: the ranges stored by earlier

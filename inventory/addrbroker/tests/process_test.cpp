@@ -111,7 +111,8 @@ TEST(AddrbrokerLibrary, ExportsTheSixteenCommandMarkers) {
 TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   const std::string deploy = m_dir.File("deploy.json");
   Proc p;
-  ASSERT_TRUE(p.Start(m_dir, deploy, "16:4,17:2")) << tolva_test::ReadFile(p.log);
+  // At debug level the process log shows what reaches the call-chain trace.
+  ASSERT_TRUE(p.Start(m_dir, deploy, "16:4,17:2", {"TOLVA_HOST_LOG_LEVEL=2"})) << tolva_test::ReadFile(p.log);
   EXPECT_EQ(405, Curl("GET", "", ""));
   EXPECT_EQ(401, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", ""));
   EXPECT_EQ(401, Curl("POST", R"({"type": 2, "subnetFDN": "/"})", "x-user-token: x"));
@@ -144,6 +145,20 @@ TEST_P(Process, StartsServesAndRefusesToStartWithoutTaskManager16) {
   // Served under the pool lock; without an IP pool service the worker's
   // failure is the answer.
   EXPECT_NE(0x420050A1, static_cast<uint32_t>(rsp.result->result.Value())) << tolva_test::ReadFile(p.log);
+  // The failure went to the call chain with the handler's text and code.
+  {
+    const std::string code = R"({"annotationType":"STRING","key":"errCode","value":")" +
+                             std::to_string(static_cast<int32_t>(rsp.result->result.Value())) + "\"}";
+    const std::string plog = tolva_test::ReadFile(p.log);
+    size_t at = plog.find("MRB annotations: ");
+    bool found = false;
+    for (; at != std::string::npos && !found; at = plog.find("MRB annotations: ", at + 1)) {
+      const std::string line = plog.substr(at, plog.find('\n', at) - at);
+      found = line.find(R"("value":"OnAsnCmd_QCMD_SET_USEDIP_INFO")") != std::string::npos &&
+              line.find(R"("value":"Oper failed")") != std::string::npos && line.find(code) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << plog;
+  }
 
   // A deletion of the second configuration form asks the security service
   // (process 52) first: refused, nothing is deleted; allowed, it is.

@@ -19,8 +19,10 @@
 #include "IpAllocErrors.h"
 #include "IrStandIn.h"
 #include "TestSupport.h"
+#include "VUDOTaskContext.h"
 #include "ZetoClock.h"
 #include "ZetoProcess.h"
+#include "ZetoRes.h"
 
 namespace {
 
@@ -207,6 +209,71 @@ TEST_P(Rss, APortWithoutAnAddressLosesItsRows) {
   Fault("FixedNetworkLTP", "status500");
   Mgr().VerifyAndClearIpInfo("NE=9,PP=1|1|1|x");
   EXPECT_EQ(1, Count("nw_usedIPInfo")) << "a port the service cannot be asked for keeps its rows";
+}
+
+// The start-up load: the used addresses of the IP pool service's ranges from
+// the resource service, the loop-back rows gone, the cursors in the cache
+// (range id 0 skipped, a cached cursor replaced by the stored one). Without a
+// task context a load that reports progress ends before any of it.
+TEST_P(Rss, StartUpLoadSyncsDropsLoopBacksAndReadsTheCursors) {
+  CIpPoolMgr::DestroyInstance();
+  // The shipped texts (the pool list names the root subnet by them).
+  ZetoAddResFileWithAbsolute((tolva_test::SourceDir() + "/package/common/concordmgr/res/en_US/addrbroker.res").c_str());
+  TheIr().Call("/sim/ippool/pools",
+               R"([{"id": "p1", "name": "links", "start": "10.1.0.0", "end": "10.1.0.255", "autoAlloc": 1},
+                   {"id": "p3", "name": "ne", "start": "10.3.0.0", "end": "10.3.0.255", "autoAlloc": 3}])",
+               HTTP_OPERATION_PUT);
+  Objects("FixedNetworkElement", R"([{"nativeId": "NE=5", "ipAddress": "10.3.0.5"}])");
+  Objects("FixedNetworkLTP", R"([{"nativeId": "NE=9,PP=1|1|7|x", "IP.addrv4": "10.1.0.1", "portType": 1}])");
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values "
+      "(7, 1, 'NE=9,PP=2|1|65562|lo', 9, 3, 1), (7, 2, 'NE=9,PP=3|1|1|x', 9, 3, 1)");
+  Mgr().SetMaxIP(300, 5);  // cached and stored
+  Sql("update MCDB..nw_MaxAllocIP set maxAllocIP = 100 where rangeID = 5");
+  Sql("insert into MCDB..nw_MaxAllocIP (rangeID, maxAllocIP) values (0, 7), (6, 60)");
+  const auto before = UsedRows();
+  const long nePages = Gets("FixedNetworkElement");
+
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_CANCELED), Mgr().InitIpData(true));
+  EXPECT_EQ(before, UsedRows());
+  EXPECT_EQ(nePages, Gets("FixedNetworkElement"));
+  uint32_t ip = 0;
+  EXPECT_FALSE(Mgr().GetCachedMaxIP(6, ip));
+  EXPECT_TRUE(Logged("[CIpPoolMgr::InitIpData]It is canceled by user."));
+
+  {
+    VUDO_util::TETaskContext ctx(nullptr);  // a command's context, not cancelled
+    EXPECT_EQ(0u, Mgr().InitIpData(true));
+  }
+  EXPECT_TRUE(Logged("RSS is running"));
+  EXPECT_EQ((std::vector<std::string>{"2|NE=9,PP=3|1|1|x|9|1|3", "167837697|NE=9,PP=1|1|7|x|9|1|3",
+                                      "167968773|NE=5|5|3|3"}),
+            UsedRows());
+  ASSERT_TRUE(Mgr().GetCachedMaxIP(5, ip));
+  EXPECT_EQ(100u, ip);
+  ASSERT_TRUE(Mgr().GetCachedMaxIP(6, ip));
+  EXPECT_EQ(60u, ip);
+  EXPECT_FALSE(Mgr().GetCachedMaxIP(0, ip));
+
+  // A pool list that fails counts as no range: the resource service is not
+  // asked, the rest of the load goes on.
+  CIpPoolMgr::DestroyInstance();
+  Sql("insert into MCDB..nw_usedIPInfo (rangeID, ip, portfdn, neID, ipConf, usage) values "
+      "(7, 3, 'NE=9,PP=4|1|65562|lo', 9, 3, 1)");
+  TheIr().Call("/sim/ippool/fault", R"({"mode": "down"})", HTTP_OPERATION_PUT);
+  const long pages = Gets("FixedNetworkElement");
+  EXPECT_EQ(0u, Mgr().InitIpData(false));
+  TheIr().Call("/sim/ippool/fault", R"({"mode": ""})", HTTP_OPERATION_PUT);
+  EXPECT_EQ(pages, Gets("FixedNetworkElement"));
+  EXPECT_EQ(0, Count("nw_usedIPInfo", "portfdn like '%65562%'"));
+  ASSERT_TRUE(Mgr().GetCachedMaxIP(6, ip));
+  EXPECT_EQ(60u, ip);
+
+  // A cursor table that cannot be read is the load's result.
+  CIpPoolMgr::DestroyInstance();
+  Sql("alter table MCDB..nw_MaxAllocIP rename to nw_MaxAllocIP_away");
+  EXPECT_EQ(static_cast<uint32_t>(IPALLOC_ERR_DB), Mgr().InitIpData(false));
+  EXPECT_FALSE(Mgr().GetCachedMaxIP(6, ip));
+  EXPECT_TRUE(Logged("[LoadMaxAllocIp]GetMaxAllocIp failed."));
 }
 
 ADDRBROKER_BOTH_BACKENDS(Rss);

@@ -135,6 +135,49 @@ TEST_P(Topology, ContentsOfSubnets) {
   EXPECT_TRUE(Logged("EmfGetALLChildsByParentSubmapIDRecursive ne size 3, submap size 1!"));
 }
 
+// The index of the ranges' subnets, by range id: the NEs under each subnet
+// found (the root with none), the child subnets; it serves the range choice.
+TEST_P(Topology, RangeSubnetIndexByRangeId) {
+  auto range = [](int id, int kind, const std::string& subnets) {
+    CIPRangeDtlInfo r;
+    r.m_iRangeID = id;
+    r.m_isAutoAlloc = kind;
+    r.m_subnet = subnets;
+    return r;
+  };
+  const std::vector<CIPRangeDtlInfo> ranges{range(7, 2, "S201;S203;"), range(3, 1, "S102;"), range(5, 2, "S999;")};
+  std::vector<CIpPoolMgr::RangeSubnets> index;
+  std::vector<CIpPoolMgr::RangeChildSubnets> children;
+  ASSERT_EQ(0u, CIpPoolMgr::BuildRangeSubnetIndex(ranges, index, children));
+  ASSERT_EQ(2u, index.size());
+  EXPECT_EQ(3, index[0].range.m_iRangeID);
+  EXPECT_EQ((std::map<std::string, std::vector<uint32_t>>{{"S102", {}}}), index[0].neBySubnet);
+  EXPECT_EQ(7, index[1].range.m_iRangeID);
+  EXPECT_EQ((std::map<std::string, std::vector<uint32_t>>{{"S201", {11, 14}}, {"S203", {11, 12}}}),
+            index[1].neBySubnet);
+  ASSERT_EQ(1u, children.size());
+  EXPECT_EQ(7, children[0].range.m_iRangeID);
+  EXPECT_EQ((std::vector<std::string>{"S202"}), children[0].children);
+
+  std::vector<CIPRangeDtlInfo> lsr;
+  CIpPoolMgr::GetLsrRangesByIndex(lsr, 12, index);
+  ASSERT_EQ(1u, lsr.size());
+  EXPECT_EQ(7, lsr[0].m_iRangeID);
+  CLinkAllocIPInfo link;
+  link.m_oSrcPort.m_dwNeID = 11;
+  link.m_oDstPort.m_dwNeID = 14;
+  std::vector<CIPRangeDtlInfo> links;
+  CIpPoolMgr::GetLinkRangesByIndex(links, link, index);
+  ASSERT_EQ(1u, links.size());
+  EXPECT_EQ(3, links[0].m_iRangeID);
+
+  index.clear();
+  children.clear();
+  EXPECT_EQ(0x4200509Bu, CIpPoolMgr::BuildRangeSubnetIndex({range(5, 2, "S999;")}, index, children));
+  EXPECT_TRUE(index.empty());
+  EXPECT_TRUE(children.empty());
+}
+
 TEST_P(Topology, IdsAndPaths) {
   EXPECT_EQ("S202;S102;", CIpPoolMgr::GetSubnetIDsByPaths("Root/A/B;Root"));
   EXPECT_EQ("S102;", CIpPoolMgr::GetSubnetIDsByPaths("Root;Root/A/B"));

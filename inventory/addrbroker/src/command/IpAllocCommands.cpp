@@ -16,7 +16,9 @@
 #include "IpAllocNumbers.h"
 #include "IpAllocRestAgent.h"
 #include "IpAllocUtil.h"
+#include "LocationInfo.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthOperLog.h"
 #include "SatchelCaller.h"
 #include "StrUID.h"
 #include "VUDOProgress.h"
@@ -101,6 +103,12 @@ bool CallerAllowed(ZetoGnlTask* task, const char* name, ns_satchel::CallerNeed n
 
 void Trace(const AsnType* msg) { VUDO_util::AsnTrace(msg, VUDO_util::GetDefaultDebugInterface(), 1); }
 
+// Reports the outcome of a pool command to the call-chain trace (a result of
+// 0 is not reported).
+void ChainResult(long long code, const char* text, const char* handler, int line) {
+  Plinth::SetCallChainReslut(static_cast<int>(code), text, LocationInfo("ipalloctsk", handler, line), 4);
+}
+
 // Items of an occupation request answered as refused for the lock.
 void LockedOccupy(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
   rsp.result.Set(static_cast<int>(IPALLOC_ERR_ALL_FAILED));
@@ -111,7 +119,14 @@ void LockedOccupy(const QAsnOccupyIPReq& req, QAsnOccupyIPRsp& rsp) {
   }
 }
 
-void Occupy(AsnType* r, AsnType* s, ZetoGnlTask* task, bool force, const char* name, const char* failText) {
+// The call-chain texts of a pool command: with the lock held, and without.
+struct ChainTexts {
+  const char* held;
+  const char* locked;
+};
+
+void Occupy(AsnType* r, AsnType* s, ZetoGnlTask* task, bool force, const char* name, const char* failText,
+            const char* handler, ChainTexts chain) {
   auto* req = static_cast<QAsnOccupyIPReq*>(r);
   auto* rsp = static_cast<QAsnOccupyIPRsp*>(s);
   if (!CallerAllowed(task, name, ns_satchel::CallerNeed::kRight, NesOfPorts(req->olstOccuIP))) return;
@@ -124,6 +139,7 @@ void Occupy(AsnType* r, AsnType* s, ZetoGnlTask* task, bool force, const char* n
     LockedOccupy(*req, *rsp);
   }
   Trace(rsp);
+  ChainResult(rsp->result.Value(), lock.IsLocked() ? chain.held : chain.locked, handler, __LINE__);
 }
 
 // Display records of used addresses (NE, dotted address, FDN).
@@ -163,10 +179,13 @@ void OnAsnCmd_QCMD_GETPORTIP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   if (lock.IsLocked()) {
     const int rc = IpAllocRestAgent::Instance()->AllocatePortIP(*req, *rsp);
     if (rc != 0) IpAllocErr("OnAsnCmd QCMD_GETPORTIP AllocLinkIP failed", rc);
+    Trace(rsp);
+    ChainResult(rc, "query failed", "OnAsnCmd_QCMD_GETPORTIP", __LINE__);
   } else {
     rsp->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
+    Trace(rsp);
+    ChainResult(IPALLOC_ERR_LOCKED, "ip pool locked", "OnAsnCmd_QCMD_GETPORTIP", __LINE__);
   }
-  Trace(rsp);
 }
 
 void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask* task) {
@@ -185,6 +204,8 @@ void OnAsnCmd_QCMD_ALLOC_LSRID(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     rsp->result->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
   }
   Trace(rsp);
+  ChainResult(rsp->result->result.Value(), lock.IsLocked() ? "oper failed" : "ip pool locked",
+              "OnAsnCmd_QCMD_ALLOC_LSRID", __LINE__);
 }
 
 void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask* task) {
@@ -244,12 +265,14 @@ void OnAsnCmd_SynUsedIP(AsnType* r, AsnType*, ZetoGnlTask* task) {
 
 void OnAsnCmd_QCMD_OCCUPY_IP_APPLY(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537564);
-  Occupy(r, s, task, false, "QCMD_OCCUPY_IP_APPLY", "OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed");
+  Occupy(r, s, task, false, "QCMD_OCCUPY_IP_APPLY", "OnAsnCmd QCMD_OCCUPY_IP_APPLY OccupyIPAddr failed",
+         "OnAsnCmd_QCMD_OCCUPY_IP_APPLY", {"oper failed", "ip pool locked"});
 }
 
 void OnAsnCmd_QCMD_FORCE_OCCUPY_IP(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(11537933);
-  Occupy(r, s, task, true, "QCMD_FORCE_OCCUPY_IP", "OnAsnCmd QCMD_FORCE_OCCUPY_IP OccupyIPAddr failed");
+  Occupy(r, s, task, true, "QCMD_FORCE_OCCUPY_IP", "OnAsnCmd QCMD_FORCE_OCCUPY_IP OccupyIPAddr failed",
+         "OnAsnCmd_QCMD_FORCE_OCCUPY_IP", {"Oper failed", "ip pool locked"});
 }
 
 void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask* task) {
@@ -266,6 +289,7 @@ void OnAsnCmd_QCMD_CHECK_IP_USESTATUS(AsnType* r, AsnType* s, ZetoGnlTask* task)
     LockedOccupy(*req, *rsp);
   }
   Trace(rsp);
+  ChainResult(rsp->result.Value(), "Oper failed", "OnAsnCmd_QCMD_CHECK_IP_USESTATUS", __LINE__);
 }
 
 void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask* task) {
@@ -287,6 +311,7 @@ void OnAsnCmd_QCMD_SET_USEDIP_INFO(AsnType* r, AsnType* s, ZetoGnlTask* task) {
     rsp->result->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
   }
   Trace(rsp);
+  ChainResult(rsp->result->result.Value(), "Oper failed", "OnAsnCmd_QCMD_SET_USEDIP_INFO", __LINE__);
 }
 
 void OnAsnCmd_IPINFO_CMD_SYNC(AsnType* r, AsnType* s, ZetoGnlTask* task) {

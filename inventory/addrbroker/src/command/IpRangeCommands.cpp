@@ -13,7 +13,9 @@
 #include "IpAllocErrors.h"
 #include "IpAllocNumbers.h"
 #include "IpAllocUtil.h"
+#include "LocationInfo.h"
 #include "OnAsnCmdRecvLog.h"
+#include "PlinthOperLog.h"
 #include "PlinthSecurity.h"
 #include "SatchelCaller.h"
 #include "SatchelSecondaryAuth.h"
@@ -42,6 +44,12 @@ std::string ResText(const char* key) {
 }
 
 void Trace(const AsnType* msg) { VUDO_util::AsnTrace(msg, VUDO_util::GetDefaultDebugInterface(), 1); }
+
+// Reports the outcome of a range command to the call-chain trace (a result
+// of 0 is not reported).
+void ChainResult(long long code, const std::string& text, const char* handler, int line) {
+  Plinth::SetCallChainReslut(static_cast<int>(code), text.c_str(), LocationInfo("iprangecfgtsk", handler, line), 4);
+}
 
 // Any known caller: the reads every user may make.
 bool TokenOk(ZetoGnlTask* task) {
@@ -224,6 +232,7 @@ void OnAsnCmd_QCMD_QUERY_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   }
   rsp->error->result.Set(static_cast<int>(rc));
   Trace(rsp);
+  ChainResult(static_cast<long long>(rc), "query error", "OnAsnCmd_QCMD_QUERY_IPRANGE", __LINE__);
 }
 
 void OnAsnCmd_IPRangeDelAffirm(AsnType* r, AsnType* s, ZetoGnlTask* task) {
@@ -324,6 +333,7 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   if (!lock.IsLocked()) {
     rsp->error->result.Set(static_cast<int>(IPALLOC_ERR_LOCKED));
     Trace(rsp);
+    ChainResult(IPALLOC_ERR_LOCKED, "ip pool locked", "OnAsnCmd_QCMD_CONFIG_IPRANGE", __LINE__);
     return;
   }
   std::vector<CIPRangeDtlInfo> accepted, rejected;
@@ -347,8 +357,10 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   for (const CIPRangeDtlInfo& range : rejected) failures.push_back({range.m_strName, kTooManySubnets});
   std::vector<CIPRangeDtlInfo> all = accepted;
   all.insert(all.end(), rejected.begin(), rejected.end());
-  rsp->error->result.Set(static_cast<int>(OverallCode(all)));
+  const int64_t overall = OverallCode(all);
+  rsp->error->result.Set(static_cast<int>(overall));
   IpAllocLog("%s", text.c_str());
+  ChainResult(overall, text, "OnAsnCmd_QCMD_CONFIG_IPRANGE", __LINE__);
   qcommon::QAsnErrInfoList* list = rsp->error->errList.GetOrCreate();
   for (const IpAllocItemResult& f : failures) {
     qcommon::QAsnErrInfo* e = list->Append();

@@ -7,11 +7,14 @@
 #include <ctime>
 #include <map>
 
+#include "CIPRangeCfg.h"
 #include "CIpAllocDBAccessMgr.h"
 #include "DaoSession.h"
 #include "IpAllocErrors.h"
 #include "IpAllocUtil.h"
 #include "StrUID.h"
+#include "VUDOProgress.h"
+#include "VUDOTaskContext.h"
 
 namespace {
 std::mutex g_instanceMutex;
@@ -81,6 +84,63 @@ void CIpPoolMgr::SetMaxIP(uint32_t ip, uint32_t rangeId) {
   if (code != 0)
     IpAllocLog("[CIpPoolMgr::SetMaxIP]InsertMaxAllocIp failed  %lu (%u, %u)", static_cast<unsigned long>(code), ip,
                rangeId);
+}
+
+uint32_t CIpPoolMgr::InitIpData(bool progress) {
+  IpAllocErr("InitIpData Start", IPALLOC_INFO_LINE);
+  std::vector<CIPRangeDtlInfo> ranges;
+  const unsigned long rrc = CIPRangeCfg::Instance()->GetIPRanges(ranges);
+  if (rrc != 0) {
+    ranges.clear();
+    IpAllocErr("CIpPoolMgr::InitIpData GetIPRanges failed", static_cast<long long>(rrc));
+  }
+  if (progress) {
+    VUDO_util::SendProgress(10);
+    VUDO_util::TETaskContext* ctx = VUDO_util::GetTaskContext();
+    if (ctx == nullptr || ctx->IsCanceled()) {
+      IpAllocLog("[CIpPoolMgr::InitIpData]It is canceled by user.");
+      return IPALLOC_ERR_CANCELED;
+    }
+  }
+  if (!ranges.empty()) {
+    // The wait is bounded (SetRssWaitTries): a service that never answers
+    // leaves the stored addresses as they are and the load goes on.
+    if (WaitForRSS() == 0) {
+      IpAllocLog("RSS is running");
+      const uint32_t src = SyncUsedIPFromRSS(ranges);
+      if (src != 0) IpAllocErr("[CIpPoolMgr::InitIpData]SyncUsedIPFromRSS failed", src);
+    }
+  }
+  deleteLoopBack();
+  const uint32_t rc = LoadMaxAllocIp();
+  IpAllocErr("InitIpData End", IPALLOC_INFO_LINE);
+  return rc;
+}
+
+void CIpPoolMgr::deleteLoopBack() {
+  dao::CSqlSession session("MCDB");
+  CIpAllocDBAccessMgr db(&session);
+  // Fixed text: port type 65562 is the loop-back interface.
+  const uint32_t rc = db.DeleteIPByCondition("portfdn like '%|65562|%'");
+  if (rc != 0) IpAllocErr("[CIpPoolMgr::deleteLoopBack] deleteLoopBack fail", rc);
+}
+
+uint32_t CIpPoolMgr::LoadMaxAllocIp() {
+  std::map<unsigned, unsigned> cursors;
+  uint32_t rc = 0;
+  {
+    dao::CSqlSession session("MCDB");
+    CIpAllocDBAccessMgr db(&session);
+    rc = db.GetMaxAllocIp(cursors);
+  }
+  if (rc != 0) {
+    IpAllocErr("[LoadMaxAllocIp]GetMaxAllocIp failed.", rc);
+    return rc;
+  }
+  std::lock_guard<std::mutex> lock(m_cacheMutex);
+  for (const auto& kv : cursors)
+    if (kv.first != 0) m_mapMaxIP[kv.first] = kv.second;
+  return 0;
 }
 
 bool CIpPoolMgr::GetCachedMaxIP(uint32_t rangeId, uint32_t& ip) const {

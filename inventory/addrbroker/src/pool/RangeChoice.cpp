@@ -22,7 +22,58 @@ bool Shares(const CIPRangeDtlInfo& a, const CIPRangeDtlInfo& b) {
 
 bool Has(const std::vector<uint32_t>& nes, uint32_t ne) { return std::find(nes.begin(), nes.end(), ne) != nes.end(); }
 
+constexpr uint32_t kNoRangeSubnet = 0x4200509B;
+
+// The subnet ids of a range: the resolved set, else its stored texts.
+std::list<std::string> SubnetsOf(const CIPRangeDtlInfo& r) {
+  if (!r.m_setSubnet.empty()) return std::list<std::string>(r.m_setSubnet.begin(), r.m_setSubnet.end());
+  std::list<std::string> texts;
+  r.GetSubnetList(texts);
+  return texts;
+}
+
 }  // namespace
+
+uint32_t CIpPoolMgr::BuildRangeSubnetIndex(const std::vector<CIPRangeDtlInfo>& ranges,
+                                           std::vector<RangeSubnets>& index,
+                                           std::vector<RangeChildSubnets>& children) {
+  std::vector<const CIPRangeDtlInfo*> byId;
+  std::vector<std::string> all;
+  for (const CIPRangeDtlInfo& r : ranges) {
+    byId.push_back(&r);
+    for (const std::string& s : SubnetsOf(r)) all.push_back(s);
+  }
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::map<std::string, std::vector<uint32_t>> nes;
+  std::map<std::string, std::vector<std::string>> subs;
+  const int rc = GetSubnetContents(std::list<std::string>(all.begin(), all.end()), nes, subs);
+  std::stable_sort(byId.begin(), byId.end(),
+                   [](const CIPRangeDtlInfo* a, const CIPRangeDtlInfo* b) { return a->m_iRangeID < b->m_iRangeID; });
+  bool any = false;
+  for (const CIPRangeDtlInfo* r : byId) {
+    RangeSubnets e;
+    RangeChildSubnets c;
+    for (const std::string& s : SubnetsOf(*r)) {
+      auto n = nes.find(s);
+      if (n != nes.end()) e.neBySubnet[s] = n->second;
+      auto k = subs.find(s);
+      if (k != subs.end()) c.children.insert(c.children.end(), k->second.begin(), k->second.end());
+    }
+    c.children.erase(std::unique(c.children.begin(), c.children.end()), c.children.end());
+    if (!e.neBySubnet.empty()) {
+      e.range = *r;
+      index.push_back(std::move(e));
+      any = true;
+    }
+    if (!c.children.empty()) {
+      c.range = *r;
+      children.push_back(std::move(c));
+    }
+  }
+  if (rc != 0) return static_cast<uint32_t>(rc);
+  return any ? 0u : kNoRangeSubnet;
+}
 
 void CIpPoolMgr::GetRangesBySubnets(std::vector<CIPRangeDtlInfo>& out, const std::vector<CIPRangeDtlInfo>& ranges,
                                     const std::list<std::string>& subnets) {
