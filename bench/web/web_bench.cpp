@@ -1,7 +1,10 @@
 // Requests per second of a trivial JSON resource served by ZETOWebServer,
 // side by side with a bare Poco HTTPServer serving the same handler, both in
-// this process on 127.0.0.1 with keep-alive clients. Prints the ratio of the
-// two at the end (mean over repetitions, e.g. --benchmark_repetitions=3).
+// this process on 127.0.0.1 with 1 and with 4 keep-alive clients. Prints at
+// the end, per client count, the mean rates and the min/median/max ratio of
+// the two over the repetitions, each repetition of one paired with the same
+// repetition of the other. From the build folder:
+//   bench/bench_web --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -21,6 +24,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -28,6 +32,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HandlerFactory.h"
 #include "SysConfReader.h"
@@ -136,7 +141,7 @@ void BM_BarePocoServer(benchmark::State& state) { Ping(state, g_barePort); }
 BENCHMARK(BM_ZetoWebServer)->Threads(1)->Threads(4)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BarePocoServer)->Threads(1)->Threads(4)->UseRealTime()->MinTime(1.0);
 
-// Console output, and the requests per second of each run kept for the ratio.
+// Console output, and the requests per second of each run kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -144,26 +149,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       auto it = run.counters.find("items_per_second");
       if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
-      auto& rate = m_rates[run.threads][run.run_name.function_name];
-      rate.first += it->second.value;
-      rate.second += 1;
+      int64_t rep = run.repetition_index < 0 ? 0 : run.repetition_index;
+      m_rates[run.threads][run.run_name.function_name][rep] = it->second.value;
     }
   }
+  // Per client count: the mean rates, and min/median/max of the ratio of the
+  // runs of the same repetition number.
   void PrintRatios() const {
     for (const auto& byThreads : m_rates) {
       auto zeto = byThreads.second.find("BM_ZetoWebServer");
       auto bare = byThreads.second.find("BM_BarePocoServer");
       if (zeto == byThreads.second.end() || bare == byThreads.second.end()) continue;
-      double z = zeto->second.first / zeto->second.second, b = bare->second.first / bare->second.second;
-      if (b <= 0) continue;
-      std::printf("threads %d: ZETOWebServer %.0f req/s, bare Poco %.0f req/s, ratio %.3f\n", byThreads.first, z, b,
-                  z / b);
+      double zSum = 0, bSum = 0;
+      std::vector<double> ratios;
+      for (const auto& z : zeto->second) {
+        auto b = bare->second.find(z.first);
+        if (b == bare->second.end() || b->second <= 0) continue;
+        zSum += z.second;
+        bSum += b->second;
+        ratios.push_back(z.second / b->second);
+      }
+      if (ratios.empty()) continue;
+      std::sort(ratios.begin(), ratios.end());
+      double n = static_cast<double>(ratios.size());
+      std::printf(
+          "threads %d: ZETOWebServer %.0f req/s, bare Poco %.0f req/s, ratio min %.3f median %.3f max %.3f "
+          "(%zu run(s))\n",
+          byThreads.first, zSum / n, bSum / n, ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
     }
   }
 
  private:
-  // Threads -> benchmark -> (sum of rates, runs): the mean over repetitions.
-  std::map<int, std::map<std::string, std::pair<double, int>>> m_rates;
+  // Threads -> benchmark -> repetition -> requests per second.
+  std::map<int, std::map<std::string, std::map<int64_t, double>>> m_rates;
 };
 
 }  // namespace

@@ -37,6 +37,14 @@ long Link::Receive(char* buf, size_t size, Clock::time_point deadline) {
 }
 
 bool Link::SendAll(const char* data, size_t size) {
+  if (held.empty()) return SendRaw(data, size);
+  if (size > 0) held.append(data, size);
+  bool ok = SendRaw(held.data(), held.size());
+  held.clear();
+  return ok;
+}
+
+bool Link::SendRaw(const char* data, size_t size) {
   if (broken) return false;
   Stream stream{fd, ssl};
   auto deadline = Clock::now() + std::chrono::seconds(sendTimeoutSec);
@@ -68,11 +76,12 @@ class BodyBuf : public std::streambuf {
     setp(m_space, m_space + sizeof m_space);
   }
   // Flushes and ends the body; false when it is incomplete or a send failed.
+  // The rest of the body goes out with its end and the held bytes in one send.
   bool Finish() {
     if (m_finished) return m_complete;
-    bool ok = Flush();
+    bool ok = Flush(true);
     m_finished = true;
-    if (ok && m_mode == Mode::Chunked) ok = m_link.SendAll("0\r\n\r\n", 5);
+    if (ok) ok = m_mode == Mode::Chunked ? m_link.SendAll("0\r\n\r\n", 5) : m_link.SendHeld();
     if (ok && m_mode == Mode::Fixed && m_left != 0) ok = false;
     if (m_mode == Mode::ToClose) ok = false;
     m_complete = ok && !m_link.broken;
@@ -91,30 +100,35 @@ class BodyBuf : public std::streambuf {
   int sync() override { return Flush() ? 0 : -1; }
 
  private:
-  bool Flush() {
+  // Sends what the body buffer holds, after the held bytes; with `hold` it is
+  // held too, for the send that ends the answer.
+  bool Flush(bool hold = false) {
     size_t n = static_cast<size_t>(pptr() - pbase());
     setp(m_space, m_space + sizeof m_space);
-    if (n == 0 || m_mode == Mode::Discard) return !m_link.broken;
+    if (n == 0 || m_mode == Mode::Discard) return (hold || m_link.held.empty()) ? !m_link.broken : m_link.SendHeld();
     if (m_finished && m_mode == Mode::Chunked) return false;
-    switch (m_mode) {
-      case Mode::Chunked: {
-        char size[32];
-        int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
-        return m_link.SendAll(size, static_cast<size_t>(len)) && m_link.SendAll(m_space, n) &&
-               m_link.SendAll("\r\n", 2);
-      }
-      case Mode::Fixed: {
-        // More than the declared length would be taken for the next answer.
-        if (static_cast<long long>(n) > m_left) {
-          m_link.broken = true;
-          return false;
-        }
-        m_left -= static_cast<long long>(n);
-        return m_link.SendAll(m_space, n);
-      }
-      default:
-        return m_link.SendAll(m_space, n);
+    if (m_mode == Mode::Chunked) {
+      char size[32];
+      int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
+      m_link.Hold(size, static_cast<size_t>(len));
+      m_link.Hold(m_space, n);
+      return hold ? Held("\r\n", 2) : m_link.SendAll("\r\n", 2);
     }
+    if (m_mode == Mode::Fixed) {
+      // More than the declared length would be taken for the next answer.
+      if (static_cast<long long>(n) > m_left) {
+        m_link.SendHeld();
+        m_link.broken = true;
+        return false;
+      }
+      m_left -= static_cast<long long>(n);
+    }
+    return hold ? Held(m_space, n) : m_link.SendAll(m_space, n);
+  }
+
+  bool Held(const char* data, size_t size) {
+    m_link.Hold(data, size);
+    return !m_link.broken;
   }
 
   Link& m_link;
@@ -139,7 +153,8 @@ void Response::SendHead() {
   std::ostringstream head;
   write(head);
   std::string text = head.str();
-  m_link.SendAll(text.data(), text.size());
+  // Held for the first send of the body (a flush, a full buffer or the end).
+  m_link.Hold(text.data(), text.size());
 }
 
 std::ostream& Response::send() {
@@ -197,8 +212,7 @@ void Response::requireAuthentication(const std::string& realm) {
 
 bool Response::Finish() {
   if (!m_sent) return false;
-  if (m_stream) m_stream->flush();
-  return m_buf ? m_buf->Finish() : !m_link.broken;
+  return m_buf ? m_buf->Finish() : m_link.SendHeld();
 }
 
 Request::Request(const RequestHead& head, std::string body, const Poco::Net::SocketAddress& client,

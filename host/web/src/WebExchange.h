@@ -33,13 +33,24 @@ struct Link {
   int sendTimeoutSec = 30;
   const std::atomic<bool>* stopping = nullptr;
   bool broken = false;  // a send failed: the connection cannot be reused
+  // Bytes of the answer held back to go out in one send with what follows
+  // (the head with the body, the last chunk with the end of the body).
+  std::string held;
 
   enum { kTimedOut = -2, kFailed = -1, kClosed = 0 };
   // Waits until data arrives or the deadline passes; returns the bytes read
   // (> 0), kClosed at the end of the stream, kFailed or kTimedOut.
   long Receive(char* buf, size_t size, Clock::time_point deadline);
-  // Sends all bytes, each wait for the peer limited to sendTimeoutSec.
+  // Adds bytes to the held ones.
+  void Hold(const char* data, size_t size) { held.append(data, size); }
+  // Sends the held bytes and then these, each wait for the peer limited to
+  // sendTimeoutSec.
   bool SendAll(const char* data, size_t size);
+  // Sends the held bytes.
+  bool SendHeld() { return SendAll(nullptr, 0); }
+
+ private:
+  bool SendRaw(const char* data, size_t size);
 };
 
 class BodyBuf;

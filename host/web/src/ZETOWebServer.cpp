@@ -73,8 +73,9 @@ constexpr int kKeepAliveIdleSec = 10;
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr int kRetryAfterSec = 1;
 // How long a request thread waits for the next request of its connection
-// before handing the connection back to the event thread.
-constexpr int kNextRequestWaitUs = 1000;
+// (a keep-alive client sends it right after reading the answer) before
+// handing the connection back to the event thread.
+constexpr long kNextRequestWaitUs = 1000;
 
 struct Limits {
   long long maxBody = kDefaultMaxBody;
@@ -512,12 +513,10 @@ class Engine {
                       job.head.target.c_str(), e.what());
           keep = false;
         }
-        // A client that sends its next request at once is served on here
-        // while nobody else waits for a thread; anything slower goes back to
-        // the event thread.
-        if (!keep || m_stopping || !NextHeadAtOnce(*job.conn, job.head)) break;
+        if (!keep || m_stopping || !NextRequest(job)) break;
       }
-      if (m_stopping) continue;  // the connection closes with the job
+      if (m_stopping) continue;             // the connection closes with the job
+      if (keep && job.conn->eof) continue;  // nothing more will come: closed here
       if (keep) {
         job.conn->phase = Conn::Phase::Head;
         job.conn->idle = true;
@@ -533,34 +532,51 @@ class Engine {
     }
   }
 
-  // The next request head of a kept-alive connection, when it is complete
-  // within a moment and no other request waits for a thread.
-  bool NextHeadAtOnce(Conn& c, RequestHead& head) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (!m_jobs.empty()) return false;
-    }
+  // After an answer on a kept-alive connection: true with the request to serve
+  // next in `job`, false to park the connection in the event thread. A next
+  // head that is in already is served on this thread at once, or behind the
+  // requests waiting for a thread when there are any. A head still to come is
+  // waited for a moment, while nobody waits for a thread; anything slower
+  // (and any malformed head, which the event thread refuses) is parked.
+  bool NextRequest(Job& job) {
+    Conn& c = *job.conn;
     const auto until = Clock::now() + std::chrono::microseconds(kNextRequestWaitUs);
     char buf[16384];
     for (;;) {
       size_t used = 0;
       std::string why;
-      HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, head, used, why);
+      HeadResult r = zetoweb::ParseRequestHead(c.in, kMaxHead, job.head, used, why);
       if (r == HeadResult::Ok) {
         c.in.erase(0, used);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_jobs.empty()) {
+          m_jobs.push_back(std::move(job));
+          job = std::move(m_jobs.front());
+          m_jobs.pop_front();
+        }
         return true;
       }
-      if (r != HeadResult::Incomplete) return false;  // the event thread refuses it
+      if (r != HeadResult::Incomplete || c.eof) return false;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_jobs.empty()) return false;
+      }
       Stream io = c.IO();
       if (!io.Buffered()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        timespec wait{0, static_cast<long>(left)};
         pollfd p{c.fd, static_cast<short>(c.wait == IoWait::Write ? POLLOUT : POLLIN), 0};
-        if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
+        if (::ppoll(&p, 1, &wait, nullptr) <= 0) return false;
       }
       long n = io.Read(buf, sizeof buf, c.wait);
-      if (n <= 0) return false;
-      c.in.append(buf, static_cast<size_t>(n));
-      if (Clock::now() >= until) return false;
+      if (n > 0) {
+        c.in.append(buf, static_cast<size_t>(n));
+      } else if (n == 0) {
+        c.eof = true;
+      } else if (n == Stream::kFailed) {
+        return false;
+      }
     }
   }
 
@@ -693,6 +709,7 @@ class Engine {
         return resp.Finish() && resp.getKeepAlive();
       }
       // Part of an answer is out: end the connection so it is not reused.
+      link.SendHeld();
       return false;
     }
     if (!resp.sent()) {

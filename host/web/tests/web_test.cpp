@@ -248,6 +248,86 @@ TEST_F(WebServerTest, HandlersRunOnTheServersThreadsSideBySide) {
   EXPECT_EQ(4u, threads.size());  // one thread per connection, all at once
 }
 
+TEST_F(WebServerTest, AKeptAliveConnectionIsServedInOrderWhetherItsRequestsComeAtOnceOrLater) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(m_port));
+  ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  auto statuses = [](const std::string& got) {
+    std::vector<std::string> found;
+    for (size_t pos = got.find("HTTP/1.1 "); pos != std::string::npos; pos = got.find("HTTP/1.1 ", pos + 1)) {
+      found.push_back(got.substr(pos + 9, 3));
+    }
+    return found;
+  };
+  auto echoes = [](const std::string& got) {
+    std::vector<Json::Value> found;
+    for (size_t pos = got.find("{\"body\""); pos != std::string::npos; pos = got.find("{\"body\"", pos + 1)) {
+      Json::Value echo;
+      if (JsonUtils::ParseToJson(echo, got.substr(pos, got.find("\r\n", pos) - pos)) == 0) found.push_back(echo);
+    }
+    return found;
+  };
+  // Sends bytes and reads until `answers` answers are in, the last a chunked
+  // one ended (or until the server closes, or nothing comes for 10 s).
+  const size_t untilClosed = ~size_t{0};
+  bool closed = false;
+  auto exchange = [&](const std::string& bytes, size_t answers) {
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const std::string end = "\r\n0\r\n\r\n";
+    std::string got;
+    char buf[4096];
+    while (statuses(got).size() < answers || got.size() < end.size() ||
+           got.compare(got.size() - end.size(), end.size(), end) != 0) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = n == 0;
+        break;
+      }
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  };
+
+  // Four requests in one send: each answer whole and in order (a chunked
+  // answer, a head without body, the server's own answer, a chunked answer),
+  // all on the thread that took the first.
+  std::string batch = exchange(
+      "GET /rest/a/1 HTTP/1.1\r\nHost: h\r\nX-Answer-Status: 201\r\n\r\n"
+      "HEAD /rest/a/2 HTTP/1.1\r\nHost: h\r\nX-Answer-Status: 202\r\n\r\n"
+      "GET /rest/none HTTP/1.1\r\nHost: h\r\n\r\n"
+      "POST /rest/a/3 HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\nX-Answer-Status: 203\r\n\r\nxy",
+      4);
+  EXPECT_EQ((std::vector<std::string>{"201", "202", "404", "203"}), statuses(batch)) << batch;
+  EXPECT_NE(std::string::npos, batch.find("{\"message\":\"no resource at this path\"}")) << batch;
+  std::vector<Json::Value> first = echoes(batch);
+  ASSERT_EQ(2u, first.size()) << batch;
+  EXPECT_EQ("/rest/a/1", first[0]["uri"].asString());
+  EXPECT_EQ("/rest/a/3", first[1]["uri"].asString());
+  EXPECT_EQ("xy", first[1]["body"].asString());
+  EXPECT_EQ(first[0]["thread"].asString(), first[1]["thread"].asString());
+  EXPECT_FALSE(closed);
+
+  // A request after the connection has been idle a while, then the last one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string later = exchange("GET /rest/a/4 HTTP/1.1\r\nHost: h\r\n\r\n", 1);
+  EXPECT_EQ((std::vector<std::string>{"200"}), statuses(later)) << later;
+  ASSERT_EQ(1u, echoes(later).size()) << later;
+  EXPECT_EQ("/rest/a/4", echoes(later)[0]["uri"].asString());
+  EXPECT_FALSE(closed);
+  std::string last = exchange("GET /rest/a/5 HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", untilClosed);
+  EXPECT_EQ((std::vector<std::string>{"200"}), statuses(last)) << last;
+  EXPECT_TRUE(closed);
+}
+
 TEST_F(WebServerTest, DestroyLetsTheRequestInProgressFinish) {
   int before = web_test::EchoHandler::Entered();
   CurlRun slow(m_dir, m_port, "/rest/a/slow", {"-H", "X-Sleep-Ms: 500"});
