@@ -5,7 +5,11 @@
 // list), initialises them and serves until it is stopped. Commands run on
 // task manager 1 (4 threads), the synchronisation-state query on task
 // manager 200 (2 threads). NEMGR_READY names a file written with the process
-// handle once every module is initialised.
+// handle once every module is initialised. The process holds a connection
+// per GNE besides its database and transport descriptors: its open-file
+// limit is raised to the hard limit.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +39,23 @@ int ProcFromArgs(int argc, char** argv) {
   return -1;
 }
 
+// The soft open-file limit raised to the hard one (a thousand GNEs take a
+// thousand descriptors); a limit that cannot be raised is kept and said.
+void RaiseFileLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == lim.rlim_max) return;
+  const rlim_t was = lim.rlim_cur;
+  lim.rlim_cur = lim.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
+    std::fprintf(stderr, "nemgrboot: the open-file limit stays at %llu\n", static_cast<unsigned long long>(was));
+}
+
 }  // namespace
 
 extern "C" int Bootstrap(int argc, char** argv) {
   const int proc = ProcFromArgs(argc, argv);
   if (proc < 0) return Fail("no process number: give --proc N (1 to 65535)");
+  RaiseFileLimit();
   if (!InitProcessEnv(static_cast<uint16_t>(proc), nullptr, false, 0, nullptr, true))
     return Fail("Fail to connect with MDP!");
   {

@@ -9,6 +9,8 @@
 // NE. Processes subscribe to NE reports with 4025111 and receive each as
 // 4025112.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -78,6 +80,38 @@ TEQxConnectionHandler& Handler() {
 
 bool GneConnected(unsigned long gne) { return TELyrexProtocolMgr::Instance()->GetHandleByGneId(gne) != 0xFFFFFFFFu; }
 
+// The serials awaited by logins. A login's answer is matched by its serial
+// alone (a Qx4 answer), and the serial an NE sees is counted per NE: logins
+// to two NEs may carry the same one, and the second would take the first's
+// answer. A login waits until no other awaits its serial.
+class LoginSerials {
+ public:
+  bool Take(uint64_t serial) {
+    std::unique_lock<std::mutex> l(m_lock);
+    if (!m_free.wait_for(l, std::chrono::seconds(kAnswerWaitSec), [&] { return m_taken.count(serial) == 0; }))
+      return false;
+    m_taken.insert(serial);
+    return true;
+  }
+  void Give(uint64_t serial) {
+    {
+      std::lock_guard<std::mutex> l(m_lock);
+      m_taken.erase(serial);
+    }
+    m_free.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_free;
+  std::set<uint64_t> m_taken;
+};
+
+LoginSerials& AwaitedLogins() {
+  static LoginSerials* s = new LoginSerials();
+  return *s;
+}
+
 // One command to one NE, with what the NE answered.
 class NemgrQxCommand : public TEAsn1Message {
  public:
@@ -85,7 +119,13 @@ class NemgrQxCommand : public TEAsn1Message {
     SetNeId(neId, SINK_PHYSICAL_NE);
     SetTimeOut(kAnswerWaitSec);
   }
+  // A login's serial is free again once its answer came or its wait ended.
+  ~NemgrQxCommand() override {
+    if (m_loginSerialTaken) AwaitedLogins().Give(m_loginSerial);
+  }
   std::string GetClassName() const override { return kClass; }
+  uint64_t m_loginSerial = 0;
+  bool m_loginSerialTaken = false;
   uint16_t m_code;
   std::string m_params;
   uint16_t m_neResult = 0;
@@ -130,6 +170,9 @@ class NemgrQx5Adapter : public TEAsn1Qx5MessageAdapter {
       unit.m_ullSerial = wire;
       sink.SnMaps().InsertInnerSN2Qx5CmdUnit(static_cast<unsigned long>(c->m_ullSerial), unit);
     }
+    if (!AwaitedLogins().Take(wire)) return ZETO_ADAPTER_TIMEOUT;
+    cmd->m_loginSerial = wire;
+    cmd->m_loginSerialTaken = true;
     TEQx4Message answer(0x4001, false);
     answer.SetMessageSerial(static_cast<unsigned long>(wire));
     static LoginAnswerRegistrar* registrar = new LoginAnswerRegistrar();
