@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ class ZetoSecStore {
 
   // Ascending NE ids.
   virtual int GetDevices(uint32_t userId, std::vector<uint32_t>& neIds) = 0;
+  // Those of `wanted` the user manages, ascending. A store may look them up
+  // one by one instead of reading every managed NE.
+  virtual int GetDevicesAmong(uint32_t userId, const std::set<uint32_t>& wanted, std::vector<uint32_t>& neIds) {
+    neIds.clear();
+    std::vector<uint32_t> all;
+    const int rc = GetDevices(userId, all);
+    if (rc != 0) return rc;
+    for (uint32_t ne : all)
+      if (wanted.count(ne) != 0) neIds.push_back(ne);
+    return 0;
+  }
   virtual int AddDevice(uint32_t userId, uint32_t neId) = 0;
   virtual int RemoveDevice(uint32_t userId, uint32_t neId) = 0;
 

@@ -18,6 +18,8 @@ namespace {
 
 const char* const kComp = "sec";
 const char* const kDb = "MCDB";
+// Up to this many NEs of a rights check are looked up one by one.
+constexpr size_t kPointLookups = 64;
 
 dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(
     dao::CataloguePathBesideModule(&g_catalogue, "sql/zetosec.xml"));
@@ -154,6 +156,24 @@ class DaoSecStore : public ZetoSecStore {
     rc = Check(s.Select("ZetoSecDAO::GetDevices__ExecSql", Params{{"userID", I(userId)}}, c), "read devices");
     if (rc != 0) return rc;
     while (c.FetchNextRow()) neIds.push_back(static_cast<uint32_t>(c.GetValue(0).AsInt64()));
+    return ZETO_SEC_OK;
+  }
+
+  // A few NEs are looked up one by one on the (userID, neID) key; many are
+  // read with the user's whole list.
+  int GetDevicesAmong(uint32_t userId, const std::set<uint32_t>& wanted, std::vector<uint32_t>& neIds) override {
+    if (wanted.size() > kPointLookups) return ZetoSecStore::GetDevicesAmong(userId, wanted, neIds);
+    neIds.clear();
+    dao::CSqlSession s(kDb);
+    int rc = Ready(s);
+    if (rc != 0) return rc;
+    for (uint32_t ne : wanted) {
+      dao::CCursorTable c;
+      rc = Check(s.Select("ZetoSecDAO::CountDevice__ExecSql", Params{{"userID", I(userId)}, {"neID", I(ne)}}, c),
+                 "read device");
+      if (rc != 0) return rc;
+      if (c.FetchNextRow() && c.GetValue(0).AsInt64() > 0) neIds.push_back(ne);
+    }
     return ZETO_SEC_OK;
   }
 

@@ -78,9 +78,13 @@ int ZetoCommonDBUtility::ZetoGetMngDevice(unsigned int userId, const std::set<ui
     return 0;
   }
   std::vector<uint32_t> managed;
-  if (ZetoGetSecStore().GetDevices(userId, managed) != 0) return 0;
-  for (uint32_t ne : managed)
-    if (filter == nullptr || filter->empty() || filter->count(ne) != 0) out->push_back(ne);
+  if (filter != nullptr && !filter->empty()) {
+    // A check of a few NEs reads only those.
+    if (ZetoGetSecStore().GetDevicesAmong(userId, *filter, managed) != 0) return 0;
+  } else if (ZetoGetSecStore().GetDevices(userId, managed) != 0) {
+    return 0;
+  }
+  for (uint32_t ne : managed) out->push_back(ne);
   return 1;
 }
 

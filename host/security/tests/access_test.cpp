@@ -115,6 +115,12 @@ TEST_P(AccessTest, ManagedDevicesComeBackAsStored) {
   out.clear();
   ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, nullptr, &out));
   EXPECT_EQ(std::list<uint32_t>({10, 30}), out);
+  // Asked for many NEs (past the one-by-one look-ups) the answer is the same.
+  std::set<uint32_t> many;
+  for (uint32_t ne = 1; ne <= 100; ++ne) many.insert(ne);
+  out.clear();
+  ASSERT_EQ(1, ZetoCommonDBUtility::ZetoGetMngDevice(alice, &many, &out));
+  EXPECT_EQ(std::list<uint32_t>({10, 30}), out);
 }
 
 TEST_P(AccessTest, UserNamesFitTheirBuffers) {
