@@ -42,6 +42,10 @@ class ZetoKeyStore {
   int Init();
   // Adds a new key and makes it current. 0 and its id on success.
   int Rotate(std::string& newKeyId);
+  // Makes a key the file already holds current again (undoing a rotation
+  // whose re-enciphering failed); every key stays in the file, so texts made
+  // under any of them remain readable. 0, or ZETO_SEC_ERR_UNKNOWN_KEY.
+  int MakeCurrent(const std::string& keyId);
   // Adds the keys of another install's key file that this one lacks, so that
   // texts made there can be read here. The current key stays.
   int ImportKeys(const std::string& otherKeyFile, int& added);
@@ -51,8 +55,9 @@ class ZetoKeyStore {
   // The key for one purpose (a fixed label) derived from the current master
   // key, with that key's id.
   int DeriveCurrent(const std::string& purpose, size_t len, std::string& keyId, std::string& key);
-  // The same from the master key of a given id (re-reading the file once when
-  // the id is unknown, so keys rotated by another process are found).
+  // The same from the master key of a given id (re-reading the file when the
+  // id is unknown, so keys rotated by another process are found; within a
+  // second of the last read only when the file changed).
   int DeriveFor(const std::string& keyId, const std::string& purpose, size_t len, std::string& key);
 
   // Drops the loaded keys (wiped); the next call reads the file again.

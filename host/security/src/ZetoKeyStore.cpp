@@ -1,5 +1,7 @@
 #include "ZetoKeyStore.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -118,6 +120,30 @@ int NewKey(KeySet& ks, std::string& id) {
   return ZETO_SEC_OK;
 }
 
+// What tells one state of the key file from the next: a rotation by another
+// process replaces the file.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  int64_t mtimeNs = 0;
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp f;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size = st.st_size;
+    f.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return f;
+}
+
 }  // namespace
 
 struct ZetoKeyStore::Impl {
@@ -125,6 +151,7 @@ struct ZetoKeyStore::Impl {
   std::string path;  // empty: DefaultPath()
   bool loaded = false;
   std::chrono::steady_clock::time_point lastLoad;
+  FileStamp stamp;  // the file as it was when last read or written
   KeySet keys;
   // Derived keys by "<id>/<purpose>/<length>": derivation runs once per key
   // and purpose, not on every token check.
@@ -169,6 +196,8 @@ struct ZetoKeyStore::Impl {
     }
     SecretString text;
     unsigned mode = 0;
+    // Taken before the read: a change after it shows as a different stamp.
+    FileStamp before = StampOf(p);
     int rc = zeto_sec::ReadSecretFile(p, text.str(), true, &mode);
     if (rc == ENOENT && create) {
       KeySet fresh;
@@ -184,6 +213,7 @@ struct ZetoKeyStore::Impl {
         ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot create key file %s: %s", p.c_str(), std::strerror(wr));
         return ZETO_SEC_ERR_KEY_STORE;
       }
+      before = StampOf(p);
       rc = zeto_sec::ReadSecretFile(p, text.str(), true, &mode);
     }
     if (rc == EPERM) {
@@ -204,6 +234,7 @@ struct ZetoKeyStore::Impl {
     }
     ClearAll();
     lastLoad = std::chrono::steady_clock::now();
+    stamp = before;
     keys.current.swap(parsed.current);
     keys.keys.swap(parsed.keys);
     loaded = true;
@@ -219,6 +250,7 @@ struct ZetoKeyStore::Impl {
       ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot write key file %s: %s", Path().c_str(), std::strerror(wr));
       return ZETO_SEC_ERR_KEY_STORE;
     }
+    stamp = StampOf(Path());
     return ZETO_SEC_OK;
   }
 };
@@ -278,6 +310,26 @@ int ZetoKeyStore::Rotate(std::string& newKeyId) {
   m_impl->generation.fetch_add(1, std::memory_order_relaxed);
   ZetoHostLog(ZETO_HLOG_INFO, kComp, "key file %s: current key %s replaces %s", m_impl->Path().c_str(),
               newKeyId.c_str(), old.c_str());
+  return ZETO_SEC_OK;
+}
+
+int ZetoKeyStore::MakeCurrent(const std::string& keyId) {
+  if (!ValidKeyId(keyId)) return ZETO_SEC_ERR_UNKNOWN_KEY;
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  int rc = m_impl->Load(false);  // the file's latest state
+  if (rc != 0) return rc;
+  if (m_impl->keys.keys.count(keyId) == 0) return ZETO_SEC_ERR_UNKNOWN_KEY;
+  const std::string old = m_impl->keys.current;
+  if (old == keyId) return ZETO_SEC_OK;
+  m_impl->keys.current = keyId;
+  rc = m_impl->Save();
+  if (rc != 0) {
+    m_impl->ClearAll();
+    return rc;
+  }
+  m_impl->generation.fetch_add(1, std::memory_order_relaxed);
+  ZetoHostLog(ZETO_HLOG_INFO, kComp, "key file %s: current key %s again (was %s)", m_impl->Path().c_str(),
+              keyId.c_str(), old.c_str());
   return ZETO_SEC_OK;
 }
 
@@ -349,8 +401,11 @@ int ZetoKeyStore::DeriveFor(const std::string& keyId, const std::string& purpose
   if (rc != 0) return rc;
   if (m_impl->keys.keys.count(keyId) == 0) {
     // Another process may have rotated or imported keys since we read the
-    // file. Texts under foreign ids must not make every call read the file.
-    if (std::chrono::steady_clock::now() - m_impl->lastLoad < std::chrono::seconds(1)) return ZETO_SEC_ERR_UNKNOWN_KEY;
+    // file. Texts under foreign ids must not make every call read the file:
+    // within a second of the last read only a changed file is read again.
+    if (std::chrono::steady_clock::now() - m_impl->lastLoad < std::chrono::seconds(1) &&
+        StampOf(m_impl->Path()) == m_impl->stamp)
+      return ZETO_SEC_ERR_UNKNOWN_KEY;
     rc = m_impl->Load(false);
     if (rc != 0) return rc;
   }

@@ -137,4 +137,22 @@ TEST_P(ToolTest, ProcessesCreatingTheKeyFileAtOnceAgreeOnOneKey) {
   EXPECT_EQ(1u, ZetoKeyStore::Instance().KeyIds().size());
 }
 
+// A process that has just read the key file still takes a token signed
+// under a key that another process (the tool) added right after.
+TEST_P(ToolTest, TokensUnderAKeyRotatedElsewhereVerifyAtOnce) {
+  ASSERT_EQ(0, Tool({"add-user", "eve", "--id", "31"}).status);
+  ZetoKeyStore::Instance().Forget();
+  std::string before;
+  ASSERT_EQ(0, ZetoKeyStore::Instance().CurrentKeyId(before));
+  ToolRun r = Tool({"rotate-key"});
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Tool({"issue", "eve"});
+  ASSERT_EQ(0, r.status) << r.output;
+  const std::string token = r.output.substr(0, r.output.find('\n'));
+  EXPECT_EQ(0, ZETOCheckAccess::isValidToken(token, true));
+  std::string after;
+  ASSERT_EQ(0, ZetoKeyStore::Instance().CurrentKeyId(after));
+  EXPECT_NE(before, after);
+}
+
 SEC_BOTH_BACKENDS(ToolTest);

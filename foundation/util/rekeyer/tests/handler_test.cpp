@@ -54,7 +54,7 @@ class RekeyTest : public ::testing::TestWithParam<std::string> {
     for (std::string d : {"/common", "/common/concordmgr", "/common/concordmgr/conf"})
       ::mkdir((root.Path() + d).c_str(), 0755);
     tolva_test::WriteFile(conf + "/udao.xml",
-                          tolva_test::ReadFile(tolva_test::SourceDir() + "/foundation/util/rekeyer/sql/rekeyer.xml"));
+                          tolva_test::ReadFile(tolva_test::SourceDir() + "/package/common/concordmgr/conf/udao.xml"));
   }
 
   void SetUp() override {
@@ -266,14 +266,33 @@ TEST_P(RekeyTest, AFailedFifthWriteRestoresTheFourBeforeIt) {
 }
 
 TEST_P(RekeyTest, AValueThatCannotBeMovedStopsThePassBeforeAnyWrite) {
+  // An enciphered text under a key this install does not hold.
   Fill();
-  Sql("update MCDB..tbl_scoutry_para set sPwd = 'Z19$00000000$not a cipher text'");
+  Sql("update MCDB..tbl_scoutry_para set sPwd = 'Z19$00000000$0badc0ffee0badc0ffee0badc0ffee0badc0ffee'");
   const auto before = Snapshot();
   std::string newId;
   ASSERT_EQ(0, ZetoKeyStore::Instance().Rotate(newId));
   EXPECT_NE(m_handler->Update(), 0) << "a credential left under the old key is a failure";
   EXPECT_EQ(Snapshot(), before);
-  for (const auto& l : Lines()) EXPECT_EQ(l.find("not a cipher"), std::string::npos) << "no value in the log: " << l;
+  for (const auto& l : Lines()) EXPECT_EQ(l.find("0badc0ffee"), std::string::npos) << "no value in the log: " << l;
+}
+
+// Texts that are not in enciphered form hold no credential (the built-in
+// template's " " placeholders): they stay as they are, the rest moves.
+TEST_P(RekeyTest, PlaceholdersStayAndTheRestMoves) {
+  Fill();
+  Sql("insert into MCDB..tbl_TelnetTemplate (TemplateID, LoginPwd, PrivilegePwd, UserPrivateKey, UserPrivateKeyPwd) "
+      "values (1, ' ', ' ', {c}, ' ')",
+      {{"c", dao::CDbValue::Blob(" ")}});
+  std::string newId;
+  ASSERT_EQ(0, ZetoKeyStore::Instance().Rotate(newId));
+  ASSERT_EQ(m_handler->Update(), 0);
+  for (const char* col : {"LoginPwd", "PrivilegePwd", "UserPrivateKey", "UserPrivateKeyPwd"}) {
+    auto stored = Column("tbl_TelnetTemplate", "TemplateID", col);
+    EXPECT_EQ(stored[1], " ") << col;
+    EXPECT_EQ(stored[7].substr(0, 13), "Z19$" + newId + "$") << col;
+  }
+  EXPECT_EQ(Dec(Column("tbl_scoutry_para", "id", "sPwd")[1]), "detect");
 }
 
 TEST_P(RekeyTest, AFailedReadWritesNothing) {

@@ -115,13 +115,16 @@ int ConcordmgrKeyChangeHandler::GetDBDataByTableCol(const std::string& db, const
     std::string transformed;
     int rc = ZETOAESCipher::keyTransform(value, transformed);
     if (rc != 0) {
-      // A credential that cannot be moved to the new key would be lost with
-      // the old one: the pass stops before anything is written. The value
-      // itself is not logged.
+      // The value itself is not logged.
       Trace(kError,
             "ConcordmgrKeyChangeHandler::GetDBDataByTableCol keyTransform failed: %s..%s.%s, ret = %d, "
             "data length = %zu",
             db.c_str(), table.c_str(), name.c_str(), rc, value.size());
+      // A text that is not in enciphered form holds no credential (the
+      // built-in template's " " placeholders): it stays as it is.
+      if (!ZETOAESCipher::IsEnciphered(value)) continue;
+      // A credential that cannot be moved to the new key would be left
+      // behind under the old one: the pass stops before anything is written.
       return rc;
     }
     int keyV = key.empty() ? kNoKey : keys[i];
