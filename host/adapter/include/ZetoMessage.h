@@ -116,6 +116,9 @@ class TaskAsn1Message : public ZetoAsn1Message {
   int Register(TEMessageAdapter* adapter, void* userParam);
 };
 
+// Whether an answer to `sink` would be the last one that a task waiting
+// synchronously awaits, so that handing it over just wakes that task.
+bool AwaitedBySyncTask(const TEMessageUnit& sink);
 // Registers a sink sent for a source (both maps).
 void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink);
 // An answer to a sink: the source's adapter handles it under the map lock;

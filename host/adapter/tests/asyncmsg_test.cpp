@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "TEAsyncIOMgr.h"
 #include "ZetoAsyncMessage.h"
 #include "ZetoClock.h"
 #include "ZetoMessage.h"
@@ -28,9 +30,11 @@ class Request : public TaskAsn1Message {
   ~Request() override { ++g_deleted; }
   int HandleMessage() override {
     if (rc == 0) RegisterSinkMessage(GetUnit(), sink);
+    if (rc == 0 && second.m_ulSerial != 0) RegisterSinkMessage(GetUnit(), second);
     return rc;
   }
   TEMessageUnit sink{0, 3, 0};
+  TEMessageUnit second{0, 3, 0};  // a further sink when its serial is set
   int rc = 0;
 };
 ZETO_ADAPTER_IMPLEMENT_DYNCREATE(Request, TaskAsn1Message)
@@ -203,6 +207,70 @@ TEST_F(Async, PSyncHelpCollectsItsMessages) {
   EXPECT_FALSE(some.Wait());
   t.join();
   EXPECT_EQ(ZETO_ADAPTER_TIMEOUT, c.GetResult());
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
+  EXPECT_EQ(0u, TEAdapterManager::Instance()->UnitMapSize());
+}
+
+// Only the last answer a synchronously waiting task awaits is handed over on
+// the answering thread; other answers stay with the response workers.
+TEST_F(Async, AnswerThatWakesAWaitingTaskIsHandedOverAtOnce) {
+  Request waiting;
+  waiting.sink = TEMessageUnit{61, 3, 0};
+  waiting.second = TEMessageUnit{62, 3, 0};
+  int result = -1;
+  std::thread task([&] { result = waiting.SyncHandleMessage(&echo); });
+  ASSERT_TRUE(WaitFor([] { return TEAdapterManager::Instance()->UnitMapSize() == 2; }));
+  Heard h;
+  auto* callback = new Request();
+  callback->sink = TEMessageUnit{63, 3, 0};
+  ASSERT_EQ(0, callback->AsyncHandleMessage(&echo, ZetoAsyncCallBack{&OnDone, &h, nullptr}));
+  Request collected;
+  collected.sink = TEMessageUnit{64, 3, 0};
+  PSyncHelp helper(10);
+  ASSERT_EQ(0, collected.PSyncHandleMessage(&helper, &echo));
+  const struct {
+    unsigned long serial;
+    bool wakes;
+  } cases[] = {{61, false},   // the task still awaits a second answer
+               {63, false},   // a callback
+               {64, false},   // collected by a helper
+               {99, false}};  // nobody's
+  for (const auto& c : cases) EXPECT_EQ(c.wakes, AwaitedBySyncTask(TEMessageUnit{c.serial, 3, 0})) << c.serial;
+  TEMessage first(nullptr, TEMessage::RESPONSE);
+  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, false));
+  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{62, 3, 0}, &first, true));
+  ASSERT_TRUE(AwaitedBySyncTask(TEMessageUnit{61, 3, 0}));  // now the last one
+  auto* io = TEAsyncIOMgr::Instance();
+  std::thread::id ranOn;
+  auto* last = new TEMessage(nullptr, TEMessage::RESPONSE);
+  EXPECT_EQ(0, io->AddTERspMessageData(
+                   last,
+                   [&](TEMessage* m) {
+                     ranOn = std::this_thread::get_id();
+                     DeliverResponse(TEMessageUnit{61, 3, 0}, m, true);
+                     delete m;
+                   },
+                   true));
+  EXPECT_EQ(std::this_thread::get_id(), ranOn);
+  task.join();
+  EXPECT_EQ(7, result);
+  // The others still go through the workers.
+  std::atomic<bool> queuedRan{false};
+  std::atomic<std::thread::id> queuedOn{};
+  auto* queued = new TEMessage(nullptr, TEMessage::RESPONSE);
+  EXPECT_EQ(0, io->AddTERspMessageData(queued, [&](TEMessage* m) {
+    queuedOn = std::this_thread::get_id();
+    DeliverResponse(TEMessageUnit{63, 3, 0}, m, true);
+    delete m;
+    queuedRan = true;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return queuedRan.load(); }));
+  EXPECT_NE(std::this_thread::get_id(), queuedOn.load());
+  EXPECT_EQ(1, h.calls.load());
+  TEMessage answer(nullptr, TEMessage::RESPONSE);
+  EXPECT_EQ(0, DeliverResponse(TEMessageUnit{64, 3, 0}, &answer, true));
+  EXPECT_TRUE(helper.Wait());
+  TEAsyncIOMgr::Destroy();
   EXPECT_EQ(0u, TEAdapterManager::Instance()->InfoMapSize());
   EXPECT_EQ(0u, TEAdapterManager::Instance()->UnitMapSize());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Assembly of Qx5 answers sent in several parts (bit 13 of the control word
 // set on every part but the last). A small pool of threads collects the
-// parts; all messages of one NE go to the same thread, in arrival order.
+// parts; all messages of one NE go to the same thread, in arrival order. A
+// message whose thread is idle is assembled on the receiving thread itself,
+// in that thread's place.
 // Completed answers go to the framework's response queue; when they run,
 // HandleQx5RspMessage matches them to the request that caused them and
 // delivers the answers of all its commands in one adapter call.
@@ -43,4 +45,6 @@ class TEQx5MsgAssembleMgr {
   ~TEQx5MsgAssembleMgr();
   std::mutex m_Lock;
   std::vector<TEQx5AssembleThread*> m_Threads;
+  int m_nCallers = 0;  // AddQx5Msg2AssembleQue calls using a thread outside m_Lock
+  std::condition_variable m_CallersCv;
 };

@@ -2,8 +2,8 @@
 // parsing (result table), serials, the send checks (GNE, connection, NMID,
 // login) and the bytes sent, a request of three commands answered in
 // several streams and parts (one adapter call, commands in sending order),
-// reports by code and in batches, and the response assembly's cap and
-// 900 s sweep on the injected clock.
+// reports by code and in batches, the response assembly's cap and 900 s
+// sweep on the injected clock, and where assembly and hand-over run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -575,6 +575,94 @@ TEST_F(Qx5, AssemblyCapAndSweepOnTheInjectedClock) {
   clock.Advance(900s);
   as->HandleTimeoutQx5Mssage();
   EXPECT_EQ(0u, waitFor(0));
+}
+
+// An answer whose NE's assembly thread is idle is assembled on the thread
+// that received it, and an answer that completes a waiting request reaches
+// the task from there. Messages of that NE arriving meanwhile are queued to
+// its thread, which assembles them afterwards in their arrival order.
+class HeldAnswers : public TEMessageAdapter {
+ public:
+  int HandleResponse(TEMessage* response, TEMessage*, void*, bool) override {
+    std::unique_lock<std::mutex> l(m);
+    on = std::this_thread::get_id();
+    commands = static_cast<TEQx5Message*>(response)->GetCommandCount();
+    entered = true;
+    cv.notify_all();
+    cv.wait(l, [this] { return released; });
+    return 0;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, released = true;
+  std::thread::id on;
+  size_t commands = 0;
+};
+
+class AwaitedCommand : public TaskAsn1Message {
+ public:
+  explicit AwaitedCommand(unsigned long serial)
+      : TaskAsn1Message(TEQx5ProtocolAdapter::Instance(), REQUEST, 10), m_serial(serial) {}
+  int HandleMessage() override {
+    RegisterSinkMessage(GetUnit(), TEMessageUnit{m_serial, 3, 0});
+    return 0;
+  }
+
+ private:
+  unsigned long m_serial;
+};
+
+TEST_F(Qx5, IdleAssemblyRunsOnTheReceivingThreadAndABusyOneQueuesInOrder) {
+  UseClock();
+  LyrexAdapter::g_bNoLoopback = true;
+  TELyrexProtocolMgr::Instance()->Init();
+  TEQx5MsgAssembleMgr* as = TEQx5MsgAssembleMgr::Instance();
+  auto part = [](uint64_t serial, bool more) {
+    auto* msg = new TEQx5Message(false);
+    msg->SetNeId(kNe, 1);
+    auto* c = new TEQx5Command(0x6301, QX5_NO_SERIAL);
+    c->m_ullSerial = serial;
+    c->m_usControl = more ? 0xA000 : 0x8000;
+    msg->AddQx5Command(c);
+    return msg;
+  };
+  HeldAnswers first, second;
+  first.released = false;
+  AwaitedCommand one(91), two(92);
+  int rcOne = -1, rcTwo = -1;
+  std::thread taskOne([&] { rcOne = one.SyncHandleMessage(&first); });
+  std::thread taskTwo([&] { rcTwo = two.SyncHandleMessage(&second); });
+  auto bothWait = [] { return AwaitedBySyncTask({91, 3, 0}) && AwaitedBySyncTask({92, 3, 0}); };
+  for (int i = 0; i < 500 && !bothWait(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(bothWait());
+  std::thread::id receiver;
+  std::thread receiving([&] {
+    receiver = std::this_thread::get_id();
+    EXPECT_EQ(0, as->AddQx5Msg2AssembleQue(part(91, false)));
+  });
+  {
+    std::unique_lock<std::mutex> l(first.m);
+    ASSERT_TRUE(first.cv.wait_for(l, std::chrono::seconds(5), [&] { return first.entered; }));
+  }
+  // The NE's runner is busy: both parts of the second answer are queued.
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(92, true)));
+  ASSERT_EQ(0, as->AddQx5Msg2AssembleQue(part(92, false)));
+  EXPECT_EQ(0u, as->GetWaitingCount());
+  {
+    std::lock_guard<std::mutex> l(first.m);
+    first.released = true;
+  }
+  first.cv.notify_all();
+  receiving.join();
+  taskOne.join();
+  taskTwo.join();
+  EXPECT_EQ(0, rcOne);
+  EXPECT_EQ(receiver, first.on);
+  EXPECT_EQ(1u, first.commands);
+  EXPECT_EQ(0, rcTwo);
+  EXPECT_NE(receiver, second.on);
+  EXPECT_EQ(2u, second.commands);  // first part, then last
+  EXPECT_EQ(0u, as->GetWaitingCount());
 }
 
 }  // namespace

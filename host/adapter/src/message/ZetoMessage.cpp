@@ -42,6 +42,9 @@ void ZetoAsn1Message::Finish(int result) {
     delete this;
     return;
   }
+  // Read before the lock goes: a synchronous sender may return and delete
+  // the message as soon as it sees it done.
+  PSyncHelp* const helper = m_nSyncFlag == ZETO_MSG_PSYNC ? m_pSyncHelp : nullptr;
   {
     std::lock_guard<std::mutex> lock(m_waitMutex);
     if (m_bDone) return;
@@ -49,10 +52,10 @@ void ZetoAsn1Message::Finish(int result) {
     m_bDone = true;
     m_waitCv.notify_all();
   }
-  if (m_nSyncFlag == ZETO_MSG_PSYNC && m_pSyncHelp != nullptr) {
+  if (helper != nullptr) {
     bool last = false;
-    m_pSyncHelp->ReceiveRespMsg(this, last);
-    if (last) m_pSyncHelp->Signal();
+    helper->ReceiveRespMsg(this, last);
+    if (last) helper->Signal();
   }
 }
 
@@ -129,10 +132,13 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     CancelMessage();
     return rc;
   }
-  const int listener = zeto::AddClockListener([this] {
+  // A manual clock's steps wake the wait at once; the host clock is seen by
+  // the wait's slices, so the process-wide listener list is left alone.
+  const int listener = zeto::GetClock().IsManual() ? zeto::AddClockListener([this] {
     std::lock_guard<std::mutex> lock(m_waitMutex);
     m_waitCv.notify_all();
-  });
+  })
+                                                   : 0;
   std::unique_lock<std::mutex> lock(m_waitMutex);
   while (!m_bDone) {
     const auto now = zeto::GetClock().Now();
@@ -158,8 +164,20 @@ int TaskAsn1Message::SyncHandleMessage(TEMessageAdapter* adapter, void* userPara
     done = m_bDone;
     lock.unlock();
   }
-  zeto::RemoveClockListener(listener);
+  if (listener != 0) zeto::RemoveClockListener(listener);
   return GetResult();
+}
+
+bool AwaitedBySyncTask(const TEMessageUnit& sink) {
+  auto* mgr = TEAdapterManager::Instance();
+  TEMsgMapGuard g;
+  bool found = false;
+  const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
+  if (!found) return false;
+  const TEMessageInfo* info = mgr->FindSrcMsgInfo(source, found);
+  if (!found || info->m_ulSinkCount > 1) return false;
+  const auto* a = dynamic_cast<const ZetoAsn1Message*>(info->m_pSourceMessage);
+  return a != nullptr && a->IsSync() && a->GetSyncFlag() == ZETO_MSG_SYNC;
 }
 
 void RegisterSinkMessage(const TEMessageUnit& source, const TEMessageUnit& sink) {

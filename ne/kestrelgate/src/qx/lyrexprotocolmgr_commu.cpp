@@ -588,7 +588,9 @@ void TELyrexProtocolMgr::ForgetUnregisteredLocked(const TECommuInfoKey& key) {
   m_Unregistered.erase(it);
 }
 
-void TELyrexProtocolMgr::DropUnregisteredLocked(const TECommuInfoKey& key, const char* why) {
+void TELyrexProtocolMgr::DropUnregisteredLocked(const TECommuInfoKey& which, const char* why) {
+  // A copy: `which` may be the entry of the recency list that goes first.
+  const TECommuInfoKey key = which;
   ForgetUnregisteredLocked(key);
   auto it = m_CommuMap.find(key);
   if (it == m_CommuMap.end()) return;

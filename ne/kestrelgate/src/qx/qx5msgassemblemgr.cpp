@@ -38,12 +38,29 @@ bool SerialBefore(const TEQx5Command* a, const TEQx5Command* b) {
   return d < 30000 ? x < y : x > y;
 }
 
+// The framework unit under which the request of an answer's command
+// registered that command (see HandleQx5RspMessage).
+TEMessageUnit SinkUnitOf(const TEQx5Command& c, uint64_t phyId) {
+  const bool mapped = LyrexAdapter::IsQx5SnMapping();
+  TEMessageUnit sink;
+  sink.m_ulSerial = mapped ? (c.m_ullSerial & 0xFFFFFFFFull) : c.m_ullSerial;
+  sink.m_ulProtocolID = 3;
+  sink.m_ulThird = mapped ? phyId : 0;
+  return sink;
+}
+
 void Dispatch(TEQx5Message* m, uint64_t phyId, const TEQx5Command& k) {
   m->SetType(TEMessage::RESPONSE);
-  const int rc = TEAsyncIOMgr::Instance()->AddTERspMessageData(m, [](TEMessage* done) {
-    done->HandleMessage();
-    delete done;
-  });
+  // An answer that completes a request its task waits for is handed over
+  // at once; the framework queues the others.
+  const bool wakes = m->GetCommandCount() != 0 && AwaitedBySyncTask(SinkUnitOf(*m->Commands().front(), phyId));
+  const int rc = TEAsyncIOMgr::Instance()->AddTERspMessageData(
+      m,
+      [](TEMessage* done) {
+        done->HandleMessage();
+        delete done;
+      },
+      wakes);
   if (rc != 0) {
     LyrexAdapterTrace(2, "HandleTEQx5Message,AddTERspMessageData failed, ne phyID:%#lx(%lu-%lu), CMD =%#x,SN = %#x",
                       static_cast<unsigned long>(phyId), static_cast<unsigned long>(phyId >> 16),
@@ -94,19 +111,42 @@ class TEQx5AssembleThread {
       TEQx5MsgHandleInfo info;
       {
         std::unique_lock<std::mutex> l(m_Lock);
-        m_Cv.wait(l, [&] { return !m_Queue.empty(); });
+        m_Cv.wait(l, [&] { return !m_Queue.empty() && !m_bBusy; });
         info = m_Queue.front();
         m_Queue.pop_front();
+        if (info.m_nKind != 0 && info.m_nKind != 2) {
+          m_bStopped = true;
+          return;
+        }
+        m_bBusy = true;
       }
       if (info.m_nKind == 0) {
         Assemble(info.m_pMessage);
         delete info.m_pMessage;
-      } else if (info.m_nKind == 2) {
-        Sweep();
       } else {
-        return;
+        Sweep();
       }
+      std::lock_guard<std::mutex> l(m_Lock);
+      m_bBusy = false;
     }
+  }
+  // Assembles the message on the calling thread when this thread has
+  // nothing queued and is not assembling: the answer then skips a thread
+  // hand-off, and the NE's messages keep their order because the queue is
+  // empty and only one runner touches the waiting map at a time. True when
+  // done (the message is deleted); false when it has to be queued.
+  bool TryRunHere(TEQx5Message* message) {
+    {
+      std::lock_guard<std::mutex> l(m_Lock);
+      if (m_bBusy || m_bStopped || !m_Queue.empty()) return false;
+      m_bBusy = true;
+    }
+    Assemble(message);
+    delete message;
+    std::lock_guard<std::mutex> l(m_Lock);
+    m_bBusy = false;
+    if (!m_Queue.empty()) m_Cv.notify_one();  // posted meanwhile
+    return true;
   }
   size_t Waiting() {
     std::lock_guard<std::mutex> l(m_Lock);
@@ -202,7 +242,11 @@ class TEQx5AssembleThread {
   std::mutex m_Lock;
   std::condition_variable m_Cv;
   std::deque<TEQx5MsgHandleInfo> m_Queue;
-  std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;  // this thread's alone
+  // A runner (this thread or a caller) is assembling; the stop entry was
+  // taken. The waiting map is touched by the one busy runner only.
+  bool m_bBusy = false;
+  bool m_bStopped = false;
+  std::map<TEQx5CmdUnit, TEQx5AssembleEntry> m_Waiting;
   size_t m_nWaiting = 0;
 };
 
@@ -246,7 +290,9 @@ void TEQx5MsgAssembleMgr::StartAssembleProcess() {
 }
 
 bool TEQx5MsgAssembleMgr::StopAssembleProcess() {
-  std::lock_guard<std::mutex> l(m_Lock);
+  std::unique_lock<std::mutex> l(m_Lock);
+  // Callers that picked a thread before finish with it first.
+  m_CallersCv.wait(l, [this] { return m_nCallers == 0; });
   for (TEQx5AssembleThread* t : m_Threads) t->Post({nullptr, 1}, "TEQx5MsgAssembleMgr::StopAssembleProcess");
   for (TEQx5AssembleThread* t : m_Threads) {
     if (t->m_Thread.joinable()) t->m_Thread.join();
@@ -262,10 +308,19 @@ int TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue(TEQx5Message* message) {
     return -1;
   }
   if (ZetoIsExit()) return -1;
-  std::lock_guard<std::mutex> l(m_Lock);
-  if (m_Threads.empty()) return -1;
-  TEQx5AssembleThread* t = m_Threads[message->GetNeId(0) % m_Threads.size()];
-  return t->Post({message, 0}, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue") ? 0 : -1;
+  TEQx5AssembleThread* t;
+  {
+    std::lock_guard<std::mutex> l(m_Lock);
+    if (m_Threads.empty()) return -1;
+    t = m_Threads[message->GetNeId(0) % m_Threads.size()];
+    ++m_nCallers;
+  }
+  const bool done = t->TryRunHere(message) || t->Post({message, 0}, "TEQx5MsgAssembleMgr::AddQx5Msg2AssembleQue");
+  {
+    std::lock_guard<std::mutex> l(m_Lock);
+    if (--m_nCallers == 0) m_CallersCv.notify_all();
+  }
+  return done ? 0 : -1;
 }
 
 int TEQx5MsgAssembleMgr::HandleTimeoutQx5Mssage() {
@@ -301,10 +356,7 @@ unsigned long TEQx5MsgAssembleMgr::HandleQx5RspMessage(TEQx5Message* response) {
   const bool mapped = LyrexAdapter::IsQx5SnMapping();
   TEAdapterManager* mgr = TEAdapterManager::Instance();
   TEMsgMapGuard g;
-  TEMessageUnit sink;
-  sink.m_ulSerial = mapped ? (f->m_ullSerial & 0xFFFFFFFFull) : f->m_ullSerial;
-  sink.m_ulProtocolID = 3;
-  sink.m_ulThird = mapped ? phy : 0;
+  const TEMessageUnit sink = SinkUnitOf(*f, phy);
   bool found = false;
   const TEMessageUnit source = mgr->FindSrcMsgUnit(sink, found);
   if (!found) {
