@@ -5,12 +5,16 @@
 
 #include <fstream>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "MantlePaths.h"
 #include "SecureSetting.h"
 #include "TFileName.h"
 #include "UtilTestLog.h"
+#include "TestSupport.h"
 #include "VUDOScriptBase.h"
+#include "VUDOScriptEnum.h"
 #include "VUDOScriptProgress.h"
 #include "ZETOAESCipher.h"
 #include "ZetoKeyStore.h"
@@ -68,6 +72,48 @@ TEST(ScriptFuncId, ABadListFailsAndKeepsWhatWasRead) {
   ids.clear();
   EXPECT_TRUE(GetAllSupportFuncID(ids, SCRIPT_OP_UPGRADE));
   EXPECT_TRUE(ids.empty());
+}
+
+// ---- enumeration manager ---------------------------------------------------
+
+// The process's single manager holds the shipped enumeration description
+// open between its creation and Destroy; every thread gets the same object.
+TEST(ScriptEnumMgr, OneObjectHoldsTheDescriptionUntilDestroyed) {
+  const std::string rel = "rtsp/InvConcordmgr/zod/concordmgr/conf/script_enum.xml";
+  ASSERT_TRUE(tolva_test::InstallPackageFiles(utiltest::Root(), {rel}));
+  std::string text;
+  int number = -1;
+  EXPECT_EQ(-1, ValueC2S(0x6F0001, "authmode", 1, text)) << "nothing open yet";
+  EXPECT_EQ(nullptr, TEScriptEnumMgr::m_pInstance);
+
+  std::vector<TEScriptEnumMgr*> got(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) threads.emplace_back([&got, i] { got[i] = TEScriptEnumMgr::Instance(); });
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(nullptr, got[0]);
+  for (TEScriptEnumMgr* m : got) EXPECT_EQ(got[0], m);
+  EXPECT_EQ(got[0], TEScriptEnumMgr::m_pInstance);
+  EXPECT_EQ(0, got[0]->GetResult());
+  EXPECT_EQ(0, ValueC2S(0x6F0001, "authmode", 1, text));
+  EXPECT_EQ("publickey", text);
+  EXPECT_EQ(0, ValueS2C(0x6F0001, "protocoltype", "stelnet", number));
+  EXPECT_EQ(1, number);
+  {
+    // An export's own description closes without taking the manager's.
+    TEScriptEnumDataMgr during(rel);
+  }
+  EXPECT_EQ(0, ValueC2S(0x6F0001, "isenable", 0, text));
+  EXPECT_EQ("disable", text);
+
+  TEScriptEnumMgr::Destroy();
+  EXPECT_EQ(nullptr, TEScriptEnumMgr::m_pInstance);
+  EXPECT_EQ(-1, ValueC2S(0x6F0001, "authmode", 2, text));
+  TEScriptEnumMgr::Destroy();  // none: nothing happens
+  TEScriptEnumMgr* again = TEScriptEnumMgr::Instance();
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(0, ValueC2S(0x6F0001, "authmode", 2, text));
+  EXPECT_EQ("password-and-publickey", text);
+  TEScriptEnumMgr::Destroy();
 }
 
 // ---- gauge -----------------------------------------------------------------

@@ -34,6 +34,31 @@ class TEScriptEnumDataMgr {
   int m_iResult = 0;
 };
 
+// The process's script enumeration manager: holds the installation's
+// enumeration description open from its creation to its deletion, so that
+// ValueC2S / ValueS2C answer outside any one export or import. The single
+// object is made and deleted by Instance() / Destroy(), which the script
+// base library (libscrivel) supplies.
+class TEScriptEnumMgr {
+ public:
+  // The single object, made on first use; null when the creation lock
+  // cannot be taken.
+  static TEScriptEnumMgr* Instance();
+  // Deletes the single object (nothing without one).
+  static void Destroy();
+  static TEScriptEnumMgr* m_pInstance;
+
+  TEScriptEnumMgr();
+  ~TEScriptEnumMgr();
+  TEScriptEnumMgr(const TEScriptEnumMgr&) = delete;
+  TEScriptEnumMgr& operator=(const TEScriptEnumMgr&) = delete;
+  // 0 when the description was read (see TEScriptEnumDataMgr::GetResult).
+  int GetResult() const { return m_data.GetResult(); }
+
+ private:
+  TEScriptEnumDataMgr m_data;
+};
+
 // The text of `number` for parameter `para` of command `cmdCode`: 0, or -1
 // when the description has no such value (text unchanged).
 int ValueC2S(uint32_t cmdCode, const std::string& para, int number, std::string& text);

@@ -2,8 +2,9 @@
 // The customer module object "orvane" (id 4000), loaded by name into the
 // inventory process. Loading the library registers the object with the
 // module manager and the 29-row command table (task manager 14) with the
-// task creator; Init registers the "cfg-customer" script interface and
-// loads the resource file; Fini withdraws both.
+// task creator; Init registers the "cfg-customer" script interface, loads
+// the resource file and subscribes the receiver of the security manager's
+// events (OrvaneEvents.h); Fini withdraws the first two.
 #include <cstdint>
 #include <list>
 #include <string>

@@ -16,10 +16,12 @@ class DevTypeFilter {
 
   DevTypeFilter() = default;
 
-  // The process's filter, made on first use and loaded from the full
-  // pub-file list (reset); null when it cannot be made.
+  // The process's filter, made on first use and loaded from the files
+  // published by then (reset); null when it cannot be made.
   static DevTypeFilter* Instance();
-  // Adds the NeAccess files of the full pub-file list (the held ranges stay).
+  // Adds the NeAccess files of every published file: the full pub-file list
+  // and each application's files below the publication root (the held
+  // ranges stay).
   void reset();
 
   // True when the type lies in a held range (ends included).

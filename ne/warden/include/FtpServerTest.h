@@ -5,8 +5,11 @@
 // is listed by the server. SFTP servers are tested with libssh; the server's
 // key is checked when asked for and whenever an expected key is given.
 // FTP servers are tested by a fixed Python program
-// in the embedded interpreter, each test with globals of its own; the
-// values reach it as call arguments, never as program text.
+// in the embedded interpreter, each test with globals and a Python thread
+// state of its own; the values reach it as call arguments, never as program
+// text. The interpreter is started by the first FTP test and finalised by
+// the log library's watch thread once no test used it for 120 seconds of the
+// host clock (never while a test runs); the next test starts it again.
 #include <string>
 
 class AsnType;

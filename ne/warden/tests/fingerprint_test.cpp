@@ -241,17 +241,18 @@ TEST_P(Fingerprints, DeployAnnouncementsFeedTheDeviceTypeFilter) {
   EXPECT_EQ(403, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": []})",
                       {User("deployer" + GetParam(), true)})
                      .status);
-  // A published NeAccess file below the publication root (types of their
-  // own per back end: the filter lives as long as the process).
+  // A NeAccess file published once the filter is made (it holds what was
+  // published before), below the publication root (types of their own per
+  // back end: the filter lives as long as the process).
   const int b = GetParam() == "sqlite" ? 7000 : 8000;
   const std::string root = m_dir.Path() + "/pub";
+  setenv("FILE_PUB_ROOT", root.c_str(), 1);
+  DevTypeFilter* f = DevTypeFilter::Instance();
+  ASSERT_NE(nullptr, f);
   std::filesystem::create_directories(root + "/gatehouse/conf");
   tolva_test::WriteFile(root + "/gatehouse/conf/NeAccess_1.cfg", " " + std::to_string(b + 100) + " \n# comment\n" +
                                                                      std::to_string(b + 200) + ":" +
                                                                      std::to_string(b + 300) + "\n");
-  setenv("FILE_PUB_ROOT", root.c_str(), 1);
-  DevTypeFilter* f = DevTypeFilter::Instance();
-  ASSERT_NE(nullptr, f);
   EXPECT_FALSE(f->isNeedFilter(b + 250));
   EXPECT_EQ(200, Curl("PUT", path + "/pub-files", R"({"appName": "gatehouse", "files": ["conf/NeAccess_1.cfg"]})", auth)
                      .status);

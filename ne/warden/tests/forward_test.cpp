@@ -95,6 +95,7 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
                                           "TOLVA_MODULE_PATH=" + tolva_test::LibraryDir(),
                                           "TOLVA_TRUSTED_CA=" + m_ir.CertFile(), "FILE_PUB_ROOT=" + m_dir.File("pub")};
     WriteTables("{}");
+    BeforeStart();
     // The module's shipped command table, which judges its users' rights.
     ASSERT_TRUE(tolva_test::InstallPackageFiles(m_dir.Path(), {"rtsp/warden/etc/cmdcode/en_US/MCDB..tbl_CmdInfo.bcp"}));
     std::filesystem::create_directories(m_dir.File("log"));
@@ -301,6 +302,9 @@ class Forwarding : public ::testing::TestWithParam<std::string> {
     return std::atoi(out.c_str());
   }
 
+  // What the installation holds before the processes start.
+  virtual void BeforeStart() {}
+
   bool m_centre = false;       // the owners from the NE manager centre, not the stand-in
   bool m_manualClock = false;  // the device access process on a manual clock
   bool m_web = false;          // and with its web server
@@ -326,6 +330,16 @@ class ForwardingUnderControl : public Forwarding {
   ForwardingUnderControl() {
     m_manualClock = true;
     m_web = true;
+  }
+};
+
+// The platform published a NeAccess file before the device access process
+// started; no announcement follows.
+class ForwardingWithPublishedFilter : public Forwarding {
+ protected:
+  void BeforeStart() override {
+    std::filesystem::create_directories(m_dir.File("pub/gatehouse/conf"));
+    tolva_test::WriteFile(m_dir.File("pub/gatehouse/conf/NeAccess_1.cfg"), "45\n# 46\n");
   }
 };
 
@@ -860,6 +874,33 @@ TEST_P(ForwardingUnderControl, AFilterExemptTypeIsAddedWithoutTheTypeService) {
   EXPECT_EQ(2u, Noted(0, 100).size());
 }
 
+TEST_P(ForwardingWithPublishedFilter, TheFilterHoldsTheFilesPublishedBeforeTheStart) {
+  snmptest::Snmpd snmpd;
+  ASSERT_TRUE(snmpd.Start());
+  m_rest.SetHandler([](const tolva_sim::RestPeer::Request&) {
+    return tolva_sim::RestPeer::Answer{200, R"({"iRet": 0, "iDevType": 45})"};
+  });
+  auto add = [&](int type) {
+    AsnAddSnmpDevReq r;
+    r.strDevIP.Set("127.0.0.1");
+    r.oDevTypeSet.GetOrCreate()->Append()->iDevTypeID.Set(type);
+    AsnSnmpPara* p = r.oSnmp.GetOrCreate();
+    p->iVersion.Set(1);
+    p->szGetCommunity.Set("public");
+    p->iPort.Set(snmpd.port);
+    p->iTimeout.Set(30);
+    AsnTopoRespMsg made;
+    EXPECT_TRUE(Send(100, r, made)) << Out();
+    return made.iReturnCode.Value();
+  };
+  EXPECT_EQ(0, add(45));
+  EXPECT_TRUE(m_rest.Requests().empty()) << "the published type needs no lookup";
+  EXPECT_EQ(0, add(46));
+  EXPECT_FALSE(m_rest.Requests().empty()) << "a commented-out type is looked up";
+  ASSERT_EQ(2u, Noted(0, 100).size());
+  EXPECT_EQ(45, Noted(0, 100)[0]["devType"].asInt());
+}
+
 TEST_P(ForwardingUnderControl, DeleteByAddressFindsTheDeviceAtTheResourceService) {
   m_ir.SetHandler([](const tolva_sim::RestPeer::Request& q) {
     if (q.query.find("10.0.0.8") != std::string::npos)
@@ -1020,6 +1061,8 @@ TEST_P(ForwardingThroughTheCentre, CommandsReachTheOwnersItNames) {
 INSTANTIATE_TEST_SUITE_P(Backends, ForwardingThroughTheCentre, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
+INSTANTIATE_TEST_SUITE_P(Backends, ForwardingWithPublishedFilter, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 INSTANTIATE_TEST_SUITE_P(Backends, ForwardingUnderControl, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

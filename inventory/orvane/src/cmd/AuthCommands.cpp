@@ -1,5 +1,7 @@
 // Authorising customers to users and to user groups, adding to or replacing
 // what they were authorised to, and the automatic authorisation of users.
+#include <list>
+#include <map>
 #include <set>
 
 #include "CmdUtil.h"
@@ -83,6 +85,65 @@ std::string DescGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
   return d;
 }
 
+// The customers of `ids` that `in` does not hold, in list order.
+asncustomer::AsnCustomerIDList Missing(const asncustomer::AsnCustomerIDList& ids, const std::set<int>& in) {
+  asncustomer::AsnCustomerIDList out;
+  for (auto it = ids.begin(); it != ids.end(); ++it) {
+    const int id = static_cast<int>(static_cast<long long>(*it));
+    if (in.count(id) == 0) out.Append()->Set(id);
+  }
+  return out;
+}
+
+// The lines of a replacement for one target: without former customers the
+// requested ones as added; otherwise the requested customers it lacked as
+// added and the former ones not requested as removed.
+std::string DescReplace(const asncustomer::AsnCustomerIDList& requested, const std::string& target,
+                        const std::map<int, std::list<int>>& current, int key) {
+  const std::string add = Res("CMDCODE_ADD_AUTHORIZE_TO_USER"), del = Res("CMDCODE_DEL_AUTHORIZE_TO_USER");
+  const auto entry = current.find(key);
+  if (entry == current.end()) return FormatAuthorizeLines(requested, target, add);
+  const std::set<int> former(entry->second.begin(), entry->second.end());
+  std::set<int> asked;
+  for (auto it = requested.begin(); it != requested.end(); ++it)
+    asked.insert(static_cast<int>(static_cast<long long>(*it)));
+  asncustomer::AsnCustomerIDList formerList;
+  for (int id : entry->second) formerList.Append()->Set(id);
+  const asncustomer::AsnCustomerIDList added = Missing(requested, former);
+  const asncustomer::AsnCustomerIDList removed = Missing(formerList, asked);
+  std::string d;
+  if (added.Count() > 0) d += FormatAuthorizeLines(added, target, add);
+  if (removed.Count() > 0) d += FormatAuthorizeLines(removed, target, del);
+  return d;
+}
+
+// The lines of a replacement for the users of the request, read before the
+// rows change.
+std::string DescReplaceUsers(const asncustomer::AsnCustomerAuthorizeReq& req) {
+  std::map<int, std::list<int>> current;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUser(current))
+    ImplementError("[DescReplaceAuthorizeOfUser]GetAllCustomerAndUser failed", rc);
+  std::string d;
+  for (auto it = req.userList.begin(); it != req.userList.end(); ++it) {
+    const int user = static_cast<int>(static_cast<long long>(*it));
+    d += DescReplace(req.customerList, UserName(user), current, user);
+  }
+  return d;
+}
+
+// The same for the user groups of the request, named as the request names them.
+std::string DescReplaceGroups(const asncustomer::AsnCustomerAuthorizeReq& req) {
+  if (!req.userGroupList) return "";
+  std::map<int, std::list<int>> current;
+  if (int rc = TNCustomerMgr::GetAllCustomerAndUserGroup(current))
+    ImplementError("[DescReplaceAuthorizeOfUserGroup]GetAllCustomerAndUserGroup failed", rc);
+  std::string d;
+  for (auto it = req.userGroupList->begin(); it != req.userGroupList->end(); ++it)
+    d += DescReplace(req.customerList, it->name.str(), current,
+                     static_cast<int>(static_cast<long long>(it->customerId)));
+  return d;
+}
+
 // The reliable events and notifications of one command, sent once its
 // writes are committed: a command that fails sends none, so no removal is
 // reported that did not happen.
@@ -122,7 +183,7 @@ int AuthoriseGroups(const asncustomer::AsnCustomerAuthorizeReq& req, asncustomer
                     std::string& desc, Reports& reports) {
   qcustomer::QAsnCustomerAuthorizeRpt added;
   if (static_cast<long long>(req.isCancelExistedCustomer) >= 1) {
-    desc = DescGroups(req);
+    desc = DescReplaceGroups(req);
     qcustomer::QAsnCustomerAuthorizeRpt removed, lostDirect;
     if (int rc = TNCustomerMgr::DeleteCustomerAndUserGroup(req, removed)) {
       Trace("[OnAuthorizeCustomToUser]DeleteCustomerAndUserGroup failed");
@@ -221,8 +282,9 @@ void OnAuthorizeCustomToUser(AsnType* reqType, AsnType* rspType, ZetoGnlTask* ta
   int code = tx.Begin();
   if (code == 0 && req->userList.Count() > 0) {
     qcustomer::QAsnCustomerAuthorizeRpt added;
-    desc = DescUsers(*req);
-    if (static_cast<long long>(req->isCancelExistedCustomer) >= 1) {
+    const bool replace = static_cast<long long>(req->isCancelExistedCustomer) >= 1;
+    desc = replace ? DescReplaceUsers(*req) : DescUsers(*req);
+    if (replace) {
       qcustomer::QAsnCustomerAuthorizeRpt removed;
       code = TNCustomerMgr::DeleteCustomerAndUser(*req, removed);
       if (code != 0)

@@ -1,6 +1,7 @@
 #include "OrvaneModule.h"
 
 #include "MantlePaths.h"
+#include "OrvaneEvents.h"
 #include "OrvaneScript.h"
 #include "SatchelUtil.h"
 #include "StoreUtil.h"
@@ -59,6 +60,7 @@ int orvane::Init() {
     if (ZetoAddResFileWithAbsolute(res.c_str()) == 0)
       Trace("[orvane::Init]Initializing resource file inventory_customer.res fail");
   }
+  SubscribeSecurityEvents();
   m_uiState = 1;
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "DevTypeFilter.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -26,6 +29,27 @@ int32_t Number(const std::string& s) {
   return static_cast<int32_t>(v);
 }
 
+// Every published file: the full list, which names the applications'
+// descriptions only, and the files of every application folder below the
+// publication root (a folder reached through a symbolic link is left out).
+int AllPubFiles(DevTypeFilter::PubFileList& files) {
+  const int rc = NETP::getFullPubFileList(files);
+  if (rc != 0) return rc;
+  const std::string root = NETP::GetPubRoot();
+  DIR* d = ::opendir(root.c_str());
+  if (d == nullptr) return rc;
+  std::set<std::string> apps;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (name == "." || name == ".." || ::lstat((root + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    apps.insert(name);
+  }
+  ::closedir(d);
+  for (const std::string& app : apps) NETP::GetAllPubFilesByAppName(files, app);
+  return rc;
+}
+
 }  // namespace
 
 DevTypeFilter* DevTypeFilter::Instance() {
@@ -41,7 +65,7 @@ DevTypeFilter* DevTypeFilter::Instance() {
 
 void DevTypeFilter::reset() {
   PubFileList files;
-  if (NETP::getFullPubFileList(files) == 0 && !files.empty()) {
+  if (AllPubFiles(files) == 0 && !files.empty()) {
     Plinth::Trace("[DevTypeFilter::init] get pub filelist size is %d:", static_cast<int>(files.size()));
     readDevTypeFlie(files);
   } else {

@@ -4,17 +4,21 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 
 #include "AutoPassword.h"
+#include "FileWatchdog.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
 #include "PlinthTrace.h"
 #include "TRsaAlgorithm.h"
 #include "WardenSecurity.h"
+#include "ZetoClock.h"
 
 namespace Warden {
 
@@ -102,17 +106,108 @@ def test_ftp(ip, user, password, directory, port=21, createdir=1):
         ftp.close()
 )PY";
 
-std::once_flag g_pythonOnce;
+// The shared interpreter. The first FTP test starts it; the log library's
+// watch thread finalises it once no test has used it for 120 seconds of the
+// host clock, and the next test starts it again. A test holds it for its run,
+// so an idle release falling due meanwhile waits for a later pass. An
+// interpreter started by another party before the first test is used, never
+// finalised.
+struct PythonCode {
+  zeto::Clock::time_point lastUse;
+  int users = 0;
+  PyThreadState* mainState = nullptr;  // saved when this instance initialised the interpreter
+};
 
-// The interpreter, started once for the process and left running; each test
-// takes the interpreter lock for its run only.
-void StartPython() {
-  std::call_once(g_pythonOnce, [] {
-    if (Py_IsInitialized()) return;
-    Py_InitializeEx(0);
-    PyEval_SaveThread();
-  });
+constexpr std::chrono::seconds kPythonIdle{120};
+
+std::mutex g_pythonMutex;
+PythonCode* g_python = nullptr;
+
+void* PythonCodeIdleCheck(void*);
+
+PythonCode* AcquirePythonCode() {
+  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  if (g_python == nullptr) {
+    auto* code = new PythonCode;
+    if (!Py_IsInitialized()) {
+      Py_InitializeEx(0);
+      PyImport_AddModule("__main__");
+      code->mainState = PyEval_SaveThread();
+    }
+    g_python = code;
+    FileWatchdog::addWatchTask(&PythonCodeIdleCheck);
+  }
+  ++g_python->users;
+  g_python->lastUse = zeto::GetClock().Now();
+  return g_python;
 }
+
+void ReturnPythonCode() {
+  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  if (g_python == nullptr) return;
+  --g_python->users;
+  g_python->lastUse = zeto::GetClock().Now();
+}
+
+// Destroys the shared instance (only when it is idle for `idleOnly`): the
+// interpreter it started is finalised.
+void ReleasePythonCode(bool idleOnly) {
+  std::lock_guard<std::mutex> lock(g_pythonMutex);
+  if (g_python == nullptr || g_python->users > 0) return;
+  if (idleOnly && zeto::GetClock().Now() - g_python->lastUse < kPythonIdle) return;
+  PythonCode* code = g_python;
+  g_python = nullptr;
+  if (code->mainState != nullptr) {
+    try {
+      PyEval_RestoreThread(code->mainState);
+      LogProcess::Debug("cThread=" + std::to_string(reinterpret_cast<uintptr_t>(PyThreadState_Get())) +
+                            ", mainThread=" + std::to_string(reinterpret_cast<uintptr_t>(code->mainState)),
+                        LocationInfo(kFile, "ReleasePythonCode", __LINE__));
+      Py_Finalize();
+    } catch (...) {
+    }
+  }
+  delete code;
+}
+
+// A pass of the log library's watch thread.
+void* PythonCodeIdleCheck(void*) {
+  ReleasePythonCode(true);
+  return nullptr;
+}
+
+// Holds the shared interpreter for one test and runs the test under a
+// Python thread state of its own, made from the saved main state (the main
+// state itself stays unused until the finalisation, so no test's modules
+// take it for their main thread). An interpreter started by another party
+// is entered the usual way.
+class PyThreadStateGuard {
+ public:
+  PyThreadStateGuard() {
+    PyThreadState* main = AcquirePythonCode()->mainState;
+    if (main == nullptr) {
+      m_gil = PyGILState_Ensure();
+      return;
+    }
+    m_own = PyThreadState_New(PyThreadState_GetInterpreter(main));
+    PyEval_RestoreThread(m_own);
+  }
+  ~PyThreadStateGuard() {
+    if (m_own != nullptr) {
+      PyThreadState_Clear(m_own);
+      PyThreadState_DeleteCurrent();
+    } else {
+      PyGILState_Release(m_gil);
+    }
+    ReturnPythonCode();
+  }
+  PyThreadStateGuard(const PyThreadStateGuard&) = delete;
+  PyThreadStateGuard& operator=(const PyThreadStateGuard&) = delete;
+
+ private:
+  PyThreadState* m_own = nullptr;
+  PyGILState_STATE m_gil{};
+};
 
 void Wipe(std::string& s) {
   if (!s.empty()) std::memset(&s[0], 0xCC, s.size());
@@ -153,32 +248,32 @@ unsigned int RunFtpProgram(const FtpTestInfo& info, bool createDir, std::string&
     LogProcess::Error(kFtpNoMemory, "alloc memory error.", LocationInfo(kFile, "test_ftp", __LINE__));
     return kFtpNoMemory;
   }
-  StartPython();
-  PyGILState_STATE gil = PyGILState_Ensure();
   unsigned int rc = 0;
-  PyObject* globals = PyDict_New();
-  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-  PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
-  PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
-  PyObject* result = nullptr;
-  if (fn != nullptr) {
-    PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy.c_str(),
-                                   ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
-    if (args != nullptr) result = PyObject_CallObject(fn, args);
-    Py_XDECREF(args);
+  {
+    PyThreadStateGuard guard;
+    PyObject* globals = PyDict_New();
+    PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+    PyObject* ran = PyRun_String(kProgram, Py_file_input, globals, globals);
+    PyObject* fn = ran != nullptr ? PyDict_GetItemString(globals, "test_ftp") : nullptr;
+    PyObject* result = nullptr;
+    if (fn != nullptr) {
+      PyObject* args = Py_BuildValue("(ssssii)", info.strIP.c_str(), info.strUser.c_str(), copy.c_str(),
+                                     ("/" + info.strWorkPath).c_str(), info.iPort, createDir ? 1 : 0);
+      if (args != nullptr) result = PyObject_CallObject(fn, args);
+      Py_XDECREF(args);
+    }
+    if (result == nullptr) {
+      LogPythonError();
+      LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
+      rc = kFtpScriptFailed;
+    } else {
+      errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
+      files = Str(PyDict_GetItemString(globals, "ftp_files"));
+    }
+    Py_XDECREF(result);
+    Py_XDECREF(ran);
+    Py_DECREF(globals);
   }
-  if (result == nullptr) {
-    LogPythonError();
-    LogProcess::Error(kFtpScriptFailed, "PyRun_StringFlags error", LocationInfo(kFile, "test_ftp", __LINE__));
-    rc = kFtpScriptFailed;
-  } else {
-    errMsg = Str(PyDict_GetItemString(globals, "err_msg"));
-    files = Str(PyDict_GetItemString(globals, "ftp_files"));
-  }
-  Py_XDECREF(result);
-  Py_XDECREF(ran);
-  Py_DECREF(globals);
-  PyGILState_Release(gil);
   std::fill(copy.begin(), copy.end(), '\0');
   return rc;
 }

@@ -1,0 +1,67 @@
+// The receiver of the security manager's events: the customer authorisations
+// of deleted users and user groups go with them.
+#include "OrvaneEvents.h"
+
+#include <list>
+
+#include "EventConsumerProxy.h"
+#include "SecurityManagerEvent.h"
+#include "StoreUtil.h"
+#include "TNCustomerMgr.h"
+#include "udao.h"
+
+using orvane_store::ImplementError;
+using orvane_store::Trace;
+
+namespace {
+
+class TNCustomerMgrEventReceiver : public ZETOem::EventConsumerProxy {
+ public:
+  TNCustomerMgrEventReceiver() : ZETOem::EventConsumerProxy(0, true, 0) {}
+
+  void pushEvent(const ZETOem::EventBase& event) override {
+    const ZETOsm::SecurityManagerEvent e(event);
+    if (!e.isSecurityManagerEvent() || e.getMainType() != ZETOsm::SecurityManagerEvent::MAIN_USER_MANAGEMENT) return;
+    const int64_t sub = e.getSubType();
+    if (sub == ZETOsm::SecurityManagerEvent::SUB_USER_GROUPS_DELETED) {
+      ZETOsm::UserGroupNameSeq groups;
+      if (!e.getAdditional(groups)) return;
+      std::list<int> ids;
+      for (const ZETOsm::UserGroupName& g : groups) {
+        Trace("[TNCustomerMgrEventReceiver::pushEvent]******groupID:%ld", static_cast<long>(g.id));
+        ids.push_back(static_cast<int>(g.id));
+      }
+      TNCustomerMgr::DeleteCustomerAndNmsUsergroupByUserGroupId(ids);
+    } else if (sub == ZETOsm::SecurityManagerEvent::SUB_USERS_DELETED) {
+      ZETOsm::UserNameSeq users;
+      if (!e.getAdditional(users)) return;
+      std::list<int> ids;
+      for (const ZETOsm::UserName& u : users) {
+        Trace("[TNCustomerMgrEventReceiver::pushEvent]******userId:%ld", static_cast<long>(u.id));
+        ids.push_back(static_cast<int>(u.id));
+      }
+      // Both removals of the users stand or fall together.
+      dao::CSqlSession session;
+      int rc = TNCustomerMgr::TransactionOper(session, true);
+      if (rc == 0) rc = TNCustomerMgr::DeleteCustomerAndNmsUserByUserId(ids);
+      if (rc == 0) rc = TNCustomerMgr::DeleteAutoAuthorizeAndUserByUserId(ids);
+      if (rc == 0) {
+        rc = TNCustomerMgr::TransactionOper(session, false);
+      } else {
+        session.Rollback();
+        ImplementError("[TNCustomerMgrEventReceiver::pushEvent]deleting the users' authorisations failed", rc);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void SubscribeSecurityEvents() {
+  // One receiver for the process, kept until it ends.
+  static TNCustomerMgrEventReceiver* receiver = nullptr;
+  if (receiver != nullptr) return;
+  receiver = new TNCustomerMgrEventReceiver();
+  int rc = receiver->asynSubscribe("*", {ZETOsm::SecurityManagerEvent::kEventType}, "");
+  if (rc != 0) Trace("[orvane::Init]subscribing to the security manager's events failed, err=%d", rc);
+}
