@@ -37,6 +37,8 @@
 //                             "subnetMarkers": [marker of each subnet page
 //                             asked, "" for none], "parentQueries": n}
 //   /sim/reset empties the tables and the faults.
+// At start the subnet table holds the subnets of the network file (see
+// IpPoolLoadNetworkSubnets).
 
 #include "ippool_service.h"
 
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -200,6 +203,40 @@ bool SetSubnets(const Json::Value& body, std::string& error) {
   g_subnets = out;
   return true;
 }
+
+}  // namespace
+
+void IpPoolLoadNetworkSubnets(const Json::Value& subnets) {
+  // Each subnet of the network under the root: resource id its subnet id,
+  // native id "SUBNET=<id>", parents from its parent up to "Root".
+  std::map<uint64_t, const Json::Value*> byId;
+  for (const Json::Value& n : subnets)
+    if (n.isObject() && n["subnetID"].isIntegral()) byId[n["subnetID"].asUInt64()] = &n;
+  Json::Value body(Json::objectValue);
+  body["subnets"] = Json::Value(Json::arrayValue);
+  for (const auto& [id, n] : byId) {
+    Json::Value e(Json::objectValue);
+    e["name"] = (*n)["name"].asString();
+    e["resId"] = std::to_string(id);
+    e["nativeId"] = "SUBNET=" + std::to_string(id);
+    e["ownerId"] = 100;
+    e["parents"] = Json::Value(Json::arrayValue);
+    std::set<uint64_t> seen{id};
+    for (const Json::Value* at = n; at->isMember("parentID");) {
+      const auto up = byId.find((*at)["parentID"].asUInt64());
+      if (up == byId.end() || !seen.insert(up->first).second) break;
+      e["parents"].append((*up->second)["name"].asString());
+      at = up->second;
+    }
+    e["parents"].append("Root");
+    body["subnets"].append(e);
+  }
+  std::string error;
+  std::lock_guard<std::mutex> lock(g_poolMutex);
+  SetSubnets(body, error);
+}
+
+namespace {
 
 void PostPools(const Request& req, Reply& reply) {
   const Json::Value& list = req.json.isObject() ? req.json["ipv4Pools"] : Json::Value::nullSingleton();

@@ -12,5 +12,9 @@ namespace simir {
 bool IpPoolHandle(const Request& req, Reply& reply);
 // Empties the pools and clears the faults.
 void IpPoolReset();
+// The subnet table from the "subnets" of a network file ({"subnetID",
+// "name", "parentID"}): resource id the subnet id, native id
+// "SUBNET=<id>", owner 100, parents nearest first up to "Root".
+void IpPoolLoadNetworkSubnets(const Json::Value& subnets);
 
 }  // namespace simir

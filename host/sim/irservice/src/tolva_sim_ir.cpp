@@ -117,6 +117,7 @@ bool Load(const std::string& path, std::string& error) {
     return false;
   }
   simir::EmfLoad(doc);
+  simir::IpPoolLoadNetworkSubnets(doc["subnets"]);
   const Json::Value& types = doc["neTypes"];
   g_objects.clear();
   auto addNode = [&](const Json::Value& n) {
