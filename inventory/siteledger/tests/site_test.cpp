@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "CmdMSG.h"
+#include "DbTestEnv.h"
 #include "ModuleMgr.h"
 #include "SiteCommands.h"
 #include "Siteledger.h"
@@ -392,6 +393,13 @@ TEST_P(Sites, RelationsAndRackLookups) {
   r.strRackNm = "r4";
   EXPECT_EQ(0u, CInventoryRackDB().InsertRelationRackAndSite(r));
   EXPECT_EQ(0u, CInventoryRackDB().InsertRelationRackAndSite(r));
+  EXPECT_EQ((std::vector<std::string>{"1|S'1|4|r4|1"}), Rows("select * from tbl_relation_siterack where iRackId = 4"));
+  // An insert that fails keeps the row it was to replace.
+  const tolva_test::FailTriggerTarget target = tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_relation_siterack", "insert", "", true, &err)) << err;
+  EXPECT_NE(0u, CInventoryRackDB().InsertRelationRackAndSite(r));
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_relation_siterack", "insert", "", false, &err)) << err;
   EXPECT_EQ((std::vector<std::string>{"1|S'1|4|r4|1"}), Rows("select * from tbl_relation_siterack where iRackId = 4"));
 }
 

@@ -175,6 +175,13 @@ TEST_P(Store, DefaultTemplateOfAUser) {
   ASSERT_EQ(0, DB::SetDefaultTmpltByUser(static_cast<int32_t>(alice), 2));  // replaces, does not add
   EXPECT_EQ(db->Rows("select useflag from MCDB..nw_linkIPInfo where portfdn = '4telnet'"),
             (std::vector<std::string>{"2"}));
+  // An insert that fails keeps the default it was to replace.
+  std::string err;
+  ASSERT_TRUE(db->backend->AddFailTrigger("MCDB", "nw_linkIPInfo", "insert", "", &err)) << err;
+  EXPECT_NE(0, DB::SetDefaultTmpltByUser(static_cast<int32_t>(alice), 1));
+  ASSERT_TRUE(db->backend->DropFailTrigger("MCDB", "nw_linkIPInfo", "insert"));
+  EXPECT_EQ(db->Rows("select useflag from MCDB..nw_linkIPInfo where portfdn = '4telnet'"),
+            (std::vector<std::string>{"2"}));
   ASSERT_EQ(0, DB::GetDefaultTmpltByUser(static_cast<int32_t>(alice), id, name));
   EXPECT_EQ(2, id);
   EXPECT_EQ("mine", name);

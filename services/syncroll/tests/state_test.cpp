@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CNESyncStateDBI.h"
+#include "DbTestEnv.h"
 #include "NESyncroll.h"
 #include "SyncrollTestEnv.h"
 
@@ -185,6 +186,13 @@ TEST_P(SyncrollState, ListDeletesRunInBatchesOfAHundred) {
   }
   ASSERT_EQ(0, dbi.Insert(rows));
   ASSERT_EQ(250u, Rows().size());
+  // A failing third batch (ids 201..250) keeps the rows of the first two.
+  const tolva_test::FailTriggerTarget target = tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "tolva");
+  std::string err;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_nesyncstate", "delete", "old.neid = 220", true, &err)) << err;
+  EXPECT_NE(0, dbi.Delete(ids));
+  ASSERT_TRUE(tolva_test::SetFailTrigger(target, "tbl_nesyncstate", "delete", "", false, &err)) << err;
+  EXPECT_EQ(250u, Rows().size());
   m_tap.Clear();
   ASSERT_EQ(0, dbi.Delete(ids));
   EXPECT_TRUE(Rows().empty());

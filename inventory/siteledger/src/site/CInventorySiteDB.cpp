@@ -499,9 +499,13 @@ uint32_t CInventoryRackDB::InsertRelationRackAndSite(const stRackPosInfo& r) {
   p.Set("strRackNm", V(r.strRackNm));
   p.Set("iResType", V(r.iResType));
   const char* const ctx = "CInventoryRackDB::InsertRelationRackAndSite";
-  uint32_t rc = Code(s.Delete("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql", p), ctx);
+  // The old row and the new one are replaced together or not at all.
+  uint32_t rc = Code(s.BeginTransaction(), ctx);
+  if (rc != 0) return rc;
+  rc = Code(s.Delete("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql", p), ctx);
   if (rc != 0) {
     SiteLog(1, "Delete relation failed! oStringStreamDel[%s]", del.c_str());
+    s.Rollback();
     return rc;
   }
   const std::string ins = std::string("insert into tbl_relation_siterack") +
@@ -510,6 +514,10 @@ uint32_t CInventoryRackDB::InsertRelationRackAndSite(const stRackPosInfo& r) {
                           Esc(r.strRackNm) + "'" + "," + "1" + ")";
   guard.TraceSql(ins);
   rc = Code(s.Insert("CInventoryRackDBDAO::InsertRelationRackAndSite__ExecSql_2", p), ctx);
-  if (rc != 0) SiteLog(1, "%s", ins.c_str());
-  return rc;
+  if (rc != 0) {
+    SiteLog(1, "%s", ins.c_str());
+    s.Rollback();
+    return rc;
+  }
+  return Code(s.Commit(), ctx);
 }

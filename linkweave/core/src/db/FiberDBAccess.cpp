@@ -372,8 +372,9 @@ uint32_t TNFiberDBAccess::GetFiberIDBySQL(dao::CSqlSession& session, const std::
   try {
     dao::CCursorTable cursor;
     std::string sqlId = dao::AutoAssembleSqlID(__FILE__, "GetFiberIDBySQL", __LINE__);
-    impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, sqlId, dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
-    if (Plinth::GetDBErrCode(cursor, sql.c_str()) != 0) return FIBER_ERR_DB;
+    const dao::CExecStatus st =
+        impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, sqlId, dao::SQL_TYPE_ANY, sql, dao::no_param, cursor);
+    if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) return FIBER_ERR_DB;
     while (cursor.FetchNextRow()) {
       int id = 0;
       cursor >> id;
@@ -603,10 +604,10 @@ uint32_t TNFiberDBAccess::CheckIDExists(dao::CSqlSession& session, const ID2Name
       impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
                                                   IndexParams(index, "strUpdateName", name), sql);
       dao::CCursorTable second;
-      impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session,
-                                                       dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__),
-                                                       dao::SQL_TYPE_ANY, sql, dao::no_param, second);
-      if (Plinth::GetDBErrCode(second, sql.c_str()) != 0) {
+      const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+          session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
+          second);
+      if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
         FiberTrace(1, "Failed to insert TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
         return FIBER_ERR_DB;
       }
@@ -825,9 +826,9 @@ uint32_t RenameIDName(dao::CSqlSession& session, const ID2NameIndex& name) {
   impl_dao::CSqlSession_Impl::JoinAnySql_Impl(session, "TNFiberDBAccessDAO::CreateIDName__JoinSql",
                                               IndexParams(name, "strUpdateName", name.m_name), sql);
   dao::CCursorTable result;
-  impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__),
-                                                   dao::SQL_TYPE_ANY, sql, dao::no_param, result);
-  if (Plinth::GetDBErrCode(result, sql.c_str()) != 0) {
+  const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+      session, dao::AutoAssembleSqlID(__FILE__, "ModifyIDName", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param, result);
+  if (Plinth::GetDBErrCode(st, sql.c_str()) != 0) {
     FiberTrace(1, "Failed to update TBL_FIBER_ID2NAMES! sql:%s", sql.c_str());
     return FIBER_ERR_DB;
   }

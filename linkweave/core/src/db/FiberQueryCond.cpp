@@ -71,6 +71,7 @@ IDTempTableGuard::IDTempTableGuard(dao::CSqlSession* session, const std::vector<
 }
 
 IDTempTableGuard::~IDTempTableGuard() {
+  // best effort: a temporary table, which goes with its connection at the latest
   if (m_pSession != nullptr && !m_strTableName.empty())
     impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "IDTempTableGuardDAO::CreateTempTable__DropTableIfExist",
                                            Params().Set("tblName", m_strTableName).Get());
@@ -82,6 +83,7 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
   const std::string name = NextTempTableName();
   Params table;
   table.Set("tblName", name).Set("columnName", std::string(kIdColumn)).Set("idxName", name + "idIndex");
+  // best effort: a table left under the name goes; if it stays, the create below fails
   impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__DropTableIfExist", table.Get());
   dao::CExecStatus st =
       impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__CreateTable", table.Get());
@@ -99,20 +101,23 @@ uint32_t IDTempTableGuard::CreateTempTblByID(const std::vector<int>& ids) {
     fill.Set("m_strTempTable", dao::CParamValue(dao::ToDbValue(name)));
     fill.Set("varvectInit", dao::CParamValue::List(std::move(values)));
     bool own = !s.InTransaction();
-    if (own) s.BeginTransaction();
+    if (own) st = s.BeginTransaction();
     // The module's catalogue holds this insert's text, so it runs whatever
     // the statement switch says: an id table left empty would make the query
     // find nothing and report success.
-    st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
-    if (own) {
-      if (st.IsOK())
-        st = s.Commit();
-      else
-        s.Rollback();
+    if (st.IsOK()) {
+      st = impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTmpTblByID__WrapSql", fill);
+      if (own) {
+        if (st.IsOK())
+          st = s.Commit();
+        else
+          s.Rollback();
+      }
     }
     rc = fiberdb::Eval(st, "IDTempTableGuard::CreateTempTblByID");
   }
   if (rc != 0) {
+    // best effort: the failure above is answered; the table goes with its connection at the latest
     impl_dao::CSqlSession_Impl::ExecAnySql(s, "IDTempTableGuardDAO::CreateTempTable__DropTableIfExist", table.Get());
     m_strTableName.clear();
   }

@@ -231,6 +231,7 @@ TmpvOneShelfCPGuard::TmpvOneShelfCPGuard(dao::CSqlSession* session) : m_pSession
 }
 
 TmpvOneShelfCPGuard::~TmpvOneShelfCPGuard() {
+  // best effort: a temporary view, which the next guard drops before making it
   if (m_pSession != nullptr && m_bExists)
     impl_dao::CSqlSession_Impl::ExecAnySql(*m_pSession, "NeDBaccessDAO::DropTmpvOneShelfCP__ExecSql", dao::no_param);
 }

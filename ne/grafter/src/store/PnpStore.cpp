@@ -128,6 +128,7 @@ void RecordUnSupportID(const ResourceID& id, const std::string& version) {
     SetRecord(p, "rID", id);
     p.Set("strVersion", dao::CParamValue(dao::CDbValue::Text(version)));
     dao::CSqlSession s;
+    // best effort: the command answers the failure it records here either way
     Code(s.Insert("FramePNP::GlobalDAO::RecordUnSupportID__ExecSql", p), "RecordUnSupportID__ExecSql");
     return;
   }

@@ -31,11 +31,14 @@ std::string NextName(std::mutex& m, int& counter, const char* format, const char
   return buf;
 }
 
+// Drops a guard's table before it is made, at the guard's end and after a
+// failed fill: a table that stays makes the next create of its name fail,
+// and the next guard of the name drops it again.
 void DropQuietly(dao::CSqlSession* s, const char* statement, const std::string& table) {
   if (s == nullptr || table.empty()) return;
   try {
     std::map<std::string, std::string> p{{"tableName", table}};
-    (void)s->ExecAnySql(statement, p);
+    s->ExecAnySql(statement, p);  // best effort: see above
   } catch (...) {
   }
 }

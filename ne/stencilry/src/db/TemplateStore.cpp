@@ -437,11 +437,19 @@ int DmfResChunnelParaDBOper::SetDefaultTmpltByUser(int32_t userId, int32_t templ
   dao::CSqlSession s;
   dao::CParamSet p;
   p.Set("userid", dao::CParamValue(dao::CDbValue::Int(userId)));
-  int64_t rc = Plinth::GetDBErrCode(s.Delete("GlobalDAO::SetDefaultTmpltByUser__ExecSql", p), "SetDefaultTmpltByUser");
+  // The user's old default and the new one are replaced together or not at all.
+  int64_t rc = Plinth::GetDBErrCode(s.BeginTransaction(), "SetDefaultTmpltByUser");
   if (rc != 0) return static_cast<int>(rc);
-  p.Set("tmpltid", dao::CParamValue(dao::CDbValue::Int(templateId)));
-  rc = Plinth::GetDBErrCode(s.Insert("GlobalDAO::SetDefaultTmpltByUser__ExecSql_2", p), "SetDefaultTmpltByUser");
-  return static_cast<int>(rc);
+  rc = Plinth::GetDBErrCode(s.Delete("GlobalDAO::SetDefaultTmpltByUser__ExecSql", p), "SetDefaultTmpltByUser");
+  if (rc == 0) {
+    p.Set("tmpltid", dao::CParamValue(dao::CDbValue::Int(templateId)));
+    rc = Plinth::GetDBErrCode(s.Insert("GlobalDAO::SetDefaultTmpltByUser__ExecSql_2", p), "SetDefaultTmpltByUser");
+  }
+  if (rc != 0) {
+    s.Rollback();
+    return static_cast<int>(rc);
+  }
+  return static_cast<int>(Plinth::GetDBErrCode(s.Commit(), "SetDefaultTmpltByUser"));
 }
 
 int DmfResChunnelParaDBOper::GetDefaultTmpltByUser(int32_t userId, int32_t& templateId, std::string& name) {

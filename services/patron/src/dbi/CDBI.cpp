@@ -117,6 +117,7 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
   tableName = "temp_" + suffix;
   const std::string column = columnName != nullptr ? columnName : "";
   dao::CSqlSession session;
+  // best effort: a table left under the name goes; if it stays, the create below fails
   session.ExecAnySql("CDBIDAO::CreateTempTable__DropTableIfExist", tableName);
   dao::CExecStatus st =
       session.ExecAnySql("CDBIDAO::CreateTempTable__CreateTable",
@@ -128,6 +129,7 @@ uint32_t CDBI::CreateTempTable(std::string& tableName, const char* columnName, c
   p.Set("strTable", dao::CParamValue(dao::ToDbValue(tableName)));
   st = session.Insert("CDBIDAO::CreateTempTable__WrapSql", p);
   if (Plinth::GetDBErrCode(st, "Create TempTable") != 0) {
+    // best effort: the failure is answered already; at worst an empty table stays
     session.ExecAnySql("CDBIDAO::CreateTempTable__DropTableIfExist", tableName);
     return PATRON_ERR_DB;
   }

@@ -1,6 +1,7 @@
 #include "CNESyncStateDBI.h"
 
 #include <map>
+#include <memory>
 
 #include "DaoTrace.h"
 #include "PlinthDb.h"
@@ -188,6 +189,9 @@ int CNESyncStateDBI::Delete(const std::vector<uint32_t>& neIDs) {
     if (rc != 0) Plinth::Trace("CNESyncStateDBI get data failed");
     return rc;
   }
+  // The batches are one transaction: a failed batch leaves the rows of the
+  // batches before it in the table too.
+  std::unique_ptr<dao::CSqlSession> session;
   for (size_t begin = 0; begin < neIDs.size(); begin += kDeleteBatch) {
     const size_t end = std::min(neIDs.size(), begin + kDeleteBatch);
     std::vector<uint32_t> batch(neIDs.begin() + begin, neIDs.begin() + end);
@@ -195,18 +199,26 @@ int CNESyncStateDBI::Delete(const std::vector<uint32_t>& neIDs) {
     for (uint32_t id : batch) list += (list.empty() ? "" : ",") + std::to_string(id);
     const std::string sql = std::string("delete   from ") + kTable + " where neid in(" + list + ")";
     guard.TraceSql(sql);
-    if (Off()) return kSyncStateWriteDisabled;
-    dao::CSqlSession session;
+    if (Off()) {
+      if (session != nullptr) session->Rollback();
+      return kSyncStateWriteDisabled;
+    }
+    if (session == nullptr) {
+      session = std::make_unique<dao::CSqlSession>();
+      int rc = Code(session->BeginTransaction(), "CNESyncStateDBI::Delete(neIDs) begin");
+      if (rc != 0) return rc;
+    }
     // The ids are bound, one value each, never written into the text.
-    int rc = Code(session.Delete(Stmt("Delete_2__ExecSql__branch_0"),
-                                 std::map<std::string, std::vector<uint32_t>>{{"neids", batch}}),
+    int rc = Code(session->Delete(Stmt("Delete_2__ExecSql__branch_0"),
+                                  std::map<std::string, std::vector<uint32_t>>{{"neids", batch}}),
                   sql);
     if (rc != 0) {
       Plinth::Trace("CNESyncStateDBI get data failed");
+      session->Rollback();
       return rc;
     }
   }
-  return 0;
+  return session != nullptr ? Code(session->Commit(), "CNESyncStateDBI::Delete(neIDs) commit") : 0;
 }
 
 int CNESyncStateDBI::Delete(const std::vector<CTableNESyncState>& rows) {
