@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "AsnInt.h"
+#include "DbTestEnv.h"
 #include "OrvaneTestEnv.h"
+#include "TestDatabase.h"
 #include "asncustomer.h"
 #include "udao.h"
 
@@ -175,6 +177,15 @@ TEST_P(GroupStore, ImportFormsCreateThenSetParents) {
   EXPECT_EQ(Scalar("select count(*) from InventoryDB..tCustomerGroup"), 2);
   in[1].m_iParentID = old;
   EXPECT_EQ(TNCustomerMgr::UpdateCustomerGroup(in), 0);
+  EXPECT_EQ(Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'new'"), old);
+  // A parent the database refuses to set is answered, not passed over.
+  const tolva_test::FailTriggerTarget triggers =
+      tolva_test::DbTestTriggerTarget(GetParam(), m_dir.Path() + "/db", "InventoryDB");
+  std::string e;
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", true, &e)) << e;
+  in[1].m_iParentID = -1;
+  EXPECT_NE(TNCustomerMgr::UpdateCustomerGroup(in), 0);
+  ASSERT_TRUE(tolva_test::SetFailTrigger(triggers, "tCustomerGroup", "update", "", false, &e)) << e;
   EXPECT_EQ(Scalar("select iParentId from InventoryDB..tCustomerGroup where cGroupName = 'new'"), old);
 }
 

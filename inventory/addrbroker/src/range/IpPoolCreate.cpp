@@ -21,7 +21,7 @@ const char* const kSubnetPath = "/rest/resource/v1/subnets/instances";
 const char* const kParentPath = "/rest/resource/v2/nodes/action/query-parent-by-native-ids";
 const long kTimeOut = 60;
 
-void Insert(SubnetMap& map, const std::string& key, const CSubnetInfo& info) { map.emplace(key, info); }
+void AddSubnet(SubnetMap& map, const std::string& key, const CSubnetInfo& info) { map.emplace(key, info); }
 
 }  // namespace
 
@@ -143,14 +143,14 @@ void CIPRangeCfg::AddSubnetPath(const std::string& subnet, SubnetMap& wanted) {
   if (path == std::string("/") + root) {
     info.m_strName = root;
     info.m_strResId = "3";
-    Insert(wanted, path, info);
+    AddSubnet(wanted, path, info);
     return;
   }
   std::vector<std::string> pieces;
   SplitString(path, "/", pieces);
   if (pieces.empty()) return;
   info.m_strName = pieces.back();
-  Insert(wanted, path, info);
+  AddSubnet(wanted, path, info);
 }
 
 void CIPRangeCfg::ResolveSubnets(SubnetMap& wanted) {
@@ -234,7 +234,7 @@ void CIPRangeCfg::ParseSubnetRsp(const Json::Value& rsp, std::string& marker, bo
     if (InvGetJsonValue(e, "name", s.m_strName) != 0 || InvGetJsonValue(e, "resId", s.m_strResId) != 0 ||
         InvGetJsonValue(e, "nativeId", s.m_strNativeId) != 0 || InvGetJsonValue(e, "ownerId", s.m_iOwnerId) != 0)
       return;
-    Insert(found, s.m_strResId, s);
+    AddSubnet(found, s.m_strResId, s);
   }
 }
 

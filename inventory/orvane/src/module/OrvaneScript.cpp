@@ -236,7 +236,10 @@ int Import(VUDO_script::TScriptFile& file) {
     for (TNCustomerGroupInfo& g : newGroups)
       for (const TNCustomerGroupInfo& r : reloaded)
         if (!g.m_parentName.empty() && r.m_strGroupName == g.m_parentName) g.m_iParentID = r.m_iGroupID;
-    TNCustomerMgr::UpdateCustomerGroup(newGroups);
+    if (int rc = TNCustomerMgr::UpdateCustomerGroup(newGroups)) {
+      Trace("[loadCustomData]error=%d", rc);
+      return rc;
+    }
     groups = reloaded;
   }
   // Customers, their groups by name.

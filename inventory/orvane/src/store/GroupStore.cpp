@@ -202,12 +202,17 @@ int TNCustomerMgr::UpdateCustomerGroup(const std::vector<TNCustomerGroupInfo>& g
   if (int rc = GetAllGroupInfo(existing)) return rc;
   if (!IsEnableXDAOCode()) return 0;
   dao::CSqlSession s;
+  // Every group is tried; the first failure is answered, so that an import
+  // whose parents were not all set does not report success.
+  int first = 0;
   for (const TNCustomerGroupInfo& g : groups) {
     if (!NameTaken(existing, g.m_strGroupName)) continue;
     dao::CParamSet p;
     p.Set("in_beginIt_m_iParentID", V(g.m_iParentID));
     p.Set("in_beginIt_m_strGroupName", V(g.m_strGroupName));
-    Plinth::GetDBErrCode(s.Update(G("UpdateCustomerGroup_2__WrapSql"), p), "TNCustomerMgr::UpdateCustomerGroup");
+    const int rc = static_cast<int>(
+        Plinth::GetDBErrCode(s.Update(G("UpdateCustomerGroup_2__WrapSql"), p), "TNCustomerMgr::UpdateCustomerGroup"));
+    if (first == 0) first = rc;
   }
-  return 0;
+  return first;
 }

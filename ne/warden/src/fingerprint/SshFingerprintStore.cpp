@@ -90,6 +90,7 @@ void OnDelDev(int32_t devId) {
   dao::CParamSet p;
   p.Set("DevID", dao::CParamValue(dao::CDbValue::Int(devId)));
   dao::CSqlSession s;
+  // best effort: logged; the NE is already deleted, and a row left over is replaced by the next save for its id
   Plinth::GetDBErrCode(s.Delete("GlobalDAO::OnDelDev__ExecSql", p), context.c_str());
 }
 
