@@ -5,9 +5,10 @@
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_dao
 //
 // Each insert batch is 1000 single-row inserts in one transaction, the
-// parameters of each row passed as a map ("udao") or as a parameter set
-// ("udao-set"); each select reads a 10000-row table (an int and a text
-// column) to the end.
+// parameters of each row passed as a map ("udao"), as a parameter set
+// ("udao-set") or as a dao::CValueRow ("udao-row", the values held in place),
+// each made anew per row; each select reads a 10000-row table (an int and a
+// text column) to the end.
 // After the run the udao / raw ratios are printed.
 //
 // The BM_Paired_* cases run one raw pass and one udao pass per iteration, in
@@ -113,6 +114,15 @@ struct SetRow {
   }
 };
 
+// The values held in place, made anew per row: no heap block for the set.
+struct ValueRow {
+  static dao::CValueRow Make(int id) {
+    dao::CValueRow row;
+    row.Set("id", dao::CDbValue::Int(id)).Set("name", dao::CDbValue::Text("name-" + std::to_string(id)));
+    return row;
+  }
+};
+
 // One batch of kBatch rows in one transaction; the first failure, or OK.
 struct BoundRow {
   static const std::map<std::string, dao::CDbValue>& Make(int id) {
@@ -205,6 +215,9 @@ void BM_Insert_Udao_Sqlite(benchmark::State& state) {
 void BM_Insert_UdaoSet_Sqlite(benchmark::State& state) {
   UdaoInsert<SetRow>(state, g_bench.sqliteConf, "insert udao-set sqlite");
 }
+void BM_Insert_UdaoRow_Sqlite(benchmark::State& state) {
+  UdaoInsert<ValueRow>(state, g_bench.sqliteConf, "insert udao-row sqlite");
+}
 void BM_Insert_UdaoBound_Sqlite(benchmark::State& state) {
   UdaoInsert<BoundRow>(state, g_bench.sqliteConf, "insert udao-bound sqlite");
 }
@@ -214,6 +227,9 @@ void BM_Insert_Udao_Postgres(benchmark::State& state) {
 }
 void BM_Insert_UdaoSet_Postgres(benchmark::State& state) {
   UdaoInsert<SetRow>(state, g_bench.pgConf, "insert udao-set postgresql");
+}
+void BM_Insert_UdaoRow_Postgres(benchmark::State& state) {
+  UdaoInsert<ValueRow>(state, g_bench.pgConf, "insert udao-row postgresql");
 }
 void BM_Insert_UdaoBound_Postgres(benchmark::State& state) {
   UdaoInsert<BoundRow>(state, g_bench.pgConf, "insert udao-bound postgresql");
@@ -453,6 +469,7 @@ void PairedInsertSqlite(benchmark::State& state) {
 
 void BM_Paired_Insert_Udao_Sqlite(benchmark::State& state) { PairedInsertSqlite<MapRow>(state); }
 void BM_Paired_Insert_UdaoSet_Sqlite(benchmark::State& state) { PairedInsertSqlite<SetRow>(state); }
+void BM_Paired_Insert_UdaoRow_Sqlite(benchmark::State& state) { PairedInsertSqlite<ValueRow>(state); }
 void BM_Paired_Insert_UdaoBound_Sqlite(benchmark::State& state) { PairedInsertSqlite<BoundRow>(state); }
 
 void BM_Paired_Select_Sqlite(benchmark::State& state) {
@@ -492,17 +509,20 @@ void BM_Paired_Select_Postgres(benchmark::State& state) {
 BENCHMARK(BM_Insert_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoSet_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoRow_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoBound_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoSet_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Insert_UdaoRow_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Insert_UdaoBound_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Raw_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Select_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paired_Insert_Udao_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paired_Insert_UdaoSet_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Paired_Insert_UdaoRow_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paired_Insert_UdaoBound_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paired_Select_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Paired_Insert_Udao_Postgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -512,7 +532,7 @@ void PrintRatios() {
   printf("\nudao / raw (items per second):\n");
   for (const char* what : {"insert", "select"}) {
     for (const char* server : {"sqlite", "postgresql"}) {
-      for (const char* form : {"udao", "udao-set", "udao-bound"}) {
+      for (const char* form : {"udao", "udao-set", "udao-row", "udao-bound"}) {
         std::string u = std::string(what) + " " + form + " " + server, r = std::string(what) + " raw " + server;
         if (tolva_bench::Rates().count(u) == 0 || tolva_bench::Rates().count(r) == 0) continue;
         printf("  %-6s %-10s %-8s %12.0f/s  raw %12.0f/s  ratio %.2f\n", what, server, form, tolva_bench::Rates()[u],

@@ -2,12 +2,15 @@
 // 1M fibres (LW_LOAD_FIBERS changes the count), next to the raw driver
 // (sqlite3 / libpq) selecting the same 53 columns of the same rows into
 // strings and numbers, in the same run. After the run the load / raw ratios
-// are printed.
+// are printed. Each load also reports the process's resident memory with the
+// cache loaded (rss_MiB) and the heap the cache holds per fibre
+// (bytes_per_fibre: heap in use with the cache loaded less before it was made).
 //
 //   build/bench/bench_linkweave_load                 SQLite only
 //   TOLVA_TEST_PG_CONNINFO="host=127.0.0.1 port=5432 user=postgres dbname=postgres" build/bench/bench_linkweave_load
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +46,22 @@ int Fibers() {
 }
 
 tolva_bench::BenchDatabases g_bench;
+
+// Heap bytes in use (every arena and mapped block).
+double HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Resident bytes of the process.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 bool Fill(const std::string& conf) {
   if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(conf) != 0) return false;
@@ -86,6 +105,7 @@ void Load(benchmark::State& state, const std::string& conf, const char* name) {
   }
   int64_t rows = 0;
   double secs = 0;
+  const double heapBefore = HeapInUse();
   // Freed after the timed loop: releasing the records is not the load.
   std::unique_ptr<SDHDataManager> cache(new SDHDataManager());
   for (auto _ : state) {
@@ -96,6 +116,10 @@ void Load(benchmark::State& state, const std::string& conf, const char* name) {
     }
     secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     rows += static_cast<int64_t>(cache->GetFiberCount());
+  }
+  if (cache->GetFiberCount() > 0) {
+    state.counters["rss_MiB"] = ResidentBytes() / 1048576.0;
+    state.counters["bytes_per_fibre"] = (HeapInUse() - heapBefore) / static_cast<double>(cache->GetFiberCount());
   }
   tolva_bench::Done(state, name, secs, rows);
 }

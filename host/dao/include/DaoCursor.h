@@ -2,6 +2,8 @@
 // Rows of a query, kept in memory: they stay readable after the session that
 // produced them is gone. A result may hold several result sets (one per
 // statement of a batch or of a stored procedure); reading starts in the first.
+// A result asked to stream (StreamRows) before a query of one statement runs
+// into it gets the rows as the server hands them over instead (see there).
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +27,17 @@ class CRowSource {
   virtual void ReadRow(size_t row, CDbValue* out) const = 0;
 };
 
+// Rows handed over one by one, in order, as the server gives them.
+class CRowStream {
+ public:
+  virtual ~CRowStream() = default;
+  // The next row's cells into out[0, width), over what they held: every cell
+  // set, NULL ones too. False at the end, or when reading failed (Failure()).
+  virtual bool Next(CDbValue* out) = 0;
+  // Why reading ended early; null when it did not.
+  virtual const CExecStatus* Failure() const = 0;
+};
+
 // The rows of one result set: the cells of a row side by side, rows in
 // blocks of 1, 2, 4, 8... rows, so that filling never moves a cell already
 // there and a short result takes little room.
@@ -35,12 +48,15 @@ struct CResultSet {
   CResultSet(const CResultSet& o);
   CResultSet(CResultSet&& o) noexcept
       : m_columns(std::move(o.m_columns)),
+        m_streamWanted(o.m_streamWanted),
         m_blocks(std::move(o.m_blocks)),
         m_source(std::move(o.m_source)),
+        m_stream(std::move(o.m_stream)),
         m_rows(o.m_rows),
         m_width(o.m_width) {
     o.m_blocks.clear();
     o.m_source.reset();
+    o.m_stream.reset();
     o.m_rows = 0;
   }
   CResultSet& operator=(const CResultSet& o) {
@@ -54,24 +70,30 @@ struct CResultSet {
     if (this != &o) {
       ClearRows();
       m_columns = std::move(o.m_columns);
+      m_streamWanted = o.m_streamWanted;
       m_blocks = std::move(o.m_blocks);
       m_source = std::move(o.m_source);
+      m_stream = std::move(o.m_stream);
       m_rows = o.m_rows;
       m_width = o.m_width;
       o.m_blocks.clear();
       o.m_source.reset();
+      o.m_stream.reset();
       o.m_rows = 0;
     }
     return *this;
   }
   ~CResultSet() { ClearRows(); }
 
+  // Rows held (0 for a streamed set: its rows are not counted ahead).
   size_t RowCount() const { return m_rows; }
   // Cells a row holds.
   size_t Width() const { return m_width; }
   // Whether the rows are read in place (Source()); otherwise their cells are
   // held here (RowCells()).
   const CRowSource* Source() const { return m_source.get(); }
+  // The stream the rows come from, when they are streamed.
+  CRowStream* Stream() const { return m_stream.get(); }
   // The cells of a row into out[0, Width()), whichever way it is held.
   void ReadRow(size_t row, CDbValue* out) const;
   // A copy of one cell.
@@ -98,6 +120,10 @@ struct CResultSet {
   void ClearRows();
   // The rows of an empty set read in place from a source.
   void SetSource(std::shared_ptr<const CRowSource> source, size_t rows, size_t width);
+  // The rows of an empty set come from a stream.
+  void SetStream(std::shared_ptr<CRowStream> stream, size_t width);
+  // Asked of the layer: rows may be streamed into this set.
+  bool m_streamWanted = false;
 
  private:
   void NewBlock();
@@ -107,6 +133,7 @@ struct CResultSet {
 
   std::vector<CDbValue*> m_blocks;  // block b: 2^b rows of m_width cells
   std::shared_ptr<const CRowSource> m_source;
+  std::shared_ptr<CRowStream> m_stream;
   size_t m_rows = 0;
   size_t m_width = 0;
 };
@@ -115,7 +142,12 @@ class CExecResult {
  public:
   CExecResult() = default;
   CExecResult(const CExecResult& o)
-      : m_sets(o.m_sets), m_set(o.m_set), m_row(o.m_row), m_nextCol(o.m_nextCol), m_status(o.m_status) {
+      : m_sets(o.m_sets),
+        m_set(o.m_set),
+        m_row(o.m_row),
+        m_nextCol(o.m_nextCol),
+        m_status(o.m_status),
+        m_wantStream(o.m_wantStream) {
     PointAtRow();
   }
   CExecResult(CExecResult&& o) noexcept
@@ -123,7 +155,8 @@ class CExecResult {
         m_set(o.m_set),
         m_row(o.m_row),
         m_nextCol(o.m_nextCol),
-        m_status(std::move(o.m_status)) {
+        m_status(std::move(o.m_status)),
+        m_wantStream(o.m_wantStream) {
     o.Forget();
     PointAtRow();
   }
@@ -134,6 +167,7 @@ class CExecResult {
       m_row = o.m_row;
       m_nextCol = o.m_nextCol;
       m_status = o.m_status;
+      m_wantStream = o.m_wantStream;
       PointAtRow();
     }
     return *this;
@@ -145,6 +179,7 @@ class CExecResult {
       m_row = o.m_row;
       m_nextCol = o.m_nextCol;
       m_status = std::move(o.m_status);
+      m_wantStream = o.m_wantStream;
       o.Forget();
       PointAtRow();
     }
@@ -152,10 +187,22 @@ class CExecResult {
   }
   virtual ~CExecResult() = default;
 
+  // The next query run into this result (one statement that gives rows)
+  // hands its rows over as the server gives them, instead of holding them
+  // all first: each row is read once, in order; GetRowCount() counts the rows
+  // read so far. Until the last row is read the connection does nothing
+  // else: anything else the thread runs on it first reads the remaining rows
+  // into memory, and the result goes on from there. A failure while reading
+  // ends the rows and is the result's status then (check it after the rows).
+  // Kept for later queries into this result until turned off.
+  void StreamRows(bool on = true) { m_wantStream = on; }
+  bool StreamsRows() const { return m_wantStream; }
+
   // Moves to the next row of the current result set; true while a row is
   // current. The first call makes the first row current.
   bool FetchNextRow() {
     m_nextCol = 0;
+    if (m_curStream != nullptr) return StreamNext();
     // The next row right after the current one in its block: row m_row
     // (from 0) opens a block when m_row + 1 is a power of two.
     if (m_cur != nullptr && m_row < m_curRows) {
@@ -172,6 +219,10 @@ class CExecResult {
     m_cur = nullptr;
     if (m_set >= m_sets.size()) return false;
     const CResultSet& set = m_sets[m_set];
+    if (set.Stream() != nullptr) {
+      m_curStream = set.Stream();
+      return StreamNext();
+    }
     if (m_row < set.RowCount()) {
       ++m_row;
       PointAtRow();
@@ -216,6 +267,12 @@ class CExecResult {
   void PointAtRow() {
     m_cur = nullptr;
     m_curSource = nullptr;
+    m_curStream = nullptr;
+    // A streamed set goes on with its next row.
+    if (m_set < m_sets.size() && m_row > 0 && m_sets[m_set].Stream() != nullptr) {
+      m_curStream = m_sets[m_set].Stream();
+      return;
+    }
     if (m_set >= m_sets.size() || m_row == 0 || m_row > m_sets[m_set].RowCount()) return;
     const CResultSet& set = m_sets[m_set];
     m_curWidth = std::min(set.Width(), set.m_columns.size());
@@ -229,6 +286,8 @@ class CExecResult {
   }
   // The current row of a set read in place, made in m_rowCells.
   void ReadRowInPlace(const CResultSet& set);
+  // The next row of the current set's stream into m_rowCells.
+  bool StreamNext();
   void Forget() {
     m_sets.clear();
     m_set = 0;
@@ -236,6 +295,7 @@ class CExecResult {
     m_nextCol = 0;
     m_cur = nullptr;
     m_curSource = nullptr;
+    m_curStream = nullptr;
   }
 
   std::vector<CResultSet> m_sets;
@@ -249,7 +309,9 @@ class CExecResult {
   // A set read in place: its source, and the current row's cells made.
   const CRowSource* m_curSource = nullptr;
   std::vector<CDbValue> m_rowCells;
+  CRowStream* m_curStream = nullptr;  // the current set's stream, once reading began
   CExecStatus m_status;
+  bool m_wantStream = false;
 };
 
 // A cursor on the rows of a query together with the status of its statement.

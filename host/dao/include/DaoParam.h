@@ -31,6 +31,12 @@
 //
 // Its fields become named values, in layout order, and generated ("wrap")
 // statements take their column lists from it.
+//
+// For a statement run row after row with values made anew each time, a
+// dao::CValueRow holds the few named values of one call in place (no heap
+// block for the set; the names are the caller's literals):
+//
+//   s.Insert("X::Add__ExecSql", dao::CValueRow().Set("id", dao::CDbValue::Int(id)).Set("name", dao::CDbValue::Text(n)));
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +48,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -90,6 +97,74 @@ __attribute__((always_inline)) inline bool SameBytes(const char* a, const char* 
 }
 }  // namespace detail
 inline constexpr NoParamType no_param{};
+
+// Up to kInPlace named values of one call held in place, in the order set.
+// A name is the caller's text (a literal, or one that outlives the row);
+// setting a name again replaces its value. Values past kInPlace go to a heap
+// block of their own.
+class CValueRow {
+ public:
+  static constexpr size_t kInPlace = 8;
+
+  CValueRow() = default;
+  CValueRow(const CValueRow& o) {
+    for (size_t i = 0; i < o.m_size; ++i) Set(o.Name(i), o.Value(i));
+  }
+  CValueRow& operator=(const CValueRow& o) {
+    if (this != &o) {
+      Clear();
+      for (size_t i = 0; i < o.m_size; ++i) Set(o.Name(i), o.Value(i));
+    }
+    return *this;
+  }
+  ~CValueRow() { Clear(); }
+
+  CValueRow& Set(std::string_view name, CDbValue v) {
+    for (size_t i = 0; i < m_size; ++i)
+      if (Name(i) == name) {
+        Slot(i) = std::move(v);
+        return *this;
+      }
+    if (m_size < kInPlace) {
+      m_names[m_size] = name;
+      new (InPlace(m_size)) CDbValue(std::move(v));
+    } else {
+      m_more.emplace_back(name, std::move(v));
+    }
+    ++m_size;
+    return *this;
+  }
+  size_t Size() const { return m_size; }
+  std::string_view Name(size_t i) const { return i < kInPlace ? m_names[i] : m_more[i - kInPlace].first; }
+  const CDbValue& Value(size_t i) const {
+    return i < kInPlace ? *reinterpret_cast<const CDbValue*>(m_values + i * sizeof(CDbValue))
+                        : m_more[i - kInPlace].second;
+  }
+  // The value of a name; null when it has none.
+  const CDbValue* Find(std::string_view name) const {
+    for (size_t i = 0; i < m_size; ++i) {
+      const std::string_view n = Name(i);
+      if (n.size() == name.size() && detail::SameBytes(n.data(), name.data(), n.size())) return &Value(i);
+    }
+    return nullptr;
+  }
+
+ private:
+  void* InPlace(size_t i) { return m_values + i * sizeof(CDbValue); }
+  CDbValue& Slot(size_t i) {
+    return i < kInPlace ? *static_cast<CDbValue*>(InPlace(i)) : m_more[i - kInPlace].second;
+  }
+  void Clear() {
+    for (size_t i = 0; i < m_size && i < kInPlace; ++i) static_cast<CDbValue*>(InPlace(i))->~CDbValue();
+    m_more.clear();
+    m_size = 0;
+  }
+
+  std::string_view m_names[kInPlace];
+  alignas(CDbValue) unsigned char m_values[kInPlace * sizeof(CDbValue)];
+  std::vector<std::pair<std::string_view, CDbValue>> m_more;
+  size_t m_size = 0;
+};
 
 class CParamValue {
  public:
@@ -485,6 +560,14 @@ CParamSet DirectParams(const P& p) {
 inline const CParamSet& DirectParams(const CParamSet& p) { return p; }
 inline const std::map<std::string, CDbValue>& DirectParams(const std::map<std::string, CDbValue>& m) { return m; }
 inline NoParamType DirectParams(const NoParamType&) { return NoParamType(); }
+inline const CValueRow& DirectParams(const CValueRow& r) { return r; }
+// A row's values borrowed for the call.
+inline CParamSet CallParams(const CValueRow& r) {
+  CParamSet p;
+  p.Reserve(r.Size());
+  for (size_t i = 0; i < r.Size(); ++i) p.AddBorrowed(std::string(r.Name(i)), r.Value(i));
+  return p;
+}
 template <class C, class A>
 CParamSet CallParams(const std::map<std::string, CDbValue, C, A>& m) {
   CParamSet p;

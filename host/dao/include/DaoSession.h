@@ -123,6 +123,8 @@ class CSqlSession_Impl {
                                    const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result);
   static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name, dao::NoParamType,
                                    dao::CExecResult* result);
+  static dao::CExecStatus RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                   const dao::CValueRow& p, dao::CExecResult* result);
   static dao::CExecStatus RunNamedColumns(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,
                                           dao::CColumnTable& table);
   static dao::CExecStatus JoinNamed(dao::CSqlSession& s, std::string_view name, const dao::CParamSet& p,

@@ -121,6 +121,23 @@ struct CExecOutcome {
 
 struct CStatementDef;
 
+// A query's rows read from its connection as the cursor comes to them. While
+// it reads, the connection does nothing else: whatever else the connection is
+// asked to do first detaches the stream, which reads the remaining rows into
+// memory and goes on from there.
+class CConnStream : public dao::CRowStream {
+ public:
+  // Reads the remaining rows into memory; the connection is free again.
+  virtual void Detach() = 0;
+  const dao::CExecStatus* Failure() const override { return m_failed ? &m_failure : nullptr; }
+
+ protected:
+  void Fail(const std::string& message, const std::string& serverCode);
+
+  bool m_failed = false;
+  dao::CExecStatus m_failure;
+};
+
 class CConnection {
  public:
   explicit CConnection(const CDataSource& ds) : m_ds(ds) {}
@@ -153,6 +170,15 @@ class CConnection {
   virtual CExecOutcome ResyncIdentity(const std::string& table) = 0;
   virtual CExecOutcome TableExists(const std::string& qualified, bool& exists) = 0;
   virtual void ForgetCaches() {}
+
+  // The stream reading from this connection, if any; StepAside detaches it.
+  CConnStream* m_stream = nullptr;
+  void StepAside() {
+    if (m_stream == nullptr) return;
+    CConnStream* s = m_stream;
+    m_stream = nullptr;
+    s->Detach();
+  }
 
   int m_txDepth = 0;
   bool m_rollbackOnly = false;

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <strings.h>
 
 #include <charconv>
 #include <climits>
@@ -45,14 +46,18 @@ class CPgRows : public dao::CRowSource {
   CPgRows& operator=(const CPgRows&) = delete;
 
   void ReadRow(size_t row, dao::CDbValue* out) const override {
-    const int r = static_cast<int>(row);
-    for (size_t c = 0; c < m_oids.size(); ++c) ReadCell(out[c], r, static_cast<int>(c), m_oids[c]);
+    ReadCells(m_res, static_cast<int>(row), m_oids, out);
+  }
+
+  // The cells of a row of a result over whatever they held before.
+  static void ReadCells(const PGresult* res, int r, const std::vector<unsigned>& oids, dao::CDbValue* out) {
+    for (size_t c = 0; c < oids.size(); ++c) ReadCell(res, out[c], r, static_cast<int>(c), oids[c]);
   }
 
  private:
   // A cell over whatever the cell held before: numbers parsed, texts copied
   // into the cell's own room.
-  void ReadCell(dao::CDbValue& cell, int r, int c, unsigned oid) const {
+  static void ReadCell(const PGresult* m_res, dao::CDbValue& cell, int r, int c, unsigned oid) {
     // libpq gives NULL as an empty text: only an empty one needs asking.
     const char* v = PQgetvalue(m_res, r, c);
     if (*v == '\0' && PQgetisnull(m_res, r, c)) {
@@ -71,13 +76,14 @@ class CPgRows : public dao::CRowSource {
       case kOidFloat8:
       case kOidBool:
       case kOidBytea:
-        ReadOther(cell, r, c, oid);
+        ReadOther(m_res, cell, r, c, oid);
         return;
       default:
         cell.SetText(v, static_cast<size_t>(PQgetlength(m_res, r, c)));
     }
   }
-  __attribute__((noinline)) void ReadOther(dao::CDbValue& cell, int r, int c, unsigned oid) const;
+  __attribute__((noinline)) static void ReadOther(const PGresult* res, dao::CDbValue& cell, int r, int c,
+                                                  unsigned oid);
 
   // The server writes integers as an optional '-' and digits; anything else
   // is left to strtoll.
@@ -96,12 +102,40 @@ class CPgRows : public dao::CRowSource {
   std::vector<unsigned> m_oids;
 };
 
+class CPgConnection;
+
+// The rows of a query in libpq's single-row mode, each read from the
+// connection when the cursor comes to it; the first is read already.
+class CPgStream : public CConnStream {
+ public:
+  CPgStream(CPgConnection* conn, PGresult* first, std::vector<unsigned> oids)
+      : m_conn(conn), m_first(first), m_oids(std::move(oids)) {}
+  ~CPgStream() override;
+  CPgStream(const CPgStream&) = delete;
+  CPgStream& operator=(const CPgStream&) = delete;
+
+  bool Next(dao::CDbValue* out) override;
+  void Detach() override;
+
+ private:
+  void Drain(bool keep);
+  void End(PGresult* r);
+
+  CPgConnection* m_conn;  // null once the query ended or was read to the end
+  PGresult* m_first;
+  std::vector<PGresult*> m_held;  // rows read ahead when detached
+  size_t m_heldAt = 0;
+  std::vector<unsigned> m_oids;
+};
+
 class CPgConnection : public CConnection {
   friend class CPgRows;
+  friend class CPgStream;
 
  public:
   explicit CPgConnection(const CDataSource& ds) : CConnection(ds) {}
   ~CPgConnection() override {
+    StepAside();
     if (m_conn != nullptr) PQfinish(m_conn);
   }
 
@@ -156,6 +190,7 @@ class CPgConnection : public CConnection {
   CExecOutcome ExecuteBound(const std::string& sql, uint64_t, const dao::CDbValue* const* params, size_t n,
                             dao::CResultSet* rows) override {
     CExecOutcome out;
+    if (m_stream != nullptr) StepAside();
     if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
       out.Fail("the connection to the database server is lost", "08006");
       return out;
@@ -248,8 +283,33 @@ class CPgConnection : public CConnection {
       lengths[i] = a.length;
       formats[i] = a.format;
     }
-    PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
-                                 n ? lengths : nullptr, n ? formats : nullptr, 0);
+    PGresult* res = nullptr;
+    if (rows != nullptr && rows->m_streamWanted && rows->RowCount() == 0 && rows->Stream() == nullptr &&
+        IsQuery(sql) && PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr,
+                                          n ? values : nullptr, n ? lengths : nullptr, n ? formats : nullptr, 0) == 1) {
+      // Rows one by one: the first tells the columns; a query without rows,
+      // or one that fails at once, ends here as an ordinary one does.
+      PQsetSingleRowMode(m_conn);
+      res = PQgetResult(m_conn);
+      if (res != nullptr && PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+        const int cols = PQnfields(res);
+        rows->m_columns.clear();
+        std::vector<unsigned> oids(cols);
+        for (int c = 0; c < cols; ++c) {
+          rows->m_columns.push_back(PQfname(res, c));
+          oids[c] = PQftype(res, c);
+        }
+        auto stream = std::make_shared<CPgStream>(this, res, std::move(oids));
+        m_stream = stream.get();
+        rows->SetStream(std::move(stream), static_cast<size_t>(cols));
+        out.hasRows = true;
+        return out;
+      }
+      while (PGresult* more = PQgetResult(m_conn)) PQclear(more);
+    } else {
+      res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(n), n ? types : nullptr, n ? values : nullptr,
+                         n ? lengths : nullptr, n ? formats : nullptr, 0);
+    }
     ExecStatusType st = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK) {
       int cols = PQnfields(res), nrows = PQntuples(res);
@@ -312,6 +372,7 @@ class CPgConnection : public CConnection {
   }
 
   bool Healthy(std::string& reason) override {
+    StepAside();
     if (m_conn == nullptr) {
       reason = "no connection";
       return false;
@@ -342,6 +403,7 @@ class CPgConnection : public CConnection {
   }
 
   bool Reconnect(std::string& error) override {
+    StepAside();
     if (m_conn != nullptr) PQfinish(m_conn);
     m_conn = nullptr;
     m_schemas.clear();
@@ -392,6 +454,14 @@ class CPgConnection : public CConnection {
       return false;
     }
     return true;
+  }
+
+  // A query whose rows may be streamed: a "select" (a write would be cut
+  // short by a failure after its first rows).
+  static bool IsQuery(const std::string& sql) {
+    size_t i = 0;
+    while (i < sql.size() && isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    return sql.size() - i >= 6 && strncasecmp(sql.c_str() + i, "select", 6) == 0;
   }
 
   // A cell of a result in place (it is NULL until set).
@@ -447,9 +517,78 @@ class CPgConnection : public CConnection {
   std::string m_fatal;
 };
 
-void CPgRows::ReadOther(dao::CDbValue& cell, int r, int c, unsigned oid) const {
+void CPgRows::ReadOther(const PGresult* res, dao::CDbValue& cell, int r, int c, unsigned oid) {
   cell.SetNull();
-  CPgConnection::SetCell(cell, m_res, r, c, oid);
+  CPgConnection::SetCell(cell, res, r, c, oid);
+}
+
+CPgStream::~CPgStream() {
+  if (m_first != nullptr) PQclear(m_first);
+  for (PGresult* r : m_held) PQclear(r);
+  if (m_conn != nullptr) {
+    // Abandoned before its end: the rest of the query is read and dropped,
+    // so that the connection serves the next statement.
+    Drain(false);
+  }
+}
+
+bool CPgStream::Next(dao::CDbValue* out) {
+  PGresult* r = nullptr;
+  if (m_first != nullptr) {
+    r = m_first;
+    m_first = nullptr;
+  } else if (m_heldAt < m_held.size()) {
+    r = m_held[m_heldAt];
+    m_held[m_heldAt++] = nullptr;
+  } else if (m_conn != nullptr) {
+    r = PQgetResult(m_conn->m_conn);
+    if (r != nullptr && PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
+      End(r);
+      r = nullptr;
+    } else if (r == nullptr) {
+      End(nullptr);
+    }
+  }
+  if (r == nullptr) return false;
+  CPgRows::ReadCells(r, 0, m_oids, out);
+  PQclear(r);
+  return true;
+}
+
+void CPgStream::Detach() { Drain(true); }
+
+// Reads what the query still sends: its rows kept (keep) or dropped, its end
+// taken, and the connection let go of.
+void CPgStream::Drain(bool keep) {
+  while (m_conn != nullptr) {
+    PGresult* r = PQgetResult(m_conn->m_conn);
+    if (r != nullptr && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      if (keep)
+        m_held.push_back(r);
+      else
+        PQclear(r);
+      continue;
+    }
+    End(r);
+  }
+}
+
+// The query's last result (null: none): a failure is kept; every result up
+// to the end is read and the connection let go of.
+void CPgStream::End(PGresult* r) {
+  if (r != nullptr && PQresultStatus(r) != PGRES_TUPLES_OK) {
+    const char* msg = PQresultErrorMessage(r);
+    const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    Fail(Trim(msg != nullptr && *msg ? msg : PQerrorMessage(m_conn->m_conn)), code != nullptr ? code : "08006");
+  }
+  if (r == nullptr && PQstatus(m_conn->m_conn) != CONNECTION_OK)
+    Fail(Trim(PQerrorMessage(m_conn->m_conn)), "08006");
+  if (r != nullptr) {
+    PQclear(r);
+    while (PGresult* more = PQgetResult(m_conn->m_conn)) PQclear(more);
+  }
+  if (m_conn->m_stream == this) m_conn->m_stream = nullptr;
+  m_conn = nullptr;
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ constexpr size_t kParseCacheSize = 512;
 
 }  // namespace
 
+void CConnStream::Fail(const std::string& message, const std::string& serverCode) {
+  if (m_failed) return;
+  m_failed = true;
+  m_failure.SetError(FailureCode(), message, serverCode);
+  LogWarn("reading the rows of a query failed: " + message);
+}
+
 std::shared_ptr<CConnection> ThreadConnection(const CDataSource& ds, std::string& error, bool& reconnected,
                                               std::string& lostReason) {
   reconnected = false;
@@ -174,6 +181,7 @@ class CSessionCore {
                                                dao::CExecStatus& st) {
     out.Clear();
     dao::CResultSet rows;
+    rows.m_streamWanted = m_streamRows;
     CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, n, &rows);
     if (!o.ok) {
       DirectFailed(st, o, name, stmt.fixedSql);
@@ -233,6 +241,8 @@ class CSessionCore {
       if (Repeats(stmt, params) > 1) wrap = true;
     }
     wrap = wrap || parsed->statements.size() > 1;
+    // Rows stream only from a text of one statement run once.
+    if (wrap) m_streamRows = false;
     bool ownTx = wrap && m_conn->m_txDepth == 0;
     if (ownTx) {
       CExecOutcome o = m_conn->Execute(m_conn->BeginText(), {}, nullptr);
@@ -368,6 +378,8 @@ class CSessionCore {
   }
 
   std::deque<dao::CResultSet> m_pending;
+  // The call running asks for its rows streamed (see dao::CExecResult::StreamRows).
+  bool m_streamRows = false;
 
  private:
   static size_t Repeats(const CParsedStatement& stmt, const dao::CParamSet& params) {
@@ -469,7 +481,11 @@ class CSessionCore {
     size_t runs = lists > 0 ? repeat : 1;
     if (stmt.fixed && runs == 1) {
       std::optional<dao::CResultSet> got;  // made only when rows are wanted
-      if (sets != nullptr) got.emplace();
+      if (sets != nullptr) {
+        got.emplace();
+        // Only a text of one statement streams: the next would have to wait.
+        got->m_streamWanted = m_streamRows && !setPerStatement;
+      }
       CExecOutcome o = m_conn->ExecuteBound(stmt.fixedSql, stmt.fixedId, values, bound, got ? &*got : nullptr);
       if (!o.ok) {
         Failed(st, o, label, stmt.fixedSql);
@@ -799,8 +815,20 @@ struct FindInMap {
     return it != m.end() ? &it->second : nullptr;
   }
 };
+struct FindInRow {
+  const dao::CDbValue* operator()(const dao::CValueRow& row, const std::string& name) const { return row.Find(name); }
+};
 struct FindNone {
   const dao::CDbValue* operator()(dao::NoParamType, const std::string&) const { return nullptr; }
+};
+
+// The rows of the call under way streamed when its result asks for it.
+struct StreamScope {
+  StreamScope(impl_dao::CSessionCore& core, const dao::CExecResult* result) : m_core(core) {
+    core.m_streamRows = result != nullptr && result->StreamsRows();
+  }
+  ~StreamScope() { m_core.m_streamRows = false; }
+  impl_dao::CSessionCore& m_core;
 };
 
 // A statement marked direct runs at once; any other, and any call the direct
@@ -808,6 +836,7 @@ struct FindNone {
 template <typename Params, typename Find, typename Full>
 dao::CExecStatus DirectOrFull(dao::CSqlSession& s, std::string_view name, const Params& params, Find find,
                               dao::CExecResult* result, Full full) {
+  StreamScope scope(s.Core(), result);
   return Guarded(name, [&] {
     dao::CExecStatus st;
     if (!s.Core().RunDirect(name, params, find, result, st)) st = full();
@@ -823,6 +852,11 @@ dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op,
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
                                             const std::map<std::string, dao::CDbValue>& p, dao::CExecResult* result) {
   return DirectOrFull(s, name, p, FindInMap(), result,
+                      [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
+}
+dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
+                                            const dao::CValueRow& p, dao::CExecResult* result) {
+  return DirectOrFull(s, name, p, FindInRow(), result,
                       [&] { return RunNamedImpl(s, op, name, dao::detail::CallParams(p), result); });
 }
 dao::CExecStatus CSqlSession_Impl::RunNamed(dao::CSqlSession& s, StatementOp op, std::string_view name,
@@ -844,6 +878,7 @@ dao::CExecStatus CSqlSession_Impl::RunProc(dao::CSqlSession& s, std::string_view
 }
 dao::CExecStatus CSqlSession_Impl::RunText(dao::CSqlSession& s, std::string_view sqlId, int kind,
                                            const std::string& sql, const dao::CParamSet& p, dao::CExecResult* result) {
+  StreamScope scope(s.Core(), result);
   return Guarded(sqlId, [&] { return RunTextImpl(s, sqlId, kind, sql, p, result); });
 }
 

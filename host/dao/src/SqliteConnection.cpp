@@ -202,6 +202,97 @@ class CPackedRows : public dao::CRowSource {
   std::vector<size_t> m_starts;  // of each row in m_bytes
 };
 
+// The cells of a statement's current row over what they held.
+void ReadCells(sqlite3_stmt* st, size_t width, dao::CDbValue* out) {
+  for (size_t c = 0; c < width; ++c) {
+    sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(c));
+    dao::CDbValue& cell = out[c];
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER:
+        cell.SetNull();
+        cell.SetInt(sqlite3_value_int64(v));
+        break;
+      case SQLITE_FLOAT:
+        cell.SetNull();
+        cell.SetReal(sqlite3_value_double(v));
+        break;
+      case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        cell.SetText(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
+        break;
+      }
+      case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+        cell.SetBlob(p != nullptr ? p : "", p != nullptr ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
+        break;
+      }
+      default:
+        cell.SetNull();
+    }
+  }
+}
+
+// The rows of a read-only statement of its own (never one of the cache),
+// stepped as they are read; its first row is stepped already.
+class CSqliteStream : public CConnStream {
+ public:
+  CSqliteStream(CConnection* conn, sqlite3* db, sqlite3_stmt* st, size_t width)
+      : m_conn(conn), m_db(db), m_st(st), m_width(width) {}
+  ~CSqliteStream() override { Finish(); }
+  CSqliteStream(const CSqliteStream&) = delete;
+  CSqliteStream& operator=(const CSqliteStream&) = delete;
+
+  bool Next(dao::CDbValue* out) override {
+    if (m_held) {
+      if (m_heldRow >= m_held->Rows()) return false;
+      m_held->ReadRow(m_heldRow++, out);
+      return true;
+    }
+    if (m_st == nullptr) return false;
+    if (!m_rowReady) {
+      const int rc = sqlite3_step(m_st);
+      if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) StepFailed();
+        Finish();
+        return false;
+      }
+    }
+    m_rowReady = false;
+    ReadCells(m_st, m_width, out);
+    return true;
+  }
+
+  void Detach() override {
+    m_conn = nullptr;  // the connection let go of it already
+    m_held = std::make_unique<CPackedRows>(m_width);
+    if (m_st != nullptr) {
+      if (m_rowReady) m_held->Add(m_st);
+      m_rowReady = false;
+      int rc;
+      while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) m_held->Add(m_st);
+      if (rc != SQLITE_DONE) StepFailed();
+    }
+    Finish();
+  }
+
+ private:
+  void StepFailed() { Fail(sqlite3_errmsg(m_db), std::to_string(sqlite3_extended_errcode(m_db))); }
+  void Finish() {
+    if (m_st != nullptr) sqlite3_finalize(m_st);
+    m_st = nullptr;
+    if (m_conn != nullptr && m_conn->m_stream == this) m_conn->m_stream = nullptr;
+    m_conn = nullptr;
+  }
+
+  CConnection* m_conn;
+  sqlite3* m_db;
+  sqlite3_stmt* m_st;
+  size_t m_width;
+  bool m_rowReady = true;
+  std::unique_ptr<CPackedRows> m_held;  // the rows left when detached
+  size_t m_heldRow = 0;
+};
+
 // The placeholders of one run bound to the caller's memory (texts and blobs
 // bound in place). A statement mostly has one or two: those are set to NULL
 // one by one, which costs less than clearing every binding.
@@ -229,7 +320,10 @@ class CBorrowed {
 class CSqliteConnection : public CConnection {
  public:
   explicit CSqliteConnection(const CDataSource& ds) : CConnection(ds), m_turn(CWriterTurn::Of(ds.dataDir)) {}
-  ~CSqliteConnection() override { Close(); }
+  ~CSqliteConnection() override {
+    StepAside();
+    Close();
+  }
 
   bool Open(std::string& error) override {
     // No process-wide count of SQLite's memory: it takes a global lock on
@@ -280,6 +374,10 @@ class CSqliteConnection : public CConnection {
                             dao::CResultSet* rows) override {
     // Every way out returns this one object (built in the caller's place).
     CExecOutcome out;
+    if (m_stream != nullptr) StepAside();
+    if (rows != nullptr && rows->m_streamWanted && rows->RowCount() == 0 && rows->Stream() == nullptr &&
+        Stream(sql, params, count, *rows, out))
+      return out;
     sqlite3_stmt* st;
     int placeholders;
     bool givesRows;
@@ -409,6 +507,69 @@ class CSqliteConnection : public CConnection {
   void ForgetCaches() override { ClearStatements(); }
 
  private:
+  // Runs a read-only query on a statement of its own, its rows streamed into
+  // rows (none when it gives none). False, with nothing run, for a statement
+  // that may write: the ordinary way takes it.
+  __attribute__((noinline)) bool Stream(const std::string& sql, const dao::CDbValue* const* params, size_t count,
+                                        dao::CResultSet& rows, CExecOutcome& out) {
+    if (m_db == nullptr || IsBegin(sql)) return false;
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK || st == nullptr)
+      return false;  // the ordinary way reports it
+    if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) == 0) {
+      sqlite3_finalize(st);
+      return false;
+    }
+    // The values are copied: the stream outlives the call.
+    for (size_t i = 0; i < count; ++i) {
+      const auto& v = *params[i];
+      const int idx = static_cast<int>(i + 1);
+      int rc = SQLITE_OK;
+      switch (v.GetKind()) {
+        case dao::CDbValue::KIND_INT:
+          rc = sqlite3_bind_int64(st, idx, v.AsInt64());
+          break;
+        case dao::CDbValue::KIND_REAL:
+          rc = sqlite3_bind_double(st, idx, v.AsDouble());
+          break;
+        case dao::CDbValue::KIND_TEXT:
+          rc = v.Bytes().size() > static_cast<size_t>(INT_MAX)
+                   ? SQLITE_TOOBIG
+                   : sqlite3_bind_text(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          break;
+        case dao::CDbValue::KIND_BLOB:
+          rc = v.Bytes().size() > static_cast<size_t>(INT_MAX)
+                   ? SQLITE_TOOBIG
+                   : sqlite3_bind_blob(st, idx, v.Bytes().data(), static_cast<int>(v.Bytes().size()), SQLITE_TRANSIENT);
+          break;
+        default:
+          rc = sqlite3_bind_null(st, idx);
+      }
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+      }
+    }
+    const int cols = sqlite3_column_count(st);
+    rows.m_columns.clear();
+    for (int c = 0; c < cols; ++c) {
+      const char* name = sqlite3_column_name(st, c);
+      rows.m_columns.push_back(name != nullptr ? name : "");
+    }
+    out.hasRows = true;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      auto stream = std::make_shared<CSqliteStream>(this, m_db, st, static_cast<size_t>(cols));
+      m_stream = stream.get();
+      rows.SetStream(std::move(stream), static_cast<size_t>(cols));
+      return true;
+    }
+    if (rc != SQLITE_DONE) StepFailed(params, count, &rows, out);
+    sqlite3_finalize(st);
+    return true;
+  }
+
   // Takes the writers' turn when the statement needs it; false (out says
   // why) when another writer kept it for the whole time-out.
   __attribute__((noinline)) bool TakeTurnFor(sqlite3_stmt* st, const std::string& sql, CExecOutcome& out) {
@@ -602,6 +763,7 @@ class CSqliteConnection : public CConnection {
   }
 
   void Close() {
+    StepAside();
     ClearStatements();
     if (m_db != nullptr) sqlite3_close_v2(m_db);
     m_db = nullptr;

@@ -147,7 +147,12 @@ const CDbValue& CExecResult::NullValue() {
   return kNull;
 }
 
-CResultSet::CResultSet(const CResultSet& o) : m_columns(o.m_columns) {
+CResultSet::CResultSet(const CResultSet& o) : m_columns(o.m_columns), m_streamWanted(o.m_streamWanted) {
+  if (o.m_stream) {  // both read on from where the stream stands
+    m_stream = o.m_stream;
+    m_width = o.m_width;
+    return;
+  }
   if (o.m_source) {  // the source never changes: both read it
     m_source = o.m_source;
     m_rows = o.m_rows;
@@ -172,7 +177,14 @@ void CResultSet::ClearRows() {
   for (CDbValue* b : m_blocks) ::operator delete(b);
   m_blocks.clear();
   m_source.reset();
+  m_stream.reset();
   m_rows = 0;
+}
+
+void CResultSet::SetStream(std::shared_ptr<CRowStream> stream, size_t width) {
+  ClearRows();
+  m_stream = std::move(stream);
+  m_width = width;
 }
 
 void CResultSet::SetSource(std::shared_ptr<const CRowSource> source, size_t rows, size_t width) {
@@ -180,6 +192,21 @@ void CResultSet::SetSource(std::shared_ptr<const CRowSource> source, size_t rows
   m_source = std::move(source);
   m_rows = rows;
   m_width = width;
+}
+
+bool CExecResult::StreamNext() {
+  const CResultSet& set = m_sets[m_set];
+  m_rowCells.resize(set.Width());
+  if (m_curStream->Next(m_rowCells.data())) {
+    ++m_row;
+    m_cur = m_rowCells.data();
+    m_curWidth = std::min(set.Width(), set.m_columns.size());
+    return true;
+  }
+  m_cur = nullptr;
+  const CExecStatus* failure = m_curStream->Failure();
+  if (failure != nullptr && m_status.IsOK()) m_status = *failure;
+  return false;
 }
 
 void CResultSet::ReadRow(size_t row, CDbValue* out) const {
@@ -246,6 +273,7 @@ void CResultSet::Rewiden(size_t width) {
 
 bool CExecResult::NextResultSet() {
   m_cur = nullptr;
+  m_curStream = nullptr;
   if (m_set + 1 >= m_sets.size()) {
     m_set = m_sets.size();
     return false;
@@ -256,7 +284,10 @@ bool CExecResult::NextResultSet() {
   return true;
 }
 
-size_t CExecResult::GetRowCount() const { return m_set < m_sets.size() ? m_sets[m_set].RowCount() : 0; }
+size_t CExecResult::GetRowCount() const {
+  if (m_set >= m_sets.size()) return 0;
+  return m_sets[m_set].Stream() != nullptr ? m_row : m_sets[m_set].RowCount();
+}
 size_t CExecResult::GetColumnCount() const { return m_set < m_sets.size() ? m_sets[m_set].m_columns.size() : 0; }
 std::string CExecResult::GetColumnName(size_t col) const {
   if (m_set >= m_sets.size() || col >= m_sets[m_set].m_columns.size()) return std::string();
@@ -265,6 +296,7 @@ std::string CExecResult::GetColumnName(size_t col) const {
 
 void CExecResult::Clear() {
   m_cur = nullptr;
+  m_curStream = nullptr;
   m_sets.clear();
   m_set = 0;
   m_row = 0;

@@ -376,6 +376,135 @@ TEST_P(DaoTest, ManyRowsComeBackWholeThroughCopiesMovesAndColumnTables) {
   EXPECT_EQ(p.Find("f")->Scalar().AsText(), "f");
 }
 
+// Streamed rows are those a held result gives, in order, whichever way the
+// reading goes: to the end; interrupted by other statements on the same
+// connection (the rest is read into memory first and nothing is lost);
+// abandoned (the connection serves the next statement). A query of no rows
+// and a failing query stream as they run held.
+TEST_P(DaoTest, StreamedRowsAreTheHeldRowsWhateverRunsMeanwhile) {
+  dao::CSqlSession s;
+  constexpr int kRows = 500;
+  std::vector<int> ids;
+  std::vector<std::string> notes;
+  for (int i = 0; i < kRows; ++i) {
+    ids.push_back(i);
+    notes.push_back(i % 9 == 0 ? std::string() : "n" + std::to_string(i) + std::string(i % 50, 'y'));
+  }
+  std::map<std::string, dao::CParamValue> lists{{"id", dao::detail::ToParamValue(ids)},
+                                                {"note", dao::detail::ToParamValue(notes)}};
+  ASSERT_TRUE(s.Insert("TestDAO::AddNote__ExecSql", lists).IsOK());
+  ASSERT_TRUE(s.ExecAnySql("TestDAO::ClearNoteOfMultiples__ExecSql", 9).IsOK());
+
+  enum Meanwhile { kNothing, kInsertAndSelect, kOtherSession, kAbandon };
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    int at;  // rows read before it
+  } cases[] = {
+      {"read to the end", kNothing, 0},
+      {"an insert and a held select on the same connection", kInsertAndSelect, 120},
+      {"another session of the thread opened and used", kOtherSession, 1},
+      {"the cursor dropped part way", kAbandon, 10},
+  };
+  int extra = 100000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The rows as they stand when the query runs: a row written meanwhile is not among them.
+    const size_t before = static_cast<size_t>(kRows + extra - 100000);
+    std::vector<std::pair<int64_t, std::string>> got;
+    {
+      dao::CCursorTable cur;
+      cur.StreamRows();
+      ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, cur).IsOK());
+      while (cur.FetchNextRow()) {
+        EXPECT_EQ(cur.GetRowCount(), got.size() + 1);
+        int64_t id = -1;
+        std::string note = "?";
+        cur >> id >> note;
+        EXPECT_EQ(cur.IsNull(1), id < kRows && id % 9 == 0);
+        got.emplace_back(id, note);
+        if (static_cast<int>(got.size()) != c.at) continue;
+        if (c.meanwhile == kInsertAndSelect) {
+          AddNote(s, ++extra, "meanwhile");
+          dao::CCursorTable held;
+          ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("meanwhile"), held).IsOK());
+          ASSERT_TRUE(held.FetchNextRow());
+          EXPECT_EQ(held.GetValue(0).AsInt64(), extra);
+        } else if (c.meanwhile == kOtherSession) {
+          dao::CSqlSession other;
+          dao::CCursorTable one;
+          ASSERT_TRUE(other.Select("TestDAO::FindNote__ExecSql", notes[1], one).IsOK());
+          ASSERT_TRUE(one.FetchNextRow());
+          EXPECT_EQ(one.GetValue(0).AsInt64(), 1);
+        } else if (c.meanwhile == kAbandon) {
+          break;
+        }
+      }
+      EXPECT_TRUE(cur.IsOK()) << cur.GetExecStatus().GetErrMsg();
+    }
+    ASSERT_EQ(got.size(), c.meanwhile == kAbandon ? static_cast<size_t>(c.at) : before);
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (i < static_cast<size_t>(kRows)) {
+        EXPECT_EQ(got[i].first, static_cast<int64_t>(i));
+        EXPECT_EQ(got[i].second, notes[i]) << "row " << i;
+      } else {
+        EXPECT_EQ(got[i].second, "meanwhile");
+      }
+    }
+    // The connection is free again and sees every row written meanwhile.
+    dao::CCursorTable after;
+    ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, after).IsOK());
+    EXPECT_EQ(after.GetRowCount(), static_cast<size_t>(kRows + extra - 100000));
+  }
+
+  dao::CCursorTable none;
+  none.StreamRows();
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", std::string("no such note"), none).IsOK());
+  EXPECT_FALSE(none.FetchNextRow());
+  EXPECT_TRUE(none.IsOK());
+  EXPECT_EQ(none.GetRowCount(), 0u);
+
+  dao::CCursorTable bad;
+  bad.StreamRows();
+  EXPECT_FALSE(
+      s.ExecSql_OnlyForFrame("stream", dao::SQL_TYPE_SELECT, "select nosuchcolumn from MCDB..tNote", dao::no_param, bad)
+          .IsOK());
+  EXPECT_FALSE(bad.FetchNextRow());
+  EXPECT_FALSE(bad.IsOK());
+}
+
+// Values held in place bind like a map's, on the first run (the full path)
+// and on later ones (bound at once); a name set again takes its new value; a
+// missing value fails the call and writes nothing.
+TEST_P(DaoTest, ValueRowsBindLikeMaps) {
+  dao::CSqlSession s;
+  for (int id = 1; id <= 3; ++id) {
+    dao::CValueRow row;
+    row.Set("note", dao::CDbValue::Text("first")).Set("id", dao::CDbValue::Int(id));
+    row.Set("note", dao::CDbValue::Text("row-" + std::to_string(id)));
+    EXPECT_EQ(row.Size(), 2u);
+    dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", row);
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+    EXPECT_EQ(st.GetAffectedRows(), 1);
+  }
+  dao::CExecStatus st = s.Insert("TestDAO::AddNote__ExecSql", dao::CValueRow().Set("id", dao::CDbValue::Int(9)));
+  EXPECT_FALSE(st.IsOK());
+  EXPECT_NE(st.GetErrMsg().find("note"), std::string::npos) << st.GetErrMsg();
+  dao::CCursorTable c;
+  ASSERT_TRUE(s.Select("TestDAO::AllNotes__ExecSql", dao::no_param, c).IsOK());
+  for (int id = 1; id <= 3; ++id) {
+    ASSERT_TRUE(c.FetchNextRow());
+    EXPECT_EQ(c.GetValue(0).AsInt64(), id);
+    EXPECT_EQ(c.GetValue(1).AsText(), "row-" + std::to_string(id));
+  }
+  EXPECT_FALSE(c.FetchNextRow());
+  dao::CCursorTable one;
+  ASSERT_TRUE(s.Select("TestDAO::FindNote__ExecSql", dao::CValueRow().Set("note", dao::CDbValue::Text("row-2")), one)
+                  .IsOK());
+  ASSERT_TRUE(one.FetchNextRow());
+  EXPECT_EQ(one.GetValue(0).AsInt64(), 2);
+}
+
 TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {
   dao::CSqlSession s;
   int id = 5;

@@ -149,6 +149,8 @@ class TNFiberDBAccess {
   static uint32_t DeleteBatchFibe(const std::list<ns_utilmib::TELinkweave>& fibers);
   // One record per remaining row, columns in the 53-column reading order.
   static void ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out);
+  // The same for the next `most` rows at most; the rows read.
+  static size_t ReadFiberRows(dao::CExecResult& cursor, std::list<ns_utilmib::TELinkweave>& out, size_t most);
 
   static uint32_t DeleteIDName(const ID2NameIndex& index, int kind);
   static uint32_t GetFiberIDBySQL(dao::CSqlSession& session, const std::string& sql, std::vector<int>& ids);

@@ -117,8 +117,9 @@ void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
   if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE, memo);
 }
 
-void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo) {
-  while (cursor.FetchNextRow()) {
+void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo,
+              size_t most = static_cast<size_t>(-1)) {
+  for (size_t n = 0; n < most && cursor.FetchNextRow(); ++n) {
     TEFiberPO po;
     cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
         po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
@@ -358,6 +359,13 @@ uint32_t TNFiberDBAccess::DeleteFiberRecords(const std::list<int>& ids) {
 void TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out) {
   NeNameMemo memo;
   ReadRows(cursor, out, &memo);
+}
+
+size_t TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, size_t most) {
+  NeNameMemo memo;
+  const size_t before = out.size();
+  ReadRows(cursor, out, &memo, most);
+  return out.size() - before;
 }
 
 uint32_t TNFiberDBAccess::DeleteIDName(const ID2NameIndex& index, int kind) {

@@ -1,0 +1,330 @@
+// The inventory process at scale: tolva-launch with libstockhost against a
+// database of SCALE_NES NEs (default 10000) and SCALE_FIBERS fibres (default
+// 1000000), from its start until it answers its first command (a site query,
+// 11534646), next to the raw driver selecting the fibre table's 53 columns
+// (what the fibre cache reads) and an empty boot (tolva-launch with the test
+// boot library), in the same run. After the run the start-up time is printed
+// against raw select + empty boot (their ratio), with the process's VmRSS
+// once it answered. Needs nats-server; the database is SQLite unless
+// SCALE_BACKEND says "postgresql" (then the test PostgreSQL named by
+// TOLVA_TEST_PG_CONNINFO).
+//
+//   build/bench/boot_scale --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CAsnCmd.h"
+#include "CProcID.h"
+#include "DaoSession.h"
+#include "DbTestEnv.h"
+#include "SoakSupport.h"
+#include "SysConfReader.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "ZetoAppMgr.h"
+#include "ZetoProcess.h"
+#include "asninventorymgr.h"
+
+namespace {
+
+using soak::Clock;
+using soak::Contents;
+using soak::WaitFor;
+
+tolva_test::TempDir* g_dir = nullptr;
+tolva_test::NatsServer* g_nats = nullptr;
+std::string g_root, g_conf, g_backend;
+// The mean seconds of each measure over its runs, for the summary.
+std::map<std::string, std::vector<double>> g_times;
+long g_rssKb = 0;
+
+const char* const kColumns =
+    "cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, cZNE, cZONE, cZShelf, cZSlot, "
+    "cZSubSlot, cZPort, cZCliName, cLevel, cEms, cDirection, cLength, cWane, cType, cMediumType, cName, cBuildUser, "
+    "cMaintainUser, cBuildtime, cState, cMemo, cUserLabel, cUserMarker, cOwner, cUniqueID, cPortState, "
+    "cReserveStatus, srcOneName, srcNeName, srcSlotName, srcPortName, dstOneName, dstNeName, dstSlotName, "
+    "dstPortName, cSpeed, cWeight, cRatio, cMaintainState, cAFDN, cZFDN, cDelayTime, cDN, cFailureRate, cMttr";
+// Kinds of the 53 columns: i integer, d real, s text.
+const char* const kKinds = "iiiiiiiisiiiiiiisiiiddiisssiisssssiissssssssisiissidi";
+
+int Setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+std::vector<std::string> Env() {
+  return {"APP_ROOT=" + g_root, "APP_CONF_FILE=" + g_conf, "_APP_LOG_DIR=" + g_root + "var/log",
+          "TOLVA_KEY_FILE=" + g_dir->File("keys/tolva.key")};
+}
+
+// The sample network's NE types with `count` NEs of them (ids from 0x300001,
+// the types in turn) and nothing else: the fibres are written apart.
+bool WriteNetwork(const std::string& sample, const std::string& out, int count) {
+  Json::Value root;
+  std::ifstream in(sample);
+  Json::CharReaderBuilder rb;
+  std::string errors;
+  if (!Json::parseFromStream(rb, in, &root, &errors)) return false;
+  std::vector<std::string> types;
+  for (const auto& ne : root["nes"]) types.push_back(ne["type"].asString());
+  if (types.empty()) return false;
+  Json::Value nes(Json::arrayValue);
+  for (int i = 0; i < count; ++i) {
+    Json::Value ne;
+    ne["neID"] = 3145729 + i;
+    ne["name"] = "NE-" + std::to_string(i);
+    ne["type"] = types[i % types.size()];
+    ne["syncValue"] = 1;
+    ne["ip"] = "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
+               std::to_string(i % 256);
+    nes.append(ne);
+  }
+  Json::Value net;
+  net["version"] = root["version"];
+  net["neTypes"] = root["neTypes"];
+  net["nes"] = nes;
+  Json::StreamWriterBuilder wb;
+  std::ofstream o(out);
+  o << Json::writeString(wb, net);
+  return static_cast<bool>(o);
+}
+
+// SCALE_FIBERS fibres between the NEs, each from a port of one NE to the same
+// port of the next, in one statement.
+bool WriteFibres(int nes, int fibres) {
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_conf) != 0) return false;
+  dao::CSqlSession s("InventoryDB");
+  dao::CExecResult r;
+  const std::string n = std::to_string(nes);
+  const std::string sql =
+      "insert into InventoryDB..tFiber (cID, cEmsFiberID, cANE, cAONE, cAShelf, cASlot, cASubSlot, cAPort, cACliName, "
+      "cZNE, cZONE, cZShelf, cZSlot, cZSubSlot, cZPort, cZCliName, cLevel, cType, cName, cUniqueID, srcNeName, "
+      "dstNeName, srcPortName, dstPortName, cAFDN, cZFDN) "
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+      std::to_string(fibres) + ") select i, i, 3145729 + i % " + n + ", 0, 1, i % 30, -1, i, 'port-' || i, 3145729 + (i + 1) % " + n +
+      ", 0, 1, i % 30, -1, i, 'port-' || i, 5, 310, 'fiber-' || i, 'uid-' || i, 'NE-' || (i % " + n +
+      "), 'NE-' || ((i + 1) % " + n + "), 'P' || i, 'P' || i, 'NE=' || i, 'NE=' || (i + 1) from n";
+  dao::CExecStatus st = s.ExecSql_OnlyForFrame("bench", dao::SQL_TYPE_ANY, sql, dao::no_param, r);
+  if (!st.IsOK()) std::fprintf(stderr, "boot_scale: writing the fibres failed: %s\n", st.GetErrMsg().c_str());
+  return st.IsOK();
+}
+
+void Record(benchmark::State& state, const char* name, double secs) {
+  state.SetIterationTime(secs);
+  g_times[name].push_back(secs);
+}
+
+void BM_EmptyBoot(benchmark::State& state) {
+  for (auto _ : state) {
+    tolva_test::ChildProcess p;
+    const std::string out = g_dir->File("empty.out"), ready = g_dir->File("empty.ready");
+    std::remove(out.c_str());
+    std::remove(ready.c_str());
+    std::vector<std::string> env = Env();
+    env.push_back("TESTBOOT_READY=" + ready);
+    const auto t0 = Clock::now();
+    p.Start({tolva_test::BinaryPath("tolva-launch"), "testboot"}, env, out);
+    if (!WaitFor([&] { return tolva_test::FileExists(ready); }, 60000)) {
+      state.SkipWithError(("the empty boot did not start: " + Contents(out)).c_str());
+      break;
+    }
+    Record(state, "empty boot", std::chrono::duration<double>(Clock::now() - t0).count());
+    p.Signal(SIGTERM);
+    p.Wait(10000);
+  }
+}
+
+// The fibre table's rows read to the end as the fibre cache reads them.
+double RawSelect(std::string& error) {
+  const std::string sql = std::string("select ") + kColumns + " from tFiber order by cID";
+  int64_t sum = 0;
+  const auto t0 = Clock::now();
+  if (g_backend == "postgresql") {
+    PGconn* c = PQconnectdb(tolva_test::DbBackend::Get("postgresql", "tolva").ConnInfo().c_str());
+    PQexec(c, "set search_path to inventorydb");
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
+    for (int i = 0, n = PQntuples(r); i < n; ++i) {
+      for (int col = 0; col < 53; ++col) {
+        const char* v = PQgetvalue(r, i, col);
+        if (kKinds[col] == 'i')
+          sum += strtoll(v, nullptr, 10);
+        else if (kKinds[col] == 'd')
+          sum += static_cast<int64_t>(strtod(v, nullptr));
+        else
+          sum += static_cast<int64_t>(std::string(v, PQgetlength(r, i, col)).size());
+      }
+    }
+    PQclear(r);
+    PQfinish(c);
+  } else {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((g_root + "var/db/inventorydb.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) error = sqlite3_errmsg(db);
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < 53; ++c) {
+        if (kKinds[c] == 'i') {
+          sum += sqlite3_column_int64(st, c);
+        } else if (kKinds[c] == 'd') {
+          sum += static_cast<int64_t>(sqlite3_column_double(st, c));
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, c);
+          sum += static_cast<int64_t>(
+              std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "", sqlite3_column_bytes(st, c)).size());
+        }
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  benchmark::DoNotOptimize(sum);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_RawSelect(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    const double s = RawSelect(error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    Record(state, "raw select", s);
+  }
+}
+
+// From the start of the process until a site query is answered.
+void BM_Stockhost(benchmark::State& state) {
+  for (auto _ : state) {
+    tolva_test::ChildProcess p;
+    const std::string out = g_dir->File("stockhost.out");
+    std::remove(out.c_str());
+    const auto t0 = Clock::now();
+    if (!p.Start({tolva_test::BinaryPath("tolva-launch"), "stockhost"}, Env(), out)) {
+      state.SkipWithError("tolva-launch does not start");
+      break;
+    }
+    // Registered first (a command sent before would wait out its time-out),
+    // then asked until it answers.
+    const bool answered =
+        WaitFor([&] { return Contents(out).find("stockhost: process 3023 running") != std::string::npos; }, 600000,
+                5) &&
+        WaitFor(
+        [&] {
+          asninventorymgr::AsnInventorySiteQueryReq req;
+          soak::SiteQuery(req, 1, "*");
+          asninventorymgr::AsnInventorySiteQueryRsp rsp;
+          return CAsnPhyCmd::Exec(11534646, req, rsp, CProcID(3023, 0), 1, 1) == 0;
+        },
+        600000, 50);
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!answered) {
+      state.SkipWithError(("the inventory process did not answer: " + Contents(out)).c_str());
+      p.Signal(SIGTERM);
+      p.Wait(10000);
+      break;
+    }
+    Record(state, "stockhost", s);
+    g_rssKb = soak::RssKb(p.Pid());
+    state.counters["rss_MiB"] = static_cast<double>(g_rssKb) / 1024.0;
+    p.Signal(SIGTERM);
+    p.Wait(30000);
+  }
+}
+
+double Mean(const std::string& name) {
+  const auto& v = g_times[name];
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const int nes = Setting("SCALE_NES", 10000), fibres = Setting("SCALE_FIBERS", 1000000);
+  g_dir = new tolva_test::TempDir();
+  g_root = g_dir->Path() + "/inst/";
+  const std::string source = soak::FindTrees().source;
+  if (std::system(("mkdir -p '" + g_root + "var/db' '" + g_dir->Path() + "/nats' && cp -r '" + source +
+                   "/package/.' '" + g_root + "'")
+                      .c_str()) != 0)
+    return 1;
+  g_nats = new tolva_test::NatsServer(g_dir->Path() + "/nats", true);
+  if (!g_nats->Start()) {
+    std::fprintf(stderr, "boot_scale: nats-server does not start\n");
+    return 1;
+  }
+  g_conf = g_dir->File("deploy.json");
+  const char* backend = std::getenv("SCALE_BACKEND");
+  g_backend = backend != nullptr ? backend : "sqlite";
+  const std::string why = tolva_test::WriteDbDeployFile(
+      g_conf, g_backend, g_root + "var/db",
+      R"("defaultDatabase": "MCDB", "nats": { "url": ")" + g_nats->Url() +
+          R"(" }, "web": { "bind": "127.0.0.1", "port": )" + std::to_string(tolva_test::FreePort()) + " }");
+  if (!why.empty()) {
+    std::fprintf(stderr, "boot_scale: %s\n", why.c_str());
+    return 1;
+  }
+  setenv("APP_CONF_FILE", g_conf.c_str(), 1);
+  std::string output;
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-dbinit"), "--conf", g_conf, "--sql",
+                            tolva_test::LibraryDir() + "/sql"},
+                           Env(), g_dir->File("dbinit.out"), 60000, output) != 0) {
+    std::fprintf(stderr, "boot_scale: tolva-dbinit failed: %s\n", output.c_str());
+    return 1;
+  }
+  const std::string network = g_dir->File("network.json");
+  if (!WriteNetwork(g_root + "etc/sample/sample-network.json", network, nes)) {
+    std::fprintf(stderr, "boot_scale: cannot write the network\n");
+    return 1;
+  }
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-invload"), "--if-empty", network}, Env(),
+                           g_dir->File("invload.out"), 1800000, output) != 0) {
+    std::fprintf(stderr, "boot_scale: tolva-invload failed: %s\n", output.c_str());
+    return 1;
+  }
+  if (!WriteFibres(nes, fibres)) return 1;
+  // The installation's keys, made once: the process and this client (a
+  // server process of the same installation) sign with them.
+  const std::string keys = g_dir->File("keys/tolva.key");
+  if (tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-token"), "--key-file", keys, "--conf", g_conf, "init-keys"},
+                           Env(), g_dir->File("keys.out"), 60000, output) != 0) {
+    std::fprintf(stderr, "boot_scale: tolva-token init-keys failed: %s\n", output.c_str());
+    return 1;
+  }
+  setenv("TOLVA_KEY_FILE", keys.c_str(), 1);
+  if (!InitProcessEnv(5001, nullptr, false, 0, nullptr, true)) {
+    std::fprintf(stderr, "boot_scale: cannot join the transport\n");
+    return 1;
+  }
+  benchmark::RegisterBenchmark("StartUp/empty_boot_library", BM_EmptyBoot)->UseManualTime()->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StartUp/raw_select_of_the_fibres", BM_RawSelect)->UseManualTime()->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StartUp/stockhost_to_first_answer", BM_Stockhost)->UseManualTime()->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  const double empty = Mean("empty boot"), raw = Mean("raw select"), start = Mean("stockhost");
+  if (empty > 0 && raw > 0 && start > 0)
+    std::printf("%s, %d NEs, %d fibres: start to first answer %.2f s, raw select %.2f s + empty boot %.2f s, "
+                "ratio %.2f; VmRSS after the start %ld kB\n",
+                g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
+  std::fflush(stdout);
+  delete g_nats;
+  _exit(0);  // transport threads still run
+}
