@@ -57,13 +57,20 @@ field annotations on the line where the field starts.
 A CHOICE becomes a class of AsnChoice (AsnChoice_ExTag under @extag): the
 index of the chosen alternative in choiceId (-1: none) and one owned pointer
 to it, named after each alternative; a decoder tells the alternatives apart
-by their tags, which must differ. A CHOICE may be the element of a list, not
-a member of a SEQUENCE (a member's tag would depend on the value).
+by their tags, which must differ. A CHOICE may be the element of a list, a
+member of a SEQUENCE (held like a nested message: an owned pointer, holding
+a CHOICE with nothing chosen while mandatory; never @nullable) or an
+alternative of another CHOICE. Untagged, it carries the tag of its chosen
+alternative, so the tags of all its alternatives count wherever tags must
+differ, and it cannot contain itself untagged; tagged [n], it is wrapped in
+[n] EXPLICIT, in an IMPLICIT module too. A CHOICE holding another of its
+module comes after it in the header; of two that hold each other, the one
+written first there has its Select_ function of the other in the source file.
 
 Decoding reads the members of a SEQUENCE in order and takes an OPTIONAL
-member when the next tag is its tag, so a SEQUENCE whose OPTIONAL member
-shares its tag with a member that may follow it (up to the next mandatory
-member) is refused.
+member when the next tag is its tag (one of its tags, for an untagged
+CHOICE), so a SEQUENCE whose OPTIONAL member shares a tag with a member that
+may follow it (up to the next mandatory member) is refused.
 """
 
 import argparse
@@ -524,7 +531,7 @@ class Generator:
         self.deps = set()     # other modules whose header is needed
 
     def member_kind(self, mod, ref, annots, line):
-        """(kind, builtin-or-typedef): kind is basic, enum, seq or list."""
+        """(kind, builtin-or-typedef): kind is basic, enum, seq, choice or list."""
         if ref == 'INTEGER':
             want = mod.default_int
             if 'tiny' in annots:
@@ -552,41 +559,73 @@ class Generator:
         if kind == 'enum' and r not in self.enum_used:
             self.enum_used.append(r)
 
-    def wire_tag(self, f):
-        """The tag a member carries: ('ctx', n) or ('univ', n)."""
+    def choice_tags(self, t, seen=()):
+        """The tags a CHOICE can begin with: those of its alternatives, an
+        untagged CHOICE alternative contributing all of its own."""
+        if id(t) in seen:
+            raise AsnError('%s:%d: CHOICE %s contains itself through untagged alternatives' %
+                           (t.module.path, t.line, t.name))
+        tags = []
+        for f in t.fields:
+            if f.tag is not None:
+                tags.append(('ctx', f.tag))
+                continue
+            r = self.res.resolve(t.module, f.type, f.line)
+            if isinstance(r, str):
+                tags.append(('univ', BUILTINS[r][2] if r != 'TinyInt' else 2))
+            elif r.kind == 'enum':
+                tags.append(('univ', r.typecode))
+            elif r.kind == 'choice':
+                tags += self.choice_tags(r, seen + (id(t),))
+            else:
+                tags.append(('univ', 16))
+        return tags
+
+    def wire_tags(self, f):
+        """The tags a member can carry: ('ctx', n) or ('univ', n); several for
+        an untagged CHOICE (one per alternative)."""
         if f.index >= 0:
-            return ('ctx', f.index)
+            return [('ctx', f.index)]
         if f.kind == 'basic':
-            return ('univ', BUILTINS[f.res][2] if f.res != 'TinyInt' else 2)
+            return [('univ', BUILTINS[f.res][2] if f.res != 'TinyInt' else 2)]
         if f.kind == 'enum':
-            return ('univ', f.res.typecode)
-        return ('univ', 16)
+            return [('univ', f.res.typecode)]
+        if f.kind == 'choice':
+            return self.choice_tags(f.res)
+        return [('univ', 16)]
 
     def check_tags(self, t):
         """Refuses members a decoder could not tell apart: two alternatives of
         a CHOICE with one tag, or an OPTIONAL member of a SEQUENCE whose tag a
-        member that may come next (up to the next mandatory one) carries too."""
+        member that may come next (up to the next mandatory one) carries too.
+        An untagged CHOICE member carries the tags of all its alternatives."""
         mod = self.mod
-        tags = [self.wire_tag(f) for f in t.fields]
+        tags = [self.wire_tags(f) for f in t.fields]
 
         def show(tag):
             return '[%d]' % tag[1] if tag[0] == 'ctx' else 'UNIVERSAL %d' % tag[1]
+
+        def common(a, b):
+            return next((x for x in a if x in b), None)
         if t.kind == 'choice':
+            first = {}
             for i, f in enumerate(t.fields):
-                for j in range(i):
-                    if tags[j] == tags[i]:
+                for tag in tags[i]:
+                    j = first.setdefault(tag, i)
+                    if j != i:
                         raise AsnError('%s:%d: alternatives %s and %s of %s both carry %s' %
-                                       (mod.path, f.line, t.fields[j].name, f.name, t.name, show(tags[i])))
+                                       (mod.path, f.line, t.fields[j].name, f.name, t.name, show(tag)))
             return
         for i, f in enumerate(t.fields):
             if not f.optional:
                 continue
             for j in range(i + 1, len(t.fields)):
                 g = t.fields[j]
-                if tags[j] == tags[i]:
+                same = common(tags[i], tags[j])
+                if same is not None:
                     raise AsnError('%s:%d: OPTIONAL member %s.%s and the following member %s both carry %s; '
                                    'a decoder could not tell them apart' %
-                                   (mod.path, f.line, t.name, f.name, g.name, show(tags[i])))
+                                   (mod.path, f.line, t.name, f.name, g.name, show(same)))
                 if not g.optional:
                     break
 
@@ -642,8 +681,8 @@ class Generator:
                 if f.index > 32767:
                     raise AsnError('%s:%d: tag too large' % (mod.path, f.line))
                 f.kind, f.res = self.member_kind(mod, f.type, f.annots, f.line)
-                if f.kind == 'choice':
-                    raise AsnError('%s:%d: member %s.%s: a CHOICE can only be the element of a list' %
+                if f.kind == 'choice' and 'nullable' in f.annots:
+                    raise AsnError('%s:%d: member %s.%s: a CHOICE cannot be @nullable (it has no default value)' %
                                    (mod.path, f.line, t.name, f.name))
                 f.cxx = self.cxx_of(f.kind, f.res)
                 if t.kind == 'choice':
@@ -653,7 +692,7 @@ class Generator:
                     f.holding = 'MAYNULL'
                 elif f.optional or 'nullable' in f.annots:
                     f.holding = 'MAYNULL' if f.optional else 'MAYNULL_REQUIRED'
-                elif f.kind == 'seq':
+                elif f.kind in ('seq', 'choice'):
                     f.holding = 'NONNULL'
                 else:
                     f.holding = 'VALUE'
@@ -663,6 +702,28 @@ class Generator:
             self.check_tags(t)
         for t in self.lists:
             self.note_basic(t.ekind, t.eres)
+        # A CHOICE of CHOICEs of this module comes after its alternatives, so
+        # that its Select_ functions see their classes; an alternative still
+        # undefined where the class stands (a cycle) gets its Select_ in the
+        # source file.
+        order, seen = [], set()
+
+        def visit(t):
+            if id(t) in seen:
+                return
+            seen.add(id(t))
+            for f in t.fields:
+                if f.kind == 'choice' and f.res.module is mod and f.res is not t:
+                    visit(f.res)
+            order.append(t)
+        for t in self.choices:
+            visit(t)
+        done = set()
+        for t in order:
+            t.late_select = [f.kind == 'choice' and f.res.module is mod and f.res is not t and id(f.res) not in done
+                             for f in t.fields]
+            done.add(id(t))
+        self.choices = order
 
     # ---- header ----
 
@@ -681,6 +742,7 @@ class Generator:
         if self.choices:
             incs.add('AsnChoice.h')
             incs.add('ReflEnum.h')
+            incs.add('ReflPointer.h')
         for t in self.enums:
             incs.add(t.asnbase + '.h')
         for t in self.seqs + self.choices:
@@ -801,10 +863,19 @@ class Generator:
             out.append('  static void ReflRegister(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum access);')
             out.append('  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot);')
             out.append('  static const refl::CClassInfor& ReflClassInfor();')
+            out.append('  // The object in an OPTIONAL member, created first when it is absent.')
+            out.append('  static %s* GetOrCreate(refl::MayNullPointer<%s>* member) { return member->GetOrCreate(); }' %
+                       (n, n))
+            out.append('  // Stores a new default instance into a mandatory member.')
+            out.append('  static void CreateInto(refl::NonNullPointer<%s>* member) { member->reset(new %s()); }' %
+                       (n, n))
             out.append('  // Each replaces the chosen alternative by a new default one and returns it.')
-            for f in t.fields:
-                out.append('  %s* Select_%s() { return static_cast<%s*>(Select(%sCid)); }' %
-                           (f.cxx, f.name, f.cxx, f.name))
+            for f, late in zip(t.fields, t.late_select):
+                if late:
+                    out.append('  %s* Select_%s();' % (f.cxx, f.name))
+                else:
+                    out.append('  %s* Select_%s() { return static_cast<%s*>(Select(%sCid)); }' %
+                               (f.cxx, f.name, f.cxx, f.name))
             out.append('')
             out.append('  // The chosen alternative (choiceId tells which); the message owns it.')
             out.append('  union {')
@@ -824,7 +895,7 @@ class Generator:
                 basic = '&' + self.basic_def[f.res]
             elif f.kind == 'enum':
                 basic = '&' + self.basic_def[id(f.res)]
-            elif f.kind == 'seq':
+            elif f.kind in ('seq', 'choice'):
                 cls = '&%s::ReflClassInfor' % f.cxx
             else:
                 lst = '&' + self.list_def[id(f.res)]
@@ -967,6 +1038,10 @@ class Generator:
             out.append('}')
             out.append('%s::~%s() { AsnChoice::Destructor(*this); }' % (n, n))
             out.append('%s* %s::Clone() const { return new %s(*this); }' % (n, n, n))
+            for f, late in zip(t.fields, t.late_select):
+                if late:
+                    out.append('%s* %s::Select_%s() { return static_cast<%s*>(Select(%sCid)); }' %
+                               (f.cxx, n, f.name, f.cxx, f.name))
             out.append('bool %s::MakeReflectRef(refl::CRefrence& ref) const {' % n)
             out.append('  return refl::helper::ChangeTypeTo_ClassType(ref, ReflClassInfor(), this);')
             out.append('}')

@@ -141,6 +141,57 @@ END
         self.assertEqual(rc, 0, err)
         self.assertIn('"a", 0, asnrt::HOLD_MAYNULL', read(out, 'n.cpp'))
 
+    def test_choice_members_and_choices_of_choices(self):
+        rc, err, out = run({'k.asn': '''-- @namespace kx
+K DEFINITIONS ::= BEGIN
+KVal ::= CHOICE { i INTEGER, t [3] OCTET STRING }
+KOuter ::= CHOICE { v KVal, w [1] KVal, inner KInner }
+KInner ::= CHOICE { b BOOLEAN }
+KMsg ::= SEQUENCE {
+  a  KVal,
+  b  [0] KVal OPTIONAL,
+  c  KOuter OPTIONAL,
+  s  [7] KInner     -- @secret
+}
+KA ::= CHOICE { n INTEGER, b [0] KB }
+KB ::= CHOICE { t OCTET STRING, a [1] KA }
+END
+'''})
+        self.assertEqual(rc, 0, err)
+        h = read(out, 'k.h')
+        c = read(out, 'k.cpp')
+        for want in ['  refl::NonNullPointer<KVal> a;', '  refl::MayNullPointer<KVal> b;',
+                     '  refl::MayNullPointer<KOuter> c;',
+                     '  KVal* Select_v() { return static_cast<KVal*>(Select(vCid)); }',
+                     '  static KVal* GetOrCreate(refl::MayNullPointer<KVal>* member) { return member->GetOrCreate(); }',
+                     '  KA* Select_a();', '  KB* Select_b() { return static_cast<KB*>(Select(bCid)); }']:
+            self.assertIn(want, h)
+        # A CHOICE comes after the CHOICEs it holds; of two that hold each
+        # other, the first one's Select_ goes to the source file.
+        self.assertLess(h.index('class KInner '), h.index('class KOuter '))
+        self.assertLess(h.index('class KB '), h.index('class KA '))
+        for want in ['"a", -1, asnrt::HOLD_NONNULL, nullptr, &KVal::ReflClassInfor, nullptr},',
+                     '"b", 0, asnrt::HOLD_MAYNULL, nullptr, &KVal::ReflClassInfor, nullptr},',
+                     '"c", -1, asnrt::HOLD_MAYNULL, nullptr, &KOuter::ReflClassInfor, nullptr},',
+                     '"s", 7, (asnrt::HOLD_NONNULL | asnrt::HOLD_SECRET), nullptr, &KInner::ReflClassInfor, nullptr},',
+                     '"v", -1, asnrt::HOLD_MAYNULL, nullptr, &KVal::ReflClassInfor, nullptr},',
+                     '"w", 1, asnrt::HOLD_MAYNULL, nullptr, &KVal::ReflClassInfor, nullptr},',
+                     'KA* KB::Select_a() { return static_cast<KA*>(Select(aCid)); }']:
+            self.assertIn(want, c)
+        self.assertNotIn('KB::Select_t()', c)
+        # A CHOICE of another module, untagged and OPTIONAL: its tags come
+        # from its own module and must differ from the next member's.
+        base = '-- @namespace bx\nB DEFINITIONS ::= BEGIN\nBVal ::= CHOICE { n INTEGER, f [5] BOOLEAN }\nEND\n'
+        for follow, rc_want in (('z [6] BOOLEAN', 0), ('z [5] INTEGER', 1)):
+            use = ('U DEFINITIONS ::= BEGIN\nIMPORTS BVal FROM B;\n'
+                   'UMsg ::= SEQUENCE { k [1] INTEGER OPTIONAL, v BVal OPTIONAL, %s }\nEND\n' % follow)
+            rc, err, out = run({'b.asn': base, 'u.asn': use}, refs=['b.asn'])
+            self.assertEqual(rc, rc_want, err)
+            if rc_want:
+                self.assertIn('OPTIONAL member UMsg.v and the following member z both carry [5]', err)
+            else:
+                self.assertIn('refl::MayNullPointer<::bx::BVal> v;', read(out, 'u.h'))
+
     def test_tag_numbers_that_restart_fall_or_stay_universal(self):
         # A number may come again after a mandatory member, numbers need not
         # rise, an untagged OPTIONAL member keeps its universal tag when the
@@ -283,7 +334,24 @@ class Errors(unittest.TestCase):
         ('unknown type', 'M ::= SEQUENCE { a Nope }', 'unknown type Nope'),
         ('twice', 'M ::= SEQUENCE { a INTEGER }\nM ::= SEQUENCE { b INTEGER }', 'defined twice'),
         ('set', 'M ::= SET { a INTEGER }', 'not supported'),
-        ('choice member', 'C ::= CHOICE { a INTEGER }\nM ::= SEQUENCE { c C }', 'only be the element of a list'),
+        ('nullable choice member', 'C ::= CHOICE { a INTEGER }\nM ::= SEQUENCE { c C -- @nullable\n}',
+         'a CHOICE cannot be @nullable'),
+        ('choice in itself', 'C ::= CHOICE { a INTEGER, c C }', 'CHOICE C contains itself through untagged'),
+        ('choices in each other', 'C ::= CHOICE { a INTEGER, d D }\nD ::= CHOICE { b BOOLEAN, c C }',
+         'contains itself through untagged'),
+        # An untagged CHOICE carries the tags of all its alternatives.
+        ('choice of choice shares a tag', 'C ::= CHOICE { a INTEGER, b [0] BOOLEAN }\nD ::= CHOICE { c C, n [0] NULL }',
+         'alternatives c and n of D both carry [0]'),
+        ('optional choice then member', 'C ::= CHOICE { a INTEGER, b [0] BOOLEAN }\n'
+         'M ::= SEQUENCE { t [1] INTEGER OPTIONAL, c C OPTIONAL, n INTEGER }',
+         'OPTIONAL member M.c and the following member n both carry UNIVERSAL 2'),
+        ('optional then choice', 'C ::= CHOICE { a INTEGER, b [0] BOOLEAN }\n'
+         'M ::= SEQUENCE { t [0] OCTET STRING OPTIONAL, c C }', 'OPTIONAL member M.t and the following member c both '
+         'carry [0]'),
+        ('optional then nested choice', 'C ::= CHOICE { a INTEGER, b [0] BOOLEAN }\n'
+         'D ::= CHOICE { c C, s OCTET STRING }\n'
+         'M ::= SEQUENCE { t [1] BOOLEAN OPTIONAL, o [2] INTEGER OPTIONAL, u OCTET STRING OPTIONAL, d D }',
+         'OPTIONAL member M.u and the following member d both carry UNIVERSAL 4'),
         ('optional alternative', 'C ::= CHOICE { a INTEGER OPTIONAL }', 'cannot be OPTIONAL'),
         ('alternatives share a tag', 'C ::= CHOICE { a INTEGER, b TinyInt }', 'alternatives a and b of C both carry'),
         ('empty choice', 'C ::= CHOICE { }', 'without alternatives'),

@@ -10,9 +10,16 @@
 //
 // Wire form: the chosen alternative alone, under its own universal tag, or
 // under the context tag [n] of an alternative registered with index n
-// (IMPLICIT; EXPLICIT in AsnChoice_ExTag). Decoding picks the alternative by
-// the tag it meets and refuses any other tag with CSM_Exception -1 "Unexpected
+// (IMPLICIT; EXPLICIT in AsnChoice_ExTag). An alternative that is itself a
+// CHOICE carries its chosen alternative's tag, or, registered with index n,
+// is wrapped in the EXPLICIT tag [n]. Decoding picks the alternative by the
+// tag it meets and refuses any other tag with CSM_Exception -1 "Unexpected
 // Tag"; encoding a CHOICE without a chosen alternative is refused (-6).
+//
+// As a member of a SEQUENCE a CHOICE is held like a nested message (an owned
+// pointer, a default one while mandatory) and coded the same way: untagged,
+// the member is its chosen alternative and is recognised by any of the
+// alternatives' tags; tagged [n], it is wrapped in the EXPLICIT tag [n].
 
 #include "AsnType.h"
 
@@ -64,6 +71,9 @@ class AsnChoice : public AsnType {
   static void Assign(AsnChoice& self, const AsnChoice& src);
   // Deletes the chosen alternative; never throws.
   static void Destructor(AsnChoice& self) noexcept;
+
+  // True in AsnChoice_ExTag.
+  bool ExplicitTags() const { return m_bExplicitTags; }
 
   // The index of the chosen alternative; -1 when none is chosen.
   int choiceId = kNoChoice;

@@ -11,7 +11,10 @@
 // its type's universal tag; a field registered with index n >= 0 carries the
 // IMPLICIT context tag [n] (constructed for nested messages and lists) and an
 // OPTIONAL (may-be-empty) field is left out while empty. AsnSequence_ExTag
-// wraps a field with index n in an EXPLICIT context tag [n] instead.
+// wraps a field with index n in an EXPLICIT context tag [n] instead. A CHOICE
+// field carries the tag of its chosen alternative, or with index n the
+// EXPLICIT tag [n] in either variant; decoding recognises an untagged one by
+// the tags of its alternatives.
 //
 // A message class T overrides the destructors, Clone and MakeReflectRef, and
 // calls Constructor / CopyConstructor / Assign / Destructor from its

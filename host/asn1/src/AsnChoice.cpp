@@ -106,7 +106,7 @@ AsnLen AsnChoice::BEnc(AsnBuf& b, AsnTag implicitTag) const {
   if (!value) AsnThrow(ASN_ERR_MISSING, "CHOICE without a chosen alternative");
   const FieldPlan& fp = v.plan->fields[choiceId];
   CheckCodable(fp);
-  return EncField(b, *value, *fp.attr, m_bExplicitTags);
+  return EncField(b, *value, *fp.attr, ExplicitFor(fp, m_bExplicitTags));
 }
 
 void AsnChoice::BDec(AsnBuf& b, AsnTag implicitTag) {
@@ -116,9 +116,9 @@ void AsnChoice::BDec(AsnBuf& b, AsnTag implicitTag) {
   const AsnTag next = PeekTag(b);
   for (size_t i = 0; i < v.alternatives; ++i) {
     const FieldPlan& fp = v.plan->fields[i];
-    if (!fp.codable || next != (m_bExplicitTags ? fp.tagExplicit : fp.tagImplicit)) continue;
+    if (!fp.codable || !FieldTakes(fp, next, m_bExplicitTags)) continue;
     std::unique_ptr<AsnType> value(NewAlternative(fp));
-    DecMatchedField(b, *value, fp, next, m_bExplicitTags);
+    DecMatchedField(b, *value, fp, next, ExplicitFor(fp, m_bExplicitTags));
     DeleteFrom(v.Slot());
     StorePtr(v.Slot(), value.release());
     choiceId = static_cast<int>(i);
@@ -176,9 +176,12 @@ void AsnChoice::Assign(AsnChoice& self, const AsnChoice& src) {
 }
 
 void AsnChoice::Destructor(AsnChoice& self) noexcept {
+  // From the description alone, without the coding plan: building a plan
+  // makes and drops objects of CHOICE classes (to learn their tagging).
   try {
-    ChoiceView v = View(self);
-    DeleteFrom(v.Slot());
+    Walk w = Describe(self);
+    if (w.ci->GetAttribCount() > 1)
+      DeleteFrom(static_cast<char*>(const_cast<void*>(w.base)) + w.ci->GetAttrib(0).GetOffset());
   } catch (CSM_Exception* e) {
     delete e;
   }

@@ -2,10 +2,16 @@
 // What the SEQUENCE and CHOICE coders share: the wire tag of a member, the
 // per-class coding plan kept in the class description, the coding of one
 // member under its tag, and the copying of a member value.
+//
+// A member (or alternative) whose type is a CHOICE has no tag of its own: an
+// untagged one begins with the tag of its chosen alternative and is matched
+// by the tags of all its alternatives; a tagged one [n] is always wrapped in
+// the EXPLICIT context tag [n], whatever the tagging of its container.
 
 #include <cstring>
 
 #include "AsnBool.h"
+#include "AsnChoice.h"
 #include "AsnEnum.h"
 #include "AsnInt.h"
 #include "AsnList.h"
@@ -55,6 +61,22 @@ inline AsnTag UniversalTagOf(const TI& t) {
       break;
   }
   AsnThrow(ASN_ERR_DESCRIPTION, "Member type the ASN.1 runtime cannot code");
+}
+
+// True for the description of a CHOICE class: it ends with the pseudo-field
+// "NoChoice", which has no type.
+inline bool IsChoiceClass(const refl::CClassInfor& ci) {
+  const size_t n = ci.GetAttribCount();
+  if (n == 0) return false;
+  const refl::CAttribInfor& last = ci.GetAttrib(n - 1);
+  return last.GetType().GetKind() == TI::Kind_None && std::strcmp(last.GetName(), AsnChoice::kNoChoiceName) == 0;
+}
+
+// The CHOICE class of a member's type, or null.
+inline const refl::CClassInfor* ChoiceClassOf(const TI& t) {
+  if (t.GetKind() != TI::Kind_Class) return nullptr;
+  const refl::CClassInfor* ci = t.GetClassInfor();
+  return ci && IsChoiceClass(*ci) ? ci : nullptr;
 }
 
 // The tag a member carries on the wire.
@@ -127,6 +149,12 @@ struct FieldPlan {
   // The create function of a basic or list member's type, looked up once;
   // null: through the type description.
   refl::ReflCreateFunc create;
+  // The class of a CHOICE member, else null; whether that CHOICE class tags
+  // its alternatives explicitly; an untagged CHOICE member (no wire tag of
+  // its own: matched by its alternatives' tags).
+  const refl::CClassInfor* choice;
+  bool choiceExplicit;
+  bool untaggedChoice;
 };
 
 // The single byte of a primitive tag of number below 31, else 0 (no tag
@@ -168,6 +196,33 @@ inline const ClassPlan& PlanOf(const refl::CClassInfor& ci) {
   ::operator delete(const_cast<ClassPlan*>(fresh));
   return PlanOf(ci);
 }
+
+// True when a CHOICE of class ci (tagging its alternatives explicitly or
+// not) begins with tag next: one of its alternatives carries it. The
+// compiler refuses CHOICEs that contain themselves untagged; depth stops a
+// description that would.
+inline bool ChoiceTakes(const refl::CClassInfor& ci, bool explicitTags, AsnTag next, int depth = 0) {
+  if (depth > 32) return false;
+  const ClassPlan& plan = PlanOf(ci);
+  for (size_t i = 0; i < plan.count; ++i) {
+    const FieldPlan& a = plan.fields[i];
+    if (!a.codable) continue;
+    if (a.untaggedChoice ? ChoiceTakes(*a.choice, a.choiceExplicit, next, depth + 1)
+                         : next == (explicitTags ? a.tagExplicit : a.tagImplicit))
+      return true;
+  }
+  return false;
+}
+
+// True when a member (of a container tagging explicitly or not) may begin
+// with tag next.
+inline bool FieldTakes(const FieldPlan& f, AsnTag next, bool explicitTags) {
+  if (f.untaggedChoice) return ChoiceTakes(*f.choice, f.choiceExplicit, next);
+  return next == (explicitTags ? f.tagExplicit : f.tagImplicit);
+}
+
+// Whether a member is coded with explicit context tags: a CHOICE always is.
+inline bool ExplicitFor(const FieldPlan& f, bool explicitTags) { return explicitTags || f.choice != nullptr; }
 
 inline void CheckCodable(const FieldPlan& f) {
   if (!f.codable) AsnThrow(ASN_ERR_DESCRIPTION, "Member type the ASN.1 runtime cannot code");
@@ -240,6 +295,10 @@ inline void CopyValue(AsnType* dst, const AsnType* src, const TI& t) {
       }
       break;
     case TI::Kind_Class:
+      if (ChoiceClassOf(t)) {
+        AsnChoice::Assign(*static_cast<AsnChoice*>(dst), *static_cast<const AsnChoice*>(src));
+        return;
+      }
       AsnSequence::Assign(*static_cast<AsnSequence*>(dst), *static_cast<const AsnSequence*>(src));
       return;
     case TI::Kind_Custom:

@@ -49,7 +49,10 @@ void ClearValue(AsnType* v, const TI& t) {
           return;
       }
     case TI::Kind_Class:
-      static_cast<AsnSequence*>(v)->Clear();
+      if (ChoiceClassOf(t))
+        static_cast<AsnChoice*>(v)->Clear();
+      else
+        static_cast<AsnSequence*>(v)->Clear();
       return;
     case TI::Kind_Custom:
       if (t.GetTypeCode() == 41) static_cast<AsnListBase*>(v)->Clear();
@@ -63,6 +66,19 @@ void ClearValue(AsnType* v, const TI& t) {
 
 namespace asnrt {
 namespace plan {
+
+namespace {
+// Whether a CHOICE class wraps its tagged alternatives explicitly: asked of
+// an object of the class (the description does not tell).
+bool ChoiceTagsExplicitly(const refl::CClassInfor& ci) {
+  if (!ci.GetCreate() || !ci.GetDestroy()) AsnThrow(ASN_ERR_DESCRIPTION, "CHOICE class without a create function");
+  void* p = ci.GetCreate()();
+  if (!p) AsnThrow(ASN_ERR_DESCRIPTION, "CHOICE class without a create function");
+  const bool on = static_cast<AsnChoice*>(static_cast<AsnType*>(p))->ExplicitTags();
+  ci.GetDestroy()(p);
+  return on;
+}
+}  // namespace
 
 const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
   const size_t n = ci.GetAttribCount();
@@ -78,12 +94,22 @@ const ClassPlan* BuildPlan(const refl::CClassInfor& ci) {
     f.pointer = f.type->IsPointer();
     f.optional = f.type->MayBeNull() && !f.type->IsRequired();
     f.codable = true;
+    f.choice = ChoiceClassOf(*f.type);
+    f.choiceExplicit = false;
+    f.untaggedChoice = f.choice && a.GetIndex() < 0;
     f.basicCode = f.type->GetKind() == TI::Kind_CustomBasic && asnrt::HasBasicContent(f.type->GetTypeCode())
                       ? f.type->GetTypeCode()
                       : 0;
     try {
-      f.tagImplicit = WireTag(a, false);
-      f.tagExplicit = WireTag(a, true);
+      if (f.choice) {
+        f.choiceExplicit = ChoiceTagsExplicitly(*f.choice);
+        // no tag of its own untagged (see FieldTakes), else always [n] EXPLICIT
+        const AsnTag wrap = a.GetIndex() < 0 ? 0 : MakeAsnTag(ASN_CTX, true, static_cast<uint32_t>(a.GetIndex()));
+        f.tagImplicit = f.tagExplicit = wrap;
+      } else {
+        f.tagImplicit = WireTag(a, false);
+        f.tagExplicit = WireTag(a, true);
+      }
     } catch (CSM_Exception* e) {
       delete e;
       f.codable = false;
@@ -129,7 +155,7 @@ AsnLen AsnSequence::BEncContent(AsnBuf& b) const {
     const AsnType* f = fp.pointer ? static_cast<const AsnType*>(LoadPtr(m)) : static_cast<const AsnType*>(m);
     if (f) {
       CheckCodable(fp);
-      total += EncField(b, *f, *fp.attr, m_bExplicitTags);
+      total += EncField(b, *f, *fp.attr, ExplicitFor(fp, m_bExplicitTags));
       continue;
     }
     if (fp.optional) continue;  // absent
@@ -138,7 +164,7 @@ AsnLen AsnSequence::BEncContent(AsnBuf& b) const {
     void* tmp = fp.type->CreateObject();
     if (!tmp) AsnThrow(ASN_ERR_DESCRIPTION, "Member type without a create function");
     std::unique_ptr<AsnType> guard(static_cast<AsnType*>(tmp));
-    total += EncField(b, *guard, *fp.attr, m_bExplicitTags);
+    total += EncField(b, *guard, *fp.attr, ExplicitFor(fp, m_bExplicitTags));
   }
   return total;
 }
@@ -175,8 +201,8 @@ void AsnSequence::BDecContent(AsnBuf& b, AsnTag, AsnLen len) {
         continue;
       }
       const AsnTag next = PeekTag(b);
-      if (next == (explicitTags ? fp.tagExplicit : fp.tagImplicit)) {
-        DecMatchedField(b, *DecodeTarget(m, fp), fp, next, explicitTags);
+      if (FieldTakes(fp, next, explicitTags)) {
+        DecMatchedField(b, *DecodeTarget(m, fp), fp, next, ExplicitFor(fp, explicitTags));
         continue;
       }
     }

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes into AsnDecode of the test messages and
 // of messages of the physical-location, slide-window (with its CHOICE),
 // equipment-tree, subrack and shelf-report schemas, of the EMS interface and
-// local NM schemas and of the IP allocation schemas. The first byte picks the
+// local NM schemas, of the IP allocation schemas and of the schema of CHOICE
+// members (CHOICEs in SEQUENCEs and in CHOICEs). The first byte picks the
 // message class, the rest is the encoding. Whatever
 // decodes must encode, decode and encode again to the same bytes.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "asnchoice.h"
 #include "asncorvel.h"
 #include "asnemsif.h"
 #include "asninv_slidewindow.h"
@@ -30,7 +32,7 @@
 
 namespace {
 AsnType* Make(uint8_t which) {
-  switch (which % 32) {
+  switch (which % 36) {
     case 0:
       return new asntest::TAddress();
     case 1:
@@ -93,8 +95,16 @@ AsnType* Make(uint8_t which) {
       return new qconcordmgripalloc::QAsnSynUsedIPRsp();
     case 30:
       return new qinventoryne::QAsnCreateNERpt();
-    default:
+    case 31:
       return new qinvipcommonmodel::QAsnIPV6Config();
+    case 32:
+      return new asnchoice::CHolder();
+    case 33:
+      return new asnchoice::CHolderX();
+    case 34:
+      return new asnchoice::CNested();
+    default:
+      return new asnchoice::CExprA();
   }
 }
 }  // namespace

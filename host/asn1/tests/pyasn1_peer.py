@@ -5,9 +5,11 @@
     pyasn1_peer.py encode <sample>       prints the hex of a value built and
                                          encoded by pyasn1
 
-The types mirror tests/schema/asntest.asn as pyasn1 type definitions: OPTIONAL
-members carry IMPLICIT context tags of their index (constructed for messages
-and lists); TExplicit carries EXPLICIT context tags.
+The types mirror tests/schema/asntest.asn and asnchoice.asn as pyasn1 type
+definitions: OPTIONAL members carry IMPLICIT context tags of their index
+(constructed for messages and lists); TExplicit carries EXPLICIT context tags;
+a tagged CHOICE is tagged EXPLICIT, an untagged one is recognised by its
+alternatives' tags.
 """
 import json
 import sys
@@ -94,11 +96,74 @@ class TExplicit(univ.Sequence):
         namedtype.OptionalNamedType('tables', exp(TSubList(), 2)))
 
 
+class TPick(univ.Choice):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('num', univ.Integer()),
+        namedtype.NamedType('text', imp(univ.OctetString(), 0)),
+        namedtype.NamedType('sub', imp(TSub(), 1)),
+        namedtype.NamedType('ints', imp(TIntList(), 2)),
+        namedtype.NamedType('state', TState()))
+
+
+class TPickX(univ.Choice):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('num', univ.Integer()),
+        namedtype.NamedType('text', exp(univ.OctetString(), 0)),
+        namedtype.NamedType('sub', exp(TSub(), 1)))
+
+
+class CValue(univ.Choice):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('num', univ.Integer()),
+        namedtype.NamedType('text', univ.OctetString()),
+        namedtype.NamedType('flag', imp(univ.Boolean(), 0)),
+        namedtype.NamedType('sub', imp(TSub(), 1)))
+
+
+class CNested(univ.Choice):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('value', CValue()),
+        namedtype.NamedType('pick', exp(TPick(), 2)),
+        namedtype.NamedType('state', TState()),
+        namedtype.NamedType('none', univ.Null()))
+
+
+class CHolder(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('id', univ.Integer()),
+        namedtype.NamedType('value', CValue()),
+        namedtype.OptionalNamedType('pick', exp(TPick(), 3)),
+        namedtype.OptionalNamedType('nested', CNested()),
+        namedtype.NamedType('x', exp(TPickX(), 4)),
+        namedtype.OptionalNamedType('tail', univ.Real()))
+
+
+class CValueList(univ.SequenceOf):
+    componentType = CValue()
+
+
+class CHolderX(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('value', exp(CValue(), 0)),
+        namedtype.OptionalNamedType('opt', CValue()),
+        namedtype.OptionalNamedType('list', exp(CValueList(), 5)))
+
+
+# CHolder with a BOOLEAN where the CHOICE member stands: no alternative has its tag.
+class CHolderBadAlt(univ.Sequence):
+    componentType = namedtype.NamedTypes(
+        namedtype.NamedType('id', univ.Integer()),
+        namedtype.NamedType('value', univ.Boolean()),
+        namedtype.NamedType('x', exp(TPickX(), 4)))
+
+
 TYPES = {'TSub': TSub, 'TAddress': TAddress, 'TIrregular': TIrregular, 'TExplicit': TExplicit,
-         'TIntList': TIntList}
+         'TIntList': TIntList, 'CHolder': CHolder, 'CHolderX': CHolderX}
 
 
 def plain(v):
+    if isinstance(v, univ.Choice):
+        return {v.getName(): plain(v.getComponent())}
     if isinstance(v, univ.Sequence):
         out = {}
         for name in [nt.name for nt in v.componentType.namedTypes]:  # declaration order
@@ -162,6 +227,33 @@ def sample(name):
         t['tables'].append(TSub().clone())
         t['tables'][0]['a'] = 3
         return t
+    if name == 'holder':
+        h = CHolder()
+        h['id'] = -70000
+        h['value']['sub']['a'] = 4
+        h['value']['sub']['b'] = b'in'
+        h['pick']['ints'].append(1)
+        h['pick']['ints'].append(2)
+        h['nested']['pick']['state'] = 'unknown'
+        h['x']['sub']['a'] = 6
+        h['tail'] = 0.5
+        return h
+    if name == 'holderx':
+        h = CHolderX()
+        h['value']['text'] = b'v'
+        h['opt']['flag'] = True
+        for k in range(3):
+            h['list'].append(CValue().clone())
+        h['list'][0]['num'] = 300
+        h['list'][1]['text'] = b''
+        h['list'][2]['sub']['a'] = -1
+        return h
+    if name == 'badalt':
+        h = CHolderBadAlt()
+        h['id'] = 1
+        h['value'] = True
+        h['x']['num'] = 2
+        return h
     raise KeyError(name)
 
 

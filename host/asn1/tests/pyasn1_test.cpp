@@ -5,6 +5,7 @@
 
 #include "AsnTestUtil.h"
 #include "TestSupport.h"
+#include "asnchoice.h"
 #include "asntest.h"
 
 using namespace asntest;
@@ -138,4 +139,113 @@ TEST(AsnPyasn1, ValuesEncodedByPyasn1DecodeWithOurRuntime) {
   EXPECT_EQ(ex.ver.get()->str(), "1.0");
   EXPECT_EQ(ex.tables.get()->First()->a, 3);
   EXPECT_EQ(Hex(Enc(ex)), out[0]);
+}
+
+TEST(AsnPyasn1, ChoiceMembersMeanTheSameToPyasn1) {
+  struct Case {
+    const char* type;
+    std::string bytes;
+    const char* json;
+    bool sameBytes;  // false where pyasn1 writes TRUE as 01 (we write ff)
+  };
+  asnchoice::CHolder a;
+  a.id = 1;
+  a.value->Select_text()->Set("t");
+  a.pick->Select_sub()->b->Set("b");
+  a.nested->Select_value()->Select_flag()->Set(true);
+  a.x->Select_text()->Set("x");
+  asnchoice::CHolder b;
+  b.id = -1;
+  b.value->Select_flag()->Set(false);
+  b.nested->Select_pick()->Select_ints()->Append()->Set(-3);
+  b.x->Select_sub()->a = 9;
+  asnchoice::CHolder c;
+  c.value->Select_num()->Set(1LL << 40);
+  c.nested->Select_none();
+  c.x->Select_num()->Set(0);
+  asnchoice::CHolderX d;
+  d.value->Select_sub()->a = 2;
+  d.opt->Select_num()->Set(-129);
+  d.list.GetOrCreate();
+  const Case cases[] = {
+      {"CHolder", Enc(a),
+       "{\"id\": 1, \"value\": {\"text\": \"t\"}, \"pick\": {\"sub\": {\"a\": 0, \"b\": \"b\"}}, "
+       "\"nested\": {\"value\": {\"flag\": true}}, \"x\": {\"text\": \"x\"}}",
+       false},
+      {"CHolder", Enc(b),
+       "{\"id\": -1, \"value\": {\"flag\": false}, \"nested\": {\"pick\": {\"ints\": [-3]}}, "
+       "\"x\": {\"sub\": {\"a\": 9}}}",
+       true},
+      {"CHolder", Enc(c),
+       "{\"id\": 0, \"value\": {\"num\": 1099511627776}, \"nested\": {\"none\": null}, \"x\": {\"num\": 0}}", true},
+      {"CHolderX", Enc(d), "{\"value\": {\"sub\": {\"a\": 2}}, \"opt\": {\"num\": -129}, \"list\": []}", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.json);
+    std::vector<std::string> out = Peer({"decode", k.type, Hex(k.bytes)});
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], k.json);
+    if (k.sameBytes) EXPECT_EQ(out[1], Hex(k.bytes));  // pyasn1 writes the very same bytes
+  }
+}
+
+TEST(AsnPyasn1, ChoiceMembersEncodedByPyasn1DecodeWithOurRuntime) {
+  std::vector<std::string> out = Peer({"encode", "holder"});
+  ASSERT_FALSE(out.empty());
+  asnchoice::CHolder h;
+  ASSERT_TRUE(AsnDecode(h, Bytes(out[0])));
+  EXPECT_EQ(h.id, -70000);
+  ASSERT_EQ(h.value->choiceId, asnchoice::CValue::subCid);
+  EXPECT_EQ(h.value->sub->a, 4);
+  EXPECT_STREQ(h.value->sub->b->c_str(), "in");
+  ASSERT_FALSE(h.pick.IsNull());
+  ASSERT_EQ(h.pick->choiceId, asntest::TPick::intsCid);
+  EXPECT_EQ(*h.pick->ints->Last(), 2);
+  ASSERT_EQ(h.nested->choiceId, asnchoice::CNested::pickCid);
+  ASSERT_EQ(h.nested->pick->choiceId, asntest::TPick::stateCid);
+  EXPECT_EQ(*h.nested->pick->state, asntest::TState::unknown);
+  ASSERT_EQ(h.x->choiceId, asntest::TPickX::subCid);
+  EXPECT_EQ(h.x->sub->a, 6);
+  EXPECT_EQ(*h.tail.get(), 0.5);
+  // REAL goes out in another form: compare what both encodings mean.
+  std::vector<std::string> ours = Peer({"decode", "CHolder", Hex(Enc(h))});
+  std::vector<std::string> theirs = Peer({"decode", "CHolder", out[0]});
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_EQ(ours[0], theirs[0]);
+  // Every proper prefix of pyasn1's encoding is refused.
+  const std::string whole = Bytes(out[0]);
+  for (size_t n = 0; n < whole.size(); ++n) {
+    asnchoice::CHolder p;
+    EXPECT_FALSE(AsnDecode(p, whole.substr(0, n))) << n;
+  }
+
+  out = Peer({"encode", "holderx"});
+  ASSERT_FALSE(out.empty());
+  asnchoice::CHolderX x;
+  ASSERT_TRUE(AsnDecode(x, Bytes(out[0])));
+  EXPECT_STREQ(x.value->text->c_str(), "v");
+  EXPECT_EQ(x.opt->choiceId, asnchoice::CValue::flagCid);
+  ASSERT_EQ(x.list->Count(), 3u);
+  EXPECT_EQ(*x.list->First()->num, 300);
+  EXPECT_EQ(x.list->At(1)->choiceId, asnchoice::CValue::textCid);
+  EXPECT_EQ(x.list->Last()->sub->a, -1);
+  // pyasn1 writes TRUE as 01, we as ff: the same meaning.
+  ours = Peer({"decode", "CHolderX", Hex(Enc(x))});
+  theirs = Peer({"decode", "CHolderX", out[0]});
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_EQ(ours[0], theirs[0]);
+  x.opt->Select_flag()->Set(false);
+  out[0].replace(out[0].find("800101"), 6, "800100");
+  EXPECT_EQ(Hex(Enc(x)), out[0]);
+
+  // A BOOLEAN where the CHOICE member stands: no alternative carries its tag.
+  out = Peer({"encode", "badalt"});
+  ASSERT_FALSE(out.empty());
+  asnchoice::CHolder bad;
+  std::unique_ptr<CSM_Exception> e = asntest_util::DecodeError(bad, Bytes(out[0]));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetCode(), -1);
+  EXPECT_STREQ(e->GetText(), "Unexpected Tag");
 }

@@ -7,6 +7,7 @@
 #include "AsnClassRegistry.h"
 #include "AsnCodec.h"
 #include "AsnJson.h"
+#include "asnchoice.h"
 #include "asntest.h"
 
 namespace {
@@ -59,6 +60,41 @@ TEST(AsnJson, ChoicesAndListsOfChoices) {
   ASSERT_TRUE(asnrt::AsnFromJson(Parse(R"([{"num": 5}, {"sub": {"a": 1, "b": "z"}}, {}])"), l, error)) << error;
   ASSERT_EQ(3u, l.Count());
   EXPECT_EQ(Parse(R"([{"num": 5}, {"sub": {"a": 1, "b": "z"}}, {}])"), asnrt::AsnToJson(l));
+}
+
+TEST(AsnJson, ChoiceMembersOfMessages) {
+  const char* text =
+      R"({"id": 3, "value": {"sub": {"a": 1}}, "pick": {"ints": [4]}, "nested": {"value": {"flag": true}},)"
+      R"( "x": {"text": "t"}})";
+  asnchoice::CHolder h;
+  std::string error;
+  ASSERT_TRUE(asnrt::AsnFromJson(Parse(text), h, error)) << error;
+  EXPECT_EQ(asnchoice::CNested::valueCid, h.nested->choiceId);
+  EXPECT_EQ(asnchoice::CValue::flagCid, h.nested->value->choiceId);
+  std::string bytes;
+  ASSERT_NE(0, AsnEncode(h, bytes));
+  asnchoice::CHolder back;
+  ASSERT_NE(0, AsnDecode(back, bytes));
+  EXPECT_EQ(Parse(text), asnrt::AsnToJson(back));
+  // null drops an OPTIONAL CHOICE member, {} leaves a mandatory one unchosen.
+  ASSERT_TRUE(asnrt::AsnFromJson(Parse(R"({"nested": null, "value": {}})"), back, error)) << error;
+  EXPECT_TRUE(back.nested.IsNull());
+  EXPECT_EQ(-1, back.value->choiceId);
+  EXPECT_EQ(0, AsnEncode(back, bytes));  // nothing chosen: nothing to encode
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"value": {"num": 1, "text": "a"}})", "value: an object of one alternative expected"},
+      {R"({"nested": {"value": {"other": 1}}})", "nested.value.other: no such alternative"},
+      {R"({"nested": {"pick": {"ints": [true]}}})", "nested.pick.ints[0]: an integer expected"},
+      {R"({"x": 5})", "x: an object of one alternative expected"},
+  };
+  for (const Case& c : cases) {
+    asnchoice::CHolder w;
+    EXPECT_FALSE(asnrt::AsnFromJson(Parse(c.json), w, error)) << c.json;
+    EXPECT_EQ(c.error, error) << c.json;
+  }
 }
 
 TEST(AsnJson, JsonThatDoesNotFitIsRefusedWithItsPath) {
