@@ -86,6 +86,10 @@ class FiberInventAccessIF : public ModuleInterface {
   virtual unsigned long DelEdgePoint(const std::list<PairPort>& pairs) = 0;
   // A fibre configured on the NEs at its ends; the fibres now on the NEs
   // come back in the list. Both ports must exist (FIA_ERR_PORT_NOT_FOUND).
+  // The NE managers the centre names as the ends' owners get it first
+  // (11535721; a deletion 11535722): one that fails fails the creation with
+  // its code and nothing is recorded; NEs without a known owner are the
+  // inventory's alone.
   virtual TESingleReturn CreateFiberFromNE(const std::list<PairPort>& pairs, std::list<NEFiberPortPair>& onNe) = 0;
   virtual TESingleReturn DeleteFiberFromNE(const std::list<PairPort>& pairs, std::list<NEFiberPortPair>& onNe) = 0;
   // The fibres configured on an NE.

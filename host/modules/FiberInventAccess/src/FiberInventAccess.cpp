@@ -5,12 +5,15 @@
 #include <tuple>
 #include <vector>
 
+#include "CAsnCmd.h"
 #include "DaoSession.h"
 #include "FiberInventAccessIF.h"
 #include "HostInvStore.h"
 #include "HostModule.h"
+#include "NEP.h"
 #include "UtilMibIds.h"
 #include "ZetoHostLog.h"
+#include "qinventoryfiber.h"
 
 namespace {
 
@@ -24,6 +27,60 @@ const char* const kLog = "FiberInventAccess";
 unsigned long Fail(int rc, const char* what) {
   ZetoHostLog(ZETO_HLOG_ERROR, kLog, "%s failed, ErrorCode: 0x%08X", what, static_cast<unsigned int>(rc));
   return static_cast<unsigned long>(static_cast<unsigned int>(rc));
+}
+
+// The fibre configured on (removed from) the NEs at its ends by the NE
+// managers that own them: 11535721 (11535722) to each owner the centre
+// names, once per owner. An NE without a known owner is the inventory's
+// alone. 0, or the first owner's failure (the transport's code, or the code
+// of its answer's first error entry); a creation one owner fails is taken
+// back from the owners that took it.
+constexpr unsigned long kNeFibreCreated = 11535721, kNeFibreDeleted = 11535722;
+constexpr int kOwnerWaitSec = 60;
+
+void PortOf(const TNCPPortIndex& p, qcommon::QAsnPortIndex& out) {
+  out.oneID = static_cast<long long>(p.m_ulOneID);
+  out.neID = static_cast<long long>(p.m_ulNeID);
+  if (p.m_iShelfID >= 0) out.shelfID.GetOrCreate()->Set(p.m_iShelfID);
+  out.slotID = static_cast<long long>(p.m_ulSlotID);
+  out.portID = static_cast<long long>(p.m_ulPortID);
+}
+
+unsigned long PostToOwners(unsigned long code, const PairPort& pair) {
+  qinventoryfiber::QAsnCreateFiberPostReq req;
+  req.userID = 0;
+  req.needRsp = 1;
+  qinventoryfiber::QAsnFiberInfo* f = req.fiberInfoList.Append();
+  f->fiberPhyID = 0;
+  PortOf(pair.m_srcPort, *f->srcPort);
+  PortOf(pair.m_snkPort, *f->snkPort);
+  std::vector<CProcID> owners;
+  for (unsigned long ne : {pair.m_srcPort.m_ulNeID, pair.m_snkPort.m_ulNeID}) {
+    CProcID owner;
+    if (NEP::GetDevOwner(owner, ne) != 0) continue;
+    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+  }
+  for (size_t i = 0; i < owners.size(); ++i) {
+    const CProcID& owner = owners[i];
+    qinventoryfiber::QAsnCreateFiberPostRsp rsp;
+    const int rc = CAsnPhyCmd::Exec(code, req, rsp, owner, kOwnerWaitSec);
+    unsigned long failed = static_cast<unsigned long>(static_cast<unsigned int>(rc));
+    if (failed == 0 && rsp.result->errList.get() != nullptr && rsp.result->errList.get()->Count() > 0)
+      failed =
+          static_cast<unsigned long>(static_cast<unsigned int>(rsp.result->errList.get()->begin()->errCode.Value()));
+    if (failed == 0) continue;
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "fibre %lu-%lu-%lu:%lu-%lu-%lu %s by NE manager %u/%u: 0x%08lX",
+                pair.m_srcPort.m_ulNeID, pair.m_srcPort.m_ulSlotID, pair.m_srcPort.m_ulPortID, pair.m_snkPort.m_ulNeID,
+                pair.m_snkPort.m_ulSlotID, pair.m_snkPort.m_ulPortID,
+                code == kNeFibreCreated ? "not created" : "not removed", owner.GetProcType(), owner.GetHandle(),
+                failed);
+    for (size_t j = 0; code == kNeFibreCreated && j < i; ++j) {
+      qinventoryfiber::QAsnCreateFiberPostRsp ignored;
+      CAsnPhyCmd::Exec(kNeFibreDeleted, req, ignored, owners[j], kOwnerWaitSec);
+    }
+    return failed;
+  }
+  return 0;
 }
 
 // The board key in lookup form (shelf taken out of a combined slot).
@@ -310,6 +367,9 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
     for (const auto& n : nes)
       if (!n.csFiber) return TESingleReturn(FIA_ERR_NOT_SUPPORTED, "the NE does not keep fibres", n.info.m_strName);
     for (const auto& p : pairs) {
+      // The NEs first: a fibre they do not take is not recorded as theirs.
+      if (const unsigned long ne = PostToOwners(kNeFibreCreated, p); ne != 0)
+        return TESingleReturn(ne, "the NE did not take the fibre");
       r = ns_hostinv::PutNEFiber(p);
       if (r != 0) return TESingleReturn(Fail(r, "CreateFiberFromNE"), "the fibre was not stored");
     }
@@ -320,6 +380,8 @@ class FiberInventAccessImpl : public FiberInventAccessIF {
   TESingleReturn DeleteFiberFromNE(const std::list<PairPort>& pairs, std::list<NEFiberPortPair>& onNe) override {
     std::list<unsigned long> ids;
     for (const auto& p : pairs) {
+      // Removed from the NEs that can be reached; the record goes in any case.
+      PostToOwners(kNeFibreDeleted, p);
       long deleted = 0;
       int r = ns_hostinv::DeleteNEFiber(p, deleted);
       if (r != 0) return TESingleReturn(Fail(r, "DeleteFiberFromNE"), "the fibre was not removed");

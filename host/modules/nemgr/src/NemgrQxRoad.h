@@ -5,6 +5,7 @@
 // process to NE reports.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "NemgrModule.h"
@@ -25,5 +26,10 @@ void Stop();
 // connected, removed NEs leave the link layer.
 void NeAdded(const NemgrNe& ne);
 void NesRemoved(const std::vector<uint32_t>& neIds);
+// One Qx5 command of this process's own (no user behind it) to an NE, sent
+// on its GNE's connection without the NE's login test: 0 with the NE's
+// result word and the answer's data; else the adapter's code (0x10000010
+// when its GNE is not connected, 0x10000012 when no answer came).
+int SendOwnQx5(uint32_t neId, uint16_t code, const std::string& params, uint16_t& neResult, std::string& data);
 
 }  // namespace nemgr_qx

@@ -131,6 +131,9 @@ class NemgrQxCommand : public TEAsn1Message {
   uint16_t m_neResult = 0;
   std::string m_data;
   bool m_answered = false;
+  // The manager's own queries go out on the GNE's connection without the
+  // NE's login test.
+  bool m_skipLogin = false;
 };
 
 bool IsLoginCode(uint16_t code) { return code == 0x6101 || code == 0x6122; }
@@ -156,6 +159,7 @@ class NemgrQx5Adapter : public TEAsn1Qx5MessageAdapter {
                  reinterpret_cast<const unsigned char*>(cmd->m_params.data()));
     sink.AddQx5Command(c);
     if (!IsLoginCode(cmd->m_code)) {
+      sink.m_bSkipLoginCheck = cmd->m_skipLogin;
       if (RegisterMessage(cmd, &sink) != 0) return -1;
       return static_cast<int>(sink.HandleMessage());
     }
@@ -468,6 +472,20 @@ void Stop() {
 void NeAdded(const NemgrNe& ne) {
   if (!g_running || ne.gneId == 0 || nemgr_smp::ServesGne(ne.gneId) || !GneConnected(ne.gneId)) return;
   TELyrexProtocolMgr::Instance()->RegisterCommu(ne.neId, ne.gneId, 0);
+}
+
+int SendOwnQx5(uint32_t neId, uint16_t code, const std::string& params, uint16_t& neResult, std::string& data) {
+  neResult = 0;
+  data.clear();
+  if (!g_running) return 0x10000010;
+  NemgrQxCommand cmd(neId, code, params);
+  cmd.m_skipLogin = true;
+  const int rc = cmd.Send();
+  if (cmd.m_answered) {
+    neResult = cmd.m_neResult;
+    data = cmd.m_data;
+  }
+  return rc == 0 && !cmd.m_answered ? 0x10000012 : rc;
 }
 
 void NesRemoved(const std::vector<uint32_t>& neIds) {

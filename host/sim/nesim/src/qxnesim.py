@@ -37,6 +37,26 @@ Scenario:
   {"0x0101": {"result": 0, "data": "6f6b", "from": "9-3", "silent": false}};
   unknown codes get result 0 and their own data back; "from" answers in the
   name of another NE.
+- nes' state ("state": {"9-2": {"boards": [{"slot": 1, "shelf": -1, "type": 21,
+  "name": "SL16", "typeName": "SL16", "domains": [1]}], "fibreParams":
+  {"wane": "0.2500", "length": "12.0000", "mediumType": 1}, "refuse":
+  {"0x7a02": 5}}}) answers the NE-manager's own commands, whose parameters
+  and answers are JSON texts, from what each NE keeps (an "answers" entry of
+  the same code goes first):
+    0x7A01 boards            -> {"boards": [...]}
+    0x7A02 create a fibre    {"id", "name", "src", "snk"} kept by the NE under
+           its ends ("ne-shelf-slot-port>ne-shelf-slot-port")
+    0x7A03 delete a fibre    the same, by its ends
+    0x7A11 fibre parameters  {"id", "port"} -> {"wane", "length", "mediumType"}
+           (what was set for the fibre, else "fibreParams"; {} without either)
+    0x7A12 set parameters    {"id", "port", "wane", "length", "mediumType"}
+    0x7A21 port capability   {"function", "ports": [fdn]} -> {fdn: 1}
+    0x7A22 port address      {"flag": 0 set | 1 remove, "port", "ip", "mask"}
+    0x7A31 access parameters {"protocol", "user", "port", ...} (no secret)
+    0x7A41 optical power     {"ports": ["slot-port"]} -> {"slot-port": true}
+           (every port of its boards; "noPower": ["slot-port"] answers false)
+  "refuse" answers a code with that result word and changes nothing; each
+  is logged as {"event": "ne-state", "op": ..., "ne": ..., "request": ...}.
 The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
 listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
     {"op": "report", "gne": "9-1", "ne": "9-2", "codes": ["0x4005"], "data": "hex"}
@@ -48,6 +68,8 @@ listen. Control lines (answered {"ok": true} or {"ok": false, "error": ...}):
     {"op": "drop", "gne": "9-1"}      close its connections
     {"op": "silence", "gne": "9-1", "on": true}   read and answer nothing
     {"op": "inject", "gne": "9-1", "hex": "..."}  raw bytes on its connections
+    {"op": "state", "gne": "9-1", "ne": "9-2"}    answered {"ok": true, "state":
+        {"fibres": {...}, "params": {...}, "addresses": {...}, "access": {...}}}
 """
 
 import argparse
@@ -94,6 +116,35 @@ def frame(ack, ftype, number, index, count, data, with_sum):
                        checksum(data) if with_sum else 0) + data
 
 
+# The NE-manager's own commands the NEs answer from what they keep.
+NE_OPS = {0x7A01: "boards", 0x7A02: "create-fibre", 0x7A03: "delete-fibre", 0x7A11: "get-fibre-params",
+          0x7A12: "set-fibre-params", 0x7A21: "port-capability", 0x7A22: "port-address",
+          0x7A31: "access-parameters", 0x7A41: "power-support"}
+
+
+def fibre_key(req):
+    """A fibre on an NE by its ends: "ne-shelf-slot-port>ne-shelf-slot-port"."""
+    def end(e):
+        e = e if isinstance(e, dict) else {}
+        return "-".join(str(e.get(k, "")) for k in ("ne", "shelf", "slot", "port"))
+    return end(req.get("src")) + ">" + end(req.get("snk"))
+
+
+class NeState:
+    """What one NE keeps: its boards, fibres, fibre parameters, port
+    addresses and access parameters."""
+
+    def __init__(self, spec):
+        self.boards = list(spec.get("boards", []))
+        self.defaults = dict(spec.get("fibreParams", {}))
+        self.refuse = {int(k, 0): int(v) for k, v in spec.get("refuse", {}).items()}
+        self.no_power = set(spec.get("noPower", []))
+        self.fibres, self.params, self.addresses, self.access = {}, {}, {}, {}
+
+    def view(self):
+        return {"fibres": self.fibres, "params": self.params, "addresses": self.addresses, "access": self.access}
+
+
 class Gne:
     def __init__(self, spec, log):
         self.id = ne_id(spec["id"])
@@ -106,6 +157,7 @@ class Gne:
         self.answers = {int(k, 0): v for k, v in spec.get("answers", {}).items()}
         self.qx4 = {int(k, 0): v for k, v in spec.get("qx4", {}).items()}
         self.plqp = {int(k, 0): v for k, v in spec.get("plqp", {}).items()}
+        self.nestate = {ne_id(k): NeState(v) for k, v in spec.get("state", {}).items()}
         self.log = log
         self.silent = False
         self.conns = []
@@ -249,15 +301,67 @@ class Gne:
             at += 12 + plen
             self.log.write(gne=self.name, event="command", ne=ne, serial=serial, code=code,
                            params=params.hex(), packet=number)
-            answer = self.answers.get(code, {})
-            result = int(answer.get("result", 0))
-            payload = bytes.fromhex(answer.get("data", ""))
+            if code in NE_OPS and code not in self.answers:
+                result, payload = self.ne_op(ne, code, params)
+                answer = {}
+            else:
+                answer = self.answers.get(code, {})
+                result = int(answer.get("result", 0))
+                payload = bytes.fromhex(answer.get("data", ""))
             parts = max(1, int(answer.get("parts", 1)))
             for part in range(parts):
                 ctrl = 0x8000 | (0x2000 if part < parts - 1 else 0)
                 stream = version + struct.pack(">IHHI", serial, ctrl, code, len(payload) + 2) + \
                     struct.pack(">H", result) + payload + b"\x00"
                 self.send_message(conn, ne, stream, answer.get("order"))
+
+    def state_of(self, ne):
+        with self.lock:
+            return self.nestate.setdefault(ne, NeState({}))
+
+    def ne_op(self, ne, code, params):
+        """The NE-manager's own command `code` on NE `ne`: (result, data)."""
+        op = NE_OPS[code]
+        try:
+            req = json.loads(params.decode("utf-8")) if params else {}
+        except ValueError:
+            req = None
+        self.log.write(gne=self.name, event="ne-state", op=op, ne=ne, request=req)
+        if not isinstance(req, dict):
+            return 0x0004, b""
+        st = self.state_of(ne)
+        with self.lock:
+            refused = st.refuse.get(code)
+            if refused:
+                return refused, b""
+            out = {}
+            if op == "boards":
+                out = {"boards": st.boards}
+            elif op == "create-fibre":
+                st.fibres[fibre_key(req)] = req
+            elif op == "delete-fibre":
+                st.fibres.pop(fibre_key(req), None)
+            elif op == "get-fibre-params":
+                out = dict(st.params.get(str(req.get("id")), st.defaults))
+            elif op == "set-fibre-params":
+                kept = dict(st.params.get(str(req.get("id")), st.defaults))
+                kept.update({k: req[k] for k in ("wane", "length", "mediumType") if k in req})
+                st.params[str(req.get("id"))] = kept
+            elif op == "port-capability":
+                out = {p: 1 for p in req.get("ports", [])}
+            elif op == "port-address":
+                if int(req.get("flag", 0)) == 0:
+                    st.addresses[str(req.get("port"))] = str(req.get("ip"))
+                else:
+                    st.addresses.pop(str(req.get("port")), None)
+            elif op == "access-parameters":
+                st.access = req
+            elif op == "power-support":
+                slots = {int(b.get("slot", 0)) for b in st.boards}
+                for p in req.get("ports", []):
+                    if str(p).split("-")[0].isdigit() and int(str(p).split("-")[0]) in slots:
+                        out[str(p)] = str(p) not in st.no_power
+        return 0, json.dumps(out).encode("utf-8")
 
     def on_plqp(self, conn, ne, data):
         if ne not in self.nes or len(data) < 32:
@@ -360,6 +464,12 @@ def control(server, gnes, log):
                     gne.silent = bool(req.get("on", True))
                 elif op == "inject":
                     gne.send_all(bytes.fromhex(req["hex"]))
+                elif op == "state":
+                    st = gne.state_of(ne_id(req["ne"]))
+                    with gne.lock:
+                        view = json.dumps({"ok": True, "state": st.view()})
+                    f.write((view + "\n").encode())
+                    continue
                 else:
                     raise ValueError("unknown op " + op)
                 log.write(gne=gne.name, event="control", op=op)
