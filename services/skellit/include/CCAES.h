@@ -7,6 +7,11 @@
 #include <sstream>
 #include <string>
 
+// The domain names of the export: access, IP and transport.
+constexpr const char* kAccessDomain = "Zpv-B";
+constexpr const char* kIPDomain = "Tolva-IP";
+constexpr const char* kTransportDomain = "Tolva-T";
+
 // Which management domains are deployed (a tag of 1 marks one).
 struct struDomainNum {
   int iAccessTag = 0;
@@ -83,6 +88,13 @@ class CCAES {
                                     int clientCount);
   bool exportSingleServer(StructNMInfo& info, const std::string& deviceName, const std::string& dir);
   bool exportSingleClient(StructNMInfo& info, const std::string& deviceName, const std::string& dir, int n);
+  // The server files of the peer and the standby server the deployment file
+  // names ("skellit.peer", "skellit.standby"): copies of the local record
+  // `local` (already masked) with their address, MAC address and host name.
+  // `localFile` is the local server file; a named server whose file would
+  // replace an earlier file is refused.
+  void exportNamedServers(const StructNMInfo& local, const std::string& domainType, const std::string& localFile,
+                          const std::string& dir);
   bool exportToXml(const StructNMInfo& info, const std::string& path, int kind);
   bool savetoUTF8File(const std::string& path, const std::stringstream& document);
 };
@@ -110,6 +122,18 @@ bool ResolveExportDir(const std::string& requested, std::string& resolved, std::
 // Makes the view DV_VERSION on the configured back end; false (logged) when
 // it cannot be made.
 bool EnsureVersionView();
+// A further server of the installation, as the deployment file names it:
+// "skellit.<role>" with the members "ip", "mac" and "deviceName".
+struct NamedServer {
+  std::string ip;
+  std::string mac;         // "00-11-22-33-44-55", lower case
+  std::string deviceName;  // the unmasked host name
+};
+// Reads and checks "skellit.<role>" ("peer" or "standby"). False with an
+// empty `why` when the member is absent; false with the reason when a value
+// is not usable (an address that is no IP address, a MAC address that is not
+// six bytes, a host name that is not a plain name); true otherwise.
+bool SkellitNamedServer(const std::string& role, NamedServer& server, std::string& why);
 // The number of client files written for each domain: the setting
 // "CLIENT_COUNT" of the same file, at least 1 (default 1).
 int SkellitClientCount();

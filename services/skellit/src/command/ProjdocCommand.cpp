@@ -97,8 +97,9 @@ int CInfoObjImp::ExportVerdanInfo(const std::list<int>&, const std::list<std::st
   const int clients = SkellitClientCount();
   const std::string& fileName = texts.front();
   const std::string& dir = texts.back();
-  if (domains.iAccessTag == 1) facts.ExportSingleDomainVerdanInfo("Zpv-B", fileName, dir, clients);
-  if (domains.iIPTag == 1) facts.ExportSingleDomainVerdanInfo("Tolva-IP", fileName, dir, clients);
+  if (domains.iAccessTag == 1) facts.ExportSingleDomainVerdanInfo(kAccessDomain, fileName, dir, clients);
+  if (domains.iIPTag == 1) facts.ExportSingleDomainVerdanInfo(kIPDomain, fileName, dir, clients);
+  if (domains.iTransTag == 1) facts.ExportSingleDomainVerdanInfo(kTransportDomain, fileName, dir, clients);
   return 0;
 }
 

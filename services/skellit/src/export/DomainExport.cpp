@@ -185,11 +185,18 @@ void CCAES::ExportSingleDomainVerdanInfo(const std::string& domainType, const st
   // Every value is escaped when the document is written, the database
   // version included.
   MakeFuzzyVerdanInfo(r);
+  const StructNMInfo masked = r;
 
   if (!exportSingleServer(r, fileDeviceName, dir)) Warn("LocalInfoProcess:ExportSingleServer faild.\n");
   for (int n = 1; n <= clientCount; ++n) {
     r.DeviceType = domainType;
     if (!exportSingleClient(r, fileDeviceName, dir, n)) Warn("LocalInfoProcess:ExportSingleClient faild.\n");
+  }
+  // The transport domain also carries the peer and the standby server the
+  // deployment file names.
+  if (domainType == kTransportDomain) {
+    const std::string localFile = "W_" + masked.ServerIP + "_ZpvServer_" + domainType + "_" + fileDeviceName + ".xml";
+    exportNamedServers(masked, domainType, localFile, dir);
   }
 }
 

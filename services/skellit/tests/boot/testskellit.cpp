@@ -1,6 +1,6 @@
 // A process for tests with the module "skellit": task manager 1 with four
 // threads, the module loaded and initialised, the main loop until
-// StopService. Environment:
+// StopService, the process log written out at the end. Environment:
 //   TOLVA_PROC_HANDLE   handle to register under (else the first free one)
 //   TESTSKELLIT_READY   file written once the module is initialised: "<handle>\n"
 #include <ace/Thread_Manager.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "LogProcess.h"
 #include "ModuleMgr.h"
 #include "PlinthProcess.h"
 #include "ZetoAppMgr.h"
@@ -53,6 +54,9 @@ extern "C" int Bootstrap(int, char**) {
   app->ExitThreads();
   ZetoWaitThreadExit();
   ZetoAppMgr::Destroy();
+  // The launcher leaves without static destructors: write the buffered log
+  // lines out now.
+  LogProcess::Destroy();
   return 0;
 }
 
