@@ -358,6 +358,9 @@ TEST_P(BulkCreate, BatchCreationStoresOnceAndDeletionKeepsTheVirtualFibreRule) {
   EXPECT_FALSE(items.begin()->m_strErrText.empty() && std::next(items.begin())->m_strErrText.empty());
   EXPECT_EQ(2, Count("select count(*) from tFiber"));
   EXPECT_GT(items.front().m_fiber.m_iFiberID, 0);
+  // Each stored fibre's DN is its unique id (the key of its topology link).
+  EXPECT_EQ(2, Count("select count(*) from tFiber where cDN = cUniqueID and cDN <> ''"));
+  EXPECT_EQ(items.front().m_fiber.m_strUniqueID, items.front().m_fiber.m_strDN);
   ASSERT_TRUE(WaitFor([] { return !s_events.Sizes().empty(); }, 30000));
   EXPECT_EQ((std::vector<int>{2}), s_events.Sizes());
   // The same fibres again: the cache's records come back, nothing is stored.

@@ -81,6 +81,9 @@ uint32_t StoreBatchTEFiber(std::list<TELinkweave*>& fibers, std::list<const TELi
         f->m_strUniqueID.clear();
         f->CreateUniqueID();
       }
+      // The DN starts equal to the unique id, as for a single creation; the
+      // topology knows the fibre's link by it.
+      f->m_strDN = f->m_strUniqueID;
       rows.push_back(*f);
     }
     const uint32_t stored = TNFiberDBAccess::CreateBatchFiber(rows);
