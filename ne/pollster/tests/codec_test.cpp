@@ -145,6 +145,79 @@ TEST(OperationBase, ValuesAndTargets) {
   EXPECT_EQ(untouched.get_syntax(), sNMP_SYNTAX_NULL);
 }
 
+// Address classes: what each reads from a binding (the value stays "?" when
+// the binding holds no such address) and what each writes.
+TEST(OperationBase, AddressValues) {
+  Probe op(Para());
+  const std::string udp("\x7f\x00\x00\x01\x00\xa1", 6);
+  const std::string ipx("\x01\x02\x03\x0a\x0b\x0c\x0d\x0e\x0f\x10");
+  const std::string v6 = std::string("\xfe\x80", 2) + std::string(13, '\0') + "\x01";
+  struct Read {
+    int cls;
+    std::shared_ptr<SnmpSyntax> value;  // null: an endOfMibView exception
+    const char* text;
+  } reads[] = {
+      {VC_UDPADDRESS, std::make_shared<OctetStr>(udp), "127.0.0.1/161"},
+      {VC_UDPADDRESS, std::make_shared<IpAddress>("10.0.0.9"), "10.0.0.9/0"},
+      {VC_UDPADDRESS, std::make_shared<OctetStr>(udp.substr(0, 4)), "?"},
+      {VC_IPADDRESS, std::make_shared<IpAddress>("10.0.0.9"), "10.0.0.9"},
+      {VC_IPADDRESS, std::make_shared<OctetStr>(v6), "fe80::1"},
+      {VC_IPADDRESS, std::make_shared<OctetStr>(udp), "?"},
+      {VC_IPX, std::make_shared<OctetStr>(ipx), "0102030a:0b0c0d0e0f10"},
+      {VC_IPX, std::make_shared<OctetStr>(ipx + "\x12\x34"), "?"},
+      {VC_MACADDRESS, std::make_shared<OctetStr>(udp), "7f:00:00:01:00:a1"},
+      {VC_MACADDRESS, std::make_shared<OctetStr>(ipx), "?"},
+      {VC_GENADDRESS, std::make_shared<OctetStr>(ipx + "\x12\x34"), "0102030a:0b0c0d0e0f10/4660"},
+      {VC_GENADDRESS, std::make_shared<OctetStr>(udp), "127.0.0.1/161"},
+      {VC_GENADDRESS, std::make_shared<OctetStr>(std::string("abcdefg")), ""},
+      {VC_GENADDRESS, std::make_shared<SnmpInt32>(4), ""},
+      {VC_GENADDRESS, nullptr, ""},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(std::to_string(r.cls) + " " + (r.value ? r.value->get_printable() : "exception"));
+    Vb vb(Oid("1.2"));
+    if (r.value) {
+      vb.set_value(*r.value);
+    } else {
+      vb.set_exception(sNMP_SYNTAX_ENDOFMIBVIEW);
+    }
+    TEValue v("?");
+    op.VbToValue(r.cls, v, vb);
+    EXPECT_EQ(v.As_std_string(), r.text);
+  }
+
+  struct Write {
+    int cls;
+    const char* text;
+    int syntax;
+    std::string bytes;  // empty: the value is no address and is not sent
+  } writes[] = {
+      {VC_UDPADDRESS, "127.0.0.1:161", sNMP_SYNTAX_OCTETS, udp},
+      {VC_UDPADDRESS, "[fe80::1]/161", sNMP_SYNTAX_OCTETS, v6 + std::string("\x00\xa1", 2)},
+      {VC_UDPADDRESS, "127.0.0.1/x", sNMP_SYNTAX_OCTETS, ""},
+      {VC_IPX, "0102030a:0b0c0d0e0f10/4660", sNMP_SYNTAX_OCTETS, ipx + "\x12\x34"},
+      {VC_IPX, "0102030a:0b0c0d0e0f10", sNMP_SYNTAX_OCTETS, ipx + std::string(2, '\0')},
+      {VC_IPX, "00:1a:2b", sNMP_SYNTAX_OCTETS, ""},
+      {VC_MACADDRESS, "7F-0-0-1-0-A1", sNMP_SYNTAX_OCTETS, udp},
+      {VC_MACADDRESS, "7f:00:00:01:00", sNMP_SYNTAX_OCTETS, ""},
+      {VC_GENADDRESS, "10.0.0.9", sNMP_SYNTAX_IPADDR, std::string("\x0a\x00\x00\x09", 4)},
+      {VC_GENADDRESS, "fe80::1", sNMP_SYNTAX_OCTETS, v6},
+      {VC_GENADDRESS, "7f:00:00:01:00:a1", sNMP_SYNTAX_OCTETS, udp},
+      {VC_GENADDRESS, "0102030a:0b0c0d0e0f10", sNMP_SYNTAX_OCTETS, ipx},
+      {VC_GENADDRESS, "no address", sNMP_SYNTAX_NULL, ""},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(std::to_string(w.cls) + " " + w.text);
+    Vb vb(Oid("1.2"));
+    op.ValueToVb(w.cls, TEValue(std::string(w.text)), vb);
+    EXPECT_EQ(vb.get_syntax(), w.syntax);
+    const Address* a = dynamic_cast<const Address*>(vb.get_value());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->valid(), !w.bytes.empty());
+    EXPECT_EQ(a->get_octets(), w.bytes);
+  }
+}
+
 TEST(OperationBase, Rows) {
   Probe op(Para());
   ResultColumn a = Col("a"), b = Col("b");

@@ -67,20 +67,35 @@ bool AddSetValue(netsnmp_pdu* p, const Vb& vb) {
     }
     case sNMP_SYNTAX_OCTETS:
     case sNMP_SYNTAX_OPAQUE: {
-      const OctetStr& s = static_cast<const OctetStr&>(*v);
-      return snmp_pdu_add_variable(p, name.data(), name.size(), static_cast<u_char>(syntax), s.data(), s.len()) !=
-             nullptr;
+      // An OctetStr, or an address carried as the bytes of an OCTET STRING;
+      // an invalid address is not sent.
+      std::string bytes;
+      if (const OctetStr* s = dynamic_cast<const OctetStr*>(v)) {
+        bytes = s->bytes();
+      } else if (const Address* a = dynamic_cast<const Address*>(v)) {
+        if (!a->valid()) return false;
+        bytes = a->get_octets();
+      } else {
+        return false;
+      }
+      return snmp_pdu_add_variable(p, name.data(), name.size(), static_cast<u_char>(syntax),
+                                   reinterpret_cast<const u_char*>(bytes.data()), bytes.size()) != nullptr;
     }
     case sNMP_SYNTAX_OID: {
-      std::vector<oid> value = ToNetsnmp(static_cast<const Oid&>(*v));
+      const Oid* o = dynamic_cast<const Oid*>(v);
+      if (o == nullptr) return false;
+      std::vector<oid> value = ToNetsnmp(*o);
       return snmp_pdu_add_variable(p, name.data(), name.size(), ASN_OBJECT_ID, value.data(),
                                    value.size() * sizeof(oid)) != nullptr;
     }
     case sNMP_SYNTAX_IPADDR: {
-      const IpAddress& ip = static_cast<const IpAddress&>(*v);
-      in_addr a;
-      if (ip.is_ipv6() || inet_pton(AF_INET, ip.get_printable().c_str(), &a) != 1) return false;
-      return snmp_pdu_add_variable(p, name.data(), name.size(), ASN_IPADDRESS, &a, 4) != nullptr;
+      // Only an IPv4 address fits an IpAddress.
+      const Address* a = dynamic_cast<const Address*>(v);
+      if (a == nullptr || !a->valid()) return false;
+      std::string bytes = a->get_octets();
+      if (bytes.size() != 4) return false;
+      return snmp_pdu_add_variable(p, name.data(), name.size(), ASN_IPADDRESS,
+                                   reinterpret_cast<const u_char*>(bytes.data()), 4) != nullptr;
     }
     default:
       return false;

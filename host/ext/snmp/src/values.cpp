@@ -1,7 +1,4 @@
 // Values, bindings and pdus.
-#include <arpa/inet.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,54 +64,6 @@ int Oid::nCompare(unsigned long n, const Oid& other) const {
   return 0;
 }
 
-IpAddress::IpAddress(const char* text) {
-  if (text == nullptr) return;
-  unsigned char buf[16];
-  if (inet_pton(AF_INET, text, buf) == 1) {
-    m_family = 4;
-  } else if (inet_pton(AF_INET6, text, buf) == 1) {
-    m_family = 6;
-  } else {
-    return;
-  }
-  m_text = text;
-}
-
-UdpAddress::UdpAddress(const char* text) {
-  if (text == nullptr) return;
-  std::string t = text;
-  std::string host = t;
-  std::string port;
-  if (!t.empty() && t[0] == '[') {
-    size_t close = t.find(']');
-    if (close == std::string::npos) return;
-    host = t.substr(1, close - 1);
-    if (close + 1 < t.size() && (t[close + 1] == ':' || t[close + 1] == '/')) port = t.substr(close + 2);
-  } else if (t.find('/') != std::string::npos) {
-    host = t.substr(0, t.find('/'));
-    port = t.substr(t.find('/') + 1);
-  } else if (std::count(t.begin(), t.end(), ':') == 1) {
-    host = t.substr(0, t.find(':'));
-    port = t.substr(t.find(':') + 1);
-  }
-  IpAddress ip(host.c_str());
-  if (!ip.valid()) return;
-  static_cast<IpAddress&>(*this) = ip;
-  if (!port.empty()) {
-    char* end = nullptr;
-    unsigned long p = std::strtoul(port.c_str(), &end, 10);
-    if (*end != '\0' || p > 65535) {
-      m_family = 0;
-      return;
-    }
-    m_port = static_cast<unsigned short>(p);
-  }
-}
-
-std::string UdpAddress::get_printable() const {
-  return (is_ipv6() ? "[" + m_text + "]" : m_text) + "/" + std::to_string(m_port);
-}
-
 Vb& Vb::operator=(const Vb& o) {
   if (this == &o) return *this;
   m_oid = o.m_oid;
@@ -159,8 +108,9 @@ int Vb::get_value(Counter64& v) const {
 }
 
 int Vb::get_value(OctetStr& v) const {
-  if ((m_syntax != sNMP_SYNTAX_OCTETS && m_syntax != sNMP_SYNTAX_OPAQUE) || !m_value) return SNMP_CLASS_INVALID;
-  v = static_cast<const OctetStr&>(*m_value);
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  v = OctetStr(bytes);
   return SNMP_CLASS_SUCCESS;
 }
 
@@ -170,9 +120,89 @@ int Vb::get_value(Oid& v) const {
   return SNMP_CLASS_SUCCESS;
 }
 
+bool Vb::HeldOctets(std::string& bytes) const {
+  if ((m_syntax != sNMP_SYNTAX_OCTETS && m_syntax != sNMP_SYNTAX_OPAQUE) || !m_value) return false;
+  if (const OctetStr* s = dynamic_cast<const OctetStr*>(m_value.get())) {
+    bytes = s->bytes();
+    return true;
+  }
+  if (const Address* a = dynamic_cast<const Address*>(m_value.get())) {
+    bytes = a->get_octets();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Reads an address of type T from its bytes; SNMP_CLASS_INVALID when they
+// are not one.
+template <class T>
+int AddressOfOctets(const std::string& bytes, T& v) {
+  T a{OctetStr(bytes)};
+  if (!a.valid()) return SNMP_CLASS_INVALID;
+  v = a;
+  return SNMP_CLASS_SUCCESS;
+}
+
+}  // namespace
+
 int Vb::get_value(IpAddress& v) const {
-  if (m_syntax != sNMP_SYNTAX_IPADDR || !m_value) return SNMP_CLASS_INVALID;
-  v = static_cast<const IpAddress&>(*m_value);
+  if (m_syntax == sNMP_SYNTAX_IPADDR) {
+    const IpAddress* ip = dynamic_cast<const IpAddress*>(m_value.get());
+    if (ip == nullptr || !ip->valid()) return SNMP_CLASS_INVALID;
+    v = *ip;
+    return SNMP_CLASS_SUCCESS;
+  }
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  return AddressOfOctets(bytes, v);
+}
+
+int Vb::get_value(UdpAddress& v) const {
+  if (m_syntax == sNMP_SYNTAX_IPADDR) {
+    IpAddress ip;
+    if (get_value(ip) != SNMP_CLASS_SUCCESS) return SNMP_CLASS_INVALID;
+    v = UdpAddress(ip);
+    return SNMP_CLASS_SUCCESS;
+  }
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  return AddressOfOctets(bytes, v);
+}
+
+int Vb::get_value(IpxAddress& v) const {
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  return AddressOfOctets(bytes, v);
+}
+
+int Vb::get_value(IpxSockAddress& v) const {
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  return AddressOfOctets(bytes, v);
+}
+
+int Vb::get_value(MacAddress& v) const {
+  std::string bytes;
+  if (!HeldOctets(bytes)) return SNMP_CLASS_INVALID;
+  return AddressOfOctets(bytes, v);
+}
+
+int Vb::get_value(GenAddress& v) const {
+  if (!m_value) return SNMP_CLASS_INVALID;
+  GenAddress g;
+  if (const Address* a = dynamic_cast<const Address*>(m_value.get())) {
+    g = GenAddress(*a);
+  } else if (m_syntax == sNMP_SYNTAX_IPADDR) {
+    IpAddress ip;
+    if (get_value(ip) == SNMP_CLASS_SUCCESS) g = GenAddress(ip);
+  } else {
+    std::string bytes;
+    if (HeldOctets(bytes)) g = GenAddress::FromValue(OctetStr(bytes));
+  }
+  if (!g.valid()) return SNMP_CLASS_INVALID;
+  v = g;
   return SNMP_CLASS_SUCCESS;
 }
 

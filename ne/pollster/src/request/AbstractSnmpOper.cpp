@@ -69,30 +69,12 @@ bool StartsWith(const Oid& oid, const Oid& prefix) {
   return oid.len() >= prefix.len() && oid.nCompare(prefix.len(), prefix) == 0;
 }
 
-std::string HexBytes(const std::string& bytes, char sep) {
-  std::string out;
-  char b[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(bytes[i]));
-    if (i != 0 && sep != 0) out.push_back(sep);
-    out += b;
-  }
-  return out;
-}
-
-// "00:1a:2b:..." (or "-" separated) into bytes.
-std::string MacBytes(const std::string& text) {
-  std::string out;
-  std::string group;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == ':' || text[i] == '-') {
-      if (!group.empty()) out.push_back(static_cast<char>(std::strtoul(group.c_str(), nullptr, 16) & 0xFF));
-      group.clear();
-    } else {
-      group.push_back(text[i]);
-    }
-  }
-  return out;
+// The printable text of an address of type T read from the binding; the
+// value is unchanged when the binding holds no such address.
+template <class T>
+void ReadAddress(const Vb& vb, TEValue& value) {
+  T a;
+  if (vb.get_value(a) == SNMP_CLASS_SUCCESS) value = TEValue(a.get_printable());
 }
 
 std::string CodeConvert(const char* from, const char* to, const std::string& in, bool& ok) {
@@ -618,37 +600,20 @@ void CAbstractSnmpOper::VbToValue(int valueClass, TEValue& value, const Vb& vb) 
       break;
     }
     case VC_UDPADDRESS:
-    case VC_IPADDRESS:
-    case VC_IPX:
-    case VC_GENADDRESS: {
-      IpAddress ip;
-      OctetStr s;
-      if (vb.get_value(ip) == SNMP_CLASS_SUCCESS) {
-        value = TEValue(ip.get_printable());
-      } else if (vb.get_value(s) == SNMP_CLASS_SUCCESS) {
-        const std::string& b = s.bytes();
-        if (b.size() == 4 || b.size() == 6) {
-          std::string t = std::to_string(static_cast<unsigned char>(b[0])) + "." +
-                          std::to_string(static_cast<unsigned char>(b[1])) + "." +
-                          std::to_string(static_cast<unsigned char>(b[2])) + "." +
-                          std::to_string(static_cast<unsigned char>(b[3]));
-          if (b.size() == 6) {
-            t += "/" + std::to_string(static_cast<unsigned char>(b[4]) * 256 + static_cast<unsigned char>(b[5]));
-          }
-          value = TEValue(t);
-        } else if (b.size() == 16) {
-          char text[INET6_ADDRSTRLEN] = "";
-          inet_ntop(AF_INET6, b.data(), text, sizeof text);
-          value = TEValue(std::string(text));
-        } else {
-          value = TEValue(HexBytes(b, ':'));
-        }
-      }
+      ReadAddress<UdpAddress>(vb, value);
       break;
-    }
-    case VC_MACADDRESS: {
-      OctetStr s;
-      if (vb.get_value(s) == SNMP_CLASS_SUCCESS) value = TEValue(HexBytes(s.bytes(), ':'));
+    case VC_IPADDRESS:
+      ReadAddress<IpAddress>(vb, value);
+      break;
+    case VC_IPX:
+      ReadAddress<IpxAddress>(vb, value);
+      break;
+    case VC_MACADDRESS:
+      ReadAddress<MacAddress>(vb, value);
+      break;
+    case VC_GENADDRESS: {
+      GenAddress g;
+      value = TEValue(vb.get_value(g) == SNMP_CLASS_SUCCESS ? g.get_printable() : std::string());
       break;
     }
     case VC_OID: {
@@ -694,20 +659,9 @@ void CAbstractSnmpOper::ValueToVb(int valueClass, const TEValue& value, Vb& vb) 
       vb.set_value(Counter64(static_cast<unsigned long>(u >> 32), static_cast<unsigned long>(u & 0xFFFFFFFFull)));
       break;
     }
-    case VC_UDPADDRESS: {
-      // An address and port as the six bytes of a transport address.
-      UdpAddress a(text.c_str());
-      in_addr ip{};
-      if (a.valid() && !a.is_ipv6() && inet_pton(AF_INET, a.ip().c_str(), &ip) == 1) {
-        std::string b(reinterpret_cast<const char*>(&ip), 4);
-        b.push_back(static_cast<char>(a.get_port() >> 8));
-        b.push_back(static_cast<char>(a.get_port() & 0xFF));
-        vb.set_value(OctetStr(b));
-      } else {
-        vb.set_null();
-      }
+    case VC_UDPADDRESS:
+      vb.set_value(UdpAddress(text.c_str()));
       break;
-    }
     case VC_IPADDRESS: {
       IPV6Adderss a(text.c_str());
       if (!a.is_ipv6() || m_servicFlow != 0) {
@@ -723,20 +677,14 @@ void CAbstractSnmpOper::ValueToVb(int valueClass, const TEValue& value, Vb& vb) 
       break;
     }
     case VC_IPX:
-      vb.set_value(OctetStr(MacBytes(text)));
+      vb.set_value(IpxSockAddress(text.c_str()));
       break;
     case VC_MACADDRESS:
-      vb.set_value(OctetStr(MacBytes(text)));
+      vb.set_value(MacAddress(text.c_str()));
       break;
-    case VC_GENADDRESS: {
-      IpAddress a(text.c_str());
-      if (a.valid()) {
-        vb.set_value(a);
-      } else {
-        vb.set_value(OctetStr(MacBytes(text)));
-      }
+    case VC_GENADDRESS:
+      vb.set_value(GenAddress(text.c_str()));
       break;
-    }
     case VC_OID:
       vb.set_value(Oid(text.c_str()));
       break;

@@ -45,10 +45,26 @@ class Vb {
   int get_value(Counter64& v) const;
   int get_value(OctetStr& v) const;
   int get_value(Oid& v) const;
+  // An IpAddress, or an OCTET STRING of 4 or 16 bytes.
   int get_value(IpAddress& v) const;
+  // An OCTET STRING of 6 or 18 bytes, or an IpAddress (port 0).
+  int get_value(UdpAddress& v) const;
+  // An OCTET STRING of 10 bytes.
+  int get_value(IpxAddress& v) const;
+  // An OCTET STRING of 12 bytes.
+  int get_value(IpxSockAddress& v) const;
+  // An OCTET STRING of 6 bytes.
+  int get_value(MacAddress& v) const;
+  // Any value GenAddress::FromValue reads; SNMP_CLASS_INVALID when it holds
+  // none.
+  int get_value(GenAddress& v) const;
   std::string get_printable_value() const;
 
  private:
+  // The bytes of an OCTET STRING (or Opaque) value, whether held as an
+  // OctetStr or as an address; false for any other value.
+  bool HeldOctets(std::string& bytes) const;
+
   Oid m_oid;
   std::unique_ptr<SnmpSyntax> m_value;
   int m_syntax = sNMP_SYNTAX_NULL;
