@@ -148,6 +148,26 @@ TEST_P(PrompterSession, NoCallbackForOtherOwnersOrAFailedOwnerQuestion) {
   EXPECT_EQ(CLI_ERR_TIMEOUT, s.Open());
 }
 
+TEST_P(PrompterSession, QuestionsWithoutEndStopAtTheReplyLimit) {
+  // Every "[Y/N]" gets an "N" from the plug-in, which never ends the login:
+  // the stack stops it after its reply limit, long before the time limit.
+  ASSERT_TRUE(m_sim.Start(R"({"user": "admin", "password": "secret",
+    "login": [{"send": "\r\nUsername:"}, {"expect": "admin"}, {"send": "\r\nPassword:"}, {"expect": "secret"},
+              {"include": "ask"}],
+    "sshLogin": [{"include": "ask"}],
+    "ask": [{"send": "\r\nAre you sure to continue? [Y/N]"}, {"expect": "N"}, {"include": "ask"}]})"))
+      << m_sim.Log();
+  CliSessionParam p = Param(kRouterNes[0]);
+  p.m_iLoginTimeoutMs = 60000;
+  p.m_iMaxLoginReplies = 6;
+  ZetoCli::CliSession s(p);
+  EXPECT_EQ(CLI_ERR_LOGIN_ROUNDS, s.Open());
+  EXPECT_FALSE(s.IsOpen());
+  std::vector<std::string> answers(6, "N");
+  if (GetParam() == CliProtocol::Telnet) answers.insert(answers.begin(), {"admin", "secret"});
+  EXPECT_EQ(answers, m_sim.Lines("recv"));
+}
+
 void PrompterEnv::TearDown() {
   g_centre->StopCentre();
   NEP::SetQueryTimeout(1);

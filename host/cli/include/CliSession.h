@@ -5,12 +5,15 @@
 //
 // Open:
 //   1. connect (telnet: TCP and option negotiation; SSH: handshake, host-key
-//      check against the known-hosts store, password or key login, a shell on a pty);
+//      check against the known-hosts store, key, password or
+//      keyboard-interactive login, a shell on a pty);
 //   2. ask the plug-ins for a callback (CProtocolCallback.h); none is fine;
 //   3. log in: after every read the callback's CheckLogin is asked with the
 //      text received since the last reply:
 //        SEND_REPLY      -> the reply is sent (with the line end unless it ends
 //                           with CR or LF), the text dropped, reading goes on;
+//                           past the reply limit (m_iMaxLoginReplies) the
+//                           login fails with CLI_ERR_LOGIN_ROUNDS;
 //        RECEIVE_OVER,
 //        PROMPT_REACHED  -> logged in;
 //        KEEP_READING    -> the stack answers a last line ending with a user
@@ -18,6 +21,8 @@
 //                           with the user and one ending with "Password:" with
 //                           the password (each at most twice, then CLI_ERR_AUTH)
 //                           and reads on.
+//      A text ending at a pager prompt the callback left alone is answered
+//      with the continue key (below).
 //      Without a callback the stack answers those questions and is logged in
 //      once the last line ends with a prompt character (">", "#", "$", "%",
 //      "]"), blanks and control characters after it allowed.
@@ -30,6 +35,13 @@
 // feed, a last line is the session prompt (or the prompt with another mode
 // before its last character, "Router(config)#" for "Router#"; without a learnt
 // prompt, any line ending with a prompt character).
+// Paging: when the text ends at a pager prompt (m_pagerPrompts: the last line
+// as the screen shows it ends with one) and the callback did not end the
+// command, the prompt is cut from the output, a space is sent without line
+// end and the erase sequences the NE sends over the prompt (backspaces, CSI
+// sequences, blanks between them) are cut too; reading goes on. Pager prompts
+// and erase sequences count against the size limit, so an NE that pages
+// forever ends in CLI_ERR_TOO_LARGE or CLI_ERR_TIMEOUT.
 //
 // Every exchange is bounded by its time limit (CLI_ERR_TIMEOUT) and by the
 // size limit of the text it gathers (CLI_ERR_TOO_LARGE); the NE closing gives
@@ -70,8 +82,11 @@ class CliSession {
   const std::string& Prompt() const { return m_prompt; }
 
  private:
+  class Pager;
   int Login();
   int Send(const std::string& text);
+  // Sends the continue key for a pager prompt.
+  int TurnPage(Pager& pager);
   // Reads what arrives into `buf` until something arrived or the deadline.
   int ReadMore(std::string& buf, long long deadlineNs);
   int Fail(int code, const char* what);
@@ -82,6 +97,7 @@ class CliSession {
   std::unique_ptr<CProtocolCallback> m_callback;
   std::string m_plugin;
   std::string m_prompt;
+  size_t m_left = 0;  // bytes the current exchange may still receive
 };
 
 // The text after the last line feed (the line feed included), or the whole

@@ -25,8 +25,18 @@ struct CliSessionParam {
   int m_iConnectTimeoutMs = 10000;
   int m_iLoginTimeoutMs = 30000;
   int m_iCommandTimeoutMs = 30000;
-  // The most text one exchange (login or command) may gather.
+  // The most text one exchange (login or command) may receive, pager prompts
+  // and the terminal's erase sequences included.
   size_t m_uMaxReceiveBytes = 256 * 1024;
+  // The most replies a plug-in callback may have sent in one login before the
+  // login fails with CLI_ERR_LOGIN_ROUNDS; 0: the setting
+  // "/zeto/cli/maxLoginReplies", else 32.
+  int m_iMaxLoginReplies = 0;
+  // The pager prompts the stack answers with the continue key (a space) when
+  // no plug-in answered them; empty: the setting "/zeto/cli/pagerPrompts"
+  // ("|"-separated; an empty value turns paging off), else "--More--",
+  // "---- More ----" and "More ( Press 'Q' to break )".
+  std::vector<std::string> m_pagerPrompts;
 
   // Plug-ins asked for a callback, in order; empty: the setting
   // "/zeto/cli/plugins" (comma-separated), else "prompter,pager".

@@ -158,4 +158,37 @@ TEST(IndependentPeers, SshdKeyLoginAndHostKeyCheck) {
   sshd->Wait(5000);
 }
 
+// sshd offering keyboard-interactive only: the stack logs in that way. Without
+// PAM sshd has no device to ask with, so it refuses; the exchange itself is
+// tested against tolva-sim-cli (dialogue_test.cpp).
+TEST(IndependentPeers, SshdKeyboardInteractiveOnly) {
+  tolva_test::TempDir dir;
+  const std::string hostKey = tolva_test::MakeSshHostKey(dir.Path(), "host_key");
+  ASSERT_FALSE(hostKey.empty());
+  ::mkdir("/run/sshd", 0755);
+  const int port = tolva_test::FreePort();
+  tolva_test::WriteFile(dir.File("sshd_config"),
+                        "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + hostKey +
+                            "\nPidFile " + dir.File("sshd.pid") +
+                            "\nUsePAM no\nPasswordAuthentication no\nPubkeyAuthentication no\n"
+                            "KbdInteractiveAuthentication yes\nPermitRootLogin yes\nLogLevel DEBUG\n");
+  tolva_test::ChildProcess sshd;
+  ASSERT_TRUE(sshd.Start({"/usr/sbin/sshd", "-D", "-e", "-f", dir.File("sshd_config")}, {}, dir.File("sshd.log")));
+  ASSERT_TRUE(tolva_test::WaitForPort(port, 10000)) << tolva_test::ReadFile(dir.File("sshd.log"));
+  CliSessionParam p;
+  p.m_protocol = CliProtocol::Ssh;
+  p.m_iPort = port;
+  p.m_strUser = "root";
+  p.m_strPassword = "kbd-pw-31";
+  p.m_strKnownHostsFile = dir.File("known_hosts");
+  p.m_plugins = {"none-such"};
+  ZetoCli::CliSession s(p);
+  EXPECT_EQ(CLI_ERR_AUTH, s.Open());
+  sshd.Signal(SIGTERM);
+  sshd.Wait(5000);
+  const std::string log = tolva_test::ReadFile(dir.File("sshd.log"));
+  EXPECT_NE(std::string::npos, log.find("method keyboard-interactive")) << log;
+  EXPECT_EQ(std::string::npos, log.find("method password")) << "no password offered where none is asked";
+}
+
 }  // namespace

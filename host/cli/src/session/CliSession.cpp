@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "CliTransport.h"
 #include "ModuleMgr.h"
@@ -41,6 +43,8 @@ const char* CliResultText(int code) {
       return "the session is not open";
     case CLI_ERR_REFUSED:
       return "the plug-in refused the command";
+    case CLI_ERR_LOGIN_ROUNDS:
+      return "the plug-in's login did not end within its reply limit";
     default:
       return "unknown code";
   }
@@ -93,7 +97,137 @@ std::vector<std::string> PluginNames(const CliSessionParam& p) {
   return out;
 }
 
+constexpr int kDefaultLoginReplies = 32;
+const char* const kContinueKey = " ";  // what turns a pager page
+
+int MaxLoginReplies(const CliSessionParam& p) {
+  if (p.m_iMaxLoginReplies > 0) return p.m_iMaxLoginReplies;
+  std::string text;
+  if (ZETOSetting::Setting::instance()->getParamValue("/zeto/cli/maxLoginReplies", text) != ZETOSetting::SETTING_OK)
+    return kDefaultLoginReplies;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != 0 || v <= 0 || v > 100000) {
+    ZetoHostLog(ZETO_HLOG_WARN, kLog, "setting /zeto/cli/maxLoginReplies \"%s\" is no count of 1..100000; %d used",
+                text.c_str(), kDefaultLoginReplies);
+    return kDefaultLoginReplies;
+  }
+  return static_cast<int>(v);
+}
+
+// The pager prompts of a session, trimmed, empty ones dropped.
+std::vector<std::string> PagerPromptsOf(const CliSessionParam& p) {
+  std::vector<std::string> raw = p.m_pagerPrompts;
+  if (raw.empty()) {
+    std::string list;
+    if (ZETOSetting::Setting::instance()->getParamValue("/zeto/cli/pagerPrompts", list) == ZETOSetting::SETTING_OK) {
+      std::string cur;
+      for (char c : list + "|") {
+        if (c == '|') {
+          raw.push_back(cur);
+          cur.clear();
+        } else {
+          cur.push_back(c);
+        }
+      }
+    } else {
+      raw = {"--More--", "---- More ----", "More ( Press 'Q' to break )"};
+    }
+  }
+  std::vector<std::string> out;
+  for (const std::string& r : raw) {
+    const std::string t = TrimLine(r);
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+
+// The end of the terminal erase run that starts at `from`: backspaces, CSI
+// sequences, lone carriage returns and blanks that overwrite the pager prompt
+// (blanks only when an erase follows them, so that indented text stays).
+// `decided` is false when the run reaches the end of `s` where more of it may
+// still arrive.
+size_t EraseRunEnd(const std::string& s, size_t from, bool& decided) {
+  size_t i = from;
+  decided = false;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\b') {
+      ++i;
+    } else if (c == '\x1b') {
+      if (i + 1 >= s.size()) return i;
+      if (s[i + 1] != '[') break;
+      size_t j = i + 2;
+      while (j < s.size() && !(s[j] >= '@' && s[j] <= '~')) ++j;
+      if (j >= s.size()) return i;
+      i = j + 1;
+    } else if (c == '\r') {
+      if (i + 1 >= s.size()) return i;
+      if (s[i + 1] == '\n') break;
+      ++i;
+    } else if (c == ' ') {
+      size_t j = i;
+      while (j < s.size() && s[j] == ' ') ++j;
+      if (j >= s.size()) return i;
+      if (s[j] != '\b' && s[j] != '\x1b' && s[j] != '\r') break;
+      i = j;
+    } else {
+      break;
+    }
+  }
+  decided = true;
+  return i;
+}
+
 }  // namespace
+
+// Pager handling of one exchange: finds a pager prompt at the end of the text,
+// cuts it out, and after the continue key has gone, cuts out the erase run
+// the NE sends over the prompt.
+class CliSession::Pager {
+ public:
+  explicit Pager(const CliSessionParam& p) : m_prompts(PagerPromptsOf(p)) {}
+  // Removes what arrived of the erase run after the last page turn.
+  void StripErase(std::string& text) {
+    if (!m_pending) return;
+    if (m_from > text.size()) m_from = text.size();
+    bool decided = false;
+    const size_t end = EraseRunEnd(text, m_from, decided);
+    text.erase(m_from, end - m_from);
+    if (decided) m_pending = false;
+  }
+  // True when the text, after a line feed, ends at a pager prompt: the prompt
+  // (with its line when it stands alone there) is cut from `text`.
+  bool CutPrompt(std::string& text) {
+    // A page follows lines of text: before the first line feed the text is an
+    // echo or a question, whatever it ends with.
+    if (m_prompts.empty() || text.find('\n') == std::string::npos) return false;
+    const std::string screen = ScreenLine(text);
+    for (const std::string& p : m_prompts) {
+      if (screen.size() < p.size() || screen.compare(screen.size() - p.size(), p.size(), p) != 0) continue;
+      const size_t lf = text.rfind('\n');
+      const size_t lineStart = lf == std::string::npos ? 0 : lf + 1;
+      size_t cut = lineStart;
+      if (screen.size() != p.size()) {
+        const size_t at = text.rfind(p);
+        if (at != std::string::npos && at >= lineStart) cut = at;
+      }
+      text.erase(cut);
+      m_from = text.size();
+      m_pending = true;
+      ++m_pages;
+      return true;
+    }
+    return false;
+  }
+  int Pages() const { return m_pages; }
+
+ private:
+  std::vector<std::string> m_prompts;
+  bool m_pending = false;
+  size_t m_from = 0;
+  int m_pages = 0;
+};
 
 std::string LastLine(const std::string& text) {
   size_t lf = text.rfind('\n');
@@ -202,29 +336,48 @@ int CliSession::Open() {
 int CliSession::Send(const std::string& text) { return m_transport->Write(text); }
 
 int CliSession::ReadMore(std::string& buf, long long deadlineNs) {
-  const size_t before = buf.size();
   for (;;) {
-    if (buf.size() >= m_param.m_uMaxReceiveBytes) return CLI_ERR_TOO_LARGE;
+    if (m_left == 0) return CLI_ERR_TOO_LARGE;
     const long long left = deadlineNs - NowNs();
     if (left <= 0) return CLI_ERR_TIMEOUT;
     const int wait = static_cast<int>(std::min<long long>(kSliceMs, (left + 999999) / 1000000));
-    int rc = m_transport->Read(buf, m_param.m_uMaxReceiveBytes - buf.size(), wait);
+    const size_t before = buf.size();
+    int rc = m_transport->Read(buf, m_left, wait);
     if (rc != CLI_OK) return rc;
-    if (buf.size() > before) return CLI_OK;
+    const size_t got = buf.size() - before;
+    m_left -= std::min(got, m_left);
+    if (got > 0) return CLI_OK;
   }
+}
+
+int CliSession::TurnPage(Pager& pager) {
+  ZetoHostLog(ZETO_HLOG_DEBUG, kLog, "NE %llu: pager prompt %d answered",
+              static_cast<unsigned long long>(m_param.m_ullNeId), pager.Pages());
+  return Send(kContinueKey);
 }
 
 int CliSession::Login() {
   const long long deadline = DeadlineNs(m_param.m_iLoginTimeoutMs);
+  m_left = m_param.m_uMaxReceiveBytes;
+  const int maxReplies = MaxLoginReplies(m_param);
+  Pager pager(m_param);
   std::string buf;
-  int users = 0, passwords = 0;
+  int users = 0, passwords = 0, replies = 0;
   for (;;) {
     int rc = ReadMore(buf, deadline);
     if (rc != CLI_OK) return rc;
+    pager.StripErase(buf);
     if (m_callback) {
       std::string reply;
       const int r = m_callback->CheckLogin(buf, reply);
       if (r == CProtocolCallback::SEND_REPLY) {
+        // A plug-in that answers question after question without ever ending
+        // the login is stopped here, not by the login's time limit.
+        if (++replies > maxReplies) {
+          ZetoHostLog(ZETO_HLOG_ERROR, kLog, "NE %llu: plug-in %s answered %d login texts without ending the login",
+                      static_cast<unsigned long long>(m_param.m_ullNeId), m_plugin.c_str(), maxReplies);
+          return CLI_ERR_LOGIN_ROUNDS;
+        }
         if (reply.empty() || (reply.back() != '\n' && reply.back() != '\r')) reply += m_transport->LineEnd();
         buf.clear();
         if ((rc = Send(reply)) != CLI_OK) return rc;
@@ -237,6 +390,11 @@ int CliSession::Login() {
         m_prompt = EndsWithPromptChar(last) ? last : "";
         return CLI_OK;
       }
+    }
+    if (pager.CutPrompt(buf)) {
+      buf.clear();
+      if ((rc = TurnPage(pager)) != CLI_OK) return rc;
+      continue;
     }
     const std::string last = ScreenLine(buf);
     if (EndsWithNoCase(last, "login:") || EndsWithNoCase(last, "username:") || EndsWithNoCase(last, "user name:")) {
@@ -281,12 +439,24 @@ int CliSession::RunCommand(const std::string& command, std::string& output) {
   int rc = Send(text + m_transport->LineEnd());
   if (rc != CLI_OK) return Fail(rc, "command");
   const long long deadline = DeadlineNs(m_param.m_iCommandTimeoutMs);
+  m_left = m_param.m_uMaxReceiveBytes;
+  Pager pager(m_param);
   const std::string stem = m_prompt.empty() ? "" : m_prompt.substr(0, m_prompt.size() - 1);
   for (;;) {
     rc = ReadMore(output, deadline);
-    if (rc != CLI_OK) return Fail(rc, "command");
+    if (rc != CLI_OK) {
+      if (pager.Pages() > 0)
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog, "NE %llu: command stopped after %d pager pages",
+                    static_cast<unsigned long long>(m_param.m_ullNeId), pager.Pages());
+      return Fail(rc, "command");
+    }
+    pager.StripErase(output);
     if (m_callback && m_callback->CheckPacketByPrompt(text, output, m_prompt) == CProtocolCallback::RECEIVE_OVER)
       return CLI_OK;
+    if (pager.CutPrompt(output)) {
+      if ((rc = TurnPage(pager)) != CLI_OK) return Fail(rc, "command");
+      continue;
+    }
     if (output.find('\n') == std::string::npos) continue;
     const std::string last = ScreenLine(output);
     if (m_prompt.empty() ? EndsWithPromptChar(last)

@@ -1,8 +1,10 @@
-// SSH client: password or public-key login, the NE's host key checked against the
+// SSH client: public-key, password or keyboard-interactive login, the NE's host key checked against the
 // known-hosts store by the host-key policy, then an interactive shell on a
 // pseudo-terminal.
 #include <libssh/libssh.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "CliHostKeys.h"
@@ -79,6 +81,62 @@ int CheckHostKey(ssh_session s, const CliSessionParam& param) {
   ssh_key_free(key);
   return rc;
 }
+constexpr int kKbdintRounds = 8;  // info requests answered in one keyboard-interactive login
+
+bool AsksForPassword(const char* prompt) {
+  std::string p = prompt != nullptr ? prompt : "";
+  std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return p.find("password") != std::string::npos;
+}
+
+// Keyboard-interactive login: every prompt of every round is answered with the
+// password, which is given only to hidden prompts asking for a password; any
+// other question ends the login. At most kKbdintRounds rounds.
+int KbdintLogin(ssh_session s, const CliSessionParam& param) {
+  int rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+  for (int round = 0; rc == SSH_AUTH_INFO; ++round) {
+    if (round >= kKbdintRounds) {
+      ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                  "ssh: keyboard-interactive login on %s:%d still asks after %d rounds; given up",
+                  param.m_strHost.c_str(), param.m_iPort, kKbdintRounds);
+      return SSH_AUTH_DENIED;
+    }
+    const int n = ssh_userauth_kbdint_getnprompts(s);
+    for (int i = 0; i < n; ++i) {
+      char echo = 0;
+      const char* prompt = ssh_userauth_kbdint_getprompt(s, static_cast<unsigned int>(i), &echo);
+      if (echo != 0 || !AsksForPassword(prompt)) {
+        ZetoHostLog(ZETO_HLOG_ERROR, kLog,
+                    "ssh: keyboard-interactive login on %s:%d asks \"%s\"%s, which is no password question; given up",
+                    param.m_strHost.c_str(), param.m_iPort, prompt != nullptr ? prompt : "",
+                    echo != 0 ? " (shown)" : "");
+        return SSH_AUTH_DENIED;
+      }
+      if (ssh_userauth_kbdint_setanswer(s, static_cast<unsigned int>(i), param.m_strPassword.c_str()) < 0)
+        return SSH_AUTH_ERROR;
+    }
+    rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+  }
+  return rc;
+}
+
+// Password login where the server offers it, else (or when it refuses the
+// password) keyboard-interactive where offered.
+int PasswordLogin(ssh_session s, const CliSessionParam& param) {
+  int auth = ssh_userauth_none(s, nullptr);
+  if (auth == SSH_AUTH_SUCCESS || auth == SSH_AUTH_ERROR) return auth;
+  int methods = ssh_userauth_list(s, nullptr);
+  if (methods & SSH_AUTH_METHOD_PASSWORD) {
+    auth = ssh_userauth_password(s, nullptr, param.m_strPassword.c_str());
+    if (auth == SSH_AUTH_SUCCESS || auth == SSH_AUTH_ERROR) return auth;
+    methods = ssh_userauth_list(s, nullptr);
+  }
+  if (methods & SSH_AUTH_METHOD_INTERACTIVE) return KbdintLogin(s, param);
+  if (!(methods & SSH_AUTH_METHOD_PASSWORD))
+    ZetoHostLog(ZETO_HLOG_ERROR, kLog, "ssh: %s:%d offers neither password nor keyboard-interactive login",
+                param.m_strHost.c_str(), param.m_iPort);
+  return SSH_AUTH_DENIED;
+}
 }  // namespace
 
 struct SshTransport::Impl {
@@ -132,7 +190,7 @@ int SshTransport::Connect(const CliSessionParam& param) {
     auth = ssh_userauth_publickey(s, nullptr, key);
     ssh_key_free(key);
   } else {
-    auth = ssh_userauth_password(s, nullptr, param.m_strPassword.c_str());
+    auth = PasswordLogin(s, param);
   }
   if (auth != SSH_AUTH_SUCCESS) {
     ZetoHostLog(ZETO_HLOG_ERROR, kLog, "ssh: login of %s on %s:%d refused", param.m_strUser.c_str(),

@@ -26,7 +26,8 @@ class CliSimPeer {
   int SshPort() const { return m_sshPort; }
   const std::string& HostKey() const { return m_hostKey; }
   // Transcript lines "<connection> <kind> <text>"; kinds: open, recv (a login
-  // answer), mismatch, cmd, auth, auth-refused, exec, close, telnet-option.
+  // answer), mismatch, cmd, auth, auth-refused, exec, close, telnet-option,
+  // key (a pager key), kbdint-round, kbdint-answers.
   std::vector<std::string> Transcript() const;
   // The texts of the lines of one kind, in order.
   std::vector<std::string> Lines(const std::string& kind) const;

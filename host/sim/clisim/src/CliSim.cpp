@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,14 @@ class Conn {
           continue;
         }
         m_skipLf = false;
+        if (m_eolAfterKey) {
+          // The line end a client sent after a key ("Q\r") ends no line.
+          m_eolAfterKey = false;
+          if (c == '\r' || c == '\n') {
+            m_skipLf = c == '\r';
+            continue;
+          }
+        }
         if (c == '\r' || c == '\n') {
           m_skipLf = c == '\r';
           line = m_line;
@@ -70,6 +79,24 @@ class Conn {
     }
   }
 
+  // The next byte the client sent (a pager key); false when gone.
+  bool ReadKey(char& key) {
+    for (;;) {
+      while (m_pos < m_in.size()) {
+        const char c = m_in[m_pos++];
+        const bool skip = (c == '\n' && m_skipLf) || (m_eolAfterKey && (c == '\r' || c == '\n'));
+        m_skipLf = skip && c == '\r';
+        if (skip) continue;
+        key = c;
+        m_eolAfterKey = true;
+        Compact();
+        return true;
+      }
+      Compact();
+      if (!Read(m_in, 200)) return false;
+    }
+  }
+
  private:
   void Compact() {
     m_in.erase(0, m_pos);
@@ -78,6 +105,7 @@ class Conn {
   std::string m_in, m_line;
   size_t m_pos = 0;
   bool m_skipLf = false;
+  bool m_eolAfterKey = false;
 };
 
 class TelnetConn : public Conn {
@@ -180,42 +208,69 @@ class SshConn : public Conn {
   ssh_channel m_channel;
 };
 
-// Runs steps: false when the connection is to end (client gone, mismatch, hang ended).
-bool RunSteps(Conn& c, int conn, const Json::Value& steps) {
-  if (steps.isString()) return c.Write(steps.asString());
+// How a list of steps ended: the connection is to end (client gone,
+// mismatch, hang ended), all steps ran, or a pager key other than space broke
+// the list off (the dialogue goes on after it).
+enum class Outcome { kGone, kDone, kBroken };
+
+// The sequence that overwrites a pager prompt: back over its last line, blank
+// it, back again.
+std::string DefaultErase(const std::string& pager) {
+  const size_t lf = pager.find_last_of("\r\n");
+  const size_t n = pager.size() - (lf == std::string::npos ? 0 : lf + 1);
+  return std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
+}
+
+Outcome RunSteps(Conn& c, int conn, const Json::Value& steps) {
+  if (steps.isString()) return c.Write(steps.asString()) ? Outcome::kDone : Outcome::kGone;
   for (const Json::Value& st : steps) {
     if (st.isMember("include")) {
-      if (!RunSteps(c, conn, g_script[st["include"].asString()])) return false;
+      const Outcome o = RunSteps(c, conn, g_script[st["include"].asString()]);
+      if (o != Outcome::kDone) return o;
+    } else if (st.isMember("pager")) {
+      // A pager prompt: a space turns the page (erase sent; with "repeat" the
+      // prompt comes again, for ever), any other key breaks the output off.
+      const std::string text = st["pager"].asString();
+      const std::string erase = st.isMember("erase") ? st["erase"].asString() : DefaultErase(text);
+      for (;;) {
+        if (!c.Write(text)) return Outcome::kGone;
+        char key = 0;
+        if (!c.ReadKey(key)) return Outcome::kGone;
+        Record(conn, "key", key == ' ' ? std::string("space") : std::string(1, key));
+        if (key != ' ') return Outcome::kBroken;
+        if (!c.Write(erase)) return Outcome::kGone;
+        if (!st.get("repeat", false).asBool()) break;
+      }
     } else if (st.isMember("send")) {
-      if (!c.Write(st["send"].asString())) return false;
+      if (!c.Write(st["send"].asString())) return Outcome::kGone;
     } else if (st.isMember("expect")) {
       std::string line;
-      if (!c.ReadLine(line)) return false;
+      if (!c.ReadLine(line)) return Outcome::kGone;
       Record(conn, "recv", line);
       if (line != st["expect"].asString()) {
         Record(conn, "mismatch", "wanted \"" + st["expect"].asString() + "\"");
-        return false;
+        return Outcome::kGone;
       }
     } else if (st.isMember("read")) {
       std::string line;
-      if (!c.ReadLine(line)) return false;
+      if (!c.ReadLine(line)) return Outcome::kGone;
       Record(conn, "recv", line);
     } else if (st.isMember("flood")) {
       // Lines of text with no prompt in them.
       const size_t total = st["flood"].asUInt64();
       const std::string chunk = std::string(78, 'x') + "\r\n";
       for (size_t sent = 0; sent < total; sent += chunk.size())
-        if (!c.Write(chunk)) return false;
+        if (!c.Write(chunk)) return Outcome::kGone;
     } else if (st.isMember("sleepMs")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(st["sleepMs"].asInt()));
     } else if (st.isMember("hang")) {
       // Say nothing more; read and drop until the client goes.
       std::string sink;
       while (c.Read(sink, 200)) sink.clear();
-      return false;
+      return Outcome::kGone;
     }
   }
-  return true;
+  return Outcome::kDone;
 }
 
 // Output of one command line (no prompt).
@@ -227,7 +282,7 @@ const Json::Value* CommandSteps(const std::string& line) {
 
 void Dialogue(Conn& c, int conn, bool ssh) {
   const Json::Value& login = ssh && g_script.isMember("sshLogin") ? g_script["sshLogin"] : g_script["login"];
-  if (!RunSteps(c, conn, login)) return;
+  if (RunSteps(c, conn, login) == Outcome::kGone) return;
   const std::string prompt = g_script.get("prompt", "\r\n>").asString();
   const bool echo = g_script.get("echo", true).asBool();
   for (;;) {
@@ -236,7 +291,7 @@ void Dialogue(Conn& c, int conn, bool ssh) {
     Record(conn, "cmd", line);
     if (echo && !c.Write(line + "\r\n")) return;
     if (const Json::Value* steps = CommandSteps(line)) {
-      if (!RunSteps(c, conn, *steps)) return;
+      if (RunSteps(c, conn, *steps) == Outcome::kGone) return;
     } else if (!line.empty()) {
       if (!c.Write(g_script.get("unknown", "% Unknown command").asString())) return;
     }
@@ -273,14 +328,66 @@ void TelnetLoop(int lfd) {
   }
 }
 
+// The SSH login methods the script offers ("sshAuth"; password by default).
+int AuthMethods() {
+  if (!g_script.isMember("sshAuth")) return SSH_AUTH_METHOD_PASSWORD;
+  int methods = 0;
+  for (const Json::Value& m : g_script["sshAuth"]) {
+    if (m.asString() == "password") methods |= SSH_AUTH_METHOD_PASSWORD;
+    if (m.asString() == "keyboard-interactive") methods |= SSH_AUTH_METHOD_INTERACTIVE;
+    if (m.asString() == "publickey") methods |= SSH_AUTH_METHOD_PUBLICKEY;  // offered, every key refused
+  }
+  return methods;
+}
+
+// One keyboard-interactive round: the prompts of "kbdintPrompts" (a hidden
+// "Password: " by default).
+void AskKbdint(ssh_message m) {
+  Json::Value prompts = g_script.get("kbdintPrompts", Json::Value());
+  if (!prompts.isArray() || prompts.empty()) {
+    prompts = Json::Value(Json::arrayValue);
+    Json::Value p;
+    p["prompt"] = "Password: ";
+    prompts.append(p);
+  }
+  std::vector<std::string> texts;
+  std::vector<const char*> ptrs;
+  std::vector<char> echo;
+  for (const Json::Value& p : prompts) {
+    texts.push_back(p.get("prompt", "").asString());
+    echo.push_back(p.get("echo", false).asBool() ? 1 : 0);
+  }
+  for (const std::string& t : texts) ptrs.push_back(t.c_str());
+  ssh_message_auth_interactive_request(m, "", "", static_cast<unsigned int>(ptrs.size()), ptrs.data(), echo.data());
+}
+
+// True when the answers of a round are right: each prompt's "answer", else
+// the script's password.
+bool KbdintAnswersRight(ssh_session s) {
+  const Json::Value prompts = g_script.get("kbdintPrompts", Json::Value());
+  const int want = prompts.isArray() && !prompts.empty() ? static_cast<int>(prompts.size()) : 1;
+  if (ssh_userauth_kbdint_getnanswers(s) != want) return false;
+  for (int i = 0; i < want; ++i) {
+    const char* a = ssh_userauth_kbdint_getanswer(s, static_cast<unsigned int>(i));
+    const std::string right = prompts.isArray() && i < static_cast<int>(prompts.size()) && prompts[i].isMember("answer")
+                                  ? prompts[i]["answer"].asString()
+                                  : g_script.get("password", "").asString();
+    if (a == nullptr || right != a) return false;
+  }
+  return true;
+}
+
 void SshSession(ssh_session s) {
   const int conn = ++g_connections;
   Record(conn, "open", "ssh");
   bool authed = false;
+  const int methods = AuthMethods();
+  int kbdintRound = 0;
+  std::string kbdintUser;  // an info response names no user: the one of the request
   if (ssh_handle_key_exchange(s) == SSH_OK) {
     int one = 1;
     setsockopt(ssh_get_fd(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    ssh_set_auth_methods(s, SSH_AUTH_METHOD_PASSWORD);
+    ssh_set_auth_methods(s, methods);
     // Channels one after the other: a shell ends the session, an exec does not.
     for (bool gone = false; !gone;) {
       ssh_channel channel = nullptr;
@@ -294,15 +401,42 @@ void SshSession(ssh_session s) {
         }
         const int type = ssh_message_type(m), sub = ssh_message_subtype(m);
         bool handled = false;
-        if (type == SSH_REQUEST_AUTH && sub == SSH_AUTH_METHOD_PASSWORD) {
+        if (type == SSH_REQUEST_AUTH && sub == SSH_AUTH_METHOD_INTERACTIVE && (methods & SSH_AUTH_METHOD_INTERACTIVE)) {
+          if (!ssh_message_auth_kbdint_is_response(m)) {
+            const char* user = ssh_message_auth_user(m);
+            kbdintUser = user != nullptr ? user : "";
+            kbdintRound = 1;
+            Record(conn, "kbdint-round", "1");
+            AskKbdint(m);
+            handled = true;
+          } else {
+            const std::string& who = kbdintUser;
+            Record(conn, "kbdint-answers", std::to_string(ssh_userauth_kbdint_getnanswers(s)));
+            const bool right = kbdintRound > 0 && KbdintAnswersRight(s);
+            if (right && kbdintRound < g_script.get("kbdintRounds", 1).asInt()) {
+              Record(conn, "kbdint-round", std::to_string(++kbdintRound));
+              AskKbdint(m);
+              handled = true;
+            } else if (right && g_script.get("user", "").asString() == who) {
+              authed = true;
+              ssh_message_auth_reply_success(m, 0);
+              Record(conn, "auth", who);
+              handled = true;
+            } else {
+              kbdintRound = 0;
+              Record(conn, "auth-refused", who);
+            }
+          }
+        } else if (type == SSH_REQUEST_AUTH && sub == SSH_AUTH_METHOD_PASSWORD &&
+                   (methods & SSH_AUTH_METHOD_PASSWORD)) {
           const char* user = ssh_message_auth_user(m);
           // The message interface is the simple one for a single-threaded test server.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
           const char* pass = ssh_message_auth_password(m);
 #pragma GCC diagnostic pop
-          if (user && pass && g_script.get("user", "").asString() == user &&
-              g_script.get("password", "").asString() == pass) {
+          if (user && pass && !g_script.get("refusePassword", false).asBool() &&
+              g_script.get("user", "").asString() == user && g_script.get("password", "").asString() == pass) {
             authed = true;
             ssh_message_auth_reply_success(m, 0);
             Record(conn, "auth", user);
@@ -328,7 +462,7 @@ void SshSession(ssh_session s) {
           handled = true;
         }
         if (!handled) {
-          if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(m, SSH_AUTH_METHOD_PASSWORD);
+          if (type == SSH_REQUEST_AUTH) ssh_message_auth_set_methods(m, methods);
           ssh_message_reply_default(m);
         }
         ssh_message_free(m);
