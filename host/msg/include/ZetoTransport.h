@@ -56,6 +56,27 @@ class ZetoTransport {
   // another thread at once. Does nothing on any other thread.
   static void BeforeWait();
 
+  // How a wait spent reading the subscription ended (ReceiveWhileWaiting).
+  enum class WaitRead { kArrived, kTimedOut, kCannot };
+  // Called instead of BeforeWait by work running on a receiving thread
+  // (HandOverReceiving) that waits for an answer to a request it sent: when
+  // the thread reads the subscription of this instance's own subject (where
+  // answers to it arrive), it goes on reading and routing that subscription
+  // itself until `arrived(arg)` is true or `timeoutMs` has passed, so that
+  // its answer needs no other thread to be woken. What it routes meanwhile
+  // goes where it always goes: answers to their waiters, commands to a worker
+  // of their task manager (never run on this thread). kArrived once
+  // `arrived` said true, kTimedOut when the time ran out first; kCannot at
+  // once (or when the subscription closes) on any other thread or
+  // subscription: the caller then calls BeforeWait and blocks as usual. A
+  // waiter that an answer may reach by another way (delivered in-process or
+  // read by another thread) is woken with WakeReadingWaiters.
+  static WaitRead ReceiveWhileWaiting(bool (*arrived)(void*), void* arg, int timeoutMs);
+  // Makes a thread of this process that reads its own subject while it waits
+  // (ReceiveWhileWaiting) look at once whether its answer came: sends this
+  // instance a wake-up that the receiving thread drops.
+  static void WakeReadingWaiters();
+
   static ZetoTransport* Instance();
 
   // Before Open: the process is a client tool (tolva-call). It connects with

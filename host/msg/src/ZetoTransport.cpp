@@ -236,13 +236,16 @@ constexpr int kIdleLooks = 40;
 // is idle) at once, and one that runs longer than kCommandGrace is handed
 // over by the watch thread; the thread joins the idle ones when its command
 // ends. The subscription therefore keeps being read however long a command
-// runs, without waking a second thread for every command.
+// runs, without waking a second thread for every command. On the
+// subscription answers arrive on (answersHere), a command waiting for an
+// answer may instead go on reading it itself (ReadWhileWaiting).
 struct Inbound {
   // Routes one message; the loop frees it afterwards.
   using Handler = void (*)(void* owner, natsMsg* m);
   void* owner = nullptr;
   Handler handler = nullptr;
   natsSubscription* sub = nullptr;
+  bool answersHere = false;  // the instance's own subject: answers arrive here
   std::mutex mutex;
   std::condition_variable cv;
   bool receiving = false;  // a thread reads the subscription now
@@ -270,6 +273,7 @@ struct Inbound {
   bool StartCommand();
   void EndCommand();
   void ReleaseNow();
+  ZetoTransport::WaitRead ReadWhileWaiting(bool (*arrived)(void*), void* arg, int timeoutMs);
   // Under the mutex: lets another thread receive (false when none may be
   // started).
   bool HandOverLocked() {
@@ -346,6 +350,12 @@ class FreeBatch {
 thread_local Inbound* t_receiving = nullptr;
 thread_local uint64_t t_turn = 0;
 thread_local bool t_inCommand = false;
+// The batch of the receiving loop running on this thread.
+thread_local FreeBatch* t_routed = nullptr;
+
+// What WakeReadingWaiters sends: no message (too short for a header), so no
+// sender can make it do anything; the receiving thread drops it unlogged.
+const char kWakeUp[4] = {'Z', 'W', 'k', '1'};
 
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -365,6 +375,7 @@ void Inbound::Loop() {
     lock.unlock();
     t_receiving = this;
     FreeBatch routed;
+    t_routed = &routed;
     while (t_receiving == this && !closing.load()) {
       natsMsg* m = nullptr;
       natsStatus s = natsSubscription_NextMsg(&m, sub, kReceiveSliceMs);
@@ -381,6 +392,7 @@ void Inbound::Loop() {
       }
     }
     routed.FreeAll();
+    t_routed = nullptr;
     const bool stillReceiving = t_receiving == this;
     t_receiving = nullptr;
     lock.lock();
@@ -424,6 +436,55 @@ void Inbound::ReleaseNow() {
     if (holder == t_turn && !closing.load()) HandOverLocked();
   }
   t_receiving = nullptr;
+}
+
+ZetoTransport::WaitRead Inbound::ReadWhileWaiting(bool (*arrived)(void*), void* arg, int timeoutMs) {
+  using WaitRead = ZetoTransport::WaitRead;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!answersHere || closing.load() || holder != t_turn) return WaitRead::kCannot;
+    // The subscription is read meanwhile: the watch has nothing to hand over.
+    commandSince = 0;
+  }
+  const int64_t end = SteadyNs() + static_cast<int64_t>(timeoutMs > 0 ? timeoutMs : 0) * 1000000;
+  WaitRead result = WaitRead::kTimedOut;
+  for (;;) {
+    if (arrived(arg)) {
+      result = WaitRead::kArrived;
+      break;
+    }
+    const int64_t left = end - SteadyNs();
+    if (left <= 0) break;
+    if (closing.load()) {
+      result = WaitRead::kCannot;
+      break;
+    }
+    natsMsg* m = nullptr;
+    const int64_t sliceMs = std::min<int64_t>(kReceiveSliceMs, (left + 999999) / 1000000);
+    const natsStatus s = natsSubscription_NextMsg(&m, sub, sliceMs);
+    if (s == NATS_OK) {
+      handler(owner, m);  // t_inCommand: a command goes to a worker
+      if (t_routed != nullptr) {
+        t_routed->Add(m);
+      } else {
+        natsMsg_Destroy(m);
+      }
+    } else if (s != NATS_TIMEOUT) {
+      // Closed or lost: the caller waits as usual, another thread receives.
+      result = WaitRead::kCannot;
+      break;
+    }
+  }
+  // The command goes on from here: its grace starts again.
+  std::lock_guard<std::mutex> lock(mutex);
+  if (holder == t_turn) {
+    commandSince = SteadyNs();
+    if (watchAsleep) {
+      watchAsleep = false;
+      watchCv.notify_one();
+    }
+  }
+  return result;
 }
 
 void Inbound::Watch() {
@@ -487,6 +548,7 @@ struct ZetoTransport::Impl {
     auto* self = static_cast<Impl*>(closure);
     const char* data = natsMsg_GetData(m);
     const size_t len = static_cast<size_t>(natsMsg_GetDataLength(m));
+    if (len == sizeof kWakeUp && std::memcmp(data, kWakeUp, sizeof kWakeUp) == 0) return;
     const size_t own = ZetoCmdMsgOwnLen(data, len);
     const char* svc = nullptr;
     size_t svcLen = 0;
@@ -583,8 +645,9 @@ struct ZetoTransport::Impl {
     natsMsg_Destroy(m);
   }
 
-  // A subscription of an own subject with its receiving thread.
-  bool SubscribeInbound(const std::string& subject, const char* queue) {
+  // A subscription of an own subject with its receiving thread; `answersHere`
+  // for the subject answers to this instance arrive on.
+  bool SubscribeInbound(const std::string& subject, const char* queue, bool answersHere) {
     natsSubscription* sub = nullptr;
     natsStatus s = queue != nullptr ? natsConnection_QueueSubscribeSync(&sub, nc, subject.c_str(), queue)
                                     : natsConnection_SubscribeSync(&sub, nc, subject.c_str());
@@ -597,6 +660,7 @@ struct ZetoTransport::Impl {
     in->owner = this;
     in->handler = &Impl::OnNatsMsg;
     in->sub = sub;
+    in->answersHere = answersHere;
     in->Start();
     inbounds.push_back(std::move(in));
     return true;
@@ -761,7 +825,8 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     const uint16_t h = static_cast<uint16_t>(
         CProcID::kFirstClientHandle + rng() % (CProcID::kLastClientHandle - CProcID::kFirstClientHandle + 1));
     d.handle = h;
-    bool ok = d.SubscribeInbound(ClientSubject(procId, h), nullptr) && natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
+    bool ok = d.SubscribeInbound(ClientSubject(procId, h), nullptr, true) &&
+              natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
     if (!ok) {
       ZetoHostLog(ZETO_HLOG_ERROR, kLog, "client %u/%u cannot subscribe to its answers on %s", procId, h, url.c_str());
       d.Disconnect();
@@ -793,9 +858,9 @@ int ZetoTransport::Open(uint16_t procId, uint16_t handle, const std::string& url
     }
   }
   d.handle = h;
-  bool ok = d.SubscribeInbound(PointSubject(procId, h), nullptr) &&
-            d.SubscribeInbound(QueueSubject(procId), ("q" + std::to_string(procId)).c_str()) &&
-            d.SubscribeInbound(BcastSubject(procId), nullptr) &&
+  bool ok = d.SubscribeInbound(PointSubject(procId, h), nullptr, true) &&
+            d.SubscribeInbound(QueueSubject(procId), ("q" + std::to_string(procId)).c_str(), false) &&
+            d.SubscribeInbound(BcastSubject(procId), nullptr, false) &&
             d.Subscribe(kCodeQuerySubject, nullptr, &Impl::OnCodeQuery);
   if (ok) ok = natsConnection_FlushTimeout(d.nc, 3000) == NATS_OK;
   if (!ok) {
@@ -848,6 +913,30 @@ bool ZetoTransport::HandOverReceiving() {
 void ZetoTransport::BeforeWait() {
   Inbound* in = t_receiving;
   if (in != nullptr && t_inCommand) in->ReleaseNow();
+}
+
+ZetoTransport::WaitRead ZetoTransport::ReceiveWhileWaiting(bool (*arrived)(void*), void* arg, int timeoutMs) {
+  Inbound* in = t_receiving;
+  if (in == nullptr || !t_inCommand || arrived == nullptr) return WaitRead::kCannot;
+  return in->ReadWhileWaiting(arrived, arg, timeoutMs);
+}
+
+void ZetoTransport::WakeReadingWaiters() {
+  Impl& d = *Instance()->m_impl;
+  // A client tool runs no commands on its receiving thread.
+  if (!d.open.load() || d.clientMode) return;
+  std::shared_lock<std::shared_mutex> conn(d.connLock);
+  natsConnection* nc = nullptr;
+  uint16_t procId = 0, handle = 0;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    nc = d.nc;
+    procId = d.procId;
+    handle = d.handle;
+  }
+  if (nc == nullptr) return;
+  SubjectBuf buf;
+  natsConnection_Publish(nc, MessageSubject(buf, 'p', procId, handle), kWakeUp, static_cast<int>(sizeof kWakeUp));
 }
 
 void ZetoTransport::SetClientMode(bool client) {

@@ -16,6 +16,9 @@
 //                              0x700A, answers "opened" or "shut"
 //   0x700A on task manager 14: waits (up to 5 s) until a 0x7009 runs, lets it
 //                              go on, answers "ok" or "alone"
+//   0x700B on task manager 8:  body "<number>/<handle>/<code>": asks that
+//                              process for <code> (empty body) waiting in an
+//                              answer slot (10 s) and answers with its answer
 // and raw NATS requests on "bench.raw.<number>" are answered with their payload.
 #include "CmdMSG.h"
 #include "ZetoAppMgr.h"
@@ -93,6 +96,21 @@ int Relay(CmdMSG* req, std::string& answer, ZetoGnlTask* task) {
   return rc;
 }
 
+int AskInSlot(CmdMSG* req, std::string& answer, ZetoGnlTask*) {
+  unsigned number = 0, handle = 0, code = 0;
+  if (std::sscanf(BodyOf(req).c_str(), "%u/%u/%u", &number, &handle, &code) != 3) return ZETO_ERR_DECODE;
+  CmdMSG* ask = ZetoMakeCmdMsg(nullptr, 0);
+  ask->m_ulCmdCode = code;
+  ask->m_usDstProcId = static_cast<uint16_t>(number);
+  ask->m_usDstHandle = static_cast<uint16_t>(handle);
+  CmdMSG* reply = nullptr;
+  ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(ask, reply, 10);
+  int rc = reply != nullptr ? static_cast<int>(reply->m_ulErrorCode) : static_cast<int>(ZETO_ERR_TIMEOUT);
+  if (rc == 0) answer = BodyOf(reply);
+  delete reply;
+  return rc;
+}
+
 std::atomic<int> g_slowRunning{0};
 std::atomic<int> g_slowMost{0};
 
@@ -162,6 +180,7 @@ extern "C" int Bootstrap(int, char**) {
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7008, 14, nullptr, &Slow);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x7009, 8, nullptr, &GateWait);
   ZetoTaskCreator::Instance()->RegisterRawCmd(0x700A, 14, nullptr, &GateOpen);
+  ZetoTaskCreator::Instance()->RegisterRawCmd(0x700B, 8, nullptr, &AskInSlot);
 #ifdef TESTPEER_WITH_ASN
   TestPeerRegisterAsnCommands();
 #endif

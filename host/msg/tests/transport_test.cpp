@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <set>
 
 using peer_harness::Nats;
@@ -134,6 +135,42 @@ TEST_F(TransportTest, ACommandBlockedOutsideTheFrameworkDoesNotStopItsSubscripti
   auto opener = ask(0x700A);
   EXPECT_EQ("opened", waiter.get());
   EXPECT_EQ("ok", opener.get());
+}
+
+TEST_F(TransportTest, ACommandWaitingForItsAnswerKeepsItsSubscriptionRead) {
+  // 0x700B, run on the receiving thread of one instance, waits in an answer
+  // slot for a 0x7009 that ends only once a 0x700A ran where it runs: on the
+  // same instance (its answer delivered in-process, and the 0x700A comes on
+  // the waiting command's subscription) or on the other one (its answer comes
+  // over NATS on that subscription). Meanwhile the instance answers another
+  // command sent to it.
+  for (int gate : {0, 1}) {
+    SCOPED_TRACE(gate == 0 ? "in-process answer" : "answer over NATS");
+    const uint16_t self = static_cast<uint16_t>(peers[0]->handle);
+    const uint16_t gateAt = static_cast<uint16_t>(peers[gate]->handle);
+    const uint16_t sn = ZetoAllocSn();
+    ZetoAnswerSlot slot(sn, 0x700B);
+    CmdMSG* ask = Request(0x700B, std::to_string(kPeer) + "/" + std::to_string(gateAt) + "/" + std::to_string(0x7009),
+                          kPeer, self);
+    ask->m_usSn = sn;
+    ask->SetTimeoutBE(20);
+    ASSERT_EQ(0, ZetoAppMgr::Instance()->SendMSG(ask));
+
+    CmdMSG* answer = nullptr;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x7001, "meanwhile", kPeer, self), answer, 5))
+        << ZetoMsgGetErrorCode(answer);
+    EXPECT_EQ("8:" + std::to_string(self) + ":meanwhile", BodyOf(answer));
+    delete answer;
+    ASSERT_TRUE(ZetoAppMgr::Instance()->ZetoSendSynMsgToMDP(Request(0x700A, "", kPeer, gateAt), answer, 10))
+        << ZetoMsgGetErrorCode(answer);
+    EXPECT_EQ("ok", BodyOf(answer));
+    delete answer;
+
+    std::unique_ptr<CmdMSG> waited(slot.Wait(15000));
+    ASSERT_NE(nullptr, waited);
+    EXPECT_EQ(0u, waited->m_ulErrorCode);
+    EXPECT_EQ("opened", BodyOf(waited.get()));
+  }
 }
 
 TEST_F(TransportTest, FailuresGiveTheirErrorWithoutHanging) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 class CmdMSG;
 
@@ -21,7 +22,9 @@ class ZetoAnswerSlot {
   uint16_t Sn() const { return m_usSn; }
   uint32_t CmdCode() const { return m_ulCmdCode; }
   // The next answer (owned by the caller), or null when none came within
-  // `timeoutMs` or the process is stopping.
+  // `timeoutMs` or the process is stopping. Work on a receiving thread of the
+  // transport reads the subscription its answer comes on while it waits
+  // (ZetoTransport::ReceiveWhileWaiting) when it can.
   CmdMSG* Wait(int timeoutMs);
   // Framework use.
   void Push(CmdMSG* msg);
@@ -37,4 +40,8 @@ class ZetoAnswerSlot {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<CmdMSG*> m_queue;
+  // A waiter reading the subscription instead of waiting on m_cv, and its
+  // thread: a push from any other thread wakes it through the transport.
+  bool m_reading = false;
+  std::thread::id m_reader;
 };

@@ -210,11 +210,14 @@ ZetoAnswerSlot::~ZetoAnswerSlot() {
 }
 
 void ZetoAnswerSlot::Push(CmdMSG* msg) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(msg);
+    wake = m_reading && m_reader != std::this_thread::get_id();
   }
   m_cv.notify_all();
+  if (wake) ZetoTransport::WakeReadingWaiters();
 }
 
 static std::atomic<bool> g_slotTimeoutsOnHostClock{false};
@@ -226,19 +229,46 @@ CmdMSG* ZetoAnswerSlot::Wait(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + span;
   const bool onHostClock = g_slotTimeoutsOnHostClock.load();
   const auto hostDeadline = zeto::GetClock().Now() + span;
-  // The answer may come on the subscription this thread reads.
-  ZetoTransport::BeforeWait();
+  // The answer may come on the subscription this thread reads: it reads on
+  // while it waits when it can, else another thread takes over receiving
+  // before this one blocks.
+  bool reading = true;
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     if (!m_queue.empty()) {
       CmdMSG* m = m_queue.front();
       m_queue.pop_front();
+      m_reading = false;
       return m;
     }
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline || ZetoIsExit() || (onHostClock && zeto::GetClock().Now() >= hostDeadline)) return nullptr;
+    if (now >= deadline || ZetoIsExit() || (onHostClock && zeto::GetClock().Now() >= hostDeadline)) {
+      m_reading = false;
+      return nullptr;
+    }
     auto slice = now + std::chrono::milliseconds(100);
-    m_cv.wait_until(lock, slice < deadline ? slice : deadline);
+    const auto until = slice < deadline ? slice : deadline;
+    if (reading) {
+      m_reading = true;
+      m_reader = std::this_thread::get_id();
+      lock.unlock();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+      const auto how = ZetoTransport::ReceiveWhileWaiting(
+          [](void* self) {
+            auto* s = static_cast<ZetoAnswerSlot*>(self);
+            std::lock_guard<std::mutex> l(s->m_mutex);
+            return !s->m_queue.empty();
+          },
+          this, static_cast<int>(ms));
+      if (how == ZetoTransport::WaitRead::kCannot) {
+        reading = false;
+        ZetoTransport::BeforeWait();
+      }
+      lock.lock();
+      if (!reading) m_reading = false;
+      continue;
+    }
+    m_cv.wait_until(lock, until);
   }
 }
 
