@@ -4,6 +4,7 @@
 // acknowledges them.
 #include <ctime>
 #include <list>
+#include <vector>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,7 +36,19 @@ struct FaultRecord {
   bool hasSyncIndex = false;
   int hIndex = 0;
   int lIndex = 0;
+  // Delivery to the fault service (not stored: a restart sends again): how
+  // often the record was sent and the pass at which it is due again.
+  int sends = 0;
+  long duePass = 0;
 };
+
+// Where the stored alarms go: command 4534 (AsnOtherToSvrFaultRptReqList,
+// no answer) to the fault service, process 56, task manager 100; it answers
+// with 4533 for what it took over. At most 200 records a message.
+constexpr uint32_t kFaultReportCmd = 4534;
+constexpr uint16_t kFaultServiceProc = 56;
+constexpr uint8_t kFaultServiceTm = 100;
+constexpr size_t kFaultReportsPerMessage = 200;
 
 class CAlarmMgr {
  public:
@@ -59,7 +72,12 @@ class CAlarmMgr {
   bool GetFilePath(std::string& path) const;
   void SaveFile();
   void DeleteAlarmBySyncNum(const std::set<int>& syncNums);
+  // The periodic pass: sends the records that are due to the fault service
+  // (never sent, or sent and not acknowledged for RetryPasses passes).
   void AsycSendAllUnAckAlarm();
+  // Passes a record waits for its acknowledgement after its n-th send
+  // before it is sent again: 2, 4, 8, then 16 for ever.
+  static int RetryPasses(int sends);
   // Reads the alarm file back into the list (at start-up, so that records
   // not yet acknowledged survive a restart). False when it cannot be read.
   bool LoadFile();
@@ -75,7 +93,12 @@ class CAlarmMgr {
   CAlarmMgr() = default;
   std::mutex m_lock;
   std::list<FaultRecord> m_lstAlarm;
+  long m_pass = 0;
 };
+
+// Seconds between two passes of the alarm task: BALEBIN_ALARM_PERIOD when it
+// is a number from 1 to 600, else 600.
+int AlarmPassSeconds();
 
 // Handler of command 4533 (FAULT_CMD_MODIFY_ACKALM_COLUMN_INFO).
 void OnModifyAckAlmColumnInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task);

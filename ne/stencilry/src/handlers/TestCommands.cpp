@@ -1,9 +1,11 @@
 // Login tests against NEs with their stored parameters: one NE (47880) or a
 // list (11535440).
+#include <algorithm>
 #include <memory>
 #include <set>
 
 #include "CParameter.h"
+#include "CSSHWrapper.h"
 #include "DmfResChunnelParaDBOper.h"
 #include "LocationInfo.h"
 #include "LogProcess.h"
@@ -13,6 +15,8 @@
 #include "StencilryLog.h"
 #include "StencilryModule.h"
 #include "TelnetRSA.h"
+#include "TelnetParaRecord.h"
+#include "Telnet.h"
 #include "TermClient.h"
 #include "VUDOTaskContext.h"
 #include "VUDOTrace.h"
@@ -26,7 +30,31 @@ using namespace stencilry;
 
 namespace {
 
-constexpr int kWaitSeconds = 30;
+// The wait of a dialogue step when the NE's parameters name none (0 or
+// less); a stored time-out is held to an hour at most.
+constexpr int kDefaultWaitSeconds = 30;
+constexpr int kLongestWaitSeconds = 3600;
+
+int StepWait(long long seconds) {
+  if (seconds <= 0) return kDefaultWaitSeconds;
+  return static_cast<int>(std::min<long long>(seconds, kLongestWaitSeconds));
+}
+
+// The NE's own time-outs in seconds: LoginTimeout for every step of the login
+// dialogue, ResponseTimeout for the steps after it (the enable mode).
+struct StepWaits {
+  int login = kDefaultWaitSeconds;
+  int response = kDefaultWaitSeconds;
+};
+
+// A client whose per-step wait can change between the login and the later
+// steps of one session.
+template <class Client>
+class SteppedClient : public Client {
+ public:
+  using Client::Client;
+  void SetStepWait(int seconds) { this->m_para.m_iWaitSeconds = seconds; }
+};
 
 const char* VersionText(long long protocolVersion) {
   return protocolVersion == 1 ? "DLXV3R001M06B01D018" : "DLXV3R001M06B01";
@@ -37,10 +65,9 @@ void FillCommon(CParameter& c, uint32_t ne, int auth, const std::string& user, c
   c.m_iAuthMode = auth;
   if (auth > 2) c.m_strUser = user;
   if (auth == 2 || auth == 3 || auth == 5) c.m_strPassword = password;
-  c.m_iWaitSeconds = kWaitSeconds;
 }
 
-void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c) {
+void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c, StepWaits& w) {
   if (MapWright::RestGetDevIpByDevId(static_cast<int>(ne), c.m_strHost) == -1)
     LogProcess::Error(0xFFFFFFFFu, "OnTestTelnetPara RestGetDevIpByDevId failed!",
                       LocationInfo("dmf_res_chunnel_para_task", "GetTelnetCParameter", 1147));
@@ -53,10 +80,12 @@ void GetTelnetCParameter(uint32_t ne, const TelnetParaRecord& r, CParameter& c) 
   c.m_strPrivateKey = r.UserPrivateKey.str();
   c.m_strPrivateKeyPwd = r.UserPrivateKeyPwd.str();
   c.m_iSecure = r.ProtocolType != 0 ? 1 : 0;
+  w.login = StepWait(r.LoginTimeout);
+  w.response = StepWait(r.ResponseTimeout);
   Log(1, "[OnTestTelnetPara] the mode is:%d %s\n", c.m_iAuthMode, c.m_strHost.c_str());
 }
 
-void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CParameter& c) {
+void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CParameter& c, StepWaits& w) {
   const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
   if (MapWright::RestGetDevIpByDevId(static_cast<int>(ne), c.m_strHost) == -1)
     LogProcess::Error(0xFFFFFFFFu, "OnTestTelnetParaList RestGetDevIpByDevId failed!",
@@ -70,6 +99,8 @@ void GetCParameterForTelnetList(const asndevproperties::AsnDevProperties& p, CPa
   c.m_strPrivateKey = p.strUserPrivateKey.str();
   c.m_strPrivateKeyPwd = p.strUserPrivateKeyPwd.str();
   c.m_iSecure = p.iDevProtocol.Value() != 0 ? 1 : 0;
+  w.login = StepWait(p.iLoginTimeout.Value());
+  w.response = StepWait(p.iResponseTimeout.Value());
 }
 
 void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
@@ -89,14 +120,23 @@ void CheckEnableMode(int& code, CParameter& c, TermClient& client) {
   }
 }
 
-// Logs in with the parameters and runs the enable step: the client's code.
-int RunTest(CParameter& c) {
-  std::unique_ptr<TermClient> client = NewTermClient(c);
-  int code = client->Login(c);
+// Logs in with the parameters and runs the enable step, each step waiting at
+// most the NE's own time-out for it: the client's code (-20 for a step that
+// ran past its time-out).
+template <class Client>
+int RunSession(CParameter& c, const StepWaits& w) {
+  c.m_iWaitSeconds = w.login;
+  SteppedClient<Client> client(c);
+  int code = client.Login(c);
   if (code != 0) LogError("[OnTestTelnetPara]get fail", code);
-  CheckEnableMode(code, c, *client);
-  client->Close();
+  client.SetStepWait(w.response);
+  CheckEnableMode(code, c, client);
+  client.Close();
   return code;
+}
+
+int RunTest(CParameter& c, const StepWaits& w) {
+  return c.m_iSecure != 0 ? RunSession<CSSHWrapper>(c, w) : RunSession<Telnet>(c, w);
 }
 
 std::string DeviceObject(uint32_t ne) {
@@ -127,8 +167,9 @@ void OnTestTelnetPara(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
     return;
   }
   CParameter c;
-  GetTelnetCParameter(ne, r, c);
-  code = MapTelnetTestError(RunTest(c));
+  StepWaits w;
+  GetTelnetCParameter(ne, r, c, w);
+  code = MapTelnetTestError(RunTest(c, w));
   rsp->iCode.Set(code);
   WriteTelnetOperationLog(TokenUserID(), ClientAddress(), CMD_TEST_TELNET_PARA_LIST, DeviceObject(ne), code,
                           static_cast<uint8_t>(code & 0xFF));
@@ -173,8 +214,9 @@ void OnTestTelnetParaList(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
       const asndevproperties::AsnDevProperties& p = *props.At(i);
       const uint32_t ne = static_cast<uint32_t>(p.iDevID.Value());
       CParameter c;
-      GetCParameterForTelnetList(p, c);
-      const int32_t rc = MapTelnetTestError(RunTest(c));
+      StepWaits w;
+      GetCParameterForTelnetList(p, c, w);
+      const int32_t rc = MapTelnetTestError(RunTest(c, w));
       if (rc != 0) ++failed;
       std::string name;
       MapWright::GetNameByDevidFromTopo(static_cast<int>(ne), name);

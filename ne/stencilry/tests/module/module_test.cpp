@@ -25,6 +25,7 @@
 #include "AsnCodec.h"
 #include "Bakkrel.h"
 #include "CHttpClient.h"
+#include "CliSimPeer.h"
 #include "CmdMSG.h"
 #include "DBBackupGuard.h"
 #include "DbTestEnv.h"
@@ -244,7 +245,7 @@ struct World {
         e["nativeId"] = fdn;
         e["ownerId"] = 100;
         e["name"] = "Topo-" + std::to_string(ne);
-        e["ipAddress"] = ne == 40 ? "127.0.0.1" : "127.0.0." + std::to_string(ne);
+        e["ipAddress"] = ne == 40 || (ne >= 42 && ne <= 45) ? "127.0.0.1" : "127.0.0." + std::to_string(ne);
         if (selector != "name" && selector != "ipAddress") e.removeMember("name");
         out.append(e);
       }
@@ -1117,6 +1118,65 @@ TEST_P(StencilryModuleTest, LoginTestsAgainstTelnetNesAndSshd) {
     EXPECT_EQ(0x420050BF, r.iCode.Value());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   }
+  ExpectNoSecret();
+}
+
+TEST_P(StencilryModuleTest, LoginTestStepsWaitTheNesOwnTimeouts) {
+  // A scripted NE (NEs 42..45 at 127.0.0.1) that answers the password of the
+  // login and the enable password each 2.5 s late.
+  const std::string script = std::string(R"({"echo": false, "prompt": "\r\nNE1#",
+     "login": [{"send": "Username:"}, {"expect": "root"}, {"send": "Password:"}, {"expect": ")") +
+                             kLoginPwd + R"("}, {"sleepMs": 2500}, {"send": "\r\nNE1>"}],
+     "commands": {"enable 15": [{"send": "Password:"}, {"expect": ")" + kEnablePwd +
+                             R"("}, {"sleepMs": 2500}]}})";
+  tolva_test::CliSimPeer sim;
+  ASSERT_TRUE(sim.Start(script)) << sim.Log();
+  struct Case {
+    uint32_t ne;
+    int login, response;  // the NE's stored time-outs, seconds
+    int32_t code;
+    bool enableReached;  // the login step passed and the enable command was sent
+  } cases[] = {
+      {42, 1, 30, 0x420050BF, false},  // the login step runs past its 1 s
+      {43, 10, 1, 0x420050BF, true},   // the enable step runs past its 1 s
+      {44, 10, 10, 0, true},           // both steps within their time-outs
+      {45, 0, -1, 0, true},            // none stored: the default wait
+  };
+  auto enables = [&] {
+    const std::vector<std::string> cmds = sim.Lines("cmd");
+    return std::count(cmds.begin(), cmds.end(), "enable 15");
+  };
+  for (const Case& c : cases) {
+    dmf_res_asn::AsnResTelnetPara p = Para(kLoginPwd);
+    p.iLoginTimeout.Set(c.login);
+    p.iResponseTimeout.Set(c.response);
+    p.iPort.Set(sim.TelnetPort());
+    ASSERT_EQ(0, SetParas({c.ne}, p).iCode.Value()) << c.ne;
+  }
+  for (const Case& c : cases) {
+    const long before = enables();
+    dmf_res_asn::AsnResTestParaReq t;
+    t.iUserID.Set(m_uid);
+    t.iDevID.Set(c.ne);
+    qinvipdmfcommon::AsnResult r;
+    ASSERT_TRUE(Send(47880, t, r, m_token)) << c.ne;
+    EXPECT_EQ(c.code, r.iCode.Value()) << c.ne;
+    EXPECT_EQ(c.enableReached ? 1 : 0, enables() - before) << c.ne;
+  }
+  // The list test takes each NE's time-outs from its own parameters.
+  dmf_res_private_asn::AsnResBatchTestParaReq list;
+  list.iUserID.Set(m_uid);
+  list.missionID.Set(92);
+  for (const Case& c : cases) list.iDevID.Append()->Set(c.ne);
+  dmf_res_private_asn::AsnResBatchTestParaRsp lr;
+  ASSERT_TRUE(Send(11535440, list, lr, m_token));
+  ASSERT_TRUE(lr.result->result);
+  EXPECT_EQ(ERR_BATCH_SOME, lr.result->result->Value());
+  std::map<std::string, long long> codes;  // NE id text -> code
+  for (unsigned long i = 0; i < lr.result->errList.Count(); ++i)
+    codes[lr.result->errList.At(i)->strOperDesc.str()] = lr.result->errList.At(i)->errCode.Value();
+  for (const Case& c : cases) EXPECT_EQ(c.code, codes[std::to_string(c.ne)]) << c.ne;
+  TakeProgress();
   ExpectNoSecret();
 }
 

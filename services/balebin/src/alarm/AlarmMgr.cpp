@@ -1,11 +1,14 @@
 // The alarm manager of the log archive process and its timer task.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "BalebinAlarm.h"
+#include "AsnCodec.h"
 #include "BalebinZip.h"
+#include "CmdMSG.h"
 #include "MantlePaths.h"
 #include "OnAsnCmdRecvLog.h"
 #include "RelaywickAlarmReport.h"
@@ -13,6 +16,7 @@
 #include "VUDOTimeZone.h"
 #include "VUDOTrace.h"
 #include "ZETOCommonUtils.h"
+#include "ZetoAppMgr.h"
 #include "ZetoRes.h"
 #include "ZetoTaskCreator.h"
 
@@ -212,14 +216,85 @@ void CAlarmMgr::DeleteAlarmBySyncNum(const std::set<int>& syncNums) {
   SaveFile();
 }
 
+namespace {
+
+void FillReport(const FaultRecord& r, AsnOtherToSvrFaultRptStrc& a) {
+  a.lAlarmGroupID.Set(r.lAlarmGroupID);
+  a.cFaultClass.Set(r.cFaultClass);
+  a.cFaultLevel.Set(r.cFaultLevel);
+  a.cFaultFunction.Set(r.cFaultFunction);
+  a.sFaultID.Set(r.sFaultID);
+  a.sReasonID.Set(r.sReasonID);
+  a.faultDateTm->sYear.Set(r.sYear);
+  a.faultDateTm->cMonth.Set(r.cMonth);
+  a.faultDateTm->cDay.Set(r.cDay);
+  a.faultDateTm->cHour.Set(r.cHour);
+  a.faultDateTm->cMinute.Set(r.cMinute);
+  a.faultDateTm->cSecond.Set(r.cSecond);
+  a.strFdn.Set(r.strFdn);
+  a.strPara.Set(r.strPara);
+  a.strDetail.Set(r.strDetail);
+  a.strDevIP.Set(r.strDevIP);
+  a.cFaultFlag.Set(r.cFaultFlag);
+  if (r.hasSyncIndex) {
+    AsnSyncIndex* idx = a.syncIndex.GetOrCreate();
+    idx->hIndex.Set(r.hIndex);
+    idx->lIndex.Set(r.lIndex);
+  }
+}
+
+// Sends one message of reports to the fault service; 0 once the transport
+// took it.
+int SendReports(const AsnOtherToSvrFaultRptReqList& list) {
+  std::string body;
+  if (!AsnEncode(list, body)) return -1;
+  CmdMSG* m = ZetoMakeCmdMsg(body.data(), body.size());
+  if (m == nullptr) return -1;
+  m->m_ulCmdCode = kFaultReportCmd;
+  m->m_usDstProcId = kFaultServiceProc;
+  m->m_usDstHandle = 0;
+  m->m_ucDstTmId = kFaultServiceTm;
+  m->m_ucKind = ZETO_MSG_ASYN_REQ;
+  return ZetoAppMgr::Instance()->SendMSG(m);
+}
+
+}  // namespace
+
+int CAlarmMgr::RetryPasses(int sends) { return 1 << std::min(std::max(sends, 1), 4); }
+
 void CAlarmMgr::AsycSendAllUnAckAlarm() {
   std::lock_guard<std::mutex> g(m_lock);
+  ++m_pass;
   if (m_lstAlarm.empty()) {
     BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] success(zero)");
     return;
   }
   BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] sFaultID=%d", m_lstAlarm.front().sFaultID);
   BalebinTrace(3, "[CAlarmMgr::AsycSendAllUnAckAlarm] %d", static_cast<int>(m_lstAlarm.size()));
+  // The due records in stored order, in messages of at most 200. A record
+  // counts as sent once the transport took its message; it stays stored
+  // until the fault service acknowledges it.
+  std::vector<FaultRecord*> due;
+  for (FaultRecord& r : m_lstAlarm)
+    if (r.duePass <= m_pass) due.push_back(&r);
+  size_t sent = 0, first = 0;
+  while (first < due.size()) {
+    const size_t n = std::min(kFaultReportsPerMessage, due.size() - first);
+    AsnOtherToSvrFaultRptReqList list;
+    for (size_t i = first; i < first + n; ++i) FillReport(*due[i], *list.Append()->rootAlarm);
+    const int rc = SendReports(list);
+    if (rc != 0) {
+      BalebinTrace(1, "[CAlarmMgr::AsycSendAllUnAckAlarm] sending to the fault service failed: %d", rc);
+      break;
+    }
+    for (size_t i = first; i < first + n; ++i) {
+      ++due[i]->sends;
+      due[i]->duePass = m_pass + RetryPasses(due[i]->sends);
+    }
+    sent += n;
+    first += n;
+  }
+  if (sent != 0) std::fprintf(stderr, "balebin: %zu alarms sent to the fault service\n", sent);
 }
 
 std::list<FaultRecord> CAlarmMgr::Records() {
@@ -232,15 +307,23 @@ void CAlarmMgr::Reset() {
   m_lstAlarm.clear();
 }
 
+int AlarmPassSeconds() {
+  const char* v = std::getenv("BALEBIN_ALARM_PERIOD");
+  if (v == nullptr || *v == '\0') return 600;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return *end == '\0' && n >= 1 && n <= 600 ? static_cast<int>(n) : 600;
+}
+
 CAlarmTask::CAlarmTask(ZetoTaskMgr* mgr, const char* name) : ZetoTask(mgr, name) {
-  m_lTimerId = SetTaskTimeInterval(600);
+  m_lTimerId = SetTaskTimeInterval(AlarmPassSeconds());
 }
 
 int CAlarmTask::ZetoTaskTimeInterval(long timerId) {
   if (timerId == m_lTimerId) {
     DelTaskTimeInterval(timerId);
     CAlarmMgr::Instance()->AsycSendAllUnAckAlarm();
-    m_lTimerId = SetTaskTimeInterval(600);
+    m_lTimerId = SetTaskTimeInterval(AlarmPassSeconds());
   }
   return ZetoSetTaskState(5);
 }
