@@ -45,6 +45,12 @@ class CDbValue {
     r.SetInt(v);
     return r;
   }
+  // An unsigned 64-bit value (an id) as the signed integer of the same bits:
+  // values above 2^63-1 are stored as negative bigints on both servers, so
+  // they stay exact, equal to the same value bound again, and read back by
+  // AsUInt64 or into an unsigned variable; they sort before the ids below
+  // 2^63, whose order is unchanged.
+  static CDbValue UInt(uint64_t v) { return Int(static_cast<int64_t>(v)); }
   static CDbValue Real(double v) {
     CDbValue r;
     r.SetReal(v);
@@ -127,6 +133,7 @@ class CDbValue {
 
  private:
   int64_t ConvertToInt64() const;
+  static int64_t RealToInt64(double d);
   CDbValue(Kind kind, std::string&& bytes) : m_kind(kind), m_text(std::move(bytes)) {}
 
   Kind m_kind = KIND_NULL;

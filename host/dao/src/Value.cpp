@@ -17,19 +17,30 @@ int64_t CDbValue::ConvertToInt64() const {
     case KIND_INT:
       return m_int;
     case KIND_REAL:
-      return static_cast<int64_t>(m_real);
+      return RealToInt64(m_real);
     case KIND_TEXT: {
       const char* s = m_text.c_str();
       char* end = nullptr;
       errno = 0;
       long long v = strtoll(s, &end, 10);
-      if (end != s && *end == '.') return static_cast<int64_t>(strtod(s, nullptr));
+      if (end != s && *end == '.') return RealToInt64(strtod(s, nullptr));
       if (end != s && errno == ERANGE && s[0] != '-') return static_cast<int64_t>(strtoull(s, nullptr, 10));
       return end == s ? 0 : v;
     }
     default:
       return 0;
   }
+}
+
+// A floating value outside the signed range is converted through the
+// unsigned one (values above 2^63 keep their two's-complement form), and
+// clamped past either end, so no conversion is undefined.
+int64_t CDbValue::RealToInt64(double d) {
+  if (!(d == d)) return 0;
+  if (d >= 18446744073709551616.0) return -1;
+  if (d >= 9223372036854775808.0) return static_cast<int64_t>(static_cast<uint64_t>(d));
+  if (d < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(d);
 }
 
 uint64_t CDbValue::AsUInt64() const {
@@ -113,16 +124,11 @@ CDbValue ToDbValue(unsigned short v) { return CDbValue::Int(v); }
 CDbValue ToDbValue(int v) { return CDbValue::Int(v); }
 CDbValue ToDbValue(unsigned int v) { return CDbValue::Int(v); }
 CDbValue ToDbValue(long v) { return CDbValue::Int(v); }
-CDbValue ToDbValue(unsigned long v) {
-  // Above the signed range the value travels as its decimal text.
-  if (v > static_cast<unsigned long>(INT64_MAX)) return CDbValue::Text(std::to_string(v));
-  return CDbValue::Int(static_cast<int64_t>(v));
-}
+// An unsigned 64-bit value is the signed integer of the same bits (see
+// CDbValue::UInt).
+CDbValue ToDbValue(unsigned long v) { return CDbValue::UInt(v); }
 CDbValue ToDbValue(long long v) { return CDbValue::Int(v); }
-CDbValue ToDbValue(unsigned long long v) {
-  if (v > static_cast<unsigned long long>(INT64_MAX)) return CDbValue::Text(std::to_string(v));
-  return CDbValue::Int(static_cast<int64_t>(v));
-}
+CDbValue ToDbValue(unsigned long long v) { return CDbValue::UInt(v); }
 CDbValue ToDbValue(float v) { return CDbValue::Real(v); }
 CDbValue ToDbValue(double v) { return CDbValue::Real(v); }
 CDbValue ToDbValue(const std::string& v) { return CDbValue::Text(v); }

@@ -68,6 +68,20 @@ struct NoteBuffer {
   }
 };
 
+// A record with an unsigned 64-bit id, as the NE and NM records have.
+struct BigIdRow {
+  unsigned long long id = 0;
+  std::string tag;
+  static refl::CClassInfor* ReflInitClassInfor(refl::CClassInfor*& slot) {
+    return refl::CClassInfor::InitClassInfor(slot, "BigIdRow", sizeof(BigIdRow), refl::ReflCreateOf<BigIdRow>,
+                                             refl::ReflDestroyOf<BigIdRow>, &Register);
+  }
+  static void Register(refl::CClassInfor& ci, refl::Enum::AccessSpecifierEnum a) {
+    REFL_FIELD(ci, a, BigIdRow, id);
+    REFL_FIELD(ci, a, BigIdRow, tag);
+  }
+};
+
 // A record without a description, bound through its layout.
 struct NoteRow {
   int id = 0;
@@ -503,6 +517,109 @@ TEST_P(DaoTest, ValueRowsBindLikeMaps) {
                   .IsOK());
   ASSERT_TRUE(one.FetchNextRow());
   EXPECT_EQ(one.GetValue(0).AsInt64(), 2);
+}
+
+TEST_P(DaoTest, UnsignedIdsKeepEveryBitInBigintColumns) {
+  dao::CSqlSession s;
+  const uint64_t kTop = UINT64_MAX;
+  const uint64_t kSigned = static_cast<uint64_t>(INT64_MAX);
+  // Each id stored through one parameter form.
+  struct Case {
+    uint64_t id;
+    const char* form;
+  } cases[] = {{0, "map"},    {1ull << 31, "set"}, {kSigned, "row"}, {kSigned + 1, "record"},
+               {kTop, "map"}, {kTop - 1, "set"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form + std::string(" ") + std::to_string(c.id));
+    const std::string tag = "t" + std::to_string(c.id);
+    const std::string form = c.form;
+    dao::CExecStatus st;
+    if (form == "map") {
+      std::map<std::string, dao::CDbValue> p{{"id", dao::CDbValue::UInt(c.id)}, {"tag", dao::CDbValue::Text(tag)}};
+      st = s.Insert("TestDAO::AddBigId__ExecSql", p);
+    } else if (form == "set") {
+      dao::CParamSet p;
+      p.Set("id", dao::CParamValue(dao::ToDbValue(c.id)));
+      p.Set("tag", dao::CParamValue(dao::ToDbValue(tag)));
+      st = s.Insert("TestDAO::AddBigId__ExecSql", p);
+    } else if (form == "row") {
+      st = s.Insert("TestDAO::AddBigId__ExecSql",
+                    dao::CValueRow().Set("id", dao::ToDbValue(c.id)).Set("tag", dao::CDbValue::Text(tag)));
+    } else {
+      BigIdRow r;
+      r.id = c.id;
+      r.tag = tag;
+      st = s.Insert("TestDAO::AddBigId__ExecSql", r);
+    }
+    ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  }
+  // A second row of an id already stored is the same key.
+  EXPECT_FALSE(s.Insert("TestDAO::AddBigId__ExecSql",
+                        dao::CValueRow().Set("id", dao::CDbValue::UInt(kTop)).Set("tag", dao::CDbValue::Text("again")))
+                   .IsOK());
+
+  // Found by equality, read back whole: as an unsigned variable, AsUInt64 and a record.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    dao::CCursorTable cur;
+    ASSERT_TRUE(s.Select("TestDAO::FindBigId__ExecSql", c.id, cur).IsOK());
+    ASSERT_TRUE(cur.FetchNextRow());
+    EXPECT_EQ(cur.GetValue(0).AsUInt64(), c.id);
+    EXPECT_EQ(cur.GetValue(0).AsInt64(), static_cast<int64_t>(c.id));
+    unsigned long long id = 1;
+    std::string tag;
+    cur >> id >> tag;
+    EXPECT_EQ(id, c.id);
+    EXPECT_EQ(tag, "t" + std::to_string(c.id));
+    BigIdRow r;
+    dao::ReadRecord(cur, r);
+    EXPECT_EQ(r.id, c.id);
+    EXPECT_FALSE(cur.FetchNextRow());
+  }
+
+  // Joined into a text, the id is the bigint the column holds: run as a text
+  // it finds the same row.
+  std::string sql;
+  ASSERT_TRUE(s.JoinAnySql("TestDAO::FindBigId__ExecSql", kTop, sql).IsOK());
+  EXPECT_NE(sql.find("id = -1"), std::string::npos) << sql;
+  dao::CExecResult joined;
+  ASSERT_TRUE(impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(s, dao::AutoAssembleSqlID(__FILE__, "bigids", __LINE__),
+                                                               dao::SQL_TYPE_SELECT, sql, dao::no_param, joined)
+                  .IsOK());
+  ASSERT_TRUE(joined.FetchNextRow());
+  EXPECT_EQ(joined.GetValue(1).AsText(), "t" + std::to_string(kTop));
+
+  // Lists in "in ()": every listed id and nothing else. Ids above 2^63-1 sort
+  // first (as the negative bigints they are), those below in their own order.
+  const std::vector<uint64_t> order = {kSigned + 1, kTop - 1, kTop, 0, 1ull << 31, kSigned};
+  dao::CCursorTable in;
+  ASSERT_TRUE(s.Select("TestDAO::BigIdsIn__ExecSql", std::vector<uint64_t>{kTop, 0, kSigned + 1, 5}, in).IsOK());
+  std::vector<uint64_t> got;
+  while (in.FetchNextRow()) got.push_back(in.GetValue(0).AsUInt64());
+  EXPECT_EQ(got, (std::vector<uint64_t>{kSigned + 1, kTop, 0}));
+
+  // All rows, held and streamed.
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "streamed" : "held");
+    dao::CCursorTable all;
+    if (stream) all.StreamRows();
+    ASSERT_TRUE(s.Select("TestDAO::AllBigIds__ExecSql", dao::no_param, all).IsOK());
+    got.clear();
+    while (all.FetchNextRow()) {
+      uint64_t id = 0;
+      all >> id;
+      got.push_back(id);
+    }
+    EXPECT_EQ(got, order);
+  }
+
+  // A list outside "in ()" deletes one row per element.
+  dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame_Impl(
+      s, dao::AutoAssembleSqlID(__FILE__, "bigids", __LINE__), dao::SQL_TYPE_DELETE,
+      "delete from InventoryDB..tBigId where id = {id}", std::vector<uint64_t>{kTop, kSigned + 1, 1ull << 31});
+  ASSERT_TRUE(st.IsOK()) << st.GetErrMsg();
+  EXPECT_EQ(st.GetAffectedRows(), 3);
+  EXPECT_EQ(CountRows(s, "InventoryDB..tBigId"), 3);
 }
 
 TEST_P(DaoTest, ReflectionValuesAndReferencesAsParameters) {

@@ -201,6 +201,40 @@ TEST_P(Store, IdAllocation) {
   EXPECT_EQ(kFirst + 1, first);
 }
 
+TEST_P(Store, IdsAndAddressesAboveTheSignedRangeKeepEveryBit) {
+  const uint64_t kHigh = 1ull << 63, kTop = UINT64_MAX;
+  {
+    TEVerdanProxyImpl p;
+    p.Init("MCDB");
+    ASSERT_EQ(0u, p.AddNM(Rec(kTop, "top", kTop - 1)));
+    ASSERT_EQ(0u, p.AddNM(Rec(kHigh, "high", kHigh + 7)));
+    ASSERT_EQ(0u, p.AddNM(Rec(kFirst, "first", kLo2)));
+    ASSERT_EQ(0u, p.DeleteNM(kHigh));
+  }
+  // A new cache reads the table: the ids and addresses as they were added,
+  // the deleted one gone and nothing else with it.
+  TEVerdanProxyImpl p;
+  p.Init("MCDB");
+  ASSERT_EQ(0u, p.ReloadAllNM());
+  std::vector<TEVerdanRecord> all;
+  ASSERT_EQ(0u, p.GetAllNM(all));
+  std::set<std::pair<uint64_t, uint64_t>> got;
+  for (const auto& r : all) got.emplace(r.m_NMID, r.m_ipAddress);
+  EXPECT_EQ(got, (std::set<std::pair<uint64_t, uint64_t>>{{kTop, kTop - 1}, {kFirst, kLo2}}));
+  TEVerdanDBAccess db;
+  TEVerdanRecord top;
+  ASSERT_EQ(0u, db.GetNMFromDB(top, kTop));
+  EXPECT_EQ(kTop, top.m_NMID);
+  EXPECT_EQ("top", top.m_strName);
+  EXPECT_EQ(kTop - 1, top.m_ipAddress);
+  TEVerdanRecord gone = Rec(5, "none", 0);
+  ASSERT_EQ(0u, db.GetNMFromDB(gone, kHigh));
+  EXPECT_EQ("none", gone.m_strName);
+  // The same id again is a duplicate.
+  EXPECT_NE(0u, db.InsertNM2DB(Rec(kTop, "again", 1)));
+  EXPECT_EQ((std::vector<std::string>{"2"}), Rows("select count(*) from MCDB..tbl_Verdan"));
+}
+
 TEST(VerdanProxy, Conflicts) {
   struct Case {
     const char* name;

@@ -37,6 +37,14 @@ TEST_P(SwitchOff, WritesAnswerAnErrorReadsStillRead) {
   TEVerdanRecord one;
   ASSERT_EQ(0u, db.GetNMFromDB(one, 1));
   EXPECT_TRUE(one.m_isVerdan);
+
+  // The text names an id above 2^63-1 by the bigint the table holds for it.
+  Sql("insert into MCDB..tbl_Verdan (iNMID, strNMName, iPAddress) values (-1, 'top', -2)");
+  TEVerdanRecord top;
+  ASSERT_EQ(0u, db.GetNMFromDB(top, UINT64_MAX));
+  EXPECT_EQ(UINT64_MAX, top.m_NMID);
+  EXPECT_EQ("top", top.m_strName);
+  EXPECT_EQ(UINT64_MAX - 1, top.m_ipAddress);
 }
 
 VERDAN_BOTH_BACKENDS(SwitchOff);

@@ -14,10 +14,15 @@ namespace {
 const char* const kSrc = "tnverdanDBAccess";
 
 dao::CParamValue V(const std::string& s) { return dao::CParamValue(dao::ToDbValue(s)); }
-dao::CParamValue V(uint64_t v) { return dao::CParamValue(dao::ToDbValue(static_cast<long long>(v))); }
+// An id or address is bound as the bigint of the same bits (the data layer's
+// form of an unsigned 64-bit value), so every value keeps its bits.
+dao::CParamValue V(uint64_t v) { return dao::CParamValue(dao::ToDbValue(v)); }
 dao::CParamValue V(int v) { return dao::CParamValue(dao::ToDbValue(v)); }
 
 std::string Q(const std::string& s) { return "'" + ns_satchel::EscapeSqlChar(s) + "'"; }
+
+// An id or address in SQL text: the bigint the column holds for it.
+std::string N(uint64_t v) { return std::to_string(static_cast<long long>(v)); }
 
 uint32_t Code(const dao::CExecStatus& st, const char* context) {
   if (st.IsOK()) return 0;
@@ -41,12 +46,9 @@ dao::CParamSet RecordParams(const TEVerdanRecord& r) {
 }
 
 void ReadRow(dao::CExecResult& r, TEVerdanRecord& rec) {
-  long long ip = 0, id = 0;
   int flag = 0, type = 0;
-  r >> ip >> flag >> rec.m_strMemo >> id >> rec.m_strName >> rec.m_strOwner >> type >> rec.m_strUserLabel >>
-      rec.m_userName >> rec.m_strCreateTime;
-  rec.m_ipAddress = static_cast<uint64_t>(ip);
-  rec.m_NMID = static_cast<uint64_t>(id);
+  r >> rec.m_ipAddress >> flag >> rec.m_strMemo >> rec.m_NMID >> rec.m_strName >> rec.m_strOwner >> type >>
+      rec.m_strUserLabel >> rec.m_userName >> rec.m_strCreateTime;
   rec.m_sType = static_cast<uint16_t>(type);
   rec.m_isVerdan = flag != 0;
 }
@@ -121,20 +123,20 @@ std::string TEVerdanDBAccess::SqlText(SqlOp op, const TEVerdanRecord& r, int dbK
     case SQL_READ_ALL:
       return "select " + cols + " from " + t + "  order by iNMID";
     case SQL_READ_ONE:
-      return "select " + cols + " from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+      return "select " + cols + " from " + t + " where iNMID=" + N(r.m_NMID);
     case SQL_DELETE:
-      return "delete from " + t + " where iNMID=" + std::to_string(r.m_NMID);
+      return "delete from " + t + " where iNMID=" + N(r.m_NMID);
     case SQL_UPDATE:
       return "update " + t + " set strNMName=" + Q(r.m_strName) + ",strMemo=" + Q(r.m_strMemo) + ",iIsVerdan=" + flag +
-             ",iPAddress=" + std::to_string(r.m_ipAddress) + ", strUserLabel=" + Q(r.m_strUserLabel) +
-             ", strOwner=" + Q(r.m_strOwner) + " where iNMID=" + std::to_string(r.m_NMID);
+             ",iPAddress=" + N(r.m_ipAddress) + ", strUserLabel=" + Q(r.m_strUserLabel) +
+             ", strOwner=" + Q(r.m_strOwner) + " where iNMID=" + N(r.m_NMID);
     case SQL_INSERT:
       return "insert into " + t +
              " (iPAddress,iIsVerdan,iNMID, iDevType, strNMName,strOwner,strMemo,strUserLabel,strUserName,"
              "strCreateTime) values(" +
-             std::to_string(r.m_ipAddress) + "," + flag + "," + std::to_string(r.m_NMID) + "," +
-             std::to_string(r.m_sType) + "," + Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," +
-             Q(r.m_strUserLabel) + "," + Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
+             N(r.m_ipAddress) + "," + flag + "," + N(r.m_NMID) + "," + std::to_string(r.m_sType) + "," +
+             Q(r.m_strName) + "," + Q(r.m_strOwner) + "," + Q(r.m_strMemo) + "," + Q(r.m_strUserLabel) + "," +
+             Q(r.m_userName) + "," + Q(r.m_strCreateTime) + ")";
   }
   return "";
 }
