@@ -74,10 +74,17 @@ struct MgrDevTypes {
   uint16_t ownerHandle = 0;
   std::vector<uint64_t> devTypes;
 };
+// An NE's physical id (its logical id neID).
+struct PhyID {
+  uint64_t neID = 0;
+  uint64_t phyID = 0;
+};
 // As one transaction: the device types of each manager replace those of
 // every earlier instance of its process number, then the NEs are recorded
-// (replacing earlier records). Nothing is written when a step fails.
-int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers);
+// (replacing earlier records), then their physical ids (replacing earlier
+// ones). Nothing is written when a step fails.
+int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers,
+                     const std::vector<PhyID>& phyIds = {});
 
 // Records the physical NE id of an NE (replacing an earlier one).
 int64_t PutPhyID(uint64_t neID, uint64_t phyID);

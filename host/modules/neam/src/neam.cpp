@@ -724,6 +724,13 @@ dao::CParamSet ProcParam(uint16_t ownerType) {
   return p;
 }
 
+dao::CParamSet PhyParams(uint64_t neID, uint64_t phyID) {
+  dao::CParamSet p;
+  p.Set("neID", I(static_cast<int64_t>(neID)));
+  p.Set("phyID", I(static_cast<int64_t>(phyID)));
+  return p;
+}
+
 // The error code of a failed step (never 0).
 int64_t Failure(const dao::CExecStatus& st) { return st.GetErrCode() != 0 ? st.GetErrCode() : -1; }
 
@@ -739,7 +746,8 @@ int64_t DropMgrDevTypes(uint16_t ownerType) {
   return s.ExecAnySql("NeamDAO::DropMgrDevTypes__ExecSql", ProcParam(ownerType)).GetErrCode();
 }
 
-int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers) {
+int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevTypes>& managers,
+                     const std::vector<PhyID>& phyIds) {
   std::lock_guard<std::mutex> lock(g_regMutex);
   dao::CSqlSession s;
   dao::CExecStatus st = s.BeginTransaction();
@@ -754,6 +762,7 @@ int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevT
     for (uint64_t t : m.devTypes)
       ok = ok && step("NeamDAO::PutMgrDevType__ExecSql", MgrTypeParams(m.ownerType, m.ownerHandle, t));
   for (const NeRecord& n : nes) ok = ok && step("NeamDAO::PutNe__ExecSql", NeParams(n));
+  for (const PhyID& p : phyIds) ok = ok && step("NeamDAO::PutPhyID__ExecSql", PhyParams(p.neID, p.phyID));
   if (ok) {
     st = s.Commit();
     ok = st.IsOK();
@@ -767,11 +776,8 @@ int64_t RecordOwners(const std::vector<NeRecord>& nes, const std::vector<MgrDevT
 }
 
 int64_t PutPhyID(uint64_t neID, uint64_t phyID) {
-  dao::CParamSet p;
-  p.Set("neID", I(static_cast<int64_t>(neID)));
-  p.Set("phyID", I(static_cast<int64_t>(phyID)));
   dao::CSqlSession s;
-  return s.ExecAnySql("NeamDAO::PutPhyID__ExecSql", p).GetErrCode();
+  return s.ExecAnySql("NeamDAO::PutPhyID__ExecSql", PhyParams(neID, phyID)).GetErrCode();
 }
 
 int RequestCount(const std::string& resource) {

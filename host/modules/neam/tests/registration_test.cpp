@@ -188,6 +188,57 @@ TEST_P(NeamRegistration, TheNeProxyRegistersMarksAndDeletesAnNe) {
   EXPECT_NE(std::string::npos, Contents(m.out).find("NE 77 deleted")) << Contents(m.out);
 }
 
+// tolva-neamload records NEs with their physical ids in one go, which the
+// NE proxy's physical-id query then gives; a file with one bad physical id
+// records nothing at all.
+TEST_P(NeamRegistration, TheLoaderRecordsPhysicalIdsWithTheNesOrNothing) {
+  auto load = [&](const std::string& body, std::string& out) {
+    tolva_test::WriteFile(m.dir.File("load.json"), body);
+    return tolva_test::RunToEnd({tolva_test::BinaryPath("tolva-neamload"), "--conf", m.conf, m.dir.File("load.json")},
+                                m.Env(), m.dir.File("neamload.out"), 60000, out);
+  };
+  std::string out;
+  ASSERT_EQ(0, load(R"({"nes": [{"neID": 3145729, "devType": 61, "ownerType": 4025, "ownerHandle": 1},
+                                {"neID": 3146497, "devType": 62, "ownerType": 2301, "ownerHandle": 1}],
+                        "managers": [{"ownerType": 4025, "ownerHandle": 1, "devTypes": [61]}],
+                        "phyIds": [{"neID": 3145729, "phyID": 3145729}, {"neID": 88, "phyID": 4294967295}]})",
+                    out))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("2 physical ids")) << out;
+  std::vector<NETP::DevIDPhyID> pairs;
+  ASSERT_EQ(0u, NETP::GetDevIDPhyIDPairFromIS(pairs));
+  ASSERT_EQ(2u, pairs.size());
+  EXPECT_EQ(88u, pairs[0].devID);
+  EXPECT_EQ(4294967295u, pairs[0].phyID);
+  EXPECT_EQ(3145729u, pairs[1].devID);
+  EXPECT_EQ(3145729u, pairs[1].phyID);
+
+  // Each file changes a recorded NE and a physical id before a bad entry:
+  // nothing of it is recorded.
+  const char* const bad[] = {
+      R"({"nes": [{"neID": 3146497, "devType": 62, "ownerType": 2302, "ownerHandle": 1}],
+          "phyIds": [{"neID": 3145729, "phyID": 5}, {"neID": 0, "phyID": 5}]})",
+      R"({"nes": [{"neID": 3146497, "devType": 62, "ownerType": 2302, "ownerHandle": 1}],
+          "phyIds": [{"neID": 3145729, "phyID": 5}, {"neID": 9, "phyID": 4294967296}]})",
+      R"({"nes": [{"neID": 3146497, "devType": 62, "ownerType": 2302, "ownerHandle": 1}],
+          "phyIds": [{"neID": 3145729, "phyID": 5}, {"neID": 9, "phyID": "7"}]})",
+      R"({"nes": [{"neID": 3146497, "devType": 62, "ownerType": 2302, "ownerHandle": 1}],
+          "phyIds": {"neID": 3145729, "phyID": 5}})",
+  };
+  for (const char* body : bad) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(1, load(body, out)) << out;
+    EXPECT_NE(std::string::npos, out.find("tolva-neamload:")) << out;
+    std::vector<NETP::DevIDPhyID> now;
+    ASSERT_EQ(0u, NETP::GetDevIDPhyIDPairFromIS(now));
+    ASSERT_EQ(2u, now.size());
+    EXPECT_EQ(3145729u, now[1].phyID);
+    Json::Value v;
+    ASSERT_EQ(200, Get("devowner?devid=3146497", v));
+    EXPECT_EQ("2301", v["ownertype"].asString());
+  }
+}
+
 TEST_P(NeamRegistration, BadRequestsAreRefusedAndWriteNothing) {
   // An allocation before: the next one after the refusals takes the next id.
   NETP::HttpResultStruct result;

@@ -5,8 +5,10 @@
 //   tolva-neamload [--conf FILE] FILE.json
 //
 //   {"nes": [{"neID": n, "devType": t, "ownerType": p, "ownerHandle": h}],
-//    "managers": [{"ownerType": p, "ownerHandle": h, "devTypes": [t, ...]}]}
+//    "managers": [{"ownerType": p, "ownerHandle": h, "devTypes": [t, ...]}],
+//    "phyIds": [{"neID": n, "phyID": p}]}
 //
+// "phyIds" (optional) gives NEs their physical ids, replacing earlier ones.
 // An NE already recorded gets the new record; the device types of a listed NE
 // manager replace those of every earlier instance of its process number (a
 // restarted manager has a new handle); the file is recorded whole or not at
@@ -43,7 +45,8 @@ bool Proc(const Json::Value& v, uint16_t& type, uint16_t& handle) {
 }
 
 // The file's records; false with the reason when it does not fit.
-bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector<Manager>& mgrs, std::string& why) {
+bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector<Manager>& mgrs,
+          std::vector<neam::PhyID>& phys, std::string& why) {
   std::ifstream in(file);
   if (!in) {
     why = "cannot be read";
@@ -53,8 +56,8 @@ bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector
   Json::CharReaderBuilder b;
   if (!Json::parseFromStream(b, in, &root, &why)) return false;
   if (!root.isObject() || !root.get("nes", Json::arrayValue).isArray() ||
-      !root.get("managers", Json::arrayValue).isArray()) {
-    why = "\"nes\" and \"managers\" must be lists";
+      !root.get("managers", Json::arrayValue).isArray() || !root.get("phyIds", Json::arrayValue).isArray()) {
+    why = "\"nes\", \"managers\" and \"phyIds\" must be lists";
     return false;
   }
   for (const Json::Value& n : root.get("nes", Json::arrayValue)) {
@@ -84,6 +87,15 @@ bool Read(const std::string& file, std::vector<neam::NeRecord>& nes, std::vector
       g.devTypes.push_back(type);
     }
     mgrs.push_back(g);
+  }
+  for (const Json::Value& p : root.get("phyIds", Json::arrayValue)) {
+    neam::PhyID r;
+    if (!p.isObject() || !Number(p["neID"], 0xFFFFFFFEull, r.neID) || r.neID == 0 ||
+        !Number(p["phyID"], 0xFFFFFFFFull, r.phyID)) {
+      why = "a physical id needs a neID (1..4294967294) and a phyID (0..4294967295)";
+      return false;
+    }
+    phys.push_back(r);
   }
   return true;
 }
@@ -117,14 +129,16 @@ int main(int argc, char** argv) {
   }
   std::vector<neam::NeRecord> nes;
   std::vector<Manager> mgrs;
+  std::vector<neam::PhyID> phys;
   std::string why;
-  if (!Read(file, nes, mgrs, why)) {
+  if (!Read(file, nes, mgrs, phys, why)) {
     std::fprintf(stderr, "tolva-neamload: %s: %s\n", file.c_str(), why.c_str());
     return 1;
   }
   if (int64_t rc = neam::CreateTables(); rc != 0) return Fault("the NE tables cannot be made", rc);
-  if (int64_t rc = neam::RecordOwners(nes, mgrs); rc != 0)
-    return Fault("the NE owners and NE managers cannot be recorded (nothing was)", rc);
-  std::printf("recorded %zu NEs and %zu NE managers from %s\n", nes.size(), mgrs.size(), file.c_str());
+  if (int64_t rc = neam::RecordOwners(nes, mgrs, phys); rc != 0)
+    return Fault("the NE owners, NE managers and physical ids cannot be recorded (nothing was)", rc);
+  std::printf("recorded %zu NEs, %zu NE managers and %zu physical ids from %s\n", nes.size(), mgrs.size(),
+              phys.size(), file.c_str());
   return 0;
 }

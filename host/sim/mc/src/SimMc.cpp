@@ -1,5 +1,15 @@
 // Management-centre stand-in (see README.md).
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
 #include <json/json.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +25,7 @@
 #include "ZetoAppMgr.h"
 #include "ZetoErrorCode.h"
 #include "ZetoProcess.h"
+#include "ZetoRestCaller.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "ZetoTaskMgr.h"
@@ -196,6 +207,99 @@ void OnGetDyncTarget(AsnType* reqT, AsnType* rspT, ZetoGnlTask*) {
   for (const Json::Value& m : found) SetProc(*rsp->procIDList.Append(), m);
 }
 
+// The centre's REST resources the processes reach through the platform's
+// gateway, on http://127.0.0.1:SIMMC_WEB_PORT, from the same table file:
+// the process-event subscriptions ("subscriptions", answered to any caller
+// as the centre does) and the physical NE ids ("phyIds", to a caller with a
+// valid token).
+class WebHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& rsp) override {
+    const std::string path = req.getURI().substr(0, req.getURI().find('?'));
+    const bool events = path == "/rest/mc/v1/subscibeevent/query";
+    const bool phy = path == "/svc/neam/v2/devphyid";
+    if (!events && !phy) return Send(rsp, 404, Error("no resource " + path));
+    if (req.getMethod() != "GET") return Send(rsp, 405, Error("method not allowed"));
+    if (phy) {
+      const ZetoRestCallerKind k = ZetoRestCallerOf(req).kind;
+      if (k == ZetoRestCallerKind::None || k == ZetoRestCallerKind::Invalid) {
+        ZetoRestRefuse(req, rsp);
+        return;
+      }
+    }
+    Json::Value t;
+    if (!LoadTables(t)) return Send(rsp, 500, Error("the table file cannot be read"));
+    if (events) {
+      Json::Value out(Json::objectValue);
+      out["ProcessEvent"] = t.get("subscriptions", Json::arrayValue);
+      if (!out["ProcessEvent"].isArray()) out["ProcessEvent"] = Json::arrayValue;
+      return Send(rsp, 200, out);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> pairs;
+    for (const Json::Value& p : t["phyIds"])
+      pairs.emplace_back(p["neID"].asUInt64(), p["phyID"].asUInt64());
+    std::sort(pairs.begin(), pairs.end());
+    Json::Value out(Json::arrayValue);
+    for (const auto& p : pairs) {
+      Json::Value e(Json::objectValue);
+      e["devid"] = Json::UInt64(p.first);
+      e["phyid"] = Json::UInt64(p.second);
+      out.append(e);
+    }
+    Send(rsp, 200, out);
+  }
+
+ private:
+  static Json::Value Error(const std::string& message) {
+    Json::Value e(Json::objectValue), v(Json::objectValue);
+    e["code"] = "0";
+    e["message"] = message;
+    v["errors"].append(e);
+    return v;
+  }
+  static void Send(Poco::Net::HTTPServerResponse& rsp, int status, const Json::Value& body) {
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    const std::string text = Json::writeString(w, body);
+    rsp.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
+    rsp.setContentType("application/json");
+    rsp.setContentLength(static_cast<std::streamsize>(text.size()));
+    rsp.send() << text;
+  }
+};
+
+class WebFactory : public Poco::Net::HTTPRequestHandlerFactory {
+ public:
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+    return new WebHandler();
+  }
+};
+
+std::unique_ptr<Poco::Net::HTTPServer> g_web;
+
+void StopWeb() {
+  if (g_web) g_web->stop();
+  g_web.reset();
+}
+
+// Starts the web server when SIMMC_WEB_PORT names a port; false when it
+// cannot listen there.
+bool StartWeb() {
+  const char* port = std::getenv("SIMMC_WEB_PORT");
+  if (port == nullptr || *port == '\0') return true;
+  try {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", static_cast<uint16_t>(std::atoi(port))));
+    auto* params = new Poco::Net::HTTPServerParams();
+    params->setMaxThreads(4);
+    g_web = std::make_unique<Poco::Net::HTTPServer>(new WebFactory(), socket, params);
+    g_web->start();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "simmc: cannot serve on 127.0.0.1:%s: %s\n", port, e.what());
+    return false;
+  }
+  return true;
+}
+
 template <class T>
 AsnType* Make() {
   return new T();
@@ -220,6 +324,7 @@ extern "C" int Bootstrap(int, char**) {
   if (!tolva_sim::AddTaskMgr(app, kTaskMgr, 2, false)) return -1;
   ZetoTaskCreator::Instance()->RegisterRawCmd(kLocateNameCmd, kTaskMgr, nullptr, &OnLocate);
   ZetoTaskCreator::Instance()->RegisterCmdTable(kCentreCommands);
+  if (!StartWeb()) return -1;
   tolva_sim::WriteReadyFile("SIMMC_READY");
-  return tolva_sim::Serve(app);
+  return tolva_sim::Serve(app, &StopWeb);
 }
