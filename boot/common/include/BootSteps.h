@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,55 @@ inline bool LoadModules(ModuleMgr* mgr, const std::vector<std::string>& names, s
     }
   }
   return true;
+}
+
+// A task manager made at start: its id and its number of worker threads.
+struct TaskMgrSpec {
+  int id;
+  int threads;
+};
+
+// Makes each task manager of `rows` (elements with `id` and `threads`) on
+// the process's thread manager and inserts it, in order; with `initEnv` its
+// threads are started first.
+template <typename Rows>
+void InsertTaskMgrs(ZetoAppMgr* app, const Rows& rows, bool initEnv = false) {
+  for (const auto& row : rows) {
+    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(row.id), row.threads);
+    if (initEnv) mgr->InitEnv();
+    app->TMInsertTaskMgr(mgr, false);
+  }
+}
+
+// The line on standard error that says the process serves (with the number
+// of modules it loaded when `mgr` is given); the supervisor and the tests
+// wait for it.
+inline void AnnounceRunning(const char* boot, unsigned procNo, ModuleMgr* mgr = nullptr) {
+  if (mgr != nullptr)
+    std::fprintf(stderr, "%s: process %u running with %zu modules\n", boot, procNo, mgr->GetLoadedModuleNames().size());
+  else
+    std::fprintf(stderr, "%s: process %u running\n", boot, procNo);
+  std::fflush(stderr);
+}
+
+// The line on standard error that says the process has stopped.
+inline void AnnounceStopped(const char* boot) {
+  std::fprintf(stderr, "%s: stopped\n", boot);
+  std::fflush(stderr);
+}
+
+// Runs `start`; an exception it throws is reported like a failed step (it
+// would otherwise end the process without a word) and counts as a failure.
+template <typename Start>
+bool RunGuarded(const char* boot, Start&& start) {
+  try {
+    return start();
+  } catch (const std::exception& e) {
+    Report(boot, std::string("start-up failed: ") + e.what());
+  } catch (...) {
+    Report(boot, "start-up failed: an unknown exception");
+  }
+  return false;
 }
 
 }  // namespace bootsteps

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "AppProxy4Zeto.h"
+#include "BootSteps.h"
 #include "ModuleMgr.h"
 #include "PlinthSecurity.h"
 #include "PlinthTrace.h"
@@ -39,6 +40,8 @@
 namespace {
 
 constexpr uint16_t kProcNo = 3088;
+const char* const kBoot = "dialpane";
+const bootsteps::TaskMgrSpec kTaskMgrs[] = {{1, 10}, {2, 10}, {14, 4}, {32, 4}, {250, 2}};
 const char* const kModules[] = {"tn_commondb", "tn_clock", "te_nmscript", "tessic"};
 
 // The clock view's proxy for the host: what a library inside the process
@@ -58,7 +61,7 @@ void Debug(const char* fmt, const std::string& arg = std::string()) {
 }
 
 int GiveUp(const std::string& why) {
-  std::fprintf(stderr, "dialpane: %s\n", why.c_str());
+  std::fprintf(stderr, "%s: %s\n", kBoot, why.c_str());
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
   ZETOcommon::TraceClient::Destroy();
@@ -100,10 +103,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
   ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance();
   if (trace != nullptr && trace->initMonitor() == -1) Debug("init Moinitor failed.");
   Plinth::Init();
-  for (auto [id, threads] : {std::pair<int, int>{1, 10}, {2, 10}, {14, 4}, {32, 4}, {250, 2}}) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(id), threads);
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  bootsteps::InsertTaskMgrs(app, kTaskMgrs);
 
   VUDO_util::GetDefaultDebugInterface()->Trace(1, "Load... %d\n", static_cast<int>(sizeof kModules / sizeof *kModules));
   ModuleMgr* mgr = ModuleMgr::Instance();
@@ -139,16 +139,14 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
     Debug("Error: init module failed! \n");
     VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
                                                  "starter", 176, "0 == ret");
-    std::fprintf(stderr, "dialpane: Error: init module failed!\n");
+    std::fprintf(stderr, "%s: Error: init module failed!\n", kBoot);
   }
   VUDO_util::SwapSDMgrInst();
   ACE_OS::printf("\n===================================");
   ACE_OS::printf("\n======== dialpane start !!! =========");
   ACE_OS::printf("\n===================================\n");
   std::fflush(stdout);
-  std::fprintf(stderr, "dialpane: process %u running with %zu modules\n", static_cast<unsigned>(kProcNo),
-               mgr->GetLoadedModuleNames().size());
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, kProcNo, mgr);
 
   ZetoGetAppMgr()->Run();
   Debug("\n==========dialpane exit now !===========\n");
@@ -158,8 +156,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char**) {
   Debug("\n==========Fini All Module !===========\n");
   mgr->FiniAllModules();
   VUDO_util::GetDefaultDebugInterface()->Trace(0, "dialpane exit !\n");
-  std::fprintf(stderr, "dialpane: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   VUDO_util::FiniDebugLog();
   ZETOcommon::TraceClient::Destroy();
   _exit(0);

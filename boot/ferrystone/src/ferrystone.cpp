@@ -62,15 +62,13 @@ bool Start(int, char** argv) {
   Plinth::Trace("\n===================================");
   Plinth::Trace("\n===== ferrystone start !!! =====");
   Plinth::Trace("\n===================================\n");
-  std::fprintf(stderr, "ferrystone: process %u running\n", static_cast<unsigned>(kProcNo));
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, kProcNo);
 
   ZetoGetAppMgr()->Run();
   app->ExitThreads();
   ZetoWaitThreadExit();
   mgr->FiniAllModules();
-  std::fprintf(stderr, "ferrystone: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   Plinth::DestroyZeto();
   return true;
 }
@@ -78,7 +76,7 @@ bool Start(int, char** argv) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
-  _exit(Start(argc, argv) ? 0 : 1);
+  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(argc, argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

@@ -106,9 +106,7 @@ bool Start(uint16_t procNo, char** argv) {
   HFS::init(nullptr);
   Plinth::Trace("end of init HFS");
   Plinth::Trace("===== gatehouse start !!! =====");
-  std::fprintf(stderr, "gatehouse: process %u running with %zu modules\n", static_cast<unsigned>(ZetoGetProcId()),
-               mgr->GetLoadedModuleNames().size());
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, ZetoGetProcId(), mgr);
 
   app->Run();
   Plinth::Trace("===== gatehouse exit !!! =====");
@@ -119,8 +117,7 @@ bool Start(uint16_t procNo, char** argv) {
   ZETOHttpUtils::GlobalWebServiceFini();
   ZetoWaitThreadExit();
   if (ModuleMgr* m = ModuleMgr::Instance()) m->FiniAllModules();
-  std::fprintf(stderr, "gatehouse: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   Plinth::DestroyZeto();
   return true;
 }
@@ -139,15 +136,7 @@ uint16_t ProcNo(int argc, char** argv) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char** argv) {
-  bool ok = false;
-  try {
-    ok = Start(ProcNo(argc, argv), argv);
-  } catch (const std::exception& e) {
-    bootsteps::Report(kBoot, std::string("start-up failed: ") + e.what());
-  } catch (...) {
-    bootsteps::Report(kBoot, "start-up failed: an unknown exception");
-  }
-  _exit(ok ? 0 : 1);
+  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(ProcNo(argc, argv), argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

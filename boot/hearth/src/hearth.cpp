@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BootSteps.h"
 #include "HearthBoot.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
@@ -41,6 +42,7 @@
 namespace {
 
 constexpr uint16_t kProcNo = 3022;
+const char* const kBoot = "hearth";
 const char* const kConfDir = "/common/concordmgr/conf";
 const char* const kModuleFile = "/common/concordmgr/conf/tolva_modules.cfg";
 const char* const kUrlFile = "/common/concordmgr/conf/url_batis.json";
@@ -51,7 +53,7 @@ const int g_poa = TAO_POA_Initializer::init();
 [[noreturn]] void Fatal(int line, const std::string& why) {
   VUDO_util::GetDefaultDebugInterface()->Trace(1, "ASSERT: file %s, line %d assertion failed for '%s'.\n",
                                                "kolnautil", line, "false");
-  std::fprintf(stderr, "hearth: %s\n", why.c_str());
+  std::fprintf(stderr, "%s: %s\n", kBoot, why.c_str());
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
   _exit(1);
@@ -68,10 +70,7 @@ bool InitTaskMgr() {
     return false;
   }
   Plinth::Trace("Succeed to connect with MDP! [main]");
-  for (const hearth::TaskMgrRow& row : hearth::TaskMgrTable(scale)) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(row.id), row.threads);
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  bootsteps::InsertTaskMgrs(app, hearth::TaskMgrTable(scale));
   Plinth::Trace("Succeed to create taskmgr! [main]");
   return true;
 }
@@ -82,14 +81,10 @@ bool LoadModule(const std::string& root) {
     Plinth::Trace("[LoadModule]get ModuleMgr null");
     return false;
   }
-  for (const std::string& name : hearth::ModuleList(root + kModuleFile)) {
-    if (mgr->LoadModuleByName(name, 0) == nullptr) {
-      Plinth::Trace("Error: Load Module %s failed, Hearth will exit!", name.c_str());
-      std::fprintf(stderr, "hearth: Error: Load Module %s failed, Hearth will exit!\n", name.c_str());
-      return false;
-    }
-  }
-  return true;
+  std::string failed;
+  if (bootsteps::LoadModules(mgr, hearth::ModuleList(root + kModuleFile), failed)) return true;
+  bootsteps::Report(kBoot, "Error: Load Module " + failed + " failed, Hearth will exit!");
+  return false;
 }
 
 bool InitModule() {
@@ -136,9 +131,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   }
   if (ZETOcommon::TraceClient* trace = ZETOcommon::TraceClient::Instance()) trace->initMonitor();
   cfg->LoadUrlJsonFile(kUrlFile);
-  std::fprintf(stderr, "hearth: process %u running with %zu modules\n", static_cast<unsigned>(kProcNo),
-               ModuleMgr::Instance()->GetLoadedModuleNames().size());
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, kProcNo, ModuleMgr::Instance());
 
   ZetoGetAppMgr()->Run();
   if (VUDO_util::ReliableEventProxy* proxy = VUDO_util::ReliableEventProxy::Instance()) proxy->stop();
@@ -149,8 +142,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv
   ZETOHttpUtils::GlobalWebServiceFini();
   // The modules end while the log and the application manager still exist.
   ModuleMgr::Instance()->FiniAllModules();
-  std::fprintf(stderr, "hearth: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   LogProcess::Destroy();
   ZETOcommon::TraceClient::Destroy();
   ZetoAppMgr::Destroy();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BootSteps.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr uint16_t kProcNo = 3036;
+const char* const kBoot = "quorran";
 
 void Boot(const char* function, int line, const std::string& text) {
   LogProcess::ForceLog("BootLog", LOG_LEVEL_FATAL, text, LocationInfo("process_init", function, line));
@@ -37,7 +39,7 @@ void Boot(const char* function, int line, const std::string& text) {
 // The boot line of a stop, on standard error too, and the process log closed.
 void LogHandle(const std::string& text) {
   Boot("LogHandle", 74, text);
-  std::fprintf(stderr, "quorran: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", kBoot, text.c_str());
   std::fflush(stderr);
   LogProcess::Destroy();
 }
@@ -58,7 +60,7 @@ bool LoadModule() {
   for (const std::string& name : names) {
     if (mgr->LoadModuleByName(name, 0) == nullptr) {
       Boot("LoadModule", 184, "---Profile Proccess---  Load Module Faile : " + name);
-      std::fprintf(stderr, "quorran: Load Module Faile : %s\n", name.c_str());
+      std::fprintf(stderr, "%s: Load Module Faile : %s\n", kBoot, name.c_str());
       return false;
     }
     Boot("LoadModule", 187, "---Profile Proccess---  Load Module Success : " + name);
@@ -103,16 +105,14 @@ bool StartProcess() {
   if (!InitModule()) {
     ZetoAppMgr::Destroy();
     Boot("StartProcess", 119, "---Profile Proccess--- InitModule Failed!");
-    std::fprintf(stderr, "quorran: InitModule Failed!\n");
+    std::fprintf(stderr, "%s: InitModule Failed!\n", kBoot);
     return false;
   }
   Boot("StartProcess", 122, "---Profile Proccess--- InitModule Success!");
   Plinth::Init();
   Plinth::SetFlag(1);
   NEP::Init(81, 1);
-  std::fprintf(stderr, "quorran: process %u running with %zu modules\n", static_cast<unsigned>(kProcNo),
-               ModuleMgr::Instance()->GetLoadedModuleNames().size());
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, kProcNo, ModuleMgr::Instance());
 
   app->Run();
   app->ExitThreads();
@@ -122,8 +122,7 @@ bool StartProcess() {
   else
     Boot("StartProcess", 138, "---Profile Proccess--- get module manager failed for Fini!");
   Boot("StartProcess", 143, "---Profile Proccess--- StartProcess Success!");
-  std::fprintf(stderr, "quorran: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   Plinth::DestroyZeto();
   return true;
 }
@@ -131,8 +130,8 @@ bool StartProcess() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
-  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : "quorran"), 0);
-  _exit(StartProcess() ? 0 : 1);
+  LogProcess::Init(LogProcess::MakeProcessName(argv != nullptr && argv[0] != nullptr ? argv[0] : kBoot), 0);
+  _exit(bootsteps::RunGuarded(kBoot, StartProcess) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {

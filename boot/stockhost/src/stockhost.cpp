@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BootSteps.h"
 #include "LogProcess.h"
 #include "MantlePaths.h"
 #include "ModuleMgr.h"
@@ -39,13 +40,14 @@
 namespace {
 
 constexpr uint16_t kProcNo = 3023;
+const char* const kBoot = "stockhost";
 const char* const kConfDir = "common/inventory/conf";
 const char* const kUrlFile = "/common/inventory/conf/url_batis.json";
 
 // Logs why start-up stops, writes out the log and ends the process.
 [[noreturn]] void Fatal(const char* why) {
   VUDO_util::TETrace("%s", why);
-  std::fprintf(stderr, "stockhost: %s\n", why);
+  std::fprintf(stderr, "%s: %s\n", kBoot, why);
   std::fflush(stderr);
   VUDO_util::FiniDebugLog();
   _exit(-1);
@@ -60,14 +62,10 @@ bool InitTaskMgr() {
   ZetoAppMgr::SetRestGroupCB(&Plinth::GetRestGroupByMRBProcHandle);
   if (!InitProcessEnv(kProcNo, nullptr, false, 0, nullptr, true)) {
     VUDO_util::TETrace("Fail to connect with MDP! [main]");
-    std::fprintf(stderr, "stockhost: Fail to connect with MDP! [main]\n");
+    std::fprintf(stderr, "%s: Fail to connect with MDP! [main]\n", kBoot);
     return false;
   }
-  for (const stockhost::TaskMgrRow& row : stockhost::TaskMgrTable()) {
-    auto* mgr = new ZetoGnlTaskMgr(app, ZetoGetThrMgr(), static_cast<uint8_t>(row.id), row.threads);
-    mgr->InitEnv();
-    app->TMInsertTaskMgr(mgr, false);
-  }
+  bootsteps::InsertTaskMgrs(app, stockhost::TaskMgrTable(), true);
   VUDO_util::TETrace("Succeed to create taskmgr! [main]");
   return true;
 }
@@ -140,7 +138,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (!InitDBConn()) Fatal("InitDBConn failed!");
   std::string failed;
   if (!stockhost::LoadModule(stockhost::ModuleList(), root, failed)) {
-    std::fprintf(stderr, "stockhost: LoadModule has error:%s\n", failed.c_str());
+    std::fprintf(stderr, "%s: LoadModule has error:%s\n", kBoot, failed.c_str());
     Fatal("LoadModule failed!");
   }
   if (!InitModule()) Fatal("InitModule failed!");
@@ -153,8 +151,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   cfg->LoadUrlJsonFile(kUrlFile);
 
   VUDO_util::TETrace("Inventory start!!!");
-  std::fprintf(stderr, "stockhost: process %u running with %zu modules\n", static_cast<unsigned>(kProcNo),
-               ModuleMgr::Instance()->GetLoadedModuleNames().size());
+  bootsteps::AnnounceRunning(kBoot, kProcNo, ModuleMgr::Instance());
   ZetoGetAppMgr()->Run();
 
   ZetoAppMgr* app = ZetoAppMgr::Instance();
@@ -176,8 +173,7 @@ extern "C" __attribute__((visibility("default"))) int Bootstrap(int argc, char**
   if (mgr == nullptr) return -1;
   mgr->FiniAllModules();
   VUDO_util::TETrace("Inventory stopped");
-  std::fprintf(stderr, "stockhost: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   Plinth::DestroyZeto();
   _exit(0);
 }

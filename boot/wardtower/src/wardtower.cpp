@@ -68,8 +68,7 @@ bool Start(char** argv) {
     return Fail("Error: Modules Init failed, ems will exit! ");
   }
   Plinth::Trace("\n===== Wardtower start !!! =====");
-  std::fprintf(stderr, "wardtower: process %u running\n", static_cast<unsigned>(kProcNo));
-  std::fflush(stderr);
+  bootsteps::AnnounceRunning(kBoot, kProcNo);
 
   ZetoGetAppMgr()->Run();
   app->ExitThreads();
@@ -77,8 +76,7 @@ bool Start(char** argv) {
   mgr->FiniAllModules();
   ZETOWebServer::Destroy();
   ZETOHttpUtils::GlobalWebServiceFini();
-  std::fprintf(stderr, "wardtower: stopped\n");
-  std::fflush(stderr);
+  bootsteps::AnnounceStopped(kBoot);
   Plinth::DestroyZeto();
   return true;
 }
@@ -87,7 +85,7 @@ bool Start(char** argv) {
 
 extern "C" __attribute__((visibility("default"))) int Bootstrap(int, char** argv) {
   Plinth::Trace("start Wardtower begin");
-  _exit(Start(argv) ? 0 : 1);
+  _exit(bootsteps::RunGuarded(kBoot, [&] { return Start(argv); }) ? 0 : 1);
 }
 
 extern "C" __attribute__((visibility("default"))) int StopService() {
