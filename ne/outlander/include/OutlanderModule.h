@@ -54,6 +54,3 @@ void OutlanderWipe(std::string& secret);
 // The settings of database `dbName` into `set`: 0, or -1 (set untouched) when
 // the configuration has none. The credentials of the settings read are wiped.
 int FrmGetDBPara(const std::string& dbName, OutlanderDBParaSet& set);
-
-// The task of every command: a generic task named "ZetoGnlTask".
-ZetoGnlTask* CreateGnlTask(ZetoTaskMgr* mgr);

@@ -26,6 +26,7 @@
 #include "VUDOText.h"
 #include "VUDOTrace.h"
 #include "ZETOCheckAccess.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoCommonDBUtility.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
@@ -212,8 +213,7 @@ void OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ(AsnType* r, AsnType* s, ZetoGnlTask* 
   OnAsnCmdRecvLog(11536371);
   auto* req = static_cast<QAsnReleasePortIpReq*>(r);
   auto* rsp = static_cast<qcommon::QAsnErrInfoReturn*>(s);
-  if (!CallerAllowed(task, "CONCORDMGR_RELEASEPORTIP_REQ", ns_satchel::CallerNeed::kRight,
-                     NesOfPorts(req->olstPortIp)))
+  if (!CallerAllowed(task, "CONCORDMGR_RELEASEPORTIP_REQ", ns_satchel::CallerNeed::kRight, NesOfPorts(req->olstPortIp)))
     return;
   Trace(req);
   CIPOperLockMgr lock(1);
@@ -419,33 +419,23 @@ void OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO(AsnType* r, AsnType* s, ZetoGnlTask* task
 
 // ---- registration ----------------------------------------------------------------
 
-namespace {
+#define IPALLOC_CMD(code, Req, Rsp, tm, handler)                                                                    \
+  static CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &ZetoMakeAsn<Req>, Rsp, tm, &CreateZetoGnlTask, &handler, \
+                                                    false);                                                         \
+  ZETO_CMD_MARKER_ECHO(code)
 
-ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
-
-}  // namespace
-
-#define IPALLOC_CMD(code, Req, Rsp, tm, handler)                                                              \
-  static CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, Rsp, tm, &CreateTask, &handler, false); \
-  extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
-
-IPALLOC_CMD(11536368, QAsnGetPortIpReq, &Make<QAsnGetPortIpRsp>, 16, OnAsnCmd_QCMD_GETPORTIP)
-IPALLOC_CMD(11545840, QAsnGetPortIpInfoReq, &Make<QAsnGetPortIpInfoRsp>, 16, OnAsnCmd_QCMD_ALLOC_LSRID)
-IPALLOC_CMD(11536371, QAsnReleasePortIpReq, &Make<qcommon::QAsnErrInfoReturn>, 16,
+IPALLOC_CMD(11536368, QAsnGetPortIpReq, &ZetoMakeAsn<QAsnGetPortIpRsp>, 16, OnAsnCmd_QCMD_GETPORTIP)
+IPALLOC_CMD(11545840, QAsnGetPortIpInfoReq, &ZetoMakeAsn<QAsnGetPortIpInfoRsp>, 16, OnAsnCmd_QCMD_ALLOC_LSRID)
+IPALLOC_CMD(11536371, QAsnReleasePortIpReq, &ZetoMakeAsn<qcommon::QAsnErrInfoReturn>, 16,
             OnAsnCmd_CONCORDMGR_RELEASEPORTIP_REQ)
 IPALLOC_CMD(11537212, QAsnSynUsedIPReq, nullptr, 16, OnAsnCmd_SynUsedIP)
-IPALLOC_CMD(11537564, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_OCCUPY_IP_APPLY)
-IPALLOC_CMD(11537933, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 17, OnAsnCmd_QCMD_FORCE_OCCUPY_IP)
-IPALLOC_CMD(11537907, QAsnPushUsedIPReq, &Make<QAsnPushUsedIPRsp>, 17, OnAsnCmd_QCMD_SET_USEDIP_INFO)
-IPALLOC_CMD(11535569, asnkolnacommon::AsnIPRangeSynReq, &Make<asnkolnacommon::AsnIPRangeSynRsp>, 16,
+IPALLOC_CMD(11537564, QAsnOccupyIPReq, &ZetoMakeAsn<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_OCCUPY_IP_APPLY)
+IPALLOC_CMD(11537933, QAsnOccupyIPReq, &ZetoMakeAsn<QAsnOccupyIPRsp>, 17, OnAsnCmd_QCMD_FORCE_OCCUPY_IP)
+IPALLOC_CMD(11537907, QAsnPushUsedIPReq, &ZetoMakeAsn<QAsnPushUsedIPRsp>, 17, OnAsnCmd_QCMD_SET_USEDIP_INFO)
+IPALLOC_CMD(11535569, asnkolnacommon::AsnIPRangeSynReq, &ZetoMakeAsn<asnkolnacommon::AsnIPRangeSynRsp>, 16,
             OnAsnCmd_IPINFO_CMD_SYNC)
-IPALLOC_CMD(11535570, asnkolnacommon::AsnGetIpConflictInfoReq, &Make<asnkolnacommon::AsnGetIpConflictInfoRsp>, 16,
-            OnAsnCmd_IPCONFLICTLIST_CMD_GET)
-IPALLOC_CMD(11535062, asnkolnacommon::AsnGetIPOccupyInfoReq, &Make<asnkolnacommon::AsnGetIPOccupyInfoRsp>, 16,
+IPALLOC_CMD(11535570, asnkolnacommon::AsnGetIpConflictInfoReq, &ZetoMakeAsn<asnkolnacommon::AsnGetIpConflictInfoRsp>,
+            16, OnAsnCmd_IPCONFLICTLIST_CMD_GET)
+IPALLOC_CMD(11535062, asnkolnacommon::AsnGetIPOccupyInfoReq, &ZetoMakeAsn<asnkolnacommon::AsnGetIPOccupyInfoRsp>, 16,
             OnAsnCmd_IPALLOC_GET_IPOCCUPYINFO)
-IPALLOC_CMD(11545934, QAsnOccupyIPReq, &Make<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_CHECK_IP_USESTATUS)
+IPALLOC_CMD(11545934, QAsnOccupyIPReq, &ZetoMakeAsn<QAsnOccupyIPRsp>, 16, OnAsnCmd_QCMD_CHECK_IP_USESTATUS)

@@ -24,6 +24,7 @@
 #include "VUDOTaskContext.h"
 #include "VUDOText.h"
 #include "VUDOTrace.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -267,8 +268,8 @@ void OnAsnCmd_CfgIPRange(AsnType* r, AsnType* s, ZetoGnlTask* task) {
   }
   if (req->cfgType.Value() == 2) {
     rsp->secAuthResult.Set(0);
-    const int64_t rc = SecondAuth(req->secAuthName.get(), req->secAuthPass.get(),
-                                  static_cast<int>(req->ipranges.Count()), user, task);
+    const int64_t rc =
+        SecondAuth(req->secAuthName.get(), req->secAuthPass.get(), static_cast<int>(req->ipranges.Count()), user, task);
     if (rc != 0) {
       rsp->secAuthResult.Set(rc);
       return;
@@ -375,13 +376,6 @@ void OnAsnCmd_QCMD_CONFIG_IPRANGE(AsnType* r, AsnType* s, ZetoGnlTask* task) {
 
 namespace {
 
-ZetoGnlTask* CreateIPRangeCfgTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
-
 void CfgIPRangeEntry(AsnType* r, AsnType* s, ZetoGnlTask* t) {
   OnAsnCmdRecvLog(11535411);
   OnAsnCmd_CfgIPRange(r, s, t);
@@ -393,10 +387,10 @@ void QCfgIPRangeEntry(AsnType* r, AsnType* s, ZetoGnlTask* t) {
 
 }  // namespace
 
-#define IPRANGE_CMD(code, Req, Rsp, handler)                                                                   \
-  static CRegisterAsnCmd_WhenLoadModule g_range##code(code, &Make<Req>, &Make<Rsp>, 16, &CreateIPRangeCfgTask, \
-                                                      &handler, false);                                        \
-  extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
+#define IPRANGE_CMD(code, Req, Rsp, handler)                                                          \
+  static CRegisterAsnCmd_WhenLoadModule g_range##code(code, &ZetoMakeAsn<Req>, &ZetoMakeAsn<Rsp>, 16, \
+                                                      &CreateZetoGnlTask, &handler, false);           \
+  ZETO_CMD_MARKER_ECHO(code)
 
 IPRANGE_CMD(11535411, asnkolnacommon::AsnCfgIPRangeReq, asnkolnacommon::AsnCfgIPRangeRsp, CfgIPRangeEntry)
 IPRANGE_CMD(11535412, asnkolnacommon::AsnGetIPRangeReq, asnkolnacommon::AsnGetIPRangeRsp, OnAsnCmd_GetIPRange)

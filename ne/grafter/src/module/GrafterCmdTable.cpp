@@ -7,16 +7,12 @@
 #include "PlinthTrace.h"
 #include "PnpCommands.h"
 #include "SatchelCaller.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 
 namespace {
-
-ZetoGnlTask* CreateGrafterTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-AsnType* MakeGetPnpReq() { return new AsnGetPnpComReq(); }
-AsnType* MakeCheckPnpReq() { return new AsnClientGetPnpReq(); }
 
 // GET_PNP_DATA comes from the NE managers (server processes) only.
 void GetPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
@@ -44,11 +40,12 @@ void CheckPnpEntry(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   Grafter::OnAsnCmd_4193192(req, rsp, task);
 }
 
-CRegisterAsnCmd_WhenLoadModule g_getPnp(4193186, &MakeGetPnpReq, nullptr, 4, &CreateGrafterTask, &GetPnpEntry, false);
-CRegisterAsnCmd_WhenLoadModule g_checkPnp(4193192, &MakeCheckPnpReq, nullptr, 3, &CreateGrafterTask, &CheckPnpEntry,
-                                          false);
+CRegisterAsnCmd_WhenLoadModule g_getPnp(4193186, &ZetoMakeAsn<AsnGetPnpComReq>, nullptr, 4, &CreateZetoGnlTask,
+                                        &GetPnpEntry, false);
+CRegisterAsnCmd_WhenLoadModule g_checkPnp(4193192, &ZetoMakeAsn<AsnClientGetPnpReq>, nullptr, 3, &CreateZetoGnlTask,
+                                          &CheckPnpEntry, false);
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___4193186(unsigned long v) { return v; }
-extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___4193192(unsigned long v) { return v; }
+ZETO_CMD_MARKER_ECHO(4193186)
+ZETO_CMD_MARKER_ECHO(4193192)

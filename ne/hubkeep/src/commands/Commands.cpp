@@ -26,9 +26,10 @@
 #include "PlinthTrace.h"
 #include "SatchelAuth.h"
 #include "SatchelCaller.h"
+#include "ZetoCmdRegistration.h"
+#include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
-#include "ZetoErrorCode.h"
 
 namespace Hubkeep {
 
@@ -38,13 +39,6 @@ namespace {
 
 constexpr uint32_t kNoOwner = 0x4101F004;
 constexpr size_t kPackageIds = 100000;
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
-
-ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
 
 void AddRecord(AsnGetDevOwnerRsp& rsp, const CProcID& owner, const std::vector<uint64_t>& ids, int32_t ownerType) {
   AsnDevIDListOfNEMgr* rec = rsp.devOwnerList.Append();
@@ -257,26 +251,11 @@ void OnAsnCmd_2621851(AsnType*, AsnType*, ZetoGnlTask*) { OnAsnCmdRecvLog(262185
     OnAsnCmd_4193225)                                                                                       \
   X(4193224, 200, q_nedeployment::QAsnSetPartitionRuleReq, q_nedeployment::QAsnSetPartitionRuleRsp, OnAsnCmd_4193224)
 
-struct NONE;
-template <class T>
-constexpr ZetoAsnFactory RspOf() {
-  return &Make<T>;
-}
-template <>
-constexpr ZetoAsnFactory RspOf<NONE>() {
-  return nullptr;
-}
-struct NOREQ;
-template <class T>
-constexpr ZetoAsnFactory ReqOf() {
-  return &Make<T>;
-}
-template <>
-constexpr ZetoAsnFactory ReqOf<NOREQ>() {
-  return nullptr;
-}
+using NONE = ZetoNoAsn;
+using NOREQ = ZetoNoAsn;
 
-#define HUBKEEP_RECORD(code, tm, Req, Rsp, Handler) {tm, code, &CreateTask, ReqOf<Req>(), RspOf<Rsp>(), 0, &Handler},
+#define HUBKEEP_RECORD(code, tm, Req, Rsp, Handler) \
+  {tm, code, &CreateZetoGnlTask, ZetoAsnFactoryOf<Req>(), ZetoAsnFactoryOf<Rsp>(), 0, &Handler},
 const CmdTableEntry g_cmdTable[] = {HUBKEEP_COMMANDS(HUBKEEP_RECORD){0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
 #undef HUBKEEP_RECORD
 
@@ -369,6 +348,5 @@ std::vector<uint32_t> CommandCodes() {
 }  // namespace Hubkeep
 
 // One exported marker per registered code.
-#define HUBKEEP_MARK_ROW(code, tm, Req, Rsp, Handler) \
-  extern "C" __attribute__((visibility("default"))) void cmdcode___##code() {}
+#define HUBKEEP_MARK_ROW(code, tm, Req, Rsp, Handler) ZETO_CMD_MARKER(code)
 HUBKEEP_COMMANDS(HUBKEEP_MARK_ROW)

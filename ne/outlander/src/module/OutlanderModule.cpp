@@ -66,8 +66,6 @@ int FrmGetDBPara(const std::string& dbName, OutlanderDBParaSet& set) {
   return 0;
 }
 
-ZetoGnlTask* CreateGnlTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
 int outlander::Init() {
   ns_satchel::HighLevelTimeLog timeLog("Init outlander");
   ZetoTaskMgr* tm = ZetoAppMgr::Instance()->FindTaskMgrByID(OUTLANDER_TASK_MGR);

@@ -1,6 +1,7 @@
 #include "RelaywickModule.h"
 
 #include "RelaywickCommands.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoTaskCreator.h"
 
 namespace VUDO_relaywick {
@@ -21,18 +22,10 @@ void relaywick::ReleaseInterfaces() {}
 
 namespace {
 
-struct NONE;
-template <class T>
-constexpr ZetoAsnFactory RspOf() {
-  return &relaywick_msg::Make<T>;
-}
-template <>
-constexpr ZetoAsnFactory RspOf<NONE>() {
-  return nullptr;
-}
+using NONE = ZetoNoAsn;
 
 #define RELAYWICK_RECORD(code, tm, Req, Rsp, Handler) \
-  {tm, code, &CreateTETask, &relaywick_msg::Make<Req>, RspOf<Rsp>(), 0, &Handler},
+  {tm, code, &CreateTETask, ZetoAsnFactoryOf<Req>(), ZetoAsnFactoryOf<Rsp>(), 0, &Handler},
 const TETaskHandlerStru g_cmdTable[] = {
     RELAYWICK_COMMANDS(RELAYWICK_RECORD){0, 0, nullptr, nullptr, nullptr, 0, nullptr}};
 #undef RELAYWICK_RECORD
@@ -54,10 +47,8 @@ const CmdTableEntry* CommandTable() { return g_cmdTable; }
 
 // Markers of the served codes (and of 1174, 4559 and 4659, which no record
 // registers).
-#define RELAYWICK_MARKER(code) \
-  extern "C" __attribute__((visibility("default"))) void cmdcode___##code() {}
-#define RELAYWICK_MARK_ROW(code, tm, Req, Rsp, Handler) RELAYWICK_MARKER(code)
+#define RELAYWICK_MARK_ROW(code, tm, Req, Rsp, Handler) ZETO_CMD_MARKER(code)
 RELAYWICK_COMMANDS(RELAYWICK_MARK_ROW)
-RELAYWICK_MARKER(1174)
-RELAYWICK_MARKER(4559)
-RELAYWICK_MARKER(4659)
+ZETO_CMD_MARKER(1174)
+ZETO_CMD_MARKER(4559)
+ZETO_CMD_MARKER(4659)

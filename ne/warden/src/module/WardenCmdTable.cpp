@@ -23,6 +23,7 @@
 #include "WardenRights.h"
 #include "WardenRsaKey.h"
 #include "WardenSecurity.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoErrorCode.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -34,13 +35,6 @@ namespace Warden {
 namespace {
 
 using ns_satchel::CallerNeed;
-
-ZetoGnlTask* CreateWardenCmdTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
 
 // Entry steps: the receipt log, the gate, then the work.
 template <unsigned long Code, void (*Work)(AsnType*, AsnType*, ZetoGnlTask*)>
@@ -116,48 +110,50 @@ void ProcInfo(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
 }
 
 #define WARDEN_CMD(var, code, req, rsp, tm, handler) \
-  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, tm, &CreateWardenCmdTask, handler, false)
+  CRegisterAsnCmd_WhenLoadModule var(code, req, rsp, tm, &CreateZetoGnlTask, handler, false)
 
-WARDEN_CMD(g_addDev, 100, &Make<AsnAddSnmpDevReq>, &Make<AsnTopoRespMsg>, 1,
+WARDEN_CMD(g_addDev, 100, &ZetoMakeAsn<AsnAddSnmpDevReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1,
            (&Open<100, &OnAsnCmd_TOPO_CMD_ADD_SNMP_DEV>));
-WARDEN_CMD(g_scriptOwner, 11536753, &Make<asn_gatehouse::QAsnGetProcIDReq>, &Make<asn_gatehouse::QAsnGetProcIDRsp>, 1,
-           (&Open<11536753, &OnAsnCmd_11536753>));
-WARDEN_CMD(g_createDev, 91, &Make<AsnAddSnmpDevReq>, nullptr, 1, (&Open<91, &OnAsnCmd_TOPO_CMD_CREATE_DEV>));
-WARDEN_CMD(g_delDev, 103, &Make<AsnDelDevReq>, &Make<AsnTopoRespMsg>, 1, &DeleteGate);
-WARDEN_CMD(g_delByIp, 161, &Make<AsnTopoIfDelDevByIPAddrReq>, &Make<AsnTopoRespMsg>, 1,
+WARDEN_CMD(g_scriptOwner, 11536753, &ZetoMakeAsn<asn_gatehouse::QAsnGetProcIDReq>,
+           &ZetoMakeAsn<asn_gatehouse::QAsnGetProcIDRsp>, 1, (&Open<11536753, &OnAsnCmd_11536753>));
+WARDEN_CMD(g_createDev, 91, &ZetoMakeAsn<AsnAddSnmpDevReq>, nullptr, 1, (&Open<91, &OnAsnCmd_TOPO_CMD_CREATE_DEV>));
+WARDEN_CMD(g_delDev, 103, &ZetoMakeAsn<AsnDelDevReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1, &DeleteGate);
+WARDEN_CMD(g_delByIp, 161, &ZetoMakeAsn<AsnTopoIfDelDevByIPAddrReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1,
            (&Open<161, &OnAsnCmd_TOPO_CMD_DELETE_DEV_BY_IPADDR>));
-WARDEN_CMD(g_refresh, 104, &Make<AsnRefreshDevReq>, &Make<AsnTopoRespMsg>, 1,
+WARDEN_CMD(g_refresh, 104, &ZetoMakeAsn<AsnRefreshDevReq>, &ZetoMakeAsn<AsnTopoRespMsg>, 1,
            (&Read<104, &OnAsnCmd_TOPO_CMD_REFRESH_NODE_STATUS>));
-WARDEN_CMD(g_zoneQuery, 52, &Make<AsnQueryDevZoneInfoReq>, &Make<AsnQueryDevZoneInfoRsp>, 1, (&Read<52, &OnAsnCmd_52>));
-WARDEN_CMD(g_zoneSet, 96, &Make<AsnUpdateDevZoneInfoReq>, &Make<AsnResultRsp>, 1,
+WARDEN_CMD(g_zoneQuery, 52, &ZetoMakeAsn<AsnQueryDevZoneInfoReq>, &ZetoMakeAsn<AsnQueryDevZoneInfoRsp>, 1,
+           (&Read<52, &OnAsnCmd_52>));
+WARDEN_CMD(g_zoneSet, 96, &ZetoMakeAsn<AsnUpdateDevZoneInfoReq>, &ZetoMakeAsn<AsnResultRsp>, 1,
            (&ServerOnly<96, &OnAsnCmd_TOPO_CMD_UPDATE_ZONEINFO_BY_EMS>));
-WARDEN_CMD(g_linkCreated, 90, &Make<AsnLinkPort>, nullptr, 1, (&ServerOnly<90, &OnAsnCmd_TOPO_CMD_NOTIFY_CREATED_LINK>));
-WARDEN_CMD(g_linkDeleted, 92, &Make<AsnEmsIfDelLinkReq>, nullptr, 1,
+WARDEN_CMD(g_linkCreated, 90, &ZetoMakeAsn<AsnLinkPort>, nullptr, 1,
+           (&ServerOnly<90, &OnAsnCmd_TOPO_CMD_NOTIFY_CREATED_LINK>));
+WARDEN_CMD(g_linkDeleted, 92, &ZetoMakeAsn<AsnEmsIfDelLinkReq>, nullptr, 1,
            (&ServerOnly<92, &OnAsnCmd_TOPO_CMD_NOTIFY_DELETED_LINK>));
-WARDEN_CMD(g_resAttr, 184, &Make<AsnResourceNotifyList>, nullptr, 1,
+WARDEN_CMD(g_resAttr, 184, &ZetoMakeAsn<AsnResourceNotifyList>, nullptr, 1,
            (&ServerOnly<184, &OnAsnCmd_TOPO_CMD_UPDATEATTR_RES_SEND2NB>));
-WARDEN_CMD(g_snmpChanged, 93, &Make<AsnTopoIfRefreshDevSnmpParaReq>, nullptr, 1,
+WARDEN_CMD(g_snmpChanged, 93, &ZetoMakeAsn<AsnTopoIfRefreshDevSnmpParaReq>, nullptr, 1,
            (&ServerOnly<93, &OnAsnCmd_TOPO_CMD_NOTIFY_DEV_SNMP_CHANGED>));
-WARDEN_CMD(g_ftpTest, 4193210, &Make<asn_security::AsnTestFtpReq>, &Make<asn_security::AsnTestFtpRsp>, 1,
+WARDEN_CMD(g_ftpTest, 4193210, &ZetoMakeAsn<asn_security::AsnTestFtpReq>, &ZetoMakeAsn<asn_security::AsnTestFtpRsp>, 1,
            &FtpTestGate);
-WARDEN_CMD(g_rsaPublic, 4193198, &Make<asn_security::AsnGetRsaPublicKeyReq>, &Make<asn_security::AsnGetRsaPublicKeyRsp>,
-           1, (&Read<4193198, &OnAsnCmd_4193198>));
+WARDEN_CMD(g_rsaPublic, 4193198, &ZetoMakeAsn<asn_security::AsnGetRsaPublicKeyReq>,
+           &ZetoMakeAsn<asn_security::AsnGetRsaPublicKeyRsp>, 1, (&Read<4193198, &OnAsnCmd_4193198>));
 // The private key goes to server processes only.
-WARDEN_CMD(g_rsaKey, 4193199, &Make<asn_security::AsnGetRsaKeyReq>, &Make<asn_security::AsnGetRsaKeyRsp>, 1,
-           (&ServerOnly<4193199, &OnAsnCmd_4193199>));
-WARDEN_CMD(g_procInfo, 4193202, &Make<AsnMoniUserID>, &Make<AsnMoniGetAllProcInfoAck>, 1, &ProcInfo);
-WARDEN_CMD(g_ftpApp, 11538236, &Make<qcommonftpaccount::QAsnFTPAppInfoReq>,
-           &Make<qcommonftpaccount::QAsnFTPAppInfoRsp>, 2, (&ServerOnly<11538236, &OnAsnCmd_11538236>));
-WARDEN_CMD(g_ftpInfo, 4193197, &Make<asn_frame::AsnNameList>, &Make<asn_frame::AsnNameList>, 2,
+WARDEN_CMD(g_rsaKey, 4193199, &ZetoMakeAsn<asn_security::AsnGetRsaKeyReq>, &ZetoMakeAsn<asn_security::AsnGetRsaKeyRsp>,
+           1, (&ServerOnly<4193199, &OnAsnCmd_4193199>));
+WARDEN_CMD(g_procInfo, 4193202, &ZetoMakeAsn<AsnMoniUserID>, &ZetoMakeAsn<AsnMoniGetAllProcInfoAck>, 1, &ProcInfo);
+WARDEN_CMD(g_ftpApp, 11538236, &ZetoMakeAsn<qcommonftpaccount::QAsnFTPAppInfoReq>,
+           &ZetoMakeAsn<qcommonftpaccount::QAsnFTPAppInfoRsp>, 2, (&ServerOnly<11538236, &OnAsnCmd_11538236>));
+WARDEN_CMD(g_ftpInfo, 4193197, &ZetoMakeAsn<asn_frame::AsnNameList>, &ZetoMakeAsn<asn_frame::AsnNameList>, 2,
            (&ServerOnly<4193197, &OnAsnCmd_4193197>));
-WARDEN_CMD(g_aclAdd, 4193203, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
-           (&ServerOnly<4193203, &OnAsnCmd_4193203>));
-WARDEN_CMD(g_aclDel, 4193204, &Make<asn_security::AsnPortTrunkReq>, &Make<asn_security::AsnPortTrunkRsp>, 1,
-           (&ServerOnly<4193204, &OnAsnCmd_4193204>));
-WARDEN_CMD(g_getFinger, 4193227, &Make<asn_security::AsnGetSSHFingerReq>, &Make<asn_security::AsnGetSSHFingerRsp>, 1,
-           (&Read<4193227, &OnAsnCmd_4193227>));
-WARDEN_CMD(g_saveFinger, 4193228, &Make<asn_security::AsnSaveSSHFingerReq>, &Make<asn_security::AsnTestFtpRsp>, 1,
-           &SaveFingerprintGate);
+WARDEN_CMD(g_aclAdd, 4193203, &ZetoMakeAsn<asn_security::AsnPortTrunkReq>, &ZetoMakeAsn<asn_security::AsnPortTrunkRsp>,
+           1, (&ServerOnly<4193203, &OnAsnCmd_4193203>));
+WARDEN_CMD(g_aclDel, 4193204, &ZetoMakeAsn<asn_security::AsnPortTrunkReq>, &ZetoMakeAsn<asn_security::AsnPortTrunkRsp>,
+           1, (&ServerOnly<4193204, &OnAsnCmd_4193204>));
+WARDEN_CMD(g_getFinger, 4193227, &ZetoMakeAsn<asn_security::AsnGetSSHFingerReq>,
+           &ZetoMakeAsn<asn_security::AsnGetSSHFingerRsp>, 1, (&Read<4193227, &OnAsnCmd_4193227>));
+WARDEN_CMD(g_saveFinger, 4193228, &ZetoMakeAsn<asn_security::AsnSaveSSHFingerReq>,
+           &ZetoMakeAsn<asn_security::AsnTestFtpRsp>, 1, &SaveFingerprintGate);
 
 #undef WARDEN_CMD
 

@@ -14,11 +14,12 @@
 #include "SatchelCaller.h"
 #include "SysConfReader.h"
 #include "ZETOWebServer.h"
+#include "ZetoCmdRegistration.h"
+#include "ZetoErrorCode.h"
 #include "ZetoRes.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "udao.h"
-#include "ZetoErrorCode.h"
 
 namespace NETWRIGHT {
 
@@ -103,17 +104,11 @@ class netwright : public ModuleObject {
   int Fini() override { return 0; }
 };
 
-ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
-
 // The command table, in registration order.
-#define NETWRIGHT_CMD(code, Req, Rsp)                                                                                  \
-  CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &Make<Req>, &Make<Rsp>, 200, &CreateTask, &OnAsnCmd_##code, false); \
-  extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___##code(unsigned long c) { return c; }
+#define NETWRIGHT_CMD(code, Req, Rsp)                                                                             \
+  CRegisterAsnCmd_WhenLoadModule g_cmd##code(code, &ZetoMakeAsn<Req>, &ZetoMakeAsn<Rsp>, 200, &CreateZetoGnlTask, \
+                                             &OnAsnCmd_##code, false);                                            \
+  ZETO_CMD_MARKER_ECHO(code)
 
 NETWRIGHT_CMD(1134596, asn_frame::AsnQueryLocateNameReq, asn_frame::AsnQueryLocateNameRsp)
 NETWRIGHT_CMD(11534351, asn_frame::AsnOctsList, asn_frame::AsnFrameGetNodeIPResponse)

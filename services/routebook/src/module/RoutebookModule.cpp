@@ -7,6 +7,7 @@
 #include "OnAsnCmdRecvLog.h"
 #include "Routebook.h"
 #include "RsaKeyMsg.h"
+#include "ZetoCmdRegistration.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "routebook.h"
@@ -27,13 +28,6 @@ class routebook : public ModuleObject {
   int Fini() override { return 0; }
 };
 
-ZetoGnlTask* CreateTask(ZetoTaskMgr* mgr) { return new ZetoGnlTask(mgr, "ZetoGnlTask"); }
-
-template <class T>
-AsnType* Make() {
-  return new T();
-}
-
 void OnGetCmdProc(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   OnAsnCmdRecvLog(ROUTEBOOK::kGetCmdProcAll);
   ROUTEBOOK::ProcCmd(req, rsp, task);
@@ -44,13 +38,15 @@ void OnGetCmdProcSingle(AsnType* req, AsnType* rsp, ZetoGnlTask* task) {
   ROUTEBOOK::ProcCmdSingle(req, rsp, task);
 }
 
-CRegisterAsnCmd_WhenLoadModule g_cmd1134598(ROUTEBOOK::kGetCmdProcAll, &Make<asn_frame::AsnGetCmdProcReq>,
-                                            &Make<asn_frame::AsnGetCmdProcRsp>, 200, &CreateTask, &OnGetCmdProc, false);
-CRegisterAsnCmd_WhenLoadModule g_cmd1134599(ROUTEBOOK::kGetCmdProcSingle, &Make<asn_frame::AsnGetCmdProcSingleReq>,
-                                            &Make<asn_frame::AsnGetCmdProcSingleRsp>, 200, &CreateTask,
+CRegisterAsnCmd_WhenLoadModule g_cmd1134598(ROUTEBOOK::kGetCmdProcAll, &ZetoMakeAsn<asn_frame::AsnGetCmdProcReq>,
+                                            &ZetoMakeAsn<asn_frame::AsnGetCmdProcRsp>, 200, &CreateZetoGnlTask,
+                                            &OnGetCmdProc, false);
+CRegisterAsnCmd_WhenLoadModule g_cmd1134599(ROUTEBOOK::kGetCmdProcSingle,
+                                            &ZetoMakeAsn<asn_frame::AsnGetCmdProcSingleReq>,
+                                            &ZetoMakeAsn<asn_frame::AsnGetCmdProcSingleRsp>, 200, &CreateZetoGnlTask,
                                             &OnGetCmdProcSingle, false);
-CRegisterAsnCmd_WhenLoadModule g_cmd4193199(ROUTEBOOK::kGetRsaKey, &Make<asn_security::AsnGetRsaKeyReq>,
-                                            &Make<asn_security::AsnGetRsaKeyRsp>, 1, &CreateTask,
+CRegisterAsnCmd_WhenLoadModule g_cmd4193199(ROUTEBOOK::kGetRsaKey, &ZetoMakeAsn<asn_security::AsnGetRsaKeyReq>,
+                                            &ZetoMakeAsn<asn_security::AsnGetRsaKeyRsp>, 1, &CreateZetoGnlTask,
                                             &ROUTEBOOK::ProcGetRsaKey, false);
 
 struct ModuleRegistrar {
@@ -66,9 +62,9 @@ namespace ROUTEBOOK {
 int Init(unsigned char) { return 0; }
 }  // namespace ROUTEBOOK
 
-extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___1134598(unsigned long c) { return c; }
-extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___1134599(unsigned long c) { return c; }
-extern "C" __attribute__((visibility("default"))) unsigned long cmdcode___4193199(unsigned long c) { return c; }
+ZETO_CMD_MARKER_ECHO(1134598)
+ZETO_CMD_MARKER_ECHO(1134599)
+ZETO_CMD_MARKER_ECHO(4193199)
 
 static dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_routebookSql(
     dao::CataloguePathBesideModule(&g_routebookSql, "sql/routebook.xml"));
