@@ -15,23 +15,17 @@
 #include "StrUID.h"
 #include "VUDOProgress.h"
 #include "VUDOTaskContext.h"
+#include "ZetoSingleton.h"
 
 namespace {
-std::mutex g_instanceMutex;
-CIpPoolMgr* g_instance = nullptr;
+ZetoSingleton<CIpPoolMgr> g_instance;
 }  // namespace
 
 CIpPoolMgr* CIpPoolMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  if (g_instance == nullptr) g_instance = new CIpPoolMgr();
-  return g_instance;
+  return g_instance.Get([] { return new CIpPoolMgr(); });
 }
 
-void CIpPoolMgr::DestroyInstance() {
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void CIpPoolMgr::DestroyInstance() { g_instance.Destroy(); }
 
 uint32_t CIpPoolMgr::SaveMaxAllocIp(const std::vector<CIPRangeDtlInfo>& ranges) {
   std::map<unsigned, unsigned> copy;

@@ -8,6 +8,7 @@
 #include "PlinthDb.h"
 #include "StatisticCondition.h"
 #include "TESqlManager.h"
+#include "ZetoSingleton.h"
 #include "asninv_slidewindow.h"
 
 namespace VUDO_invda {
@@ -152,21 +153,14 @@ uint64_t CInventoryDbEngine::AggregationData(const asninv_slidewindow::AsnDmfCom
 }
 
 namespace {
-std::mutex g_factoryMutex;
-CInventoryDbEngineFactory* g_factory = nullptr;
+ZetoSingleton<CInventoryDbEngineFactory> g_factory;
 }  // namespace
 
 CInventoryDbEngineFactory* CInventoryDbEngineFactory::Instance() {
-  std::lock_guard<std::mutex> lock(g_factoryMutex);
-  if (g_factory == nullptr) g_factory = new CInventoryDbEngineFactory();
-  return g_factory;
+  return g_factory.Get([] { return new CInventoryDbEngineFactory(); });
 }
 
-void CInventoryDbEngineFactory::Destroy() {
-  std::lock_guard<std::mutex> lock(g_factoryMutex);
-  delete g_factory;
-  g_factory = nullptr;
-}
+void CInventoryDbEngineFactory::Destroy() { g_factory.Destroy(); }
 
 CInventoryDbEngine* CInventoryDbEngineFactory::CreateDbEngine(uint64_t userId, int32_t kind, dao::CSqlSession& s,
                                                               const INV::SlideViewID& view) {
@@ -207,7 +201,6 @@ void CInventoryDbEngineImpl::AddObserver(const CInventoryObserver& o) {
   }
   m_pNotifier->AddObserver(o);
 }
-
 
 uint64_t CInventoryDbEngineImpl::SetUserMarkerDisplayName(const std::string& field, const std::string& display) {
   dao::CParamSet p;

@@ -15,6 +15,7 @@
 #include "HubkeepSettings.h"
 #include "PlinthTrace.h"
 #include "TEAsnEventParam.h"
+#include "ZetoSingleton.h"
 #include "quillet.h"
 #include "udao.h"
 
@@ -69,12 +70,8 @@ std::string FormatIPv4(uint64_t ip) {
 }
 
 TNEMgrState* TNEMgrState::Instance() {
-  static TNEMgrState* s = nullptr;
-  if (s == nullptr) {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *ACE_Static_Object_Lock::instance(), nullptr);
-    if (s == nullptr) s = new TNEMgrState();
-  }
-  return s;
+  static ZetoSingleton<TNEMgrState> s;  // lives until the process ends
+  return s.Get([] { return new TNEMgrState(); });
 }
 
 TNEMgrState::TNEMgrState() { init(); }

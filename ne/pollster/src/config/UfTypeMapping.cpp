@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ZetoSingleton.h"
+
 namespace UFSNMP {
 
 namespace {
@@ -15,8 +17,8 @@ struct Row {
   int code;
 };
 
-const Row kAccess[] = {{"NOT_ACCESSIBLE", 1}, {"ACCESSIBLE_FOR_NOTIFY", 2}, {"READ_ONLY", 3},
-                       {"READ_WRITE", 4},     {"READ_CREATE", 5}};
+const Row kAccess[] = {
+    {"NOT_ACCESSIBLE", 1}, {"ACCESSIBLE_FOR_NOTIFY", 2}, {"READ_ONLY", 3}, {"READ_WRITE", 4}, {"READ_CREATE", 5}};
 
 const Row kSyntax[] = {
     {"OID", 1},
@@ -55,9 +57,9 @@ const Row kSyntax[] = {
     {"IpV6Address_string", 123},
 };
 
-const Row kOper[] = {{"get", 1},         {"getnext", 2},     {"set", 3},         {"getbulk", 4},
-                     {"createAndGo", 5}, {"create", 6},      {"destroy", 7},     {"getall", 8},
-                     {"getcount", 9},    {"gettoindex", 10}, {"getfromtoindex", 11}, {"getallpo", 12}};
+const Row kOper[] = {
+    {"get", 1},     {"getnext", 2}, {"set", 3},      {"getbulk", 4},     {"createAndGo", 5},     {"create", 6},
+    {"destroy", 7}, {"getall", 8},  {"getcount", 9}, {"gettoindex", 10}, {"getfromtoindex", 11}, {"getallpo", 12}};
 
 template <std::size_t N>
 void Fill(FlatMap<LString, int, LStringLess>& table, const Row (&rows)[N]) {
@@ -69,8 +71,7 @@ int Lookup(const FlatMap<LString, int, LStringLess>& table, const LString& name,
   return it == table.end() ? dflt : it->second;
 }
 
-std::mutex g_instanceMutex;
-std::atomic<UfTypeMapping*> g_instance{nullptr};
+ZetoSingleton<UfTypeMapping> g_instance;  // lives until the process ends
 
 }  // namespace
 
@@ -81,15 +82,7 @@ UfTypeMapping::UfTypeMapping() {
 }
 
 UfTypeMapping* UfTypeMapping::Instance() {
-  UfTypeMapping* p = g_instance.load(std::memory_order_acquire);
-  if (p != nullptr) return p;
-  std::lock_guard<std::mutex> lock(g_instanceMutex);
-  p = g_instance.load(std::memory_order_relaxed);
-  if (p == nullptr) {
-    p = new UfTypeMapping();  // lives until the process ends
-    g_instance.store(p, std::memory_order_release);
-  }
-  return p;
+  return g_instance.Get([] { return new UfTypeMapping(); });
 }
 
 int UfTypeMapping::GetSyntaxTypeByName(const LString& name) const { return Lookup(m_syntax, name, SYNTAX_NOT_SET); }

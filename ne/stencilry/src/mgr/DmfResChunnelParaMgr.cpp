@@ -8,6 +8,7 @@
 #include "TEAsnEventParam.h"
 #include "TEEventMgrEx.h"
 #include "VUDOTrace.h"
+#include "ZetoSingleton.h"
 #include "asnglobal.h"
 #include "qconcordmgrtelnet.h"
 
@@ -15,8 +16,7 @@ using namespace stencilry;
 
 namespace {
 constexpr size_t kBatch = 50;
-std::mutex g_instanceLock;
-DmfResChunnelParaMgr* g_instance = nullptr;
+ZetoSingleton<DmfResChunnelParaMgr> g_instance;
 // The conditions of the deletions running now (each removed once its
 // statement has run or failed), and those seen while a test records them.
 std::mutex g_conditionsLock;
@@ -26,18 +26,10 @@ std::list<std::string> g_recorded;
 }  // namespace
 
 DmfResChunnelParaMgr* DmfResChunnelParaMgr::Instance() {
-  if (g_instance == nullptr) {
-    std::lock_guard<std::mutex> l(g_instanceLock);
-    if (g_instance == nullptr) g_instance = new DmfResChunnelParaMgr();
-  }
-  return g_instance;
+  return g_instance.Get([] { return new DmfResChunnelParaMgr(); });
 }
 
-void DmfResChunnelParaMgr::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void DmfResChunnelParaMgr::Destroy() { g_instance.Destroy(); }
 
 std::list<std::string> DmfResChunnelParaMgr::TakeConditions() {
   std::lock_guard<std::mutex> l(g_conditionsLock);

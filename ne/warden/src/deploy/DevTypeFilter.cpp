@@ -10,6 +10,7 @@
 
 #include "NETPPubFiles.h"
 #include "PlinthTrace.h"
+#include "ZetoSingleton.h"
 
 namespace {
 
@@ -53,14 +54,12 @@ int AllPubFiles(DevTypeFilter::PubFileList& files) {
 }  // namespace
 
 DevTypeFilter* DevTypeFilter::Instance() {
-  static std::mutex lock;
-  static DevTypeFilter* instance = nullptr;
-  std::lock_guard<std::mutex> guard(lock);
-  if (instance == nullptr) {
-    instance = new (std::nothrow) DevTypeFilter();
-    if (instance != nullptr) instance->reset();
-  }
-  return instance;
+  static ZetoSingleton<DevTypeFilter> instance;
+  return instance.Get([] {
+    DevTypeFilter* made = new (std::nothrow) DevTypeFilter();
+    if (made != nullptr) made->reset();
+    return made;
+  });
 }
 
 void DevTypeFilter::reset() {

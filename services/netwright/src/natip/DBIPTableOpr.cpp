@@ -22,6 +22,7 @@
 #include "SatchelRestCaller.h"
 #include "ZetoLogInfo.h"
 #include "ZetoRes.h"
+#include "ZetoSingleton.h"
 #include "ZetoTask.h"
 #include "udao.h"
 
@@ -29,8 +30,7 @@ namespace NETWRIGHT {
 
 namespace {
 
-std::mutex g_create;
-CDBIPTableOpr* g_opr = nullptr;
+ZetoSingleton<CDBIPTableOpr> g_opr;
 
 dao::CParamValue T(const std::string& v) { return dao::CParamValue(dao::CDbValue::Text(v)); }
 
@@ -76,9 +76,7 @@ class LogWriter {
 }  // namespace
 
 CDBIPTableOpr* CDBIPTableOpr::Instance() {
-  std::lock_guard<std::mutex> lock(g_create);
-  if (g_opr == nullptr) g_opr = new CDBIPTableOpr();
-  return g_opr;
+  return g_opr.Get([] { return new CDBIPTableOpr(); });
 }
 
 std::vector<SDBIPTable> CDBIPTableOpr::Cache() {

@@ -17,6 +17,7 @@
 #include "Routebook.h"
 #include "SysConfReader.h"
 #include "ZetoClock.h"
+#include "ZetoSingleton.h"
 #include "quillet.h"
 #include "routebook.h"
 #include "udao.h"
@@ -61,7 +62,6 @@ struct Misses {
 
 std::shared_mutex g_missLock;
 Misses* g_misses = nullptr;
-std::mutex g_missCreate;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(zeto::GetClock().Now().time_since_epoch()).count();
@@ -153,13 +153,11 @@ int GetAllModuleCmdTbl(std::map<std::string, std::vector<int>>& moduleCmds) {
 }  // namespace GlobalDAO
 
 CmdMissCache* CmdMissCache::Instance() {
-  static CmdMissCache* cache = nullptr;
-  std::lock_guard<std::mutex> lock(g_missCreate);
-  if (cache == nullptr) {
+  static ZetoSingleton<CmdMissCache> cache;  // lives until the process ends
+  return cache.Get([] {
     g_misses = new Misses();
-    cache = new CmdMissCache();
-  }
-  return cache;
+    return new CmdMissCache();
+  });
 }
 
 int64_t CmdMissCache::LifeSeconds() { return Setting("missLifeSeconds", kMissLifeSeconds, 86400); }

@@ -12,6 +12,7 @@
 #include "LogProcess.h"
 #include "NotifyTask.h"
 #include "PlinthTrace.h"
+#include "ZetoSingleton.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "asnreload.h"
@@ -175,20 +176,14 @@ void AppOnlineBcstEventStruct::setGroupName(const std::string& name) {
 }
 
 namespace {
-std::mutex g_consumerMutex;
-AppOnlineBcstEventHandler* g_consumer = nullptr;
+ZetoSingleton<AppOnlineBcstEventHandler> g_consumer;  // lives until the process ends
 }  // namespace
 
 AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Instance() {
-  std::lock_guard<std::mutex> lock(g_consumerMutex);
-  if (g_consumer == nullptr) g_consumer = new AppOnlineBcstEventHandler();  // lives until the process ends
-  return g_consumer;
+  return g_consumer.Get([] { return new AppOnlineBcstEventHandler(); });
 }
 
-AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Existing() {
-  std::lock_guard<std::mutex> lock(g_consumerMutex);
-  return g_consumer;
-}
+AppOnlineBcstEventHandler* AppOnlineBcstEventHandler::Existing() { return g_consumer.Peek(); }
 
 AppOnlineBcstEventHandler::AppOnlineBcstEventHandler() : ZETOem::EventConsumerProxy(0, true, 1) {
   Plinth::Trace("AppOnlineBcstEventHandler::AppOnlineBcstEventHandler");

@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "LoomTrace.h"
+#include "ZetoSingleton.h"
 
 namespace {
-std::mutex g_instanceLock;
-TEXMLParserMgr* g_instance = nullptr;
+ZetoSingleton<TEXMLParserMgr> g_instance;
 
 void TraceRemoved(const TEParserKey& k) {
   LOOM_TRACE(3, "UNRegister XML parse function: parser = \"%s\", parent_tag = \"%s\", cur_tag = \"%s\"\n",
@@ -15,16 +15,10 @@ void TraceRemoved(const TEParserKey& k) {
 }  // namespace
 
 TEXMLParserMgr* TEXMLParserMgr::Instance() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  if (g_instance == nullptr) g_instance = new TEXMLParserMgr();
-  return g_instance;
+  return g_instance.Get([] { return new TEXMLParserMgr(); });
 }
 
-void TEXMLParserMgr::Destroy() {
-  std::lock_guard<std::mutex> l(g_instanceLock);
-  delete g_instance;
-  g_instance = nullptr;
-}
+void TEXMLParserMgr::Destroy() { g_instance.Destroy(); }
 
 bool TEXMLParserMgr::RegisterXMLParseFunc(const std::string& parser, const std::string& parentTag,
                                           const std::string& curTag, TEXMLParseFunc func) {
