@@ -179,6 +179,7 @@ class CKLD175Query : public CKLDQuestor {
   void AddIdMember(refl::CGnlClass& rec, IdLists& lists, const std::string& name, size_t col,
                    const std::vector<TEValue>& cells);
   void MakeResultTable(Plinth::CKLDTableObject& change, const std::string& column, Plinth::CKLDTableObject& result);
+  int32_t NotifyUpdated(const char* fn, int line, Plinth::CKLDTableObject& result);
 
   CKLD175MemIndexMgr m_oDataMgr;
   KLDQueryClientHandle m_oClientHandle;

@@ -4,8 +4,8 @@
 // client (process 3003) and runs the engine's task manager too.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -13,6 +13,7 @@
 
 #include "AsnCodec.h"
 #include "CmdMSG.h"
+#include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -150,22 +151,19 @@ _KLDQueryBasicParas Paras(int start, int rows, uint32_t control) {
 std::string MergedDeploy(const std::string& dbDeploy) {
   std::string db = tolva_test::ReadFile(dbDeploy);
   size_t brace = db.find('{');
-  std::string merged = db.substr(0, brace + 1) + " \"nats\": { \"url\": \"" + g_nats->Url() + "\" }," +
-                       db.substr(brace + 1);
+  std::string merged =
+      db.substr(0, brace + 1) + " \"nats\": { \"url\": \"" + g_nats->Url() + "\" }," + db.substr(brace + 1);
   std::string path = g_dir->File("merged-" + std::to_string(std::hash<std::string>()(dbDeploy)) + ".json");
   tolva_test::WriteFile(path, merged);
   return path;
 }
 
-class ClientMsgTest : public ::testing::TestWithParam<std::string> {
+class ClientMsgTest : public tolva_test::DbParamTest {
  protected:
+  std::string Deployment(const tolva_test::DbBackend& b) override { return MergedDeploy(b.DeployFile()); }
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(MergedDeploy(b.DeployFile()));
+    DbParamTest::SetUp();
+    if (!Ready()) return;
     ClearGot();
   }
   void MakePorts(int n) {
@@ -204,7 +202,8 @@ std::vector<Change> Changes(const std::string& body, uint32_t& control) {
   if (AsnDecode(n, body) == 0) return out;
   control = static_cast<uint32_t>(static_cast<long long>(n.iControlHandle));
   for (const auto& d : n.oResChangeList)
-    out.push_back({static_cast<int>(static_cast<long long>(d.iRow)), static_cast<int>(static_cast<long long>(d.iChangeType)),
+    out.push_back({static_cast<int>(static_cast<long long>(d.iRow)),
+                   static_cast<int>(static_cast<long long>(d.iChangeType)),
                    std::string(d.strExtraInfo.c_str(), d.strExtraInfo.Len())});
   return out;
 }
@@ -309,7 +308,8 @@ std::pair<int, int> WindowCommand(int cmd, uint32_t control, int user, const std
   AsnKLDWindowHandleRsp r;
   if (answer != nullptr && answer->m_ulCmdCode == kCmdWindowHandle &&
       AsnDecode(r, reinterpret_cast<const char*>(answer->Body()), static_cast<long>(answer->BodyLen())) != 0) {
-    out = {static_cast<int>(static_cast<long long>(r.iCmdType)), static_cast<int>(static_cast<long long>(r.iRegResult))};
+    out = {static_cast<int>(static_cast<long long>(r.iCmdType)),
+           static_cast<int>(static_cast<long long>(r.iRegResult))};
     if (static_cast<int>(static_cast<long long>(r.iProcHandle)) != ProcessStartTime()) out = {-4, -4};
   }
   delete answer;
@@ -347,8 +347,8 @@ TEST_P(ClientMsgTest, WindowCommandsAndSessions) {
   AsnKLDUnifyQueryRet ret;
   int flag = 0;
   for (uint32_t w : {71u, 72u}) {
-    ASSERT_EQ(0, mgr->DoQuery(Condition("select PortID from MCDB..tQcPort"), Paras(-1, 5, w), out, ret,
-                              KLD_INDEX_INT, flag));
+    ASSERT_EQ(
+        0, mgr->DoQuery(Condition("select PortID from MCDB..tQcPort"), Paras(-1, 5, w), out, ret, KLD_INDEX_INT, flag));
   }
   CUQSessionMgr::Instance()->Add(expired, Handle(71));
   CUQSessionMgr::Instance()->Add(expired, Handle(71));

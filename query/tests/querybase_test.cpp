@@ -2,6 +2,7 @@
 // temporary ID table and page statement, and operator<< on both back ends.
 #include <gtest/gtest.h>
 
+#include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -201,15 +202,11 @@ TEST(TmpTableNames, SequenceKindAndWrap) {
 
 namespace {
 
-class QueryDbTest : public ::testing::TestWithParam<std::string> {
+class QueryDbTest : public tolva_test::DbParamTest {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
+    DbParamTest::SetUp();
+    if (!Ready()) return;
     ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQbNe"));
     ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQbNe (NEID int primary key, Name varchar(64), Kind int)"));
     std::string rows;

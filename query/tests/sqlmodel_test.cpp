@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "DaoSession.h"
+#include "DbParamTest.h"
 #include "SysConfReader.h"
 #include "TESqlManager.h"
 #include "TestDatabase.h"
@@ -268,17 +269,7 @@ TEST(SqlParser, HostileTextsNeitherCrashNorHang) {
 
 namespace {
 
-class SqlModelDbTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
-  }
-};
+class SqlModelDbTest : public tolva_test::DbParamTest {};
 
 int CountRows(const std::string& sql, std::vector<std::string>* first = nullptr) {
   dao::CSqlSession session;

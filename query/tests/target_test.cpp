@@ -8,6 +8,7 @@
 
 #include "CmdMSG.h"
 #include "DaoSession.h"
+#include "DbParamTest.h"
 #include "PlinthCommon.h"
 #include "PlinthDb.h"
 #include "QuestorTestEnv.h"
@@ -49,31 +50,52 @@ TEST(SqlMake, FitsFiltersJoinsSubSelectsAndSorting) {
       {"select a, b from t where a = #f.a and b = 2", {}, {{"f.a", 5}}, "select a, b from t where a = 5 and b = 2"},
       {"select a, b from t where a = #f.a and b = 2", {}, {}, "select a, b from t where  b = 2"},
       {"select a from t where a = #f.a", {}, {}, "select a from t "},
-      {"select a from t where a.Name like '%#f.n%'", {{"f.n", "x'y"}}, {}, "select a from t where a.Name like '%x''y%'"},
+      {"select a from t where a.Name like '%#f.n%'",
+       {{"f.n", "x'y"}},
+       {},
+       "select a from t where a.Name like '%x''y%'"},
       // A sort on the outer statement only; the description's own order goes.
-      {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}},
+      {"select a from t where a = 1 order by b",
+       {{"sort.strFild", "a.Name"}},
+       {{"sort.iOrder", 2}},
        "select a from t where  a = 1 order by a.Name ASC"},
-      {"select a from t where a = 1", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 1}},
+      {"select a from t where a = 1",
+       {{"sort.strFild", "a.Name"}},
+       {{"sort.iOrder", 1}},
        "select a from t where  a = 1 order by a.Name DESC"},
       {"select a from t where a = 1 order by b", {{"sort.strFild", "a.Name"}}, {}, "select a from t where  a = 1"},
       {"select a from t order by b", {{"sort.strFild", "a.Name"}}, {{"sort.iOrder", 2}}, "select a from t order by b"},
       // A sort expression that is not a dotted name adds nothing.
-      {"select a from t where a = 1", {{"sort.strFild", "a.Name; drop table t"}}, {{"sort.iOrder", 2}},
+      {"select a from t where a = 1",
+       {{"sort.strFild", "a.Name; drop table t"}},
+       {{"sort.iOrder", 2}},
        "select a from t where  a = 1"},
-      {"select a from t where a = 1", {{"sort.strFild", "(select 1)"}}, {{"sort.iOrder", 2}},
+      {"select a from t where a = 1",
+       {{"sort.strFild", "(select 1)"}},
+       {{"sort.iOrder", 2}},
        "select a from t where  a = 1"},
       // Sub-selects are fitted one by one; the order clause lands outside.
-      {"select a from t where a in (select id from u where u.k = #f.k)", {}, {{"f.k", 3}, {"sort.iOrder", 2}},
+      {"select a from t where a in (select id from u where u.k = #f.k)",
+       {},
+       {{"f.k", 3}, {"sort.iOrder", 2}},
        "select a from t where  a in (select id from u where u.k = 3)"},
-      {"select a from t where a in (select id from u where u.k = #f.k) and b = 1", {{"sort.strFild", "b"}},
-       {{"f.k", 3}, {"sort.iOrder", 2}}, "select a from t where  a in (select id from u where u.k = 3) and b = 1 order by b ASC"},
+      {"select a from t where a in (select id from u where u.k = #f.k) and b = 1",
+       {{"sort.strFild", "b"}},
+       {{"f.k", 3}, {"sort.iOrder", 2}},
+       "select a from t where  a in (select id from u where u.k = 3) and b = 1 order by b ASC"},
       // Removing a sub-select's last term keeps its closing parenthesis.
-      {"select a from t where a in (select id from u where u.k = #f.k)", {}, {},
+      {"select a from t where a in (select id from u where u.k = #f.k)",
+       {},
+       {},
        "select a from t where  a in (select id from u )"},
-      {"select a from t where a in (select id from u where u.j = 1 and u.k = #f.k)", {}, {},
+      {"select a from t where a in (select id from u where u.j = 1 and u.k = #f.k)",
+       {},
+       {},
        "select a from t where  a in (select id from u where  u.j = 1)"},
       // Join conditions with filter terms.
-      {"select a from t left join u on u.id = t.id and u.k = #f.k where t.x = 1", {}, {{"f.k", 9}},
+      {"select a from t left join u on u.id = t.id and u.k = #f.k where t.x = 1",
+       {},
+       {{"f.k", 9}},
        "select a from t left join u on  u.id = t.id and u.k = 9 where  t.x = 1"},
   };
   for (const auto& c : cases) {
@@ -88,9 +110,16 @@ TEST(SqlMake, UnquotedValuesMustBeLiterals) {
   struct Case {
     const char* value;
     bool kept;
-  } cases[] = {{"12", true},       {"-3.5", true},     {"'ab'", true},         {"'it''s'", true},
-               {"1 or 1=1", false}, {"1; drop table tNE", false}, {"1) union select 1", false},
-               {"'a' or 'b'", false}, {"'a''", false},  {"", false}};
+  } cases[] = {{"12", true},
+               {"-3.5", true},
+               {"'ab'", true},
+               {"'it''s'", true},
+               {"1 or 1=1", false},
+               {"1; drop table tNE", false},
+               {"1) union select 1", false},
+               {"'a' or 'b'", false},
+               {"'a''", false},
+               {"", false}};
   for (const auto& c : cases) {
     Plinth::CParaSet in("root");
     in["f.a"] = c.value;
@@ -124,7 +153,8 @@ TEST(SqlMake, SplitsAndMergesSubSelects) {
   std::string sql = "select a from t where a in (select id from u where u.k = #f.k)";
   std::vector<std::string> pieces;
   CSQLMake::SplitSql(sql, pieces);
-  EXPECT_EQ((std::vector<std::string>{"(select id from u where u.k = #f.k)", "select a from t where a in @@0"}), pieces);
+  EXPECT_EQ((std::vector<std::string>{"(select id from u where u.k = #f.k)", "select a from t where a in @@0"}),
+            pieces);
   CSQLMake::MergeSql(sql, pieces);
   EXPECT_EQ("select a from t where a in (select id from u where u.k = #f.k)", sql);
 }
@@ -249,15 +279,11 @@ TEST(UniqNotify, UnregisteringATypeKeepsTheSharedNotifier) {
 
 namespace {
 
-class TargetDbTest : public ::testing::TestWithParam<std::string> {
+class TargetDbTest : public tolva_test::DbParamTest {
  protected:
   void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
+    DbParamTest::SetUp();
+    if (!Ready()) return;
     ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQtNE"));
     ASSERT_EQ(0, KLDExecWriteSQL("create table MCDB..tQtNE (NEID int primary key, Name varchar(64), Type int)"));
     ASSERT_EQ(0, KLDExecWriteSQL("insert into MCDB..tQtNE values (1, 'x'' or ''1''=''1', 1), (2, 'ne2', 1), "
@@ -292,7 +318,7 @@ TEST_P(TargetDbTest, HostileFilterValuesMatchLiterallyOrRemoveTheirTerm) {
       {"a%b", nullptr, {3}},
       {"n--6", nullptr, {6}},
       {"n;7", nullptr, {7}},
-      {"ne2", "1 or 1=1", {2}},                    // the bad term goes, the name still filters
+      {"ne2", "1 or 1=1", {2}},  // the bad term goes, the name still filters
       {"ne2", "1; drop table tQtNE", {2}},
       {"nobody", "1) union select NEID from MCDB..tQtNE where (1=1", {}},
   };
@@ -331,8 +357,10 @@ TEST_P(TargetDbTest, LongListsGoThroughTheWindowsTable) {
   // Above 100 elements, a text element removes the term too.
   Plinth::CParaSet bad("root");
   for (int i = 0; i < 101; ++i) {
-    if (i == 50) bad["f.ids"][i] = "1) or (1=1";
-    else bad["f.ids"][i] = i;
+    if (i == 50)
+      bad["f.ids"][i] = "1) or (1=1";
+    else
+      bad["f.ids"][i] = i;
   }
   fitted = sql;
   CSQLMake::DoSqlFit(fitted, bad, Owner(7));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DaoSession.h"
+#include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "ReflNumeric.h"
 #include "SysConfReader.h"
@@ -130,17 +131,7 @@ TEST(TempTableMgr, RefusalsRunNothing) {
 
 namespace {
 
-class TempTableDbTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
-  }
-};
+class TempTableDbTest : public tolva_test::DbParamTest {};
 
 std::vector<std::string> Rows(const std::string& sql) {
   dao::CSqlSession session;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DaoSession.h"
+#include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -17,17 +18,7 @@ using namespace Questor;
 
 namespace {
 
-class QuestorDbTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
-  }
-};
+class QuestorDbTest : public tolva_test::DbParamTest {};
 
 }  // namespace
 

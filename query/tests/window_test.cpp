@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "DbParamTest.h"
 #include "QuestorTestEnv.h"
 #include "SysConfReader.h"
 #include "TestDatabase.h"
@@ -79,16 +80,8 @@ Plinth::CKLDTableObject ChangeTable(const std::vector<std::string>& cols, const 
   return t;
 }
 
-class WindowDbTest : public ::testing::TestWithParam<std::string> {
+class WindowDbTest : public tolva_test::DbParamTest {
  protected:
-  void SetUp() override {
-    auto& b = tolva_test::DbBackend::Get(GetParam());
-    if (!b.SkipReason().empty()) {
-      if (tolva_test::DbBackend::MustRun()) FAIL() << b.SkipReason();
-      GTEST_SKIP() << b.SkipReason();
-    }
-    ZETOcommon::SysConfReader::Instance()->LoadFromFile(b.DeployFile());
-  }
   // Ports 1..n; Kind = id % 3.
   void MakePorts(int n) {
     ASSERT_EQ(0, KLDExecWriteSQL("drop table if exists MCDB..tQwPort"));
@@ -203,8 +196,8 @@ TEST_P(WindowDbTest, EmptyStoppedAndFailedLoads) {
   EXPECT_EQ(-1, stopped.AddTail(add, rows));
 
   CKLD175MemIndexMgr failed;
-  EXPECT_NE(0, failed.Load("select nothing from MCDB..tQwNoSuchTable", {"PortID"}, Handle(1), 0, 10, loaded,
-                           kNoQuerySN));
+  EXPECT_NE(0,
+            failed.Load("select nothing from MCDB..tQwNoSuchTable", {"PortID"}, Handle(1), 0, 10, loaded, kNoQuerySN));
   EXPECT_FALSE(tap.Starting("[CKLD175MemIndexMgr::Load] : Exec sql faile.sql=").empty());
 }
 
@@ -273,8 +266,8 @@ TEST_P(WindowDbTest, EmptyResultAndFirstScreenThroughResultFunction) {
   ASSERT_EQ(0, mgr->DoQuery(Condition("select PortID, Name from MCDB..tQwPort where Kind = 9"), Paras(-1, 10, 2), out,
                             ret, KLD_INDEX_INT, flag));
   EXPECT_EQ(0, out.GetRowCount());
-  EXPECT_EQ(0, static_cast<int>(ret.iStartRow) + static_cast<int>(ret.iRowCount) +
-                   static_cast<int>(ret.iTotalCount) + static_cast<int>(ret.iCurrentRow));
+  EXPECT_EQ(0, static_cast<int>(ret.iStartRow) + static_cast<int>(ret.iRowCount) + static_cast<int>(ret.iTotalCount) +
+                   static_cast<int>(ret.iCurrentRow));
 
   static std::vector<int> screen;
   static int total = 0;

@@ -38,6 +38,26 @@ void LogNoticeError(int32_t code, const char* call, const char* fn, int line) {
                     LocationInfo("kld_frame_questor_175_mgr", fn, line));
 }
 
+// The opening of every change of the view: traced as "[CKLD175Query::<fn>] :
+// <op> <start>", refused without parameters, done at once without rows. True
+// when the change goes on; otherwise `r` is its answer.
+bool OpenChange(const char* fn, const char* op, const char* start, bool parasSet, const Plinth::CKLDTableObject& table,
+                int32_t& r) {
+  const std::string head = std::string("[CKLD175Query::") + fn + "] : " + op;
+  TraceText(head + " " + start);
+  if (!parasSet) {
+    TraceText(head + " end, Para has not inited!");
+    r = kErrNoParameters;
+    return false;
+  }
+  if (table.GetRowCount() == 0) {
+    TraceText(head + " end, rowcount = 0");
+    r = 0;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- operation references ---------------------------------------------------------------
@@ -137,9 +157,8 @@ void CKLD175Query::_DoQuery_SetParameter(const _KLDQueryCondition& c, const _KLD
 
 // ---- DoQuery ----------------------------------------------------------------------------
 
-int32_t CKLD175Query::DoQuery(const _KLDQueryCondition& c, const _KLDQueryBasicParas& p,
-                              Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, tagKLDIndexType indexType,
-                              int) {
+int32_t CKLD175Query::DoQuery(const _KLDQueryCondition& c, const _KLDQueryBasicParas& p, Plinth::CKLDTableObject& out,
+                              AsnKLDUnifyQueryRet& ret, tagKLDIndexType indexType, int) {
   CFrameUQUnRegistGuard guard(this, "DoQuery");
   const auto& h = p.oQueryClientHandle;
   TraceText("Client Para = (" + std::to_string(h.iProcID) + "," + std::to_string(h.iProcHandle) + "," +
@@ -419,8 +438,8 @@ int32_t CKLD175Query::GetIDTableFromMem(const KLDQueryClientHandle&, int start, 
 
 // ---- row fetch through temporary tables -------------------------------------------------
 
-int32_t CKLD175Query::_CoolQuery(Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret,
-                                 Plinth::CKLDTableObject& ids, bool firstScreen) {
+int32_t CKLD175Query::_CoolQuery(Plinth::CKLDTableObject& out, AsnKLDUnifyQueryRet& ret, Plinth::CKLDTableObject& ids,
+                                 bool firstScreen) {
   std::string name;
   CKLD175QuestorMgr::GetInstance()->GetTmpTableName(name);
   try {
@@ -446,8 +465,7 @@ int32_t CKLD175Query::_CoolQuery(Plinth::CKLDTableObject& out, AsnKLDUnifyQueryR
       TraceText("[CKLD175Query::_CoolQuery] : CoolQuery end ");
       return 0;
     }
-    TraceText("not matching.data to get=(" + std::to_string(n) + "but ret data count = " + std::to_string(m) +
-              "error");
+    TraceText("not matching.data to get=(" + std::to_string(n) + "but ret data count = " + std::to_string(m) + "error");
     TraceText("[CKLD175Query::_CoolQuery] : index data is wrong");
     DropTmpTable(name);
     return kErrRowsMissing;
@@ -574,17 +592,10 @@ void CKLD175Query::MakeResultTable(Plinth::CKLDTableObject& change, const std::s
 
 int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "AddTail");
-  TraceText("[CKLD175Query::AddTail] : AddTail begin");
-  if (!ParasSet()) {
-    TraceText("[CKLD175Query::AddTail] : AddTail end, Para has not inited!");
-    return kErrNoParameters;
-  }
-  if (table.GetRowCount() == 0) {
-    TraceText("[CKLD175Query::AddTail] : AddTail end, rowcount = 0");
-    return 0;
-  }
+  int32_t r = 0;
+  if (!OpenChange("AddTail", "AddTail", "begin", ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject ids;
-  int32_t r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
+  r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
   if (r != 0) {
     TraceFmt("[CKLD175Query::AddTail] : _ConvertUserChgTblObj2PureChgTblObj failed, iRet = %d", r);
     return r;
@@ -610,18 +621,11 @@ int32_t CKLD175Query::AddTail(Plinth::CKLDTableObject& table, bool notify) {
 
 int32_t CKLD175Query::Delete(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "Delete");
-  TraceText("[CKLD175Query::Delete] : Delete begin");
-  if (!ParasSet()) {
-    TraceText("[CKLD175Query::Delete] : Delete end, Para has not inited!");
-    return kErrNoParameters;
-  }
-  if (table.GetRowCount() == 0) {
-    TraceText("[CKLD175Query::Delete] : Delete end, rowcount = 0");
-    return 0;
-  }
+  int32_t r = 0;
+  if (!OpenChange("Delete", "Delete", "begin", ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_DELETE_RESULT", result);
-  int32_t r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
+  r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
   if (r != 0) {
     TraceFmt("[CKLD175Query::Delete] : _ConvertUserChgTblObj2PureChgTblObj failed, iRet = %d", r);
     return r;
@@ -648,64 +652,55 @@ int32_t CKLD175Query::Delete(Plinth::CKLDTableObject& table, bool notify) {
   return r;
 }
 
-int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
-  CFrameUQUnRegistGuard guard(this, "Update");
-  TraceText("[CKLD175Query::Update] : Update start");
-  if (!ParasSet()) {
-    TraceText("[CKLD175Query::Update] : Update end, Para has not inited!");
-    return kErrNoParameters;
-  }
-  if (table.GetRowCount() == 0) {
-    TraceText("[CKLD175Query::Update] : Update end, rowcount = 0");
+// Tells the query's clients of the updated rows of `result` (none: traced).
+int32_t CKLD175Query::NotifyUpdated(const char* fn, int line, Plinth::CKLDTableObject& result) {
+  const std::string head = std::string("[CKLD175Query::") + fn + "] : update ,row count=";
+  if (result.GetRowCount() == 0) {
+    TraceText(head + "0. and no need update.");
     return 0;
   }
+  TraceText(head + std::to_string(result.GetRowCount()) + ".");
+  int32_t r = CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, result,
+                                                                     m_oKLDQueryBasicParas.oQueryClientHandle);
+  if (r != 0)
+    LogNoticeError(r,
+                   "CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, oResult, "
+                   "m_oKLDQueryBasicParas.oQueryClientHandle)",
+                   fn, line);
+  return r;
+}
+
+int32_t CKLD175Query::Update(Plinth::CKLDTableObject& table, bool notify) {
+  CFrameUQUnRegistGuard guard(this, "Update");
+  int32_t r = 0;
+  if (!OpenChange("Update", "Update", "start", ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, ids;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
-  int32_t r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
+  r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), ids, 0);
   if (r != 0) {
     TraceText("[CKLD175Query::Update] : _ConvertUserChgTblObj2PureChgTblObj failed, iRet = " + std::to_string(r));
     return r;
   }
   m_oDataMgr.CalMatchingRows(ids, "UQ_UPDATE_RESULT", result, true);
-  if (notify) {
-    if (result.GetRowCount() == 0) {
-      TraceText("[CKLD175Query::Update] : update ,row count=0. and no need update.");
-    } else {
-      TraceText("[CKLD175Query::Update] : update ,row count=" + std::to_string(result.GetRowCount()) + ".");
-      r = CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, result,
-                                                                 m_oKLDQueryBasicParas.oQueryClientHandle);
-      if (r != 0)
-        LogNoticeError(r,
-                       "CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, oResult, "
-                       "m_oKLDQueryBasicParas.oQueryClientHandle)",
-                       "Update", 1027);
-    }
-  } else {
+  if (notify)
+    r = NotifyUpdated("Update", 1027, result);
+  else
     TraceText("[CKLD175Query::Update] : bNotify is false.");
-  }
   TraceText("[CKLD175Query::Update] : Update end");
   return r;
 }
 
 int32_t CKLD175Query::UpdateIndex(Plinth::CKLDTableObject& table, bool notify) {
   CFrameUQUnRegistGuard guard(this, "UpdateIndex");
-  TraceText("[CKLD175Query::UpdateIndex] : Update start");
-  if (!ParasSet()) {
-    TraceText("[CKLD175Query::UpdateIndex] : Update end, Para has not inited!");
-    return kErrNoParameters;
-  }
-  if (table.GetRowCount() == 0) {
-    TraceText("[CKLD175Query::UpdateIndex] : Update end, rowcount = 0");
-    return 0;
-  }
+  int32_t r = 0;
+  if (!OpenChange("UpdateIndex", "Update", "start", ParasSet(), table, r)) return r;
   Plinth::CKLDTableObject result, oldIds, newIds;
   MakeResultTable(table, "UQ_UPDATE_RESULT", result);
   int n = static_cast<int>(m_lstIDParaDesp.size());
-  int32_t r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), oldIds, 0);
+  r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), oldIds, 0);
   if (r == 0) r = _ConvertUserChgTblObj2PureChgTblObj(table, table.GetRowCount(), newIds, n);
   if (r != 0) {
-    TraceText("[CKLD175Query::UpdateIndex] : _ConvertUserChgTblObj2PureChgTblObj failed, iRet = " +
-              std::to_string(r));
+    TraceText("[CKLD175Query::UpdateIndex] : _ConvertUserChgTblObj2PureChgTblObj failed, iRet = " + std::to_string(r));
     return r;
   }
   r = m_oDataMgr.UpdateIndex(oldIds, newIds, result, "UQ_UPDATE_RESULT");
@@ -713,22 +708,10 @@ int32_t CKLD175Query::UpdateIndex(Plinth::CKLDTableObject& table, bool notify) {
     TraceText("[CKLD175Query::UpdateIndex] : m_oDataMgr.UpdateIndex failed. iRet=" + std::to_string(r));
     return r;
   }
-  if (notify) {
-    if (result.GetRowCount() == 0) {
-      TraceText("[CKLD175Query::UpdateIndex] : update ,row count=0. and no need update.");
-    } else {
-      TraceText("[CKLD175Query::UpdateIndex] : update ,row count=" + std::to_string(result.GetRowCount()) + ".");
-      r = CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, result,
-                                                                 m_oKLDQueryBasicParas.oQueryClientHandle);
-      if (r != 0)
-        LogNoticeError(r,
-                       "CKLDUnifyQueryChangeMgr_R::GetInstance()->NotifyUpdate(m_strResType, oResult, "
-                       "m_oKLDQueryBasicParas.oQueryClientHandle)",
-                       "UpdateIndex", 1108);
-    }
-  } else {
+  if (notify)
+    r = NotifyUpdated("UpdateIndex", 1108, result);
+  else
     TraceText("[CKLD175Query::UpdateIndex] : bNotify is false.");
-  }
   TraceText("[CKLD175Query::UpdateIndex] : Update end");
   return r;
 }
