@@ -7,8 +7,6 @@
 // the same budget.
 #include <benchmark/benchmark.h>
 #include <nats/nats.h>
-
-#include "ZetoNatsIdentity.h"
 #include <unistd.h>
 #include <zlib.h>
 
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "AsnCodec.h"
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "GrafterPnp.h"
@@ -32,6 +31,7 @@
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoAppMgr.h"
+#include "ZetoNatsIdentity.h"
 
 namespace {
 
@@ -101,8 +101,7 @@ struct Env {
     if (st == NATS_OK) st = natsOptions_SetURL(opts, nats.Url().c_str());
     if (st == NATS_OK) st = natsConnection_Connect(&raw, opts);
     natsOptions_Destroy(opts);
-    if (st != NATS_OK ||
-        natsConnection_Subscribe(&echo, raw, "bench.grafter.echo", &Echo, raw) != NATS_OK)
+    if (st != NATS_OK || natsConnection_Subscribe(&echo, raw, "bench.grafter.echo", &Echo, raw) != NATS_OK)
       why = "no raw NATS connection";
   }
   ~Env() {
@@ -188,13 +187,7 @@ BENCHMARK(BM_RawNatsSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

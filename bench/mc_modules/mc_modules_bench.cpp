@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
-#include "ModuleMgr.h"
 #include "McModulesBench.h"
+#include "ModuleMgr.h"
 #include "NetwrightFrame.h"
 #include "PeerHarness.h"
 #include "SysConfReader.h"
@@ -65,7 +66,9 @@ void Raw(benchmark::State& state, const char* sql, size_t want) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_CmdProcRawSelect(benchmark::State& s) { Raw(s, "select iProcID from MCDB..ProcCmdView where iCmdID = 4193199", 2); }
+void BM_CmdProcRawSelect(benchmark::State& s) {
+  Raw(s, "select iProcID from MCDB..ProcCmdView where iCmdID = 4193199", 2);
+}
 void BM_NmsIpByNeIp10000(benchmark::State& s) { NodeIp(s, 11534351); }
 void BM_NmsIpRawNats(benchmark::State& s) {
   AsnFrameGetNodeIPResponse rsp;
@@ -90,19 +93,10 @@ bool Exec(const std::string& sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string bin = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(
       deploy, "sqlite", dir.Path() + "/db",

@@ -9,17 +9,15 @@
 // srv_cpu_us the CPU time of all their threads per round trip.
 #ifdef BENCH_WITH_ASN
 #include "AsnOcts.h"
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #endif
-#include "CmdMSG.h"
-#include "PeerHarness.h"
-#include "SysConfReader.h"
-#include "ZetoAppMgr.h"
-#include "ZetoTransport.h"
-
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <limits.h>
 #include <nats/nats.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,13 +25,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits.h>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
+
+#include "CmdMSG.h"
+#include "PeerHarness.h"
+#include "SysConfReader.h"
+#include "ZetoAppMgr.h"
+#include "ZetoTransport.h"
 
 namespace {
 
@@ -223,7 +224,8 @@ void BM_FrameworkRoundTrip(benchmark::State& state) {
     state.SkipWithError("no answer");
     return;
   }
-  TimeRoundTrips(state, trip, [](bool) {}, "framework", "no answer");
+  TimeRoundTrips(
+      state, trip, [](bool) {}, "framework", "no answer");
 }
 
 void BM_RawNatsRequest(benchmark::State& state) {
@@ -237,7 +239,8 @@ void BM_RawNatsRequest(benchmark::State& state) {
     state.SkipWithError("no reply");
     return;
   }
-  TimeRoundTrips(state, [&trip] { return trip.Send(); }, natsMsg_Destroy, "raw", "no reply");
+  TimeRoundTrips(
+      state, [&trip] { return trip.Send(); }, natsMsg_Destroy, "raw", "no reply");
 }
 
 // Both round trips in every iteration, their order swapped each time, so
@@ -300,7 +303,8 @@ void BM_AsnExecRoundTrip(benchmark::State& state) {
     state.SkipWithError("no answer");
     return;
   }
-  TimeRoundTrips(state, once, [](bool) {}, "asn", "no answer");
+  TimeRoundTrips(
+      state, once, [](bool) {}, "asn", "no answer");
 }
 #endif
 
@@ -334,21 +338,10 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Run from the build tree: the launcher and the peer library are found
-  // relative to this program unless TOLVA_BINARY_DIR says otherwise.
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.confFile);
   if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "cannot register with the transport\n");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchSupport.h"
 #include "RelaywickCommands.h"
 #include "RelaywickEnv.h"
 #include "ZetoAppMgr.h"
@@ -92,13 +93,7 @@ BENCHMARK(BM_RawNats)->Threads(1)->Threads(32)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   if (std::getenv("TOLVA_MODULE_PATH") == nullptr)
     setenv("TOLVA_MODULE_PATH", (std::string(std::getenv("TOLVA_BINARY_DIR")) + "/lib").c_str(), 1);
   g_answerLen = Answer().size();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DbTestEnv.h"
 #include "ModuleMgr.h"
@@ -117,20 +118,11 @@ BENCHMARK(BM_RawNatsPlusInserts100)->Threads(1)->Threads(4)->UseRealTime()->MinT
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string bin = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", bin.substr(0, bin.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   const char* backend = std::getenv("SCOUTRY_BENCH_BACKEND");
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   const std::string deploy = dir.File("deploy.json");
   std::string why = tolva_test::WriteDbDeployFile(deploy, backend != nullptr ? backend : "sqlite", dir.Path() + "/db",
                                                   R"("nats": {"url": ")" + nats.url + R"("})");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "PeerHarness.h"
 #include "SysConfReader.h"
@@ -56,19 +57,10 @@ bool Started(tolva_test::ChildProcess& p, const std::vector<std::string>& argv, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   ZETOcommon::SysConfReader::Instance()->LoadFromFile(nats.confFile);
   if (!InitProcessEnv(kSelf, nullptr, false, 0, nullptr, true)) {
     std::fprintf(stderr, "cannot register with the transport\n");
@@ -93,8 +85,9 @@ int main(int argc, char** argv) {
     return 1;
   g_warden = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(dir.File("3000.ready")).c_str()));
   g_nemgr = static_cast<uint16_t>(std::atoi(tolva_test::ReadFile(dir.File("nemgr.ready")).c_str()));
-  tolva_test::WriteFile(dir.File("mc.json"), R"({"devices": [{"devId": 7, "neType": 1, "managers": [{"procId": 2301, "handle": )" +
-                                                 std::to_string(g_nemgr) + "}]}]}");
+  tolva_test::WriteFile(dir.File("mc.json"),
+                        R"({"devices": [{"devId": 7, "neType": 1, "managers": [{"procId": 2301, "handle": )" +
+                            std::to_string(g_nemgr) + "}]}]}");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

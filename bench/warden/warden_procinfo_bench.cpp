@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "AsnCodec.h"
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "PeerHarness.h"
 #include "SysConfReader.h"
@@ -96,19 +97,10 @@ bool Started(tolva_test::ChildProcess& p, const std::vector<std::string>& argv, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   std::string deployed;
   for (int a = 0; a < 20; ++a) {
     std::string procs;

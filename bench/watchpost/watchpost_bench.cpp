@@ -18,6 +18,7 @@
 #include <string>
 
 #include "AsnCodec.h"
+#include "BenchSupport.h"
 #include "CAsnCmd.h"
 #include "DeployNotify.h"
 #include "HandleInfoOperation.h"
@@ -142,19 +143,10 @@ void MakeDirs(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TOLVA_BINARY_DIR") == nullptr) {
-    char buf[PATH_MAX] = {0};
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    std::string dir = exe.substr(0, exe.rfind('/'));
-    setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
-  }
+  tolva_bench::UseBuildTree();
   tolva_test::TempDir dir;
   peer_harness::Nats nats;
-  if (!nats.Start(dir)) {
-    std::fprintf(stderr, "cannot start nats-server\n");
-    return 1;
-  }
+  if (!nats.StartOrSay(dir)) return 1;
   const std::string conf = dir.File("bench.json");
   MakeDirs(dir.File("db"));
   tolva_test::WriteFile(conf, "{ \"dataDir\": \"" + dir.File("db") +

@@ -13,6 +13,11 @@
 
 namespace tolva_bench {
 
+// Points TOLVA_BINARY_DIR at the build tree this program runs from (the
+// parent of its folder) unless it is set, so that a benchmark finds the
+// launcher and the libraries when run from the build folder as it is.
+void UseBuildTree();
+
 // Items per second of the last run of each named measure.
 std::map<std::string, double>& Rates();
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,15 @@
 #include "TestSupport.h"
 
 namespace tolva_bench {
+
+void UseBuildTree() {
+  if (std::getenv("TOLVA_BINARY_DIR") != nullptr) return;
+  char buf[PATH_MAX] = {0};
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  const std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  setenv("TOLVA_BINARY_DIR", dir.substr(0, dir.rfind('/')).c_str(), 1);
+}
 
 std::map<std::string, double>& Rates() {
   static std::map<std::string, double> rates;

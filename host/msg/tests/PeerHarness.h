@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,12 @@ struct Nats {
     url = server->Url();
     confFile = server->WriteDeployFile();
     return true;
+  }
+  // Start, saying on standard error when the server does not start.
+  bool StartOrSay(const tolva_test::TempDir& dir) {
+    if (Start(dir)) return true;
+    std::fprintf(stderr, "cannot start nats-server\n");
+    return false;
   }
 };
 
