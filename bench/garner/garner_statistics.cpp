@@ -20,20 +20,21 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.h"
 #include "GarnerSql.h"
 #include "InventoryEngines.h"
 #include "StatisticCondition.h"
-#include "asninv_slidewindow.h"
 #include "SysConfReader.h"
 #include "TestSupport.h"
 #include "ZetoHostLog.h"
+#include "asninv_slidewindow.h"
 
 namespace {
 
 constexpr int kRowsPerView = 100000;
 constexpr int kViews = 1;
 std::map<std::string, double> g_rates;
-std::string g_dir, g_sqliteConf, g_pgConf, g_pgConnInfo, g_pgDatabase;
+tolva_bench::BenchDatabases g_db;
 
 // The data: one source table, three views of a third of the devices each.
 std::string SetupSql(bool pg) {
@@ -50,7 +51,8 @@ std::string SetupSql(bool pg) {
   for (int v = 0; v < kViews; ++v) {
     std::string name = "view_bench_" + std::to_string(v);
     s += "create view " + name +
-         " as select iDevId, 1 as iDevType, 1 as iShelfNo, 1 as iSlotNo, 0 as iSubSlotNo, iPortNo, iPortNo % 7 as iPortType, "
+         " as select iDevId, 1 as iDevType, 1 as iShelfNo, 1 as iSlotNo, 0 as iSubSlotNo, iPortNo, iPortNo % 7 as "
+         "iPortType, "
          "'ne' as strDevName, 'port' as strPortName, 1 as iPortAdminStatus, '10G' as strPortRate, 'alias' as "
          "strAlias, 'memo' as strMemo, 'L1' as strPortLevel, 0 as iPortDomainNo from tbl_BenchPort where iDevId >= " +
          std::to_string(v * kRowsPerView / 100) + " and iDevId < " + std::to_string((v + 1) * kRowsPerView / 100) + ";";
@@ -62,14 +64,8 @@ std::string SetupSql(bool pg) {
 const char* const kRawGroup = "select iPortType, count(iPortType) counter from view_bench_0 group by iPortType";
 
 bool Setup() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_garner_stat.XXXXXX";
-  if (mkdtemp(&base[0]) == nullptr) return false;
-  g_dir = base;
-  g_sqliteConf = g_dir + "/sqlite.json";
-  tolva_test::WriteFile(g_sqliteConf, R"({ "dataDir": ")" + g_dir + R"(/db", "defaultDatabase": "MCDB",
-     "databases": { "*": [ { "type": "sqlite" } ] } })");
-  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_sqliteConf) != 0) return false;
+  if (!g_db.CreateSqlite("bench_garner_stat", "MCDB")) return false;
+  if (ZETOcommon::SysConfReader::Instance()->LoadFromFile(g_db.sqliteConf) != 0) return false;
   {
     dao::CSqlSession s("InventoryDB");  // makes the database file
     dao::CExecResult r;
@@ -77,28 +73,16 @@ bool Setup() {
                            dao::no_param, r);
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open((g_dir + "/db/inventorydb.db").c_str(), &db) != SQLITE_OK) return false;
+  if (sqlite3_open((g_db.dir + "/db/inventorydb.db").c_str(), &db) != SQLITE_OK) return false;
   char* err = nullptr;
   if (sqlite3_exec(db, SetupSql(false).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     fprintf(stderr, "sqlite setup: %s\n", err);
     return false;
   }
   sqlite3_close(db);
-  if (const char* ci = getenv("TOLVA_TEST_PG_CONNINFO"); ci != nullptr && *ci) {
-    g_pgConnInfo = ci;
-    g_pgDatabase = "bench_garner_stat_" + std::to_string(getpid());
-    PGconn* c = PQconnectdb(ci);
-    if (PQstatus(c) != CONNECTION_OK) return false;
-    PQclear(PQexec(c, ("create database " + g_pgDatabase).c_str()));
-    PQfinish(c);
-    auto kv = tolva_test::ParseConnInfo(ci);
-    g_pgConf = g_dir + "/pg.json";
-    tolva_test::WriteFile(g_pgConf, R"({ "defaultDatabase": "MCDB", "databases": { "*": [ { "type": "postgresql",
-      "user": ")" + kv["user"] + R"(", "password": "", "accessHost": ")" +
-                                        (kv.count("host") ? kv["host"] : "127.0.0.1") + R"(", "accessPort": )" +
-                                        (kv.count("port") ? kv["port"] : "5432") + R"(, "serviceName": ")" +
-                                        g_pgDatabase + R"(" } ] } })");
-    PGconn* d = PQconnectdb((std::string(ci) + " dbname=" + g_pgDatabase).c_str());
+  g_db.CreatePostgres("bench_garner_stat_", "MCDB");
+  if (!g_db.pgConf.empty()) {
+    PGconn* d = PQconnectdb(g_db.PgBenchConnInfo().c_str());
     std::string setup = "create schema if not exists inventorydb; set search_path to inventorydb;" + SetupSql(true);
     PGresult* r = PQexec(d, setup.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -151,18 +135,16 @@ void Engine(benchmark::State& state, const std::string& conf, const char* label,
   e.DropTempTable();
 }
 
-void BM_StatisticDataSqlite(benchmark::State& state) { Engine(state, g_sqliteConf, "StatisticData sqlite", false); }
+void BM_StatisticDataSqlite(benchmark::State& state) { Engine(state, g_db.sqliteConf, "StatisticData sqlite", false); }
 void BM_StatisticDataPostgres(benchmark::State& state) {
-  Engine(state, g_pgConf, "StatisticData postgresql", false);
+  Engine(state, g_db.pgConf, "StatisticData postgresql", false);
 }
-void BM_PortDataSqlite(benchmark::State& state) { Engine(state, g_sqliteConf, "_StatisticPortData sqlite", true); }
-void BM_PortDataPostgres(benchmark::State& state) {
-  Engine(state, g_pgConf, "_StatisticPortData postgresql", true);
-}
+void BM_PortDataSqlite(benchmark::State& state) { Engine(state, g_db.sqliteConf, "_StatisticPortData sqlite", true); }
+void BM_PortDataPostgres(benchmark::State& state) { Engine(state, g_db.pgConf, "_StatisticPortData postgresql", true); }
 
 void BM_RawSqlite(benchmark::State& state) {
   sqlite3* db = nullptr;
-  sqlite3_open((g_dir + "/db/inventorydb.db").c_str(), &db);
+  sqlite3_open((g_db.dir + "/db/inventorydb.db").c_str(), &db);
   sqlite3_busy_timeout(db, 30000);
   int64_t rows = 0;
   auto start = std::chrono::steady_clock::now();
@@ -179,11 +161,11 @@ void BM_RawSqlite(benchmark::State& state) {
 }
 
 void BM_RawPostgres(benchmark::State& state) {
-  if (g_pgConf.empty()) {
+  if (g_db.pgConf.empty()) {
     state.SkipWithError("no PostgreSQL (TOLVA_TEST_PG_CONNINFO)");
     return;
   }
-  PGconn* c = PQconnectdb((g_pgConnInfo + " dbname=" + g_pgDatabase).c_str());
+  PGconn* c = PQconnectdb(g_db.PgBenchConnInfo().c_str());
   PQclear(PQexec(c, "set search_path to inventorydb"));
   int64_t rows = 0;
   auto start = std::chrono::steady_clock::now();
@@ -222,12 +204,6 @@ int main(int argc, char** argv) {
         printf("%s %s: engine %.0f rows/s, raw %.0f rows/s, engine/raw %.2f\n", op, b, e->second, r->second,
                e->second / r->second);
     }
-  if (!g_pgDatabase.empty()) {
-    PGconn* c = PQconnectdb(g_pgConnInfo.c_str());
-    PQclear(PQexec(c, ("drop database if exists " + g_pgDatabase + " with (force)").c_str()));
-    PQfinish(c);
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
+  g_db.Drop();
   return 0;
 }
