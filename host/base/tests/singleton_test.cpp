@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -55,6 +56,32 @@ TEST(Singleton, AMakeThatFailsIsTriedAgain) {
   holder.Get(make);
   EXPECT_EQ(2, tries) << "once made, make is not called again";
   holder.Destroy();
+}
+
+TEST(Singleton, AClassOwnSlotIsMadeOnceAndDestroyedOnRequest) {
+  static Counted* slot = nullptr;
+  static std::mutex lock;
+  Counted::made = 0;
+  Counted::deleted = 0;
+  std::vector<std::thread> threads;
+  std::vector<Counted*> seen(8, nullptr);
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] { seen[i] = ZetoMakeOnce(slot, lock, [] { return new Counted(); }); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(1, Counted::made.load());
+  EXPECT_EQ(1u, std::set<Counted*>(seen.begin(), seen.end()).size());
+  EXPECT_EQ(seen[0], slot);
+  ZetoDestroyOnce(slot, lock);
+  EXPECT_EQ(nullptr, slot);
+  EXPECT_EQ(1, Counted::deleted.load());
+  ZetoDestroyOnce(slot, lock);
+  EXPECT_EQ(1, Counted::deleted.load());
+}
+
+TEST(Singleton, ALeakedInstanceIsMadeOncePerPlace) {
+  auto get = [] { return ZetoLeaked<int>([] { return new int(7); }); };
+  EXPECT_EQ(get(), get());
+  EXPECT_EQ(7, *get());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "PlinthDb.h"
 #include "PlinthTrace.h"
 #include "ZetoProcess.h"
+#include "ZetoSingleton.h"
 #include "dbbulkoper.h"
 #include "questorutils.h"
 
@@ -93,12 +94,8 @@ std::string _TmpTblIndexSeed::GetName() const {
 CKLDTempTableMgr* CKLDTempTableMgr::m_pInstance = nullptr;
 
 CKLDTempTableMgr* CKLDTempTableMgr::Instance() {
-  static std::mutex* s_mutex = new std::mutex();
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(*s_mutex);
-    if (m_pInstance == nullptr) m_pInstance = new CKLDTempTableMgr();
-  }
-  return m_pInstance;
+  static std::mutex* s_mutex = new std::mutex();  // never destroyed: used until the process ends
+  return ZetoMakeOnce(m_pInstance, *s_mutex, [] { return new CKLDTempTableMgr(); });
 }
 
 int32_t CKLDTempTableMgr::Init(const std::string& debugSwitch) {

@@ -10,6 +10,7 @@
 #include "InventoryEngines.h"
 #include "ReliableEventParam.h"
 #include "VUDOTrace.h"
+#include "ZetoSingleton.h"
 #include "qinventorycp.h"
 #include "qinventoryne.h"
 #include "qinventorynm.h"
@@ -191,15 +192,9 @@ std::mutex g_domainMutex;
 CDomainInvIfMgr* CDomainInvIfMgr::m_pInstance = nullptr;
 
 CDomainInvIfMgr* CDomainInvIfMgr::Instance() {
-  std::lock_guard<std::mutex> lock(g_domainMutex);
-  if (m_pInstance == nullptr) m_pInstance = new CDomainInvIfMgrIMPL();
-  return m_pInstance;
+  return ZetoMakeOnce(m_pInstance, g_domainMutex, []() -> CDomainInvIfMgr* { return new CDomainInvIfMgrIMPL(); });
 }
 
-void CDomainInvIfMgr::Destroy() {
-  std::lock_guard<std::mutex> lock(g_domainMutex);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void CDomainInvIfMgr::Destroy() { ZetoDestroyOnce(m_pInstance, g_domainMutex); }
 
 }  // namespace VUDO_invda

@@ -3,6 +3,7 @@
 
 #include "CSyncrollImpl.h"
 #include "NESyncroll.h"
+#include "ZetoSingleton.h"
 
 namespace NESYNCSTATE {
 
@@ -14,26 +15,13 @@ std::mutex& StaticLock() {
   static std::mutex m;
   return m;
 }
-std::atomic<CSyncroll*> g_published{nullptr};
 }  // namespace
 
 CSyncroll* CSyncroll::Instance() {
-  if (CSyncroll* p = g_published.load(std::memory_order_acquire)) return p;
-  std::lock_guard<std::mutex> lock(StaticLock());
-  if (m_pInstance == nullptr) {
-    m_pInstance = new CSyncroll();
-    g_published.store(m_pInstance, std::memory_order_release);
-  }
-  return m_pInstance;
+  return ZetoMakeOnce(m_pInstance, StaticLock(), [] { return new CSyncroll(); });
 }
 
-void CSyncroll::Destroy() {
-  if (g_published.load(std::memory_order_acquire) == nullptr) return;
-  std::lock_guard<std::mutex> lock(StaticLock());
-  g_published.store(nullptr, std::memory_order_release);
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void CSyncroll::Destroy() { ZetoDestroyOnce(m_pInstance, StaticLock()); }
 
 CSyncroll::CSyncroll() { m_impl = new CSyncrollImpl(); }
 

@@ -12,6 +12,7 @@
 #include "TNSectionCfgFileReader.h"
 #include "ToolwellTrace.h"
 #include "ZetoReg.h"
+#include "ZetoSingleton.h"
 
 namespace ns_utility {
 
@@ -51,19 +52,10 @@ std::string FirstWord(const std::string& text) {
 }  // namespace
 
 TNCfgMgr* TNCfgMgr::Instance() {
-  if (m_pInstance == nullptr) {
-    std::lock_guard<std::mutex> lock(StaticLock());
-    if (m_pInstance == nullptr) m_pInstance = new (std::nothrow) TNCfgMgr();
-  }
-  return m_pInstance;
+  return ZetoMakeOnce(m_pInstance, StaticLock(), [] { return new (std::nothrow) TNCfgMgr(); });
 }
 
-void TNCfgMgr::Destroy() {
-  if (m_pInstance == nullptr) return;
-  std::lock_guard<std::mutex> lock(StaticLock());
-  delete m_pInstance;
-  m_pInstance = nullptr;
-}
+void TNCfgMgr::Destroy() { delete ZetoTakeOnce(m_pInstance, StaticLock()); }
 
 bool TNCfgMgr::LoadCfgFile(const std::string& dir) {
   std::unique_lock<std::shared_timed_mutex> lock(m_lock);
