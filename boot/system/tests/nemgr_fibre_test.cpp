@@ -1,10 +1,13 @@
 // Fibres between NEs the NE-manager process 4025 owns, on each back end of
 // scripts/run: a link created over restconf between two ADMs behind a
 // simulated Qx GNE is configured on both NEs over Qx, its parameters are
-// read back from both NEs, its port's optical power support is asked of its
-// NE, one deleted is taken off both, and the owner's commands are refused to
-// users; with the simulator stopped the NEs answer as NEs that cannot be
-// reached do and a new link is refused with nothing stored.
+// read back from both NEs, its port's optical power support and its ports'
+// optical power are asked of their NEs (the values the simulator's scenario
+// gives), one deleted is taken off both, and the owner's commands are
+// refused to users; the GNE deleted while 4025 runs leaves its NEs
+// unreachable, added again it is connected and they answer; with the
+// simulator stopped the NEs answer as NEs that cannot be reached do and a
+// new link is refused with nothing stored.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -117,6 +120,23 @@ class NemgrFibre : public system_test::RunTest {
         "asnfiber::AsnQueryFiberInfoFromNeRsp", answer, raw);
   }
 
+  // The optical power of the link's ports (in: Glenby slot 1 port 2, out:
+  // Harlow slot 2 port 2) read over the fibre module's command 2105606.
+  bool ReadPower(long long id, Json::Value& answer, std::string& raw) {
+    auto port = [](const std::string& ne, int slot) {
+      return R"({"neID": )" + ne + R"(, "neName": "", "slotID": )" + std::to_string(slot) +
+             R"(, "cpType": 0, "cpTypeName": "", "portID": 2, "portName": "", "pathID": 0})";
+    };
+    return AskFibres("2105606", "asnfiber::AsnGetStdPowReq",
+                     R"({"userID": 0, "missionID": 0, "reqType": 0, "portList": [{"fiberId": )" + std::to_string(id) +
+                         R"(, "inPortInfo": )" + port(kGlenby, 1) + R"(, "stdInPow": 0, "outPortInfo": )" +
+                         port(kHarlow, 2) +
+                         R"(, "stdOutPow": 0, "maxWorkPow": 0, "minWorkPow": 0, "maxInPow": 0, "minInPow": 0,
+                             "maxCFPInPow": 0, "minCFPInPow": 0, "maxOutPow": 0, "minOutPow": 0, "maxRefOutPow": 0,
+                             "minRefOutPow": 0}]})",
+                     "asnfiber::AsnGetStdPowNewRsp", answer, raw);
+  }
+
   std::string m_tokenFile, m_token;
 };
 
@@ -208,6 +228,45 @@ TEST_P(NemgrFibre, FibreBetweenQxNesReachesTheNesAndNothingHalfDoneWhenTheyAreDo
   EXPECT_EQ(1u, answer["supportList"].size()) << raw;
   EXPECT_EQ(1u, NeOps(mark, "power-support", kGlenby)) << SimLog().substr(mark);
 
+  // The optical power of its ports: each asked of its NE, the values of the
+  // simulator's scenario.
+  mark = SimLog().size();
+  ASSERT_TRUE(ReadPower(id, answer, raw)) << raw;
+  EXPECT_TRUE(answer["result"]["isSuccess"].asBool()) << raw;
+  ASSERT_EQ(1u, answer["stdPowerList"].size()) << raw;
+  EXPECT_EQ(-1250, answer["stdPowerList"][0]["inPow"].asInt64()) << raw;
+  EXPECT_EQ(-1000, answer["stdPowerList"][0]["stdInPow"].asInt64()) << raw;
+  EXPECT_EQ(150, answer["stdPowerList"][0]["outPow"].asInt64()) << raw;
+  EXPECT_EQ(200, answer["stdPowerList"][0]["stdOutPow"].asInt64()) << raw;
+  for (const std::string& ne : {kGlenby, kHarlow})
+    EXPECT_EQ(1u, NeOps(mark, "power-values", ne)) << ne << "\n" << SimLog().substr(mark);
+
+  // Their GNE deleted while 4025 runs, by a user holding the GNE commands'
+  // rights who manages it: its NEs cannot be reached. Added again, it is
+  // connected and they answer.
+  const std::string gne = "3145729";  // 48-1
+  const std::string gneOp = MakeUser("gneop", {{"grant", "gneop", "201", "332", "-1", "4025104"},
+                                               {"grant", "gneop", "201", "332", "-1", "4025105"},
+                                               {"add-device", "gneop", gne}});
+  std::string o = Ask(gneOp, {"4025", "4025105", "nemgr_admin::AsnDeleteGneReq",
+                              R"({"groupID": 0, "gneID": )" + gne + "}", "nemgr_admin::AsnNemgrResult"});
+  EXPECT_TRUE(Has(o, "\"result\" : 0")) << o;
+  ASSERT_TRUE(ReadPower(id, answer, raw)) << raw;
+  EXPECT_FALSE(answer["result"]["isSuccess"].asBool()) << raw;
+  EXPECT_EQ(kNeDown, answer["result"]["retCode"].asInt64()) << raw;
+  o = Ask(gneOp, {"4025", "4025104", "nemgr_admin::AsnAddGneReq",
+                  R"({"groupID": 0, "gneID": )" + gne + R"(, "address": "127.48.0.1", "port": )" +
+                      ready["gnes"]["48-1"].asString() + R"(, "commuProtType": 1})",
+                  "nemgr_admin::AsnNemgrResult"});
+  EXPECT_TRUE(Has(o, "\"result\" : 0")) << o;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ReadPower(id, answer, raw) && answer["stdPowerList"].size() == 1u &&
+               answer["stdPowerList"][0]["inPow"].asInt64() == -1250;
+      },
+      30000))
+      << raw;
+
   // A second link between the NEs, deleted over restconf: taken off both.
   ASSERT_EQ(200, CreateLink("qx-ne-link-gone", 2, 1, body)) << body;
   std::smatch m;
@@ -221,8 +280,15 @@ TEST_P(NemgrFibre, FibreBetweenQxNesReachesTheNesAndNothingHalfDoneWhenTheyAreDo
 
   // The Qx simulator stopped: reading answers the NE-down code for both
   // ends, and a new link between the NEs is refused with nothing stored.
+  const size_t logMark = NemgrLog().size();
   ASSERT_EQ(0, kill(qxSim, SIGKILL));
-  ASSERT_TRUE(WaitFor([&] { return Has(NemgrLog(), "lost: its NEs wait"); }, 30000)) << NemgrLog();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string log = NemgrLog();
+        return log.size() > logMark && Has(log.substr(logMark), "lost: its NEs wait");
+      },
+      30000))
+      << NemgrLog();
   ASSERT_TRUE(ReadFromNes(id, answer, raw)) << raw;
   EXPECT_NE(0, answer["result"]["result"].asInt64()) << raw;
   ASSERT_LE(1u, answer["result"]["errList"].size()) << raw;

@@ -71,16 +71,23 @@ int DeleteNe(uint32_t neId);
 int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t dstHandle);
 // Stores an NE's login state (memory copy and table).
 void SetNeLogin(uint32_t neId, bool login);
-// Stores a GNE row and adds it to the memory copy; 0 or the database's
-// error code. A running TL1 road connects a TL1 GNE at once.
+// Stores a GNE row and adds it to the memory copy (a GNE stored already
+// takes the new address, port, type and test bits); 0 or the database's
+// error code. The running roads connect an added GNE at once (a changed one
+// is closed and connected again).
 int AddGne(const NemgrGne& gne);
 // Error code of DeleteGne for a GNE the table lacks.
 constexpr int ERR_NO_SUCH_GNE = 0x45400005;
-// Removes a GNE row (a running TL1 road closes its connection): 0,
-// ERR_NO_SUCH_GNE, or the database's error code.
+// Removes a GNE row (the running roads close its connection and forget the
+// NEs behind it): 0, ERR_NO_SUCH_GNE, or the database's error code.
 int DeleteGne(uint32_t groupId, uint32_t gneId);
+// Reads the GNE table again: GNEs that appeared are connected, GNEs that
+// left are closed with their NEs forgotten, changed ones are closed and
+// connected again. 0 or the database's error code (nothing changes).
+int ReloadGnes();
 // The GNE table's commands (task manager 1, nemgr_admin messages, answered
-// with an AsnNemgrResult), for servers of the installation.
+// with an AsnNemgrResult), for servers of the installation and users holding
+// the command's right who manage the GNE.
 constexpr unsigned long CMD_ADD_GNE = 4025104;
 constexpr unsigned long CMD_DELETE_GNE = 4025105;
 

@@ -26,6 +26,13 @@ void Stop();
 // connected, removed NEs leave the link layer.
 void NeAdded(const NemgrNe& ne);
 void NesRemoved(const std::vector<uint32_t>& neIds);
+// Whether a GNE of the table is one of the Qx road's (neither TL1 nor SMP).
+bool IsQxGne(const NemgrGne& g);
+// Follows the GNE table: an added Qx GNE is connected at once (its NEs are
+// registered once it is up), a removed one is closed and its NEs leave the
+// link layer.
+void GneAdded(const NemgrGne& gne);
+void GneRemoved(uint32_t groupId, uint32_t gneId);
 // One Qx5 command of this process's own (no user behind it) to an NE, sent
 // on its GNE's connection without the NE's login test: 0 with the NE's
 // result word and the answer's data; else the adapter's code (0x10000010

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -36,8 +38,10 @@
 #include "OnAsnCmdRecvLog.h"
 #include "SatchelCaller.h"
 #include "TEEventMgrEx.h"
+#include "VUDOPath.h"
 #include "ZetoHostLog.h"
 #include "ZetoProcess.h"
+#include "ZetoReg.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
 #include "lyrexadapterpublic.h"
@@ -396,6 +400,7 @@ class NemgrModule : public ModuleObject {
  public:
   NemgrModule() { ModuleMgr::Instance()->RegisterModule(this); }
   ~NemgrModule() override {
+    StopReloads();
     Join();
     ModuleMgr::Instance()->UnregisterModule(this);
   }
@@ -422,9 +427,11 @@ class NemgrModule : public ModuleObject {
     nemgr_plqp::Start();
     nemgr_mml::Start();
     nemgr_smp::Start();
+    StartReloads();
     return 0;
   }
   int Fini() override {
+    StopReloads();
     nemgr_smp::Stop();
     nemgr_qx::Stop();
     Join();
@@ -438,6 +445,44 @@ class NemgrModule : public ModuleObject {
   void Join() {
     if (m_announcer.joinable()) m_announcer.join();
   }
+  // The GNE table is read again every nGneReloadInterval seconds (nemgr.cfg;
+  // default 30, 0 never, at least 5 and at most 3600), so that GNEs another
+  // process of the installation stored or deleted are connected or closed.
+  static int ReloadInterval() {
+    int v = 30;
+    std::string cfg;
+    if (VUDO_util::GetNemgrCfgFile(cfg) == 0) ZetoGetRegInt("nGneReloadInterval", v, cfg.c_str());
+    if (v <= 0) return 0;
+    return std::min(std::max(v, 5), 3600);
+  }
+  void StartReloads() {
+    const int every = ReloadInterval();
+    if (every == 0 || m_reloader.joinable()) return;
+    {
+      std::lock_guard<std::mutex> l(m_reloadLock);
+      m_stopReloads = false;
+    }
+    m_reloader = std::thread([this, every] {
+      std::unique_lock<std::mutex> l(m_reloadLock);
+      while (!m_reloadWake.wait_for(l, std::chrono::seconds(every), [this] { return m_stopReloads; })) {
+        l.unlock();
+        nemgr::ReloadGnes();
+        l.lock();
+      }
+    });
+  }
+  void StopReloads() {
+    {
+      std::lock_guard<std::mutex> l(m_reloadLock);
+      m_stopReloads = true;
+    }
+    m_reloadWake.notify_all();
+    if (m_reloader.joinable()) m_reloader.join();
+  }
+  std::mutex m_reloadLock;
+  std::condition_variable m_reloadWake;
+  bool m_stopReloads = false;
+  std::thread m_reloader;
   std::unique_ptr<NemgrAppProxy> m_app;
   std::unique_ptr<NemgrCommuProxy> m_commu;
   std::thread m_announcer;
@@ -451,6 +496,47 @@ dao::CSpecifyPathOf_udao_xml_OnlyForPlugin_WhenLoadModule g_catalogue(dao::Catal
 }  // namespace
 
 namespace nemgr {
+
+namespace {
+
+// The rows of the GNE table.
+int ReadGnes(dao::CSqlSession& s, std::vector<NemgrGne>& gnes) {
+  dao::CExecResult g;
+  const int rc = Code(s.Select("NemgrDAO::GetAllGne__ExecSql", dao::no_param, g), "reading the GNE table");
+  if (rc != 0) return rc;
+  while (g.FetchNextRow()) {
+    NemgrGne e;
+    int32_t group = 0, id = 0, port = 0, type = 0, link = 0, recycle = 0;
+    g >> group >> id >> e.address >> port >> type >> link >> recycle;
+    e.groupId = static_cast<uint32_t>(group);
+    e.gneId = static_cast<uint32_t>(id);
+    e.port = port;
+    e.commuProtType = type;
+    e.linkTest = link != 0;
+    e.recycleTest = recycle != 0;
+    gnes.push_back(e);
+  }
+  return 0;
+}
+
+bool SameGne(const NemgrGne& a, const NemgrGne& b) {
+  return a.address == b.address && a.port == b.port && a.commuProtType == b.commuProtType &&
+         a.linkTest == b.linkTest && a.recycleTest == b.recycleTest;
+}
+
+// The roads follow a GNE added to or removed from the memory copy.
+void RoadsAdd(const NemgrGne& gne) {
+  nemgr_qx::GneAdded(gne);
+  nemgr_tl1::GneAdded(gne);
+  nemgr_smp::GneAdded(gne);
+}
+void RoadsRemove(uint32_t groupId, uint32_t gneId) {
+  nemgr_qx::GneRemoved(groupId, gneId);
+  nemgr_tl1::GneRemoved(groupId, gneId);
+  nemgr_smp::GneRemoved(groupId, gneId);
+}
+
+}  // namespace
 
 int Load() {
   dao::CSqlSession s;
@@ -477,21 +563,8 @@ int Load() {
     ne.compress = comp != 0;
     nes[ne.neId] = ne;
   }
-  dao::CExecResult g;
-  rc = Code(s.Select("NemgrDAO::GetAllGne__ExecSql", dao::no_param, g), "reading the GNE table");
+  rc = ReadGnes(s, gnes);
   if (rc != 0) return rc;
-  while (g.FetchNextRow()) {
-    NemgrGne e;
-    int32_t group = 0, id = 0, port = 0, type = 0, link = 0, recycle = 0;
-    g >> group >> id >> e.address >> port >> type >> link >> recycle;
-    e.groupId = static_cast<uint32_t>(group);
-    e.gneId = static_cast<uint32_t>(id);
-    e.port = port;
-    e.commuProtType = type;
-    e.linkTest = link != 0;
-    e.recycleTest = recycle != 0;
-    gnes.push_back(e);
-  }
   std::unique_lock<std::shared_mutex> l(g_lock);
   g_nes.swap(nes);
   g_gnes.swap(gnes);
@@ -571,15 +644,30 @@ int TransferNe(const std::vector<uint32_t>& neIds, uint16_t dstType, uint16_t ds
 }
 
 int AddGne(const NemgrGne& gne) {
+  bool held = false;
+  NemgrGne before;
+  {
+    std::shared_lock<std::shared_mutex> l(g_lock);
+    for (const NemgrGne& g : g_gnes)
+      if (g.groupId == gne.groupId && g.gneId == gne.gneId) {
+        held = true;
+        before = g;
+      }
+  }
+  // A GNE stored already takes the new address, port and type.
   dao::CSqlSession s;
-  const int rc = Code(s.Insert("NemgrDAO::AddGne__ExecSql", GneRow(gne)), "storing a GNE");
+  const int rc = held ? Code(s.Update("NemgrDAO::UpdateGne__ExecSql", GneRow(gne)), "changing a GNE")
+                      : Code(s.Insert("NemgrDAO::AddGne__ExecSql", GneRow(gne)), "storing a GNE");
   if (rc != 0) return rc;
   {
     std::unique_lock<std::shared_mutex> l(g_lock);
+    for (auto it = g_gnes.begin(); it != g_gnes.end();)
+      it = it->groupId == gne.groupId && it->gneId == gne.gneId ? g_gnes.erase(it) : it + 1;
     g_gnes.push_back(gne);
   }
-  nemgr_tl1::GneAdded(gne);
-  nemgr_smp::GneAdded(gne);
+  if (held && SameGne(before, gne)) return 0;
+  if (held) RoadsRemove(gne.groupId, gne.gneId);
+  RoadsAdd(gne);
   return 0;
 }
 
@@ -597,8 +685,41 @@ int DeleteGne(uint32_t groupId, uint32_t gneId) {
     for (auto it = g_gnes.begin(); it != g_gnes.end();)
       it = it->groupId == groupId && it->gneId == gneId ? g_gnes.erase(it) : it + 1;
   }
-  nemgr_tl1::GneRemoved(groupId, gneId);
-  nemgr_smp::GneRemoved(groupId, gneId);
+  RoadsRemove(groupId, gneId);
+  return 0;
+}
+
+int ReloadGnes() {
+  dao::CSqlSession s;
+  std::vector<NemgrGne> now;
+  const int rc = ReadGnes(s, now);
+  if (rc != 0) return rc;
+  std::vector<NemgrGne> added, removed;
+  {
+    std::unique_lock<std::shared_mutex> l(g_lock);
+    auto find = [](const std::vector<NemgrGne>& in, const NemgrGne& g) {
+      for (const NemgrGne& e : in)
+        if (e.groupId == g.groupId && e.gneId == g.gneId) return &e;
+      return static_cast<const NemgrGne*>(nullptr);
+    };
+    for (const NemgrGne& g : g_gnes) {
+      const NemgrGne* e = find(now, g);
+      if (e == nullptr || !SameGne(*e, g)) removed.push_back(g);
+    }
+    for (const NemgrGne& g : now) {
+      const NemgrGne* e = find(g_gnes, g);
+      if (e == nullptr || !SameGne(*e, g)) added.push_back(g);
+    }
+    g_gnes.swap(now);
+  }
+  for (const NemgrGne& g : removed) {
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#x of group %u left or changed in the table", g.gneId, g.groupId);
+    RoadsRemove(g.groupId, g.gneId);
+  }
+  for (const NemgrGne& g : added) {
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#x of group %u found in the table", g.gneId, g.groupId);
+    RoadsAdd(g);
+  }
   return 0;
 }
 

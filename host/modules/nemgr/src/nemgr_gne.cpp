@@ -1,13 +1,16 @@
 // The GNE table's commands of the NE-manager module: a server of the
-// installation adds a GNE (4025104) or deletes one (4025105) while the
-// process runs; the TL1 road connects an added TL1 GNE and closes a deleted
-// one.
+// installation, or a user holding the command's right who manages the GNE,
+// adds (or changes) a GNE (4025104) or deletes one (4025105) while the
+// process runs; the roads connect an added GNE and close a deleted one,
+// whose NEs are forgotten.
+#include <set>
 #include <string>
 
 #include "CmdMSG.h"
 #include "NemgrAdmin.h"
 #include "NemgrModule.h"
 #include "OnAsnCmdRecvLog.h"
+#include "SatchelCaller.h"
 #include "ZetoHostLog.h"
 #include "ZetoTask.h"
 #include "ZetoTaskCreator.h"
@@ -16,11 +19,13 @@ namespace {
 
 constexpr unsigned char kTaskMgr = 1;
 
-bool FromServer(const char* what, ZetoGnlTask* task, nemgr_admin::AsnNemgrResult* rsp) {
-  std::string token;
-  if (task != nullptr && task->GetCurReqMsg() != nullptr && ZetoMsgGetToken(token, task->GetCurReqMsg()) == 0)
-    return true;
-  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s refused: the command carries a client token", what);
+// A server process, or a user holding the command's right who manages the
+// GNE; others are refused and nothing changes.
+bool MayChange(const char* what, ZetoGnlTask* task, long long gneId, nemgr_admin::AsnNemgrResult* rsp) {
+  std::set<uint64_t> touched;
+  if (gneId > 0 && gneId <= 0xFFFFFFFFll) touched.insert(static_cast<uint64_t>(gneId));
+  if (ns_satchel::CheckRequestCaller(task, ns_satchel::CallerNeed::kRight, touched) == 0) return true;
+  ZetoHostLog(ZETO_HLOG_WARN, "nemgr", "%s refused: the caller may not change GNE %#llx", what, gneId);
   rsp->result = nemgr::ERR_NOT_FROM_SERVER;
   return false;
 }
@@ -32,7 +37,7 @@ void OnAddGne(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<nemgr_admin::AsnAddGneReq*>(reqT);
   auto* rsp = static_cast<nemgr_admin::AsnNemgrResult*>(rspT);
   rsp->result = 0;
-  if (!FromServer("adding a GNE", task, rsp)) return;
+  if (!MayChange("adding a GNE", task, req->gneID.Value(), rsp)) return;
   const long long port = req->port.Value(), type = req->commuProtType.Value();
   const std::string address = req->address.str();
   if (!GroupInRange(req->groupID.Value()) || !IdInRange(req->gneID.Value()) || port <= 0 || port > 65535 ||
@@ -58,7 +63,7 @@ void OnDeleteGne(AsnType* reqT, AsnType* rspT, ZetoGnlTask* task) {
   auto* req = static_cast<nemgr_admin::AsnDeleteGneReq*>(reqT);
   auto* rsp = static_cast<nemgr_admin::AsnNemgrResult*>(rspT);
   rsp->result = 0;
-  if (!FromServer("deleting a GNE", task, rsp)) return;
+  if (!MayChange("deleting a GNE", task, req->gneID.Value(), rsp)) return;
   if (!GroupInRange(req->groupID.Value()) || !IdInRange(req->gneID.Value())) {
     rsp->result = nemgr::ERR_NO_SUCH_GNE;
     return;

@@ -11,6 +11,13 @@
 //   11537833  port address set/remove  -> Qx 0x7A22 per port
 //   11538328  access parameters        -> Qx 0x7A31 per NE (no secret sent)
 //   0xb00da5  optical power support    -> Qx 0x7A41 per NE
+//   0xb00da6  optical power port names -> Qx 0x7A42 per NE
+//   0xb00da7  port display names       -> Qx 0x7A43 per NE
+//   0xb00daa  optical power values     -> Qx 0x7A44 per NE (current values)
+//   0xb00947  optical power values     -> Qx 0x7A44 per NE (as displayed)
+//   0xb00bb5  standard power set       -> Qx 0x7A45 per NE
+//   0x128004B ONE of boards            -> Qx 0x7A46 per NE
+//   11535935  port details             -> Qx 0x7A47 per NE
 // They are server-to-server commands: a user's token is refused. An NE this
 // process does not hold answers 0x45400002; an NE whose GNE is not connected
 // answers 0x10000010, the adapter's code of an NE that cannot be reached.
@@ -36,6 +43,9 @@
 #include "qinventorycp.h"
 #include "qinventoryfiber.h"
 #include "qinvinterfacemodel.h"
+#include "qinvinterfaceop.h"
+#include "qinventoryport.h"
+#include "qsdhone.h"
 
 namespace {
 
@@ -50,6 +60,13 @@ constexpr unsigned long kCmdPortCapability = 11537835;
 constexpr unsigned long kCmdSetPortIp = 11537833;
 constexpr unsigned long kCmdAccessPara = 11538328;
 constexpr unsigned long kCmdPowerSupport = 0xb00da5;
+constexpr unsigned long kCmdPowerNames = 0xb00da6;
+constexpr unsigned long kCmdPowerDisplay = 0xb00da7;
+constexpr unsigned long kCmdPowerValues = 0xb00daa;
+constexpr unsigned long kCmdPowerValuesShown = 0xb00947;
+constexpr unsigned long kCmdSetStdPower = 0xb00bb5;
+constexpr unsigned long kCmdBoardOnes = 0x128004B;
+constexpr unsigned long kCmdPortDetails = 11535935;
 
 // The NE's Qx5 commands.
 constexpr uint16_t kQxBoards = 0x7A01;
@@ -61,6 +78,12 @@ constexpr uint16_t kQxPortCapability = 0x7A21;
 constexpr uint16_t kQxSetPortIp = 0x7A22;
 constexpr uint16_t kQxAccessPara = 0x7A31;
 constexpr uint16_t kQxPowerSupport = 0x7A41;
+constexpr uint16_t kQxPowerNames = 0x7A42;
+constexpr uint16_t kQxPowerDisplay = 0x7A43;
+constexpr uint16_t kQxPowerValues = 0x7A44;
+constexpr uint16_t kQxSetStdPower = 0x7A45;
+constexpr uint16_t kQxBoardOnes = 0x7A46;
+constexpr uint16_t kQxPortDetails = 0x7A47;
 
 constexpr uint32_t kNoRight = 0x42005079;
 
@@ -378,6 +401,256 @@ void OnPowerSupport(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
   }
 }
 
+// A port of an NE as the NE names it in the power commands: "<slot>-<port>".
+template <class Port>
+std::string SlotPort(const Port& p) {
+  return std::to_string(p.slotID.Value()) + "-" + std::to_string(p.portID.Value());
+}
+
+// The elements of a list grouped by their NE, NEs in the order of their
+// first element.
+template <class Elem, class List, class NeOf>
+std::vector<std::pair<long long, std::vector<const Elem*>>> ByNe(const List& list, NeOf neOf) {
+  std::vector<std::pair<long long, std::vector<const Elem*>>> out;
+  std::map<long long, size_t> at;
+  for (const Elem& e : list) {
+    const long long ne = neOf(e);
+    auto it = at.find(ne);
+    if (it == at.end()) {
+      it = at.emplace(ne, out.size()).first;
+      out.emplace_back(ne, std::vector<const Elem*>());
+    }
+    out[it->second].second.push_back(&e);
+  }
+  return out;
+}
+
+std::string Text(const Json::Value& v, const char* name) {
+  const Json::Value& m = v[name];
+  return m.isString() ? m.asString() : std::string();
+}
+
+// 0xb00da6: the names the NEs give their power ports ({"slot-port":
+// "name"}); ports an NE does not name are left out, an NE that does not
+// answer gives its code as the result.
+void OnPowerNames(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerNameReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerNameRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || !FromServer(task, kCmdPowerNames)) return;
+  rsp->result->result = 0;
+  using Port = qinventoryfiber::QAsnOptiPowerPortInfo;
+  for (const auto& group : ByNe<Port>(req->portInfoList, [](const Port& p) { return p.neID.Value(); })) {
+    Json::Value params, answer;
+    params["nameType"] = req->nameType.str();
+    for (const Port* p : group.second) params["ports"].append(SlotPort(*p));
+    const uint32_t rc = AskNe(group.first, kQxPowerNames, params, answer, "optical power port names");
+    if (rc != 0) {
+      if (rsp->result->result.Value() == 0) rsp->result->result = static_cast<long long>(rc);
+      continue;
+    }
+    for (const Port* p : group.second) {
+      const Json::Value& name = answer[SlotPort(*p)];
+      if (!name.isString()) continue;
+      qinventoryfiber::QAsnOptiPowerNameAndPortInfo* pair = rsp->portsAndNames.Append();
+      pair->name = name.asString();
+      *pair->portInfo = *p;
+    }
+  }
+}
+
+// 0xb00da7: the display names of each port (NE, board and port, and the
+// shelf's when the NE gives one); an NE that does not answer gives its code
+// as the result.
+void OnPowerDisplay(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerDisplayInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryfiber::QAsnGetOptiPowerDisplayInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || !FromServer(task, kCmdPowerDisplay)) return;
+  rsp->result->result = 0;
+  using Port = qinventoryfiber::QAsnOptiPowerPortInfo;
+  for (const auto& group : ByNe<Port>(req->portInfoList, [](const Port& p) { return p.neID.Value(); })) {
+    Json::Value params, answer;
+    for (const Port* p : group.second) params["ports"].append(SlotPort(*p));
+    const uint32_t rc = AskNe(group.first, kQxPowerDisplay, params, answer, "port display names");
+    if (rc != 0) {
+      if (rsp->result->result.Value() == 0) rsp->result->result = static_cast<long long>(rc);
+      continue;
+    }
+    for (const Port* p : group.second) {
+      const Json::Value& v = answer[SlotPort(*p)];
+      if (!v.isObject()) continue;
+      qinventoryfiber::QAsnOptiPowerResNameInfo* n = rsp->resName.Append();
+      n->neName = Text(v, "neName");
+      n->slotName = Text(v, "slotName");
+      n->portName = Text(v, "portName");
+      if (v["shelfName"].isString()) *n->shelfidName.GetOrCreate() = v["shelfName"].asString();
+    }
+  }
+}
+
+// The power values of a port as the NE gives them, by name.
+const std::pair<const char*, AsnTinyInt qinventoryport::QAsnOpticalPowerParaInfo::*> kPowerValues[] = {
+    {"inPower", &qinventoryport::QAsnOpticalPowerParaInfo::inPower},
+    {"stdInPow", &qinventoryport::QAsnOpticalPowerParaInfo::stdInPow},
+    {"maxRefInPow", &qinventoryport::QAsnOpticalPowerParaInfo::maxRefInPow},
+    {"minRefInPow", &qinventoryport::QAsnOpticalPowerParaInfo::minRefInPow},
+    {"maxInPower", &qinventoryport::QAsnOpticalPowerParaInfo::maxInPower},
+    {"maxInPowerHigh", &qinventoryport::QAsnOpticalPowerParaInfo::maxInPowerHigh},
+    {"maxInPowerLow", &qinventoryport::QAsnOpticalPowerParaInfo::maxInPowerLow},
+    {"minInPower", &qinventoryport::QAsnOpticalPowerParaInfo::minInPower},
+    {"minInPowerHigh", &qinventoryport::QAsnOpticalPowerParaInfo::minInPowerHigh},
+    {"minInPowerLow", &qinventoryport::QAsnOpticalPowerParaInfo::minInPowerLow},
+    {"outPower", &qinventoryport::QAsnOpticalPowerParaInfo::outPower},
+    {"stdOutPower", &qinventoryport::QAsnOpticalPowerParaInfo::stdOutPower},
+    {"maxOutPower", &qinventoryport::QAsnOpticalPowerParaInfo::maxOutPower},
+    {"minOutPower", &qinventoryport::QAsnOpticalPowerParaInfo::minOutPower},
+};
+
+// 0xb00daa (current values) / 0xb00947 (as displayed): the optical power
+// values of each port the NE measures ({"slot-port": {"inPower": v, ...}});
+// ports it does not measure are left out. An NE that does not answer makes
+// the result a failure with its code.
+void OnPowerValues(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryport::QAsnGetPortOpticalPowerReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryport::QAsnGetPortOpticalPowerRsp*>(rspIn);
+  const unsigned long code = task != nullptr ? task->GetCurReqMsg()->m_ulCmdCode : 0;
+  if (req == nullptr || rsp == nullptr || !FromServer(task, code)) return;
+  rsp->result->isSuccess = true;
+  using Path = qcommon::QAsnPathIndex;
+  for (const auto& group : ByNe<Path>(req->pathList, [](const Path& p) { return p.neID.Value(); })) {
+    Json::Value params, answer;
+    params["current"] = code == kCmdPowerValues;
+    for (const Path* p : group.second) params["ports"].append(SlotPort(*p));
+    const uint32_t rc = AskNe(group.first, kQxPowerValues, params, answer, "optical power query");
+    if (rc != 0) {
+      if (rsp->result->isSuccess) {
+        rsp->result->isSuccess = false;
+        rsp->result->retCode.GetOrCreate()->Set(static_cast<long long>(rc));
+        *rsp->result->reason.GetOrCreate() = std::string("the NE did not give its optical power");
+      }
+      continue;
+    }
+    for (const Path* p : group.second) {
+      const Json::Value& v = answer[SlotPort(*p)];
+      if (!v.isObject()) continue;
+      qinventoryport::QAsnPortOpticalPowerInfo* info = rsp->portPowerInf.Append();
+      *info->pathIndex = *p;
+      for (const auto& value : kPowerValues) ((*info->powerPara).*value.second).Set(v.get(value.first, 0).asInt64());
+    }
+  }
+}
+
+// 0xb00bb5: the standard power of each port set on its NE (direction 0 the
+// input, 1 the output); each port the NE took is answered with what it
+// keeps. An NE that refuses or does not answer gives its code as the result.
+void OnSetStdPower(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinventoryport::QAsnSetStdPowNewReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinventoryport::QAsnSetStdPowNewRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || !FromServer(task, kCmdSetStdPower)) return;
+  rsp->errList->result = 0;
+  using Port = qinventoryport::QAsnPowerPort;
+  auto key = [](const Port& p) { return SlotPort(*p.pathIndex) + "/" + std::to_string(p.portDirection.Value()); };
+  for (const auto& group : ByNe<Port>(req->portList, [](const Port& p) { return p.pathIndex->neID.Value(); })) {
+    Json::Value params, answer;
+    for (const Port* p : group.second) {
+      Json::Value port;
+      port["port"] = SlotPort(*p->pathIndex);
+      port["direction"] = static_cast<Json::Int64>(p->portDirection.Value());
+      if (p->stdPortPow.get() != nullptr) port["std"] = p->stdPortPow.get()->str();
+      params["ports"].append(port);
+    }
+    const uint32_t rc = AskNe(group.first, kQxSetStdPower, params, answer, "standard power setting");
+    if (rc != 0) {
+      if (rsp->errList->result.Value() == 0) rsp->errList->result = static_cast<long long>(rc);
+      continue;
+    }
+    for (const Port* p : group.second) {
+      const Json::Value& v = answer[key(*p)];
+      if (!v.isObject()) continue;
+      qinventoryport::QAsnPowerPort* out = rsp->portInfoList.GetOrCreate()->Append();
+      *out->pathIndex = *p->pathIndex;
+      out->portDirection = p->portDirection.Value();
+      if (v["std"].isString()) *out->stdPortPow.GetOrCreate() = v["std"].asString();
+    }
+  }
+}
+
+// 0x128004B: the ONE each asked board belongs to, as its NE says ({"<slot>":
+// ONE id}); boards of no ONE are left out. An NE that does not answer is
+// listed in the errors with its code.
+void OnBoardOnes(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qsdhone::QAsnGetCPONEInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qsdhone::QAsnGetCPONEInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || !FromServer(task, kCmdBoardOnes)) return;
+  rsp->result->result = 0;
+  using Board = qcommon::QAsnCPIndex;
+  for (const auto& group : ByNe<Board>(req->cpOneInfoList, [](const Board& b) { return b.neID.Value(); })) {
+    Json::Value params, answer;
+    for (const Board* b : group.second) params["slots"].append(static_cast<Json::Int64>(b->slotID.Value()));
+    const uint32_t rc = AskNe(group.first, kQxBoardOnes, params, answer, "board ONE query");
+    if (rc != 0) {
+      qcommon::QAsnErrInfo* e = rsp->result->errList.GetOrCreate()->Append();
+      e->objID.Append()->Set(group.first);
+      e->errCode = static_cast<long long>(rc);
+      if (rsp->result->result.Value() == 0) rsp->result->result = static_cast<long long>(rc);
+      continue;
+    }
+    for (const Board* b : group.second) {
+      const Json::Value& one = answer[std::to_string(b->slotID.Value())];
+      if (!one.isIntegral()) continue;
+      qcommon::QAsnCPIndex* c = rsp->cpOneInfoList.Append();
+      *c = *b;
+      c->oneID = one.asInt64();
+    }
+  }
+}
+
+// 11535935: the details of each port (by its FDN) as its NE describes it
+// ({fdn: {"name", "type", "level", "speed", "description"}}); a port the NE
+// does not know is answered as failed with 0x45400002, the ports of an NE
+// that does not answer with its code.
+void OnPortDetails(AsnType* reqIn, AsnType* rspIn, ZetoGnlTask* task) {
+  auto* req = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoReq*>(reqIn);
+  auto* rsp = dynamic_cast<qinvinterfaceop::QAsnGetPortDetailInfoRsp*>(rspIn);
+  if (req == nullptr || rsp == nullptr || !FromServer(task, kCmdPortDetails)) return;
+  rsp->result->isSuccess = true;
+  using Port = qcommon::QAsnUniResID;
+  auto fail = [&](const Port& p, uint32_t rc, const char* why) {
+    qinvinterfacemodel::QAsnPortResult* r = rsp->portResult.Append();
+    *r->portIndex = p;
+    r->result->isSuccess = false;
+    r->result->retCode.GetOrCreate()->Set(static_cast<long long>(rc));
+    *r->result->reason.GetOrCreate() = std::string(why);
+  };
+  for (const auto& group : ByNe<Port>(req->portIndexList, [](const Port& p) { return p.neID.Value(); })) {
+    Json::Value params, answer;
+    for (const Port* p : group.second) params["ports"].append(p->strFDN.str());
+    const uint32_t rc = AskNe(group.first, kQxPortDetails, params, answer, "port detail query");
+    if (rc != 0) {
+      if (rsp->result->isSuccess) {
+        rsp->result->isSuccess = false;
+        rsp->result->retCode.GetOrCreate()->Set(static_cast<long long>(rc));
+        *rsp->result->reason.GetOrCreate() = std::string("the NE did not describe its ports");
+      }
+      for (const Port* p : group.second) fail(*p, rc, "the NE did not answer");
+      continue;
+    }
+    for (const Port* p : group.second) {
+      const Json::Value& d = answer[p->strFDN.str()];
+      if (!d.isObject()) {
+        fail(*p, static_cast<uint32_t>(nemgr::ERR_NO_SUCH_NE), "the NE has no such port");
+        continue;
+      }
+      qinvinterfacemodel::QAsnPortDetailInfo* info = rsp->portInfoList.Append();
+      *info->portIndex = *p;
+      info->name = Text(d, "name");
+      info->description = Text(d, "description");
+      info->type = d.get("type", 0).asInt64();
+      info->level = d.get("level", 0).asInt64();
+      if (d["speed"].isString()) *info->poSpeed.GetOrCreate() = d["speed"].asString();
+    }
+  }
+}
+
 template <class T>
 AsnType* New() {
   return new T();
@@ -411,5 +684,26 @@ CRegisterAsnCmd_WhenLoadModule g_access(kCmdAccessPara, &New<qconcordmgrtelnet::
 CRegisterAsnCmd_WhenLoadModule g_power(kCmdPowerSupport, &New<qinventoryfiber::QAsnGetOptiPowerSupportReq>,
                                        &New<qinventoryfiber::QAsnGetOptiPowerSupportRsp>, kTaskMgr, &CreateTETask,
                                        &OnPowerSupport, false);
+CRegisterAsnCmd_WhenLoadModule g_powerNames(kCmdPowerNames, &New<qinventoryfiber::QAsnGetOptiPowerNameReq>,
+                                            &New<qinventoryfiber::QAsnGetOptiPowerNameRsp>, kTaskMgr, &CreateTETask,
+                                            &OnPowerNames, false);
+CRegisterAsnCmd_WhenLoadModule g_powerDisplay(kCmdPowerDisplay, &New<qinventoryfiber::QAsnGetOptiPowerDisplayInfoReq>,
+                                              &New<qinventoryfiber::QAsnGetOptiPowerDisplayInfoRsp>, kTaskMgr,
+                                              &CreateTETask, &OnPowerDisplay, false);
+CRegisterAsnCmd_WhenLoadModule g_powerValues(kCmdPowerValues, &New<qinventoryport::QAsnGetPortOpticalPowerReq>,
+                                             &New<qinventoryport::QAsnGetPortOpticalPowerRsp>, kTaskMgr, &CreateTETask,
+                                             &OnPowerValues, false);
+CRegisterAsnCmd_WhenLoadModule g_powerShown(kCmdPowerValuesShown, &New<qinventoryport::QAsnGetPortOpticalPowerReq>,
+                                            &New<qinventoryport::QAsnGetPortOpticalPowerRsp>, kTaskMgr, &CreateTETask,
+                                            &OnPowerValues, false);
+CRegisterAsnCmd_WhenLoadModule g_stdPower(kCmdSetStdPower, &New<qinventoryport::QAsnSetStdPowNewReq>,
+                                          &New<qinventoryport::QAsnSetStdPowNewRsp>, kTaskMgr, &CreateTETask,
+                                          &OnSetStdPower, false);
+CRegisterAsnCmd_WhenLoadModule g_boardOnes(kCmdBoardOnes, &New<qsdhone::QAsnGetCPONEInfoReq>,
+                                           &New<qsdhone::QAsnGetCPONEInfoRsp>, kTaskMgr, &CreateTETask, &OnBoardOnes,
+                                           false);
+CRegisterAsnCmd_WhenLoadModule g_portDetails(kCmdPortDetails, &New<qinvinterfaceop::QAsnGetPortDetailInfoReq>,
+                                             &New<qinvinterfaceop::QAsnGetPortDetailInfoRsp>, kTaskMgr, &CreateTETask,
+                                             &OnPortDetails, false);
 
 }  // namespace

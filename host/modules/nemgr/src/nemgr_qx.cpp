@@ -454,11 +454,7 @@ void Start() {
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx5Adapter());
   TEAsn1Message::RegisterClassAdapter(kClass, &Qx4Adapter());
   // TL1 and SMP gateways are opened by their own roads.
-  g_links.OpenAll(
-      [](const NemgrGne& g) {
-        return g.commuProtType != nemgr_tl1::TL1_GNE_TYPE && g.commuProtType != nemgr_smp::SMP_GNE_TYPE;
-      },
-      &Handler(), "");
+  g_links.OpenAll(&IsQxGne, &Handler(), "");
 }
 
 void Stop() {
@@ -486,6 +482,25 @@ int SendOwnQx5(uint32_t neId, uint16_t code, const std::string& params, uint16_t
     data = cmd.m_data;
   }
   return rc == 0 && !cmd.m_answered ? 0x10000012 : rc;
+}
+
+bool IsQxGne(const NemgrGne& g) {
+  return g.commuProtType != nemgr_tl1::TL1_GNE_TYPE && g.commuProtType != nemgr_smp::SMP_GNE_TYPE;
+}
+
+void GneAdded(const NemgrGne& gne) {
+  if (!g_running || !IsQxGne(gne)) return;
+  if (g_links.Open(gne, &Handler(), ""))
+    ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#x of group %u added: connecting to %s:%d", gne.gneId, gne.groupId,
+                gne.address.c_str(), gne.port);
+}
+
+void GneRemoved(uint32_t groupId, uint32_t gneId) {
+  if (!g_running || !g_links.Close(groupId, gneId)) return;
+  // The GNE and the NEs behind it leave the link layer with the connection.
+  TELyrexProtocolMgr::Instance()->UnregistConnectorReleated(static_cast<int>(groupId), gneId);
+  ZetoHostLog(ZETO_HLOG_INFO, "nemgr", "GNE %#x of group %u removed: connection closed, its NEs forgotten", gneId,
+              groupId);
 }
 
 void NesRemoved(const std::vector<uint32_t>& neIds) {

@@ -55,6 +55,20 @@ Scenario:
     0x7A31 access parameters {"protocol", "user", "port", ...} (no secret)
     0x7A41 optical power     {"ports": ["slot-port"]} -> {"slot-port": true}
            (every port of its boards; "noPower": ["slot-port"] answers false)
+    0x7A42 power port names  {"nameType", "ports"} -> {"slot-port": name}
+           ("portNames", else "<board name>-<port>" on its boards)
+    0x7A43 display names     {"ports"} -> {"slot-port": {"neName", "slotName",
+           "portName", "shelfName" (boards on a shelf)}} ("name" of the NE)
+    0x7A44 power values      {"current", "ports"} -> {"slot-port": {"inPower",
+           ...}} for the ports measuring power: "power" {"slot-port": {...}},
+           else "powerDefault"; a standard power set replaces stdInPow
+           (direction 0) or stdOutPower (1)
+    0x7A45 standard power    {"ports": [{"port", "direction", "std"}]} ->
+           {"slot-port/direction": {"std"}} (ports of its boards)
+    0x7A46 ONE of boards     {"slots": [n]} -> {"n": ONE} (a board's "one",
+           else the NE's "one"; boards of no ONE left out)
+    0x7A47 port details      {"ports": [fdn]} -> {fdn: {...}} from
+           "portDetails" ({fdn: {"name", "type", "level", "speed"}})
   "refuse" answers a code with that result word and changes nothing; each
   is logged as {"event": "ne-state", "op": ..., "ne": ..., "request": ...}.
 The ready file receives {"gnes": {"9-1": PORT}, "control": PORT} once all
@@ -119,7 +133,9 @@ def frame(ack, ftype, number, index, count, data, with_sum):
 # The NE-manager's own commands the NEs answer from what they keep.
 NE_OPS = {0x7A01: "boards", 0x7A02: "create-fibre", 0x7A03: "delete-fibre", 0x7A11: "get-fibre-params",
           0x7A12: "set-fibre-params", 0x7A21: "port-capability", 0x7A22: "port-address",
-          0x7A31: "access-parameters", 0x7A41: "power-support"}
+          0x7A31: "access-parameters", 0x7A41: "power-support", 0x7A42: "power-names",
+          0x7A43: "display-names", 0x7A44: "power-values", 0x7A45: "set-std-power", 0x7A46: "board-ones",
+          0x7A47: "port-details"}
 
 
 def fibre_key(req):
@@ -139,10 +155,43 @@ class NeState:
         self.defaults = dict(spec.get("fibreParams", {}))
         self.refuse = {int(k, 0): int(v) for k, v in spec.get("refuse", {}).items()}
         self.no_power = set(spec.get("noPower", []))
-        self.fibres, self.params, self.addresses, self.access = {}, {}, {}, {}
+        self.name = spec.get("name")
+        self.port_names = dict(spec.get("portNames", {}))
+        self.power = {k: dict(v) for k, v in spec.get("power", {}).items()}
+        self.power_default = spec.get("powerDefault")
+        self.one = spec.get("one")
+        self.port_details = dict(spec.get("portDetails", {}))
+        self.fibres, self.params, self.addresses, self.access, self.std = {}, {}, {}, {}, {}
 
     def view(self):
-        return {"fibres": self.fibres, "params": self.params, "addresses": self.addresses, "access": self.access}
+        return {"fibres": self.fibres, "params": self.params, "addresses": self.addresses, "access": self.access,
+                "stdPower": self.std}
+
+    def board(self, port):
+        """The board of a "slot-port" text, None when the NE has none there."""
+        slot = str(port).split("-")[0]
+        if not slot.isdigit():
+            return None
+        for b in self.boards:
+            if int(b.get("slot", 0)) == int(slot):
+                return b
+        return None
+
+    def power_of(self, port):
+        """The power values of a port measuring power, None for others."""
+        if self.board(port) is None or port in self.no_power:
+            return None
+        values = self.power.get(port, self.power_default)
+        if not isinstance(values, dict):
+            return None
+        values = dict(values)
+        for direction, name in (("0", "stdInPow"), ("1", "stdOutPower")):
+            kept = self.std.get(port + "/" + direction)
+            try:
+                values[name] = int(float(kept))
+            except (TypeError, ValueError):
+                pass
+        return values
 
 
 class Gne:
@@ -356,6 +405,47 @@ class Gne:
                     st.addresses.pop(str(req.get("port")), None)
             elif op == "access-parameters":
                 st.access = req
+            elif op == "power-names":
+                for p in req.get("ports", []):
+                    b = st.board(p)
+                    if str(p) in st.port_names:
+                        out[str(p)] = st.port_names[str(p)]
+                    elif b is not None:
+                        out[str(p)] = "%s-%s" % (b.get("name", ""), str(p).split("-", 1)[-1])
+            elif op == "display-names":
+                for p in req.get("ports", []):
+                    b = st.board(p)
+                    if b is None:
+                        continue
+                    port = str(p).split("-", 1)[-1]
+                    names = {"neName": st.name or "NE-%d" % ne, "slotName": "%s-%s" % (b.get("slot"), b.get("name", "")),
+                             "portName": "%s(%s-%s)" % (port, b.get("name", ""), port)}
+                    if int(b.get("shelf", -1)) != -1:
+                        names["shelfName"] = "Shelf%d" % int(b["shelf"])
+                    out[str(p)] = names
+            elif op == "power-values":
+                for p in req.get("ports", []):
+                    values = st.power_of(str(p))
+                    if values is not None:
+                        out[str(p)] = values
+            elif op == "set-std-power":
+                for p in req.get("ports", []):
+                    if not isinstance(p, dict) or st.board(p.get("port")) is None:
+                        continue
+                    key = "%s/%s" % (p.get("port"), int(p.get("direction", 0)))
+                    if "std" in p:
+                        st.std[key] = str(p["std"])
+                    out[key] = {"std": st.std.get(key, "")}
+            elif op == "board-ones":
+                for slot in req.get("slots", []):
+                    b = st.board("%s-0" % slot)
+                    one = b.get("one", st.one) if b is not None else None
+                    if one is not None:
+                        out[str(slot)] = int(one)
+            elif op == "port-details":
+                for fdn in req.get("ports", []):
+                    if str(fdn) in st.port_details:
+                        out[str(fdn)] = st.port_details[str(fdn)]
             elif op == "power-support":
                 slots = {int(b.get("slot", 0)) for b in st.boards}
                 for p in req.get("ports", []):
