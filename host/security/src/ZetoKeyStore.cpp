@@ -208,7 +208,7 @@ struct ZetoKeyStore::Impl {
       int wr = zeto_sec::WriteSecretFile(p, content.str(), true);
       fresh.Clear();
       if (wr == 0) {
-        ZetoHostLog(ZETO_HLOG_INFO, kComp, "created key file %s with key %s", p.c_str(), id.c_str());
+        ZetoHostLog(ZETO_HLOG_INFO, kComp, "created key file %s with key id %s", p.c_str(), id.c_str());
       } else if (wr != EEXIST) {
         ZetoHostLog(ZETO_HLOG_ERROR, kComp, "cannot create key file %s: %s", p.c_str(), std::strerror(wr));
         return ZETO_SEC_ERR_KEY_STORE;
