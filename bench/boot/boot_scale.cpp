@@ -326,5 +326,6 @@ int main(int argc, char** argv) {
                 g_backend.c_str(), nes, fibres, start, raw, empty, start / (raw + empty), g_rssKb);
   std::fflush(stdout);
   delete g_nats;
-  _exit(0);  // transport threads still run
+  delete g_dir;  // the installation and its million-row database go with it
+  _exit(0);      // transport threads still run
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "FiberDebug.h"
 #include "FiberErrors.h"
@@ -523,9 +524,23 @@ void SDHDataManager::RebuildNEIndex(bool force) {
     return;
   }
   std::shared_lock<std::shared_mutex> lock(m_fiberLock);
+  // Each NE's list is found by hash (and the last one kept at hand), not by a
+  // walk down the ordered map: a million fibres name only thousands of NEs.
+  std::unordered_map<uint64_t, std::vector<int32_t>*> lists;
+  uint64_t lastNe = 0;
+  std::vector<int32_t>* last = nullptr;
+  const auto listOf = [&](uint64_t ne) -> std::vector<int32_t>& {
+    if (last == nullptr || ne != lastNe) {
+      auto slot = lists.try_emplace(ne, nullptr);
+      if (slot.second) slot.first->second = &m_neFiberMap[ne];
+      lastNe = ne;
+      last = slot.first->second;
+    }
+    return *last;
+  };
   for (const TELinkweave* f : m_fiberVec) {
-    m_neFiberMap[static_cast<uint64_t>(f->m_llSrcNeID)].push_back(f->m_iFiberID);
-    m_neFiberMap[static_cast<uint64_t>(f->m_llSnkNeID)].push_back(f->m_iFiberID);
+    listOf(static_cast<uint64_t>(f->m_llSrcNeID)).push_back(f->m_iFiberID);
+    listOf(static_cast<uint64_t>(f->m_llSnkNeID)).push_back(f->m_iFiberID);
   }
 }
 

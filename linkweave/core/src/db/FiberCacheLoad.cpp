@@ -1,14 +1,19 @@
 // Loading the fibre cache from the inventory database.
 #include <algorithm>
-#include <list>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "DaoHelpers.h"
 #include "FiberDBAccess.h"
+#include "FiberDbCommon.h"
 #include "FiberDebug.h"
 #include "FiberErrors.h"
 #include "FiberLookups.h"
@@ -21,14 +26,19 @@ using ns_utilmib::TELinkweave;
 
 namespace {
 
-// A record in the cache's own memory, made from a row read.
-TELinkweave* NewRecord(TELinkweave&& row) {
+// An empty record in the cache's own memory, for the row of fibre `id` to be
+// read into; null (logged) when out of memory.
+TELinkweave* NewRecord(int id) {
   void* mem = Plinth::Malloc(sizeof(TELinkweave));
-  if (mem == nullptr) return nullptr;
-  return new (mem) TELinkweave(std::move(row));
+  if (mem == nullptr) {
+    FiberTrace(1, "Alloc Mem failed for fiber ID %d.", id);
+    return nullptr;
+  }
+  return new (mem) TELinkweave();
 }
 
-// One end of a fibre, in the order of the rows (seq): every source end goes
+// One end of a fibre, in the order of the rows (seq, from the fibre id: the
+// rows come in ascending ids when the ends are used): every source end goes
 // to the source-port index, every end of a fibre that is not virtual to the
 // port-use map. The port's numbers are copied for sorting (the CLI name is
 // asked of the record only between equal numbers), its index made only when
@@ -37,7 +47,7 @@ struct PortEvent {
   unsigned long one, ne, slot, port;
   int shelf, subSlot;
   TELinkweave* fiber;
-  uint32_t seq;
+  uint64_t seq;
   int32_t fiberId;
   bool source;
   bool virtualFiber;
@@ -53,8 +63,11 @@ struct PortEvent {
   }
 };
 
+// The place of a fibre id in ascending order, as an unsigned number.
+uint64_t RowOrder(int32_t id) { return static_cast<uint64_t>(static_cast<uint32_t>(id) ^ 0x80000000u); }
+
 // The end's port numbers as TELinkweave::GetSrcPort / GetSnkPort make them.
-PortEvent EndOf(TELinkweave* f, uint32_t seq, bool source, bool isVirtual) {
+PortEvent EndOf(TELinkweave* f, uint64_t seq, bool source, bool isVirtual) {
   const bool both = f->m_ucDirection == 1 || f->m_ucDirection == 3;
   if (source)
     return PortEvent{static_cast<unsigned long>(f->m_llSrcOneID), static_cast<unsigned long>(f->m_llSrcNeID),
@@ -94,32 +107,166 @@ void Append(Tree& lower, Tree& upper) {
   while (!upper.empty()) lower.insert(lower.end(), upper.extract(upper.begin()));
 }
 
-// f(from, to) over [0, n) in up to four parts of at least `grain` side by side.
-template <class F>
-void InParts(size_t n, size_t grain, F f) {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t parts = std::max<size_t>(1, std::min<size_t>({4, cores, n / grain}));
-  std::vector<std::thread> others;
-  const size_t step = (n + parts - 1) / parts;
-  for (size_t p = 1; p < parts; ++p) {
-    const size_t from = std::min(n, p * step), to = std::min(n, (p + 1) * step);
-    others.emplace_back([&f, from, to] { f(from, to); });
+// A record's native id with its place in the rows: sorted, equal ids keep
+// the order of the rows.
+struct NativeKey {
+  std::string id;
+  uint64_t row = 0;
+  TELinkweave* fiber = nullptr;
+  bool operator<(const NativeKey& o) const {
+    const int c = id.compare(o.id);
+    return c != 0 ? c < 0 : row < o.row;
   }
-  f(0, std::min(n, step));
-  for (std::thread& t : others) t.join();
+};
+
+// The native-id map of records from their keys sorted: the last record of an
+// id stands, as when they are entered one by one.
+void BuildNativeIds(std::vector<NativeKey>& natives, NativeIdMap& out) {
+  for (size_t i = 0; i < natives.size(); ++i)
+    if (i + 1 == natives.size() || natives[i + 1].id != natives[i].id)
+      out.emplace_hint(out.end(), std::move(natives[i].id), natives[i].fiber);
 }
 
-// The native-id map of records in row order: the last record of an id
-// stands, as when they are entered one by one.
-void BuildNativeIds(const std::vector<TELinkweave*>& loaded, NativeIdMap& out) {
-  std::vector<std::pair<std::string, uint32_t>> natives;
-  natives.reserve(loaded.size());
-  for (size_t i = 0; i < loaded.size(); ++i) natives.emplace_back(loaded[i]->GetNativeID(), static_cast<uint32_t>(i));
-  std::sort(natives.begin(), natives.end());
-  for (size_t i = 0; i < natives.size(); ++i)
-    if (i + 1 == natives.size() || natives[i + 1].first != natives[i].first)
-      out.emplace_hint(out.end(), std::move(natives[i].first), loaded[natives[i].second]);
+// The sorted runs merged into one sorted run in a single pass: the output is
+// cut into up to four pieces at elements of the longest run (and the places
+// of those elements in the others), each piece merged from its share of every
+// run side by side. The order is total: no two elements are equal.
+template <class T, class Less>
+std::vector<T> MergeRuns(std::vector<std::vector<T>>& runs, Less less) {
+  if (runs.empty()) return {};
+  if (runs.size() == 1) return std::move(runs.front());
+  const size_t k = runs.size();
+  size_t total = 0, longest = 0;
+  for (size_t r = 0; r < k; ++r) {
+    total += runs[r].size();
+    if (runs[r].size() > runs[longest].size()) longest = r;
+  }
+  const size_t parts = total < 65536 ? 1 : 4;
+  // cut[p][r]: where piece p starts in run r.
+  std::vector<std::vector<size_t>> cut(parts + 1, std::vector<size_t>(k, 0));
+  for (size_t r = 0; r < k; ++r) cut[parts][r] = runs[r].size();
+  for (size_t p = 1; p < parts; ++p) {
+    const T& pivot = runs[longest][runs[longest].size() * p / parts];
+    for (size_t r = 0; r < k; ++r)
+      cut[p][r] = static_cast<size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), pivot, less) - runs[r].begin());
+  }
+  std::vector<T> out(total);
+  const auto piece = [&](size_t p) {
+    size_t at = 0;
+    for (size_t r = 0; r < k; ++r) at += cut[p][r];
+    std::vector<size_t> pos(cut[p]);
+    // A heap of the runs by their next element, the least on top.
+    std::vector<size_t> heap;
+    const auto later = [&](size_t x, size_t y) { return less(runs[y][pos[y]], runs[x][pos[x]]); };
+    for (size_t r = 0; r < k; ++r)
+      if (pos[r] < cut[p + 1][r]) heap.push_back(r);
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const size_t r = heap.back();
+      out[at++] = std::move(runs[r][pos[r]++]);
+      if (pos[r] < cut[p + 1][r])
+        std::push_heap(heap.begin(), heap.end(), later);
+      else
+        heap.pop_back();
+    }
+  };
+  std::vector<std::thread> others;
+  for (size_t p = 1; p < parts; ++p) others.emplace_back(piece, p);
+  piece(0);
+  for (std::thread& t : others) t.join();
+  runs.clear();
+  return out;
 }
+
+// While the rows come in, a thread of its own turns each chunk of records into
+// their port ends and native-id keys, each sorted as a run, so that after the
+// read only the runs are left to merge. It also sees whether the ids ascend;
+// once they do not, it stops (the row-by-row way needs none of it).
+class RunSorter {
+ public:
+  static constexpr size_t kChunk = 131072;
+  RunSorter() : m_worker([this] { Work(); }) {}
+  ~RunSorter() { Finish(); }
+  RunSorter(const RunSorter&) = delete;
+  RunSorter& operator=(const RunSorter&) = delete;
+
+  // The next records, in row order.
+  void Hand(std::vector<TELinkweave*>&& records) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(std::move(records));
+    }
+    m_ready.notify_one();
+  }
+  // Waits for the chunks handed; after it the runs are complete.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_ready.notify_one();
+    if (m_worker.joinable()) m_worker.join();
+  }
+  bool Ascending() const { return m_ascending; }
+  std::vector<std::vector<PortEvent>>& EventRuns() { return m_eventRuns; }
+  std::vector<std::vector<NativeKey>>& NativeRuns() { return m_nativeRuns; }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::vector<TELinkweave*> chunk;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_done || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        chunk = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      if (m_ascending) Sort(chunk);
+    }
+  }
+  void Sort(const std::vector<TELinkweave*>& records) {
+    for (const TELinkweave* rec : records) {
+      if (m_any && !(m_lastId < rec->m_iFiberID)) {
+        m_ascending = false;
+        m_eventRuns.clear();
+        m_nativeRuns.clear();
+        return;
+      }
+      m_any = true;
+      m_lastId = rec->m_iFiberID;
+    }
+    // Two ends a record; a virtual fibre's sink end is entered nowhere.
+    std::vector<PortEvent> events(2 * records.size());
+    std::vector<NativeKey> natives;
+    natives.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      TELinkweave* rec = records[i];
+      const bool isVirtual = rec->m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL;
+      const uint64_t row = RowOrder(rec->m_iFiberID);
+      events[2 * i] = EndOf(rec, 2 * row, true, isVirtual);
+      events[2 * i + 1] = EndOf(rec, 2 * row + 1, false, isVirtual);
+      natives.push_back(NativeKey{rec->GetNativeID(), row, rec});
+    }
+    std::sort(events.begin(), events.end(), ByPortAndRow);
+    std::sort(natives.begin(), natives.end());
+    m_eventRuns.push_back(std::move(events));
+    m_nativeRuns.push_back(std::move(natives));
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<std::vector<TELinkweave*>> m_queue;
+  bool m_done = false;
+  // Written by the worker only, read after Finish.
+  bool m_ascending = true;
+  bool m_any = false;
+  int32_t m_lastId = 0;
+  std::vector<std::vector<PortEvent>> m_eventRuns;
+  std::vector<std::vector<NativeKey>> m_nativeRuns;
+  std::thread m_worker;
+};
 
 // The source-port index from the ends sorted by port and row: equal ports
 // keep the order of the rows, as a multimap keeps what is entered one by one.
@@ -173,46 +320,97 @@ void BuildPortUse(EventIt from, EventIt to, PortUseMap& out) {
 // Every fibre, in id order, as a record of the cache's memory. The rows are
 // streamed from the server and made into records a batch at a time: neither
 // the whole result nor all the rows are ever held next to the records, and
-// each batch mostly takes the memory the one before gave back. On a failure
-// the records made so far stay in `loaded` for the caller to free.
-uint32_t ReadRecords(std::vector<TELinkweave*>& loaded) {
+// each batch mostly takes the memory the one before gave back. Every chunk of
+// records goes to the sorter as it is complete. On a failure the records made
+// so far stay in `loaded` for the caller to free (after the sorter finished).
+uint32_t ReadRecords(const std::string& idCondition, std::vector<TELinkweave*>& loaded, RunSorter& sorter) {
   constexpr size_t kBatch = 4096;
+  size_t handed = 0;
+  const auto hand = [&](size_t least) {
+    if (loaded.size() - handed < least || loaded.size() == handed) return;
+    sorter.Hand(std::vector<TELinkweave*>(loaded.begin() + static_cast<std::ptrdiff_t>(handed), loaded.end()));
+    handed = loaded.size();
+  };
   try {
     dao::CSqlSession session("InventoryDB");
     dao::CCursorTable cursor;
     cursor.StreamRows();
-    impl_dao::CSqlSession_Impl::Select(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0",
-                                       dao::no_param, cursor);
+    if (idCondition.empty())
+      impl_dao::CSqlSession_Impl::Select(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_0",
+                                         dao::no_param, cursor);
+    else
+      fiberdb::RunJoined(session, "TNFiberDBAccessDAO::ExcuteSQLByCondition__ExecSql__branch_1",
+                         fiberdb::Params().Set("condition", idCondition), cursor);
     if (Plinth::GetDBErrCode(cursor, "") != 0) return FIBER_ERR_DB;
-    std::list<TELinkweave> rows;
     size_t got = 0;
     do {
-      got = TNFiberDBAccess::ReadFiberRows(cursor, rows, kBatch);
-      while (!rows.empty()) {
-        TELinkweave* rec = NewRecord(std::move(rows.front()));
-        if (rec == nullptr) {
-          FiberTrace(1, "Alloc Mem failed for fiber ID %d.", rows.front().m_iFiberID);
-          return FIBER_ERR_NO_INVENT_ACCESS;
-        }
-        rows.pop_front();
-        loaded.push_back(rec);
-      }
+      bool outOfMemory = false;
+      got = fiberdb::ReadFiberRecords(cursor, kBatch, NewRecord, loaded, outOfMemory);
+      if (outOfMemory) return FIBER_ERR_NO_INVENT_ACCESS;
+      hand(RunSorter::kChunk);
     } while (got == kBatch);
     // A failure while the rows came in ends them: none of them is kept.
     if (Plinth::GetDBErrCode(cursor, "") != 0) return FIBER_ERR_DB;
+    hand(1);
     return 0;
   } catch (...) {
     return FIBER_ERR_DB;
   }
 }
 
+// The lowest and highest fibre id stored (lo > hi without fibres); false
+// when the database did not answer.
+bool StoredIdRange(int64_t& lo, int64_t& hi) {
+  try {
+    dao::CSqlSession session("InventoryDB");
+    const std::string sql = "select coalesce(min(cID), 0), coalesce(max(cID), -1) from " +
+                            Plinth::CombineDbNameObject("InventoryDB", "tFiber");
+    dao::CCursorTable cursor;
+    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+        session, dao::AutoAssembleSqlID(__FILE__, "StoredIdRange", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
+        cursor);
+    if (!st.IsOK() || !cursor.FetchNextRow()) return false;
+    cursor >> lo >> hi;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The id conditions that cut the table into parts of about equal id spans
+// read side by side, each on a session of its own, in id order; one part
+// (the whole table) when it is small or its ids are unknown. The first and
+// the last part are open towards their end, so every row is in one part.
+// Fibres are written only under the fibre root lock, which the load holds
+// for writing: the parts read together see the table as one read would.
+std::vector<std::string> IdParts() {
+  constexpr int64_t kLeastSpan = 200000;
+  int64_t lo = 0, hi = -1;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min<size_t>(4, cores);
+  if (parts < 2 || !StoredIdRange(lo, hi) || hi - lo < kLeastSpan) return {std::string()};
+  std::vector<std::string> out;
+  const int64_t span = hi - lo + 1;
+  for (size_t p = 0; p < parts; ++p) {
+    const int64_t from = lo + span * static_cast<int64_t>(p) / static_cast<int64_t>(parts);
+    const int64_t to = lo + span * static_cast<int64_t>(p + 1) / static_cast<int64_t>(parts);
+    std::string c;
+    if (p > 0) c = "cID >= " + std::to_string(from);
+    if (p + 1 < parts) c += std::string(c.empty() ? "" : " and ") + "cID < " + std::to_string(to);
+    out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
-// The rows are read as the server hands them over and become records at
-// once. Into an empty cache (the usual case) the indexes are then built from
-// sorted runs, each a linear fill, instead of a million look-ups in trees of
-// a million entries; what is found cached already (a fibre entered during the
-// load, a row read twice) takes the row by row way, with the same outcome.
+// The rows are read as the server hands them over, the table's id ranges
+// side by side, and become records at once; their port ends and native ids
+// are sorted in runs while the rows still come in. Into an empty cache (the
+// usual case) the indexes are then built from the merged runs, each a linear
+// fill, instead of a million look-ups in trees of a million entries; what is
+// found cached already (a fibre entered during the load, a row read twice)
+// takes the row by row way, with the same outcome.
 uint32_t SDHDataManager::LoadALLFibers() {
   ClearPortIndex();
   {
@@ -222,47 +420,63 @@ uint32_t SDHDataManager::LoadALLFibers() {
     m_nativeIdMap.clear();
     m_srcPortIndex.clear();
   }
+  // The parts of the table read side by side, each into its own records and
+  // runs; together, in part order, they are the rows in id order.
+  const std::vector<std::string> parts = IdParts();
+  std::vector<std::vector<TELinkweave*>> partRecords(parts.size());
+  std::vector<std::unique_ptr<RunSorter>> sorters;
+  for (size_t p = 0; p < parts.size(); ++p) sorters.emplace_back(new RunSorter());
+  std::vector<uint32_t> partRc(parts.size(), 0);
+  {
+    std::vector<std::thread> readers;
+    for (size_t p = 1; p < parts.size(); ++p)
+      readers.emplace_back([&, p] { partRc[p] = ReadRecords(parts[p], partRecords[p], *sorters[p]); });
+    partRc[0] = ReadRecords(parts[0], partRecords[0], *sorters[0]);
+    for (std::thread& t : readers) t.join();
+  }
+  for (auto& sorter : sorters) sorter->Finish();
   std::vector<TELinkweave*> loaded;
-  const uint32_t rc = ReadRecords(loaded);
+  if (parts.size() == 1) {
+    loaded.swap(partRecords[0]);
+  } else {
+    size_t total = 0;
+    for (const auto& part : partRecords) total += part.size();
+    loaded.reserve(total);
+    for (auto& part : partRecords) {
+      loaded.insert(loaded.end(), part.begin(), part.end());
+      std::vector<TELinkweave*>().swap(part);
+    }
+  }
+  uint32_t rc = 0;
+  for (uint32_t partCode : partRc)
+    if (rc == 0) rc = partCode;
   if (rc != 0) {
     for (TELinkweave* f : loaded) FreeFiber(f);
     FiberTrace(1, "load all fibers failed: %d", static_cast<int>(rc));
     return rc;
   }
   bool ascending = true;
-  for (size_t i = 1; i < loaded.size() && ascending; ++i)
-    ascending = loaded[i - 1]->m_iFiberID < loaded[i]->m_iFiberID;
+  std::vector<std::vector<PortEvent>> eventRuns;
+  std::vector<std::vector<NativeKey>> nativeRuns;
+  for (auto& sorter : sorters) {
+    ascending = ascending && sorter->Ascending();
+    for (auto& run : sorter->EventRuns()) eventRuns.push_back(std::move(run));
+    for (auto& run : sorter->NativeRuns()) nativeRuns.push_back(std::move(run));
+  }
+  sorters.clear();
+  // Each part ascends and the parts follow one another in id: so do the rows.
   if (ascending) {
     // The three indexes are built side by side, off the locks, and swapped
     // in when the cache is still as the load left it.
     NativeIdMap natives;
     SrcPortIndex sources;
     PortUseMap ports;
-    std::thread nativeBuilder([&] { BuildNativeIds(loaded, natives); });
-    // Two ends a record; a virtual fibre's sink end is entered nowhere.
-    std::vector<PortEvent> events(2 * loaded.size());
-    InParts(loaded.size(), 8192, [&](size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) {
-        TELinkweave* rec = loaded[i];
-        const bool isVirtual = rec->m_usType == ns_utilmib::FIBER_TYPE_VIRTUAL;
-        const uint32_t seq = static_cast<uint32_t>(2 * i);
-        events[2 * i] = EndOf(rec, seq, true, isVirtual);
-        events[2 * i + 1] = EndOf(rec, seq + 1, false, isVirtual);
-      }
+    std::thread nativeBuilder([&] {
+      std::vector<NativeKey> keys = MergeRuns(nativeRuns, std::less<NativeKey>());
+      BuildNativeIds(keys, natives);
     });
     const auto byPortAndRow = [](const PortEvent& a, const PortEvent& b) { return ByPortAndRow(a, b); };
-    // Sorted in four quarters side by side, merged in two rounds.
-    {
-      const size_t n = events.size();
-      const auto at = [&](size_t q) { return events.begin() + static_cast<std::ptrdiff_t>(n * q / 4); };
-      InParts(4, 1, [&](size_t from, size_t to) {
-        for (size_t q = from; q < to; ++q) std::sort(at(q), at(q + 1), byPortAndRow);
-      });
-      std::thread upper([&] { std::inplace_merge(at(2), at(3), at(4), byPortAndRow); });
-      std::inplace_merge(at(0), at(1), at(2), byPortAndRow);
-      upper.join();
-      std::inplace_merge(at(0), at(2), at(4), byPortAndRow);
-    }
+    std::vector<PortEvent> events = MergeRuns(eventRuns, byPortAndRow);
     // Both port indexes in two halves each (split between two ports), side by
     // side; the upper halves' entries then move to the end of the lower ones
     // as they are, each placed at once.

@@ -1,6 +1,7 @@
 // The fibre table, its reads and the id-to-name rows.
 #include "FiberDBAccess.h"
 
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
@@ -117,18 +118,23 @@ void PoToRecord(PO&& po, TELinkweave& f, NeNameMemo* memo) {
   if (po.cZNE >= 0 && po.cZNE < kFirstRealNeId) f.m_strSnkNeName = AgentNeName(po.cZNE, memo);
 }
 
+// The columns of the current row, in the order of the fibre table's select.
+void ReadPo(dao::CExecResult& cursor, TEFiberPO& po) {
+  cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
+      po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
+      po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >> po.cMediumType >> po.cName >>
+      po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >> po.cUserLabel >> po.cUserMarker >>
+      po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >> po.srcOneName >> po.srcNeName >>
+      po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >> po.dstSlotName >> po.dstPortName >>
+      po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >> po.cZFDN >> po.cDelayTime >> po.cDN >>
+      po.cFailureRate >> po.cMttr;
+}
+
 void ReadRows(dao::CExecResult& cursor, std::list<TELinkweave>& out, NeNameMemo* memo,
               size_t most = static_cast<size_t>(-1)) {
   for (size_t n = 0; n < most && cursor.FetchNextRow(); ++n) {
     TEFiberPO po;
-    cursor >> po.cID >> po.cEmsFiberID >> po.cANE >> po.cAONE >> po.cAShelf >> po.cASlot >> po.cASubSlot >> po.cAPort >>
-        po.cACliName >> po.cZNE >> po.cZONE >> po.cZShelf >> po.cZSlot >> po.cZSubSlot >> po.cZPort >> po.cZCliName >>
-        po.cLevel >> po.cEms >> po.cDirection >> po.cLength >> po.cWane >> po.cType >> po.cMediumType >> po.cName >>
-        po.cBuildUser >> po.cMaintainUser >> po.cBuildtime >> po.cState >> po.cMemo >> po.cUserLabel >>
-        po.cUserMarker >> po.cOwner >> po.cUniqueID >> po.cPortState >> po.cReserveStatus >> po.srcOneName >>
-        po.srcNeName >> po.srcSlotName >> po.srcPortName >> po.dstOneName >> po.dstNeName >> po.dstSlotName >>
-        po.dstPortName >> po.cSpeed >> po.cWeight >> po.cRatio >> po.cMaintainState >> po.cAFDN >> po.cZFDN >>
-        po.cDelayTime >> po.cDN >> po.cFailureRate >> po.cMttr;
+    ReadPo(cursor, po);
     out.emplace_back();
     PoToRecord(std::move(po), out.back(), memo);
   }
@@ -366,6 +372,25 @@ size_t TNFiberDBAccess::ReadFiberRows(dao::CExecResult& cursor, std::list<TELink
   const size_t before = out.size();
   ReadRows(cursor, out, &memo, most);
   return out.size() - before;
+}
+
+size_t fiberdb::ReadFiberRecords(dao::CExecResult& cursor, size_t most, TELinkweave* (*make)(int fiberId),
+                                 std::vector<TELinkweave*>& out, bool& outOfMemory) {
+  NeNameMemo memo;
+  outOfMemory = false;
+  size_t n = 0;
+  for (; n < most && cursor.FetchNextRow(); ++n) {
+    TEFiberPO po;
+    ReadPo(cursor, po);
+    TELinkweave* rec = make(po.cID);
+    if (rec == nullptr) {
+      outOfMemory = true;
+      break;
+    }
+    PoToRecord(std::move(po), *rec, &memo);
+    out.push_back(rec);
+  }
+  return n;
 }
 
 uint32_t TNFiberDBAccess::DeleteIDName(const ID2NameIndex& index, int kind) {
@@ -722,12 +747,45 @@ uint32_t TNFiberDBAccess::ModifyCpName(const ID2NameIndex& board, const std::str
   }
 }
 
+namespace {
+
+// What the id-to-name table holds: ONE names (NE id -1, asked through its NE
+// index) and any row at all. Both true when the database did not answer.
+void StoredNameKinds(dao::CSqlSession& session, bool& oneNames, bool& anyNames) {
+  oneNames = anyNames = true;
+  try {
+    const std::string table = Plinth::CombineDbNameObject("InventoryDB", "tbl_FiberID2Names");
+    const std::string sql = "select case when exists (select 1 from " + table +
+                            " where neID = -1) then 1 else 0 end, case when exists (select 1 from " + table +
+                            ") then 1 else 0 end";
+    dao::CCursorTable cursor;
+    const dao::CExecStatus st = impl_dao::CSqlSession_Impl::ExecSql_OnlyForFrame(
+        session, dao::AutoAssembleSqlID(__FILE__, "StoredNameKinds", __LINE__), dao::SQL_TYPE_ANY, sql, dao::no_param,
+        cursor);
+    if (!st.IsOK() || !cursor.FetchNextRow()) return;
+    int ones = 1, any = 1;
+    cursor >> ones >> any;
+    oneNames = ones != 0;
+    anyNames = any != 0;
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 void TNFiberDBAccessDAO::ModifyFiberNames(dao::CSqlSession& session) {
+  // Each update sets names from rows of the id-to-name table only, the ONE
+  // names from its rows of NE id -1: an update without such rows changes no
+  // fibre, and is left out rather than pass over the whole fibre table
+  // (seconds at a million fibres).
+  bool oneNames = true, anyNames = true;
+  StoredNameKinds(session, oneNames, anyNames);
   for (const char* name :
        {"TNFiberDBAccessDAO::ModifyFiberAONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberANEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberASlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberAPortName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZONEName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZNEName__WrapSql",
         "TNFiberDBAccessDAO::ModifyFiberZSlotName__WrapSql", "TNFiberDBAccessDAO::ModifyFiberZPortName__WrapSql"}) {
+    if (!(std::strstr(name, "ONEName") != nullptr ? oneNames : anyNames)) continue;
     dao::CExecStatus st = impl_dao::CSqlSession_Impl::Update(session, name, dao::no_param);
     if (!st.IsOK()) FiberTrace(1, "[TNFiberDBAccessDAO::ModifyFiberNames] %s: %s", name, st.GetErrMsg().c_str());
   }

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DaoCursor.h"
 #include "DaoParam.h"
 #include "DaoSession.h"
 #include "DaoStatus.h"
 #include "FiberErrors.h"
+
+namespace ns_utilmib {
+class TELinkweave;
+}
 
 namespace fiberdb {
 
@@ -56,6 +61,13 @@ dao::CExecStatus RunJoined(dao::CSqlSession& session, const std::string& name, c
 // module's own text (an empty text refuses). Rows go to result.
 dao::CExecStatus RunExec(dao::CSqlSession& session, impl_dao::StatementOp op, const std::string& name,
                          const dao::CParamSet& params, const std::string& text, dao::CExecResult& result);
+
+// Reads up to `most` rows of the fibre table's select (the columns of a
+// fibre row), each straight into the record that make(id) gives, and appends
+// the records to `out`. A null record ends the read with outOfMemory set.
+// The records appended.
+size_t ReadFiberRecords(dao::CExecResult& cursor, size_t most, ns_utilmib::TELinkweave* (*make)(int fiberId),
+                        std::vector<ns_utilmib::TELinkweave*>& out, bool& outOfMemory);
 
 // Text with the statement of a failed step, for logs.
 std::string Describe(const dao::CExecStatus& status);
